@@ -1,0 +1,16 @@
+#pragma once
+// What the designed platform sends to the debugger: appended one line at a time to <root>/log/debug.log, and
+// also to standard error when KYVERN_DEBUG_STDERR=1. Thread- and process-safe (one O_APPEND write a line).
+#include <string>
+
+namespace platform {
+
+constexpr const char* kDebugStderrVariable = "KYVERN_DEBUG_STDERR";
+
+// Writes one line; a trailing newline is added when missing. Never fails visibly.
+void OutputDebugLine(const std::string& line);
+
+// UTF-16 text, converted to UTF-8.
+void OutputDebugLineW(const std::u16string& line);
+
+} // namespace platform

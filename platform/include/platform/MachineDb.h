@@ -1,0 +1,69 @@
+#pragma once
+// The machine database <root>/machine.db (SQLite, WAL): registry, spooler, services, device and driver tables.
+// One connection per thread, opened on first use and reopened when the root changes; no statement is held open
+// between calls. Every read-modify-write runs in BEGIN IMMEDIATE with a busy handler, so several processes
+// share the file safely.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace platform {
+
+// A prepared statement, finalised on destruction. Bind indexes start at 1, column indexes at 0.
+class DbStatement {
+public:
+    DbStatement(sqlite3* db, const std::string& sql);
+    ~DbStatement();
+    DbStatement(const DbStatement&) = delete;
+    DbStatement& operator=(const DbStatement&) = delete;
+
+    bool Ok() const { return stmt_ != nullptr; }
+    DbStatement& Bind(int index, int64_t value);
+    DbStatement& Bind(int index, const std::string& text);
+    DbStatement& BindBlob(int index, const void* data, size_t size);
+    DbStatement& BindNull(int index);
+
+    // One step: true while a row is available. False at the end or on error (see Failed()).
+    bool Step();
+    // Runs the statement to completion; true when it ended without error.
+    bool Run();
+    bool Failed() const { return failed_; }
+
+    int64_t Int(int column) const;
+    std::string Text(int column) const;
+    std::vector<uint8_t> Blob(int column) const;
+    bool IsNull(int column) const;
+
+private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+    bool failed_ = false;
+};
+
+class MachineDb {
+public:
+    // The calling thread's connection to the current root's machine.db, with the schemas registered so far
+    // created. Null when the file cannot be opened or is not a database; *error then holds kErrorBadDb (1009)
+    // or kErrorAccessDenied and the reason has been logged once. A corrupt file is never overwritten.
+    static sqlite3* Connection(uint32_t* error = nullptr);
+
+    // Registers DDL (CREATE TABLE IF NOT EXISTS ...) that every connection runs once when opened.
+    // Components call it from a function-local static before their first use of Connection().
+    static void RegisterSchema(const std::string& ddl);
+
+    // Runs work inside BEGIN IMMEDIATE ... COMMIT on the thread's connection; rolls back when work returns
+    // false or the commit fails. Returns false then (error in *error: 1009 database, 1460 busy too long).
+    static bool Transaction(const std::function<bool(sqlite3*)>& work, uint32_t* error = nullptr);
+
+    // Runs one SQL text without results; true on success.
+    static bool Exec(sqlite3* db, const std::string& sql);
+
+    // Closes the calling thread's connection (the next Connection() reopens).
+    static void CloseThisThread();
+};
+
+} // namespace platform

@@ -1,0 +1,279 @@
+#include "platform/MachineDb.h"
+
+#include "platform/DebugOutput.h"
+#include "platform/MachineRoot.h"
+#include "platform/WinError.h"
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <thread>
+
+namespace platform {
+
+namespace {
+
+// A writer holding the database longer than this is treated as a failure rather than waited on forever.
+constexpr int kBusyTimeoutMs = 30000;
+
+std::mutex& SchemaMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<std::string>& Schemas() {
+    static std::vector<std::string> schemas;
+    return schemas;
+}
+
+struct ThreadConnection {
+    sqlite3* db = nullptr;
+    std::string path;
+    size_t schemasApplied = 0;
+    ~ThreadConnection() { Close(); }
+    void Close() {
+        if (db != nullptr) {
+            sqlite3_close_v2(db);
+            db = nullptr;
+        }
+        schemasApplied = 0;
+    }
+};
+
+thread_local ThreadConnection t_connection;
+
+bool ApplySchemas(ThreadConnection& conn, uint32_t* error) {
+    std::vector<std::string> pending;
+    {
+        std::lock_guard<std::mutex> lock(SchemaMutex());
+        const auto& all = Schemas();
+        if (conn.schemasApplied >= all.size()) {
+            return true;
+        }
+        pending.assign(all.begin() + static_cast<long>(conn.schemasApplied), all.end());
+    }
+    for (const std::string& ddl : pending) {
+        char* message = nullptr;
+        int rc = sqlite3_exec(conn.db, ddl.c_str(), nullptr, nullptr, &message);
+        if (rc != SQLITE_OK) {
+            OutputDebugLine("[platform] machine.db schema failed (" + conn.path + "): " +
+                            (message != nullptr ? message : sqlite3_errstr(rc)));
+            sqlite3_free(message);
+            if (error != nullptr) {
+                *error = (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) ? kErrorBadDb : kErrorCantWrite;
+            }
+            return false;
+        }
+        ++conn.schemasApplied;
+    }
+    return true;
+}
+
+} // namespace
+
+DbStatement::DbStatement(sqlite3* db, const std::string& sql) : db_(db) {
+    if (db_ == nullptr || sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr) !=
+                              SQLITE_OK) {
+        if (db_ != nullptr) {
+            OutputDebugLine(std::string("[platform] machine.db prepare failed: ") + sqlite3_errmsg(db_) +
+                            " in: " + sql);
+        }
+        stmt_ = nullptr;
+        failed_ = true;
+    }
+}
+
+DbStatement::~DbStatement() {
+    if (stmt_ != nullptr) {
+        sqlite3_finalize(stmt_);
+    }
+}
+
+DbStatement& DbStatement::Bind(int index, int64_t value) {
+    if (stmt_ != nullptr && sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) {
+        failed_ = true;
+    }
+    return *this;
+}
+
+DbStatement& DbStatement::Bind(int index, const std::string& text) {
+    if (stmt_ != nullptr &&
+        sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK) {
+        failed_ = true;
+    }
+    return *this;
+}
+
+DbStatement& DbStatement::BindBlob(int index, const void* data, size_t size) {
+    static const uint8_t empty = 0;
+    if (stmt_ != nullptr && sqlite3_bind_blob(stmt_, index, size == 0 ? &empty : data, static_cast<int>(size),
+                                              SQLITE_TRANSIENT) != SQLITE_OK) {
+        failed_ = true;
+    }
+    return *this;
+}
+
+DbStatement& DbStatement::BindNull(int index) {
+    if (stmt_ != nullptr && sqlite3_bind_null(stmt_, index) != SQLITE_OK) {
+        failed_ = true;
+    }
+    return *this;
+}
+
+bool DbStatement::Step() {
+    if (stmt_ == nullptr || failed_) {
+        return false;
+    }
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) {
+        return true;
+    }
+    if (rc != SQLITE_DONE) {
+        failed_ = true;
+        OutputDebugLine(std::string("[platform] machine.db step failed: ") + sqlite3_errmsg(db_));
+    }
+    return false;
+}
+
+bool DbStatement::Run() {
+    while (Step()) {
+    }
+    return !failed_;
+}
+
+int64_t DbStatement::Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+std::string DbStatement::Text(int column) const {
+    const unsigned char* text = sqlite3_column_text(stmt_, column);
+    int size = sqlite3_column_bytes(stmt_, column);
+    return text == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(text), size);
+}
+
+std::vector<uint8_t> DbStatement::Blob(int column) const {
+    const void* data = sqlite3_column_blob(stmt_, column);
+    int size = sqlite3_column_bytes(stmt_, column);
+    if (data == nullptr || size <= 0) {
+        return {};
+    }
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    return std::vector<uint8_t>(bytes, bytes + size);
+}
+
+bool DbStatement::IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+sqlite3* MachineDb::Connection(uint32_t* error) {
+    ThreadConnection& conn = t_connection;
+    std::string path = MachineDbPath();
+    if (conn.db != nullptr && conn.path != path) {
+        conn.Close();
+    }
+    if (conn.db == nullptr) {
+        conn.path = path;
+        int rc = sqlite3_open_v2(path.c_str(), &conn.db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK) {
+            OutputDebugLine("[platform] cannot open machine.db \"" + path + "\": " +
+                            (conn.db != nullptr ? sqlite3_errmsg(conn.db) : sqlite3_errstr(rc)));
+            conn.Close();
+            if (error != nullptr) {
+                *error = rc == SQLITE_CANTOPEN ? kErrorAccessDenied : kErrorBadDb;
+            }
+            return nullptr;
+        }
+        ::chmod(path.c_str(), 0660);
+        sqlite3_busy_timeout(conn.db, kBusyTimeoutMs);
+        char* message = nullptr;
+        rc = sqlite3_exec(conn.db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;",
+                          nullptr, nullptr, &message);
+        if (rc != SQLITE_OK) {
+            // A file that is not a database answers here: report it, leave the file as it is.
+            OutputDebugLine("[platform] machine.db \"" + path + "\" is not usable: " +
+                            (message != nullptr ? message : sqlite3_errstr(rc)));
+            sqlite3_free(message);
+            conn.Close();
+            if (error != nullptr) {
+                *error = kErrorBadDb;
+            }
+            return nullptr;
+        }
+    }
+    if (!ApplySchemas(conn, error)) {
+        conn.Close();
+        return nullptr;
+    }
+    if (error != nullptr) {
+        *error = kErrorSuccess;
+    }
+    return conn.db;
+}
+
+void MachineDb::RegisterSchema(const std::string& ddl) {
+    std::lock_guard<std::mutex> lock(SchemaMutex());
+    for (const std::string& existing : Schemas()) {
+        if (existing == ddl) {
+            return;
+        }
+    }
+    Schemas().push_back(ddl);
+}
+
+bool MachineDb::Transaction(const std::function<bool(sqlite3*)>& work, uint32_t* error) {
+    sqlite3* db = Connection(error);
+    if (db == nullptr) {
+        return false;
+    }
+    auto started = std::chrono::steady_clock::now();
+    for (;;) {
+        int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) {
+            break;
+        }
+        if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) &&
+            std::chrono::steady_clock::now() - started < std::chrono::milliseconds(kBusyTimeoutMs)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            continue;
+        }
+        OutputDebugLine(std::string("[platform] machine.db BEGIN failed: ") + sqlite3_errmsg(db));
+        if (error != nullptr) {
+            *error = (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) ? kErrorTimeout : kErrorBadDb;
+        }
+        return false;
+    }
+    bool ok = false;
+    try {
+        ok = work(db);
+    } catch (...) {
+        ok = false;
+    }
+    if (!ok) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        OutputDebugLine(std::string("[platform] machine.db COMMIT failed: ") + sqlite3_errmsg(db));
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (error != nullptr) {
+            *error = kErrorBadDb;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool MachineDb::Exec(sqlite3* db, const std::string& sql) {
+    char* message = nullptr;
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        OutputDebugLine(std::string("[platform] machine.db exec failed: ") +
+                        (message != nullptr ? message : sqlite3_errstr(rc)));
+        sqlite3_free(message);
+        return false;
+    }
+    return true;
+}
+
+void MachineDb::CloseThisThread() { t_connection.Close(); }
+
+} // namespace platform

@@ -1,0 +1,204 @@
+#include "platform/MachineRoot.h"
+
+#include "platform/DebugOutput.h"
+#include "platform/Path.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr mode_t kRootFolderMode = 02770;
+constexpr const char* kBootIdFile = "/proc/sys/kernel/random/boot_id";
+constexpr const char* kBootStamp = ".bootid";
+
+std::string ReadFirstLine(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+bool IsInsideRoot(const std::string& path) {
+    std::string root = MachineRoot();
+    return path.compare(0, root.size(), root) == 0;
+}
+
+bool RemoveTree(const std::string& path, bool keepTop) {
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) {
+        return errno == ENOENT;
+    }
+    bool ok = true;
+    while (dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) {
+            continue;
+        }
+        std::string child = path + "/" + entry->d_name;
+        struct stat st;
+        if (::lstat(child.c_str(), &st) != 0) {
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            ok = RemoveTree(child, false) && ok;
+        } else if (::unlink(child.c_str()) != 0 && errno != ENOENT) {
+            ok = false;
+        }
+    }
+    ::closedir(dir);
+    if (!keepTop && ::rmdir(path.c_str()) != 0 && errno != ENOENT) {
+        ok = false;
+    }
+    return ok;
+}
+
+std::string Folder(const std::string& relative) {
+    std::string path = MachineRoot() + "/" + relative;
+    if (!MakeFolders(path)) {
+        OutputDebugLine("[platform] cannot create folder \"" + path + "\": " + std::strerror(errno));
+    }
+    return path;
+}
+
+} // namespace
+
+std::string MachineRoot() {
+    const char* value = std::getenv(kRootVariable);
+    std::string root = (value != nullptr && *value != '\0') ? value : kDefaultRoot;
+    while (root.size() > 1 && root.back() == '/') {
+        root.pop_back();
+    }
+    return root;
+}
+
+bool MakeFolders(const std::string& path) {
+    if (path.empty()) {
+        return false;
+    }
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) {
+        return S_ISDIR(st.st_mode);
+    }
+    std::string parent = FolderOf(path);
+    if (!parent.empty() && parent != path && !MakeFolders(parent)) {
+        return false;
+    }
+    mode_t mode = IsInsideRoot(path) ? kRootFolderMode : 0775;
+    if (::mkdir(path.c_str(), mode) != 0 && errno != EEXIST) {
+        return false;
+    }
+    if (mode == kRootFolderMode) {
+        ::chmod(path.c_str(), mode); // mkdir applies the umask; the setgid bit keeps the group for all users
+    }
+    return true;
+}
+
+std::string MachineDbPath() {
+    MakeFolders(MachineRoot());
+    return MachineRoot() + "/machine.db";
+}
+
+std::string RunFolder() { return Folder("run"); }
+std::string LogFolder() { return Folder("log"); }
+std::string DataFolder() { return Folder("data"); }
+std::string SpoolFolder() { return Folder("spool"); }
+std::string CertsFolder() { return Folder("certs"); }
+std::string UserHomeFolder() { return Folder("home/" + std::to_string(::getuid())); }
+std::string RunSubfolder(const std::string& name) { return Folder("run/" + name); }
+
+bool PrepareMachineRoot(std::string* reason) {
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> lock(mutex);
+    std::string root = MachineRoot();
+    if (!MakeFolders(root)) {
+        if (reason != nullptr) {
+            *reason = "cannot create machine root \"" + root + "\": " + std::strerror(errno);
+        }
+        return false;
+    }
+    if (::access(root.c_str(), W_OK | X_OK) != 0) {
+        if (reason != nullptr) {
+            *reason = "machine root \"" + root + "\" is not writable: " + std::strerror(errno);
+        }
+        return false;
+    }
+    std::string run = RunFolder();
+    std::string bootId = ReadFirstLine(kBootIdFile);
+    std::string stampPath = run + "/" + kBootStamp;
+    std::string recorded = ReadFirstLine(stampPath);
+    if (recorded != bootId) {
+        // Nothing under run/ survives a reboot: stale sockets, event slots and pid files would lie.
+        RemoveTree(run, true);
+        std::string tmp = stampPath + ".tmp" + std::to_string(::getpid());
+        {
+            std::ofstream out(tmp);
+            out << bootId << "\n";
+        }
+        ::chmod(tmp.c_str(), 0660);
+        ::rename(tmp.c_str(), stampPath.c_str());
+    }
+    for (const char* sub : {"log", "data", "spool", "certs"}) {
+        MakeFolders(root + "/" + sub);
+    }
+    return true;
+}
+
+std::string ProgramFolder() {
+    const char* value = std::getenv(kProgramDirVariable);
+    if (value != nullptr && *value != '\0') {
+        std::string folder = NormalizePath(value);
+        while (folder.size() > 1 && folder.back() == '/') {
+            folder.pop_back();
+        }
+        return folder;
+    }
+    char buffer[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    if (n <= 0) {
+        return ".";
+    }
+    buffer[n] = '\0';
+    return FolderOf(buffer);
+}
+
+std::string ProgramFile(const std::string& name) {
+    std::string normalized = NormalizePath(name);
+    std::string folder = ProgramFolder();
+    std::string base = FileNameOf(normalized);
+    std::string sub = FolderOf(normalized);
+    std::string dir = sub.empty() ? folder : (sub.front() == '/' ? sub : JoinPath(folder, sub));
+    auto endsWith = [](const std::string& text, const std::string& suffix) {
+        if (text.size() < suffix.size()) {
+            return false;
+        }
+        for (size_t i = 0; i < suffix.size(); ++i) {
+            char a = text[text.size() - suffix.size() + i];
+            if (std::tolower(static_cast<unsigned char>(a)) != suffix[i]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (endsWith(base, ".exe")) {
+        return JoinPath(dir, base.substr(0, base.size() - 4));
+    }
+    if (endsWith(base, ".dll")) {
+        std::string stem = base.substr(0, base.size() - 4);
+        std::string lib = JoinPath(dir, "lib" + stem + ".so");
+        if (PathExists(lib)) {
+            return lib;
+        }
+        return JoinPath(dir, stem + ".so");
+    }
+    return JoinPath(dir, base);
+}
+
+} // namespace platform

@@ -1,0 +1,97 @@
+#include "platform/MachineDb.h"
+#include "platform/MachineRoot.h"
+#include "platform/Path.h"
+#include "platform/WinError.h"
+
+#include "TempMachineRoot.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+using namespace platform;
+
+TEST(PathTest, JoinsAndNormalisesBothSeparators) {
+    struct Case {
+        std::string a, b, joined;
+    } cases[] = {
+        {"a", "b", "a/b"},           {"a/", "b", "a/b"},          {"a\\\\b", "c\\d.txt", "a/b/c/d.txt"},
+        {"", "x", "x"},              {"a", "", "a"},              {"a", "/abs/x", "/abs/x"},
+        {"C:\\dir", "f.xml", "C:/dir/f.xml"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(JoinPath(c.a, c.b), c.joined) << c.a << " + " << c.b;
+    }
+    EXPECT_EQ(FileNameOf("a\\b/c.txt"), "c.txt");
+    EXPECT_EQ(FolderOf("a\\b/c.txt"), "a\\b");
+    EXPECT_EQ(FolderOf("c.txt"), "");
+}
+
+TEST(MachineRootTest, FollowsTheVariableAndCreatesFolders) {
+    kyvtest::TempMachineRoot root;
+    EXPECT_EQ(MachineRoot(), root.Path());
+    std::string reason;
+    ASSERT_TRUE(PrepareMachineRoot(&reason)) << reason;
+    for (const std::string& folder : {RunFolder(), LogFolder(), DataFolder(), SpoolFolder(), CertsFolder(),
+                                      UserHomeFolder(), RunSubfolder("pipe")}) {
+        struct stat st;
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0) << folder;
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 02770u) << folder;
+    }
+}
+
+TEST(MachineRootTest, RunFolderIsWipedWhenTheBootIdChanges) {
+    kyvtest::TempMachineRoot root;
+    ASSERT_TRUE(PrepareMachineRoot());
+    std::string stale = RunFolder() + "/stale.pid";
+    std::ofstream(stale) << "1";
+    ASSERT_TRUE(PrepareMachineRoot());
+    EXPECT_TRUE(PathExists(stale)) << "same boot: run/ is kept";
+    std::ofstream(RunFolder() + "/.bootid") << "another-boot\n";
+    ASSERT_TRUE(PrepareMachineRoot());
+    EXPECT_FALSE(PathExists(stale));
+}
+
+TEST(MachineRootTest, ProgramFileMapsProgramAndPluginNames) {
+    std::string dir = kyvtest::MakeTempFolder("kyvprog.");
+    ::setenv(kProgramDirVariable, dir.c_str(), 1);
+    std::ofstream(dir + "/libKyvBase.so") << "";
+    EXPECT_EQ(ProgramFolder(), dir);
+    EXPECT_EQ(ProgramFile("QuillonSvc.exe"), dir + "/QuillonSvc");
+    EXPECT_EQ(ProgramFile("KyvBase.dll"), dir + "/libKyvBase.so");
+    EXPECT_EQ(ProgramFile("CoreServices.DLL"), dir + "/CoreServices.so");
+    EXPECT_EQ(ProgramFile("sub\\settings.xml"), dir + "/sub/settings.xml");
+    ::unsetenv(kProgramDirVariable);
+    kyvtest::RemoveTree(dir);
+}
+
+TEST(MachineDbTest, CorruptFileIsReportedAndLeftAlone) {
+    kyvtest::TempMachineRoot root;
+    std::string path = MachineDbPath();
+    std::string garbage(4096, 'x');
+    std::ofstream(path, std::ios::binary) << garbage;
+    MachineDb::CloseThisThread();
+    uint32_t error = 0;
+    EXPECT_EQ(MachineDb::Connection(&error), nullptr);
+    EXPECT_EQ(error, kErrorBadDb);
+    std::ifstream in(path, std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, garbage);
+}
+
+TEST(MachineDbTest, TransactionsCommitOrRollBack) {
+    kyvtest::TempMachineRoot root;
+    MachineDb::RegisterSchema("CREATE TABLE IF NOT EXISTS t_probe (v INTEGER);");
+    ASSERT_NE(MachineDb::Connection(), nullptr);
+    EXPECT_TRUE(MachineDb::Transaction([](sqlite3* db) { return DbStatement(db, "INSERT INTO t_probe VALUES (1)").Run(); }));
+    EXPECT_FALSE(MachineDb::Transaction([](sqlite3* db) {
+        DbStatement(db, "INSERT INTO t_probe VALUES (2)").Run();
+        return false;
+    }));
+    DbStatement count(MachineDb::Connection(), "SELECT COUNT(*), SUM(v) FROM t_probe");
+    ASSERT_TRUE(count.Step());
+    EXPECT_EQ(count.Int(0), 1);
+    EXPECT_EQ(count.Int(1), 1);
+}
