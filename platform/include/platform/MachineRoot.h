@@ -15,7 +15,8 @@ std::string MachineRoot();
 // Folders under the root. Each call creates the folder (mode 2770) when missing; a failure is logged to debug
 // output and the path returned all the same, so the caller's own open reports the error.
 std::string MachineDbPath();   // <root>/machine.db
-std::string RunFolder();       // <root>/run: sockets, event table, locks, pid files; wiped when the boot id changes
+std::string RunFolder();       // <root>/run: sockets, event table, locks, pid files; the first use in a process
+                               // prepares the root (PrepareMachineRoot), so run/ is wiped after a reboot
 std::string LogFolder();       // <root>/log
 std::string DataFolder();      // <root>/data: the common application-data folder
 std::string SpoolFolder();     // <root>/spool

@@ -1,5 +1,8 @@
 #pragma once
-// Objects that can be waited on: events and thread exit events. Waits cost nothing while nothing changes.
+// Objects that can be waited on: events and thread exit events. Waits cost nothing while nothing changes: a
+// blocked wait sleeps in poll() on an eventfd of its thread, which is written only when one of the objects it
+// waits on changes (in this process directly, from other processes through the event table's watcher).
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +22,9 @@ public:
     virtual bool IsSignalled() const = 0;
 };
 
+// Every object handed to a wait below must outlive that wait. All waits are thread-safe; any number of threads
+// and processes may wait on one object at once. A time-out of kInfinite waits without limit.
+
 // Waits until the object is signalled or timeoutMs (kInfinite for no limit) passes.
 // Returns kWaitObject0, kWaitTimeout or kWaitFailed (null object).
 uint32_t WaitForOne(Waitable* object, uint32_t timeoutMs);
@@ -28,6 +34,8 @@ uint32_t WaitForOne(Waitable* object, uint32_t timeoutMs);
 uint32_t WaitForAny(const std::vector<Waitable*>& objects, uint32_t timeoutMs);
 
 // Waits until all objects are signalled at once, then acquires them all: kWaitObject0, kWaitTimeout, kWaitFailed.
+// For events and thread exit events the check and the acquisition are one atomic step (no other wait takes
+// one of them in between); a pulse does not satisfy a wait for all.
 uint32_t WaitForAll(const std::vector<Waitable*>& objects, uint32_t timeoutMs);
 
 // The blocking primitive under every pipe, socket and printer-link call: poll() on the given descriptors that
@@ -35,9 +43,18 @@ uint32_t WaitForAll(const std::vector<Waitable*>& objects, uint32_t timeoutMs);
 // tie), then before every sleep, so a signal is never missed.
 // Returns: >= 0 the index of the first acquired handle (*fdsReady untouched); kPollFdReady when a descriptor
 // is ready (revents filled in as poll() does); kPollTimeout; kPollError (errno kept).
+// timeoutMs < 0 waits without limit. fds may be null when nfds is 0. At most 64 handles (else kPollError with
+// errno EINVAL, as for a null handle). EINTR is retried inside, with the time-out kept.
 constexpr int kPollFdReady = -1;
 constexpr int kPollTimeout = -2;
 constexpr int kPollError = -3;
 int PollWithHandles(pollfd* fds, size_t nfds, const std::vector<Waitable*>& handles, int timeoutMs);
+
+// The largest number of handles one wait takes.
+constexpr size_t kMaximumWaitObjects = 64;
+
+// For Waitable implementations outside this module: call after the object became signalled, so that the
+// waits of this process that include it re-check it at once. Thread-safe; never blocks for long.
+void NotifyWaiters(const Waitable* object);
 
 } // namespace platform

@@ -60,6 +60,22 @@ constexpr uint32_t kErrorInvalidPrinterCommand = 1803;
 constexpr uint32_t kErrorPrinterAlreadyExists = 1802;
 constexpr uint32_t kErrorInvalidDatatype = 1804;
 constexpr uint32_t kErrorPrinterDriverInUse = 3001;
+constexpr uint32_t kErrorBusy = 170;
+constexpr uint32_t kErrorInvalidPrinterState = 1906;
+constexpr uint32_t kErrorPrintCancelled = 63;
+constexpr uint32_t kErrorUnknownPort = 1796;
+constexpr uint32_t kErrorInvalidLevel = 124;
+constexpr uint32_t kErrorModNotFound = 126;
+constexpr uint32_t kErrorProcNotFound = 127;
+constexpr uint32_t kErrorBadExeFormat = 193;
+constexpr uint32_t kErrorDirectory = 267;
+constexpr uint32_t kErrorNoAssociation = 1155;
+constexpr uint32_t kErrorResourceTypeNotFound = 1813;
+constexpr uint32_t kErrorBadPipe = 230;
+constexpr uint32_t kErrorNetnameDeleted = 64;      // the printer link was lost
+constexpr uint32_t kErrorBadNetName = 67;          // a host name that does not resolve
+constexpr uint32_t kErrorConnectionRefused = 1225;
+constexpr uint32_t kErrorInvalidServiceControl = 1052;
 
 // Wait results.
 constexpr uint32_t kWaitObject0 = 0;

@@ -9,6 +9,8 @@
 #include <dirent.h>
 #include <fstream>
 #include <mutex>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,13 +108,39 @@ std::string MachineDbPath() {
     return MachineRoot() + "/machine.db";
 }
 
-std::string RunFolder() { return Folder("run"); }
+// run/ is checked against the boot id once per process and root before anyone uses it.
+static void EnsurePrepared() {
+    static std::mutex mutex;
+    static std::string preparedRoot;
+    std::string root = MachineRoot();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (preparedRoot == root) {
+            return;
+        }
+    }
+    std::string reason;
+    if (!PrepareMachineRoot(&reason)) {
+        OutputDebugLine("[platform] " + reason);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    preparedRoot = root;
+}
+
+std::string RunFolder() {
+    EnsurePrepared();
+    return Folder("run");
+}
 std::string LogFolder() { return Folder("log"); }
 std::string DataFolder() { return Folder("data"); }
 std::string SpoolFolder() { return Folder("spool"); }
 std::string CertsFolder() { return Folder("certs"); }
 std::string UserHomeFolder() { return Folder("home/" + std::to_string(::getuid())); }
-std::string RunSubfolder(const std::string& name) { return Folder("run/" + name); }
+std::string RunSubfolder(const std::string& name) {
+    EnsurePrepared();
+    return Folder("run/" + name);
+}
 
 bool PrepareMachineRoot(std::string* reason) {
     static std::mutex mutex;
@@ -130,7 +158,23 @@ bool PrepareMachineRoot(std::string* reason) {
         }
         return false;
     }
-    std::string run = RunFolder();
+    // Two processes starting at once after a boot must not both wipe run/: the second would remove what the
+    // first has already created there. The check-and-wipe runs under an flock on a file in the root.
+    std::string lockPath = root + "/.root.lock";
+    int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
+    if (lockFd >= 0) {
+        ::flock(lockFd, LOCK_EX);
+    }
+    struct LockRelease {
+        int fd;
+        ~LockRelease() {
+            if (fd >= 0) {
+                ::flock(fd, LOCK_UN);
+                ::close(fd);
+            }
+        }
+    } release{lockFd};
+    std::string run = Folder("run");
     std::string bootId = ReadFirstLine(kBootIdFile);
     std::string stampPath = run + "/" + kBootStamp;
     std::string recorded = ReadFirstLine(stampPath);

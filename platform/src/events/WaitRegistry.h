@@ -1,0 +1,57 @@
+#pragma once
+// The waits of this process that are asleep, and how they are woken. Each blocked wait polls an eventfd of
+// its thread (one per thread, so one wake-up can never be taken by another thread's poll). A change of an
+// object wakes the waits that include it: directly for a change made in this process, through the table's
+// watcher for named events changed by other processes (the watcher compares each watched slot's change
+// sequence with what the wait last saw). Thread-safe.
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+class Waitable;
+
+namespace events {
+class EventTable;
+
+struct WaitRecord {
+    int eventFd = -1;
+    const Waitable* const* objects = nullptr;
+    size_t objectCount = 0;
+    struct Watch {
+        EventTable* table;
+        const uint32_t* sequence; // the slot's change sequence
+        uint32_t seen;
+    };
+    std::vector<Watch> watches;
+};
+
+class WaitRegistry {
+public:
+    // The one registry of the process (never destroyed, so waits during static destruction still work).
+    static WaitRegistry& Instance();
+
+    void Add(WaitRecord* record);
+    void Remove(WaitRecord* record);
+    // Records the current change sequence of every watched slot; called before each look at the objects.
+    void Snapshot(WaitRecord* record);
+
+    // Wakes the waits that include object or, for a named event (sequence: its slot's change sequence),
+    // another handle of the same event; the change counts as seen, so the watcher does not wake them again.
+    void NotifyObject(const Waitable* object, const uint32_t* sequence = nullptr);
+    // Wakes the waits whose watched slots of table changed since their snapshot.
+    void NotifyTableChanged(const EventTable* table);
+
+private:
+    std::mutex mutex_;
+    std::vector<WaitRecord*> records_;
+};
+
+// The calling thread's eventfd (made on first use, closed when the thread ends); -1 with errno on failure.
+int ThreadEventFd();
+void WakeEventFd(int fd);
+void DrainEventFd(int fd);
+
+} // namespace events
+} // namespace platform

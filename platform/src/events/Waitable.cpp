@@ -1,0 +1,288 @@
+#include "platform/Waitable.h"
+
+#include "EventImpl.h"
+#include "EventTable.h"
+#include "LockDomain.h"
+#include "WaitRegistry.h"
+
+#include "platform/Event.h"
+#include "platform/WinError.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <functional>
+#include <poll.h>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// One object of a wait: the event behind it when it is one of ours, and the pulse sequence when the wait began.
+struct Target {
+    Waitable* object;
+    Event::Impl* core;
+    uint32_t pulseSeen;
+};
+
+enum class Outcome { kAcquired, kFdReady, kTimedOut, kFailed };
+
+bool MakeTargets(const std::vector<Waitable*>& handles, std::vector<Target>* targets) {
+    if (handles.size() > kMaximumWaitObjects) {
+        return false;
+    }
+    targets->reserve(handles.size());
+    for (Waitable* object : handles) {
+        if (object == nullptr) {
+            return false;
+        }
+        auto* event = dynamic_cast<Event*>(object);
+        Event::Impl* core = event != nullptr ? event->Internals() : nullptr;
+        targets->push_back({object, core, core != nullptr ? core->PulseSequence() : 0});
+    }
+    return true;
+}
+
+bool TryAcquireAny(std::vector<Target>& targets, size_t* index) {
+    for (size_t i = 0; i < targets.size(); ++i) {
+        Target& t = targets[i];
+        if (t.core != nullptr ? t.core->TryAcquireForWait(t.pulseSeen) : t.object->TryAcquire()) {
+            *index = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TryAcquireAll(std::vector<Target>& targets) {
+    std::vector<events::LockDomain*> domains;
+    for (const Target& t : targets) {
+        if (t.core != nullptr) {
+            domains.push_back(t.core->Domain());
+        }
+    }
+    // Locks are taken in address order, so two waits for all never hold each other's.
+    std::sort(domains.begin(), domains.end(), std::less<events::LockDomain*>());
+    domains.erase(std::unique(domains.begin(), domains.end()), domains.end());
+    size_t locked = 0;
+    while (locked < domains.size() && domains[locked]->Lock()) {
+        ++locked;
+    }
+    bool all = locked == domains.size();
+    for (size_t i = 0; all && i < targets.size(); ++i) {
+        all = targets[i].core != nullptr ? targets[i].core->IsSignalledNoLock() : targets[i].object->IsSignalled();
+    }
+    if (all) {
+        for (Target& t : targets) {
+            if (t.core != nullptr) {
+                t.core->AcquireNoLock();
+            } else {
+                t.object->TryAcquire();
+            }
+        }
+    }
+    while (locked > 0) {
+        domains[--locked]->Unlock();
+    }
+    return all;
+}
+
+int64_t NowNs() {
+    timespec ts;
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// poll() with a time-out in nanoseconds (negative: none), EINTR retried against the same deadline.
+int PollUntil(pollfd* fds, size_t count, int64_t deadlineNs) {
+    for (;;) {
+        timespec timeout{};
+        timespec* timeoutPointer = nullptr;
+        if (deadlineNs >= 0) {
+            int64_t left = std::max<int64_t>(0, deadlineNs - NowNs());
+            timeout.tv_sec = static_cast<time_t>(left / 1000000000);
+            timeout.tv_nsec = static_cast<long>(left % 1000000000);
+            timeoutPointer = &timeout;
+        }
+        int r = ::ppoll(fds, static_cast<nfds_t>(count), timeoutPointer, nullptr);
+        if (r >= 0 || errno != EINTR) {
+            return r;
+        }
+    }
+}
+
+// The one wait loop under every wait: look at the objects, then sleep in poll() on the descriptors and this
+// thread's eventfd until something changes. The wait is registered before each look, so a change after the
+// look writes the eventfd and ends the poll at once.
+Outcome Wait(pollfd* fds, size_t nfds, std::vector<Target>& targets, bool all, int64_t timeoutMs, size_t* index) {
+    const int64_t deadlineNs = timeoutMs < 0 ? -1 : NowNs() + timeoutMs * 1000000;
+    auto look = [&]() { return all ? TryAcquireAll(targets) : TryAcquireAny(targets, index); };
+    if (!targets.empty() && look()) {
+        return Outcome::kAcquired;
+    }
+    if (targets.empty()) {
+        int r = PollUntil(fds, nfds, deadlineNs);
+        return r < 0 ? Outcome::kFailed : r == 0 ? Outcome::kTimedOut : Outcome::kFdReady;
+    }
+    if (timeoutMs == 0 && nfds == 0) {
+        return Outcome::kTimedOut;
+    }
+    int eventFd = events::ThreadEventFd();
+    if (eventFd < 0) {
+        return Outcome::kFailed;
+    }
+
+    std::vector<const Waitable*> objects;
+    events::WaitRecord record;
+    record.eventFd = eventFd;
+    std::vector<events::EventTable*> tables;
+    for (const Target& t : targets) {
+        objects.push_back(t.object);
+        events::EventTable* table = t.core != nullptr ? t.core->Table() : nullptr;
+        if (table != nullptr) {
+            record.watches.push_back({table, t.core->ChangeSequenceWord(), 0});
+            if (std::find(tables.begin(), tables.end(), table) == tables.end()) {
+                tables.push_back(table);
+            }
+        }
+    }
+    record.objects = objects.data();
+    record.objectCount = objects.size();
+    size_t interested = 0;
+    while (interested < tables.size() && tables[interested]->AddWatchInterest()) {
+        ++interested;
+    }
+    auto unwatch = [&]() {
+        for (size_t i = 0; i < interested; ++i) {
+            tables[i]->RemoveWatchInterest();
+        }
+    };
+    if (interested < tables.size()) {
+        unwatch();
+        errno = EAGAIN;
+        return Outcome::kFailed;
+    }
+
+    std::vector<pollfd> polls(nfds + 1);
+    for (size_t i = 0; i < nfds; ++i) {
+        polls[i] = {fds[i].fd, fds[i].events, 0};
+    }
+    polls[nfds] = {eventFd, POLLIN, 0};
+
+    events::WaitRegistry& registry = events::WaitRegistry::Instance();
+    registry.Add(&record);
+    Outcome outcome = Outcome::kTimedOut;
+    int savedErrno = 0;
+    bool polled = false;
+    for (;;) {
+        events::DrainEventFd(eventFd);
+        registry.Snapshot(&record);
+        if (look()) {
+            outcome = Outcome::kAcquired;
+            break;
+        }
+        if (polled && deadlineNs >= 0 && NowNs() >= deadlineNs) {
+            outcome = Outcome::kTimedOut;
+            break;
+        }
+        int r = PollUntil(polls.data(), polls.size(), deadlineNs);
+        polled = true;
+        if (r < 0) {
+            savedErrno = errno;
+            outcome = Outcome::kFailed;
+            break;
+        }
+        bool fdReady = false;
+        for (size_t i = 0; i < nfds; ++i) {
+            fdReady = fdReady || polls[i].revents != 0;
+        }
+        if (fdReady) {
+            // A handle signalled at the same moment wins.
+            if (look()) {
+                outcome = Outcome::kAcquired;
+            } else {
+                for (size_t i = 0; i < nfds; ++i) {
+                    fds[i].revents = polls[i].revents;
+                }
+                outcome = Outcome::kFdReady;
+            }
+            break;
+        }
+    }
+    registry.Remove(&record);
+    unwatch();
+    if (outcome == Outcome::kFailed) {
+        errno = savedErrno;
+    }
+    return outcome;
+}
+
+int64_t WaitTimeout(uint32_t timeoutMs) { return timeoutMs == kInfinite ? -1 : int64_t(timeoutMs); }
+
+uint32_t WaitResult(Outcome outcome, size_t index) {
+    switch (outcome) {
+    case Outcome::kAcquired:
+        return kWaitObject0 + static_cast<uint32_t>(index);
+    case Outcome::kTimedOut:
+        return kWaitTimeout;
+    default:
+        return kWaitFailed;
+    }
+}
+
+uint32_t WaitObjects(const std::vector<Waitable*>& objects, bool all, uint32_t timeoutMs) {
+    std::vector<Target> targets;
+    if (objects.empty() || !MakeTargets(objects, &targets)) {
+        SetLastError(kErrorInvalidParameter);
+        return kWaitFailed;
+    }
+    size_t index = 0;
+    Outcome outcome = Wait(nullptr, 0, targets, all, WaitTimeout(timeoutMs), &index);
+    return WaitResult(outcome, all ? 0 : index);
+}
+
+} // namespace
+
+uint32_t WaitForOne(Waitable* object, uint32_t timeoutMs) {
+    if (object == nullptr) {
+        SetLastError(kErrorInvalidHandle);
+        return kWaitFailed;
+    }
+    return WaitObjects({object}, false, timeoutMs);
+}
+
+uint32_t WaitForAny(const std::vector<Waitable*>& objects, uint32_t timeoutMs) {
+    return WaitObjects(objects, false, timeoutMs);
+}
+
+uint32_t WaitForAll(const std::vector<Waitable*>& objects, uint32_t timeoutMs) {
+    return WaitObjects(objects, true, timeoutMs);
+}
+
+int PollWithHandles(pollfd* fds, size_t nfds, const std::vector<Waitable*>& handles, int timeoutMs) {
+    std::vector<Target> targets;
+    if (!MakeTargets(handles, &targets) || (fds == nullptr && nfds > 0)) {
+        errno = EINVAL;
+        return kPollError;
+    }
+    size_t index = 0;
+    switch (Wait(fds, nfds, targets, false, timeoutMs < 0 ? -1 : timeoutMs, &index)) {
+    case Outcome::kAcquired:
+        return static_cast<int>(index);
+    case Outcome::kFdReady:
+        return kPollFdReady;
+    case Outcome::kTimedOut:
+        return kPollTimeout;
+    default:
+        return kPollError;
+    }
+}
+
+void NotifyWaiters(const Waitable* object) {
+    if (object != nullptr) {
+        events::WaitRegistry::Instance().NotifyObject(object);
+    }
+}
+
+} // namespace platform

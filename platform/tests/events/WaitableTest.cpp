@@ -1,0 +1,293 @@
+#include "platform/Event.h"
+#include "platform/MachineRoot.h"
+#include "platform/Thread.h"
+#include "platform/WinError.h"
+
+#include "ChildProcess.h"
+#include "TempMachineRoot.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace platform;
+
+namespace {
+
+const std::string kProbe = kyvtest::TestsDir() + "/event_probe";
+
+class WaitableTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(PrepareMachineRoot()); }
+    kyvtest::TempMachineRoot root_;
+};
+
+using Clock = std::chrono::steady_clock;
+
+long long ElapsedMs(Clock::time_point since) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
+}
+
+long long MonotonicNs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+// A pipe whose ends close themselves.
+struct Pipe {
+    int fds[2] = {-1, -1};
+    Pipe() { EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0); }
+    ~Pipe() {
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
+};
+
+// Waits (bounded) until the thread tid of this process sleeps in poll(), that is, is inside a wait.
+bool AwaitAsleepInPoll(pid_t tid) {
+    std::string path = "/proc/self/task/" + std::to_string(tid) + "/wchan";
+    auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < deadline) {
+        std::ifstream in(path);
+        std::string wchan;
+        in >> wchan;
+        if (wchan.find("poll") != std::string::npos) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+double ProcessCpuMs() {
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+} // namespace
+
+TEST_F(WaitableTest, TimeOutsKeepTheirLength) {
+    std::unique_ptr<Event> named = Event::Create("Local\\never", true, false);
+    std::unique_ptr<Event> local = Event::CreateUnnamed(false, false);
+    ASSERT_TRUE(named && local);
+    struct Case {
+        uint32_t timeoutMs;
+        std::vector<Waitable*> objects;
+    } cases[] = {{0, {local.get()}}, {60, {local.get()}}, {60, {named.get(), local.get()}}, {150, {named.get()}}};
+    for (const Case& c : cases) {
+        auto start = Clock::now();
+        EXPECT_EQ(WaitForAny(c.objects, c.timeoutMs), kWaitTimeout);
+        long long took = ElapsedMs(start);
+        EXPECT_GE(took, c.timeoutMs);
+        EXPECT_LT(took, c.timeoutMs + 40) << c.timeoutMs;
+    }
+    auto start = Clock::now();
+    EXPECT_EQ(PollWithHandles(nullptr, 0, {named.get()}, 50), kPollTimeout);
+    EXPECT_GE(ElapsedMs(start), 50);
+    EXPECT_EQ(WaitForAll({named.get(), local.get()}, 30), kWaitTimeout);
+}
+
+TEST_F(WaitableTest, BadArgumentsFail) {
+    std::unique_ptr<Event> event = Event::CreateUnnamed(true, true);
+    std::vector<std::unique_ptr<Event>> many;
+    std::vector<Waitable*> handles;
+    for (int i = 0; i < 65; ++i) {
+        many.push_back(Event::CreateUnnamed(true, i == 63));
+        handles.push_back(many.back().get());
+    }
+    EXPECT_EQ(WaitForAny(handles, 0), kWaitFailed) << "65 handles";
+    handles.pop_back();
+    EXPECT_EQ(WaitForAny(handles, 0), kWaitObject0 + 63) << "64 handles are allowed";
+    EXPECT_EQ(WaitForOne(nullptr, 0), kWaitFailed);
+    EXPECT_EQ(WaitForAny({}, 0), kWaitFailed);
+    EXPECT_EQ(WaitForAny({event.get(), nullptr}, 0), kWaitFailed);
+    EXPECT_EQ(WaitForAll({}, 0), kWaitFailed);
+    errno = 0;
+    EXPECT_EQ(PollWithHandles(nullptr, 0, {nullptr}, 0), kPollError);
+    EXPECT_EQ(errno, EINVAL);
+}
+
+TEST_F(WaitableTest, WaitForAllTakesAllAtOnce) {
+    for (bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named" : "unnamed");
+        std::unique_ptr<Event> a = Event::Create(named ? "Local\\a" : "", false, false);
+        std::unique_ptr<Event> b = Event::Create(named ? "Local\\b" : "", false, false);
+        std::unique_ptr<Event> m = Event::Create(named ? "Local\\m" : "", true, true);
+        std::vector<Waitable*> all = {a.get(), b.get(), m.get()};
+        a->Set();
+        EXPECT_EQ(WaitForAll(all, 20), kWaitTimeout);
+        EXPECT_TRUE(a->IsSignalled()) << "nothing is taken until all are there";
+
+        std::atomic<uint32_t> result{12345};
+        std::thread waiter([&] { result = WaitForAll(all, 10000); });
+        // A competing wait that takes a in between forces the first to wait for another a.
+        EXPECT_EQ(WaitForOne(a.get(), 0), kWaitObject0);
+        b->Set();
+        a->Set();
+        waiter.join();
+        EXPECT_EQ(result, kWaitObject0);
+        EXPECT_FALSE(a->IsSignalled());
+        EXPECT_FALSE(b->IsSignalled());
+        EXPECT_TRUE(m->IsSignalled()) << "manual events stay set";
+    }
+}
+
+TEST_F(WaitableTest, SetFromAnotherThreadWakesAtOnce) {
+    for (bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named" : "unnamed");
+        std::unique_ptr<Event> stop = Event::Create(named ? "Local\\stop" : "", true, false);
+        std::unique_ptr<Event> other = Event::CreateUnnamed(false, false);
+        std::atomic<pid_t> tid{0};
+        std::atomic<uint32_t> result{12345};
+        std::atomic<long long> wokeNs{0};
+        std::thread waiter([&] {
+            tid = static_cast<pid_t>(::syscall(SYS_gettid));
+            result = WaitForAny({other.get(), stop.get()}, 10000);
+            wokeNs = MonotonicNs();
+        });
+        while (tid == 0) {
+            std::this_thread::yield();
+        }
+        ASSERT_TRUE(AwaitAsleepInPoll(tid));
+        long long setNs = MonotonicNs();
+        stop->Set();
+        waiter.join();
+        EXPECT_EQ(result, kWaitObject0 + 1);
+        EXPECT_LT(wokeNs - setNs, 20000000LL);
+    }
+}
+
+TEST_F(WaitableTest, PulseReleasesTheCurrentWaiters) {
+    for (bool manual : {true, false}) {
+        SCOPED_TRACE(manual ? "manual" : "auto");
+        std::unique_ptr<Event> event = Event::Create(manual ? "Local\\pm" : "Local\\pa", manual, false);
+        std::atomic<int> released{0};
+        std::atomic<pid_t> tids[2] = {{0}, {0}};
+        std::thread waiters[2];
+        for (int i = 0; i < 2; ++i) {
+            waiters[i] = std::thread([&, i] {
+                tids[i] = static_cast<pid_t>(::syscall(SYS_gettid));
+                if (WaitForOne(event.get(), 2000) == kWaitObject0) {
+                    ++released;
+                }
+            });
+        }
+        for (auto& tid : tids) {
+            while (tid == 0) {
+                std::this_thread::yield();
+            }
+            ASSERT_TRUE(AwaitAsleepInPoll(tid));
+        }
+        event->Pulse();
+        if (manual) {
+            for (auto& w : waiters) {
+                w.join();
+            }
+            EXPECT_EQ(released, 2);
+        } else {
+            auto deadline = Clock::now() + std::chrono::seconds(5);
+            while (released == 0 && Clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            EXPECT_EQ(released, 1);
+            event->Set();
+            for (auto& w : waiters) {
+                w.join();
+            }
+            EXPECT_EQ(released, 2) << "the second waiter was still waiting";
+        }
+        EXPECT_FALSE(event->IsSignalled());
+    }
+}
+
+TEST_F(WaitableTest, PollWithHandlesReportsHandlesFirstThenDescriptors) {
+    std::unique_ptr<Event> stop = Event::CreateUnnamed(true, false);
+    std::unique_ptr<Event> named = Event::Create("Local\\poll", false, false);
+    Pipe pipe;
+    pollfd fds[1] = {{pipe.fds[0], POLLIN, 0}};
+    EXPECT_EQ(PollWithHandles(fds, 1, {stop.get(), named.get()}, 0), kPollTimeout);
+
+    ASSERT_EQ(::write(pipe.fds[1], "x", 1), 1);
+    fds[0].revents = 0;
+    EXPECT_EQ(PollWithHandles(fds, 1, {stop.get(), named.get()}, 1000), kPollFdReady);
+    EXPECT_TRUE(fds[0].revents & POLLIN);
+
+    // Both ready: the handle wins, the descriptor's revents are left alone.
+    named->Set();
+    fds[0].revents = 0;
+    EXPECT_EQ(PollWithHandles(fds, 1, {stop.get(), named.get()}, 1000), 1);
+    EXPECT_EQ(fds[0].revents, 0);
+    EXPECT_FALSE(named->IsSignalled()) << "the auto-reset handle was acquired";
+    stop->Set();
+    EXPECT_EQ(PollWithHandles(fds, 1, {stop.get(), named.get()}, 1000), 0);
+
+    // No handles: a plain poll.
+    EXPECT_EQ(PollWithHandles(fds, 1, {}, 1000), kPollFdReady);
+    char c;
+    ASSERT_EQ(::read(pipe.fds[0], &c, 1), 1);
+    EXPECT_EQ(PollWithHandles(fds, 1, {}, 10), kPollTimeout);
+}
+
+TEST_F(WaitableTest, SetFromAnotherProcessEndsABlockedPollWithin20Ms) {
+    std::unique_ptr<Event> stop = Event::Create("Local\\stop", true, false);
+    std::unique_ptr<Event> go = Event::Create("Local\\go", true, false);
+    Pipe pipe;
+    std::string output = root_.Path() + "/setter.txt";
+    kyvtest::ChildProcess setter(kProbe, {"set-after", "Local\\go", "150", "Local\\stop"}, {}, output);
+    go->Set();
+    pollfd fds[1] = {{pipe.fds[0], POLLIN, 0}};
+    int result = PollWithHandles(fds, 1, {stop.get()}, 10000);
+    long long wokeNs = MonotonicNs();
+    EXPECT_EQ(result, 0);
+    int code = -1;
+    ASSERT_TRUE(setter.Wait(10000, &code));
+    ASSERT_EQ(code, 0);
+    std::ifstream in(output);
+    std::string word;
+    long long setNs = 0;
+    in >> word >> setNs;
+    ASSERT_EQ(word, "set");
+    EXPECT_LT(wokeNs - setNs, 20000000LL) << "woke " << (wokeNs - setNs) / 1000 << " us after the Set";
+}
+
+TEST_F(WaitableTest, BlockedWaitsUseNoCpu) {
+    // Idle waits sleep in poll() until something changes: no slices, no timers. Twenty threads waiting on
+    // named and unnamed events for 300 ms must cost next to nothing.
+    std::unique_ptr<Event> stop = Event::Create("Local\\idle-stop", true, false);
+    std::unique_ptr<Event> local = Event::CreateUnnamed(true, false);
+    std::vector<std::thread> threads;
+    std::vector<std::atomic<pid_t>> tids(20);
+    for (size_t i = 0; i < tids.size(); ++i) {
+        threads.emplace_back([&, i] {
+            tids[i] = static_cast<pid_t>(::syscall(SYS_gettid));
+            WaitForAny({stop.get(), local.get()}, 30000);
+        });
+    }
+    for (auto& tid : tids) {
+        while (tid == 0) {
+            std::this_thread::yield();
+        }
+        ASSERT_TRUE(AwaitAsleepInPoll(tid));
+    }
+    double before = ProcessCpuMs();
+    std::unique_ptr<Event> pause = Event::CreateUnnamed(true, false);
+    WaitForOne(pause.get(), 300);
+    double spent = ProcessCpuMs() - before;
+    stop->Set();
+    for (auto& t : threads) {
+        t.join();
+    }
+    EXPECT_LT(spent, 15.0) << "ms of CPU while 20 threads waited for 300 ms";
+}
