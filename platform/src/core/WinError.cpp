@@ -54,6 +54,12 @@ const char* ErrorText(uint32_t error) {
     case kErrorTimeout: return "This operation returned because the timeout period expired.";
     case kErrorInvalidPrinterName: return "The printer name is invalid.";
     case kErrorUnknownPrinterDriver: return "The printer driver is unknown.";
+    case kErrorModNotFound: return "The specified module could not be found.";
+    case kErrorProcNotFound: return "The specified procedure could not be found.";
+    case kErrorBadExeFormat: return "The file is not a valid application.";
+    case kErrorDirectory: return "The directory name is invalid.";
+    case kErrorNoAssociation: return "No application is associated with the specified file for this operation.";
+    case kErrorResourceTypeNotFound: return "The specified resource type cannot be found in the image file.";
     default: return "Unknown error.";
     }
 }
