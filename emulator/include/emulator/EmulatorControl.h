@@ -1,0 +1,99 @@
+#pragma once
+// Client of the emulator's control channel: changes the virtual printer's state while it runs and reads its
+// journal. Each call sends one request and waits for its answer (bounded by the time-out given to Connect).
+// Every call returns false on failure with LastError() saying why (the emulator's own error text when it
+// refused the request).
+//
+// Not thread-safe: one connection, one thread at a time.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kyvemu {
+
+// One journal entry as the control channel gives it (see the emulator's README for the fields).
+struct EmulatorJournalEntry {
+    uint64_t seq = 0;
+    int64_t timeUs = 0;
+    int link = 0;
+    std::string kind;  // "command", "data", "job", "garbage", "status"
+    std::string bytes; // exact bytes received
+    std::string text;  // command text (bytes outside printable ASCII as \xNN)
+    bool answered = false;
+    std::string reply; // reply text sent (printable form)
+    std::string note;
+    uint64_t dataLength = 0;
+    bool complete = true;
+    std::vector<std::string> tags;
+};
+
+struct EmulatorState {
+    std::array<uint8_t, 32> raw{};
+    int session = 0;
+    int extCount = 0;
+    int links = 0;
+    uint64_t firmwareDownloads = 0;
+    std::vector<std::pair<std::string, bool>> flags;
+    bool Flag(const std::string& name) const;
+};
+
+class EmulatorControl {
+public:
+    EmulatorControl();
+    ~EmulatorControl();
+    EmulatorControl(const EmulatorControl&) = delete;
+    EmulatorControl& operator=(const EmulatorControl&) = delete;
+
+    // Connects to the control socket; timeoutMs also bounds every later request.
+    bool Connect(const std::string& socketPath, int timeoutMs = 5000);
+    void Disconnect();
+
+    bool Ping();
+    bool SetFlag(const std::string& name, bool on);
+    bool SetRawStatus(const std::array<uint8_t, 32>& raw);
+    bool SetRawByte(int index, uint8_t value);
+    // word: "config", "info", "warning" or "error".
+    bool SetWord(const std::string& word, uint32_t value);
+    bool SetExtensions(const std::vector<uint32_t>& words);
+    bool SetSession(int session);
+    bool SetReply(const std::string& command, const std::string& reply);
+    bool ClearReply(const std::string& command);
+    // Every answer waits delayMs before it is sent (0: none).
+    bool Delay(int delayMs);
+    // The next count answers are swallowed (-1: all, 0: none).
+    bool Drop(int count);
+    // The next count frames carry a fault: "marker", "session", "ext-marker", "short" ("none" stops).
+    bool Garbage(const std::string& kind, int count = 1);
+    bool SetFrames(bool on);
+    // Closes every link; *closed (optional) gets how many were open.
+    bool CloseLinks(int* closed = nullptr);
+    // Entries with sequence number >= fromSeq; *next (optional) the sequence number of the next entry.
+    bool Journal(std::vector<EmulatorJournalEntry>* entries, uint64_t fromSeq = 0, uint64_t* next = nullptr);
+    bool ClearJournal();
+    bool State(EmulatorState* state);
+    // Asks the emulator to end.
+    bool Quit();
+
+    // Reads the journal until predicate holds for the entries from fromSeq, at most timeoutMs; the last
+    // entries read are left in *entries. False on time-out or failure.
+    bool WaitForJournal(const std::function<bool(const std::vector<EmulatorJournalEntry>&)>& predicate, int timeoutMs,
+                        std::vector<EmulatorJournalEntry>* entries = nullptr, uint64_t fromSeq = 0);
+
+    // Sends any request (a JSON object text without line end) and gives the answer's JSON text; for ops
+    // that have no call of their own yet. True when the emulator answered "ok": true.
+    bool Request(const std::string& requestJson, std::string* answerJson);
+
+    const std::string& LastError() const { return lastError_; }
+
+private:
+    bool Call(const std::string& requestJson, std::string* answerJson);
+
+    int fd_ = -1;
+    int timeoutMs_ = 5000;
+    std::string buffer_;
+    std::string lastError_;
+};
+
+} // namespace kyvemu

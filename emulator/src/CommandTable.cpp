@@ -1,0 +1,249 @@
+#include "CommandTable.h"
+
+#include "StatusFlags.h"
+
+#include <cstdint>
+
+namespace kyvemu {
+
+const char kReplyOk[] = "OK";
+const char kReplyUnknownCommand[] = "ERROR CDE";
+const char kReplyBadParameters[] = "ERROR PARAMETRES";
+
+namespace {
+
+CommandAnswer Reply(const std::string& text, const std::string& note = std::string()) {
+    CommandAnswer answer;
+    answer.reply = text;
+    answer.note = note;
+    return answer;
+}
+
+// A decimal number of at most maxDigits digits, nothing else.
+bool ParseDecimal(const std::string& text, size_t maxDigits, uint64_t* value) {
+    if (text.empty() || text.size() > maxDigits) {
+        return false;
+    }
+    uint64_t result = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        result = result * 10 + static_cast<uint64_t>(c - '0');
+    }
+    *value = result;
+    return true;
+}
+
+// "Psid;n" (centre service), "Psid;n;0;D" (device manager library), "Psid;n;45" (device access library):
+// the printer holds session n from now on, 0 frees it. A printer takes the number it is given, also over
+// another session: freeing a printer held by a program that went away relies on it.
+CommandAnswer SetSession(PrinterModel& printer, const CommandRequest& request) {
+    uint64_t session = 0;
+    if (request.fields.size() < 2 || !ParseDecimal(request.fields[1], 5, &session) || session > 0xFFFF) {
+        return Reply(kReplyBadParameters);
+    }
+    printer.status.SetSession(static_cast<uint16_t>(session));
+    return Reply(kReplyOk);
+}
+
+// "Rsid": the session the printer holds, in decimal ("0" when free).
+CommandAnswer ReadSession(PrinterModel& printer, const CommandRequest&) {
+    return Reply(std::to_string(printer.status.Session()));
+}
+
+// "Rpst": the status words as hexadecimal text, for links that get no status frame.
+CommandAnswer ReadStatusText(PrinterModel& printer, const CommandRequest&) {
+    return Reply(printer.status.HexText());
+}
+
+// "Echo;text": answers the text ("Echo;Ready" -> "Ready").
+CommandAnswer Echo(PrinterModel&, const CommandRequest& request) {
+    size_t at = request.text.find(';');
+    if (at == std::string::npos) {
+        return Reply(kReplyBadParameters);
+    }
+    return Reply(request.text.substr(at + 1));
+}
+
+// "Psync;n[;m]": synchronisation marker of a job stream; the printer answers nothing.
+CommandAnswer Synchronise(PrinterModel&, const CommandRequest&) {
+    CommandAnswer answer;
+    answer.silent = true;
+    answer.note = "silent";
+    return answer;
+}
+
+uint8_t XorOf(const std::string& bytes, uint8_t start) {
+    for (unsigned char c : bytes) {
+        start ^= c;
+    }
+    return start;
+}
+
+// "Df;n;" data ";" checksum: a firmware image. The checksum byte is the XOR of the header and the data
+// (device access library) or of the data alone (the other senders); both forms are taken.
+CommandAnswer DownloadFirmware(PrinterModel& printer, const WireEvent& block) {
+    if (!block.complete) {
+        return Reply(kReplyBadParameters, "incomplete");
+    }
+    if (block.trailer.size() != 2 || block.trailer[0] != ';') {
+        return Reply(kReplyBadParameters, "bad trailer");
+    }
+    uint8_t checksum = static_cast<uint8_t>(block.trailer[1]);
+    std::string rule;
+    if (checksum == XorOf(block.payload, XorOf(block.text, 0))) {
+        rule = "checksum header+data";
+    } else if (checksum == XorOf(block.payload, 0)) {
+        rule = "checksum data";
+    } else {
+        return Reply(kReplyBadParameters, "checksum bad");
+    }
+    ++printer.firmwareDownloads;
+    return Reply(kReplyOk, rule);
+}
+
+// "Dfs;n;t;" data: a firmware image for target t, without checksum.
+CommandAnswer DownloadTargetFirmware(PrinterModel& printer, const WireEvent& block) {
+    if (!block.complete) {
+        return Reply(kReplyBadParameters, "incomplete");
+    }
+    ++printer.firmwareDownloads;
+    return Reply(kReplyOk, "target " + block.text.substr(block.text.size() - 2, 1));
+}
+
+// Header "<name>;<length>;" followed by extraFields more fields of one character each, each ending in ';'.
+std::function<bool(const std::string&, size_t*, bool*)> LengthHeader(const std::string& name, int extraFields) {
+    return [name, extraFields](const std::string& text, size_t* length, bool* acceptable) {
+        std::string prefix = name + ";";
+        if (text.compare(0, prefix.size(), prefix) != 0) {
+            return false;
+        }
+        size_t end = text.find(';', prefix.size());
+        if (end == std::string::npos) {
+            return false;
+        }
+        std::string digits = text.substr(prefix.size(), end - prefix.size());
+        size_t rest = text.size() - (end + 1);
+        if (rest != static_cast<size_t>(2 * extraFields)) {
+            return false;
+        }
+        for (int i = 0; i < extraFields; ++i) {
+            if (text[end + 2 + 2 * i] != ';') {
+                return false;
+            }
+        }
+        uint64_t value = 0;
+        *acceptable = ParseDecimal(digits, 10, &value) && value <= CommandTable::kMaxDataLength;
+        *length = *acceptable ? static_cast<size_t>(value) : 0;
+        return true;
+    };
+}
+
+} // namespace
+
+CommandHandler CommandTable::FlagSwitch(const char* flagName) {
+    return [flagName](PrinterModel& printer, const CommandRequest& request) {
+        const StatusFlag* flag = StatusFlags::Find(flagName);
+        if (flag == nullptr || request.fields.size() < 2 || (request.fields[1] != "0" && request.fields[1] != "1")) {
+            return Reply(kReplyBadParameters);
+        }
+        printer.status.SetBits(flag->word, 1u << flag->bit, request.fields[1] == "1");
+        return Reply(kReplyOk);
+    };
+}
+
+const std::vector<CommandSpec>& CommandTable::Commands() {
+    static const std::vector<CommandSpec> kCommands = {
+        {"Psid", SetSession},
+        {"Rsid", ReadSession},
+        {"Pcla", FlagSwitch("claimed")}, // claim ("Pcla;1") and release ("Pcla;0"): raw byte 4 bit 0x80
+        {"Rpst", ReadStatusText},
+        {"Echo", Echo},
+        {"Psync", Synchronise},
+    };
+    return kCommands;
+}
+
+const std::vector<DataCommandSpec>& CommandTable::DataCommands() {
+    static const std::vector<DataCommandSpec> kDataCommands = {
+        {"Df", LengthHeader("Df", 0), 2, DownloadFirmware},
+        {"Dfs", LengthHeader("Dfs", 1), 0, DownloadTargetFirmware},
+    };
+    return kDataCommands;
+}
+
+CommandRequest CommandTable::Split(const std::string& text) {
+    CommandRequest request;
+    request.text = text;
+    size_t start = 0;
+    while (true) {
+        size_t end = text.find(';', start);
+        request.fields.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return request;
+}
+
+CommandAnswer CommandTable::Answer(PrinterModel& printer, const std::string& text) {
+    CommandRequest request = Split(text);
+    const std::string& name = request.fields[0];
+    auto fixed = printer.replies.find(text);
+    if (fixed == printer.replies.end()) {
+        fixed = printer.replies.find(name);
+    }
+    if (fixed != printer.replies.end()) {
+        return Reply(fixed->second, "fixed reply");
+    }
+    for (const auto& spec : Commands()) {
+        if (name == spec.name) {
+            return spec.handler(printer, request);
+        }
+    }
+    for (const auto& spec : DataCommands()) {
+        if (name == spec.name) {
+            // A data command without (an acceptable) data header.
+            return Reply(kReplyBadParameters, "bad data header");
+        }
+    }
+    return Reply(kReplyUnknownCommand, "unknown command");
+}
+
+CommandAnswer CommandTable::AnswerData(PrinterModel& printer, const WireEvent& block) {
+    CommandRequest request = Split(block.text);
+    for (const auto& spec : DataCommands()) {
+        if (request.fields[0] == spec.name) {
+            return spec.handler(printer, block);
+        }
+    }
+    return Reply(kReplyUnknownCommand, "unknown command");
+}
+
+void CommandTable::ApplyInJob(PrinterModel& printer, const std::string& text) {
+    CommandRequest request = Split(text);
+    for (const auto& spec : Commands()) {
+        if (request.fields[0] == spec.name) {
+            spec.handler(printer, request);
+            return;
+        }
+    }
+}
+
+WireParser::HeaderMatch CommandTable::MatchDataHeader(const std::string& text, size_t* length, size_t* trailer) {
+    for (const auto& spec : DataCommands()) {
+        bool acceptable = false;
+        if (spec.parseHeader(text, length, &acceptable)) {
+            if (!acceptable) {
+                return WireParser::HeaderMatch::kRejected;
+            }
+            *trailer = spec.trailerLength;
+            return WireParser::HeaderMatch::kData;
+        }
+    }
+    return WireParser::HeaderMatch::kNone;
+}
+
+} // namespace kyvemu

@@ -1,0 +1,320 @@
+#include "ControlCommands.h"
+
+#include "Journal.h"
+#include "PrinterServer.h"
+#include "PrinterState.h"
+#include "StatusFlags.h"
+
+#include <Poco/Dynamic/Var.h>
+#include <Poco/Exception.h>
+#include <Poco/JSON/Array.h>
+#include <Poco/JSON/Object.h>
+#include <Poco/JSON/Parser.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <sstream>
+#include <stdexcept>
+
+namespace kyvemu {
+
+namespace {
+
+class ControlError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+using Request = Poco::JSON::Object::Ptr;
+using Handler = void (*)(const Request& request, ControlContext& context, Poco::JSON::Object& answer);
+
+const Poco::Dynamic::Var& Required(const Request& request, const std::string& key, Poco::Dynamic::Var* holder) {
+    if (!request->has(key)) {
+        throw ControlError("missing \"" + key + "\"");
+    }
+    *holder = request->get(key);
+    return *holder;
+}
+
+std::string TextOf(const Request& request, const std::string& key) {
+    Poco::Dynamic::Var value;
+    if (!Required(request, key, &value).isString()) {
+        throw ControlError("\"" + key + "\" must be a text");
+    }
+    return value.extract<std::string>();
+}
+
+bool BoolOf(const Request& request, const std::string& key) {
+    Poco::Dynamic::Var value;
+    if (!Required(request, key, &value).isBoolean()) {
+        throw ControlError("\"" + key + "\" must be true or false");
+    }
+    return value.extract<bool>();
+}
+
+// A whole number in [min, max]: a JSON number, or a text in decimal or "0x" hexadecimal.
+int64_t NumberOf(const Request& request, const std::string& key, int64_t min, int64_t max) {
+    Poco::Dynamic::Var value;
+    Required(request, key, &value);
+    int64_t result = 0;
+    if (value.isString()) {
+        std::string text = value.extract<std::string>();
+        char* end = nullptr;
+        errno = 0;
+        long long parsed = std::strtoll(text.c_str(), &end, 0);
+        if (text.empty() || end == nullptr || *end != '\0' || errno != 0) {
+            throw ControlError("\"" + key + "\" is not a number: \"" + text + "\"");
+        }
+        result = parsed;
+    } else if (value.isInteger()) {
+        result = value.convert<int64_t>();
+    } else {
+        throw ControlError("\"" + key + "\" must be a number");
+    }
+    if (result < min || result > max) {
+        throw ControlError("\"" + key + "\" out of range: " + std::to_string(result) + " (" + std::to_string(min) +
+                           " to " + std::to_string(max) + ")");
+    }
+    return result;
+}
+
+std::string HexOf(const std::array<uint8_t, 32>& raw) {
+    return Journal::Hex(std::string(reinterpret_cast<const char*>(raw.data()), raw.size()));
+}
+
+void Ping(const Request&, ControlContext&, Poco::JSON::Object&) {}
+
+void SetFlag(const Request& request, ControlContext& context, Poco::JSON::Object&) {
+    std::string name = TextOf(request, "name");
+    const StatusFlag* flag = StatusFlags::Find(name);
+    if (flag == nullptr) {
+        throw ControlError("unknown flag \"" + name + "\" (known: " + StatusFlags::Names() + ")");
+    }
+    bool on = BoolOf(request, "on");
+    context.state.WithLock([&](PrinterModel& printer) { printer.status.SetBits(flag->word, 1u << flag->bit, on); });
+}
+
+void SetRawStatus(const Request& request, ControlContext& context, Poco::JSON::Object&) {
+    std::string hex = TextOf(request, "hex");
+    if (hex.size() != 64) {
+        throw ControlError("\"hex\" must be 64 hexadecimal digits");
+    }
+    std::array<uint8_t, 32> raw{};
+    for (size_t i = 0; i < 32; ++i) {
+        std::string pair = hex.substr(2 * i, 2);
+        char* end = nullptr;
+        long value = std::strtol(pair.c_str(), &end, 16);
+        if (end == nullptr || *end != '\0' || pair[0] == '-' || pair[0] == '+' || pair[0] == ' ') {
+            throw ControlError("\"hex\" holds a character that is not a hexadecimal digit");
+        }
+        raw[i] = static_cast<uint8_t>(value);
+    }
+    context.state.WithLock([&](PrinterModel& printer) { printer.status.SetRawBytes(raw); });
+}
+
+void SetRawByte(const Request& request, ControlContext& context, Poco::JSON::Object&) {
+    int index = static_cast<int>(NumberOf(request, "index", 0, 31));
+    uint8_t value = static_cast<uint8_t>(NumberOf(request, "value", 0, 255));
+    context.state.WithLock([&](PrinterModel& printer) {
+        std::array<uint8_t, 32> raw = printer.status.RawBytes();
+        raw[index] = value;
+        printer.status.SetRawBytes(raw);
+    });
+}
+
+void SetWord(const Request& request, ControlContext& context, Poco::JSON::Object&) {
+    static const struct {
+        const char* name;
+        StatusWords::Word word;
+    } kWords[] = {{"config", StatusWords::kConfig},
+                  {"info", StatusWords::kInfo},
+                  {"warning", StatusWords::kWarning},
+                  {"error", StatusWords::kError}};
+    std::string name = TextOf(request, "word");
+    uint32_t value = static_cast<uint32_t>(NumberOf(request, "value", 0, 0xFFFFFFFFll));
+    for (const auto& word : kWords) {
+        if (name == word.name) {
+            context.state.WithLock([&](PrinterModel& printer) { printer.status.SetWordValue(word.word, value); });
+            return;
+        }
+    }
+    throw ControlError("unknown word \"" + name + "\" (config, info, warning, error)");
+}
+
+void SetExtensions(const Request& request, ControlContext& context, Poco::JSON::Object&) {
+    if (!request->isArray("words")) {
+        throw ControlError("\"words\" must be an array");
+    }
+    Poco::JSON::Array::Ptr list = request->getArray("words");
+    if (list->size() > StatusWords::kMaxExtensions) {
+        throw ControlError("at most 4 extension words");
+    }
+    uint32_t words[StatusWords::kMaxExtensions] = {0, 0, 0, 0};
+    for (unsigned i = 0; i < list->size(); ++i) {
+        Poco::JSON::Object::Ptr holder = new Poco::JSON::Object;
+        holder->set("word", list->get(i));
+        words[i] = static_cast<uint32_t>(NumberOf(holder, "word", 0, 0xFFFFFFFFll));
+    }
+    int count = static_cast<int>(list->size());
+    context.state.WithLock([&](PrinterModel& printer) { printer.status.SetExtensions(words, count); });
+}
+
+void SetSession(const Request& request, ControlContext& context, Poco::JSON::Object&) {
+    uint16_t session = static_cast<uint16_t>(NumberOf(request, "session", 0, 0xFFFF));
+    context.state.WithLock([&](PrinterModel& printer) { printer.status.SetSession(session); });
+}
+
+void SetReply(const Request& request, ControlContext& context, Poco::JSON::Object&) {
+    std::string command = TextOf(request, "command");
+    std::string reply = TextOf(request, "reply");
+    if (command.empty()) {
+        throw ControlError("\"command\" must not be empty");
+    }
+    if (reply.find('\0') != std::string::npos) {
+        throw ControlError("\"reply\" must not hold a zero byte");
+    }
+    context.state.WithLock([&](PrinterModel& printer) { printer.replies[command] = reply; });
+}
+
+void ClearReply(const Request& request, ControlContext& context, Poco::JSON::Object& answer) {
+    std::string command = TextOf(request, "command");
+    size_t removed = context.state.WithLock([&](PrinterModel& printer) { return printer.replies.erase(command); });
+    answer.set("removed", removed > 0);
+}
+
+void SetDelay(const Request& request, ControlContext& context, Poco::JSON::Object&) {
+    int ms = static_cast<int>(NumberOf(request, "ms", 0, 600000));
+    context.state.WithLock([&](PrinterModel& printer) { printer.answerDelayMs = ms; });
+}
+
+void Drop(const Request& request, ControlContext& context, Poco::JSON::Object&) {
+    int count = static_cast<int>(NumberOf(request, "count", -1, 1000000));
+    context.state.WithLock([&](PrinterModel& printer) { printer.dropCount = count; });
+}
+
+void Garbage(const Request& request, ControlContext& context, Poco::JSON::Object&) {
+    std::string kind = TextOf(request, "kind");
+    StatusFrame::Fault fault;
+    if (!StatusFrame::FaultFromName(kind, &fault)) {
+        throw ControlError("unknown frame fault \"" + kind + "\" (marker, session, ext-marker, short, none)");
+    }
+    int count = request->has("count") ? static_cast<int>(NumberOf(request, "count", -1, 1000000)) : 1;
+    context.state.WithLock([&](PrinterModel& printer) {
+        printer.fault = fault;
+        printer.faultCount = fault == StatusFrame::Fault::kNone ? 0 : count;
+    });
+}
+
+void SetFrames(const Request& request, ControlContext& context, Poco::JSON::Object&) {
+    bool on = BoolOf(request, "on");
+    context.state.WithLock([&](PrinterModel& printer) { printer.framesInReplies = on; });
+}
+
+void CloseLinks(const Request&, ControlContext& context, Poco::JSON::Object& answer) {
+    answer.set("closed", context.server.CloseLinks());
+}
+
+void ReadJournal(const Request& request, ControlContext& context, Poco::JSON::Object& answer) {
+    uint64_t from = request->has("from") ? static_cast<uint64_t>(NumberOf(request, "from", 0, INT64_MAX)) : 0;
+    Poco::JSON::Array::Ptr entries = new Poco::JSON::Array;
+    for (const auto& entry : context.journal.EntriesFrom(from)) {
+        entries->add(Journal::ToObject(entry));
+    }
+    answer.set("entries", entries);
+    answer.set("next", context.journal.NextSeq());
+    answer.set("dropped", context.journal.Dropped());
+}
+
+void ClearJournal(const Request&, ControlContext& context, Poco::JSON::Object&) {
+    context.journal.Clear();
+}
+
+void State(const Request&, ControlContext& context, Poco::JSON::Object& answer) {
+    context.state.WithLock([&](PrinterModel& printer) {
+        answer.set("raw", HexOf(printer.status.RawBytes()));
+        answer.set("session", static_cast<int>(printer.status.Session()));
+        answer.set("ext_count", printer.status.ExtensionCount());
+        Poco::JSON::Object flags;
+        for (const auto& flag : StatusFlags::All()) {
+            flags.set(flag.name, printer.status.TestBits(flag.word, 1u << flag.bit));
+        }
+        answer.set("flags", flags);
+        answer.set("frames", printer.framesInReplies);
+        answer.set("delay_ms", printer.answerDelayMs);
+        answer.set("drop", printer.dropCount);
+        answer.set("firmware_downloads", printer.firmwareDownloads);
+    });
+    answer.set("links", context.server.LinkCount());
+}
+
+void Quit(const Request&, ControlContext&, Poco::JSON::Object&) {}
+
+const struct {
+    const char* op;
+    Handler handler;
+} kOps[] = {
+    {"ping", Ping},
+    {"set_flag", SetFlag},
+    {"set_raw_status", SetRawStatus},
+    {"set_raw_byte", SetRawByte},
+    {"set_word", SetWord},
+    {"set_extensions", SetExtensions},
+    {"set_session", SetSession},
+    {"set_reply", SetReply},
+    {"clear_reply", ClearReply},
+    {"set_delay", SetDelay},
+    {"drop", Drop},
+    {"garbage", Garbage},
+    {"set_frames", SetFrames},
+    {"close_links", CloseLinks},
+    {"journal", ReadJournal},
+    {"clear_journal", ClearJournal},
+    {"state", State},
+    {"quit", Quit},
+};
+
+std::string Stringify(const Poco::JSON::Object& object) {
+    std::ostringstream out;
+    object.stringify(out);
+    return out.str();
+}
+
+} // namespace
+
+std::string ControlCommands::Handle(const std::string& line, ControlContext& context, bool* quitAfter) {
+    *quitAfter = false;
+    Poco::JSON::Object answer;
+    try {
+        Poco::JSON::Parser parser;
+        Poco::Dynamic::Var parsed = parser.parse(line);
+        if (parsed.type() != typeid(Poco::JSON::Object::Ptr)) {
+            throw ControlError("a request must be a JSON object");
+        }
+        Request request = parsed.extract<Poco::JSON::Object::Ptr>();
+        std::string op = TextOf(request, "op");
+        for (const auto& entry : kOps) {
+            if (op == entry.op) {
+                entry.handler(request, context, answer);
+                answer.set("ok", true);
+                *quitAfter = op == "quit";
+                return Stringify(answer);
+            }
+        }
+        throw ControlError("unknown op \"" + op + "\"");
+    } catch (const ControlError& e) {
+        answer.clear();
+        answer.set("ok", false);
+        answer.set("error", e.what());
+    } catch (const Poco::Exception& e) {
+        answer.clear();
+        answer.set("ok", false);
+        answer.set("error", "bad request: " + e.displayText());
+    } catch (const std::exception& e) {
+        answer.clear();
+        answer.set("ok", false);
+        answer.set("error", e.what());
+    }
+    return Stringify(answer);
+}
+
+} // namespace kyvemu

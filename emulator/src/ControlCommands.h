@@ -1,0 +1,48 @@
+#pragma once
+// The control channel's requests: one JSON object a line in, one JSON object a line out. Every request has
+// "op"; every answer has "ok" (true, or false with "error"). The table in ControlCommands.cpp lists the ops;
+// add a row to teach a new one.
+//
+//   {"op":"ping"}
+//   {"op":"set_flag","name":"cover_open","on":true}       named status flag (see StatusFlags)
+//   {"op":"set_raw_status","hex":"<64 hex digits>"}       all 32 raw bytes (extensions per their chain bits)
+//   {"op":"set_raw_byte","index":9,"value":2}             one raw byte (0-31)
+//   {"op":"set_word","word":"warning","value":"0x20000"}  one status word: config, info, warning, error
+//   {"op":"set_extensions","words":[524288]}              0 to 4 extension words
+//   {"op":"set_session","session":5}
+//   {"op":"set_reply","command":"Rfv","reply":"F1400"}    fixed reply for a command text or name
+//   {"op":"clear_reply","command":"Rfv"}
+//   {"op":"set_delay","ms":500}                           every answer waits that long (0: none)
+//   {"op":"drop","count":1}                               swallow the next n answers (-1: all, 0: none)
+//   {"op":"garbage","kind":"marker","count":1}            fault the next n frames: marker, session,
+//                                                          ext-marker, short, none (-1: all)
+//   {"op":"set_frames","on":false}                        replies without status frame
+//   {"op":"close_links"}                                  -> "closed": number of links closed
+//   {"op":"journal","from":1}                             -> "entries" (seq >= from), "next", "dropped"
+//   {"op":"clear_journal"}
+//   {"op":"state"}                                        -> raw status, session, flags, links ...
+//   {"op":"quit"}                                         answers, then the emulator ends (exit code 0)
+//
+// Thread safety: Handle may be called from any thread; it takes the printer state's lock briefly.
+#include <string>
+
+namespace kyvemu {
+
+class Journal;
+class PrinterServer;
+class PrinterState;
+
+struct ControlContext {
+    PrinterState& state;
+    Journal& journal;
+    PrinterServer& server;
+};
+
+class ControlCommands {
+public:
+    // Handles one request line and returns the answer line (without line end). *quitAfter is set when the
+    // program is to end once the answer is sent.
+    static std::string Handle(const std::string& line, ControlContext& context, bool* quitAfter);
+};
+
+} // namespace kyvemu

@@ -1,0 +1,123 @@
+#include "EmulatorApp.h"
+
+#include "ControlServer.h"
+#include "EventFd.h"
+#include "Journal.h"
+#include "PrinterServer.h"
+#include "PrinterState.h"
+#include "Profile.h"
+#include "SocketIo.h"
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kyvemu {
+
+namespace {
+
+// The wake-up flag the signal handler sets; only written with write(), which is async-signal-safe.
+int gStopFd = -1;
+
+void OnStopSignal(int) {
+    if (gStopFd >= 0) {
+        uint64_t one = 1;
+        (void)!::write(gStopFd, &one, sizeof(one));
+    }
+}
+
+void Fail(const std::string& message) {
+    std::fprintf(stderr, "kyvern-emulator: %s\n", message.c_str());
+}
+
+} // namespace
+
+EmulatorApp::EmulatorApp() : stop_(std::make_unique<EventFd>()) {}
+
+EmulatorApp::~EmulatorApp() {
+    control_.reset();
+    printer_.reset();
+    gStopFd = -1;
+}
+
+int EmulatorApp::Initialize(const EmulatorOptions& options) {
+    if (!stop_->Valid()) {
+        Fail("cannot create an eventfd");
+        return kExitStartFailed;
+    }
+    PrinterModel model = Profile::DefaultModel();
+    std::string error;
+    if (!options.profilePath.empty() && !Profile::ApplyFile(options.profilePath, &model, &error)) {
+        Fail("bad profile: " + error);
+        return kExitBadProfile;
+    }
+    state_ = std::make_unique<PrinterState>(std::move(model));
+    journal_ = std::make_unique<Journal>();
+    if (!options.journalPath.empty() && !journal_->OpenFile(options.journalPath, &error)) {
+        Fail(error);
+        return kExitStartFailed;
+    }
+
+    gStopFd = stop_->Fd();
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+
+    printer_ = std::make_unique<PrinterServer>(*state_, *journal_, options.verbose);
+    if (!printer_->Initialize(options.host, options.port, &error)) {
+        Fail(error);
+        return kExitStartFailed;
+    }
+    if (!options.controlPath.empty()) {
+        EventFd* stop = stop_.get();
+        control_ =
+            std::make_unique<ControlServer>(ControlContext{*state_, *journal_, *printer_}, [stop] { stop->Signal(); });
+        if (!control_->Initialize(options.controlPath, &error)) {
+            Fail(error);
+            return kExitStartFailed;
+        }
+    }
+    if (!printer_->Start() || (control_ && !control_->Start())) {
+        Fail("cannot start the emulator's threads");
+        return kExitStartFailed;
+    }
+    std::printf("kyvern-emulator: printer listening on %s\n", printer_->Address().c_str());
+    std::fflush(stdout);
+    if (!options.readyFile.empty() && !WriteReadyFile(options.readyFile, printer_->Address(), &error)) {
+        Fail(error);
+        return kExitStartFailed;
+    }
+    return kExitOk;
+}
+
+int EmulatorApp::Run() {
+    SocketIo::Sleep(stop_->Fd(), -1);
+    if (control_) {
+        control_->Stop();
+    }
+    printer_->Stop();
+    return kExitOk;
+}
+
+bool EmulatorApp::WriteReadyFile(const std::string& path, const std::string& address, std::string* error) {
+    // Written beside and renamed, so a reader never sees half a line.
+    std::string temporary = path + ".tmp";
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::string line = address + "\n";
+    bool ok = fd >= 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    if (fd >= 0) {
+        ok = ::close(fd) == 0 && ok;
+    }
+    if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        *error = "cannot write the ready file " + path;
+        return false;
+    }
+    return true;
+}
+
+} // namespace kyvemu

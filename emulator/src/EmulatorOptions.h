@@ -1,0 +1,37 @@
+#pragma once
+// The command line of kyvern-emulator.
+//
+//   kyvern-emulator [--listen HOST:PORT] [--profile FILE] [--control SOCKET] [--ready-file FILE]
+//                   [--journal FILE] [--verbose] [--print-default-profile] [--help]
+//
+//   --listen       loopback address and port of the printer (default 127.0.0.1:9100; port 0: any free one)
+//   --profile      JSON profile applied over the built-in default
+//   --control      Unix socket of the control channel (none when not given)
+//   --ready-file   once listening, "host:port" of the printer and a line end are written here
+//   --journal      every journal entry is appended here as a JSON line
+//   --verbose      one line on standard error per command and link
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kyvemu {
+
+struct EmulatorOptions {
+    std::string host = "127.0.0.1";
+    uint16_t port = 9100;
+    std::string profilePath;
+    std::string controlPath;
+    std::string readyFile;
+    std::string journalPath;
+    bool verbose = false;
+    bool printDefaultProfile = false;
+    bool help = false;
+
+    // Parses argv (without the program name). False with *error for an unknown option, a missing value, a
+    // bad port or an address that is not loopback.
+    bool Parse(const std::vector<std::string>& args, std::string* error);
+
+    static const char* Usage();
+};
+
+} // namespace kyvemu

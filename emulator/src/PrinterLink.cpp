@@ -1,0 +1,264 @@
+#include "PrinterLink.h"
+
+#include "CommandTable.h"
+#include "Journal.h"
+#include "PrinterState.h"
+#include "SocketIo.h"
+#include "StatusFrame.h"
+#include "WireParser.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace kyvemu {
+
+namespace {
+
+// A client that reads nothing for this long loses its link.
+constexpr int kSendTimeoutMs = 30000;
+constexpr size_t kReadChunk = 64 * 1024;
+
+const char* FaultName(StatusFrame::Fault fault) {
+    switch (fault) {
+    case StatusFrame::Fault::kNone:
+        return "";
+    case StatusFrame::Fault::kWordMarker:
+        return "fault marker";
+    case StatusFrame::Fault::kSessionMarker:
+        return "fault session";
+    case StatusFrame::Fault::kExtensionMarker:
+        return "fault ext-marker";
+    case StatusFrame::Fault::kShort:
+        return "fault short";
+    }
+    return "";
+}
+
+std::string JoinNotes(const std::string& a, const std::string& b) {
+    if (a.empty()) {
+        return b;
+    }
+    if (b.empty()) {
+        return a;
+    }
+    return a + "; " + b;
+}
+
+} // namespace
+
+PrinterLink::PrinterLink(int id, int fd, PrinterState& state, Journal& journal, bool verbose)
+    : id_(id), fd_(fd), state_(state), journal_(journal), verbose_(verbose) {}
+
+PrinterLink::~PrinterLink() {
+    RequestClose();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+    CloseSocket();
+}
+
+bool PrinterLink::Start() {
+    if (!wake_.Valid()) {
+        CloseSocket();
+        finished_ = true;
+        return false;
+    }
+    try {
+        thread_ = std::thread([this] { Run(); });
+    } catch (const std::exception&) {
+        CloseSocket();
+        finished_ = true;
+        return false;
+    }
+    return true;
+}
+
+void PrinterLink::RequestClose() {
+    closing_ = true;
+    wake_.Signal();
+    std::lock_guard<std::mutex> lock(fdMutex_);
+    if (fd_ >= 0) {
+        ::shutdown(fd_, SHUT_RDWR);
+    }
+}
+
+void PrinterLink::CloseSocket() {
+    std::lock_guard<std::mutex> lock(fdMutex_);
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+void PrinterLink::Run() {
+    try {
+        WireParser parser(CommandTable::MatchDataHeader);
+        std::vector<char> buffer(kReadChunk);
+        std::vector<WireEvent> events;
+        bool sawCommand = false;
+        while (!closing_) {
+            SocketIo::Wait wait = SocketIo::WaitReadable(fd_, wake_.Fd(), -1);
+            if (wait != SocketIo::Wait::kReady || closing_) {
+                break;
+            }
+            ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), 0);
+            if (n < 0) {
+                if (errno == EINTR || errno == EAGAIN) {
+                    continue;
+                }
+                break;
+            }
+            events.clear();
+            if (n == 0) {
+                parser.Finish(&events);
+            } else {
+                parser.Feed(buffer.data(), static_cast<size_t>(n), &events);
+            }
+            for (const auto& event : events) {
+                if (closing_) {
+                    break;
+                }
+                Handle(event, &sawCommand);
+            }
+            if (n == 0) {
+                // Half-closed by the client. Without a command on this link that asks for the status.
+                if (!sawCommand && !closing_) {
+                    Answer("status", nullptr, std::string(), std::string());
+                }
+                break;
+            }
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kyvern-emulator: link %d: %s\n", id_, e.what());
+    }
+    CloseSocket();
+    finished_ = true;
+}
+
+void PrinterLink::Handle(const WireEvent& event, bool* sawCommand) {
+    switch (event.kind) {
+    case WireEvent::Kind::kCommand: {
+        *sawCommand = true;
+        CommandAnswer answer =
+            state_.WithLock([&](PrinterModel& printer) { return CommandTable::Answer(printer, event.text); });
+        if (verbose_) {
+            std::fprintf(stderr, "kyvern-emulator: link %d: %s -> %s\n", id_, Journal::Printable(event.text).c_str(),
+                         answer.silent ? "(silent)" : Journal::Printable(answer.reply).c_str());
+        }
+        if (answer.silent) {
+            JournalEntry entry;
+            entry.link = id_;
+            entry.kind = "command";
+            entry.bytes = event.raw;
+            entry.text = event.text;
+            entry.note = answer.note;
+            journal_.Append(std::move(entry));
+            return;
+        }
+        Answer("command", &event, answer.reply, answer.note);
+        return;
+    }
+    case WireEvent::Kind::kDataBlock: {
+        *sawCommand = true;
+        CommandAnswer answer =
+            state_.WithLock([&](PrinterModel& printer) { return CommandTable::AnswerData(printer, event); });
+        if (verbose_) {
+            std::fprintf(stderr, "kyvern-emulator: link %d: %s<%zu bytes> -> %s\n", id_,
+                         Journal::Printable(event.text).c_str(), event.payload.size(),
+                         Journal::Printable(answer.reply).c_str());
+        }
+        Answer("data", &event, answer.reply, answer.note);
+        return;
+    }
+    case WireEvent::Kind::kJobCommand:
+        state_.WithLock([&](PrinterModel& printer) { CommandTable::ApplyInJob(printer, event.text); });
+        return;
+    case WireEvent::Kind::kJob: {
+        *sawCommand = true;
+        JournalEntry entry;
+        entry.link = id_;
+        entry.kind = "job";
+        entry.bytes = event.raw;
+        entry.dataLength = event.raw.size();
+        entry.complete = event.complete;
+        entry.tags = event.tags;
+        entry.note = event.complete ? "" : "incomplete";
+        if (verbose_) {
+            std::fprintf(stderr, "kyvern-emulator: link %d: job stream of %zu bytes%s\n", id_, event.raw.size(),
+                         event.complete ? "" : " (incomplete)");
+        }
+        journal_.Append(std::move(entry));
+        return;
+    }
+    case WireEvent::Kind::kGarbage: {
+        JournalEntry entry;
+        entry.link = id_;
+        entry.kind = "garbage";
+        entry.bytes = event.raw;
+        entry.dataLength = event.raw.size();
+        journal_.Append(std::move(entry));
+        return;
+    }
+    }
+}
+
+bool PrinterLink::Answer(const std::string& kind, const WireEvent* event, const std::string& replyText,
+                         const std::string& note) {
+    JournalEntry entry;
+    entry.link = id_;
+    entry.kind = kind;
+    if (event != nullptr) {
+        entry.bytes = event->raw;
+        entry.text = event->text;
+        entry.complete = event->complete;
+        if (event->kind == WireEvent::Kind::kDataBlock) {
+            entry.dataLength = event->payload.size();
+        }
+    }
+    entry.note = note;
+
+    int delayMs = 0;
+    bool drop = state_.WithLock([&](PrinterModel& printer) {
+        delayMs = printer.answerDelayMs;
+        return printer.TakeDrop();
+    });
+    if (drop) {
+        entry.note = JoinNotes(entry.note, "dropped");
+        journal_.Append(std::move(entry));
+        return true;
+    }
+    if (delayMs > 0 && SocketIo::Sleep(wake_.Fd(), delayMs) == SocketIo::Wait::kWoken) {
+        entry.note = JoinNotes(entry.note, "link closed before the answer");
+        journal_.Append(std::move(entry));
+        return false;
+    }
+    StatusFrame::Fault fault = StatusFrame::Fault::kNone;
+    std::string bytes;
+    bool withFrame = true;
+    state_.WithLock([&](PrinterModel& printer) {
+        withFrame = printer.framesInReplies;
+        fault = withFrame ? printer.TakeFault() : StatusFrame::Fault::kNone;
+        bytes = StatusFrame::BuildAnswer(replyText, printer.status, withFrame, fault);
+    });
+    if (kind == "status" && !withFrame) {
+        // A printer without status frames has nothing to say to a half-close.
+        entry.note = JoinNotes(entry.note, "no frame");
+        journal_.Append(std::move(entry));
+        return true;
+    }
+    // Recorded before sending, so that whoever has read the answer finds it in the journal.
+    entry.note = JoinNotes(entry.note, FaultName(fault));
+    entry.answered = true;
+    entry.reply = replyText;
+    uint64_t seq = journal_.Append(std::move(entry));
+    bool sent = SocketIo::SendAll(fd_, bytes, wake_.Fd(), kSendTimeoutMs);
+    if (!sent) {
+        journal_.MarkNotAnswered(seq, "send failed");
+    }
+    return sent;
+}
+
+} // namespace kyvemu

@@ -1,0 +1,57 @@
+#pragma once
+// Everything the virtual printer is: its status, its fixed replies and how it misbehaves on request. A plain
+// record; the one instance of a printer lives inside PrinterState, which guards it with its lock.
+#include "StatusFrame.h"
+#include "StatusWords.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace kyvemu {
+
+struct PrinterModel {
+    StatusWords status;
+
+    // Fixed replies: a command text or a command name (the text before the first ';') -> the reply text. A
+    // command whose whole text is a key gets that reply; otherwise one whose name is a key; only then does the
+    // command table run. Identity reads live here, seeded by the profile.
+    std::map<std::string, std::string> replies;
+
+    // Answers (command replies and half-close statuses) are delayed by this many milliseconds.
+    int answerDelayMs = 0;
+    // Answers still to swallow without sending anything; -1 swallows every answer.
+    int dropCount = 0;
+    // Fault for the next faultCount frames (-1: every frame).
+    StatusFrame::Fault fault = StatusFrame::Fault::kNone;
+    int faultCount = 0;
+    // Whether replies carry the status frame (false: a printer that reports its status only as text).
+    bool framesInReplies = true;
+
+    // Firmware images received and accepted so far.
+    uint64_t firmwareDownloads = 0;
+
+    // Decides for one answer whether it is swallowed (and counts it down).
+    bool TakeDrop() {
+        if (dropCount == 0) {
+            return false;
+        }
+        if (dropCount > 0) {
+            --dropCount;
+        }
+        return true;
+    }
+
+    // The fault for the next frame (and counts it down).
+    StatusFrame::Fault TakeFault() {
+        if (faultCount == 0) {
+            return StatusFrame::Fault::kNone;
+        }
+        if (faultCount > 0) {
+            --faultCount;
+        }
+        return fault;
+    }
+};
+
+} // namespace kyvemu

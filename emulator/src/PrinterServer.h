@@ -1,0 +1,67 @@
+#pragma once
+// The printer's TCP listener on a loopback address. Every accepted connection becomes a PrinterLink with a
+// thread of its own; all links share the one PrinterState.
+//
+// Lifetime: construct, Initialize (binds and listens), Start (accept thread), Stop (or the destructor):
+// stops accepting, closes every link and joins every thread. CloseLinks and LinkCount may be called from any
+// thread while it runs.
+#include "EventFd.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kyvemu {
+
+class Journal;
+class PrinterLink;
+class PrinterState;
+
+class PrinterServer {
+public:
+    // At most this many links at once; further connections are accepted and closed at once.
+    static constexpr size_t kMaxLinks = 256;
+
+    PrinterServer(PrinterState& state, Journal& journal, bool verbose);
+    ~PrinterServer();
+    PrinterServer(const PrinterServer&) = delete;
+    PrinterServer& operator=(const PrinterServer&) = delete;
+
+    // Binds host (a dotted IPv4 loopback address, 127.x.y.z) and port (0: the system chooses). False with
+    // *error when the address is not loopback or cannot be bound.
+    bool Initialize(const std::string& host, uint16_t port, std::string* error);
+    // "host:port" actually bound.
+    std::string Address() const;
+    uint16_t Port() const { return port_; }
+
+    bool Start();
+    void Stop();
+
+    // Closes every open link; returns how many were open.
+    int CloseLinks();
+    int LinkCount();
+
+    // True for a dotted IPv4 address in 127.0.0.0/8.
+    static bool IsLoopback(const std::string& host);
+
+private:
+    void AcceptLoop();
+    void ReapFinishedLinksNoLock();
+
+    PrinterState& state_;
+    Journal& journal_;
+    const bool verbose_;
+    int listenFd_ = -1;
+    std::string host_;
+    uint16_t port_ = 0;
+    EventFd stop_;
+    std::thread thread_;
+    std::mutex linksMutex_;
+    std::vector<std::unique_ptr<PrinterLink>> links_;
+    int nextLinkId_ = 1;
+};
+
+} // namespace kyvemu

@@ -1,0 +1,83 @@
+#include "StatusFlags.h"
+
+namespace kyvemu {
+
+// Raw byte and bit for each row (raw byte = 4 * word + 3 - bit / 8, mask = 1 << bit % 8) are given where a
+// reader of the raw bytes tests that bit, so both views can be checked against each other.
+const std::vector<StatusFlag>& StatusFlags::All() {
+    static const std::vector<StatusFlag> kFlags = {
+        // config: fitted options
+        {"rotafold", 0, 1, "rotating folder fitted"},
+        {"mag_encoder_iso", 0, 6, "magnetic encoder (older bit)"},
+        {"lock", 0, 8, "lock fitted"},
+        {"lcd", 0, 9, "LCD panel fitted"},
+        {"mag_encoder", 0, 17, "magnetic encoder fitted (raw byte 1 bit 0x02)"},
+        {"contact_encoder", 0, 18, "contact smart-card encoder fitted"},
+        {"contactless_encoder", 0, 19, "contactless encoder fitted"},
+        {"flip", 0, 20, "flip-over module fitted (raw byte 1 bit 0x10)"},
+        {"ethernet", 0, 22, "Ethernet interface"},
+        {"wifi", 0, 23, "Wi-Fi interface"},
+        // info: running operations and information
+        {"busy", 1, 0, "device busy"},
+        {"firmware_updating", 1, 1, "firmware update running (raw byte 7 bit 0x02)"},
+        {"job_data_taken", 1, 2, "the printer has taken all data of the job (raw byte 7 bit 0x04)"},
+        {"cleaning", 1, 5, "cleaning running (raw byte 7 bit 0x20)"},
+        {"encoding", 1, 6, "encoding running"},
+        {"printing", 1, 7, "printing running (raw byte 7 bit 0x80)"},
+        {"cleaning_required", 1, 8, "cleaning required"},
+        {"head_out_of_warranty", 1, 15, "print head no longer under warranty"},
+        {"ribbon_low", 1, 19, "ribbon low (raw byte 5 bit 0x08)"},
+        {"unknown_ribbon", 1, 20, "ribbon not recognised"},
+        {"standby", 1, 21, "stand-by (raw byte 5 bit 0x20)"},
+        {"taken_by_other_host", 1, 22, "printer taken by another computer (raw byte 5 bit 0x40)"},
+        {"claimed", 1, 31, "printer claimed with Pcla (raw byte 4 bit 0x80)"},
+        // warning
+        {"no_ribbon", 2, 16, "no ribbon (raw byte 9 bit 0x01)"},
+        {"cover_open", 2, 17, "cover open (raw byte 9 bit 0x02)"},
+        {"printer_locked", 2, 18, "printer locked"},
+        {"ribbon_ended", 2, 19, "ribbon ended (raw byte 9 bit 0x08)"},
+        {"hopper_full", 2, 20, "output hopper full"},
+        {"cooling", 2, 21, "cooling"},
+        {"feeder_empty", 2, 24, "feeder empty (raw byte 8 bit 0x01)"},
+        {"waiting_card_insertion", 2, 25, "waiting for manual card insertion (raw byte 8 bit 0x02)"},
+        {"card_on_eject", 2, 26, "card waiting at the exit (raw byte 8 bit 0x04)"},
+        // error
+        {"feature_error", 3, 15, "feature not supported"},
+        {"magnetic_write_error", 3, 16, "magnetic write error"},
+        {"magnetic_read_error", 3, 17, "magnetic read error"},
+        {"ribbon_ended_error", 3, 21, "ribbon ended (error)"},
+        {"bad_ribbon", 3, 22, "bad ribbon"},
+        {"reject_box_full", 3, 23, "reject box full"},
+        {"mechanical_error", 3, 24, "mechanical error (raw byte 12 bit 0x01)"},
+        {"cover_open_error", 3, 25, "cover open (error)"},
+        {"ribbon_error", 3, 26, "ribbon error"},
+        {"feeder_error", 3, 27, "feeder error (raw byte 12 bit 0x08)"},
+        {"head_temperature", 3, 29, "print head temperature"},
+        // extension word 0
+        {"laminator", 4, 19, "laminator fitted"},
+        {"scanner", 4, 25, "scanner fitted"},
+    };
+    return kFlags;
+}
+
+const StatusFlag* StatusFlags::Find(const std::string& name) {
+    for (const auto& flag : All()) {
+        if (name == flag.name) {
+            return &flag;
+        }
+    }
+    return nullptr;
+}
+
+std::string StatusFlags::Names() {
+    std::string names;
+    for (const auto& flag : All()) {
+        if (!names.empty()) {
+            names += ", ";
+        }
+        names += flag.name;
+    }
+    return names;
+}
+
+} // namespace kyvemu

@@ -1,0 +1,170 @@
+// Driving the virtual printer through its control channel: status flags, fixed replies, slow, dropped and
+// faulty answers, printers without frames, closing links.
+#include "EmulatorFixture.h"
+
+#include <chrono>
+
+using emutest::FrameStatus;
+using emutest::ParseFrame;
+using emutest::ParseRawStatus;
+using emutest::RawStatusRecord;
+using emutest::ReplyText;
+
+class EmulatorControlChannel : public emutest::EmulatorFixture {};
+
+TEST_F(EmulatorControlChannel, NamedFlagsShowInTheNextFrameInBothViews) {
+    const struct {
+        const char* flag;
+        int rawByte;
+        uint8_t rawMask;
+        int word; // 0 config, 1 info, 2 warning, 3 error
+        uint32_t wordMask;
+    } kCases[] = {
+        {"cover_open", 9, 0x02, 2, 1u << 17},   {"ribbon_ended", 9, 0x08, 2, 1u << 19},
+        {"feeder_empty", 8, 0x01, 2, 1u << 24}, {"printing", 7, 0x80, 1, 1u << 7},
+        {"standby", 5, 0x20, 1, 1u << 21},      {"mechanical_error", 12, 0x01, 3, 1u << 24},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.flag);
+        for (bool on : {true, false}) {
+            ASSERT_TRUE(control_.SetFlag(c.flag, on)) << control_.LastError();
+            std::string answer = Exchange("Rsn");
+            RawStatusRecord raw = ParseRawStatus(answer);
+            FrameStatus frame = ParseFrame(answer);
+            ASSERT_TRUE(raw.valid && frame.valid);
+            uint32_t words[4] = {frame.config, frame.info, frame.warning, frame.error};
+            EXPECT_EQ((raw.raw[c.rawByte] & c.rawMask) != 0, on);
+            EXPECT_EQ((words[c.word] & c.wordMask) != 0, on);
+        }
+    }
+    // The default's job-data-taken flag can be cleared.
+    ASSERT_TRUE(control_.SetFlag("job_data_taken", false));
+    EXPECT_EQ(ParseRawStatus(StatusByHalfClose()).raw[7] & 0x04, 0);
+    EXPECT_FALSE(control_.SetFlag("no_such_flag", true));
+    EXPECT_NE(control_.LastError().find("unknown flag"), std::string::npos);
+}
+
+TEST_F(EmulatorControlChannel, FixedRepliesOverrideReadsAndHandlers) {
+    ASSERT_TRUE(control_.SetReply("Rfv", "F1400"));
+    ASSERT_TRUE(control_.SetReply("Rrt;ref", "R5F008EAA"));
+    ASSERT_TRUE(control_.SetReply("Psid", "ERROR CDE"));
+    EXPECT_EQ(ReplyText(Exchange("Rfv")), "F1400");
+    EXPECT_EQ(ReplyText(Exchange("Rrt;ref")), "R5F008EAA");
+    EXPECT_EQ(ReplyText(Exchange("Rrt;qty")), "ERROR CDE") << "a whole-text reply does not cover other texts";
+    EXPECT_EQ(ReplyText(Exchange("Psid;9;45")), "ERROR CDE");
+    EXPECT_EQ(ReplyText(Exchange("Rsid")), "0") << "a refused Psid takes no session";
+    ASSERT_TRUE(control_.ClearReply("Psid"));
+    EXPECT_EQ(ReplyText(Exchange("Psid;9;45")), "OK");
+    EXPECT_EQ(ReplyText(Exchange("Rsid")), "9");
+}
+
+TEST_F(EmulatorControlChannel, SlowAnswersWaitTheGivenTime) {
+    ASSERT_TRUE(control_.Delay(300));
+    auto start = std::chrono::steady_clock::now();
+    std::string answer = Exchange("Rsn");
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(ReplyText(answer), "K0A1B2C3D4");
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 300);
+    ASSERT_TRUE(control_.Delay(0));
+    start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(StatusByHalfClose().empty());
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count(),
+              300);
+}
+
+TEST_F(EmulatorControlChannel, DroppedAnswersAreAcceptedButNeverSent) {
+    ASSERT_TRUE(control_.Drop(1));
+    auto link = Link();
+    ASSERT_TRUE(link->SendCommand("Psid;77"));
+    EXPECT_TRUE(link->NothingFor(300));
+    ASSERT_TRUE(link->SendCommand("Rsid"));
+    EXPECT_EQ(ReplyText(link->ReadAnswer()), "77") << "the dropped command still took effect";
+
+    std::vector<kyvemu::EmulatorJournalEntry> entries;
+    ASSERT_TRUE(control_.Journal(&entries));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].text, "Psid;77");
+    EXPECT_FALSE(entries[0].answered);
+    EXPECT_NE(entries[0].note.find("dropped"), std::string::npos);
+    EXPECT_TRUE(entries[1].answered);
+
+    // Dropping every answer also silences half-close status reads.
+    ASSERT_TRUE(control_.Drop(-1));
+    auto silent = Link();
+    silent->HalfClose();
+    std::string rest;
+    EXPECT_TRUE(silent->WaitClosed(2000, &rest));
+    EXPECT_TRUE(rest.empty());
+}
+
+TEST_F(EmulatorControlChannel, FaultyFramesFailTheReadersAsTheirRulesSay) {
+    const struct {
+        const char* kind;
+        bool rawValid;
+        bool frameValid;
+        int frameExtensions;
+    } kCases[] = {
+        {"marker", false, false, 0},
+        {"session", false, false, 0},
+        {"short", false, false, 0},
+        {"ext-marker", false, true, 0}, // the block reader drops the bad extension and keeps the words
+    };
+    ASSERT_TRUE(control_.SetExtensions({0x00080000u}));
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.kind);
+        ASSERT_TRUE(control_.Garbage(c.kind, 1)) << control_.LastError();
+        auto link = Link();
+        ASSERT_TRUE(link->SendCommand("Rsn"));
+        std::string answer = link->ReadAnswer();
+        EXPECT_EQ(ReplyText(answer), "K0A1B2C3D4");
+        EXPECT_EQ(ParseRawStatus(answer).valid, c.rawValid);
+        EXPECT_EQ(ParseFrame(answer).valid, c.frameValid);
+        EXPECT_EQ(ParseFrame(answer).extCount, c.frameExtensions);
+        ASSERT_TRUE(link->SendCommand("Rsn"));
+        answer = link->ReadAnswer();
+        EXPECT_TRUE(ParseRawStatus(answer).valid) << "only the next frame is faulty";
+        EXPECT_EQ(ParseFrame(answer).extCount, 1);
+    }
+    EXPECT_FALSE(control_.Garbage("confetti"));
+}
+
+TEST_F(EmulatorControlChannel, APrinterWithoutFramesAnswersTextAndReportsItsStatusAsText) {
+    ASSERT_TRUE(control_.SetFlag("cover_open", true));
+    ASSERT_TRUE(control_.SetFrames(false));
+    auto link = Link();
+    ASSERT_TRUE(link->SendCommand("Rsn"));
+    std::string answer = link->ReadTextAnswer();
+    EXPECT_EQ(answer, std::string("K0A1B2C3D4") + '\0');
+    ASSERT_TRUE(link->SendCommand("Rpst"));
+    std::string text = ReplyText(link->ReadTextAnswer());
+    ASSERT_EQ(text.size(), 32u) << text;
+    EXPECT_EQ(text.substr(16, 8), "00020000") << "warning word with cover open";
+    EXPECT_TRUE(link->NothingFor(100)) << "no frame follows the zero";
+
+    auto silent = Link();
+    silent->HalfClose();
+    std::string rest;
+    EXPECT_TRUE(silent->WaitClosed(2000, &rest));
+    EXPECT_TRUE(rest.empty());
+}
+
+TEST_F(EmulatorControlChannel, CloseLinksEndsEveryOpenConnection) {
+    auto first = Link();
+    auto second = Link();
+    ASSERT_TRUE(first->SendCommand("Rsn"));
+    ASSERT_FALSE(first->ReadAnswer().empty());
+    ASSERT_TRUE(second->SendCommand("Rsn"));
+    ASSERT_FALSE(second->ReadAnswer().empty());
+    int closed = 0;
+    ASSERT_TRUE(control_.CloseLinks(&closed));
+    EXPECT_EQ(closed, 2);
+    EXPECT_TRUE(first->WaitClosed(2000));
+    EXPECT_TRUE(second->WaitClosed(2000));
+    EXPECT_EQ(ReplyText(Exchange("Rsid")), "0") << "new links are still served";
+}
+
+TEST_F(EmulatorControlChannel, QuitEndsTheProgramCleanly) {
+    ASSERT_TRUE(control_.Quit());
+    ASSERT_TRUE(emulator_->WaitForExit(5000));
+    EXPECT_EQ(emulator_->ExitCode(), 0);
+}
