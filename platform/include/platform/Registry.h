@@ -4,11 +4,14 @@
 // reads convert. HKEY_CURRENT_USER is per Unix user. The 32-bit view is "Software\Wow6432Node".
 // Every call returns a platform error code (kErrorSuccess = 0) and never throws. Thread-safe.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace platform {
 namespace registry {
+
+class IRegistryKeyProvider;
 
 enum class Root { ClassesRoot, CurrentUser, LocalMachine, Users, CurrentConfig };
 
@@ -25,7 +28,23 @@ enum class ValueType : uint32_t {
 enum class View { Default, Wow64_32 };
 
 // Parses "HKEY_LOCAL_MACHINE", "HKLM", "HKEY_CURRENT_USER", "HKCU", ... False for an unknown name.
+// Root names are matched without case.
 bool ParseRoot(const std::string& name, Root* root);
+
+// The long name of a root ("HKEY_LOCAL_MACHINE"), for messages.
+const char* RootName(Root root);
+
+// Where the roots live. HKEY_LOCAL_MACHINE and HKEY_USERS are machine-wide; HKEY_CURRENT_USER is the calling
+// Unix user's own tree (keyed on getuid()) and is also reached as HKEY_USERS\<uid>; HKEY_CLASSES_ROOT is
+// HKEY_LOCAL_MACHINE\Software\Classes and HKEY_CURRENT_CONFIG is
+// HKEY_LOCAL_MACHINE\System\CurrentControlSet\Hardware Profiles\Current.
+// Rights: writing under the machine-wide roots needs an administrator (platform::IsAdministrator(), else
+// kErrorAccessDenied = 5); a user reads and writes its own tree; another user's tree needs an administrator.
+// View::Wow64_32 maps "Software\X" under HKLM and HKCU to "Software\Wow6432Node\X".
+//
+// Limits: a path element is 1..255 characters, a path at most 512 elements deep, a value name at most 16383
+// characters, no NUL in either; otherwise kErrorInvalidParameter (87). A machine.db that is not a database
+// gives kErrorBadDb (1009) and is left untouched.
 
 // Keys. Paths use "\" (a "/" is taken as "\"); an empty path is the root itself.
 uint32_t CreateKey(Root root, const std::string& path, View view = View::Default);
@@ -76,6 +95,30 @@ uint32_t GetQword(Root root, const std::string& path, const std::string& name, u
 // Reads a DWORD and returns fallback when it is absent or not a DWORD (the usual "switch" read).
 uint32_t ReadDwordOr(Root root, const std::string& path, const std::string& name, uint32_t fallback,
                      View view = View::Default);
+
+// Narrow raw access, as the designed platform's 8-bit calls: string types (SZ, EXPAND_SZ, MULTI_SZ) travel as
+// UTF-8 with their terminators (not expanded) and are stored as UTF-16LE; other types as they stand.
+uint32_t GetValueA(Root root, const std::string& path, const std::string& name, ValueType* type,
+                   std::vector<uint8_t>* data, View view = View::Default);
+uint32_t SetValueA(Root root, const std::string& path, const std::string& name, ValueType type,
+                   const std::vector<uint8_t>& data, View view = View::Default);
+
+// The folding used to compare key paths and value names without case (Unicode simple upper-casing, as the
+// designed platform compares them). Other tables that name things the same way (services) use it too.
+std::string FoldName(const std::string& text);
+
+// Keys kept in step with other tables. A provider registered for (root, pathPrefix) answers every call on
+// that key and below it (the longest registered prefix wins); the keys on the way to the prefix exist, and each
+// shows the prefix's next element among its sub-keys. The prefix follows the view and alias rules above at
+// registration. The registry holds no lock while a provider runs, so a provider may call the registry itself;
+// a registry call made while the thread holds a MachineDb::Transaction runs inside that transaction, so a
+// provider's table and stored keys can change in one commit. Rights are checked before the provider is called. Registration is per process and
+// thread-safe; the registry keeps the provider alive until it is unregistered. A second provider for the same
+// prefix gives kErrorAlreadyExists (183); a null provider or bad prefix kErrorInvalidParameter (87).
+uint32_t RegisterVirtualKeyProvider(Root root, const std::string& pathPrefix,
+                                    std::shared_ptr<IRegistryKeyProvider> provider, View view = View::Default);
+// kErrorFileNotFound when nothing is registered for the prefix. Calls already inside the provider finish.
+uint32_t UnregisterVirtualKeyProvider(Root root, const std::string& pathPrefix, View view = View::Default);
 
 } // namespace registry
 } // namespace platform

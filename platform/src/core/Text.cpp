@@ -1,6 +1,9 @@
 #include "platform/Text.h"
 
+#include <clocale>
 #include <cwctype>
+#include <locale.h>
+#include <wctype.h>
 
 namespace platform {
 
@@ -218,7 +221,12 @@ std::string FoldCase(const std::string& text) {
         if (cp < 0x80) {
             out.push_back(static_cast<char>(cp >= 'A' && cp <= 'Z' ? cp + 32 : cp));
         } else {
-            AppendUtf8(out, static_cast<char32_t>(std::towlower(static_cast<wint_t>(cp))));
+            // The program's own locale is usually "C", which folds ASCII only: fold with the Unicode tables.
+            static locale_t unicode = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+            wint_t folded = unicode != static_cast<locale_t>(nullptr)
+                                ? ::towlower_l(static_cast<wint_t>(cp), unicode)
+                                : std::towlower(static_cast<wint_t>(cp));
+            AppendUtf8(out, static_cast<char32_t>(folded));
         }
     }
     return out;

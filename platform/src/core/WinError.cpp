@@ -41,6 +41,8 @@ const char* ErrorText(uint32_t error) {
     case kErrorBadDb: return "The configuration registry database is corrupt.";
     case kErrorBadKey: return "The configuration registry key is invalid.";
     case kErrorServiceRequestTimeout: return "The service did not respond to the start or control request in a timely fashion.";
+    case kErrorInvalidServiceControl: return "The requested control is not valid for this service.";
+    case kErrorServiceDisabled: return "The service cannot be started, either because it is disabled or because it has no enabled devices associated with it.";
     case kErrorServiceAlreadyRunning: return "An instance of the service is already running.";
     case kErrorServiceDoesNotExist: return "The specified service does not exist as an installed service.";
     case kErrorServiceCannotAcceptControl: return "The service cannot accept control messages at this time.";

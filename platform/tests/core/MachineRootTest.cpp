@@ -1,6 +1,7 @@
 #include "platform/MachineDb.h"
 #include "platform/MachineRoot.h"
 #include "platform/Path.h"
+#include "platform/Text.h"
 #include "platform/WinError.h"
 
 #include "TempMachineRoot.h"
@@ -94,4 +95,10 @@ TEST(MachineDbTest, TransactionsCommitOrRollBack) {
     ASSERT_TRUE(count.Step());
     EXPECT_EQ(count.Int(0), 1);
     EXPECT_EQ(count.Int(1), 1);
+}
+
+TEST(TextTest, FoldsCaseBeyondAscii) {
+    EXPECT_TRUE(EqualsNoCase("Software\\Kyvern Duvo Printer", "SOFTWARE\\kyvern duvo printer"));
+    EXPECT_TRUE(EqualsNoCase("\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9")); // ÉTÉ / été
+    EXPECT_FALSE(EqualsNoCase("abc", "abd"));
 }
