@@ -1,0 +1,40 @@
+#include "infra/MediaDefinition.h"
+
+#include "infra/Trace.h"
+
+namespace kyvgdi {
+namespace {
+uint64_t scaleUp(uint64_t dots, uint64_t dpi) {
+    const uint64_t product = dots * dpi;
+    return product / 300 + (product % 300 != 0 ? 1 : 0);
+}
+} // namespace
+
+MediaDefinition::MediaDefinition() { setResolution(kDefaultDpi, kDefaultDpi, kDefaultWidth, kDefaultHeight); }
+
+bool MediaDefinition::setResolution(uint32_t newDpiX, uint32_t newDpiY, uint32_t newCRWidth, uint32_t newCRHeight) {
+    trace("[KYVERN UNIDRIVER][MediaDefinition::setResolution] (ptr:%lx, dpiX:%lu, dpiY:%lu, CRWidth:%lu, "
+          "CRHeight:%lu)\r\n",
+          this, newDpiX, newDpiY, newCRWidth, newCRHeight);
+    dpiX = newDpiX;
+    dpiY = newDpiY;
+    CRWidth = newCRWidth;
+    CRHeight = newCRHeight;
+    const uint64_t w = scaleUp(newCRWidth, newDpiX);
+    const uint64_t h = scaleUp(newCRHeight, newDpiY);
+    valid_ = w > 0 && h > 0 && w <= kMaxPixels && h <= kMaxPixels && w * h <= kMaxPixels;
+    width = valid_ ? static_cast<uint32_t>(w) : 0;
+    height = valid_ ? static_cast<uint32_t>(h) : 0;
+    pixelCount = static_cast<uint64_t>(width) * height;
+    rgbSize = 3 * pixelCount;
+    monoSize = pixelCount >> 3;
+    if (!valid_) {
+        trace("[KYVERN UNIDRIVER][MediaDefinition::setResolution] ERROR - size out of range (%llu x %llu)\r\n", w, h);
+        return false;
+    }
+    trace("[KYVERN UNIDRIVER][MediaDefinition::setResolution] Length Computation from DPI - Width:%lu Height:%lu\r\n",
+          width, height);
+    return true;
+}
+
+} // namespace kyvgdi

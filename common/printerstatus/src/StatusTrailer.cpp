@@ -1,0 +1,77 @@
+#include "printerstatus/StatusTrailer.h"
+
+namespace printerstatus {
+
+namespace {
+constexpr uint8_t kStatusBlockLength = 0x10;
+constexpr uint8_t kSessionBlockLength = 0x02;
+constexpr uint8_t kExtensionBlockLength = 0x04;
+constexpr size_t kStatusBlockLengthOffset = 2;
+constexpr size_t kSessionBlockLengthOffset = 19;
+} // namespace
+
+std::vector<uint8_t> BuildStatusTrailer(const RawStatus& raw, uint16_t session, uint8_t leading0, uint8_t leading1) {
+    std::vector<uint8_t> out;
+    out.reserve(kTrailerMaxSize);
+    out.push_back(leading0);
+    out.push_back(leading1);
+    out.push_back(kStatusBlockLength);
+    for (size_t i = 0; i < 16; ++i) {
+        out.push_back(raw[i]);
+    }
+    out.push_back(kSessionBlockLength);
+    out.push_back(static_cast<uint8_t>(session >> 8));
+    out.push_back(static_cast<uint8_t>(session & 0xFF));
+    bool more = (raw[kExtensionFlagByte] & kExtensionFlagMask) != 0;
+    for (size_t k = 0; k < kMaxExtensionWords && more; ++k) {
+        const size_t first = 16 + 4 * k;
+        out.push_back(kExtensionBlockLength);
+        for (size_t i = 0; i < 4; ++i) {
+            out.push_back(raw[first + i]);
+        }
+        more = (raw[first] & kNextExtensionMask) != 0;
+    }
+    out.push_back(0);
+    return out;
+}
+
+std::vector<uint8_t> BuildStatusBuffer(const std::string& text, const RawStatus& raw, uint16_t session) {
+    std::vector<uint8_t> out(text.begin(), text.end());
+    out.push_back(0);
+    const std::vector<uint8_t> trailer = BuildStatusTrailer(raw, session);
+    out.insert(out.end(), trailer.begin(), trailer.end());
+    return out;
+}
+
+TrailerScan MeasureStatusTrailer(const uint8_t* data, size_t available, size_t* length) {
+    if (data == nullptr) {
+        available = 0;
+    }
+    // The fixed part: its two length bytes are checked as soon as they have arrived.
+    if (available > kStatusBlockLengthOffset && data[kStatusBlockLengthOffset] != kStatusBlockLength) {
+        return TrailerScan::Malformed;
+    }
+    if (available > kSessionBlockLengthOffset && data[kSessionBlockLengthOffset] != kSessionBlockLength) {
+        return TrailerScan::Malformed;
+    }
+    size_t position = kTrailerFixedSize;
+    // Then length-prefixed extension blocks up to the zero length byte that ends the frame.
+    for (size_t block = 0;; ++block) {
+        if (available <= position) {
+            return TrailerScan::Incomplete;
+        }
+        const uint8_t blockLength = data[position];
+        if (blockLength == 0) {
+            if (length != nullptr) {
+                *length = position + 1;
+            }
+            return TrailerScan::Complete;
+        }
+        if (blockLength != kExtensionBlockLength || block == kMaxExtensionWords) {
+            return TrailerScan::Malformed;
+        }
+        position += 1 + kExtensionBlockLength;
+    }
+}
+
+} // namespace printerstatus

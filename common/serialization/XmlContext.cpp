@@ -1,0 +1,10 @@
+#include "XmlContext.h"
+
+namespace serialization {
+
+void XmlContext::ClearDocument() {
+    document_.clear();
+    current_ = nullptr;
+}
+
+} // namespace serialization

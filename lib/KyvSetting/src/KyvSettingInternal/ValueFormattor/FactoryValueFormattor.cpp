@@ -1,0 +1,101 @@
+#include "FactoryValueFormattor.h"
+
+#include "KyvSettingLog.h"
+#include "Setting/ConnectorDescriptor.h"
+#include "SettingsCollection/MapFileLoader.h"
+
+#include <new>
+
+namespace KyvSettingInternal {
+
+namespace {
+
+constexpr const char* kFormatsFileKey = "formats_map_file";
+constexpr const char* kFormatsFileDefault = "formats.xml";
+constexpr const char* kRegistryFileKey = "reg_map_file";
+constexpr const char* kRegistryFileDefault = "registry_map.xml";
+
+// The lists of one connector type and direction, in the order first value map, format map, second value map.
+// The names differ in the place of the direction letter and are used exactly as written. The three lists of a
+// build are read from one reading of the file.
+struct Lists {
+    const char* first;
+    const char* format;
+    const char* second;
+};
+
+bool ListsOf(int type, bool reading, Lists* lists) {
+    switch (type) {
+    case ConnectorDescriptor::kPrinter:
+        *lists = reading ? Lists{"ValPrn1R", "FmtPrnR", "ValPrn2R"} : Lists{"ValPrn1W", "FmtPrnW", "ValPrn2W"};
+        return true;
+    case ConnectorDescriptor::kDriver:
+    case ConnectorDescriptor::kDriverDocument:
+        *lists = reading ? Lists{"ValDrv1R", "FmtDrvR", "ValDrv2R"} : Lists{"ValDrvW1", "FmtDrvW", "ValDrvW2"};
+        return true;
+    case ConnectorDescriptor::kUserInterface:
+        *lists = reading ? Lists{"ValQL11R", "FmtQL1R", "ValQL12R"} : Lists{"ValQL1W1", "FmtQL1W", "ValQL1W2"};
+        return true;
+    default:
+        return false;
+    }
+}
+
+void LogBuildFailure(int type) {
+    switch (type) {
+    case ConnectorDescriptor::kPrinter:
+        KYVSETTING_LOG(KYVBASE_LOG_ERROR, nullptr, "FactoryValueFormattor::Build failed : unable to load map (Printer)");
+        break;
+    case ConnectorDescriptor::kUserInterface:
+        KYVSETTING_LOG(KYVBASE_LOG_ERROR, nullptr, "FactoryValueFormattor::Build failed : unable to load map (QL1)");
+        break;
+    case ConnectorDescriptor::kRegistry:
+        KYVSETTING_LOG(KYVBASE_LOG_ERROR, nullptr, "FactoryValueFormattor::Build failed : unable to load map (Reg)");
+        break;
+    default:
+        KYVSETTING_LOG(KYVBASE_LOG_ERROR, nullptr, "FactoryValueFormattor::Build failed : unable to load map (Driver)");
+        break;
+    }
+}
+
+std::unique_ptr<ValueFormattor> MakeFormattor(std::unique_ptr<ValueFormattor::TextMap> first,
+                                              std::unique_ptr<ValueFormattor::TextMap> second,
+                                              std::unique_ptr<ValueFormattor::TextMap> format) {
+    try {
+        return std::make_unique<ValueFormattor>(std::move(first), std::move(second), std::move(format));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
+std::unique_ptr<ValueFormattor> FactoryValueFormattor::Build(const std::u16string& folder, int type, bool reading) {
+    if (type == ConnectorDescriptor::kRegistry) {
+        std::string file = KyvBase_GetConfig(kRegistryFileKey, kRegistryFileDefault);
+        auto map = MapFileLoader::LoadStringMap(folder, file, "RegistryMap");
+        if (map == nullptr) {
+            LogBuildFailure(type);
+            return nullptr;
+        }
+        return MakeFormattor(std::move(map), nullptr, nullptr);
+    }
+    Lists lists{};
+    if (!ListsOf(type, reading, &lists)) {
+        return MakeFormattor(nullptr, nullptr, nullptr);
+    }
+    std::string file = KyvBase_GetConfig(kFormatsFileKey, kFormatsFileDefault);
+    std::vector<std::unique_ptr<ValueFormattor::TextMap>> maps;
+    try {
+        maps = MapFileLoader::LoadStringMaps(folder, file, {lists.first, lists.format, lists.second});
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    if (maps.size() != 3 || maps[0] == nullptr || maps[1] == nullptr || maps[2] == nullptr) {
+        LogBuildFailure(type);
+        return nullptr;
+    }
+    return MakeFormattor(std::move(maps[0]), std::move(maps[2]), std::move(maps[1]));
+}
+
+} // namespace KyvSettingInternal

@@ -1,0 +1,39 @@
+#pragma once
+// The printer wire over a USB printer-class device node (/dev/usb/lpN): the node is opened once for the link
+// and read and written without blocking, waiting in poll(). The node has one channel, so a fresh status is a
+// read without a command (the printer answers a read with nothing pending with its status), made by the link
+// under the exchange lock.
+#include "ITransport.h"
+#include "PortAddress.h"
+
+#include <sys/types.h>
+
+namespace portmem {
+
+class DeviceNodeTransport : public ITransport {
+public:
+    explicit DeviceNodeTransport(const PortAddress& address);
+    ~DeviceNodeTransport() override;
+    DeviceNodeTransport(const DeviceNodeTransport&) = delete;
+    DeviceNodeTransport& operator=(const DeviceNodeTransport&) = delete;
+
+    // Opens the node read-write. Errors: 2 no such node, 5 no access, 87 the path is not a character device.
+    IoResult Open(const WaitContext& wait, uint32_t* error) override;
+    bool IsOpen() const override { return fd_ >= 0; }
+    void Close() override;
+    bool DiscardInput() override;
+    IoResult Write(const uint8_t* data, size_t count, const WaitContext& wait, uint32_t* error) override;
+    IoResult ReadSome(uint8_t* buffer, size_t size, size_t* received, const WaitContext& wait,
+                      uint32_t* error) override;
+    bool HasStatusChannel() const override { return false; }
+    std::unique_ptr<ITransport> OpenStatusChannel(const WaitContext& wait, uint32_t* error) override;
+    std::string LockKey() const override;
+    std::string Describe() const override { return address_.devicePath; }
+
+private:
+    PortAddress address_;
+    int fd_ = -1;
+    dev_t device_ = 0; // the node's device number: names of one device share the lock
+};
+
+} // namespace portmem

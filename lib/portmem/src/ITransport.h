@@ -1,0 +1,59 @@
+#pragma once
+// The byte link under a printer handle: a TCP connection or a USB printer-class device node. Calls block in
+// platform::PollWithHandles, so the wait's handles end them at once. Not thread-safe: the owning link
+// serialises its calls.
+#include "WaitContext.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace portmem {
+
+enum class IoResult {
+    Ok,
+    TimedOut, // the wait's deadline passed
+    Stopped,  // one of the wait's handles was signalled
+    Closed,   // the printer ended the link (end of stream, hang-up)
+    Failed,   // any other error (platform error in *error)
+};
+
+class ITransport {
+public:
+    virtual ~ITransport() = default;
+
+    // Opens the link (connects, opens the device node). *error: a platform error code on failure.
+    virtual IoResult Open(const WaitContext& wait, uint32_t* error) = 0;
+    virtual bool IsOpen() const = 0;
+    // Closes the link; Open may be called again. Never blocks.
+    virtual void Close() = 0;
+
+    // Drops whatever the printer sent that nobody asked for (a reply that came after its read gave up).
+    // Never blocks. False when the link turned out closed by the printer (the caller reopens it).
+    virtual bool DiscardInput() = 0;
+
+    // Writes all count bytes.
+    virtual IoResult Write(const uint8_t* data, size_t count, const WaitContext& wait, uint32_t* error) = 0;
+
+    // Waits until at least one byte has arrived and reads at most size bytes; *received is the count.
+    virtual IoResult ReadSome(uint8_t* buffer, size_t size, size_t* received, const WaitContext& wait,
+                              uint32_t* error) = 0;
+
+    // True when the transport reaches the printer over a second channel for a fresh status (TCP). USB has
+    // none: the caller reads the status on the link itself, under the exchange lock, without a command.
+    virtual bool HasStatusChannel() const = 0;
+
+    // The second channel, opened and already asked for the status (TCP: a new connection, half-closed at
+    // once); the caller reads the answer from it and drops it. Null with *error set when it fails.
+    virtual std::unique_ptr<ITransport> OpenStatusChannel(const WaitContext& wait, uint32_t* error) = 0;
+
+    // Identifies the printer device for the exchange lock: links by spooler name and by address that reach the
+    // same device give the same key.
+    virtual std::string LockKey() const = 0;
+
+    // The address for log lines.
+    virtual std::string Describe() const = 0;
+};
+
+} // namespace portmem

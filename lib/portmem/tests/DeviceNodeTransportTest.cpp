@@ -1,0 +1,219 @@
+// The USB transport over a real character device node: a pseudo-terminal in raw mode stands in for the
+// printer-class node, with a fake printer on its other side. Through the C interface, as the programs use it.
+#include "portmem.h"
+
+#include "TempMachineRoot.h"
+
+#include "printerstatus/StatusBuffer.h"
+#include "printerstatus/StatusTrailer.h"
+
+#include "platform/WinError.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <poll.h>
+#include <string>
+#include <sys/eventfd.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+long MsSince(Clock::time_point start) {
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+// A pseudo-terminal whose slave side is the "device node"; a thread on the master side answers each command
+// (bytes up to CR) with what answerFor returns (nothing for an empty string).
+class FakeUsbPrinter {
+public:
+    explicit FakeUsbPrinter(std::function<std::string(const std::string&)> answerFor)
+        : answerFor_(std::move(answerFor)) {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+            return;
+        }
+        path_ = ptsname(master_);
+        // Raw mode, kept by holding the slave open: no echo, no CR/NL translation.
+        holder_ = open(path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios mode{};
+        tcgetattr(holder_, &mode);
+        cfmakeraw(&mode);
+        tcsetattr(holder_, TCSANOW, &mode);
+        stop_ = eventfd(0, EFD_CLOEXEC);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~FakeUsbPrinter() {
+        Unplug();
+    }
+    // The device goes away: the master side closes.
+    void Unplug() {
+        if (thread_.joinable()) {
+            const uint64_t one = 1;
+            (void)!write(stop_, &one, sizeof one);
+            thread_.join();
+        }
+        for (int* fd : {&master_, &holder_, &stop_}) {
+            if (*fd >= 0) {
+                close(*fd);
+                *fd = -1;
+            }
+        }
+    }
+    const std::string& Path() const { return path_; }
+    std::string Received() const {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return received_;
+    }
+
+private:
+    void Run() {
+        std::string pending;
+        for (;;) {
+            pollfd fds[2] = {{master_, POLLIN, 0}, {stop_, POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN) != 0) {
+                return;
+            }
+            char buffer[512];
+            const ssize_t n = read(master_, buffer, sizeof buffer);
+            if (n <= 0) {
+                return;
+            }
+            {
+                std::lock_guard<std::mutex> guard(mutex_);
+                received_.append(buffer, static_cast<size_t>(n));
+            }
+            pending.append(buffer, static_cast<size_t>(n));
+            size_t cr;
+            while ((cr = pending.find('\r')) != std::string::npos) {
+                const std::string command = pending.substr(0, cr);
+                pending.erase(0, cr + 1);
+                const std::string answer = answerFor_(command);
+                if (!answer.empty()) {
+                    (void)!write(master_, answer.data(), answer.size());
+                }
+            }
+        }
+    }
+
+    std::function<std::string(const std::string&)> answerFor_;
+    int master_ = -1;
+    int holder_ = -1;
+    int stop_ = -1;
+    std::string path_;
+    mutable std::mutex mutex_;
+    std::string received_;
+    std::thread thread_;
+};
+
+printerstatus::RawStatus SampleStatus() {
+    printerstatus::RawStatus raw{};
+    raw[0] = 0x08; // one extension word
+    raw[4] = 0x80;
+    raw[16] = 0x01;
+    raw[19] = 0x7F;
+    return raw;
+}
+
+std::string AnswerWithStatus(const std::string& text) {
+    const std::vector<uint8_t> bytes = printerstatus::BuildStatusBuffer(text, SampleStatus(), 0x8005);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class PortmemDeviceNodeTest : public testing::Test {
+protected:
+    kyvtest::TempMachineRoot root_;
+};
+
+} // namespace
+
+TEST_F(PortmemDeviceNodeTest, CommandAndReplyWithStatus) {
+    FakeUsbPrinter printer([](const std::string& command) {
+        return command == "\x1bRfv" ? AnswerWithStatus("V3.2") : std::string();
+    });
+    ASSERT_FALSE(printer.Path().empty());
+    const TombleHandle handle = OpenTombleEx1(printer.Path().c_str());
+    ASSERT_NE(handle, 0u) << GetTombleLastError();
+
+    const std::string command = "\x1bRfv\r";
+    ASSERT_TRUE(WriteTombleExEx(handle, command.data(), command.size(), 2000, nullptr, 0));
+    char reply[512] = {};
+    char status[4096] = {};
+    uint32_t replyLength = 0;
+    uint32_t statusLength = 0;
+    ASSERT_TRUE(ReadWithStatus(handle, reply, sizeof reply, &replyLength, status, sizeof status, &statusLength, 2000,
+                               nullptr, 0))
+        << GetTombleLastError();
+    EXPECT_STREQ(reply, "V3.2");
+    EXPECT_EQ(replyLength, 4u);
+    const std::string expected = AnswerWithStatus("V3.2");
+    ASSERT_EQ(statusLength, expected.size());
+    EXPECT_EQ(std::string(status, statusLength), expected);
+    const printerstatus::StatusParse parse =
+        printerstatus::ParseStatusBuffer(reinterpret_cast<uint8_t*>(status), statusLength);
+    EXPECT_TRUE(parse.valid);
+    EXPECT_EQ(parse.session, 0x8005);
+    EXPECT_EQ(parse.rawStatus, SampleStatus());
+    // Exactly the command went to the device: nothing added.
+    EXPECT_EQ(printer.Received(), command);
+    EXPECT_TRUE(CloseTomble(handle));
+}
+
+TEST_F(PortmemDeviceNodeTest, SilentDeviceTimesOut) {
+    FakeUsbPrinter printer([](const std::string&) { return std::string(); });
+    const TombleHandle handle = OpenTombleEx1(printer.Path().c_str());
+    ASSERT_NE(handle, 0u);
+    const std::string command = "\x1bRfv\r";
+    ASSERT_TRUE(WriteTombleExEx(handle, command.data(), command.size(), 2000, nullptr, 0));
+    char reply[64];
+    char status[4096];
+    uint32_t replyLength = 99;
+    uint32_t statusLength = 99;
+    const Clock::time_point start = Clock::now();
+    EXPECT_FALSE(ReadWithStatus(handle, reply, sizeof reply, &replyLength, status, sizeof status, &statusLength, 300,
+                                nullptr, 0));
+    const long elapsed = MsSince(start);
+    EXPECT_EQ(GetTombleLastError(), platform::kErrorTimeout);
+    EXPECT_GE(elapsed, 300);
+    EXPECT_LE(elapsed, 330);
+    EXPECT_STREQ(reply, "Time out");
+    EXPECT_STREQ(status, "Time out");
+    EXPECT_EQ(statusLength, 9u);
+
+    // A status read on the one channel of the node: a read without a command, answered with nothing here.
+    EXPECT_FALSE(ReadStatusExEx(handle, status, sizeof status, &statusLength, 200, nullptr, 0));
+    EXPECT_STREQ(status, "Time out");
+    EXPECT_TRUE(CloseTomble(handle));
+}
+
+TEST_F(PortmemDeviceNodeTest, UnpluggedDeviceFailsCleanly) {
+    FakeUsbPrinter printer([](const std::string&) { return std::string(); });
+    const TombleHandle handle = OpenTombleEx1(printer.Path().c_str());
+    ASSERT_NE(handle, 0u);
+    printer.Unplug();
+    const std::string command = "\x1bRfv\r";
+    const Clock::time_point start = Clock::now();
+    EXPECT_FALSE(WriteTombleExEx(handle, command.data(), command.size(), 5000, nullptr, 0));
+    char reply[64];
+    uint32_t length = 0;
+    EXPECT_FALSE(ReadTombleExEx(handle, reply, sizeof reply, &length, 5000, nullptr, 0));
+    EXPECT_LT(MsSince(start), 1000);
+    EXPECT_TRUE(CloseTomble(handle));
+}
+
+TEST_F(PortmemDeviceNodeTest, PathsThatAreNoDevice) {
+    EXPECT_EQ(OpenTombleEx1("/dev/no-such-printer-node"), 0u);
+    EXPECT_EQ(GetTombleLastError(), platform::kErrorFileNotFound);
+    const std::string file = root_.Path() + "/not-a-device";
+    close(open(file.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+    EXPECT_EQ(OpenTombleEx1(file.c_str()), 0u);
+    EXPECT_EQ(GetTombleLastError(), platform::kErrorInvalidParameter);
+}

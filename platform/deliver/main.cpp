@@ -1,0 +1,66 @@
+// kyvdeliver PRINTER: delivers the printer's queued jobs, then ends.
+// Exit codes: 0 done (or another delivery of the printer runs), 1 unknown printer or unusable machine root,
+// 2 usage.
+#include "PortmemTransportFactory.h"
+
+#include "platform/DebugOutput.h"
+#include "platform/JobDelivery.h"
+#include "platform/LocalPortTransportFactory.h"
+#include "platform/MachineRoot.h"
+#include "platform/Spooler.h"
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+// A printer that takes nothing for this long fails the job rather than holding the queue forever.
+constexpr uint32_t kWriteTimeoutMs = 60000;
+
+// Tries the printer I/O library first, then the layer's own ports.
+class DeliveryTransports : public platform::IJobTransportFactory {
+public:
+    std::unique_ptr<platform::IJobTransport> CreateTransport(const platform::spooler::PrinterRecord& printer,
+                                                             const platform::spooler::PortRecord& port) override {
+        if (auto transport = portmem_.CreateTransport(printer, port)) {
+            return transport;
+        }
+        return local_.CreateTransport(printer, port);
+    }
+
+private:
+    PortmemTransportFactory portmem_{kWriteTimeoutMs};
+    platform::LocalPortTransportFactory local_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s PRINTER\n", argv[0]);
+        return 2;
+    }
+    // A reader that goes away must fail the write, not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    try {
+        std::string reason;
+        if (!platform::PrepareMachineRoot(&reason)) {
+            platform::OutputDebugLine("[spooler] kyvdeliver: " + reason);
+            return 1;
+        }
+        DeliveryTransports transports;
+        // The language monitor of the printer's driver (talking to the centre service for supervised printers)
+        // is handed to the delivery here once it exists; until then jobs go straight to the port.
+        platform::JobDelivery delivery(argv[1], &transports, nullptr);
+        if (!delivery.Initialize()) {
+            platform::spooler::PrinterRecord record;
+            return platform::spooler::GetPrinterRecord(argv[1], &record) == 0 ? 0 : 1;
+        }
+        delivery.Run();
+        return 0;
+    } catch (const std::exception& e) {
+        platform::OutputDebugLine(std::string("[spooler] kyvdeliver: ") + e.what());
+        return 1;
+    }
+}

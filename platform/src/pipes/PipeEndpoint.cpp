@@ -1,0 +1,486 @@
+#include "PipeEndpoint.h"
+
+#include "PipeIo.h"
+
+#include "platform/DebugOutput.h"
+#include "platform/MachineRoot.h"
+#include "platform/PipeWire.h"
+#include "platform/Waitable.h"
+#include "platform/WinError.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+
+namespace platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A connecting client sends its request right after connect; one that stays silent this long is dropped.
+constexpr auto kRequestTimeout = std::chrono::milliseconds(2000);
+// Clients between accept and their answer, waiting ones included; beyond it new ones are dropped at once.
+constexpr size_t kMaxClientsInFlight = 512;
+constexpr const char kLockFolder[] = "lock";
+constexpr const char kLockPrefix[] = "pipe.";
+
+// The endpoints of this process, by socket path.
+std::mutex& RegistryMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::map<std::string, std::shared_ptr<PipeEndpoint>>& Registry() {
+    static std::map<std::string, std::shared_ptr<PipeEndpoint>> endpoints;
+    return endpoints;
+}
+
+int MillisecondsUntil(Clock::time_point when, Clock::time_point now) {
+    if (when <= now) {
+        return 0;
+    }
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when - now + std::chrono::microseconds(999));
+    return static_cast<int>(std::min<int64_t>(ms.count(), 0x7FFFFFFF));
+}
+
+std::string PeerText(const PeerCredentials& peer) {
+    return "uid " + std::to_string(peer.uid) + ", pid " + std::to_string(peer.pid);
+}
+
+} // namespace
+
+struct PipeEndpoint::PendingClient {
+    UniqueFd fd;
+    PeerCredentials peer;
+    uint8_t request[kPipeRequestSize] = {};
+    size_t received = 0;
+    Clock::time_point deadline;
+};
+
+struct PipeEndpoint::WaitingClient {
+    UniqueFd fd;
+    bool limited = true;
+    Clock::time_point deadline;
+};
+
+void SignalEventFd(int fd) {
+    uint64_t one = 1;
+    while (::write(fd, &one, sizeof(one)) < 0 && errno == EINTR) {
+    }
+}
+
+void DrainEventFd(int fd) {
+    uint64_t count;
+    while (::read(fd, &count, sizeof(count)) < 0 && errno == EINTR) {
+    }
+}
+
+PipeEndpoint::PipeEndpoint(const std::string& name, const PipeLocation& location, const PipeServerOptions& options)
+    : name_(name), location_(location), type_(options.type), access_(options.access),
+      maxInstances_(options.maxInstances),
+      defaultTimeoutMs_(options.defaultTimeoutMs == 0 ? kPipeDefaultTimeoutMs : options.defaultTimeoutMs),
+      serverUid_(static_cast<uint32_t>(::geteuid())), serverPid_(static_cast<uint32_t>(::getpid())) {}
+
+PipeEndpoint::~PipeEndpoint() { Shutdown(); }
+
+std::shared_ptr<PipeInstanceSlot> PipeEndpoint::AddInstance(const std::string& name, const PipeLocation& location,
+                                                            const PipeServerOptions& options,
+                                                            std::shared_ptr<PipeEndpoint>* endpoint,
+                                                            uint32_t* error) {
+    auto slot = std::make_shared<PipeInstanceSlot>();
+    slot->readMode = options.readMode;
+    slot->wakeFd.Reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!slot->wakeFd.Valid()) {
+        *error = kErrorNoSystemResources;
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> registryLock(RegistryMutex());
+    auto& endpoints = Registry();
+    auto found = endpoints.find(location.path);
+    std::shared_ptr<PipeEndpoint> owner;
+    if (found == endpoints.end()) {
+        owner.reset(new PipeEndpoint(name, location, options));
+        if (!owner->Start(error)) {
+            return nullptr;
+        }
+        endpoints[location.path] = owner;
+    } else {
+        owner = found->second;
+        if (options.firstInstance || options.type != owner->type_) {
+            *error = kErrorAccessDenied;
+            return nullptr;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(owner->mutex_);
+        if (owner->slots_.size() >= owner->maxInstances_) {
+            *error = kErrorPipeBusy;
+            return nullptr;
+        }
+        owner->slots_.push_back(slot);
+    }
+    owner->WakeAcceptor();
+    *endpoint = owner;
+    *error = kErrorSuccess;
+    return slot;
+}
+
+void PipeEndpoint::RemoveInstance(const std::shared_ptr<PipeEndpoint>& endpoint,
+                                  const std::shared_ptr<PipeInstanceSlot>& slot) {
+    std::lock_guard<std::mutex> registryLock(RegistryMutex());
+    bool last;
+    {
+        std::lock_guard<std::mutex> lock(endpoint->mutex_);
+        auto& slots = endpoint->slots_;
+        slots.erase(std::remove(slots.begin(), slots.end(), slot), slots.end());
+        last = slots.empty();
+    }
+    if (last && !endpoint->shut_) {
+        // Shut under the registry's lock: a new server of the name in this process must find the lock free.
+        endpoint->Shutdown();
+        auto& endpoints = Registry();
+        auto found = endpoints.find(endpoint->location_.path);
+        if (found != endpoints.end() && found->second == endpoint) {
+            endpoints.erase(found);
+        }
+    }
+}
+
+bool PipeEndpoint::Start(uint32_t* error) {
+    const std::string& path = location_.path;
+    lockPath_ = RunSubfolder(kLockFolder) + "/" + kLockPrefix + location_.fileName;
+    // The lock proves that this process serves the name. Its file is removed by the owner that ends, so a
+    // lock taken on a file that is no longer at the path is stale: open the new one and try again.
+    for (int attempt = 0; attempt < 8 && !lockFd_.Valid(); ++attempt) {
+        UniqueFd fd(::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0660));
+        if (!fd.Valid()) {
+            OutputDebugLine("[pipes] cannot open the lock \"" + lockPath_ + "\": " + std::strerror(errno));
+            *error = errno == EACCES ? kErrorAccessDenied : kErrorGenFailure;
+            return false;
+        }
+        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK) {
+                OutputDebugLine("[pipes] the pipe \"" + name_ + "\" is served by another process");
+                *error = kErrorAccessDenied;
+            } else {
+                OutputDebugLine("[pipes] cannot lock \"" + lockPath_ + "\": " + std::strerror(errno));
+                *error = kErrorGenFailure;
+            }
+            return false;
+        }
+        struct stat held, current;
+        if (::fstat(fd.Get(), &held) == 0 && ::stat(lockPath_.c_str(), &current) == 0 &&
+            held.st_dev == current.st_dev && held.st_ino == current.st_ino) {
+            ::fchmod(fd.Get(), 0660);
+            lockFd_ = std::move(fd);
+        }
+    }
+    if (!lockFd_.Valid()) {
+        OutputDebugLine("[pipes] the lock \"" + lockPath_ + "\" keeps changing hands");
+        *error = kErrorGenFailure;
+        return false;
+    }
+
+    // Nobody serves the name: a socket file there was left by a server that died.
+    ::unlink(path.c_str());
+    listenFd_.Reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    sockaddr_un address;
+    unsigned length = 0;
+    if (!listenFd_.Valid() || !MakeSocketAddress(path, &address, &length) ||
+        ::bind(listenFd_.Get(), reinterpret_cast<sockaddr*>(&address), length) != 0) {
+        OutputDebugLine("[pipes] cannot bind \"" + path + "\": " + std::strerror(errno));
+        *error = errno == EACCES ? kErrorAccessDenied : kErrorGenFailure;
+        Shutdown();
+        return false;
+    }
+    // "Local users" may all connect; the other kinds are checked by credentials, and the mode keeps other
+    // users off the socket as well.
+    ::chmod(path.c_str(), access_ == PipeAccess::LocalUsers ? 0666 : 0600);
+    if (::listen(listenFd_.Get(), SOMAXCONN) != 0) {
+        OutputDebugLine("[pipes] cannot listen on \"" + path + "\": " + std::strerror(errno));
+        *error = kErrorGenFailure;
+        Shutdown();
+        return false;
+    }
+    acceptorWakeFd_.Reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!acceptorWakeFd_.Valid()) {
+        *error = kErrorNoSystemResources;
+        Shutdown();
+        return false;
+    }
+    try {
+        acceptor_ = std::thread(&PipeEndpoint::AcceptorMain, this);
+    } catch (const std::exception& e) {
+        OutputDebugLine(std::string("[pipes] cannot start the acceptor: ") + e.what());
+        *error = kErrorNoSystemResources;
+        Shutdown();
+        return false;
+    }
+    return true;
+}
+
+void PipeEndpoint::Shutdown() {
+    if (shut_) {
+        return;
+    }
+    shut_ = true;
+    if (acceptor_.joinable()) {
+        stopping_ = true;
+        WakeAcceptor();
+        acceptor_.join();
+    }
+    if (listenFd_.Valid()) {
+        ::unlink(location_.path.c_str());
+        listenFd_.Reset();
+    }
+    if (lockFd_.Valid()) {
+        ::unlink(lockPath_.c_str());
+        lockFd_.Reset();
+    }
+}
+
+void PipeEndpoint::WakeAcceptor() {
+    if (acceptorWakeFd_.Valid()) {
+        SignalEventFd(acceptorWakeFd_.Get());
+    }
+}
+
+bool PipeEndpoint::AllowedNoLock(const PeerCredentials& peer) const {
+    switch (access_) {
+    case PipeAccess::LocalUsers:
+        return true;
+    case PipeAccess::SameUser:
+        return peer.uid == serverUid_;
+    case PipeAccess::SameProcess:
+        return peer.pid == serverPid_;
+    }
+    return false;
+}
+
+std::shared_ptr<PipeInstanceSlot> PipeEndpoint::ListeningSlotNoLock() const {
+    // An instance blocked in Connect first, so that its call succeeds; else the oldest listening one.
+    std::shared_ptr<PipeInstanceSlot> first;
+    for (const auto& slot : slots_) {
+        if (slot->state != PipeInstanceSlot::State::Listening) {
+            continue;
+        }
+        if (slot->inConnect) {
+            return slot;
+        }
+        if (!first) {
+            first = slot;
+        }
+    }
+    return first;
+}
+
+bool PipeEndpoint::AnyListening() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ListeningSlotNoLock() != nullptr;
+}
+
+bool PipeEndpoint::SendHello(int fd, uint32_t result) {
+    PipeHello hello;
+    hello.result = result;
+    hello.flags = type_ == PipeType::Message ? kPipeHelloMessageType : 0;
+    uint8_t out[kPipeHelloSize];
+    EncodePipeHello(hello, out);
+    return SendSmall(fd, out, sizeof(out));
+}
+
+void PipeEndpoint::AnswerOpen(UniqueFd fd, const PeerCredentials& peer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!AllowedNoLock(peer)) {
+        OutputDebugLine("[pipes] \"" + name_ + "\" refused a client (" + PeerText(peer) + ")");
+        SendHello(fd.Get(), kErrorAccessDenied);
+        return;
+    }
+    std::shared_ptr<PipeInstanceSlot> slot = ListeningSlotNoLock();
+    if (!slot) {
+        SendHello(fd.Get(), kErrorPipeBusy);
+        return;
+    }
+    // The hello goes before the hand-over, so nothing the instance writes can come before it.
+    if (!SendHello(fd.Get(), kErrorSuccess)) {
+        return; // the client is gone already
+    }
+    slot->connection = std::make_shared<PipeConnection>(std::move(fd), type_, slot->readMode, peer);
+    slot->state = PipeInstanceSlot::State::Connected;
+    SignalEventFd(slot->wakeFd.Get());
+}
+
+PipeEndpoint::RequestState PipeEndpoint::ReadRequest(PendingClient* client, std::vector<WaitingClient>* waiting) {
+    for (;;) {
+        ssize_t n = ::recv(client->fd.Get(), client->request + client->received,
+                           sizeof(client->request) - client->received, MSG_DONTWAIT);
+        if (n > 0) {
+            client->received += static_cast<size_t>(n);
+            if (client->received == sizeof(client->request)) {
+                break;
+            }
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return RequestState::Incomplete;
+        }
+        return RequestState::Done; // gone before it asked
+    }
+    PipeRequest request;
+    if (!DecodePipeRequest(client->request, &request)) {
+        OutputDebugLine("[pipes] \"" + name_ + "\": dropped a client that is not a pipe client (" +
+                        PeerText(client->peer) + ")");
+        return RequestState::Done;
+    }
+    if (request.request == kPipeRequestOpen) {
+        AnswerOpen(std::move(client->fd), client->peer);
+        return RequestState::Done;
+    }
+    if (request.request != kPipeRequestWait) {
+        return RequestState::Done;
+    }
+    if (AnyListening()) {
+        SendHello(client->fd.Get(), kErrorSuccess);
+        return RequestState::Done;
+    }
+    WaitingClient waiter;
+    waiter.fd = std::move(client->fd);
+    uint32_t timeoutMs = request.timeoutMs == kPipeWaitDefault ? defaultTimeoutMs_ : request.timeoutMs;
+    waiter.limited = timeoutMs != kInfinite;
+    waiter.deadline = Clock::now() + std::chrono::milliseconds(waiter.limited ? timeoutMs : 0);
+    waiting->push_back(std::move(waiter));
+    return RequestState::Waiting;
+}
+
+void PipeEndpoint::AcceptNew(std::vector<PendingClient>* pending, std::vector<WaitingClient>* waiting) {
+    for (;;) {
+        UniqueFd fd(::accept4(listenFd_.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (!fd.Valid()) {
+            if (errno == EINTR || errno == ECONNABORTED) {
+                continue;
+            }
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                OutputDebugLine("[pipes] accept on \"" + location_.path + "\" failed: " + std::strerror(errno));
+            }
+            return;
+        }
+        if (pending->size() + waiting->size() >= kMaxClientsInFlight) {
+            continue; // dropped: the client reads the end and reports the pipe gone
+        }
+        PendingClient client;
+        client.fd = std::move(fd);
+        client.peer = ReadPeerCredentials(client.fd.Get());
+        client.deadline = Clock::now() + kRequestTimeout;
+        // The request is usually there already: answer without another round through poll.
+        if (ReadRequest(&client, waiting) == RequestState::Incomplete) {
+            pending->push_back(std::move(client));
+        }
+    }
+}
+
+void PipeEndpoint::AcceptorMain() {
+    try {
+        AcceptorLoop();
+    } catch (const std::exception& e) {
+        OutputDebugLine("[pipes] the acceptor of \"" + name_ + "\" failed: " + e.what());
+    } catch (...) {
+        OutputDebugLine("[pipes] the acceptor of \"" + name_ + "\" failed");
+    }
+}
+
+void PipeEndpoint::AcceptorLoop() {
+    std::vector<PendingClient> pending;
+    std::vector<WaitingClient> waiting;
+    std::vector<pollfd> fds;
+    while (!stopping_) {
+        Clock::time_point now = Clock::now();
+        int timeoutMs = -1;
+        auto consider = [&](Clock::time_point when) {
+            int ms = MillisecondsUntil(when, now);
+            timeoutMs = timeoutMs < 0 ? ms : std::min(timeoutMs, ms);
+        };
+        for (const PendingClient& client : pending) {
+            consider(client.deadline);
+        }
+        for (const WaitingClient& client : waiting) {
+            if (client.limited) {
+                consider(client.deadline);
+            }
+        }
+        fds.clear();
+        fds.push_back({acceptorWakeFd_.Get(), POLLIN, 0});
+        fds.push_back({listenFd_.Get(), POLLIN, 0});
+        for (const PendingClient& client : pending) {
+            fds.push_back({client.fd.Get(), POLLIN, 0});
+        }
+        for (const WaitingClient& client : waiting) {
+            fds.push_back({client.fd.Get(), POLLIN, 0}); // readable only when the client gave up (or misbehaves)
+        }
+        const size_t firstPending = 2;
+        const size_t firstWaiting = firstPending + pending.size();
+        const size_t polledWaiting = waiting.size();
+        int result = PollWithHandles(fds.data(), fds.size(), {}, timeoutMs);
+        if (result == kPollError) {
+            OutputDebugLine("[pipes] the acceptor of \"" + name_ + "\" cannot wait: " + std::strerror(errno));
+            break;
+        }
+        if (stopping_) {
+            break;
+        }
+        auto ready = [&](size_t index) { return result == kPollFdReady && fds[index].revents != 0; };
+        if (ready(0)) {
+            DrainEventFd(acceptorWakeFd_.Get());
+        }
+        now = Clock::now();
+        std::vector<PendingClient> stillPending;
+        for (size_t i = 0; i < pending.size(); ++i) {
+            PendingClient& client = pending[i];
+            if (ready(firstPending + i)) {
+                if (ReadRequest(&client, &waiting) != RequestState::Incomplete) {
+                    continue;
+                }
+            } else if (client.deadline <= now) {
+                continue; // silent too long: dropped
+            }
+            stillPending.push_back(std::move(client));
+        }
+        pending = std::move(stillPending);
+        // Clients that ReadRequest just added to waiting come after the polled ones.
+        std::vector<WaitingClient> stillWaiting;
+        for (size_t i = 0; i < waiting.size(); ++i) {
+            WaitingClient& client = waiting[i];
+            if (i < polledWaiting && ready(firstWaiting + i)) {
+                continue; // the client gave up
+            }
+            if (client.limited && client.deadline <= now) {
+                SendHello(client.fd.Get(), kErrorSemTimeout);
+                continue;
+            }
+            stillWaiting.push_back(std::move(client));
+        }
+        waiting = std::move(stillWaiting);
+        if (ready(1)) {
+            AcceptNew(&pending, &waiting);
+        }
+        if (!waiting.empty() && AnyListening()) {
+            for (WaitingClient& client : waiting) {
+                SendHello(client.fd.Get(), kErrorSuccess);
+            }
+            waiting.clear();
+        }
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,101 @@
+#pragma once
+// What one process owns of a pipe name: the flock that proves the name is served here, the listening socket,
+// the acceptor thread that answers every connecting client, and the server instances it hands clients to.
+#include "PipeConnection.h"
+#include "PipeName.h"
+#include "UniqueFd.h"
+
+#include "platform/NamedPipeTypes.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+// The state of one server instance that the acceptor shares. Every field is guarded by the endpoint's mutex.
+struct PipeInstanceSlot {
+    enum class State { Listening, Connected, Closed };
+    State state = State::Listening;
+    bool inConnect = false; // a Connect call waits on wakeFd
+    PipeReadMode readMode = PipeReadMode::Byte;
+    std::shared_ptr<PipeConnection> connection;
+    UniqueFd wakeFd; // eventfd, written when a client is handed over or the instance is closed
+};
+
+class PipeEndpoint {
+public:
+    // Adds a server instance for the pipe at location. The first instance of a name in this process creates
+    // the endpoint: takes the name's lock (kErrorAccessDenied when another process holds it), removes a
+    // socket file left by a server that died, binds and listens, starts the acceptor. Later instances must
+    // ask for the same type (else kErrorAccessDenied) and stay within the first one's instance count (else
+    // kErrorPipeBusy). Null with *error on failure; else *endpoint is the endpoint. Thread-safe.
+    static std::shared_ptr<PipeInstanceSlot> AddInstance(const std::string& name, const PipeLocation& location,
+                                                         const PipeServerOptions& options,
+                                                         std::shared_ptr<PipeEndpoint>* endpoint, uint32_t* error);
+
+    // Removes a closed instance. The last one shuts the endpoint: the acceptor stops, the socket file and the
+    // lock go, and clients find the pipe absent. Thread-safe.
+    static void RemoveInstance(const std::shared_ptr<PipeEndpoint>& endpoint,
+                               const std::shared_ptr<PipeInstanceSlot>& slot);
+
+    ~PipeEndpoint();
+    PipeEndpoint(const PipeEndpoint&) = delete;
+    PipeEndpoint& operator=(const PipeEndpoint&) = delete;
+
+    // Guards every PipeInstanceSlot of this endpoint.
+    std::mutex& Mutex() { return mutex_; }
+
+    // Tells the acceptor that an instance listens (again), so that clients waiting for one are answered.
+    void WakeAcceptor();
+
+    PipeType Type() const { return type_; }
+
+private:
+    PipeEndpoint(const std::string& name, const PipeLocation& location, const PipeServerOptions& options);
+    bool Start(uint32_t* error);
+    void Shutdown();
+
+    struct PendingClient;
+    struct WaitingClient;
+    enum class RequestState { Incomplete, Done, Waiting };
+
+    void AcceptorMain();
+    void AcceptorLoop();
+    void AcceptNew(std::vector<PendingClient>* pending, std::vector<WaitingClient>* waiting);
+    RequestState ReadRequest(PendingClient* client, std::vector<WaitingClient>* waiting);
+    void AnswerOpen(UniqueFd fd, const PeerCredentials& peer);
+    bool AllowedNoLock(const PeerCredentials& peer) const;
+    std::shared_ptr<PipeInstanceSlot> ListeningSlotNoLock() const;
+    bool AnyListening();
+    bool SendHello(int fd, uint32_t result);
+
+    const std::string name_;
+    const PipeLocation location_;
+    const PipeType type_;
+    const PipeAccess access_;
+    const uint32_t maxInstances_;
+    const uint32_t defaultTimeoutMs_;
+    const uint32_t serverUid_;
+    const uint32_t serverPid_;
+
+    std::string lockPath_;
+    UniqueFd lockFd_;
+    UniqueFd listenFd_;
+    UniqueFd acceptorWakeFd_;
+    std::atomic<bool> stopping_{false};
+    std::thread acceptor_;
+    bool shut_ = false; // guarded by the registry's lock
+
+    std::mutex mutex_;
+    std::vector<std::shared_ptr<PipeInstanceSlot>> slots_; // in creation order
+};
+
+// Writes and drains the eventfds that wake waits of this module.
+void SignalEventFd(int fd);
+void DrainEventFd(int fd);
+
+} // namespace platform

@@ -1,0 +1,256 @@
+#include "platform/PipeServer.h"
+
+#include "PipeConnection.h"
+#include "PipeEndpoint.h"
+#include "PipeIo.h"
+#include "PipeName.h"
+
+#include "platform/WinError.h"
+
+#include <poll.h>
+
+namespace platform {
+
+class PipeServer::Impl {
+public:
+    std::string name;
+    std::shared_ptr<PipeEndpoint> endpoint;
+    std::shared_ptr<PipeInstanceSlot> slot;
+
+    // The connected client's connection, or null with kErrorPipeListening / kErrorInvalidHandle.
+    std::shared_ptr<PipeConnection> Connection(uint32_t* error) const {
+        std::lock_guard<std::mutex> lock(endpoint->Mutex());
+        switch (slot->state) {
+        case PipeInstanceSlot::State::Connected:
+            return slot->connection;
+        case PipeInstanceSlot::State::Listening:
+            *error = kErrorPipeListening;
+            return nullptr;
+        case PipeInstanceSlot::State::Closed:
+            break;
+        }
+        *error = kErrorInvalidHandle;
+        return nullptr;
+    }
+};
+
+namespace {
+
+bool Fail(uint32_t error) {
+    SetLastError(error);
+    return false;
+}
+
+bool Finish(bool ok, uint32_t error) {
+    SetLastError(error);
+    return ok;
+}
+
+} // namespace
+
+PipeServer::PipeServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+PipeServer::~PipeServer() { Close(); }
+
+std::unique_ptr<PipeServer> PipeServer::Create(const std::string& name, const PipeServerOptions& options,
+                                               uint32_t* error) {
+    uint32_t result = kErrorSuccess;
+    std::unique_ptr<PipeServer> server;
+    PipeLocation location;
+    if (options.maxInstances == 0 || options.maxInstances > kPipeUnlimitedInstances ||
+        (options.type == PipeType::Byte && options.readMode == PipeReadMode::Message)) {
+        result = kErrorInvalidParameter;
+    } else if (ResolvePipeName(name, true, &location, &result)) {
+        auto impl = std::make_unique<Impl>();
+        impl->name = name;
+        impl->slot = PipeEndpoint::AddInstance(name, location, options, &impl->endpoint, &result);
+        if (impl->slot) {
+            server.reset(new PipeServer(std::move(impl)));
+        }
+    }
+    if (error != nullptr) {
+        *error = result;
+    }
+    SetLastError(result);
+    return server;
+}
+
+bool PipeServer::Connect(uint32_t timeoutMs, const std::vector<Waitable*>& stopEvents) {
+    Deadline deadline(timeoutMs);
+    uint32_t stopped = CheckStopEvents(stopEvents);
+    if (stopped != kErrorSuccess) {
+        return Fail(stopped);
+    }
+    Impl& d = *impl_;
+    PipeInstanceSlot& slot = *d.slot;
+    std::shared_ptr<PipeConnection> present;
+    {
+        std::lock_guard<std::mutex> lock(d.endpoint->Mutex());
+        DrainEventFd(slot.wakeFd.Get());
+        if (slot.state == PipeInstanceSlot::State::Closed) {
+            return Fail(kErrorInvalidHandle);
+        }
+        if (slot.state == PipeInstanceSlot::State::Connected) {
+            present = slot.connection;
+        } else {
+            slot.inConnect = true;
+        }
+    }
+    if (present) {
+        // The client came before this call; it may have gone again since.
+        return Fail(present->PeerLeft() ? kErrorNoData : kErrorPipeConnected);
+    }
+    uint32_t result;
+    for (;;) {
+        result = WaitForSocket(slot.wakeFd.Get(), POLLIN, deadline, stopEvents);
+        std::lock_guard<std::mutex> lock(d.endpoint->Mutex());
+        DrainEventFd(slot.wakeFd.Get());
+        if (result == kErrorOperationAborted || result == kErrorInvalidParameter) {
+            break; // a stop wins, even over a client that arrived at the same time (it stays connected)
+        }
+        if (slot.state == PipeInstanceSlot::State::Connected) {
+            result = kErrorSuccess;
+            break;
+        }
+        if (slot.state == PipeInstanceSlot::State::Closed) {
+            result = kErrorInvalidHandle;
+            break;
+        }
+        if (result != kErrorSuccess) {
+            break;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(d.endpoint->Mutex());
+        slot.inConnect = false;
+    }
+    return Finish(result == kErrorSuccess, result);
+}
+
+bool PipeServer::Disconnect() {
+    Impl& d = *impl_;
+    std::shared_ptr<PipeConnection> dropped;
+    {
+        std::lock_guard<std::mutex> lock(d.endpoint->Mutex());
+        if (d.slot->state == PipeInstanceSlot::State::Closed) {
+            return Fail(kErrorInvalidHandle);
+        }
+        if (d.slot->state == PipeInstanceSlot::State::Connected) {
+            dropped = std::move(d.slot->connection);
+            d.slot->state = PipeInstanceSlot::State::Listening;
+        }
+    }
+    if (dropped) {
+        dropped->Shutdown(); // ends calls still blocked on it; the socket closes with its last user
+        dropped.reset();
+        d.endpoint->WakeAcceptor();
+    }
+    return Finish(true, kErrorSuccess);
+}
+
+bool PipeServer::Read(void* buffer, size_t size, size_t* bytesRead, uint32_t timeoutMs,
+                      const std::vector<Waitable*>& stopEvents) {
+    if (bytesRead != nullptr) {
+        *bytesRead = 0;
+    }
+    uint32_t error = kErrorSuccess;
+    std::shared_ptr<PipeConnection> connection = impl_->Connection(&error);
+    if (!connection) {
+        return Fail(error);
+    }
+    bool ok = connection->Read(buffer, size, bytesRead, timeoutMs, stopEvents, &error);
+    return Finish(ok, error);
+}
+
+bool PipeServer::Write(const void* data, size_t size, size_t* bytesWritten, uint32_t timeoutMs,
+                       const std::vector<Waitable*>& stopEvents) {
+    if (bytesWritten != nullptr) {
+        *bytesWritten = 0;
+    }
+    uint32_t error = kErrorSuccess;
+    std::shared_ptr<PipeConnection> connection = impl_->Connection(&error);
+    if (!connection) {
+        return Fail(error);
+    }
+    bool ok = connection->Write(data, size, bytesWritten, timeoutMs, stopEvents, &error);
+    return Finish(ok, error);
+}
+
+bool PipeServer::Flush(uint32_t timeoutMs, const std::vector<Waitable*>& stopEvents) {
+    uint32_t error = kErrorSuccess;
+    std::shared_ptr<PipeConnection> connection = impl_->Connection(&error);
+    if (!connection) {
+        return Fail(error);
+    }
+    bool ok = connection->Flush(timeoutMs, stopEvents, &error);
+    return Finish(ok, error);
+}
+
+bool PipeServer::SetReadMode(PipeReadMode mode) {
+    Impl& d = *impl_;
+    if (mode == PipeReadMode::Message && d.endpoint->Type() != PipeType::Message) {
+        return Fail(kErrorInvalidParameter);
+    }
+    std::shared_ptr<PipeConnection> connection;
+    {
+        std::lock_guard<std::mutex> lock(d.endpoint->Mutex());
+        if (d.slot->state == PipeInstanceSlot::State::Closed) {
+            return Fail(kErrorInvalidHandle);
+        }
+        d.slot->readMode = mode;
+        connection = d.slot->connection;
+    }
+    uint32_t error = kErrorSuccess;
+    if (connection) {
+        connection->SetReadMode(mode, &error);
+    }
+    return Finish(error == kErrorSuccess, error);
+}
+
+PipeReadMode PipeServer::ReadMode() const {
+    std::lock_guard<std::mutex> lock(impl_->endpoint->Mutex());
+    return impl_->slot->readMode;
+}
+
+PipeType PipeServer::Type() const { return impl_->endpoint->Type(); }
+
+bool PipeServer::IsConnected() const {
+    std::lock_guard<std::mutex> lock(impl_->endpoint->Mutex());
+    return impl_->slot->state == PipeInstanceSlot::State::Connected;
+}
+
+uint32_t PipeServer::PeerUid() const {
+    uint32_t error;
+    std::shared_ptr<PipeConnection> connection = impl_->Connection(&error);
+    return connection ? connection->Peer().uid : kPipeNoPeer;
+}
+
+uint32_t PipeServer::PeerPid() const {
+    uint32_t error;
+    std::shared_ptr<PipeConnection> connection = impl_->Connection(&error);
+    return connection ? connection->Peer().pid : kPipeNoPeer;
+}
+
+void PipeServer::Close() {
+    Impl& d = *impl_;
+    std::shared_ptr<PipeConnection> dropped;
+    {
+        std::lock_guard<std::mutex> lock(d.endpoint->Mutex());
+        if (d.slot->state == PipeInstanceSlot::State::Closed) {
+            return;
+        }
+        d.slot->state = PipeInstanceSlot::State::Closed;
+        dropped = std::move(d.slot->connection);
+        SignalEventFd(d.slot->wakeFd.Get()); // a Connect blocked on another thread returns
+    }
+    if (dropped) {
+        dropped->Shutdown();
+        dropped.reset();
+    }
+    PipeEndpoint::RemoveInstance(d.endpoint, d.slot);
+    SetLastError(kErrorSuccess);
+}
+
+const std::string& PipeServer::Name() const { return impl_->name; }
+
+} // namespace platform

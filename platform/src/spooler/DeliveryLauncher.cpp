@@ -1,0 +1,111 @@
+// Starting a printer's delivery process. The process is detached (its own session, reparented to init), so
+// the program that ended a document neither waits for it nor has to reap it.
+#include "SpoolerStore.h"
+
+#include "platform/DebugOutput.h"
+#include "platform/MachineRoot.h"
+#include "platform/Path.h"
+#include "platform/WinError.h"
+
+#include <cstdlib>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace platform {
+namespace spooler {
+
+namespace {
+
+// The delivery program: $KYVERN_SPOOLER_DELIVERY when set (tests substitute their own), else "kyvdeliver"
+// beside the program, else beside this library (the installation keeps them together).
+std::string DeliveryProgram() {
+    const char* variable = std::getenv(kDeliveryProgramVariable);
+    if (variable != nullptr && *variable != '\0') {
+        return variable;
+    }
+    std::string beside = ProgramFile(std::string(kDeliveryProgramName) + ".exe");
+    if (::access(beside.c_str(), X_OK) == 0) {
+        return beside;
+    }
+    Dl_info info = {};
+    if (::dladdr(reinterpret_cast<void*>(&KickDelivery), &info) != 0 && info.dli_fname != nullptr) {
+        std::string library = JoinPath(FolderOf(info.dli_fname), kDeliveryProgramName);
+        if (::access(library.c_str(), X_OK) == 0) {
+            return library;
+        }
+    }
+    return beside;
+}
+
+bool SpawnDetached(const std::string& program, const std::string& printer) {
+    // Everything the children use is prepared before fork: only async-signal-safe calls follow it.
+    std::vector<char> programBuffer(program.begin(), program.end());
+    programBuffer.push_back('\0');
+    std::vector<char> printerBuffer(printer.begin(), printer.end());
+    printerBuffer.push_back('\0');
+    char* argv[] = {programBuffer.data(), printerBuffer.data(), nullptr};
+
+    pid_t child = ::fork();
+    if (child < 0) {
+        return false;
+    }
+    if (child == 0) {
+        ::setsid();
+        pid_t grandchild = ::fork();
+        if (grandchild != 0) {
+            ::_exit(grandchild > 0 ? 0 : 1);
+        }
+        int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            if (null > 2) {
+                ::close(null);
+            }
+        }
+        ::execv(argv[0], argv);
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+uint32_t KickDelivery(const std::string& printer) {
+    uint32_t error = kErrorSuccess;
+    sqlite3* db = detail::Db(&error);
+    if (db == nullptr) {
+        return error;
+    }
+    int64_t id = 0;
+    if (!detail::FindPrinterId(db, printer, &id)) {
+        return kErrorInvalidPrinterName;
+    }
+    PrinterRecord record;
+    error = detail::PrinterById(db, id, &record);
+    if (error != kErrorSuccess) {
+        return error;
+    }
+    if ((record.attributes & kAttributeWorkOffline) != 0 || (record.status & kStatusPaused) != 0) {
+        return kErrorSuccess; // held until the printer goes online or is resumed
+    }
+    if (detail::DeliveryLockHeld(id)) {
+        return kErrorSuccess; // the running delivery looks for new jobs before it lets the lock go
+    }
+    std::string program = DeliveryProgram();
+    if (!SpawnDetached(program, record.name)) {
+        OutputDebugLine("[spooler] cannot start the delivery program \"" + program + "\" for \"" + record.name +
+                        "\"");
+        return kErrorFileNotFound;
+    }
+    return kErrorSuccess;
+}
+
+} // namespace spooler
+} // namespace platform

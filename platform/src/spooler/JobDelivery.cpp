@@ -1,0 +1,396 @@
+#include "platform/JobDelivery.h"
+
+#include "JobFilter.h"
+#include "SpoolerStore.h"
+
+#include "platform/DebugOutput.h"
+#include "platform/MachineRoot.h"
+#include "platform/Path.h"
+#include "platform/Text.h"
+#include "platform/WinError.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+using spooler::JobRecord;
+using spooler::JobState;
+
+namespace {
+
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+void Log(const std::string& line) { OutputDebugLine("[spooler] " + line); }
+
+} // namespace
+
+struct JobDelivery::Job {
+    JobRecord record;
+};
+
+JobDelivery::JobDelivery(std::string printer, IJobTransportFactory* transports, ILanguageMonitor* monitor)
+    : printer_(std::move(printer)), transports_(transports), monitor_(monitor) {}
+
+JobDelivery::~JobDelivery() { Unlock(); }
+
+bool JobDelivery::Initialize() {
+    if (transports_ == nullptr || !PrepareMachineRoot()) {
+        return false;
+    }
+    uint32_t error = kErrorSuccess;
+    sqlite3* db = spooler::detail::Db(&error);
+    if (db == nullptr || !spooler::detail::FindPrinterId(db, printer_, &printerId_)) {
+        Log("no printer \"" + printer_ + "\" to deliver to");
+        return false;
+    }
+    return Lock();
+}
+
+bool JobDelivery::Lock() {
+    if (lockFd_ < 0) {
+        lockFd_ = ::open(spooler::detail::DeliveryLockPath(printerId_).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
+        if (lockFd_ < 0) {
+            Log("cannot open the delivery lock of \"" + printer_ + "\": " + std::strerror(errno));
+            return false;
+        }
+    }
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(lockFd_, F_OFD_SETLK, &lock) != 0) {
+        ::close(lockFd_);
+        lockFd_ = -1;
+        return false;
+    }
+    return true;
+}
+
+void JobDelivery::Unlock() {
+    if (lockFd_ >= 0) {
+        ::close(lockFd_); // releases the open-file-description lock
+        lockFd_ = -1;
+    }
+}
+
+void JobDelivery::RecoverStaleJobs() {
+    // Holding the lock, no other delivery runs: a job still "printing" was left by one that died. Its bytes
+    // may have reached the printer in part, so it is failed rather than sent again.
+    std::vector<std::pair<uint32_t, JobState>> stale;
+    spooler::detail::Transact([&](sqlite3* db) -> uint32_t {
+        DbStatement query(db, "SELECT id, state, writer_pid FROM spl_jobs WHERE printer_id = ?1 AND state IN "
+                              "(?2, ?3, ?4)");
+        query.Bind(1, printerId_)
+            .Bind(2, static_cast<int64_t>(JobState::Printing))
+            .Bind(3, static_cast<int64_t>(JobState::Deleting))
+            .Bind(4, static_cast<int64_t>(JobState::Spooling));
+        while (query.Step()) {
+            JobState state = static_cast<JobState>(query.Int(1));
+            bool writerGone = !spooler::detail::ProcessAlive(query.Int(2));
+            if (state == JobState::Printing || writerGone) {
+                stale.emplace_back(static_cast<uint32_t>(query.Int(0)), state);
+            }
+        }
+        for (const auto& job : stale) {
+            if (job.second != JobState::Printing) {
+                continue;
+            }
+            DbStatement update(db, "UPDATE spl_jobs SET state = ?2, last_error = ?3, message = ?4, finished_ms = ?5 "
+                                   "WHERE id = ?1");
+            update.Bind(1, static_cast<int64_t>(job.first))
+                .Bind(2, static_cast<int64_t>(JobState::Error))
+                .Bind(3, static_cast<int64_t>(kErrorOperationAborted))
+                .Bind(4, std::string("the delivery ended before the job was complete"))
+                .Bind(5, NowMs());
+            update.Run();
+        }
+        return kErrorSuccess;
+    });
+    for (const auto& job : stale) {
+        if (job.second == JobState::Printing) {
+            Log("job " + std::to_string(job.first) + " on \"" + printer_ + "\" was left printing: marked error");
+        } else {
+            // Deleted jobs and documents whose writer is gone.
+            spooler::detail::RemoveJob(job.first);
+        }
+    }
+}
+
+bool JobDelivery::HasDeliverableJobs() {
+    uint32_t error = kErrorSuccess;
+    sqlite3* db = spooler::detail::Db(&error);
+    if (db == nullptr) {
+        return false;
+    }
+    spooler::PrinterRecord printer;
+    if (spooler::detail::PrinterById(db, printerId_, &printer) != kErrorSuccess ||
+        (printer.attributes & spooler::kAttributeWorkOffline) != 0 || (printer.status & spooler::kStatusPaused) != 0) {
+        return false;
+    }
+    DbStatement query(db, "SELECT 1 FROM spl_jobs WHERE printer_id = ?1 AND state = ?2 AND paused = 0 LIMIT 1");
+    query.Bind(1, printerId_).Bind(2, static_cast<int64_t>(JobState::Queued));
+    return query.Step();
+}
+
+bool JobDelivery::ClaimNextJob(Job* job) {
+    bool claimed = false;
+    spooler::detail::Transact([&](sqlite3* db) -> uint32_t {
+        spooler::PrinterRecord printer;
+        if (spooler::detail::PrinterById(db, printerId_, &printer) != kErrorSuccess) {
+            return kErrorSuccess; // deleted
+        }
+        printer_ = printer.name; // follows a rename
+        if ((printer.attributes & spooler::kAttributeWorkOffline) != 0 ||
+            (printer.status & spooler::kStatusPaused) != 0) {
+            return kErrorSuccess; // held
+        }
+        DbStatement next(db, "SELECT id FROM spl_jobs WHERE printer_id = ?1 AND state = ?2 AND paused = 0 "
+                             "ORDER BY id LIMIT 1");
+        next.Bind(1, printerId_).Bind(2, static_cast<int64_t>(JobState::Queued));
+        if (!next.Step()) {
+            return kErrorSuccess;
+        }
+        uint32_t id = static_cast<uint32_t>(next.Int(0));
+        DbStatement update(db, "UPDATE spl_jobs SET state = ?2, started_ms = ?3, bytes_printed = 0, last_error = 0, "
+                               "message = '' WHERE id = ?1");
+        update.Bind(1, static_cast<int64_t>(id)).Bind(2, static_cast<int64_t>(JobState::Printing)).Bind(3, NowMs());
+        if (!update.Run()) {
+            return kErrorBadDb;
+        }
+        spooler::detail::JobRow row;
+        if (spooler::detail::JobById(db, id, &row) != kErrorSuccess) {
+            return kErrorBadDb;
+        }
+        job->record = row.record;
+        claimed = true;
+        return kErrorSuccess;
+    });
+    return claimed;
+}
+
+bool JobDelivery::StillWanted(uint32_t jobId) {
+    uint32_t error = kErrorSuccess;
+    sqlite3* db = spooler::detail::Db(&error);
+    if (db == nullptr) {
+        return true; // a passing database failure does not cancel a job
+    }
+    DbStatement query(db, "SELECT state FROM spl_jobs WHERE id = ?1");
+    query.Bind(1, static_cast<int64_t>(jobId));
+    if (!query.Step()) {
+        return query.Failed();
+    }
+    return static_cast<JobState>(query.Int(0)) == JobState::Printing;
+}
+
+void JobDelivery::Finish(Job& job, bool printed, uint32_t error, const std::string& message, uint64_t bytes) {
+    bool removed = false;
+    spooler::detail::Transact([&](sqlite3* db) -> uint32_t {
+        DbStatement query(db, "SELECT state FROM spl_jobs WHERE id = ?1");
+        query.Bind(1, static_cast<int64_t>(job.record.id));
+        if (!query.Step() || static_cast<JobState>(query.Int(0)) == JobState::Deleting) {
+            removed = true; // cancelled meanwhile (or deleted with its printer)
+            return kErrorSuccess;
+        }
+        DbStatement update(db, "UPDATE spl_jobs SET state = ?2, last_error = ?3, message = ?4, bytes_printed = ?5, "
+                               "pages_printed = ?6, finished_ms = ?7 WHERE id = ?1");
+        update.Bind(1, static_cast<int64_t>(job.record.id))
+            .Bind(2, static_cast<int64_t>(printed ? JobState::Printed : JobState::Error))
+            .Bind(3, static_cast<int64_t>(printed ? kErrorSuccess : error))
+            .Bind(4, message)
+            .Bind(5, static_cast<int64_t>(bytes))
+            .Bind(6, static_cast<int64_t>(printed ? job.record.totalPages : 0))
+            .Bind(7, NowMs());
+        if (!update.Run()) {
+            return kErrorBadDb;
+        }
+        spooler::detail::PruneFinishedJobs(db, printerId_);
+        return kErrorSuccess;
+    });
+    std::string what = "job " + std::to_string(job.record.id) + " \"" + job.record.document + "\" on \"" + printer_ +
+                       "\"";
+    if (removed) {
+        spooler::detail::RemoveJob(job.record.id);
+        Log(what + ": cancelled after " + std::to_string(bytes) + " bytes");
+    } else if (printed) {
+        // A printed job's data is no longer needed; a failed one keeps it so that it can be restarted.
+        spooler::detail::RemoveJobData(job.record.id, job.record.datatype);
+        Log(what + ": printed, " + std::to_string(bytes) + " bytes");
+    } else {
+        Log(what + ": error " + std::to_string(error) + " after " + std::to_string(bytes) + " bytes: " + message);
+    }
+}
+
+void JobDelivery::Deliver(Job& job) {
+    const JobRecord& record = job.record;
+    uint32_t error = kErrorSuccess;
+    std::string message;
+
+    spooler::PrinterRecord printer;
+    spooler::PortRecord port;
+    if (spooler::GetPrinterRecord(printer_, &printer) != kErrorSuccess) {
+        Finish(job, false, kErrorInvalidPrinterName, "the printer is gone", 0);
+        return;
+    }
+    if (spooler::GetPortRecord(printer.port, &port) != kErrorSuccess) {
+        Finish(job, false, kErrorUnknownPort, "the port \"" + printer.port + "\" is not installed", 0);
+        return;
+    }
+
+    // The bytes to send: the spool file of a RAW job, the filter's output for a page job.
+    std::string source = spooler::JobSpoolPath(record.id, record.datatype);
+    std::string filtered;
+    if (EqualsNoCase(record.datatype, spooler::kJobTypePage)) {
+        spooler::DriverRecord driver;
+        if (spooler::GetDriverRecord(printer.driver, &driver) != kErrorSuccess) {
+            Finish(job, false, kErrorUnknownPrinterDriver, "the driver \"" + printer.driver + "\" is not installed",
+                   0);
+            return;
+        }
+        if (driver.filter.empty()) {
+            Finish(job, false, kErrorInvalidDatatype,
+                   "the driver \"" + driver.name + "\" has no filter program for page jobs", 0);
+            return;
+        }
+        filtered = JoinPath(SpoolFolder(), std::to_string(record.id) + ".stream");
+        spooler::JobFilter filter(driver, record, source, filtered);
+        if (!filter.Run(&error, &message)) {
+            ::unlink(filtered.c_str());
+            Finish(job, false, error, message, 0);
+            return;
+        }
+        source = filtered;
+    } else if (!EqualsNoCase(record.datatype, spooler::kJobTypeRaw)) {
+        Finish(job, false, kErrorInvalidDatatype, "the data type \"" + record.datatype + "\" cannot be delivered", 0);
+        return;
+    }
+
+    int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        std::string reason = std::strerror(errno);
+        if (!filtered.empty()) {
+            ::unlink(filtered.c_str());
+        }
+        Finish(job, false, kErrorCantRead, "cannot read the job data \"" + source + "\": " + reason, 0);
+        return;
+    }
+
+    // A RAW job must send what was spooled; a page job what its filter wrote.
+    uint64_t expected = record.size;
+    struct stat info;
+    if (!filtered.empty() && ::fstat(fd, &info) == 0) {
+        expected = static_cast<uint64_t>(info.st_size);
+    }
+
+    std::unique_ptr<IJobTransport> transport = transports_->CreateTransport(printer, port);
+    uint64_t sent = 0;
+    bool printed = false;
+    bool cancelled = false;
+    if (!transport) {
+        error = kErrorNotSupported;
+        message = "no transport serves the port \"" + port.name + "\" of monitor \"" + port.monitor + "\"";
+    } else if (!transport->Open(&error, &message)) {
+        if (message.empty()) {
+            message = "cannot open the port \"" + port.name + "\" (" + port.address + ")";
+        }
+    } else {
+        bool ok = monitor_ == nullptr || monitor_->StartJob(record, transport.get(), &error, &message);
+        std::vector<uint8_t> block(kBlockSize);
+        while (ok) {
+            ssize_t n = ::read(fd, block.data(), block.size());
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                error = kErrorCantRead;
+                message = std::string("cannot read the job data: ") + std::strerror(errno);
+                ok = false;
+                break;
+            }
+            if (n == 0) {
+                break;
+            }
+            size_t written = 0;
+            ok = transport->Write(block.data(), static_cast<size_t>(n), &written, &error, &message);
+            sent += written;
+            if (ok && written != static_cast<size_t>(n)) {
+                ok = false;
+                error = kErrorWriteFault;
+                message = "the port took " + std::to_string(written) + " of " + std::to_string(n) + " bytes";
+            }
+            if (!ok) {
+                break;
+            }
+            if (!StillWanted(record.id)) {
+                cancelled = true;
+                ok = false;
+                break;
+            }
+            spooler::detail::Transact([&](sqlite3* db) -> uint32_t {
+                DbStatement update(db, "UPDATE spl_jobs SET bytes_printed = ?2 WHERE id = ?1");
+                update.Bind(1, static_cast<int64_t>(record.id)).Bind(2, static_cast<int64_t>(sent));
+                return update.Run() ? kErrorSuccess : kErrorBadDb;
+            });
+        }
+        if (monitor_ != nullptr) {
+            monitor_->EndJob(record, transport.get(), ok);
+        }
+        uint32_t closeError = kErrorSuccess;
+        std::string closeMessage;
+        bool closed = transport->Close(&closeError, &closeMessage);
+        if (ok && !closed) {
+            ok = false;
+            error = closeError != kErrorSuccess ? closeError : kErrorWriteFault;
+            message = closeMessage.empty() ? "the port reported a failure when the job ended" : closeMessage;
+        }
+        printed = ok && sent == expected;
+        if (ok && !printed) {
+            error = kErrorWriteFault;
+            message = "sent " + std::to_string(sent) + " of " + std::to_string(expected) + " bytes";
+        }
+    }
+    ::close(fd);
+    if (!filtered.empty()) {
+        ::unlink(filtered.c_str());
+    }
+    if (cancelled) {
+        Finish(job, false, kErrorPrintCancelled, "cancelled", sent);
+        return;
+    }
+    if (!printed && error == kErrorSuccess) {
+        error = kErrorGenFailure;
+    }
+    Finish(job, printed, error, printed ? std::string() : message, sent);
+}
+
+uint32_t JobDelivery::Run() {
+    if (lockFd_ < 0) {
+        return 0;
+    }
+    uint32_t finished = 0;
+    for (;;) {
+        RecoverStaleJobs();
+        Job job;
+        while (ClaimNextJob(&job)) {
+            Deliver(job);
+            ++finished;
+            job = Job();
+        }
+        // Let the lock go, then look again: a job queued after the last claim but before the unlock found the
+        // lock held and started no delivery of its own, so this one takes it.
+        Unlock();
+        if (!HasDeliverableJobs() || !Lock()) {
+            return finished;
+        }
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,360 @@
+// Print jobs: creation, queueing, cancelling and the lookups of the job table.
+#include "SpoolerStore.h"
+
+#include "platform/DebugOutput.h"
+#include "platform/MachineRoot.h"
+#include "platform/Path.h"
+#include "platform/Security.h"
+#include "platform/Text.h"
+#include "platform/WinError.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace spooler {
+
+using detail::Db;
+using detail::Transact;
+
+namespace {
+
+bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
+    if (fd < 0) {
+        return false;
+    }
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            ::close(fd);
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return ::close(fd) == 0;
+}
+
+std::string PageFileName(size_t index, const std::string& extension) {
+    char number[24];
+    std::snprintf(number, sizeof(number), "%04zu", index + 1);
+    std::string ext;
+    for (char c : extension) {
+        // The extension becomes part of a file name: letters and digits only.
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+            ext.push_back(c);
+        }
+    }
+    return std::string("page-") + number + "." + (ext.empty() ? "bin" : ext);
+}
+
+} // namespace
+
+namespace detail {
+
+bool ProcessAlive(int64_t pid) {
+    if (pid <= 0) {
+        return false;
+    }
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+bool DeliveryLockHeld(int64_t printerId) {
+    std::string path = DeliveryLockPath(printerId);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
+    if (fd < 0) {
+        return false;
+    }
+    struct flock probe = {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    bool held = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
+uint32_t CreateJob(const std::string& printer, const std::string& document, const std::string& datatype,
+                   const std::vector<uint8_t>& devMode, uint32_t* jobId, int64_t* printerId) {
+    if (!PrepareMachineRoot()) {
+        return kErrorCantWrite;
+    }
+    uint32_t id = 0;
+    int64_t pid = 0;
+    uint32_t error = Transact([&](sqlite3* db) -> uint32_t {
+        if (!FindPrinterId(db, printer, &pid)) {
+            return kErrorInvalidPrinterName;
+        }
+        DbStatement insert(db, "INSERT INTO spl_jobs (printer_id, machine, user, uid, document, datatype, state, "
+                               "writer_pid, submitted, devmode) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+        insert.Bind(1, pid)
+            .Bind(2, MachineName())
+            .Bind(3, CurrentUserName())
+            .Bind(4, static_cast<int64_t>(::getuid()))
+            .Bind(5, document)
+            .Bind(6, datatype)
+            .Bind(7, static_cast<int64_t>(JobState::Spooling))
+            .Bind(8, static_cast<int64_t>(::getpid()))
+            .Bind(9, static_cast<int64_t>(std::time(nullptr)));
+        if (devMode.empty()) {
+            insert.BindNull(10);
+        } else {
+            insert.BindBlob(10, devMode.data(), devMode.size());
+        }
+        if (!insert.Run()) {
+            return kErrorBadDb;
+        }
+        id = static_cast<uint32_t>(sqlite3_last_insert_rowid(db));
+        return kErrorSuccess;
+    });
+    if (error != kErrorSuccess) {
+        return error;
+    }
+    std::string path = JobSpoolPath(id, datatype);
+    bool made = EqualsNoCase(datatype, kJobTypePage) ? ::mkdir(path.c_str(), 02770) == 0
+                                                       : WriteWholeFile(path, nullptr, 0);
+    if (!made) {
+        OutputDebugLine("[spooler] cannot create the spool data \"" + path + "\" of job " + std::to_string(id));
+        RemoveJob(id);
+        return kErrorCantWrite;
+    }
+    *jobId = id;
+    if (printerId != nullptr) {
+        *printerId = pid;
+    }
+    return kErrorSuccess;
+}
+
+uint32_t QueueJob(uint32_t jobId, uint64_t size, uint32_t pages) {
+    std::string printer;
+    bool cancelled = false;
+    uint32_t error = Transact([&](sqlite3* db) -> uint32_t {
+        JobRow row;
+        uint32_t result = JobById(db, jobId, &row);
+        if (result != kErrorSuccess) {
+            return result;
+        }
+        printer = row.record.printer;
+        if (row.record.state == JobState::Deleting) {
+            cancelled = true;
+            return kErrorSuccess;
+        }
+        DbStatement update(db, "UPDATE spl_jobs SET state = ?2, size = ?3, total_pages = ?4, writer_pid = 0 "
+                               "WHERE id = ?1");
+        update.Bind(1, static_cast<int64_t>(jobId))
+            .Bind(2, static_cast<int64_t>(JobState::Queued))
+            .Bind(3, static_cast<int64_t>(size))
+            .Bind(4, static_cast<int64_t>(pages));
+        return update.Run() ? kErrorSuccess : kErrorBadDb;
+    });
+    if (error != kErrorSuccess) {
+        return error;
+    }
+    if (cancelled) {
+        RemoveJob(jobId);
+        return kErrorPrintCancelled;
+    }
+    KickDelivery(printer);
+    return kErrorSuccess;
+}
+
+uint32_t RemoveJob(uint32_t jobId) {
+    std::string datatype;
+    uint32_t error = Transact([&](sqlite3* db) -> uint32_t {
+        DbStatement query(db, "SELECT datatype FROM spl_jobs WHERE id = ?1");
+        query.Bind(1, static_cast<int64_t>(jobId));
+        if (!query.Step()) {
+            return query.Failed() ? kErrorBadDb : kErrorInvalidParameter;
+        }
+        datatype = query.Text(0);
+        DbStatement remove(db, "DELETE FROM spl_jobs WHERE id = ?1");
+        remove.Bind(1, static_cast<int64_t>(jobId));
+        return remove.Run() ? kErrorSuccess : kErrorBadDb;
+    });
+    if (error == kErrorSuccess) {
+        RemoveJobData(jobId, datatype);
+    }
+    return error;
+}
+
+uint32_t CancelJobUnchecked(uint32_t jobId) {
+    bool removeNow = false;
+    uint32_t error = Transact([&](sqlite3* db) -> uint32_t {
+        JobRow row;
+        uint32_t result = JobById(db, jobId, &row);
+        if (result != kErrorSuccess) {
+            return result;
+        }
+        switch (row.record.state) {
+        case JobState::Queued:
+        case JobState::Printed:
+        case JobState::Error:
+            removeNow = true;
+            return kErrorSuccess;
+        case JobState::Spooling:
+            // The writer's next call learns of it; a writer that is gone leaves nobody to wait for.
+            removeNow = !ProcessAlive(row.writerPid);
+            break;
+        case JobState::Printing:
+        case JobState::Deleting:
+            // The delivery stops between two blocks and removes the job; with no delivery running the
+            // job has nobody to wait for.
+            removeNow = !DeliveryLockHeld(row.printerId) &&
+                        (row.record.state == JobState::Printing || !ProcessAlive(row.writerPid));
+            break;
+        }
+        if (removeNow) {
+            return kErrorSuccess;
+        }
+        DbStatement update(db, "UPDATE spl_jobs SET state = ?2 WHERE id = ?1");
+        update.Bind(1, static_cast<int64_t>(jobId)).Bind(2, static_cast<int64_t>(JobState::Deleting));
+        return update.Run() ? kErrorSuccess : kErrorBadDb;
+    });
+    if (error == kErrorSuccess && removeNow) {
+        error = RemoveJob(jobId);
+        if (error == kErrorInvalidParameter) {
+            error = kErrorSuccess; // went meanwhile
+        }
+    }
+    return error;
+}
+
+} // namespace detail
+
+uint32_t GetJobRecord(uint32_t jobId, JobRecord* record) {
+    uint32_t error = kErrorSuccess;
+    sqlite3* db = Db(&error);
+    if (db == nullptr) {
+        return error;
+    }
+    detail::JobRow row;
+    error = detail::JobById(db, jobId, &row);
+    if (error == kErrorSuccess) {
+        *record = row.record;
+    }
+    return error;
+}
+
+uint32_t EnumJobRecords(const std::string& printer, std::vector<JobRecord>* records) {
+    uint32_t error = kErrorSuccess;
+    sqlite3* db = Db(&error);
+    if (db == nullptr) {
+        return error;
+    }
+    int64_t id = 0;
+    if (!detail::FindPrinterId(db, printer, &id)) {
+        return kErrorInvalidPrinterName;
+    }
+    records->clear();
+    DbStatement query(db, std::string("SELECT ") + detail::kJobColumns +
+                              " FROM spl_jobs j JOIN spl_printers p ON p.id = j.printer_id WHERE j.printer_id = ?1 "
+                              "ORDER BY j.id");
+    query.Bind(1, id);
+    uint32_t position = 0;
+    while (query.Step()) {
+        JobRecord record;
+        detail::ReadJobRow(query, &record);
+        record.position = ++position;
+        records->push_back(record);
+    }
+    return query.Failed() ? kErrorBadDb : kErrorSuccess;
+}
+
+uint32_t CountPendingJobs(const std::string& printer, uint32_t* count) {
+    uint32_t error = kErrorSuccess;
+    sqlite3* db = Db(&error);
+    if (db == nullptr) {
+        return error;
+    }
+    int64_t id = 0;
+    if (!detail::FindPrinterId(db, printer, &id)) {
+        return kErrorInvalidPrinterName;
+    }
+    *count = detail::CountPendingJobsById(db, id);
+    return kErrorSuccess;
+}
+
+uint32_t CancelJob(uint32_t jobId) {
+    if (!IsAdministrator()) {
+        uint32_t error = kErrorSuccess;
+        sqlite3* db = Db(&error);
+        if (db == nullptr) {
+            return error;
+        }
+        detail::JobRow row;
+        error = detail::JobById(db, jobId, &row);
+        if (error != kErrorSuccess) {
+            return error;
+        }
+        if (row.ownerUid != static_cast<int64_t>(::getuid())) {
+            return kErrorAccessDenied;
+        }
+    }
+    return detail::CancelJobUnchecked(jobId);
+}
+
+uint32_t SubmitRawJob(const std::string& printer, const std::string& document, const std::vector<uint8_t>& data,
+                      uint32_t* jobId) {
+    uint32_t id = 0;
+    uint32_t error = detail::CreateJob(printer, document, kJobTypeRaw, {}, &id, nullptr);
+    if (error != kErrorSuccess) {
+        return error;
+    }
+    if (!WriteWholeFile(JobSpoolPath(id, kJobTypeRaw), data.data(), data.size())) {
+        detail::RemoveJob(id);
+        return kErrorCantWrite;
+    }
+    error = detail::QueueJob(id, data.size(), 1);
+    if (error == kErrorSuccess && jobId != nullptr) {
+        *jobId = id;
+    }
+    return error;
+}
+
+uint32_t SubmitPageJob(const std::string& printer, const std::string& document, const std::vector<uint8_t>& devMode,
+                       const std::vector<PageImage>& pages, uint32_t* jobId) {
+    uint32_t id = 0;
+    uint32_t error = detail::CreateJob(printer, document, kJobTypePage, devMode, &id, nullptr);
+    if (error != kErrorSuccess) {
+        return error;
+    }
+    std::string folder = JobSpoolPath(id, kJobTypePage);
+    bool written = WriteWholeFile(JoinPath(folder, "devmode.bin"), devMode.data(), devMode.size());
+    uint64_t size = 0;
+    for (size_t i = 0; written && i < pages.size(); ++i) {
+        written = WriteWholeFile(JoinPath(folder, PageFileName(i, pages[i].extension)), pages[i].bytes.data(),
+                                 pages[i].bytes.size());
+        size += pages[i].bytes.size();
+    }
+    if (!written) {
+        detail::RemoveJob(id);
+        return kErrorCantWrite;
+    }
+    error = detail::QueueJob(id, size, static_cast<uint32_t>(pages.size()));
+    if (error == kErrorSuccess && jobId != nullptr) {
+        *jobId = id;
+    }
+    return error;
+}
+
+bool IsDeliveryRunning(const std::string& printer) {
+    uint32_t error = kErrorSuccess;
+    sqlite3* db = Db(&error);
+    int64_t id = 0;
+    if (db == nullptr || !detail::FindPrinterId(db, printer, &id)) {
+        return false;
+    }
+    return detail::DeliveryLockHeld(id);
+}
+
+} // namespace spooler
+} // namespace platform

@@ -1,0 +1,354 @@
+#include "SpoolerStore.h"
+
+#include "platform/MachineRoot.h"
+#include "platform/Path.h"
+#include "platform/Text.h"
+#include "platform/WinError.h"
+
+#include <dirent.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace spooler {
+namespace detail {
+
+namespace {
+
+const char* const kSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS spl_printers (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL,
+    folded TEXT NOT NULL UNIQUE,
+    driver TEXT NOT NULL,
+    port TEXT NOT NULL,
+    comment TEXT NOT NULL DEFAULT '',
+    location TEXT NOT NULL DEFAULT '',
+    share_name TEXT NOT NULL DEFAULT '',
+    datatype TEXT NOT NULL DEFAULT 'RAW',
+    print_processor TEXT NOT NULL DEFAULT '',
+    parameters TEXT NOT NULL DEFAULT '',
+    separator_file TEXT NOT NULL DEFAULT '',
+    attributes INTEGER NOT NULL DEFAULT 0,
+    status INTEGER NOT NULL DEFAULT 0,
+    priority INTEGER NOT NULL DEFAULT 1,
+    default_priority INTEGER NOT NULL DEFAULT 0,
+    start_time INTEGER NOT NULL DEFAULT 0,
+    until_time INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS spl_ports (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL,
+    folded TEXT NOT NULL UNIQUE,
+    monitor TEXT NOT NULL,
+    address TEXT NOT NULL DEFAULT '',
+    description TEXT NOT NULL DEFAULT ''
+);
+CREATE TABLE IF NOT EXISTS spl_drivers (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL,
+    folded TEXT NOT NULL UNIQUE,
+    manufacturer TEXT NOT NULL DEFAULT '',
+    environment TEXT NOT NULL DEFAULT '',
+    version INTEGER NOT NULL DEFAULT 3,
+    driver_path TEXT NOT NULL DEFAULT '',
+    data_file TEXT NOT NULL DEFAULT '',
+    config_file TEXT NOT NULL DEFAULT '',
+    help_file TEXT NOT NULL DEFAULT '',
+    dependent_files BLOB,
+    monitor_name TEXT NOT NULL DEFAULT '',
+    default_datatype TEXT NOT NULL DEFAULT 'RAW',
+    hardware_id TEXT NOT NULL DEFAULT '',
+    provider TEXT NOT NULL DEFAULT '',
+    oem_url TEXT NOT NULL DEFAULT '',
+    driver_date INTEGER NOT NULL DEFAULT 0,
+    driver_version INTEGER NOT NULL DEFAULT 0,
+    filter TEXT NOT NULL DEFAULT '',
+    filter_args BLOB,
+    filter_timeout_ms INTEGER NOT NULL DEFAULT 120000,
+    private_size INTEGER NOT NULL DEFAULT 0,
+    private_default BLOB
+);
+CREATE TABLE IF NOT EXISTS spl_printer_data (
+    seq INTEGER PRIMARY KEY AUTOINCREMENT,
+    printer_id INTEGER NOT NULL REFERENCES spl_printers(id) ON DELETE CASCADE,
+    key TEXT NOT NULL,
+    key_folded TEXT NOT NULL,
+    name TEXT NOT NULL,
+    name_folded TEXT NOT NULL,
+    type INTEGER NOT NULL,
+    data BLOB,
+    UNIQUE (printer_id, key_folded, name_folded)
+);
+CREATE TABLE IF NOT EXISTS spl_devmodes (
+    printer_id INTEGER NOT NULL REFERENCES spl_printers(id) ON DELETE CASCADE,
+    uid INTEGER NOT NULL,
+    data BLOB NOT NULL,
+    PRIMARY KEY (printer_id, uid)
+);
+CREATE TABLE IF NOT EXISTS spl_jobs (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    printer_id INTEGER NOT NULL REFERENCES spl_printers(id) ON DELETE CASCADE,
+    machine TEXT NOT NULL DEFAULT '',
+    user TEXT NOT NULL DEFAULT '',
+    uid INTEGER NOT NULL DEFAULT -1,
+    document TEXT NOT NULL DEFAULT '',
+    datatype TEXT NOT NULL DEFAULT 'RAW',
+    state INTEGER NOT NULL,
+    paused INTEGER NOT NULL DEFAULT 0,
+    writer_pid INTEGER NOT NULL DEFAULT 0,
+    pages_printed INTEGER NOT NULL DEFAULT 0,
+    total_pages INTEGER NOT NULL DEFAULT 0,
+    size INTEGER NOT NULL DEFAULT 0,
+    bytes_printed INTEGER NOT NULL DEFAULT 0,
+    last_error INTEGER NOT NULL DEFAULT 0,
+    message TEXT NOT NULL DEFAULT '',
+    submitted INTEGER NOT NULL DEFAULT 0,
+    started_ms INTEGER NOT NULL DEFAULT 0,
+    finished_ms INTEGER NOT NULL DEFAULT 0,
+    devmode BLOB
+);
+CREATE INDEX IF NOT EXISTS spl_jobs_printer ON spl_jobs (printer_id, state);
+)SQL";
+
+void EnsureSchema() {
+    static const bool registered = [] {
+        MachineDb::RegisterSchema(kSchema);
+        return true;
+    }();
+    (void)registered;
+}
+
+} // namespace
+
+sqlite3* Db(uint32_t* error) {
+    EnsureSchema();
+    return MachineDb::Connection(error);
+}
+
+uint32_t Transact(const std::function<uint32_t(sqlite3*)>& work) {
+    EnsureSchema();
+    uint32_t result = kErrorSuccess;
+    uint32_t dbError = kErrorSuccess;
+    bool ok = MachineDb::Transaction(
+        [&](sqlite3* db) {
+            result = work(db);
+            return result == kErrorSuccess;
+        },
+        &dbError);
+    if (ok) {
+        return kErrorSuccess;
+    }
+    if (result != kErrorSuccess) {
+        return result;
+    }
+    return dbError != kErrorSuccess ? dbError : kErrorBadDb;
+}
+
+const char* const kPrinterColumns =
+    "p.id, p.name, p.driver, p.port, p.comment, p.location, p.share_name, p.datatype, p.print_processor, "
+    "p.parameters, p.separator_file, p.attributes, p.status, p.priority, p.default_priority, p.start_time, "
+    "p.until_time";
+
+void ReadPrinterRow(const DbStatement& row, PrinterRecord* record) {
+    record->order = row.Int(0);
+    record->name = row.Text(1);
+    record->driver = row.Text(2);
+    record->port = row.Text(3);
+    record->comment = row.Text(4);
+    record->location = row.Text(5);
+    record->shareName = row.Text(6);
+    record->datatype = row.Text(7);
+    record->printProcessor = row.Text(8);
+    record->parameters = row.Text(9);
+    record->separatorFile = row.Text(10);
+    record->attributes = static_cast<uint32_t>(row.Int(11));
+    record->status = static_cast<uint32_t>(row.Int(12));
+    record->priority = static_cast<uint32_t>(row.Int(13));
+    record->defaultPriority = static_cast<uint32_t>(row.Int(14));
+    record->startTime = static_cast<uint32_t>(row.Int(15));
+    record->untilTime = static_cast<uint32_t>(row.Int(16));
+}
+
+bool FindPrinterId(sqlite3* db, const std::string& name, int64_t* id) {
+    DbStatement query(db, "SELECT id FROM spl_printers WHERE folded = ?1");
+    query.Bind(1, FoldCase(name));
+    if (!query.Step()) {
+        return false;
+    }
+    *id = query.Int(0);
+    return true;
+}
+
+uint32_t CountPendingJobsById(sqlite3* db, int64_t printerId) {
+    DbStatement query(db, "SELECT COUNT(*) FROM spl_jobs WHERE printer_id = ?1 AND state IN (?2, ?3, ?4)");
+    query.Bind(1, printerId)
+        .Bind(2, static_cast<int64_t>(JobState::Spooling))
+        .Bind(3, static_cast<int64_t>(JobState::Queued))
+        .Bind(4, static_cast<int64_t>(JobState::Printing));
+    return query.Step() ? static_cast<uint32_t>(query.Int(0)) : 0;
+}
+
+uint32_t PrinterById(sqlite3* db, int64_t id, PrinterRecord* record) {
+    DbStatement query(db, std::string("SELECT ") + kPrinterColumns + " FROM spl_printers p WHERE p.id = ?1");
+    query.Bind(1, id);
+    if (!query.Step()) {
+        return query.Failed() ? kErrorBadDb : kErrorInvalidPrinterName;
+    }
+    ReadPrinterRow(query, record);
+    record->jobCount = CountPendingJobsById(db, id);
+    return kErrorSuccess;
+}
+
+bool ValidPrinterName(const std::string& name) {
+    // The designed platform keeps "," (printer,job handles), "\" (server names) and "!" out of queue names;
+    // 220 UTF-16 units is the longest name the queue records hold.
+    if (name.empty() || Utf8ToUtf16(name).size() > 220) {
+        return false;
+    }
+    for (char c : name) {
+        if (c == ',' || c == '\\' || c == '!' || c == '\0' || static_cast<unsigned char>(c) < 0x20) {
+            return false;
+        }
+    }
+    return true;
+}
+
+const char* const kJobColumns =
+    "j.id, p.name, j.machine, j.user, j.document, j.datatype, j.state, j.pages_printed, j.total_pages, j.size, "
+    "j.bytes_printed, j.last_error, j.message, j.submitted, j.printer_id, j.uid, j.paused, j.devmode, j.writer_pid";
+
+void ReadJobRow(const DbStatement& row, JobRecord* record) {
+    record->id = static_cast<uint32_t>(row.Int(0));
+    record->printer = row.Text(1);
+    record->machine = row.Text(2);
+    record->user = row.Text(3);
+    record->document = row.Text(4);
+    record->datatype = row.Text(5);
+    record->state = static_cast<JobState>(row.Int(6));
+    record->pagesPrinted = static_cast<uint32_t>(row.Int(7));
+    record->totalPages = static_cast<uint32_t>(row.Int(8));
+    record->size = static_cast<uint64_t>(row.Int(9));
+    record->bytesPrinted = static_cast<uint64_t>(row.Int(10));
+    record->lastError = static_cast<uint32_t>(row.Int(11));
+    record->message = row.Text(12);
+    record->submitted = row.Int(13);
+}
+
+uint32_t JobById(sqlite3* db, uint32_t jobId, JobRow* row) {
+    DbStatement query(db, std::string("SELECT ") + kJobColumns +
+                              " FROM spl_jobs j JOIN spl_printers p ON p.id = j.printer_id WHERE j.id = ?1");
+    query.Bind(1, static_cast<int64_t>(jobId));
+    if (!query.Step()) {
+        return query.Failed() ? kErrorBadDb : kErrorInvalidParameter;
+    }
+    ReadJobRow(query, &row->record);
+    row->printerId = query.Int(14);
+    row->ownerUid = query.Int(15);
+    row->paused = query.Int(16) != 0;
+    row->devMode = query.Blob(17);
+    row->writerPid = query.Int(18);
+    // Position among the printer's jobs (1-based, delivery order).
+    DbStatement position(db, "SELECT COUNT(*) FROM spl_jobs WHERE printer_id = ?1 AND id <= ?2");
+    position.Bind(1, row->printerId).Bind(2, static_cast<int64_t>(jobId));
+    row->record.position = position.Step() ? static_cast<uint32_t>(position.Int(0)) : 0;
+    return kErrorSuccess;
+}
+
+void RemoveJobData(uint32_t jobId, const std::string& datatype) {
+    std::string path = JobSpoolPath(jobId, datatype);
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0) {
+        return;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        // A page folder holds only plain files written by the spooler.
+        std::vector<std::string> names;
+        if (DIR* dir = ::opendir(path.c_str())) {
+            while (struct dirent* entry = ::readdir(dir)) {
+                std::string name = entry->d_name;
+                if (name != "." && name != "..") {
+                    names.push_back(name);
+                }
+            }
+            ::closedir(dir);
+        }
+        for (const std::string& name : names) {
+            ::unlink(JoinPath(path, name).c_str());
+        }
+        ::rmdir(path.c_str());
+    } else {
+        ::unlink(path.c_str());
+    }
+}
+
+const char* StateText(JobState state) { return JobStateName(state); }
+
+std::string DeliveryLockPath(int64_t printerId) {
+    return JoinPath(RunSubfolder("lock"), "spooler-" + std::to_string(printerId) + ".lock");
+}
+
+void PruneFinishedJobs(sqlite3* db, int64_t printerId) {
+    DbStatement old(db, "SELECT id, datatype FROM spl_jobs WHERE printer_id = ?1 AND state IN (?2, ?3) "
+                        "ORDER BY id DESC LIMIT -1 OFFSET ?4");
+    old.Bind(1, printerId)
+        .Bind(2, static_cast<int64_t>(JobState::Printed))
+        .Bind(3, static_cast<int64_t>(JobState::Error))
+        .Bind(4, static_cast<int64_t>(kFinishedJobsKept));
+    std::vector<std::pair<uint32_t, std::string>> doomed;
+    while (old.Step()) {
+        doomed.emplace_back(static_cast<uint32_t>(old.Int(0)), old.Text(1));
+    }
+    for (const auto& job : doomed) {
+        DbStatement remove(db, "DELETE FROM spl_jobs WHERE id = ?1");
+        remove.Bind(1, static_cast<int64_t>(job.first)).Run();
+        RemoveJobData(job.first, job.second);
+    }
+}
+
+} // namespace detail
+
+uint32_t JobStatusBits(JobState state) {
+    switch (state) {
+    case JobState::Spooling:
+        return kJobStatusSpooling;
+    case JobState::Queued:
+        return 0;
+    case JobState::Printing:
+        return kJobStatusPrinting;
+    case JobState::Printed:
+        return kJobStatusPrinted;
+    case JobState::Error:
+        return kJobStatusError;
+    case JobState::Deleting:
+        return kJobStatusDeleting;
+    }
+    return 0;
+}
+
+const char* JobStateName(JobState state) {
+    switch (state) {
+    case JobState::Spooling:
+        return "spooling";
+    case JobState::Queued:
+        return "queued";
+    case JobState::Printing:
+        return "printing";
+    case JobState::Printed:
+        return "printed";
+    case JobState::Error:
+        return "error";
+    case JobState::Deleting:
+        return "deleting";
+    }
+    return "unknown";
+}
+
+std::string JobSpoolPath(uint32_t jobId, const std::string& datatype) {
+    std::string name = std::to_string(jobId) + (EqualsNoCase(datatype, kJobTypePage) ? ".pages" : ".spl");
+    return JoinPath(SpoolFolder(), name);
+}
+
+} // namespace spooler
+} // namespace platform

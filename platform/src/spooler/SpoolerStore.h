@@ -1,0 +1,87 @@
+#pragma once
+// Inside the spooler module: the tables in machine.db and the row helpers the other files share.
+//
+// Tables (all names folded for comparisons, the original spelling kept for display):
+//   spl_printers     one row per print queue; id is the enumeration order and the key the other tables use
+//   spl_ports        ports with their monitor and address
+//   spl_drivers      drivers with their filter program and private DEVMODE size
+//   spl_printer_data per-printer values (key, name, type, bytes)
+//   spl_devmodes     DEVMODEs: uid -1 is the printer's global one, other rows are per user
+//   spl_jobs         print jobs; their data lives in <root>/spool/
+#include "platform/MachineDb.h"
+#include "platform/Spooler.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace platform {
+namespace spooler {
+namespace detail {
+
+// The calling thread's connection with the spooler's tables created. Null with *error set on failure.
+sqlite3* Db(uint32_t* error);
+
+// Runs work in one BEGIN IMMEDIATE transaction. work returns a platform error (0 commits, anything else rolls
+// back); the result is that error, or the database's own when the transaction itself fails.
+uint32_t Transact(const std::function<uint32_t(sqlite3*)>& work);
+
+// Printer rows.
+extern const char* const kPrinterColumns; // column list for ReadPrinterRow, from spl_printers p
+void ReadPrinterRow(const DbStatement& row, PrinterRecord* record);
+// The row id of a printer by name; false when there is none.
+bool FindPrinterId(sqlite3* db, const std::string& name, int64_t* id);
+// The record of a printer by row id (job count filled in); 1801 when the row is gone.
+uint32_t PrinterById(sqlite3* db, int64_t id, PrinterRecord* record);
+uint32_t CountPendingJobsById(sqlite3* db, int64_t printerId);
+
+bool ValidPrinterName(const std::string& name);
+
+// Job rows.
+extern const char* const kJobColumns; // column list for ReadJobRow, from spl_jobs j join spl_printers p
+void ReadJobRow(const DbStatement& row, JobRecord* record);
+// Job rows also hold the owner's uid and the delivery pid; these read them.
+struct JobRow {
+    JobRecord record;
+    int64_t printerId = 0;
+    int64_t ownerUid = -1;
+    int64_t writerPid = 0;
+    bool paused = false;
+    std::vector<uint8_t> devMode;
+};
+uint32_t JobById(sqlite3* db, uint32_t jobId, JobRow* row);
+
+// Creates a job row in state spooling for the calling process (machine, user, uid, pid recorded) and its
+// empty spool data (a file for RAW jobs, a folder for page jobs). 1801 unknown printer.
+uint32_t CreateJob(const std::string& printer, const std::string& document, const std::string& datatype,
+                   const std::vector<uint8_t>& devMode, uint32_t* jobId, int64_t* printerId);
+// Spooling -> queued with the final size and page count, then starts the delivery. A job deleted while it
+// was written is removed instead (and 63 returned).
+uint32_t QueueJob(uint32_t jobId, uint64_t size, uint32_t pages);
+// Removes the row and the data at once, whatever the state.
+uint32_t RemoveJob(uint32_t jobId);
+// Cancels as CancelJob does, without the owner check.
+uint32_t CancelJobUnchecked(uint32_t jobId);
+
+// Whether a process holds the printer's delivery lock (an open-file-description lock, tested without being
+// taken, so testing never disturbs a delivery that starts at the same moment).
+bool DeliveryLockHeld(int64_t printerId);
+// Whether the process that wrote a spooling job is still alive.
+bool ProcessAlive(int64_t pid);
+
+// Removes a job's spool data (file or page folder). Missing data is no error.
+void RemoveJobData(uint32_t jobId, const std::string& datatype);
+
+// Job state stored as its enum value; message texts for a state.
+const char* StateText(JobState state);
+
+// The lock file that a printer's delivery holds for as long as it runs: <root>/run/lock/spooler-<id>.lock.
+std::string DeliveryLockPath(int64_t printerId);
+
+// Keeps at most this many finished (printed or failed) jobs per printer; older ones are removed.
+constexpr int kFinishedJobsKept = 100;
+void PruneFinishedJobs(sqlite3* db, int64_t printerId);
+
+} // namespace detail
+} // namespace spooler
+} // namespace platform

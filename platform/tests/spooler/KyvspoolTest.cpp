@@ -1,0 +1,143 @@
+// The administration command kyvspool, run as users and tests run it.
+#include "SpoolerTestSupport.h"
+
+#include "ChildProcess.h"
+
+#include <sstream>
+
+using namespace spoolertest;
+
+namespace {
+
+class KyvspoolTest : public SpoolerTest {
+protected:
+    int Run(const std::vector<std::string>& args, std::string* output = nullptr,
+            const std::map<std::string, std::string>& env = {}) {
+        std::string ignored;
+        return kyvtest::RunProgram(kyvtest::BinDir() + "/kyvspool", args, 20000, output ? output : &ignored, env);
+    }
+    std::string Out(const std::vector<std::string>& args) {
+        std::string output;
+        EXPECT_EQ(Run(args, &output), 0) << args[0] << " " << args[1];
+        return output;
+    }
+};
+
+TEST_F(KyvspoolTest, AdministersPrintersPortsDriversAndData) {
+    EXPECT_EQ(Run({"driver", "add", "Card Driver", "--manufacturer", "Kyvern", "--private-size", "16"}), 0);
+    EXPECT_EQ(Run({"port", "add", "IP_127.0.0.5", "--monitor", "TCPMON.DLL", "--address", "127.0.0.5"}), 0);
+    EXPECT_EQ(Run({"printer", "add", kPrinter, "--driver", "Card Driver", "--port", "IP_127.0.0.5", "--bidi"}), 0);
+    EXPECT_NE(Out({"printer", "list"}).find(std::string(kPrinter) + "\tCard Driver\tIP_127.0.0.5\t0x00000841\t"),
+              std::string::npos);
+    EXPECT_NE(Out({"port", "list"}).find("IP_127.0.0.5\tTCPMON.DLL\t127.0.0.5"), std::string::npos);
+    EXPECT_NE(Out({"driver", "list"}).find("Card Driver\tKyvern\t"), std::string::npos);
+    std::string show = Out({"printer", "show", kPrinter});
+    EXPECT_NE(show.find("bidi: on\n"), std::string::npos);
+    EXPECT_NE(show.find("offline: off\n"), std::string::npos);
+
+    EXPECT_EQ(Run({"printer", "set", kPrinter, "--bidi", "off", "--offline", "on", "--comment", "desk"}), 0);
+    PrinterRecord record;
+    ASSERT_EQ(GetPrinterRecord(kPrinter, &record), kErrorSuccess);
+    EXPECT_EQ(record.attributes & (kAttributeEnableBidi | kAttributeWorkOffline), kAttributeWorkOffline);
+    EXPECT_EQ(record.comment, "desk");
+
+    struct Value {
+        std::vector<std::string> set;
+        std::string shown;
+    } values[] = {
+        {{"DsUser", "PrinterID", "sz", "0123ABC"}, "sz\n0123ABC\n"},
+        {{"DsUser", "SessionID", "dword", "0x10"}, "dword\n16\n"},
+        {{"DsUser", "UIRibbonInfo", "multi_sz", "a=1", "b=2"}, "multi_sz\na=1\nb=2\n"},
+        {{"PrinterDriverData", "Logo", "binary", "00ff10"}, "binary\n00ff10\n"},
+    };
+    for (const Value& v : values) {
+        std::vector<std::string> args = {"data", "set", kPrinter};
+        args.insert(args.end(), v.set.begin(), v.set.end());
+        EXPECT_EQ(Run(args), 0) << v.set[1];
+        EXPECT_EQ(Out({"data", "get", kPrinter, v.set[0], v.set[1]}), v.shown);
+    }
+    PrinterDataValue stored;
+    ASSERT_EQ(GetPrinterDataValue(kPrinter, "DsUser", "PrinterID", &stored), kErrorSuccess);
+    EXPECT_EQ(stored.data.size(), 16u); // UTF-16 with its terminator
+    EXPECT_NE(Out({"data", "list", kPrinter}).find("DsUser\tSessionID\tdword\t4"), std::string::npos);
+    EXPECT_EQ(Run({"data", "delete", kPrinter, "DsUser", "SessionID"}), 0);
+    EXPECT_EQ(Run({"data", "get", kPrinter, "DsUser", "SessionID"}), 1);
+
+    EXPECT_EQ(Run({"port", "remove", "IP_127.0.0.5"}), 1); // still used by the printer
+    EXPECT_EQ(Run({"printer", "remove", kPrinter}), 0);
+    EXPECT_EQ(Run({"port", "remove", "IP_127.0.0.5"}), 0);
+    EXPECT_EQ(Run({"driver", "remove", "Card Driver"}), 0);
+    EXPECT_EQ(Out({"printer", "list"}), "NAME\tDRIVER\tPORT\tATTRIBUTES\tSTATUS\tJOBS\n");
+}
+
+TEST_F(KyvspoolTest, RefusesWrongUsageAndReportsFailures) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+    } cases[] = {
+        {{}, 2},
+        {{"printer"}, 2},
+        {{"queue", "list"}, 2},
+        {{"printer", "add", "X", "--port", "P"}, 2},           // no driver
+        {{"printer", "set", "X", "--attributes", "many"}, 2},  // not a number
+        {{"printer", "add", "X", "--driver"}, 2},              // option without value
+        {{"data", "set", kPrinter, "K", "N", "float", "1"}, 2},
+        {{"job", "show", "seven"}, 2},
+        {{"printer", "show", "Nobody"}, 1},
+        {{"printer", "add", "X", "--driver", "Nope", "--port", "P"}, 1},
+        {{"job", "show", "4711"}, 1},
+        {{"job", "submit", kPrinter, "/nonexistent/file"}, 1},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.args) {
+            joined += a + " ";
+        }
+        EXPECT_EQ(Run(c.args), c.code) << joined;
+    }
+    // An ordinary user may look but not change.
+    std::map<std::string, std::string> user = {{"KYVERN_AS_USER", "1"}};
+    EXPECT_EQ(Run({"port", "add", "P", "--monitor", "USB", "--address", "/dev/usb/lp0"}, nullptr, user), 1);
+    EXPECT_EQ(Run({"port", "add", "P", "--monitor", "USB", "--address", "/dev/usb/lp0"}), 0);
+    EXPECT_EQ(Run({"printer", "add", kPrinter, "--driver", kDriver, "--port", "P"}, nullptr, user), 1);
+    EXPECT_EQ(Run({"printer", "add", kPrinter, "--driver", kDriver, "--port", "P"}), 0);
+    EXPECT_EQ(Run({"data", "set", kPrinter, "DsUser", "X", "dword", "1"}, nullptr, user), 1);
+    EXPECT_EQ(Run({"printer", "set", kPrinter, "--bidi", "on"}, nullptr, user), 1);
+    EXPECT_EQ(Run({"printer", "list"}, nullptr, user), 0);
+}
+
+TEST_F(KyvspoolTest, SubmitsListsAndDeletesJobs) {
+    std::string out = FilePath("kyvspool.out");
+    AddFilePrinter(kPrinter, "FILE1", out);
+    AddFilePrinter("Offline", "FILE2", FilePath("offline.out"),
+                   kAttributeQueued | kAttributeLocal | kAttributeWorkOffline);
+    AddFilePrinter("Broken", "FULL", "/dev/full");
+    std::string file = FilePath("job.prn");
+    {
+        std::ofstream job(file, std::ios::binary);
+        job << "\x1b" "Sis\r" << std::string(5000, 'j');
+    }
+    std::string id;
+    EXPECT_EQ(Run({"job", "submit", kPrinter, file, "--document", "badge", "--wait", "10000"}, &id), 0);
+    EXPECT_EQ(ReadFile(out), ReadFile(file));
+    std::string list = Out({"job", "list", kPrinter});
+    EXPECT_NE(list.find("\tprinted\t5005\t5005\t"), std::string::npos) << list;
+    EXPECT_NE(list.find("\tbadge"), std::string::npos);
+    EXPECT_NE(Out({"job", "show", id.substr(0, id.find('\n'))}).find("state: printed\n"), std::string::npos);
+
+    std::string held;
+    EXPECT_EQ(Run({"job", "submit", "Offline", file}, &held), 0);
+    held = held.substr(0, held.find('\n'));
+    EXPECT_NE(Out({"job", "list", "Offline"}).find(held + "\tOffline\tqueued"), std::string::npos);
+    EXPECT_NE(Out({"printer", "show", "Offline"}).find("jobs: 1\n"), std::string::npos);
+    EXPECT_EQ(Run({"job", "delete", held}), 0);
+    EXPECT_EQ(Run({"job", "show", held}), 1);
+    EXPECT_NE(Out({"printer", "show", "Offline"}).find("jobs: 0\n"), std::string::npos);
+
+    // A job that cannot be delivered ends the waiting submit with 1 and stays an error.
+    std::string failed;
+    EXPECT_EQ(Run({"job", "submit", "Broken", file, "--wait", "10000"}, &failed), 1);
+    EXPECT_NE(Out({"job", "list", "Broken"}).find("\terror\t"), std::string::npos);
+}
+
+} // namespace
