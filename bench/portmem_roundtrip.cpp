@@ -24,7 +24,7 @@ namespace {
 
 kyvemu::EmulatorProcess* g_emulator = nullptr;
 
-const std::string kCommand = "\x1b" "Echo;benchmark\r";
+const std::string kCommand = std::string("\x1b") + "Echo;benchmark\r";
 
 void PortmemRoundTrip(benchmark::State& state) {
     const TombleHandle handle = OpenTombleEx1(g_emulator->Address().c_str());
@@ -70,8 +70,8 @@ bool ReadAnswer(int fd) {
             if (have < text + 3) {
                 continue;
             }
-            const size_t frame = static_cast<unsigned char>(buffer[text + 1]) << 8 |
-                                 static_cast<unsigned char>(buffer[text + 2]);
+            const size_t frame =
+                static_cast<unsigned char>(buffer[text + 1]) << 8 | static_cast<unsigned char>(buffer[text + 2]);
             need = text + 3 + frame;
         }
         if (have >= need) {

@@ -21,15 +21,21 @@ void DeviceStatus::ResetForReading() {
     session = -1;
 }
 
-void DeviceStatus::StampNow() { readTime = printerstatus::CurrentFileTime(); }
+void DeviceStatus::StampNow() {
+    readTime = printerstatus::CurrentFileTime();
+}
 
 void DeviceStatus::Parse(const uint8_t* buffer, size_t count) {
     printerstatus::ApplyStatusParse(printerstatus::ParseStatusBuffer(buffer, count), rawStatus, session, valid,
                                     noStatus);
 }
 
-void DeviceStatus::Parse(const char* buffer, size_t count) { Parse(reinterpret_cast<const uint8_t*>(buffer), count); }
+void DeviceStatus::Parse(const char* buffer, size_t count) {
+    Parse(reinterpret_cast<const uint8_t*>(buffer), count);
+}
 
-void DeviceStatus::CopyRawStatus(const printerstatus::RawStatus& raw) { rawStatus = raw; }
+void DeviceStatus::CopyRawStatus(const printerstatus::RawStatus& raw) {
+    rawStatus = raw;
+}
 
 } // namespace KyvMclInternal

@@ -24,16 +24,36 @@ constexpr StateBit kStateBits[] = {
 
 } // namespace
 
-int StatusIsFlipoverOptionDetected(const printerstatus::RawStatus& raw) { return MapBit(raw, 1, 0x10, 0); }
-int StatusIsMagOptionDetected(const printerstatus::RawStatus& raw) { return MapBit(raw, 1, 0x02, 0); }
-int StatusIsRibbonLow(const printerstatus::RawStatus& raw) { return MapBit(raw, 4, 0x08, 0); }
-int StatusIsFeederEmpty(const printerstatus::RawStatus& raw) { return MapBit(raw, 8, 0x01, 0); }
-int StatusIsWaitingManualDuvoInsertion(const printerstatus::RawStatus& raw) { return MapBit(raw, 8, 0x02, 0); }
-int StatusIsWaitingManualDuvoEjection(const printerstatus::RawStatus& raw) { return MapBit(raw, 8, 0x04, 0); }
-int StatusIsRibbonDetected(const printerstatus::RawStatus& raw) { return MapBit(raw, 9, 0x01, 1); }
-int StatusIsCoverOpened(const printerstatus::RawStatus& raw) { return MapBit(raw, 9, 0x02, 0); }
-int StatusIsEndOfRibbon(const printerstatus::RawStatus& raw) { return MapBit(raw, 9, 0x08, 0); }
-int StatusIsRibbonWellDefined(const printerstatus::RawStatus& raw) { return MapBit(raw, 13, 0x40, 1); }
+int StatusIsFlipoverOptionDetected(const printerstatus::RawStatus& raw) {
+    return MapBit(raw, 1, 0x10, 0);
+}
+int StatusIsMagOptionDetected(const printerstatus::RawStatus& raw) {
+    return MapBit(raw, 1, 0x02, 0);
+}
+int StatusIsRibbonLow(const printerstatus::RawStatus& raw) {
+    return MapBit(raw, 4, 0x08, 0);
+}
+int StatusIsFeederEmpty(const printerstatus::RawStatus& raw) {
+    return MapBit(raw, 8, 0x01, 0);
+}
+int StatusIsWaitingManualDuvoInsertion(const printerstatus::RawStatus& raw) {
+    return MapBit(raw, 8, 0x02, 0);
+}
+int StatusIsWaitingManualDuvoEjection(const printerstatus::RawStatus& raw) {
+    return MapBit(raw, 8, 0x04, 0);
+}
+int StatusIsRibbonDetected(const printerstatus::RawStatus& raw) {
+    return MapBit(raw, 9, 0x01, 1);
+}
+int StatusIsCoverOpened(const printerstatus::RawStatus& raw) {
+    return MapBit(raw, 9, 0x02, 0);
+}
+int StatusIsEndOfRibbon(const printerstatus::RawStatus& raw) {
+    return MapBit(raw, 9, 0x08, 0);
+}
+int StatusIsRibbonWellDefined(const printerstatus::RawStatus& raw) {
+    return MapBit(raw, 13, 0x40, 1);
+}
 
 int StatusClassifyPrinterState(const printerstatus::RawStatus& raw, int* stateCode) {
     int code = 0;

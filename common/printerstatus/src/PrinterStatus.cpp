@@ -37,6 +37,8 @@ void PrinterStatus::Parse(const char* buffer, size_t count) {
     Parse(reinterpret_cast<const uint8_t*>(buffer), count);
 }
 
-void PrinterStatus::CopyRawStatus(const printerstatus::RawStatus& raw) { rawStatus = raw; }
+void PrinterStatus::CopyRawStatus(const printerstatus::RawStatus& raw) {
+    rawStatus = raw;
+}
 
 } // namespace quillon

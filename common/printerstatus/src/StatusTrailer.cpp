@@ -35,6 +35,14 @@ std::vector<uint8_t> BuildStatusTrailer(const RawStatus& raw, uint16_t session, 
     return out;
 }
 
+std::vector<uint8_t> BuildStatusTrailer(const RawStatus& raw, uint16_t session) {
+    std::vector<uint8_t> out = BuildStatusTrailer(raw, session, 0, 0);
+    const size_t frame = out.size() - 2;
+    out[0] = static_cast<uint8_t>(frame >> 8);
+    out[1] = static_cast<uint8_t>(frame & 0xFF);
+    return out;
+}
+
 std::vector<uint8_t> BuildStatusBuffer(const std::string& text, const RawStatus& raw, uint16_t session) {
     std::vector<uint8_t> out(text.begin(), text.end());
     out.push_back(0);

@@ -104,8 +104,8 @@ std::vector<Case> Cases() {
         Word(b, 0x04, 0x80, 0x77);
         cases.push_back({"NoExtensionFlag", b, -1, true, false, 0x1234, 32, WithExtensions(plain, {})});
     }
-    cases.push_back({"HighSessionNumber", Fixed("", plain, 0x80, 0x05), -1, true, false, 32773, 32,
-                     WithExtensions(plain, {})});
+    cases.push_back(
+        {"HighSessionNumber", Fixed("", plain, 0x80, 0x05), -1, true, false, 32773, 32, WithExtensions(plain, {})});
     {
         Bytes b = Fixed("", ext, 0, 9);
         Word(b, 0x03, 0x00, 0x11);
@@ -117,8 +117,11 @@ std::vector<Case> Cases() {
         Word(b, 0x04, 0x00, 0x11);
         cases.push_back({"CountEndsBeforeFirstMarker", b, static_cast<long>(b.size()) - 5, false, false, 9, 16, ext});
         // The marker arrived but its word did not: the missing bytes read as zero.
-        cases.push_back({"FirstWordCutShort", b, static_cast<long>(b.size()) - 2, true, false, 9, 32,
-                         [&] { RawStatus r = WithExtensions(ext, {{0x00, 0x11}}); r[18] = r[19] = 0; return r; }()});
+        cases.push_back({"FirstWordCutShort", b, static_cast<long>(b.size()) - 2, true, false, 9, 32, [&] {
+                             RawStatus r = WithExtensions(ext, {{0x00, 0x11}});
+                             r[18] = r[19] = 0;
+                             return r;
+                         }()});
     }
     for (size_t words = 1; words <= 4; ++words) {
         Bytes b = Fixed("OK", ext, 0, 3);

@@ -35,6 +35,7 @@ TEST(PrinterStatusTrailerTest, WriterMeasureAndParseAgree) {
         const std::vector<uint8_t> trailer = BuildStatusTrailer(raw, 0x8005);
         ASSERT_EQ(trailer.size(), printerstatus::kTrailerFixedSize + 5 * words + 1);
         EXPECT_EQ(trailer.back(), 0);
+        EXPECT_EQ(trailer[0] * 256 + trailer[1], static_cast<int>(trailer.size()) - 2) << "the frame's length";
 
         size_t length = 0;
         EXPECT_EQ(MeasureStatusTrailer(trailer.data(), trailer.size(), &length), TrailerScan::Complete);

@@ -60,9 +60,9 @@ typedef uint32_t TombleHandle;
  * 1460 connect time-out, 67 host name not resolved. */
 PORTMEM_API TombleHandle OpenTomble(const char* printerName);
 
-/* As OpenTomble, for a network printer: "host", "host:port" (9100 by default), "[v6-address]:port", a device
- * node path ("/dev/usb/lp0"), or a spooler printer name (tried first, so the two open calls accept the same
- * names). */
+/* As OpenTomble, for an address: a device node path ("/dev/usb/lp0"); a numeric address ("10.0.0.5",
+ * "10.0.0.5:6101", "[::1]:9100"; port 9100 by default); else a spooler printer name (so both open calls
+ * accept the same names); else a host name with an optional ":port". Errors as OpenTomble. */
 PORTMEM_API TombleHandle OpenTombleEx1(const char* address);
 
 /* Closes the link and frees the handle (releasing the exchange lock if it holds it). 0 for an unknown handle. */
@@ -93,10 +93,12 @@ PORTMEM_API int ReadWithStatus(TombleHandle handle, void* reply, uint32_t replyS
                                void* status, uint32_t statusSize, uint32_t* statusLength, uint32_t timeoutMs,
                                const TombleEvent* stopEvents, int32_t stopEventCount);
 
-/* Reads a fresh status in the layout of ReadWithStatus's status buffer (usually an empty text, NUL, trailer),
- * without disturbing a command exchange in progress on the link. TCP: a second, short-lived connection to the
- * printer, half-closed at once, which the printer answers with its status. USB: a read without a command under
- * the exchange lock. Time-out: "Time out", *length = 9, failure 1460. */
+/* Reads a fresh status in the layout of ReadWithStatus's status buffer (usually an empty text, NUL, trailer).
+ * TCP: a second, short-lived connection to the printer, half-closed at once, which the printer answers with
+ * its status; the link and an exchange in progress on it are left alone. USB (one channel): a read without a
+ * command under the exchange lock, which the printer answers with its status; do not call it between a
+ * command and the read of its reply there. Time-out: "Time out", *length = 9, failure 1460. A printer that
+ * closes the status connection without a word: failure 64. */
 PORTMEM_API int ReadStatusExEx(TombleHandle handle, void* status, uint32_t size, uint32_t* length, uint32_t timeoutMs,
                                const TombleEvent* stopEvents, int32_t stopEventCount);
 PORTMEM_API int ReadStatus(TombleHandle handle, void* status, uint32_t size, uint32_t* length);

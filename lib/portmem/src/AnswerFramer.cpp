@@ -21,8 +21,8 @@ AnswerFramer::State AnswerFramer::Feed(const uint8_t* data, size_t count, size_t
     while (used < count && state_ == State::NeedMore) {
         if (phase_ == Phase::Text) {
             const void* nul = std::memchr(data + used, 0, count - used);
-            const size_t textBytes = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - (data + used))
-                                         : count - used;
+            const size_t textBytes =
+                nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - (data + used)) : count - used;
             if (text_.size() + textBytes > kMaxReplyText) {
                 state_ = State::Malformed;
                 break;
@@ -54,7 +54,8 @@ AnswerFramer::State AnswerFramer::TakeTrailerByte(uint8_t byte) {
         }
     }
     size_t length = 0;
-    const printerstatus::TrailerScan scan = printerstatus::MeasureStatusTrailer(trailer_.data(), trailer_.size(), &length);
+    const printerstatus::TrailerScan scan =
+        printerstatus::MeasureStatusTrailer(trailer_.data(), trailer_.size(), &length);
     if (scan == printerstatus::TrailerScan::Complete ||
         (declared != 0 && trailer_.size() == kLeadingBytes + declared)) {
         phase_ = Phase::Done;

@@ -22,7 +22,9 @@ constexpr int kEmptyReadPauseMs = 10;
 
 DeviceNodeTransport::DeviceNodeTransport(const PortAddress& address) : address_(address) {}
 
-DeviceNodeTransport::~DeviceNodeTransport() { Close(); }
+DeviceNodeTransport::~DeviceNodeTransport() {
+    Close();
+}
 
 void DeviceNodeTransport::Close() {
     if (fd_ >= 0) {
@@ -50,6 +52,16 @@ IoResult DeviceNodeTransport::Open(const WaitContext&, uint32_t* error) {
     fd_ = fd;
     device_ = info.st_rdev;
     return IoResult::Ok;
+}
+
+bool DeviceNodeTransport::IsUsable() {
+    if (fd_ < 0) {
+        return false;
+    }
+    pollfd pfd{};
+    pfd.fd = fd_;
+    pfd.events = POLLOUT;
+    return ::poll(&pfd, 1, 0) >= 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
 }
 
 bool DeviceNodeTransport::DiscardInput() {
@@ -114,7 +126,8 @@ IoResult DeviceNodeTransport::ReadSome(uint8_t* buffer, size_t size, size_t* rec
         }
         if (n == 0) {
             // Only the handles and the deadline can end the pause.
-            const int paused = platform::PollWithHandles(nullptr, 0, wait.Handles(), wait.RemainingMs(kEmptyReadPauseMs));
+            const int paused =
+                platform::PollWithHandles(nullptr, 0, wait.Handles(), wait.RemainingMs(kEmptyReadPauseMs));
             if (paused >= 0) {
                 *error = platform::kErrorOperationAborted;
                 return IoResult::Stopped;

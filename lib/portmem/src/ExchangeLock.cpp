@@ -25,8 +25,8 @@ namespace {
 std::string LockFileName(const std::string& key) {
     std::string name = "portmem-";
     for (char c : key) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                           c == '.';
+        const bool plain =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
         name.push_back(plain ? c : '_');
     }
     return name + ".lock";
@@ -115,8 +115,8 @@ IoResult ExchangeLock::Acquire(const WaitContext& wait, uint32_t* error) {
         pfd.events = POLLIN;
         // The reaper must not wait for this object's mutex while this call sleeps.
         guard.unlock();
-        const int result = platform::PollWithHandles(&pfd, watch_ >= 0 ? 1 : 0, wait.Handles(),
-                                                     wait.RemainingMs(kLockRecheckMs));
+        const int result =
+            platform::PollWithHandles(&pfd, watch_ >= 0 ? 1 : 0, wait.Handles(), wait.RemainingMs(kLockRecheckMs));
         guard.lock();
         if (result >= 0) {
             *error = platform::kErrorOperationAborted;

@@ -61,9 +61,9 @@ private:
     mutable std::mutex mutex_;
     std::string path_;
     int fd_ = -1;
-    int watch_ = -1;          // inotify descriptor, made on the first wait
+    int watch_ = -1; // inotify descriptor, made on the first wait
     bool held_ = false;
-    bool unlocked_ = false;   // the lock file could not be opened: exchanges go unlocked
+    bool unlocked_ = false; // the lock file could not be opened: exchanges go unlocked
     bool releasePending_ = false;
     Clock::time_point releaseAt_{};
     bool scheduled_ = false; // the reaper has an entry for this lock, due at scheduledAt_

@@ -29,6 +29,9 @@ public:
     // Closes the link; Open may be called again. Never blocks.
     virtual void Close() = 0;
 
+    // True when the open link has not been ended by the printer. Never blocks; reads nothing.
+    virtual bool IsUsable() = 0;
+
     // Drops whatever the printer sent that nobody asked for (a reply that came after its read gave up).
     // Never blocks. False when the link turned out closed by the printer (the caller reopens it).
     virtual bool DiscardInput() = 0;

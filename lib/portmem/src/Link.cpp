@@ -41,8 +41,7 @@ void FillAnswer(const AnswerFramer& framer, Answer* answer) {
 } // namespace
 
 Link::Link(std::unique_ptr<ITransport> transport, std::string name)
-    : transport_(std::move(transport)), name_(std::move(name)),
-      abort_(platform::Event::CreateUnnamed(true, false)) {}
+    : transport_(std::move(transport)), name_(std::move(name)), abort_(platform::Event::CreateUnnamed(true, false)) {}
 
 Link::~Link() {
     if (lock_) {
@@ -84,7 +83,7 @@ bool Link::Write(const uint8_t* data, size_t count, uint32_t timeoutMs, const st
     }
     if (count == 0) {
         // Testing the link: it is usable when the printer has not closed it (reconnected once if it has).
-        if (!transport_->DiscardInput()) {
+        if (!transport_->IsUsable()) {
             transport_->Close();
             return EnsureOpen(wait, error);
         }
@@ -112,8 +111,8 @@ bool Link::Write(const uint8_t* data, size_t count, uint32_t timeoutMs, const st
     return true;
 }
 
-bool Link::ReadAnswer(uint32_t timeoutMs, const std::vector<platform::Waitable*>& stops, Answer* answer,
-                      bool* timedOut, uint32_t* error) {
+bool Link::ReadAnswer(uint32_t timeoutMs, const std::vector<platform::Waitable*>& stops, Answer* answer, bool* timedOut,
+                      uint32_t* error) {
     *timedOut = false;
     const WaitContext wait = MakeWait(timeoutMs, stops);
     CallScope scope(lock_);
@@ -225,11 +224,17 @@ void Link::EndExchange() {
     }
 }
 
-void Link::DropConnection() { transport_->Close(); }
+void Link::DropConnection() {
+    transport_->Close();
+}
 
-void Link::Abort() { abort_->Set(); }
+void Link::Abort() {
+    abort_->Set();
+}
 
-bool Link::HoldsExchangeLock() const { return lock_ && lock_->IsHeld(); }
+bool Link::HoldsExchangeLock() const {
+    return lock_ && lock_->IsHeld();
+}
 
 bool Link::ShouldLogFailure(const char* operation, uint32_t error) {
     std::lock_guard<std::mutex> guard(logMutex_);

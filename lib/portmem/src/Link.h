@@ -44,8 +44,8 @@ public:
     bool Write(const uint8_t* data, size_t count, uint32_t timeoutMs, const std::vector<platform::Waitable*>& stops,
                uint32_t* error);
     // The answer to the last command. *timedOut tells a time-out from other failures.
-    bool ReadAnswer(uint32_t timeoutMs, const std::vector<platform::Waitable*>& stops, Answer* answer,
-                    bool* timedOut, uint32_t* error);
+    bool ReadAnswer(uint32_t timeoutMs, const std::vector<platform::Waitable*>& stops, Answer* answer, bool* timedOut,
+                    uint32_t* error);
     // A fresh status answer without a command.
     bool ReadStatusAnswer(uint32_t timeoutMs, const std::vector<platform::Waitable*>& stops, Answer* answer,
                           bool* timedOut, uint32_t* error);

@@ -11,7 +11,7 @@ constexpr uint16_t kDefaultTcpPort = 9100;
 struct PortAddress {
     enum class Kind { Tcp, DeviceNode };
     Kind kind = Kind::Tcp;
-    std::string host;       // Tcp: host name or address, without brackets
+    std::string host; // Tcp: host name or address, without brackets
     uint16_t port = kDefaultTcpPort;
     std::string devicePath; // DeviceNode: absolute path
 

@@ -30,7 +30,9 @@ std::string NumericHost(const sockaddr_storage& address, socklen_t length) {
 
 TcpTransport::TcpTransport(const PortAddress& address) : address_(address) {}
 
-TcpTransport::~TcpTransport() { Close(); }
+TcpTransport::~TcpTransport() {
+    Close();
+}
 
 void TcpTransport::Close() {
     if (fd_ >= 0) {
@@ -127,6 +129,15 @@ IoResult TcpTransport::Open(const WaitContext& wait, uint32_t* error) {
         }
     }
     return last;
+}
+
+bool TcpTransport::IsUsable() {
+    if (fd_ < 0) {
+        return false;
+    }
+    uint8_t byte = 0;
+    const ssize_t n = ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR));
 }
 
 bool TcpTransport::DiscardInput() {

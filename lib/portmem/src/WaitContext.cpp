@@ -28,7 +28,9 @@ int WaitContext::RemainingMs(int capMs) const {
     return left < 0 ? capMs : std::min(left, capMs);
 }
 
-bool WaitContext::Expired() const { return !infinite_ && Clock::now() >= deadline_; }
+bool WaitContext::Expired() const {
+    return !infinite_ && Clock::now() >= deadline_;
+}
 
 bool WaitContext::Stopped() const {
     // In order, as a wait tests them; no system call for the common case of nothing signalled.

@@ -142,8 +142,7 @@ TombleHandle OpenResolved(const char* operation, const std::string& name, const 
     if (!link->Open(portmem::kConnectTimeoutMs, &error)) {
         platform::SetLastError(error);
         platform::OutputDebugLine(std::string("portmem: ") + operation + "(\"" + name + "\"): cannot open " +
-                                  address.ToString() + ": " + Reason(error) + " (" +
-                                  std::to_string(error) + ")");
+                                  address.ToString() + ": " + Reason(error) + " (" + std::to_string(error) + ")");
         return 0;
     }
     const uint32_t handle = LinkTable::Instance().Add(std::move(link));
@@ -352,8 +351,12 @@ int ReadStatus(TombleHandle handle, void* status, uint32_t size, uint32_t* lengt
     return ReadStatusExEx(handle, status, size, length, LinkTable::Instance().Timeout(), nullptr, 0);
 }
 
-void SetTimeout(uint32_t timeoutMs) { LinkTable::Instance().SetTimeout(timeoutMs); }
+void SetTimeout(uint32_t timeoutMs) {
+    LinkTable::Instance().SetTimeout(timeoutMs);
+}
 
-uint32_t GetTombleLastError(void) { return platform::GetLastError(); }
+uint32_t GetTombleLastError(void) {
+    return platform::GetLastError();
+}
 
 } // extern "C"

@@ -27,12 +27,9 @@ printerstatus::RawStatus Chained(size_t words) {
 
 // An answer as the printer sends it; withLength: the two bytes before the frame hold its length.
 Bytes MakeAnswer(const std::string& text, size_t words, bool withLength) {
-    Bytes trailer = printerstatus::BuildStatusTrailer(Chained(words), 0x8005);
-    if (withLength) {
-        const size_t frame = trailer.size() - 2;
-        trailer[0] = static_cast<uint8_t>(frame >> 8);
-        trailer[1] = static_cast<uint8_t>(frame & 0xFF);
-    }
+    // Without the length: two bytes that are no frame length (a printer that puts something else there).
+    const Bytes trailer = withLength ? printerstatus::BuildStatusTrailer(Chained(words), 0x8005)
+                                     : printerstatus::BuildStatusTrailer(Chained(words), 0x8005, 0, 0);
     Bytes answer(text.begin(), text.end());
     answer.push_back(0);
     answer.insert(answer.end(), trailer.begin(), trailer.end());

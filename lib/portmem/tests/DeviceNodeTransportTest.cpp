@@ -51,9 +51,7 @@ public:
         stop_ = eventfd(0, EFD_CLOEXEC);
         thread_ = std::thread([this] { Run(); });
     }
-    ~FakeUsbPrinter() {
-        Unplug();
-    }
+    ~FakeUsbPrinter() { Unplug(); }
     // The device goes away: the master side closes.
     void Unplug() {
         if (thread_.joinable()) {
@@ -136,9 +134,8 @@ protected:
 } // namespace
 
 TEST_F(PortmemDeviceNodeTest, CommandAndReplyWithStatus) {
-    FakeUsbPrinter printer([](const std::string& command) {
-        return command == "\x1bRfv" ? AnswerWithStatus("V3.2") : std::string();
-    });
+    FakeUsbPrinter printer(
+        [](const std::string& command) { return command == "\x1bRfv" ? AnswerWithStatus("V3.2") : std::string(); });
     ASSERT_FALSE(printer.Path().empty());
     const TombleHandle handle = OpenTombleEx1(printer.Path().c_str());
     ASSERT_NE(handle, 0u) << GetTombleLastError();

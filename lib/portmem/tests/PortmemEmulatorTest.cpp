@@ -36,7 +36,9 @@ long MsSince(Clock::time_point start) {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
-std::string Command(const std::string& text) { return "\x1b" + text + "\r"; }
+std::string Command(const std::string& text) {
+    return "\x1b" + text + "\r";
+}
 
 struct Reply {
     bool ok = false;
@@ -62,8 +64,8 @@ protected:
 
     static bool Write(TombleHandle handle, const std::string& text, uint32_t timeoutMs = 5000) {
         const std::string command = Command(text);
-        return WriteTombleExEx(handle, command.data(), static_cast<uint32_t>(command.size()), timeoutMs, nullptr,
-                               0) != 0;
+        return WriteTombleExEx(handle, command.data(), static_cast<uint32_t>(command.size()), timeoutMs, nullptr, 0) !=
+               0;
     }
 
     static Reply Read(TombleHandle handle, uint32_t timeoutMs = 5000, TombleEvent stop = nullptr) {
@@ -386,12 +388,9 @@ TEST_F(PortmemEmulatorTest, OpenBySpoolerNameAndNamesThatLeadNowhere) {
         const char* monitor;
         std::string address;
     } ports[] = {
-        {"IP_emulator", sp::kMonitorTcp, emulator_.Address()},
-        {"IP_empty", sp::kMonitorTcp, ""},
-        {"IP_badport", sp::kMonitorTcp, "127.0.0.1:70000"},
-        {"USB001", sp::kMonitorUsb, "USB001"},
-        {"USB002", sp::kMonitorUsb, "/dev/no-such-printer-node"},
-        {"LPT1:", sp::kMonitorLocal, "LPT1:"},
+        {"IP_emulator", sp::kMonitorTcp, emulator_.Address()},    {"IP_empty", sp::kMonitorTcp, ""},
+        {"IP_badport", sp::kMonitorTcp, "127.0.0.1:70000"},       {"USB001", sp::kMonitorUsb, "USB001"},
+        {"USB002", sp::kMonitorUsb, "/dev/no-such-printer-node"}, {"LPT1:", sp::kMonitorLocal, "LPT1:"},
     };
     for (const auto& p : ports) {
         sp::PortRecord port;

@@ -76,6 +76,8 @@ constexpr uint32_t kErrorNetnameDeleted = 64;      // the printer link was lost
 constexpr uint32_t kErrorBadNetName = 67;          // a host name that does not resolve
 constexpr uint32_t kErrorConnectionRefused = 1225;
 constexpr uint32_t kErrorInvalidServiceControl = 1052;
+constexpr uint32_t kErrorExceptionInService = 1064;   // a service's run ended by an exception
+constexpr uint32_t kErrorBadConfiguration = 1610;     // a program's configuration data is unusable
 
 // Wait results.
 constexpr uint32_t kWaitObject0 = 0;

@@ -185,8 +185,20 @@ sqlite3* MachineDb::Connection(uint32_t* error) {
         ::chmod(path.c_str(), 0660);
         sqlite3_busy_timeout(conn.db, kBusyTimeoutMs);
         char* message = nullptr;
-        rc = sqlite3_exec(conn.db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;",
-                          nullptr, nullptr, &message);
+        // Switching a fresh file to WAL needs a moment of exclusive access: a second process opening the same
+        // new file meanwhile gets "database is locked" without the busy handler, so retry for the busy time.
+        auto started = std::chrono::steady_clock::now();
+        for (;;) {
+            rc = sqlite3_exec(conn.db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;",
+                              nullptr, nullptr, &message);
+            if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) ||
+                std::chrono::steady_clock::now() - started > std::chrono::milliseconds(kBusyTimeoutMs)) {
+                break;
+            }
+            sqlite3_free(message);
+            message = nullptr;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         if (rc != SQLITE_OK) {
             // A file that is not a database answers here: report it, leave the file as it is.
             OutputDebugLine("[platform] machine.db \"" + path + "\" is not usable: " +

@@ -62,6 +62,9 @@ const char* ErrorText(uint32_t error) {
     case kErrorDirectory: return "The directory name is invalid.";
     case kErrorNoAssociation: return "No application is associated with the specified file for this operation.";
     case kErrorResourceTypeNotFound: return "The specified resource type cannot be found in the image file.";
+    case kErrorNetnameDeleted: return "The specified network name is no longer available.";
+    case kErrorBadNetName: return "The network name cannot be found.";
+    case kErrorConnectionRefused: return "The remote computer refused the network connection.";
     default: return "Unknown error.";
     }
 }

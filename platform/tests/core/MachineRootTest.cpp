@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace platform;
 
@@ -101,4 +104,25 @@ TEST(TextTest, FoldsCaseBeyondAscii) {
     EXPECT_TRUE(EqualsNoCase("Software\\Kyvern Duvo Printer", "SOFTWARE\\kyvern duvo printer"));
     EXPECT_TRUE(EqualsNoCase("\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9")); // ÉTÉ / été
     EXPECT_FALSE(EqualsNoCase("abc", "abd"));
+}
+
+TEST(MachineDbTest, ProcessesOpeningAFreshFileAtOnceAllSucceed) {
+    kyvtest::TempMachineRoot root;
+    MachineDb::CloseThisThread();
+    std::vector<pid_t> children;
+    for (int i = 0; i < 8; ++i) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            MachineDb::RegisterSchema("CREATE TABLE IF NOT EXISTS t_fresh (v INTEGER);");
+            bool ok = MachineDb::Connection() != nullptr &&
+                      MachineDb::Transaction([](sqlite3* db) { return DbStatement(db, "INSERT INTO t_fresh VALUES (1)").Run(); });
+            ::_exit(ok ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
 }

@@ -19,14 +19,16 @@ constexpr size_t kStatusBufferSize = 4096;
 constexpr const char* kTimeOutText = "Time out";
 
 // Bits of the raw status that the status parse and the claim logic read.
-constexpr size_t kExtensionFlagByte = 0;          // byte 0 ...
-constexpr uint8_t kExtensionFlagMask = 0x08;      // ... bit 3: an extension word follows the session field
-constexpr uint8_t kNextExtensionMask = 0x80;      // bit 7 of an extension word's first byte: a further word follows
-constexpr size_t kClaimFlagByte = 4;              // byte 4 ...
-constexpr uint8_t kClaimFlagMask = 0x80;          // ... bit 7: the printer is claimed
+constexpr size_t kExtensionFlagByte = 0;     // byte 0 ...
+constexpr uint8_t kExtensionFlagMask = 0x08; // ... bit 3: an extension word follows the session field
+constexpr uint8_t kNextExtensionMask = 0x80; // bit 7 of an extension word's first byte: a further word follows
+constexpr size_t kClaimFlagByte = 4;         // byte 4 ...
+constexpr uint8_t kClaimFlagMask = 0x80;     // ... bit 7: the printer is claimed
 constexpr size_t kMaxExtensionWords = 4;
 
 // True when the printer shows itself claimed (bit 7 of raw byte 4).
-inline bool IsClaimFlagSet(const RawStatus& raw) { return (raw[kClaimFlagByte] & kClaimFlagMask) != 0; }
+inline bool IsClaimFlagSet(const RawStatus& raw) {
+    return (raw[kClaimFlagByte] & kClaimFlagMask) != 0;
+}
 
 } // namespace printerstatus

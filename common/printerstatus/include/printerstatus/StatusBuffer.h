@@ -29,7 +29,7 @@ struct StatusParse {
     RawStatus rawStatus{};     // bytes [0, rawStatusBytes) are meaningful
     size_t rawStatusBytes = 0; // 0 (no trailer or wrong markers), 16 to 32
     bool hasSession = false;
-    int32_t session = -1;      // 0 to 65535 when hasSession
+    int32_t session = -1; // 0 to 65535 when hasSession
 };
 
 // Parses the first count bytes of buffer. Bytes at or past count read as zero and are never touched, so a

@@ -18,11 +18,15 @@ constexpr size_t kTrailerFixedSize = 22;
 // Longest trailer: fixed part, four extension blocks of 5 bytes, the terminating zero byte.
 constexpr size_t kTrailerMaxSize = kTrailerFixedSize + 4 * 5 + 1;
 
-// Builds a trailer for the raw status and session. Extension words go out as far as the chain bits of the raw
-// bytes say (bit 3 of byte 0, then bit 7 of bytes 16, 20 and 24, at most four words); raw bytes beyond the chain
-// are not sent. The frame always ends with a zero length byte. leading are the two bytes the readers ignore.
-std::vector<uint8_t> BuildStatusTrailer(const RawStatus& raw, uint16_t session, uint8_t leading0 = 0,
-                                        uint8_t leading1 = 0);
+// Builds a trailer for the raw status and session, as the printers send it. Extension words go out as far as
+// the chain bits of the raw bytes say (bit 3 of byte 0, then bit 7 of bytes 16, 20 and 24, at most four words);
+// raw bytes beyond the chain are not sent. The frame always ends with a zero length byte. The two leading
+// bytes, which the status readers do not interpret, carry the frame's length (big-endian), which tells a
+// reader of the wire where a frame that its blocks do not delimit ends.
+std::vector<uint8_t> BuildStatusTrailer(const RawStatus& raw, uint16_t session);
+
+// The same with the two leading bytes given.
+std::vector<uint8_t> BuildStatusTrailer(const RawStatus& raw, uint16_t session, uint8_t leading0, uint8_t leading1);
 
 // A whole status buffer as the printer link delivers it: text, NUL, trailer.
 std::vector<uint8_t> BuildStatusBuffer(const std::string& text, const RawStatus& raw, uint16_t session);

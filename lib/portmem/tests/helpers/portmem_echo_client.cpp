@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     }
     for (int i = 0; i < count; ++i) {
         const std::string text = tag + "-" + std::to_string(i);
-        const std::string command = "\x1b" "Echo;" + text + "\r";
+        const std::string command = std::string("\x1b") + "Echo;" + text + "\r";
         if (!WriteTombleExEx(handle, command.data(), static_cast<uint32_t>(command.size()), 10000, nullptr, 0)) {
             std::fprintf(stderr, "write %d failed: %u\n", i, GetTombleLastError());
             return 1;

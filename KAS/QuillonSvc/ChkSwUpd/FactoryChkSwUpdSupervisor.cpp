@@ -1,0 +1,23 @@
+#include "ChkSwUpd/FactoryChkSwUpdSupervisor.h"
+
+#include "ChkSwUpd/IdleChkSwUpdSupervisor.h"
+#include "Logger/GlobalLogger.h"
+#include "Logger/LogLevel.h"
+
+#include <new>
+
+namespace quillon {
+
+std::unique_ptr<IChkSwUpdSupervisor> FactoryChkSwUpdSupervisor::Build(IAppParamManager* params) {
+    ILogger* logger = GlobalLogger();
+    if (logger != nullptr) {
+        logger->Log(u"[%s] [FactoryChkSwUpdSupervisor] [Building] {%s}", kLevelInfo, u"quillon::FactoryChkSwUpdSupervisor::Build");
+    }
+    try {
+        return std::make_unique<IdleChkSwUpdSupervisor>(logger, params);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+} // namespace quillon

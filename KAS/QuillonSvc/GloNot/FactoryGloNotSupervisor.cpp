@@ -1,0 +1,23 @@
+#include "GloNot/FactoryGloNotSupervisor.h"
+
+#include "GloNot/IdleGloNotSupervisor.h"
+#include "Logger/GlobalLogger.h"
+#include "Logger/LogLevel.h"
+
+#include <new>
+
+namespace quillon {
+
+std::unique_ptr<IGloNotSupervisor> FactoryGloNotSupervisor::Build(IAppParamManager* params) {
+    ILogger* logger = GlobalLogger();
+    if (logger != nullptr) {
+        logger->Log(u"[%s] [FactoryGloNotSupervisor] [Building] {%s}", kLevelInfo, u"quillon::FactoryGloNotSupervisor::Build");
+    }
+    try {
+        return std::make_unique<IdleGloNotSupervisor>(logger, params);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+} // namespace quillon

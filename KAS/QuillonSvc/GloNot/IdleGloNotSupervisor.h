@@ -1,0 +1,22 @@
+#pragma once
+// Takes the place of the component while it is not part of the service: Initialize succeeds and nothing
+// runs, so the service's start and stop order runs whole. Says so in the debug log.
+#include "AppParam/IAppParamManager.h"
+#include "GloNot/IGloNotSupervisor.h"
+#include "Logger/ILogger.h"
+
+namespace quillon {
+
+class IdleGloNotSupervisor : public IGloNotSupervisor {
+public:
+    IdleGloNotSupervisor(ILogger* logger, IAppParamManager* params);
+    ~IdleGloNotSupervisor() override;
+
+    bool Initialize() override;
+
+private:
+    ILogger* logger_;
+    IAppParamManager* params_;
+};
+
+} // namespace quillon

@@ -1,0 +1,30 @@
+#pragma once
+// The ".dat" settings files: XML whose "Data" elements carry a key in their "name" attribute and a value in
+// their "Value" child, read into a key/value map. The reader walks the element and text nodes in document
+// order and relies on one white-space text node between "<Data ...>" and "<Value>", as the files are written
+// (indented, one element a line); for an empty "Value" it takes the white space that follows instead, which in
+// the tab-indented files is "\n\t" (kValueNotSet: "not set").
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace utility {
+
+// Wide key -> wide value, keys compared exactly.
+using DataMapW = std::map<std::u16string, std::u16string>;
+// Integer key -> narrow value (the message files).
+using DataMap = std::map<int32_t, std::string>;
+
+// Reads the file into map: the first white-space delimited word of each "name" attribute is the key; an
+// existing key is overwritten. Returns false, leaving map unchanged, when the file cannot be opened or does
+// not parse. Thread-safe (no shared state); blocks on the file only.
+bool LoadDataMapW(const std::u16string& path, DataMapW* map);
+
+// The message-file variant: the "name" attribute read as a decimal integer, the value text stored as it is.
+// An entry whose "name" does not start with a decimal integer is skipped.
+bool LoadDataMap(DataMap* map, const std::u16string& path);
+
+// The value stored under key as wide text, or "" when the key is absent.
+std::u16string GetDataMapValue(const DataMap& map, int32_t key);
+
+} // namespace utility
