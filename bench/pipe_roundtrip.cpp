@@ -145,8 +145,7 @@ void BM_SocketpairMessageThroughput(benchmark::State& state) {
     std::vector<uint8_t> message(kBigMessage, 0x17);
     uint8_t ack[4];
     for (auto _ : state) {
-        if (::send(responder.Fd(), message.data(), message.size(), MSG_NOSIGNAL) !=
-                static_cast<ssize_t>(kBigMessage) ||
+        if (::send(responder.Fd(), message.data(), message.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(kBigMessage) ||
             ::recv(responder.Fd(), ack, sizeof(ack), MSG_WAITALL) != 4) {
             state.SkipWithError("socket transfer failed");
             break;
@@ -201,7 +200,8 @@ void BM_IdleBlockedPipeReads(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         double cpuMs = ProcessCpuMs() - cpuBefore;
         long switches = ContextSwitches() - switchesBefore - 1; // the sleeping main thread wakes once
-        double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallBefore).count();
+        double wallMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallBefore).count();
         auto stopAt = std::chrono::steady_clock::now();
         stop->Set();
         for (auto& reader : readers) {

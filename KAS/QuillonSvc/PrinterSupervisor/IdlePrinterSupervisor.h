@@ -18,7 +18,7 @@ public:
 
 private:
     ILogger* logger_;
-    IAppParamManager* params_;
+    [[maybe_unused]] IAppParamManager* params_;
     PrinterInstance* instance_ = nullptr;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // Thread priorities in the designed platform's scale, as the service's components ask for them. On this
-// platform a priority becomes the thread's nice value (five nice steps a priority step); raising a thread
-// above normal needs the right to do so and is otherwise left at normal.
+// platform a priority becomes the thread's nice value relative to the process's (five nice steps a priority
+// step); raising a thread above its process needs the right to do so and is otherwise left as it was.
 namespace quillon {
 
 constexpr int THREAD_PRIORITY_IDLE = -15;

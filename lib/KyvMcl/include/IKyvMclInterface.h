@@ -22,8 +22,8 @@ public:
     // Sends one command (its complete wire form, ESC to CR, commandLength bytes) and reads the printer's
     // answer into answer (answerSize bytes), *answerLength its length. Waits at most timeoutMs for the reply.
     // True when a reply was read; the reply itself is not judged.
-    virtual bool SendCommand(const char* command, int commandLength, char* answer, int answerSize,
-                             int* answerLength, int timeoutMs) = 0;
+    virtual bool SendCommand(const char* command, int commandLength, char* answer, int answerSize, int* answerLength,
+                             int timeoutMs) = 0;
 
     // True when the printer is reached through the centre service, false when driven directly.
     virtual bool IsQuillonConnection() = 0;

@@ -56,17 +56,17 @@ typedef struct IKyvMclInterface IKyvMclInterface;
 
 /* Last error codes (KyvMcl_DeviceManager_GetLastError). */
 #define KYVMCL_ERROR_NONE 0
-#define KYVMCL_ERROR_NULL_HANDLE 1          /* returned by GetLastError for a null or unknown handle only */
-#define KYVMCL_ERROR_BAD_STATE 2            /* operation not allowed in the device state */
-#define KYVMCL_ERROR_BUFFER_SIZE 3          /* raw status buffer not 32 bytes, answer buffer below 512 bytes */
-#define KYVMCL_ERROR_NO_COMMUNICATION 4     /* link missing, I/O failure, time-out or stop event */
-#define KYVMCL_ERROR_BAD_SESSION 5          /* session number outside 3 to 65535 */
-#define KYVMCL_ERROR_CLAIM_LOST 6           /* the printer no longer shows this handle's claim and session */
-#define KYVMCL_ERROR_ALREADY_CLAIMED 7      /* another program holds the printer */
-#define KYVMCL_ERROR_DEVICE_NOT_FOUND 8     /* the printer could not be opened (also: name too long) */
-#define KYVMCL_ERROR_BAD_ANSWER 9           /* the printer answered something other than "OK" */
-#define KYVMCL_ERROR_INVALID_STATUS 10      /* the status read gave no valid status */
-#define KYVMCL_ERROR_NOT_INITIALIZED 11     /* the device's low layer is not initialized */
+#define KYVMCL_ERROR_NULL_HANDLE 1      /* returned by GetLastError for a null or unknown handle only */
+#define KYVMCL_ERROR_BAD_STATE 2        /* operation not allowed in the device state */
+#define KYVMCL_ERROR_BUFFER_SIZE 3      /* raw status buffer not 32 bytes, answer buffer below 512 bytes */
+#define KYVMCL_ERROR_NO_COMMUNICATION 4 /* link missing, I/O failure, time-out or stop event */
+#define KYVMCL_ERROR_BAD_SESSION 5      /* session number outside 3 to 65535 */
+#define KYVMCL_ERROR_CLAIM_LOST 6       /* the printer no longer shows this handle's claim and session */
+#define KYVMCL_ERROR_ALREADY_CLAIMED 7  /* another program holds the printer */
+#define KYVMCL_ERROR_DEVICE_NOT_FOUND 8 /* the printer could not be opened (also: name too long) */
+#define KYVMCL_ERROR_BAD_ANSWER 9       /* the printer answered something other than "OK" */
+#define KYVMCL_ERROR_INVALID_STATUS 10  /* the status read gave no valid status */
+#define KYVMCL_ERROR_NOT_INITIALIZED 11 /* the device's low layer is not initialized */
 
 /* Size of the raw status (KyvMcl_DeviceStatus_GetRawPrinterStatus) and smallest command answer buffer. */
 #define KYVMCL_RAW_STATUS_SIZE 32
@@ -114,8 +114,7 @@ KYVMCL_API int KyvMcl_DeviceManager_ClaimDeviceEx(KyvMclDeviceHandle handle, int
 /* As ClaimDevice, but takes the printer even when another program holds it. */
 KYVMCL_API int KyvMcl_DeviceManager_ForceClaimDevice(KyvMclDeviceHandle handle);
 /* As ClaimDeviceEx, forced. */
-KYVMCL_API int KyvMcl_DeviceManager_ForceClaimDeviceEx(KyvMclDeviceHandle handle, int session,
-                                                       int* previousSession);
+KYVMCL_API int KyvMcl_DeviceManager_ForceClaimDeviceEx(KyvMclDeviceHandle handle, int session, int* previousSession);
 
 /* Releases the claim (state 1 -> 0): checks that the printer still shows it (error 6 else), then sends
  * "Psid;0;0;D" and "Pcla;0". In state 0 succeeds at once without printer traffic; error 2 in states 2, 3. */
@@ -170,14 +169,14 @@ KYVMCL_API int KyvMcl_DeviceStatus_GetRawPrinterStatusBufferSize(void);
 
 /* Status decoders of a claimed device: 0 or 1 as the named status bit maps, 2 when the status cannot be read
  * (error set) or the handle is null. */
-KYVMCL_API int KyvMcl_DeviceStatus_IsCoverOpened(KyvMclDeviceHandle handle);              /* byte 9 0x02: 0 */
-KYVMCL_API int KyvMcl_DeviceStatus_IsEndOfRibbon(KyvMclDeviceHandle handle);              /* byte 9 0x08: 0 */
-KYVMCL_API int KyvMcl_DeviceStatus_IsFeederEmpty(KyvMclDeviceHandle handle);              /* byte 8 0x01: 0 */
-KYVMCL_API int KyvMcl_DeviceStatus_IsFlipoverOptionDetected(KyvMclDeviceHandle handle);   /* byte 1 0x10: 0 */
-KYVMCL_API int KyvMcl_DeviceStatus_IsMagOptionDetected(KyvMclDeviceHandle handle);        /* byte 1 0x02: 0 */
-KYVMCL_API int KyvMcl_DeviceStatus_IsRibbonDetected(KyvMclDeviceHandle handle);           /* byte 9 0x01: 1 */
-KYVMCL_API int KyvMcl_DeviceStatus_IsRibbonLow(KyvMclDeviceHandle handle);                /* byte 4 0x08: 0 */
-KYVMCL_API int KyvMcl_DeviceStatus_IsRibbonWellDefined(KyvMclDeviceHandle handle);        /* byte 13 0x40: 1 */
+KYVMCL_API int KyvMcl_DeviceStatus_IsCoverOpened(KyvMclDeviceHandle handle);                /* byte 9 0x02: 0 */
+KYVMCL_API int KyvMcl_DeviceStatus_IsEndOfRibbon(KyvMclDeviceHandle handle);                /* byte 9 0x08: 0 */
+KYVMCL_API int KyvMcl_DeviceStatus_IsFeederEmpty(KyvMclDeviceHandle handle);                /* byte 8 0x01: 0 */
+KYVMCL_API int KyvMcl_DeviceStatus_IsFlipoverOptionDetected(KyvMclDeviceHandle handle);     /* byte 1 0x10: 0 */
+KYVMCL_API int KyvMcl_DeviceStatus_IsMagOptionDetected(KyvMclDeviceHandle handle);          /* byte 1 0x02: 0 */
+KYVMCL_API int KyvMcl_DeviceStatus_IsRibbonDetected(KyvMclDeviceHandle handle);             /* byte 9 0x01: 1 */
+KYVMCL_API int KyvMcl_DeviceStatus_IsRibbonLow(KyvMclDeviceHandle handle);                  /* byte 4 0x08: 0 */
+KYVMCL_API int KyvMcl_DeviceStatus_IsRibbonWellDefined(KyvMclDeviceHandle handle);          /* byte 13 0x40: 1 */
 KYVMCL_API int KyvMcl_DeviceStatus_IsWaitingManualDuvoEjection(KyvMclDeviceHandle handle);  /* byte 8 0x04: 0 */
 KYVMCL_API int KyvMcl_DeviceStatus_IsWaitingManualDuvoInsertion(KyvMclDeviceHandle handle); /* byte 8 0x02: 0 */
 

@@ -61,9 +61,13 @@ int Claim(KyvMclDeviceHandle handle, const char16_t* operation, bool automatic, 
 
 extern "C" {
 
-const char* KyvMcl_GetVersion(void) { return KyvMclInternal::kVersion; }
+const char* KyvMcl_GetVersion(void) {
+    return KyvMclInternal::kVersion;
+}
 
-const char16_t* KyvMcl_GetVersionW(void) { return KyvMclInternal::kVersionW; }
+const char16_t* KyvMcl_GetVersionW(void) {
+    return KyvMclInternal::kVersionW;
+}
 
 KyvMclDeviceHandle KyvMcl_DeviceManager_OpenDevice(const char16_t* printerName) {
     DeviceSupervisor* device = nullptr;
@@ -193,7 +197,9 @@ int KyvMcl_DeviceStatus_GetRawPrinterStatus(KyvMclDeviceHandle handle, unsigned 
     }
 }
 
-int KyvMcl_DeviceStatus_GetRawPrinterStatusBufferSize(void) { return KYVMCL_RAW_STATUS_SIZE; }
+int KyvMcl_DeviceStatus_GetRawPrinterStatusBufferSize(void) {
+    return KYVMCL_RAW_STATUS_SIZE;
+}
 
 int KyvMcl_DeviceStatus_IsCoverOpened(KyvMclDeviceHandle handle) {
     return Decode(handle, u"IsCoverOpened", KyvMclInternal::StatusIsCoverOpened);
@@ -239,7 +245,9 @@ KyvMclEventHandle KyvMcl_Helper_CreateStopEventHandle(const char16_t* name) {
     return KyvMclInternal::StopEventHelper::Create(name);
 }
 
-int KyvMcl_Helper_SetStopEventHandle(KyvMclEventHandle event) { return KyvMclInternal::StopEventHelper::Set(event); }
+int KyvMcl_Helper_SetStopEventHandle(KyvMclEventHandle event) {
+    return KyvMclInternal::StopEventHelper::Set(event);
+}
 
 int KyvMcl_Helper_ResetStopEventHandle(KyvMclEventHandle event) {
     return KyvMclInternal::StopEventHelper::Reset(event);

@@ -35,10 +35,10 @@ constexpr uint32_t DM_MEDIATYPE = 0x02000000;
 constexpr uint32_t DM_DITHERTYPE = 0x04000000;
 
 // The printer fields this layer's drivers keep (the dmFields of every DEVMODE the spooler hands out).
-constexpr uint32_t kDevModePrinterFields = DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH |
-                                           DM_SCALE | DM_COPIES | DM_DEFAULTSOURCE | DM_PRINTQUALITY | DM_COLOR |
-                                           DM_DUPLEX | DM_YRESOLUTION | DM_TTOPTION | DM_COLLATE | DM_FORMNAME |
-                                           DM_ICMMETHOD | DM_ICMINTENT | DM_MEDIATYPE | DM_DITHERTYPE;
+constexpr uint32_t kDevModePrinterFields = DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_SCALE |
+                                           DM_COPIES | DM_DEFAULTSOURCE | DM_PRINTQUALITY | DM_COLOR | DM_DUPLEX |
+                                           DM_YRESOLUTION | DM_TTOPTION | DM_COLLATE | DM_FORMNAME | DM_ICMMETHOD |
+                                           DM_ICMINTENT | DM_MEDIATYPE | DM_DITHERTYPE;
 
 // DocumentPropertiesW modes and result.
 constexpr uint32_t DM_OUT_BUFFER = 2; // write the resulting DEVMODE to the output buffer

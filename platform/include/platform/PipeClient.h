@@ -27,8 +27,7 @@ public:
     // pipe's access refuses this process), kErrorBadPathname (bad name), kErrorSemTimeout,
     // kErrorOperationAborted (a stop event).
     static std::unique_ptr<PipeClient> Open(const std::string& name, uint32_t timeoutMs = kPipeOpenTimeoutMs,
-                                            uint32_t* error = nullptr,
-                                            const std::vector<Waitable*>& stopEvents = {});
+                                            uint32_t* error = nullptr, const std::vector<Waitable*>& stopEvents = {});
     // Closes the handle (Close).
     ~PipeClient();
     PipeClient(const PipeClient&) = delete;

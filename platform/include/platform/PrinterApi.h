@@ -401,8 +401,8 @@ uint32_t SetPrinterDataW(PrinterHandle hPrinter, const char16_t* pValueName, uin
                          uint32_t cbData);
 uint32_t SetPrinterDataA(PrinterHandle hPrinter, const char* pValueName, uint32_t Type, const uint8_t* pData,
                          uint32_t cbData);
-uint32_t SetPrinterDataExW(PrinterHandle hPrinter, const char16_t* pKeyName, const char16_t* pValueName,
-                           uint32_t Type, const uint8_t* pData, uint32_t cbData);
+uint32_t SetPrinterDataExW(PrinterHandle hPrinter, const char16_t* pKeyName, const char16_t* pValueName, uint32_t Type,
+                           const uint8_t* pData, uint32_t cbData);
 uint32_t SetPrinterDataExA(PrinterHandle hPrinter, const char* pKeyName, const char* pValueName, uint32_t Type,
                            const uint8_t* pData, uint32_t cbData);
 uint32_t DeletePrinterDataW(PrinterHandle hPrinter, const char16_t* pValueName);
@@ -416,14 +416,13 @@ uint32_t DeletePrinterKeyW(PrinterHandle hPrinter, const char16_t* pKeyName);
 // call reports the largest name (bytes) and data sizes among the values in *pcbValueName and *pcbData and
 // succeeds. 259 (ERROR_NO_MORE_ITEMS) past the last index; 234 when a buffer is too small.
 uint32_t EnumPrinterDataW(PrinterHandle hPrinter, uint32_t dwIndex, char16_t* pValueName, uint32_t cbValueName,
-                          uint32_t* pcbValueName, uint32_t* pType, uint8_t* pData, uint32_t cbData,
-                          uint32_t* pcbData);
+                          uint32_t* pcbValueName, uint32_t* pType, uint8_t* pData, uint32_t cbData, uint32_t* pcbData);
 // All values of a key as PRINTER_ENUM_VALUES records in the buffer (234 with *pcbEnumValues when too small,
 // 2 for an absent key).
 uint32_t EnumPrinterDataExW(PrinterHandle hPrinter, const char16_t* pKeyName, uint8_t* pEnumValues,
                             uint32_t cbEnumValues, uint32_t* pcbEnumValues, uint32_t* pnEnumValues);
-uint32_t EnumPrinterDataExA(PrinterHandle hPrinter, const char* pKeyName, uint8_t* pEnumValues,
-                            uint32_t cbEnumValues, uint32_t* pcbEnumValues, uint32_t* pnEnumValues);
+uint32_t EnumPrinterDataExA(PrinterHandle hPrinter, const char* pKeyName, uint8_t* pEnumValues, uint32_t cbEnumValues,
+                            uint32_t* pcbEnumValues, uint32_t* pnEnumValues);
 // The direct sub-keys of a key ("" for the top keys) as a multi-string (234 when too small, 2 when absent).
 uint32_t EnumPrinterKeyW(PrinterHandle hPrinter, const char16_t* pKeyName, char16_t* pSubkey, uint32_t cbSubkey,
                          uint32_t* pcbSubkey);
@@ -435,8 +434,8 @@ uint32_t EnumPrinterKeyW(PrinterHandle hPrinter, const char16_t* pKeyName, char1
 // after merging the flagged fields of pDevModeInput when DM_IN_BUFFER is given, and returns IDOK (1). Nothing
 // is stored: SetPrinterW at level 8 or 9 stores. Returns -1 on failure (last error: 6, 1801, 87).
 // hPrinter may be null, then pDeviceName names the printer. No dialog is shown (DM_IN_PROMPT is ignored).
-int32_t DocumentPropertiesW(void* hWnd, PrinterHandle hPrinter, const char16_t* pDeviceName,
-                            DEVMODEW* pDevModeOutput, const DEVMODEW* pDevModeInput, uint32_t fMode);
+int32_t DocumentPropertiesW(void* hWnd, PrinterHandle hPrinter, const char16_t* pDeviceName, DEVMODEW* pDevModeOutput,
+                            const DEVMODEW* pDevModeInput, uint32_t fMode);
 
 // ---- Jobs ----
 

@@ -57,14 +57,14 @@ struct PrinterRecord {
     uint32_t defaultPriority = 0;
     uint32_t startTime = 0;
     uint32_t untilTime = 0;
-    uint32_t jobCount = 0;      // undelivered jobs (filled by reads; ignored by writes)
-    int64_t order = 0;          // enumeration order: the order printers were added (filled by reads)
+    uint32_t jobCount = 0; // undelivered jobs (filled by reads; ignored by writes)
+    int64_t order = 0;     // enumeration order: the order printers were added (filled by reads)
 };
 
 struct PortRecord {
     std::string name;
-    std::string monitor;        // "TCPMON.DLL", "USB", ...
-    std::string address;        // "host[:port]" or a USB device
+    std::string monitor; // "TCPMON.DLL", "USB", ...
+    std::string address; // "host[:port]" or a USB device
     std::string description;
 };
 
@@ -79,12 +79,12 @@ struct DriverRecord {
     std::string configFile;
     std::string helpFile;
     std::vector<std::string> dependentFiles;
-    std::string monitorName;   // the driver's language monitor, if any
+    std::string monitorName; // the driver's language monitor, if any
     std::string defaultDatatype = kDefaultDatatype;
     std::string hardwareId;
     std::string provider;
     std::string oemUrl;
-    uint64_t driverDate = 0;   // file time (100 ns units since 1601)
+    uint64_t driverDate = 0; // file time (100 ns units since 1601)
     uint64_t driverVersion = 0;
     // Program that turns a page job (page images plus DEVMODE) into the printer's job stream; empty when the
     // driver takes RAW jobs only. A name "X.exe" is the program X beside the programs.
@@ -127,12 +127,12 @@ struct JobRecord {
     JobState state = JobState::Spooling;
     uint32_t pagesPrinted = 0;
     uint32_t totalPages = 0;
-    uint64_t size = 0;          // bytes spooled
-    uint64_t bytesPrinted = 0;  // bytes the delivery wrote to the port
-    uint32_t lastError = 0;     // platform error of a failed delivery
-    std::string message;        // what failed, for logs and the administration command
-    int64_t submitted = 0;      // Unix time in seconds
-    uint32_t position = 0;      // 1-based position among the printer's jobs (filled by reads)
+    uint64_t size = 0;         // bytes spooled
+    uint64_t bytesPrinted = 0; // bytes the delivery wrote to the port
+    uint32_t lastError = 0;    // platform error of a failed delivery
+    std::string message;       // what failed, for logs and the administration command
+    int64_t submitted = 0;     // Unix time in seconds
+    uint32_t position = 0;     // 1-based position among the printer's jobs (filled by reads)
 };
 
 // ---- Lookups (no rights needed) ----
@@ -187,8 +187,8 @@ constexpr const char* kDriverDataKey = "PrinterDriverData";
 struct PrinterDataValue {
     std::string key;
     std::string name;
-    uint32_t type = 0;          // registry value type (1 SZ, 3 BINARY, 4 DWORD, 7 MULTI_SZ, ...)
-    std::vector<uint8_t> data;  // the stored bytes (strings as UTF-16LE with their terminators)
+    uint32_t type = 0;         // registry value type (1 SZ, 3 BINARY, 4 DWORD, 7 MULTI_SZ, ...)
+    std::vector<uint8_t> data; // the stored bytes (strings as UTF-16LE with their terminators)
 };
 
 // Key paths use a backslash between levels (e.g. "DsUser"); keys and names compare without case.

@@ -78,6 +78,7 @@ constexpr uint32_t kErrorConnectionRefused = 1225;
 constexpr uint32_t kErrorInvalidServiceControl = 1052;
 constexpr uint32_t kErrorExceptionInService = 1064;   // a service's run ended by an exception
 constexpr uint32_t kErrorBadConfiguration = 1610;     // a program's configuration data is unusable
+constexpr uint32_t kErrorServiceSpecificError = 1066;  // the service's own exit code is in the status record
 
 // Wait results.
 constexpr uint32_t kWaitObject0 = 0;

@@ -65,6 +65,14 @@ const char* ErrorText(uint32_t error) {
     case kErrorNetnameDeleted: return "The specified network name is no longer available.";
     case kErrorBadNetName: return "The network name cannot be found.";
     case kErrorConnectionRefused: return "The remote computer refused the network connection.";
+    case kErrorBadPipe: return "The pipe state is invalid.";
+    case kErrorBusy: return "The requested resource is in use.";
+    case kErrorInvalidPrinterState: return "The state of the printer is invalid.";
+    case kErrorPrintCancelled: return "Your file waiting to be printed was deleted.";
+    case kErrorUnknownPort: return "The specified port is unknown.";
+    case kErrorInvalidLevel: return "The system call level is not correct.";
+    case kErrorExceptionInService: return "An exception occurred in the service when handling the control request.";
+    case kErrorBadConfiguration: return "The configuration data for this product is corrupt.";
     default: return "Unknown error.";
     }
 }

@@ -37,7 +37,9 @@ bool Finish(bool ok, uint32_t error) {
 
 PipeClient::PipeClient(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-PipeClient::~PipeClient() { Close(); }
+PipeClient::~PipeClient() {
+    Close();
+}
 
 std::unique_ptr<PipeClient> PipeClient::Open(const std::string& name, uint32_t timeoutMs, uint32_t* error,
                                              const std::vector<Waitable*>& stopEvents) {
@@ -88,7 +90,9 @@ PipeReadMode PipeClient::ReadMode() const {
     return connection ? connection->ReadMode() : PipeReadMode::Byte;
 }
 
-PipeType PipeClient::Type() const { return impl_->type; }
+PipeType PipeClient::Type() const {
+    return impl_->type;
+}
 
 bool PipeClient::Read(void* buffer, size_t size, size_t* bytesRead, uint32_t timeoutMs,
                       const std::vector<Waitable*>& stopEvents) {
@@ -173,6 +177,8 @@ void PipeClient::Close() {
     SetLastError(kErrorSuccess);
 }
 
-const std::string& PipeClient::Name() const { return impl_->name; }
+const std::string& PipeClient::Name() const {
+    return impl_->name;
+}
 
 } // namespace platform

@@ -24,7 +24,9 @@ constexpr size_t kDirectThreshold = 16 * 1024;
 // Flush looks at the unread bytes every few ms (nothing signals "the peer has read everything").
 constexpr int kFlushMaxSliceMs = 10;
 
-bool WouldBlock(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
+bool WouldBlock(int err) {
+    return err == EAGAIN || err == EWOULDBLOCK;
+}
 
 } // namespace
 
@@ -33,7 +35,9 @@ PipeConnection::PipeConnection(UniqueFd fd, PipeType type, PipeReadMode readMode
 
 PipeConnection::~PipeConnection() = default;
 
-PipeReadMode PipeConnection::ReadMode() const { return readMode_.load(); }
+PipeReadMode PipeConnection::ReadMode() const {
+    return readMode_.load();
+}
 
 bool PipeConnection::SetReadMode(PipeReadMode mode, uint32_t* error) {
     if (mode == PipeReadMode::Message && type_ != PipeType::Message) {
@@ -81,8 +85,8 @@ uint32_t PipeConnection::FillNoLock(const Deadline& deadline, const std::vector<
         start_ = 0;
     }
     size_t received = 0;
-    uint32_t result = ReceiveDirectNoLock(buffer_.data() + end_, buffer_.size() - end_, &received, deadline,
-                                          stopEvents);
+    uint32_t result =
+        ReceiveDirectNoLock(buffer_.data() + end_, buffer_.size() - end_, &received, deadline, stopEvents);
     end_ += received;
     return result;
 }

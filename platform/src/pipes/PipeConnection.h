@@ -73,7 +73,7 @@ private:
     std::vector<uint8_t> buffer_; // bytes received and not yet read; allocated on the first read
     size_t start_ = 0;
     size_t end_ = 0;
-    bool inMessage_ = false;  // a message-type pipe: the current message's header has been taken
+    bool inMessage_ = false;   // a message-type pipe: the current message's header has been taken
     uint32_t messageRest_ = 0; // its bytes not yet read
 
     std::mutex writeMutex_;

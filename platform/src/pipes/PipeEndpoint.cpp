@@ -91,12 +91,13 @@ PipeEndpoint::PipeEndpoint(const std::string& name, const PipeLocation& location
       defaultTimeoutMs_(options.defaultTimeoutMs == 0 ? kPipeDefaultTimeoutMs : options.defaultTimeoutMs),
       serverUid_(static_cast<uint32_t>(::geteuid())), serverPid_(static_cast<uint32_t>(::getpid())) {}
 
-PipeEndpoint::~PipeEndpoint() { Shutdown(); }
+PipeEndpoint::~PipeEndpoint() {
+    Shutdown();
+}
 
 std::shared_ptr<PipeInstanceSlot> PipeEndpoint::AddInstance(const std::string& name, const PipeLocation& location,
                                                             const PipeServerOptions& options,
-                                                            std::shared_ptr<PipeEndpoint>* endpoint,
-                                                            uint32_t* error) {
+                                                            std::shared_ptr<PipeEndpoint>* endpoint, uint32_t* error) {
     auto slot = std::make_shared<PipeInstanceSlot>();
     slot->readMode = options.readMode;
     slot->wakeFd.Reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));

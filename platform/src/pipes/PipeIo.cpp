@@ -31,7 +31,9 @@ int Deadline::RemainingMs() const {
     return ms > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(ms);
 }
 
-bool Deadline::Passed() const { return !infinite_ && std::chrono::steady_clock::now() >= end_; }
+bool Deadline::Passed() const {
+    return !infinite_ && std::chrono::steady_clock::now() >= end_;
+}
 
 uint32_t CheckStopEvents(const std::vector<Waitable*>& stopEvents) {
     if (stopEvents.size() > kMaximumWaitObjects) {

@@ -50,7 +50,9 @@ bool Finish(bool ok, uint32_t error) {
 
 PipeServer::PipeServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-PipeServer::~PipeServer() { Close(); }
+PipeServer::~PipeServer() {
+    Close();
+}
 
 std::unique_ptr<PipeServer> PipeServer::Create(const std::string& name, const PipeServerOptions& options,
                                                uint32_t* error) {
@@ -212,7 +214,9 @@ PipeReadMode PipeServer::ReadMode() const {
     return impl_->slot->readMode;
 }
 
-PipeType PipeServer::Type() const { return impl_->endpoint->Type(); }
+PipeType PipeServer::Type() const {
+    return impl_->endpoint->Type();
+}
 
 bool PipeServer::IsConnected() const {
     std::lock_guard<std::mutex> lock(impl_->endpoint->Mutex());
@@ -251,6 +255,8 @@ void PipeServer::Close() {
     SetLastError(kErrorSuccess);
 }
 
-const std::string& PipeServer::Name() const { return impl_->name; }
+const std::string& PipeServer::Name() const {
+    return impl_->name;
+}
 
 } // namespace platform

@@ -31,8 +31,8 @@ void PutLe32(uint8_t* out, uint32_t value) {
 }
 
 uint32_t GetLe32(const uint8_t* in) {
-    return static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) |
-           (static_cast<uint32_t>(in[2]) << 16) | (static_cast<uint32_t>(in[3]) << 24);
+    return static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) | (static_cast<uint32_t>(in[2]) << 16) |
+           (static_cast<uint32_t>(in[3]) << 24);
 }
 
 void EncodePipeRequest(const PipeRequest& request, uint8_t out[kPipeRequestSize]) {

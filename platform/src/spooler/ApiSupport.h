@@ -25,7 +25,9 @@ inline std::string In(const char16_t* text) {
     }
     return Utf16ToUtf8(wide);
 }
-inline std::string In(const char* text) { return text == nullptr ? std::string() : std::string(text); }
+inline std::string In(const char* text) {
+    return text == nullptr ? std::string() : std::string(text);
+}
 
 // Sets the last error and returns false (for BOOL-style calls).
 inline bool Fail(uint32_t error) {
@@ -39,8 +41,7 @@ inline bool Succeed() {
 
 // Measures what fill writes, reports it in *pcbNeeded, and writes it when cbBuf is enough
 // (ERROR_INSUFFICIENT_BUFFER otherwise, also for a size query with no buffer).
-template <class Fill>
-bool PackInto(uint8_t* buffer, uint32_t cbBuf, uint32_t* pcbNeeded, size_t fixedSize, Fill fill) {
+template <class Fill> bool PackInto(uint8_t* buffer, uint32_t cbBuf, uint32_t* pcbNeeded, size_t fixedSize, Fill fill) {
     RecordPacker measure(nullptr, fixedSize);
     fill(measure);
     size_t needed = measure.Needed();

@@ -100,8 +100,7 @@ uint32_t KickDelivery(const std::string& printer) {
     }
     std::string program = DeliveryProgram();
     if (!SpawnDetached(program, record.name)) {
-        OutputDebugLine("[spooler] cannot start the delivery program \"" + program + "\" for \"" + record.name +
-                        "\"");
+        OutputDebugLine("[spooler] cannot start the delivery program \"" + program + "\" for \"" + record.name + "\"");
         return kErrorFileNotFound;
     }
     return kErrorSuccess;

@@ -144,8 +144,7 @@ bool ParseDevMode(const std::vector<uint8_t>& bytes, DevMode* devMode) {
     d.dmReserved2 = r.U32();
     d.dmPanningWidth = r.U32();
     d.dmPanningHeight = r.U32();
-    result.privatePart.assign(bytes.begin() + kDevModePublicSize,
-                              bytes.begin() + kDevModePublicSize + d.dmDriverExtra);
+    result.privatePart.assign(bytes.begin() + kDevModePublicSize, bytes.begin() + kDevModePublicSize + d.dmDriverExtra);
     *devMode = std::move(result);
     return true;
 }

@@ -21,8 +21,7 @@ using api::Succeed;
 namespace {
 
 int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -46,8 +45,7 @@ uint32_t EndDocument(PrinterHandleState& state, bool abort) {
     return detail::QueueJob(jobId, state.written, state.pages);
 }
 
-template <bool Wide>
-uint32_t StartDoc(PrinterHandle hPrinter, uint32_t level, const uint8_t* pDocInfo) {
+template <bool Wide> uint32_t StartDoc(PrinterHandle hPrinter, uint32_t level, const uint8_t* pDocInfo) {
     using Info = typename std::conditional<Wide, DOC_INFO_1W, DOC_INFO_1A>::type;
     auto state = PrinterHandleTable::Instance().Find(hPrinter);
     if (!state) {
@@ -147,8 +145,7 @@ std::string StatusText(const JobRecord& job) {
     return std::string();
 }
 
-template <class C, class Info>
-void FillJob1(RecordPacker& p, const JobView& v, Info* info) {
+template <class C, class Info> void FillJob1(RecordPacker& p, const JobView& v, Info* info) {
     const JobRecord& j = v.row.record;
     info->JobId = j.id;
     info->pPrinterName = p.Str<C>(j.printer);
@@ -220,8 +217,7 @@ uint32_t PrinterJobIds(sqlite3* db, int64_t printerId, std::vector<uint32_t>* id
     return query.Failed() ? kErrorBadDb : kErrorSuccess;
 }
 
-template <bool Wide>
-void FillJob(RecordPacker& p, size_t index, uint32_t level, const JobView& view) {
+template <bool Wide> void FillJob(RecordPacker& p, size_t index, uint32_t level, const JobView& view) {
     using C = typename std::conditional<Wide, char16_t, char>::type;
     if (level == 1) {
         typename std::conditional<Wide, JOB_INFO_1W, JOB_INFO_1A>::type info{};

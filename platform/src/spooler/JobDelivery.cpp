@@ -25,12 +25,13 @@ using spooler::JobState;
 namespace {
 
 int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
-void Log(const std::string& line) { OutputDebugLine("[spooler] " + line); }
+void Log(const std::string& line) {
+    OutputDebugLine("[spooler] " + line);
+}
 
 } // namespace
 
@@ -41,7 +42,9 @@ struct JobDelivery::Job {
 JobDelivery::JobDelivery(std::string printer, IJobTransportFactory* transports, ILanguageMonitor* monitor)
     : printer_(std::move(printer)), transports_(transports), monitor_(monitor) {}
 
-JobDelivery::~JobDelivery() { Unlock(); }
+JobDelivery::~JobDelivery() {
+    Unlock();
+}
 
 bool JobDelivery::Initialize() {
     if (transports_ == nullptr || !PrepareMachineRoot()) {
@@ -215,8 +218,8 @@ void JobDelivery::Finish(Job& job, bool printed, uint32_t error, const std::stri
         spooler::detail::PruneFinishedJobs(db, printerId_);
         return kErrorSuccess;
     });
-    std::string what = "job " + std::to_string(job.record.id) + " \"" + job.record.document + "\" on \"" + printer_ +
-                       "\"";
+    std::string what =
+        "job " + std::to_string(job.record.id) + " \"" + job.record.document + "\" on \"" + printer_ + "\"";
     if (removed) {
         spooler::detail::RemoveJob(job.record.id);
         Log(what + ": cancelled after " + std::to_string(bytes) + " bytes");
@@ -251,8 +254,7 @@ void JobDelivery::Deliver(Job& job) {
     if (EqualsNoCase(record.datatype, spooler::kJobTypePage)) {
         spooler::DriverRecord driver;
         if (spooler::GetDriverRecord(printer.driver, &driver) != kErrorSuccess) {
-            Finish(job, false, kErrorUnknownPrinterDriver, "the driver \"" + printer.driver + "\" is not installed",
-                   0);
+            Finish(job, false, kErrorUnknownPrinterDriver, "the driver \"" + printer.driver + "\" is not installed", 0);
             return;
         }
         if (driver.filter.empty()) {

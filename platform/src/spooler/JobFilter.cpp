@@ -40,8 +40,8 @@ bool WaitChild(pid_t pid, uint32_t timeoutMs, int* status) {
                 ::close(pidfd);
                 return true;
             }
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                               std::chrono::steady_clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
                 ::close(pidfd);
                 return false;
@@ -102,8 +102,8 @@ bool JobFilter::Run(uint32_t* error, std::string* message) {
     }
     argv.push_back(nullptr);
 
-    const char* ownNames[] = {"KYVERN_JOB_ID=", "KYVERN_PRINTER=", "KYVERN_DOCUMENT=", "KYVERN_USER=",
-                              "KYVERN_DEVMODE="};
+    const char* ownNames[] = {
+        "KYVERN_JOB_ID=", "KYVERN_PRINTER=", "KYVERN_DOCUMENT=", "KYVERN_USER=", "KYVERN_DEVMODE="};
     std::vector<std::vector<char>> envStore;
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
         bool replaced = false;
@@ -171,10 +171,9 @@ bool JobFilter::Run(uint32_t* error, std::string* message) {
         return true;
     }
     *error = WIFEXITED(status) && WEXITSTATUS(status) == 127 ? kErrorFileNotFound : kErrorGenFailure;
-    *message = WIFEXITED(status) ? "the filter \"" + program + "\" ended with exit code " +
-                                       std::to_string(WEXITSTATUS(status))
-                                 : "the filter \"" + program + "\" was ended by signal " +
-                                       std::to_string(WTERMSIG(status));
+    *message = WIFEXITED(status)
+                   ? "the filter \"" + program + "\" ended with exit code " + std::to_string(WEXITSTATUS(status))
+                   : "the filter \"" + program + "\" was ended by signal " + std::to_string(WTERMSIG(status));
     return false;
 }
 

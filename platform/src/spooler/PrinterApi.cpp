@@ -26,7 +26,9 @@ uint32_t PrinterOf(const PrinterHandleState& state, PrinterRecord* record) {
     return detail::PrinterById(db, state.printerId, record);
 }
 
-bool Parse(const std::vector<uint8_t>& bytes, DevMode* devMode) { return ParseDevMode(bytes, devMode); }
+bool Parse(const std::vector<uint8_t>& bytes, DevMode* devMode) {
+    return ParseDevMode(bytes, devMode);
+}
 
 uint32_t EffectiveDevMode(const std::string& printer, DevMode* devMode) {
     std::vector<uint8_t> bytes;
@@ -93,8 +95,7 @@ bool Open(const std::string& name, PrinterHandle* phPrinter, const std::string& 
 
 // ---- Records ----
 
-template <class C, class Info>
-void FillPrinter1(RecordPacker& p, const PrinterRecord& r, Info* info) {
+template <class C, class Info> void FillPrinter1(RecordPacker& p, const PrinterRecord& r, Info* info) {
     info->Flags = kPrinterEnumIcon8;
     info->pDescription = p.Str<C>(r.name + "," + r.driver + "," + r.location);
     info->pName = p.Str<C>(r.name);
@@ -134,8 +135,7 @@ void FillPrinter2(RecordPacker& p, const PrinterRecord& r, const DevMode* devMod
     info->AveragePPM = 0;
 }
 
-template <class C, class Info>
-void FillPrinter4(RecordPacker& p, const PrinterRecord& r, Info* info) {
+template <class C, class Info> void FillPrinter4(RecordPacker& p, const PrinterRecord& r, Info* info) {
     info->pPrinterName = p.Str<C>(r.name);
     info->pServerName = nullptr;
     info->Attributes = r.attributes;
@@ -230,9 +230,8 @@ bool GetPrinterImpl(PrinterHandle hPrinter, uint32_t level, uint8_t* buffer, uin
     }
     DevMode devMode;
     bool hasDevMode = LevelDevMode(level, record.name, &devMode);
-    return PackInto(buffer, cbBuf, pcbNeeded, fixed, [&](RecordPacker& p) {
-        FillPrinter<Wide>(p, 0, level, record, hasDevMode ? &devMode : nullptr);
-    });
+    return PackInto(buffer, cbBuf, pcbNeeded, fixed,
+                    [&](RecordPacker& p) { FillPrinter<Wide>(p, 0, level, record, hasDevMode ? &devMode : nullptr); });
 }
 
 template <bool Wide>
@@ -331,8 +330,8 @@ bool EnumPortsImpl(const std::string& server, uint32_t level, uint8_t* buffer, u
                 info.pPortName = p.Str<C>(ports[i].name);
                 info.pMonitorName = p.Str<C>(ports[i].monitor);
                 info.pDescription = p.Str<C>(PortDescription(ports[i]));
-                bool bidirectional = EqualsNoCase(ports[i].monitor, kMonitorTcp) ||
-                                     EqualsNoCase(ports[i].monitor, kMonitorUsb);
+                bool bidirectional =
+                    EqualsNoCase(ports[i].monitor, kMonitorTcp) || EqualsNoCase(ports[i].monitor, kMonitorUsb);
                 info.fPortType = PORT_TYPE_WRITE | (bidirectional ? PORT_TYPE_READ : 0);
                 info.Reserved = 0;
                 p.PutRecord(i, info);
@@ -439,8 +438,8 @@ bool DriverFromInfo(uint32_t level, const uint8_t* data, DriverRecord* record) {
         record->dependentFiles = multi(info.pDependentFiles);
         record->monitorName = In(info.pMonitorName);
         record->defaultDatatype = info.pDefaultDataType != nullptr ? In(info.pDefaultDataType) : kDefaultDatatype;
-        record->driverDate = (static_cast<uint64_t>(info.ftDriverDate.dwHighDateTime) << 32) |
-                             info.ftDriverDate.dwLowDateTime;
+        record->driverDate =
+            (static_cast<uint64_t>(info.ftDriverDate.dwHighDateTime) << 32) | info.ftDriverDate.dwLowDateTime;
         record->driverVersion = info.dwlDriverVersion;
         record->manufacturer = In(info.pszMfgName);
         record->oemUrl = In(info.pszOEMUrl);
@@ -465,8 +464,7 @@ bool MergedDevMode(const DEVMODEW* input, const std::vector<uint8_t>& currentByt
     return true;
 }
 
-template <class Info2>
-bool SetPrinter2(PrinterHandleState& state, const PrinterRecord& current, const uint8_t* data) {
+template <class Info2> bool SetPrinter2(PrinterHandleState& state, const PrinterRecord& current, const uint8_t* data) {
     Info2 info;
     std::memcpy(&info, data, sizeof(info));
     PrinterRecord record = current;
@@ -517,8 +515,7 @@ bool SetPrinter2(PrinterHandleState& state, const PrinterRecord& current, const 
     return Succeed();
 }
 
-template <bool Wide>
-bool SetPrinterImpl(PrinterHandle hPrinter, uint32_t level, uint8_t* data, uint32_t command) {
+template <bool Wide> bool SetPrinterImpl(PrinterHandle hPrinter, uint32_t level, uint8_t* data, uint32_t command) {
     auto state = PrinterHandleTable::Instance().Find(hPrinter);
     if (!state) {
         return false;
@@ -700,8 +697,8 @@ bool EnumPrinterDriversW(const char16_t* pName, const char16_t* pEnvironment, ui
     return ok;
 }
 
-bool GetPrinterDriverW(PrinterHandle hPrinter, const char16_t* /*pEnvironment*/, uint32_t Level,
-                       uint8_t* pDriverInfo, uint32_t cbBuf, uint32_t* pcbNeeded) {
+bool GetPrinterDriverW(PrinterHandle hPrinter, const char16_t* /*pEnvironment*/, uint32_t Level, uint8_t* pDriverInfo,
+                       uint32_t cbBuf, uint32_t* pcbNeeded) {
     auto state = PrinterHandleTable::Instance().Find(hPrinter);
     if (!state) {
         return false;

@@ -8,7 +8,9 @@ using api::In;
 
 namespace {
 
-bool IsStringType(uint32_t type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
+bool IsStringType(uint32_t type) {
+    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
 
 // Stored UTF-16LE bytes -> the UTF-8 bytes a narrow caller sees (terminators included: every unit converts).
 std::vector<uint8_t> StoredToNarrow(const std::vector<uint8_t>& stored) {
@@ -141,19 +143,19 @@ uint32_t EnumDataEx(PrinterHandle hPrinter, const std::string& key, uint8_t* pEn
     for (const PrinterDataValue& value : values) {
         seen.push_back(AsSeen(value, Wide));
     }
-    bool ok = api::PackInto(pEnumValues, cbEnumValues, pcbEnumValues, sizeof(Record) * values.size(),
-                            [&](RecordPacker& p) {
-                                for (size_t i = 0; i < values.size(); ++i) {
-                                    Record record{};
-                                    record.pValueName = p.Str<C>(values[i].name);
-                                    record.cbValueName = static_cast<uint32_t>(
-                                        Wide ? (Utf8ToUtf16(values[i].name).size() + 1) * 2 : values[i].name.size() + 1);
-                                    record.dwType = values[i].type;
-                                    record.pData = p.Bytes(seen[i]);
-                                    record.cbData = static_cast<uint32_t>(seen[i].size());
-                                    p.PutRecord(i, record);
-                                }
-                            });
+    bool ok =
+        api::PackInto(pEnumValues, cbEnumValues, pcbEnumValues, sizeof(Record) * values.size(), [&](RecordPacker& p) {
+            for (size_t i = 0; i < values.size(); ++i) {
+                Record record{};
+                record.pValueName = p.Str<C>(values[i].name);
+                record.cbValueName = static_cast<uint32_t>(Wide ? (Utf8ToUtf16(values[i].name).size() + 1) * 2
+                                                                : values[i].name.size() + 1);
+                record.dwType = values[i].type;
+                record.pData = p.Bytes(seen[i]);
+                record.cbData = static_cast<uint32_t>(seen[i].size());
+                p.PutRecord(i, record);
+            }
+        });
     if (!ok) {
         return GetLastError() == kErrorInsufficientBuffer ? kErrorMoreData : GetLastError();
     }
@@ -193,8 +195,8 @@ uint32_t SetPrinterDataA(PrinterHandle hPrinter, const char* pValueName, uint32_
     return SetData(hPrinter, kPrinterDriverDataKey, In(pValueName), false, Type, pData, cbData);
 }
 
-uint32_t SetPrinterDataExW(PrinterHandle hPrinter, const char16_t* pKeyName, const char16_t* pValueName,
-                           uint32_t Type, const uint8_t* pData, uint32_t cbData) {
+uint32_t SetPrinterDataExW(PrinterHandle hPrinter, const char16_t* pKeyName, const char16_t* pValueName, uint32_t Type,
+                           const uint8_t* pData, uint32_t cbData) {
     return SetData(hPrinter, In(pKeyName), In(pValueName), true, Type, pData, cbData);
 }
 
@@ -232,8 +234,7 @@ uint32_t DeletePrinterKeyW(PrinterHandle hPrinter, const char16_t* pKeyName) {
 }
 
 uint32_t EnumPrinterDataW(PrinterHandle hPrinter, uint32_t dwIndex, char16_t* pValueName, uint32_t cbValueName,
-                          uint32_t* pcbValueName, uint32_t* pType, uint8_t* pData, uint32_t cbData,
-                          uint32_t* pcbData) {
+                          uint32_t* pcbValueName, uint32_t* pType, uint8_t* pData, uint32_t cbData, uint32_t* pcbData) {
     Resolved r;
     uint32_t error = Resolve(hPrinter, &r);
     if (error != kErrorSuccess) {
@@ -292,8 +293,8 @@ uint32_t EnumPrinterDataExW(PrinterHandle hPrinter, const char16_t* pKeyName, ui
     return EnumDataEx<true>(hPrinter, In(pKeyName), pEnumValues, cbEnumValues, pcbEnumValues, pnEnumValues);
 }
 
-uint32_t EnumPrinterDataExA(PrinterHandle hPrinter, const char* pKeyName, uint8_t* pEnumValues,
-                            uint32_t cbEnumValues, uint32_t* pcbEnumValues, uint32_t* pnEnumValues) {
+uint32_t EnumPrinterDataExA(PrinterHandle hPrinter, const char* pKeyName, uint8_t* pEnumValues, uint32_t cbEnumValues,
+                            uint32_t* pcbEnumValues, uint32_t* pnEnumValues) {
     return EnumDataEx<false>(hPrinter, In(pKeyName), pEnumValues, cbEnumValues, pcbEnumValues, pnEnumValues);
 }
 

@@ -37,7 +37,9 @@ uint32_t PrinterIdOf(sqlite3* db, const std::string& printer, int64_t* id) {
     return detail::FindPrinterId(db, printer, id) ? kErrorSuccess : kErrorInvalidPrinterName;
 }
 
-int64_t CurrentUid() { return static_cast<int64_t>(::getuid()); }
+int64_t CurrentUid() {
+    return static_cast<int64_t>(::getuid());
+}
 
 uint32_t ReadDevMode(const std::string& printer, int64_t uid, std::vector<uint8_t>* devMode) {
     uint32_t error = kErrorSuccess;

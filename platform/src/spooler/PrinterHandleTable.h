@@ -14,10 +14,10 @@ namespace platform {
 namespace spooler {
 
 struct PrinterHandleState {
-    std::mutex mutex;          // one call at a time on a handle
-    int64_t printerId = 0;     // the queue's row: survives a rename
-    uint32_t access = 0;       // rights granted at open
-    std::string datatype;      // default data type of documents started on the handle
+    std::mutex mutex;             // one call at a time on a handle
+    int64_t printerId = 0;        // the queue's row: survives a rename
+    uint32_t access = 0;          // rights granted at open
+    std::string datatype;         // default data type of documents started on the handle
     std::vector<uint8_t> devMode; // DEVMODE given at open (stored form), may be empty
     // The document being written on the handle.
     uint32_t jobId = 0;

@@ -25,24 +25,37 @@ struct RecordValue {
 };
 
 const RecordValue kRecordValues[] = {
-    {"Name", ValueType::String},           {"Share Name", ValueType::String},
-    {"Port", ValueType::String},           {"Printer Driver", ValueType::String},
-    {"Description", ValueType::String},    {"Location", ValueType::String},
-    {"Separator File", ValueType::String}, {"Print Processor", ValueType::String},
-    {"Datatype", ValueType::String},       {"Parameters", ValueType::String},
-    {"Attributes", ValueType::Dword},      {"Priority", ValueType::Dword},
-    {"Default Priority", ValueType::Dword}, {"StartTime", ValueType::Dword},
-    {"UntilTime", ValueType::Dword},       {"Status", ValueType::Dword},
+    {"Name", ValueType::String},
+    {"Share Name", ValueType::String},
+    {"Port", ValueType::String},
+    {"Printer Driver", ValueType::String},
+    {"Description", ValueType::String},
+    {"Location", ValueType::String},
+    {"Separator File", ValueType::String},
+    {"Print Processor", ValueType::String},
+    {"Datatype", ValueType::String},
+    {"Parameters", ValueType::String},
+    {"Attributes", ValueType::Dword},
+    {"Priority", ValueType::Dword},
+    {"Default Priority", ValueType::Dword},
+    {"StartTime", ValueType::Dword},
+    {"UntilTime", ValueType::Dword},
+    {"Status", ValueType::Dword},
     {"Default DevMode", ValueType::Binary},
 };
 
 uint32_t RecordValueBytes(const PrinterRecord& r, const std::string& name, ValueType* type,
                           std::vector<uint8_t>* data) {
-    const std::pair<const char*, const std::string*> texts[] = {
-        {"Name", &r.name},           {"Share Name", &r.shareName},         {"Port", &r.port},
-        {"Printer Driver", &r.driver}, {"Description", &r.comment},        {"Location", &r.location},
-        {"Separator File", &r.separatorFile}, {"Print Processor", &r.printProcessor},
-        {"Datatype", &r.datatype},   {"Parameters", &r.parameters}};
+    const std::pair<const char*, const std::string*> texts[] = {{"Name", &r.name},
+                                                                {"Share Name", &r.shareName},
+                                                                {"Port", &r.port},
+                                                                {"Printer Driver", &r.driver},
+                                                                {"Description", &r.comment},
+                                                                {"Location", &r.location},
+                                                                {"Separator File", &r.separatorFile},
+                                                                {"Print Processor", &r.printProcessor},
+                                                                {"Datatype", &r.datatype},
+                                                                {"Parameters", &r.parameters}};
     for (const auto& text : texts) {
         if (EqualsNoCase(name, text.first)) {
             *type = ValueType::String;
@@ -51,7 +64,7 @@ uint32_t RecordValueBytes(const PrinterRecord& r, const std::string& name, Value
         }
     }
     const std::pair<const char*, uint32_t> numbers[] = {
-        {"Attributes", r.attributes}, {"Priority", r.priority}, {"Default Priority", r.defaultPriority},
+        {"Attributes", r.attributes}, {"Priority", r.priority},   {"Default Priority", r.defaultPriority},
         {"StartTime", r.startTime},   {"UntilTime", r.untilTime}, {"Status", r.status}};
     for (const auto& number : numbers) {
         if (EqualsNoCase(name, number.first)) {
@@ -67,7 +80,9 @@ uint32_t RecordValueBytes(const PrinterRecord& r, const std::string& name, Value
     return kErrorFileNotFound;
 }
 
-uint32_t PrinterMissingAs(uint32_t error) { return error == kErrorInvalidPrinterName ? kErrorFileNotFound : error; }
+uint32_t PrinterMissingAs(uint32_t error) {
+    return error == kErrorInvalidPrinterName ? kErrorFileNotFound : error;
+}
 
 } // namespace
 

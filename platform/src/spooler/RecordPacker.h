@@ -22,8 +22,7 @@ public:
     size_t Needed() const { return used_; }
 
     // Copies a record struct to its slot (index) among the fixed-size records.
-    template <class Record>
-    void PutRecord(size_t index, const Record& record) {
+    template <class Record> void PutRecord(size_t index, const Record& record) {
         if (buffer_ != nullptr) {
             std::memcpy(buffer_ + index * sizeof(Record), &record, sizeof(Record));
         }
@@ -32,13 +31,9 @@ public:
     // Zero-terminated text: UTF-16 for char16_t, UTF-8 for char. Null while measuring.
     char16_t* Text(const std::string& utf8, char16_t* /*tag*/);
     char* Text(const std::string& utf8, char* /*tag*/);
-    template <class C>
-    C* Str(const std::string& utf8) {
-        return Text(utf8, static_cast<C*>(nullptr));
-    }
+    template <class C> C* Str(const std::string& utf8) { return Text(utf8, static_cast<C*>(nullptr)); }
     // A multi-string (each item zero-terminated, one more zero at the end).
-    template <class C>
-    C* MultiStr(const std::vector<std::string>& items) {
+    template <class C> C* MultiStr(const std::vector<std::string>& items) {
         std::string joined;
         for (const std::string& item : items) {
             joined += item;

@@ -9,7 +9,9 @@
 namespace platform {
 namespace spooler {
 
-inline std::vector<uint8_t> StringValueBytes(const std::string& text) { return Utf16ToBytes(Utf8ToUtf16(text), true); }
+inline std::vector<uint8_t> StringValueBytes(const std::string& text) {
+    return Utf16ToBytes(Utf8ToUtf16(text), true);
+}
 
 inline std::vector<uint8_t> DwordValueBytes(uint32_t value) {
     return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),

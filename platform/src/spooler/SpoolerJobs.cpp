@@ -120,8 +120,8 @@ uint32_t CreateJob(const std::string& printer, const std::string& document, cons
         return error;
     }
     std::string path = JobSpoolPath(id, datatype);
-    bool made = EqualsNoCase(datatype, kJobTypePage) ? ::mkdir(path.c_str(), 02770) == 0
-                                                       : WriteWholeFile(path, nullptr, 0);
+    bool made =
+        EqualsNoCase(datatype, kJobTypePage) ? ::mkdir(path.c_str(), 02770) == 0 : WriteWholeFile(path, nullptr, 0);
     if (!made) {
         OutputDebugLine("[spooler] cannot create the spool data \"" + path + "\" of job " + std::to_string(id));
         RemoveJob(id);

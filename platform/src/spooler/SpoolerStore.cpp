@@ -283,7 +283,9 @@ void RemoveJobData(uint32_t jobId, const std::string& datatype) {
     }
 }
 
-const char* StateText(JobState state) { return JobStateName(state); }
+const char* StateText(JobState state) {
+    return JobStateName(state);
+}
 
 std::string DeliveryLockPath(int64_t printerId) {
     return JoinPath(RunSubfolder("lock"), "spooler-" + std::to_string(printerId) + ".lock");

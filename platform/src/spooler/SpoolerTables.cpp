@@ -269,8 +269,8 @@ uint32_t AddPrinterRecord(const PrinterRecord& record) {
         if (error != kErrorSuccess) {
             return error;
         }
-        DevMode devMode = DefaultDevMode(record.name, static_cast<uint16_t>(driver.version),
-                                         driver.privateDevModeSize, driver.privateDevModeDefault);
+        DevMode devMode = DefaultDevMode(record.name, static_cast<uint16_t>(driver.version), driver.privateDevModeSize,
+                                         driver.privateDevModeDefault);
         std::vector<uint8_t> bytes = SerializeDevMode(devMode);
         DbStatement global(db, "INSERT INTO spl_devmodes (printer_id, uid, data) VALUES (?1, -1, ?2)");
         global.Bind(1, id).BindBlob(2, bytes.data(), bytes.size());

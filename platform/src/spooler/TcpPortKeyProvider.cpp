@@ -176,8 +176,8 @@ uint32_t TcpPortKeyProvider::SetValue(const std::string& path, const std::string
         if (type != ValueType::Dword || data.size() != 4) {
             return kErrorInvalidParameter;
         }
-        number = static_cast<uint32_t>(data[0] | (data[1] << 8) | (data[2] << 16)) |
-                 (static_cast<uint32_t>(data[3]) << 24);
+        number =
+            static_cast<uint32_t>(data[0] | (data[1] << 8) | (data[2] << 16)) | (static_cast<uint32_t>(data[3]) << 24);
         if (number == 0 || number > 65535) {
             return kErrorInvalidParameter;
         }

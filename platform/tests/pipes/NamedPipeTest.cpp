@@ -338,8 +338,7 @@ TEST_F(NamedPipeTest, StopEventFromAnotherProcessEndsABlockedReadAtOnce) {
     ASSERT_TRUE(server->Connect(5000) || GetLastError() == kErrorPipeConnected) << GetLastError();
 
     std::string report = root_.Path() + "/stopper.out";
-    kyvtest::ChildProcess stopper(Helper(), {"stopper", "Local\\KyvPipeTestGo", "Local\\KyvPipeTestStop"}, {},
-                                  report);
+    kyvtest::ChildProcess stopper(Helper(), {"stopper", "Local\\KyvPipeTestGo", "Local\\KyvPipeTestStop"}, {}, report);
     std::atomic<bool> reading{false};
     long long returnedNs = 0;
     uint32_t readError = 0;
@@ -362,8 +361,8 @@ TEST_F(NamedPipeTest, StopEventFromAnotherProcessEndsABlockedReadAtOnce) {
     EXPECT_EQ(readError, kErrorOperationAborted);
     RecordProperty("stop_latency_us", std::to_string((returnedNs - setNs) / 1000));
     EXPECT_GE(returnedNs, setNs);
-    EXPECT_LT(returnedNs - setNs, 20LL * 1000 * 1000) << "the read ended " << (returnedNs - setNs) / 1000
-                                                       << " us after the stop event was set";
+    EXPECT_LT(returnedNs - setNs, 20LL * 1000 * 1000)
+        << "the read ended " << (returnedNs - setNs) / 1000 << " us after the stop event was set";
 }
 
 TEST_F(NamedPipeTest, StopEventsWinOverWhatIsReady) {
@@ -406,17 +405,22 @@ TEST_F(NamedPipeTest, CloseFromAnotherThreadEndsBlockedCalls) {
     ASSERT_TRUE(server) << error;
     auto client = PipeClient::Open(kName, 5000, &error);
     ASSERT_TRUE(client) << error;
+    std::atomic<bool> started{false};
     auto reading = std::async(std::launch::async, [&] {
         char buffer[16];
+        started = true;
         bool ok = client->Read(buffer, sizeof(buffer), nullptr);
         return ok ? kErrorSuccess : GetLastError();
     });
+    ASSERT_TRUE(WaitUntil([&] { return started.load(); }, 5000));
     idle->Close();
     client->Close();
     ASSERT_EQ(connecting.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_EQ(connecting.get(), kErrorInvalidHandle);
     ASSERT_EQ(reading.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-    EXPECT_EQ(reading.get(), kErrorBrokenPipe);
+    uint32_t readError = reading.get();
+    // Blocked, the read sees the pipe end; if Close came first, the handle is already gone.
+    EXPECT_TRUE(readError == kErrorBrokenPipe || readError == kErrorInvalidHandle) << readError;
     EXPECT_FALSE(client->Write("x", 1, nullptr));
     EXPECT_EQ(GetLastError(), kErrorInvalidHandle);
     // The server's instance sees its client gone.
@@ -643,7 +647,15 @@ TEST_F(NamedPipeTest, InstancesServeClientsSideBySideWithinTheirCount) {
     uint32_t error = 0;
     std::vector<std::unique_ptr<PipeClient>> clients;
     for (int i = 0; i < 3; ++i) {
-        clients.push_back(PipeClient::Open(kName, 5000, &error));
+        // The helper may still be creating its later instances: busy means wait for one, as clients do.
+        std::unique_ptr<PipeClient> client;
+        for (int attempt = 0; attempt < 10 && !client; ++attempt) {
+            client = PipeClient::Open(kName, 5000, &error);
+            if (!client && error == kErrorPipeBusy) {
+                WaitNamedPipe(kName, 5000);
+            }
+        }
+        clients.push_back(std::move(client));
         ASSERT_TRUE(clients.back()) << i << ": " << error;
         ASSERT_TRUE(clients.back()->SetReadMode(PipeReadMode::Message));
     }

@@ -13,7 +13,9 @@ using namespace spoolertest;
 
 namespace {
 
-std::string Filter() { return kyvtest::TestsDir() + "/spooler_test_filter"; }
+std::string Filter() {
+    return kyvtest::TestsDir() + "/spooler_test_filter";
+}
 
 class JobDeliveryTest : public SpoolerTest {};
 
@@ -26,7 +28,9 @@ TEST_F(JobDeliveryTest, RawJobsArriveInOrderAndAreRecordedPrinted) {
         first[i] = static_cast<char>(i * 7 + 3); // several blocks of every byte value
     }
     uint32_t a = PrintRaw(handle, "first", first);
-    uint32_t b = PrintRaw(handle, "second", "\x1b" "Rfv\r");
+    uint32_t b = PrintRaw(handle, "second",
+                          "\x1b"
+                          "Rfv\r");
     ClosePrinter(handle);
     JobRecord jobA;
     JobRecord jobB;
@@ -37,7 +41,8 @@ TEST_F(JobDeliveryTest, RawJobsArriveInOrderAndAreRecordedPrinted) {
     EXPECT_EQ(jobA.bytesPrinted, first.size());
     EXPECT_EQ(jobB.bytesPrinted, 5u);
     EXPECT_EQ(jobA.pagesPrinted, 1u);
-    EXPECT_EQ(ReadFile(out), first + "\x1b" "Rfv\r");
+    EXPECT_EQ(ReadFile(out), first + "\x1b"
+                                     "Rfv\r");
     EXPECT_FALSE(PathExists(JobSpoolPath(a, kJobTypeRaw))); // printed jobs keep no data
     uint32_t count = 99;
     EXPECT_EQ(CountPendingJobs(kPrinter, &count), kErrorSuccess);
@@ -50,7 +55,7 @@ TEST_F(JobDeliveryTest, FailedDeliveryIsAnErrorNeverPrinted) {
         const char* file;
         uint32_t error;
     } cases[] = {
-        {"FULL", "/dev/full", kErrorWriteFault},                      // every write fails
+        {"FULL", "/dev/full", kErrorWriteFault},                        // every write fails
         {"NOWHERE", "/nonexistent-folder/out.prn", kErrorPathNotFound}, // the port cannot be opened
     };
     for (const Case& c : cases) {
@@ -80,8 +85,8 @@ TEST_F(JobDeliveryTest, WorkOfflineHoldsJobsUntilThePrinterIsOnline) {
     ASSERT_EQ(SubmitRawJob(kPrinter, "one", {'1'}, &first), kErrorSuccess);
     ASSERT_EQ(SubmitRawJob(kPrinter, "two", {'2', '2'}, &second), kErrorSuccess);
     PrinterHandle handle = Open(kPrinter);
-    std::vector<uint8_t> info = FetchRecord(
-        [&](uint8_t* b, uint32_t n, uint32_t* needed) { return GetPrinterW(handle, 2, b, n, needed); });
+    std::vector<uint8_t> info =
+        FetchRecord([&](uint8_t* b, uint32_t n, uint32_t* needed) { return GetPrinterW(handle, 2, b, n, needed); });
     PRINTER_INFO_2W* printer = reinterpret_cast<PRINTER_INFO_2W*>(info.data());
     EXPECT_EQ(printer->cJobs, 2u);
     EXPECT_EQ(printer->Status & PRINTER_STATUS_OFFLINE, PRINTER_STATUS_OFFLINE);

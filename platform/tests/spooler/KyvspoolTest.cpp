@@ -78,9 +78,9 @@ TEST_F(KyvspoolTest, RefusesWrongUsageAndReportsFailures) {
         {{}, 2},
         {{"printer"}, 2},
         {{"queue", "list"}, 2},
-        {{"printer", "add", "X", "--port", "P"}, 2},           // no driver
-        {{"printer", "set", "X", "--attributes", "many"}, 2},  // not a number
-        {{"printer", "add", "X", "--driver"}, 2},              // option without value
+        {{"printer", "add", "X", "--port", "P"}, 2},          // no driver
+        {{"printer", "set", "X", "--attributes", "many"}, 2}, // not a number
+        {{"printer", "add", "X", "--driver"}, 2},             // option without value
         {{"data", "set", kPrinter, "K", "N", "float", "1"}, 2},
         {{"job", "show", "seven"}, 2},
         {{"printer", "show", "Nobody"}, 1},
@@ -115,7 +115,9 @@ TEST_F(KyvspoolTest, SubmitsListsAndDeletesJobs) {
     std::string file = FilePath("job.prn");
     {
         std::ofstream job(file, std::ios::binary);
-        job << "\x1b" "Sis\r" << std::string(5000, 'j');
+        job << "\x1b"
+               "Sis\r"
+            << std::string(5000, 'j');
     }
     std::string id;
     EXPECT_EQ(Run({"job", "submit", kPrinter, file, "--document", "badge", "--wait", "10000"}, &id), 0);

@@ -106,9 +106,8 @@ TEST_F(SpoolerApiTest, EnumeratesPrintersInOrderAtEachLevel) {
 
 TEST_F(SpoolerApiTest, EnumeratesPortsWithTheirMonitorAndDriversWithTheirMaker) {
     uint32_t returned = 0;
-    std::vector<uint8_t> buffer = FetchRecord([&](uint8_t* b, uint32_t n, uint32_t* needed) {
-        return EnumPortsW(nullptr, 2, b, n, needed, &returned);
-    });
+    std::vector<uint8_t> buffer = FetchRecord(
+        [&](uint8_t* b, uint32_t n, uint32_t* needed) { return EnumPortsW(nullptr, 2, b, n, needed, &returned); });
     ASSERT_EQ(returned, 2u);
     const PORT_INFO_2W* ports = As<PORT_INFO_2W>(buffer);
     EXPECT_EQ(N(ports[0].pPortName), "IP_127.0.0.1");
@@ -133,8 +132,8 @@ TEST_F(SpoolerApiTest, EnumeratesPortsWithTheirMonitorAndDriversWithTheirMaker) 
 
 TEST_F(SpoolerApiTest, GetAndSetPrinterLevelTwo) {
     PrinterHandle handle = Open(kPrinter);
-    std::vector<uint8_t> buffer = FetchRecord(
-        [&](uint8_t* b, uint32_t n, uint32_t* needed) { return GetPrinterW(handle, 2, b, n, needed); });
+    std::vector<uint8_t> buffer =
+        FetchRecord([&](uint8_t* b, uint32_t n, uint32_t* needed) { return GetPrinterW(handle, 2, b, n, needed); });
     PRINTER_INFO_2W* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
     EXPECT_EQ(N(info->pPrinterName), kPrinter);
     EXPECT_EQ(N(info->pDatatype), "RAW");
@@ -151,8 +150,8 @@ TEST_F(SpoolerApiTest, GetAndSetPrinterLevelTwo) {
     EXPECT_EQ(record.attributes & kAttributeEnableBidi, 0u);
     EXPECT_EQ(record.comment, "front desk");
 
-    std::vector<uint8_t> narrow = FetchRecord(
-        [&](uint8_t* b, uint32_t n, uint32_t* needed) { return GetPrinterA(handle, 2, b, n, needed); });
+    std::vector<uint8_t> narrow =
+        FetchRecord([&](uint8_t* b, uint32_t n, uint32_t* needed) { return GetPrinterA(handle, 2, b, n, needed); });
     EXPECT_STREQ(As<PRINTER_INFO_2A>(narrow)->pComment, "front desk");
     uint32_t needed = 0;
     EXPECT_FALSE(GetPrinterW(handle, 3, nullptr, 0, &needed));
@@ -183,8 +182,8 @@ TEST_F(SpoolerApiTest, PrinterDataNarrowWideAndKeyless) {
 
     // Keyed values: multi-strings, numbers, binary; absent ones answer 2.
     const char16_t multi[] = u"a\0b=1\0\0";
-    ASSERT_EQ(SetPrinterDataExW(handle, u"DsUser", u"QLSettings", REG_MULTI_SZ,
-                                reinterpret_cast<const uint8_t*>(multi), sizeof(multi)),
+    ASSERT_EQ(SetPrinterDataExW(handle, u"DsUser", u"QLSettings", REG_MULTI_SZ, reinterpret_cast<const uint8_t*>(multi),
+                                sizeof(multi)),
               kErrorSuccess);
     char multiNarrow[32] = {};
     EXPECT_EQ(GetPrinterDataExA(handle, "dsuser", "QLSettings", &type, reinterpret_cast<uint8_t*>(multiNarrow),
@@ -196,8 +195,7 @@ TEST_F(SpoolerApiTest, PrinterDataNarrowWideAndKeyless) {
     ASSERT_EQ(SetPrinterDataExW(handle, u"DsUser", u"SessionID", REG_DWORD, reinterpret_cast<uint8_t*>(&session), 4),
               kErrorSuccess);
     uint32_t read = 0;
-    EXPECT_EQ(GetPrinterDataExW(handle, u"DsUser", u"SessionID", &type, reinterpret_cast<uint8_t*>(&read), 4,
-                                &needed),
+    EXPECT_EQ(GetPrinterDataExW(handle, u"DsUser", u"SessionID", &type, reinterpret_cast<uint8_t*>(&read), 4, &needed),
               kErrorSuccess);
     EXPECT_EQ(read, 7u);
     EXPECT_EQ(GetPrinterDataExW(handle, u"DsUser", u"PrinterID", &type, nullptr, 0, &needed), kErrorFileNotFound);
@@ -241,14 +239,14 @@ TEST_F(SpoolerApiTest, PrinterDataNarrowWideAndKeyless) {
 TEST_F(SpoolerApiTest, DevModeLevelsAndDocumentProperties) {
     PrinterHandle handle = Open(kPrinter);
     // Level 8 always carries the global DEVMODE; level 9 is null while the user has none of their own.
-    std::vector<uint8_t> level8 = FetchRecord(
-        [&](uint8_t* b, uint32_t n, uint32_t* needed) { return GetPrinterW(handle, 8, b, n, needed); });
+    std::vector<uint8_t> level8 =
+        FetchRecord([&](uint8_t* b, uint32_t n, uint32_t* needed) { return GetPrinterW(handle, 8, b, n, needed); });
     const DEVMODEW* global = As<PRINTER_INFO_8W>(level8)->pDevMode;
     ASSERT_NE(global, nullptr);
     EXPECT_EQ(DevModeText(global->dmDeviceName), u"Virtual Card Printer");
     EXPECT_EQ(global->dmPaperWidth, 548);
-    std::vector<uint8_t> level9 = FetchRecord(
-        [&](uint8_t* b, uint32_t n, uint32_t* needed) { return GetPrinterW(handle, 9, b, n, needed); });
+    std::vector<uint8_t> level9 =
+        FetchRecord([&](uint8_t* b, uint32_t n, uint32_t* needed) { return GetPrinterW(handle, 9, b, n, needed); });
     EXPECT_EQ(As<PRINTER_INFO_9W>(level9)->pDevMode, nullptr);
 
     int32_t size = DocumentPropertiesW(nullptr, handle, u"Virtual Card Printer", nullptr, nullptr, 0);
@@ -271,10 +269,12 @@ TEST_F(SpoolerApiTest, DevModeLevelsAndDocumentProperties) {
     // Stored as the user's own DEVMODE; the global one stays as it was.
     PRINTER_INFO_9W info9 = {dm};
     ASSERT_TRUE(SetPrinterW(handle, 9, reinterpret_cast<uint8_t*>(&info9), 0)) << GetLastError();
-    level9 = FetchRecord([&](uint8_t* b, uint32_t n, uint32_t* needed) { return GetPrinterW(handle, 9, b, n, needed); });
+    level9 =
+        FetchRecord([&](uint8_t* b, uint32_t n, uint32_t* needed) { return GetPrinterW(handle, 9, b, n, needed); });
     ASSERT_NE(As<PRINTER_INFO_9W>(level9)->pDevMode, nullptr);
     EXPECT_EQ(As<PRINTER_INFO_9W>(level9)->pDevMode->dmOrientation, DMORIENT_LANDSCAPE);
-    level8 = FetchRecord([&](uint8_t* b, uint32_t n, uint32_t* needed) { return GetPrinterW(handle, 8, b, n, needed); });
+    level8 =
+        FetchRecord([&](uint8_t* b, uint32_t n, uint32_t* needed) { return GetPrinterW(handle, 8, b, n, needed); });
     EXPECT_EQ(As<PRINTER_INFO_8W>(level8)->pDevMode->dmOrientation, DMORIENT_PORTRAIT);
     // What the user prints with is now their own.
     std::vector<uint8_t> current(kDevModePublicSize);
@@ -285,7 +285,8 @@ TEST_F(SpoolerApiTest, DevModeLevelsAndDocumentProperties) {
     // A null DEVMODE at level 9 removes the user's own again.
     info9.pDevMode = nullptr;
     ASSERT_TRUE(SetPrinterW(handle, 9, reinterpret_cast<uint8_t*>(&info9), 0));
-    level9 = FetchRecord([&](uint8_t* b, uint32_t n, uint32_t* needed) { return GetPrinterW(handle, 9, b, n, needed); });
+    level9 =
+        FetchRecord([&](uint8_t* b, uint32_t n, uint32_t* needed) { return GetPrinterW(handle, 9, b, n, needed); });
     EXPECT_EQ(As<PRINTER_INFO_9W>(level9)->pDevMode, nullptr);
     EXPECT_EQ(DocumentPropertiesW(nullptr, nullptr, u"nobody", nullptr, nullptr, 0), -1);
     EXPECT_EQ(GetLastError(), kErrorInvalidPrinterName);
@@ -319,8 +320,8 @@ TEST_F(SpoolerApiTest, DriverPrivatePartTravelsThroughDocumentProperties) {
     ASSERT_EQ(DocumentPropertiesW(nullptr, handle, u"Private", dm, dm, DM_IN_BUFFER | DM_OUT_BUFFER), IDOK);
     PRINTER_INFO_9W info9 = {dm};
     ASSERT_TRUE(SetPrinterW(handle, 9, reinterpret_cast<uint8_t*>(&info9), 0));
-    std::vector<uint8_t> level9 = FetchRecord(
-        [&](uint8_t* b, uint32_t n, uint32_t* needed) { return GetPrinterW(handle, 9, b, n, needed); });
+    std::vector<uint8_t> level9 =
+        FetchRecord([&](uint8_t* b, uint32_t n, uint32_t* needed) { return GetPrinterW(handle, 9, b, n, needed); });
     const DEVMODEW* stored = As<PRINTER_INFO_9W>(level9)->pDevMode;
     ASSERT_NE(stored, nullptr);
     ASSERT_EQ(stored->dmDriverExtra, 32);
@@ -385,8 +386,8 @@ TEST_F(SpoolerApiTest, OrdinaryUsersMayUseButNotAdminister) {
         EXPECT_EQ(SetPrinterDataExW(handle, u"DsUser", u"X", REG_DWORD, reinterpret_cast<uint8_t*>(&one), 4),
                   kErrorAccessDenied);
         EXPECT_EQ(SetPrinterDataW(handle, u"X", REG_DWORD, reinterpret_cast<uint8_t*>(&one), 4), kErrorAccessDenied);
-        std::vector<uint8_t> info = FetchRecord(
-            [&](uint8_t* b, uint32_t n, uint32_t* needed) { return GetPrinterW(handle, 2, b, n, needed); });
+        std::vector<uint8_t> info =
+            FetchRecord([&](uint8_t* b, uint32_t n, uint32_t* needed) { return GetPrinterW(handle, 2, b, n, needed); });
         EXPECT_FALSE(SetPrinterW(handle, 2, info.data(), 0));
         EXPECT_EQ(GetLastError(), kErrorAccessDenied);
         EXPECT_FALSE(SetPrinterW(handle, 0, nullptr, PRINTER_CONTROL_PAUSE));
@@ -415,8 +416,7 @@ TEST_F(SpoolerApiTest, OrdinaryUsersMayUseButNotAdminister) {
     // The administrator gets every right.
     PrinterHandle admin = Open(kPrinter, PRINTER_ALL_ACCESS);
     uint32_t one = 1;
-    EXPECT_EQ(SetPrinterDataExW(admin, u"DsUser", u"X", REG_DWORD, reinterpret_cast<uint8_t*>(&one), 4),
-              kErrorSuccess);
+    EXPECT_EQ(SetPrinterDataExW(admin, u"DsUser", u"X", REG_DWORD, reinterpret_cast<uint8_t*>(&one), 4), kErrorSuccess);
     ClosePrinter(admin);
     PrinterHandle none = nullptr;
     EXPECT_FALSE(OpenPrinterW(u"", &none, nullptr));
@@ -484,8 +484,8 @@ TEST_F(SpoolerApiTest, JobsKeepTheirNamesAndCountWhileUndelivered) {
     uint32_t written = 0;
     ASSERT_TRUE(WritePrinter(handle, "\x1bPcla;0\r", 8, &written));
 
-    std::vector<uint8_t> buffer = FetchRecord(
-        [&](uint8_t* b, uint32_t n, uint32_t* needed) { return GetJobW(handle, job, 1, b, n, needed); });
+    std::vector<uint8_t> buffer =
+        FetchRecord([&](uint8_t* b, uint32_t n, uint32_t* needed) { return GetJobW(handle, job, 1, b, n, needed); });
     const JOB_INFO_1W* info1 = As<JOB_INFO_1W>(buffer);
     EXPECT_EQ(info1->JobId, job);
     EXPECT_EQ(N(info1->pDocument), "card 1");
@@ -498,22 +498,21 @@ TEST_F(SpoolerApiTest, JobsKeepTheirNamesAndCountWhileUndelivered) {
 
     // The second document of the handle; both wait while the printer works offline.
     uint32_t second = PrintRaw(handle, "card 2", "abc");
-    std::vector<uint8_t> printer = FetchRecord(
-        [&](uint8_t* b, uint32_t n, uint32_t* needed) { return GetPrinterW(handle, 2, b, n, needed); });
+    std::vector<uint8_t> printer =
+        FetchRecord([&](uint8_t* b, uint32_t n, uint32_t* needed) { return GetPrinterW(handle, 2, b, n, needed); });
     EXPECT_EQ(As<PRINTER_INFO_2W>(printer)->cJobs, 2u);
     EXPECT_FALSE(IsDeliveryRunning(kPrinter));
     uint32_t returned = 0;
-    std::vector<uint8_t> jobs = FetchRecord([&](uint8_t* b, uint32_t n, uint32_t* needed) {
-        return EnumJobsW(handle, 0, 10, 2, b, n, needed, &returned);
-    });
+    std::vector<uint8_t> jobs = FetchRecord(
+        [&](uint8_t* b, uint32_t n, uint32_t* needed) { return EnumJobsW(handle, 0, 10, 2, b, n, needed, &returned); });
     ASSERT_EQ(returned, 2u);
     EXPECT_EQ(As<JOB_INFO_2W>(jobs)[0].JobId, job);
     EXPECT_EQ(As<JOB_INFO_2W>(jobs)[0].Size, 8u);
     EXPECT_EQ(As<JOB_INFO_2W>(jobs)[0].TotalPages, 1u);
     EXPECT_EQ(As<JOB_INFO_2W>(jobs)[0].Status & (JOB_STATUS_SPOOLING | JOB_STATUS_PRINTED), 0u);
     EXPECT_EQ(As<JOB_INFO_2W>(jobs)[1].Position, 2u);
-    std::vector<uint8_t> narrow = FetchRecord(
-        [&](uint8_t* b, uint32_t n, uint32_t* needed) { return GetJobA(handle, second, 1, b, n, needed); });
+    std::vector<uint8_t> narrow =
+        FetchRecord([&](uint8_t* b, uint32_t n, uint32_t* needed) { return GetJobA(handle, second, 1, b, n, needed); });
     EXPECT_STREQ(As<JOB_INFO_1A>(narrow)->pDocument, "card 2");
 
     // Deleting: the job is gone, GetJob fails, the count drops.

@@ -26,7 +26,9 @@ namespace spoolertest {
 using namespace platform;
 using namespace platform::spooler;
 
-inline std::u16string W(const std::string& text) { return Utf8ToUtf16(text); }
+inline std::u16string W(const std::string& text) {
+    return Utf8ToUtf16(text);
+}
 inline std::string N(const char16_t* text) {
     std::u16string wide;
     while (text != nullptr && *text != 0) {
@@ -135,8 +137,7 @@ protected:
 };
 
 // The designed platform's two calls: a size query that fails with 122, then the fetch into a zeroed block.
-template <class Call>
-std::vector<uint8_t> FetchRecord(Call call) {
+template <class Call> std::vector<uint8_t> FetchRecord(Call call) {
     uint32_t needed = 0;
     SetLastError(kErrorSuccess);
     bool first = call(nullptr, 0, &needed);
@@ -150,8 +151,7 @@ std::vector<uint8_t> FetchRecord(Call call) {
     return buffer;
 }
 
-template <class Record>
-const Record* As(const std::vector<uint8_t>& buffer) {
+template <class Record> const Record* As(const std::vector<uint8_t>& buffer) {
     return reinterpret_cast<const Record*>(buffer.data());
 }
 

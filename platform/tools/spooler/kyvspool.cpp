@@ -188,9 +188,9 @@ int PrinterCommand(const std::string& action, const std::vector<std::string>& ar
         }
         return kExitOk;
     }
-    Options o = ParseOptions(args, 2, {"driver", "port", "comment", "location", "attributes", "bidi", "offline",
-                                       "paused", "rename"},
-                             {"bidi", "offline", "default", "paused"});
+    Options o = ParseOptions(
+        args, 2, {"driver", "port", "comment", "location", "attributes", "bidi", "offline", "paused", "rename"},
+        {"bidi", "offline", "default", "paused"});
     if (!o.error.empty()) {
         return Usage(o.error);
     }
@@ -274,8 +274,7 @@ int PrinterCommand(const std::string& action, const std::vector<std::string>& ar
     }
     uint32_t error = action == "add" ? AddPrinterRecord(p) : UpdatePrinterRecord(p);
     if (error != kErrorSuccess) {
-        return Failed("cannot " + std::string(action == "add" ? "add" : "change") + " printer \"" + name + "\"",
-                      error);
+        return Failed("cannot " + std::string(action == "add" ? "add" : "change") + " printer \"" + name + "\"", error);
     }
     if (o.Has("rename")) {
         error = RenamePrinterRecord(name, o.Get("rename"));
@@ -561,9 +560,9 @@ int DataCommand(const std::string& action, const std::vector<std::string>& args)
             error = DeletePrinterDataExA(handle, rest[1].c_str(), rest[2].c_str());
             ClosePrinter(handle);
         }
-        return error == kErrorSuccess ? kExitOk
-                                      : Failed("cannot delete " + rest[1] + "\\" + rest[2] + " of \"" + rest[0] + "\"",
-                                               error);
+        return error == kErrorSuccess
+                   ? kExitOk
+                   : Failed("cannot delete " + rest[1] + "\\" + rest[2] + " of \"" + rest[0] + "\"", error);
     }
     if (action != "set") {
         return Usage("unknown data action \"" + action + "\"");

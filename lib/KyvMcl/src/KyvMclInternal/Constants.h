@@ -60,10 +60,14 @@ constexpr int kMaxStopEvents = KYVMCL_MAX_STOP_EVENTS;
 
 // Commands, in their wire form. The session command takes the session number in decimal; it is formatted
 // into a buffer of kCommandBufferSize bytes.
-constexpr const char kClaimCommand[] = "\x1b" "Pcla;1\r";
-constexpr const char kUnclaimCommand[] = "\x1b" "Pcla;0\r";
-constexpr const char kSessionCommandFormat[] = "\x1b" "Psid;%d;0;D\r";
-constexpr const char kResetCommand[] = "\x1b" "Scs\r";
+constexpr const char kClaimCommand[] = "\x1b"
+                                       "Pcla;1\r";
+constexpr const char kUnclaimCommand[] = "\x1b"
+                                         "Pcla;0\r";
+constexpr const char kSessionCommandFormat[] = "\x1b"
+                                               "Psid;%d;0;D\r";
+constexpr const char kResetCommand[] = "\x1b"
+                                       "Scs\r";
 constexpr int kCommandBufferSize = 48;
 
 // The one reply that accepts a claim, release or reset command.

@@ -36,8 +36,8 @@ public:
     int32_t stopEventCount = 0;
     int deviceState = kStateClosed;
     int lastError = kErrorNone;
-    int currentSession = 0;  // claimed by this handle; -1 after release or close
-    int autoSession = 0;     // fixed at open from the opening thread
+    int currentSession = 0; // claimed by this handle; -1 after release or close
+    int autoSession = 0;    // fixed at open from the opening thread
     int commandTimeoutMs = kDefaultCommandTimeoutMs;
 
 private:

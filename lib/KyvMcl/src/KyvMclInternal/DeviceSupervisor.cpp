@@ -13,7 +13,9 @@ namespace KyvMclInternal {
 
 namespace {
 
-int CurrentThreadId() { return static_cast<int>(syscall(SYS_gettid)); }
+int CurrentThreadId() {
+    return static_cast<int>(syscall(SYS_gettid));
+}
 
 bool IsCommunicationError(int error) {
     return error == kErrorNoCommunication || error == kErrorClaimLost || error == kErrorBadAnswer ||
@@ -38,7 +40,9 @@ DeviceSupervisor::~DeviceSupervisor() {
     ProcessState::Instance().CountDeallocation(this);
 }
 
-IKyvMclInterface* DeviceSupervisor::Interface() const { return interface_.get(); }
+IKyvMclInterface* DeviceSupervisor::Interface() const {
+    return interface_.get();
+}
 
 void DeviceSupervisor::FailWith(int error, bool communicationLost) {
     context_.lastError = error;
@@ -50,8 +54,7 @@ void DeviceSupervisor::FailWith(int error, bool communicationLost) {
 void DeviceSupervisor::Open() {
     KYVMCL_LOG(kLogTrace, this, u"OpenDevice (%s)", context_.WideName());
     if (context_.lastError != kErrorNone) {
-        KYVMCL_LOG(kLogFailure, this, u"OpenDevice failed (%s) : error (%d)", context_.WideName(),
-                   context_.lastError);
+        KYVMCL_LOG(kLogFailure, this, u"OpenDevice failed (%s) : error (%d)", context_.WideName(), context_.lastError);
         return;
     }
     if (context_.deviceState != kStateClosed) {
@@ -63,8 +66,7 @@ void DeviceSupervisor::Open() {
         }
     }
     if (context_.lastError != kErrorNone) {
-        KYVMCL_LOG(kLogFailure, this, u"OpenDevice failed (%s) : error (%d)", context_.WideName(),
-                   context_.lastError);
+        KYVMCL_LOG(kLogFailure, this, u"OpenDevice failed (%s) : error (%d)", context_.WideName(), context_.lastError);
     }
 }
 
@@ -82,8 +84,7 @@ void DeviceSupervisor::Close() {
         break;
     default:
         context_.lastError = kErrorBadState;
-        KYVMCL_LOG(kLogFailure, this, u"CloseDevice failed (%s) : error (%d)", context_.WideName(),
-                   context_.lastError);
+        KYVMCL_LOG(kLogFailure, this, u"CloseDevice failed (%s) : error (%d)", context_.WideName(), context_.lastError);
         break;
     }
 }
@@ -154,8 +155,8 @@ bool DeviceSupervisor::Reset() {
     return true;
 }
 
-bool DeviceSupervisor::SendCommand(const char* command, int length, char* answer, int answerSize,
-                                   int* answerLength, int timeoutMs) {
+bool DeviceSupervisor::SendCommand(const char* command, int length, char* answer, int answerSize, int* answerLength,
+                                   int timeoutMs) {
     // The command as text for the log lines, in a buffer of its own (counted as every allocation is).
     const size_t textLength = command != nullptr && length > 0 ? static_cast<size_t>(length) : 0;
     std::u16string text = LogText(command, textLength);

@@ -41,8 +41,7 @@ public:
     bool Claim(const char16_t* operation, int session, bool force, int* printerSession);
     bool Release();
     bool Reset();
-    bool SendCommand(const char* command, int length, char* answer, int answerSize, int* answerLength,
-                     int timeoutMs);
+    bool SendCommand(const char* command, int length, char* answer, int answerSize, int* answerLength, int timeoutMs);
 
     // The status of a claimed device (state 1, claim shown by the printer) into *raw. False with the last
     // error set otherwise.

@@ -35,6 +35,8 @@ bool KyvMclInterface::SendCommand(const char* command, int commandLength, char* 
     }
 }
 
-bool KyvMclInterface::IsQuillonConnection() { return false; }
+bool KyvMclInterface::IsQuillonConnection() {
+    return false;
+}
 
 } // namespace KyvMclInternal

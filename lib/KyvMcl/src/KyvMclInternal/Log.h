@@ -36,7 +36,7 @@ std::u16string LogText(const char* bytes, size_t count);
 } // namespace KyvMclInternal
 
 // __FILE__ is the source path below the library's folder (the build maps the prefix away).
-#define KYVMCL_LOG(level, object, text, ...)                                                                     \
-    KyvBase_PrintLog((level), u"%S| *** " text u" *** |Ver:%S|Ptr:%x|File:%S(%u)", KyvMclInternal::kComponentTag, \
-                     ##__VA_ARGS__, KyvMclInternal::kVersion, KyvMclInternal::LogPointer(object), __FILE__,      \
+#define KYVMCL_LOG(level, object, text, ...)                                                                           \
+    KyvBase_PrintLog((level), u"%S| *** " text u" *** |Ver:%S|Ptr:%x|File:%S(%u)", KyvMclInternal::kComponentTag,      \
+                     ##__VA_ARGS__, KyvMclInternal::kVersion, KyvMclInternal::LogPointer(object), __FILE__,            \
                      static_cast<unsigned>(__LINE__))

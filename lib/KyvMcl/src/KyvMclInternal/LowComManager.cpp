@@ -15,7 +15,9 @@ void ResetRecord(DeviceStatus* record) {
     record->StampNow();
 }
 
-bool IsWhiteSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool IsWhiteSpace(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
 
 } // namespace
 
@@ -43,8 +45,7 @@ bool LowComManager::ReadStatus(const DeviceContext& context, uint32_t timeoutMs,
 }
 
 bool LowComManager::WriteRead(const DeviceContext& context, const char* command, uint32_t length, char* answer,
-                              uint32_t answerSize, int* answerLength, DeviceStatus* record,
-                              uint32_t timeoutMs) const {
+                              uint32_t answerSize, int* answerLength, DeviceStatus* record, uint32_t timeoutMs) const {
     ResetRecord(record);
     *answerLength = 0;
     if (context.link == 0) {

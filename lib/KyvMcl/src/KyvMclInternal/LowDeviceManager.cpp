@@ -157,13 +157,12 @@ int LowDeviceManager::Claim(const char16_t* operation, int session, bool force, 
     if (!force && printerstatus::IsClaimFlagSet(status.rawStatus)) {
         return Fail(operation, kErrorAlreadyClaimed, kReasonAlreadyClaimed);
     }
-    error = SendOwnCommand(operation, kClaimCommand, kSessionCommandTimeoutMs, kReasonNoCommunication2,
-                           kReasonBadAnswer1);
+    error =
+        SendOwnCommand(operation, kClaimCommand, kSessionCommandTimeoutMs, kReasonNoCommunication2, kReasonBadAnswer1);
     if (error != kErrorNone) {
         return error;
     }
-    return SendSessionCommand(operation, session, kSessionCommandTimeoutMs, kReasonNoCommunication3,
-                              kReasonBadAnswer2);
+    return SendSessionCommand(operation, session, kSessionCommandTimeoutMs, kReasonNoCommunication3, kReasonBadAnswer2);
 }
 
 int LowDeviceManager::Release() {
@@ -211,9 +210,9 @@ int LowDeviceManager::SendCommand(const char* command, int length, char* answer,
         return Fail(u"SendCommand", kErrorBufferSize, kReasonBufferSize);
     }
     std::memset(answer, 0, static_cast<size_t>(answerSize));
-    const bool exchanged = com_.WriteRead(*context_, command, static_cast<uint32_t>(length), answer,
-                                          static_cast<uint32_t>(answerSize), answerLength, &status,
-                                          static_cast<uint32_t>(timeoutMs));
+    const bool exchanged =
+        com_.WriteRead(*context_, command, static_cast<uint32_t>(length), answer, static_cast<uint32_t>(answerSize),
+                       answerLength, &status, static_cast<uint32_t>(timeoutMs));
     reader_.SetDeviceStatus(status);
     if (!exchanged) {
         return Fail(u"SendCommand", kErrorNoCommunication, kReasonNoCommunication2);

@@ -45,8 +45,7 @@ public:
     // Reopens the link, sends "Scs", frees the session and the claim.
     int Reset();
     // Checks the claim, then exchanges the caller's command (answer buffer of at least kMinAnswerSize bytes).
-    int SendCommand(const char* command, int length, char* answer, int answerSize, int* answerLength,
-                    int timeoutMs);
+    int SendCommand(const char* command, int length, char* answer, int answerSize, int* answerLength, int timeoutMs);
 
 private:
     // One status reading with the error codes of the claim, release and command checks; reason texts are
@@ -57,8 +56,8 @@ private:
     // exchange is stored in the status reader.
     int SendOwnCommand(const char16_t* operation, const char* command, uint32_t timeoutMs,
                        const char16_t* noCommunication, const char16_t* badAnswer);
-    int SendSessionCommand(const char16_t* operation, int session, uint32_t timeoutMs,
-                           const char16_t* noCommunication, const char16_t* badAnswer);
+    int SendSessionCommand(const char16_t* operation, int session, uint32_t timeoutMs, const char16_t* noCommunication,
+                           const char16_t* badAnswer);
     bool ShowsOwnClaim(const DeviceStatus& status) const;
     int Fail(const char16_t* operation, int error, const char16_t* reason) const;
     // The command time-out of the device, at least kSessionCommandTimeoutMs.

@@ -47,7 +47,9 @@ KyvMclEventHandle StopEventHelper::Create(const char16_t* name) {
     }
 }
 
-int StopEventHelper::Set(KyvMclEventHandle handle) { return ProcessState::Instance().ChangeEvent(handle, true) ? 1 : 0; }
+int StopEventHelper::Set(KyvMclEventHandle handle) {
+    return ProcessState::Instance().ChangeEvent(handle, true) ? 1 : 0;
+}
 
 int StopEventHelper::Reset(KyvMclEventHandle handle) {
     return ProcessState::Instance().ChangeEvent(handle, false) ? 1 : 0;

@@ -37,4 +37,28 @@ bool MediaDefinition::setResolution(uint32_t newDpiX, uint32_t newDpiY, uint32_t
     return true;
 }
 
+bool MediaDefinition::isCompatibleFormat(const MediaDefinition& media, uint32_t width, uint32_t height,
+                                         uint32_t* orientation, uint32_t* targetWidth, uint32_t* targetHeight) {
+    const int64_t W = media.width;
+    const int64_t H = media.height;
+    if (width == W && height == H) {
+        *orientation = 0, *targetWidth = width, *targetHeight = height;
+        return true;
+    }
+    if (width == H && height == W) {
+        *orientation = 2, *targetWidth = width, *targetHeight = height;
+        return true;
+    }
+    trace("[KYVERN UNIDRIVER][MediaDefinition::isCompatibleFormat] WARNING - return FALSE - Width:%lu Height:%lu\r\n",
+          width, height);
+    const int64_t w = width;
+    const int64_t h = height;
+    if ((h - W) * (h - W) + (w - H) * (w - H) < (w - W) * (w - W) + (h - H) * (h - H)) {
+        *orientation = 2, *targetWidth = media.height, *targetHeight = media.width;
+    } else {
+        *orientation = 0, *targetWidth = media.width, *targetHeight = media.height;
+    }
+    return false;
+}
+
 } // namespace kyvgdi

@@ -1,0 +1,40 @@
+#include "invariant/GenericCompositeInvariantProcessor.h"
+
+namespace kyvgdi {
+
+void GenericCompositeInvariantProcessor::processPixel(int x, int y, const IPixel* pixel) {
+    if (pixel != nullptr) {
+        processOwnPixel(x, y, pixel);
+    }
+    if (next_) {
+        next_->processPixel(x, y, pixel);
+    }
+}
+
+void GenericCompositeInvariantProcessor::reset() {
+    resetOwn();
+    if (next_) {
+        next_->reset();
+    }
+}
+
+std::optional<std::string> GenericCompositeInvariantProcessor::getInvariant() {
+    std::string own = ownText();
+    if (own.size() >= kOwnTextSize) {
+        return std::nullopt;
+    }
+    if (!next_) {
+        return own;
+    }
+    std::optional<std::string> rest = next_->getInvariant();
+    if (!rest) {
+        return std::nullopt;
+    }
+    std::string text = own + *rest;
+    if (text.size() >= kChainedTextSize) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+} // namespace kyvgdi

@@ -1,0 +1,38 @@
+#include "processor/Convert8to7bitProcessor.h"
+
+#include "infra/Trace.h"
+
+namespace kyvgdi {
+
+void Convert8to7bitProcessor::packPlane(uint8_t* plane, uint64_t count) {
+    for (uint64_t g = 0; g * 8 < count; ++g) {
+        uint8_t n[8];
+        for (int i = 0; i < 8; ++i) {
+            const uint64_t at = g * 8 + i;
+            n[i] = at < count ? static_cast<uint8_t>(plane[at] >> 1) : 0;
+        }
+        const uint8_t out[7] = {
+            static_cast<uint8_t>(n[0] << 1 | n[1] >> 6), static_cast<uint8_t>(n[1] << 2 | n[2] >> 5),
+            static_cast<uint8_t>(n[2] << 3 | n[3] >> 4), static_cast<uint8_t>(n[3] << 4 | n[4] >> 3),
+            static_cast<uint8_t>(n[4] << 5 | n[5] >> 2), static_cast<uint8_t>(n[5] << 6 | n[6] >> 1),
+            static_cast<uint8_t>(n[6] << 7 | n[7])};
+        // Group g writes bytes 7g..7g+6, all below the next group's first byte 8g+8.
+        for (int i = 0; i < 7 && g * 7 + i < count; ++i) {
+            plane[g * 7 + i] = out[i];
+        }
+    }
+}
+
+bool Convert8to7bitProcessor::process(IGDataManager* dataManager, IGDataMemoryManager* memory,
+                                      MediaDefinition* media) {
+    trace("[KYVERN UNIDRIVER][Convert8to7bitProcessor::process]\r\n");
+    if (memory == nullptr || media == nullptr || !media->isValid() || memory->getSize() != media->rgbSize) {
+        return false;
+    }
+    for (int p = 0; p < 3; ++p) {
+        packPlane(memory->getPointer(p * media->pixelCount), media->pixelCount);
+    }
+    return processNext(dataManager, memory, media);
+}
+
+} // namespace kyvgdi

@@ -1,0 +1,52 @@
+#include "store/CR80YMCManager.h"
+
+#include "infra/Trace.h"
+
+namespace kyvgdi {
+
+CR80YMCManager::CR80YMCManager(IGDataMemoryManager* memory, MediaDefinition* media)
+    : GenericDataManager(memory, media) {
+    trace("[KYVERN UNIDRIVER][Object LifeLine] +CR80YMCManager (%lx)\r\n", this);
+}
+
+CR80YMCManager::~CR80YMCManager() { trace("[KYVERN UNIDRIVER][Object LifeLine] -CR80YMCManager (%lx)\r\n", this); }
+
+void CR80YMCManager::setPixel(int x, int y, const IPixel* pixel) {
+    if (pixel == nullptr || !isInside(y, x)) {
+        return;
+    }
+    const uint64_t plane = media_->pixelCount;
+    const uint64_t index = static_cast<uint64_t>(x) * media_->height + y;
+    uint8_t* data = memory_->getPointer(0);
+    if (data == nullptr || memory_->getSize() < 3 * plane) {
+        return;
+    }
+    data[index] = pixel->component0();
+    data[index + plane] = pixel->component1();
+    data[index + 2 * plane] = pixel->component2();
+}
+
+void CR80YMCManager::getPixel(int x, int y, IPixel* pixel) const {
+    if (pixel == nullptr || !isInside(y, x)) {
+        return;
+    }
+    const uint64_t plane = media_->pixelCount;
+    const uint64_t index = static_cast<uint64_t>(x) * media_->height + y;
+    const uint8_t* data = memory_->getPointer(0);
+    if (data == nullptr || memory_->getSize() < 3 * plane) {
+        return;
+    }
+    pixel->setComponents(data[index], data[index + plane], data[index + 2 * plane]);
+}
+
+bool CR80YMCManager::clear(MediaDefinition* media, bool on) {
+    if (media != nullptr) {
+        media_ = media;
+    }
+    if (memory_ == nullptr || media_ == nullptr || !media_->isValid()) {
+        return false;
+    }
+    return memory_->allocate(media_->rgbSize, on ? 255 : 0);
+}
+
+} // namespace kyvgdi

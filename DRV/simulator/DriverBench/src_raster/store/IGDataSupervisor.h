@@ -1,0 +1,37 @@
+#pragma once
+// One raster with its store, options, media and collaborators (processors, parser, output builder).
+// Raster operations read and write dots only through supervisors.
+#include "infra/MediaDefinition.h"
+#include "options/IGDataOptions.h"
+#include "output/IGDataOutputBuilder.h"
+#include "store/IPixel.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace kyvgdi {
+
+class IGDataSupervisor {
+public:
+    virtual IGDataOptions* getOptions() = 0;
+    // A built builder for this raster (owned by the caller), or null.
+    virtual std::unique_ptr<IGDataOutputBuilder> getOutputBuilder() = 0;
+    virtual void setOrientation(uint32_t code, MediaDefinition* media) = 0;
+    virtual uint32_t getOrientation() const = 0;
+    virtual void setPixel(int x, int y, const IPixel* pixel) = 0;
+    virtual void getPixel(int x, int y, IPixel* pixel) = 0;
+    // Reads the dot into the supervisor's one common pixel and returns it (valid until the next pixelAt).
+    virtual IPixel* pixelAt(int x, int y) = 0;
+    virtual uint32_t getWidth() const = 0;
+    virtual uint32_t getHeight() const = 0;
+    virtual MediaDefinition* getMedia() = 0;
+    virtual void setOption(uint32_t key, uint32_t value) = 0;
+    // Allocates the store for the media (null: the current one) with the background, or "on" when on.
+    virtual bool clear(MediaDefinition* media, bool on) = 0;
+    // Runs the after-load chain.
+    virtual bool process() = 0;
+    virtual ~IGDataSupervisor() = default;
+};
+
+} // namespace kyvgdi

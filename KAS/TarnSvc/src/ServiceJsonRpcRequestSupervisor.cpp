@@ -1,0 +1,214 @@
+#include "ServiceJsonRpcRequestSupervisor.h"
+
+#include "IDataBufferManager.h"
+#include "IServiceInterpreter.h"
+#include "PrintLog.h"
+#include "ServiceErrorTable.h"
+
+#include <Poco/Dynamic/Var.h>
+#include <Poco/Exception.h>
+#include <Poco/JSON/Object.h>
+#include <Poco/JSON/Parser.h>
+#include <Poco/JSON/Stringifier.h>
+#include <Poco/NumberParser.h>
+
+#include <algorithm>
+#include <sstream>
+
+namespace Tarn {
+
+ServiceJsonRpcRequestSupervisor::ServiceJsonRpcRequestSupervisor(IDataBufferManager* buffer,
+                                                                 ITransversalContextProvider* registry)
+    : buffer_(buffer), registry_(registry) {}
+
+bool ServiceJsonRpcRequestSupervisor::IsRequestTypeValid() {
+    const std::string& text = buffer_->GetBuffer();
+    while (typeScan_ < text.size() && text[typeScan_] == ' ') {
+        ++typeScan_;
+    }
+    if (typeScan_ >= text.size()) {
+        return false;
+    }
+    return text[typeScan_] == '{' || text[typeScan_] == '[';
+}
+
+bool ServiceJsonRpcRequestSupervisor::IsRequestComplete() {
+    if (complete_) {
+        return true;
+    }
+    const std::string& text = buffer_->GetBuffer();
+    size_t i = completeScan_;
+    if (!opened_) {
+        // The first bracket anywhere opens the request; quotes are not considered in this search.
+        i = text.find_first_of("{[", completeScan_);
+        if (i == std::string::npos) {
+            completeScan_ = text.size();
+            return false;
+        }
+        opener_ = text[i];
+        closer_ = opener_ == '{' ? '}' : ']';
+        depth_ = 1;
+        opened_ = true;
+        ++i;
+    }
+    for (; i < text.size(); ++i) {
+        if (skipNext_) {
+            skipNext_ = false;
+            continue;
+        }
+        const char c = text[i];
+        if (c == '\\') {
+            skipNext_ = true; // a backslash skips itself and the next character, inside strings and out
+        } else if (c == '"') {
+            inString_ = !inString_;
+        } else if (!inString_) {
+            if (c == opener_) {
+                ++depth_;
+            } else if (c == closer_ && --depth_ == 0) {
+                complete_ = true;
+                ++i;
+                break;
+            }
+        }
+    }
+    completeScan_ = i;
+    return complete_;
+}
+
+std::string ServiceJsonRpcRequestSupervisor::DeserializeRpcRequest(const std::string& text, RpcFields& fields) {
+    fields.clear();
+    try {
+        Poco::JSON::Parser parser;
+        Poco::Dynamic::Var parsed = parser.parse(text);
+        if (parsed.type() != typeid(Poco::JSON::Object::Ptr)) {
+            throw Poco::SyntaxException("the request is not a JSON object");
+        }
+        Poco::JSON::Object::Ptr request = parsed.extract<Poco::JSON::Object::Ptr>();
+        if (request.isNull()) {
+            throw Poco::SyntaxException("the request is not a JSON object");
+        }
+        const Poco::Dynamic::Var version = request->get(kRpcJsonRpc);
+        const Poco::Dynamic::Var method = request->get(kRpcMethod);
+        const Poco::Dynamic::Var id = request->get(kRpcId);
+        const bool hasParams = request->has(kRpcParams);
+        Poco::JSON::Object::Ptr params = hasParams ? request->getObject(kRpcParams) : Poco::JSON::Object::Ptr();
+        const bool valid = version.isString() && version.extract<std::string>() == kRpcVersion && method.isString() &&
+                           id.isString() && (!hasParams || !params.isNull());
+        if (!valid) {
+            return kCodeInvalidRequest;
+        }
+        std::string code = kCodeSuccess;
+        fields[kRpcMethod] = method.extract<std::string>();
+        fields[kRpcId] = id.extract<std::string>();
+        if (hasParams) {
+            std::vector<std::string> names;
+            params->getNames(names);
+            std::sort(names.begin(), names.end());
+            for (const std::string& name : names) {
+                const Poco::Dynamic::Var value = params->get(name);
+                if (value.isString()) {
+                    fields[name] = value.extract<std::string>();
+                } else if (!value.isEmpty()) {
+                    code = kCodeInvalidRequest; // numbers, booleans, objects, arrays; the rest is still read
+                }
+            }
+        }
+        if (code != kCodeSuccess) {
+            fields.clear();
+        }
+        return code;
+    } catch (const Poco::Exception& e) {
+        fields.clear();
+        PrintLog(kLogError, u"[ThreadID: %d] [ServiceJsonRpcRequestSupervisor] [DeserializeRpcRequest] [fail] [%S]",
+                 CurrentThreadId(), e.displayText());
+        return kCodeParseError;
+    }
+}
+
+std::string ServiceJsonRpcRequestSupervisor::GetServiceName(const RpcFields& fields) {
+    auto method = fields.find(kRpcMethod);
+    if (method == fields.end()) {
+        return std::string();
+    }
+    return method->second.substr(0, method->second.find(kRpcMethodSeparator));
+}
+
+std::string ServiceJsonRpcRequestSupervisor::BuildRpcResponse(int type, const RpcFields& fields, bool nullId) {
+    auto field = [&fields](const char* name) {
+        auto found = fields.find(name);
+        return found == fields.end() ? std::string() : found->second;
+    };
+    Poco::JSON::Object outer(Poco::JSON_PRESERVE_KEY_ORDER);
+    outer.set(kRpcJsonRpc, std::string(kRpcVersion));
+    if (type == kResponseResult) {
+        for (const auto& entry : fields) {
+            if (entry.first != kRpcId) {
+                outer.set(entry.first, entry.second);
+            }
+        }
+        outer.set(kRpcId, field(kRpcId));
+    } else if (type == kResponseError) {
+        Poco::JSON::Object::Ptr error = new Poco::JSON::Object();
+        int code = 0;
+        Poco::NumberParser::tryParse(field(kRpcCode), code);
+        error->set(kRpcCode, code);
+        error->set(kRpcMessage, field(kRpcMessage));
+        outer.set(kRpcError, error);
+        if (nullId) {
+            outer.set(kRpcId, Poco::Dynamic::Var());
+        } else {
+            outer.set(kRpcId, field(kRpcId));
+        }
+    } else {
+        return std::string();
+    }
+    std::ostringstream out;
+    outer.stringify(out, 0);
+    return out.str();
+}
+
+std::string ServiceJsonRpcRequestSupervisor::BuildErrorResponse(const std::string& code) {
+    RpcFields fields;
+    fields[kRpcCode] = code;
+    fields[kRpcMessage] = GetErrorMessage(code);
+    return BuildRpcResponse(kResponseError, fields, true);
+}
+
+void ServiceJsonRpcRequestSupervisor::ProcessRequest(std::string& response) {
+    RpcFields request;
+    std::string code = DeserializeRpcRequest(buffer_->GetBuffer(), request);
+    if (code != kCodeSuccess) {
+        response = BuildErrorResponse(code);
+        return;
+    }
+    const std::string service = GetServiceName(request);
+    PrintLog(kLogDebug, u"[ThreadID: %d] [ServiceJsonRpcRequestSupervisor] [ProcessRequest] [SERVICENAME: %S]",
+             CurrentThreadId(), service);
+    std::unique_ptr<IServiceInterpreter> interpreter = IServiceInterpreter::Create(service, request, registry_);
+    if (!interpreter) {
+        request[kRpcCode] = kCodeMethodNotFound;
+        request[kRpcMessage] = GetErrorMessage(kCodeMethodNotFound);
+        response = BuildRpcResponse(kResponseError, request, false);
+        return;
+    }
+    RpcFields answer;
+    try {
+        code = interpreter->Interpret(answer);
+        answer[kRpcId] = request[kRpcId];
+        if (code == kCodeSuccess) {
+            response = BuildRpcResponse(kResponseResult, answer, false);
+        } else {
+            answer[kRpcCode] = code;
+            answer[kRpcMessage] = GetErrorMessage(code);
+            response = BuildRpcResponse(kResponseError, answer, false);
+        }
+    } catch (const Poco::Exception&) {
+        answer.clear();
+        answer[kRpcCode] = kCodeInternalError;
+        answer[kRpcMessage] = GetErrorMessage(kCodeInternalError);
+        answer[kRpcId] = request[kRpcId];
+        response = BuildRpcResponse(kResponseError, answer, false);
+    }
+}
+
+} // namespace Tarn

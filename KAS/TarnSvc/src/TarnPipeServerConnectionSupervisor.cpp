@@ -1,0 +1,113 @@
+#include "TarnPipeServerConnectionSupervisor.h"
+
+#include "DataBufferManager.h"
+#include "IPipeListener.h"
+#include "PrintLog.h"
+#include "RequestLog.h"
+#include "RpcNames.h"
+#include "ServiceJsonRpcRequestSupervisor.h"
+
+#include <Poco/Exception.h>
+
+#include <memory>
+#include <new>
+
+namespace Tarn {
+
+TarnPipeServerConnectionSupervisor::~TarnPipeServerConnectionSupervisor() { EndThread(); }
+
+void TarnPipeServerConnectionSupervisor::run() {
+    PrintLog(kLogInformation, u"[ThreadID: %d] [TarnPipeServerConnectionSupervisor] [Client connection from pipe]",
+             CurrentThreadId());
+    PrintLog(kLogDebug, u"[ThreadID: %d] [TarnPipeServerConnectionSupervisor] [run] [begin client session]",
+             CurrentThreadId());
+    try {
+        std::vector<char> receiveBuffer(config_.receiveBufferSize);
+        while (ServeRequest(receiveBuffer)) {
+        }
+    } catch (const std::bad_alloc&) {
+        PrintLog(kLogError, u"[ThreadID: %d] [TarnPipeServerConnectionSupervisor] [run] [session initialization error]",
+                 CurrentThreadId());
+    } catch (const Poco::Exception&) {
+        PrintLog(kLogError, u"[ThreadID: %d] [TarnPipeServerConnectionSupervisor] [run] [fail]", CurrentThreadId());
+    }
+    // Release the instance: it closes and the server disposes of it (and of this session).
+    instance_->Stop();
+    PrintLog(kLogDebug, u"[ThreadID: %d] [TarnPipeServerConnectionSupervisor] [run] [end client session]",
+             CurrentThreadId());
+}
+
+bool TarnPipeServerConnectionSupervisor::ServeRequest(std::vector<char>& receiveBuffer) {
+    DataBufferManager buffer;
+    ServiceJsonRpcRequestSupervisor supervisor(&buffer, registry_);
+    for (;;) {
+        uint32_t got = 0;
+        const int result = instance_->Read(receiveBuffer.data(), static_cast<uint32_t>(receiveBuffer.size()), &got);
+        if (result == -1) {
+            PrintLog(kLogDebug, u"[ThreadID: %d] [TarnPipeServerConnectionSupervisor] [run] [client disconnect]",
+                     CurrentThreadId());
+            return false;
+        }
+        PrintLog(kLogDebug, u"[ThreadID: %d] [TarnPipeServerConnectionSupervisor] [run] [read %d bytes]",
+                 CurrentThreadId(), got);
+        if (buffer.GetBuffer().size() + got > config_.maxRequestSize) {
+            PrintLog(kLogError, u"[ThreadID: %d] [TarnPipeServerConnectionSupervisor] [run] [request larger than %u bytes]",
+                     CurrentThreadId(), config_.maxRequestSize);
+            const std::string answer = ServiceJsonRpcRequestSupervisor::BuildErrorResponse(kCodeInvalidRequest);
+            uint32_t written = 0;
+            instance_->Write(answer.data(), static_cast<uint32_t>(answer.size()), &written);
+            return false;
+        }
+        buffer.Append(receiveBuffer.data(), got);
+        if (result == 1) {
+            break; // the pipe message is complete
+        }
+    }
+    PrintLog(kLogDebug, u"[ThreadID: %d] [TarnPipeServerConnectionSupervisor] [Check if request type is valid]",
+             CurrentThreadId());
+    if (!supervisor.IsRequestTypeValid()) {
+        PrintLog(kLogDebug, u"[ThreadID: %d] [TarnPipeServerConnectionSupervisor] [Check if request type is valid] [no]",
+                 CurrentThreadId());
+        return false;
+    }
+    PrintLog(kLogDebug, u"[ThreadID: %d] [TarnPipeServerConnectionSupervisor] [Check if request type is valid] [yes]",
+             CurrentThreadId());
+    PrintLog(kLogDebug, u"[ThreadID: %d] [TarnPipeServerConnectionSupervisor] [Check if request is complete]",
+             CurrentThreadId());
+    // A request must arrive whole in one pipe message.
+    if (!supervisor.IsRequestComplete()) {
+        PrintLog(kLogDebug, u"[ThreadID: %d] [TarnPipeServerConnectionSupervisor] [Check if request complete] [no]",
+                 CurrentThreadId());
+        return false;
+    }
+    PrintLog(kLogDebug, u"[ThreadID: %d] [TarnPipeServerConnectionSupervisor] [Check if request is complete] [yes]",
+             CurrentThreadId());
+    try {
+        if (config_.logRequest) {
+            LogRequestText(buffer.GetBuffer());
+        }
+        PrintLog(kLogInformation, u"[ThreadID: %d] [TarnPipeServerConnectionSupervisor] [Process request]",
+                 CurrentThreadId());
+        std::string answer;
+        supervisor.ProcessRequest(answer);
+        if (config_.logRequest) {
+            LogAnswerText(answer);
+        }
+        PrintLog(kLogInformation, u"[ThreadID: %d] [TarnPipeServerConnectionSupervisor] [Send request response] [%d bytes] [%S]",
+                 CurrentThreadId(), answer.size(), answer);
+        uint32_t written = 0;
+        if (!instance_->Write(answer.data(), static_cast<uint32_t>(answer.size()), &written) ||
+            written != answer.size()) {
+            PrintLog(kLogError, u"[ThreadID: %d] [TarnPipeServerConnectionSupervisor] [Send request response] [fail]",
+                     CurrentThreadId());
+            return false;
+        }
+    } catch (const Poco::Exception& e) {
+        // No answer for this request; the session reads the next one.
+        PrintLog(kLogError, u"[ThreadID: %d] [TarnPipeServerConnectionSupervisor] [Process request] [fail] [%S]",
+                 CurrentThreadId(), e.displayText());
+    }
+    return true;
+}
+
+} // namespace Tarn

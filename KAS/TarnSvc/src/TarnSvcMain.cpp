@@ -1,0 +1,7 @@
+// TarnSvc: the framework service. See TarnService.h for the command line and the exit codes.
+#include "TarnService.h"
+
+int main(int argc, char** argv) {
+    Tarn::TarnService service;
+    return service.Run(argc, argv);
+}

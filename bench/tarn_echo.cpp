@@ -1,0 +1,234 @@
+// links: kyvplatform_pipes kyvplatform_events kyvplatform_core
+// The framework service answering "ECHO.Echo" over TCP and over its pipe, one connection per benchmark thread,
+// beside a bare loopback TCP echo of the same bytes (the floor the transport sets). Time per iteration is
+// the round-trip latency; items per second the requests answered per second (real time, all threads).
+// TarnSvc runs in console mode with a private machine root and program folder.
+#include "platform/NamedPipe.h"
+
+#include "ChildProcess.h"
+#include "TempMachineRoot.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <memory>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <stdexcept>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const std::string kRequest = R"({"jsonrpc":"2.0","method":"ECHO.Echo","params":{"data":"hello, card printer"},"id":"1"})";
+const std::string kAnswer = R"({"jsonrpc":"2.0","result":"hello, card printer","id":"1"})";
+
+int FreePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(address);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+int ConnectTcp(int port) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+            int one = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+            return fd;
+        }
+        ::close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10)); // the server is still starting
+    }
+    throw std::runtime_error("cannot connect");
+}
+
+// Sends bytes and reads exactly `expected` bytes back; false on any failure.
+bool RoundTrip(int fd, const std::string& bytes, size_t expected, std::string& buffer) {
+    if (::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size())) {
+        return false;
+    }
+    buffer.resize(expected);
+    size_t got = 0;
+    while (got < expected) {
+        ssize_t n = ::recv(fd, &buffer[got], expected - got, 0);
+        if (n <= 0) {
+            return false;
+        }
+        got += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// One TarnSvc for the whole run.
+class TarnFixture {
+public:
+    static TarnFixture& Get() {
+        static TarnFixture fixture;
+        return fixture;
+    }
+    int Port() const { return port_; }
+    const std::string& PipeName() const { return pipeName_; }
+
+private:
+    TarnFixture() : port_(FreePort()), pipeName_("\\\\.\\pipe\\TarnBench" + std::to_string(::getpid())) {
+        folder_ = kyvtest::MakeTempFolder("tarnbench.");
+        const std::string program = folder_ + "/TarnSvc";
+        if (::symlink((kyvtest::BinDir() + "/TarnSvc").c_str(), program.c_str()) != 0) {
+            throw std::runtime_error("cannot link TarnSvc");
+        }
+        std::ofstream config(folder_ + "/TarnSvc.properties");
+        config << "TarnServerManager.serveraddress = TarnBench" << ::getpid() << "\n"
+               << "TarnServerManager.port = " << port_ << "\n"
+               << "TarnServerManager.enabletcpatstart = true\n";
+        config.close();
+        process_ = std::make_unique<kyvtest::ChildProcess>(program, std::vector<std::string>{"/consoleMode"},
+                                                           std::map<std::string, std::string>{
+                                                               {"KYVERN_PROGRAM_DIR", folder_}});
+        ::close(ConnectTcp(port_)); // wait until it listens
+    }
+    ~TarnFixture() {
+        process_->Kill(SIGTERM);
+        int code = 0;
+        process_->Wait(10000, &code);
+        process_.reset();
+        kyvtest::RemoveTree(folder_);
+    }
+
+    kyvtest::TempMachineRoot root_;
+    int port_;
+    std::string pipeName_;
+    std::string folder_;
+    std::unique_ptr<kyvtest::ChildProcess> process_;
+};
+
+void BM_TarnEchoTcp(benchmark::State& state) {
+    const int fd = ConnectTcp(TarnFixture::Get().Port());
+    std::string buffer;
+    for (auto _ : state) {
+        if (!RoundTrip(fd, kRequest, kAnswer.size(), buffer) || buffer != kAnswer) {
+            state.SkipWithError("wrong answer");
+            break;
+        }
+    }
+    ::close(fd);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TarnEchoTcp)->UseRealTime()->Threads(1)->Threads(8);
+
+void BM_TarnEchoPipe(benchmark::State& state) {
+    const std::string& name = TarnFixture::Get().PipeName();
+    std::unique_ptr<platform::PipeClient> client;
+    for (int attempt = 0; attempt < 100 && !client; ++attempt) {
+        client = platform::PipeClient::Open(name, 5000);
+        if (!client) {
+            platform::WaitNamedPipe(name, 1000);
+        }
+    }
+    if (!client || !client->SetReadMode(platform::PipeReadMode::Message)) {
+        state.SkipWithError("cannot open the pipe");
+        return;
+    }
+    std::vector<char> answer(4096);
+    for (auto _ : state) {
+        size_t got = 0;
+        if (!client->Transact(kRequest.data(), kRequest.size(), answer.data(), answer.size(), &got, 5000) ||
+            std::string(answer.data(), got) != kAnswer) {
+            state.SkipWithError("wrong answer");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TarnEchoPipe)->UseRealTime()->Threads(1)->Threads(8);
+
+// The bare transport: a thread per connection that sends the request's bytes straight back.
+class BareEchoServer {
+public:
+    static BareEchoServer& Get() {
+        static BareEchoServer server;
+        return server;
+    }
+    int Port() const { return port_; }
+
+private:
+    BareEchoServer() {
+        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof(address);
+        ::bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        ::listen(listen_, 64);
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &size);
+        port_ = ntohs(address.sin_port);
+        acceptor_ = std::thread([this] {
+            for (;;) {
+                int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd < 0) {
+                    return;
+                }
+                int one = 1;
+                ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+                workers_.emplace_back([fd] {
+                    char buffer[4096];
+                    ssize_t n;
+                    while ((n = ::recv(fd, buffer, sizeof(buffer), 0)) > 0) {
+                        if (::send(fd, buffer, static_cast<size_t>(n), MSG_NOSIGNAL) != n) {
+                            break;
+                        }
+                    }
+                    ::close(fd);
+                });
+            }
+        });
+    }
+    ~BareEchoServer() {
+        ::shutdown(listen_, SHUT_RDWR);
+        acceptor_.join();
+        ::close(listen_);
+        for (auto& worker : workers_) {
+            worker.join(); // each ends when its client closed
+        }
+    }
+
+    int listen_ = -1;
+    int port_ = 0;
+    std::thread acceptor_;
+    std::vector<std::thread> workers_;
+};
+
+void BM_BareTcpEcho(benchmark::State& state) {
+    const int fd = ConnectTcp(BareEchoServer::Get().Port());
+    std::string buffer;
+    for (auto _ : state) {
+        if (!RoundTrip(fd, kRequest, kRequest.size(), buffer)) {
+            state.SkipWithError("echo failed");
+            break;
+        }
+    }
+    ::close(fd);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BareTcpEcho)->UseRealTime()->Threads(1)->Threads(8);
+
+} // namespace
+
+BENCHMARK_MAIN();
