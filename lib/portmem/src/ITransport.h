@@ -29,6 +29,14 @@ public:
     // Closes the link; Open may be called again. Never blocks.
     virtual void Close() = 0;
 
+    // Ends the link for good when its owner closes it: tells the printer no more is coming and takes in what
+    // it still sends, for at most boundMs, before closing. A link closed with unread replies pending is reset
+    // rather than closed, and the printer may then drop the end of what it was given.
+    virtual void Finish(uint32_t boundMs) {
+        (void)boundMs;
+        Close();
+    }
+
     // True when the open link has not been ended by the printer. Never blocks; reads nothing.
     virtual bool IsUsable() = 0;
 

@@ -11,6 +11,9 @@ namespace portmem {
 
 namespace {
 
+// How long a closing link waits for the printer to end its side (it normally does at once).
+constexpr uint32_t kFinishBoundMs = 1000;
+
 // Every call on a link: a pending release of the exchange lock waits while the call runs, and a call that ends
 // with the lock still held (a command written, its reply not read yet) gives it back after the hold bound.
 class CallScope {
@@ -44,6 +47,10 @@ Link::Link(std::unique_ptr<ITransport> transport, std::string name)
     : transport_(std::move(transport)), name_(std::move(name)), abort_(platform::Event::CreateUnnamed(true, false)) {}
 
 Link::~Link() {
+    // The owner closed the link: let the printer finish the exchange before the connection goes.
+    if (transport_) {
+        transport_->Finish(kFinishBoundMs);
+    }
     if (lock_) {
         lock_->Release();
     }

@@ -5,6 +5,8 @@
 #include "platform/WinError.h"
 
 #include <cerrno>
+#include <chrono>
+#include <sys/socket.h>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
@@ -39,6 +41,39 @@ void TcpTransport::Close() {
         ::close(fd_);
         fd_ = -1;
     }
+}
+
+void TcpTransport::Finish(uint32_t boundMs) {
+    if (fd_ < 0) {
+        return;
+    }
+    if (::shutdown(fd_, SHUT_WR) == 0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+        uint8_t sink[4096];
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                break;
+            }
+            pollfd pfd{fd_, POLLIN, 0};
+            const int ready = ::poll(&pfd, 1, static_cast<int>(left.count()));
+            if (ready < 0 && errno == EINTR) {
+                continue;
+            }
+            if (ready <= 0) {
+                break;
+            }
+            const ssize_t n = ::recv(fd_, sink, sizeof sink, 0);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break; // the printer closed its side too, or the link failed
+            }
+        }
+    }
+    Close();
 }
 
 bool TcpTransport::Resolve(uint32_t* error) {

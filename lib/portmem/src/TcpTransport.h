@@ -24,6 +24,7 @@ public:
     IoResult Open(const WaitContext& wait, uint32_t* error) override;
     bool IsOpen() const override { return fd_ >= 0; }
     void Close() override;
+    void Finish(uint32_t boundMs) override;
     bool IsUsable() override;
     bool DiscardInput() override;
     IoResult Write(const uint8_t* data, size_t count, const WaitContext& wait, uint32_t* error) override;
