@@ -151,7 +151,10 @@ void BM_TarnEchoPipe(benchmark::State& state) {
         size_t got = 0;
         if (!client->Transact(kRequest.data(), kRequest.size(), answer.data(), answer.size(), &got, 5000) ||
             std::string(answer.data(), got) != kAnswer) {
-            state.SkipWithError("wrong answer");
+            static std::string why;
+            why = "wrong answer: error " + std::to_string(platform::GetLastError()) + " after " +
+                  std::to_string(state.iterations()) + ": " + std::string(answer.data(), got);
+            state.SkipWithError(why.c_str());
             break;
         }
     }

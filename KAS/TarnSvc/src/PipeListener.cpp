@@ -70,7 +70,8 @@ void PipeListener::run() {
         platform::WaitForAny({closeEvent_.get(), StopEvent()}, platform::kInfinite);
     }
     closeEvent_->Set(); // a session still reading or writing returns at once
-    pipe_->Disconnect();
+    // Close drops the client itself; a Disconnect first would make the instance listen again, and the pipe
+    // could hand it a new client just before the close.
     pipe_->Close();
     if (!terminated_.load() && sink_ != nullptr) {
         sink_->OnClientDisconnected(this);

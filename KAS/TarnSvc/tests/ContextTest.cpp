@@ -11,7 +11,7 @@ using namespace Tarn;
 
 namespace {
 
-TEST(ContextTest, RegistryStoresByNameOnlyWhenReady) {
+TEST(TarnContextTest, RegistryStoresByNameOnlyWhenReady) {
     auto registry = TransversalContextProvider::Create();
     int first = 1, second = 2;
     EXPECT_FALSE(registry->AddContext("tcp", &first)); // not ready yet
@@ -27,7 +27,7 @@ TEST(ContextTest, RegistryStoresByNameOnlyWhenReady) {
     EXPECT_EQ(nullptr, registry->GetContext("tcp"));
 }
 
-TEST(ContextTest, PrintContextChecksFacesAndPanels) {
+TEST(TarnContextTest, PrintContextChecksFacesAndPanels) {
     auto context = PrintingContextManager::Create({"target"}, {"Printer A"});
     ASSERT_TRUE(context);
     EXPECT_EQ("Printer A", context->GetTarget());
@@ -51,7 +51,7 @@ TEST(ContextTest, PrintContextChecksFacesAndPanels) {
     EXPECT_FALSE(context->HasBitmapFile(1, 3));
 }
 
-TEST(ContextTest, ContextLocksAreTakenWithoutWaiting) {
+TEST(TarnContextTest, ContextLocksAreTakenWithoutWaiting) {
     auto print = PrintingContextManager::Create({"target", "jobname"}, {"P", "J1"});
     SettingContextManager setting({"device", "sessionname"}, {"D", "S1"});
     EXPECT_EQ("J1", print->GetJobName());

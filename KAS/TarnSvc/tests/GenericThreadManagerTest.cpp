@@ -43,7 +43,7 @@ private:
     std::unique_ptr<platform::Event> release_;
 };
 
-TEST(GenericThreadManagerTest, StartsOnceStopsAndStartsAgain) {
+TEST(TarnGenericThreadManagerTest, StartsOnceStopsAndStartsAgain) {
     Worker worker;
     EXPECT_TRUE(worker.TerminateThread(0)); // idle: at once
     worker.StopThread();                    // idle: nothing
@@ -63,7 +63,7 @@ TEST(GenericThreadManagerTest, StartsOnceStopsAndStartsAgain) {
     EXPECT_EQ(2, worker.runs);
 }
 
-TEST(GenericThreadManagerTest, NewStartIsNotEndedByAnOldSignal) {
+TEST(TarnGenericThreadManagerTest, NewStartIsNotEndedByAnOldSignal) {
     Worker worker;
     ASSERT_TRUE(worker.StartThread(0));
     ASSERT_TRUE(worker.TerminateThread(1000));
@@ -80,7 +80,7 @@ TEST(GenericThreadManagerTest, NewStartIsNotEndedByAnOldSignal) {
     EXPECT_TRUE(worker.TerminateThread(1000));
 }
 
-TEST(GenericThreadManagerTest, LateThreadStaysStoppingUntilJoined) {
+TEST(TarnGenericThreadManagerTest, LateThreadStaysStoppingUntilJoined) {
     Worker worker(true);
     ASSERT_TRUE(worker.StartThread(0));
     const auto start = std::chrono::steady_clock::now();

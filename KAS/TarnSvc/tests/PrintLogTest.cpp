@@ -19,7 +19,7 @@ std::string DebugLog(const kyvtest::TempMachineRoot& root) {
     return text.str();
 }
 
-TEST(PrintLogTest, SwitchAndThresholdFilterLines) {
+TEST(TarnPrintLogTest, SwitchAndThresholdFilterLines) {
     kyvtest::TempMachineRoot root;
     SetLogEnabled(false);
     SetLogLevel(7);
@@ -40,7 +40,7 @@ TEST(PrintLogTest, SwitchAndThresholdFilterLines) {
     EXPECT_EQ(std::string::npos, log.find("[level 7]"));
 }
 
-TEST(PrintLogTest, LineLayoutAndCut) {
+TEST(TarnPrintLogTest, LineLayoutAndCut) {
     const std::u16string line = BuildLogLine(kLogDebug, u"[ThreadID: 5] [X] [y]");
     ASSERT_GT(line.size(), 47u);
     EXPECT_EQ(u"[TARN] [DEBUG      ] ", line.substr(0, 21));

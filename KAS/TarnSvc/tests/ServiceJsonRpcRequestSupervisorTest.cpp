@@ -16,7 +16,7 @@ struct FramingCase {
     bool complete;
 };
 
-TEST(ServiceJsonRpcRequestSupervisorTest, FramingDecidesTypeAndCompleteness) {
+TEST(TarnServiceJsonRpcRequestSupervisorTest, FramingDecidesTypeAndCompleteness) {
     const FramingCase cases[] = {
         {"", false, false},
         {"   ", false, false},
@@ -41,7 +41,7 @@ TEST(ServiceJsonRpcRequestSupervisorTest, FramingDecidesTypeAndCompleteness) {
     }
 }
 
-TEST(ServiceJsonRpcRequestSupervisorTest, CompletenessFedPieceByPieceMatchesTheWhole) {
+TEST(TarnServiceJsonRpcRequestSupervisorTest, CompletenessFedPieceByPieceMatchesTheWhole) {
     const std::string request =
         "  {\"jsonrpc\":\"2.0\",\"method\":\"ECHO.Echo\",\"params\":{\"data\":\"a}b\\\"{c\\\\\"},\"id\":\"7\"}";
     DataBufferManager buffer;
@@ -59,7 +59,7 @@ struct ParseCase {
     const char* code;
 };
 
-TEST(ServiceJsonRpcRequestSupervisorTest, DeserializeChecksTheRequestObject) {
+TEST(TarnServiceJsonRpcRequestSupervisorTest, DeserializeChecksTheRequestObject) {
     const ParseCase cases[] = {
         {"{\"jsonrpc\":\"2.0\",\"method\":\"ECHO.Echo\",\"id\":\"1\"}", "0"},
         {"{\"jsonrpc\":\"2.0\",\"method\":\"A\",\"id\":\"1\",\"params\":{}}", "0"},
@@ -88,7 +88,7 @@ TEST(ServiceJsonRpcRequestSupervisorTest, DeserializeChecksTheRequestObject) {
     }
 }
 
-TEST(ServiceJsonRpcRequestSupervisorTest, ParamsFlattenIntoTheFieldsAndMayReplaceMethodAndId) {
+TEST(TarnServiceJsonRpcRequestSupervisorTest, ParamsFlattenIntoTheFieldsAndMayReplaceMethodAndId) {
     RpcFields fields;
     ASSERT_EQ("0", ServiceJsonRpcRequestSupervisor::DeserializeRpcRequest(
                        "{\"jsonrpc\":\"2.0\",\"method\":\"A.b\",\"id\":\"1\","
@@ -105,7 +105,7 @@ struct DispatchCase {
     const char* response;
 };
 
-TEST(ServiceJsonRpcRequestSupervisorTest, ProcessRequestAnswersResultsAndErrors) {
+TEST(TarnServiceJsonRpcRequestSupervisorTest, ProcessRequestAnswersResultsAndErrors) {
     const DispatchCase cases[] = {
         {R"({"jsonrpc":"2.0","method":"ECHO.Echo","params":{"data":"hi"},"id":"1"})",
          R"({"jsonrpc":"2.0","result":"hi","id":"1"})"},
@@ -142,7 +142,7 @@ TEST(ServiceJsonRpcRequestSupervisorTest, ProcessRequestAnswersResultsAndErrors)
     }
 }
 
-TEST(ServiceJsonRpcRequestSupervisorTest, ResponsesKeepTheirMemberOrder) {
+TEST(TarnServiceJsonRpcRequestSupervisorTest, ResponsesKeepTheirMemberOrder) {
     // A successful interpreter that writes nothing: only "jsonrpc" and "id".
     EXPECT_EQ(R"({"jsonrpc":"2.0","id":"1"})",
               ServiceJsonRpcRequestSupervisor::BuildRpcResponse(1, RpcFields{{"id", "1"}}, false));
@@ -154,7 +154,7 @@ TEST(ServiceJsonRpcRequestSupervisorTest, ResponsesKeepTheirMemberOrder) {
     EXPECT_EQ("", ServiceJsonRpcRequestSupervisor::BuildRpcResponse(3, RpcFields{}, false));
 }
 
-TEST(ServiceJsonRpcRequestSupervisorTest, ErrorTableHoldsFortyCodes) {
+TEST(TarnServiceJsonRpcRequestSupervisorTest, ErrorTableHoldsFortyCodes) {
     EXPECT_EQ(40u, ServiceErrorTable().size());
     EXPECT_EQ("(E) Internal error", GetErrorMessage("-32603"));
     EXPECT_EQ(GetErrorMessage("1501"), GetErrorMessage("1702"));

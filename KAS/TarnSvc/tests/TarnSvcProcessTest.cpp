@@ -14,6 +14,7 @@
 #include <atomic>
 #include <csignal>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -26,6 +27,11 @@ constexpr const char* kEchoHi = R"({"jsonrpc":"2.0","method":"ECHO.Echo","params
 constexpr const char* kEchoHiAnswer = R"({"jsonrpc":"2.0","result":"hi","id":"1"})";
 constexpr int kStartTimeoutMs = 10000;
 using Settings = std::map<std::string, std::string>;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 // A running TarnSvc in console mode with its own folder and configuration.
 class Service {
@@ -309,6 +315,46 @@ bool EchoLoad(int port, int clients, int requests) {
     return failures == 0;
 }
 
+// The same over the pipe: every client opens its own instance at the same moment.
+bool PipeEchoLoad(const std::string& pipeName, int clients, int requests, std::string* failure) {
+    std::mutex mutex;
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c) {
+        threads.emplace_back([&, c] {
+            PipeRpcClient client;
+            std::string problem;
+            if (!client.Open(pipeName, 5000)) {
+                problem = "cannot open";
+            }
+            for (int r = 0; r < requests && problem.empty(); ++r) {
+                const std::string id = std::to_string(c) + "-" + std::to_string(r);
+                const std::string expected = R"({"jsonrpc":"2.0","result":"x","id":")" + id + "\"}";
+                const std::string answer = client.Call(Request("ECHO.Echo", R"({"data":"x"})", id), 20000);
+                if (answer != expected) {
+                    problem = "request " + std::to_string(r) + ": " + answer + " (error " +
+                              std::to_string(platform::GetLastError()) + ")";
+                }
+            }
+            if (!problem.empty()) {
+                std::lock_guard<std::mutex> lock(mutex);
+                *failure = "client " + std::to_string(c) + ": " + problem;
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    return failure->empty();
+}
+
+TEST(TarnSvcProcessTest, ConcurrentPipeClientsGetEveryAnswer) {
+    kyvtest::TempMachineRoot root;
+    Service service(Settings{});
+    std::string failure;
+    EXPECT_TRUE(PipeEchoLoad(service.PipeName(), 16, 200, &failure)) << failure;
+    EXPECT_EQ(0, service.Stop());
+}
+
 TEST(TarnSvcProcessTest, ConcurrentClientsGetEveryAnswerAndMemoryReturns) {
     kyvtest::TempMachineRoot root;
     // Fewer dispatcher threads than clients: the others wait in the queue for their turn.
@@ -324,8 +370,11 @@ TEST(TarnSvcProcessTest, ConcurrentClientsGetEveryAnswerAndMemoryReturns) {
     ASSERT_TRUE(EchoLoad(service.Port(), 32, 1000));
     ASSERT_TRUE(EchoLoad(service.Port(), 32, 1000));
     const long after = ResidentKb(service.Process().Pid());
-    // 64,000 more requests: a leak of even 32 bytes a request would show as 2 MB.
-    EXPECT_LT(after - baseline, 1536) << "baseline " << baseline << " kB, after " << after << " kB";
+    // 64,000 more requests: a leak of even 32 bytes a request would show as 2 MB. (The address sanitizer's
+    // quarantine holds freed memory back, so the figure means nothing in such a build.)
+    if (!kAddressSanitizer) {
+        EXPECT_LT(after - baseline, 1536) << "baseline " << baseline << " kB, after " << after << " kB";
+    }
     EXPECT_EQ(0, service.Stop());
 }
 
