@@ -1,6 +1,6 @@
 #include "ChkSwUpd/FactoryChkSwUpdSupervisor.h"
 
-#include "ChkSwUpd/IdleChkSwUpdSupervisor.h"
+#include "ChkSwUpd/ChkSwUpdSupervisor.h"
 #include "Logger/GlobalLogger.h"
 #include "Logger/LogLevel.h"
 
@@ -14,7 +14,7 @@ std::unique_ptr<IChkSwUpdSupervisor> FactoryChkSwUpdSupervisor::Build(IAppParamM
         logger->Log(u"[%s] [FactoryChkSwUpdSupervisor] [Building] {%s}", kLevelInfo, u"quillon::FactoryChkSwUpdSupervisor::Build");
     }
     try {
-        return std::make_unique<IdleChkSwUpdSupervisor>(logger, params);
+        return std::make_unique<ChkSwUpdSupervisor>(logger, params);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

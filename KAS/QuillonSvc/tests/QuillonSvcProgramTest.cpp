@@ -116,6 +116,7 @@ TEST_F(QuillonSvcProgram, ConsoleRunLogsItsStartAndStopsOnAKeyPress) {
     const std::vector<std::string> messages = DebugMessages();
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.front(), ""); // the entry's empty line
+    // The frame's own lines, in start and stop order (the components log their own lines between them).
     ExpectInOrder(messages, {
         "[INFO   ] [Service] [Enter] {wmain}",
         "[DEBUG  ] [Service] [Command line] [-csl] {ServiceMainProc}",
@@ -127,9 +128,6 @@ TEST_F(QuillonSvcProgram, ConsoleRunLogsItsStartAndStopsOnAKeyPress) {
         "[INFO   ] [FactoryChkSwUpdSupervisor] [Building] {quillon::FactoryChkSwUpdSupervisor::Build}",
         "[INFO   ] [FactoryGloNotSupervisor] [Building] {quillon::FactoryGloNotSupervisor::Build}",
         "[INFO   ] [FactoryPrinterConnectionManager] [Building] {quillon::FactoryPrinterConnectionManager::Build}",
-        "[INFO   ] [IdlePrinterConnectionManager] [Destructing] {quillon::IdlePrinterConnectionManager::~IdlePrinterConnectionManager}",
-        "[INFO   ] [IdleGloNotSupervisor] [Destructing] {quillon::IdleGloNotSupervisor::~IdleGloNotSupervisor}",
-        "[INFO   ] [IdleChkSwUpdSupervisor] [Destructing] {quillon::IdleChkSwUpdSupervisor::~IdleChkSwUpdSupervisor}",
         "[INFO   ] [AppParamManager] [Destructing] {quillon::AppParamManager::~AppParamManager}",
         "[INFO   ] [Service] [Ending] {StopKyvQL}",
         "[INFO   ] [Service] [Exit] {wmain}",

@@ -1,0 +1,17 @@
+#pragma once
+#include "ChkSwUpd/IChkSwUpdExtComManager.h"
+#include "Logger/ILogger.h"
+
+#include <memory>
+#include <string>
+
+namespace quillon {
+
+class FactoryChkSwUpdExtComManager {
+public:
+    // A new control-pipe server in state 0 for the pipe name (UTF-16); null when memory runs out. logger may
+    // be null. The caller owns it.
+    static std::unique_ptr<IChkSwUpdExtComManager> Build(ILogger* logger, const std::u16string& pipeName);
+};
+
+} // namespace quillon
