@@ -1,22 +1,12 @@
 #include "printerstatus/StatusBuffer.h"
 
+#include "TrailerLayout.h"
+
 #include <cstring>
 
 namespace printerstatus {
 
 namespace {
-
-// Trailer offsets, counted from the byte after the text's NUL.
-constexpr size_t kStatusLengthOffset = 2;
-constexpr uint8_t kStatusLength = 0x10;
-constexpr size_t kStatusBytesOffset = 3;
-constexpr size_t kStatusBytes = 16;
-constexpr size_t kSessionLengthOffset = 19;
-constexpr uint8_t kSessionLength = 0x02;
-constexpr size_t kSessionOffset = 20;
-constexpr size_t kFirstExtensionMarkerOffset = 22;
-constexpr uint8_t kExtensionMarker = 0x04;
-constexpr size_t kExtensionStride = 5;
 
 // The buffer as the readers see it: the received bytes, then zeros.
 class ReceivedBytes {
@@ -60,8 +50,8 @@ StatusParse ParseStatusBuffer(const uint8_t* buffer, size_t count) {
 
     bool more = (parse.rawStatus[kExtensionFlagByte] & kExtensionFlagMask) != 0;
     for (size_t k = 0; k < kMaxExtensionWords && more; ++k) {
-        const size_t marker = trailer + kFirstExtensionMarkerOffset + kExtensionStride * k;
-        if (n <= marker || bytes.At(marker) != kExtensionMarker) {
+        const size_t marker = trailer + kFirstExtensionOffset + kExtensionStride * k;
+        if (n <= marker || bytes.At(marker) != kExtensionLength) {
             return parse; // not valid; the bytes copied so far stay
         }
         const size_t first = kStatusBytes + 4 * k;

@@ -1,31 +1,25 @@
 #include "printerstatus/StatusTrailer.h"
 
-namespace printerstatus {
+#include "TrailerLayout.h"
 
-namespace {
-constexpr uint8_t kStatusBlockLength = 0x10;
-constexpr uint8_t kSessionBlockLength = 0x02;
-constexpr uint8_t kExtensionBlockLength = 0x04;
-constexpr size_t kStatusBlockLengthOffset = 2;
-constexpr size_t kSessionBlockLengthOffset = 19;
-} // namespace
+namespace printerstatus {
 
 std::vector<uint8_t> BuildStatusTrailer(const RawStatus& raw, uint16_t session, uint8_t leading0, uint8_t leading1) {
     std::vector<uint8_t> out;
     out.reserve(kTrailerMaxSize);
     out.push_back(leading0);
     out.push_back(leading1);
-    out.push_back(kStatusBlockLength);
+    out.push_back(kStatusLength);
     for (size_t i = 0; i < 16; ++i) {
         out.push_back(raw[i]);
     }
-    out.push_back(kSessionBlockLength);
+    out.push_back(kSessionLength);
     out.push_back(static_cast<uint8_t>(session >> 8));
     out.push_back(static_cast<uint8_t>(session & 0xFF));
     bool more = (raw[kExtensionFlagByte] & kExtensionFlagMask) != 0;
     for (size_t k = 0; k < kMaxExtensionWords && more; ++k) {
         const size_t first = 16 + 4 * k;
-        out.push_back(kExtensionBlockLength);
+        out.push_back(kExtensionLength);
         for (size_t i = 0; i < 4; ++i) {
             out.push_back(raw[first + i]);
         }
@@ -56,10 +50,10 @@ TrailerScan MeasureStatusTrailer(const uint8_t* data, size_t available, size_t* 
         available = 0;
     }
     // The fixed part: its two length bytes are checked as soon as they have arrived.
-    if (available > kStatusBlockLengthOffset && data[kStatusBlockLengthOffset] != kStatusBlockLength) {
+    if (available > kStatusLengthOffset && data[kStatusLengthOffset] != kStatusLength) {
         return TrailerScan::Malformed;
     }
-    if (available > kSessionBlockLengthOffset && data[kSessionBlockLengthOffset] != kSessionBlockLength) {
+    if (available > kSessionLengthOffset && data[kSessionLengthOffset] != kSessionLength) {
         return TrailerScan::Malformed;
     }
     size_t position = kTrailerFixedSize;
@@ -75,10 +69,10 @@ TrailerScan MeasureStatusTrailer(const uint8_t* data, size_t available, size_t* 
             }
             return TrailerScan::Complete;
         }
-        if (blockLength != kExtensionBlockLength || block == kMaxExtensionWords) {
+        if (blockLength != kExtensionLength || block == kMaxExtensionWords) {
             return TrailerScan::Malformed;
         }
-        position += 1 + kExtensionBlockLength;
+        position += 1 + kExtensionLength;
     }
 }
 

@@ -23,6 +23,16 @@ DeviceSupervisor* Device(KyvMclDeviceHandle handle) {
     return ProcessState::Instance().HasDevice(handle) ? handle : nullptr;
 }
 
+// 1 when the handle is an open device and call(device) reports success, else 0 (also when the call throws).
+template <typename Call> int Succeeds(KyvMclDeviceHandle handle, Call call) {
+    try {
+        DeviceSupervisor* device = Device(handle);
+        return device != nullptr && call(*device) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
 // The status of a claimed device decoded by decoder; 2 when it cannot be read.
 int Decode(KyvMclDeviceHandle handle, const char16_t* operation, int (*decoder)(const printerstatus::RawStatus&)) {
     try {
@@ -119,34 +129,18 @@ int KyvMcl_DeviceManager_ForceClaimDeviceEx(KyvMclDeviceHandle handle, int sessi
 }
 
 int KyvMcl_DeviceManager_ReleaseDevice(KyvMclDeviceHandle handle) {
-    try {
-        DeviceSupervisor* device = Device(handle);
-        return device != nullptr && device->Release() ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
+    return Succeeds(handle, [](DeviceSupervisor& device) { return device.Release(); });
 }
 
 int KyvMcl_DeviceManager_ResetDevice(KyvMclDeviceHandle handle) {
-    try {
-        DeviceSupervisor* device = Device(handle);
-        return device != nullptr && device->Reset() ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
+    return Succeeds(handle, [](DeviceSupervisor& device) { return device.Reset(); });
 }
 
 int KyvMcl_DeviceManager_SendCommand(KyvMclDeviceHandle handle, const char* command, int commandLength, char* answer,
                                      int answerSize, int* answerLength, int timeoutMs) {
-    try {
-        DeviceSupervisor* device = Device(handle);
-        return device != nullptr &&
-                       device->SendCommand(command, commandLength, answer, answerSize, answerLength, timeoutMs)
-                   ? 1
-                   : 0;
-    } catch (...) {
-        return 0;
-    }
+    return Succeeds(handle, [&](DeviceSupervisor& device) {
+        return device.SendCommand(command, commandLength, answer, answerSize, answerLength, timeoutMs);
+    });
 }
 
 int KyvMcl_DeviceManager_GetDeviceState(KyvMclDeviceHandle handle) {
@@ -189,12 +183,7 @@ int KyvMcl_DeviceStatus_GetPrinterStatus(KyvMclDeviceHandle handle, int* stateCo
 }
 
 int KyvMcl_DeviceStatus_GetRawPrinterStatus(KyvMclDeviceHandle handle, unsigned char* buffer, int size) {
-    try {
-        DeviceSupervisor* device = Device(handle);
-        return device != nullptr && device->ReadRawStatus(buffer, size) ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
+    return Succeeds(handle, [&](DeviceSupervisor& device) { return device.ReadRawStatus(buffer, size); });
 }
 
 int KyvMcl_DeviceStatus_GetRawPrinterStatusBufferSize(void) {

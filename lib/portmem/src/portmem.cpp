@@ -170,6 +170,50 @@ template <typename Body> auto Guarded(const char* operation, uint32_t handle, Bo
     return 0;
 }
 
+using Stops = std::vector<platform::Waitable*>;
+
+// Runs one call on an open link, guarded: kErrorInvalidHandle when no link has the handle,
+// kErrorInvalidParameter when the arguments or the stop events are not valid; otherwise work(link, stops)
+// under the link's call lock, its result being the call's.
+template <typename Work>
+int OnLink(const char* operation, TombleHandle handle, bool argumentsValid, const TombleEvent* stopEvents,
+           int32_t stopEventCount, Work work) {
+    return Guarded(operation, handle, [&]() -> int {
+        std::shared_ptr<Link> link = LinkTable::Instance().Find(handle);
+        if (!link) {
+            return Fail(operation, handle, nullptr, platform::kErrorInvalidHandle);
+        }
+        Stops stops;
+        if (!argumentsValid || !ToStops(stopEvents, stopEventCount, &stops)) {
+            return Fail(operation, handle, link.get(), platform::kErrorInvalidParameter);
+        }
+        std::lock_guard<std::mutex> call(link->CallMutex());
+        return work(*link, stops);
+    });
+}
+
+// What a caller's buffer holds after a read that failed: the time-out text when it timed out, else nothing.
+void PutReadFailure(bool timedOut, void* buffer, uint32_t size, uint32_t* length, bool withNul) {
+    if (timedOut) {
+        PutTimeOut(buffer, size, length, withNul);
+    } else {
+        PutText(buffer, size, "");
+    }
+}
+
+// Puts the answer into the status buffer and gives the call's result: kErrorInsufficientBuffer when the buffer
+// cannot hold the trailer.
+int FinishStatus(const char* operation, TombleHandle handle, Link& link, void* status, uint32_t size,
+                 const Answer& answer, uint32_t* length) {
+    uint32_t used = 0;
+    if (!PutStatus(status, size, answer, &used)) {
+        return Fail(operation, handle, &link, platform::kErrorInsufficientBuffer,
+                    "the status buffer cannot hold the status trailer");
+    }
+    SetOut(length, used);
+    return Succeed(&link);
+}
+
 } // namespace
 
 extern "C" {
@@ -218,22 +262,14 @@ int CloseTomble(TombleHandle handle) {
 
 int WriteTombleExEx(TombleHandle handle, const void* data, uint32_t count, uint32_t timeoutMs,
                     const TombleEvent* stopEvents, int32_t stopEventCount) {
-    return Guarded("WriteTombleExEx", handle, [&]() -> int {
-        std::shared_ptr<Link> link = LinkTable::Instance().Find(handle);
-        if (!link) {
-            return Fail("WriteTombleExEx", handle, nullptr, platform::kErrorInvalidHandle);
-        }
-        std::vector<platform::Waitable*> stops;
-        if ((data == nullptr && count > 0) || !ToStops(stopEvents, stopEventCount, &stops)) {
-            return Fail("WriteTombleExEx", handle, link.get(), platform::kErrorInvalidParameter);
-        }
-        std::lock_guard<std::mutex> call(link->CallMutex());
-        uint32_t error = platform::kErrorGenFailure;
-        if (!link->Write(static_cast<const uint8_t*>(data), count, timeoutMs, stops, &error)) {
-            return Fail("WriteTombleExEx", handle, link.get(), error);
-        }
-        return Succeed(link.get());
-    });
+    return OnLink("WriteTombleExEx", handle, data != nullptr || count == 0, stopEvents, stopEventCount,
+                  [&](Link& link, const Stops& stops) {
+                      uint32_t error = platform::kErrorGenFailure;
+                      if (!link.Write(static_cast<const uint8_t*>(data), count, timeoutMs, stops, &error)) {
+                          return Fail("WriteTombleExEx", handle, &link, error);
+                      }
+                      return Succeed(&link);
+                  });
 }
 
 int WriteTomble(TombleHandle handle, const void* data, uint32_t count) {
@@ -242,31 +278,19 @@ int WriteTomble(TombleHandle handle, const void* data, uint32_t count) {
 
 int ReadTombleExEx(TombleHandle handle, void* buffer, uint32_t size, uint32_t* bytesRead, uint32_t timeoutMs,
                    const TombleEvent* stopEvents, int32_t stopEventCount) {
-    return Guarded("ReadTombleExEx", handle, [&]() -> int {
-        SetOut(bytesRead, 0);
-        std::shared_ptr<Link> link = LinkTable::Instance().Find(handle);
-        if (!link) {
-            return Fail("ReadTombleExEx", handle, nullptr, platform::kErrorInvalidHandle);
-        }
-        std::vector<platform::Waitable*> stops;
-        if (buffer == nullptr || size == 0 || !ToStops(stopEvents, stopEventCount, &stops)) {
-            return Fail("ReadTombleExEx", handle, link.get(), platform::kErrorInvalidParameter);
-        }
-        std::lock_guard<std::mutex> call(link->CallMutex());
-        Answer answer;
-        bool timedOut = false;
-        uint32_t error = platform::kErrorGenFailure;
-        if (!link->ReadAnswer(timeoutMs, stops, &answer, &timedOut, &error)) {
-            if (timedOut) {
-                PutTimeOut(buffer, size, bytesRead, false);
-            } else {
-                PutText(buffer, size, "");
-            }
-            return Fail("ReadTombleExEx", handle, link.get(), error);
-        }
-        SetOut(bytesRead, PutText(buffer, size, answer.text));
-        return Succeed(link.get());
-    });
+    SetOut(bytesRead, 0);
+    return OnLink("ReadTombleExEx", handle, buffer != nullptr && size != 0, stopEvents, stopEventCount,
+                  [&](Link& link, const Stops& stops) {
+                      Answer answer;
+                      bool timedOut = false;
+                      uint32_t error = platform::kErrorGenFailure;
+                      if (!link.ReadAnswer(timeoutMs, stops, &answer, &timedOut, &error)) {
+                          PutReadFailure(timedOut, buffer, size, bytesRead, false);
+                          return Fail("ReadTombleExEx", handle, &link, error);
+                      }
+                      SetOut(bytesRead, PutText(buffer, size, answer.text));
+                      return Succeed(&link);
+                  });
 }
 
 int ReadTomble(TombleHandle handle, void* buffer, uint32_t size, uint32_t* bytesRead) {
@@ -276,75 +300,37 @@ int ReadTomble(TombleHandle handle, void* buffer, uint32_t size, uint32_t* bytes
 int ReadWithStatus(TombleHandle handle, void* reply, uint32_t replySize, uint32_t* replyLength, void* status,
                    uint32_t statusSize, uint32_t* statusLength, uint32_t timeoutMs, const TombleEvent* stopEvents,
                    int32_t stopEventCount) {
-    return Guarded("ReadWithStatus", handle, [&]() -> int {
-        SetOut(replyLength, 0);
-        SetOut(statusLength, 0);
-        std::shared_ptr<Link> link = LinkTable::Instance().Find(handle);
-        if (!link) {
-            return Fail("ReadWithStatus", handle, nullptr, platform::kErrorInvalidHandle);
-        }
-        std::vector<platform::Waitable*> stops;
-        if (reply == nullptr || replySize == 0 || status == nullptr || statusSize == 0 ||
-            !ToStops(stopEvents, stopEventCount, &stops)) {
-            return Fail("ReadWithStatus", handle, link.get(), platform::kErrorInvalidParameter);
-        }
-        std::lock_guard<std::mutex> call(link->CallMutex());
+    SetOut(replyLength, 0);
+    SetOut(statusLength, 0);
+    const bool valid = reply != nullptr && replySize != 0 && status != nullptr && statusSize != 0;
+    return OnLink("ReadWithStatus", handle, valid, stopEvents, stopEventCount, [&](Link& link, const Stops& stops) {
         Answer answer;
         bool timedOut = false;
         uint32_t error = platform::kErrorGenFailure;
-        if (!link->ReadAnswer(timeoutMs, stops, &answer, &timedOut, &error)) {
-            if (timedOut) {
-                PutTimeOut(reply, replySize, replyLength, false);
-                PutTimeOut(status, statusSize, statusLength, true);
-            } else {
-                PutText(reply, replySize, "");
-                PutText(status, statusSize, "");
-            }
-            return Fail("ReadWithStatus", handle, link.get(), error);
+        if (!link.ReadAnswer(timeoutMs, stops, &answer, &timedOut, &error)) {
+            PutReadFailure(timedOut, reply, replySize, replyLength, false);
+            PutReadFailure(timedOut, status, statusSize, statusLength, true);
+            return Fail("ReadWithStatus", handle, &link, error);
         }
         SetOut(replyLength, PutText(reply, replySize, answer.text));
-        uint32_t length = 0;
-        if (!PutStatus(status, statusSize, answer, &length)) {
-            return Fail("ReadWithStatus", handle, link.get(), platform::kErrorInsufficientBuffer,
-                        "the status buffer cannot hold the status trailer");
-        }
-        SetOut(statusLength, length);
-        return Succeed(link.get());
+        return FinishStatus("ReadWithStatus", handle, link, status, statusSize, answer, statusLength);
     });
 }
 
 int ReadStatusExEx(TombleHandle handle, void* status, uint32_t size, uint32_t* length, uint32_t timeoutMs,
                    const TombleEvent* stopEvents, int32_t stopEventCount) {
-    return Guarded("ReadStatusExEx", handle, [&]() -> int {
-        SetOut(length, 0);
-        std::shared_ptr<Link> link = LinkTable::Instance().Find(handle);
-        if (!link) {
-            return Fail("ReadStatusExEx", handle, nullptr, platform::kErrorInvalidHandle);
-        }
-        std::vector<platform::Waitable*> stops;
-        if (status == nullptr || size == 0 || !ToStops(stopEvents, stopEventCount, &stops)) {
-            return Fail("ReadStatusExEx", handle, link.get(), platform::kErrorInvalidParameter);
-        }
-        std::lock_guard<std::mutex> call(link->CallMutex());
-        Answer answer;
-        bool timedOut = false;
-        uint32_t error = platform::kErrorGenFailure;
-        if (!link->ReadStatusAnswer(timeoutMs, stops, &answer, &timedOut, &error)) {
-            if (timedOut) {
-                PutTimeOut(status, size, length, true);
-            } else {
-                PutText(status, size, "");
-            }
-            return Fail("ReadStatusExEx", handle, link.get(), error);
-        }
-        uint32_t used = 0;
-        if (!PutStatus(status, size, answer, &used)) {
-            return Fail("ReadStatusExEx", handle, link.get(), platform::kErrorInsufficientBuffer,
-                        "the status buffer cannot hold the status trailer");
-        }
-        SetOut(length, used);
-        return Succeed(link.get());
-    });
+    SetOut(length, 0);
+    return OnLink("ReadStatusExEx", handle, status != nullptr && size != 0, stopEvents, stopEventCount,
+                  [&](Link& link, const Stops& stops) {
+                      Answer answer;
+                      bool timedOut = false;
+                      uint32_t error = platform::kErrorGenFailure;
+                      if (!link.ReadStatusAnswer(timeoutMs, stops, &answer, &timedOut, &error)) {
+                          PutReadFailure(timedOut, status, size, length, true);
+                          return Fail("ReadStatusExEx", handle, &link, error);
+                      }
+                      return FinishStatus("ReadStatusExEx", handle, link, status, size, answer, length);
+                  });
 }
 
 int ReadStatus(TombleHandle handle, void* status, uint32_t size, uint32_t* length) {

@@ -59,8 +59,17 @@ public:
     // false or the commit fails. Returns false then (error in *error: 1009 database, 1460 busy too long).
     static bool Transaction(const std::function<bool(sqlite3*)>& work, uint32_t* error = nullptr);
 
+    // Transaction() for work that returns a platform error: commits when work returns 0, rolls back otherwise.
+    // The result is work's error, else the transaction's own (1009 when it names none), 0 after the commit.
+    static uint32_t Transact(const std::function<uint32_t(sqlite3*)>& work);
+
     // Runs one SQL text without results; true on success.
     static bool Exec(sqlite3* db, const std::string& sql);
+
+    // The platform error for the last failure on db: 5 access denied (read-only, no permission, cannot open),
+    // 1460 busy or locked, 1013 disk full, 8 out of memory, 1009 for anything else (corrupt, not a database,
+    // I/O errors) and for a null db.
+    static uint32_t ErrorOf(sqlite3* db);
 
     // Closes the calling thread's connection (the next Connection() reopens).
     static void CloseThisThread();

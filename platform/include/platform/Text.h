@@ -26,6 +26,9 @@ std::string AnsiToUtf8(const std::string& text);
 std::wstring Utf8ToWide(const std::string& text);
 std::string WideToUtf8(const std::wstring& text);
 
+// Appends one code point to out as UTF-8; a surrogate or a value above U+10FFFF is written as U+FFFD.
+void AppendUtf8(std::string& out, char32_t cp);
+
 // Case folding for comparisons without case (Unicode simple folding of the BMP), as key lookups need.
 std::string FoldCase(const std::string& text);
 bool EqualsNoCase(const std::string& a, const std::string& b);

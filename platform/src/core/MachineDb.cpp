@@ -274,6 +274,43 @@ bool MachineDb::Transaction(const std::function<bool(sqlite3*)>& work, uint32_t*
     return true;
 }
 
+uint32_t MachineDb::Transact(const std::function<uint32_t(sqlite3*)>& work) {
+    uint32_t result = kErrorSuccess;
+    uint32_t error = kErrorSuccess;
+    bool ok = Transaction(
+        [&](sqlite3* db) {
+            result = work(db);
+            return result == kErrorSuccess;
+        },
+        &error);
+    if (ok) {
+        return kErrorSuccess;
+    }
+    return result != kErrorSuccess ? result : (error != kErrorSuccess ? error : kErrorBadDb);
+}
+
+uint32_t MachineDb::ErrorOf(sqlite3* db) {
+    if (db == nullptr) {
+        return kErrorBadDb;
+    }
+    switch (sqlite3_errcode(db)) {
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+    case SQLITE_CANTOPEN:
+        return kErrorAccessDenied;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return kErrorTimeout;
+    case SQLITE_FULL:
+        return kErrorCantWrite;
+    case SQLITE_NOMEM:
+        return kErrorNotEnoughMemory;
+    default:
+        return kErrorBadDb; // the file cannot be trusted
+    }
+}
+
 bool MachineDb::Exec(sqlite3* db, const std::string& sql) {
     char* message = nullptr;
     int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);

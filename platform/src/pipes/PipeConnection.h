@@ -2,9 +2,9 @@
 // One connected end of a pipe (server instance or client): the socket, message framing, read modes, and the
 // rule that a message cut short by a time-out or stop breaks the connection instead of desynchronising it.
 #include "PipeIo.h"
-#include "UniqueFd.h"
 
 #include "platform/NamedPipeTypes.h"
+#include "platform/UniqueFd.h"
 
 #include <atomic>
 #include <cstddef>

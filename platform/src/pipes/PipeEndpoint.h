@@ -3,9 +3,9 @@
 // the acceptor thread that answers every connecting client, and the server instances it hands clients to.
 #include "PipeConnection.h"
 #include "PipeName.h"
-#include "UniqueFd.h"
 
 #include "platform/NamedPipeTypes.h"
+#include "platform/UniqueFd.h"
 
 #include <atomic>
 #include <memory>

@@ -1,10 +1,10 @@
 #pragma once
 // What the pipe module's parts share: deadlines, socket waits that stop events end, peer credentials, the
 // client side of the hello exchange.
-#include "UniqueFd.h"
 
 #include "platform/NamedPipeTypes.h"
 #include "platform/PipeWire.h"
+#include "platform/UniqueFd.h"
 
 #include <chrono>
 #include <cstdint>

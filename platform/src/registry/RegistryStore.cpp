@@ -86,17 +86,7 @@ template <typename Work> uint32_t WriteTransaction(Work work) {
     if (sqlite3_get_autocommit(db) == 0) {
         return work(db);
     }
-    uint32_t result = kErrorSuccess;
-    bool ok = MachineDb::Transaction(
-        [&](sqlite3* db) {
-            result = work(db);
-            return result == kErrorSuccess;
-        },
-        &error);
-    if (ok) {
-        return kErrorSuccess;
-    }
-    return result != kErrorSuccess ? result : (error != kErrorSuccess ? error : kErrorBadDb);
+    return MachineDb::Transact(work);
 }
 
 bool KeyRowExists(sqlite3* db, const RegistryLocation& key, uint32_t* error) {
@@ -157,30 +147,34 @@ uint32_t EnsureKeyNoLock(sqlite3* db, const RegistryLocation& key) {
     return kErrorSuccess;
 }
 
+// The names one query lists under an existing key, the query binding the hive as ?1 and the key's folded path
+// as ?2. kErrorFileNotFound when the key does not exist.
+uint32_t ListNames(const RegistryLocation& key, const char* sql, std::vector<std::string>* names) {
+    names->clear();
+    ReadSnapshot snapshot;
+    sqlite3* db = snapshot.Db();
+    if (db == nullptr) {
+        return snapshot.Error();
+    }
+    uint32_t error = kErrorSuccess;
+    if (!KeyRowExists(db, key, &error)) {
+        return error != kErrorSuccess ? error : kErrorFileNotFound;
+    }
+    DbStatement query(db, sql);
+    query.Bind(1, key.hive).Bind(2, key.folded);
+    while (query.Step()) {
+        names->push_back(query.Text(0));
+    }
+    return query.Failed() ? RegistryStore::ErrorOf(db) : kErrorSuccess;
+}
+
 } // namespace
 
 uint32_t RegistryStore::ErrorOf(sqlite3* db) {
-    if (db == nullptr) {
-        return kErrorBadDb;
+    if (db != nullptr && sqlite3_errcode(db) == SQLITE_TOOBIG) {
+        return kErrorInvalidParameter; // a value larger than the store takes
     }
-    switch (sqlite3_errcode(db)) {
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
-    case SQLITE_CANTOPEN:
-        return kErrorAccessDenied;
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return kErrorTimeout;
-    case SQLITE_FULL:
-        return kErrorCantWrite;
-    case SQLITE_TOOBIG:
-        return kErrorInvalidParameter;
-    case SQLITE_NOMEM:
-        return kErrorNotEnoughMemory;
-    default:
-        return kErrorBadDb; // corrupt, not a database, I/O errors: the registry file cannot be trusted
-    }
+    return MachineDb::ErrorOf(db);
 }
 
 uint32_t RegistryStore::KeyExists(const RegistryLocation& key) {
@@ -196,41 +190,11 @@ uint32_t RegistryStore::KeyExists(const RegistryLocation& key) {
 }
 
 uint32_t RegistryStore::SubKeys(const RegistryLocation& key, std::vector<std::string>* names) {
-    names->clear();
-    ReadSnapshot snapshot;
-    sqlite3* db = snapshot.Db();
-    if (db == nullptr) {
-        return snapshot.Error();
-    }
-    uint32_t error = kErrorSuccess;
-    if (!KeyRowExists(db, key, &error)) {
-        return error != kErrorSuccess ? error : kErrorFileNotFound;
-    }
-    DbStatement query(db, "SELECT name FROM registry_keys WHERE hive = ?1 AND parent = ?2 ORDER BY path");
-    query.Bind(1, key.hive).Bind(2, key.folded);
-    while (query.Step()) {
-        names->push_back(query.Text(0));
-    }
-    return query.Failed() ? ErrorOf(db) : kErrorSuccess;
+    return ListNames(key, "SELECT name FROM registry_keys WHERE hive = ?1 AND parent = ?2 ORDER BY path", names);
 }
 
 uint32_t RegistryStore::ValueNames(const RegistryLocation& key, std::vector<std::string>* names) {
-    names->clear();
-    ReadSnapshot snapshot;
-    sqlite3* db = snapshot.Db();
-    if (db == nullptr) {
-        return snapshot.Error();
-    }
-    uint32_t error = kErrorSuccess;
-    if (!KeyRowExists(db, key, &error)) {
-        return error != kErrorSuccess ? error : kErrorFileNotFound;
-    }
-    DbStatement query(db, "SELECT name FROM registry_values WHERE hive = ?1 AND key = ?2 ORDER BY id");
-    query.Bind(1, key.hive).Bind(2, key.folded);
-    while (query.Step()) {
-        names->push_back(query.Text(0));
-    }
-    return query.Failed() ? ErrorOf(db) : kErrorSuccess;
+    return ListNames(key, "SELECT name FROM registry_values WHERE hive = ?1 AND key = ?2 ORDER BY id", names);
 }
 
 uint32_t RegistryStore::ReadValue(const RegistryLocation& key, const std::string& name, ValueType* type,

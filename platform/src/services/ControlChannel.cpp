@@ -8,7 +8,9 @@
 #include "platform/WinError.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
+#include <limits>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -31,7 +33,7 @@ constexpr int kConnectRetryMs = 5;
 
 int RemainingMs(Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
+    return left > 0 ? static_cast<int>(std::min<long long>(left, std::numeric_limits<int>::max())) : 0;
 }
 
 void PutU32(uint8_t* out, uint32_t value) {

@@ -6,9 +6,9 @@
 //                        current state, accepted controls, win32 exit code, specific exit code, check point,
 //                        wait hint
 // every field a 32-bit little-endian number.
-#include "UniqueFd.h"
 
 #include "platform/Services.h"
+#include "platform/UniqueFd.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "ProcessIdentity.h"
 
-#include "UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 #include <cstdlib>
 #include <fcntl.h>

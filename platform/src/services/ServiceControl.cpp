@@ -149,6 +149,16 @@ uint32_t FindSettledNoLock(sqlite3* db, const std::string& name, ServiceRow* row
     return removed ? kErrorServiceDoesNotExist : kErrorSuccess;
 }
 
+// The settled row of a service that still takes changes: kErrorServiceMarkedForDelete once it is marked for
+// deletion.
+uint32_t FindChangeableNoLock(sqlite3* db, const std::string& name, ServiceRow* row) {
+    uint32_t error = FindSettledNoLock(db, name, row);
+    if (error != kErrorSuccess) {
+        return error;
+    }
+    return row->deletePending ? kErrorServiceMarkedForDelete : kErrorSuccess;
+}
+
 // Reads the row; when its process is gone, settles it in a write transaction (a query is open to everyone,
 // and what it writes is only the state the process's end implies).
 uint32_t FindCurrent(const std::string& name, ServiceRow* row) {
@@ -231,12 +241,9 @@ uint32_t RemoveService(const std::string& name) {
     }
     return Done(ServiceTable::Write([&](sqlite3* db) -> uint32_t {
         ServiceRow row;
-        uint32_t error = FindSettledNoLock(db, name, &row);
+        uint32_t error = FindChangeableNoLock(db, name, &row);
         if (error != kErrorSuccess) {
             return error;
-        }
-        if (row.deletePending) {
-            return kErrorServiceMarkedForDelete;
         }
         if (row.status.currentState == kServiceStopped) {
             return ServiceTable::DeleteNoLock(db, row.id);
@@ -263,12 +270,9 @@ uint32_t StartService(const std::string& name, const std::vector<std::string>& a
     // query never sees a start-pending service without its process. The started program's own connection waits
     // for the commit (busy handler) before it checks its token.
     uint32_t error = ServiceTable::Write([&](sqlite3* db) -> uint32_t {
-        uint32_t found = FindSettledNoLock(db, name, &row);
+        uint32_t found = FindChangeableNoLock(db, name, &row);
         if (found != kErrorSuccess) {
             return found;
-        }
-        if (row.deletePending) {
-            return kErrorServiceMarkedForDelete;
         }
         if (row.config.startType == StartType::Disabled) {
             return kErrorServiceDisabled;
@@ -410,12 +414,9 @@ uint32_t ChangeServiceConfig(const std::string& name, const ServiceConfigChange&
     }
     return Done(ServiceTable::Write([&](sqlite3* db) -> uint32_t {
         ServiceRow row;
-        uint32_t error = FindSettledNoLock(db, name, &row);
+        uint32_t error = FindChangeableNoLock(db, name, &row);
         if (error != kErrorSuccess) {
             return error;
-        }
-        if (row.deletePending) {
-            return kErrorServiceMarkedForDelete;
         }
         if (change.startType) {
             row.config.startType = *change.startType;

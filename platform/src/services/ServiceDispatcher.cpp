@@ -7,11 +7,11 @@
 #include "ProcessIdentity.h"
 #include "ServiceEnvironment.h"
 #include "ServiceTable.h"
-#include "UniqueFd.h"
 
 #include "platform/DebugOutput.h"
 #include "platform/MachineRoot.h"
 #include "platform/Security.h"
+#include "platform/UniqueFd.h"
 #include "platform/WinError.h"
 
 #include <atomic>

@@ -6,7 +6,9 @@
 #include "platform/WinError.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
+#include <limits>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -19,6 +21,13 @@ namespace platform {
 namespace services {
 
 namespace {
+
+// Milliseconds from now to deadline for poll(), clamped to what an int holds (an "infinite" wait is far off).
+int MsUntil(std::chrono::steady_clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    return static_cast<int>(std::min<long long>(left, std::numeric_limits<int>::max()));
+}
+
 
 using Clock = std::chrono::steady_clock;
 
@@ -153,8 +162,7 @@ uint32_t ServiceLauncher::Launch(const LaunchRequest& request, pid_t* pid) {
     uint32_t result = kErrorNoSystemResources;
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kPidReportTimeoutMs);
     for (;;) {
-        int left = static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+        int left = MsUntil(deadline);
         char tag = 0;
         uint32_t value = 0;
         bool closed = false;
@@ -188,8 +196,7 @@ bool ServiceLauncher::NextRecord(char* tag, uint32_t* value, int timeoutMs, bool
     *closed = false;
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (buffered_.size() < kReadyRecordSize) {
-        int left = static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+        int left = MsUntil(deadline);
         pollfd p{pipe_.Get(), POLLIN, 0};
         int ready = ::poll(&p, 1, left > 0 ? left : 0);
         if (ready < 0 && errno == EINTR) {
@@ -221,8 +228,7 @@ bool ServiceLauncher::NextRecord(char* tag, uint32_t* value, int timeoutMs, bool
 ServiceLauncher::Outcome ServiceLauncher::WaitForConnection(uint32_t timeoutMs, int* execErrno) {
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        int left = static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+        int left = MsUntil(deadline);
         char tag = 0;
         uint32_t value = 0;
         bool closed = false;

@@ -5,7 +5,7 @@
 // dispositions and mask are reset, the working folder is "/". The ready pipe carries the pid, a failed exec's
 // errno, and the dispatcher's "connected" report (ServiceEnvironment.h).
 // One object a start; not thread-safe; the pipe is closed with the object.
-#include "UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 #include <cstdint>
 #include <string>

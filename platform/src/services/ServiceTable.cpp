@@ -80,25 +80,7 @@ void ReadRow(const DbStatement& q, ServiceRow* row) {
 } // namespace
 
 uint32_t ServiceTable::ErrorOf(sqlite3* db) {
-    if (db == nullptr) {
-        return kErrorBadDb;
-    }
-    switch (sqlite3_errcode(db)) {
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
-    case SQLITE_CANTOPEN:
-        return kErrorAccessDenied;
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return kErrorTimeout;
-    case SQLITE_FULL:
-        return kErrorCantWrite;
-    case SQLITE_NOMEM:
-        return kErrorNotEnoughMemory;
-    default:
-        return kErrorBadDb;
-    }
+    return MachineDb::ErrorOf(db);
 }
 
 uint32_t ServiceTable::Write(const std::function<uint32_t(sqlite3*)>& work) {
@@ -106,17 +88,7 @@ uint32_t ServiceTable::Write(const std::function<uint32_t(sqlite3*)>& work) {
     if (Connect(&error) == nullptr) {
         return error;
     }
-    uint32_t result = kErrorSuccess;
-    bool ok = MachineDb::Transaction(
-        [&](sqlite3* db) {
-            result = work(db);
-            return result == kErrorSuccess;
-        },
-        &error);
-    if (ok) {
-        return kErrorSuccess;
-    }
-    return result != kErrorSuccess ? result : (error != kErrorSuccess ? error : kErrorBadDb);
+    return MachineDb::Transact(work);
 }
 
 uint32_t ServiceTable::Read(const std::function<uint32_t(sqlite3*)>& work) {

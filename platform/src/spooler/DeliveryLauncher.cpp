@@ -78,14 +78,11 @@ bool SpawnDetached(const std::string& program, const std::string& printer) {
 } // namespace
 
 uint32_t KickDelivery(const std::string& printer) {
+    int64_t id = 0;
     uint32_t error = kErrorSuccess;
-    sqlite3* db = detail::Db(&error);
+    sqlite3* db = detail::PrinterDb(printer, &id, &error);
     if (db == nullptr) {
         return error;
-    }
-    int64_t id = 0;
-    if (!detail::FindPrinterId(db, printer, &id)) {
-        return kErrorInvalidPrinterName;
     }
     PrinterRecord record;
     error = detail::PrinterById(db, id, &record);

@@ -49,6 +49,11 @@ namespace {
 
 constexpr uint32_t kPrinterEnumIcon8 = 0x00800000; // PRINTER_INFO_1 Flags of a local printer
 
+// True for "", the machine's name and "\\<machine>": the only server whose printers, ports and drivers exist.
+bool IsThisServer(const std::string& server) {
+    return server.empty() || EqualsNoCase(server, "\\\\" + MachineName()) || EqualsNoCase(server, MachineName());
+}
+
 // ---- Opening ----
 
 bool Open(const std::string& name, PrinterHandle* phPrinter, const std::string& datatype, const DEVMODEW* devMode,
@@ -246,7 +251,7 @@ bool EnumPrintersImpl(uint32_t flags, const std::string& name, uint32_t level, u
         return Fail(kErrorInvalidLevel);
     }
     // Only this machine's printers exist: a server name other than this machine's is unknown.
-    if (!name.empty() && !EqualsNoCase(name, "\\\\" + MachineName()) && !EqualsNoCase(name, MachineName())) {
+    if (!IsThisServer(name)) {
         return Fail(kErrorInvalidPrinterName);
     }
     std::vector<PrinterRecord> all;
@@ -310,7 +315,7 @@ bool EnumPortsImpl(const std::string& server, uint32_t level, uint8_t* buffer, u
     if (level != 1 && level != 2) {
         return Fail(kErrorInvalidLevel);
     }
-    if (!server.empty() && !EqualsNoCase(server, "\\\\" + MachineName()) && !EqualsNoCase(server, MachineName())) {
+    if (!IsThisServer(server)) {
         return Fail(kErrorInvalidName);
     }
     std::vector<PortRecord> ports;
@@ -671,7 +676,7 @@ bool EnumPrinterDriversW(const char16_t* pName, const char16_t* pEnvironment, ui
         return Fail(kErrorInvalidLevel);
     }
     std::string server = In(pName);
-    if (!server.empty() && !EqualsNoCase(server, "\\\\" + MachineName()) && !EqualsNoCase(server, MachineName())) {
+    if (!IsThisServer(server)) {
         return Fail(kErrorInvalidName);
     }
     std::vector<DriverRecord> all;

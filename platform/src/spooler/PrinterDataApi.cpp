@@ -51,6 +51,15 @@ uint32_t Resolve(PrinterHandle hPrinter, Resolved* resolved) {
     return api::PrinterOf(*resolved->state, &resolved->printer);
 }
 
+// Resolve() for a change to the printer's data: kErrorAccessDenied unless the handle may administer it.
+uint32_t ResolveForChange(PrinterHandle hPrinter, Resolved* resolved) {
+    uint32_t error = Resolve(hPrinter, resolved);
+    if (error != kErrorSuccess) {
+        return error;
+    }
+    return resolved->state->CanAdminister() ? kErrorSuccess : kErrorAccessDenied;
+}
+
 uint32_t GetData(PrinterHandle hPrinter, const std::string& key, const std::string& name, bool wide, uint32_t* pType,
                  uint8_t* pData, uint32_t nSize, uint32_t* pcbNeeded) {
     Resolved r;
@@ -83,12 +92,9 @@ uint32_t GetData(PrinterHandle hPrinter, const std::string& key, const std::stri
 uint32_t SetData(PrinterHandle hPrinter, const std::string& key, const std::string& name, bool wide, uint32_t type,
                  const uint8_t* pData, uint32_t cbData) {
     Resolved r;
-    uint32_t error = Resolve(hPrinter, &r);
+    uint32_t error = ResolveForChange(hPrinter, &r);
     if (error != kErrorSuccess) {
         return error;
-    }
-    if (!r.state->CanAdminister()) {
-        return kErrorAccessDenied;
     }
     if (pData == nullptr && cbData != 0) {
         return kErrorInvalidParameter;
@@ -107,12 +113,9 @@ uint32_t SetData(PrinterHandle hPrinter, const std::string& key, const std::stri
 
 uint32_t DeleteData(PrinterHandle hPrinter, const std::string& key, const std::string& name) {
     Resolved r;
-    uint32_t error = Resolve(hPrinter, &r);
+    uint32_t error = ResolveForChange(hPrinter, &r);
     if (error != kErrorSuccess) {
         return error;
-    }
-    if (!r.state->CanAdminister()) {
-        return kErrorAccessDenied;
     }
     return DeletePrinterDataValue(r.printer.name, key, name);
 }
@@ -223,12 +226,9 @@ uint32_t DeletePrinterDataExA(PrinterHandle hPrinter, const char* pKeyName, cons
 
 uint32_t DeletePrinterKeyW(PrinterHandle hPrinter, const char16_t* pKeyName) {
     Resolved r;
-    uint32_t error = Resolve(hPrinter, &r);
+    uint32_t error = ResolveForChange(hPrinter, &r);
     if (error != kErrorSuccess) {
         return error;
-    }
-    if (!r.state->CanAdminister()) {
-        return kErrorAccessDenied;
     }
     return DeletePrinterDataKey(r.printer.name, In(pKeyName));
 }

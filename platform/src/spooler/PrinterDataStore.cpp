@@ -12,8 +12,8 @@
 namespace platform {
 namespace spooler {
 
-using detail::Db;
-using detail::Transact;
+using detail::PrinterDb;
+using detail::TransactOnPrinter;
 
 namespace {
 
@@ -33,8 +33,22 @@ std::string NormalizeKey(const std::string& key) {
     return result;
 }
 
-uint32_t PrinterIdOf(sqlite3* db, const std::string& printer, int64_t* id) {
-    return detail::FindPrinterId(db, printer, id) ? kErrorSuccess : kErrorInvalidPrinterName;
+// Runs a DELETE: kErrorFileNotFound when it removed nothing.
+uint32_t RunRemoval(sqlite3* db, DbStatement& remove) {
+    if (!remove.Run()) {
+        return kErrorBadDb;
+    }
+    return sqlite3_changes(db) > 0 ? kErrorSuccess : kErrorFileNotFound;
+}
+
+// A row of "SELECT key, name, type, data FROM spl_printer_data".
+PrinterDataValue ValueOf(const DbStatement& row) {
+    PrinterDataValue value;
+    value.key = row.Text(0);
+    value.name = row.Text(1);
+    value.type = static_cast<uint32_t>(row.Int(2));
+    value.data = row.Blob(3);
+    return value;
 }
 
 int64_t CurrentUid() {
@@ -42,14 +56,10 @@ int64_t CurrentUid() {
 }
 
 uint32_t ReadDevMode(const std::string& printer, int64_t uid, std::vector<uint8_t>* devMode) {
-    uint32_t error = kErrorSuccess;
-    sqlite3* db = Db(&error);
-    if (db == nullptr) {
-        return error;
-    }
     int64_t id = 0;
-    error = PrinterIdOf(db, printer, &id);
-    if (error != kErrorSuccess) {
+    uint32_t error = kErrorSuccess;
+    sqlite3* db = PrinterDb(printer, &id, &error);
+    if (db == nullptr) {
         return error;
     }
     DbStatement query(db, "SELECT data FROM spl_devmodes WHERE printer_id = ?1 AND uid = ?2");
@@ -68,12 +78,7 @@ uint32_t WriteDevMode(const std::string& printer, int64_t uid, const std::vector
             return kErrorInvalidParameter;
         }
     }
-    return Transact([&](sqlite3* db) -> uint32_t {
-        int64_t id = 0;
-        uint32_t error = PrinterIdOf(db, printer, &id);
-        if (error != kErrorSuccess) {
-            return error;
-        }
+    return TransactOnPrinter(printer, [&](sqlite3* db, int64_t id) -> uint32_t {
         if (devMode.empty()) {
             DbStatement remove(db, "DELETE FROM spl_devmodes WHERE printer_id = ?1 AND uid = ?2");
             remove.Bind(1, id).Bind(2, uid);
@@ -90,14 +95,10 @@ uint32_t WriteDevMode(const std::string& printer, int64_t uid, const std::vector
 
 uint32_t GetPrinterDataValue(const std::string& printer, const std::string& key, const std::string& name,
                              PrinterDataValue* value) {
-    uint32_t error = kErrorSuccess;
-    sqlite3* db = Db(&error);
-    if (db == nullptr) {
-        return error;
-    }
     int64_t id = 0;
-    error = PrinterIdOf(db, printer, &id);
-    if (error != kErrorSuccess) {
+    uint32_t error = kErrorSuccess;
+    sqlite3* db = PrinterDb(printer, &id, &error);
+    if (db == nullptr) {
         return error;
     }
     std::string normalized = NormalizeKey(key);
@@ -110,10 +111,7 @@ uint32_t GetPrinterDataValue(const std::string& printer, const std::string& key,
     if (!query.Step()) {
         return query.Failed() ? kErrorBadDb : kErrorFileNotFound;
     }
-    value->key = query.Text(0);
-    value->name = query.Text(1);
-    value->type = static_cast<uint32_t>(query.Int(2));
-    value->data = query.Blob(3);
+    *value = ValueOf(query);
     return kErrorSuccess;
 }
 
@@ -122,12 +120,7 @@ uint32_t SetPrinterDataValue(const std::string& printer, const PrinterDataValue&
     if (key.empty()) {
         return kErrorInvalidParameter;
     }
-    return Transact([&](sqlite3* db) -> uint32_t {
-        int64_t id = 0;
-        uint32_t error = PrinterIdOf(db, printer, &id);
-        if (error != kErrorSuccess) {
-            return error;
-        }
+    return TransactOnPrinter(printer, [&](sqlite3* db, int64_t id) -> uint32_t {
         // An existing value keeps its place in the enumeration order (and the spelling it was created with).
         DbStatement update(db, "UPDATE spl_printer_data SET type = ?4, data = ?5 WHERE printer_id = ?1 AND "
                                "key_folded = ?2 AND name_folded = ?3");
@@ -152,19 +145,11 @@ uint32_t DeletePrinterDataValue(const std::string& printer, const std::string& k
     if (normalized.empty()) {
         return kErrorInvalidParameter;
     }
-    return Transact([&](sqlite3* db) -> uint32_t {
-        int64_t id = 0;
-        uint32_t error = PrinterIdOf(db, printer, &id);
-        if (error != kErrorSuccess) {
-            return error;
-        }
+    return TransactOnPrinter(printer, [&](sqlite3* db, int64_t id) -> uint32_t {
         DbStatement remove(db, "DELETE FROM spl_printer_data WHERE printer_id = ?1 AND key_folded = ?2 AND "
                                "name_folded = ?3");
         remove.Bind(1, id).Bind(2, FoldCase(normalized)).Bind(3, FoldCase(name));
-        if (!remove.Run()) {
-            return kErrorBadDb;
-        }
-        return sqlite3_changes(db) > 0 ? kErrorSuccess : kErrorFileNotFound;
+        return RunRemoval(db, remove);
     });
 }
 
@@ -174,33 +159,21 @@ uint32_t DeletePrinterDataKey(const std::string& printer, const std::string& key
         return kErrorInvalidParameter;
     }
     std::string folded = FoldCase(normalized);
-    return Transact([&](sqlite3* db) -> uint32_t {
-        int64_t id = 0;
-        uint32_t error = PrinterIdOf(db, printer, &id);
-        if (error != kErrorSuccess) {
-            return error;
-        }
+    return TransactOnPrinter(printer, [&](sqlite3* db, int64_t id) -> uint32_t {
         // substr() rather than LIKE: key names may hold "%" and "_".
         DbStatement remove(db, "DELETE FROM spl_printer_data WHERE printer_id = ?1 AND (key_folded = ?2 OR "
                                "substr(key_folded, 1, length(?3)) = ?3)");
         remove.Bind(1, id).Bind(2, folded).Bind(3, folded + "\\");
-        if (!remove.Run()) {
-            return kErrorBadDb;
-        }
-        return sqlite3_changes(db) > 0 ? kErrorSuccess : kErrorFileNotFound;
+        return RunRemoval(db, remove);
     });
 }
 
 uint32_t EnumPrinterDataValues(const std::string& printer, const std::string& key,
                                std::vector<PrinterDataValue>* values) {
-    uint32_t error = kErrorSuccess;
-    sqlite3* db = Db(&error);
-    if (db == nullptr) {
-        return error;
-    }
     int64_t id = 0;
-    error = PrinterIdOf(db, printer, &id);
-    if (error != kErrorSuccess) {
+    uint32_t error = kErrorSuccess;
+    sqlite3* db = PrinterDb(printer, &id, &error);
+    if (db == nullptr) {
         return error;
     }
     values->clear();
@@ -215,12 +188,7 @@ uint32_t EnumPrinterDataValues(const std::string& printer, const std::string& ke
         query.Bind(2, FoldCase(normalized));
     }
     while (query.Step()) {
-        PrinterDataValue value;
-        value.key = query.Text(0);
-        value.name = query.Text(1);
-        value.type = static_cast<uint32_t>(query.Int(2));
-        value.data = query.Blob(3);
-        values->push_back(std::move(value));
+        values->push_back(ValueOf(query));
     }
     if (query.Failed()) {
         return kErrorBadDb;
@@ -229,14 +197,10 @@ uint32_t EnumPrinterDataValues(const std::string& printer, const std::string& ke
 }
 
 uint32_t EnumPrinterDataKeys(const std::string& printer, const std::string& key, std::vector<std::string>* keys) {
-    uint32_t error = kErrorSuccess;
-    sqlite3* db = Db(&error);
-    if (db == nullptr) {
-        return error;
-    }
     int64_t id = 0;
-    error = PrinterIdOf(db, printer, &id);
-    if (error != kErrorSuccess) {
+    uint32_t error = kErrorSuccess;
+    sqlite3* db = PrinterDb(printer, &id, &error);
+    if (db == nullptr) {
         return error;
     }
     keys->clear();

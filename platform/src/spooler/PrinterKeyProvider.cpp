@@ -19,6 +19,16 @@ void SplitPath(const std::string& path, std::string* printer, std::string* key) 
     *key = separator == std::string::npos ? std::string() : path.substr(separator + 1);
 }
 
+// SplitPath() for a change below a printer's key: kErrorAccessDenied for the printer's own key (printers and
+// their records change through the spooler, not the registry) and for a caller who is not an administrator.
+uint32_t SplitPathForChange(const std::string& path, std::string* printer, std::string* key) {
+    SplitPath(path, printer, key);
+    if (key->empty() || !IsAdministrator()) {
+        return kErrorAccessDenied;
+    }
+    return kErrorSuccess;
+}
+
 struct RecordValue {
     const char* name;
     ValueType type;
@@ -180,12 +190,9 @@ uint32_t PrinterKeyProvider::SetValue(const std::string& path, const std::string
                                       const std::vector<uint8_t>& data) {
     std::string printer;
     std::string key;
-    SplitPath(path, &printer, &key);
-    if (key.empty()) {
-        return kErrorAccessDenied; // the record is changed through the spooler, not its key
-    }
-    if (!IsAdministrator()) {
-        return kErrorAccessDenied;
+    uint32_t error = SplitPathForChange(path, &printer, &key);
+    if (error != kErrorSuccess) {
+        return error;
     }
     PrinterDataValue value;
     value.key = key;
@@ -198,12 +205,9 @@ uint32_t PrinterKeyProvider::SetValue(const std::string& path, const std::string
 uint32_t PrinterKeyProvider::DeleteValue(const std::string& path, const std::string& name) {
     std::string printer;
     std::string key;
-    SplitPath(path, &printer, &key);
-    if (key.empty()) {
-        return kErrorAccessDenied;
-    }
-    if (!IsAdministrator()) {
-        return kErrorAccessDenied;
+    uint32_t error = SplitPathForChange(path, &printer, &key);
+    if (error != kErrorSuccess) {
+        return error;
     }
     return PrinterMissingAs(DeletePrinterDataValue(printer, key, name));
 }
@@ -211,12 +215,9 @@ uint32_t PrinterKeyProvider::DeleteValue(const std::string& path, const std::str
 uint32_t PrinterKeyProvider::CreateKey(const std::string& path) {
     std::string printer;
     std::string key;
-    SplitPath(path, &printer, &key);
-    if (key.empty()) {
-        return kErrorAccessDenied; // printers are added through the spooler
-    }
-    if (!IsAdministrator()) {
-        return kErrorAccessDenied;
+    uint32_t error = SplitPathForChange(path, &printer, &key);
+    if (error != kErrorSuccess) {
+        return error;
     }
     // A printer-data key exists once it holds a value; creating it is accepted for a printer that exists.
     PrinterRecord record;
@@ -226,12 +227,9 @@ uint32_t PrinterKeyProvider::CreateKey(const std::string& path) {
 uint32_t PrinterKeyProvider::DeleteKey(const std::string& path) {
     std::string printer;
     std::string key;
-    SplitPath(path, &printer, &key);
-    if (key.empty()) {
-        return kErrorAccessDenied;
-    }
-    if (!IsAdministrator()) {
-        return kErrorAccessDenied;
+    uint32_t error = SplitPathForChange(path, &printer, &key);
+    if (error != kErrorSuccess) {
+        return error;
     }
     return PrinterMissingAs(DeletePrinterDataKey(printer, key));
 }

@@ -245,14 +245,11 @@ uint32_t GetJobRecord(uint32_t jobId, JobRecord* record) {
 }
 
 uint32_t EnumJobRecords(const std::string& printer, std::vector<JobRecord>* records) {
+    int64_t id = 0;
     uint32_t error = kErrorSuccess;
-    sqlite3* db = Db(&error);
+    sqlite3* db = detail::PrinterDb(printer, &id, &error);
     if (db == nullptr) {
         return error;
-    }
-    int64_t id = 0;
-    if (!detail::FindPrinterId(db, printer, &id)) {
-        return kErrorInvalidPrinterName;
     }
     records->clear();
     DbStatement query(db, std::string("SELECT ") + detail::kJobColumns +
@@ -270,14 +267,11 @@ uint32_t EnumJobRecords(const std::string& printer, std::vector<JobRecord>* reco
 }
 
 uint32_t CountPendingJobs(const std::string& printer, uint32_t* count) {
+    int64_t id = 0;
     uint32_t error = kErrorSuccess;
-    sqlite3* db = Db(&error);
+    sqlite3* db = detail::PrinterDb(printer, &id, &error);
     if (db == nullptr) {
         return error;
-    }
-    int64_t id = 0;
-    if (!detail::FindPrinterId(db, printer, &id)) {
-        return kErrorInvalidPrinterName;
     }
     *count = detail::CountPendingJobsById(db, id);
     return kErrorSuccess;

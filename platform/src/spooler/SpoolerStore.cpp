@@ -129,21 +129,7 @@ sqlite3* Db(uint32_t* error) {
 
 uint32_t Transact(const std::function<uint32_t(sqlite3*)>& work) {
     EnsureSchema();
-    uint32_t result = kErrorSuccess;
-    uint32_t dbError = kErrorSuccess;
-    bool ok = MachineDb::Transaction(
-        [&](sqlite3* db) {
-            result = work(db);
-            return result == kErrorSuccess;
-        },
-        &dbError);
-    if (ok) {
-        return kErrorSuccess;
-    }
-    if (result != kErrorSuccess) {
-        return result;
-    }
-    return dbError != kErrorSuccess ? dbError : kErrorBadDb;
+    return MachineDb::Transact(work);
 }
 
 const char* const kPrinterColumns =
@@ -179,6 +165,28 @@ bool FindPrinterId(sqlite3* db, const std::string& name, int64_t* id) {
     }
     *id = query.Int(0);
     return true;
+}
+
+sqlite3* PrinterDb(const std::string& printer, int64_t* id, uint32_t* error) {
+    sqlite3* db = Db(error);
+    if (db == nullptr) {
+        return nullptr;
+    }
+    if (!FindPrinterId(db, printer, id)) {
+        *error = kErrorInvalidPrinterName;
+        return nullptr;
+    }
+    return db;
+}
+
+uint32_t TransactOnPrinter(const std::string& printer, const std::function<uint32_t(sqlite3*, int64_t)>& work) {
+    return Transact([&](sqlite3* db) -> uint32_t {
+        int64_t id = 0;
+        if (!FindPrinterId(db, printer, &id)) {
+            return kErrorInvalidPrinterName;
+        }
+        return work(db, id);
+    });
 }
 
 uint32_t CountPendingJobsById(sqlite3* db, int64_t printerId) {

@@ -31,6 +31,11 @@ extern const char* const kPrinterColumns; // column list for ReadPrinterRow, fro
 void ReadPrinterRow(const DbStatement& row, PrinterRecord* record);
 // The row id of a printer by name; false when there is none.
 bool FindPrinterId(sqlite3* db, const std::string& name, int64_t* id);
+// Db() and the row id of a printer by name. Null with *error set when the database cannot be opened, or to
+// 1801 when there is no such printer.
+sqlite3* PrinterDb(const std::string& printer, int64_t* id, uint32_t* error);
+// Transact() with the printer's row id found first: work(db, id); 1801 when there is no such printer.
+uint32_t TransactOnPrinter(const std::string& printer, const std::function<uint32_t(sqlite3*, int64_t)>& work);
 // The record of a printer by row id (job count filled in); 1801 when the row is gone.
 uint32_t PrinterById(sqlite3* db, int64_t id, PrinterRecord* record);
 uint32_t CountPendingJobsById(sqlite3* db, int64_t printerId);

@@ -119,14 +119,11 @@ uint32_t WritePrinterRow(sqlite3* db, int64_t id, const PrinterRecord& record) {
 // ---- Lookups ----
 
 uint32_t GetPrinterRecord(const std::string& printer, PrinterRecord* record) {
+    int64_t id = 0;
     uint32_t error = kErrorSuccess;
-    sqlite3* db = Db(&error);
+    sqlite3* db = detail::PrinterDb(printer, &id, &error);
     if (db == nullptr) {
         return error;
-    }
-    int64_t id = 0;
-    if (!detail::FindPrinterId(db, printer, &id)) {
-        return kErrorInvalidPrinterName;
     }
     return detail::PrinterById(db, id, record);
 }
@@ -319,11 +316,7 @@ uint32_t RenamePrinterRecord(const std::string& printer, const std::string& newN
     if (!detail::ValidPrinterName(newName)) {
         return kErrorInvalidPrinterName;
     }
-    return Transact([&](sqlite3* db) -> uint32_t {
-        int64_t id = 0;
-        if (!detail::FindPrinterId(db, printer, &id)) {
-            return kErrorInvalidPrinterName;
-        }
+    return detail::TransactOnPrinter(printer, [&](sqlite3* db, int64_t id) -> uint32_t {
         int64_t other = 0;
         if (detail::FindPrinterId(db, newName, &other) && other != id) {
             return kErrorPrinterAlreadyExists;
@@ -339,11 +332,7 @@ uint32_t DeletePrinterRecord(const std::string& printer) {
         return kErrorAccessDenied;
     }
     std::vector<std::pair<uint32_t, std::string>> jobs;
-    uint32_t error = Transact([&](sqlite3* db) -> uint32_t {
-        int64_t id = 0;
-        if (!detail::FindPrinterId(db, printer, &id)) {
-            return kErrorInvalidPrinterName;
-        }
+    uint32_t error = detail::TransactOnPrinter(printer, [&](sqlite3* db, int64_t id) -> uint32_t {
         jobs.clear();
         DbStatement list(db, "SELECT id, datatype FROM spl_jobs WHERE printer_id = ?1");
         list.Bind(1, id);
@@ -369,11 +358,7 @@ uint32_t ChangePrinterAttributes(const std::string& printer, uint32_t setBits, u
         return kErrorAccessDenied;
     }
     bool kick = false;
-    uint32_t error = Transact([&](sqlite3* db) -> uint32_t {
-        int64_t id = 0;
-        if (!detail::FindPrinterId(db, printer, &id)) {
-            return kErrorInvalidPrinterName;
-        }
+    uint32_t error = detail::TransactOnPrinter(printer, [&](sqlite3* db, int64_t id) -> uint32_t {
         PrinterRecord record;
         uint32_t result = detail::PrinterById(db, id, &record);
         if (result != kErrorSuccess) {

@@ -149,27 +149,6 @@ void AppendPadded(std::string& out, const std::string& field, const Spec& spec) 
     }
 }
 
-void AppendCodePoint(std::string& out, uint32_t cp) {
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        cp = 0xFFFD;
-    }
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 // Length in units of a terminated text, reading no further than needed for maxChars characters (precision,
 // negative: none), so a precision lets the caller pass an unterminated buffer as C allows. A character's
 // continuation units are read only as far as its first unit announces them.
@@ -443,7 +422,7 @@ void AppendCharacter(std::string& out, uint64_t code, bool wide) {
         out.push_back(static_cast<char>(code));
         return;
     }
-    AppendCodePoint(out, code > 0xFFFFFFFFu ? 0xFFFD : static_cast<uint32_t>(code));
+    AppendUtf8(out, code > 0xFFFFFFFFu ? 0xFFFD : static_cast<char32_t>(code));
 }
 
 // Whether a c/s conversion means wide in this dialect.

@@ -1,20 +1,20 @@
 #pragma once
-// A file descriptor owned by one object and closed with it.
+// A file descriptor owned by one object: closed when the object goes or takes another one. Not thread-safe;
+// one owner at a time (move to hand it on).
 #include <unistd.h>
 #include <utility>
 
 namespace platform {
-namespace services {
 
 class UniqueFd {
 public:
     UniqueFd() = default;
     explicit UniqueFd(int fd) : fd_(fd) {}
     ~UniqueFd() { Reset(); }
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
     UniqueFd& operator=(UniqueFd&& other) noexcept {
         if (this != &other) {
-            Reset(std::exchange(other.fd_, -1));
+            Reset(other.Release());
         }
         return *this;
     }
@@ -35,5 +35,4 @@ private:
     int fd_ = -1;
 };
 
-} // namespace services
 } // namespace platform
