@@ -4,6 +4,7 @@
 
 #include "platform/WinError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <sys/socket.h>
@@ -43,6 +44,10 @@ void TcpTransport::Close() {
     }
 }
 
+namespace {
+constexpr long long kQuietGraceMs = 50;
+}
+
 void TcpTransport::Finish(uint32_t boundMs) {
     if (fd_ < 0) {
         return;
@@ -50,14 +55,18 @@ void TcpTransport::Finish(uint32_t boundMs) {
     if (::shutdown(fd_, SHUT_WR) == 0) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
         uint8_t sink[4096];
+        bool answered = false;
         for (;;) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
                 break;
             }
+            // A printer that has nothing more to say is not waited for beyond a short grace; one still
+            // answering is drained until it closes its side or the bound passes.
+            const int wait = static_cast<int>(std::min<long long>(left.count(), answered ? left.count() : kQuietGraceMs));
             pollfd pfd{fd_, POLLIN, 0};
-            const int ready = ::poll(&pfd, 1, static_cast<int>(left.count()));
+            const int ready = ::poll(&pfd, 1, wait);
             if (ready < 0 && errno == EINTR) {
                 continue;
             }
@@ -71,6 +80,7 @@ void TcpTransport::Finish(uint32_t boundMs) {
             if (n <= 0) {
                 break; // the printer closed its side too, or the link failed
             }
+            answered = true;
         }
     }
     Close();
