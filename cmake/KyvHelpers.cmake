@@ -9,7 +9,9 @@ function(kyv_add_gtest)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()
-    set(props TIMEOUT ${T_TIMEOUT} ENVIRONMENT "KYV_TEST_BIN_DIR=${KYV_BIN_DIR};QT_QPA_PLATFORM=offscreen")
+    # One variable only: a list value would be split into separate properties. GUI tests draw offscreen
+    # because scripts/test exports QT_QPA_PLATFORM=offscreen.
+    set(props TIMEOUT ${T_TIMEOUT} ENVIRONMENT "KYV_TEST_BIN_DIR=${KYV_BIN_DIR}")
     if(T_LABELS)
         list(APPEND props LABELS "${T_LABELS}")
     endif()

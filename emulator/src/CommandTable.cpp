@@ -66,6 +66,25 @@ CommandAnswer Echo(PrinterModel&, const CommandRequest& request) {
     return Reply(request.text.substr(at + 1));
 }
 
+// "Rem;1": the error-management value, in decimal.
+CommandAnswer ReadErrorManagement(PrinterModel& printer, const CommandRequest& request) {
+    if (request.fields.size() != 2 || request.fields[1] != "1") {
+        return Reply(kReplyBadParameters);
+    }
+    return Reply(std::to_string(printer.errorManagement));
+}
+
+// "Pem;n" or "Pem;n;V": sets the error-management value.
+CommandAnswer SetErrorManagement(PrinterModel& printer, const CommandRequest& request) {
+    uint64_t value = 0;
+    bool shape = request.fields.size() == 2 || (request.fields.size() == 3 && request.fields[2] == "V");
+    if (!shape || !ParseDecimal(request.fields[1], 5, &value) || value > 0xFFFF) {
+        return Reply(kReplyBadParameters);
+    }
+    printer.errorManagement = static_cast<uint32_t>(value);
+    return Reply(kReplyOk);
+}
+
 // "Psync;n[;m]": synchronisation marker of a job stream; the printer answers nothing.
 CommandAnswer Synchronise(PrinterModel&, const CommandRequest&) {
     CommandAnswer answer;
@@ -161,6 +180,8 @@ const std::vector<CommandSpec>& CommandTable::Commands() {
         {"Rpst", ReadStatusText},
         {"Echo", Echo},
         {"Psync", Synchronise},
+        {"Rem", ReadErrorManagement},
+        {"Pem", SetErrorManagement},
     };
     return kCommands;
 }

@@ -28,6 +28,10 @@ struct PrinterModel {
     // Whether replies carry the status frame (false: a printer that reports its status only as text).
     bool framesInReplies = true;
 
+    // The error-management value: "Rem;1" reads it, "Pem;n" and "Pem;n;V" set it (senders of command
+    // sequences set 2 for the sequence and restore what they read).
+    uint32_t errorManagement = 0;
+
     // Firmware images received and accepted so far.
     uint64_t firmwareDownloads = 0;
 

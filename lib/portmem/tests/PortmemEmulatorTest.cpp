@@ -344,7 +344,9 @@ TEST_F(PortmemEmulatorTest, LinksOfOneProcessTakeTurns) {
     other.join();
     ASSERT_TRUE(secondWritten);
     EXPECT_EQ(firstReply.text, "first");
-    EXPECT_GE(secondWriteDone, firstReadDone);
+    // The lock is let go inside the read, just before it returns: the second write may end a moment before
+    // the first read's caller takes its time, never a noticeable time before.
+    EXPECT_GE(secondWriteDone + std::chrono::milliseconds(20), firstReadDone);
     EXPECT_EQ(Read(second).text, "second");
 
     // A writer that never reads holds the printer for the bound at most.

@@ -22,7 +22,8 @@ bool InternalBufferAggregator::insert(uint16_t orderKey, const void* bytes, size
         return false;
     }
     // Before the first entry whose key is not higher: the newest of equal keys comes first.
-    auto at = std::find_if(nodes_.begin(), nodes_.end(), [orderKey](const auto& n) { return n->orderKey() <= orderKey; });
+    auto at =
+        std::find_if(nodes_.begin(), nodes_.end(), [orderKey](const auto& n) { return n->orderKey() <= orderKey; });
     total_ += node->size();
     nodes_.insert(at, std::move(node));
     return true;

@@ -16,7 +16,9 @@ std::atomic<uint64_t> gPeakBytes{0};
 std::atomic<uint64_t> gLimit{0};
 } // namespace
 
-bool Allocator::create() { return true; }
+bool Allocator::create() {
+    return true;
+}
 
 void* Allocator::alloc(size_t size) {
     if (size > SIZE_MAX - kHeader) {
@@ -55,10 +57,20 @@ void Allocator::desalloc(void* pointer) {
     gLiveBytes.fetch_sub(size);
 }
 
-long Allocator::liveBlocks() { return gLiveBlocks.load(); }
-uint64_t Allocator::liveBytes() { return gLiveBytes.load(); }
-uint64_t Allocator::peakBytes() { return gPeakBytes.load(); }
-void Allocator::resetPeak() { gPeakBytes.store(gLiveBytes.load()); }
-void Allocator::setLimit(uint64_t limit) { gLimit.store(limit); }
+long Allocator::liveBlocks() {
+    return gLiveBlocks.load();
+}
+uint64_t Allocator::liveBytes() {
+    return gLiveBytes.load();
+}
+uint64_t Allocator::peakBytes() {
+    return gPeakBytes.load();
+}
+void Allocator::resetPeak() {
+    gPeakBytes.store(gLiveBytes.load());
+}
+void Allocator::setLimit(uint64_t limit) {
+    gLimit.store(limit);
+}
 
 } // namespace kyvgdi

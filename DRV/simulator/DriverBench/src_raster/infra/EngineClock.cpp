@@ -14,6 +14,8 @@ uint64_t EngineClock::now() {
     return static_cast<uint64_t>(std::time(nullptr));
 }
 
-void EngineClock::set(std::function<uint64_t()> clock) { gClock = std::move(clock); }
+void EngineClock::set(std::function<uint64_t()> clock) {
+    gClock = std::move(clock);
+}
 
 } // namespace kyvgdi

@@ -10,7 +10,9 @@ uint64_t scaleUp(uint64_t dots, uint64_t dpi) {
 }
 } // namespace
 
-MediaDefinition::MediaDefinition() { setResolution(kDefaultDpi, kDefaultDpi, kDefaultWidth, kDefaultHeight); }
+MediaDefinition::MediaDefinition() {
+    setResolution(kDefaultDpi, kDefaultDpi, kDefaultWidth, kDefaultHeight);
+}
 
 bool MediaDefinition::setResolution(uint32_t newDpiX, uint32_t newDpiY, uint32_t newCRWidth, uint32_t newCRHeight) {
     trace("[KYVERN UNIDRIVER][MediaDefinition::setResolution] (ptr:%lx, dpiX:%lu, dpiY:%lu, CRWidth:%lu, "

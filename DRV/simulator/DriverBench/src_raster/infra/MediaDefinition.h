@@ -28,8 +28,8 @@ public:
     // Whether a width x height raster fits the media as it is: W x H with orientation 0, H x W (a portrait
     // page) with orientation 2. Otherwise false, with the nearer orientation and the target size to resize to
     // (orientation 2 targets H x W; equal distances give 0).
-    static bool isCompatibleFormat(const MediaDefinition& media, uint32_t width, uint32_t height,
-                                   uint32_t* orientation, uint32_t* targetWidth, uint32_t* targetHeight);
+    static bool isCompatibleFormat(const MediaDefinition& media, uint32_t width, uint32_t height, uint32_t* orientation,
+                                   uint32_t* targetWidth, uint32_t* targetHeight);
     uint32_t width = kDefaultWidth;
     uint32_t height = kDefaultHeight;
     uint64_t pixelCount = 0;

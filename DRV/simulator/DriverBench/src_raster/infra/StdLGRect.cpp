@@ -4,9 +4,13 @@
 
 namespace kyvgdi {
 
-StdLGRect::StdLGRect() { trace("[KYVERN UNIDRIVER][Object LifeLine] +StdLGRect (%lx)\r\n", this); }
+StdLGRect::StdLGRect() {
+    trace("[KYVERN UNIDRIVER][Object LifeLine] +StdLGRect (%lx)\r\n", this);
+}
 
-StdLGRect::~StdLGRect() { trace("[KYVERN UNIDRIVER][Object LifeLine] -StdLGRect (%lx)\r\n", this); }
+StdLGRect::~StdLGRect() {
+    trace("[KYVERN UNIDRIVER][Object LifeLine] -StdLGRect (%lx)\r\n", this);
+}
 
 bool StdLGRect::Add(std::unique_ptr<GRect> rect) {
     if (!rect) {

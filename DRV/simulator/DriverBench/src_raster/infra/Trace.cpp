@@ -24,8 +24,7 @@ std::function<void(const std::string&)> gSink;
 void readSwitch() {
     gPending = false;
     uint32_t value = 0;
-    if (platform::registry::GetDword(platform::registry::Root::LocalMachine, kSwitchKey, kSwitchValue, &value) !=
-        0) {
+    if (platform::registry::GetDword(platform::registry::Root::LocalMachine, kSwitchKey, kSwitchValue, &value) != 0) {
         return;
     }
     gDumpPages = value >= kDumpThreshold;
@@ -74,9 +73,13 @@ std::string Trace::nextDumpPath(DumpKind kind) {
     return platform::JoinPath(folder, platform::WinFormat(name, gCounters[static_cast<int>(kind)]));
 }
 
-int Trace::dumpCounter(DumpKind kind) { return gCounters[static_cast<int>(kind)]; }
+int Trace::dumpCounter(DumpKind kind) {
+    return gCounters[static_cast<int>(kind)];
+}
 
-void Trace::commitDump(DumpKind kind) { ++gCounters[static_cast<int>(kind)]; }
+void Trace::commitDump(DumpKind kind) {
+    ++gCounters[static_cast<int>(kind)];
+}
 
 void Trace::write(const std::string& formatted) {
     std::string line = cutCharacters(formatted, kMaxLineCharacters);
@@ -90,7 +93,9 @@ void Trace::write(const std::string& formatted) {
     platform::OutputDebugLine(line);
 }
 
-void Trace::setSink(std::function<void(const std::string&)> sink) { gSink = std::move(sink); }
+void Trace::setSink(std::function<void(const std::string&)> sink) {
+    gSink = std::move(sink);
+}
 
 void Trace::resetForTesting() {
     gEnabled = false;

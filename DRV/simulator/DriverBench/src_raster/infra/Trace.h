@@ -37,8 +37,7 @@ public:
 };
 
 // Formats and writes a trace line when the trace is on; nothing is formatted otherwise.
-template <typename... Args>
-void trace(const char* format, const Args&... args) {
+template <typename... Args> void trace(const char* format, const Args&... args) {
     if (!Trace::isEnabled()) {
         return;
     }

@@ -6,9 +6,8 @@
 
 namespace kyvgdi {
 
-std::unique_ptr<IGDInvariantProcessor> FactoryGDInvariantProcessor::create(const IGDataOptions* options,
-                                                                           const MediaDefinition* media,
-                                                                           int kind) const {
+std::unique_ptr<IGDInvariantProcessor>
+FactoryGDInvariantProcessor::create(const IGDataOptions* options, const MediaDefinition* media, int kind) const {
     if (options == nullptr || media == nullptr) {
         trace("[KYVERN UNIDRIVER][FactoryGDInvariantProcessor] WARNING - NULL parameter - returns NULL - options: %lx "
               "media: %lx\r\n",

@@ -11,8 +11,7 @@ public:
     static constexpr size_t kOwnTextSize = 125;
     static constexpr size_t kChainedTextSize = 250;
 
-    explicit GenericCompositeInvariantProcessor(std::unique_ptr<IGDInvariantProcessor> next)
-        : next_(std::move(next)) {}
+    explicit GenericCompositeInvariantProcessor(std::unique_ptr<IGDInvariantProcessor> next) : next_(std::move(next)) {}
     void processPixel(int x, int y, const IPixel* pixel) override;
     std::optional<std::string> getInvariant() override;
     void reset() override;

@@ -52,8 +52,8 @@ private:
 
 class GdInvariantPspOverlayProcessor : public GenericCompositeInvariantProcessor {
 public:
-    GdInvariantPspOverlayProcessor(uint32_t management, uint32_t xStart, uint32_t xEnd, uint32_t yStart,
-                                   uint32_t yEnd, uint32_t width, uint32_t height,
+    GdInvariantPspOverlayProcessor(uint32_t management, uint32_t xStart, uint32_t xEnd, uint32_t yStart, uint32_t yEnd,
+                                   uint32_t width, uint32_t height,
                                    std::unique_ptr<IGDInvariantProcessor> next = nullptr);
 
 protected:

@@ -44,8 +44,8 @@ bool MagCommandParserManager::getMagBuffer(uint8_t* block) {
     const size_t n = payloadSize(*command_);
     trace("[KYVERN UNIDRIVER][MagCommandParserManager::getMagBuffer] MAG global : %d  (psync:%d)\r\n", n, 11);
     if (n > 0) {
-        const std::string text = platform::WinFormat("\033Psync;%d;1\r<MAG Size=%lu>\033Psync;%d;0\r", kMagSync,
-                                                     n + 11, kMagSync);
+        const std::string text =
+            platform::WinFormat("\033Psync;%d;1\r<MAG Size=%lu>\033Psync;%d;0\r", kMagSync, n + 11, kMagSync);
         uint8_t* at = block;
         std::memcpy(at, text.data(), text.size());
         at += text.size();

@@ -34,8 +34,8 @@ bool MagDelimParserManager::init(const std::u16string* start, const std::u16stri
     end_ = end->substr(0, kMaxLength);
     savedStartLength_ = start_.size();
     initialised_ = true;
-    trace("[KYVERN UNIDRIVER][MagDelimParserManager::init] New mag delimiter string (Start:>%s<   End:>%s<)\r\n", start_,
-          end_);
+    trace("[KYVERN UNIDRIVER][MagDelimParserManager::init] New mag delimiter string (Start:>%s<   End:>%s<)\r\n",
+          start_, end_);
     return true;
 }
 

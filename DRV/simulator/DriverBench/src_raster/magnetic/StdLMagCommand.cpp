@@ -6,9 +6,13 @@
 
 namespace kyvgdi {
 
-StdLMagCommand::StdLMagCommand() { trace("[KYVERN UNIDRIVER][Object LifeLine] +stdLMagCommand (%lx)\r\n", this); }
+StdLMagCommand::StdLMagCommand() {
+    trace("[KYVERN UNIDRIVER][Object LifeLine] +stdLMagCommand (%lx)\r\n", this);
+}
 
-StdLMagCommand::~StdLMagCommand() { trace("[KYVERN UNIDRIVER][Object LifeLine] -stdLMagCommand (%lx)\r\n", this); }
+StdLMagCommand::~StdLMagCommand() {
+    trace("[KYVERN UNIDRIVER][Object LifeLine] -stdLMagCommand (%lx)\r\n", this);
+}
 
 bool StdLMagCommand::setTrack(int track, const std::string& data) {
     if (track < 1 || track > kTracks || data.size() > kTrackSize) {

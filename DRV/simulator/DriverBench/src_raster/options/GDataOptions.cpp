@@ -6,11 +6,17 @@
 
 namespace kyvgdi {
 
-GDataOptions::GDataOptions() { trace("[KYVERN UNIDRIVER][Object LifeLine] +GDataOptions (%lx)\r\n", this); }
+GDataOptions::GDataOptions() {
+    trace("[KYVERN UNIDRIVER][Object LifeLine] +GDataOptions (%lx)\r\n", this);
+}
 
-GDataOptions::~GDataOptions() { trace("[KYVERN UNIDRIVER][Object LifeLine] -GDataOptions (%lx)\r\n", this); }
+GDataOptions::~GDataOptions() {
+    trace("[KYVERN UNIDRIVER][Object LifeLine] -GDataOptions (%lx)\r\n", this);
+}
 
-void GDataOptions::clear() { entries_.clear(); }
+void GDataOptions::clear() {
+    entries_.clear();
+}
 
 void GDataOptions::setOption(uint32_t key, uint32_t value) {
     trace("[KYVERN UNIDRIVER][GDataOptions::setOption] ptr:%lx key:%lu value:%lu\r\n", this, key, value);

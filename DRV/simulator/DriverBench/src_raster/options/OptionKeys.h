@@ -82,12 +82,12 @@ enum OptionKey : uint32_t {
 };
 
 // Values.
-constexpr uint32_t kQualityNormal = 4;    // 7-bit colour panels
+constexpr uint32_t kQualityNormal = 4; // 7-bit colour panels
 constexpr uint32_t kQualityHigh = 5;
 constexpr uint32_t kSmoothStandard = 7;
 constexpr uint32_t kSmoothAdvanced = 8;
-constexpr uint32_t kPrintColor = 9;       // also OptSourceKind of a 24-bit page
-constexpr uint32_t kPrintMono = 10;       // also OptSourceKind of another page
+constexpr uint32_t kPrintColor = 9; // also OptSourceKind of a 24-bit page
+constexpr uint32_t kPrintMono = 10; // also OptSourceKind of another page
 constexpr uint32_t kBlackAllPoints = 11;
 constexpr uint32_t kBlackText = 12;
 constexpr uint32_t kBlackBitmap = 13;

@@ -133,10 +133,9 @@ void OptionsConverter::convertPaperSize() {
     static const struct {
         const char* text;
         uint32_t w, h;
-    } kSizes[] = {{"CR80", 1016, 648},     {"ISOCR80", 1016, 648},  {"CR80260", 1016, 648},
-                  {"CR109X54", 1296, 648}, {"CR128X54", 1520, 648}, {"CR140X54", 1664, 648},
-                  {"CR165X54", 1960, 648}, {"CR210X54", 2488, 648}, {"CR86X50", 1024, 600},
-                  {"CR109X50", 1296, 600}, {"CR120X50", 1424, 600}, {"CR128X50", 1520, 600},
+    } kSizes[] = {{"CR80", 1016, 648},     {"ISOCR80", 1016, 648},  {"CR80260", 1016, 648},  {"CR109X54", 1296, 648},
+                  {"CR128X54", 1520, 648}, {"CR140X54", 1664, 648}, {"CR165X54", 1960, 648}, {"CR210X54", 2488, 648},
+                  {"CR86X50", 1024, 600},  {"CR109X50", 1296, 600}, {"CR120X50", 1424, 600}, {"CR128X50", 1520, 600},
                   {"CR140X50", 1664, 600}, {"CR150X50", 1784, 600}, {"CRCUSTOM", 1016, 648}};
     const char* value = loadOptionValue("PaperSize");
     setBoth(OptCustomSize, 0);
@@ -171,12 +170,12 @@ void OptionsConverter::convertRibbon() {
         const char* text;
         uint32_t ribbon;
         bool shortPanel;
-    } kColour[] = {{"RC_YMCKO", 0, false},    {"RC_YMCKOS", 3, true},     {"RC_YMCKOK", 4, false},
-                   {"RC_YMCKOS13", 5, true},  {"RC_YMCKOKOS", 10, true},  {"RC_YMCKOKS13", 9, true}};
-    static const Keyword kMonoFamily[] = {
-        {"RM_KBLACK", 100},     {"RM_KWHITE", 105},       {"RM_KRED", 103},      {"RM_KGREEN", 102},
-        {"RM_KBLUE", 101},      {"RM_KSCRATCH", 108},     {"RM_KMETALSILVER", 107}, {"RM_KMETALGOLD", 106},
-        {"RM_KSIGNATURE", 114}, {"RM_KWAX", 112},         {"RM_KARDENT", 115},   {"RM_HOLO", 91}};
+    } kColour[] = {{"RC_YMCKO", 0, false},   {"RC_YMCKOS", 3, true},    {"RC_YMCKOK", 4, false},
+                   {"RC_YMCKOS13", 5, true}, {"RC_YMCKOKOS", 10, true}, {"RC_YMCKOKS13", 9, true}};
+    static const Keyword kMonoFamily[] = {{"RM_KBLACK", 100},       {"RM_KWHITE", 105},     {"RM_KRED", 103},
+                                          {"RM_KGREEN", 102},       {"RM_KBLUE", 101},      {"RM_KSCRATCH", 108},
+                                          {"RM_KMETALSILVER", 107}, {"RM_KMETALGOLD", 106}, {"RM_KSIGNATURE", 114},
+                                          {"RM_KWAX", 112},         {"RM_KARDENT", 115},    {"RM_HOLO", 91}};
     const char* value = loadOptionValue("GRibbonType");
     uint32_t ribbon = 0;
     if (begins(value, "RC_")) {
@@ -579,8 +578,8 @@ bool OptionsConverter::convert() {
                                           {"CLUSTERED_DITHERING", kHalftoneClustered}};
     const char* halftoning[2] = {"FHalftoning", "BHalftoning"};
     for (int f = 0; f < 2; ++f) {
-        faces[f]->setOption(OptHalftoning, firstMatch(loadOptionValue(halftoning[f]), kHalftoning,
-                                                      kHalftoneErrorDiffusion));
+        faces[f]->setOption(OptHalftoning,
+                            firstMatch(loadOptionValue(halftoning[f]), kHalftoning, kHalftoneErrorDiffusion));
     }
     // 16. Smoothing.
     const char* smoothing[2] = {"GSmoothing", "IPostSmoothing"};
@@ -601,9 +600,9 @@ bool OptionsConverter::convert() {
     static const Keyword kOutput[] = {{"HOPPER", 'D'}, {"MANUAL", 'M'}, {"REAR", 'R'}, {"BEZEL", 'I'}, {"REJECT", 'K'}};
     static const Keyword kReject[] = {
         {"DEFAULTREJECT", 'D'}, {"MANUAL", 'M'}, {"HOPPER", 'R'}, {"BEZEL", 'I'}, {"REJECT", 'K'}};
-    static const Keyword kFeederConfig[] = {{"NONE", 0},       {"AUTO", '0'},    {"ALTERNATE", 'a'}, {"FEEDER1", '1'},
-                                            {"FEEDER2", '2'},  {"FEEDER3", '3'}, {"FEEDER4", '4'},   {"FEEDERA", 'A'},
-                                            {"FEEDERB", 'B'},  {"FEEDERC", 'C'}, {"FEEDERD", 'D'}};
+    static const Keyword kFeederConfig[] = {{"NONE", 0},      {"AUTO", '0'},    {"ALTERNATE", 'a'}, {"FEEDER1", '1'},
+                                            {"FEEDER2", '2'}, {"FEEDER3", '3'}, {"FEEDER4", '4'},   {"FEEDERA", 'A'},
+                                            {"FEEDERB", 'B'}, {"FEEDERC", 'C'}, {"FEEDERD", 'D'}};
     static const Keyword kFeederPosition[] = {{"PRINTER", 0},   {"AUT", '0'},     {"FEEDERA", 'A'}, {"FEEDERB", 'B'},
                                               {"FEEDERC", 'C'}, {"FEEDERD", 'D'}, {"MIDDLE", 'S'}};
     doc_->setOption(OptInputTray, firstMatch(loadOptionValue("GInputTray"), kInput, 0));
@@ -631,12 +630,9 @@ bool OptionsConverter::convert() {
                                     {"IBThresholdValue", "IBBlackLevelValue", "IBDarkLevelValue"}};
     for (int f = 0; f < 2; ++f) {
         long v = 0;
-        faces[f]->setOption(OptThreshold,
-                            decimal(loadOptionValue(levelNames[f][0]), &v) && v > 0 ? uint32_t(v) : 128);
-        faces[f]->setOption(OptBlackLevel,
-                            decimal(loadOptionValue(levelNames[f][1]), &v) && v > 0 ? uint32_t(v) : 253);
-        faces[f]->setOption(OptDarkLevel,
-                            decimal(loadOptionValue(levelNames[f][2]), &v) && v >= 0 ? uint32_t(v) : 200);
+        faces[f]->setOption(OptThreshold, decimal(loadOptionValue(levelNames[f][0]), &v) && v > 0 ? uint32_t(v) : 128);
+        faces[f]->setOption(OptBlackLevel, decimal(loadOptionValue(levelNames[f][1]), &v) && v > 0 ? uint32_t(v) : 253);
+        faces[f]->setOption(OptDarkLevel, decimal(loadOptionValue(levelNames[f][2]), &v) && v >= 0 ? uint32_t(v) : 200);
     }
     // 25. Text regions.
     updateTextRegionOptions(loadOptionValue("IFTextRegion"), StdLGRectManager::kFront);
@@ -669,10 +665,10 @@ bool OptionsConverter::convert() {
     convertPanels();
     // 31-36. Session, status, page setup, IQLA.
     long rectError = 0;
-    doc_->setOption(OptTextRectError, decimal(loadOptionValue("IGTextRectErr"), &rectError) && rectError >= 0 &&
-                                              rectError <= 20
-                                          ? uint32_t(rectError)
-                                          : 2);
+    doc_->setOption(OptTextRectError,
+                    decimal(loadOptionValue("IGTextRectErr"), &rectError) && rectError >= 0 && rectError <= 20
+                        ? uint32_t(rectError)
+                        : 2);
     const char* session = loadOptionValue("IGSendSpoolerSession");
     doc_->setOption(OptSpoolerSession, session == nullptr || begins(session, "ON") ? 1 : 0);
     doc_->setOption(OptPrintStatusDisable, begins(loadOptionValue("IGSendPrintStatusDisableMode"), "ON") ? 1 : 0);

@@ -7,7 +7,9 @@
 
 namespace kyvgdi {
 namespace {
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 constexpr size_t kMaxOrderDigits = 255;
 } // namespace
 

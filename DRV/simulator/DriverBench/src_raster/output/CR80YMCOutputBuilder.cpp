@@ -10,8 +10,7 @@
 
 namespace kyvgdi {
 
-CR80YMCOutputBuilder::CR80YMCOutputBuilder(IGDataMemoryManager* memory, MediaDefinition* media,
-                                           IGDataOptions* options)
+CR80YMCOutputBuilder::CR80YMCOutputBuilder(IGDataMemoryManager* memory, MediaDefinition* media, IGDataOptions* options)
     : options_(options), media_(media) {
     if (memory == nullptr || media == nullptr) {
         throw NullException("[CR80YMCOutputBuilder::CR80YMCOutputBuilder] Null IGDataMemoryManager or Media");
@@ -70,7 +69,9 @@ const uint8_t* CR80YMCOutputBuilder::getCommand() {
     return buffer_;
 }
 
-size_t CR80YMCOutputBuilder::getCommandSize() const { return plane_ >= 0 && plane_ <= 2 ? sizes_[plane_] : 0; }
+size_t CR80YMCOutputBuilder::getCommandSize() const {
+    return plane_ >= 0 && plane_ <= 2 ? sizes_[plane_] : 0;
+}
 
 bool CR80YMCOutputBuilder::nextPanel() {
     const int before = plane_++;

@@ -30,8 +30,8 @@ std::string PanelCommandHeader::format(const MediaDefinition& media, char letter
     case Form::Dbx:
         return platform::WinFormat("\033Dbx;%c;%d;%d;%d;", letter, levels, media.dpiX, media.dpiY);
     default:
-        return platform::WinFormat("\033Dbxs;%c;%d;%d;%d;%d;%d;", letter, levels, media.dpiX, media.dpiY,
-                                   media.CRWidth, media.CRHeight);
+        return platform::WinFormat("\033Dbxs;%c;%d;%d;%d;%d;%d;", letter, levels, media.dpiX, media.dpiY, media.CRWidth,
+                                   media.CRHeight);
     }
 }
 
@@ -47,6 +47,8 @@ size_t PanelCommandHeader::colourLength(const MediaDefinition& media, int levels
     }
 }
 
-size_t PanelCommandHeader::monoLength(const MediaDefinition& media) { return colourLength(media, 2); }
+size_t PanelCommandHeader::monoLength(const MediaDefinition& media) {
+    return colourLength(media, 2);
+}
 
 } // namespace kyvgdi

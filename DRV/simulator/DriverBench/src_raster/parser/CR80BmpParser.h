@@ -15,8 +15,8 @@ public:
 
     CR80BmpParser(IGDataMemoryManager* memory, bool strip) : memory_(memory), strip_(strip) {}
 
-    bool parse(const uint8_t* buffer, size_t size, uint32_t width, uint32_t height, bool colour,
-               IGDataOptions* options, MediaDefinition* media) override;
+    bool parse(const uint8_t* buffer, size_t size, uint32_t width, uint32_t height, bool colour, IGDataOptions* options,
+               MediaDefinition* media) override;
     // Closes the file in every case.
     bool parseStream(FILE* file, IGDataOptions* options, MediaDefinition* media) override;
     bool parseFile(const std::string& path, IGDataOptions* options, MediaDefinition* media) override;

@@ -6,8 +6,12 @@
 
 namespace kyvgdi {
 namespace {
-uint64_t colourStride(uint64_t w) { return (w * 3 + 3) & ~uint64_t(3); }
-uint64_t monoStride(uint64_t w) { return ((w + 31) >> 3) & ~uint64_t(3); }
+uint64_t colourStride(uint64_t w) {
+    return (w * 3 + 3) & ~uint64_t(3);
+}
+uint64_t monoStride(uint64_t w) {
+    return ((w + 31) >> 3) & ~uint64_t(3);
+}
 
 bool checkTarget(const uint8_t* source, uint32_t sw, uint32_t sh, uint8_t** result, uint32_t tw, uint32_t th) {
     return source != nullptr && result != nullptr && sw != 0 && sh != 0 && tw != 0 && th != 0 &&

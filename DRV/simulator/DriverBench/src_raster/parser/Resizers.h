@@ -8,7 +8,7 @@ namespace kyvgdi {
 
 bool resize_nearest_neighbour_color(const uint8_t* source, uint32_t sourceWidth, uint32_t sourceHeight,
                                     uint8_t** result, uint32_t targetWidth, uint32_t targetHeight);
-bool resize_nearest_neighbour_mono(const uint8_t* source, uint32_t sourceWidth, uint32_t sourceHeight,
-                                   uint8_t** result, uint32_t targetWidth, uint32_t targetHeight);
+bool resize_nearest_neighbour_mono(const uint8_t* source, uint32_t sourceWidth, uint32_t sourceHeight, uint8_t** result,
+                                   uint32_t targetWidth, uint32_t targetHeight);
 
 } // namespace kyvgdi

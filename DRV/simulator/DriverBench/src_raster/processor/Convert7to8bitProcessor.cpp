@@ -36,8 +36,7 @@ bool Convert7to8bitProcessor::unpackPlane(uint8_t* plane, uint64_t count) {
     return true;
 }
 
-bool Convert7to8bitProcessor::process(IGDataManager* dataManager, IGDataMemoryManager* memory,
-                                      MediaDefinition* media) {
+bool Convert7to8bitProcessor::process(IGDataManager* dataManager, IGDataMemoryManager* memory, MediaDefinition* media) {
     trace("[KYVERN UNIDRIVER][Convert7to8bitProcessor::process]\r\n");
     if (memory == nullptr || media == nullptr || !media->isValid() || memory->getSize() != media->rgbSize) {
         return false;

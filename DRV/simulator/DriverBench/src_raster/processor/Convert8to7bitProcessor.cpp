@@ -23,8 +23,7 @@ void Convert8to7bitProcessor::packPlane(uint8_t* plane, uint64_t count) {
     }
 }
 
-bool Convert8to7bitProcessor::process(IGDataManager* dataManager, IGDataMemoryManager* memory,
-                                      MediaDefinition* media) {
+bool Convert8to7bitProcessor::process(IGDataManager* dataManager, IGDataMemoryManager* memory, MediaDefinition* media) {
     trace("[KYVERN UNIDRIVER][Convert8to7bitProcessor::process]\r\n");
     if (memory == nullptr || media == nullptr || !media->isValid() || memory->getSize() != media->rgbSize) {
         return false;

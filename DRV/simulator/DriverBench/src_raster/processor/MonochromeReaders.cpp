@@ -8,7 +8,9 @@
 
 namespace kyvgdi {
 
-FileMonochromeReader::FileMonochromeReader(const std::string& fileName) { update(nullptr, fileName); }
+FileMonochromeReader::FileMonochromeReader(const std::string& fileName) {
+    update(nullptr, fileName);
+}
 
 FileMonochromeReader::~FileMonochromeReader() {
     trace("[KYVERN UNIDRIVER MEM] MonochromeReader FREE - \t\tPTR: %lx\r\n", this);
@@ -77,8 +79,7 @@ uint8_t* RegMonochromeReader::read(const MediaDefinition* media) {
     return resized;
 }
 
-std::unique_ptr<IMonochromeReader> FactoryMonochromeReader(int kind, const std::string& name,
-                                                           IPrinterHandle* printer) {
+std::unique_ptr<IMonochromeReader> FactoryMonochromeReader(int kind, const std::string& name, IPrinterHandle* printer) {
     std::unique_ptr<IMonochromeReader> reader;
     if (kind == MonochromeReaderSet::kRegistry) {
         reader = std::make_unique<RegMonochromeReader>(printer, name);

@@ -5,7 +5,9 @@ namespace {
 uint8_t gThreshold = 126;
 }
 
-IPixel* copyPixel(IPixel*, IPixel* source) { return source; }
+IPixel* copyPixel(IPixel*, IPixel* source) {
+    return source;
+}
 
 IPixel* orPixel(IPixel* destination, IPixel* source) {
     if (source != nullptr && destination != nullptr && source->isBlack()) {
@@ -21,7 +23,11 @@ IPixel* notPixel(IPixel* destination, IPixel* source) {
     return destination;
 }
 
-void setCurrentThreshold(uint32_t value) { gThreshold = static_cast<uint8_t>(value > 255 ? 255 : value); }
-uint8_t currentThreshold() { return gThreshold; }
+void setCurrentThreshold(uint32_t value) {
+    gThreshold = static_cast<uint8_t>(value > 255 ? 255 : value);
+}
+uint8_t currentThreshold() {
+    return gThreshold;
+}
 
 } // namespace kyvgdi

@@ -14,10 +14,18 @@ IPixel* copyPixel(IPixel* destination, IPixel* source);
 IPixel* orPixel(IPixel* destination, IPixel* source);
 IPixel* notPixel(IPixel* destination, IPixel* source);
 
-inline int keepX(int x, int, int, int) { return x; }
-inline int keepY(int, int y, int, int) { return y; }
-inline int mirrorX(int x, int, int width, int) { return width - x - 1; }
-inline int mirrorY(int, int y, int, int height) { return height - y - 1; }
+inline int keepX(int x, int, int, int) {
+    return x;
+}
+inline int keepY(int, int y, int, int) {
+    return y;
+}
+inline int mirrorX(int x, int, int width, int) {
+    return width - x - 1;
+}
+inline int mirrorY(int, int y, int, int height) {
+    return height - y - 1;
+}
 
 // The engine-wide threshold of ThresholdingRasterOperation (initially 126); limited to 255.
 void setCurrentThreshold(uint32_t value);

@@ -11,13 +11,12 @@
 namespace kyvgdi {
 
 const uint8_t DitheringRasterOperation::kMatrix[8][8] = {
-    {0, 112, 28, 140, 7, 119, 35, 147},     {168, 56, 196, 84, 175, 63, 203, 78},
-    {42, 154, 14, 126, 49, 161, 21, 114},   {210, 98, 182, 70, 217, 105, 189, 77},
-    {11, 123, 39, 151, 4, 116, 32, 143},    {179, 67, 207, 95, 172, 59, 200, 88},
-    {53, 165, 24, 137, 46, 158, 18, 111},   {221, 109, 193, 81, 214, 102, 159, 74}};
+    {0, 112, 28, 140, 7, 119, 35, 147},    {168, 56, 196, 84, 175, 63, 203, 78},  {42, 154, 14, 126, 49, 161, 21, 114},
+    {210, 98, 182, 70, 217, 105, 189, 77}, {11, 123, 39, 151, 4, 116, 32, 143},   {179, 67, 207, 95, 172, 59, 200, 88},
+    {53, 165, 24, 137, 46, 158, 18, 111},  {221, 109, 193, 81, 214, 102, 159, 74}};
 
 const uint8_t OrderedClusteredDotDitheringRasterOperation::kOrders[8][8] = {
-    {18, 20, 19, 16, 13, 11, 12, 15}, {27, 28, 29, 22, 4, 3, 2, 9},   {26, 31, 30, 21, 5, 0, 1, 10},
+    {18, 20, 19, 16, 13, 11, 12, 15}, {27, 28, 29, 22, 4, 3, 2, 9},     {26, 31, 30, 21, 5, 0, 1, 10},
     {23, 25, 24, 17, 8, 6, 7, 14},    {13, 11, 12, 15, 18, 20, 19, 16}, {4, 3, 2, 9, 27, 28, 29, 22},
     {5, 0, 1, 10, 26, 31, 30, 21},    {8, 6, 7, 14, 23, 25, 24, 17}};
 
@@ -33,8 +32,7 @@ bool mediaOf(IGDataSupervisor* supervisor, uint32_t* w, uint32_t* h) {
 }
 
 // Rectangle bounds of the black extraction: min..max - 1 of each pair, capped at the media.
-void extractionBounds(const GRect* r, uint32_t w, uint32_t h, uint32_t* x0, uint32_t* x1, uint32_t* y0,
-                      uint32_t* y1) {
+void extractionBounds(const GRect* r, uint32_t w, uint32_t h, uint32_t* x0, uint32_t* x1, uint32_t* y0, uint32_t* y1) {
     *x0 = std::min(std::min(r->left, r->right), w);
     *x1 = std::min(std::max(r->left, r->right), w);
     *y0 = std::min(std::min(r->top, r->bottom), h);

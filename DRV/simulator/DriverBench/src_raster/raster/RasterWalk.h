@@ -9,8 +9,7 @@
 
 namespace kyvgdi {
 
-template <typename Step>
-bool walkRectangles(ILGRectIterator* given, uint32_t w, uint32_t h, Step step) {
+template <typename Step> bool walkRectangles(ILGRectIterator* given, uint32_t w, uint32_t h, Step step) {
     std::unique_ptr<TrivialLGRectIterator> own;
     ILGRectIterator* iterator = given;
     if (iterator == nullptr) {

@@ -9,7 +9,9 @@ CR80YMCManager::CR80YMCManager(IGDataMemoryManager* memory, MediaDefinition* med
     trace("[KYVERN UNIDRIVER][Object LifeLine] +CR80YMCManager (%lx)\r\n", this);
 }
 
-CR80YMCManager::~CR80YMCManager() { trace("[KYVERN UNIDRIVER][Object LifeLine] -CR80YMCManager (%lx)\r\n", this); }
+CR80YMCManager::~CR80YMCManager() {
+    trace("[KYVERN UNIDRIVER][Object LifeLine] -CR80YMCManager (%lx)\r\n", this);
+}
 
 void CR80YMCManager::setPixel(int x, int y, const IPixel* pixel) {
     if (pixel == nullptr || !isInside(y, x)) {

@@ -9,7 +9,9 @@
 
 namespace kyvgdi {
 
-GDMemoryManager::GDMemoryManager() { trace("[KYVERN UNIDRIVER][Object LifeLine] +GDMemoryManager (%lx)\r\n", this); }
+GDMemoryManager::GDMemoryManager() {
+    trace("[KYVERN UNIDRIVER][Object LifeLine] +GDMemoryManager (%lx)\r\n", this);
+}
 
 GDMemoryManager::~GDMemoryManager() {
     release();

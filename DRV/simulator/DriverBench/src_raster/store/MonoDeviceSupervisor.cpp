@@ -86,7 +86,9 @@ bool MonoDeviceSupervisor::runAfterLoad() {
     return ok;
 }
 
-bool MonoDeviceSupervisor::process() { return runAfterLoad(); }
+bool MonoDeviceSupervisor::process() {
+    return runAfterLoad();
+}
 
 bool MonoDeviceSupervisor::load(const void* source, bool isStream) {
     trace("[KYVERN UNIDRIVER][MonoDeviceSupervisor::load] (ptr:%lx)\r\n", this);
@@ -97,9 +99,8 @@ bool MonoDeviceSupervisor::load(const void* source, bool isStream) {
     if (!parser) {
         return false;
     }
-    const bool parsed =
-        isStream ? parser->parseStream(static_cast<FILE*>(const_cast<void*>(source)), options_, media_)
-                 : parser->parseFile(static_cast<const char*>(source), options_, media_);
+    const bool parsed = isStream ? parser->parseStream(static_cast<FILE*>(const_cast<void*>(source)), options_, media_)
+                                 : parser->parseFile(static_cast<const char*>(source), options_, media_);
     if (!parsed || parser->hasFailed() || !processorFactory_) {
         return false;
     }
@@ -107,8 +108,7 @@ bool MonoDeviceSupervisor::load(const void* source, bool isStream) {
     return runAfterLoad();
 }
 
-bool MonoDeviceSupervisor::setRaster(const uint8_t* buffer, size_t size, uint32_t width, uint32_t height,
-                                     bool colour) {
+bool MonoDeviceSupervisor::setRaster(const uint8_t* buffer, size_t size, uint32_t width, uint32_t height, bool colour) {
     trace("[KYVERN UNIDRIVER][MonoDeviceSupervisor::setRaster] (ptr:%lx - buff:%lx, sz:%lu, w:%lu, h:%lu, "
           "color:%d)\r\n",
           this, buffer, size, width, height, colour ? 1 : 0);

@@ -28,6 +28,8 @@ inline StoredPoint storedPoint(uint32_t code, int64_t x, int64_t y, int64_t w, i
 }
 
 // Codes 2 and 3 store the card transposed.
-inline bool isTransposed(uint32_t code) { return code == 2 || code == 3; }
+inline bool isTransposed(uint32_t code) {
+    return code == 2 || code == 3;
+}
 
 } // namespace kyvgdi

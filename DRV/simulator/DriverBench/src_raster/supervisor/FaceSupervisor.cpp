@@ -11,15 +11,17 @@
 
 namespace kyvgdi {
 namespace {
-uint32_t withRotation(uint32_t code, bool rotate) { return rotate ? (code | 1u) : (code & ~1u); }
+uint32_t withRotation(uint32_t code, bool rotate) {
+    return rotate ? (code | 1u) : (code & ~1u);
+}
 } // namespace
 
 FaceSupervisor::FaceSupervisor(IGDataOptions* options, MediaDefinition* media) : options_(options), media_(media) {
     if (options == nullptr || media == nullptr) {
         throw NullException("[DriverSequencer::DriverSequencer] Null Object");
     }
-    YMCSupervisor_ = std::make_unique<MonoDeviceSupervisor>(media, MonoDeviceSupervisor::kColorPanels, nullptr,
-                                                            nullptr, options);
+    YMCSupervisor_ =
+        std::make_unique<MonoDeviceSupervisor>(media, MonoDeviceSupervisor::kColorPanels, nullptr, nullptr, options);
     KSupervisor_ =
         std::make_unique<MonoDeviceSupervisor>(media, MonoDeviceSupervisor::kBlackPanel, nullptr, nullptr, options);
     OSupervisor_ =
@@ -60,7 +62,7 @@ bool FaceSupervisor::runGraphicalProcessing(int depth, const uint8_t* bits, size
     IPixel::setDarkLevel(options_->getOption(OptDarkLevel));
     trace("%S   DarkLevel: %d\r\n", prefix, IPixel::darkLevel());
 
-    if (!designStep(depth, bits, size, width, height)) {
+    if (!designStep(bits, size, width, height)) {
         return false;
     }
     if (options_->getOption(OptPrintMode) == kPrintColor) {
@@ -82,7 +84,7 @@ bool FaceSupervisor::runGraphicalProcessing(int depth, const uint8_t* bits, size
     return runOverlayProcessing(overlayReader);
 }
 
-bool FaceSupervisor::designStep(int depth, const uint8_t* bits, size_t size, uint32_t width, uint32_t height) {
+bool FaceSupervisor::designStep(const uint8_t* bits, size_t size, uint32_t width, uint32_t height) {
     const bool colourPrint = options_->getOption(OptPrintMode) == kPrintColor;
     const bool colourPage = options_->getOption(OptSourceKind) == kPrintColor;
     int code = 2;
@@ -104,15 +106,16 @@ bool FaceSupervisor::designStep(int depth, const uint8_t* bits, size_t size, uin
             code = 0;
         }
     }
-    const int designType = colourPage ? (colourPrint ? MonoDeviceSupervisor::kColorPage : MonoDeviceSupervisor::kGrayPage)
-                                      : MonoDeviceSupervisor::kMonoPage;
+    const int designType = colourPage
+                               ? (colourPrint ? MonoDeviceSupervisor::kColorPage : MonoDeviceSupervisor::kGrayPage)
+                               : MonoDeviceSupervisor::kMonoPage;
     MonoDeviceSupervisor design(media_, designType, nullptr, nullptr, options_);
     MonoDeviceSupervisor* target = nullptr;
     PixelOperation operation = copyPixel;
     if (colourPrint) {
         target = YMCSupervisor_.get();
-        invariantColor_ = factoryGDInvariantProcessor_.create(options_, target->getMedia(),
-                                                              FactoryGDInvariantProcessor::kColour);
+        invariantColor_ =
+            factoryGDInvariantProcessor_.create(options_, target->getMedia(), FactoryGDInvariantProcessor::kColour);
     } else {
         target = KSupervisor_.get();
         invariantMono_ =

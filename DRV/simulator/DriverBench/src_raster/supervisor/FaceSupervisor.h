@@ -36,7 +36,7 @@ public:
     uint32_t orientation() const { return orientation_; }
 
 private:
-    bool designStep(int depth, const uint8_t* bits, size_t size, uint32_t width, uint32_t height);
+    bool designStep(const uint8_t* bits, size_t size, uint32_t width, uint32_t height);
     bool sendBinarySection(MonoDeviceSupervisor* supervisor, IOutputWriter* writer, void* handle);
     // A 1-bit outside raster rendered into a panel; the raster is released.
     bool applyOutsideRaster(uint8_t* raster, MonoDeviceSupervisor* target, bool turn);

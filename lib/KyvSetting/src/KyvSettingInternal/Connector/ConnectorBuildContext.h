@@ -9,8 +9,7 @@
 
 namespace KyvSettingInternal {
 
-template <typename Connector>
-struct ConnectorBuildContext {
+template <typename Connector> struct ConnectorBuildContext {
     // Owned until a selector takes them (or the single connector is handed out).
     std::map<std::string, std::unique_ptr<Connector>> connectors;
     // Refer to connectors of the map; handed to the composite.

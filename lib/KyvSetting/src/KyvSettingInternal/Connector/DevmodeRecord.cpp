@@ -26,7 +26,7 @@ bool Allocate(std::vector<uint8_t>& block, size_t size) {
 
 } // namespace
 
-#define KYVSETTING_DEVMODE_FAIL(text) \
+#define KYVSETTING_DEVMODE_FAIL(text)                                                                                  \
     KYVSETTING_LOG(KYVBASE_LOG_ERROR, owner, "%S::%S failed : " text, className, method)
 
 bool DevmodeRecord::Obtain(platform::PrinterHandle printer, const char16_t* printerName, uint32_t level,
@@ -101,8 +101,6 @@ bool DevmodeRecord::Obtain(platform::PrinterHandle printer, const char16_t* prin
     return true;
 }
 
-} // namespace KyvSettingInternal
-
 #undef KYVSETTING_DEVMODE_FAIL
 
 bool DevmodeRecord::MergeThroughDocumentProperties(platform::PrinterHandle printer, const char16_t* printerName) {
@@ -117,3 +115,5 @@ bool DevmodeRecord::MergeThroughDocumentProperties(platform::PrinterHandle print
     return platform::DocumentPropertiesW(nullptr, printer, printerName, devMode_, devMode_,
                                          platform::DM_IN_BUFFER | platform::DM_OUT_BUFFER) == platform::IDOK;
 }
+
+} // namespace KyvSettingInternal

@@ -12,9 +12,13 @@ void PendingChanges::Record(Change change) {
     changes_.push_back(std::move(change));
 }
 
-void PendingChanges::Set(const std::string& key, const std::string& value) { Record(Change{key, false, value}); }
+void PendingChanges::Set(const std::string& key, const std::string& value) {
+    Record(Change{key, false, value});
+}
 
-void PendingChanges::Remove(const std::string& key) { Record(Change{key, true, std::string()}); }
+void PendingChanges::Remove(const std::string& key) {
+    Record(Change{key, true, std::string()});
+}
 
 bool PendingChanges::ApplyTo(intersettings::IPrinterSettingsSync& list, std::string* failedKey,
                              std::string* failedValue) const {

@@ -13,7 +13,9 @@ namespace {
 constexpr char kEscape = 0x1B;
 constexpr char kCarriageReturn = 0x0D;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 } // namespace
 

@@ -33,7 +33,7 @@ PrivateSettingsBlock::Result PrivateSettingsBlock::Locate(uint8_t* privatePart, 
     size_t offset = 0;
     if (privateSize >= kSmallestWithOffset) {
         offset = static_cast<size_t>(privatePart[kOffsetField]) | static_cast<size_t>(privatePart[kOffsetField + 1])
-                                                                        << 8;
+                                                                      << 8;
     }
     if (offset >= privateSize || privateSize - offset < kHeaderSize) {
         return Result::BadLocation;

@@ -16,11 +16,13 @@
 
 namespace KyvSettingInternal {
 
-std::unique_ptr<ISettingReader> FactorySettingReader::Build(
-    const char16_t* printerName, const char16_t* model, Context& context, const std::string& description,
-    IKyvMclInterface* device, intersettings::IPrinterSettingsSync* printerBuffer,
-    intersettings::IPrinterSettingsSync* documentBuffer, intersettings::IPrinterSettingsSync* ql1Buffer,
-    const std::u16string& folder, bool* readerWanted) {
+std::unique_ptr<ISettingReader> FactorySettingReader::Build(const char16_t* printerName, const char16_t* model,
+                                                            Context& context, const std::string& description,
+                                                            IKyvMclInterface* device,
+                                                            intersettings::IPrinterSettingsSync* printerBuffer,
+                                                            intersettings::IPrinterSettingsSync* documentBuffer,
+                                                            intersettings::IPrinterSettingsSync* ql1Buffer,
+                                                            const std::u16string& folder, bool* readerWanted) {
     try {
         size_t start = 0;
         for (size_t separator = description.find(';'); separator != std::string::npos;
@@ -70,7 +72,8 @@ bool FactorySettingReader::BuildSingleReader(const char16_t* model, intersetting
                                              const std::u16string& folder, bool* readerWanted) {
     size_t comma = item.rfind(',');
     if (comma == std::string::npos) {
-        KYVSETTING_LOG(KYVBASE_LOG_ERROR, nullptr, "FactorySettingReader::BuildSingleReader failed : invalid parameter");
+        KYVSETTING_LOG(KYVBASE_LOG_ERROR, nullptr,
+                       "FactorySettingReader::BuildSingleReader failed : invalid parameter");
         return false;
     }
     const std::string flags = item.substr(comma + 1);

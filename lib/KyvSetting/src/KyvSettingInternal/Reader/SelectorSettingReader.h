@@ -27,6 +27,8 @@ public:
     // The reader registered under name becomes the selected one; an unknown name is logged and changes nothing.
     bool SelectReader(std::string name) override;
 
+    // The selected reader, null when none.
+    ISettingReader* GetSelected() const { return selected_; }
     // The name of the selected reader, empty when none.
     const std::string& GetSelectedName() const { return selectedName_; }
 

@@ -34,6 +34,9 @@ public:
     // current := value, bound, without validation (the caller has validated).
     void ForceValue(const std::string& value);
 
+    // current := value, the bound flag left as it is (a profile's value taken into the collection).
+    void ReplaceValue(const std::string& value) { value_ = value; }
+
     // With a default: Bind(default value) (a default its type rejects leaves the setting unbound). Without
     // one: unbound, the current value left as it is.
     void ResetToDefault();

@@ -33,8 +33,8 @@ std::unique_ptr<ISettingWriter> FactorySettingWriter::Build(const char16_t* prin
             context.severalItems = true;
             start = separator + 1;
         }
-        if (!BuildSingleWriter(model, printerBuffer, context, description.substr(start), device, printerName,
-                               ql1Buffer, folder, writerWanted)) {
+        if (!BuildSingleWriter(model, printerBuffer, context, description.substr(start), device, printerName, ql1Buffer,
+                               folder, writerWanted)) {
             return nullptr;
         }
         if (context.compositeWanted) {
@@ -70,7 +70,8 @@ bool FactorySettingWriter::BuildSingleWriter(const char16_t* model, intersetting
                                              const std::u16string& folder, bool* writerWanted) {
     size_t comma = item.rfind(',');
     if (comma == std::string::npos) {
-        KYVSETTING_LOG(KYVBASE_LOG_ERROR, nullptr, "FactorySettingWriter::BuildSingleWriter failed : invalid parameter");
+        KYVSETTING_LOG(KYVBASE_LOG_ERROR, nullptr,
+                       "FactorySettingWriter::BuildSingleWriter failed : invalid parameter");
         return false;
     }
     const std::string flags = item.substr(comma + 1);
@@ -108,7 +109,8 @@ bool FactorySettingWriter::BuildSingleWriter(const char16_t* model, intersetting
         writer = std::make_unique<DevmodeGSettingWriter>(member, printerName);
         break;
     case ConnectorDescriptor::kDriverDocument:
-        writer = std::make_unique<DriverPSettingWriter>(member, printerName, printerBuffer, model, std::move(formattor));
+        writer =
+            std::make_unique<DriverPSettingWriter>(member, printerName, printerBuffer, model, std::move(formattor));
         break;
     case ConnectorDescriptor::kVariable:
         context.compositeWanted = true;

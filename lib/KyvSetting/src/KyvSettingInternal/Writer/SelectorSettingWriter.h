@@ -27,6 +27,8 @@ public:
     // The writer registered under name becomes the selected one; an unknown name is logged and changes nothing.
     bool SelectWriter(std::string name) override;
 
+    // The selected writer, null when none.
+    ISettingWriter* GetSelected() const { return selected_; }
     // The name of the selected writer, empty when none.
     const std::string& GetSelectedName() const { return selectedName_; }
 

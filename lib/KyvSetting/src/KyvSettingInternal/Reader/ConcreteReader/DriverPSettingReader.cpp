@@ -17,7 +17,8 @@ DriverPSettingReader::DriverPSettingReader(bool member, const char16_t* printerN
                           printerName, std::move(formattor), driverBuffer, kDriverSettingsValue),
       documentBuffer_(documentBuffer), modelName_(modelName) {
     if (driverBuffer == nullptr) {
-        KYVSETTING_LOG(KYVBASE_LOG_ERROR, this, "DriverSettingReader::DriverPSettingReader error : null IPrinterSettingsSync");
+        KYVSETTING_LOG(KYVBASE_LOG_ERROR, this,
+                       "DriverSettingReader::DriverPSettingReader error : null IPrinterSettingsSync");
     }
     if (documentBuffer == nullptr) {
         KYVSETTING_LOG(KYVBASE_LOG_ERROR, this,

@@ -11,7 +11,8 @@ DriverSettingReader::DriverSettingReader(bool member, const char16_t* printerNam
     : BufferSettingReader("DriverSettingReader", ConnectorDescriptor(ConnectorDescriptor::kDriver, ""), member,
                           printerName, std::move(formattor), buffer, kDriverSettingsValue) {
     if (buffer == nullptr) {
-        KYVSETTING_LOG(KYVBASE_LOG_ERROR, this, "DriverSettingReader::DriverSettingReader error : null IPrinterSettingsSync");
+        KYVSETTING_LOG(KYVBASE_LOG_ERROR, this,
+                       "DriverSettingReader::DriverSettingReader error : null IPrinterSettingsSync");
     }
 }
 

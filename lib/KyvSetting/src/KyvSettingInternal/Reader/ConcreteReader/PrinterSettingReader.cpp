@@ -41,22 +41,22 @@ bool PrinterSettingReader::Get(std::string key, SettingData* data) {
     std::string answer;
     if (device_->Open()) {
         const bool direct = !device_->IsQuillonConnection();
-        std::string command = PrinterCommandLink::Frame(query);
-        if (direct) {
-            command.insert(0, PrinterCommandLink::Frame(PrinterCommandLink::kExchangeErrorMode));
-        }
         std::string restore;
-        if (!direct || link.ReadErrorMode(&restore)) {
-            result = link.Send(command, &answer);
-            std::string restored;
+        std::string ignored;
+        // Over a direct link the value is set to 2 by an exchange of its own: every command gets its own reply,
+        // and the one to read is the query's.
+        if (!direct || (link.ReadErrorMode(&restore) &&
+                        link.Send(PrinterCommandLink::Frame(PrinterCommandLink::kExchangeErrorMode), &ignored))) {
+            result = link.Send(PrinterCommandLink::Frame(query), &answer);
             if (result && direct) {
-                result = link.Send(restore, &restored);
+                result = link.Send(restore, &ignored);
             }
         }
         device_->Close();
     }
     if (!result) {
-        KYVSETTING_LOG(KYVBASE_LOG_WARNING, this, "PrinterSettingReader::Get failed : DeviceManager_SendCommand failed");
+        KYVSETTING_LOG(KYVBASE_LOG_WARNING, this,
+                       "PrinterSettingReader::Get failed : DeviceManager_SendCommand failed");
         return false;
     }
     data->Bind(formattor_->Format(key, &answer));

@@ -1,8 +1,8 @@
 #pragma once
 // The "PRN" reader: settings that live in the printer itself. Get sends the setting key translated by the
 // "Prn" reading lists as a command and binds the printer's answer, formatted for the key by the same lists.
-// Over a direct link the exchange is wrapped as the writer's is ("Rem;1", "Pem;2", "Pem;<value>;V"). No
-// buffer: Pull does nothing.
+// Over a direct link the exchange is wrapped as the writer's is ("Rem;1", "Pem;2", "Pem;<value>;V"), with
+// "Pem;2" sent on its own so that the answer read is the query's. No buffer: Pull does nothing.
 #include "Reader/ConcreteSettingReader.h"
 #include "ValueFormattor/IValueFormattor.h"
 

@@ -1,5 +1,7 @@
 #include "DevmodeGSettingWriter.h"
 
+#include "platform/PrinterApi.h"
+
 namespace KyvSettingInternal {
 
 DevmodeGSettingWriter::DevmodeGSettingWriter(bool member, const char16_t* printerName)

@@ -14,8 +14,8 @@ DevmodeSettingWriter::DevmodeSettingWriter(bool member, const char16_t* printerN
 
 DevmodeSettingWriter::DevmodeSettingWriter(const char* className, int kind, uint32_t level, uint32_t access,
                                            bool member, const char16_t* printerName)
-    : ConcreteSettingWriter(className, ConnectorDescriptor(kind, ""), member), printerName_(printerName),
-      level_(level), access_(access) {}
+    : ConcreteSettingWriter(className, ConnectorDescriptor(kind, ""), member), printerName_(printerName), level_(level),
+      access_(access) {}
 
 bool DevmodeSettingWriter::Set(std::string key, SettingData* data) {
     Check check = CheckSet(key, data);

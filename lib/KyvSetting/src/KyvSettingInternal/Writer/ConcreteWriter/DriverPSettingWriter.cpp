@@ -20,7 +20,8 @@ DriverPSettingWriter::DriverPSettingWriter(bool member, const char16_t* printerN
                           printerName, std::move(formattor), buffer, kDriverSettingsValue, 0),
       modelName_(modelName) {
     if (buffer == nullptr) {
-        KYVSETTING_LOG(KYVBASE_LOG_ERROR, this, "DriverPSettingWriter::DriverSettingWriter error : null IPrinterSettingsSync");
+        KYVSETTING_LOG(KYVBASE_LOG_ERROR, this,
+                       "DriverPSettingWriter::DriverSettingWriter error : null IPrinterSettingsSync");
         KYVSETTING_LOG(KYVBASE_LOG_ERROR, this,
                        "DriverPSettingWriter::DriverSettingWriter error : null IPrinterDocSettingsSync");
     }
@@ -74,7 +75,8 @@ bool DriverPSettingWriter::StoreInDevmode() {
         return false;
     }
     uint32_t length = block.RecordedLength();
-    if (length > 0 && (block.Content()[length - 1] != 0 || !stored->ReadFromBuffer(block.Content(), static_cast<int>(length)))) {
+    if (length > 0 &&
+        (block.Content()[length - 1] != 0 || !stored->ReadFromBuffer(block.Content(), static_cast<int>(length)))) {
         KYVSETTING_LOG(KYVBASE_LOG_ERROR, this,
                        "DriverPSettingWriter::Push failed : stored settings cannot be read - nothing written");
         return false;

@@ -11,7 +11,8 @@ DriverSettingWriter::DriverSettingWriter(bool member, const char16_t* printerNam
     : BufferSettingWriter("DriverSettingWriter", ConnectorDescriptor(ConnectorDescriptor::kDriver, ""), member,
                           printerName, std::move(formattor), buffer, kDriverSettingsValue, 0) {
     if (buffer == nullptr) {
-        KYVSETTING_LOG(KYVBASE_LOG_ERROR, this, "DriverSettingWriter::DriverSettingWriter error : null IPrinterSettingsSync");
+        KYVSETTING_LOG(KYVBASE_LOG_ERROR, this,
+                       "DriverSettingWriter::DriverSettingWriter error : null IPrinterSettingsSync");
     }
 }
 

@@ -45,8 +45,8 @@ bool PrinterSettingWriter::Push(SettingData* data) {
 bool PrinterSettingWriter::Exchange() {
     PrinterCommandLink link(device_);
     if (!link.Prepare()) {
-        KYVSETTING_LOG(KYVBASE_LOG_ERROR, this, "PrinterSettingWriter::Push failed : memory allocation failed (size:%lu)",
-                       link.AnswerSize());
+        KYVSETTING_LOG(KYVBASE_LOG_ERROR, this,
+                       "PrinterSettingWriter::Push failed : memory allocation failed (size:%lu)", link.AnswerSize());
         return false;
     }
     if (device_ == nullptr) {

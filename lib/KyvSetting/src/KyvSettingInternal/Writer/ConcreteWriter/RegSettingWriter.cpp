@@ -40,9 +40,9 @@ bool RegSettingWriter::Set(std::string key, SettingData* data) {
         KYVSETTING_LOG(KYVBASE_LOG_ERROR, this, "RegSettingWriter::Set failed : key not found");
         return false;
     }
-    uint32_t result = platform::SetPrinterDataA(printer.Get(), name.c_str(), platform::REG_BINARY,
-                                                reinterpret_cast<const uint8_t*>(bytes.data()),
-                                                static_cast<uint32_t>(bytes.size()));
+    uint32_t result =
+        platform::SetPrinterDataA(printer.Get(), name.c_str(), platform::REG_BINARY,
+                                  reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
     if (result != 0) {
         KYVSETTING_LOG(KYVBASE_LOG_ERROR, this, "RegSettingWriter::Set failed : SetPrinterDataA failed (ret:%lx)",
                        static_cast<unsigned long>(result));

@@ -1,0 +1,26 @@
+#pragma once
+// What a page job's device mode says to the encoder. From the public part (each field only when dmFields
+// flags it): the copy count, and the options "Duplex" ("NONE" for simplex, else "HORIZONTAL"), "Resolution"
+// (DPI300, DPI600300, DPI1200300, DPI300260 by dmPrintQuality x dmYResolution) and "PaperSize" (the card
+// formats by dmPaperWidth x dmPaperLength, tenths of a millimetre). From the private part: the driver's
+// settings block (tag 0x4B593031, version 1) with its name/value pairs.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace driverbench {
+
+struct DevModeOptions {
+    bool valid = false;
+    bool hasCopies = false;
+    int copies = 1;
+    // Driver settings first, then the public fields (a later pair of the same name wins).
+    std::vector<std::pair<std::string, std::string>> options;
+
+    // Reads the stored form of a device mode (220 public bytes little-endian, then the private bytes).
+    static DevModeOptions parse(const std::vector<uint8_t>& bytes);
+    static bool load(const std::string& path, DevModeOptions* result);
+};
+
+} // namespace driverbench

@@ -1,0 +1,315 @@
+#include "DriverBenchApp.h"
+
+#include "BmpReader.h"
+#include "DevModeOptions.h"
+#include "OptionFile.h"
+#include "adapter/COemPDEV.h"
+#include "adapter/UniDriverAdapter.h"
+#include "infra/Trace.h"
+#include "options/ExternalInterSettings.h"
+#include "parser/JobStreamDecoder.h"
+#include "parser/PageDump.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace driverbench {
+namespace {
+constexpr const char* kUsageTitle = "Kyvern PRN tool\r\n";
+constexpr const char* kUsageLine = "\r\nUSAGE:[-v] [-e -o optionFile -f destFilename|-d -f patternName] files...\r\n";
+constexpr const char* kNotEnough = "not enough parameters";
+constexpr const char* kLoadInput = "load input file failed";
+constexpr const char* kProcessingFailed = "graphical processing failed";
+constexpr const char* kEndDocFailed = "EndDoc failed";
+constexpr const char* kStartDocFailed = "StartDoc failed";
+constexpr const char* kOptionsFailed = "load options file failed ... default options selected";
+constexpr const char* kJobDevMode = "devmode.bin";
+constexpr const char* kJobPagePrefix = "page-";
+
+// Appends to the destination, opened for each call and closed after it.
+kyvgdi::WriteFunction fileWriter(const std::string& path) {
+    return [path](void*, const void* data, size_t size) -> size_t {
+        if (path.empty()) {
+            return 0;
+        }
+        FILE* file = std::fopen(path.c_str(), "abe");
+        if (file == nullptr) {
+            return 0;
+        }
+        const size_t written = std::fwrite(data, 1, size, file);
+        const bool closed = std::fclose(file) == 0;
+        return closed ? written : 0;
+    };
+}
+
+kyvgdi::WriteFunction descriptorWriter(int fd) {
+    return [fd](void*, const void* data, size_t size) -> size_t {
+        const auto* at = static_cast<const uint8_t*>(data);
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::write(fd, at + done, size - done);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
+            done += static_cast<size_t>(n);
+        }
+        return done;
+    };
+}
+
+bool isFolder(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool isFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The page files of a page-job folder in name order ("page-0001.bmp", ...); every one is loaded as a bitmap,
+// so a page of another format fails the job instead of vanishing from it.
+std::vector<std::string> jobPages(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            const size_t prefix = std::char_traits<char>::length(kJobPagePrefix);
+            if (name.size() > prefix && name.compare(0, prefix, kJobPagePrefix) == 0) {
+                names.push_back(name);
+            }
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    for (auto& name : names) {
+        name = folder + "/" + name;
+    }
+    return names;
+}
+
+std::string withoutExtension(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+        return path.substr(0, dot);
+    }
+    return path;
+}
+} // namespace
+
+DriverBenchApp::DriverBenchApp(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+
+int DriverBenchApp::usage(std::ostream& stream, const std::string& error, int code) {
+    stream << kUsageTitle << kUsageLine << "\r\nERROR: " << error << "\r\n";
+    stream.flush();
+    return code;
+}
+
+int DriverBenchApp::run(const std::vector<std::string>& args) {
+    kyvgdi::trace("[DRIVER BENCH] ============= Simulation start =============\r\n");
+    int code = kProcessing;
+    try {
+        code = runCommandLine(args);
+    } catch (...) {
+        // Nothing of the engine is expected to escape; a run that meets one still ends with a code.
+        code = usage(out_, kProcessingFailed, kProcessing);
+    }
+    kyvgdi::trace("[DRIVER BENCH] ============= Simulation end (code:%d) =============\r\n", code);
+    return code;
+}
+
+int DriverBenchApp::runCommandLine(const std::vector<std::string>& args) {
+    size_t at = 1;
+    if (args.size() > 1 && args[1] == "-v") {
+        kyvgdi::Trace::enableTrace();
+        at = 2;
+    }
+    if (args.size() > at && args[at] == "-filter") {
+        return runFilter(args, at + 1);
+    }
+    if (args.size() < 5) {
+        return usage(out_, kNotEnough, kArguments);
+    }
+    if (args[at] == "-e") {
+        return runEncode(args, at + 1);
+    }
+    if (args[at] == "-d") {
+        return runDecode(args, at + 1);
+    }
+    return usage(out_, kNotEnough, kArguments);
+}
+
+int DriverBenchApp::runEncode(const std::vector<std::string>& args, size_t at) {
+    if (args.size() < 7) {
+        return usage(out_, kNotEnough, kArguments);
+    }
+    std::vector<char> options;
+    bool haveOptions = false;
+    if (at + 1 < args.size() && args[at] == "-o") {
+        haveOptions = OptionFile::load(args[at + 1], &options);
+        if (!haveOptions) {
+            usage(out_, kOptionsFailed, kOk);
+        }
+        at += 2;
+    }
+    std::string destination;
+    if (at + 1 < args.size() && args[at] == "-f") {
+        destination = args[at + 1];
+        if (FILE* file = std::fopen(destination.c_str(), "wbe")) {
+            std::fclose(file);
+        }
+        at += 2;
+    }
+    const std::vector<std::string> pages(args.begin() + static_cast<long>(at), args.end());
+    return encode(haveOptions ? &options : nullptr, {}, pages, fileWriter(destination), false, 0, out_);
+}
+
+int DriverBenchApp::runDecode(const std::vector<std::string>& args, size_t at) {
+    if (at >= args.size()) {
+        return usage(out_, kNotEnough, kArguments);
+    }
+    std::string pattern;
+    std::string stream;
+    if (args[at] == "-f") {
+        if (at + 2 >= args.size()) {
+            return usage(out_, kNotEnough, kArguments);
+        }
+        pattern = args[at + 1];
+        stream = args[at + 2];
+    } else {
+        stream = args[at];
+        pattern = withoutExtension(stream);
+    }
+    FILE* file = std::fopen(stream.c_str(), "rbe");
+    if (file == nullptr) {
+        return usage(out_, kLoadInput, kInput);
+    }
+    kyvgdi::JobStreamDecoder decoder(pattern);
+    const bool ok = decoder.run(file);
+    std::fclose(file);
+    return ok ? kOk : usage(out_, kLoadInput, kInput);
+}
+
+int DriverBenchApp::runFilter(const std::vector<std::string>& args, size_t at) {
+    std::vector<char> options;
+    bool haveOptions = false;
+    std::string devModePath;
+    std::string destination = "-";
+    std::vector<std::string> sources;
+    for (; at < args.size(); ++at) {
+        const std::string& a = args[at];
+        if ((a == "-o" || a == "-m" || a == "-f") && at + 1 < args.size()) {
+            const std::string& value = args[++at];
+            if (a == "-o") {
+                haveOptions = OptionFile::load(value, &options);
+                if (!haveOptions) {
+                    usage(err_, kOptionsFailed, kOk);
+                }
+            } else if (a == "-m") {
+                devModePath = value;
+            } else {
+                destination = value;
+            }
+        } else {
+            sources.push_back(a);
+        }
+    }
+    if (sources.empty()) {
+        return usage(err_, kNotEnough, kArguments);
+    }
+    std::vector<std::string> pages;
+    for (const auto& source : sources) {
+        if (isFolder(source)) {
+            const std::vector<std::string> folderPages = jobPages(source);
+            if (folderPages.empty()) {
+                return usage(err_, kLoadInput, kInput);
+            }
+            pages.insert(pages.end(), folderPages.begin(), folderPages.end());
+            if (devModePath.empty() && std::getenv(kDevModeVariable) == nullptr && isFile(source + "/" + kJobDevMode)) {
+                devModePath = source + "/" + kJobDevMode;
+            }
+        } else {
+            pages.push_back(source);
+        }
+    }
+    if (devModePath.empty() && std::getenv(kDevModeVariable) != nullptr) {
+        devModePath = std::getenv(kDevModeVariable);
+    }
+    DevModeOptions devMode;
+    if (!devModePath.empty() && !DevModeOptions::load(devModePath, &devMode)) {
+        return usage(err_, kLoadInput, kInput);
+    }
+    kyvgdi::WriteFunction write;
+    if (destination == "-") {
+        write = descriptorWriter(STDOUT_FILENO);
+    } else {
+        if (FILE* file = std::fopen(destination.c_str(), "wbe")) {
+            std::fclose(file);
+        }
+        write = fileWriter(destination);
+    }
+    return encode(haveOptions ? &options : nullptr, devMode.options, pages, write, devMode.hasCopies, devMode.copies,
+                  err_);
+}
+
+int DriverBenchApp::encode(const std::vector<char>* options,
+                           const std::vector<std::pair<std::string, std::string>>& overrides,
+                           const std::vector<std::string>& pages, const kyvgdi::WriteFunction& write, bool hasDevMode,
+                           int copies, std::ostream& messages) {
+    std::unique_ptr<kyvgdi::ExternalInterSettings> settings;
+    if (options != nullptr) {
+        settings = std::make_unique<kyvgdi::ExternalInterSettings>(options->size(), options->data());
+    } else if (!overrides.empty()) {
+        settings = std::make_unique<kyvgdi::ExternalInterSettings>(0, nullptr);
+    }
+    if (settings && !overrides.empty()) {
+        settings->update(overrides);
+    }
+    kyvgdi::COemPDEV device;
+    device.setSettingsReader(settings.get());
+    kyvgdi::UniDriverAdapter* adapter = device.adapter();
+    adapter->setWriteFunction(write);
+    kyvgdi::DeviceRecord record;
+    record.device = &device;
+    record.hasDevMode = hasDevMode;
+    record.devModeCopies = static_cast<int16_t>(copies);
+    if (!adapter->startDoc(&record)) {
+        return usage(messages, kStartDocFailed, kStartDoc);
+    }
+    if (hasDevMode && copies > 1) {
+        adapter->setCopyCount(copies);
+    }
+    for (size_t i = 0; i < pages.size(); ++i) {
+        BmpReader page;
+        if (!page.load(pages[i])) {
+            return usage(messages, kLoadInput, kInput);
+        }
+        kyvgdi::PageRecord& current = device.page();
+        current.bits = page.bits();
+        current.header = page.header();
+        current.palette = page.palette();
+        kyvgdi::saveBMP(current);
+        const bool ok = adapter->newFace(
+            &record, page.bits(), page.imageSize(), static_cast<uint32_t>(page.header().width),
+            static_cast<uint32_t>(page.header().height), page.header().bitCount, i + 1 == pages.size());
+        current.bits = nullptr;
+        if (!ok) {
+            return usage(messages, kProcessingFailed, kProcessing);
+        }
+    }
+    if (!adapter->endDoc(&record)) {
+        return usage(messages, kEndDocFailed, kEndDoc);
+    }
+    return kOk;
+}
+
+} // namespace driverbench

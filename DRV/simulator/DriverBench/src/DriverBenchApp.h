@@ -1,0 +1,47 @@
+#pragma once
+// The DriverBench command line.
+//   DriverBench [-v] -e [-o optionFile] [-f destFilename] files...   encode pages into a job stream
+//   DriverBench [-v] -d [-f patternName] file                        decode a job stream into bitmaps
+//   DriverBench [-v] -filter [-o optionFile] [-m devmodeFile] [-f destFilename|-] sources...
+//       the spooler's filter: sources are page bitmaps or page-job folders (their "page-*" files in name
+//       order, each a bitmap, and their "devmode.bin"). The device mode (-m, else $KYVERN_DEVMODE, else the
+//       folder's) adds its copy count, duplex, resolution, card size and driver settings to the options. The
+//       stream goes to standard output unless -f names a file; messages go to standard error.
+// Exit codes: 0 success, 1 arguments, 2 an input cannot be read or is refused, 3 processing a page or
+// sending a card failed, 4 the end of the document could not be written, 5 the document could not start.
+#include "infra/WriteFunction.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace driverbench {
+
+constexpr const char* kDevModeVariable = "KYVERN_DEVMODE";
+
+class DriverBenchApp {
+public:
+    enum Code { kOk = 0, kArguments = 1, kInput = 2, kProcessing = 3, kEndDoc = 4, kStartDoc = 5 };
+
+    // Usage and error texts go to out (filter mode: to err, standard output carrying the stream).
+    DriverBenchApp(std::ostream& out, std::ostream& err);
+
+    // args[0] is the program. Never throws.
+    int run(const std::vector<std::string>& args);
+
+private:
+    int runCommandLine(const std::vector<std::string>& args);
+    int runEncode(const std::vector<std::string>& args, size_t at);
+    int runDecode(const std::vector<std::string>& args, size_t at);
+    int runFilter(const std::vector<std::string>& args, size_t at);
+    // Encodes the pages as one document through write; copies < 1 leaves the copy count at 1.
+    int encode(const std::vector<char>* options, const std::vector<std::pair<std::string, std::string>>& overrides,
+               const std::vector<std::string>& pages, const kyvgdi::WriteFunction& write, bool hasDevMode, int copies,
+               std::ostream& messages);
+    int usage(std::ostream& stream, const std::string& error, int code);
+
+    std::ostream& out_;
+    std::ostream& err_;
+};
+
+} // namespace driverbench

@@ -1,0 +1,182 @@
+// The engine's infrastructure: allocator, card buffer, media geometry, rectangle lists, aggregators and the
+// trace switch.
+#include "aggregator/ExternalBufferAggregator.h"
+#include "infra/Allocator.h"
+#include "infra/BufferedOutputWriter.h"
+#include "infra/MediaDefinition.h"
+#include "infra/StdLGRect.h"
+#include "infra/StdLGRectManager.h"
+#include "infra/Trace.h"
+#include "platform/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace kyvgdi;
+
+TEST(DriverBenchAllocator, BlocksAreZeroFilledAndCounted) {
+    const long before = Allocator::liveBlocks();
+    auto* block = static_cast<uint8_t*>(Allocator::alloc(4096));
+    ASSERT_NE(block, nullptr);
+    for (int i = 0; i < 4096; ++i) {
+        ASSERT_EQ(block[i], 0);
+    }
+    EXPECT_EQ(Allocator::liveBlocks(), before + 1);
+    Allocator::desalloc(block);
+    Allocator::desalloc(nullptr);
+    EXPECT_EQ(Allocator::liveBlocks(), before);
+}
+
+TEST(DriverBenchBufferedOutputWriter, WritesUpToCapacityAndFlushesTheSameBytesAgain) {
+    std::string sent;
+    BufferedOutputWriter writer(8);
+    EXPECT_EQ(writer.write(nullptr, "abc", 3), 0u) << "no write function yet";
+    writer.setWriteFunction([&](void*, const void* data, size_t size) {
+        sent.append(static_cast<const char*>(data), size);
+        return size;
+    });
+    EXPECT_FALSE(writer.flush(nullptr)) << "nothing written";
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(writer.write(nullptr, "abcde", 5), 5u);
+    EXPECT_EQ(writer.write(nullptr, "fghi", 4), 0u) << "one byte more than the capacity";
+    EXPECT_EQ(writer.write(nullptr, "fgh", 3), 3u) << "exactly the remaining capacity";
+    EXPECT_TRUE(writer.flush(nullptr));
+    EXPECT_TRUE(writer.flush(nullptr));
+    EXPECT_EQ(sent, "abcdefghabcdefgh");
+}
+
+TEST(DriverBenchBufferedOutputWriter, FlushFailsWhenTheFunctionTakesLess) {
+    BufferedOutputWriter writer(4);
+    writer.setWriteFunction([](void*, const void*, size_t size) { return size - 1; });
+    writer.write(nullptr, "ab", 2);
+    EXPECT_FALSE(writer.flush(nullptr));
+}
+
+TEST(DriverBenchMediaDefinition, SizesFromResolutionAndCard) {
+    struct Case {
+        uint32_t dpiX, dpiY, w, h, width, height;
+    } cases[] = {{300, 300, 1016, 648, 1016, 648}, {600, 300, 1016, 648, 2032, 648}, {1200, 300, 1016, 648, 4064, 648},
+                 {300, 260, 1016, 648, 1016, 562}, {260, 300, 1016, 648, 881, 648},  {300, 300, 2488, 648, 2488, 648}};
+    for (const auto& c : cases) {
+        MediaDefinition media;
+        ASSERT_TRUE(media.setResolution(c.dpiX, c.dpiY, c.w, c.h));
+        EXPECT_EQ(media.width, c.width) << c.dpiX << "x" << c.dpiY;
+        EXPECT_EQ(media.height, c.height) << c.dpiX << "x" << c.dpiY;
+        EXPECT_EQ(media.pixelCount, uint64_t(c.width) * c.height);
+        EXPECT_EQ(media.rgbSize, 3 * media.pixelCount);
+        EXPECT_EQ(media.monoSize, media.pixelCount >> 3);
+    }
+}
+
+TEST(DriverBenchMediaDefinition, RefusesEmptyAndOversizedFaces) {
+    MediaDefinition media;
+    EXPECT_FALSE(media.setResolution(0, 300, 1016, 648));
+    EXPECT_FALSE(media.isValid());
+    EXPECT_EQ(media.rgbSize, 0u);
+    // 32767 x 32767 dots at 1200 dpi is far beyond any card and beyond 32 bits of bytes.
+    EXPECT_FALSE(media.setResolution(1200, 1200, 32767, 32767));
+    EXPECT_EQ(media.pixelCount, 0u);
+    EXPECT_TRUE(media.setResolution(300, 300, 1016, 648));
+}
+
+TEST(DriverBenchStdLGRect, BandRectanglesMergeIntoTheRectangleAbove) {
+    StdLGRect list;
+    list.Add(std::make_unique<GRect>(10, 0, 50, 20, 0, 4));
+    list.Add(std::make_unique<GRect>(10, 20, 50, 40, 0, 5));  // continues band 4
+    list.Add(std::make_unique<GRect>(10, 40, 50, 60, 0, -1)); // not a band: never merges
+    list.Add(std::make_unique<GRect>(10, 61, 50, 80, 0, 6));  // top below band 5's bottom
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list.at(0)->bottom, 40u);
+    EXPECT_EQ(list.at(0)->bandId, 5);
+    EXPECT_EQ(list.at(2)->bandId, 6);
+    auto copy = list.clone();
+    ASSERT_EQ(copy->size(), 3u);
+    EXPECT_EQ(copy->at(0)->bottom, 40u);
+    EXPECT_EQ(GRect(-5, -1, 3, 4).left, 0u);
+}
+
+TEST(DriverBenchStdLGRectManager, FacesAndCopies) {
+    StdLGRectManager source;
+    EXPECT_FALSE(source.Add(std::make_unique<GRect>(0, 0, 1, 1), StdLGRectManager::kFront)) << "no list yet";
+    source.create(nullptr);
+    EXPECT_TRUE(source.Add(std::make_unique<GRect>(1, 2, 3, 4, 7), StdLGRectManager::kFront));
+    StdLGRectManager copy;
+    copy.create(&source);
+    ASSERT_EQ(copy.get(StdLGRectManager::kFront)->size(), 1u);
+    EXPECT_EQ(copy.get(StdLGRectManager::kFront)->at(0)->tag, 7);
+    EXPECT_EQ(copy.get(StdLGRectManager::kBack)->size(), 0u);
+}
+
+TEST(DriverBenchBufferAggregator, OrderByKeyNewestFirstWrapAndOnce) {
+    InternalBufferAggregator list;
+    EXPECT_EQ(list.flatten(), nullptr) << "empty";
+    list.insert(10, "A", 1, true, false);
+    list.insert(30, "B", 1, true, false);
+    list.insert(20, "C", 1, false, false);
+    list.insert(20, "D", 1, true, false);
+    list.insert(5, "xyz", 3, false, true);
+    EXPECT_EQ(list.total(), 4u + 5u);
+    uint8_t* flat = list.flatten();
+    ASSERT_NE(flat, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(flat), list.total()), "BDCA\033xyz\r");
+    Allocator::desalloc(flat);
+    list.removeOnce();
+    flat = list.flatten();
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(flat), list.total()), "BDA");
+    Allocator::desalloc(flat);
+
+    ExternalBufferAggregator all;
+    EXPECT_FALSE(all.insert(1, 8, "x", 1, true, false));
+    EXPECT_TRUE(all.insert(1, kDocTail, "x", 1, true, false));
+    all.release(kDocTail);
+    EXPECT_EQ(all.get(kDocTail), nullptr);
+    all.reset();
+    EXPECT_NE(all.get(kDocTail), nullptr);
+}
+
+class DriverBenchTraceSwitch : public ::testing::Test {
+protected:
+    void TearDown() override {
+        platform::registry::DeleteValue(platform::registry::Root::LocalMachine, kKey, "KASDRVK");
+        Trace::setSink(nullptr);
+        Trace::resetForTesting();
+    }
+    // Sets the switch (or removes it for a negative value) and reports lines and dumps.
+    bool set(int64_t value) {
+        Trace::resetForTesting();
+        if (value < 0) {
+            platform::registry::DeleteValue(platform::registry::Root::LocalMachine, kKey, "KASDRVK");
+            return true;
+        }
+        return platform::registry::SetDword(platform::registry::Root::LocalMachine, kKey, "KASDRVK", uint32_t(value)) ==
+               0;
+    }
+    static constexpr const char* kKey = "Software\\Kyvern Duvo Printer";
+};
+
+TEST_F(DriverBenchTraceSwitch, RegistryValueSwitchesLinesAndDumps) {
+    std::vector<std::string> lines;
+    Trace::setSink([&](const std::string& line) { lines.push_back(line); });
+    struct Case {
+        int64_t value;
+        bool lines, dumps;
+    } cases[] = {{-1, false, false}, {0, false, false}, {150, true, false}, {200, true, true}};
+    for (const auto& c : cases) {
+        if (!set(c.value)) {
+            GTEST_SKIP() << "the registry is not writable here";
+        }
+        lines.clear();
+        trace("[KYVERN UNIDRIVER][Test] value %d\r\n", 42);
+        EXPECT_EQ(!lines.empty(), c.lines) << c.value;
+        EXPECT_EQ(Trace::dumpPages(), c.dumps) << c.value;
+        if (c.lines) {
+            EXPECT_EQ(lines.back(), "[KYVERN UNIDRIVER][Test] value 42");
+        }
+    }
+    // "-v": lines on, the registry never read, no dumps.
+    set(200);
+    Trace::enableTrace();
+    EXPECT_TRUE(Trace::isEnabled());
+    EXPECT_FALSE(Trace::dumpPages());
+}
