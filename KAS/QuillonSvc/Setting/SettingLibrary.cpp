@@ -1,11 +1,11 @@
 #include "Setting/SettingLibrary.h"
 
-#include "Setting/UnavailableSettingLibrary.h"
+#include "Setting/KyvSettingLibrary.h"
 
 namespace quillon {
 
 ISettingLibrary& DefaultSettingLibrary() {
-    static UnavailableSettingLibrary library;
+    static KyvSettingLibrary library;
     return library;
 }
 

@@ -4,8 +4,7 @@
 
 namespace quillon {
 
-// The process's settings library. Lives for the whole process. Until the KyvSetting C interface is linked
-// into the service this is UnavailableSettingLibrary, which makes no handle.
+// The process's settings library (the KyvSetting C interface). Lives for the whole process.
 ISettingLibrary& DefaultSettingLibrary();
 
 } // namespace quillon

@@ -1,0 +1,33 @@
+#include "Setting/KyvSettingLibrary.h"
+
+#include "KyvSetting.h"
+
+namespace quillon {
+
+void* KyvSettingLibrary::Create(const std::string& connectorsDescription, const std::u16string& printerName,
+                                const std::u16string& modelName, const std::u16string& modelPath) {
+    return KyvSetting_Create(connectorsDescription.c_str(), printerName.c_str(), modelName.c_str(),
+                             modelPath.c_str(), nullptr);
+}
+
+void KyvSettingLibrary::Delete(void* handle) {
+    KyvSetting_Delete(static_cast<KyvSettingHandle>(handle));
+}
+
+void KyvSettingLibrary::SelectWriter(void* handle, const std::string& connector) {
+    KyvSetting_SelectWriter(static_cast<KyvSettingHandle>(handle), connector.c_str());
+}
+
+void KyvSettingLibrary::SelectReader(void* handle, const std::string& connector) {
+    KyvSetting_SelectReader(static_cast<KyvSettingHandle>(handle), connector.c_str());
+}
+
+bool KyvSettingLibrary::Pull(void* handle) {
+    return KyvSetting_Pull(static_cast<KyvSettingHandle>(handle)) != 0;
+}
+
+bool KyvSettingLibrary::PushValue(void* handle, const std::string& key) {
+    return KyvSetting_PushValue(static_cast<KyvSettingHandle>(handle), key.c_str()) != 0;
+}
+
+} // namespace quillon

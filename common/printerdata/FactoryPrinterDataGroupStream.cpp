@@ -1,0 +1,44 @@
+#include "FactoryPrinterDataGroupStream.h"
+
+#include "FactoryPrinterDataGroupMapping.h"
+#include "PrinterDataConstants.h"
+#include "PrinterDataGroupStream.h"
+
+#include <new>
+
+namespace printerdata {
+
+const char16_t* FactoryPrinterDataGroupStream::ValueName(int groupBit) {
+    switch (groupBit) {
+    case kGroupCleaning:
+        return kCleaningValueName;
+    case kGroupOption:
+        return kOptionValueName;
+    case kGroupIdentity:
+        return kIdentityValueName;
+    case kGroupRibbon:
+        return kRibbonValueName;
+    case kGroupStandby:
+        return kStandbyValueName;
+    default:
+        return nullptr;
+    }
+}
+
+IPrinterDataGroupStream* FactoryPrinterDataGroupStream::Build(const char16_t* printerName, int groupBit) {
+    const char16_t* valueName = ValueName(groupBit);
+    if (valueName == nullptr) {
+        return nullptr;
+    }
+    IPrinterDataGroupMapping* mapping = FactoryPrinterDataGroupMapping::Build(groupBit);
+    if (mapping == nullptr) {
+        return nullptr;
+    }
+    IPrinterDataGroupStream* stream = new (std::nothrow) PrinterDataGroupStream(printerName, valueName, mapping);
+    if (stream == nullptr) {
+        delete mapping;
+    }
+    return stream;
+}
+
+} // namespace printerdata

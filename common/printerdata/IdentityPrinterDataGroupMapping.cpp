@@ -1,0 +1,16 @@
+#include "IdentityPrinterDataGroupMapping.h"
+
+#include "PrinterDataConstants.h"
+#include "PrinterDataKeys.h"
+
+namespace printerdata {
+
+void IdentityPrinterDataGroupMapping::Initialize() {
+    int count = 0;
+    const PrinterDataKey* keys = GroupKeys(kGroupIdentity, &count);
+    for (int index = 0; index < count; ++index) {
+        AddKey(index + 1, keys[index].key);
+    }
+}
+
+} // namespace printerdata
