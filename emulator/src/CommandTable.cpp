@@ -182,6 +182,13 @@ const std::vector<CommandSpec>& CommandTable::Commands() {
         {"Psync", Synchronise},
         {"Rem", ReadErrorManagement},
         {"Pem", SetErrorManagement},
+        // Ribbon type set by the host in automatic ribbon mode: "Pr;<type>;t" with a decimal type.
+        {"Pr",
+         [](PrinterModel&, const CommandRequest& request) {
+             const bool valid = request.fields.size() == 3 && request.fields[2] == "t" && !request.fields[1].empty() &&
+                                request.fields[1].find_first_not_of("0123456789") == std::string::npos;
+             return Reply(valid ? kReplyOk : kReplyBadParameters);
+         }},
     };
     return kCommands;
 }

@@ -39,6 +39,10 @@ TEST_F(EmulatorInformationReads, DefaultProfileAnswersEveryInformationRead) {
         SCOPED_TRACE(c.command);
         EXPECT_EQ(ReplyText(Exchange(c.command)), c.reply);
     }
+    // The ribbon type set takes a decimal type and the letter t.
+    EXPECT_EQ(ReplyText(Exchange("Pr;4;t")), "OK");
+    EXPECT_EQ(ReplyText(Exchange("Pr;x;t")), "ERROR PARAMETRES");
+    EXPECT_EQ(ReplyText(Exchange("Pr;4")), "ERROR PARAMETRES");
     // The claim release keeps its own handler: it changes the claim flag and answers "OK".
     EXPECT_EQ(ReplyText(Exchange("Pcla;0")), "OK");
 }

@@ -1,6 +1,6 @@
 #include "GloNot/FactoryGloNotSupervisor.h"
 
-#include "GloNot/IdleGloNotSupervisor.h"
+#include "GloNot/GloNotSupervisor.h"
 #include "Logger/GlobalLogger.h"
 #include "Logger/LogLevel.h"
 
@@ -14,7 +14,7 @@ std::unique_ptr<IGloNotSupervisor> FactoryGloNotSupervisor::Build(IAppParamManag
         logger->Log(u"[%s] [FactoryGloNotSupervisor] [Building] {%s}", kLevelInfo, u"quillon::FactoryGloNotSupervisor::Build");
     }
     try {
-        return std::make_unique<IdleGloNotSupervisor>(logger, params);
+        return std::make_unique<GloNotSupervisor>(logger, params);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

@@ -1,6 +1,6 @@
 #include "PrinterConnection/FactoryPrinterConnectionManager.h"
 
-#include "PrinterConnection/IdlePrinterConnectionManager.h"
+#include "PrinterConnection/PrinterConnectionManager.h"
 #include "Logger/GlobalLogger.h"
 #include "Logger/LogLevel.h"
 
@@ -14,7 +14,7 @@ std::unique_ptr<IPrinterConnectionManager> FactoryPrinterConnectionManager::Buil
         logger->Log(u"[%s] [FactoryPrinterConnectionManager] [Building] {%s}", kLevelInfo, u"quillon::FactoryPrinterConnectionManager::Build");
     }
     try {
-        return std::make_unique<IdlePrinterConnectionManager>(logger, params);
+        return std::make_unique<PrinterConnectionManager>(logger, params);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

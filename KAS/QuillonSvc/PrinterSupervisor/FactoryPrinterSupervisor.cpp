@@ -1,7 +1,7 @@
 #include "PrinterSupervisor/FactoryPrinterSupervisor.h"
 
 #include "Logger/LogLevel.h"
-#include "PrinterSupervisor/IdlePrinterSupervisor.h"
+#include "PrinterSupervisor/PrinterSupervisor.h"
 
 #include <new>
 
@@ -13,8 +13,7 @@ std::unique_ptr<IPrinterSupervisor> FactoryPrinterSupervisor::Build(ILogger* log
                     u"quillon::FactoryPrinterSupervisor::Build");
     }
     try {
-        // The printer's managers (status, events, sessions, broker) are not part of the service yet.
-        return std::make_unique<IdlePrinterSupervisor>(logger, params);
+        return std::make_unique<PrinterSupervisor>(logger, params);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

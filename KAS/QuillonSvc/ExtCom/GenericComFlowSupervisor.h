@@ -1,0 +1,34 @@
+#pragma once
+#include "ExtCom/IComFlowSupervisor.h"
+#include "Logger/ILogger.h"
+#include "Thread/GenericThreadManager.h"
+
+namespace quillon {
+
+// The base of every flow: keeps the collaborators and runs ThreadProcessing of the concrete flow.
+class GenericComFlowSupervisor : public IComFlowSupervisor, public GenericThreadManager {
+public:
+    static constexpr int kTerminateTimeoutMs = 15000;
+
+    explicit GenericComFlowSupervisor(ILogger* logger);
+    ~GenericComFlowSupervisor() override;
+
+    int Start(IPipeListener* listener, PrinterInstance* printer, IBidiCom* communication, IStatusManager* statusManager,
+              IGloNotExtComManager* notificationManager, IChkSwUpdManager* updateManager) override;
+
+protected:
+    // Concrete flows call this first in their destructor so the thread ends before their own members go.
+    void EndFlow();
+
+    IPipeListener* listener_ = nullptr;
+    PrinterInstance* printer_ = nullptr;
+    IBidiCom* communication_ = nullptr;
+    IStatusManager* statusManager_ = nullptr;
+    IGloNotExtComManager* notificationManager_ = nullptr;
+    IChkSwUpdManager* updateManager_ = nullptr;
+
+private:
+    int flowState_ = 0;
+};
+
+} // namespace quillon

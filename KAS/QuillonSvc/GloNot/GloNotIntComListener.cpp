@@ -1,0 +1,165 @@
+#include "GloNot/GloNotIntComListener.h"
+
+#include "ExtCom/FactoryComFlowSupervisor.h"
+#include "Logger/LogLevel.h"
+#include "PipeListener/FactoryPipeListener.h"
+#include "PipeListener/IPipeListener.h"
+#include "PipeListener/PipeNames.h"
+
+#include <Poco/ThreadPool.h>
+#include <Poco/Timer.h>
+
+#include <chrono>
+#include <thread>
+#include <unistd.h>
+
+namespace quillon {
+
+namespace {
+constexpr int kStateShuttingDown = 2;
+constexpr long kCleanupIntervalMs = 50;
+} // namespace
+
+GloNotIntComListener::GloNotIntComListener(ILogger* logger, const std::u16string& pipeName)
+    : logger_(logger), pipeName_(BoundedPipeName(pipeName)), cleanupTimer_(std::make_unique<Poco::Timer>(0, 0)),
+      cleanupPool_(std::make_unique<Poco::ThreadPool>(1, 1, 60)) {}
+
+GloNotIntComListener::~GloNotIntComListener() {
+    if (logger_ != nullptr) {
+        logger_->Log(u"[%s] [GloNotIntComListener] [Destructing] {%s}", kLevelInfo,
+                     u"quillon::GloNotIntComListener::~GloNotIntComListener");
+    }
+    {
+        std::lock_guard<std::mutex> stateGuard(stateLock_);
+        state_ = kStateShuttingDown;
+    }
+    cleanupTimer_->stop();
+    {
+        std::lock_guard<std::mutex> guard(clientLock_);
+        delete flow_;
+        flow_ = nullptr;
+        if (current_ != nullptr) {
+            current_->Terminate();
+            delete current_;
+            current_ = nullptr;
+        }
+        for (IPipeListener* listener : finished_) {
+            delete listener;
+        }
+        finished_.clear();
+    }
+    cleanupPool_->stopAll();
+}
+
+int GloNotIntComListener::Initialize(IGloNotExtComManager* manager) {
+    if (logger_ != nullptr) {
+        logger_->Log(u"[%s] [GloNotIntComListener] [Initializing] {%s}", kLevelInfo,
+                     u"quillon::GloNotIntComListener::Initialize");
+    }
+    if (state_.load() != 0) {
+        return 0;
+    }
+    manager_ = manager;
+    if (cleanupPool_ && CreateListener() == 1) {
+        state_ = 1;
+        cleanupTimer_->setStartInterval(kCleanupIntervalMs);
+        cleanupTimer_->setPeriodicInterval(kCleanupIntervalMs);
+        cleanupTimer_->start(Poco::TimerCallback<GloNotIntComListener>(*this, &GloNotIntComListener::OnCleanupTimer),
+                             *cleanupPool_);
+        return 1;
+    }
+    manager_ = nullptr;
+    return 0;
+}
+
+bool GloNotIntComListener::LockClients() {
+    while (!clientLock_.try_lock()) {
+        if (state_.load() == kStateShuttingDown) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (state_.load() == kStateShuttingDown) {
+        clientLock_.unlock();
+        return false;
+    }
+    return true;
+}
+
+int GloNotIntComListener::CreateListener() {
+    if (!LockClients()) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> guard(clientLock_, std::adopt_lock);
+    IPipeListener* listener = FactoryPipeListener::Build(logger_, this, pipeName_);
+    if (listener == nullptr) {
+        return 0;
+    }
+    current_ = listener;
+    if (listener->Start() != 1) {
+        current_ = nullptr;
+        delete listener;
+        return 0;
+    }
+    return 1;
+}
+
+void GloNotIntComListener::OnClientConnected(IPipeListener*) {}
+
+void GloNotIntComListener::OnClientTypeReceived(IPipeListener* listener) {
+    // Requests carry references into this process's record table: only this process may send them.
+    if (listener->GetClientProcessId() != static_cast<uint32_t>(::getpid()) ||
+        listener->GetClientType() != static_cast<int>(kFlowLns)) {
+        listener->Stop();
+        return;
+    }
+    IComFlowSupervisor* flow = FactoryComFlowSupervisor::Build(logger_, kFlowLns);
+    if (flow == nullptr) {
+        listener->Stop();
+        return;
+    }
+    if (!LockClients()) {
+        delete flow;
+        return;
+    }
+    std::lock_guard<std::mutex> guard(clientLock_, std::adopt_lock);
+    flow_ = flow;
+    flow->Start(listener, nullptr, nullptr, nullptr, manager_, nullptr);
+}
+
+void GloNotIntComListener::OnClientDisconnected(IPipeListener* listener) {
+    IComFlowSupervisor* flow = nullptr;
+    {
+        std::lock_guard<std::mutex> stateGuard(stateLock_);
+        if (state_.load() == kStateShuttingDown) {
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> guard(clientLock_);
+            flow = flow_;
+            flow_ = nullptr;
+            finished_.push_back(listener);
+            if (current_ == listener) {
+                current_ = nullptr;
+            }
+        }
+        delete flow;
+    }
+    // An instance that never had a client (its pipe could not be made) is not replaced, or it would spin.
+    if (listener->GetClientProcessId() != 0) {
+        CreateListener();
+    }
+}
+
+void GloNotIntComListener::OnCleanupTimer(Poco::Timer&) {
+    std::vector<IPipeListener*> done;
+    {
+        std::lock_guard<std::mutex> guard(clientLock_);
+        done.swap(finished_);
+    }
+    for (IPipeListener* listener : done) {
+        delete listener;
+    }
+}
+
+} // namespace quillon

@@ -1,0 +1,177 @@
+#include "GloNot/GloNotIntComNotifier.h"
+
+#include "GloNot/GloNotPipeNames.h"
+#include "Logger/LogLevel.h"
+#include "Notification/GloNotExtComManager.h"
+#include "PipeListener/FactoryPipeListener.h"
+#include "PipeListener/IPipeListener.h"
+#include "PipeListener/PipeNames.h"
+#include "Utility/TextUtility.h"
+#include "platform/WinError.h"
+#include "platform/Event.h"
+#include "platform/Waitable.h"
+
+#include <Poco/ThreadPool.h>
+#include <Poco/Timer.h>
+
+#include <chrono>
+#include <thread>
+
+namespace quillon {
+
+namespace {
+constexpr int kStateShuttingDown = 2;
+constexpr long kCleanupIntervalMs = 50;
+constexpr int kTerminateTimeoutMs = 15000;
+} // namespace
+
+GloNotIntComNotifier::GloNotIntComNotifier(ILogger* logger, const std::u16string& pipeName, IAppParamManager* params)
+    : GenericThreadManager(logger), pipeName_(BoundedPipeName(pipeName)), params_(params),
+      cleanupTimer_(std::make_unique<Poco::Timer>(0, 0)), cleanupPool_(std::make_unique<Poco::ThreadPool>(1, 1, 60)) {
+    const std::u16string uniqueId = params_ != nullptr ? params_->GetAppParam().AppUniqueID : std::u16string();
+    newClientEvent_ = platform::Event::Create(utility::ToNarrowString(std::u16string(kNewClientEventPrefix) + uniqueId), true, false);
+}
+
+GloNotIntComNotifier::~GloNotIntComNotifier() {
+    if (GetLogger() != nullptr) {
+        GetLogger()->Log(u"[%s] [GloNotIntComNotifier] [Destructing] {%s}", kLevelInfo,
+                         u"quillon::GloNotIntComNotifier::~GloNotIntComNotifier");
+    }
+    TerminateThread(kTerminateTimeoutMs);
+    if (!newClientEvent_ && GetLogger() != nullptr) {
+        GetLogger()->Log(u"[%s] [GloNotIntComNotifier] [Destructing] [invalid handle] {%s}", kLevelError,
+                         u"quillon::GloNotIntComNotifier::~GloNotIntComNotifier");
+    }
+    newClientEvent_.reset();
+    {
+        std::lock_guard<std::mutex> stateGuard(stateLock_);
+        state_ = kStateShuttingDown;
+    }
+    cleanupTimer_->stop();
+    {
+        std::lock_guard<std::mutex> guard(clientLock_);
+        for (auto& entry : clients_) {
+            entry.first->Terminate();
+            delete entry.first;
+        }
+        clients_.clear();
+        for (IPipeListener* listener : finished_) {
+            delete listener;
+        }
+        finished_.clear();
+    }
+    cleanupPool_->stopAll();
+}
+
+int GloNotIntComNotifier::Initialize() {
+    if (GetLogger() != nullptr) {
+        GetLogger()->Log(u"[%s] [GloNotIntComNotifier] [Initializing] {%s}", kLevelInfo,
+                         u"quillon::GloNotIntComNotifier::Initialize");
+    }
+    if (!cleanupPool_ || !newClientEvent_ || state_.load() != 0) {
+        return 0;
+    }
+    if (StartThread(-1) == 0) {
+        return 0;
+    }
+    if (CreateListener() != 1) {
+        TerminateThread(kTerminateTimeoutMs);
+        return 0;
+    }
+    state_ = 1;
+    cleanupTimer_->setStartInterval(kCleanupIntervalMs);
+    cleanupTimer_->setPeriodicInterval(kCleanupIntervalMs);
+    cleanupTimer_->start(Poco::TimerCallback<GloNotIntComNotifier>(*this, &GloNotIntComNotifier::OnCleanupTimer),
+                         *cleanupPool_);
+    return 1;
+}
+
+bool GloNotIntComNotifier::LockClients() {
+    while (!clientLock_.try_lock()) {
+        if (state_.load() == kStateShuttingDown) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (state_.load() == kStateShuttingDown) {
+        clientLock_.unlock();
+        return false;
+    }
+    return true;
+}
+
+int GloNotIntComNotifier::CreateListener() {
+    if (!LockClients()) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> guard(clientLock_, std::adopt_lock);
+    IPipeListener* listener = FactoryPipeListener::Build(GetLogger(), this, pipeName_);
+    if (listener == nullptr) {
+        return 0;
+    }
+    clients_[listener] = 1;
+    const int started = listener->Start();
+    if (started != 1) {
+        clients_.erase(listener);
+        delete listener;
+    }
+    return started;
+}
+
+void GloNotIntComNotifier::OnClientConnected(IPipeListener*) { CreateListener(); }
+
+void GloNotIntComNotifier::OnClientTypeReceived(IPipeListener* listener) {
+    if (listener->GetClientType() != kInternalClientKind) {
+        listener->Stop();
+        return;
+    }
+    if (!LockClients()) {
+        return;
+    }
+    std::lock_guard<std::mutex> guard(clientLock_, std::adopt_lock);
+    auto found = clients_.find(listener);
+    if (found != clients_.end()) {
+        found->second = 0;
+    }
+}
+
+void GloNotIntComNotifier::OnClientDisconnected(IPipeListener* listener) {
+    std::lock_guard<std::mutex> stateGuard(stateLock_);
+    if (state_.load() == kStateShuttingDown) {
+        return;
+    }
+    std::lock_guard<std::mutex> guard(clientLock_);
+    clients_.erase(listener);
+    finished_.push_back(listener);
+}
+
+void GloNotIntComNotifier::ThreadProcessing() {
+    for (;;) {
+        const uint32_t wait = platform::WaitForAny({GetStopEvent(), newClientEvent_.get()}, platform::kInfinite);
+        if (wait != platform::kWaitObject0 + 1) {
+            return;
+        }
+        newClientEvent_->Reset();
+        std::lock_guard<std::mutex> guard(clientLock_);
+        const uint8_t message[4] = {static_cast<uint8_t>(kNewClientMessage), 0, 0, 0};
+        for (auto& entry : clients_) {
+            if (entry.second == 0) {
+                int written = 0;
+                entry.first->Write(message, sizeof message, &written);
+            }
+        }
+    }
+}
+
+void GloNotIntComNotifier::OnCleanupTimer(Poco::Timer&) {
+    std::vector<IPipeListener*> done;
+    {
+        std::lock_guard<std::mutex> guard(clientLock_);
+        done.swap(finished_);
+    }
+    for (IPipeListener* listener : done) {
+        delete listener;
+    }
+}
+
+} // namespace quillon

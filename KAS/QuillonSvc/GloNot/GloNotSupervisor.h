@@ -1,0 +1,31 @@
+#pragma once
+#include "AppParam/IAppParamManager.h"
+#include "GloNot/GloNotIntComListener.h"
+#include "GloNot/GloNotIntComNotifier.h"
+#include "GloNot/IGloNotSupervisor.h"
+#include "Logger/ILogger.h"
+#include "Notification/IGloNotExtComManager.h"
+
+#include <memory>
+
+namespace quillon {
+
+// The service-wide side of the notifications: the notification pipe, the internal notifier pipe and the
+// internal listener pipe, all named after "AppUniqueID".
+class GloNotSupervisor : public IGloNotSupervisor {
+public:
+    GloNotSupervisor(ILogger* logger, IAppParamManager* params);
+    ~GloNotSupervisor() override;
+
+    bool Initialize() override;
+
+private:
+    int initialized_ = 0;
+    ILogger* logger_;
+    IAppParamManager* params_;
+    std::unique_ptr<IGloNotExtComManager> manager_;
+    std::unique_ptr<GloNotIntComListener> listener_;
+    std::unique_ptr<GloNotIntComNotifier> notifier_;
+};
+
+} // namespace quillon

@@ -1,0 +1,244 @@
+#include "PipeListener/PipeListener.h"
+
+#include "Logger/LogLevel.h"
+#include "PipeListener/FactoryPipeListener.h"
+#include "PipeListener/PipeNames.h"
+#include "Utility/TextUtility.h"
+#include "platform/WinError.h"
+#include "platform/Event.h"
+#include "platform/PipeServer.h"
+#include "platform/Waitable.h"
+
+#include <mutex>
+#include <new>
+
+namespace quillon {
+
+namespace {
+constexpr const char16_t* kManage = u"quillon::PipeListener::ManageCommunication";
+}
+
+IPipeListener* FactoryPipeListener::Build(ILogger* logger, IPipeListenerEvent* owner, const std::u16string& pipeName) {
+    return new (std::nothrow) PipeListener(logger, owner, pipeName);
+}
+
+PipeListener::PipeListener(ILogger* logger, IPipeListenerEvent* owner, const std::u16string& pipeName)
+    : GenericThreadManager(logger),
+      writeRequest_(platform::Event::CreateUnnamed(true, false)),
+      writeDone_(platform::Event::CreateUnnamed(true, false)),
+      readRequest_(platform::Event::CreateUnnamed(true, false)),
+      readDone_(platform::Event::CreateUnnamed(true, false)),
+      ended_(platform::Event::CreateUnnamed(true, false)),
+      pipeName_(BoundedPipeName(pipeName)),
+      owner_(owner) {}
+
+PipeListener::~PipeListener() {
+    terminating_ = 1;
+    TerminateThread(kTerminateTimeoutMs);
+    if ((!writeRequest_ || !writeDone_ || !readRequest_ || !readDone_ || !ended_) && GetLogger() != nullptr) {
+        GetLogger()->Log(u"[%s] [PipeListener] [Destructing] [invalid handle] {%s}", kLevelError,
+                         u"quillon::PipeListener::~PipeListener");
+    }
+}
+
+int PipeListener::Start() {
+    if (listenerState_.load() != kStateIdle || !writeRequest_ || !writeDone_ || !readRequest_ || !readDone_ || !ended_) {
+        return 0;
+    }
+    // Running before the thread starts: its callbacks may already call Stop.
+    listenerState_ = kStateRunning;
+    if (StartThread(-1) == 0) {
+        listenerState_ = kStateIdle;
+        return 0;
+    }
+    return 1;
+}
+
+void PipeListener::Stop() {
+    int expected = kStateRunning;
+    if (listenerState_.compare_exchange_strong(expected, kStateStopRequested)) {
+        StopThread();
+    }
+}
+
+void PipeListener::Terminate() {
+    if (listenerState_.load() != kStateIdle) {
+        terminating_ = 1;
+        TerminateThread(kTerminateTimeoutMs);
+        listenerState_ = kStateIdle;
+    }
+}
+
+int PipeListener::Write(const void* data, int size, int* written) {
+    return Request(true, const_cast<void*>(data), size, written);
+}
+
+int PipeListener::Read(void* buffer, int size, int* read) { return Request(false, buffer, size, read); }
+
+int PipeListener::Request(bool write, void* buffer, int size, int* count) {
+    if (count != nullptr) {
+        *count = 0;
+    }
+    if (buffer == nullptr || size <= 0 || listenerState_.load() != kStateRunning) {
+        return 0;
+    }
+    platform::Event* request = write ? writeRequest_.get() : readRequest_.get();
+    platform::Event* done = write ? writeDone_.get() : readDone_.get();
+    {
+        std::lock_guard<std::mutex> guard(requestLock_);
+        requestBuffer_ = buffer;
+        requestSize_ = size;
+        requestPending_ = true;
+        requestServing_ = false;
+    }
+    request->Set();
+    // The end of the connection is watched too: a request made after the listener stopped serving (its owner
+    // may still be in OnClientDisconnected) must not wait for ever.
+    uint32_t wait = platform::WaitForAny({GetStopEvent(), done, ended_.get()}, platform::kInfinite);
+    if (wait != platform::kWaitObject0 + 1) {
+        std::unique_lock<std::mutex> guard(requestLock_);
+        if (requestServing_) {
+            // The listener thread is moving bytes into or out of the caller's buffer: wait until it let go
+            // (its pipe call ends at once on the stop event).
+            guard.unlock();
+            wait = platform::WaitForAny({done, ended_.get()}, platform::kInfinite);
+        } else {
+            requestPending_ = false;
+            request->Reset();
+        }
+    }
+    int result = 0;
+    if (wait == platform::kWaitObject0 + 1 || (wait == platform::kWaitObject0 && done->IsSignalled())) {
+        done->Reset();
+        if (operationResult_ == 1) {
+            if (count != nullptr) {
+                *count = static_cast<int>(bytesTransferred_);
+            }
+            result = 1;
+        }
+    }
+    if (result == 0) {
+        Stop();
+    }
+    std::lock_guard<std::mutex> guard(requestLock_);
+    requestBuffer_ = nullptr;
+    requestSize_ = 0;
+    requestPending_ = false;
+    requestServing_ = false;
+    return result;
+}
+
+void PipeListener::ThreadProcessing() {
+    ManageCommunication();
+    ended_->Set();
+    if (owner_ != nullptr && terminating_.load() == 0) {
+        owner_->OnClientDisconnected(this);
+    }
+}
+
+bool PipeListener::ServeRequest(bool write) {
+    platform::Event* request = write ? writeRequest_.get() : readRequest_.get();
+    platform::Event* done = write ? writeDone_.get() : readDone_.get();
+    request->Reset();
+    {
+        std::lock_guard<std::mutex> guard(requestLock_);
+        if (!requestPending_) {
+            return true; // withdrawn by its caller
+        }
+        requestServing_ = true;
+    }
+    bytesTransferred_ = 0;
+    operationResult_ = 0;
+    size_t moved = 0;
+    bool ok;
+    const size_t size = static_cast<size_t>(requestSize_);
+    if (write) {
+        ok = pipe_->Write(requestBuffer_, size, &moved, kOperationTimeoutMs, {GetStopEvent()});
+    } else {
+        // A longer message fails with "more data", a shorter one by its count.
+        ok = pipe_->Read(requestBuffer_, size, &moved, kOperationTimeoutMs, {GetStopEvent()});
+    }
+    if (ok && moved == size) {
+        bytesTransferred_ = moved;
+        operationResult_ = 1;
+    }
+    done->Set();
+    return operationResult_ == 1;
+}
+
+void PipeListener::ManageCommunication() {
+    platform::PipeServerOptions options;
+    options.type = platform::PipeType::Message;
+    options.readMode = platform::PipeReadMode::Message;
+    // Local users may connect (the service's peers run under other accounts); the socket is never remote.
+    options.access = platform::PipeAccess::LocalUsers;
+    uint32_t error = 0;
+    pipe_ = platform::PipeServer::Create(utility::ToNarrowString(pipeName_), options, &error);
+    if (!pipe_) {
+        if (GetLogger() != nullptr) {
+            GetLogger()->Log(u"[%s] [PipeListener] [fail create pipe error 1] {%s}", kLevelInfo, kManage);
+        }
+        return;
+    }
+    for (;;) {
+        if (pipe_->Connect(platform::kInfinite, {GetStopEvent()})) {
+            break;
+        }
+        const uint32_t code = platform::GetLastError();
+        if (code == platform::kErrorPipeConnected) {
+            break;
+        }
+        if (code == platform::kErrorNoData && !IsStopRequested()) {
+            // A client came and went before the connect was answered: listen again on this instance.
+            pipe_->Disconnect();
+            continue;
+        }
+        if (!IsStopRequested() && GetLogger() != nullptr) {
+            GetLogger()->Log(u"[%s] [PipeListener] [fail connect pipe] [%d] {%s}", kLevelInfo,
+                             static_cast<int32_t>(code), kManage);
+        }
+        pipe_->Close();
+        pipe_.reset();
+        return;
+    }
+    clientPid_ = pipe_->PeerPid() == platform::kPipeNoPeer ? 0 : pipe_->PeerPid();
+    if (owner_ != nullptr) {
+        owner_->OnClientConnected(this);
+    }
+    uint8_t first[4] = {0, 0, 0, 0};
+    size_t got = 0;
+    const bool firstRead = pipe_->Read(first, sizeof first, &got, kOperationTimeoutMs, {GetStopEvent()});
+    if (!firstRead && GetLogger() != nullptr) {
+        GetLogger()->Log(u"[%s] [PipeListener] [no client type] [%d] {%s}", kLevelDebug,
+                         static_cast<int32_t>(platform::GetLastError()), kManage);
+    }
+    if (firstRead && got == sizeof first) {
+        clientType_ = static_cast<int>(static_cast<uint32_t>(first[0]) | static_cast<uint32_t>(first[1]) << 8 |
+                                       static_cast<uint32_t>(first[2]) << 16 | static_cast<uint32_t>(first[3]) << 24);
+        if (owner_ != nullptr) {
+            owner_->OnClientTypeReceived(this);
+        }
+        for (;;) {
+            const uint32_t wait =
+                platform::WaitForAny({GetStopEvent(), writeRequest_.get(), readRequest_.get()}, platform::kInfinite);
+            if (wait == platform::kWaitObject0 + 1) {
+                if (!ServeRequest(true)) {
+                    break;
+                }
+            } else if (wait == platform::kWaitObject0 + 2) {
+                if (!ServeRequest(false)) {
+                    break;
+                }
+            } else {
+                break;
+            }
+        }
+    }
+    pipe_->Flush(1000);
+    // Close, not Disconnect: a disconnected instance listens again and could take the next client just
+    // before it is closed.
+    pipe_->Close();
+    pipe_.reset();
+}
+
+} // namespace quillon

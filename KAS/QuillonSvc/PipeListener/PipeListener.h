@@ -1,0 +1,72 @@
+#pragma once
+#include "Logger/ILogger.h"
+#include "PipeListener/IPipeListener.h"
+#include "PipeListener/IPipeListenerEvent.h"
+#include "Thread/GenericThreadManager.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace platform {
+class Event;
+class PipeServer;
+} // namespace platform
+
+namespace quillon {
+
+// One server instance of a message-mode pipe, run on its own thread. It waits for one client, reads the
+// client's first 4-byte value (client type or flow number), then performs the fixed-size reads and writes
+// that one protocol thread asks of it. The owner learns of connection, first value and disconnection through
+// IPipeListenerEvent (on the listener's thread). An instance serves one client; the owner builds the next.
+// Every pending read or write (and the first value) must complete within about 10 s, else the connection ends.
+class PipeListener : public IPipeListener, public GenericThreadManager {
+public:
+    static constexpr int kStateIdle = 0;
+    static constexpr int kStateRunning = 1;
+    static constexpr int kStateStopRequested = 2;
+    // Bound of every pending operation: 99 polls of 100 ms.
+    static constexpr uint32_t kOperationTimeoutMs = 9900;
+    static constexpr int kTerminateTimeoutMs = 15000;
+
+    PipeListener(ILogger* logger, IPipeListenerEvent* owner, const std::u16string& pipeName);
+    ~PipeListener() override;
+
+    int Start() override;
+    void Stop() override;
+    void Terminate() override;
+    int Write(const void* data, int size, int* written) override;
+    int Read(void* buffer, int size, int* read) override;
+    int GetClientType() const override { return clientType_.load(); }
+    uint32_t GetClientProcessId() const override { return clientPid_.load(); }
+
+    void ThreadProcessing() override;
+
+private:
+    void ManageCommunication();
+    bool ServeRequest(bool write);
+    int Request(bool write, void* buffer, int size, int* count);
+
+    std::atomic<int> listenerState_{kStateIdle};
+    std::unique_ptr<platform::Event> writeRequest_;
+    std::unique_ptr<platform::Event> writeDone_;
+    std::unique_ptr<platform::Event> readRequest_;
+    std::unique_ptr<platform::Event> readDone_;
+    std::unique_ptr<platform::Event> ended_; // set when the connection is over and no request is served
+    std::u16string pipeName_;
+    IPipeListenerEvent* owner_;
+    std::atomic<int> terminating_{0};
+    std::atomic<int> clientType_{0};
+    std::atomic<uint32_t> clientPid_{0};
+    size_t bytesTransferred_ = 0;
+    int operationResult_ = 0;
+    std::mutex requestLock_; // guards the request fields between the protocol thread and the pipe thread
+    void* requestBuffer_ = nullptr;
+    int requestSize_ = 0;
+    bool requestPending_ = false; // set by the caller, cleared when it withdraws or is done
+    bool requestServing_ = false; // set by the pipe thread once it uses the buffer
+    std::unique_ptr<platform::PipeServer> pipe_;
+};
+
+} // namespace quillon

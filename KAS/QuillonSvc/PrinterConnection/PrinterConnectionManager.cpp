@@ -1,0 +1,141 @@
+#include "PrinterConnection/PrinterConnectionManager.h"
+
+#include "Logger/LogLevel.h"
+#include "Printer/FactoryPrinter.h"
+#include "PrinterConnection/SupervisablePrinters.h"
+#include "platform/Waitable.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <thread>
+#include <vector>
+
+namespace quillon {
+
+PrinterConnectionManager::PrinterConnectionManager(ILogger* logger, IAppParamManager* params, PrinterBuilder builder)
+    : GenericThreadManager(logger), params_(params),
+      builder_(builder ? std::move(builder) : PrinterBuilder(&FactoryPrinter::Build)) {
+    if (logger != nullptr) {
+        logger->Log(u"[%s] [PrinterConnectionManager] [Creating] {%s}", kLevelInfo,
+                    u"quillon::PrinterConnectionManager::PrinterConnectionManager");
+    }
+}
+
+PrinterConnectionManager::~PrinterConnectionManager() {
+    constexpr const char16_t* kDestructor = u"quillon::PrinterConnectionManager::~PrinterConnectionManager";
+    if (GetLogger() != nullptr) {
+        GetLogger()->Log(u"[%s] [PrinterConnectionManager] [Destructing] {%s}", kLevelInfo, kDestructor);
+    }
+    TerminateThread(kTerminateTimeoutMs);
+    std::lock_guard<std::mutex> guard(lock_);
+    if (printers_.empty()) {
+        return;
+    }
+    // Printers are destroyed in parallel so that their bounded waits run at the same time.
+    std::mutex doneLock;
+    std::condition_variable doneSignal;
+    size_t done = 0;
+    std::vector<std::thread> threads;
+    std::vector<std::unique_ptr<IPrinter>> printers;
+    for (auto& entry : printers_) {
+        printers.push_back(std::move(entry.second));
+    }
+    printers_.clear();
+    for (auto& printer : printers) {
+        try {
+            threads.emplace_back([&printer, &doneLock, &doneSignal, &done]() {
+                printer.reset();
+                std::lock_guard<std::mutex> doneGuard(doneLock);
+                ++done;
+                doneSignal.notify_all();
+            });
+        } catch (const std::exception&) {
+            printer.reset();
+            std::lock_guard<std::mutex> doneGuard(doneLock);
+            ++done;
+        }
+    }
+    {
+        std::unique_lock<std::mutex> doneGuard(doneLock);
+        if (!doneSignal.wait_for(doneGuard, std::chrono::milliseconds(kTerminateTimeoutMs),
+                                 [&]() { return done == printers.size(); }) &&
+            GetLogger() != nullptr) {
+            GetLogger()->Log(u"[%s] [PrinterConnectionManager] [Destructing] [thread timeout elapsed] {%s}",
+                             kLevelWarning, kDestructor);
+        }
+    }
+    // Every destruction thread is still joined: a printer is never left half destroyed behind the service.
+    for (auto& thread : threads) {
+        thread.join();
+    }
+}
+
+bool PrinterConnectionManager::Initialize() {
+    if (GetLogger() != nullptr) {
+        GetLogger()->Log(u"[%s] [PrinterConnectionManager] [Initializing] {%s}", kLevelInfo,
+                         u"quillon::PrinterConnectionManager::Initialize");
+    }
+    if (initialized_ != 0 || StartThread(-1) == 0) {
+        return false;
+    }
+    initialized_ = 1;
+    return true;
+}
+
+void PrinterConnectionManager::ThreadProcessing() {
+    while (!IsStopRequested()) {
+        RunPass();
+        platform::WaitForOne(GetStopEvent(), kPassIntervalMs);
+    }
+}
+
+std::map<std::u16string, uint32_t> PrinterConnectionManager::SupervisedPrinters() {
+    std::lock_guard<std::mutex> guard(lock_);
+    std::map<std::u16string, uint32_t> names;
+    for (const auto& entry : printers_) {
+        names[entry.first] = entry.second->IsSupervisionEnabled();
+    }
+    return names;
+}
+
+void PrinterConnectionManager::RunPass() {
+    std::lock_guard<std::mutex> guard(lock_);
+    const AppParam param = params_ != nullptr ? params_->GetAppParam() : AppParam();
+    std::map<std::u16string, PrinterInfo> found;
+    if (utility::EnumerateSupervisablePrinters(param.DriverTypes, &found) == 0) {
+        return;
+    }
+    std::map<std::u16string, PrinterInfo> known;
+    for (const auto& entry : printers_) {
+        PrinterInfo info;
+        info.driverType = entry.second->GetPrinterType();
+        info.portName = entry.second->GetPortName();
+        info.portType = entry.second->GetPortType();
+        info.supervisionFlag = entry.second->IsSupervisionEnabled();
+        known[entry.first] = info;
+    }
+    for (auto it = found.begin(); it != found.end();) {
+        auto stays = known.find(it->first);
+        if (stays == known.end()) {
+            ++it;
+            continue;
+        }
+        IPrinter& printer = *printers_[it->first];
+        if (printer.IsSupervisionEnabled() != it->second.supervisionFlag) {
+            printer.SetSupervisionEnabled(it->second.supervisionFlag);
+        }
+        known.erase(stays);
+        it = found.erase(it);
+    }
+    for (const auto& gone : known) {
+        printers_.erase(gone.first);
+    }
+    for (const auto& fresh : found) {
+        std::unique_ptr<IPrinter> printer = builder_(GetLogger(), params_);
+        if (printer && printer->Initialize(fresh.first, fresh.second)) {
+            printers_[fresh.first] = std::move(printer);
+        }
+    }
+}
+
+} // namespace quillon

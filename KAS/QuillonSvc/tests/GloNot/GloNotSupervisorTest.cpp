@@ -1,0 +1,223 @@
+// The notification path inside one service process: a printer's LocNotSupervisor sends a record through the
+// internal listener pipe to the notification pipe's clients; a new notification client reaches every printer
+// through the internal notifier pipe. Real pipes and named events in a private machine root.
+#include "AppParam/IAppParamManager.h"
+#include "GloNot/FactoryGloNotSupervisor.h"
+#include "GloNot/LocNotSupervisor.h"
+#include "Notification/NotificationRecords.h"
+#include "Notification/PMNewClientEventData.h"
+#include "Notification/QLUINewClientEventData.h"
+#include "TempMachineRoot.h"
+#include "tests/TestSupport.h"
+#include "platform/PipeClient.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+using quillontest::WaitUntil;
+
+namespace {
+
+class FixedParams : public quillon::IAppParamManager {
+public:
+    bool Initialize(const utility::DataMapW&) override { return true; }
+    quillon::AppParam GetAppParam() const override {
+        quillon::AppParam param;
+        param.AppUniqueID = u"QP1";
+        return param;
+    }
+};
+
+const std::string kNotificationPipe = "\\\\.\\pipe\\QUILLON_NOTIFICATION" "QP1";
+
+std::vector<uint8_t> Int32(uint32_t v) {
+    return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+            static_cast<uint8_t>(v >> 24)};
+}
+
+// A notification client of the given kind, connected and announced.
+std::unique_ptr<platform::PipeClient> ConnectClient(int32_t kind) {
+    std::unique_ptr<platform::PipeClient> client;
+    WaitUntil(
+        [&]() {
+            client = platform::PipeClient::Open(kNotificationPipe, 1000);
+            return client != nullptr;
+        },
+        5000);
+    if (client) {
+        client->SetReadMode(platform::PipeReadMode::Message);
+        size_t moved = 0;
+        const auto value = Int32(static_cast<uint32_t>(kind));
+        client->Write(value.data(), 4, &moved, 2000);
+    }
+    return client;
+}
+
+class QuillonGloNotSupervisor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        supervisor_ = quillon::FactoryGloNotSupervisor::Build(&params_);
+        ASSERT_TRUE(supervisor_);
+        ASSERT_TRUE(supervisor_->Initialize());
+        printer_ = std::make_unique<quillon::LocNotSupervisor>(&logger_, u"\\\\.\\pipe\\GloNotIntComListenerQP1",
+                                                              u"\\\\.\\pipe\\GloNotIntComNotifierQP1");
+        ASSERT_EQ(printer_->Initialize(nullptr), 1);
+    }
+
+    // Sends one record through the printer's supervisor as the status part does.
+    int Send(int32_t kind, const std::vector<uint8_t>& record) {
+        return quillon::SendNotificationRecord(printer_.get(), kind, record);
+    }
+
+    kyvtest::TempMachineRoot root_;
+    quillontest::CapturingLogger logger_;
+    FixedParams params_;
+    std::unique_ptr<quillon::IGloNotSupervisor> supervisor_;
+    std::unique_ptr<quillon::LocNotSupervisor> printer_;
+};
+
+quillon::QLUINotification SupervisedRecord(const std::u16string& name) {
+    quillon::QLUINotification record;
+    record.actionId = 1;
+    record.printerDrvTypeID = 7;
+    record.printerPortTypeID = 2;
+    record.printerName = name;
+    record.printerID = u"ID-" + name;
+    return record;
+}
+
+TEST_F(QuillonGloNotSupervisor, KindFiveClientsReceiveEach968ByteRecord) {
+    // With no client the answer is 0, and the kind's marks exist afterwards.
+    EXPECT_EQ(Send(5, SupervisedRecord(u"P0").Encode()), 0);
+    ASSERT_NE(printer_->GetNewClientEventData(5), nullptr);
+
+    auto first = ConnectClient(5);
+    auto second = ConnectClient(5);
+    ASSERT_TRUE(first && second);
+    // Both connected clients are counted once their kind arrived; the answer is 1 once a client took it.
+    ASSERT_TRUE(WaitUntil([&]() { return Send(5, SupervisedRecord(u"P1").Encode()) == 1; }, 5000));
+    for (auto* client : {first.get(), second.get()}) {
+        std::vector<uint8_t> got(2000);
+        size_t moved = 0;
+        // Earlier sends may have reached one client already: read until the P1 record.
+        bool seen = false;
+        while (!seen && client->Read(got.data(), got.size(), &moved, 3000)) {
+            ASSERT_EQ(moved, 968u);
+            got.resize(moved);
+            quillon::QLUINotification decoded;
+            ASSERT_TRUE(quillon::QLUINotification::Decode(got, &decoded));
+            seen = decoded.printerName == u"P1";
+            EXPECT_EQ(decoded.printerDrvTypeID, 7);
+            got.resize(2000);
+        }
+        EXPECT_TRUE(seen);
+    }
+    // Action 3 is not a kind-5 record: nothing is sent.
+    quillon::QLUINotification other = SupervisedRecord(u"P2");
+    other.actionId = 3;
+    EXPECT_EQ(Send(5, other.Encode()), 0);
+    // A record whose stated size is not its size is refused.
+    quillon::NotificationRequest bad;
+    bad.kind = 5;
+    bad.recordReference = quillon::RegisterNotificationRecord(SupervisedRecord(u"P3").Encode());
+    bad.recordSize = 100;
+    EXPECT_EQ(printer_->SendNotification(bad.Encode().data()), 0);
+    quillon::ReleaseNotificationRecord(bad.recordReference);
+}
+
+TEST_F(QuillonGloNotSupervisor, Kind2026ClientAcknowledgesAndIsNotOfferedTheSameRecordTwice) {
+    auto client = ConnectClient(2026);
+    ASSERT_TRUE(client);
+    quillon::PMNotification message;
+    message.actionId = 1;
+    message.criticityLevel = 2;
+    message.messageID = 41;
+    message.printerID = u"ID-A";
+    message.printerName = u"A";
+    std::atomic<int> result{-2};
+    std::thread sender([&]() {
+        WaitUntil([&]() {
+            result = Send(2026, message.Encode());
+            return result.load() != 0;
+        }, 5000);
+    });
+    std::vector<uint8_t> got(1000);
+    size_t moved = 0;
+    ASSERT_TRUE(client->Read(got.data(), got.size(), &moved, 5000));
+    EXPECT_EQ(moved, 628u);
+    const auto ack = Int32(1);
+    ASSERT_TRUE(client->Write(ack.data(), 4, &moved, 2000));
+    sender.join();
+    EXPECT_EQ(result.load(), 1);
+    // The same message again is not delivered.
+    EXPECT_EQ(Send(2026, message.Encode()), 0);
+}
+
+TEST_F(QuillonGloNotSupervisor, ANewNotificationClientSetsEveryPrinterMark) {
+    Send(5, SupervisedRecord(u"P").Encode());
+    quillon::PMNotification action4;
+    action4.actionId = 4;
+    Send(2026, action4.Encode());
+    auto* supervision = dynamic_cast<quillon::QLUINewClientEventData*>(printer_->GetNewClientEventData(5));
+    auto* messages = dynamic_cast<quillon::PMNewClientEventData*>(printer_->GetNewClientEventData(2026));
+    ASSERT_TRUE(supervision && messages);
+    supervision->ResetNewClient();
+    messages->ResetNewClientForStatus();
+    messages->ResetNewClientForEvent();
+    // The printer's pipe client must be registered with the notifier before the new client arrives.
+    ASSERT_TRUE(WaitUntil([&]() { return logger_.Contains("[PipeClient] [PIPE] [opened]"); }, 5000));
+    auto client = ConnectClient(2026);
+    ASSERT_TRUE(client);
+    EXPECT_TRUE(WaitUntil([&]() { return supervision->IsNewClient() && messages->IsNewClientForStatus() &&
+                                         messages->IsNewClientForEvent(); }, 5000));
+    // A client of an unknown kind is dropped and marks nothing.
+    supervision->ResetNewClient();
+    auto stranger = ConnectClient(7);
+    ASSERT_TRUE(stranger);
+    uint8_t buffer[4];
+    size_t moved = 0;
+    EXPECT_FALSE(stranger->Read(buffer, 4, &moved, 3000));
+    EXPECT_FALSE(supervision->IsNewClient());
+}
+
+TEST_F(QuillonGloNotSupervisor, StoppingTheGlobalSideIsBoundedWithClientsConnected) {
+    auto five = ConnectClient(5);
+    auto pm = ConnectClient(2026);
+    ASSERT_TRUE(five && pm);
+    const auto started = std::chrono::steady_clock::now();
+    printer_.reset();
+    supervisor_.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    uint8_t buffer[4];
+    size_t moved = 0;
+    EXPECT_FALSE(five->Read(buffer, 4, &moved, 2000));
+}
+
+} // namespace
+
+#include "GloNot/StatusChange.h"
+
+namespace {
+
+TEST(QuillonStatusChange, OnlyMonitoredBitsCount) {
+    const struct {
+        size_t byte;
+        uint8_t bit;
+        int changed;
+    } cases[] = {{0, 0xFF, 0}, {1, 0x01, 0}, {1, 0x02, 1}, {1, 0x10, 1}, {3, 0xFF, 0}, {6, 0x12, 0},
+                 {6, 0x01, 1}, {11, 0xFF, 0}, {13, 0x01, 1}, {16, 0xFF, 0}, {18, 0x80, 1}, {23, 0x07, 0},
+                 {23, 0x08, 1}, {24, 0xFF, 0}, {31, 0xFF, 0}};
+    for (const auto& row : cases) {
+        quillon::PrinterStatus status(nullptr);
+        status.rawStatus.fill(0);
+        uint8_t raw[32] = {};
+        raw[row.byte] = row.bit;
+        EXPECT_EQ(utility::IsStatusChanged(raw, status), row.changed) << row.byte << " " << int(row.bit);
+    }
+}
+
+} // namespace

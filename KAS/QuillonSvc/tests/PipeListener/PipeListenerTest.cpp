@@ -1,0 +1,163 @@
+// The pipe listener (one server instance, first value, fixed-size requests) and the pipe client (kind 4,
+// reconnecting, one callback per 4-byte message), against real platform pipes in a private machine root.
+#include "PipeListener/FactoryPipeClient.h"
+#include "PipeListener/FactoryPipeListener.h"
+#include "TempMachineRoot.h"
+#include "tests/TestSupport.h"
+#include "platform/PipeClient.h"
+#include "platform/PipeServer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+using quillontest::WaitUntil;
+
+namespace {
+
+const std::string kName = "\\\\.\\pipe\\QpipesListenerTest";
+const std::u16string kWideName = u"\\\\.\\pipe\\QpipesListenerTest";
+
+std::vector<uint8_t> Int32(uint32_t v) {
+    return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+            static_cast<uint8_t>(v >> 24)};
+}
+
+class RecordingOwner : public quillon::IPipeListenerEvent {
+public:
+    void OnClientConnected(quillon::IPipeListener*) override { ++connected; }
+    void OnClientDisconnected(quillon::IPipeListener*) override { ++disconnected; }
+    void OnClientTypeReceived(quillon::IPipeListener* listener) override { type = listener->GetClientType(); }
+    std::atomic<int> connected{0};
+    std::atomic<int> disconnected{0};
+    std::atomic<int> type{0};
+};
+
+std::unique_ptr<platform::PipeClient> OpenWhenListening(const std::string& name) {
+    std::unique_ptr<platform::PipeClient> client;
+    WaitUntil(
+        [&]() {
+            client = platform::PipeClient::Open(name, 1000);
+            return client != nullptr;
+        },
+        5000);
+    if (client) {
+        client->SetReadMode(platform::PipeReadMode::Message);
+    }
+    return client;
+}
+
+class QuillonPipeListener : public ::testing::Test {
+protected:
+    kyvtest::TempMachineRoot root_;
+    quillontest::CapturingLogger logger_;
+    RecordingOwner owner_;
+};
+
+TEST_F(QuillonPipeListener, ReportsTheFirstValueAndCarriesExactSizedRecords) {
+    std::unique_ptr<quillon::IPipeListener> listener(quillon::FactoryPipeListener::Build(&logger_, &owner_, kWideName));
+    ASSERT_EQ(listener->Start(), 1);
+    EXPECT_EQ(listener->Start(), 0);
+    auto client = OpenWhenListening(kName);
+    ASSERT_TRUE(client);
+    size_t moved = 0;
+    const auto first = Int32(2026);
+    ASSERT_TRUE(client->Write(first.data(), 4, &moved, 2000));
+    ASSERT_TRUE(WaitUntil([&]() { return owner_.type.load() == 2026; }, 5000));
+    EXPECT_EQ(owner_.connected.load(), 1);
+    EXPECT_EQ(listener->GetClientType(), 2026);
+
+    // Server to client: one message of exactly the requested size.
+    const std::vector<uint8_t> record(628, 0x5A);
+    int count = -1;
+    ASSERT_EQ(listener->Write(record.data(), 628, &count), 1);
+    EXPECT_EQ(count, 628);
+    std::vector<uint8_t> got(700);
+    ASSERT_TRUE(client->Read(got.data(), got.size(), &moved, 2000));
+    EXPECT_EQ(moved, 628u);
+
+    // Client to server: an exact record is read, a longer one fails and ends the connection.
+    const auto ack = Int32(1);
+    ASSERT_TRUE(client->Write(ack.data(), 4, &moved, 2000));
+    uint8_t answer[4] = {};
+    ASSERT_EQ(listener->Read(answer, 4, &count), 1);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(answer[0], 1);
+    const std::vector<uint8_t> tooLong(8, 1);
+    ASSERT_TRUE(client->Write(tooLong.data(), tooLong.size(), &moved, 2000));
+    EXPECT_EQ(listener->Read(answer, 4, &count), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_TRUE(WaitUntil([&]() { return owner_.disconnected.load() == 1; }, 5000));
+    // A request after the connection ended fails at once rather than waiting.
+    EXPECT_EQ(listener->Write(record.data(), 4, &count), 0);
+}
+
+TEST_F(QuillonPipeListener, AShortRecordFailsTheRead) {
+    std::unique_ptr<quillon::IPipeListener> listener(quillon::FactoryPipeListener::Build(&logger_, &owner_, kWideName));
+    ASSERT_EQ(listener->Start(), 1);
+    auto client = OpenWhenListening(kName);
+    ASSERT_TRUE(client);
+    size_t moved = 0;
+    const auto first = Int32(3);
+    ASSERT_TRUE(client->Write(first.data(), 4, &moved, 2000));
+    ASSERT_TRUE(WaitUntil([&]() { return owner_.type.load() == 3; }, 5000));
+    const std::vector<uint8_t> shortRecord(11, 7);
+    ASSERT_TRUE(client->Write(shortRecord.data(), shortRecord.size(), &moved, 2000));
+    uint8_t request[12];
+    int count = -1;
+    EXPECT_EQ(listener->Read(request, 12, &count), 0);
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(QuillonPipeListener, TerminateEndsAServedConnectionWithoutADisconnectionCallback) {
+    std::unique_ptr<quillon::IPipeListener> listener(quillon::FactoryPipeListener::Build(&logger_, &owner_, kWideName));
+    ASSERT_EQ(listener->Start(), 1);
+    auto client = OpenWhenListening(kName);
+    ASSERT_TRUE(client);
+    size_t moved = 0;
+    const auto first = Int32(5);
+    ASSERT_TRUE(client->Write(first.data(), 4, &moved, 2000));
+    ASSERT_TRUE(WaitUntil([&]() { return owner_.type.load() == 5; }, 5000));
+    const auto started = std::chrono::steady_clock::now();
+    listener->Terminate();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_EQ(owner_.disconnected.load(), 0);
+    uint8_t buffer[4];
+    EXPECT_FALSE(client->Read(buffer, 4, &moved, 2000));
+}
+
+class CountingClientOwner : public quillon::IPipeClientEvent {
+public:
+    void OnMessageReceived() override { ++messages; }
+    std::atomic<int> messages{0};
+};
+
+TEST_F(QuillonPipeListener, ClientAnnouncesKindFourAndReportsEachMessage) {
+    platform::PipeServerOptions options;
+    options.access = platform::PipeAccess::LocalUsers;
+    CountingClientOwner clientOwner;
+    auto client = quillon::FactoryPipeClient::Build(&logger_, &clientOwner, kWideName);
+    // The client starts before its server exists: it keeps trying.
+    ASSERT_EQ(client->Start(), 1);
+    auto server = platform::PipeServer::Create(kName, options);
+    ASSERT_TRUE(server);
+    ASSERT_TRUE(server->Connect(5000));
+    uint8_t kind[4] = {};
+    size_t moved = 0;
+    ASSERT_TRUE(server->Read(kind, 4, &moved, 5000));
+    EXPECT_EQ(kind[0], 4);
+    const auto one = Int32(1);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(server->Write(one.data(), 4, &moved, 2000));
+    }
+    EXPECT_TRUE(WaitUntil([&]() { return clientOwner.messages.load() == 3; }, 5000));
+    const auto started = std::chrono::steady_clock::now();
+    client->Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+}
+
+} // namespace

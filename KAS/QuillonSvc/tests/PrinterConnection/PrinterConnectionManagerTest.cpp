@@ -1,0 +1,148 @@
+// The printer connection manager against the platform spooler of a private machine root: which printers it
+// supervises, within its 3 s cycle, each with a real printer supervisor serving the printer's broker pipe;
+// and the service program doing the same end to end.
+#include "AppParam/AppParamManager.h"
+#include "ChildProcess.h"
+#include "PrinterConnection/PrinterConnectionManager.h"
+#include "PrinterConnection/SupervisablePrinters.h"
+#include "TempMachineRoot.h"
+#include "Utility/TextUtility.h"
+#include "tests/TestSupport.h"
+#include "platform/PipeClient.h"
+#include "platform/Spooler.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+namespace spl = platform::spooler;
+using quillontest::WaitUntil;
+
+namespace {
+
+constexpr const char* kDriver = "Kyvern Duvo Card Printer";
+
+std::string PrinterId(const std::string& printer) {
+    spl::PrinterDataValue value;
+    if (spl::GetPrinterDataValue(printer, "DsUser", "PrinterID", &value) != 0) {
+        return std::string();
+    }
+    std::u16string wide;
+    for (size_t i = 0; i + 1 < value.data.size(); i += 2) {
+        const char16_t c = static_cast<char16_t>(value.data[i] | value.data[i + 1] << 8);
+        if (c == 0) {
+            break;
+        }
+        wide.push_back(c);
+    }
+    return utility::ToNarrowString(wide);
+}
+
+bool BrokerListens(const std::string& printerId) {
+    uint32_t error = 0;
+    return !printerId.empty() && platform::PipeClient::Open("\\\\.\\pipe\\ExtCom" + printerId, 500, &error) != nullptr;
+}
+
+class QuillonPrinterConnection : public ::testing::Test {
+protected:
+    void SetUp() override {
+        spl::DriverRecord driver;
+        driver.name = kDriver;
+        ASSERT_EQ(spl::AddDriverRecord(driver), 0u);
+        spl::DriverRecord other;
+        other.name = "Other Printer Driver";
+        ASSERT_EQ(spl::AddDriverRecord(other), 0u);
+        AddPort("IP_127.0.0.1", spl::kMonitorTcp, "127.0.0.1:9100");
+        AddPort("IP_127.0.0.2", "Standard Port Monitor", "127.0.0.2:9100");
+        AddPort("USB001", spl::kMonitorUsb, "/dev/usb/lp0");
+        AddPort("usb002", spl::kMonitorUsb, "/dev/usb/lp1");
+        AddPort("LPT1:", "Local Port", "");
+        ASSERT_TRUE(params_.Initialize({{u"NbDriver", u"1"},
+                                        {u"Driver_Name_1", utility::ToWideString(kDriver)},
+                                        {u"Driver_Type_1", u"3"},
+                                        {u"AppUniqueID", u"QPC"}}));
+    }
+
+    void AddPort(const std::string& name, const std::string& monitor, const std::string& address) {
+        spl::PortRecord port;
+        port.name = name;
+        port.monitor = monitor;
+        port.address = address;
+        ASSERT_EQ(spl::AddPortRecord(port), 0u);
+    }
+
+    void AddPrinter(const std::string& name, const std::string& port, const std::string& driver = kDriver,
+                    uint32_t extra = spl::kAttributeEnableBidi) {
+        spl::PrinterRecord printer;
+        printer.name = name;
+        printer.driver = driver;
+        printer.port = port;
+        printer.attributes |= extra;
+        ASSERT_EQ(spl::AddPrinterRecord(printer), 0u);
+    }
+
+    kyvtest::TempMachineRoot root_;
+    quillontest::CapturingLogger logger_;
+    quillon::AppParamManager params_{&logger_};
+};
+
+TEST_F(QuillonPrinterConnection, OnlyPrintersOfTheDriversOnTcpOrUsbPortsQualify) {
+    AddPrinter("tcp", "IP_127.0.0.1");
+    AddPrinter("usb", "USB001", kDriver, 0);
+    AddPrinter("lowercase usb", "usb002");
+    AddPrinter("other monitor", "IP_127.0.0.2");
+    AddPrinter("parallel", "LPT1:");
+    AddPrinter("other driver", "IP_127.0.0.1", "Other Printer Driver");
+    std::map<std::u16string, quillon::PrinterInfo> found;
+    ASSERT_EQ(utility::EnumerateSupervisablePrinters(params_.GetAppParam().DriverTypes, &found), 1);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[u"tcp"].portType, quillon::kPortTypeTcpIp);
+    EXPECT_EQ(found[u"tcp"].supervisionFlag, spl::kAttributeEnableBidi);
+    EXPECT_EQ(found[u"tcp"].driverType, 3);
+    EXPECT_EQ(found[u"usb"].portType, quillon::kPortTypeUsb);
+    EXPECT_EQ(found[u"usb"].supervisionFlag, 0u);
+}
+
+TEST_F(QuillonPrinterConnection, PicksUpAndDropsPrintersWithinItsCycle) {
+    quillon::PrinterConnectionManager manager(&logger_, &params_);
+    ASSERT_TRUE(manager.Initialize());
+    EXPECT_FALSE(manager.Initialize());
+    AddPrinter("Card A", "IP_127.0.0.1");
+    // One cycle is 3 s; the pass itself is short.
+    ASSERT_TRUE(WaitUntil([&]() { return manager.SupervisedPrinters().count(u"Card A") == 1; }, 4500));
+    const std::string id = PrinterId("Card A");
+    ASSERT_FALSE(id.empty());
+    EXPECT_TRUE(WaitUntil([&]() { return BrokerListens(id); }, 2000));
+
+    // The bidi attribute is passed on without rebuilding the printer.
+    ASSERT_EQ(spl::ChangePrinterAttributes("Card A", 0, spl::kAttributeEnableBidi), 0u);
+    EXPECT_TRUE(WaitUntil([&]() { return manager.SupervisedPrinters()[u"Card A"] == 0; }, 4500));
+
+    ASSERT_EQ(spl::DeletePrinterRecord("Card A"), 0u);
+    EXPECT_TRUE(WaitUntil([&]() { return manager.SupervisedPrinters().empty(); }, 4500));
+    EXPECT_TRUE(WaitUntil([&]() { return !BrokerListens(id); }, 2000));
+}
+
+TEST_F(QuillonPrinterConnection, StoppingStopsEverySupervisedPrinterWithinBounds) {
+    AddPrinter("Card A", "IP_127.0.0.1");
+    AddPrinter("Card B", "USB001");
+    auto manager = std::make_unique<quillon::PrinterConnectionManager>(&logger_, &params_);
+    manager->RunPass();
+    ASSERT_EQ(manager->SupervisedPrinters().size(), 2u);
+    const std::string a = PrinterId("Card A");
+    const std::string b = PrinterId("Card B");
+    ASSERT_NE(a, b);
+    ASSERT_TRUE(WaitUntil([&]() { return BrokerListens(a) && BrokerListens(b); }, 2000));
+    // A client keeps one broker connection open while the service stops.
+    std::unique_ptr<platform::PipeClient> client;
+    ASSERT_TRUE(WaitUntil([&]() { return (client = platform::PipeClient::Open("\\\\.\\pipe\\ExtCom" + a, 500)) != nullptr; },
+                          2000));
+    const auto started = std::chrono::steady_clock::now();
+    manager.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_FALSE(BrokerListens(a));
+    EXPECT_FALSE(BrokerListens(b));
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+// The printer supervisor in process (build order, failure, second call) and the service program end to end:
+// a spooler printer of the configured driver on a TCPMON.DLL port is supervised and served on its broker
+// pipe, notification clients are accepted, and a stop ends every pipe within bounds.
+#include "AppParam/AppParamManager.h"
+#include "Printer/PrinterInstance.h"
+#include "PrinterSupervisor/FactoryPrinterSupervisor.h"
+#include "Setting/UnavailableSettingLibrary.h"
+#include "TempMachineRoot.h"
+#include "Utility/TextUtility.h"
+#include "tests/TestSupport.h"
+#include "platform/PipeClient.h"
+#include "platform/Registry.h"
+#include "platform/Spooler.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+namespace spl = platform::spooler;
+using quillontest::WaitUntil;
+
+namespace {
+
+constexpr const char* kDriver = "Kyvern Duvo Card Printer";
+
+std::string PrinterId(const std::string& printer) {
+    spl::PrinterDataValue value;
+    if (spl::GetPrinterDataValue(printer, "DsUser", "PrinterID", &value) != 0) {
+        return std::string();
+    }
+    std::u16string wide;
+    for (size_t i = 0; i + 1 < value.data.size(); i += 2) {
+        const char16_t c = static_cast<char16_t>(value.data[i] | value.data[i + 1] << 8);
+        if (c == 0) {
+            break;
+        }
+        wide.push_back(c);
+    }
+    return utility::ToNarrowString(wide);
+}
+
+std::unique_ptr<platform::PipeClient> Connect(const std::string& pipe, uint32_t first, int timeoutMs) {
+    std::unique_ptr<platform::PipeClient> client;
+    WaitUntil([&]() { return (client = platform::PipeClient::Open(pipe, 500)) != nullptr; }, timeoutMs);
+    if (client) {
+        client->SetReadMode(platform::PipeReadMode::Message);
+        const uint8_t value[4] = {static_cast<uint8_t>(first), static_cast<uint8_t>(first >> 8), 0, 0};
+        size_t moved = 0;
+        client->Write(value, 4, &moved, 2000);
+    }
+    return client;
+}
+
+TEST(QuillonPrinterSupervisor, BuildsEveryManagerOnceAndServesTheBrokerPipe) {
+    kyvtest::TempMachineRoot root;
+    quillontest::CapturingLogger logger;
+    quillon::AppParamManager params(&logger);
+    ASSERT_TRUE(params.Initialize({{u"AppUniqueID", u""}}));
+    quillon::PrinterInfo info;
+    info.portName = u"IP_127.0.0.1";
+    info.portType = quillon::kPortTypeTcpIp;
+    quillon::UnavailableSettingLibrary settings;
+    quillon::PrinterInstance instance(info, u"Card", &logger, u"0123456789ABCDEF0123456789ABCDEF01234567", settings, {});
+    auto supervisor = quillon::FactoryPrinterSupervisor::Build(&logger, &params);
+    ASSERT_TRUE(supervisor);
+    ASSERT_TRUE(supervisor->Initialize(&instance));
+    EXPECT_FALSE(supervisor->Initialize(&instance));
+    EXPECT_TRUE(logger.Contains("[PrinterSupervisor] [Initializing] [pass] [Printer instance: \"Card\"]"));
+    // An empty unique ID gives the internal pipe names without a suffix.
+    EXPECT_TRUE(WaitUntil([&]() { return logger.Contains("[PipeClient] [PIPE]") || logger.Contains("[LocNotSupervisor]"); }, 2000));
+    auto client = Connect("\\\\.\\pipe\\ExtCom0123456789ABCDEF0123456789ABCDEF01234567", 1, 3000);
+    ASSERT_TRUE(client);
+    const auto started = std::chrono::steady_clock::now();
+    supervisor.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    const std::vector<std::string> messages = logger.Messages();
+    // Torn down broker first, local notification supervisor last.
+    auto at = [&](const std::string& text) {
+        for (size_t i = 0; i < messages.size(); ++i) {
+            if (messages[i].find(text) != std::string::npos) {
+                return i;
+            }
+        }
+        return messages.size();
+    };
+    EXPECT_LT(at("[ExtComManager] [Destructing]"), at("[LocNotSupervisor] [Destructing]"));
+    EXPECT_LT(at("[PrinterSupervisor] [Destructing]"), at("[ExtComManager] [Destructing]"));
+}
+
+class QuillonServiceRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        program_.WriteSampleSettings({{"AppUniqueID", "QPS"}});
+        spl::DriverRecord driver;
+        driver.name = kDriver;
+        ASSERT_EQ(spl::AddDriverRecord(driver), 0u);
+        spl::PortRecord port;
+        port.name = "IP_127.0.0.1";
+        port.monitor = spl::kMonitorTcp;
+        port.address = "127.0.0.1:9100";
+        ASSERT_EQ(spl::AddPortRecord(port), 0u);
+        spl::PrinterRecord printer;
+        printer.name = "Card A";
+        printer.driver = kDriver;
+        printer.port = "IP_127.0.0.1";
+        printer.attributes |= spl::kAttributeEnableBidi;
+        ASSERT_EQ(spl::AddPrinterRecord(printer), 0u);
+    }
+    kyvtest::TempMachineRoot root_;
+    quillontest::ProgramFolder program_;
+};
+
+TEST_F(QuillonServiceRun, SupervisesTheSpoolerPrinterAndStopsEveryPipeOnStop) {
+    quillontest::ConsoleChild child(program_.Program(), {"-csl"});
+    // The connection manager starts 2500 ms after the notification side; its first pass runs at once.
+    ASSERT_TRUE(WaitUntil([&]() { return !PrinterId("Card A").empty(); }, 10000));
+    const std::string broker = "\\\\.\\pipe\\ExtCom" + PrinterId("Card A");
+    auto refused = Connect(broker, 4, 5000);
+    ASSERT_TRUE(refused);
+    uint8_t buffer[968];
+    size_t moved = 0;
+    EXPECT_FALSE(refused->Read(buffer, 4, &moved, 3000));
+
+    auto supervision = Connect("\\\\.\\pipe\\QUILLON_NOTIFICATIONQPS", 5, 5000);
+    auto messages = Connect("\\\\.\\pipe\\QUILLON_NOTIFICATIONQPS", 2026, 5000);
+    ASSERT_TRUE(supervision && messages);
+    // An accepted client stays connected (a refused one would see its read end at once).
+    EXPECT_FALSE(supervision->Read(buffer, sizeof buffer, &moved, 300));
+    EXPECT_EQ(platform::GetLastError(), platform::kErrorSemTimeout);
+    auto sdk = Connect(broker, 2, 5000);
+    ASSERT_TRUE(sdk);
+
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(child.PressKey());
+    int exitCode = -1;
+    ASSERT_TRUE(child.Wait(15000, &exitCode));
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    uint32_t error = 0;
+    EXPECT_FALSE(platform::PipeClient::Open(broker, 200, &error));
+    EXPECT_FALSE(platform::PipeClient::Open("\\\\.\\pipe\\QUILLON_NOTIFICATIONQPS", 200, &error));
+    EXPECT_FALSE(supervision->Read(buffer, sizeof buffer, &moved, 2000));
+}
+
+} // namespace

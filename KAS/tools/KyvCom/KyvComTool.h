@@ -1,0 +1,55 @@
+#pragma once
+// KyvCom: talks to one card printer without the centre service. One run does one thing (a command, the
+// status, a print file, a firmware file, registry data, a zero-byte write, or a command to a network
+// printer) and ends with an exit code; answers go to standard output, errors to standard error.
+#include "KyvComOptions.h"
+
+#include <string>
+#include <vector>
+
+namespace kyvcom {
+
+enum ExitCode : int {
+    kExitDone = 0,
+    kExitRegistry = 1,    // the registry key of -r is not accepted, or its value "data" cannot be read
+    kExitUsage = 2,       // usage printed: an unknown option, or nothing to do
+    kExitPrinter = 3,     // no suite printer; the link could not be opened, written or read; short file I/O
+    kExitFile = 5,        // a file cannot be opened or is empty
+    kExitMemory = 6,      // not enough memory
+    kExitNetwork = 7,     // network failure
+    kExitPrinterBusy = 8, // the printer still has print jobs, or its spooler data cannot be read
+};
+
+class KyvComTool {
+public:
+    // Runs one command line (the arguments without the program name) and returns the exit code. Writes to
+    // standard output and standard error; blocks for the printer's answers. Never throws.
+    int Run(const std::vector<std::string>& args);
+
+private:
+    int RunParsed();
+    int FindPrinter();
+    int CheckNotBusy();
+    int SendZeroBlock();
+    int SendTargetedFirmware();
+    int SendFirmware();
+    int SendPrintFile();
+    int SendRegistryData();
+    int SendCommand();
+    int PrintStatus();
+    int NetworkCommand();
+    int NetworkRead();
+
+    int ReadFirmwareFile(std::string* data);
+    bool OpenLink(class PrinterLink* link, const char* failureWord);
+    int WriteBlockToPrinter(const std::string& block);
+
+    KyvComOptions options_;
+    std::string printer_;
+};
+
+// The usage: the two title lines to standard output, the syntax to standard error.
+void PrintUsageTitle();
+void PrintUsage();
+
+} // namespace kyvcom

@@ -1,0 +1,126 @@
+#include "NetworkPrinter.h"
+
+#include <arpa/inet.h>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace kyvcom {
+
+namespace {
+
+class SocketCloser {
+public:
+    explicit SocketCloser(int fd) : fd_(fd) {}
+    ~SocketCloser() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    SocketCloser(const SocketCloser&) = delete;
+    SocketCloser& operator=(const SocketCloser&) = delete;
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+NetworkPrinter::NetworkPrinter(std::string host, uint16_t port) : host_(std::move(host)), port_(port) {}
+
+int NetworkPrinter::Connect() {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port_);
+    if (!host_.empty() && std::isalpha(static_cast<unsigned char>(host_[0]))) {
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        const int rc = ::getaddrinfo(host_.c_str(), nullptr, &hints, &found);
+        if (rc != 0 || found == nullptr) {
+            error_ = "cannot resolve host " + host_ + " (" + ::gai_strerror(rc) + ")";
+            return -1;
+        }
+        address.sin_addr = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
+        ::freeaddrinfo(found);
+    } else if (::inet_pton(AF_INET, host_.c_str(), &address.sin_addr) != 1) {
+        error_ = "not an IPv4 address: " + host_;
+        return -1;
+    }
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error_ = std::string("cannot create a socket (") + std::strerror(errno) + ")";
+        return -1;
+    }
+    int rc;
+    do {
+        rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        error_ = "cannot connect to " + host_ + ":" + std::to_string(port_) + " (" + std::strerror(errno) + ")";
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool NetworkPrinter::Exchange(const std::string& request, size_t maxReply, std::string* answer) {
+    answer->clear();
+    const int fd = Connect();
+    if (fd < 0) {
+        return false;
+    }
+    SocketCloser closer(fd);
+    size_t sent = 0;
+    while (sent < request.size()) {
+        const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            error_ = std::string("send failed (") + std::strerror(errno) + ")";
+            return false;
+        }
+        sent += static_cast<size_t>(n);
+    }
+    if (::shutdown(fd, SHUT_WR) != 0) {
+        error_ = std::string("send failed (") + std::strerror(errno) + ")";
+        return false;
+    }
+    std::vector<char> buffer(maxReply);
+    ssize_t n;
+    do {
+        n = ::recv(fd, buffer.data(), buffer.size(), 0);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        error_ = std::string("receive failed (") + std::strerror(errno) + ")";
+        return false;
+    }
+    if (n == 0) {
+        error_ = "the printer closed the connection without an answer";
+        return false;
+    }
+    answer->assign(buffer.data(), static_cast<size_t>(n));
+    return true;
+}
+
+bool NetworkPrinter::SendCommand(const std::string& commandText, size_t maxReply, std::string* answer) {
+    std::string request;
+    request += '\x1b';
+    request += commandText;
+    request += '\r';
+    request += '\0';
+    return Exchange(request, maxReply, answer);
+}
+
+bool NetworkPrinter::ReadAnswer(size_t maxReply, std::string* answer) {
+    return Exchange(std::string(), maxReply, answer);
+}
+
+} // namespace kyvcom
