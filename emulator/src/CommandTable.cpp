@@ -182,6 +182,20 @@ const std::vector<CommandSpec>& CommandTable::Commands() {
         {"Psync", Synchronise},
         {"Rem", ReadErrorManagement},
         {"Pem", SetErrorManagement},
+        // The supervising PC's identity ("Ppcid;PC1;6", cleared with "Ppcid;0") and the supervision mode
+        // ("Psmgr;2" while a centre service supervises the printer, "Psmgr;0" when it lets go).
+        {"Ppcid",
+         [](PrinterModel&, const CommandRequest& request) {
+             const bool valid = (request.fields.size() == 2 && request.fields[1] == "0") ||
+                                (request.fields.size() == 3 && !request.fields[1].empty() && !request.fields[2].empty());
+             return Reply(valid ? kReplyOk : kReplyBadParameters);
+         }},
+        {"Psmgr",
+         [](PrinterModel&, const CommandRequest& request) {
+             const bool valid = request.fields.size() == 2 && request.fields[1].size() == 1 &&
+                                request.fields[1][0] >= '0' && request.fields[1][0] <= '9';
+             return Reply(valid ? kReplyOk : kReplyBadParameters);
+         }},
         // Ribbon type set by the host in automatic ribbon mode: "Pr;<type>;t" with a decimal type.
         {"Pr",
          [](PrinterModel&, const CommandRequest& request) {

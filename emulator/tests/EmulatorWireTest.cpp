@@ -82,7 +82,7 @@ TEST_F(EmulatorWire, IdentityAndSimpleReadsAnswerWithAFrameBothReadersAccept) {
     }
 }
 
-TEST_F(EmulatorWire, RefusedCommandsGetTheirErrorReply) {
+TEST_F(EmulatorWire, SupervisionCommandsAndRefusedCommandsGetTheirReply) {
     const struct {
         const char* command;
         const char* reply;
@@ -95,6 +95,12 @@ TEST_F(EmulatorWire, RefusedCommandsGetTheirErrorReply) {
         {"Pcla;2", "ERROR PARAMETRES"},
         {"Df", "ERROR PARAMETRES"},
         {"Echo", "ERROR PARAMETRES"},
+        {"Ppcid;PC1;6", "OK"},
+        {"Ppcid;0", "OK"},
+        {"Ppcid", "ERROR PARAMETRES"},
+        {"Psmgr;2", "OK"},
+        {"Psmgr;0", "OK"},
+        {"Psmgr;22", "ERROR PARAMETRES"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.command);

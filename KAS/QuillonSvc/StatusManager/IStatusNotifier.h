@@ -1,0 +1,22 @@
+#pragma once
+// What the status manager needs of the printer's local notification path: hand one record to the clients of
+// a kind, and the new-client marks of a kind.
+#include <cstdint>
+#include <vector>
+
+namespace quillon {
+
+class IStatusNotifier {
+public:
+    // Hands the record to the clients of the kind (5 or 2026). 1 when at least one client took it, 0 when
+    // none did, -1 when no answer was obtained (then the caller may send again). Blocks while the record is
+    // delivered. Thread-safe.
+    virtual int32_t SendNotification(int32_t kind, const std::vector<uint8_t>& record) = 0;
+    // True when a new client of the kind has not yet been sent this printer's current record. Thread-safe.
+    virtual bool IsNewClient(int32_t kind) = 0;
+    // Clears the new-client mark of the kind. Thread-safe.
+    virtual void ResetNewClient(int32_t kind) = 0;
+    virtual ~IStatusNotifier() = default;
+};
+
+} // namespace quillon

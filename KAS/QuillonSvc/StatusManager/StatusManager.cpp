@@ -1,0 +1,701 @@
+#include "StatusManager/StatusManager.h"
+
+#include "AppParam/IAppParamManager.h"
+#include "BidiCom/FactoryBidiComManager.h"
+#include "BidiCom/IBidiCom.h"
+#include "BidiCom/PrinterCommand.h"
+#include "Logger/ILogger.h"
+#include "Logger/LogLevel.h"
+#include "Notification/NotificationRecords.h"
+#include "PrinterEvent/IPrinterEventManager.h"
+#include "Printer/PrinterInstance.h"
+#include "StatusManager/IStatusNotifier.h"
+#include "StatusReader/IStatusReaderManager.h"
+#include "Utility/SpoolerUtility.h"
+#include "Utility/TextUtility.h"
+
+#include "criticalsection/AutoCriticalSection.h"
+#include "platform/Waitable.h"
+#include "platform/WinError.h"
+
+#include <cstring>
+
+namespace quillon {
+
+namespace {
+
+constexpr uint32_t kStepMs = 50;
+constexpr int64_t kInitSessionTimeoutMs = 15000;
+constexpr uint32_t kCommandTimeoutMs = 5000;
+constexpr uint32_t kCancelTimeoutMs = 30000;
+constexpr uint32_t kHeldByOtherPcPauseMs = 10000;
+constexpr uint32_t kBidiClearedPauseMs = 3000;
+constexpr uint32_t kOptionSettleMs = 4000;
+constexpr uint32_t kSecondEventDelayMs = 500;
+constexpr int kSupervisionEndRetries = 41;
+constexpr int32_t kMaxInitAttempts = 3;
+
+bool Bit(const PrinterStatus& status, int index, uint8_t mask) {
+    return (status.rawStatus[index] & mask) != 0;
+}
+
+bool Signalled(platform::Waitable* event) {
+    return event != nullptr && event->IsSignalled();
+}
+
+} // namespace
+
+StatusManager::StatusManager(ILogger* logger, IAppParamManager* parameters)
+    : GenericThreadManager(logger), parameters_(parameters), current_(logger), published_(logger),
+      pollStop_(platform::Event::CreateUnnamed(true, false)),
+      releaseAbort_(platform::Event::CreateUnnamed(true, false)),
+      threadDone_(platform::Event::CreateUnnamed(true, false)) {}
+
+StatusManager::~StatusManager() {
+    Log(kLevelInfo, u"[Destructing]", u"quillon::StatusManager::~StatusManager");
+    {
+        criticalsection::AutoCriticalSection guard(&modeLock_);
+        pendingRequest_ = 1;
+    }
+    if (printer_ != nullptr && printer_->GetPortType() == kPortTypeTcpIp) {
+        TerminateThread(7500);
+        if (!releaseAbort_->IsSignalled()) {
+            releaseAbort_->Set();
+        }
+        if (GetThreadState() != kStateIdle && platform::WaitForOne(threadDone_.get(), 7500) != platform::kWaitObject0) {
+            Log(kLevelWarning, u"[Destructing] [thread timeout elapsed]", u"quillon::StatusManager::~StatusManager");
+        }
+    } else {
+        TerminateThread(15000);
+    }
+    // Whatever is left of the thread must end before the members it uses go.
+    if (GetThreadState() != kStateIdle) {
+        JoinThread();
+    }
+}
+
+void StatusManager::Log(const char16_t* level, const std::u16string& action, const char16_t* method) const {
+    ILogger* logger = GetLogger();
+    if (logger == nullptr) {
+        return;
+    }
+    const char16_t* name = printer_ != nullptr ? printer_->GetName().c_str() : u"";
+    logger->Log(u"[%s] [StatusManager] %s [Printer instance: \"%s\"] {%s}", level, action.c_str(), name, method);
+}
+
+int32_t StatusManager::Initialize(PrinterInstance* printer, IStatusNotifier* notifier, IStatusReaderManager* reader,
+                                  IPrinterEventManager* events, IBidiCom* sessions) {
+    static const char16_t* kMethod = u"quillon::StatusManager::Initialize";
+    if (initialized_ != 0 || !pollStop_ || !releaseAbort_ || !threadDone_ || printer == nullptr ||
+        notifier == nullptr) {
+        return 0;
+    }
+    printer_ = printer;
+    notifier_ = notifier;
+    reader_ = reader;
+    events_ = events;
+    sessions_ = sessions;
+    ownLink_ = FactoryBidiComManager::Build(kBidiComLowLayer, printer, GetLogger());
+    if (!ownLink_) {
+        Log(kLevelError, u"[Initializing] [fail]", kMethod);
+        printer_ = nullptr;
+        notifier_ = nullptr;
+        reader_ = nullptr;
+        events_ = nullptr;
+        sessions_ = nullptr;
+        return 0;
+    }
+    if (StartThread(-1) == 0) {
+        Log(kLevelError, u"[Initializing] [fail]", kMethod);
+        return 0;
+    }
+    initialized_ = 1;
+    Log(kLevelInfo, u"[Initializing] [pass]", kMethod);
+    return 1;
+}
+
+int32_t StatusManager::RequestStop() {
+    return pollStop_ && pollStop_->Set() ? 1 : 0;
+}
+
+void StatusManager::GetStatus(ComRequest* request, PrinterStatus* out, int32_t force, int32_t retry) {
+    if (out == nullptr) {
+        return;
+    }
+    criticalsection::AutoCriticalSection guard(&pollLock_);
+    if (initialized_ != 0 && reader_ != nullptr) {
+        reader_->GetPrinterStatus(request, &current_, 0, force, retry);
+    }
+    out->valid = current_.valid;
+    out->noStatus = current_.noStatus;
+    out->readTime = current_.readTime;
+    out->readTimeSeconds = current_.readTimeSeconds;
+    out->session = current_.session;
+    out->rawStatus = current_.rawStatus;
+}
+
+int32_t StatusManager::CheckPrinterStatus(ComRequest*, const int32_t*, uint32_t) {
+    // Print-checkpoint supervision joins here; until then a checkpoint raises nothing.
+    return 0;
+}
+
+void StatusManager::SetPendingRequest(int32_t value) {
+    criticalsection::AutoCriticalSection guard(&modeLock_);
+    pendingRequest_ = value;
+}
+
+void StatusManager::SetJobCondition(int32_t printCode, bool on) {
+    criticalsection::AutoCriticalSection guard(&publicationLock_);
+    for (int i = 0; i < 16; ++i) {
+        if (kJobConditionCodes[i] == printCode) {
+            jobConditions_[i] = on;
+        }
+    }
+}
+
+// ---- named events ----
+
+void StatusManager::SetNamed(NamedEvent which) {
+    if (named_[which]) {
+        named_[which]->Set();
+    }
+}
+
+void StatusManager::ResetNamed(NamedEvent which) {
+    if (named_[which]) {
+        named_[which]->Reset();
+    }
+}
+
+bool StatusManager::IsNamedSignalled(NamedEvent which) const {
+    return named_[which] && named_[which]->IsSignalled();
+}
+
+void StatusManager::ResetPrinterEvents() {
+    ResetNamed(kEv1);
+    ResetNamed(kEv2);
+    ResetNamed(kEv3);
+    ResetNamed(kEv4);
+}
+
+void StatusManager::StartEvent(int32_t n) {
+    if (events_ != nullptr) {
+        events_->StartEventSupervisor(n);
+    }
+}
+
+void StatusManager::WaitEventSupervisors(platform::Waitable* stopEvent) {
+    while (events_ != nullptr && !Signalled(stopEvent) && events_->AreSupervisorsFinished() == 0) {
+        platform::WaitForOne(stopEvent, kStepMs);
+    }
+}
+
+bool StatusManager::Pause(uint32_t ms) {
+    std::vector<platform::Waitable*> stops{pollStop_.get()};
+    if (GetStopEvent() != nullptr) {
+        stops.push_back(GetStopEvent());
+    }
+    return platform::WaitForAny(stops, ms) == platform::kWaitTimeout;
+}
+
+// ---- notifications ----
+
+int32_t StatusManager::SendSupervisionRecord(int32_t action) {
+    QLUINotification record;
+    record.actionId = action;
+    record.printerDrvTypeID = printer_->GetDriverType();
+    record.printerPortTypeID = printer_->GetPortType();
+    record.printerName = printer_->GetName().substr(0, 220);
+    record.printerID = printer_->GetPrinterId().substr(0, 255);
+    return notifier_->SendNotification(kClientKindSupervision, record.Encode());
+}
+
+int32_t StatusManager::SendState(int32_t code) {
+    const StatusStateEntry entry = GetStatusStateEntry(code);
+    PMNotification record;
+    record.actionId = 1;
+    record.criticityLevel = entry.criticityLevel;
+    record.messageID = entry.messageId;
+    record.printerID = printer_->GetPrinterId().substr(0, 255);
+    record.printerName = printer_->GetShortName().substr(0, 50);
+    return notifier_->SendNotification(kClientKindPrinterMessages, record.Encode());
+}
+
+// ---- the polling thread ----
+
+void StatusManager::ThreadProcessing() {
+    static const char16_t* kMethod = u"quillon::StatusManager::ThreadProcessing";
+    platform::Waitable* threadStop = GetStopEvent();
+    const std::string id = utility::ToNarrowString(printer_->GetPrinterId());
+    for (int i = 0; i < 4; ++i) {
+        named_[kEv1 + i] = platform::Event::Create(kEventPrefix + std::to_string(i + 1) + id, true, false);
+    }
+    named_[kSupEnabled] = platform::Event::Create(kSupEnabledPrefix + id, true, true);
+    named_[kOffline] = platform::Event::Create(kOfflinePrefix + id, true, true);
+
+    while (SendSupervisionRecord(1) == -1 && !Signalled(threadStop)) {
+        platform::WaitForOne(threadStop, kStepMs);
+    }
+
+    platform::Waitable* pollStops[] = {pollStop_.get()};
+    ComRequest pollRequest(GetLogger());
+    pollRequest.stopEvents = pollStops;
+    pollRequest.stopEventCount = 1;
+
+    while (!Signalled(threadStop)) {
+        if (notifier_->IsNewClient(kClientKindSupervision)) {
+            int32_t result = SendSupervisionRecord(1);
+            while (result == -1 && !Signalled(threadStop)) {
+                result = SendSupervisionRecord(1);
+                platform::WaitForOne(threadStop, kStepMs);
+            }
+            if (result != 0) {
+                notifier_->ResetNewClient(kClientKindSupervision);
+            }
+        }
+        {
+            criticalsection::AutoCriticalSection pollGuard(&pollLock_);
+            bool skip;
+            {
+                criticalsection::AutoCriticalSection modeGuard(&modeLock_);
+                const int32_t standbyCycles = parameters_ != nullptr ? parameters_->GetAppParam().SMCVSB : 6;
+                skip = cycleCounter_ <= standbyCycles && standby_ != 0 && pendingRequest_ == 0;
+            }
+            if (skip) {
+                ++cycleCounter_;
+            } else {
+                cycleCounter_ = 1;
+                const int32_t reopen = (printer_->GetPortType() == kPortTypeTcpIp && current_.valid == 0) ? 1 : 0;
+                if (!pollStop_->IsSignalled() && printer_->IsSupervisionEnabled() != 0 &&
+                    initAttempts_ <= kMaxInitAttempts && reader_ != nullptr) {
+                    reader_->GetPrinterStatus(&pollRequest, &current_, reopen, 0, 1);
+                }
+            }
+            if (!pollStop_->IsSignalled()) {
+                ManagePrinterEvent(&pollRequest);
+            }
+            if (!pollStop_->IsSignalled()) {
+                PublishState();
+            }
+        }
+        if (!pollStop_->IsSignalled()) {
+            const int32_t period = parameters_ != nullptr ? parameters_->GetAppParam().SMTVP : 500;
+            platform::WaitForOne(threadStop, static_cast<uint32_t>(period > 0 ? period : 0));
+        } else {
+            // No further reading: wait for the end of the thread.
+            platform::WaitForOne(threadStop, platform::kInfinite);
+        }
+    }
+
+    SetNamed(kSupEnabled);
+    while (events_ != nullptr && !releaseAbort_->IsSignalled() && events_->AreSupervisorsFinished() == 0) {
+        platform::WaitForOne(releaseAbort_.get(), kStepMs);
+    }
+    {
+        criticalsection::AutoCriticalSection pollGuard(&pollLock_);
+        platform::Waitable* abortStops[] = {releaseAbort_.get()};
+        ComRequest request(GetLogger());
+        request.stopEvents = abortStops;
+        request.stopEventCount = 1;
+        if (reader_ != nullptr) {
+            reader_->GetPrinterStatus(&request, &current_, 0, 1, 1);
+        }
+        if (supervision_ != 0 && current_.valid != 0) {
+            ReleasePrinter(releaseAbort_.get(), u"[PrinterUninit]", false);
+        } else {
+            Log(kLevelInfo, u"[PrinterUninit] [fail: no communication with Printer]", kMethod);
+        }
+    }
+    releaseAbort_->Set();
+    int32_t result = SendSupervisionRecord(2);
+    for (int retry = 0; result == -1 && retry < kSupervisionEndRetries; ++retry) {
+        platform::WaitForOne(threadDone_.get(), kStepMs); // not yet signalled: a pause
+        result = SendSupervisionRecord(2);
+    }
+    for (auto& event : named_) {
+        event.reset();
+    }
+    threadDone_->Set();
+}
+
+// ---- the state machine ----
+
+void StatusManager::ClearOnlineState() {
+    SetNamed(kOffline);
+    ResetPrinterEvents();
+    printerInitialized_ = 0;
+    optionsChanged_ = 0;
+    watchedFlip_ = watchedB3_ = watchedB17_ = watchedB21_ = 0;
+    {
+        criticalsection::AutoCriticalSection guard(&modeLock_);
+        standby_ = 0;
+        pendingRequest_ = 0;
+    }
+    criticalsection::AutoCriticalSection guard(&sleepLock_);
+    sleep_ = 0;
+}
+
+void StatusManager::TakeWatchedBits() {
+    watchedFlip_ = Bit(current_, 1, 0x10) ? 1 : 0;
+    watchedB3_ = Bit(current_, 3, 0x08) ? 1 : 0;
+    watchedB17_ = Bit(current_, 17, 0x08) ? 1 : 0;
+    watchedB21_ = Bit(current_, 21, 0x80) ? 1 : 0;
+}
+
+void StatusManager::CopyPublishedOverCurrent() {
+    ILogger* logger = current_.logger;
+    current_ = published_;
+    current_.logger = logger;
+}
+
+void StatusManager::ManagePrinterEvent(ComRequest* pollRequest) {
+    static const char16_t* kMethod = u"quillon::StatusManager::ManagePrinterEvent";
+    if (printer_->IsSupervisionEnabled() == 0) {
+        supervision_ = 0;
+        if (publishedSupervision_ == 1) {
+            Log(kLevelInfo, u"[ManagePrinterEvent] [Supervision] [disabled]", kMethod);
+        }
+        SetNamed(kSupEnabled);
+        WaitEventSupervisors(pollStop_.get());
+        if (publishedSupervision_ == 1 && printerInitialized_ != 0 && current_.valid != 0) {
+            ReleasePrinter(pollStop_.get(), u"[ManagePrinterEvent] [PrinterUninit]", true);
+        }
+        current_.valid = 0;
+        current_.noStatus = 0;
+        ClearOnlineState();
+        initAttempts_ = 0;
+        return;
+    }
+    supervision_ = 1;
+    if (publishedSupervision_ != 1) {
+        Log(kLevelInfo, u"[ManagePrinterEvent] [Supervision] [enabled]", kMethod);
+    }
+    if (current_.noStatus != 0) {
+        statusState_ = 0;
+        if (publishedStatusState_ == 1) {
+            Log(kLevelInfo, u"[ManagePrinterEvent] [Status state] [disabled]", kMethod);
+        }
+        SetNamed(kSupEnabled);
+        WaitEventSupervisors(pollStop_.get());
+        ClearOnlineState();
+        return;
+    }
+    statusState_ = 1;
+    if (publishedStatusState_ != 1) {
+        Log(kLevelInfo, u"[ManagePrinterEvent] [Status state] [enabled]", kMethod);
+    }
+    ResetNamed(kSupEnabled);
+
+    if (current_.valid != 0 && published_.valid == 0 && printerInitialized_ == 0) {
+        Log(kLevelInfo, u"[ManagePrinterEvent] [StatusChange] [OFFLINE to ONLINE]", kMethod);
+        ++initAttempts_;
+        Log(kLevelInfo, u"[PrinterInit]", kMethod);
+        if (Bit(current_, 5, 0x40) || initAttempts_ > kMaxInitAttempts) {
+            if (initAttempts_ < 2) {
+                Log(kLevelInfo, u"[PrinterInit] [fail: Printer already managed by a PC, (first try)]", kMethod);
+                if (Pause(kHeldByOtherPcPauseMs) && reader_ != nullptr) {
+                    reader_->GetPrinterStatus(pollRequest, &current_, 0, 1, 1);
+                    reader_->GetPrinterStatus(pollRequest, &current_, 0, 1, 1);
+                }
+                CopyPublishedOverCurrent();
+            } else {
+                Log(kLevelInfo,
+                    initAttempts_ == 3
+                        ? u"[PrinterInit] [fail: Printer already managed by a PC, (second try) uncheck bidir for "
+                          u"printer instance]"
+                        : u"[PrinterInit] [fail after retry, uncheck bidir for printer instance]",
+                    kMethod);
+                supervision_ = 0;
+                SetNamed(kSupEnabled);
+                WaitEventSupervisors(pollStop_.get());
+                utility::SetPrinterBidi(printer_->GetName(), 0);
+                Pause(kBidiClearedPauseMs);
+                printerInitialized_ = 0;
+                CopyPublishedOverCurrent();
+            }
+        } else if (!InitializePrinter(pollRequest)) {
+            Log(kLevelInfo, u"[PrinterInit] [fail, but retry]", kMethod);
+            initAttempts_ = 0;
+            CopyPublishedOverCurrent();
+        } else {
+            Log(kLevelInfo, u"[PrinterInit] [pass]", kMethod);
+            printerInitialized_ = 1;
+            initAttempts_ = 1;
+            ResetNamed(kOffline);
+            SetNamed(kEv1);
+            StartEvent(1);
+            Pause(kSecondEventDelayMs);
+            SetNamed(kEv2);
+            StartEvent(2);
+            TakeWatchedBits();
+        }
+    } else if (current_.valid != 0 && (published_.valid != 0 || printerInitialized_ != 0)) {
+        if (Bit(current_, 6, 0x02) || IsNamedSignalled(kEv1)) {
+            StartEvent(1);
+        }
+        if (IsNamedSignalled(kEv2)) {
+            StartEvent(2);
+        }
+        const int32_t flip = Bit(current_, 1, 0x10) ? 1 : 0;
+        if (flip != watchedFlip_) {
+            watchedFlip_ = flip;
+            Pause(kOptionSettleMs);
+            SetNamed(kEv3);
+            StartEvent(3);
+            if (flip == 1) {
+                optionsChanged_ = 1;
+            }
+        } else if (IsNamedSignalled(kEv3)) {
+            StartEvent(3);
+        }
+        const int32_t b3 = Bit(current_, 3, 0x08) ? 1 : 0;
+        if (b3 != watchedB3_) {
+            watchedB3_ = b3;
+            Pause(kOptionSettleMs);
+            SetNamed(kEv4);
+            StartEvent(4);
+        } else if (IsNamedSignalled(kEv4)) {
+            StartEvent(4);
+        }
+        const int32_t b17 = Bit(current_, 17, 0x08) ? 1 : 0;
+        const int32_t b21 = Bit(current_, 21, 0x80) ? 1 : 0;
+        if (b17 != watchedB17_ || b21 != watchedB21_) {
+            watchedB17_ = b17;
+            watchedB21_ = b21;
+        }
+    } else if (current_.valid == 0 && printerInitialized_ != 0) {
+        SetNamed(kOffline);
+        ResetPrinterEvents();
+        optionsChanged_ = 0;
+        watchedFlip_ = watchedB3_ = watchedB17_ = watchedB21_ = 0;
+        printerInitialized_ = 0;
+        initAttempts_ = 0;
+        {
+            criticalsection::AutoCriticalSection guard(&counterLock_);
+            persistenceCounters_.fill(0);
+        }
+        Log(kLevelInfo, u"[ManagePrinterEvent] [StatusChange] [to OFFLINE]", kMethod);
+        if (sessions_ != nullptr) {
+            sessions_->EnableCommunication(pollRequest, 0);
+        }
+    }
+
+    {
+        criticalsection::AutoCriticalSection guard(&sleepLock_);
+        if (current_.valid == 0 && published_.valid != 0 && Bit(published_, 5, 0x20) && sleep_ == 0) {
+            sleep_ = 1;
+            Log(kLevelInfo, u"[ManagePrinterEvent] [StatusChange] [STANDBY MODE to SLEEP MODE]", kMethod);
+            if (sessions_ != nullptr) {
+                sessions_->EnableCommunication(pollRequest, 0);
+            }
+            utility::SetPrinterOnline(printer_->GetName());
+        } else if (current_.valid != 0) {
+            sleep_ = 0;
+        }
+    }
+    criticalsection::AutoCriticalSection guard(&modeLock_);
+    if (current_.valid != 0 && Bit(current_, 5, 0x20)) {
+        if (published_.valid != 0 && standby_ == 0) {
+            standby_ = 1;
+            Log(kLevelInfo, u"[ManagePrinterEvent] [StatusChange] [ONLINE to STANDBY MODE]", kMethod);
+        }
+    } else if (standby_ == 1) {
+        standby_ = 0;
+        Log(kLevelInfo, u"[ManagePrinterEvent] [StatusChange] [NO MORE IN STANDBY MODE]", kMethod);
+    }
+}
+
+// ---- printer initialisation and release ----
+
+bool StatusManager::InitializePrinter(ComRequest* pollRequest) {
+    static const char16_t* kMethod = u"quillon::StatusManager::InitializePrinter";
+    if (sessions_ == nullptr || sessions_->EnableCommunication(pollRequest, 1) == 0) {
+        return false;
+    }
+    ComRequest request(GetLogger());
+    request.sessionTimeout = kInitSessionTimeoutMs;
+    request.withSession = 1;
+    request.stopEvents = pollRequest->stopEvents;
+    request.stopEventCount = pollRequest->stopEventCount;
+    Log(kLevelInfo, u"[PrinterInit] [Open session]", kMethod);
+    if (sessions_->Open(&request) == 0) {
+        Log(kLevelInfo, u"[PrinterInit] [Open session] [fail]", kMethod);
+        return false;
+    }
+    const uint32_t kept = sessions_->GetTimeout();
+    sessions_->SetTimeout(kCommandTimeoutMs);
+    bool passed = false;
+    if (ManagePrinterPCID(&request, 1, u"[PrinterInit]") != 0) {
+        bool modeAndCancel = false;
+        if (ManagePrinterPCMode(&request, 1, u"[PrinterInit]") != 0) {
+            sessions_->SetTimeout(kCancelTimeoutMs);
+            modeAndCancel = SendPrinterCancelCmd(&request, u"[PrinterInit]") != 0;
+            sessions_->SetTimeout(kCommandTimeoutMs);
+        }
+        if (!modeAndCancel) {
+            ManagePrinterPCID(&request, 0, u"[PrinterInit]");
+        }
+        passed = modeAndCancel;
+    }
+    sessions_->SetTimeout(kept);
+    Log(kLevelInfo, u"[PrinterInit] [Close session]", kMethod);
+    Log(kLevelInfo, sessions_->Close(&request) != 0 ? u"[Close session] [pass]" : u"[Close session] [fail]", kMethod);
+    return passed;
+}
+
+void StatusManager::ReleasePrinter(platform::Waitable* stopEvent, const char16_t* prefix, bool withSessionLines) {
+    static const char16_t* kMethod = u"quillon::StatusManager::ReleasePrinter";
+    const std::u16string head(prefix);
+    Log(kLevelInfo, head, kMethod);
+    Log(kLevelInfo, head + u" [Open session]", kMethod);
+    if (sessions_ == nullptr) {
+        Log(kLevelInfo, u"[Open session] [fail]", kMethod);
+        Log(kLevelInfo, u"[fail]", kMethod);
+        return;
+    }
+    platform::Waitable* stops[] = {stopEvent};
+    ComRequest request(GetLogger());
+    request.sessionTimeout = kInitSessionTimeoutMs;
+    request.withSession = 1;
+    request.stopEvents = stops;
+    request.stopEventCount = 1;
+    if (sessions_->Open(&request) == 0) {
+        Log(kLevelInfo, u"[Open session] [fail]", kMethod);
+        Log(kLevelInfo, u"[fail]", kMethod);
+        return;
+    }
+    if (withSessionLines) {
+        Log(kLevelInfo, head + u" [Open session] [pass]", kMethod);
+    }
+    const uint32_t kept = sessions_->GetTimeout();
+    sessions_->SetTimeout(kCommandTimeoutMs);
+    const bool mode = ManagePrinterPCMode(&request, 0, prefix) != 0;
+    const bool id = ManagePrinterPCID(&request, 0, prefix) != 0;
+    sessions_->SetTimeout(kept);
+    if (withSessionLines) {
+        Log(kLevelInfo, u"[Close session]", kMethod);
+    }
+    const int32_t closed = sessions_->Close(&request);
+    if (withSessionLines) {
+        Log(kLevelInfo, closed != 0 ? u"[Close session] [pass]" : u"[Close session] [fail]", kMethod);
+    }
+    Log(kLevelInfo, head + (mode && id ? u" [pass]" : u" [fail]"), kMethod);
+}
+
+bool StatusManager::SendCommand(ComRequest* request, const std::string& command, const char16_t* step,
+                                std::string* reply) {
+    static const char16_t* kMethod = u"quillon::StatusManager::SendCommand";
+    const std::u16string head(step);
+    uint8_t buffer[kCommandBufferSize] = {};
+    const size_t length = FormatCommand(command, buffer);
+    Log(kLevelInfo, head + u" [WRITE]", kMethod);
+    if (length == 0 || sessions_->Write(request, buffer, static_cast<uint32_t>(length)) == 0) {
+        Log(kLevelInfo, head + u" [WRITE] [fail]", kMethod);
+        return false;
+    }
+    uint8_t answer[kReplyBufferSize];
+    std::memset(answer, 0, sizeof(answer));
+    uint32_t read = 0;
+    Log(kLevelInfo, head + u" [READ]", kMethod);
+    if (sessions_->Read(request, answer, sizeof(answer), &read) == 0 || read == 0 || answer[0] == 0) {
+        Log(kLevelInfo, head + u" [READ] [fail]", kMethod);
+        return false;
+    }
+    if (read >= sizeof(answer)) {
+        read = sizeof(answer) - 1;
+    }
+    reply->assign(reinterpret_cast<const char*>(answer), strnlen(reinterpret_cast<const char*>(answer), read));
+    Log(kLevelInfo, head + u" [READ] [" + utility::ToWideString(*reply) + u"]", kMethod);
+    return true;
+}
+
+int32_t StatusManager::ManagePrinterPCID(ComRequest* request, int32_t on, const char16_t* prefix) {
+    static const char16_t* kMethod = u"quillon::StatusManager::ManagePrinterPCID";
+    const std::u16string step = std::u16string(prefix) + (on != 0 ? u" [Set PCID]" : u" [Unset PCID]");
+    std::string reply;
+    if (!SendCommand(request, on != 0 ? "Ppcid;PC1;6" : "Ppcid;0", step.c_str(), &reply)) {
+        Log(kLevelInfo, step + u" [fail]", kMethod);
+        return 0;
+    }
+    if (reply == "OK") {
+        Log(kLevelInfo, step + u" [pass]", kMethod);
+        return 1;
+    }
+    if (reply == "ERROR CDE" || reply == "ERROR PARAMETRES") {
+        Log(kLevelInfo, step + u" [pass but not supported by FW]", kMethod);
+        return 1;
+    }
+    Log(kLevelInfo, step + u" [fail]", kMethod);
+    return 0;
+}
+
+int32_t StatusManager::ManagePrinterPCMode(ComRequest* request, int32_t on, const char16_t* prefix) {
+    static const char16_t* kMethod = u"quillon::StatusManager::ManagePrinterPCMode";
+    const std::u16string step = std::u16string(prefix) + (on != 0 ? u" [Set PC Mode]" : u" [Unset PC Mode]");
+    std::string reply;
+    const bool passed = SendCommand(request, on != 0 ? "Psmgr;2" : "Psmgr;0", step.c_str(), &reply) && reply == "OK";
+    Log(kLevelInfo, step + (passed ? u" [pass]" : u" [fail]"), kMethod);
+    return passed ? 1 : 0;
+}
+
+int32_t StatusManager::SendPrinterCancelCmd(ComRequest* request, const char16_t* prefix) {
+    static const char16_t* kMethod = u"quillon::StatusManager::SendPrinterCancelCmd";
+    const std::u16string step = std::u16string(prefix) + u" [Send Printer Cancel command]";
+    std::string reply;
+    const bool passed = SendCommand(request, "Scs", step.c_str(), &reply) && reply == "OK";
+    Log(kLevelInfo, step + (passed ? u" [pass]" : u" [fail]"), kMethod);
+    return passed ? 1 : 0;
+}
+
+// ---- state publication ----
+
+int32_t StatusManager::ChooseStateCode() {
+    if (supervision_ == 0) {
+        return 44;
+    }
+    if (statusState_ == 0) {
+        return 50;
+    }
+    if (current_.valid == 0) {
+        return 0;
+    }
+    bool jobs[16];
+    for (int i = 0; i < 16; ++i) {
+        jobs[i] = jobConditions_[i];
+    }
+    return ChooseOnlineStateCode(current_, jobs, optionsChanged_ != 0);
+}
+
+void StatusManager::PublishState() {
+    criticalsection::AutoCriticalSection guard(&publicationLock_);
+    const int32_t code = ChooseStateCode();
+    if (code == 44 || code == 0) {
+        criticalsection::AutoCriticalSection counterGuard(&counterLock_);
+        persistenceCounters_.fill(0);
+    }
+    bool changed = supervision_ != publishedSupervision_;
+    if (!changed && supervision_ == 1) {
+        changed = statusState_ != publishedStatusState_ || current_.valid != published_.valid ||
+                  current_.rawStatus != published_.rawStatus || optionsChanged_ != 0 ||
+                  jobConditions_ != publishedJobConditions_;
+    }
+    if (changed) {
+        if (SendState(code) == 1) {
+            publishedSupervision_ = supervision_;
+            publishedStatusState_ = statusState_;
+            ILogger* logger = published_.logger;
+            published_ = current_;
+            published_.logger = logger;
+            if (code == 46) {
+                optionsChanged_ = 0;
+            }
+        }
+        publishedJobConditions_ = jobConditions_;
+    } else if (notifier_->IsNewClient(kClientKindPrinterMessages)) {
+        if (SendState(code) == 1) {
+            notifier_->ResetNewClient(kClientKindPrinterMessages);
+        }
+    }
+}
+
+} // namespace quillon

@@ -1,0 +1,444 @@
+// The status manager against the emulated printer with short tuning values: printer take-over and release,
+// the per-printer named events, the state machine's transitions and the published state codes.
+#include "../BidiCom/PrinterLinkFixture.h"
+
+#include "ComSession/ComSessionManager.h"
+#include "BidiCom/FactoryBidiComManager.h"
+#include "Notification/NotificationRecords.h"
+#include "PrinterEvent/IPrinterEventManager.h"
+#include "StatusManager/FactoryStatusManager.h"
+#include "StatusManager/IStatusNotifier.h"
+#include "StatusManager/StatusManager.h"
+#include "StatusReader/FactoryStatusReaderManager.h"
+
+#include "ChildProcess.h"
+#include "platform/Event.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <thread>
+#include <unistd.h>
+
+using quillon::ComRequest;
+using quillon::PrinterStatus;
+using quillontest::ElapsedMs;
+
+namespace {
+
+// Waits up to timeoutMs for the condition, testing it every 10 ms.
+bool WaitFor(const std::function<bool()>& condition, int64_t timeoutMs = 5000) {
+    const auto start = std::chrono::steady_clock::now();
+    while (!condition()) {
+        if (ElapsedMs(start) > timeoutMs) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// Records every notification; answers with a result the test chooses (1 by default).
+class RecordingNotifier : public quillon::IStatusNotifier {
+public:
+    int32_t SendNotification(int32_t kind, const std::vector<uint8_t>& record) override {
+        std::lock_guard<std::mutex> guard(mutex_);
+        records_.emplace_back(kind, record);
+        return result_;
+    }
+    bool IsNewClient(int32_t kind) override {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return kind == quillon::kClientKindPrinterMessages ? newPmClient_ : false;
+    }
+    void ResetNewClient(int32_t kind) override {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (kind == quillon::kClientKindPrinterMessages) {
+            newPmClient_ = false;
+        }
+    }
+    // Sets the answer of later sends; returns how many records were sent before.
+    size_t SetResult(int32_t result) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        result_ = result;
+        return records_.size();
+    }
+    void MarkNewPmClient() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        newPmClient_ = true;
+    }
+    // Message IDs of the state records sent, in order.
+    std::vector<int32_t> StateMessages() const {
+        std::lock_guard<std::mutex> guard(mutex_);
+        std::vector<int32_t> ids;
+        for (const auto& entry : records_) {
+            quillon::PMNotification record;
+            if (entry.first == quillon::kClientKindPrinterMessages &&
+                quillon::PMNotification::Decode(entry.second, &record)) {
+                ids.push_back(record.messageID);
+            }
+        }
+        return ids;
+    }
+    std::vector<int32_t> SupervisionActions() const {
+        std::lock_guard<std::mutex> guard(mutex_);
+        std::vector<int32_t> actions;
+        for (const auto& entry : records_) {
+            quillon::QLUINotification record;
+            if (entry.first == quillon::kClientKindSupervision &&
+                quillon::QLUINotification::Decode(entry.second, &record)) {
+                actions.push_back(record.actionId);
+            }
+        }
+        return actions;
+    }
+    bool LastStateIs(int32_t messageId) const {
+        const auto ids = StateMessages();
+        return !ids.empty() && ids.back() == messageId;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::pair<int32_t, std::vector<uint8_t>>> records_;
+    int32_t result_ = 1;
+    bool newPmClient_ = false;
+};
+
+class CountingEvents : public quillon::IPrinterEventManager {
+public:
+    void StartEventSupervisor(int32_t n) override {
+        if (n >= 1 && n <= 4) {
+            ++starts[n - 1];
+        }
+    }
+    int32_t Initialize(quillon::PrinterInstance*, quillon::IBidiCom*) override { return 1; }
+    int32_t AreSupervisorsFinished() override { return 1; }
+    std::atomic<int> starts[4]{};
+};
+
+// Counts EnableCommunication calls on the way to the real session manager.
+class CountingSessions : public quillon::IBidiCom {
+public:
+    explicit CountingSessions(quillon::IBidiCom* inner) : inner_(inner) {}
+    int32_t EnableCommunication(ComRequest* r, int32_t enable) override {
+        ++(enable != 0 ? enabled : disabled);
+        return inner_->EnableCommunication(r, enable);
+    }
+    int32_t Open(ComRequest* r) override { return inner_->Open(r); }
+    int32_t Close(ComRequest* r) override { return inner_->Close(r); }
+    int32_t Write(ComRequest* r, const uint8_t* b, uint32_t c) override { return inner_->Write(r, b, c); }
+    int32_t Read(ComRequest* r, uint8_t* b, uint32_t s, uint32_t* n) override { return inner_->Read(r, b, s, n); }
+    int32_t ReadWithStatus(ComRequest* r, uint8_t* b, uint32_t s, uint32_t* n, PrinterStatus* st) override {
+        return inner_->ReadWithStatus(r, b, s, n, st);
+    }
+    int32_t ReadStatus(ComRequest* r, PrinterStatus* st, int32_t reopen, int32_t force, int32_t retry) override {
+        return inner_->ReadStatus(r, st, reopen, force, retry);
+    }
+    void SetTimeout(uint32_t t) override { inner_->SetTimeout(t); }
+    uint32_t GetTimeout() override { return inner_->GetTimeout(); }
+    std::atomic<int> enabled{0};
+    std::atomic<int> disabled{0};
+
+private:
+    quillon::IBidiCom* inner_;
+};
+
+class QuillonStatusManager : public quillontest::PrinterLinkFixture {
+protected:
+    void SetUp() override {
+        PrinterLinkFixture::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        quillon::AppParam param;
+        param.SRMMTVP = 20;
+        param.SRMMTVFR1 = 0; // a failed reading is not retried
+        param.SRMMTVFR1NS = 0;
+        param.SMTVP = 30;
+        params_.Set(param);
+        ASSERT_TRUE(control_.SetReply("Ppcid;PC1;6", "OK"));
+        ASSERT_TRUE(control_.SetReply("Ppcid;0", "OK"));
+        ASSERT_TRUE(control_.SetReply("Psmgr;2", "OK"));
+        ASSERT_TRUE(control_.SetReply("Psmgr;0", "OK"));
+        reader_ = quillon::FactoryStatusReaderManager::Build(&logger_, &params_);
+        ASSERT_EQ(reader_->Initialize(instance_.get()), 1);
+        sessionManager_ = quillon::FactoryBidiComManager::Build(quillon::kBidiComSessionManager, instance_.get(),
+                                                                &logger_, reader_.get());
+        ASSERT_NE(sessionManager_, nullptr);
+        sessions_ = std::make_unique<CountingSessions>(sessionManager_.get());
+        id_ = utility::ToNarrowString(instance_->GetPrinterId());
+    }
+    void TearDown() override {
+        manager_.reset();
+        sessions_.reset();
+        sessionManager_.reset();
+        reader_.reset();
+    }
+    void Start() {
+        manager_ = quillon::FactoryStatusManager::Build(&logger_, &params_);
+        ASSERT_NE(manager_, nullptr);
+        ASSERT_EQ(manager_->Initialize(instance_.get(), &notifier_, reader_.get(), &events_, sessions_.get()), 1);
+    }
+    // The named event as another user opens it (null while nobody holds it).
+    bool Signalled(const std::string& prefix) {
+        auto event = platform::Event::Open(prefix + id_);
+        return event != nullptr && event->IsSignalled();
+    }
+    bool Exists(const std::string& prefix) { return platform::Event::Open(prefix + id_) != nullptr; }
+    bool Online() {
+        return Exists("Local\\OFFLINE") && !Signalled("Local\\OFFLINE") && !Signalled("Local\\SUPENABLED");
+    }
+
+    std::unique_ptr<quillon::IStatusReaderManager> reader_;
+    std::unique_ptr<quillon::IBidiCom> sessionManager_;
+    std::unique_ptr<CountingSessions> sessions_;
+    RecordingNotifier notifier_;
+    CountingEvents events_;
+    std::unique_ptr<quillon::IStatusManager> manager_;
+    std::string id_;
+};
+
+TEST_F(QuillonStatusManager, InitializeRefusesMissingPartsAndASecondCall) {
+    auto manager = quillon::FactoryStatusManager::Build(&logger_, &params_);
+    EXPECT_EQ(manager->Initialize(nullptr, &notifier_, reader_.get(), &events_, sessions_.get()), 0);
+    EXPECT_EQ(manager->Initialize(instance_.get(), nullptr, reader_.get(), &events_, sessions_.get()), 0);
+    Start();
+    EXPECT_EQ(manager_->Initialize(instance_.get(), &notifier_, reader_.get(), &events_, sessions_.get()), 0);
+    EXPECT_TRUE(logger_.Contains("[FactoryStatusManager] [Building]"));
+    EXPECT_TRUE(logger_.Contains("[StatusManager] [Initializing] [pass]"));
+}
+
+// Coming online: communication enabled, PC ID and PC mode set and the cancel sent in one session, events 1
+// and 2 signalled and started, "Local\OFFLINE" and "Local\SUPENABLED" reset, state 37 (ready) published.
+// Going away: the printer is released, "Local\SUPENABLED" is signalled and the end record sent.
+TEST_F(QuillonStatusManager, TakesThePrinterOverAndReleasesIt) {
+    Start();
+    EXPECT_TRUE(WaitFor([&] { return Online(); })) << quillontest::Dump(logger_);
+    EXPECT_GE(sessions_->enabled.load(), 1);
+    EXPECT_EQ(CountJournal("command", "Ppcid;PC1;6"), 1u);
+    EXPECT_EQ(CountJournal("command", "Psmgr;2"), 1u);
+    EXPECT_EQ(CountJournal("command", "Scs"), 1u);
+    EXPECT_TRUE(Signalled("Local\\EV1"));
+    EXPECT_TRUE(WaitFor([&] { return Signalled("Local\\EV2"); })); // 500 ms after event 1
+    EXPECT_FALSE(Signalled("Local\\EV3"));
+    EXPECT_GE(events_.starts[0].load(), 1);
+    EXPECT_GE(events_.starts[1].load(), 1);
+    EXPECT_TRUE(WaitFor([&] { return notifier_.LastStateIs(203); }));
+    EXPECT_TRUE(logger_.Contains("[PrinterInit] [pass]"));
+
+    auto supEnabled = platform::Event::Open("Local\\SUPENABLED" + id_);
+    ASSERT_NE(supEnabled, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    manager_->RequestStop();
+    manager_.reset();
+    EXPECT_LT(ElapsedMs(start), 3000);
+    EXPECT_TRUE(supEnabled->IsSignalled());
+    EXPECT_EQ(CountJournal("command", "Psmgr;0"), 1u);
+    EXPECT_EQ(CountJournal("command", "Ppcid;0"), 1u);
+    const auto actions = notifier_.SupervisionActions();
+    ASSERT_EQ(actions.size(), 2u);
+    EXPECT_EQ(actions.front(), 1);
+    EXPECT_EQ(actions.back(), 2);
+}
+
+TEST_F(QuillonStatusManager, AFailedTakeOverIsRetriedEveryCycle) {
+    ASSERT_TRUE(control_.SetReply("Psmgr;2", "ERROR"));
+    Start();
+    EXPECT_TRUE(WaitFor([&] { return CountJournal("command", "Psmgr;2") >= 3; })) << quillontest::Dump(logger_);
+    EXPECT_TRUE(Signalled("Local\\OFFLINE"));
+    EXPECT_FALSE(Signalled("Local\\SUPENABLED"));
+    EXPECT_GE(CountJournal("command", "Ppcid;0"), 2u); // the PC ID is given back after each failure
+    EXPECT_TRUE(logger_.Contains("[PrinterInit] [fail, but retry]"));
+    EXPECT_NE(instance_->IsSupervisionEnabled(), 0u);
+}
+
+// Status bits of an online printer and the state code they publish (message ID of the code).
+TEST_F(QuillonStatusManager, StatusBitsPublishTheirState) {
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return notifier_.LastStateIs(203); })) << quillontest::Dump(logger_);
+    struct Case {
+        const char* flag;
+        int32_t messageId;
+    };
+    const Case cases[] = {{"cover_open", 233}, {"ribbon_ended", 221},     {"feeder_empty", 225},      {"printing", 204},
+                          {"no_ribbon", 207},  {"mechanical_error", 231}, {"firmware_updating", 262}, {"standby", 206}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flag);
+        const size_t before = notifier_.StateMessages().size();
+        ASSERT_TRUE(control_.SetFlag(c.flag, true));
+        EXPECT_TRUE(WaitFor([&] { return notifier_.StateMessages().size() > before; }));
+        EXPECT_TRUE(notifier_.LastStateIs(c.messageId)) << notifier_.StateMessages().back();
+        ASSERT_TRUE(control_.SetFlag(c.flag, false));
+        EXPECT_TRUE(WaitFor([&] { return notifier_.LastStateIs(203); }));
+    }
+}
+
+// No status trailer: "Local\SUPENABLED" and "Local\OFFLINE" signalled, events reset, state 50; when the
+// trailer comes back the printer is taken over again.
+TEST_F(QuillonStatusManager, APrinterWithoutStatusTrailerIsNotUsable) {
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return Online(); })) << quillontest::Dump(logger_);
+    ASSERT_TRUE(control_.Delay(1500)); // longer than a status reading waits: the reading gets no trailer
+    EXPECT_TRUE(WaitFor([&] { return notifier_.LastStateIs(284); }, 8000)) << quillontest::Dump(logger_);
+    EXPECT_TRUE(Signalled("Local\\SUPENABLED"));
+    EXPECT_TRUE(Signalled("Local\\OFFLINE"));
+    EXPECT_FALSE(Signalled("Local\\EV1"));
+    EXPECT_TRUE(logger_.Contains("[Status state] [disabled]"));
+    ASSERT_TRUE(control_.Delay(0));
+    EXPECT_TRUE(WaitFor([&] { return CountJournal("command", "Psmgr;2") == 2u && Online(); }, 8000));
+    EXPECT_TRUE(WaitFor([&] { return notifier_.LastStateIs(203); }));
+}
+
+// A printer that stops answering goes offline: events reset, communication disabled, state 0; it is taken
+// over again when it answers.
+TEST_F(QuillonStatusManager, APrinterThatFallsSilentGoesOffline) {
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return Online() && Signalled("Local\\EV2"); })) << quillontest::Dump(logger_);
+    ASSERT_TRUE(control_.Drop(-1));
+    EXPECT_TRUE(WaitFor([&] { return Signalled("Local\\OFFLINE"); })) << quillontest::Dump(logger_);
+    EXPECT_FALSE(Signalled("Local\\SUPENABLED"));
+    EXPECT_FALSE(Signalled("Local\\EV1"));
+    EXPECT_FALSE(Signalled("Local\\EV2"));
+    EXPECT_TRUE(WaitFor([&] { return notifier_.LastStateIs(201); }));
+    EXPECT_GE(sessions_->disabled.load(), 1);
+    EXPECT_TRUE(logger_.Contains("[StatusChange] [to OFFLINE]"));
+    ASSERT_TRUE(control_.Drop(0));
+    EXPECT_TRUE(WaitFor([&] { return Online() && CountJournal("command", "Psmgr;2") == 2u; }));
+}
+
+// Supervision switched off: the printer is released, both events signalled, state 44 published.
+TEST_F(QuillonStatusManager, SupervisionOffReleasesThePrinter) {
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return Online() && notifier_.LastStateIs(203); })) << quillontest::Dump(logger_);
+    instance_->SetSupervisionEnabled(0);
+    EXPECT_TRUE(WaitFor([&] { return notifier_.LastStateIs(200); })) << quillontest::Dump(logger_);
+    EXPECT_TRUE(Signalled("Local\\SUPENABLED"));
+    EXPECT_TRUE(Signalled("Local\\OFFLINE"));
+    EXPECT_EQ(CountJournal("command", "Psmgr;0"), 1u);
+    EXPECT_EQ(CountJournal("command", "Ppcid;0"), 1u);
+    EXPECT_TRUE(logger_.Contains("[Supervision] [disabled]"));
+    instance_->SetSupervisionEnabled(0x800);
+    EXPECT_TRUE(WaitFor([&] { return Online() && CountJournal("command", "Psmgr;2") == 2u; }));
+}
+
+// In standby without a pending request only every seventh cycle reads; a pending request makes every
+// cycle read.
+TEST_F(QuillonStatusManager, StandbyReadsEverySeventhCycle) {
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return Online(); })) << quillontest::Dump(logger_);
+    ASSERT_TRUE(control_.SetFlag("standby", true));
+    ASSERT_TRUE(WaitFor([&] { return logger_.Contains("[ONLINE to STANDBY MODE]"); })) << quillontest::Dump(logger_);
+    ASSERT_TRUE(control_.ClearJournal());
+    // 30 ms cycles, 20 ms spacing: about 14 cycles in 420 ms, 2 of them reading.
+    const auto readingsIn = [&](int ms) {
+        ASSERT_TRUE(control_.ClearJournal());
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms)); // a measuring window, not a synchronisation
+    };
+    readingsIn(700);
+    const size_t standbyReads = CountJournal("status");
+    manager_->SetPendingRequest(1);
+    readingsIn(700);
+    const size_t pendingReads = CountJournal("status");
+    EXPECT_LE(standbyReads, 4u);
+    EXPECT_GE(pendingReads, 8u);
+    manager_->SetPendingRequest(0);
+    ASSERT_TRUE(control_.SetFlag("standby", false));
+    EXPECT_TRUE(WaitFor([&] { return logger_.Contains("[NO MORE IN STANDBY MODE]"); }));
+}
+
+// A printer held by another computer is not taken over; the manager's pause before the second try ends at
+// once when the manager is stopped.
+TEST_F(QuillonStatusManager, StopEndsThePollingWithinItsBound) {
+    ASSERT_TRUE(control_.SetFlag("taken_by_other_host", true));
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return logger_.Contains("(first try)"); })) << quillontest::Dump(logger_);
+    EXPECT_TRUE(Signalled("Local\\OFFLINE"));
+    const auto start = std::chrono::steady_clock::now();
+    manager_->RequestStop();
+    manager_.reset(); // inside the 10 s pause
+    EXPECT_LT(ElapsedMs(start), 2500);
+    EXPECT_EQ(CountJournal("command", "Psmgr;2"), 0u);
+}
+
+// The flip-over module fitted while online: after the 4 s settling time event 3 is signalled and started,
+// state 46 (options changed) is published once, then 37.
+TEST_F(QuillonStatusManager, FittingTheFlipOverModuleRaisesEvent3AndState46Once) {
+    ASSERT_TRUE(control_.SetFlag("flip", false));
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return Online() && notifier_.LastStateIs(203); })) << quillontest::Dump(logger_);
+    ASSERT_TRUE(control_.SetFlag("flip", true));
+    EXPECT_TRUE(WaitFor([&] { return Signalled("Local\\EV3"); }, 6000));
+    EXPECT_GE(events_.starts[2].load(), 1);
+    EXPECT_FALSE(Signalled("Local\\EV4"));
+    ASSERT_TRUE(WaitFor([&] { return notifier_.LastStateIs(275); }))
+        << ::testing::PrintToString(notifier_.StateMessages());
+    // Published once: the next change of the status shows the ready state again.
+    ASSERT_TRUE(control_.SetFlag("cover_open", true));
+    ASSERT_TRUE(WaitFor([&] { return notifier_.LastStateIs(233); }));
+    ASSERT_TRUE(control_.SetFlag("cover_open", false));
+    ASSERT_TRUE(WaitFor([&] { return notifier_.LastStateIs(203); }));
+    const auto ids = notifier_.StateMessages();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 275), 1) << ::testing::PrintToString(ids);
+}
+
+// A state record nobody took is sent again every cycle while the difference lasts; once delivered it stops.
+TEST_F(QuillonStatusManager, AnUndeliveredStateIsSentAgain) {
+    notifier_.SetResult(0);
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return notifier_.StateMessages().size() >= 5; })) << quillontest::Dump(logger_);
+    ASSERT_TRUE(WaitFor([&] { return Online(); }));
+    const size_t undelivered = notifier_.SetResult(1) - 1; // less the supervision record
+    ASSERT_TRUE(WaitFor([&] { return notifier_.StateMessages().size() > undelivered; }));
+    size_t count = notifier_.StateMessages().size();
+    EXPECT_EQ(count, undelivered + 1);
+    const auto start = std::chrono::steady_clock::now();
+    // Still the same while nothing changes: wait a few cycles' worth for a record that must not come.
+    EXPECT_FALSE(WaitFor([&] { return notifier_.StateMessages().size() > count; }, 300))
+        << ::testing::PrintToString(notifier_.StateMessages());
+    EXPECT_GE(ElapsedMs(start), 300);
+    // A new client of kind 2026 gets the current state once.
+    notifier_.MarkNewPmClient();
+    EXPECT_TRUE(WaitFor([&] { return notifier_.StateMessages().size() == count + 1; }));
+    count = notifier_.StateMessages().size();
+    EXPECT_FALSE(WaitFor([&] { return notifier_.StateMessages().size() > count; }, 200));
+}
+
+// The named events as another process sees them: while the printer is taken over, neither is signalled; once
+// supervision is switched off, a process waiting on "Local\SUPENABLED" + ID wakes.
+TEST_F(QuillonStatusManager, AnotherProcessSeesTheNamedEvents) {
+    const std::string probe = kyvtest::TestsDir() + "/event_probe";
+    if (access(probe.c_str(), X_OK) != 0) {
+        GTEST_SKIP() << "event_probe not built";
+    }
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return Online(); })) << quillontest::Dump(logger_);
+    int code = -1;
+    {
+        kyvtest::ChildProcess child(probe,
+                                    {"wait", "any", "200", "-", "Local\\OFFLINE" + id_, "Local\\SUPENABLED" + id_});
+        ASSERT_TRUE(child.Wait(5000, &code));
+        EXPECT_EQ(code, 100); // time-out: the printer may be used
+    }
+    kyvtest::ChildProcess child(probe, {"wait", "any", "5000", "-", "Local\\SUPENABLED" + id_});
+    instance_->SetSupervisionEnabled(0);
+    ASSERT_TRUE(child.Wait(6000, &code));
+    EXPECT_EQ(code, 0);
+}
+
+// A printer in standby that falls silent goes to sleep: communication disabled; being initialised it also
+// goes offline.
+TEST_F(QuillonStatusManager, ASilentPrinterInStandbyGoesToSleep) {
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return Online(); })) << quillontest::Dump(logger_);
+    ASSERT_TRUE(control_.SetFlag("standby", true));
+    ASSERT_TRUE(WaitFor([&] { return notifier_.LastStateIs(206); })) << quillontest::Dump(logger_);
+    const int disabledBefore = sessions_->disabled.load();
+    ASSERT_TRUE(control_.Drop(-1));
+    EXPECT_TRUE(WaitFor([&] { return logger_.Contains("[STANDBY MODE to SLEEP MODE]"); }, 8000))
+        << quillontest::Dump(logger_);
+    EXPECT_TRUE(logger_.Contains("[StatusChange] [to OFFLINE]"));
+    EXPECT_GE(sessions_->disabled.load(), disabledBefore + 2);
+    EXPECT_TRUE(Signalled("Local\\OFFLINE"));
+}
+
+} // namespace
