@@ -11,7 +11,7 @@ namespace platform {
 
 namespace {
 
-// One parsed conversion specification.
+// One parsed conversion (flags, width, precision, length, conversion character).
 struct Spec {
     bool left = false;  // '-'
     bool plus = false;  // '+'
@@ -37,7 +37,7 @@ int ClampField(long long value) {
     return static_cast<int>(value);
 }
 
-// Parses the specification after a '%' at format[i]. On success i is past the conversion character; on
+// Parses the conversion after a '%' at format[i]. On success i is past the conversion character; on
 // failure (no conversion character) it is left where the text to copy as it stands ends.
 bool ParseSpec(const std::string& format, size_t& i, Spec* spec) {
     size_t n = format.size();
@@ -361,7 +361,7 @@ std::string FormatPointer(const FormatArg& arg) {
     return out;
 }
 
-// A single floating conversion through snprintf with a specification built here from parsed parts only.
+// A single floating conversion through snprintf with a format built here from parsed parts only.
 std::string FormatFloat(double value, const Spec& spec) {
     std::string format = "%";
     if (spec.left) {
