@@ -1,5 +1,7 @@
 #include "PrivateSettingsBlock.h"
 
+#include "KyvSettingLog.h"
+
 namespace KyvSettingInternal {
 
 namespace {
@@ -60,6 +62,19 @@ void PrivateSettingsBlock::SetRecordedLength(uint32_t length) {
         Write32(header_ + 12, length);
         recordedLength_ = length;
     }
+}
+
+bool PrivateSettingsBlock::LocateInDevmode(platform::DEVMODEW* devMode, const char* operation, const void* owner) {
+    const Result located = Locate(reinterpret_cast<uint8_t*>(devMode) + devMode->dmSize, devMode->dmDriverExtra);
+    if (located == Result::BadLocation) {
+        KYVSETTING_LOG(KYVBASE_LOG_ERROR, owner, "%S failed : Incorrect private devmod 1", operation);
+        return false;
+    }
+    if (located == Result::BadHeader) {
+        KYVSETTING_LOG(KYVBASE_LOG_ERROR, owner, "%S failed : Incorrect private devmod 2", operation);
+        return false;
+    }
+    return true;
 }
 
 } // namespace KyvSettingInternal

@@ -4,6 +4,8 @@
 // private part's start, else the block starts there. Block: 4 bytes left alone, the tag 0x4B593031, the
 // version 1, the content's length (each 32-bit), then the content: a settings list of at most 16256 bytes.
 // Every offset and length is checked against the private part: nothing is read or written outside it.
+#include "platform/PrinterApi.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -24,6 +26,11 @@ public:
 
     // privatePart: the dmDriverExtra bytes after the public part. The block is not changed.
     Result Locate(uint8_t* privatePart, size_t privateSize);
+
+    // Locate on the private part of devMode (the dmDriverExtra bytes after its dmSize bytes). False when not
+    // Found, logged at level 3 as "<operation> failed : Incorrect private devmod 1" (BadLocation) or "... 2"
+    // (BadHeader) with owner as the logging object.
+    bool LocateInDevmode(platform::DEVMODEW* devMode, const char* operation, const void* owner);
 
     // After Found: the content and its recorded length (the length lies inside the private part and within
     // kMaxContent, else Locate reported BadHeader).

@@ -1,5 +1,6 @@
 #include "FactorySettingReader.h"
 
+#include "Connector/ConnectorTreeBuilder.h"
 #include "KyvSettingLog.h"
 #include "Reader/CompositeSettingReader.h"
 #include "Reader/ConcreteReader/DevmodeGSettingReader.h"
@@ -24,40 +25,13 @@ std::unique_ptr<ISettingReader> FactorySettingReader::Build(const char16_t* prin
                                                             intersettings::IPrinterSettingsSync* ql1Buffer,
                                                             const std::u16string& folder, bool* readerWanted) {
     try {
-        size_t start = 0;
-        for (size_t separator = description.find(';'); separator != std::string::npos;
-             separator = description.find(';', start)) {
-            if (!BuildSingleReader(model, printerBuffer, context, description.substr(start, separator - start), device,
-                                   printerName, documentBuffer, ql1Buffer, folder, readerWanted)) {
-                return nullptr;
-            }
-            context.severalItems = true;
-            start = separator + 1;
-        }
-        if (!BuildSingleReader(model, printerBuffer, context, description.substr(start), device, printerName,
-                               documentBuffer, ql1Buffer, folder, readerWanted)) {
-            return nullptr;
-        }
-        if (context.compositeWanted) {
-            context.connectors.emplace(ConnectorDescriptor::KindName(ConnectorDescriptor::kVariable),
-                                       std::make_unique<CompositeSettingReader>(context.members));
-        }
-        if (context.severalItems) {
-            auto selector = std::make_unique<SelectorSettingReader>(std::move(context.connectors));
-            context.connectors.clear();
-            if (context.defaultChosen) {
-                selector->SelectReader(context.defaultName);
-            }
-            return selector;
-        }
-        if (context.connectors.empty()) {
-            return nullptr;
-        }
-        context.singleName = context.connectors.begin()->first;
-        std::unique_ptr<ISettingReader> single = std::move(context.connectors.begin()->second);
-        context.connectors.clear();
-        context.members.clear();
-        return single;
+        return BuildConnectorTree<ISettingReader, CompositeSettingReader, SelectorSettingReader>(
+            context, description,
+            [&](const std::string& item) {
+                return BuildSingleReader(model, printerBuffer, context, item, device, printerName, documentBuffer,
+                                         ql1Buffer, folder, readerWanted);
+            },
+            [](SelectorSettingReader& selector, const std::string& name) { selector.SelectReader(name); });
     } catch (const std::bad_alloc&) {
         KYVSETTING_LOG(KYVBASE_LOG_ERROR, nullptr, "FactorySettingReader::Build failed : memory allocation failed");
         return nullptr;
@@ -70,25 +44,21 @@ bool FactorySettingReader::BuildSingleReader(const char16_t* model, intersetting
                                              intersettings::IPrinterSettingsSync* documentBuffer,
                                              intersettings::IPrinterSettingsSync* ql1Buffer,
                                              const std::u16string& folder, bool* readerWanted) {
-    size_t comma = item.rfind(',');
-    if (comma == std::string::npos) {
+    std::string name;
+    bool member = false;
+    switch (ReadConnectorItem(context, item, 'R', &name, &member)) {
+    case ConnectorItemState::kInvalid:
         KYVSETTING_LOG(KYVBASE_LOG_ERROR, nullptr,
                        "FactorySettingReader::BuildSingleReader failed : invalid parameter");
         return false;
-    }
-    const std::string flags = item.substr(comma + 1);
-    const bool member = flags.find("R*") != std::string::npos;
-    if (flags.find('R') == std::string::npos) {
+    case ConnectorItemState::kSkipped:
         return true;
+    case ConnectorItemState::kWanted:
+        break;
     }
     *readerWanted = true;
-    const std::string name = item.substr(0, comma);
     const ConnectorDescriptor descriptor(name);
     std::unique_ptr<ValueFormattor> formattor = FactoryValueFormattor::Build(folder, descriptor.GetKind(), true);
-    if (!context.defaultChosen) {
-        context.defaultChosen = true;
-        context.defaultName = name;
-    }
 
     std::unique_ptr<ISettingReader> reader;
     switch (descriptor.GetKind()) {
@@ -126,14 +96,7 @@ bool FactorySettingReader::BuildSingleReader(const char16_t* model, intersetting
         KYVSETTING_LOG(KYVBASE_LOG_ERROR, nullptr, "FactorySettingReader::BuildSingleReader failed : null reader");
         return false;
     }
-    ISettingReader* built = reader.get();
-    // A name already taken keeps its first connector; the second one is not kept at all.
-    if (!context.connectors.emplace(name, std::move(reader)).second) {
-        return true;
-    }
-    if (member) {
-        context.members.push_back(built);
-    }
+    AddBuiltConnector(context, name, member, std::move(reader));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The selecting reader: owns the readers of a connectors description by their names there ("DRV", "QL1,Name",
 // "VAR" for the composite) and forwards every request to the selected one.
+#include "Connector/ConnectorSelection.h"
 #include "Reader/ISettingReader.h"
 
 #include <map>
@@ -28,14 +29,12 @@ public:
     bool SelectReader(std::string name) override;
 
     // The selected reader, null when none.
-    ISettingReader* GetSelected() const { return selected_; }
+    ISettingReader* GetSelected() const { return selection_.Selected(); }
     // The name of the selected reader, empty when none.
-    const std::string& GetSelectedName() const { return selectedName_; }
+    const std::string& GetSelectedName() const { return selection_.SelectedName(); }
 
 private:
-    ReaderMap readers_;
-    ISettingReader* selected_ = nullptr;
-    std::string selectedName_;
+    ConnectorSelection<ISettingReader> selection_;
     ConnectorDescriptor descriptor_;
 };
 

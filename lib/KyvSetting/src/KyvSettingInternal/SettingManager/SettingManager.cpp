@@ -26,6 +26,37 @@ void DropIfUnused(intersettings::IPrinterSettingsSync* buffer) {
     }
 }
 
+enum class TransferOutcome { kAllDone, kSomeFailed, kStopped };
+
+// Hands every enabled setting of the collection to transfer(key, data) (bool). A failing key is logged under
+// operation ("Pull", "Push"); it stops the run (kStopped) unless continueOnError, when the run goes on and ends
+// kSomeFailed.
+template <typename Transfer>
+TransferOutcome TransferEnabledSettings(SettingsCollection& collection, int continueOnError, const void* owner,
+                                        const char* operation, Transfer transfer) {
+    TransferOutcome outcome = TransferOutcome::kAllDone;
+    const int size = collection.GetSize();
+    for (int i = 0; i < size; ++i) {
+        std::pair<std::string, SettingData*> entry = collection.GetKeyValue(i);
+        SettingData* data = entry.second;
+        if (data == nullptr || data->GetType() == nullptr || !data->GetType()->IsEnabled()) {
+            continue;
+        }
+        if (transfer(entry.first, data)) {
+            continue;
+        }
+        KYVSETTING_LOG(KYVBASE_LOG_ERROR, owner, "SettingManager::%S failed : unable to read value (%S)", operation,
+                       entry.first.c_str());
+        if (continueOnError == 0) {
+            KYVSETTING_LOG(KYVBASE_LOG_ERROR, owner, "SettingManager::%S failed : STOP", operation);
+            return TransferOutcome::kStopped;
+        }
+        KYVSETTING_LOG(KYVBASE_LOG_ERROR, owner, "SettingManager::%S failed : Continue", operation);
+        outcome = TransferOutcome::kSomeFailed;
+    }
+    return outcome;
+}
+
 } // namespace
 
 SettingManager::SettingManager(std::string connectorsDescription, const char16_t* printerName,
@@ -264,27 +295,10 @@ bool SettingManager::Pull() {
         KYVSETTING_LOG(KYVBASE_LOG_ERROR, this, "SettingManager::Pull failed : read operation failed");
         return false;
     }
-    bool result = true;
-    const int size = collection_->GetSize();
-    for (int i = 0; i < size; ++i) {
-        std::pair<std::string, SettingData*> entry = collection_->GetKeyValue(i);
-        SettingData* data = entry.second;
-        if (data == nullptr || data->GetType() == nullptr || !data->GetType()->IsEnabled()) {
-            continue;
-        }
-        if (reader_->Get(entry.first, data)) {
-            continue;
-        }
-        KYVSETTING_LOG(KYVBASE_LOG_ERROR, this, "SettingManager::Pull failed : unable to read value (%S)",
-                       entry.first.c_str());
-        if (continueOnError_ == 0) {
-            KYVSETTING_LOG(KYVBASE_LOG_ERROR, this, "SettingManager::Pull failed : STOP");
-            return false;
-        }
-        KYVSETTING_LOG(KYVBASE_LOG_ERROR, this, "SettingManager::Pull failed : Continue");
-        result = false;
-    }
-    return result;
+    const TransferOutcome outcome =
+        TransferEnabledSettings(*collection_, continueOnError_, this, "Pull",
+                                [this](const std::string& key, SettingData* data) { return reader_->Get(key, data); });
+    return outcome == TransferOutcome::kAllDone;
 }
 
 bool SettingManager::Push() {
@@ -299,31 +313,17 @@ bool SettingManager::Push() {
         KYVSETTING_LOG(KYVBASE_LOG_ERROR, this, "SettingManager::Push failed : null writer");
         return false;
     }
-    bool result = true;
-    const int size = collection_->GetSize();
-    for (int i = 0; i < size; ++i) {
-        std::pair<std::string, SettingData*> entry = collection_->GetKeyValue(i);
-        SettingData* data = entry.second;
-        if (data == nullptr || data->GetType() == nullptr || !data->GetType()->IsEnabled()) {
-            continue;
-        }
-        if (writer_->Set(entry.first, data)) {
-            continue;
-        }
-        KYVSETTING_LOG(KYVBASE_LOG_ERROR, this, "SettingManager::Push failed : unable to read value (%S)",
-                       entry.first.c_str());
-        if (continueOnError_ == 0) {
-            KYVSETTING_LOG(KYVBASE_LOG_ERROR, this, "SettingManager::Push failed : STOP");
-            return false;
-        }
-        KYVSETTING_LOG(KYVBASE_LOG_ERROR, this, "SettingManager::Push failed : Continue");
-        result = false;
+    const TransferOutcome outcome =
+        TransferEnabledSettings(*collection_, continueOnError_, this, "Push",
+                                [this](const std::string& key, SettingData* data) { return writer_->Set(key, data); });
+    if (outcome == TransferOutcome::kStopped) {
+        return false;
     }
     if (!writer_->Push(nullptr)) {
         KYVSETTING_LOG(KYVBASE_LOG_ERROR, this, "SettingManager::Push failed : read operation failed");
         return false;
     }
-    return result;
+    return outcome == TransferOutcome::kAllDone;
 }
 
 void SettingManager::ResetToDefault() {

@@ -1,5 +1,6 @@
 #include "FactorySettingWriter.h"
 
+#include "Connector/ConnectorTreeBuilder.h"
 #include "KyvSettingLog.h"
 #include "ValueFormattor/FactoryValueFormattor.h"
 #include "Writer/CompositeSettingWriter.h"
@@ -23,40 +24,13 @@ std::unique_ptr<ISettingWriter> FactorySettingWriter::Build(const char16_t* prin
                                                             intersettings::IPrinterSettingsSync* ql1Buffer,
                                                             const std::u16string& folder, bool* writerWanted) {
     try {
-        size_t start = 0;
-        for (size_t separator = description.find(';'); separator != std::string::npos;
-             separator = description.find(';', start)) {
-            if (!BuildSingleWriter(model, printerBuffer, context, description.substr(start, separator - start), device,
-                                   printerName, ql1Buffer, folder, writerWanted)) {
-                return nullptr;
-            }
-            context.severalItems = true;
-            start = separator + 1;
-        }
-        if (!BuildSingleWriter(model, printerBuffer, context, description.substr(start), device, printerName, ql1Buffer,
-                               folder, writerWanted)) {
-            return nullptr;
-        }
-        if (context.compositeWanted) {
-            context.connectors.emplace(ConnectorDescriptor::KindName(ConnectorDescriptor::kVariable),
-                                       std::make_unique<CompositeSettingWriter>(context.members));
-        }
-        if (context.severalItems) {
-            auto selector = std::make_unique<SelectorSettingWriter>(std::move(context.connectors));
-            context.connectors.clear();
-            if (context.defaultChosen) {
-                selector->SelectWriter(context.defaultName);
-            }
-            return selector;
-        }
-        if (context.connectors.empty()) {
-            return nullptr;
-        }
-        context.singleName = context.connectors.begin()->first;
-        std::unique_ptr<ISettingWriter> single = std::move(context.connectors.begin()->second);
-        context.connectors.clear();
-        context.members.clear();
-        return single;
+        return BuildConnectorTree<ISettingWriter, CompositeSettingWriter, SelectorSettingWriter>(
+            context, description,
+            [&](const std::string& item) {
+                return BuildSingleWriter(model, printerBuffer, context, item, device, printerName, ql1Buffer, folder,
+                                         writerWanted);
+            },
+            [](SelectorSettingWriter& selector, const std::string& name) { selector.SelectWriter(name); });
     } catch (const std::bad_alloc&) {
         KYVSETTING_LOG(KYVBASE_LOG_ERROR, nullptr, "FactorySettingWriter::Build failed : memory allocation failed");
         return nullptr;
@@ -68,25 +42,21 @@ bool FactorySettingWriter::BuildSingleWriter(const char16_t* model, intersetting
                                              const char16_t* printerName,
                                              intersettings::IPrinterSettingsSync* ql1Buffer,
                                              const std::u16string& folder, bool* writerWanted) {
-    size_t comma = item.rfind(',');
-    if (comma == std::string::npos) {
+    std::string name;
+    bool member = false;
+    switch (ReadConnectorItem(context, item, 'W', &name, &member)) {
+    case ConnectorItemState::kInvalid:
         KYVSETTING_LOG(KYVBASE_LOG_ERROR, nullptr,
                        "FactorySettingWriter::BuildSingleWriter failed : invalid parameter");
         return false;
-    }
-    const std::string flags = item.substr(comma + 1);
-    const bool member = flags.find("W*") != std::string::npos;
-    if (flags.find('W') == std::string::npos) {
+    case ConnectorItemState::kSkipped:
         return true;
+    case ConnectorItemState::kWanted:
+        break;
     }
     *writerWanted = true;
-    const std::string name = item.substr(0, comma);
     const ConnectorDescriptor descriptor(name);
     std::unique_ptr<ValueFormattor> formattor = FactoryValueFormattor::Build(folder, descriptor.GetKind(), false);
-    if (!context.defaultChosen) {
-        context.defaultChosen = true;
-        context.defaultName = name;
-    }
 
     std::unique_ptr<ISettingWriter> writer;
     switch (descriptor.GetKind()) {
@@ -124,14 +94,7 @@ bool FactorySettingWriter::BuildSingleWriter(const char16_t* model, intersetting
         KYVSETTING_LOG(KYVBASE_LOG_ERROR, nullptr, "FactorySettingWriter::BuildSingleWriter failed : null writer");
         return false;
     }
-    ISettingWriter* built = writer.get();
-    // A name already taken keeps its first connector; the second one is not kept at all.
-    if (!context.connectors.emplace(name, std::move(writer)).second) {
-        return true;
-    }
-    if (member) {
-        context.members.push_back(built);
-    }
+    AddBuiltConnector(context, name, member, std::move(writer));
     return true;
 }
 

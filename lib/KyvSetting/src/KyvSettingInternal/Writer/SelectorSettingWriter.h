@@ -1,6 +1,7 @@
 #pragma once
 // The selecting writer: owns the writers of a connectors description by their names there ("DRV", "QL1,Name",
 // "VAR" for the composite) and forwards every request to the selected one.
+#include "Connector/ConnectorSelection.h"
 #include "Writer/ISettingWriter.h"
 
 #include <map>
@@ -28,14 +29,12 @@ public:
     bool SelectWriter(std::string name) override;
 
     // The selected writer, null when none.
-    ISettingWriter* GetSelected() const { return selected_; }
+    ISettingWriter* GetSelected() const { return selection_.Selected(); }
     // The name of the selected writer, empty when none.
-    const std::string& GetSelectedName() const { return selectedName_; }
+    const std::string& GetSelectedName() const { return selection_.SelectedName(); }
 
 private:
-    WriterMap writers_;
-    ISettingWriter* selected_ = nullptr;
-    std::string selectedName_;
+    ConnectorSelection<ISettingWriter> selection_;
     ConnectorDescriptor descriptor_;
 };
 

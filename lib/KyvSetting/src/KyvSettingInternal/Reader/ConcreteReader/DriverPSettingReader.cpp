@@ -76,14 +76,7 @@ bool DriverPSettingReader::LoadFromDevmode() {
     }
     platform::DEVMODEW* devMode = record.GetDevMode();
     PrivateSettingsBlock block;
-    PrivateSettingsBlock::Result located =
-        block.Locate(reinterpret_cast<uint8_t*>(devMode) + devMode->dmSize, devMode->dmDriverExtra);
-    if (located == PrivateSettingsBlock::Result::BadLocation) {
-        KYVSETTING_LOG(KYVBASE_LOG_ERROR, this, "DriverPSettingReader::Pull failed : Incorrect private devmod 1");
-        return false;
-    }
-    if (located == PrivateSettingsBlock::Result::BadHeader) {
-        KYVSETTING_LOG(KYVBASE_LOG_ERROR, this, "DriverPSettingReader::Pull failed : Incorrect private devmod 2");
+    if (!block.LocateInDevmode(devMode, "DriverPSettingReader::Pull", this)) {
         return false;
     }
     intersettings::IPrinterSettingsSync* document = documentBuffer_.Get();

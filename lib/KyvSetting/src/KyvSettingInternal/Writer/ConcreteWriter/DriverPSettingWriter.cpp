@@ -57,14 +57,7 @@ bool DriverPSettingWriter::StoreInDevmode() {
     }
     platform::DEVMODEW* devMode = record.GetDevMode();
     PrivateSettingsBlock block;
-    PrivateSettingsBlock::Result located =
-        block.Locate(reinterpret_cast<uint8_t*>(devMode) + devMode->dmSize, devMode->dmDriverExtra);
-    if (located == PrivateSettingsBlock::Result::BadLocation) {
-        KYVSETTING_LOG(KYVBASE_LOG_ERROR, this, "DriverPSettingWriter::Push failed : Incorrect private devmod 1");
-        return false;
-    }
-    if (located == PrivateSettingsBlock::Result::BadHeader) {
-        KYVSETTING_LOG(KYVBASE_LOG_ERROR, this, "DriverPSettingWriter::Push failed : Incorrect private devmod 2");
+    if (!block.LocateInDevmode(devMode, "DriverPSettingWriter::Push", this)) {
         return false;
     }
 
