@@ -5,15 +5,14 @@
 #include "Logger/LogLevel.h"
 #include "PipeListener/FactoryPipeListener.h"
 #include "PipeListener/IPipeListener.h"
+#include "PipeListener/ListenerBookkeeping.h"
 #include "PipeListener/PipeNames.h"
 #include "Printer/PrinterInstance.h"
 
 #include <Poco/ThreadPool.h>
 #include <Poco/Timer.h>
 
-#include <chrono>
 #include <new>
-#include <thread>
 
 namespace quillon {
 
@@ -57,10 +56,7 @@ ExtComManager::~ExtComManager() {
         delete entry.first;
     }
     clients_.clear();
-    for (IPipeListener* listener : finished_) {
-        delete listener;
-    }
-    finished_.clear();
+    DeleteListeners(finished_);
     cleanupPool_->stopAll();
     printer_ = nullptr;
     communication_ = nullptr;
@@ -106,17 +102,7 @@ int ExtComManager::Initialize(PrinterInstance* printer, IBidiCom* communication,
 
 bool ExtComManager::LockClients() {
     // Never block against the destructor, which holds the client lock while it terminates listeners.
-    while (!clientLock_.try_lock()) {
-        if (state_.load() == kStateShuttingDown) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (state_.load() == kStateShuttingDown) {
-        clientLock_.unlock();
-        return false;
-    }
-    return true;
+    return LockUnlessShuttingDown(clientLock_, state_, kStateShuttingDown);
 }
 
 int ExtComManager::CreateListener() {
@@ -184,15 +170,6 @@ void ExtComManager::OnClientDisconnected(IPipeListener* listener) {
     delete flow;
 }
 
-void ExtComManager::OnCleanupTimer(Poco::Timer&) {
-    std::vector<IPipeListener*> done;
-    {
-        std::lock_guard<std::mutex> guard(clientLock_);
-        done.swap(finished_);
-    }
-    for (IPipeListener* listener : done) {
-        delete listener;
-    }
-}
+void ExtComManager::OnCleanupTimer(Poco::Timer&) { DeleteFinishedListeners(clientLock_, finished_); }
 
 } // namespace quillon

@@ -4,13 +4,12 @@
 #include "Logger/LogLevel.h"
 #include "PipeListener/FactoryPipeListener.h"
 #include "PipeListener/IPipeListener.h"
+#include "PipeListener/ListenerBookkeeping.h"
 #include "PipeListener/PipeNames.h"
 
 #include <Poco/ThreadPool.h>
 #include <Poco/Timer.h>
 
-#include <chrono>
-#include <thread>
 #include <unistd.h>
 
 namespace quillon {
@@ -43,10 +42,7 @@ GloNotIntComListener::~GloNotIntComListener() {
             delete current_;
             current_ = nullptr;
         }
-        for (IPipeListener* listener : finished_) {
-            delete listener;
-        }
-        finished_.clear();
+        DeleteListeners(finished_);
     }
     cleanupPool_->stopAll();
 }
@@ -73,17 +69,8 @@ int GloNotIntComListener::Initialize(IGloNotExtComManager* manager) {
 }
 
 bool GloNotIntComListener::LockClients() {
-    while (!clientLock_.try_lock()) {
-        if (state_.load() == kStateShuttingDown) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (state_.load() == kStateShuttingDown) {
-        clientLock_.unlock();
-        return false;
-    }
-    return true;
+    // Never block against the destructor, which holds the client lock while it terminates listeners.
+    return LockUnlessShuttingDown(clientLock_, state_, kStateShuttingDown);
 }
 
 int GloNotIntComListener::CreateListener() {
@@ -151,15 +138,6 @@ void GloNotIntComListener::OnClientDisconnected(IPipeListener* listener) {
     }
 }
 
-void GloNotIntComListener::OnCleanupTimer(Poco::Timer&) {
-    std::vector<IPipeListener*> done;
-    {
-        std::lock_guard<std::mutex> guard(clientLock_);
-        done.swap(finished_);
-    }
-    for (IPipeListener* listener : done) {
-        delete listener;
-    }
-}
+void GloNotIntComListener::OnCleanupTimer(Poco::Timer&) { DeleteFinishedListeners(clientLock_, finished_); }
 
 } // namespace quillon

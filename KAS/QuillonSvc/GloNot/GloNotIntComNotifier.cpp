@@ -5,6 +5,7 @@
 #include "Notification/GloNotExtComManager.h"
 #include "PipeListener/FactoryPipeListener.h"
 #include "PipeListener/IPipeListener.h"
+#include "PipeListener/ListenerBookkeeping.h"
 #include "PipeListener/PipeNames.h"
 #include "Utility/TextUtility.h"
 #include "platform/WinError.h"
@@ -14,8 +15,6 @@
 #include <Poco/ThreadPool.h>
 #include <Poco/Timer.h>
 
-#include <chrono>
-#include <thread>
 
 namespace quillon {
 
@@ -55,10 +54,7 @@ GloNotIntComNotifier::~GloNotIntComNotifier() {
             delete entry.first;
         }
         clients_.clear();
-        for (IPipeListener* listener : finished_) {
-            delete listener;
-        }
-        finished_.clear();
+        DeleteListeners(finished_);
     }
     cleanupPool_->stopAll();
 }
@@ -87,17 +83,8 @@ int GloNotIntComNotifier::Initialize() {
 }
 
 bool GloNotIntComNotifier::LockClients() {
-    while (!clientLock_.try_lock()) {
-        if (state_.load() == kStateShuttingDown) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (state_.load() == kStateShuttingDown) {
-        clientLock_.unlock();
-        return false;
-    }
-    return true;
+    // Never block against the destructor, which holds the client lock while it terminates listeners.
+    return LockUnlessShuttingDown(clientLock_, state_, kStateShuttingDown);
 }
 
 int GloNotIntComNotifier::CreateListener() {
@@ -163,15 +150,6 @@ void GloNotIntComNotifier::ThreadProcessing() {
     }
 }
 
-void GloNotIntComNotifier::OnCleanupTimer(Poco::Timer&) {
-    std::vector<IPipeListener*> done;
-    {
-        std::lock_guard<std::mutex> guard(clientLock_);
-        done.swap(finished_);
-    }
-    for (IPipeListener* listener : done) {
-        delete listener;
-    }
-}
+void GloNotIntComNotifier::OnCleanupTimer(Poco::Timer&) { DeleteFinishedListeners(clientLock_, finished_); }
 
 } // namespace quillon

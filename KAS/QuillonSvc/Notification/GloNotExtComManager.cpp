@@ -5,6 +5,7 @@
 #include "Notification/FactoryGloNotExtComSupervisor.h"
 #include "PipeListener/FactoryPipeListener.h"
 #include "PipeListener/IPipeListener.h"
+#include "PipeListener/ListenerBookkeeping.h"
 #include "PipeListener/PipeNames.h"
 #include "Utility/TextUtility.h"
 #include "platform/Event.h"
@@ -12,8 +13,6 @@
 #include <Poco/ThreadPool.h>
 #include <Poco/Timer.h>
 
-#include <chrono>
-#include <thread>
 
 namespace quillon {
 
@@ -63,10 +62,7 @@ GloNotExtComManager::~GloNotExtComManager() {
             delete entry.first;
         }
         clients_.clear();
-        for (IPipeListener* listener : finished_) {
-            delete listener;
-        }
-        finished_.clear();
+        DeleteListeners(finished_);
     }
     if (!newClientEvent_ && logger_ != nullptr) {
         logger_->Log(u"[%s] [GloNotExtComManager] [Destructing] [invalid handle] {%s}", kLevelError,
@@ -92,17 +88,8 @@ int GloNotExtComManager::Initialize() {
 }
 
 bool GloNotExtComManager::LockClients() {
-    while (!clientLock_.try_lock()) {
-        if (state_.load() == kStateShuttingDown) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (state_.load() == kStateShuttingDown) {
-        clientLock_.unlock();
-        return false;
-    }
-    return true;
+    // Never block against the destructor, which holds the client lock while it terminates listeners.
+    return LockUnlessShuttingDown(clientLock_, state_, kStateShuttingDown);
 }
 
 int GloNotExtComManager::CreateListener() {
@@ -187,15 +174,6 @@ int GloNotExtComManager::SendNotification(int32_t kind, const uint8_t* request, 
     return result;
 }
 
-void GloNotExtComManager::OnCleanupTimer(Poco::Timer&) {
-    std::vector<IPipeListener*> done;
-    {
-        std::lock_guard<std::mutex> guard(clientLock_);
-        done.swap(finished_);
-    }
-    for (IPipeListener* listener : done) {
-        delete listener;
-    }
-}
+void GloNotExtComManager::OnCleanupTimer(Poco::Timer&) { DeleteFinishedListeners(clientLock_, finished_); }
 
 } // namespace quillon
