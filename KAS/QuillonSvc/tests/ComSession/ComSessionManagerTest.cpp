@@ -314,15 +314,16 @@ TEST_F(QuillonComSession, ASilentPrinterEndsCallsInTime) {
     request.stopEvents = events;
     request.stopEventCount = 1;
     ASSERT_EQ(com_->Open(&request), 1);
-    com_->SetTimeout(500);
-    EXPECT_EQ(com_->GetTimeout(), 500u);
+    // Long enough that the 10 % bound is not eaten by scheduling on a loaded machine.
+    com_->SetTimeout(2000);
+    EXPECT_EQ(com_->GetTimeout(), 2000u);
     ASSERT_TRUE(control_.Drop(-1));
 
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Command(request, "Rsid"), "<no reply>");
     int64_t elapsed = ElapsedMs(start);
-    EXPECT_GE(elapsed, 450);
-    EXPECT_LE(elapsed, 550);
+    EXPECT_GE(elapsed, 1800);
+    EXPECT_LE(elapsed, 2200);
     EXPECT_EQ(request.error, quillon::kComErrorFailed);
 
     com_->SetTimeout(30000);
