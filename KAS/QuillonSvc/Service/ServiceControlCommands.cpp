@@ -89,6 +89,37 @@ int UninstallService(const std::u16string& serviceName) {
     return 1;
 }
 
+namespace {
+
+enum class PendingWait { Done, TimedOut, QueryFailed };
+
+// Waits while the service stays in the pending state: the wait hint runs anew each time the check point
+// advances, as the service control manager's callers do. Done when the target state (or any other state) is
+// reached; query holds the last status.
+PendingWait WaitWhilePending(const std::string& name, svc::ServiceQuery* query, uint32_t pending, uint32_t target,
+                             const char16_t* tag) {
+    Clock::time_point clock = Clock::now();
+    uint32_t checkPoint = query->status.checkPoint;
+    while (query->status.currentState == pending) {
+        Pause(query->status.waitHint);
+        if (!Query(name, query, tag)) {
+            return PendingWait::QueryFailed;
+        }
+        if (query->status.currentState == target) {
+            break;
+        }
+        if (query->status.checkPoint > checkPoint) {
+            checkPoint = query->status.checkPoint;
+            clock = Clock::now();
+        } else if (ElapsedMs(clock) > query->status.waitHint) {
+            return PendingWait::TimedOut;
+        }
+    }
+    return PendingWait::Done;
+}
+
+} // namespace
+
 int StartService(const std::u16string& serviceName) {
     constexpr const char16_t* kTag = u"StartServiceW";
     const std::string name = utility::ToNarrowString(serviceName);
@@ -106,23 +137,13 @@ int StartService(const std::u16string& serviceName) {
     }
 
     // A stop in progress is waited for while its check point advances.
-    Clock::time_point clock = Clock::now();
-    uint32_t checkPoint = query.status.checkPoint;
-    while (query.status.currentState == svc::kServiceStopPending) {
-        Pause(query.status.waitHint);
-        if (!Query(name, &query, kTag)) {
-            return 0;
-        }
-        if (query.status.currentState == svc::kServiceStopped) {
-            break;
-        }
-        if (query.status.checkPoint > checkPoint) {
-            checkPoint = query.status.checkPoint;
-            clock = Clock::now();
-        } else if (ElapsedMs(clock) > query.status.waitHint) {
-            LogLine(u"[%s] [Service] [Timeout waiting for service '%s' to stop] {%s}", kLevelError, serviceName, kTag);
-            return 0;
-        }
+    PendingWait waited = WaitWhilePending(name, &query, svc::kServiceStopPending, svc::kServiceStopped, kTag);
+    if (waited == PendingWait::QueryFailed) {
+        return 0;
+    }
+    if (waited == PendingWait::TimedOut) {
+        LogLine(u"[%s] [Service] [Timeout waiting for service '%s' to stop] {%s}", kLevelError, serviceName, kTag);
+        return 0;
     }
 
     uint32_t error = svc::StartService(name);
@@ -133,24 +154,12 @@ int StartService(const std::u16string& serviceName) {
     if (!Query(name, &query, kTag)) {
         return 0;
     }
-    clock = Clock::now();
-    checkPoint = query.status.checkPoint;
-    while (query.status.currentState == svc::kServiceStartPending) {
-        Pause(query.status.waitHint);
-        if (!Query(name, &query, kTag)) {
-            return 0;
-        }
-        if (query.status.currentState == svc::kServiceRunning) {
-            break;
-        }
-        if (query.status.checkPoint > checkPoint) {
-            checkPoint = query.status.checkPoint;
-            clock = Clock::now();
-        } else if (ElapsedMs(clock) > query.status.waitHint) {
-            LogLine(u"[%s] [Service] [Timeout waiting for service '%s' to start] {%s}", kLevelWarning, serviceName,
-                    kTag);
-            break;
-        }
+    waited = WaitWhilePending(name, &query, svc::kServiceStartPending, svc::kServiceRunning, kTag);
+    if (waited == PendingWait::QueryFailed) {
+        return 0;
+    }
+    if (waited == PendingWait::TimedOut) {
+        LogLine(u"[%s] [Service] [Timeout waiting for service '%s' to start] {%s}", kLevelWarning, serviceName, kTag);
     }
     if (query.status.currentState == svc::kServiceRunning) {
         LogLine(u"[%s] [Service] [Service '%s' started] {%s}", kLevelInfo, serviceName, kTag);
