@@ -1,17 +1,47 @@
 #include "IServiceInterpreter.h"
 
+#include "ServiceAddOnInterpreter.h"
+#include "ServiceCmdInterpreter.h"
 #include "ServiceEchoInterpreter.h"
+#include "ServicePrintInterpreter.h"
+#include "ServiceSettingInterpreter.h"
+#include "ServiceSupervisionInterpreter.h"
+#include "ServiceTarnInterpreter.h"
 
 namespace Tarn {
 
 namespace {
-constexpr const char* kServiceEcho = "ECHO";
+
+template <typename Interpreter>
+std::unique_ptr<IServiceInterpreter> Make(const RpcFields& request, ITransversalContextProvider* registry) {
+    return std::make_unique<Interpreter>(request, registry);
+}
+
+using Maker = std::unique_ptr<IServiceInterpreter> (*)(const RpcFields&, ITransversalContextProvider*);
+
+struct ServiceEntry {
+    const char* name;
+    Maker make;
+};
+
+constexpr ServiceEntry kServices[] = {
+    {"ECHO", &Make<ServiceEchoInterpreter>},
+    {"CMD", &Make<ServiceCmdInterpreter>},
+    {"SUPERVISION", &Make<ServiceSupervisionInterpreter>},
+    {"SETTING", &Make<ServiceSettingInterpreter>},
+    {"PRINT", &Make<ServicePrintInterpreter>},
+    {"TARN", &Make<ServiceTarnInterpreter>},
+    {"ADDON", &Make<ServiceAddOnInterpreter>},
+};
+
 } // namespace
 
 std::unique_ptr<IServiceInterpreter> IServiceInterpreter::Create(const std::string& service, const RpcFields& request,
                                                                  ITransversalContextProvider* registry) {
-    if (service == kServiceEcho) {
-        return std::make_unique<ServiceEchoInterpreter>(request, registry);
+    for (const ServiceEntry& entry : kServices) {
+        if (service == entry.name) {
+            return entry.make(request, registry);
+        }
     }
     return nullptr;
 }
