@@ -88,6 +88,7 @@ public:
     // Writes one byte to the child's standard input.
     bool PressKey();
     void Signal(int signal);
+    pid_t Pid() const { return pid_; }
     // Waits up to timeoutMs for the child to end: true with its exit code (128 + signal when killed).
     bool Wait(int timeoutMs, int* exitCode);
 
