@@ -60,6 +60,8 @@ public:
     IRibbonItemListManager* GetRibbonList() const { return ribbons_.get(); }
     // The settings handle (owned by the instance), or null.
     void* GetSettingsHandle() const { return settingsHandle_; }
+    // The settings library that made the handle (outlives the instance).
+    ISettingLibrary& GetSettingLibrary() const { return settings_; }
 
     uint32_t IsSupervisionEnabled() const;
     void SetSupervisionEnabled(uint32_t flag);

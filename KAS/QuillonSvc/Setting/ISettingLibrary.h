@@ -25,6 +25,17 @@ public:
     virtual bool Pull(void* handle) = 0;
     // KyvSetting_PushValue: writes the value the handle holds for key through the writer. True on success.
     virtual bool PushValue(void* handle, const std::string& key) = 0;
+
+    // The reads and the set of one setting of a handle. A library without them refuses each call (false).
+    // KyvSetting_ContainsKey: the model knows the setting.
+    virtual bool ContainsKey(void* /*handle*/, const std::string& /*key*/) { return false; }
+    // KyvSetting_IsEnable: the setting is enabled.
+    virtual bool IsEnable(void* /*handle*/, const std::string& /*key*/) { return false; }
+    // KyvSetting_GetValue: the value the handle holds; false (value untouched) for an unknown, disabled or
+    // unbound setting.
+    virtual bool GetValue(void* /*handle*/, const std::string& /*key*/, std::string* /*value*/) { return false; }
+    // KyvSetting_SetValue: validates and stores the value in the handle. True on success.
+    virtual bool SetValue(void* /*handle*/, const std::string& /*key*/, const std::string& /*value*/) { return false; }
 };
 
 } // namespace quillon

@@ -14,6 +14,10 @@ public:
     void SelectReader(void* handle, const std::string& connector) override;
     bool Pull(void* handle) override;
     bool PushValue(void* handle, const std::string& key) override;
+    bool ContainsKey(void* handle, const std::string& key) override;
+    bool IsEnable(void* handle, const std::string& key) override;
+    bool GetValue(void* handle, const std::string& key, std::string* value) override;
+    bool SetValue(void* handle, const std::string& key, const std::string& value) override;
 };
 
 } // namespace quillon

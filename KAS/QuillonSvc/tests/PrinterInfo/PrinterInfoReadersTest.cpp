@@ -404,3 +404,46 @@ TEST_F(QuillonPrinterInfo, FailedWriteSkipsItsReadButNotTheNextSteps) {
 }
 
 } // namespace
+
+namespace {
+
+// A link whose every reply fills the whole capacity the read offers, without a terminator.
+class FillingLink : public quillon::IBidiCom {
+public:
+    std::vector<uint32_t> capacities;
+    int32_t EnableCommunication(quillon::ComRequest*, int32_t) override { return 1; }
+    int32_t Open(quillon::ComRequest*) override { return 1; }
+    int32_t Close(quillon::ComRequest*) override { return 1; }
+    int32_t Write(quillon::ComRequest*, const uint8_t*, uint32_t) override { return 1; }
+    int32_t Read(quillon::ComRequest*, uint8_t* buffer, uint32_t size, uint32_t* bytesRead) override {
+        capacities.push_back(size);
+        std::memset(buffer, 'A', size);
+        *bytesRead = size;
+        return 1;
+    }
+    int32_t ReadWithStatus(quillon::ComRequest* r, uint8_t* b, uint32_t s, uint32_t* n,
+                           quillon::PrinterStatus*) override {
+        return Read(r, b, s, n);
+    }
+    int32_t ReadStatus(quillon::ComRequest*, quillon::PrinterStatus*, int32_t, int32_t, int32_t) override { return 0; }
+    void SetTimeout(uint32_t) override {}
+    uint32_t GetTimeout() override { return 2000; }
+};
+
+} // namespace
+
+TEST_F(QuillonPrinterInfo, AReplyThatFillsTheWholeBufferIsCutWithinIt) {
+    FillingLink link;
+    static const utility::ReaderWords kWords = {u"DEBUG  ", u"GetPrinterInfo", u"utility::GetPrinterInfo"};
+    utility::CommandExchange exchange(nullptr, instance_.get(), &link, &request_, kWords);
+    ASSERT_EQ(exchange.Run("Rsn", u"SN", nullptr, 0), utility::ReplyClass::Value);
+    EXPECT_EQ(exchange.Reply(), std::string(511, 'A'));
+    EXPECT_EQ(exchange.WideReply().size(), 511u);
+    ASSERT_EQ(exchange.Run("Rwifi;all", u"wifiall", nullptr, 0, true), utility::ReplyClass::Value);
+    EXPECT_EQ(exchange.Reply().size(), 512u);
+    EXPECT_EQ(link.capacities, (std::vector<uint32_t>{512, 513}));
+    // Published through the identity reader, such a reply does not fit its field.
+    utility::GetPrinterInfo(&request_, nullptr, instance_.get(), &link, 0, &published_);
+    EXPECT_EQ(published_.Item(kIdentity, 2), "<re>");
+    EXPECT_EQ(published_.Item(kIdentity, 27), std::string(512, 'A'));
+}
