@@ -1,6 +1,7 @@
 // kyvdeliver PRINTER: delivers the printer's queued jobs, then ends.
 // Exit codes: 0 done (or another delivery of the printer runs), 1 unknown printer or unusable machine root,
 // 2 usage.
+#include "CentreLanguageMonitor.h"
 #include "PortmemTransportFactory.h"
 
 #include "platform/DebugOutput.h"
@@ -50,9 +51,10 @@ int main(int argc, char** argv) {
             return 1;
         }
         DeliveryTransports transports;
-        // The language monitor of the printer's driver (talking to the centre service for supervised printers)
-        // is handed to the delivery here once it exists; until then jobs go straight to the port.
-        platform::JobDelivery delivery(argv[1], &transports, nullptr);
+        // The language monitor of the suite's drivers: talks to the centre service for supervised printers and
+        // lets every other job go straight to the port.
+        CentreLanguageMonitor monitor;
+        platform::JobDelivery delivery(argv[1], &transports, &monitor);
         if (!delivery.Initialize()) {
             platform::spooler::PrinterRecord record;
             return platform::spooler::GetPrinterRecord(argv[1], &record) == 0 ? 0 : 1;

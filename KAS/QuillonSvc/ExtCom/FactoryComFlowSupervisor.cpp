@@ -2,7 +2,8 @@
 
 #include "ExtCom/CSUComFlowSupervisor.h"
 #include "ExtCom/LNSComFlowSupervisor.h"
-#include "ExtCom/PendingComFlowSupervisor.h"
+#include "ExtCom/LMComFlowSupervisor.h"
+#include "ExtCom/SDKComFlowSupervisor.h"
 #include "Logger/LogLevel.h"
 
 #include <new>
@@ -16,9 +17,9 @@ IComFlowSupervisor* FactoryComFlowSupervisor::Build(ILogger* logger, uint32_t fl
     }
     switch (flow) {
     case kFlowLanguageMonitor:
-        return new (std::nothrow) PendingComFlowSupervisor(logger, u"LMComFlowSupervisor");
+        return new (std::nothrow) LMComFlowSupervisor(logger);
     case kFlowSdk:
-        return new (std::nothrow) PendingComFlowSupervisor(logger, u"SDKComFlowSupervisor");
+        return new (std::nothrow) SDKComFlowSupervisor(logger);
     case kFlowLns:
         return new (std::nothrow) LNSComFlowSupervisor(logger);
     case kFlowUpdateControl:

@@ -75,6 +75,8 @@ TEST_F(QuillonExtComManager, ClientsOneAfterTheOtherEachGetTheirFlow) {
     EXPECT_TRUE(WaitUntil([&]() { return logger_.Contains("[LMComFlowSupervisor] [Creating]") &&
                                          logger_.Contains("[SDKComFlowSupervisor] [Creating]"); }, 5000));
     // Each flow is deleted when its connection ends.
+    first.reset();
+    second.reset();
     EXPECT_TRUE(WaitUntil([&]() { return logger_.Contains("[LMComFlowSupervisor] [Destructing]") &&
                                          logger_.Contains("[SDKComFlowSupervisor] [Destructing]"); }, 5000));
     // A further client still finds a waiting instance.

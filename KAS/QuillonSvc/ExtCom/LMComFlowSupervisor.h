@@ -1,0 +1,94 @@
+#pragma once
+// Flow 1 of the broker pipe: the language monitor of a print job. One 24-byte LMComMessage per connection:
+// open the job's printer session (command 1), report a checkpoint of the job (command 2), close the session
+// (command 3). Each request is checked against the printer through the status manager, keeps the ribbon and
+// cleaning information current, and leaves a request and a result line in the print log. The answer is the
+// request with its result (1 go on, 0 stop) and, for an opening, the session number.
+#include "BidiCom/ComRequest.h"
+#include "ExtCom/GenericComFlowSupervisor.h"
+#include "ExtCom/SDKComFlowSupervisor.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace quillon {
+
+class PrinterStatus;
+
+constexpr int32_t kLmCommandOpenSession = 1;
+constexpr int32_t kLmCommandCheckpoint = 2;
+constexpr int32_t kLmCommandCloseSession = 3;
+
+// Checkpoints of command 2.
+constexpr int32_t kLmCheckpointSs = 1;
+constexpr int32_t kLmCheckpointSe = 2;
+constexpr int32_t kLmCheckpointConnectivity = 3;
+constexpr int32_t kLmCheckpointStartMag = 4;
+constexpr int32_t kLmCheckpointEndDoc = 5;
+constexpr int32_t kLmCheckpointDocDuplex = 6;
+constexpr int32_t kLmCheckpointEnd = 7;
+constexpr int32_t kLmCheckpointOptionDpi = 8;
+
+// Positions of the check flags handed to IStatusManager::CheckPrinterStatus.
+constexpr int kCheckFlagSe = 0;
+constexpr int kCheckFlagOpeningConnectivity = 1;
+constexpr int kCheckFlagConnectivity = 2;
+constexpr int kCheckFlagNotBusy = 3;
+constexpr int kCheckFlagStartMag = 4;
+constexpr int kCheckFlagOptionDpi = 5;
+constexpr int kCheckFlagEndDoc = 6;
+constexpr int kCheckFlagEnd = 7;
+constexpr int kCheckFlagDocDuplex = 8;
+
+constexpr size_t kLmMessageSize = 24;
+
+// One LMComMessage: six little-endian 32-bit integers.
+struct LmComMessage {
+    int32_t command = 0;
+    int32_t checkpoint = 0;
+    int32_t session = 0;
+    int32_t reserved = 0;
+    uint32_t jobId = 0;
+    int32_t result = 0;
+
+    static LmComMessage Decode(const uint8_t bytes[kLmMessageSize]);
+    void Encode(uint8_t bytes[kLmMessageSize]) const;
+};
+
+class LMComFlowSupervisor : public GenericComFlowSupervisor {
+public:
+    explicit LMComFlowSupervisor(ILogger* logger);
+    ~LMComFlowSupervisor() override;
+
+    void ThreadProcessing() override;
+
+private:
+    enum class Stage { Opening, CardStart, DocumentEnd, Closing };
+
+    void OpenSession(LmComMessage& message);
+    void Checkpoint(LmComMessage& message);
+    void CloseSession(LmComMessage& message);
+
+    bool Supervised() const;
+    void UseAbortEvents(ComRequest* request, int count);
+    bool AbortSignalled() const;
+    void SetPending(int32_t value);
+    int32_t Check(ComRequest* request, int flag, uint32_t jobId);
+    void ReadStatus(ComRequest* request, PrinterStatus* status, int32_t force, int32_t retry);
+    void RefreshRibbon(ComRequest* request, const PrinterStatus& status, Stage stage);
+    void RibbonAutomaticSelection();
+    void LogStep(const char16_t* step);
+    void PrintLog(const char16_t* format);
+
+    ClientFlowEvents events_;
+    std::array<platform::Waitable*, 3> abortEvents_{};
+    const char16_t* commandText_ = u"";
+    std::u16string printerName_;
+    std::u16string documentName_;
+    std::u16string machineName_;
+    std::u16string userName_;
+    uint32_t jobId_ = 0;
+};
+
+} // namespace quillon

@@ -1,0 +1,657 @@
+#include "ExtCom/SDKComFlowSupervisor.h"
+
+#include "BidiCom/IBidiCom.h"
+#include "Logger/LogLevel.h"
+#include "PipeListener/IPipeListener.h"
+#include "Printer/PrinterInstance.h"
+#include "PrinterInfo/PrinterInfoReaders.h"
+#include "PrinterInfo/PrinterInfoServices.h"
+#include "PrinterInfo/RibbonTypeManager.h"
+#include "StatusManager/IStatusManager.h"
+#include "Utility/SpoolerUtility.h"
+#include "Utility/TextUtility.h"
+
+#include "platform/Event.h"
+#include "platform/Waitable.h"
+#include "platform/WinError.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace quillon {
+
+namespace {
+
+constexpr const char16_t* kProcessing = u"quillon::SDKComFlowSupervisor::ThreadProcessing";
+constexpr uint32_t kRefreshTimeoutMs = 2000;
+
+int32_t GetInt(const uint8_t* bytes, size_t offset) {
+    return static_cast<int32_t>(static_cast<uint32_t>(bytes[offset]) | static_cast<uint32_t>(bytes[offset + 1]) << 8 |
+                                static_cast<uint32_t>(bytes[offset + 2]) << 16 |
+                                static_cast<uint32_t>(bytes[offset + 3]) << 24);
+}
+
+void PutInt(uint8_t* bytes, size_t offset, int32_t value) {
+    const uint32_t v = static_cast<uint32_t>(value);
+    for (size_t i = 0; i < 4; ++i) {
+        bytes[offset + i] = static_cast<uint8_t>(v >> (8 * i));
+    }
+}
+
+const char16_t* ActionText(int32_t action) {
+    switch (action) {
+    case kSdkActionOpenSession:
+        return u"request opening of session";
+    case kSdkActionCloseSession:
+        return u"request closing of session";
+    case kSdkActionRead:
+        return u"read action";
+    case kSdkActionWrite:
+        return u"write action";
+    case kSdkActionReadStatus:
+        return u"readstatus action";
+    case kSdkActionEnableSupervision:
+        return u"request enable supervision";
+    case kSdkActionDisableSupervision:
+        return u"request disable supervision";
+    case kSdkActionCheckService:
+        return u"check if service is available";
+    case kSdkActionRefresh:
+        return u"request the refreshing of information";
+    default:
+        return nullptr;
+    }
+}
+
+bool IsSignalled(platform::Waitable* event) { return event != nullptr && event->IsSignalled(); }
+
+// Saves the shared link's time-out, sets another one and puts the saved one back on destruction.
+class TimeoutScope {
+public:
+    TimeoutScope(IBidiCom* com, uint32_t timeoutMs) : com_(com), saved_(com->GetTimeout()) { com_->SetTimeout(timeoutMs); }
+    ~TimeoutScope() { com_->SetTimeout(saved_); }
+    TimeoutScope(const TimeoutScope&) = delete;
+    TimeoutScope& operator=(const TimeoutScope&) = delete;
+
+private:
+    IBidiCom* com_;
+    uint32_t saved_;
+};
+
+} // namespace
+
+SdkComMessage SdkComMessage::Decode(const uint8_t bytes[kSdkMessageSize]) {
+    SdkComMessage m;
+    m.action = GetInt(bytes, 0);
+    m.refreshSelector = GetInt(bytes, 4);
+    m.session = GetInt(bytes, 8);
+    m.reserved1 = GetInt(bytes, 12);
+    m.sessionTimeout = static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(GetInt(bytes, 16))) |
+                                            static_cast<uint64_t>(static_cast<uint32_t>(GetInt(bytes, 20))) << 32);
+    m.timeout = GetInt(bytes, 24);
+    m.withSession = GetInt(bytes, 28);
+    m.chunkCount = GetInt(bytes, 32);
+    std::memcpy(m.data.data(), bytes + 36, kSdkChunkCapacity);
+    m.totalSize = GetInt(bytes, 1060);
+    m.chunkSize = GetInt(bytes, 1064);
+    m.reserved2 = GetInt(bytes, 1068);
+    std::memcpy(m.rawStatus.data(), bytes + 1072, m.rawStatus.size());
+    m.force = GetInt(bytes, 1104);
+    m.retry = GetInt(bytes, 1108);
+    for (size_t i = 0; i < kSdkSuffixUnits; ++i) {
+        m.clientSuffix[i] = static_cast<char16_t>(bytes[1112 + 2 * i] | bytes[1113 + 2 * i] << 8);
+    }
+    m.result = GetInt(bytes, 1176);
+    m.errorCode = GetInt(bytes, 1180);
+    return m;
+}
+
+void SdkComMessage::Encode(uint8_t bytes[kSdkMessageSize]) const {
+    PutInt(bytes, 0, action);
+    PutInt(bytes, 4, refreshSelector);
+    PutInt(bytes, 8, session);
+    PutInt(bytes, 12, reserved1);
+    const uint64_t timeoutBits = static_cast<uint64_t>(sessionTimeout);
+    PutInt(bytes, 16, static_cast<int32_t>(static_cast<uint32_t>(timeoutBits)));
+    PutInt(bytes, 20, static_cast<int32_t>(static_cast<uint32_t>(timeoutBits >> 32)));
+    PutInt(bytes, 24, timeout);
+    PutInt(bytes, 28, withSession);
+    PutInt(bytes, 32, chunkCount);
+    std::memcpy(bytes + 36, data.data(), kSdkChunkCapacity);
+    PutInt(bytes, 1060, totalSize);
+    PutInt(bytes, 1064, chunkSize);
+    PutInt(bytes, 1068, reserved2);
+    std::memcpy(bytes + 1072, rawStatus.data(), rawStatus.size());
+    PutInt(bytes, 1104, force);
+    PutInt(bytes, 1108, retry);
+    for (size_t i = 0; i < kSdkSuffixUnits; ++i) {
+        bytes[1112 + 2 * i] = static_cast<uint8_t>(clientSuffix[i]);
+        bytes[1113 + 2 * i] = static_cast<uint8_t>(clientSuffix[i] >> 8);
+    }
+    PutInt(bytes, 1176, result);
+    PutInt(bytes, 1180, errorCode);
+}
+
+bool ClientSuffixText(const SdkComMessage& message, std::string* suffix) {
+    suffix->clear();
+    // The last unit is always taken as the terminator, whatever the client put there.
+    for (size_t i = 0; i + 1 < kSdkSuffixUnits; ++i) {
+        const char16_t c = message.clientSuffix[i];
+        if (c == 0) {
+            break;
+        }
+        const bool allowed = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                             c == u'_' || c == u'-';
+        if (!allowed) {
+            suffix->clear();
+            return false;
+        }
+        suffix->push_back(static_cast<char>(c));
+    }
+    return true;
+}
+
+ClientFlowEvents::ClientFlowEvents() = default;
+ClientFlowEvents::~ClientFlowEvents() = default;
+
+bool ClientFlowEvents::Open(const std::u16string& printerId) {
+    const std::string id = utility::ToNarrowString(printerId);
+    supervision_ = platform::Event::Create("Local\\SUPENABLED" + id, true, true);
+    offline_ = platform::Event::Create("Local\\OFFLINE" + id, true, true);
+    return supervision_ != nullptr && offline_ != nullptr;
+}
+
+void ClientFlowEvents::Close() {
+    supervision_.reset();
+    offline_.reset();
+}
+
+bool ClientFlowEvents::SupervisionSignalled() const { return supervision_ == nullptr || supervision_->IsSignalled(); }
+
+bool ClientFlowEvents::OfflineSignalled() const { return offline_ == nullptr || offline_->IsSignalled(); }
+
+SDKComFlowSupervisor::SDKComFlowSupervisor(ILogger* logger) : GenericComFlowSupervisor(logger) {
+    if (logger != nullptr) {
+        logger->Log(u"[%s] [SDKComFlowSupervisor] [Creating] {%s}", kLevelInfo,
+                    u"quillon::SDKComFlowSupervisor::SDKComFlowSupervisor");
+    }
+}
+
+SDKComFlowSupervisor::~SDKComFlowSupervisor() {
+    if (GetLogger() != nullptr) {
+        GetLogger()->Log(u"[%s] [SDKComFlowSupervisor] [Destructing] {%s}", kLevelInfo,
+                         u"quillon::SDKComFlowSupervisor::~SDKComFlowSupervisor");
+    }
+    // A flow waiting for the client's next record ends at once instead of after the listener's time-out.
+    if (GetThreadState() != kStateIdle && listener_ != nullptr) {
+        listener_->Stop();
+    }
+    EndFlow();
+}
+
+bool SDKComFlowSupervisor::Available() const {
+    // Without a status manager nobody supervises the printer: it is not offered to clients.
+    return statusManager_ != nullptr && communication_ != nullptr && printer_ != nullptr &&
+           !events_.SupervisionSignalled();
+}
+
+void SDKComFlowSupervisor::UseAbortEvents(ComRequest* request) {
+    abortEvents_ = {GetStopEvent(), events_.Supervision(), events_.Offline(), cancelEvent_.get()};
+    abortCount_ = cancelEvent_ != nullptr ? 4 : 3;
+    request->stopEvents = abortEvents_.data();
+    request->stopEventCount = abortCount_;
+}
+
+bool SDKComFlowSupervisor::AbortSignalled() const {
+    return IsSignalled(GetStopEvent()) || events_.SupervisionSignalled() || events_.OfflineSignalled();
+}
+
+void SDKComFlowSupervisor::SetPending(int32_t value) {
+    if (statusManager_ != nullptr) {
+        statusManager_->SetPendingRequest(value);
+    }
+}
+
+void SDKComFlowSupervisor::LogAction(const char16_t* suffix, const char16_t* extra) {
+    if (GetLogger() != nullptr) {
+        GetLogger()->Log(u"[%s] [SDKComFlowSupervisor] [Receive] [%s]%s%s [Printer instance: \"%s\"] {%s}", kLevelDebug,
+                         actionText_, extra, suffix, printerName_, kProcessing);
+    }
+}
+
+bool SDKComFlowSupervisor::SendRecord(const SdkComMessage& message) {
+    uint8_t bytes[kSdkMessageSize];
+    message.Encode(bytes);
+    int written = 0;
+    return listener_->Write(bytes, static_cast<int>(kSdkMessageSize), &written) == 1 &&
+           written == static_cast<int>(kSdkMessageSize);
+}
+
+bool SDKComFlowSupervisor::ReceiveRecord(SdkComMessage* message) {
+    uint8_t bytes[kSdkMessageSize];
+    int got = 0;
+    if (listener_->Read(bytes, static_cast<int>(kSdkMessageSize), &got) != 1 ||
+        got != static_cast<int>(kSdkMessageSize)) {
+        return false;
+    }
+    *message = SdkComMessage::Decode(bytes);
+    return true;
+}
+
+void SDKComFlowSupervisor::ThreadProcessing() {
+    if (listener_ == nullptr) {
+        return;
+    }
+    if (printer_ != nullptr) {
+        printerName_ = printer_->GetName();
+        events_.Open(printer_->GetPrinterId());
+    }
+    SdkComMessage message;
+    if (ReceiveRecord(&message) && (actionText_ = ActionText(message.action)) != nullptr) {
+        LogAction(u"");
+        std::string suffix;
+        if (!ClientSuffixText(message, &suffix)) {
+            // The suffix becomes part of an event name: only a terminated, plain one is accepted.
+            LogAction(u" [refused client suffix]");
+            message.result = 0;
+            message.errorCode = kSdkErrorFailed;
+        } else {
+            if (!suffix.empty()) {
+                cancelEvent_ = platform::Event::Open("Global\\KyvSDKSE" + suffix);
+            }
+            switch (message.action) {
+            case kSdkActionOpenSession:
+                OpenSession(message);
+                break;
+            case kSdkActionCloseSession:
+                CloseSession(message);
+                break;
+            case kSdkActionRead:
+                ReadData(message);
+                break;
+            case kSdkActionWrite:
+                WriteData(message);
+                break;
+            case kSdkActionReadStatus:
+                ReadStatus(message);
+                break;
+            case kSdkActionEnableSupervision:
+                ChangeSupervision(message, 1);
+                break;
+            case kSdkActionDisableSupervision:
+                ChangeSupervision(message, 0);
+                break;
+            case kSdkActionCheckService:
+                message.result = Available() ? 1 : 0;
+                message.errorCode = Available() ? 0 : kSdkErrorNotAvailable;
+                break;
+            default:
+                Refresh(message);
+                break;
+            }
+            cancelEvent_.reset();
+        }
+        LogAction(u" [Send result]");
+        LogAction(SendRecord(message) ? u" [Send result] [pass]" : u" [Send result] [fail]");
+    }
+    cancelEvent_.reset();
+    events_.Close();
+    listener_->Stop();
+}
+
+void SDKComFlowSupervisor::OpenSession(SdkComMessage& message) {
+    if (!Available()) {
+        message.result = 0;
+        message.errorCode = kSdkErrorNotAvailable;
+        return;
+    }
+    SetPending(1);
+    ComRequest request(GetLogger());
+    request.spoolerJob = 0;
+    request.withSession = static_cast<uint32_t>(message.withSession);
+    request.sessionTimeout = message.sessionTimeout;
+    UseAbortEvents(&request);
+    request.error = kComErrorNone;
+    if (communication_->Open(&request) == 0) {
+        message.result = 0;
+        message.errorCode = request.error;
+    } else if (AbortSignalled()) {
+        // The printer left the clients while the session opened: give it back before saying so. The abort
+        // events that are signalled now would end the closing exchange itself, so only the stop event counts.
+        platform::Waitable* stop[1] = {GetStopEvent()};
+        request.stopEvents = stop;
+        request.stopEventCount = 1;
+        communication_->Close(&request);
+        message.result = 0;
+        message.errorCode = kSdkErrorNotAvailable;
+    } else {
+        message.result = 1;
+        message.session = request.session;
+        message.errorCode = 0;
+    }
+    cancelEvent_.reset();
+    SetPending(0);
+}
+
+void SDKComFlowSupervisor::CloseSession(SdkComMessage& message) {
+    if (!Available()) {
+        message.result = 0;
+        message.errorCode = kSdkErrorNotAvailable;
+        return;
+    }
+    SetPending(1);
+    ComRequest request(GetLogger());
+    request.session = message.session;
+    request.withSession = static_cast<uint32_t>(message.withSession);
+    request.sessionTimeout = message.sessionTimeout;
+    UseAbortEvents(&request);
+    {
+        TimeoutScope timeout(communication_, static_cast<uint32_t>(message.timeout));
+        if (communication_->Close(&request) != 0) {
+            message.result = 1;
+            message.errorCode = 0;
+        } else {
+            message.result = 0;
+            message.errorCode = request.error;
+        }
+    }
+    cancelEvent_.reset();
+    SetPending(0);
+}
+
+void SDKComFlowSupervisor::ReadData(SdkComMessage& message) {
+    if (message.totalSize < 0 || message.totalSize > kSdkMaxTransferSize) {
+        LogAction(u" [refused total size]");
+        message.result = 0;
+        message.errorCode = kSdkErrorFailed;
+        message.chunkCount = 0;
+        message.totalSize = 0;
+        return;
+    }
+    if (!Available()) {
+        message.result = 0;
+        message.errorCode = kSdkErrorNotAvailable;
+        message.chunkCount = 0;
+        message.totalSize = 0;
+        return;
+    }
+    const uint32_t wanted = static_cast<uint32_t>(message.totalSize);
+    std::vector<uint8_t> buffer;
+    try {
+        buffer.assign(static_cast<size_t>(wanted) + 1, 0);
+    } catch (const std::bad_alloc&) {
+        message.result = 0;
+        message.errorCode = kSdkErrorFailed;
+        message.chunkCount = 0;
+        message.totalSize = 0;
+        return;
+    }
+    SetPending(1);
+    ComRequest request(GetLogger());
+    request.session = message.session;
+    request.withSession = static_cast<uint32_t>(message.withSession);
+    request.sessionTimeout = message.sessionTimeout;
+    UseAbortEvents(&request);
+    uint32_t count = 0;
+    bool read = false;
+    {
+        TimeoutScope timeout(communication_, static_cast<uint32_t>(message.timeout));
+        read = communication_->Read(&request, buffer.data(), wanted, &count) != 0;
+    }
+    cancelEvent_.reset();
+    SetPending(0);
+    if (!read) {
+        message.result = 0;
+        message.errorCode = request.error;
+        message.chunkCount = 0;
+        message.totalSize = 0;
+        return;
+    }
+    count = std::min(count, wanted);
+    message.result = 1;
+    message.errorCode = 0;
+    message.chunkCount = static_cast<int32_t>((count + kSdkChunkCapacity - 1) / kSdkChunkCapacity);
+    message.totalSize = static_cast<int32_t>(count);
+    const int32_t chunkCount = message.chunkCount;
+    bool chained = true;
+    for (uint32_t offset = 0; offset < count; offset += static_cast<uint32_t>(kSdkChunkCapacity)) {
+        const uint32_t slice = std::min<uint32_t>(static_cast<uint32_t>(kSdkChunkCapacity), count - offset);
+        // Every piece carries the read's own figures, whatever the client's acknowledgement held.
+        message.action = kSdkActionRead;
+        message.chunkCount = chunkCount;
+        message.totalSize = static_cast<int32_t>(count);
+        message.result = 1;
+        message.errorCode = 0;
+        message.data.fill(0);
+        std::memcpy(message.data.data(), buffer.data() + offset, slice);
+        message.chunkSize = static_cast<int32_t>(slice);
+        LogAction(u"", u" [Send iteration buffer]");
+        const bool sent = SendRecord(message);
+        LogAction(sent ? u" [pass]" : u" [fail]", u" [Send iteration buffer]");
+        if (!sent) {
+            chained = false;
+            break;
+        }
+        LogAction(u"", u" [Wait iteration result]");
+        const bool acknowledged = ReceiveRecord(&message);
+        LogAction(acknowledged ? u" [pass]" : u" [fail]", u" [Wait iteration result]");
+        if (!acknowledged) {
+            chained = false;
+            break;
+        }
+    }
+    // The final record is the last acknowledgement with the outcome of the whole read.
+    message.action = kSdkActionRead;
+    message.chunkCount = chunkCount;
+    message.totalSize = static_cast<int32_t>(count);
+    message.result = chained ? 1 : 0;
+    message.errorCode = chained ? 0 : kSdkErrorFailed;
+}
+
+void SDKComFlowSupervisor::WriteData(SdkComMessage& message) {
+    if (!Available()) {
+        message.result = 0;
+        message.errorCode = kSdkErrorNotAvailable;
+        return;
+    }
+    // Nothing is allocated for a total the service would not accept.
+    const int32_t total = message.totalSize;
+    if (total < 0 || total > kSdkMaxTransferSize) {
+        LogAction(u" [refused total size]");
+        message.result = 0;
+        message.errorCode = kSdkErrorFailed;
+        return;
+    }
+    std::vector<uint8_t> buffer;
+    try {
+        buffer.assign(static_cast<size_t>(total), 0);
+    } catch (const std::bad_alloc&) {
+        message.result = 0;
+        message.errorCode = kSdkErrorFailed;
+        return;
+    }
+    // A chain never has more pieces than the largest total needs.
+    constexpr int32_t kMaxChunks = kSdkMaxTransferSize / static_cast<int32_t>(kSdkChunkCapacity);
+    size_t received = 0;
+    int32_t index = 1;
+    bool failed = false;
+    bool refused = false;
+    bool supervisionLost = false;
+    if (message.chunkCount >= 1) {
+        while (true) {
+            if (events_.SupervisionSignalled()) {
+                supervisionLost = true;
+                break;
+            }
+            if (message.chunkCount > kMaxChunks || message.chunkSize < 0 ||
+                static_cast<size_t>(message.chunkSize) > kSdkChunkCapacity ||
+                received + static_cast<size_t>(message.chunkSize) > buffer.size()) {
+                LogAction(u" [refused chunk]");
+                refused = true;
+                break;
+            }
+            std::memcpy(buffer.data() + received, message.data.data(), static_cast<size_t>(message.chunkSize));
+            received += static_cast<size_t>(message.chunkSize);
+            ++index;
+            if (index > message.chunkCount) {
+                break;
+            }
+            message.result = 1;
+            LogAction(u"", u" [Send iteration result]");
+            if (!SendRecord(message)) {
+                LogAction(u" [fail]", u" [Send iteration result]");
+                failed = true;
+                break;
+            }
+            LogAction(u"", u" [Wait next iteration result]");
+            if (!ReceiveRecord(&message)) {
+                LogAction(u" [fail]", u" [Wait next iteration result]");
+                failed = true;
+                break;
+            }
+            message.action = kSdkActionWrite;
+        }
+    }
+    if (supervisionLost) {
+        message.result = 0;
+        message.errorCode = kSdkErrorNotAvailable;
+        return;
+    }
+    if (failed || refused) {
+        message.result = 0;
+        message.errorCode = kSdkErrorFailed;
+        return;
+    }
+    SetPending(1);
+    ComRequest request(GetLogger());
+    request.session = message.session;
+    request.withSession = static_cast<uint32_t>(message.withSession);
+    request.sessionTimeout = message.sessionTimeout;
+    UseAbortEvents(&request);
+    {
+        TimeoutScope timeout(communication_, static_cast<uint32_t>(message.timeout));
+        if (communication_->Write(&request, buffer.data(), static_cast<uint32_t>(buffer.size())) != 0) {
+            message.result = 1;
+            message.errorCode = 0;
+        } else {
+            message.result = 0;
+            message.errorCode = request.error;
+        }
+    }
+    cancelEvent_.reset();
+    SetPending(0);
+}
+
+void SDKComFlowSupervisor::ReadStatus(SdkComMessage& message) {
+    if (!Available()) {
+        message.result = 0;
+        message.errorCode = kSdkErrorNotAvailable;
+        return;
+    }
+    ComRequest request(GetLogger());
+    platform::Waitable* events[2] = {GetStopEvent(), cancelEvent_.get()};
+    request.stopEvents = events;
+    request.stopEventCount = cancelEvent_ != nullptr ? 2 : 1;
+    PrinterStatus status(GetLogger());
+    communication_->ReadStatus(&request, &status, 0, message.force, message.retry);
+    std::copy(status.rawStatus.begin(), status.rawStatus.end(), message.rawStatus.begin());
+    message.session = status.session;
+    if (status.valid == 0) {
+        message.result = 0;
+        message.errorCode = kSdkErrorNoStatus;
+    } else {
+        message.result = 1;
+        message.errorCode = 0;
+    }
+}
+
+void SDKComFlowSupervisor::ChangeSupervision(SdkComMessage& message, int enable) {
+    SetPending(1);
+    const bool changed = printer_ != nullptr && utility::SetPrinterBidi(printer_->GetName(), enable) != 0;
+    message.result = changed ? 1 : 0;
+    message.errorCode = changed ? 0 : kSdkErrorFailed;
+    SetPending(0);
+}
+
+void SDKComFlowSupervisor::Refresh(SdkComMessage& message) {
+    if (!Available()) {
+        message.result = 0;
+        message.errorCode = kSdkErrorNotAvailable;
+        return;
+    }
+    SetPending(1);
+    const int32_t selector = message.refreshSelector;
+    const char16_t* what = nullptr;
+    switch (selector) {
+    case kSdkRefreshCleaning:
+        what = u" [cleaning]";
+        break;
+    case kSdkRefreshPrinter:
+        what = u" [printer]";
+        break;
+    case kSdkRefreshRibbon:
+        what = u" [ribbon]";
+        break;
+    case kSdkRefreshStandby:
+        what = u" [standby]";
+        break;
+    default:
+        // Nothing to refresh: the record goes back as it came.
+        SetPending(0);
+        return;
+    }
+    LogAction(u"", what);
+    ComRequest request(GetLogger());
+    UseAbortEvents(&request);
+    if (communication_->Open(&request) == 0) {
+        message.result = 0;
+        message.errorCode = request.error;
+    } else {
+        message.result = 1;
+        message.session = request.session;
+        utility::IPrinterDataPublisher* publisher = utility::ServicePrinterDataPublisher();
+        {
+            TimeoutScope timeout(communication_, kRefreshTimeoutMs);
+            if (AbortSignalled()) {
+                message.result = 0;
+                message.errorCode = kSdkErrorNotAvailable;
+            } else if (selector == kSdkRefreshCleaning) {
+                utility::GetPrinterInfo(&request, GetLogger(), printer_, communication_, 1, publisher);
+                if (AbortSignalled()) {
+                    message.result = 0;
+                    message.errorCode = kSdkErrorNotAvailable;
+                } else {
+                    utility::GetCleaningInfo(GetLogger(), printer_, communication_, &request, publisher);
+                    message.errorCode = 0;
+                }
+            } else if (selector == kSdkRefreshPrinter) {
+                utility::GetPrinterInfo(&request, GetLogger(), printer_, communication_, 0, publisher);
+                message.errorCode = 0;
+            } else if (selector == kSdkRefreshRibbon) {
+                int known = 0;
+                int type = -1;
+                std::unique_ptr<utility::IDriverRibbonSettings> settings =
+                    utility::BuildDriverRibbonSettings(GetLogger(), printer_);
+                utility::ManageRibbonType(GetLogger(), printer_, communication_, &request, false, &known, &type,
+                                          settings.get());
+                if (AbortSignalled()) {
+                    message.result = 0;
+                    message.errorCode = kSdkErrorNotAvailable;
+                } else {
+                    utility::GetRibbonInfo(GetLogger(), printer_, communication_, &request, type, known, 0, publisher);
+                    message.errorCode = 0;
+                }
+            } else {
+                utility::GetStandbyInfo(GetLogger(), printer_, communication_, &request, publisher);
+                message.errorCode = 0;
+            }
+        }
+        communication_->Close(&request);
+    }
+    cancelEvent_.reset();
+    SetPending(0);
+}
+
+} // namespace quillon

@@ -1,0 +1,69 @@
+#pragma once
+// The print log of this test program: opened once in a temporary folder (one print log a process), and the
+// messages of one job read back from it.
+#include "Logger/PrintLog.h"
+#include "TempMachineRoot.h"
+#include "../TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace flowtest {
+
+class PrintLogEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        folder_ = kyvtest::MakeTempFolder("lmflow-printlog");
+        quillon::AppParam param;
+        param.PrintLogIsRelativeOutputdir = "false";
+        param.PrintLogOutputdir = folder_;
+        param.PrintLogCompression = "false";
+        std::string reason;
+        ASSERT_TRUE(utility::OpenPrintLog(param, &reason)) << reason;
+        path_ = utility::PrintLogPath(param);
+    }
+    void TearDown() override { kyvtest::RemoveTree(folder_); }
+
+    static std::string Path() { return path_; }
+
+private:
+    std::string folder_;
+    static inline std::string path_;
+};
+
+// The print-log lines of one job ID on the printer, in file order, as "message>status" (the message text
+// with its padding, the status column).
+inline std::vector<std::string> JobLines(const std::string& printer, uint32_t jobId) {
+    std::vector<std::string> messages;
+    for (const std::string& line : quillontest::ReadLines(PrintLogEnvironment::Path())) {
+        size_t at = 0;
+        for (int column = 0; column < 4 && at != std::string::npos; ++column) {
+            at = line.find('>', at);
+            if (at != std::string::npos) {
+                ++at;
+            }
+        }
+        if (at == std::string::npos) {
+            continue;
+        }
+        // TEXT>printer>document>job>machine>user>STATUS>
+        std::vector<std::string> fields;
+        std::string field;
+        for (char c : line.substr(at)) {
+            if (c == '>') {
+                fields.push_back(field);
+                field.clear();
+            } else {
+                field.push_back(c);
+            }
+        }
+        if (fields.size() >= 7 && fields[1] == printer && fields[3] == std::to_string(jobId)) {
+            messages.push_back(fields[0] + ">" + fields[6]);
+        }
+    }
+    return messages;
+}
+
+} // namespace flowtest

@@ -1,0 +1,326 @@
+// links: QuillonSvcCore kyvemulatorclient portmem kyvplatform
+// The SDK flow of a printer's broker pipe against the printer emulator, beside the same traffic straight
+// through portmem:
+//   SdkCheckService          one action-8 request (connection, flow number, record, answer): the broker's
+//                            own round trip, no printer traffic
+//   SdkCommandRoundTrip      an "Echo" command written (action 4) and its reply read (action 3) in an open
+//                            session: two requests, each on its own connection
+//   PortmemCommandRoundTrip  the same command and reply on one portmem link
+//   SdkWriteChain1MiB        1 MiB written as a chain of 1024 records (one acknowledgement per record)
+//   PortmemWrite1MiB         the same 1 MiB in one portmem write
+// The session manager reads the printer's status before each write and read of a session, spaced by the
+// status reader's pause (SRMMTVP, 100 ms by default): SdkCommandRoundTrip is bound by two such pauses.
+// SDK_FLOW_SRMMTVP=n runs with a pause of n ms instead.
+// The broker runs in this process (real pipe listener, flows, session manager and status reader; a status
+// manager that offers the printer); the emulator and the spooler printer live in a private machine root
+// made for the run.
+#include "BidiCom/FactoryBidiComManager.h"
+#include "ExtCom/FactoryExtComManager.h"
+#include "ExtCom/SDKComFlowSupervisor.h"
+#include "Printer/PrinterInstance.h"
+#include "Setting/UnavailableSettingLibrary.h"
+#include "StatusManager/IStatusManager.h"
+#include "StatusReader/FactoryStatusReaderManager.h"
+#include "AppParam/IAppParamManager.h"
+#include "Utility/TextUtility.h"
+#include "portmem.h"
+
+#include "TempMachineRoot.h"
+#include "emulator/EmulatorProcess.h"
+#include "platform/Event.h"
+#include "platform/NamedPipe.h"
+#include "platform/PipeClient.h"
+#include "platform/Spooler.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr const char* kPrinter = "Bench Duvo";
+constexpr const char* kPrinterId = "00112233445566778899AABBCCDDEEFF00112233";
+const std::string kPipe = std::string("\\\\.\\pipe\\ExtCom") + kPrinterId;
+const std::string kCommand = std::string("\x1b") + "Echo;benchmark\r";
+constexpr size_t kChainBytes = 1 << 20;
+
+kyvemu::EmulatorProcess* g_emulator = nullptr;
+
+class OfferingStatusManager : public quillon::IStatusManager {
+public:
+    int32_t Initialize(quillon::PrinterInstance*, quillon::IStatusNotifier*, quillon::IStatusReaderManager*,
+                       quillon::IPrinterEventManager*, quillon::IBidiCom*) override {
+        return 1;
+    }
+    int32_t RequestStop() override { return 1; }
+    void GetStatus(quillon::ComRequest*, quillon::PrinterStatus*, int32_t, int32_t) override {}
+    int32_t CheckPrinterStatus(quillon::ComRequest*, const int32_t*, uint32_t) override { return 1; }
+    void SetPendingRequest(int32_t) override {}
+};
+
+class FixedParams : public quillon::IAppParamManager {
+public:
+    bool Initialize(const utility::DataMapW&) override { return true; }
+    quillon::AppParam GetAppParam() const override {
+        quillon::AppParam param;
+        if (const char* pause = std::getenv("SDK_FLOW_SRMMTVP")) {
+            param.SRMMTVP = std::atoi(pause);
+        }
+        return param;
+    }
+};
+
+std::unique_ptr<platform::PipeClient> Connect() {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        uint32_t error = 0;
+        auto client = platform::PipeClient::Open(kPipe, 2000, &error);
+        if (client) {
+            client->SetReadMode(platform::PipeReadMode::Message);
+            const uint8_t flow[4] = {2, 0, 0, 0};
+            size_t moved = 0;
+            if (client->Write(flow, 4, &moved, 2000)) {
+                return client;
+            }
+            return nullptr;
+        }
+        platform::WaitNamedPipe(kPipe, 2000);
+    }
+    return nullptr;
+}
+
+bool Send(platform::PipeClient* client, const quillon::SdkComMessage& message) {
+    uint8_t bytes[quillon::kSdkMessageSize];
+    message.Encode(bytes);
+    size_t moved = 0;
+    return client->Write(bytes, sizeof bytes, &moved, 5000) && moved == sizeof bytes;
+}
+
+bool Receive(platform::PipeClient* client, quillon::SdkComMessage* message) {
+    uint8_t bytes[quillon::kSdkMessageSize];
+    size_t moved = 0;
+    if (!client->Read(bytes, sizeof bytes, &moved, 10000) || moved != sizeof bytes) {
+        return false;
+    }
+    *message = quillon::SdkComMessage::Decode(bytes);
+    return true;
+}
+
+quillon::SdkComMessage Request(int32_t action, int32_t session) {
+    quillon::SdkComMessage m;
+    m.action = action;
+    m.session = session;
+    m.timeout = 5000;
+    m.withSession = 1;
+    return m;
+}
+
+bool Exchange(const quillon::SdkComMessage& request, quillon::SdkComMessage* answer) {
+    auto client = Connect();
+    return client && Send(client.get(), request) && Receive(client.get(), answer);
+}
+
+int32_t OpenSession() {
+    quillon::SdkComMessage answer;
+    return Exchange(Request(quillon::kSdkActionOpenSession, -1), &answer) && answer.result == 1 ? answer.session : -1;
+}
+
+void CloseSession(int32_t session) {
+    quillon::SdkComMessage answer;
+    Exchange(Request(quillon::kSdkActionCloseSession, session), &answer);
+}
+
+void SdkCheckService(benchmark::State& state) {
+    for (auto _ : state) {
+        quillon::SdkComMessage answer;
+        if (!Exchange(Request(quillon::kSdkActionCheckService, -1), &answer) || answer.result != 1) {
+            state.SkipWithError("check service failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(SdkCheckService)->UseRealTime();
+
+void SdkCommandRoundTrip(benchmark::State& state) {
+    const int32_t session = OpenSession();
+    if (session < 0) {
+        state.SkipWithError("no session");
+        return;
+    }
+    for (auto _ : state) {
+        quillon::SdkComMessage write = Request(quillon::kSdkActionWrite, session);
+        std::copy(kCommand.begin(), kCommand.end(), write.data.begin());
+        write.chunkSize = write.totalSize = static_cast<int32_t>(kCommand.size());
+        write.chunkCount = 1;
+        quillon::SdkComMessage answer;
+        if (!Exchange(write, &answer) || answer.result != 1) {
+            state.SkipWithError("write failed");
+            break;
+        }
+        quillon::SdkComMessage read = Request(quillon::kSdkActionRead, session);
+        read.totalSize = 256;
+        auto client = Connect();
+        quillon::SdkComMessage piece;
+        if (!client || !Send(client.get(), read) || !Receive(client.get(), &piece) || piece.result != 1) {
+            state.SkipWithError("read failed");
+            break;
+        }
+        // Acknowledge each piece, then take the final record.
+        for (int32_t i = 1; i < piece.chunkCount; ++i) {
+            Send(client.get(), piece);
+            Receive(client.get(), &piece);
+        }
+        if (piece.chunkCount > 0 && (!Send(client.get(), piece) || !Receive(client.get(), &answer))) {
+            state.SkipWithError("read chain failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+    CloseSession(session);
+}
+BENCHMARK(SdkCommandRoundTrip)->UseRealTime();
+
+void PortmemCommandRoundTrip(benchmark::State& state) {
+    const TombleHandle handle = OpenTombleEx1(g_emulator->Address().c_str());
+    if (handle == 0) {
+        state.SkipWithError("OpenTombleEx1 failed");
+        return;
+    }
+    char reply[512];
+    char status[4096];
+    for (auto _ : state) {
+        uint32_t replyLength = 0;
+        uint32_t statusLength = 0;
+        if (!WriteTombleExEx(handle, kCommand.data(), kCommand.size(), 5000, nullptr, 0) ||
+            !ReadWithStatus(handle, reply, sizeof reply, &replyLength, status, sizeof status, &statusLength, 5000,
+                            nullptr, 0)) {
+            state.SkipWithError("exchange failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+    CloseTomble(handle);
+}
+BENCHMARK(PortmemCommandRoundTrip)->UseRealTime();
+
+// Bytes outside any command: the printer skips them without an answer.
+const std::vector<uint8_t>& ChainData() {
+    static const std::vector<uint8_t> data(kChainBytes, 'x');
+    return data;
+}
+
+void SdkWriteChain1MiB(benchmark::State& state) {
+    const int32_t session = OpenSession();
+    if (session < 0) {
+        state.SkipWithError("no session");
+        return;
+    }
+    const std::vector<uint8_t>& data = ChainData();
+    const int32_t pieces = static_cast<int32_t>(kChainBytes / quillon::kSdkChunkCapacity);
+    for (auto _ : state) {
+        auto client = Connect();
+        quillon::SdkComMessage record = Request(quillon::kSdkActionWrite, session);
+        record.totalSize = static_cast<int32_t>(kChainBytes);
+        record.chunkCount = pieces;
+        record.timeout = 30000;
+        bool ok = client != nullptr;
+        for (int32_t i = 0; ok && i < pieces; ++i) {
+            std::copy(data.begin() + i * 1024, data.begin() + (i + 1) * 1024, record.data.begin());
+            record.chunkSize = 1024;
+            ok = Send(client.get(), record) && Receive(client.get(), &record);
+        }
+        if (!ok || record.result != 1) {
+            state.SkipWithError("write chain failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kChainBytes));
+    CloseSession(session);
+}
+BENCHMARK(SdkWriteChain1MiB)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void PortmemWrite1MiB(benchmark::State& state) {
+    const TombleHandle handle = OpenTombleEx1(g_emulator->Address().c_str());
+    if (handle == 0) {
+        state.SkipWithError("OpenTombleEx1 failed");
+        return;
+    }
+    const std::vector<uint8_t>& data = ChainData();
+    for (auto _ : state) {
+        if (!WriteTombleExEx(handle, reinterpret_cast<const char*>(data.data()), data.size(), 30000, nullptr, 0)) {
+            state.SkipWithError("write failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kChainBytes));
+    CloseTomble(handle);
+}
+BENCHMARK(PortmemWrite1MiB)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+bool RegisterPrinter(const std::string& address) {
+    namespace spl = platform::spooler;
+    spl::DriverRecord driver;
+    driver.name = "Kyvern Duvo Card Printer";
+    spl::PortRecord port;
+    port.name = "IP_BENCH";
+    port.monitor = spl::kMonitorTcp;
+    port.address = address;
+    spl::PrinterRecord printer;
+    printer.name = kPrinter;
+    printer.driver = driver.name;
+    printer.port = port.name;
+    return spl::AddDriverRecord(driver) == 0 && spl::AddPortRecord(port) == 0 && spl::AddPrinterRecord(printer) == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    kyvtest::TempMachineRoot root;
+    kyvemu::EmulatorProcess emulator;
+    if (!emulator.Start()) {
+        std::fprintf(stderr, "emulator: %s\n", emulator.LastError().c_str());
+        return 1;
+    }
+    g_emulator = &emulator;
+    if (!RegisterPrinter(emulator.Address())) {
+        std::fprintf(stderr, "spooler refused the printer\n");
+        return 1;
+    }
+    quillon::PrinterInfo info;
+    info.driverType = 3;
+    info.portName = u"IP_BENCH";
+    info.portType = quillon::kPortTypeTcpIp;
+    info.supervisionFlag = 0x800;
+    quillon::UnavailableSettingLibrary settings;
+    quillon::PrinterInstance instance(info, utility::ToWideString(kPrinter), nullptr,
+                                      utility::ToWideString(kPrinterId), settings,
+                                      quillon::RibbonListBuilder([](const std::wstring&) { return nullptr; }));
+    FixedParams params;
+    auto reader = quillon::FactoryStatusReaderManager::Build(nullptr, &params);
+    if (!reader || reader->Initialize(&instance) != 1) {
+        std::fprintf(stderr, "status reader\n");
+        return 1;
+    }
+    auto com = quillon::FactoryBidiComManager::Build(quillon::kBidiComSessionManager, &instance, nullptr, reader.get());
+    com->EnableCommunication(nullptr, 1);
+    auto supervision = platform::Event::Create(std::string("Local\\SUPENABLED") + kPrinterId, true, false);
+    auto offline = platform::Event::Create(std::string("Local\\OFFLINE") + kPrinterId, true, false);
+    OfferingStatusManager status;
+    auto broker = quillon::FactoryExtComManager::Build(nullptr, utility::ToWideString(kPipe));
+    if (!broker || broker->Initialize(&instance, com.get(), &status, nullptr) != 1) {
+        std::fprintf(stderr, "broker\n");
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    broker.reset();
+    com.reset();
+    reader.reset();
+    return 0;
+}

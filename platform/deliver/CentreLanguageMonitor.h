@@ -1,0 +1,45 @@
+#pragma once
+// The language monitor of the suite's card printers: around each job of a printer that the centre service
+// supervises it speaks the language-monitor flow (flow 1) of the printer's broker pipe
+// "\\.\pipe\ExtCom" + printer ID. Before the job's bytes it asks for the job's printer session (command 1)
+// and reports the card start (checkpoint Ss); after them the card end (Se), the document end (EndDoc) and the
+// job end (End), and then it closes the session (command 3). Each request is one connection.
+//
+// A printer counts as supervised when its bidi attribute is set and the centre service stored its printer ID
+// ("PrinterID" under "DsUser"). A centre that cannot be reached never stops a job: the monitor gives up
+// within a few seconds and the job goes to the port unsupervised. Only an answer with result 0 to the opening
+// or to the card start fails the job.
+#include "platform/ILanguageMonitor.h"
+
+#include <cstdint>
+#include <string>
+
+class CentreLanguageMonitor : public platform::ILanguageMonitor {
+public:
+    // How long the monitor tries to reach the broker pipe before it gives up (absent or busy pipe), and how
+    // long it waits for one answer (the centre may hold a checkpoint while the user answers an alert).
+    struct Limits {
+        uint32_t connectMs = 3000;
+        uint32_t answerMs = 15 * 60 * 1000;
+    };
+
+    CentreLanguageMonitor() = default;
+    explicit CentreLanguageMonitor(Limits limits) : limits_(limits) {}
+
+    bool StartJob(const platform::spooler::JobRecord& job, platform::IJobTransport* transport, uint32_t* error,
+                  std::string* message) override;
+    void EndJob(const platform::spooler::JobRecord& job, platform::IJobTransport* transport, bool succeeded) override;
+
+    // The broker pipe of a supervised printer, "" when the printer is not supervised by the centre.
+    static std::string BrokerPipeOf(const std::string& printer);
+
+private:
+    // One request and its answer on a connection of its own. False when the centre could not be reached or
+    // did not answer; then *result and *session are untouched.
+    bool Exchange(int32_t command, int32_t checkpoint, uint32_t jobId, int32_t* result, int32_t* session);
+
+    Limits limits_;
+    std::string pipe_;
+    bool connected_ = false;
+    int32_t session_ = -1;
+};
