@@ -2,6 +2,7 @@
 // The wide key/value buffer of the printer-data groups: the list in an array of fixed size inside the
 // object. No operation allocates.
 #include "IQLUISettingsSync.h"
+#include "KeyValueListBuffer.h"
 
 #include <cstdint>
 
@@ -15,33 +16,23 @@ public:
     static constexpr const char16_t* kPrinterDataKey = u"DsUser";
 
     // Valid and empty (used size 2).
-    QLUISettingsSync();
+    QLUISettingsSync() = default;
 
-    void Clear() override;
+    void Clear() override { list_.Clear(); }
     bool Load(platform::PrinterHandle printer, const char16_t* valueName) override;
     bool Save(platform::PrinterHandle printer, const char16_t* valueName) override;
-    const char16_t* GetValue(const char16_t* key) override;
-    bool AddValue(const char16_t* key, const char16_t* value) override;
-    bool RemoveValue(const char16_t* key) override;
-    bool SetValue(const char16_t* key, const char16_t* value) override;
+    const char16_t* GetValue(const char16_t* key) override { return list_.GetValue(key); }
+    bool AddValue(const char16_t* key, const char16_t* value) override { return list_.AddValue(key, value); }
+    bool RemoveValue(const char16_t* key) override { return list_.RemoveValue(key); }
+    bool SetValue(const char16_t* key, const char16_t* value) override { return list_.SetValue(key, value); }
 
     // Bytes in use, final terminator included: 2 for an empty list, 0 for an invalid buffer.
-    int GetUsedSize() const { return usedBytes_; }
+    int GetUsedSize() const { return list_.UsedBytes(); }
     // The used bytes as they are stored (little-endian UTF-16).
-    void CopyUsedBytes(uint8_t* destination) const;
+    void CopyUsedBytes(uint8_t* destination) const { list_.CopyUsedBytes(destination); }
 
 private:
-    static constexpr int kUnits = kBufferBytes / 2;
-
-    // Unit offset of key's text, or -1.
-    int FindKey(const char16_t* key) const;
-    // Units of the text at unit offset, bounded by the used size.
-    int TextUnits(int offset) const;
-    // Makes a loaded list end in a complete pair and the final terminator (drops a truncated tail).
-    void NormaliseLoaded();
-
-    char16_t units_[kUnits];
-    int usedBytes_ = 2;
+    printerdata::KeyValueListBuffer<char16_t, kBufferBytes> list_;
 };
 
 } // namespace uisettings

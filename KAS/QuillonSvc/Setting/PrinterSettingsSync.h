@@ -3,6 +3,8 @@
 // allocates.
 #include "Setting/IPrinterSettingsSync.h"
 
+#include "printerdata/KeyValueListBuffer.h"
+
 #include <cstdint>
 
 namespace intersettings {
@@ -16,30 +18,22 @@ public:
     static constexpr const char* kPrinterDataKey = "DsUser";
 
     // Valid and empty (used size 1).
-    PrinterSettingsSync();
+    PrinterSettingsSync() = default;
 
-    void Clear() override;
+    void Clear() override { list_.Clear(); }
     bool Load(platform::PrinterHandle printer, const char* valueName) override;
     bool Save(platform::PrinterHandle printer, const char* valueName) override;
-    const char* GetValue(const char* key) override;
-    bool AddValue(const char* key, const char* value) override;
-    bool RemoveValue(const char* key) override;
-    bool SetValue(const char* key, const char* value) override;
+    const char* GetValue(const char* key) override { return list_.GetValue(key); }
+    bool AddValue(const char* key, const char* value) override { return list_.AddValue(key, value); }
+    bool RemoveValue(const char* key) override { return list_.RemoveValue(key); }
+    bool SetValue(const char* key, const char* value) override { return list_.SetValue(key, value); }
     uint32_t LastLoadError() const override { return lastLoadError_; }
 
     // Bytes in use, final terminator included: 1 for an empty list, 0 for an invalid buffer.
-    int GetUsedSize() const { return usedBytes_; }
+    int GetUsedSize() const { return list_.UsedBytes(); }
 
 private:
-    // Byte offset of key's text, or -1.
-    int FindKey(const char* key) const;
-    // Bytes of the text at offset, bounded by the used size.
-    int TextBytes(int offset) const;
-    // Makes a loaded list end in a complete pair and the final terminator (drops a truncated tail).
-    void NormaliseLoaded();
-
-    char bytes_[kBufferBytes];
-    int usedBytes_ = 1;
+    printerdata::KeyValueListBuffer<char, kBufferBytes> list_;
     uint32_t lastLoadError_ = 0;
 };
 

@@ -1,12 +1,11 @@
 // The ribbon-dependent driver settings brought in line with the ribbon, over a settings library that records
 // every set and push: the rule of each setting, the order and stop rules of the whole update, and the
 // magnetic-track settings after a printer initialisation.
+#include "FixedRibbonList.h"
 #include "PrinterInfo/DriverSettingHelpers.h"
 #include "Setting/ISettingLibrary.h"
 
 #include "DuplexPresetItemManager.h"
-#include "IRibbonItemListManager.h"
-#include "RibbonItemManager.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +71,7 @@ public:
 // "DUPLEX_CM" (front 4, back 5), key 2 "DUPLEX_MM" (front 5, back 5); default preset key 1.
 // Ribbon 5 "KO" (overlay, black), ribbon 6 "MONO" (no overlay, no black), ribbon 7 "YMC" (neither panel, not
 // short) with one preset "DUPLEX_YMC" as default.
-class RibbonList : public IRibbonItemListManager {
+class RibbonList : public quillontest::FixedRibbonList {
 public:
     RibbonList() {
         auto ymcko = RibbonItemManager::Create(4, "", "", "", "YMCKO", 4, 0, true, true, false, true);
@@ -88,23 +87,6 @@ public:
         ymc->SetDefaultUIDuplexPresetID(0);
         items_[7] = std::move(ymc);
     }
-    bool Initialize() override { return true; }
-    IRibbonItemManager* GetRibbonItem(int id) const override {
-        auto found = items_.find(id);
-        return found == items_.end() ? nullptr : found->second.get();
-    }
-    int GetRibbonIDByGpdCode(const char* code) const override {
-        for (const auto& item : items_) {
-            if (code != nullptr && std::string(item.second->GetGpdRibbonCode()) == code) {
-                return item.first;
-            }
-        }
-        return 0;
-    }
-    int GetRibbonItemCount() const override { return static_cast<int>(items_.size()); }
-
-private:
-    std::map<int, std::unique_ptr<RibbonItemManager>> items_;
 };
 
 // A driver that has every setting of the update, with a ribbon 4 chosen and its preset 2.

@@ -1,11 +1,9 @@
 // The printer-information readers against the emulated printer, through the session manager as the callers
 // use it: session opened, read time-out 2000 ms, readers called, session closed.
-#include "../BidiCom/PrinterLinkFixture.h"
+#include "SessionLinkFixture.h"
 
-#include "BidiCom/FactoryBidiComManager.h"
 #include "PrinterInfo/CommandExchange.h"
 #include "PrinterInfo/PrinterInfoReaders.h"
-#include "StatusReader/FactoryStatusReaderManager.h"
 
 #include <map>
 #include <mutex>
@@ -48,17 +46,30 @@ private:
     std::map<int, int> publishCount_;
 };
 
+// A link without a printer behind it: it opens, closes and enables at once, reads with status as it reads,
+// has no status of its own and a fixed time-out of 2000 ms. Each test's link writes and reads.
+class FakeLink : public quillon::IBidiCom {
+public:
+    int32_t EnableCommunication(quillon::ComRequest*, int32_t) override { return 1; }
+    int32_t Open(quillon::ComRequest*) override { return 1; }
+    int32_t Close(quillon::ComRequest*) override { return 1; }
+    int32_t ReadWithStatus(quillon::ComRequest* r, uint8_t* b, uint32_t s, uint32_t* n,
+                           quillon::PrinterStatus*) override {
+        return Read(r, b, s, n);
+    }
+    int32_t ReadStatus(quillon::ComRequest*, quillon::PrinterStatus*, int32_t, int32_t, int32_t) override { return 0; }
+    void SetTimeout(uint32_t) override {}
+    uint32_t GetTimeout() override { return 2000; }
+};
+
 // A link that refuses the write of one command and answers every other from a table, to show a failed
 // write on its own.
-class ScriptedLink : public quillon::IBidiCom {
+class ScriptedLink : public FakeLink {
 public:
     std::string failWrite;
     std::map<std::string, std::string> replies;
     std::vector<std::string> reads;
 
-    int32_t EnableCommunication(quillon::ComRequest*, int32_t) override { return 1; }
-    int32_t Open(quillon::ComRequest*) override { return 1; }
-    int32_t Close(quillon::ComRequest*) override { return 1; }
     int32_t Write(quillon::ComRequest*, const uint8_t* bytes, uint32_t count) override {
         // ESC text CR
         last_ = count >= 2 ? std::string(reinterpret_cast<const char*>(bytes) + 1, count - 2) : std::string();
@@ -74,54 +85,18 @@ public:
         *bytesRead = static_cast<uint32_t>(reply.size());
         return 1;
     }
-    int32_t ReadWithStatus(quillon::ComRequest* r, uint8_t* b, uint32_t s, uint32_t* n,
-                           quillon::PrinterStatus*) override {
-        return Read(r, b, s, n);
-    }
-    int32_t ReadStatus(quillon::ComRequest*, quillon::PrinterStatus*, int32_t, int32_t, int32_t) override { return 0; }
-    void SetTimeout(uint32_t) override {}
-    uint32_t GetTimeout() override { return 2000; }
 
 private:
     std::string last_;
 };
 
-class QuillonPrinterInfo : public quillontest::PrinterLinkFixture {
+class QuillonPrinterInfo : public quillontest::SessionLinkFixture {
 protected:
     void SetUp() override {
-        PrinterLinkFixture::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        SetTuning(10, 5, 1);
-        reader_ = quillon::FactoryStatusReaderManager::Build(&logger_, &params_);
-        ASSERT_EQ(reader_->Initialize(instance_.get()), 1);
-        com_ = quillon::FactoryBidiComManager::Build(quillon::kBidiComSessionManager, instance_.get(), &logger_,
-                                                     reader_.get());
-        ASSERT_NE(com_, nullptr);
-        com_->EnableCommunication(nullptr, 1);
-        ASSERT_EQ(com_->Open(&request_), 1) << quillontest::Dump(logger_);
-        savedTimeout_ = com_->GetTimeout();
-        com_->SetTimeout(2000);
-    }
-    void TearDown() override {
-        if (com_) {
-            com_->SetTimeout(savedTimeout_);
-            com_->Close(&request_);
-        }
-        com_.reset();
-        reader_.reset();
-    }
-
-    void Reply(const std::string& command, const std::string& reply) {
-        ASSERT_TRUE(control_.SetReply(command, reply)) << control_.LastError();
+        SetUpSession(5);
     }
     bool Logged(const std::string& text) { return logger_.Contains(text); }
 
-    quillon::ComRequest request_{nullptr};
-    uint32_t savedTimeout_ = 0;
-    std::unique_ptr<quillon::IStatusReaderManager> reader_;
-    std::unique_ptr<quillon::IBidiCom> com_;
     MemoryPublisher published_;
 };
 
@@ -408,12 +383,9 @@ TEST_F(QuillonPrinterInfo, FailedWriteSkipsItsReadButNotTheNextSteps) {
 namespace {
 
 // A link whose every reply fills the whole capacity the read offers, without a terminator.
-class FillingLink : public quillon::IBidiCom {
+class FillingLink : public FakeLink {
 public:
     std::vector<uint32_t> capacities;
-    int32_t EnableCommunication(quillon::ComRequest*, int32_t) override { return 1; }
-    int32_t Open(quillon::ComRequest*) override { return 1; }
-    int32_t Close(quillon::ComRequest*) override { return 1; }
     int32_t Write(quillon::ComRequest*, const uint8_t*, uint32_t) override { return 1; }
     int32_t Read(quillon::ComRequest*, uint8_t* buffer, uint32_t size, uint32_t* bytesRead) override {
         capacities.push_back(size);
@@ -421,13 +393,6 @@ public:
         *bytesRead = size;
         return 1;
     }
-    int32_t ReadWithStatus(quillon::ComRequest* r, uint8_t* b, uint32_t s, uint32_t* n,
-                           quillon::PrinterStatus*) override {
-        return Read(r, b, s, n);
-    }
-    int32_t ReadStatus(quillon::ComRequest*, quillon::PrinterStatus*, int32_t, int32_t, int32_t) override { return 0; }
-    void SetTimeout(uint32_t) override {}
-    uint32_t GetTimeout() override { return 2000; }
 };
 
 } // namespace

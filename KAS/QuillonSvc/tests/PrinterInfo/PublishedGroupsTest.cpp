@@ -3,13 +3,11 @@
 // through the spooler and decoded by a separate small Python program, so the stored form itself is checked:
 // UTF-16LE pairs walked by the stored size, the pairs of other writers kept in front, the group's own pairs
 // after them in ascending item id, and the fixed texts for values that could not be read.
-#include "../BidiCom/PrinterLinkFixture.h"
+#include "SessionLinkFixture.h"
 
-#include "BidiCom/FactoryBidiComManager.h"
 #include "ChildProcess.h"
 #include "PrinterInfo/PrinterInfoReaders.h"
 #include "PrinterInfo/PrinterInfoServices.h"
-#include "StatusReader/FactoryStatusReaderManager.h"
 #include "platform/PrinterApi.h"
 
 #include <fstream>
@@ -56,36 +54,11 @@ const char* const kIdentityKeys[] = {
     "UIPrinterFAutKey",   "UIPrinterWifiAll", "UIPrinterRibbonState", "UIPrinterLcdFW",    "UIPrinterLcdBMP",
     "UIPrinterLam1FW",    "UIPrinterLam2FW",  "UIPrinterLam1SN",      "UIPrinterLam2SN",   "UIPrinterCActSrc"};
 
-class PublishedGroups : public quillontest::PrinterLinkFixture {
+class PublishedGroups : public quillontest::SessionLinkFixture {
 protected:
     void SetUp() override {
-        PrinterLinkFixture::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        SetTuning(10, 5, 1);
-        reader_ = quillon::FactoryStatusReaderManager::Build(&logger_, &params_);
-        ASSERT_EQ(reader_->Initialize(instance_.get()), 1);
-        com_ = quillon::FactoryBidiComManager::Build(quillon::kBidiComSessionManager, instance_.get(), &logger_,
-                                                     reader_.get());
-        ASSERT_NE(com_, nullptr);
-        com_->EnableCommunication(nullptr, 1);
-        ASSERT_EQ(com_->Open(&request_), 1) << quillontest::Dump(logger_);
-        savedTimeout_ = com_->GetTimeout();
-        com_->SetTimeout(2000);
+        ASSERT_NO_FATAL_FAILURE(SetUpSession(5));
         std::ofstream(root_.Path() + "/decode.py") << kDecoder;
-    }
-    void TearDown() override {
-        if (com_) {
-            com_->SetTimeout(savedTimeout_);
-            com_->Close(&request_);
-        }
-        com_.reset();
-        reader_.reset();
-    }
-
-    void Reply(const std::string& command, const std::string& reply) {
-        ASSERT_TRUE(control_.SetReply(command, reply)) << control_.LastError();
     }
 
     // Stores pairs as another writer would (UTF-16LE REG_MULTI_SZ).
@@ -160,10 +133,6 @@ protected:
         return keys;
     }
 
-    quillon::ComRequest request_{nullptr};
-    uint32_t savedTimeout_ = 0;
-    std::unique_ptr<quillon::IStatusReaderManager> reader_;
-    std::unique_ptr<quillon::IBidiCom> com_;
     utility::IPrinterDataPublisher* publisher_ = utility::ServicePrinterDataPublisher();
 };
 

@@ -2,18 +2,15 @@
 // a printer whose settings handle is made by the KyvSetting C interface over the driver's "QLSettings", the
 // ribbon type management run as the callers run it (session open, read time-out 2000 ms, acknowledge), and
 // the stored driver settings read back from the spooler.
-#include "../BidiCom/PrinterLinkFixture.h"
 #include "../Setting/OfflinePrinter.h"
+#include "FixedRibbonList.h"
+#include "SessionLinkFixture.h"
 
-#include "BidiCom/FactoryBidiComManager.h"
 #include "PrinterInfo/PrinterInfoServices.h"
 #include "PrinterInfo/RibbonTypeManager.h"
 #include "Setting/KyvSettingLibrary.h"
-#include "StatusReader/FactoryStatusReaderManager.h"
 
 #include "DuplexPresetItemManager.h"
-#include "IRibbonItemListManager.h"
-#include "RibbonItemManager.h"
 #include "platform/PrinterApi.h"
 
 #include <map>
@@ -22,7 +19,7 @@ namespace {
 
 // Ribbon 4 "YMCKO" (overlay, black, short; presets "DUPLEX_CC" and "DUPLEX_CM", the second the default),
 // ribbon 5 "KO", ribbon 1004 "STD" standing in by ribbon 4.
-class RibbonList : public IRibbonItemListManager {
+class RibbonList : public quillontest::FixedRibbonList {
 public:
     RibbonList() {
         auto ymcko = RibbonItemManager::Create(4, "", "", "", "YMCKO", 4, 0, true, true, false, true);
@@ -33,28 +30,11 @@ public:
         items_[5] = RibbonItemManager::Create(5, "", "", "", "KO", 5, 0, true, true, true, false);
         items_[1004] = RibbonItemManager::Create(1004, "", "", "", "STD", 4, 0, false, true, false, false);
     }
-    bool Initialize() override { return true; }
-    IRibbonItemManager* GetRibbonItem(int id) const override {
-        auto found = items_.find(id);
-        return found == items_.end() ? nullptr : found->second.get();
-    }
-    int GetRibbonIDByGpdCode(const char* code) const override {
-        for (const auto& item : items_) {
-            if (code != nullptr && std::string(item.second->GetGpdRibbonCode()) == code) {
-                return item.first;
-            }
-        }
-        return 0;
-    }
-    int GetRibbonItemCount() const override { return static_cast<int>(items_.size()); }
-
-private:
-    std::map<int, std::unique_ptr<RibbonItemManager>> items_;
 };
 
 using quillontest::MultiString;
 
-class RibbonChangeDriverSettings : public quillontest::PrinterLinkFixture {
+class RibbonChangeDriverSettings : public quillontest::SessionLinkFixture {
 protected:
     void SetUp() override {
         PrinterLinkFixture::SetUp();
@@ -76,12 +56,7 @@ protected:
             quillon::RibbonListBuilder([](const std::wstring&) { return std::make_unique<RibbonList>(); }));
         ASSERT_NE(instance_->GetSettingsHandle(), nullptr);
         SetTuning(10, 5, 1);
-        reader_ = quillon::FactoryStatusReaderManager::Build(&logger_, &params_);
-        ASSERT_EQ(reader_->Initialize(instance_.get()), 1);
-        com_ = quillon::FactoryBidiComManager::Build(quillon::kBidiComSessionManager, instance_.get(), &logger_,
-                                                     reader_.get());
-        ASSERT_NE(com_, nullptr);
-        com_->EnableCommunication(nullptr, 1);
+        ASSERT_NO_FATAL_FAILURE(BuildSession());
         ASSERT_TRUE(control_.SetRawByte(3, 0x00)); // no JIS magnetic coding
     }
     void TearDown() override {
@@ -140,8 +115,6 @@ protected:
     }
 
     quillon::KyvSettingLibrary library_;
-    std::unique_ptr<quillon::IStatusReaderManager> reader_;
-    std::unique_ptr<quillon::IBidiCom> com_;
     int known_ = -2;
     int type_ = -2;
 };

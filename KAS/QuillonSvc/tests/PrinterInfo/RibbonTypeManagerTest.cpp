@@ -1,12 +1,9 @@
 // Ribbon type management against the emulated printer: the status decides maker's ribbon or not, the type
 // read, the acknowledgement, the type set in automatic ribbon mode, and what the driver-setting update gets.
-#include "../BidiCom/PrinterLinkFixture.h"
+#include "FixedRibbonList.h"
+#include "SessionLinkFixture.h"
 
-#include "BidiCom/FactoryBidiComManager.h"
-#include "IRibbonItemListManager.h"
 #include "PrinterInfo/RibbonTypeManager.h"
-#include "RibbonItemManager.h"
-#include "StatusReader/FactoryStatusReaderManager.h"
 
 #include <map>
 #include <memory>
@@ -15,32 +12,17 @@
 namespace {
 
 // Ribbons 4 (code "YMCKO", substitute 4), 1004 (code "STD", substitute 4).
-class FakeRibbonList : public IRibbonItemListManager {
+class FakeRibbonList : public quillontest::FixedRibbonList {
 public:
     FakeRibbonList() {
         Add(4, "YMCKO", 4);
         Add(1004, "STD", 4);
     }
-    bool Initialize() override { return true; }
-    IRibbonItemManager* GetRibbonItem(int id) const override {
-        auto found = items_.find(id);
-        return found == items_.end() ? nullptr : found->second.get();
-    }
-    int GetRibbonIDByGpdCode(const char* code) const override {
-        for (const auto& item : items_) {
-            if (code != nullptr && std::string(item.second->GetGpdRibbonCode()) == code) {
-                return item.first;
-            }
-        }
-        return 0;
-    }
-    int GetRibbonItemCount() const override { return static_cast<int>(items_.size()); }
 
 private:
     void Add(int id, const char* code, int substitute) {
         items_[id] = RibbonItemManager::Create(id, "", "", "", code, substitute, 0, false, false, false, false);
     }
-    std::map<int, std::unique_ptr<RibbonItemManager>> items_;
 };
 
 class FakeSettings : public utility::IDriverRibbonSettings {
@@ -67,7 +49,7 @@ public:
     utility::DriverSettingsUpdate last;
 };
 
-class QuillonRibbonType : public quillontest::PrinterLinkFixture {
+class QuillonRibbonType : public quillontest::SessionLinkFixture {
 protected:
     void SetUp() override {
         PrinterLinkFixture::SetUp();
@@ -81,40 +63,17 @@ protected:
             info, utility::ToWideString(kPrinter), &logger_, u"0123456789ABCDEF0123456789ABCDEF01234567", settings_,
             quillon::RibbonListBuilder([](const std::wstring&) { return std::make_unique<FakeRibbonList>(); }));
         SetTuning(10, 5, 1);
-        reader_ = quillon::FactoryStatusReaderManager::Build(&logger_, &params_);
-        ASSERT_EQ(reader_->Initialize(instance_.get()), 1);
-        com_ = quillon::FactoryBidiComManager::Build(quillon::kBidiComSessionManager, instance_.get(), &logger_,
-                                                     reader_.get());
-        ASSERT_NE(com_, nullptr);
-        com_->EnableCommunication(nullptr, 1);
-        ASSERT_EQ(com_->Open(&request_), 1) << quillontest::Dump(logger_);
-        savedTimeout_ = com_->GetTimeout();
-        com_->SetTimeout(2000);
+        ASSERT_NO_FATAL_FAILURE(OpenSession());
         ASSERT_TRUE(control_.ClearJournal());
-    }
-    void TearDown() override {
-        if (com_) {
-            com_->SetTimeout(savedTimeout_);
-            com_->Close(&request_);
-        }
-        com_.reset();
-        reader_.reset();
     }
     void Run(bool acknowledge) {
         utility::ManageRibbonType(&logger_, instance_.get(), com_.get(), &request_, acknowledge, &known_, &type_,
                                   &driver_);
     }
-    void Reply(const std::string& command, const std::string& reply) {
-        ASSERT_TRUE(control_.SetReply(command, reply)) << control_.LastError();
-    }
     void UnknownRibbon() {
         ASSERT_TRUE(control_.SetRawByte(5, 0x10)) << control_.LastError();
     }
 
-    quillon::ComRequest request_{nullptr};
-    uint32_t savedTimeout_ = 0;
-    std::unique_ptr<quillon::IStatusReaderManager> reader_;
-    std::unique_ptr<quillon::IBidiCom> com_;
     FakeSettings driver_;
     int known_ = -2;
     int type_ = -2;

@@ -5,12 +5,10 @@
 // its read end at the read time-out. An exchange therefore ends within the read time-out plus that window.
 // The callers' 2000 ms is used for the stand-by reader; the longer readers run with a shorter time-out to
 // keep the run short.
-#include "../BidiCom/PrinterLinkFixture.h"
+#include "SessionLinkFixture.h"
 
-#include "BidiCom/FactoryBidiComManager.h"
 #include "PrinterInfo/PrinterInfoReaders.h"
 #include "PrinterInfo/PrinterInfoServices.h"
-#include "StatusReader/FactoryStatusReaderManager.h"
 
 #include "printerdata/FactoryPrinterDataGroupManager.h"
 #include "printerdata/IPrinterDataManager.h"
@@ -20,33 +18,15 @@
 
 namespace {
 
-class SilentPrinter : public quillontest::PrinterLinkFixture {
+class SilentPrinter : public quillontest::SessionLinkFixture {
 protected:
     void SetUp() override {
-        PrinterLinkFixture::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        SetTuning(10, 1, 1);
-        reader_ = quillon::FactoryStatusReaderManager::Build(&logger_, &params_);
-        ASSERT_EQ(reader_->Initialize(instance_.get()), 1);
-        com_ = quillon::FactoryBidiComManager::Build(quillon::kBidiComSessionManager, instance_.get(), &logger_,
-                                                     reader_.get());
-        ASSERT_NE(com_, nullptr);
-        com_->EnableCommunication(nullptr, 1);
-        ASSERT_EQ(com_->Open(&request_), 1) << quillontest::Dump(logger_);
-        savedTimeout_ = com_->GetTimeout();
-        com_->SetTimeout(2000);
+        ASSERT_NO_FATAL_FAILURE(SetUpSession(1));
         ASSERT_TRUE(control_.Drop(-1)) << control_.LastError();
     }
     void TearDown() override {
         control_.Drop(0);
-        if (com_) {
-            com_->SetTimeout(savedTimeout_);
-            com_->Close(&request_);
-        }
-        com_.reset();
-        reader_.reset();
+        SessionLinkFixture::TearDown();
     }
 
     // Runs the reader with the read time-out timeoutMs and checks it ends within its exchanges' time-outs.
@@ -75,10 +55,6 @@ protected:
         return values;
     }
 
-    quillon::ComRequest request_{nullptr};
-    uint32_t savedTimeout_ = 0;
-    std::unique_ptr<quillon::IStatusReaderManager> reader_;
-    std::unique_ptr<quillon::IBidiCom> com_;
     utility::IPrinterDataPublisher* publisher_ = utility::ServicePrinterDataPublisher();
 };
 
