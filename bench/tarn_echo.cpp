@@ -1,19 +1,18 @@
-// links: kyvplatform_pipes kyvplatform_events kyvplatform_core
+// links: tarnconsolesupport kyvplatform_pipes kyvplatform_events kyvplatform_core
 // The framework service answering "ECHO.Echo" over TCP and over its pipe, one connection per benchmark thread,
 // beside a bare loopback TCP echo of the same bytes (the floor the transport sets). Time per iteration is
 // the round-trip latency; items per second the requests answered per second (real time, all threads).
 // TarnSvc runs in console mode with a private machine root and program folder.
+#include "ConsoleTarnSvc.h"
+
 #include "platform/NamedPipe.h"
 
-#include "ChildProcess.h"
 #include "TempMachineRoot.h"
 
 #include <arpa/inet.h>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <csignal>
-#include <fstream>
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -89,34 +88,18 @@ public:
 
 private:
     TarnFixture() : port_(FreePort()), pipeName_("\\\\.\\pipe\\TarnBench" + std::to_string(::getpid())) {
-        folder_ = kyvtest::MakeTempFolder("tarnbench.");
-        const std::string program = folder_ + "/TarnSvc";
-        if (::symlink((kyvtest::BinDir() + "/TarnSvc").c_str(), program.c_str()) != 0) {
-            throw std::runtime_error("cannot link TarnSvc");
-        }
-        std::ofstream config(folder_ + "/TarnSvc.properties");
-        config << "TarnServerManager.serveraddress = TarnBench" << ::getpid() << "\n"
-               << "TarnServerManager.port = " << port_ << "\n"
-               << "TarnServerManager.enabletcpatstart = true\n";
-        config.close();
-        process_ = std::make_unique<kyvtest::ChildProcess>(program, std::vector<std::string>{"/consoleMode"},
-                                                           std::map<std::string, std::string>{
-                                                               {"KYVERN_PROGRAM_DIR", folder_}});
+        tarn_ = std::make_unique<tarnconsole::ConsoleTarnSvc>(
+            "tarnbench.",
+            tarnconsole::Settings{{"TarnServerManager.serveraddress", "TarnBench" + std::to_string(::getpid())},
+                                  {"TarnServerManager.port", std::to_string(port_)},
+                                  {"TarnServerManager.enabletcpatstart", "true"}});
         ::close(ConnectTcp(port_)); // wait until it listens
-    }
-    ~TarnFixture() {
-        process_->Kill(SIGTERM);
-        int code = 0;
-        process_->Wait(10000, &code);
-        process_.reset();
-        kyvtest::RemoveTree(folder_);
     }
 
     kyvtest::TempMachineRoot root_;
     int port_;
     std::string pipeName_;
-    std::string folder_;
-    std::unique_ptr<kyvtest::ChildProcess> process_;
+    std::unique_ptr<tarnconsole::ConsoleTarnSvc> tarn_;
 };
 
 void BM_TarnEchoTcp(benchmark::State& state) {
@@ -135,14 +118,8 @@ BENCHMARK(BM_TarnEchoTcp)->UseRealTime()->Threads(1)->Threads(8);
 
 void BM_TarnEchoPipe(benchmark::State& state) {
     const std::string& name = TarnFixture::Get().PipeName();
-    std::unique_ptr<platform::PipeClient> client;
-    for (int attempt = 0; attempt < 100 && !client; ++attempt) {
-        client = platform::PipeClient::Open(name, 5000);
-        if (!client) {
-            platform::WaitNamedPipe(name, 1000);
-        }
-    }
-    if (!client || !client->SetReadMode(platform::PipeReadMode::Message)) {
+    std::unique_ptr<platform::PipeClient> client = tarnconsole::OpenMessagePipe(name, 100);
+    if (!client) {
         state.SkipWithError("cannot open the pipe");
         return;
     }

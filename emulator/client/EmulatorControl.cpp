@@ -244,6 +244,19 @@ bool EmulatorControl::SetFrames(bool on) {
     return Request(std::string("{\"op\":\"set_frames\",\"on\":") + (on ? "true" : "false") + "}", nullptr);
 }
 
+bool EmulatorControl::SetPower(bool on) {
+    return Request(std::string("{\"op\":\"set_power\",\"on\":") + (on ? "true" : "false") + "}", nullptr);
+}
+
+bool EmulatorControl::SetMechanicalError(const std::string& code) {
+    return Request("{\"op\":\"set_mechanical_error\",\"code\":" + Quote(code) + "}", nullptr);
+}
+
+bool EmulatorControl::SetJobDataFollowsJobs(bool on) {
+    return Request(std::string("{\"op\":\"job_data_follows_jobs\",\"on\":") + (on ? "true" : "false") + "}",
+                   nullptr);
+}
+
 bool EmulatorControl::CloseLinks(int* closed) {
     std::string answer;
     if (!Request("{\"op\":\"close_links\"}", &answer)) {
@@ -313,6 +326,8 @@ bool EmulatorControl::State(EmulatorState* state) {
         state->extCount = object->getValue<int>("ext_count");
         state->links = object->getValue<int>("links");
         state->firmwareDownloads = object->getValue<uint64_t>("firmware_downloads");
+        state->powered = object->optValue<bool>("powered", true);
+        state->mechanicalErrorCode = object->optValue<std::string>("mechanical_error_code", "");
         state->flags.clear();
         Poco::JSON::Object::Ptr flags = object->getObject("flags");
         for (const auto& name : flags->getNames()) {

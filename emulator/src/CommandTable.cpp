@@ -196,6 +196,20 @@ const std::vector<CommandSpec>& CommandTable::Commands() {
                                 request.fields[1][0] >= '0' && request.fields[1][0] <= '9';
              return Reply(valid ? kReplyOk : kReplyBadParameters);
          }},
+        // Printer-side recovery of a job: "Sls" resumes after an error, "Rok" keeps the printer awake (both
+        // only answer; "Scs", cancel, is a fixed reply of the default profile).
+        {"Sls", [](PrinterModel&, const CommandRequest&) { return Reply(kReplyOk); }},
+        {"Rok", [](PrinterModel&, const CommandRequest&) { return Reply(kReplyOk); }},
+        // The mechanical error code: "Rec" reads it, "Pec;0" resets it.
+        {"Rec", [](PrinterModel& printer, const CommandRequest&) { return Reply(printer.mechanicalErrorCode); }},
+        {"Pec",
+         [](PrinterModel& printer, const CommandRequest& request) {
+             if (request.fields.size() != 2 || request.fields[1] != "0") {
+                 return Reply(kReplyBadParameters);
+             }
+             printer.mechanicalErrorCode = "0";
+             return Reply(kReplyOk);
+         }},
         // Ribbon type set by the host in automatic ribbon mode: "Pr;<type>;t" with a decimal type.
         {"Pr",
          [](PrinterModel&, const CommandRequest& request) {

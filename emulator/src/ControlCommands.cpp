@@ -210,6 +210,27 @@ void SetFrames(const Request& request, ControlContext& context, Poco::JSON::Obje
     context.state.WithLock([&](PrinterModel& printer) { printer.framesInReplies = on; });
 }
 
+void SetPower(const Request& request, ControlContext& context, Poco::JSON::Object&) {
+    bool on = BoolOf(request, "on");
+    std::string error;
+    if (!context.server.SetPower(on, &error)) {
+        throw ControlError(error);
+    }
+}
+
+void SetMechanicalError(const Request& request, ControlContext& context, Poco::JSON::Object&) {
+    std::string code = TextOf(request, "code");
+    if (code.empty() || code.find('\0') != std::string::npos) {
+        throw ControlError("\"code\" must be a text without zero bytes");
+    }
+    context.state.WithLock([&](PrinterModel& printer) { printer.mechanicalErrorCode = code; });
+}
+
+void SetJobDataFollowsJobs(const Request& request, ControlContext& context, Poco::JSON::Object&) {
+    bool on = BoolOf(request, "on");
+    context.state.WithLock([&](PrinterModel& printer) { printer.jobDataTakenFollowsJobs = on; });
+}
+
 void CloseLinks(const Request&, ControlContext& context, Poco::JSON::Object& answer) {
     answer.set("closed", context.server.CloseLinks());
 }
@@ -243,7 +264,9 @@ void State(const Request&, ControlContext& context, Poco::JSON::Object& answer) 
         answer.set("delay_ms", printer.answerDelayMs);
         answer.set("drop", printer.dropCount);
         answer.set("firmware_downloads", printer.firmwareDownloads);
+        answer.set("mechanical_error_code", printer.mechanicalErrorCode);
     });
+    answer.set("powered", context.server.Powered());
     answer.set("links", context.server.LinkCount());
 }
 
@@ -266,6 +289,9 @@ const struct {
     {"drop", Drop},
     {"garbage", Garbage},
     {"set_frames", SetFrames},
+    {"set_power", SetPower},
+    {"set_mechanical_error", SetMechanicalError},
+    {"job_data_follows_jobs", SetJobDataFollowsJobs},
     {"close_links", CloseLinks},
     {"journal", ReadJournal},
     {"clear_journal", ClearJournal},

@@ -17,10 +17,14 @@
 //   {"op":"garbage","kind":"marker","count":1}            fault the next n frames: marker, session,
 //                                                          ext-marker, short, none (-1: all)
 //   {"op":"set_frames","on":false}                        replies without status frame
+//   {"op":"set_power","on":false}                        switched off: connections refused, links closed;
+//                                                          on: listens again on the same address
+//   {"op":"set_mechanical_error","code":"4201 "}           what "Rec" answers until "Pec;0"
+//   {"op":"job_data_follows_jobs","on":true}               raw byte 7 bit 0x04 clear while a job arrives
 //   {"op":"close_links"}                                  -> "closed": number of links closed
 //   {"op":"journal","from":1}                             -> "entries" (seq >= from), "next", "dropped"
 //   {"op":"clear_journal"}
-//   {"op":"state"}                                        -> raw status, session, flags, links ...
+//   {"op":"state"}                                        -> raw status, session, flags, links, powered ...
 //   {"op":"quit"}                                         answers, then the emulator ends (exit code 0)
 //
 // Thread safety: Handle may be called from any thread; it takes the printer state's lock briefly.

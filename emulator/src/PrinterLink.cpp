@@ -4,6 +4,7 @@
 #include "Journal.h"
 #include "PrinterState.h"
 #include "SocketIo.h"
+#include "StatusFlags.h"
 #include "StatusFrame.h"
 #include "WireParser.h"
 
@@ -45,6 +46,12 @@ std::string JoinNotes(const std::string& a, const std::string& b) {
         return a;
     }
     return a + "; " + b;
+}
+
+void SetJobDataTaken(PrinterModel& printer, bool on) {
+    if (const StatusFlag* flag = StatusFlags::Find("job_data_taken")) {
+        printer.status.SetBits(flag->word, 1u << flag->bit, on);
+    }
 }
 
 } // namespace
@@ -174,7 +181,13 @@ void PrinterLink::Handle(const WireEvent& event, bool* sawCommand) {
         return;
     }
     case WireEvent::Kind::kJobCommand:
-        state_.WithLock([&](PrinterModel& printer) { CommandTable::ApplyInJob(printer, event.text); });
+        state_.WithLock([&](PrinterModel& printer) {
+            // The job's data is arriving: the printer has not taken all of it yet.
+            if (printer.jobDataTakenFollowsJobs) {
+                SetJobDataTaken(printer, false);
+            }
+            CommandTable::ApplyInJob(printer, event.text);
+        });
         return;
     case WireEvent::Kind::kJob: {
         *sawCommand = true;
@@ -186,6 +199,13 @@ void PrinterLink::Handle(const WireEvent& event, bool* sawCommand) {
         entry.complete = event.complete;
         entry.tags = event.tags;
         entry.note = event.complete ? "" : "incomplete";
+        if (event.complete) {
+            state_.WithLock([&](PrinterModel& printer) {
+                if (printer.jobDataTakenFollowsJobs) {
+                    SetJobDataTaken(printer, true);
+                }
+            });
+        }
         if (verbose_) {
             std::fprintf(stderr, "kyvern-emulator: link %d: job stream of %zu bytes%s\n", id_, event.raw.size(),
                          event.complete ? "" : " (incomplete)");

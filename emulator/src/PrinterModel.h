@@ -32,6 +32,15 @@ struct PrinterModel {
     // sequences set 2 for the sequence and restore what they read).
     uint32_t errorManagement = 0;
 
+    // The mechanical error code: "Rec" reads it, "Pec;0" resets it to "0". "4201 " is the code of a card
+    // jam that the printer clears by itself.
+    std::string mechanicalErrorCode = "0";
+
+    // Whether a job stream drives the job-data-taken flag (raw byte 7 bit 0x04): cleared while the job's
+    // data arrives, set once the whole stream was taken. Off (the start): the printer takes every byte as it
+    // comes, so the flag stays as the profile or the control channel set it (set by default).
+    bool jobDataTakenFollowsJobs = false;
+
     // Firmware images received and accepted so far.
     uint64_t firmwareDownloads = 0;
 

@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -29,19 +31,29 @@ bool PrinterServer::IsLoopback(const std::string& host) {
     return (ntohl(address.s_addr) >> 24) == 127;
 }
 
-bool PrinterServer::Initialize(const std::string& host, uint16_t port, std::string* error) {
-    if (!IsLoopback(host)) {
-        *error = "refusing to listen on \"" + host + "\": only loopback addresses 127.x.y.z are allowed";
-        return false;
+int PrinterServer::Bind(const std::string& host, uint16_t port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
     }
-    if (!stop_.Valid()) {
-        *error = "cannot create an eventfd";
-        return false;
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    ::inet_pton(AF_INET, host.c_str(), &address.sin_addr);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return -1;
     }
+    return fd;
+}
+
+int PrinterServer::Listen(const std::string& host, uint16_t port, std::string* error) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         *error = std::string("cannot create a socket: ") + std::strerror(errno);
-        return false;
+        return -1;
     }
     int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
@@ -52,14 +64,80 @@ bool PrinterServer::Initialize(const std::string& host, uint16_t port, std::stri
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || ::listen(fd, 64) != 0) {
         *error = "cannot listen on " + host + ":" + std::to_string(port) + ": " + std::strerror(errno);
         ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool PrinterServer::Initialize(const std::string& host, uint16_t port, std::string* error) {
+    if (!IsLoopback(host)) {
+        *error = "refusing to listen on \"" + host + "\": only loopback addresses 127.x.y.z are allowed";
         return false;
     }
+    if (!stop_.Valid() || !powerChanged_.Valid()) {
+        *error = "cannot create an eventfd";
+        return false;
+    }
+    int fd = Listen(host, port, error);
+    if (fd < 0) {
+        return false;
+    }
+    sockaddr_in address{};
     socklen_t length = sizeof(address);
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    std::lock_guard<std::mutex> lock(listenMutex_);
     listenFd_ = fd;
     host_ = host;
     port_ = ntohs(address.sin_port);
     return true;
+}
+
+bool PrinterServer::SetPower(bool on, std::string* error) {
+    {
+        std::lock_guard<std::mutex> lock(listenMutex_);
+        if (stopping_ || host_.empty()) {
+            *error = "the printer is not running";
+            return false;
+        }
+        if (on == powered_) {
+            return true;
+        }
+        if (on) {
+            // The address was kept bound while off: listening on it again cannot lose it to another program.
+            if (reservedFd_ >= 0 && ::listen(reservedFd_, 64) == 0) {
+                listenFd_ = reservedFd_;
+                reservedFd_ = -1;
+            } else {
+                if (reservedFd_ >= 0) {
+                    ::close(reservedFd_);
+                    reservedFd_ = -1;
+                }
+                int fd = Listen(host_, port_, error);
+                if (fd < 0) {
+                    return false;
+                }
+                listenFd_ = fd;
+            }
+        } else {
+            if (listenFd_ >= 0) {
+                ::close(listenFd_);
+                listenFd_ = -1;
+            }
+            // Bound but not listening: connections are refused, and no other program takes the port meanwhile.
+            reservedFd_ = Bind(host_, port_);
+        }
+        powered_ = on;
+        powerChanged_.Signal();
+    }
+    if (!on) {
+        CloseLinks();
+    }
+    return true;
+}
+
+bool PrinterServer::Powered() {
+    std::lock_guard<std::mutex> lock(listenMutex_);
+    return powered_;
 }
 
 std::string PrinterServer::Address() const {
@@ -67,7 +145,7 @@ std::string PrinterServer::Address() const {
 }
 
 bool PrinterServer::Start() {
-    if (listenFd_ < 0 || thread_.joinable()) {
+    if (listenFd_ < 0 || thread_.joinable()) { // before the accept thread exists: no lock needed
         return false;
     }
     try {
@@ -79,6 +157,10 @@ bool PrinterServer::Start() {
 }
 
 void PrinterServer::Stop() {
+    {
+        std::lock_guard<std::mutex> lock(listenMutex_);
+        stopping_ = true;
+    }
     stop_.Signal();
     if (thread_.joinable()) {
         thread_.join();
@@ -92,9 +174,14 @@ void PrinterServer::Stop() {
         link->RequestClose();
     }
     links.clear(); // joins every link thread
+    std::lock_guard<std::mutex> lock(listenMutex_);
     if (listenFd_ >= 0) {
         ::close(listenFd_);
         listenFd_ = -1;
+    }
+    if (reservedFd_ >= 0) {
+        ::close(reservedFd_);
+        reservedFd_ = -1;
     }
 }
 
@@ -134,18 +221,52 @@ void PrinterServer::ReapFinishedLinksNoLock() {
 void PrinterServer::AcceptLoop() {
     try {
         while (true) {
-            SocketIo::Wait wait = SocketIo::WaitReadable(listenFd_, stop_.Fd(), -1);
-            if (wait != SocketIo::Wait::kReady) {
+            // The listening socket is replaced only under listenMutex_ by SetPower, which then wakes this
+            // loop; an accept on the old descriptor (closed meanwhile) just fails and the loop looks again.
+            int listenFd = -1;
+            {
+                std::lock_guard<std::mutex> lock(listenMutex_);
+                powerChanged_.Clear();
+                listenFd = listenFd_;
+            }
+            pollfd fds[3] = {{stop_.Fd(), POLLIN, 0}, {powerChanged_.Fd(), POLLIN, 0}, {listenFd, POLLIN, 0}};
+            int ready = ::poll(fds, listenFd >= 0 ? 3 : 2, -1);
+            if (ready < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
                 break;
             }
-            int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if ((fds[0].revents & POLLIN) != 0) {
+                break;
+            }
+            if ((fds[1].revents & POLLIN) != 0 || listenFd < 0 || (fds[2].revents & POLLIN) == 0) {
+                continue;
+            }
+            int fd = -1;
+            {
+                std::lock_guard<std::mutex> lock(listenMutex_);
+                if (listenFd_ != listenFd) {
+                    continue; // switched off meanwhile
+                }
+                fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            }
             if (fd < 0) {
                 continue;
+            }
+            // The links use blocking sockets.
+            int flags = ::fcntl(fd, F_GETFL);
+            if (flags >= 0) {
+                ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
             }
             int one = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
             std::lock_guard<std::mutex> lock(linksMutex_);
             ReapFinishedLinksNoLock();
+            if (!Powered()) {
+                ::close(fd); // switched off while the connection was being taken
+                continue;
+            }
             if (links_.size() >= kMaxLinks) {
                 std::fprintf(stderr, "kyvern-emulator: too many links (%zu), connection refused\n", links_.size());
                 ::close(fd);

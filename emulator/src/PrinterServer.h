@@ -40,6 +40,12 @@ public:
     bool Start();
     void Stop();
 
+    // Switches the printer off (false: the listening socket is closed, so connections are refused, and every
+    // link is closed) or on again (true: listens again on the same address and port). False when the address
+    // cannot be bound again (*error says why). Switching to the current state does nothing.
+    bool SetPower(bool on, std::string* error);
+    bool Powered();
+
     // Closes every open link; returns how many were open.
     int CloseLinks();
     int LinkCount();
@@ -50,6 +56,10 @@ public:
 private:
     void AcceptLoop();
     void ReapFinishedLinksNoLock();
+    // Binds host:port without listening; the socket or -1.
+    static int Bind(const std::string& host, uint16_t port);
+    // Binds and listens on host_:port; the socket or -1 with *error.
+    int Listen(const std::string& host, uint16_t port, std::string* error);
 
     PrinterState& state_;
     Journal& journal_;
@@ -58,6 +68,12 @@ private:
     std::string host_;
     uint16_t port_ = 0;
     EventFd stop_;
+    // Wakes the accept loop when the listening socket changes (power switched).
+    EventFd powerChanged_;
+    std::mutex listenMutex_; // guards listenFd_ and powered_ against SetPower
+    bool powered_ = true;
+    int reservedFd_ = -1; // while switched off: the address, bound but not listening
+    bool stopping_ = false;
     std::thread thread_;
     std::mutex linksMutex_;
     std::vector<std::unique_ptr<PrinterLink>> links_;

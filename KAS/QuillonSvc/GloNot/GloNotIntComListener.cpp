@@ -35,13 +35,12 @@ GloNotIntComListener::~GloNotIntComListener() {
     cleanupTimer_->stop();
     {
         std::lock_guard<std::mutex> guard(clientLock_);
-        delete flow_;
-        flow_ = nullptr;
-        if (current_ != nullptr) {
-            current_->Terminate();
-            delete current_;
-            current_ = nullptr;
+        for (auto& entry : clients_) {
+            delete entry.second;
+            entry.first->Terminate();
+            delete entry.first;
         }
+        clients_.clear();
         DeleteListeners(finished_);
     }
     cleanupPool_->stopAll();
@@ -82,16 +81,17 @@ int GloNotIntComListener::CreateListener() {
     if (listener == nullptr) {
         return 0;
     }
-    current_ = listener;
+    clients_[listener] = nullptr;
     if (listener->Start() != 1) {
-        current_ = nullptr;
+        clients_.erase(listener);
         delete listener;
         return 0;
     }
     return 1;
 }
 
-void GloNotIntComListener::OnClientConnected(IPipeListener*) {}
+// The next instance listens while this client is served.
+void GloNotIntComListener::OnClientConnected(IPipeListener*) { CreateListener(); }
 
 void GloNotIntComListener::OnClientTypeReceived(IPipeListener* listener) {
     // Requests carry references into this process's record table: only this process may send them.
@@ -110,32 +110,33 @@ void GloNotIntComListener::OnClientTypeReceived(IPipeListener* listener) {
         return;
     }
     std::lock_guard<std::mutex> guard(clientLock_, std::adopt_lock);
-    flow_ = flow;
+    auto entry = clients_.find(listener);
+    if (entry == clients_.end()) {
+        delete flow;
+        listener->Stop();
+        return;
+    }
+    entry->second = flow;
     flow->Start(listener, nullptr, nullptr, nullptr, manager_, nullptr);
 }
 
 void GloNotIntComListener::OnClientDisconnected(IPipeListener* listener) {
+    std::lock_guard<std::mutex> stateGuard(stateLock_);
+    if (state_.load() == kStateShuttingDown) {
+        return;
+    }
     IComFlowSupervisor* flow = nullptr;
     {
-        std::lock_guard<std::mutex> stateGuard(stateLock_);
-        if (state_.load() == kStateShuttingDown) {
-            return;
+        std::lock_guard<std::mutex> guard(clientLock_);
+        auto entry = clients_.find(listener);
+        if (entry != clients_.end()) {
+            flow = entry->second;
+            clients_.erase(entry);
         }
-        {
-            std::lock_guard<std::mutex> guard(clientLock_);
-            flow = flow_;
-            flow_ = nullptr;
-            finished_.push_back(listener);
-            if (current_ == listener) {
-                current_ = nullptr;
-            }
-        }
-        delete flow;
+        finished_.push_back(listener);
     }
-    // An instance that never had a client (its pipe could not be made) is not replaced, or it would spin.
-    if (listener->GetClientProcessId() != 0) {
-        CreateListener();
-    }
+    // The flow's thread has ended or ends now that its connection is over (bounded wait).
+    delete flow;
 }
 
 void GloNotIntComListener::OnCleanupTimer(Poco::Timer&) { DeleteFinishedListeners(clientLock_, finished_); }

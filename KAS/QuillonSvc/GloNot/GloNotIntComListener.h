@@ -5,6 +5,7 @@
 #include "PipeListener/IPipeListenerEvent.h"
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,8 +18,10 @@ class ThreadPool;
 
 namespace quillon {
 
-// The internal listener pipe "\\.\pipe\GloNotIntComListener" + "AppUniqueID": one client at a time, of this
-// process only, running flow 3 (one notification request per connection).
+// The internal listener pipe "\\.\pipe\GloNotIntComListener" + "AppUniqueID": clients of this process only,
+// each connection running flow 3 (one notification request). While a client is served the next instance
+// already listens, so the pipe never vanishes between two requests (a sender that finds it absent pauses
+// 500 ms); the notification manager serialises the records themselves.
 class GloNotIntComListener : public IPipeListenerEvent {
 public:
     GloNotIntComListener(ILogger* logger, const std::u16string& pipeName);
@@ -39,8 +42,7 @@ private:
     std::atomic<int> state_{0};
     ILogger* logger_;
     std::u16string pipeName_;
-    IPipeListener* current_ = nullptr;
-    IComFlowSupervisor* flow_ = nullptr;
+    std::map<IPipeListener*, IComFlowSupervisor*> clients_; // every live instance, with its flow once known
     std::vector<IPipeListener*> finished_;
     std::mutex clientLock_;
     std::mutex stateLock_;

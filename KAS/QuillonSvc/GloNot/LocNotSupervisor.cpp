@@ -9,7 +9,13 @@
 #include "PipeListener/PipeNames.h"
 #include "PipeListener/ServicePipeOpener.h"
 #include "Printer/PrinterInstance.h"
+#include "Utility/TextUtility.h"
+#include "platform/NamedPipe.h"
 #include "platform/PipeClient.h"
+#include "platform/Waitable.h"
+#include "platform/WinError.h"
+
+#include <algorithm>
 
 #include <chrono>
 #include <thread>
@@ -98,6 +104,41 @@ void LocNotSupervisor::OnMessageReceived() {
     }
 }
 
+int32_t LocNotSupervisor::Exchange(platform::PipeClient* pipe, const uint8_t* request, uint32_t answerTimeoutMs,
+                                   const std::vector<platform::Waitable*>& stopEvents) {
+    int32_t result = -1;
+    if (pipe->SetReadMode(platform::PipeReadMode::Message)) {
+        const uint8_t flow[4] = {3, 0, 0, 0};
+        size_t moved = 0;
+        const uint32_t writeTimeout = std::min<uint32_t>(PipeListener::kOperationTimeoutMs, answerTimeoutMs);
+        if (pipe->Write(flow, sizeof flow, &moved, writeTimeout, stopEvents) && moved == sizeof flow &&
+            pipe->Write(request, kNotificationRequestSize, &moved, writeTimeout, stopEvents) &&
+            moved == kNotificationRequestSize) {
+            uint8_t answer[4] = {};
+            if (pipe->Read(answer, sizeof answer, &moved, answerTimeoutMs, stopEvents) && moved == sizeof answer) {
+                result = static_cast<int32_t>(static_cast<uint32_t>(answer[0]) | static_cast<uint32_t>(answer[1]) << 8 |
+                                              static_cast<uint32_t>(answer[2]) << 16 |
+                                              static_cast<uint32_t>(answer[3]) << 24);
+            }
+        }
+    }
+    pipe->Close();
+    return result;
+}
+
+void LocNotSupervisor::AddMarks(int32_t kind) {
+    if (!TryLockMarks()) {
+        return;
+    }
+    std::lock_guard<std::mutex> guard(marksLock_, std::adopt_lock);
+    if (marks_.find(kind) == marks_.end()) {
+        std::unique_ptr<INewClientEventData> marks = FactoryNewClientEventData::Build(logger_, kind);
+        if (marks) {
+            marks_[kind] = std::move(marks);
+        }
+    }
+}
+
 int LocNotSupervisor::SendNotification(const uint8_t* request) {
     if (logger_ != nullptr) {
         logger_->Log(u"[%s] [LocNotSupervisor] [Send notification] [Printer instance: \"%s\"] {%s}", kLevelInfo,
@@ -112,31 +153,101 @@ int LocNotSupervisor::SendNotification(const uint8_t* request) {
     if (!pipe) {
         return -1;
     }
-    int32_t result = -1;
-    if (pipe->SetReadMode(platform::PipeReadMode::Message)) {
-        const uint8_t flow[4] = {3, 0, 0, 0};
-        size_t moved = 0;
-        if (pipe->Write(flow, sizeof flow, &moved, PipeListener::kOperationTimeoutMs) && moved == sizeof flow &&
-            pipe->Write(request, kNotificationRequestSize, &moved, PipeListener::kOperationTimeoutMs) &&
-            moved == kNotificationRequestSize) {
-            uint8_t answer[4] = {};
-            // The global side may write to several clients (each bounded by about 20 s) before it answers.
-            if (pipe->Read(answer, sizeof answer, &moved, 60000) && moved == sizeof answer) {
-                result = static_cast<int32_t>(static_cast<uint32_t>(answer[0]) | static_cast<uint32_t>(answer[1]) << 8 |
-                                              static_cast<uint32_t>(answer[2]) << 16 |
-                                              static_cast<uint32_t>(answer[3]) << 24);
+    // The global side may write to several clients (each bounded by about 20 s) before it answers.
+    const int32_t result = Exchange(pipe.get(), request, kAnswerTimeoutMs, {});
+    if (result != -1) {
+        AddMarks(parsed.kind);
+    }
+    if (logger_ != nullptr) {
+        logger_->Log(u"[%s] [LocNotSupervisor] [Send notification] [Result] [%d] [Printer instance: \"%s\"] {%s}",
+                     kLevelInfo, result, printerName_, kSend);
+    }
+    return result;
+}
+
+std::unique_ptr<platform::PipeClient> LocNotSupervisor::OpenBounded(const std::vector<platform::Waitable*>& stopEvents,
+                                                                    uint32_t maxMs) {
+    const std::string name = utility::ToNarrowString(listenerPipeName_);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
+    auto remaining = [&deadline]() -> uint32_t {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        return left.count() > 0 ? static_cast<uint32_t>(left.count()) : 0;
+    };
+    auto stopped = [&stopEvents]() {
+        for (platform::Waitable* stop : stopEvents) {
+            if (stop != nullptr && stop->IsSignalled()) {
+                return true;
             }
+        }
+        return false;
+    };
+    int busyTimeouts = 0;
+    for (;;) {
+        if (stopped() || remaining() == 0) {
+            return nullptr;
+        }
+        uint32_t error = 0;
+        std::unique_ptr<platform::PipeClient> pipe = platform::PipeClient::Open(
+            name, std::min<uint32_t>(platform::kPipeOpenTimeoutMs, remaining()), &error, stopEvents);
+        if (pipe) {
+            if (logger_ != nullptr) {
+                logger_->Log(u"[%s] [LocNotSupervisor] [PIPE] [opened] {%s}", kLevelDebug, kSend);
+            }
+            return pipe;
+        }
+        if (error == platform::kErrorPipeBusy) {
+            if (platform::WaitNamedPipe(name, std::min<uint32_t>(3000, remaining()), stopEvents)) {
+                continue;
+            }
+            if (platform::GetLastError() == platform::kErrorSemTimeout && ++busyTimeouts > 3) {
+                if (logger_ != nullptr) {
+                    logger_->Log(u"[%s] [LocNotSupervisor] [PIPE] [cannot open pipe code 4] [%d] {%s}", kLevelError,
+                                 static_cast<int32_t>(platform::kErrorSemTimeout), kSend);
+                }
+                return nullptr;
+            }
+            continue;
+        }
+        if (error != platform::kErrorFileNotFound) {
+            if (logger_ != nullptr) {
+                logger_->Log(u"[%s] [LocNotSupervisor] [PIPE] [cannot open pipe code 2] [%d] {%s}", kLevelError,
+                             static_cast<int32_t>(error), kSend);
+            }
+            return nullptr;
+        }
+        // No listening instance yet: try again shortly, within the deadline.
+        const uint32_t pause = std::min<uint32_t>(kOpenRetryPauseMs, remaining());
+        if (stopEvents.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        } else if (platform::WaitForAny(stopEvents, pause) != platform::kWaitTimeout) {
+            return nullptr;
+        }
+        if (remaining() == 0 && logger_ != nullptr) {
+            logger_->Log(u"[%s] [LocNotSupervisor] [PIPE] [cannot open pipe code 1] {%s}", kLevelError, kSend);
         }
     }
-    pipe->Close();
-    if (result != -1 && TryLockMarks()) {
-        std::lock_guard<std::mutex> guard(marksLock_, std::adopt_lock);
-        if (marks_.find(parsed.kind) == marks_.end()) {
-            std::unique_ptr<INewClientEventData> marks = FactoryNewClientEventData::Build(logger_, parsed.kind);
-            if (marks) {
-                marks_[parsed.kind] = std::move(marks);
-            }
-        }
+}
+
+int LocNotSupervisor::SendNotificationBounded(const uint8_t* request,
+                                              const std::vector<platform::Waitable*>& stopEvents, uint32_t maxMs) {
+    if (logger_ != nullptr) {
+        logger_->Log(u"[%s] [LocNotSupervisor] [Send notification] [Printer instance: \"%s\"] {%s}", kLevelInfo,
+                     printerName_, kSend);
+    }
+    NotificationRequest parsed;
+    if (!NotificationRequest::Decode(request, kNotificationRequestSize, &parsed)) {
+        return -1;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<platform::PipeClient> pipe = OpenBounded(stopEvents, maxMs);
+    if (!pipe) {
+        return -1;
+    }
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const uint32_t left = spent.count() < static_cast<int64_t>(maxMs) ? maxMs - static_cast<uint32_t>(spent.count()) : 1;
+    const int32_t result = Exchange(pipe.get(), request, left, stopEvents);
+    if (result != -1) {
+        AddMarks(parsed.kind);
     }
     if (logger_ != nullptr) {
         logger_->Log(u"[%s] [LocNotSupervisor] [Send notification] [Result] [%d] [Printer instance: \"%s\"] {%s}",

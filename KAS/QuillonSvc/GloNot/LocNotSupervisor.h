@@ -9,6 +9,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
+
+namespace platform {
+class PipeClient;
+class Waitable;
+} // namespace platform
 
 namespace quillon {
 
@@ -18,18 +24,34 @@ class LocNotSupervisor : public ILocNotSupervisor, public IPipeClientEvent {
 public:
     static constexpr int kLockAttempts = 20;
     static constexpr int kLockPauseMs = 100;
+    // How long a send waits for the global side's answer (it may write to several clients first).
+    static constexpr uint32_t kAnswerTimeoutMs = 60000;
+    // Pause between two attempts to open a listener pipe that has no instance yet.
+    static constexpr uint32_t kOpenRetryPauseMs = 500;
 
     LocNotSupervisor(ILogger* logger, const std::u16string& listenerPipeName, const std::u16string& notifierPipeName);
     ~LocNotSupervisor() override;
 
     int Initialize(PrinterInstance* printer) override;
     int SendNotification(const uint8_t* request) override;
+    // As SendNotification, but the whole exchange (opening the pipe, writing, reading the answer) ends within
+    // maxMs or as soon as one of stopEvents is signalled; -1 then. For the callers whose stop must stay
+    // bounded (a printer's status part at the end of its supervision).
+    int SendNotificationBounded(const uint8_t* request, const std::vector<platform::Waitable*>& stopEvents,
+                                uint32_t maxMs);
     INewClientEventData* GetNewClientEventData(int32_t kind) override;
 
     void OnMessageReceived() override;
 
 private:
     bool TryLockMarks();
+    // The exchange on an open listener pipe: the flow number, the request, the 4-byte answer (-1 without).
+    int32_t Exchange(platform::PipeClient* pipe, const uint8_t* request, uint32_t answerTimeoutMs,
+                     const std::vector<platform::Waitable*>& stopEvents);
+    // Opens the listener pipe with the service's retry rules, giving up at the deadline or a stop event.
+    std::unique_ptr<platform::PipeClient> OpenBounded(const std::vector<platform::Waitable*>& stopEvents,
+                                                      uint32_t maxMs);
+    void AddMarks(int32_t kind);
 
     ILogger* logger_;
     PrinterInstance* printer_ = nullptr;

@@ -26,9 +26,11 @@ int EnumerateSupervisablePrinters(const std::map<std::u16string, int32_t>& drive
     if (result == nullptr || platform::spooler::EnumPrinterRecords(&printers) != 0) {
         return 0;
     }
+    // Without the port list no printer can be told supervisable: the pass fails, and the printers supervised
+    // so far stay so, rather than all being dropped.
     std::vector<std::u16string> tcpPorts;
     if (GetStandardTcpIpPorts(&tcpPorts) == 0) {
-        return 1;
+        return 0;
     }
     for (const auto& printer : printers) {
         if (printer.driver.empty() || (printer.attributes & platform::spooler::kAttributeLocal) == 0) {

@@ -6,6 +6,9 @@
 #include "GloNot/LocNotSupervisor.h"
 #include "Logger/LogLevel.h"
 #include "Printer/PrinterInstance.h"
+#include "PrinterEvent/PrinterEventManager.h"
+#include "StatusManager/FactoryStatusManager.h"
+#include "StatusManager/LocNotStatusNotifier.h"
 #include "StatusReader/FactoryStatusReaderManager.h"
 
 #include <new>
@@ -15,9 +18,6 @@ namespace quillon {
 namespace {
 constexpr const char16_t* kInitialize = u"quillon::PrinterSupervisor::Initialize";
 
-std::unique_ptr<IdlePrinterManager> BuildIdle(ILogger* logger, const char16_t* name) {
-    return std::unique_ptr<IdlePrinterManager>(new (std::nothrow) IdlePrinterManager(logger, name));
-}
 } // namespace
 
 PrinterSupervisor::PrinterSupervisor(ILogger* logger, IAppParamManager* params) : logger_(logger), params_(params) {
@@ -48,6 +48,7 @@ void PrinterSupervisor::DestroyManagers() {
     eventManager_.reset();
     communication_.reset();
     statusReader_.reset();
+    statusNotifier_.reset();
     notifier_.reset();
 }
 
@@ -69,17 +70,22 @@ bool PrinterSupervisor::Initialize(PrinterInstance* instance) {
     statusReader_ = FactoryStatusReaderManager::Build(logger_, params_);
     // The communication sessions: type 2, sessions over their own low communication layer.
     communication_ = FactoryBidiComManager::Build(kBidiComSessionManager, instance, logger_, statusReader_.get());
-    eventManager_ = BuildIdle(logger_, u"PrinterEventManager");
-    statusManager_ = BuildIdle(logger_, u"StatusManager");
+    eventManager_ = FactoryPrinterEventManager::Build(logger_);
+    statusManager_ = FactoryStatusManager::Build(logger_, params_);
+    if (notifier_) {
+        statusNotifier_.reset(new (std::nothrow) LocNotStatusNotifier(notifier_.get()));
+    }
     broker_ = FactoryExtComManager::Build(logger_, brokerName);
 
-    bool started = notifier_ && statusReader_ && communication_ && eventManager_ && statusManager_ && broker_;
+    bool started = notifier_ && statusNotifier_ && statusReader_ && communication_ && eventManager_ &&
+                   statusManager_ && broker_;
     started = started && notifier_->Initialize(instance) == 1;
     started = started && statusReader_->Initialize(instance) == 1;
-    started = started && eventManager_->Initialize(instance);
-    started = started && statusManager_->Initialize(instance);
-    // The status manager is handed on once it is part of the service.
-    started = started && broker_->Initialize(instance, communication_.get(), nullptr, notifier_.get()) == 1;
+    started = started && eventManager_->Initialize(instance, communication_.get()) == 1;
+    started = started && statusManager_->Initialize(instance, statusNotifier_.get(), statusReader_.get(),
+                                                    eventManager_.get(), communication_.get()) == 1;
+    started = started &&
+              broker_->Initialize(instance, communication_.get(), statusManager_.get(), notifier_.get()) == 1;
     if (started) {
         initialized_ = 1;
         if (logger_ != nullptr) {

@@ -31,8 +31,11 @@ public:
     // Reads the printer's status through the status reader (under the poll lock, so it may wait for one
     // polling cycle) and copies it to *out. Thread-safe.
     virtual void GetStatus(ComRequest* request, PrinterStatus* out, int32_t force, int32_t retry) = 0;
-    // Print-checkpoint supervision of the language-monitor flow; flags: the nine checkpoint flags. Not built
-    // yet: returns 0 without waiting.
+    // Print-checkpoint supervision of the language-monitor flow; flags: the nine checkpoint flags (Se,
+    // connectivity at session opening, connectivity, not busy, StartMAG, OptionDpi, EndDoc, End, DocDuplex;
+    // none set: Ss). Waits for the printer to take the job's data, raises the alert of a condition that stops
+    // the job and waits for it to clear or for the user's answer. 1 the job goes on, 0 it is stopped. Ends soon
+    // after RequestStop or when the printer's supervision is switched off (then 1).
     virtual int32_t CheckPrinterStatus(ComRequest* request, const int32_t flags[9], uint32_t jobId) = 0;
     // Stores the pending-request flag (1 while a client job command runs). Thread-safe.
     virtual void SetPendingRequest(int32_t value) = 0;

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace platform {
+class Waitable;
+}
+
 namespace quillon {
 
 class IStatusNotifier {
@@ -12,6 +16,17 @@ public:
     // none did, -1 when no answer was obtained (then the caller may send again). Blocks while the record is
     // delivered. Thread-safe.
     virtual int32_t SendNotification(int32_t kind, const std::vector<uint8_t>& record) = 0;
+    // As SendNotification, ending within maxMs or once one of stopEvents is signalled (-1 then). A notifier
+    // whose sends are short by nature keeps this default.
+    virtual int32_t SendNotificationBounded(int32_t kind, const std::vector<uint8_t>& record,
+                                            const std::vector<platform::Waitable*>& stopEvents, uint32_t maxMs) {
+        (void)stopEvents;
+        (void)maxMs;
+        return SendNotification(kind, record);
+    }
+    // The marks of kind 2026 for a job alert (a new client not yet sent the alert of the running job).
+    virtual bool IsNewClientForStatus() { return false; }
+    virtual void ResetNewClientForStatus() {}
     // True when a new client of the kind has not yet been sent this printer's current record. Thread-safe.
     virtual bool IsNewClient(int32_t kind) = 0;
     // Clears the new-client mark of the kind. Thread-safe.

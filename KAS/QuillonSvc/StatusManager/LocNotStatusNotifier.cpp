@@ -1,6 +1,7 @@
 #include "StatusManager/LocNotStatusNotifier.h"
 
 #include "GloNot/ILocNotSupervisor.h"
+#include "GloNot/LocNotSupervisor.h"
 #include "Notification/NotificationRecords.h"
 #include "Notification/PMNewClientEventData.h"
 #include "Notification/QLUINewClientEventData.h"
@@ -23,6 +24,71 @@ int32_t LocNotStatusNotifier::SendNotification(int32_t kind, const std::vector<u
     const int32_t result = bytes.size() == kNotificationRequestSize ? supervisor_->SendNotification(bytes.data()) : -1;
     ReleaseNotificationRecord(reference);
     return result;
+}
+
+int32_t LocNotStatusNotifier::SendNotificationBounded(int32_t kind, const std::vector<uint8_t>& record,
+                                                      const std::vector<platform::Waitable*>& stopEvents,
+                                                      uint32_t maxMs) {
+    auto* local = dynamic_cast<LocNotSupervisor*>(supervisor_);
+    if (local == nullptr) {
+        return SendNotification(kind, record);
+    }
+    const auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard<std::mutex> guard(heldLock_);
+        auto found = held_.find(kind);
+        if (found != held_.end() && found->second.record == record &&
+            now - found->second.at < std::chrono::milliseconds(kZeroAnswerHoldMs)) {
+            if (!AnyNewClientMark(kind)) {
+                return 0;
+            }
+        }
+    }
+    const uint32_t reference = RegisterNotificationRecord(record);
+    if (reference == 0) {
+        return -1;
+    }
+    NotificationRequest request;
+    request.kind = kind;
+    request.recordReference = reference;
+    request.recordSize = static_cast<uint32_t>(record.size());
+    const std::vector<uint8_t> bytes = request.Encode();
+    const int32_t result = bytes.size() == kNotificationRequestSize
+                               ? local->SendNotificationBounded(bytes.data(), stopEvents, maxMs)
+                               : -1;
+    ReleaseNotificationRecord(reference);
+    std::lock_guard<std::mutex> guard(heldLock_);
+    if (result == 0) {
+        held_[kind] = HeldAnswer{record, now};
+    } else {
+        held_.erase(kind);
+    }
+    return result;
+}
+
+bool LocNotStatusNotifier::AnyNewClientMark(int32_t kind) {
+    INewClientEventData* data = supervisor_ != nullptr ? supervisor_->GetNewClientEventData(kind) : nullptr;
+    if (auto* marks = dynamic_cast<QLUINewClientEventData*>(data)) {
+        return marks->IsNewClient();
+    }
+    if (auto* marks = dynamic_cast<PMNewClientEventData*>(data)) {
+        return marks->IsNewClientForEvent() || marks->IsNewClientForStatus();
+    }
+    return false;
+}
+
+bool LocNotStatusNotifier::IsNewClientForStatus() {
+    auto* marks = dynamic_cast<PMNewClientEventData*>(
+        supervisor_ != nullptr ? supervisor_->GetNewClientEventData(kClientKindPrinterMessages) : nullptr);
+    return marks != nullptr && marks->IsNewClientForStatus();
+}
+
+void LocNotStatusNotifier::ResetNewClientForStatus() {
+    auto* marks = dynamic_cast<PMNewClientEventData*>(
+        supervisor_ != nullptr ? supervisor_->GetNewClientEventData(kClientKindPrinterMessages) : nullptr);
+    if (marks != nullptr) {
+        marks->ResetNewClientForStatus();
+    }
 }
 
 bool LocNotStatusNotifier::IsNewClient(int32_t kind) {

@@ -3,6 +3,10 @@
 // (kind, reference into the process-wide record table, size) and the new-client marks are the supervisor's.
 #include "StatusManager/IStatusNotifier.h"
 
+#include <chrono>
+#include <map>
+#include <mutex>
+
 namespace quillon {
 
 class ILocNotSupervisor;
@@ -16,11 +20,30 @@ public:
     // or no answer came. Blocks up to the supervisor's own bound (about 20 s).
     int32_t SendNotification(int32_t kind, const std::vector<uint8_t>& record) override;
     // Kind 5: the centre UI client mark; kind 2026: the printer-message client mark of the printer events.
+    // Bounded through the printer's LocNotSupervisor; another supervisor is sent to without a bound.
+    // A record that no client took (answer 0) is not sent again, and answered 0 at once, while it is the same
+    // record, no new client of its kind has arrived since (the kind's new-client marks) and less than
+    // kZeroAnswerHoldMs have passed: the same clients would refuse the same record again, and a printer
+    // whose state waits for a client does not cost a pipe round trip every polling cycle.
+    int32_t SendNotificationBounded(int32_t kind, const std::vector<uint8_t>& record,
+                                    const std::vector<platform::Waitable*>& stopEvents, uint32_t maxMs) override;
     bool IsNewClient(int32_t kind) override;
+    bool IsNewClientForStatus() override;
+    void ResetNewClientForStatus() override;
     void ResetNewClient(int32_t kind) override;
 
+    static constexpr int64_t kZeroAnswerHoldMs = 5000;
+
 private:
+    struct HeldAnswer {
+        std::vector<uint8_t> record;
+        std::chrono::steady_clock::time_point at;
+    };
+    bool AnyNewClientMark(int32_t kind);
+
     ILocNotSupervisor* supervisor_;
+    std::mutex heldLock_;
+    std::map<int32_t, HeldAnswer> held_; // kind -> the last record answered 0
 };
 
 } // namespace quillon

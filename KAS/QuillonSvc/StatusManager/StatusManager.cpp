@@ -6,7 +6,9 @@
 #include "BidiCom/PrinterCommand.h"
 #include "Logger/ILogger.h"
 #include "Logger/LogLevel.h"
+#include "GloNot/StatusChange.h"
 #include "Notification/NotificationRecords.h"
+#include "PrinterInfo/PrinterInfoServices.h"
 #include "PrinterEvent/IPrinterEventManager.h"
 #include "Printer/PrinterInstance.h"
 #include "StatusManager/IStatusNotifier.h"
@@ -15,9 +17,11 @@
 #include "Utility/TextUtility.h"
 
 #include "criticalsection/AutoCriticalSection.h"
+#include "printerdata/PrinterDataUtility.h"
 #include "platform/Waitable.h"
 #include "platform/WinError.h"
 
+#include <chrono>
 #include <cstring>
 
 namespace quillon {
@@ -49,28 +53,37 @@ StatusManager::StatusManager(ILogger* logger, IAppParamManager* parameters)
     : GenericThreadManager(logger), parameters_(parameters), current_(logger), published_(logger),
       pollStop_(platform::Event::CreateUnnamed(true, false)),
       releaseAbort_(platform::Event::CreateUnnamed(true, false)),
-      threadDone_(platform::Event::CreateUnnamed(true, false)) {}
+      threadDone_(platform::Event::CreateUnnamed(true, false)),
+      endAbort_(platform::Event::CreateUnnamed(true, false)) {}
 
 StatusManager::~StatusManager() {
-    Log(kLevelInfo, u"[Destructing]", u"quillon::StatusManager::~StatusManager");
+    static const char16_t* kMethod = u"quillon::StatusManager::~StatusManager";
+    Log(kLevelInfo, u"[Destructing]", kMethod);
     {
         criticalsection::AutoCriticalSection guard(&modeLock_);
         pendingRequest_ = 1;
     }
-    if (printer_ != nullptr && printer_->GetPortType() == kPortTypeTcpIp) {
-        TerminateThread(7500);
+    // Whoever deletes the manager without asking it to stop first still gets a bounded stop.
+    pollStop_->Set();
+    if (GetThreadState() != kStateIdle) {
+        // Every wait of the thread is bounded: it ends by itself well within the first wait unless the
+        // release of the printer or the end-of-supervision record hangs; those two are then cut short.
+        TerminateThread(kStopWaitMs);
         if (!releaseAbort_->IsSignalled()) {
             releaseAbort_->Set();
         }
-        if (GetThreadState() != kStateIdle && platform::WaitForOne(threadDone_.get(), 7500) != platform::kWaitObject0) {
-            Log(kLevelWarning, u"[Destructing] [thread timeout elapsed]", u"quillon::StatusManager::~StatusManager");
+        endAbort_->Set();
+        if (GetThreadState() != kStateIdle &&
+            platform::WaitForOne(threadDone_.get(), kStopWaitMs) != platform::kWaitObject0) {
+            Log(kLevelWarning, u"[Destructing] [thread timeout elapsed]", kMethod);
         }
-    } else {
-        TerminateThread(15000);
+        // Whatever is left of the thread must end before the members it uses go.
+        if (GetThreadState() != kStateIdle) {
+            JoinThread();
+        }
     }
-    // Whatever is left of the thread must end before the members it uses go.
-    if (GetThreadState() != kStateIdle) {
-        JoinThread();
+    for (auto& event : named_) {
+        event.reset();
     }
 }
 
@@ -105,6 +118,14 @@ int32_t StatusManager::Initialize(PrinterInstance* printer, IStatusNotifier* not
         sessions_ = nullptr;
         return 0;
     }
+    // The six named events exist before the thread runs and until the manager is deleted, so that the client
+    // flows (which may call in as soon as the broker runs) always find them.
+    const std::string id = utility::ToNarrowString(printer_->GetPrinterId());
+    for (int i = 0; i < 4; ++i) {
+        named_[kEv1 + i] = platform::Event::Create(kEventPrefix + std::to_string(i + 1) + id, true, false);
+    }
+    named_[kSupEnabled] = platform::Event::Create(kSupEnabledPrefix + id, true, true);
+    named_[kOffline] = platform::Event::Create(kOfflinePrefix + id, true, true);
     if (StartThread(-1) == 0) {
         Log(kLevelError, u"[Initializing] [fail]", kMethod);
         return 0;
@@ -132,11 +153,6 @@ void StatusManager::GetStatus(ComRequest* request, PrinterStatus* out, int32_t f
     out->readTimeSeconds = current_.readTimeSeconds;
     out->session = current_.session;
     out->rawStatus = current_.rawStatus;
-}
-
-int32_t StatusManager::CheckPrinterStatus(ComRequest*, const int32_t*, uint32_t) {
-    // Print-checkpoint supervision joins here; until then a checkpoint raises nothing.
-    return 0;
 }
 
 void StatusManager::SetPendingRequest(int32_t value) {
@@ -207,7 +223,15 @@ int32_t StatusManager::SendSupervisionRecord(int32_t action) {
     record.printerPortTypeID = printer_->GetPortType();
     record.printerName = printer_->GetName().substr(0, 220);
     record.printerID = printer_->GetPrinterId().substr(0, 255);
-    return notifier_->SendNotification(kClientKindSupervision, record.Encode());
+    return SendBounded(kClientKindSupervision, record.Encode());
+}
+
+int32_t StatusManager::SendBounded(int32_t kind, const std::vector<uint8_t>& record) {
+    std::vector<platform::Waitable*> stops{pollStop_.get()};
+    if (GetStopEvent() != nullptr) {
+        stops.push_back(GetStopEvent());
+    }
+    return notifier_->SendNotificationBounded(kind, record, stops, kSendBoundMs);
 }
 
 int32_t StatusManager::SendState(int32_t code) {
@@ -218,7 +242,7 @@ int32_t StatusManager::SendState(int32_t code) {
     record.messageID = entry.messageId;
     record.printerID = printer_->GetPrinterId().substr(0, 255);
     record.printerName = printer_->GetShortName().substr(0, 50);
-    return notifier_->SendNotification(kClientKindPrinterMessages, record.Encode());
+    return SendBounded(kClientKindPrinterMessages, record.Encode());
 }
 
 // ---- the polling thread ----
@@ -226,16 +250,14 @@ int32_t StatusManager::SendState(int32_t code) {
 void StatusManager::ThreadProcessing() {
     static const char16_t* kMethod = u"quillon::StatusManager::ThreadProcessing";
     platform::Waitable* threadStop = GetStopEvent();
-    const std::string id = utility::ToNarrowString(printer_->GetPrinterId());
-    for (int i = 0; i < 4; ++i) {
-        named_[kEv1 + i] = platform::Event::Create(kEventPrefix + std::to_string(i + 1) + id, true, false);
-    }
-    named_[kSupEnabled] = platform::Event::Create(kSupEnabledPrefix + id, true, true);
-    named_[kOffline] = platform::Event::Create(kOfflinePrefix + id, true, true);
 
-    while (SendSupervisionRecord(1) == -1 && !Signalled(threadStop)) {
+    int32_t startResult = SendSupervisionRecord(1);
+    while (startResult == -1 && !Signalled(threadStop)) {
         platform::WaitForOne(threadStop, kStepMs);
+        startResult = SendSupervisionRecord(1);
     }
+    // The end of a supervision is announced only where its start got an answer.
+    const bool startAnswered = startResult != -1;
 
     platform::Waitable* pollStops[] = {pollStop_.get()};
     ComRequest pollRequest(GetLogger());
@@ -307,13 +329,33 @@ void StatusManager::ThreadProcessing() {
         }
     }
     releaseAbort_->Set();
-    int32_t result = SendSupervisionRecord(2);
-    for (int retry = 0; result == -1 && retry < kSupervisionEndRetries; ++retry) {
-        platform::WaitForOne(threadDone_.get(), kStepMs); // not yet signalled: a pause
-        result = SendSupervisionRecord(2);
-    }
-    for (auto& event : named_) {
-        event.reset();
+    // The end record: a few tries within a fixed budget, so that the stop stays bounded when the global side
+    // is slow or gone.
+    const auto endStart = std::chrono::steady_clock::now();
+    auto budgetLeft = [&endStart]() -> uint32_t {
+        const auto spent =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - endStart).count();
+        return spent < static_cast<int64_t>(kSupervisionEndBudgetMs) ? kSupervisionEndBudgetMs - static_cast<uint32_t>(spent)
+                                                                      : 0;
+    };
+    QLUINotification endRecord;
+    endRecord.actionId = 2;
+    endRecord.printerDrvTypeID = printer_->GetDriverType();
+    endRecord.printerPortTypeID = printer_->GetPortType();
+    endRecord.printerName = printer_->GetName().substr(0, 220);
+    endRecord.printerID = printer_->GetPrinterId().substr(0, 255);
+    const std::vector<uint8_t> endBytes = endRecord.Encode();
+    const std::vector<platform::Waitable*> endStops{endAbort_.get()};
+    int32_t result = startAnswered ? notifier_->SendNotificationBounded(kClientKindSupervision, endBytes, endStops,
+                                                                        budgetLeft())
+                                   : 0;
+    for (int retry = 0; result == -1 && retry < kSupervisionEndRetries && budgetLeft() > 0 && !endAbort_->IsSignalled();
+         ++retry) {
+        platform::WaitForOne(endAbort_.get(), kStepMs);
+        if (budgetLeft() == 0) {
+            break;
+        }
+        result = notifier_->SendNotificationBounded(kClientKindSupervision, endBytes, endStops, budgetLeft());
     }
     threadDone_->Set();
 }
@@ -422,12 +464,14 @@ void StatusManager::ManagePrinterEvent(ComRequest* pollRequest) {
             printerInitialized_ = 1;
             initAttempts_ = 1;
             ResetNamed(kOffline);
+            utility::ManageMagTrackSettings(current_.rawStatus.data(), printer_);
             SetNamed(kEv1);
             StartEvent(1);
             Pause(kSecondEventDelayMs);
             SetNamed(kEv2);
             StartEvent(2);
             TakeWatchedBits();
+            utility::UpdateOptionInfoFromStatus(printer_->GetName().c_str(), current_.rawStatus.data());
         }
     } else if (current_.valid != 0 && (published_.valid != 0 || printerInitialized_ != 0)) {
         if (Bit(current_, 6, 0x02) || IsNamedSignalled(kEv1)) {
@@ -440,6 +484,7 @@ void StatusManager::ManagePrinterEvent(ComRequest* pollRequest) {
         if (flip != watchedFlip_) {
             watchedFlip_ = flip;
             Pause(kOptionSettleMs);
+            utility::UpdateOptionInfoFromStatus(printer_->GetName().c_str(), current_.rawStatus.data());
             SetNamed(kEv3);
             StartEvent(3);
             if (flip == 1) {
@@ -452,6 +497,7 @@ void StatusManager::ManagePrinterEvent(ComRequest* pollRequest) {
         if (b3 != watchedB3_) {
             watchedB3_ = b3;
             Pause(kOptionSettleMs);
+            utility::UpdateOptionInfoFromStatus(printer_->GetName().c_str(), current_.rawStatus.data());
             SetNamed(kEv4);
             StartEvent(4);
         } else if (IsNamedSignalled(kEv4)) {
@@ -462,6 +508,7 @@ void StatusManager::ManagePrinterEvent(ComRequest* pollRequest) {
         if (b17 != watchedB17_ || b21 != watchedB21_) {
             watchedB17_ = b17;
             watchedB21_ = b21;
+            utility::UpdateOptionInfoFromStatus(printer_->GetName().c_str(), current_.rawStatus.data());
         }
     } else if (current_.valid == 0 && printerInitialized_ != 0) {
         SetNamed(kOffline);
@@ -676,7 +723,7 @@ void StatusManager::PublishState() {
     bool changed = supervision_ != publishedSupervision_;
     if (!changed && supervision_ == 1) {
         changed = statusState_ != publishedStatusState_ || current_.valid != published_.valid ||
-                  current_.rawStatus != published_.rawStatus || optionsChanged_ != 0 ||
+                  utility::IsStatusChanged(published_.rawStatus.data(), current_) != 0 || optionsChanged_ != 0 ||
                   jobConditions_ != publishedJobConditions_;
     }
     if (changed) {

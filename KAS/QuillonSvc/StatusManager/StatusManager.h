@@ -45,7 +45,8 @@ public:
 
     // logger and parameters: not owned, may be null. Creates the three unnamed events.
     StatusManager(ILogger* logger, IAppParamManager* parameters);
-    // Stops the thread (bounded: 7.5 s for a network printer, 15 s otherwise, then joins).
+    // Stops the thread within about 15 s: 7.5 s for it to end by itself, then the release of the printer and
+    // the end-of-supervision record are cut short and at most 7.5 s more are given before it is joined.
     ~StatusManager() override;
 
     int32_t Initialize(PrinterInstance* printer, IStatusNotifier* notifier, IStatusReaderManager* reader,
@@ -61,7 +62,37 @@ public:
     // it raises that code at job level and clears it when its wait ends. Thread-safe.
     void SetJobCondition(int32_t printCode, bool on);
 
+    // Bounds of the sends to the notification clients: one send of the polling thread or a checkpoint, and
+    // all tries of the end-of-supervision record together.
+    static constexpr uint32_t kSendBoundMs = 20000;
+    static constexpr uint32_t kSupervisionEndBudgetMs = 3000;
+    // The destructor's two waits for the thread.
+    static constexpr int kStopWaitMs = 7500;
+
 private:
+    // ---- print-checkpoint supervision (StatusManagerCheckpoint.cpp) ----
+    struct CheckpointCall;
+    int32_t SendJobAlert(int32_t code);
+    void SendAlertClear();
+    // The print-checkpoint printer commands on the own link (command lock held inside).
+    int32_t PrinterCommand(ComRequest* request, const std::string& command, uint32_t timeoutMs, std::string* reply);
+    int32_t PrinterAvoidSleepModeCmd(ComRequest* request);
+    int32_t PrinterCancelCmd(ComRequest* request);
+    int32_t PrinterRetryCmd(ComRequest* request);
+    int32_t PrinterMechanicalErrorCmd(ComRequest* request, const CheckpointCall& call, bool logOnly);
+    void PrinterRefreshRibbonInfoCmd(ComRequest* request, const PrinterStatus& status);
+    void ForceAutomaticRibbonSelection(const char16_t* prefix);
+    void PrintLogLine(const CheckpointCall& call, const std::u16string& text);
+    void PrintLogAction(const CheckpointCall& call, const char16_t* action);
+    // Sleeps ms, ending early when the poll-stop event or "Local\SUPENABLED" is signalled. False then.
+    bool CheckpointPause(uint32_t ms);
+    bool CheckpointStopped() const;
+    std::u16string MessageText(int32_t messageId);
+    // One pass of the alert wait; the code's handling class decides. True when the wait ends.
+    bool HandleAlertPoll(CheckpointCall& call, int32_t code, const PrinterStatus& status, int* autoOkCount);
+    void CancelByButton(CheckpointCall& call, int32_t code, bool mechanical);
+    int32_t SendBounded(int32_t kind, const std::vector<uint8_t>& record);
+
     enum NamedEvent { kEv1, kEv2, kEv3, kEv4, kSupEnabled, kOffline, kNamedEventCount };
 
     void ManagePrinterEvent(ComRequest* pollRequest);
@@ -119,10 +150,13 @@ private:
     std::unique_ptr<platform::Event> pollStop_;
     std::unique_ptr<platform::Event> releaseAbort_;
     std::unique_ptr<platform::Event> threadDone_;
+    // Cuts the end-of-supervision record short when the destructor's first wait ran out.
+    std::unique_ptr<platform::Event> endAbort_;
     std::array<std::unique_ptr<platform::Event>, kNamedEventCount> named_;
     std::array<bool, 16> jobConditions_{};
     std::array<bool, 16> publishedJobConditions_{};
     std::array<int32_t, 10> persistenceCounters_{};
+    std::array<bool, 10> raisedFlags_{};
     int32_t initAttempts_ = 0;
     int32_t cycleCounter_ = 1;
     criticalsection::CriticalSection pollLock_;

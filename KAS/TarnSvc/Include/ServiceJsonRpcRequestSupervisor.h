@@ -24,6 +24,9 @@ public:
     bool IsRequestTypeValid() override;
     bool IsRequestComplete() override;
     void ProcessRequest(std::string& response) override;
+    // Whether the client of this request is on this machine (false until set). ProcessRequest hands it to the
+    // interpreter in the request field "caller.local" (see CallerOrigin.h), replacing any "params" member.
+    void SetCallerLocal(bool local) { callerLocal_ = local; }
 
     // Parses text into fields: "0", "-32600" or "-32700". On "0" the fields hold "method", "id" and every string
     // member of "params" under its own name (null members skipped); otherwise they are empty.
@@ -40,6 +43,7 @@ public:
 private:
     IDataBufferManager* buffer_;
     ITransversalContextProvider* registry_;
+    bool callerLocal_ = false;
 
     // Where the scans stopped: the buffer only grows, so each call looks at the new bytes only.
     size_t typeScan_ = 0;

@@ -1,6 +1,7 @@
 #pragma once
-// The "TARN" service: the service's own parameters.
-// "-32601" for a method the service does not have.
+// The "TARN" service: "TARN.GetParam" ("key") and "TARN.SetParam" ("key", "data") over a parameter manager
+// made for the request (see ServiceTarnManager). "-32601" for another method, "-32602" for a missing field; a
+// manager that cannot be made raises "Internal error" (answered "-32603").
 #include "IServiceInterpreter.h"
 
 namespace Tarn {

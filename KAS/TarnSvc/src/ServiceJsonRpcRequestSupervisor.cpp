@@ -1,9 +1,11 @@
 #include "ServiceJsonRpcRequestSupervisor.h"
 
+#include "CallerOrigin.h"
 #include "IDataBufferManager.h"
 #include "IServiceInterpreter.h"
 #include "PrintLog.h"
 #include "ServiceErrorTable.h"
+#include "TarnKeys.h"
 
 #include <Poco/Dynamic/Var.h>
 #include <Poco/Exception.h>
@@ -181,6 +183,7 @@ void ServiceJsonRpcRequestSupervisor::ProcessRequest(std::string& response) {
         response = BuildErrorResponse(code);
         return;
     }
+    request[kFieldCallerLocal] = callerLocal_ ? kTrue : kFalse; // set by the transport, never by the client
     const std::string service = GetServiceName(request);
     PrintLog(kLogDebug, u"[ThreadID: %d] [ServiceJsonRpcRequestSupervisor] [ProcessRequest] [SERVICENAME: %S]",
              CurrentThreadId(), service);

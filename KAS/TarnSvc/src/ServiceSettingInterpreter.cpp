@@ -1,14 +1,202 @@
 #include "ServiceSettingInterpreter.h"
 
+#include "IServiceSettingManager.h"
+#include "ITransversalContextProvider.h"
+#include "PrintLog.h"
+#include "TarnKeys.h"
+
+#include <Poco/Base64Decoder.h>
+#include <Poco/Base64Encoder.h>
+#include <Poco/Exception.h>
+
+#include <sstream>
+
 namespace Tarn {
+
+namespace {
+
+constexpr const char* kMethodBegin = "SETTING.Begin";
+constexpr const char* kMethodEnd = "SETTING.End";
+constexpr const char* kMethodSet = "SETTING.Set";
+constexpr const char* kMethodGet = "SETTING.Get";
+constexpr const char* kMethodImport = "SETTING.Import";
+constexpr const char* kMethodExport = "SETTING.Export";
+constexpr const char* kFieldDevice = "device";
+constexpr const char* kFieldSession = "session";
+constexpr const char* kFieldData = "data";
+constexpr const char* kFieldFormat = "format";
+constexpr const char* kFormatXml = "xml";
+constexpr const char* kFormatDefault = "default";
+constexpr const char* kFormatPrinter = "printer";
+constexpr const char* kFormatText = "text";
+constexpr const char* kBase64Prefix = "base64";
+constexpr const char* kBase64ResultPrefix = "base64:";
+// "base64" and the separator character before the Base64 text.
+constexpr size_t kBase64PrefixLength = 7;
+constexpr size_t kBase64MinimumLength = 6;
+constexpr int kBase64LineLength = 72;
+
+enum class Method { Begin, End, Set, Get, Import, Export };
+
+struct MethodEntry {
+    const char* name;
+    const char16_t* word;
+    Method method;
+};
+
+constexpr MethodEntry kMethods[] = {
+    {kMethodBegin, u"Begin", Method::Begin},    {kMethodEnd, u"End", Method::End},
+    {kMethodSet, u"Set", Method::Set},          {kMethodGet, u"Get", Method::Get},
+    {kMethodImport, u"Import", Method::Import}, {kMethodExport, u"Export", Method::Export},
+};
+
+// The formats of an import and of an export, and the kinds the manager takes for them.
+struct FormatEntry {
+    const char* name;
+    int kind;
+};
+
+constexpr FormatEntry kImportFormats[] = {{kFormatXml, IServiceSettingManager::kKindXml},
+                                          {kFormatPrinter, IServiceSettingManager::kKindPrinter},
+                                          {kFormatDefault, IServiceSettingManager::kKindDefault}};
+constexpr FormatEntry kExportFormats[] = {{kFormatXml, IServiceSettingManager::kKindXml},
+                                          {kFormatPrinter, IServiceSettingManager::kKindPrinter},
+                                          {kFormatText, IServiceSettingManager::kKindText}};
+
+// The kind of a format of the table (compared exactly); false for a format the table does not hold.
+template <size_t N> bool FormatKind(const FormatEntry (&formats)[N], const std::string& format, int* kind) {
+    for (const FormatEntry& entry : formats) {
+        if (format == entry.name) {
+            *kind = entry.kind;
+            return true;
+        }
+    }
+    return false;
+}
+
+const std::string* Field(const RpcFields& fields, const char* name) {
+    auto found = fields.find(name);
+    return found == fields.end() ? nullptr : &found->second;
+}
+
+} // namespace
 
 ServiceSettingInterpreter::ServiceSettingInterpreter(const RpcFields& request, ITransversalContextProvider* registry)
     : request_(request), registry_(registry) {}
 
-std::string ServiceSettingInterpreter::Interpret(RpcFields&) {
-    (void)registry_;
-    (void)request_;
-    return kCodeMethodNotFound;
+std::string ServiceSettingInterpreter::EncodeProfile(const std::string& profile) {
+    std::ostringstream out;
+    out << kBase64ResultPrefix;
+    Poco::Base64Encoder encoder(out);
+    encoder.rdbuf()->setLineLength(kBase64LineLength); // followed by CR LF, also after the last full line
+    encoder << profile;
+    encoder.close();
+    return out.str();
+}
+
+std::string ServiceSettingInterpreter::DecodeProfile(const std::string& data) {
+    std::istringstream in(data.size() > kBase64PrefixLength ? data.substr(kBase64PrefixLength) : std::string());
+    Poco::Base64Decoder decoder(in);      // skips CR and LF; any other character outside the alphabet throws
+    decoder.exceptions(std::ios::badbit); // the stream passes the decoder's own exception on
+    std::string profile;
+    char buffer[4096];
+    while (decoder.read(buffer, sizeof(buffer)) || decoder.gcount() > 0) {
+        profile.append(buffer, static_cast<size_t>(decoder.gcount()));
+    }
+    profile.push_back('\0');
+    return profile;
+}
+
+std::string ServiceSettingInterpreter::Interpret(RpcFields& response) {
+    std::string code = kCodeMethodNotFound;
+    PrintLog(kLogInformation, u"[ThreadID: %d] [ServiceSettingInterpreter] [Setting service request]",
+             CurrentThreadId());
+    const std::string* method = Field(request_, kRpcMethod);
+    if (method == nullptr) {
+        return code;
+    }
+    const MethodEntry* entry = nullptr;
+    for (const MethodEntry& candidate : kMethods) {
+        if (*method == candidate.name) {
+            entry = &candidate;
+            break;
+        }
+    }
+    if (entry == nullptr) {
+        return code;
+    }
+    PrintLog(kLogInformation, u"[ThreadID: %d] [ServiceSettingInterpreter] [Setting service request] [%s]",
+             CurrentThreadId(), entry->word);
+    code = kCodeInvalidParams;
+
+    const bool begin = entry->method == Method::Begin;
+    const std::string* target = Field(request_, begin ? kFieldDevice : kFieldSession);
+    const std::string* data = Field(request_, kFieldData);
+    const std::string* format = Field(request_, kFieldFormat);
+    if (target == nullptr) {
+        return code;
+    }
+    if ((entry->method == Method::Set || entry->method == Method::Get) && data == nullptr) {
+        return code;
+    }
+    if ((entry->method == Method::Import || entry->method == Method::Export) && format == nullptr) {
+        return code;
+    }
+    PrintLog(kLogInformation, u"[ThreadID: %d] [ServiceSettingInterpreter] [Setting service request] [%s] [%S]",
+             CurrentThreadId(), entry->word, *target);
+
+    int kind = 0;
+    std::string profile;
+    if (entry->method == Method::Import || entry->method == Method::Export) {
+        const bool import = entry->method == Method::Import;
+        if (!FormatKind(import ? kImportFormats : kExportFormats, *format, &kind)) {
+            return code;
+        }
+        // The prefix is compared exactly: "BASE64:..." is refused.
+        if (import && kind == IServiceSettingManager::kKindXml &&
+            (data == nullptr || data->size() < kBase64MinimumLength || data->compare(0, 6, kBase64Prefix) != 0)) {
+            return code;
+        }
+        PrintLog(kLogInformation,
+                 u"[ThreadID: %d] [ServiceSettingInterpreter] [Setting service request] [%s] [%S] [%S]",
+                 CurrentThreadId(), entry->word, *format, *target);
+        if (import && kind == IServiceSettingManager::kKindXml) {
+            profile = DecodeProfile(*data);
+        }
+    }
+
+    auto* manager =
+        registry_ != nullptr ? static_cast<IServiceSettingManager*>(registry_->GetContext(kContextSetting)) : nullptr;
+    if (manager == nullptr) {
+        throw Poco::ApplicationException(kInternalErrorText);
+    }
+    std::string out;
+    switch (entry->method) {
+    case Method::Begin:
+        code = manager->BeginSession(*target, out);
+        break;
+    case Method::End:
+        code = manager->EndSession(*target, out);
+        break;
+    case Method::Set:
+        code = manager->Set(*target, *data, out);
+        break;
+    case Method::Get:
+        code = manager->Get(*target, *data, out);
+        break;
+    case Method::Import:
+        code =
+            manager->Import(*target, kind, kind == IServiceSettingManager::kKindXml ? profile.c_str() : nullptr, out);
+        break;
+    case Method::Export:
+        code = manager->Export(*target, kind, out);
+        break;
+    }
+    if (code == kCodeSuccess) {
+        response[kRpcResult] =
+            entry->method == Method::Export && kind == IServiceSettingManager::kKindXml ? EncodeProfile(out) : out;
+    }
+    return code;
 }
 
 } // namespace Tarn

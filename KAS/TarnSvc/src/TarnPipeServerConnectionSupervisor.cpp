@@ -40,6 +40,7 @@ void TarnPipeServerConnectionSupervisor::run() {
 bool TarnPipeServerConnectionSupervisor::ServeRequest(std::vector<char>& receiveBuffer) {
     DataBufferManager buffer;
     ServiceJsonRpcRequestSupervisor supervisor(&buffer, registry_);
+    supervisor.SetCallerLocal(true); // pipe clients are processes of this machine
     for (;;) {
         uint32_t got = 0;
         const int result = instance_->Read(receiveBuffer.data(), static_cast<uint32_t>(receiveBuffer.size()), &got);

@@ -1,10 +1,12 @@
 #include "TarnService.h"
 
+#include "DeviceNotificationManager.h"
 #include "ITarnServerManager.h"
 #include "PrintLog.h"
 #include "RequestLog.h"
 #include "ServicePrintManager.h"
 #include "ServiceSettingManager.h"
+#include "ServiceSupervisionKeys.h"
 #include "ServiceSupervisionManager.h"
 #include "TarnKeys.h"
 #include "TerminationRequest.h"
@@ -345,37 +347,94 @@ void TarnService::BuildServerLists(bool requestLogOn, ConfigList& names, ConfigL
 }
 
 void TarnService::BuildSupervisionLists(ConfigList& names, ConfigList& values) {
+    // Both notification clients read the centre's notification pipe unless the configuration names another:
+    // with an empty address nothing would ever be listed.
     const std::pair<const char*, const char*> keys[] = {
-        {kKeySupervisionServerAddress, ""},    {kKeySupervisionUniqueId, ""},
+        {kKeySupervisionServerAddress, kDefaultNotificationServerAddress},
+        {kKeySupervisionUniqueId, ""},
         {kKeySupervisionPollingInterval, "2000"}, {kKeySupervisionShutdownTimeout, "10000"},
         {kKeySupervisionCriticityMaxS0, "2"},  {kKeySupervisionCriticityMaxS1, "10"},
         {kKeySupervisionCriticityMaxS2, "15"}, {kKeySupervisionCriticityMaxS3, "30"},
         {kKeySupervisionDeviceTypeNb, "0"},
+        {kKeyDeviceNotificationServerAddress, kDefaultNotificationServerAddress},
+        {kKeyDeviceNotificationUniqueId, ""},
+        {kKeyDeviceNotificationPollingInterval, "2000"},
+        {kKeyDeviceNotificationShutdownTimeout, "3000"},
     };
     for (const auto& key : keys) {
         names.push_back(key.first);
         values.push_back(Setting(key.first, key.second));
     }
+    // The device types, read here as the configuration holds them (the ID with its integer reader).
+    int32_t types = 0;
+    if (!ParseConfigInt32(Setting(kKeySupervisionDeviceTypeNb, "0"), &types)) {
+        types = 0;
+    }
+    for (int32_t n = 1; n <= types && n <= kMaxDeviceTypes; ++n) {
+        const std::string nameKey = DeviceTypeKey(kKeySupervisionDeviceTypeDrvName, n);
+        const std::string idKey = DeviceTypeKey(kKeySupervisionDeviceTypeDrvId, n);
+        int id = 0;
+        try {
+            id = config().getInt(idKey, 0);
+        } catch (const Poco::Exception&) {
+            id = 0;
+        }
+        names.push_back(nameKey);
+        values.push_back(Setting(nameKey, kDefaultDeviceTypeDrvName));
+        names.push_back(idKey);
+        values.push_back(std::to_string(id));
+    }
 }
 
 void TarnService::BuildSettingLists(ConfigList& names, ConfigList& values) {
-    names.push_back(kKeySettingModelPathName);
-    values.push_back(config().getString("application.dir") + Setting(kKeySettingModelPathName, ""));
-    for (const char* key : {kKeySettingDrvNb, kKeySettingConnectors, kKeySettingSelectWriter, kKeySettingSelectReader}) {
-        names.push_back(key);
-        values.push_back(Setting(key, key == kKeySettingDrvNb ? "0" : ""));
+    auto add = [&](const std::string& name, const std::string& value) {
+        names.push_back(name);
+        values.push_back(value);
+    };
+    add(kKeySettingModelPathName, config().getString("application.dir") + Setting(kKeySettingModelPathName, ""));
+    add(kKeySettingDrvNb, Setting(kKeySettingDrvNb, "0"));
+    // A configuration without these keys still starts, with the driver's settings lists; an empty value is
+    // refused by the manager.
+    add(kKeySettingConnectors, Setting(kKeySettingConnectors, kDefaultSettingConnectors));
+    add(kKeySettingSelectWriter, Setting(kKeySettingSelectWriter, kDefaultSettingSelectWriter));
+    add(kKeySettingSelectReader, Setting(kKeySettingSelectReader, kDefaultSettingSelectReader));
+    // The numbered driver entries follow, so that the manager reads everything from its lists.
+    uint32_t drivers = 0;
+    if (!ParseConfigUInt32(Setting(kKeySettingDrvNb, "0"), &drivers)) {
+        drivers = 0;
+    }
+    for (uint32_t n = 1; n <= drivers && n <= kMaxSettingDrivers; ++n) {
+        const std::string name = SettingDriverKey(kKeySettingDrvName, n);
+        const std::string model = SettingDriverKey(kKeySettingDrvModelName, n);
+        add(name, Setting(name, kDefaultSettingDrvName));
+        add(model, Setting(model, ""));
     }
 }
 
 void TarnService::BuildPrintLists(ConfigList& names, ConfigList& values) {
-    for (const char* key : {kKeyPrintOutputDir, kKeyPrintIsRelativeOutputDir, kKeyPrintProcessor}) {
-        names.push_back(key);
-        values.push_back(Setting(key, ""));
+    // Without an output folder of its own the print service works in the machine's spool folder, in a folder
+    // named after its pipe (two services of one machine never share it); without a print processor it runs
+    // the card renderer beside the program.
+    std::string outputDir = Setting(kKeyPrintOutputDir, "");
+    std::string relative = Setting(kKeyPrintIsRelativeOutputDir, "");
+    if (outputDir.empty()) {
+        outputDir = platform::SpoolFolder() + "/TarnSvc-" + Setting(kKeyServerAddress, "") + Setting(kKeyUniqueId, "");
+        relative.clear();
     }
+    std::string processor = Setting(kKeyPrintProcessor, "");
+    if (processor.empty()) {
+        processor = kDefaultPrintProcessor;
+    }
+    names.push_back(kKeyPrintOutputDir);
+    values.push_back(outputDir);
+    names.push_back(kKeyPrintIsRelativeOutputDir);
+    values.push_back(relative);
+    names.push_back(kKeyPrintProcessor);
+    values.push_back(processor);
     names.push_back(kKeyPrintDir);
     values.push_back(config().getString("application.dir"));
     names.push_back(kKeyPrintingTimeout);
-    values.push_back(Setting(kKeyPrintingTimeout, "90000"));
+    values.push_back(Setting(kKeyPrintingTimeout, kDefaultPrintingTimeout));
 }
 
 int TarnService::main(const std::vector<std::string>&) {

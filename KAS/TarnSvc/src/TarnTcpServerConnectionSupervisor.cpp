@@ -1,5 +1,6 @@
 #include "TarnTcpServerConnectionSupervisor.h"
 
+#include "CallerOrigin.h"
 #include "DataBufferManager.h"
 #include "PrintLog.h"
 #include "RequestLog.h"
@@ -98,6 +99,12 @@ void TarnTcpServerConnectionSupervisor::SendAll(const std::string& text) {
 
 void TarnTcpServerConnectionSupervisor::Serve() {
     std::vector<char> receiveBuffer(config_.receiveBufferSize);
+    bool callerLocal = false; // a client from a loopback address is on this machine
+    try {
+        callerLocal = IsLoopbackAddress(socket().peerAddress().host());
+    } catch (const Poco::Exception&) {
+        callerLocal = false;
+    }
     std::unique_ptr<DataBufferManager> buffer;
     std::unique_ptr<ServiceJsonRpcRequestSupervisor> supervisor;
     bool typeValid = false;
@@ -121,6 +128,7 @@ void TarnTcpServerConnectionSupervisor::Serve() {
         if (!buffer) {
             buffer = std::make_unique<DataBufferManager>();
             supervisor = std::make_unique<ServiceJsonRpcRequestSupervisor>(buffer.get(), registry_);
+            supervisor->SetCallerLocal(callerLocal);
         }
         const int got = socket().receiveBytes(receiveBuffer.data(), static_cast<int>(receiveBuffer.size()));
         if (got <= 0) {

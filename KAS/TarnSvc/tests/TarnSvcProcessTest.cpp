@@ -2,6 +2,7 @@
 // start-up failures and exit codes, the request log, the service registration, and a load of concurrent
 // clients. Every test has its own machine root, program folder and TCP port.
 #include "TarnSvcTestSupport.h"
+#include "Tarn/RunningTarnSvc.h"
 
 #include "ChildProcess.h"
 #include "TempMachineRoot.h"
@@ -34,35 +35,7 @@ constexpr bool kAddressSanitizer = false;
 #endif
 
 // A running TarnSvc in console mode with its own folder and configuration.
-class Service {
-public:
-    explicit Service(Settings settings, std::vector<std::string> args = {"/consoleMode"})
-        : port_(FreeTcpPort()), pipeName_("TarnTest" + std::to_string(::getpid()) + "_" + std::to_string(port_)) {
-        settings.emplace("TarnServerManager.serveraddress", pipeName_);
-        settings.emplace("TarnServerManager.port", std::to_string(port_));
-        settings.emplace("TarnServerManager.enabletcpatstart", "true");
-        folder_ = std::make_unique<ProgramFolder>(settings);
-        auto env = folder_->Environment();
-        process_ = std::make_unique<kyvtest::ChildProcess>(folder_->Program(), args, env);
-    }
-
-    int Port() const { return port_; }
-    std::string PipeName() const { return "\\\\.\\pipe\\" + pipeName_; }
-    kyvtest::ChildProcess& Process() { return *process_; }
-
-    // Stops it with SIGTERM; its exit code (-1 when it did not end in time).
-    int Stop() {
-        process_->Kill(SIGTERM);
-        int code = -1;
-        return process_->Wait(10000, &code) ? code : -1;
-    }
-
-private:
-    int port_;
-    std::string pipeName_;
-    std::unique_ptr<ProgramFolder> folder_;
-    std::unique_ptr<kyvtest::ChildProcess> process_;
-};
+using Service = RunningTarnSvc;
 
 std::string Request(const std::string& method, const std::string& params, const std::string& id) {
     return R"({"jsonrpc":"2.0","method":")" + method + "\"" + (params.empty() ? "" : ",\"params\":" + params) +

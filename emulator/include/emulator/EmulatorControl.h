@@ -35,6 +35,8 @@ struct EmulatorState {
     int extCount = 0;
     int links = 0;
     uint64_t firmwareDownloads = 0;
+    bool powered = true;
+    std::string mechanicalErrorCode;
     std::vector<std::pair<std::string, bool>> flags;
     bool Flag(const std::string& name) const;
 };
@@ -67,6 +69,14 @@ public:
     // The next count frames carry a fault: "marker", "session", "ext-marker", "short" ("none" stops).
     bool Garbage(const std::string& kind, int count = 1);
     bool SetFrames(bool on);
+    // Switches the printer off (connections refused, every link closed) or on again (same address).
+    bool SetPower(bool on);
+    // What "Rec" answers until the printer's error code is reset with "Pec;0".
+    bool SetMechanicalError(const std::string& code);
+    // true: raw byte 7 bit 0x04 is clear while a job stream arrives and set once the whole stream was taken
+    // (a printer that takes a job's data only at its end); false (the start): only the profile and
+    // SetFlag("job_data_taken") move it.
+    bool SetJobDataFollowsJobs(bool on);
     // Closes every link; *closed (optional) gets how many were open.
     bool CloseLinks(int* closed = nullptr);
     // Entries with sequence number >= fromSeq; *next (optional) the sequence number of the next entry.

@@ -8,6 +8,7 @@
 #include "TempMachineRoot.h"
 #include "Utility/TextUtility.h"
 #include "tests/TestSupport.h"
+#include "platform/MachineRoot.h"
 #include "platform/PipeClient.h"
 #include "platform/Spooler.h"
 
@@ -102,6 +103,24 @@ TEST_F(QuillonPrinterConnection, OnlyPrintersOfTheDriversOnTcpOrUsbPortsQualify)
     EXPECT_EQ(found[u"tcp"].driverType, 3);
     EXPECT_EQ(found[u"usb"].portType, quillon::kPortTypeUsb);
     EXPECT_EQ(found[u"usb"].supervisionFlag, 0u);
+}
+
+TEST_F(QuillonPrinterConnection, AFailedPortEnumerationKeepsTheSupervisedPrinters) {
+    AddPrinter("Card A", "IP_127.0.0.1");
+    quillon::PrinterConnectionManager manager(&logger_, &params_);
+    manager.RunPass();
+    ASSERT_EQ(manager.SupervisedPrinters().count(u"Card A"), 1u);
+    // The spooler's port table becomes unreadable (a view without its columns stands in its place).
+    const std::string script = "import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); "
+                               "c.execute('ALTER TABLE spl_ports RENAME TO spl_ports_away'); "
+                               "c.execute('CREATE VIEW spl_ports AS SELECT 1 AS unused'); c.commit()";
+    ASSERT_EQ(kyvtest::RunProgram("/usr/bin/python3", {"-c", script, platform::MachineDbPath()}, 10000), 0);
+    std::vector<spl::PortRecord> ports;
+    ASSERT_NE(spl::EnumPortRecords(&ports), 0u);
+    std::map<std::u16string, quillon::PrinterInfo> found;
+    EXPECT_EQ(utility::EnumerateSupervisablePrinters(params_.GetAppParam().DriverTypes, &found), 0);
+    manager.RunPass();
+    EXPECT_EQ(manager.SupervisedPrinters().count(u"Card A"), 1u);
 }
 
 TEST_F(QuillonPrinterConnection, PicksUpAndDropsPrintersWithinItsCycle) {

@@ -125,9 +125,15 @@ TEST_F(QuillonServiceRun, SupervisesTheSpoolerPrinterAndStopsEveryPipeOnStop) {
     auto supervision = Connect("\\\\.\\pipe\\QUILLON_NOTIFICATIONQPS", 5, 5000);
     auto messages = Connect("\\\\.\\pipe\\QUILLON_NOTIFICATIONQPS", 2026, 5000);
     ASSERT_TRUE(supervision && messages);
-    // An accepted client stays connected (a refused one would see its read end at once).
-    EXPECT_FALSE(supervision->Read(buffer, sizeof buffer, &moved, 300));
-    EXPECT_EQ(platform::GetLastError(), platform::kErrorSemTimeout);
+    // An accepted client stays connected (a refused one would see its read end at once); what it reads are
+    // the printer's supervision records, 968 bytes each. The result of the read that ended the reading.
+    auto readRecords = [&](uint32_t timeoutMs) {
+        while (supervision->Read(buffer, sizeof buffer, &moved, timeoutMs)) {
+            EXPECT_EQ(moved, sizeof buffer);
+        }
+        return platform::GetLastError();
+    };
+    EXPECT_EQ(readRecords(300), platform::kErrorSemTimeout);
     auto sdk = Connect(broker, 2, 5000);
     ASSERT_TRUE(sdk);
 
@@ -140,7 +146,7 @@ TEST_F(QuillonServiceRun, SupervisesTheSpoolerPrinterAndStopsEveryPipeOnStop) {
     uint32_t error = 0;
     EXPECT_FALSE(platform::PipeClient::Open(broker, 200, &error));
     EXPECT_FALSE(platform::PipeClient::Open("\\\\.\\pipe\\QUILLON_NOTIFICATIONQPS", 200, &error));
-    EXPECT_FALSE(supervision->Read(buffer, sizeof buffer, &moved, 2000));
+    EXPECT_NE(readRecords(2000), platform::kErrorSemTimeout) << "the pipe ended with the service";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The status manager against the emulated printer with short tuning values: printer take-over and release,
 // the per-printer named events, the state machine's transitions and the published state codes.
 #include "../BidiCom/PrinterLinkFixture.h"
+#include "StatusManagerDoubles.h"
 
 #include "ComSession/ComSessionManager.h"
 #include "BidiCom/FactoryBidiComManager.h"
@@ -27,121 +28,10 @@ using quillontest::ElapsedMs;
 
 namespace {
 
-// Waits up to timeoutMs for the condition, testing it every 10 ms.
-bool WaitFor(const std::function<bool()>& condition, int64_t timeoutMs = 5000) {
-    const auto start = std::chrono::steady_clock::now();
-    while (!condition()) {
-        if (ElapsedMs(start) > timeoutMs) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
-// Records every notification; answers with a result the test chooses (1 by default).
-class RecordingNotifier : public quillon::IStatusNotifier {
-public:
-    int32_t SendNotification(int32_t kind, const std::vector<uint8_t>& record) override {
-        std::lock_guard<std::mutex> guard(mutex_);
-        records_.emplace_back(kind, record);
-        return result_;
-    }
-    bool IsNewClient(int32_t kind) override {
-        std::lock_guard<std::mutex> guard(mutex_);
-        return kind == quillon::kClientKindPrinterMessages ? newPmClient_ : false;
-    }
-    void ResetNewClient(int32_t kind) override {
-        std::lock_guard<std::mutex> guard(mutex_);
-        if (kind == quillon::kClientKindPrinterMessages) {
-            newPmClient_ = false;
-        }
-    }
-    // Sets the answer of later sends; returns how many records were sent before.
-    size_t SetResult(int32_t result) {
-        std::lock_guard<std::mutex> guard(mutex_);
-        result_ = result;
-        return records_.size();
-    }
-    void MarkNewPmClient() {
-        std::lock_guard<std::mutex> guard(mutex_);
-        newPmClient_ = true;
-    }
-    // Message IDs of the state records sent, in order.
-    std::vector<int32_t> StateMessages() const {
-        std::lock_guard<std::mutex> guard(mutex_);
-        std::vector<int32_t> ids;
-        for (const auto& entry : records_) {
-            quillon::PMNotification record;
-            if (entry.first == quillon::kClientKindPrinterMessages &&
-                quillon::PMNotification::Decode(entry.second, &record)) {
-                ids.push_back(record.messageID);
-            }
-        }
-        return ids;
-    }
-    std::vector<int32_t> SupervisionActions() const {
-        std::lock_guard<std::mutex> guard(mutex_);
-        std::vector<int32_t> actions;
-        for (const auto& entry : records_) {
-            quillon::QLUINotification record;
-            if (entry.first == quillon::kClientKindSupervision &&
-                quillon::QLUINotification::Decode(entry.second, &record)) {
-                actions.push_back(record.actionId);
-            }
-        }
-        return actions;
-    }
-    bool LastStateIs(int32_t messageId) const {
-        const auto ids = StateMessages();
-        return !ids.empty() && ids.back() == messageId;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::pair<int32_t, std::vector<uint8_t>>> records_;
-    int32_t result_ = 1;
-    bool newPmClient_ = false;
-};
-
-class CountingEvents : public quillon::IPrinterEventManager {
-public:
-    void StartEventSupervisor(int32_t n) override {
-        if (n >= 1 && n <= 4) {
-            ++starts[n - 1];
-        }
-    }
-    int32_t Initialize(quillon::PrinterInstance*, quillon::IBidiCom*) override { return 1; }
-    int32_t AreSupervisorsFinished() override { return 1; }
-    std::atomic<int> starts[4]{};
-};
-
-// Counts EnableCommunication calls on the way to the real session manager.
-class CountingSessions : public quillon::IBidiCom {
-public:
-    explicit CountingSessions(quillon::IBidiCom* inner) : inner_(inner) {}
-    int32_t EnableCommunication(ComRequest* r, int32_t enable) override {
-        ++(enable != 0 ? enabled : disabled);
-        return inner_->EnableCommunication(r, enable);
-    }
-    int32_t Open(ComRequest* r) override { return inner_->Open(r); }
-    int32_t Close(ComRequest* r) override { return inner_->Close(r); }
-    int32_t Write(ComRequest* r, const uint8_t* b, uint32_t c) override { return inner_->Write(r, b, c); }
-    int32_t Read(ComRequest* r, uint8_t* b, uint32_t s, uint32_t* n) override { return inner_->Read(r, b, s, n); }
-    int32_t ReadWithStatus(ComRequest* r, uint8_t* b, uint32_t s, uint32_t* n, PrinterStatus* st) override {
-        return inner_->ReadWithStatus(r, b, s, n, st);
-    }
-    int32_t ReadStatus(ComRequest* r, PrinterStatus* st, int32_t reopen, int32_t force, int32_t retry) override {
-        return inner_->ReadStatus(r, st, reopen, force, retry);
-    }
-    void SetTimeout(uint32_t t) override { inner_->SetTimeout(t); }
-    uint32_t GetTimeout() override { return inner_->GetTimeout(); }
-    std::atomic<int> enabled{0};
-    std::atomic<int> disabled{0};
-
-private:
-    quillon::IBidiCom* inner_;
-};
+using quillontest::CountingEvents;
+using quillontest::CountingSessions;
+using quillontest::RecordingNotifier;
+using quillontest::WaitFor;
 
 class QuillonStatusManager : public quillontest::PrinterLinkFixture {
 protected:

@@ -183,7 +183,7 @@ std::string CentreService::BrokerPipe(const std::string& printerId) { return "\\
 std::string CentreService::NotificationPipe() const { return "\\\\.\\pipe\\QUILLON_NOTIFICATION" + uniqueId_; }
 
 bool CentreService::IsSupervised(const std::string& printerId) {
-    return !printerId.empty() && platform::WaitNamedPipe(BrokerPipe(printerId), 1);
+    return !printerId.empty() && platform::WaitNamedPipe(BrokerPipe(printerId), 1000);
 }
 
 std::string CentreService::WaitForSupervision(const std::string& printerName, int timeoutMs) {

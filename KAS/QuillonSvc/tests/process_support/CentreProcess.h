@@ -90,7 +90,7 @@ public:
 
     // The printer's ID once the service stored it and the printer's broker pipe answers; "" after timeoutMs.
     std::string WaitForSupervision(const std::string& printerName, int timeoutMs = 10000);
-    // True while the broker pipe of the printer ID has a listening instance.
+    // True while the broker pipe of the printer ID has a listening instance (waits up to 1 s for one).
     static bool IsSupervised(const std::string& printerId);
     // True once the broker pipe of the printer ID is gone (waits up to timeoutMs).
     static bool WaitForSupervisionEnd(const std::string& printerId, int timeoutMs = 10000);

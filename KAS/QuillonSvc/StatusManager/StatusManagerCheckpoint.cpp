@@ -1,0 +1,726 @@
+// The print-checkpoint supervision of the status manager: at each checkpoint of a print job the
+// language-monitor flow asks whether the job may go on. The call waits until the printer has taken the data
+// sent so far, checks the status for the conditions that stop the job at that checkpoint, raises an alert
+// with buttons for the user interfaces, waits for the condition to clear, for the user's answer (button
+// events "Global\SMB1" to "Global\SMB4" + printer ID) or for an automatic decision, sends the recovery
+// commands and writes every step to the print log.
+#include "StatusManager/StatusManager.h"
+
+#include "AppParam/IAppParamManager.h"
+#include "BidiCom/IBidiCom.h"
+#include "BidiCom/PrinterCommand.h"
+#include "Logger/ILogger.h"
+#include "Logger/LogLevel.h"
+#include "Logger/PrintLog.h"
+#include "Notification/NotificationRecords.h"
+#include "Printer/PrinterInstance.h"
+#include "PrinterInfo/PrinterInfoReaders.h"
+#include "PrinterInfo/PrinterInfoServices.h"
+#include "PrinterInfo/RibbonTypeManager.h"
+#include "Setting/SettingLibrary.h"
+#include "StatusManager/IStatusNotifier.h"
+#include "StatusManager/PrintCodes.h"
+#include "StatusReader/IStatusReaderManager.h"
+#include "Utility/DataMap.h"
+#include "Utility/ModuleDirectory.h"
+#include "Utility/RawStatusText.h"
+#include "Utility/SpoolerUtility.h"
+#include "Utility/TextUtility.h"
+
+#include "criticalsection/AutoCriticalSection.h"
+#include "platform/Event.h"
+#include "platform/Path.h"
+#include "platform/Waitable.h"
+#include "platform/WinError.h"
+
+#include <cstring>
+
+namespace quillon {
+
+namespace {
+
+constexpr const char16_t* kCheckMethod = u"quillon::StatusManager::CheckPrinterStatus";
+constexpr const char16_t* kPrintLogHead = u"Spooler Duvo Checkpoint            Info   >%s>%s>%d>%s>%s>%s";
+constexpr uint32_t kRecoverPauseMs = 3000;
+constexpr uint32_t kAlertClearPauseMs = 100;
+constexpr uint32_t kAvoidSleepTimeoutMs = 1000;
+constexpr uint32_t kCancelTimeoutMs = 30000;
+constexpr uint32_t kRetryTimeoutMs = 300000;
+constexpr uint32_t kErrorCodeTimeoutMs = 1000;
+constexpr uint32_t kRibbonRefreshTimeoutMs = 2000;
+constexpr int kButtonCount = 4;
+// The poll of the alert wait that sends the printer's keep-awake command (every ninth, about 4.5 s).
+constexpr int kAvoidSleepPoll = 8;
+
+bool Bit(const PrinterStatus& status, int index, uint8_t mask) {
+    return (status.rawStatus[index] & mask) != 0;
+}
+
+bool IsOneOf(int32_t code, std::initializer_list<int32_t> codes) {
+    for (int32_t c : codes) {
+        if (c == code) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+struct StatusManager::CheckpointCall {
+    ComRequest* request = nullptr;
+    Checkpoint checkpoint = Checkpoint::kSs;
+    uint32_t jobId = 0;
+    std::u16string printerName;
+    std::u16string jobName;
+    std::u16string machineName;
+    std::u16string userName;
+    int32_t result = 0;
+    bool checkAgain = false;
+    bool recoveryPending = false;
+    bool offlineSeen = false;
+    bool skip36 = false;
+    bool skip29 = false;
+    bool skip38 = false;
+    std::array<std::unique_ptr<platform::Event>, kButtonCount> buttons;
+
+    bool AtSe() const { return checkpoint == Checkpoint::kSe; }
+    bool JobDeleting() const { return utility::IsJobDeleting(printerName, jobId) != 0; }
+    // The lowest button set (1 OK, 2 Cancel, 3 Retry, 4 nothing), 0 when none.
+    int PressedButton() const {
+        for (int i = 0; i < kButtonCount; ++i) {
+            if (buttons[i] && buttons[i]->IsSignalled()) {
+                return i + 1;
+            }
+        }
+        return 0;
+    }
+    void SetButton(int n) {
+        if (n >= 1 && n <= kButtonCount && buttons[n - 1]) {
+            buttons[n - 1]->Set();
+        }
+    }
+};
+
+// ---- helpers ----
+
+bool StatusManager::CheckpointStopped() const {
+    return pollStop_->IsSignalled() || IsNamedSignalled(kSupEnabled);
+}
+
+bool StatusManager::CheckpointPause(uint32_t ms) {
+    std::vector<platform::Waitable*> stops{pollStop_.get()};
+    if (named_[kSupEnabled]) {
+        stops.push_back(named_[kSupEnabled].get());
+    }
+    return platform::WaitForAny(stops, ms) == platform::kWaitTimeout;
+}
+
+void StatusManager::PrintLogLine(const CheckpointCall& call, const std::u16string& text) {
+    utility::WritePrintLog(kPrintLogHead, call.printerName, call.jobName, static_cast<int32_t>(call.jobId),
+                           call.machineName, call.userName, text);
+}
+
+void StatusManager::PrintLogAction(const CheckpointCall& call, const char16_t* action) {
+    PrintLogLine(call, std::u16string(u"Notification action: ") + action + u">");
+}
+
+std::u16string StatusManager::MessageText(int32_t messageId) {
+    const std::u16string relative = parameters_ != nullptr ? parameters_->GetAppParam().EnMessagePath : std::u16string();
+    const std::string path = platform::NormalizePath(utility::ToNarrowString(utility::GetModuleDirectory()) + "/" +
+                                                     utility::ToNarrowString(relative));
+    utility::DataMap messages;
+    if (!utility::LoadDataMap(&messages, utility::ToWideString(path))) {
+        return std::u16string();
+    }
+    return utility::GetDataMapValue(messages, messageId);
+}
+
+// ---- records ----
+
+int32_t StatusManager::SendJobAlert(int32_t code) {
+    const std::array<int32_t, 11> row = AlertRow(code);
+    PMNotification record;
+    record.actionId = 2;
+    record.printerName = printer_->GetShortName().substr(0, 50);
+    record.printerID = printer_->GetPrinterId().substr(0, 255);
+    for (size_t i = 0; i < row.size(); ++i) {
+        record.values[i] = row[i];
+    }
+    record.values[11] = printer_->GetDriverType();
+    return SendBounded(kClientKindPrinterMessages, record.Encode());
+}
+
+void StatusManager::SendAlertClear() {
+    PMNotification record;
+    record.actionId = 3;
+    record.printerID = printer_->GetPrinterId().substr(0, 255);
+    const std::vector<uint8_t> bytes = record.Encode();
+    while (SendBounded(kClientKindPrinterMessages, bytes) == -1 && !pollStop_->IsSignalled()) {
+        platform::WaitForOne(pollStop_.get(), kAlertClearPauseMs);
+    }
+}
+
+// ---- printer commands on the own link ----
+
+int32_t StatusManager::PrinterCommand(ComRequest* request, const std::string& command, uint32_t timeoutMs,
+                                      std::string* reply) {
+    static const char16_t* kMethod = u"quillon::StatusManager::PrinterCommand";
+    reply->clear();
+    criticalsection::AutoCriticalSection guard(&commandLock_);
+    if (!ownLink_) {
+        return 0;
+    }
+    // The caller's stop events, and the poll-stop event so that a printer going away ends the command.
+    std::vector<platform::Waitable*> stops;
+    for (int32_t i = 0; request != nullptr && i < request->stopEventCount; ++i) {
+        stops.push_back(request->stopEvents[i]);
+    }
+    stops.push_back(pollStop_.get());
+    ComRequest local = request != nullptr ? *request : ComRequest(GetLogger());
+    local.stopEvents = stops.data();
+    local.stopEventCount = static_cast<int32_t>(stops.size());
+    const std::u16string step = u"[" + utility::ToWideString(command) + u"]";
+    if (ownLink_->Open(&local) == 0) {
+        Log(kLevelInfo, step + u" [OPEN] [fail]", kMethod);
+        return 0;
+    }
+    const uint32_t kept = ownLink_->GetTimeout();
+    ownLink_->SetTimeout(timeoutMs);
+    int32_t passed = 0;
+    uint8_t buffer[kCommandBufferSize] = {};
+    const size_t length = FormatCommand(command, buffer);
+    if (length == 0 || ownLink_->Write(&local, buffer, static_cast<uint32_t>(length)) == 0) {
+        Log(kLevelInfo, step + u" [WRITE] [fail]", kMethod);
+    } else {
+        uint8_t answer[kReplyBufferSize];
+        std::memset(answer, 0, sizeof(answer));
+        uint32_t read = 0;
+        PrinterStatus status(GetLogger());
+        if (ownLink_->ReadWithStatus(&local, answer, sizeof(answer), &read, &status) == 0) {
+            Log(kLevelInfo, step + u" [READ] [fail]", kMethod);
+        } else {
+            if (reader_ != nullptr) {
+                reader_->SetPrinterStatus(status);
+            }
+            const size_t size = read < sizeof(answer) ? read : sizeof(answer) - 1;
+            reply->assign(reinterpret_cast<const char*>(answer), strnlen(reinterpret_cast<const char*>(answer), size));
+            passed = *reply == "OK" ? 1 : 0;
+            Log(kLevelInfo, step + u" [READ] [" + utility::ToWideString(*reply) + u"]", kMethod);
+        }
+    }
+    ownLink_->SetTimeout(kept);
+    Log(kLevelInfo, step + (passed != 0 ? u" [pass]" : u" [fail]"), kMethod);
+    return passed;
+}
+
+int32_t StatusManager::PrinterAvoidSleepModeCmd(ComRequest* request) {
+    std::string reply;
+    return PrinterCommand(request, "Rok", kAvoidSleepTimeoutMs, &reply);
+}
+
+int32_t StatusManager::PrinterCancelCmd(ComRequest* request) {
+    std::string reply;
+    return PrinterCommand(request, "Scs", kCancelTimeoutMs, &reply);
+}
+
+int32_t StatusManager::PrinterRetryCmd(ComRequest* request) {
+    std::string reply;
+    return PrinterCommand(request, "Sls", kRetryTimeoutMs, &reply);
+}
+
+int32_t StatusManager::PrinterMechanicalErrorCmd(ComRequest* request, const CheckpointCall& call, bool logOnly) {
+    int32_t result = 1;
+    std::string reply;
+    PrinterCommand(request, "Rec", kErrorCodeTimeoutMs, &reply);
+    if (reply == "4201 ") {
+        result = 0;
+    }
+    if (logOnly) {
+        if (!reply.empty() && reply != "OK" && reply != "Time out") {
+            PrintLogLine(call, u"Notification info: mechanical error code '" + utility::ToWideString(reply) + u"'>");
+        }
+        return result;
+    }
+    // Resets the printer's error code whatever it was; the status of its reply reaches the status reader.
+    std::string resetReply;
+    PrinterCommand(request, "Pec;0", kErrorCodeTimeoutMs, &resetReply);
+    return result;
+}
+
+void StatusManager::ForceAutomaticRibbonSelection(const char16_t* prefix) {
+    static const char16_t* kMethod = u"quillon::StatusManager::PrinterRefreshRibbonInfoCmd";
+    void* handle = printer_->GetSettingsHandle();
+    if (handle == nullptr) {
+        return;
+    }
+    ISettingLibrary& library = DefaultSettingLibrary();
+    library.Pull(handle);
+    std::string value;
+    if (library.ContainsKey(handle, "UIRibbonMode") && library.IsEnable(handle, "UIRibbonMode") &&
+        library.GetValue(handle, "UIRibbonMode", &value) && value == "0") {
+        Log(kLevelInfo, u"[RibbonAutomaticSelection] [forced]", kMethod);
+        if (!library.SetValue(handle, "UIRibbonMode", "1") || !library.PushValue(handle, "UIRibbonMode")) {
+            Log(kLevelInfo, std::u16string(prefix) + u" [RibbonAutomaticSelection] [forced] [fail]", kMethod);
+        }
+    }
+}
+
+void StatusManager::PrinterRefreshRibbonInfoCmd(ComRequest* request, const PrinterStatus& status) {
+    static const char16_t* kMethod = u"quillon::StatusManager::PrinterRefreshRibbonInfoCmd";
+    criticalsection::AutoCriticalSection guard(&commandLock_);
+    if (!ownLink_) {
+        return;
+    }
+    std::vector<platform::Waitable*> stops;
+    for (int32_t i = 0; request != nullptr && i < request->stopEventCount; ++i) {
+        stops.push_back(request->stopEvents[i]);
+    }
+    stops.push_back(pollStop_.get());
+    ComRequest local = request != nullptr ? *request : ComRequest(GetLogger());
+    local.stopEvents = stops.data();
+    local.stopEventCount = static_cast<int32_t>(stops.size());
+    if (ownLink_->Open(&local) == 0) {
+        Log(kLevelInfo, u"[PrinterRefreshRibbonInfoCmd] [OPEN] [fail]", kMethod);
+        return;
+    }
+    auto mayGoOn = [this]() {
+        return !pollStop_->IsSignalled() && !IsNamedSignalled(kSupEnabled) && !IsNamedSignalled(kOffline);
+    };
+    const uint32_t kept = ownLink_->GetTimeout();
+    ownLink_->SetTimeout(kRibbonRefreshTimeoutMs);
+    utility::IPrinterDataPublisher* publisher = utility::ServicePrinterDataPublisher();
+    if (status.valid != 0) {
+        if (Bit(status, 6, 0x02)) {
+            if (!Bit(status, 5, 0x10) && !Bit(status, 11, 0x01)) {
+                Log(kLevelInfo, u"[PrinterRefreshRibbonInfoCmd] [RibbonAutomaticSelection]", kMethod);
+                ForceAutomaticRibbonSelection(u"[PrinterRefreshRibbonInfoCmd]");
+            }
+            int known = 0;
+            int type = -1;
+            if (mayGoOn()) {
+                std::unique_ptr<utility::IDriverRibbonSettings> settings =
+                    utility::BuildDriverRibbonSettings(GetLogger(), printer_);
+                utility::ManageRibbonType(GetLogger(), printer_, ownLink_.get(), &local, true, &known, &type,
+                                          settings.get());
+            }
+            if (mayGoOn()) {
+                utility::GetRibbonInfo(GetLogger(), printer_, ownLink_.get(), &local, type, known, 0, publisher);
+            }
+        } else if (!Bit(status, 5, 0x10) && mayGoOn()) {
+            utility::GetRibbonInfo(GetLogger(), printer_, ownLink_.get(), &local, -1, 1, 1, publisher);
+        }
+    }
+    ownLink_->SetTimeout(kept);
+}
+
+// ---- the checkpoint ----
+
+void StatusManager::CancelByButton(CheckpointCall& call, int32_t code, bool mechanical) {
+    call.result = 0;
+    call.checkAgain = false;
+    if (mechanical && !call.offlineSeen) {
+        PrinterMechanicalErrorCmd(call.request, call, false);
+    }
+    PrintLogAction(call, u"(Manual) Cancel job");
+    utility::DeleteJob(call.printerName, call.jobId);
+    if (IsNamedSignalled(kOffline)) {
+        call.offlineSeen = true;
+        return;
+    }
+    if (!call.offlineSeen) {
+        PrinterCancelCmd(call.request);
+    }
+    (void)code;
+}
+
+bool StatusManager::HandleAlertPoll(CheckpointCall& call, int32_t code, const PrinterStatus& status, int* autoOkCount) {
+    const int cls = HandlingClass(code);
+    if (cls < 0) {
+        return false;
+    }
+    const bool deleting = call.JobDeleting();
+    // Cancel because the spooler deletes the job (classes 1, 2, 3, 4, 6).
+    auto cancelDeleted = [&](bool mechanical) {
+        call.result = 0;
+        call.checkAgain = false;
+        if (mechanical) {
+            PrinterMechanicalErrorCmd(call.request, call, false);
+        }
+        PrintLogAction(call, u"(Automatic) Cancel job because job in deleting state in spooler");
+        if (!call.offlineSeen) {
+            PrinterCancelCmd(call.request);
+        }
+    };
+    // The printer's own panel buttons count as the user's answer when it reports them (byte 2 bit 0x02).
+    const bool panel = Bit(status, 2, 0x02);
+
+    if (cls == 0 || cls == 5) {
+        if (status.valid != 0 && ((cls == 5 && status.session == 0) ||
+                                  (cls == 0 && call.checkpoint == Checkpoint::kConnectivityAtOpening))) {
+            call.result = 1;
+            if (cls == 0) {
+                call.offlineSeen = false;
+            }
+            PrintLogAction(call, u"(Automatic) action recover");
+            return true;
+        }
+        if (deleting) {
+            PrintLogAction(call, u"(Automatic) Cancel job because job in deleting state in spooler");
+            call.result = 0;
+            call.checkAgain = false;
+            return true;
+        }
+        if (call.PressedButton() == 2) {
+            call.result = 0;
+            call.checkAgain = false;
+            PrintLogAction(call, u"(Manual) Cancel job");
+            utility::DeleteJob(call.printerName, call.jobId);
+            return true;
+        }
+        return false;
+    }
+
+    const bool stillSet = IsConditionStillSet(code, status);
+    if (cls == 1 || cls == 6) {
+        if (!stillSet) {
+            call.result = 0;
+            if (call.AtSe()) {
+                call.recoveryPending = true;
+            }
+            if (cls == 1 && IsOneOf(code, {35, 3, 4})) {
+                PrinterRefreshRibbonInfoCmd(call.request, status);
+            }
+            SendAlertClear();
+            PrintLogAction(call, u"(Automatic) without Retry job");
+            CheckpointPause(kRecoverPauseMs);
+            return true;
+        }
+        if (deleting) {
+            cancelDeleted(code == 2);
+            return true;
+        }
+        if (panel) {
+            if (Bit(status, 18, 0x04)) {
+                call.SetButton(2);
+            }
+            if (cls == 1 && Bit(status, 18, 0x08)) {
+                call.SetButton(3);
+            }
+        }
+        const int button = call.PressedButton();
+        if (button == 2) {
+            CancelByButton(call, code, code == 2);
+            return true;
+        }
+        if (button == 3 && cls == 1) {
+            call.result = 0;
+            call.checkAgain = true;
+            if (call.AtSe()) {
+                call.recoveryPending = true;
+            }
+            if (IsOneOf(code, {35, 3, 4})) {
+                PrinterRefreshRibbonInfoCmd(call.request, status);
+            }
+            SendAlertClear();
+            call.offlineSeen = call.offlineSeen || IsNamedSignalled(kOffline);
+            if (code == 2 && !call.offlineSeen && PrinterMechanicalErrorCmd(call.request, call, false) == 0) {
+                call.recoveryPending = false;
+            }
+            if (code == 34) {
+                call.recoveryPending = false;
+            }
+            PrintLogAction(call, u"(Manual) Retry  job");
+            if (IsNamedSignalled(kOffline)) {
+                call.offlineSeen = true;
+                CheckpointPause(kRecoverPauseMs);
+                return true;
+            }
+            if (!call.offlineSeen && PrinterRetryCmd(call.request) == 1) {
+                call.recoveryPending = false;
+            }
+            CheckpointPause(kRecoverPauseMs);
+            return true;
+        }
+        return false;
+    }
+
+    if (!stillSet) {
+        call.result = 1;
+        if ((cls == 2 && IsOneOf(code, {8, 20, 37, 21, 22, 24})) || (cls == 4 && code == 33)) {
+            PrinterRefreshRibbonInfoCmd(call.request, status);
+        }
+        PrintLogAction(call, u"(Automatic) action recover");
+        if (cls == 2 && call.AtSe() && call.recoveryPending) {
+            SendAlertClear();
+            PrintLogAction(call, u"(Automatic) Retry  job");
+            if (!call.offlineSeen && PrinterRetryCmd(call.request) == 1) {
+                call.recoveryPending = false;
+            }
+        }
+        return true;
+    }
+    if (deleting) {
+        cancelDeleted(false);
+        return true;
+    }
+    if (cls == 2) {
+        if (panel && code != 24 && code != 39 && Bit(status, 18, 0x04)) {
+            call.SetButton(2);
+        }
+        if (call.PressedButton() == 2) {
+            CancelByButton(call, code, false);
+            return true;
+        }
+        return false;
+    }
+    if (cls == 3) {
+        if (panel && IsOneOf(code, {25, 26, 29})) {
+            if (Bit(status, 18, 0x04)) {
+                call.SetButton(2);
+            }
+            if (Bit(status, 18, 0x08)) {
+                call.SetButton(3);
+            }
+            if (Bit(status, 18, 0x10)) {
+                call.SetButton(1);
+            }
+        }
+        const int button = call.PressedButton();
+        if (button == 1 || button == 3) {
+            call.result = 1;
+            call.checkAgain = true;
+            PrintLogAction(call, u"(Manual) Ok");
+            call.skip36 = call.skip36 || code == 36;
+            call.skip29 = call.skip29 || code == 29;
+            call.skip38 = call.skip38 || code == 38;
+            return true;
+        }
+        if (button == 2) {
+            CancelByButton(call, code, false);
+            return true;
+        }
+        return false;
+    }
+    // Class 4: OK.
+    if (panel && code == 32 && Bit(status, 18, 0x10)) {
+        call.SetButton(1);
+    }
+    if (call.PressedButton() == 1) {
+        call.result = 1;
+        call.checkAgain = true;
+        if (code == 33) {
+            PrinterRefreshRibbonInfoCmd(call.request, status);
+        }
+        PrintLogAction(call, u"(Manual) Ok");
+        return true;
+    }
+    if (IsOneOf(code, {33, 42, 45, 57})) {
+        AppParam param;
+        if (parameters_ != nullptr) {
+            param = parameters_->GetAppParam();
+        }
+        const int32_t limit = code == 33 ? param.SMCVSPRL : code == 42 ? param.SMCVSPFNE : code == 45 ? param.SMCVSPLL
+                                                                                                      : param.SMCVSPPS;
+        if (*autoOkCount == limit) {
+            call.result = 1;
+            if (code == 33) {
+                PrinterRefreshRibbonInfoCmd(call.request, status);
+            }
+            PrintLogAction(call, u"(Automatic) Ok");
+            return true;
+        }
+        ++*autoOkCount;
+    }
+    return false;
+}
+
+int32_t StatusManager::CheckPrinterStatus(ComRequest* request, const int32_t flags[9], uint32_t jobId) {
+    if (initialized_ == 0 || printer_ == nullptr) {
+        return 0;
+    }
+    CheckpointCall call;
+    call.request = request;
+    call.checkpoint = CheckpointOfFlags(flags);
+    call.jobId = jobId;
+    call.printerName = printer_->GetName();
+    utility::GetJobInfo(&call.machineName, &call.userName, &call.jobName, call.printerName, jobId);
+    if (call.JobDeleting()) {
+        PrintLogLine(call, u"Job in deleting state in spooler>");
+        return 0;
+    }
+    AppParam param;
+    if (parameters_ != nullptr) {
+        param = parameters_->GetAppParam();
+    }
+    const uint32_t dataPauseMs = static_cast<uint32_t>(param.SMTVPCPSS > 0 ? param.SMTVPCPSS : 0);
+    const uint32_t alertPauseMs = static_cast<uint32_t>(param.SMTVPCPSE > 0 ? param.SMTVPCPSE : 0);
+
+    // The printer must have taken all the data sent so far (raw byte 7 bit 0x04) before its status says
+    // anything about this checkpoint.
+    bool withChecks = true;
+    if (!IsConnectivityCheck(call.checkpoint) && call.checkpoint != Checkpoint::kNotBusy) {
+        const std::u16string tag = CheckpointTag(call.checkpoint);
+        const bool endOfJob = call.checkpoint == Checkpoint::kEndDoc || call.checkpoint == Checkpoint::kEnd;
+        Log(kLevelDebug, u"[CheckPrinterStatus] [Wait that printer has gotten all the data from LM] [Begin " + tag + u"]",
+            kCheckMethod);
+        withChecks = false;
+        while (!CheckpointStopped()) {
+            PrinterStatus status(GetLogger());
+            GetStatus(request, &status, 1, 1);
+            Log(kLevelDebug, u"[CheckPrinterStatus] [Read Status " + tag + u"]", kCheckMethod);
+            const bool deleting = call.JobDeleting();
+            if (status.valid != 0 && !deleting) {
+                if (Bit(status, 7, 0x04)) {
+                    Log(kLevelDebug, u"[CheckPrinterStatus] [Found syncro " + tag + u"]", kCheckMethod);
+                    if (endOfJob) {
+                        call.result = 1;
+                    } else {
+                        withChecks = true;
+                    }
+                    break;
+                }
+                Log(kLevelDebug, u"[CheckPrinterStatus] [Loop wait syncro " + tag + u"]", kCheckMethod);
+            } else {
+                if (deleting) {
+                    PrintLogLine(call, u"Job in deleting state in spooler>");
+                    call.result = 0;
+                } else {
+                    call.result = 1;
+                    PrintLogLine(call, u"No communication with printer>");
+                }
+                break;
+            }
+            if (!CheckpointPause(dataPauseMs)) {
+                break;
+            }
+        }
+        Log(kLevelDebug, u"[CheckPrinterStatus] [End " + tag + u"]", kCheckMethod);
+    }
+    {
+        criticalsection::AutoCriticalSection guard(&counterLock_);
+        raisedFlags_.fill(false);
+    }
+    if (!withChecks) {
+        return call.result;
+    }
+
+    call.checkAgain = true;
+    while (call.checkAgain && !CheckpointStopped()) {
+        call.result = 0;
+        PrinterStatus status(GetLogger());
+        GetStatus(request, &status, 1, 1);
+        call.offlineSeen = call.offlineSeen || IsNamedSignalled(kOffline);
+        const bool automatic = utility::IsRibbonAutomaticMode(printer_) != 0;
+        int32_t code = -1;
+        {
+            criticalsection::AutoCriticalSection sleepGuard(&sleepLock_);
+            criticalsection::AutoCriticalSection counterGuard(&counterLock_);
+            PrintCodeContext context;
+            context.sleep = sleep_ != 0;
+            context.recoveryPending = call.recoveryPending;
+            context.automaticRibbon = automatic;
+            context.skip36 = call.skip36;
+            context.skip29 = call.skip29;
+            context.skip38 = call.skip38;
+            context.counters = persistenceCounters_;
+            context.raised = raisedFlags_;
+            code = ChoosePrintCode(status, call.checkpoint, context);
+            const int raisedIndex = PersistentIndex(code);
+            if (raisedIndex >= 0) {
+                raisedFlags_[raisedIndex] = true;
+            }
+            if (call.AtSe() && !call.recoveryPending && status.valid != 0) {
+                for (int i = 0; i < 10; ++i) {
+                    if (PersistentBitSet(i, status, automatic)) {
+                        persistenceCounters_[i] = persistenceCounters_[i] >= PersistentWrap(i) ? 0 : persistenceCounters_[i] + 1;
+                    } else {
+                        persistenceCounters_[i] = 0;
+                        raisedFlags_[i] = false;
+                    }
+                }
+            }
+        }
+        if (code < 0) {
+            call.checkAgain = false;
+            call.result = 1;
+            break;
+        }
+
+        // The alert: four button events of this alert, none set whatever an earlier press left in them.
+        const std::string id = utility::ToNarrowString(printer_->GetPrinterId());
+        for (int i = 0; i < kButtonCount; ++i) {
+            call.buttons[i] = platform::Event::Create("Global\\SMB" + std::to_string(i + 1) + id, true, false);
+            if (call.buttons[i]) {
+                call.buttons[i]->Reset();
+            }
+        }
+        if (SendJobAlert(code) != 1) {
+            const bool deleting = call.JobDeleting();
+            if (deleting || CheckpointStopped()) {
+                call.checkAgain = false;
+                call.result = deleting ? 0 : 1;
+                if (deleting) {
+                    PrintLogLine(call, u"Job in deleting state in spooler>");
+                }
+            } else {
+                CheckpointPause(alertPauseMs);
+            }
+            for (auto& button : call.buttons) {
+                button.reset();
+            }
+            continue;
+        }
+        PrintLogLine(call, u"Notification sent: " + MessageText(PrintCodeMessageId(code)) + u">" +
+                               utility::FormatRawStatus(status.rawStatus));
+        if (code == 2) {
+            PrinterMechanicalErrorCmd(request, call, true);
+        }
+        const bool jobLevel = !IsConnectivityCheck(call.checkpoint) && !(call.AtSe() && !call.recoveryPending);
+        if (jobLevel) {
+            SetJobCondition(code, true);
+        }
+
+        int autoOkCount = 0;
+        int polls = 0;
+        for (;;) {
+            CheckpointPause(alertPauseMs);
+            call.offlineSeen = call.offlineSeen || IsNamedSignalled(kOffline);
+            if (CheckpointStopped()) {
+                call.checkAgain = false;
+                call.result = 1;
+                break;
+            }
+            GetStatus(request, &status, 1, 1);
+            call.offlineSeen = call.offlineSeen || IsNamedSignalled(kOffline);
+            if (code != 0 && code != 1 && status.valid == 0) {
+                PrintLogAction(call, u"No communication with Printer");
+                call.result = 1;
+                break;
+            }
+            if (polls == kAvoidSleepPoll && !call.offlineSeen) {
+                PrinterAvoidSleepModeCmd(request);
+                polls = 0;
+            } else {
+                ++polls;
+            }
+            if (HandleAlertPoll(call, code, status, &autoOkCount)) {
+                break;
+            }
+            if (notifier_->IsNewClientForStatus() && SendJobAlert(code) == 1) {
+                notifier_->ResetNewClientForStatus();
+            }
+        }
+        SendAlertClear();
+        if (jobLevel) {
+            criticalsection::AutoCriticalSection guard(&publicationLock_);
+            jobConditions_.fill(false);
+        }
+        for (auto& button : call.buttons) {
+            button.reset();
+        }
+    }
+    return call.result;
+}
+
+} // namespace quillon

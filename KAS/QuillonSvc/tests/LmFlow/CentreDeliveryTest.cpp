@@ -1,0 +1,113 @@
+// A job printed through the spooler to a printer the running centre service supervises: the delivery's
+// language monitor reaches the centre's broker, the centre writes the job's steps to its print log in order,
+// and the printer gets the job whole.
+#include "TempMachineRoot.h"
+#include "process_support/CentreProcess.h"
+#include "../TestSupport.h"
+
+#include "platform/Spooler.h"
+#include "platform/WinError.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace spl = platform::spooler;
+
+// The print-log messages of one job, "message>status", in file order.
+std::vector<std::string> CentreJobLines(const std::string& path, const std::string& printer, uint32_t jobId) {
+    std::vector<std::string> messages;
+    for (const std::string& line : quillontest::ReadLines(path)) {
+        std::vector<std::string> fields;
+        std::string field;
+        for (char c : line) {
+            if (c == '>') {
+                fields.push_back(field);
+                field.clear();
+            } else {
+                field.push_back(c);
+            }
+        }
+        // date>time>node>pid>TEXT>printer>document>job>machine>user>STATUS>
+        if (fields.size() >= 11 && fields[5] == printer && fields[7] == std::to_string(jobId)) {
+            messages.push_back(fields[4] + ">" + fields[10]);
+        }
+    }
+    return messages;
+}
+
+TEST(QuillonCentreDelivery, SupervisedJobIsReportedToTheCentreAroundItsData) {
+    kyvtest::TempMachineRoot root;
+    quillontest::ScopedEnv delivery(spl::kDeliveryProgramVariable, kyvtest::BinDir() + "/kyvdeliver");
+    centretest::EmulatedPrinter printer("Duvo Job Centre");
+    ASSERT_TRUE(printer.Ok()) << printer.Error();
+    const std::string printLogFolder = root.Path() + "/printlog";
+    centretest::CentreService::EnableDebugLog();
+    centretest::CentreService centre({{"PrintLogIsRelativeOutputdir", "false"},
+                                      {"PrintLogOutputdir", printLogFolder}});
+    ASSERT_TRUE(centre.Start());
+    ASSERT_FALSE(centre.WaitForSupervision(printer.Name(), 30000).empty()) << centre.DebugLog();
+    // The centre is ready for jobs once its status manager took the printer over.
+    ASSERT_TRUE(quillontest::WaitUntil(
+        [&] {
+            const std::string log = centre.DebugLog();
+            return log.find("[Set PC Mode] [pass]") != std::string::npos ||
+                   log.find("[Set PC Mode] [fail]") != std::string::npos;
+        },
+        30000))
+        << centre.DebugLog();
+
+    std::string payload;
+    for (int i = 0; i < 5000; ++i) {
+        payload.push_back(static_cast<char>('a' + i % 19));
+    }
+    const std::string text = "\x1b" "Echo;job\r<HEADER><DOC Duplex=0><DUVO><BINARY Size=5000>" + payload +
+                             "</BINARY></DUVO></DOC><END>\x1b" "Echo;done\r";
+    uint32_t job = 0;
+    ASSERT_EQ(spl::SubmitRawJob(printer.Name(), "card.prn", std::vector<uint8_t>(text.begin(), text.end()), &job),
+              platform::kErrorSuccess);
+    spl::JobRecord record;
+    EXPECT_TRUE(quillontest::WaitUntil(
+        [&] {
+            return spl::GetJobRecord(job, &record) == platform::kErrorSuccess &&
+                   (record.state == spl::JobState::Printed || record.state == spl::JobState::Error);
+        },
+        60000));
+    EXPECT_EQ(record.state, spl::JobState::Printed) << record.message;
+    quillontest::WaitUntil([&] { return !spl::IsDeliveryRunning(printer.Name()); }, 5000);
+
+    std::vector<kyvemu::EmulatorJournalEntry> entries;
+    ASSERT_TRUE(printer.Control().Journal(&entries));
+    bool whole = false;
+    for (const auto& entry : entries) {
+        whole = whole || (entry.kind == "job" && entry.bytes.find(payload) != std::string::npos);
+    }
+    EXPECT_TRUE(whole);
+
+    const auto lines = CentreJobLines(printLogFolder + "/Prnlog.log", printer.Name(), job);
+    const std::vector<std::string> expected = {
+        "Spooler Open Session Request              >",
+        "Spooler Open Session Result               >Pass",
+        "Spooler Duvo Checkpoint (starting) Request>",
+        "Spooler Duvo Checkpoint (starting) Result >Pass",
+        "Spooler Duvo Checkpoint (ending)   Request>",
+        "Spooler Duvo Checkpoint (ending)   Result >Pass",
+        "Spooler Duvo Checkpoint (ref.info) Request>",
+        "Spooler Duvo Checkpoint (ref.info) Result >Pass",
+        "Spooler Duvo Checkpoint (end)      Request>",
+        "Spooler Duvo Checkpoint (end)      Result >Pass",
+        "Spooler Close Session Request             >",
+        "Spooler Close Session Result              >Pass",
+    };
+    // Other lines of the job (the checkpoint supervision's own) may come between these.
+    size_t next = 0;
+    for (const std::string& line : lines) {
+        if (next < expected.size() && line == expected[next]) {
+            ++next;
+        }
+    }
+    EXPECT_EQ(next, expected.size()) << ::testing::PrintToString(lines);
+    EXPECT_EQ(centre.Stop(), 0);
+}
+
+} // namespace

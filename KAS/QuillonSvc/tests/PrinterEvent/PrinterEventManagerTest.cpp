@@ -1,0 +1,134 @@
+// The printer-event manager and its four supervisors against the emulated printer: each event's work runs
+// once in a session and resets its named event; nothing runs while the printer is not under active
+// supervision; one supervisor an event at a time; destruction ends a printer dialogue at once.
+#include "../BidiCom/PrinterLinkFixture.h"
+
+#include "BidiCom/FactoryBidiComManager.h"
+#include "PrinterEvent/PrinterEventManager.h"
+#include "StatusReader/FactoryStatusReaderManager.h"
+
+#include "platform/Event.h"
+
+#include <thread>
+
+using quillontest::ElapsedMs;
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& condition, int64_t timeoutMs = 5000) {
+    const auto start = std::chrono::steady_clock::now();
+    while (!condition()) {
+        if (ElapsedMs(start) > timeoutMs) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+class QuillonPrinterEvents : public quillontest::PrinterLinkFixture {
+protected:
+    void SetUp() override {
+        PrinterLinkFixture::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        SetTuning(10, 0, 0, 0, 0);
+        id_ = utility::ToNarrowString(instance_->GetPrinterId());
+        // The status manager's events as they are while the printer is supervised and initialised.
+        supEnabled_ = platform::Event::Create("Local\\SUPENABLED" + id_, true, false);
+        offline_ = platform::Event::Create("Local\\OFFLINE" + id_, true, false);
+        for (int n = 1; n <= 4; ++n) {
+            ev_[n - 1] = platform::Event::Create("Local\\EV" + std::to_string(n) + id_, true, true);
+        }
+        reader_ = quillon::FactoryStatusReaderManager::Build(&logger_, &params_);
+        ASSERT_EQ(reader_->Initialize(instance_.get()), 1);
+        sessions_ = quillon::FactoryBidiComManager::Build(quillon::kBidiComSessionManager, instance_.get(), &logger_,
+                                                          reader_.get());
+        ASSERT_EQ(sessions_->EnableCommunication(nullptr, 1), 1);
+        manager_ = quillon::FactoryPrinterEventManager::Build(&logger_);
+        ASSERT_TRUE(manager_);
+        ASSERT_EQ(manager_->Initialize(instance_.get(), sessions_.get()), 1);
+    }
+    void TearDown() override {
+        manager_.reset();
+        sessions_.reset();
+        reader_.reset();
+    }
+    // Starts the event and waits until its supervisor has run.
+    bool Run(int n) {
+        manager_->StartEventSupervisor(n);
+        return WaitFor([&] { return logger_.Contains("[EV" + std::to_string(n) + "PrinterEventSupervisor] [End processing]"); }) &&
+               WaitFor([&] { return manager_->AreSupervisorsFinished() == 1; });
+    }
+
+    std::string id_;
+    std::unique_ptr<platform::Event> supEnabled_;
+    std::unique_ptr<platform::Event> offline_;
+    std::unique_ptr<platform::Event> ev_[4];
+    std::unique_ptr<quillon::IStatusReaderManager> reader_;
+    std::unique_ptr<quillon::IBidiCom> sessions_;
+    std::unique_ptr<quillon::IPrinterEventManager> manager_;
+};
+
+// Each event reads its printer information in a session and resets its named event.
+TEST_F(QuillonPrinterEvents, EachEventRunsItsWorkOnceAndResetsItsEvent) {
+    const struct {
+        int event;
+        const char* command; // one read of the event's work
+    } kCases[] = {{2, "Rco;clp"}, {2, "Rsdc;1"}, {3, "Rfv"}, {4, "Rfv"}, {1, "Rrt;ref"}};
+    EXPECT_EQ(manager_->AreSupervisorsFinished(), 1) << "an empty table";
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.event);
+        ASSERT_TRUE(control_.ClearJournal());
+        ev_[c.event - 1]->Set();
+        ASSERT_TRUE(Run(c.event)) << quillontest::Dump(logger_);
+        EXPECT_FALSE(ev_[c.event - 1]->IsSignalled());
+        if (c.event != 3 && c.event != 4) {
+            EXPECT_GE(CountJournal("command", c.command), 1u) << quillontest::Dump(logger_);
+        }
+        EXPECT_EQ(PrinterSession(), 0) << "the session was closed";
+    }
+    EXPECT_TRUE(logger_.Contains("[EV1PrinterEventSupervisor] [Processing] [Cover closed]"));
+    manager_->StartEventSupervisor(5); // no such event: nothing is built
+    EXPECT_EQ(manager_->AreSupervisorsFinished(), 1);
+}
+
+// Not under active supervision: the supervisor ends at once, leaves the printer alone and its event set.
+// Cover open: event 1 reads only the status and leaves "Local\EV1" set for a later cycle.
+TEST_F(QuillonPrinterEvents, NothingRunsWithoutSupervisionAndEvent1WaitsForTheCover) {
+    supEnabled_->Set();
+    ASSERT_TRUE(control_.ClearJournal());
+    ASSERT_TRUE(Run(2));
+    EXPECT_TRUE(ev_[1]->IsSignalled());
+    EXPECT_EQ(CountJournal("command"), 0u);
+    supEnabled_->Reset();
+
+    ASSERT_TRUE(control_.SetFlag("cover_open", true));
+    ASSERT_TRUE(Run(1));
+    EXPECT_TRUE(ev_[0]->IsSignalled());
+    EXPECT_TRUE(logger_.Contains("[EV1PrinterEventSupervisor] [Processing] [Cover opened]"));
+    EXPECT_EQ(CountJournal("command", "Rrt;ref"), 0u);
+}
+
+// While a supervisor runs, starting its event again changes nothing; destroying the manager during its
+// printer dialogue ends it at once.
+TEST_F(QuillonPrinterEvents, OneSupervisorAnEventAndABoundedDestruction) {
+    ASSERT_TRUE(control_.Delay(40));
+    manager_->StartEventSupervisor(2);
+    ASSERT_TRUE(WaitFor([&] { return logger_.Contains("[EV2PrinterEventSupervisor] [Begin processing]"); }));
+    manager_->StartEventSupervisor(2);
+    EXPECT_EQ(manager_->AreSupervisorsFinished(), 0);
+    ASSERT_TRUE(WaitFor([&] { return manager_->AreSupervisorsFinished() == 1; }, 20000));
+    EXPECT_EQ(CountJournal("command", "Rco;clp"), 1u);
+
+    ASSERT_TRUE(control_.Delay(5000));
+    ev_[1]->Set();
+    manager_->StartEventSupervisor(2);
+    ASSERT_TRUE(WaitFor([&] { return logger_.Contains("[Open session] [pass]") && CountJournal("command") > 0; }));
+    const auto start = std::chrono::steady_clock::now();
+    manager_.reset();
+    EXPECT_LT(ElapsedMs(start), 3000);
+}
+
+} // namespace

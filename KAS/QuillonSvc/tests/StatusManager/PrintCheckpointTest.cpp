@@ -1,0 +1,256 @@
+// The print-checkpoint supervision against the emulated printer, called as the language-monitor flow calls
+// it: the wait for the job's data, the alert of a ribbon end with its buttons, the user's answer given by
+// another process through the button events, the recovery commands and the print log of the job.
+#include "StatusManagerDoubles.h"
+
+#include "BidiCom/FactoryBidiComManager.h"
+#include "Logger/PrintLog.h"
+#include "StatusManager/FactoryStatusManager.h"
+#include "StatusReader/FactoryStatusReaderManager.h"
+
+#include "ChildProcess.h"
+#include "TempMachineRoot.h"
+#include "platform/Event.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <unistd.h>
+
+using quillontest::CountingEvents;
+using quillontest::ElapsedMs;
+using quillontest::RecordingNotifier;
+using quillontest::WaitFor;
+
+namespace {
+
+// One print log and one message file for the whole program (the print log opens once a process); removed
+// when the program ends.
+class CheckpointFiles : public ::testing::Environment {
+public:
+    void SetUp() override {
+        folder_ = kyvtest::MakeTempFolder("quilloncheckpoint.");
+        const std::string messages = folder_ + "/Ressource/Message";
+        ASSERT_EQ(std::system(("mkdir -p '" + messages + "'").c_str()), 0);
+        std::ofstream(messages + "/ui_en.xml") << "<Messages>\n\t<Data name=\"221\">\n\t\t<Value>Ribbon ended</Value>\n"
+                                                  "\t</Data>\n</Messages>\n";
+        setenv("KYVERN_PROGRAM_DIR", folder_.c_str(), 1);
+        quillon::AppParam param;
+        param.PrintLogIsRelativeOutputdir = "false";
+        param.PrintLogOutputdir = folder_ + "/Log";
+        std::string reason;
+        ASSERT_TRUE(utility::OpenPrintLog(param, &reason)) << reason;
+        printLog_ = utility::PrintLogPath(param);
+    }
+    void TearDown() override { kyvtest::RemoveTree(folder_); }
+    static std::string PrintLog() {
+        std::ifstream in(printLog_);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+private:
+    std::string folder_;
+    static std::string printLog_;
+};
+std::string CheckpointFiles::printLog_;
+const auto* const kFiles = ::testing::AddGlobalTestEnvironment(new CheckpointFiles);
+
+constexpr int32_t kSs[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr int32_t kEndDoc[9] = {0, 0, 0, 0, 0, 0, 1, 0, 0};
+
+class QuillonPrintCheckpoint : public quillontest::PrinterLinkFixture {
+protected:
+    void SetUp() override {
+        PrinterLinkFixture::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        quillon::AppParam param;
+        param.SRMMTVP = 10;
+        param.SRMMTVFR1 = 0;
+        param.SRMMTVFR1NS = 0;
+        param.SMTVP = 30;
+        param.SMTVPCPSS = 20;
+        param.SMTVPCPSE = 40;
+        param.SMCVSPRL = 2;
+        params_.Set(param);
+        for (const char* command : {"Ppcid;PC1;6", "Ppcid;0", "Psmgr;2", "Psmgr;0"}) {
+            ASSERT_TRUE(control_.SetReply(command, "OK"));
+        }
+        reader_ = quillon::FactoryStatusReaderManager::Build(&logger_, &params_);
+        ASSERT_EQ(reader_->Initialize(instance_.get()), 1);
+        sessions_ = quillon::FactoryBidiComManager::Build(quillon::kBidiComSessionManager, instance_.get(), &logger_,
+                                                          reader_.get());
+        manager_ = quillon::FactoryStatusManager::Build(&logger_, &params_);
+        ASSERT_EQ(manager_->Initialize(instance_.get(), &notifier_, reader_.get(), &events_, sessions_.get()), 1);
+        id_ = utility::ToNarrowString(instance_->GetPrinterId());
+        ASSERT_TRUE(WaitFor([&] {
+            auto offline = platform::Event::Open("Local\\OFFLINE" + id_);
+            return offline && !offline->IsSignalled();
+        })) << quillontest::Dump(logger_);
+    }
+    void TearDown() override {
+        manager_.reset();
+        sessions_.reset();
+        reader_.reset();
+    }
+
+    // Runs a checkpoint on a thread of its own, as the flow's thread does.
+    std::future<int32_t> Checkpoint(const int32_t* flags, uint32_t jobId) {
+        return std::async(std::launch::async, [this, flags, jobId] {
+            quillon::ComRequest request(&logger_);
+            return manager_->CheckPrinterStatus(&request, flags, jobId);
+        });
+    }
+    bool AlertRaised() {
+        return WaitFor([&] { return !notifier_.PrinterMessages(2).empty(); });
+    }
+    // Presses a button of the alert from another program of the suite.
+    void Press(int buttonCode) {
+        const std::string tool = kyvtest::BinDir() + "/ButtonWatch";
+        ASSERT_EQ(access(tool.c_str(), X_OK), 0) << "ButtonWatch is not built";
+        ASSERT_EQ(kyvtest::RunProgram(tool, {std::to_string(buttonCode), id_}, 5000), 0);
+    }
+    bool Ended(std::future<int32_t>& call, int timeoutMs) {
+        return call.wait_for(std::chrono::milliseconds(timeoutMs)) == std::future_status::ready;
+    }
+
+    std::unique_ptr<quillon::IStatusReaderManager> reader_;
+    std::unique_ptr<quillon::IBidiCom> sessions_;
+    RecordingNotifier notifier_;
+    CountingEvents events_;
+    std::unique_ptr<quillon::IStatusManager> manager_;
+    std::string id_;
+};
+
+// The end of the document waits until the printer has taken all the data, then lets the job go on without
+// looking at any condition.
+TEST_F(QuillonPrintCheckpoint, EndDocWaitsForTheJobDataOnlyAndChecksNothing) {
+    ASSERT_TRUE(control_.SetFlag("job_data_taken", false));
+    ASSERT_TRUE(control_.SetFlag("ribbon_ended_error", true));
+    auto call = Checkpoint(kEndDoc, 4);
+    EXPECT_FALSE(Ended(call, 400)) << "the printer still takes the job's data";
+    ASSERT_TRUE(control_.SetFlag("job_data_taken", true));
+    ASSERT_TRUE(Ended(call, 3000));
+    EXPECT_EQ(call.get(), 1);
+    EXPECT_TRUE(notifier_.PrinterMessages(2).empty());
+    EXPECT_TRUE(logger_.Contains("[Found syncro ENDDOC]"));
+}
+
+// A ribbon end at the start of a card side: the Retry/Cancel alert; an old Cancel press left in the button
+// event does not count; Retry from another program sends the printer's retry command, and the same call
+// checks again and lets the job go on once the ribbon was changed.
+TEST_F(QuillonPrintCheckpoint, RibbonEndIsRetriedByTheUsersButton) {
+    {
+        auto stale = platform::Event::Create("Global\\SMB2" + id_, true, false);
+        ASSERT_TRUE(stale);
+        stale->Set();
+        ASSERT_TRUE(control_.SetFlag("ribbon_ended_error", true));
+        auto call = Checkpoint(kSs, 11);
+        ASSERT_TRUE(AlertRaised()) << quillontest::Dump(logger_);
+        const quillon::PMNotification alert = notifier_.PrinterMessages(2).front();
+        const int32_t expected[12] = {221, 22, 19, 16, 5, 2, 3, -1, 0, 1, 1, 3};
+        for (int i = 0; i < 12; ++i) {
+            EXPECT_EQ(alert.values[i], expected[i]) << "value " << i;
+        }
+        EXPECT_EQ(utility::ToNarrowString(alert.printerID), id_);
+        EXPECT_FALSE(stale->IsSignalled()) << "the alert starts with no button set";
+        EXPECT_FALSE(Ended(call, 300));
+
+        Press(19);
+        ASSERT_TRUE(control_.WaitForJournal(
+            [](const std::vector<kyvemu::EmulatorJournalEntry>& entries) {
+                for (const auto& entry : entries) {
+                    if (entry.text == "Sls") {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            5000));
+        ASSERT_TRUE(control_.SetFlag("ribbon_ended_error", false)); // the user changed the ribbon
+        ASSERT_TRUE(Ended(call, 8000));
+        EXPECT_EQ(call.get(), 1);
+    }
+    EXPECT_GE(notifier_.PrinterMessages(3).size(), 1u) << "the alert was withdrawn";
+    EXPECT_EQ(CountJournal("command", "Scs"), 1u) << "only the take-over's cancel";
+    const std::string log = CheckpointFiles::PrintLog();
+    EXPECT_NE(log.find(">Duvo Link>"), std::string::npos) << log;
+    EXPECT_NE(log.find("Notification sent: Ribbon ended>"), std::string::npos) << log;
+    EXPECT_NE(log.find(">11>"), std::string::npos) << "the job ID";
+    EXPECT_NE(log.find("Notification action: (Manual) Retry  job>"), std::string::npos) << log;
+}
+
+// Cancel: the job is stopped (0) and the printer's cancel command sent.
+TEST_F(QuillonPrintCheckpoint, RibbonEndCancelledByTheUserStopsTheJob) {
+    ASSERT_TRUE(control_.SetFlag("ribbon_ended_error", true));
+    const size_t cancelsBefore = CountJournal("command", "Scs");
+    auto call = Checkpoint(kSs, 12);
+    ASSERT_TRUE(AlertRaised());
+    Press(16);
+    ASSERT_TRUE(Ended(call, 5000));
+    EXPECT_EQ(call.get(), 0);
+    EXPECT_EQ(CountJournal("command", "Scs"), cancelsBefore + 1);
+    EXPECT_EQ(CountJournal("command", "Sls"), 0u);
+    EXPECT_NE(CheckpointFiles::PrintLog().find("Notification action: (Manual) Cancel job>"), std::string::npos);
+}
+
+// A soft warning with an OK button ends by itself after its count of polls ("SMCVSPRL", 2 here) and is not
+// raised again in the same call.
+TEST_F(QuillonPrintCheckpoint, ASoftWarningEndsByItselfAndIsRaisedOncePerCall) {
+    ASSERT_TRUE(control_.SetFlag("ribbon_low", true)); // byte 5 bit 0x08: code 33
+    auto call = Checkpoint(kSs, 13);
+    ASSERT_TRUE(Ended(call, 5000));
+    EXPECT_EQ(call.get(), 1);
+    const auto alerts = notifier_.PrinterMessages(2);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].values[0], 219);
+    EXPECT_EQ(alerts[0].values[2], 13); // OK
+    EXPECT_EQ(alerts[0].values[3], -1);
+    EXPECT_NE(CheckpointFiles::PrintLog().find("Notification action: (Automatic) Ok>"), std::string::npos);
+}
+
+// No kind-2026 client takes the alert: the call keeps checking until the condition clears, and sends no
+// withdrawal of an alert nobody saw.
+TEST_F(QuillonPrintCheckpoint, WithoutAClientTheCheckRepeatsUntilTheConditionClears) {
+    notifier_.SetResult(0);
+    ASSERT_TRUE(control_.SetFlag("ribbon_ended_error", true));
+    auto call = Checkpoint(kSs, 14);
+    ASSERT_TRUE(WaitFor([&] { return notifier_.PrinterMessages(2).size() >= 3; }));
+    EXPECT_FALSE(Ended(call, 0));
+    ASSERT_TRUE(control_.SetFlag("ribbon_ended_error", false));
+    ASSERT_TRUE(Ended(call, 3000));
+    EXPECT_EQ(call.get(), 1);
+    EXPECT_TRUE(notifier_.PrinterMessages(3).empty());
+}
+
+// Leaving an alert wait: supervision switched off ends it with 1 and withdraws the alert; a stop of the
+// status manager ends it at once, and the manager's destruction stays short.
+TEST_F(QuillonPrintCheckpoint, SupervisionOffOrAStopEndsTheAlertWait) {
+    ASSERT_TRUE(control_.SetFlag("ribbon_ended_error", true));
+    {
+        auto call = Checkpoint(kSs, 15);
+        ASSERT_TRUE(AlertRaised());
+        instance_->SetSupervisionEnabled(0);
+        ASSERT_TRUE(Ended(call, 5000));
+        EXPECT_EQ(call.get(), 1);
+        EXPECT_EQ(notifier_.PrinterMessages(3).size(), 1u);
+    }
+    instance_->SetSupervisionEnabled(0x800);
+    ASSERT_TRUE(WaitFor([&] {
+        auto enabled = platform::Event::Open("Local\\SUPENABLED" + id_);
+        return enabled && !enabled->IsSignalled();
+    }));
+    auto call = Checkpoint(kSs, 16);
+    ASSERT_TRUE(WaitFor([&] { return notifier_.PrinterMessages(2).size() >= 2; }));
+    const auto start = std::chrono::steady_clock::now();
+    manager_->RequestStop();
+    ASSERT_TRUE(Ended(call, 2000));
+    manager_.reset();
+    EXPECT_LT(ElapsedMs(start), 4000);
+}
+
+} // namespace

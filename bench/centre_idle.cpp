@@ -1,0 +1,137 @@
+// links: quillontestsupport
+// The idle cost of the centre service: N emulated spooler printers (32 by default), each supervised with the
+// default polling period, for a given time (600 s by default). Reports the service process's CPU use as a
+// share of one core, its resident memory at the start, in the middle and at the end of the measure, and its
+// threads (in all and per printer). The printers and the service live in a private machine root made for the
+// run; everything is stopped and removed at the end.
+//
+//   bench_centre_idle [seconds] [printers] [debug|quiet] [settle seconds, 60 by default]
+// With "debug" the service writes its debug log, and the run ends with the count of printer-event runs.
+#include "process_support/CentreProcess.h"
+#include "TempMachineRoot.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// utime + stime of the process in clock ticks.
+long long CpuTicks(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) {
+        return -1;
+    }
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    long long utime = 0;
+    long long stime = 0;
+    for (int i = 3; fields >> field; ++i) {
+        if (i == 14) {
+            utime = std::atoll(field.c_str());
+        } else if (i == 15) {
+            stime = std::atoll(field.c_str());
+            break;
+        }
+    }
+    return utime + stime;
+}
+
+// A "Key:   value" line of /proc/<pid>/status, as a number (kB for memory).
+long long StatusValue(int pid, const std::string& key) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.compare(0, key.size() + 1, key + ":") == 0) {
+            return std::atoll(line.c_str() + key.size() + 1);
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 600;
+    const int count = argc > 2 ? std::atoi(argv[2]) : 32;
+    if (seconds <= 0 || count <= 0) {
+        std::fprintf(stderr, "usage: bench_centre_idle [seconds] [printers]\n");
+        return 2;
+    }
+    kyvtest::TempMachineRoot root;
+    std::vector<std::unique_ptr<centretest::EmulatedPrinter>> printers;
+    for (int i = 0; i < count; ++i) {
+        printers.push_back(std::make_unique<centretest::EmulatedPrinter>("Duvo Idle " + std::to_string(i + 1)));
+        if (!printers.back()->Ok()) {
+            std::fprintf(stderr, "printer %d: %s\n", i + 1, printers.back()->Error().c_str());
+            return 1;
+        }
+    }
+    const bool debug = argc > 3 && std::string(argv[3]) == "debug";
+    if (debug) {
+        centretest::CentreService::EnableDebugLog();
+    }
+    centretest::CentreService service;
+    if (!service.Start()) {
+        std::fprintf(stderr, "the centre service did not start\n");
+        return 1;
+    }
+    const auto setupStart = std::chrono::steady_clock::now();
+    for (const auto& printer : printers) {
+        if (service.WaitForSupervision(printer->Name(), 60000).empty()) {
+            std::fprintf(stderr, "%s was not supervised\n", printer->Name().c_str());
+            return 1;
+        }
+    }
+    const double setup =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - setupStart).count();
+    // The take-overs and the first printer events (each reads some 50 values of its printer) settle first.
+    const int settle = argc > 4 ? std::atoi(argv[4]) : 60;
+    std::this_thread::sleep_for(std::chrono::seconds(settle));
+
+    const int pid = service.Pid();
+    const long long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    const long long rssStart = StatusValue(pid, "VmRSS");
+    const long long threadsStart = StatusValue(pid, "Threads");
+    const long long ticksStart = CpuTicks(pid);
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(seconds * 500));
+    const long long rssMiddle = StatusValue(pid, "VmRSS");
+    std::this_thread::sleep_for(std::chrono::milliseconds(seconds * 500));
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const long long ticksEnd = CpuTicks(pid);
+    const long long rssEnd = StatusValue(pid, "VmRSS");
+    const long long threadsEnd = StatusValue(pid, "Threads");
+
+    const double cpu = 100.0 * static_cast<double>(ticksEnd - ticksStart) / static_cast<double>(ticksPerSecond) / elapsed;
+    std::printf("printers            %d (all supervised after %.1f s)\n", count, setup);
+    std::printf("measured            %.1f s\n", elapsed);
+    std::printf("CPU                 %.2f %% of one core\n", cpu);
+    std::printf("RSS                 %lld kB at start, %lld kB in the middle, %lld kB at the end\n", rssStart,
+                rssMiddle, rssEnd);
+    std::printf("threads             %lld at start, %lld at the end (%.2f per printer)\n", threadsStart, threadsEnd,
+                static_cast<double>(threadsEnd) / count);
+    if (debug) {
+        const std::string log = service.DebugLog();
+        for (int n = 1; n <= 4; ++n) {
+            const std::string begin = "[EV" + std::to_string(n) + "PrinterEventSupervisor] [Begin processing]";
+            size_t runs = 0;
+            for (size_t at = log.find(begin); at != std::string::npos; at = log.find(begin, at + 1)) {
+                ++runs;
+            }
+            std::printf("event %d runs        %zu\n", n, runs);
+        }
+    }
+    const int code = service.Stop(60000);
+    std::printf("stop                exit code %d\n", code);
+    return 0;
+}
