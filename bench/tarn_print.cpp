@@ -6,9 +6,7 @@
 // (DriverBench encoding the same 300-dpi card, one process run). Everything runs in a private machine root:
 // the emulator on its own loopback address, the centre supervising it, TarnSvc in console mode.
 //
-// The print processor is DriverBench behind a small wrapper that leaves the document-end tag out of the stream:
-// the emulator does not answer printer commands while a job streams in, and the centre queries the printer at
-// that checkpoint.
+// The print processor is DriverBench, linked beside the service as "renderer".
 #include "Bitmap24.h"
 #include "ConsoleTarnSvc.h"
 #include "TempMachineRoot.h"
@@ -121,13 +119,7 @@ private:
             {"ServicePrintManager.printprocessor", "renderer"},
         };
         auto addRenderer = [](const std::string& folder) {
-            std::ofstream(folder + "/renderer")
-                << "#!/usr/bin/python3\nimport subprocess, sys\n"
-                << "code = subprocess.call(['" << kyvtest::BinDir() << "/DriverBench'] + sys.argv[1:])\n"
-                << "job = sys.argv[sys.argv.index('-f') + 1]\n"
-                << "data = open(job, 'rb').read().replace(b'\\x1bPsync;4;1\\r</DOC>\\x1bPsync;4;0\\r', b'')\n"
-                << "open(job, 'wb').write(data)\nsys.exit(code)\n";
-            ::chmod((folder + "/renderer").c_str(), 0755);
+            (void)!::symlink((kyvtest::BinDir() + "/DriverBench").c_str(), (folder + "/renderer").c_str());
         };
         tarn_ = std::make_unique<tarnconsole::ConsoleTarnSvc>("tarnprintbench.", settings, addRenderer);
     }

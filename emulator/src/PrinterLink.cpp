@@ -147,27 +147,10 @@ void PrinterLink::Run() {
 
 void PrinterLink::Handle(const WireEvent& event, bool* sawCommand) {
     switch (event.kind) {
-    case WireEvent::Kind::kCommand: {
+    case WireEvent::Kind::kCommand:
         *sawCommand = true;
-        CommandAnswer answer =
-            state_.WithLock([&](PrinterModel& printer) { return CommandTable::Answer(printer, event.text); });
-        if (verbose_) {
-            std::fprintf(stderr, "kyvern-emulator: link %d: %s -> %s\n", id_, Journal::Printable(event.text).c_str(),
-                         answer.silent ? "(silent)" : Journal::Printable(answer.reply).c_str());
-        }
-        if (answer.silent) {
-            JournalEntry entry;
-            entry.link = id_;
-            entry.kind = "command";
-            entry.bytes = event.raw;
-            entry.text = event.text;
-            entry.note = answer.note;
-            journal_.Append(std::move(entry));
-            return;
-        }
-        Answer("command", &event, answer.reply, answer.note);
+        HandleCommand(event, std::string());
         return;
-    }
     case WireEvent::Kind::kDataBlock: {
         *sawCommand = true;
         CommandAnswer answer =
@@ -181,6 +164,12 @@ void PrinterLink::Handle(const WireEvent& event, bool* sawCommand) {
         return;
     }
     case WireEvent::Kind::kJobCommand:
+        if (event.betweenDocuments) {
+            // The printer has taken the document: it answers as it does outside a job, and the command stays
+            // part of the job's bytes.
+            HandleCommand(event, "in job");
+            return;
+        }
         state_.WithLock([&](PrinterModel& printer) {
             // The job's data is arriving: the printer has not taken all of it yet.
             if (printer.jobDataTakenFollowsJobs) {
@@ -223,6 +212,26 @@ void PrinterLink::Handle(const WireEvent& event, bool* sawCommand) {
         return;
     }
     }
+}
+
+void PrinterLink::HandleCommand(const WireEvent& event, const std::string& note) {
+    CommandAnswer answer =
+        state_.WithLock([&](PrinterModel& printer) { return CommandTable::Answer(printer, event.text); });
+    if (verbose_) {
+        std::fprintf(stderr, "kyvern-emulator: link %d: %s -> %s\n", id_, Journal::Printable(event.text).c_str(),
+                     answer.silent ? "(silent)" : Journal::Printable(answer.reply).c_str());
+    }
+    if (answer.silent) {
+        JournalEntry entry;
+        entry.link = id_;
+        entry.kind = "command";
+        entry.bytes = event.raw;
+        entry.text = event.text;
+        entry.note = JoinNotes(note, answer.note);
+        journal_.Append(std::move(entry));
+        return;
+    }
+    Answer("command", &event, answer.reply, JoinNotes(note, answer.note));
 }
 
 bool PrinterLink::Answer(const std::string& kind, const WireEvent* event, const std::string& replyText,

@@ -37,6 +37,8 @@ public:
 private:
     void Run();
     void Handle(const WireEvent& event, bool* sawCommand);
+    // Answers a command as the printer does outside a job; note goes to its journal entry.
+    void HandleCommand(const WireEvent& event, const std::string& note);
     // Sends one answer (reply text + frame) unless the printer drops it; records it. False when the link
     // is closing or the peer is gone.
     bool Answer(const std::string& kind, const WireEvent* event, const std::string& replyText, const std::string& note);

@@ -120,6 +120,9 @@ bool PrinterServer::SetPower(bool on, std::string* error) {
             }
         } else {
             if (listenFd_ >= 0) {
+                // Shut down first: the accept thread may still be polling this socket, and its reference would
+                // keep it listening (taking connections) for a moment after the close.
+                ::shutdown(listenFd_, SHUT_RDWR);
                 ::close(listenFd_);
                 listenFd_ = -1;
             }

@@ -13,6 +13,8 @@ const std::string kDotZero = std::string(".") + kZero;
 const char kSyncPrefix[] = "Psync";
 const char kJobStartTag[] = "<HEADER>";
 const char kJobEndTag[] = "END";
+const char kDocumentTag[] = "DOC";
+const char kDocumentEndTag[] = "/DOC";
 const char kSizeAttribute[] = "Size=";
 
 bool StartsWith(const std::string& text, const char* prefix) {
@@ -242,6 +244,7 @@ void WireParser::TopTagByte(char c, std::vector<WireEvent>* events) {
             job_ = WireEvent();
             job_.kind = WireEvent::Kind::kJob;
             jobEndSeen_ = false;
+            documentTaken_ = false;
             state_ = State::kJob;
             if (havePendingSync_) {
                 job_.raw = pendingSync_.raw;
@@ -314,6 +317,7 @@ void WireParser::JobCommandByte(char c, std::vector<WireEvent>* events) {
         command.kind = WireEvent::Kind::kJobCommand;
         command.text = text_;
         command.raw = std::string(1, kEsc) + text_ + kCr;
+        command.betweenDocuments = documentTaken_;
         events->push_back(std::move(command));
         text_.clear();
         state_ = State::kJob;
@@ -348,6 +352,13 @@ void WireParser::JobTagByte(char c, std::vector<WireEvent>* events) {
         if (text_ == kJobEndTag) {
             jobEndSeen_ = true;
         }
+        // The tag's name ends at its first space ("DOC Duplex=1").
+        const std::string name = text_.substr(0, text_.find(' '));
+        if (name == kDocumentTag) {
+            documentTaken_ = false;
+        } else if (name == kDocumentEndTag) {
+            documentTaken_ = true;
+        }
         text_.clear();
     } else if (c == kEsc) {
         text_.clear();
@@ -374,6 +385,7 @@ void WireParser::EndJob(bool complete, std::vector<WireEvent>* events) {
     events->push_back(std::move(job_));
     job_ = WireEvent();
     jobEndSeen_ = false;
+    documentTaken_ = false;
     text_.clear();
     state_ = State::kIdle;
     swallow_ = complete ? kZero : std::string();

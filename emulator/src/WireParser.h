@@ -10,7 +10,9 @@
 // - A job stream starts where "<HEADER>" follows a top-level command (the job's first synchronisation
 //   command) and ends with the command after "<END>". Inside it every byte is kept raw; tags are noted, the
 //   payloads announced by "Size=" ("<BINARY Size=n>", "<MAG Size=n>") are skipped as raw bytes, and the
-//   commands are reported one by one (kJobCommand) so the printer can apply them without answering.
+//   commands are reported one by one (kJobCommand) so the printer can apply them without answering. A
+//   command after a document's end tag ("</DOC>") and before the next document tag ("<DOC ...>") is marked
+//   betweenDocuments: the printer has taken the document by then and answers it; it stays part of the job.
 //   Synchronisation commands ("Psync...") at top level are held back one step to see whether a job follows.
 // - Anything else is garbage: gathered and reported in runs of at most kMaxGarbageRun bytes.
 //
@@ -87,6 +89,7 @@ private:
     size_t trailerLength_ = 0;
     WireEvent job_;           // job stream being read
     bool jobEndSeen_ = false; // "<END>" met: the job ends with the next command
+    bool documentTaken_ = false; // the last document tag of the job was its end ("</DOC>")
 };
 
 } // namespace kyvemu

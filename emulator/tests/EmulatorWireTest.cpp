@@ -279,7 +279,7 @@ TEST_F(EmulatorWire, FirmwareBlocksAreTakenRawWithEitherChecksumForm) {
     }
 }
 
-TEST_F(EmulatorWire, JobStreamIsStoredRawAppliedAndNotAnswered) {
+TEST_F(EmulatorWire, JobStreamIsStoredRawAppliedAndAnsweredOnlyAfterItsDocument) {
     std::string panel = std::string(1, kEsc) + "<END>\r\0binary" + kCr; // payload bytes that look like framing
     std::string head = Command("Psync;1;0") + "<HEADER>" + Command("Psmgr;1") + Command("Pcla;1") + Command("Psid;2") +
                        Command("Psync;2") + "</HEADER>" + Command("Psync;3;1") + "<DOC Duplex=0>" +
@@ -301,22 +301,95 @@ TEST_F(EmulatorWire, JobStreamIsStoredRawAppliedAndNotAnswered) {
     EXPECT_EQ(state.session, 2);
     EXPECT_TRUE(state.Flag("claimed"));
 
-    ASSERT_TRUE(link->Send(card + tail));
+    ASSERT_TRUE(link->Send(card));
+    EXPECT_TRUE(link->NothingFor(100)) << "nothing of the document is answered";
+    ASSERT_TRUE(link->Send(tail));
+    // After the document's end the printer has taken it: the unclaim and the session end are answered (the
+    // synchronisation markers are silent, as outside a job).
+    EXPECT_EQ(ReplyText(link->ReadAnswer()), "OK");
+    EXPECT_EQ(ReplyText(link->ReadAnswer()), "OK");
     ASSERT_TRUE(link->SendCommand("Rsid"));
     std::string answer = link->ReadAnswer();
-    EXPECT_EQ(ReplyText(answer), "0") << "the only answer is the one to the command after the job";
+    EXPECT_EQ(ReplyText(answer), "0") << "the session the job ended";
     EXPECT_TRUE(link->NothingFor(100));
 
     std::vector<kyvemu::EmulatorJournalEntry> entries;
     ASSERT_TRUE(control_.Journal(&entries));
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].kind, "job");
-    EXPECT_TRUE(entries[0].complete);
-    EXPECT_FALSE(entries[0].answered);
-    EXPECT_EQ(entries[0].bytes, head + card + tail);
-    EXPECT_EQ(entries[0].tags, (std::vector<std::string>{"HEADER", "/HEADER", "DOC Duplex=0", "DUVO",
+    std::vector<kyvemu::EmulatorJournalEntry> jobs;
+    std::string answered;
+    for (const auto& e : entries) {
+        if (e.kind == "job") {
+            jobs.push_back(e);
+        } else if (e.answered) {
+            answered += e.text + "=" + e.reply + " ";
+        }
+    }
+    EXPECT_EQ(answered, "Pcla;0=OK Psid;0=OK Rsid=0 ");
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_TRUE(jobs[0].complete);
+    EXPECT_FALSE(jobs[0].answered);
+    EXPECT_EQ(jobs[0].bytes, head + card + tail);
+    EXPECT_EQ(jobs[0].tags, (std::vector<std::string>{"HEADER", "/HEADER", "DOC Duplex=0", "DUVO",
                                                          "BINARY Size=" + std::to_string(panel.size()), "/BINARY",
                                                          "/DUVO", "/DOC", "END"}));
     ASSERT_TRUE(control_.State(&state));
     EXPECT_FALSE(state.Flag("claimed"));
+}
+
+// A job as a centre supervises it: reads that come inside a document are applied, not answered; reads after
+// the document's end (a checkpoint's ribbon and cleaning reads) are answered as outside a job, on the same
+// link, while the job goes on; the job still ends with the command after "<END>" and is journalled whole.
+TEST_F(EmulatorWire, ReadsAreAnsweredBetweenTheDocumentsOfAJob) {
+    const struct {
+        const char* step;
+        std::string bytes;
+        std::vector<std::string> replies; // the answers that come, in order
+    } kSteps[] = {
+        {"header", Command("Psync;1;0") + "<HEADER>" + Command("Rrt;ref") + Command("Psync;2") + "</HEADER>", {}},
+        {"document", Command("Psync;3;1") + "<DOC Duplex=1>" + Command("Psync;3;0") + Command("Rrt;ref"), {}},
+        {"card", "<DUVO><BINARY Size=4>" + Command("Rs") + "</BINARY>" + Command("Rco;clp") + "</DUVO>", {}},
+        {"document end", Command("Psync;4;1") + "</DOC>", {}},
+        {"checkpoint reads", Command("Rrt;ref") + Command("Rco;clp") + Command("Rzz"),
+         {"R5F008E1", "1250", "ERROR CDE"}},
+        {"between the documents", Command("Psync;4;0") + Command("Psid;0"), {"OK"}},
+        {"second document", Command("Psync;3;1") + "<DOC Duplex=0>" + Command("Rrt;ref") + "</DOC>" +
+                                Command("Rrt;ref"),
+         {"R5F008E1"}},
+        {"job end", Command("Psync;11;1") + "<END>" + Command("Psync;11;0"), {}},
+        {"after the job", Command("Rrt;ref"), {"R5F008E1"}},
+    };
+    auto link = Link();
+    std::string sent;
+    for (const auto& step : kSteps) {
+        SCOPED_TRACE(step.step);
+        ASSERT_TRUE(link->Send(step.bytes));
+        if (std::string(step.step) != "after the job") {
+            sent += step.bytes;
+        }
+        for (const std::string& reply : step.replies) {
+            const std::string answer = link->ReadAnswer();
+            EXPECT_EQ(ReplyText(answer), reply);
+            if (!answer.empty()) {
+                ExpectReadersAgree(answer);
+            }
+        }
+        EXPECT_TRUE(link->NothingFor(100)) << "an answer too many";
+    }
+
+    std::vector<kyvemu::EmulatorJournalEntry> entries;
+    ASSERT_TRUE(control_.Journal(&entries));
+    std::vector<std::string> jobs;
+    std::string inJob;
+    for (const auto& e : entries) {
+        if (e.kind == "job") {
+            EXPECT_TRUE(e.complete);
+            jobs.push_back(e.bytes);
+        } else if (e.kind == "command" && e.note.find("in job") != std::string::npos) {
+            inJob += e.text + (e.answered ? "=" + e.reply : "") + " ";
+        }
+    }
+    EXPECT_EQ(inJob, "Rrt;ref=R5F008E1 Rco;clp=1250 Rzz=ERROR CDE Psync;4;0 Psid;0=OK Psync;3;1 Rrt;ref=R5F008E1 "
+                     "Psync;11;1 Psync;11;0 ");
+    ASSERT_EQ(jobs.size(), 1u) << "one job, ended by the command after its last end tag";
+    EXPECT_EQ(jobs[0], sent);
 }

@@ -96,3 +96,23 @@ TEST(EmulatorWireParser, AnOversizedOrUnreadableDataHeaderIsACommandAndResynchro
     EXPECT_EQ(Describe(ParseInPieces(bytes, bytes.size(), true)),
               "command[16,Df;99999999999;,complete] garbage[4,,complete] command[5,Rsn,complete] ");
 }
+
+// Which job commands come between documents (after "</DOC>", before the next "<DOC ...>"), whatever pieces
+// the bytes come in; the header's commands and those inside a document do not.
+TEST(EmulatorWireParser, MarksTheJobCommandsBetweenDocuments) {
+    const std::string stream = Command("Psync;1;0") + "<HEADER>" + Command("Ra") + "</HEADER><DOC Duplex=1>" +
+                               Command("Rb") + "<DOCX>" + Command("Rc") + "</DOC>" + Command("Rd") + "<DOC>" +
+                               Command("Re") + "</DOC Note=1>" + Command("Rf") + "<END>" + Command("Psync;1;1") +
+                               Command("Rg");
+    for (size_t piece : {stream.size(), size_t(1), size_t(5)}) {
+        SCOPED_TRACE(piece);
+        std::string marks;
+        for (const WireEvent& e : ParseInPieces(stream, piece, true)) {
+            if (e.kind == WireEvent::Kind::kJobCommand || e.kind == WireEvent::Kind::kCommand) {
+                marks += e.text + (e.kind == WireEvent::Kind::kCommand ? ":top" : e.betweenDocuments ? ":taken" : "") +
+                         " ";
+            }
+        }
+        EXPECT_EQ(marks, "Psync;1;0 Ra Rb Rc Rd:taken Re Rf:taken Psync;1;1:taken Rg:top ");
+    }
+}

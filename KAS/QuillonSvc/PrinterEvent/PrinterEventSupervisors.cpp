@@ -4,6 +4,7 @@
 #include "BidiCom/IBidiCom.h"
 #include "Logger/LogLevel.h"
 #include "Printer/PrinterInstance.h"
+#include "PrinterInfo/DriverSettingHelpers.h"
 #include "PrinterInfo/PrinterInfoReaders.h"
 #include "PrinterInfo/PrinterInfoServices.h"
 #include "PrinterInfo/RibbonTypeManager.h"
@@ -12,6 +13,7 @@
 
 #include "criticalsection/AutoCriticalSection.h"
 #include "platform/Event.h"
+#include "printerdata/PrinterDataUtility.h"
 #include "printerstatus/PrinterStatus.h"
 
 #include <new>
@@ -198,6 +200,15 @@ void EV1PrinterEventSupervisor::Work(ComRequest* request) {
         }
         const uint32_t kept = sessions_->GetTimeout();
         sessions_->SetTimeout(LinkTimeoutMs());
+        // The driver's ribbon-dependent settings are kept per ribbon code: saved for the ribbon the driver is
+        // set for before the ribbon type is managed, loaded for the ribbon it is set for afterwards.
+        const std::string printerName = utility::ToNarrowString(printer_->GetName());
+        char ribbonCode[utility::kDriverRibbonCodeSize] = {};
+        if (utility::GetDriverRibbonType(printerName.c_str(), ribbonCode) &&
+            !utility::IsRibbonUnknown(printer_->GetName().c_str())) {
+            Log(u"[Processing] [SaveRibbonSettings]");
+            utility::SaveRibbonSettings(printerName.c_str(), ribbonCode);
+        }
         if (!Bit(status, 5, 0x10) && !Bit(status, 11, 0x01)) {
             Log(u"[Processing] [RibbonAutomaticSelection]");
             ForceAutomaticRibbonSelection();
@@ -214,6 +225,12 @@ void EV1PrinterEventSupervisor::Work(ComRequest* request) {
         }
         if (MayGoOn()) {
             sessions_->SetTimeout(kept);
+        }
+        char newRibbonCode[utility::kDriverRibbonCodeSize] = {};
+        if (utility::GetDriverRibbonType(printerName.c_str(), newRibbonCode) &&
+            !utility::IsRibbonUnknown(printer_->GetName().c_str())) {
+            Log(u"[Processing] [LoadRibbonSettings]");
+            utility::LoadRibbonSettings(printerName.c_str(), newRibbonCode);
         }
         CloseSession(request);
         ResetOwnEvent();

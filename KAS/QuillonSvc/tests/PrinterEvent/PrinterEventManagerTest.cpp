@@ -2,16 +2,20 @@
 // once in a session and resets its named event; nothing runs while the printer is not under active
 // supervision; one supervisor an event at a time; destruction ends a printer dialogue at once.
 #include "../BidiCom/PrinterLinkFixture.h"
+#include "../Setting/OfflinePrinter.h"
 
 #include "BidiCom/FactoryBidiComManager.h"
 #include "PrinterEvent/PrinterEventManager.h"
 #include "StatusReader/FactoryStatusReaderManager.h"
 
 #include "platform/Event.h"
+#include "platform/PrinterApi.h"
 
+#include <map>
 #include <thread>
 
 using quillontest::ElapsedMs;
+using quillontest::MultiString;
 
 namespace {
 
@@ -60,6 +64,57 @@ protected:
         manager_->StartEventSupervisor(n);
         return WaitFor([&] { return logger_.Contains("[EV" + std::to_string(n) + "PrinterEventSupervisor] [End processing]"); }) &&
                WaitFor([&] { return manager_->AreSupervisorsFinished() == 1; });
+    }
+
+    // A value of the printer's data under "DsUser" ("<error n>" when it cannot be read), and its writing.
+    std::string PrinterValue(const std::string& name) {
+        platform::PRINTER_DEFAULTSA defaults = {nullptr, nullptr, platform::PRINTER_ALL_ACCESS};
+        platform::PrinterHandle printer = nullptr;
+        if (!platform::OpenPrinterA(kPrinter, &printer, &defaults)) {
+            return "<no printer>";
+        }
+        uint32_t type = 0;
+        uint32_t needed = 0;
+        std::vector<uint8_t> data(16384, 0);
+        const uint32_t error = platform::GetPrinterDataExA(printer, "DsUser", name.c_str(), &type, data.data(),
+                                                           static_cast<uint32_t>(data.size()), &needed);
+        platform::ClosePrinter(printer);
+        return error == platform::kErrorSuccess ? std::string(reinterpret_cast<const char*>(data.data()), needed)
+                                                : "<error " + std::to_string(error) + ">";
+    }
+    bool SetPrinterValue(const std::string& name, const std::string& bytes) {
+        platform::PRINTER_DEFAULTSA defaults = {nullptr, nullptr, platform::PRINTER_ALL_ACCESS};
+        platform::PrinterHandle printer = nullptr;
+        if (!platform::OpenPrinterA(kPrinter, &printer, &defaults)) {
+            return false;
+        }
+        const uint32_t error =
+            platform::SetPrinterDataExA(printer, "DsUser", name.c_str(), platform::REG_MULTI_SZ,
+                                        reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+        platform::ClosePrinter(printer);
+        return error == platform::kErrorSuccess;
+    }
+    // The keys and values of a settings multi-string value, whatever their order.
+    std::map<std::string, std::string> Settings(const std::string& name) {
+        const std::string bytes = PrinterValue(name);
+        std::map<std::string, std::string> settings;
+        std::vector<std::string> texts;
+        for (size_t at = 0; at < bytes.size() && bytes[at] != '\0';) {
+            const size_t end = bytes.find('\0', at);
+            texts.push_back(bytes.substr(at, end == std::string::npos ? std::string::npos : end - at));
+            at = end == std::string::npos ? bytes.size() : end + 1;
+        }
+        for (size_t i = 0; i + 1 < texts.size(); i += 2) {
+            settings[texts[i]] = texts[i + 1];
+        }
+        return settings;
+    }
+    size_t LogCount(const std::string& text) {
+        size_t count = 0;
+        for (const std::string& line : logger_.Messages()) {
+            count += line.find(text) != std::string::npos ? 1 : 0;
+        }
+        return count;
     }
 
     std::string id_;
@@ -129,6 +184,50 @@ TEST_F(QuillonPrinterEvents, OneSupervisorAnEventAndABoundedDestruction) {
     const auto start = std::chrono::steady_clock::now();
     manager_.reset();
     EXPECT_LT(ElapsedMs(start), 3000);
+}
+
+// Event 1 keeps the driver's ribbon-dependent settings per ribbon code: it saves them for the driver's ribbon
+// before managing the ribbon type (only once the published ribbon information shows a known ribbon), and loads
+// the copy of the driver's ribbon afterwards; without a driver ribbon code it does neither.
+TEST_F(QuillonPrinterEvents, Event1SavesAndLoadsTheRibbonSettingsOfTheDriversRibbon) {
+    const std::string driver = MultiString({"GRibbonType", "YMCKO", "Contrast", "7", "GDuplexType", "DUPLEX_CM"});
+    ASSERT_TRUE(SetPrinterValue("QLSettings", driver));
+    // A copy kept from an earlier time with this ribbon, with a key the driver's settings lack now.
+    ASSERT_TRUE(SetPrinterValue("YMCKO", MultiString({"BBlackManagement", "ALLBLACKPOINT"})));
+
+    const struct {
+        const char* step;
+        size_t saves; // "[SaveRibbonSettings]" lines so far
+        size_t loads;
+        std::map<std::string, std::string> copy;   // "YMCKO" after the run
+        std::map<std::string, std::string> driver; // "QLSettings" after the run
+    } kRuns[] = {
+        // The ribbon group was never published: nothing is saved; the ribbon read publishes it, and the copy is
+        // loaded into the driver's settings.
+        {"unknown ribbon at first", 0, 1, {{"BBlackManagement", "ALLBLACKPOINT"}},
+         {{"GRibbonType", "YMCKO"}, {"Contrast", "7"}, {"GDuplexType", "DUPLEX_CM"}, {"BBlackManagement", "ALLBLACKPOINT"}}},
+        // Known now: the driver's ribbon keys are saved into the copy, which keeps its other keys.
+        {"known ribbon", 1, 2, {{"BBlackManagement", "ALLBLACKPOINT"}, {"GDuplexType", "DUPLEX_CM"}},
+         {{"GRibbonType", "YMCKO"}, {"Contrast", "7"}, {"GDuplexType", "DUPLEX_CM"}, {"BBlackManagement", "ALLBLACKPOINT"}}},
+    };
+    for (const auto& run : kRuns) {
+        SCOPED_TRACE(run.step);
+        ev_[0]->Set();
+        ASSERT_TRUE(Run(1)) << quillontest::Dump(logger_);
+        EXPECT_EQ(LogCount("[EV1PrinterEventSupervisor] [Processing] [SaveRibbonSettings]"), run.saves);
+        EXPECT_EQ(LogCount("[EV1PrinterEventSupervisor] [Processing] [LoadRibbonSettings]"), run.loads);
+        EXPECT_EQ(Settings("YMCKO"), run.copy);
+        EXPECT_EQ(Settings("QLSettings"), run.driver);
+    }
+
+    // Without a ribbon code in the driver's settings nothing is saved or loaded.
+    ASSERT_TRUE(SetPrinterValue("QLSettings", MultiString({"Contrast", "7", "GDuplexType", "DUPLEX_MM"})));
+    ev_[0]->Set();
+    ASSERT_TRUE(Run(1));
+    EXPECT_EQ(LogCount("[EV1PrinterEventSupervisor] [Processing] [SaveRibbonSettings]"), 1u);
+    EXPECT_EQ(LogCount("[EV1PrinterEventSupervisor] [Processing] [LoadRibbonSettings]"), 2u);
+    EXPECT_EQ(Settings("YMCKO")["GDuplexType"], "DUPLEX_CM");
+    EXPECT_EQ(Settings("QLSettings"), (std::map<std::string, std::string>{{"Contrast", "7"}, {"GDuplexType", "DUPLEX_MM"}}));
 }
 
 } // namespace

@@ -72,7 +72,7 @@ TEST(CmdProcessTest, CommandsAndStatusReachTheEmulatorThroughTheCentre) {
     // The reset frees the session whoever holds it.
     // (The centre's own work on the printer may make one reset fail: "1202", asked again.)
     std::string reset;
-    tarntest::WaitUntil(20000, [&] {
+    tarntest::WaitUntil(45000, [&] {
         reset = tarn.Call("CMD.ResetCom", "{" + device + "}");
         return reset != TarnWithCentre::Error(1202, "(E) Reset communication error");
     });

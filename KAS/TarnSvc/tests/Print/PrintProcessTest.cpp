@@ -257,7 +257,21 @@ protected:
         EXPECT_TRUE(arrived) << "no job reached the printer";
         for (const auto& e : entries) {
             if (e.kind == "job" && e.complete) {
-                return e.bytes;
+                // The printer answers reads that come after a document's end while the job goes on (the
+                // centre's checkpoint reads); they are part of the job's bytes but not of what was printed.
+                std::string job = e.bytes;
+                size_t from = 0;
+                for (const auto& c : entries) {
+                    if (c.kind == "command" && c.link == e.link && c.answered && c.seq < e.seq &&
+                        c.note.find("in job") != std::string::npos) {
+                        const size_t at = job.find(c.bytes, from);
+                        if (at != std::string::npos) {
+                            job.erase(at, c.bytes.size());
+                            from = at;
+                        }
+                    }
+                }
+                return job;
             }
         }
         return "";
@@ -281,18 +295,7 @@ protected:
 } // namespace
 
 TEST_F(PrintProcess, PrintsABitmapCardThroughTheCentre) {
-    // The card renderer, with one change to its stream: the emulator does not answer printer commands while a
-    // job streams in, and the centre queries the printer at the document-end checkpoint, so the document-end
-    // tag (and its synchronisation commands) is left out here.
-    const std::string scripts = TemporaryFolder("tarnprintproc.");
-    const std::string renderer = WriteScript(
-        scripts, "renderer",
-        "#!/usr/bin/python3\nimport subprocess, sys\n"
-        "code = subprocess.call([" + JsonText(kyvtest::BinDir() + "/DriverBench") + "] + sys.argv[1:])\n"
-        "job = sys.argv[sys.argv.index('-f') + 1]\n"
-        "data = open(job, 'rb').read().replace(b'\\x1bPsync;4;1\\r</DOC>\\x1bPsync;4;0\\r', b'')\n"
-        "open(job, 'wb').write(data)\nsys.exit(code)\n");
-    StartService("renderer", renderer);
+    StartService("renderer", kyvtest::BinDir() + "/DriverBench");
     auto colour = [](int x, int y) { return Rgb{uint8_t(x * 13 + y), uint8_t(x + y * 7), uint8_t(x ^ y)}; };
     const std::string bitmap = MakeBmp24(kCardWidth, kCardHeight, colour);
     const std::string device = JsonText(printer.Name());
@@ -356,11 +359,10 @@ TEST_F(PrintProcess, PrintsABitmapCardThroughTheCentre) {
 
 TEST_F(PrintProcess, DeliversEveryByteOfAJobWithABlankPanel) {
     // A print processor that writes a fixed job: a two-sided document with an option, a blank panel (zero
-    // bytes: neither ESC nor CR) and a magnetic block. (Without a document-end tag: the emulator does not answer
-    // the printer queries that the centre makes at that checkpoint while the job streams in.)
+    // bytes: neither ESC nor CR) and a magnetic block.
     const std::string stream = std::string("\x1bPsync;1;0\r<HEADER>\x1bPps;0\r</HEADER><DOC Duplex=1>") +
                                "<OPTION Res=600x300><DUVO><FACE><BINARY Size=4096>" + std::string(4096, '\0') +
-                               "</BINARY></FACE><MAG Size=5>12345</MAG></DUVO><END>\x1bPsync;1;1\r";
+                               "</BINARY></FACE><MAG Size=5>12345</MAG></DUVO></DOC><END>\x1bPsync;1;1\r";
     const std::string script = TemporaryFolder("tarnprintproc.");
     { std::ofstream(script + "/job.prn", std::ios::binary) << stream; }
     StartService("blankjob", WriteScript(script, "blankjob",
@@ -385,6 +387,7 @@ TEST_F(PrintProcess, DeliversEveryByteOfAJobWithABlankPanel) {
         "Duvo Checkpoint (starting)",
         "Duvo Checkpoint (startMag)",
         "Duvo Checkpoint (ending)",
+        "Duvo Checkpoint (ref.info)",
         "Duvo Checkpoint (end)",
         "Close Session",
     };
