@@ -9,16 +9,12 @@
 #include "PipeListener/PipeNames.h"
 #include "Printer/PrinterInstance.h"
 
-#include <Poco/ThreadPool.h>
-#include <Poco/Timer.h>
-
 #include <new>
 
 namespace quillon {
 
 namespace {
 constexpr int kStateShuttingDown = 2;
-constexpr long kCleanupIntervalMs = 50;
 } // namespace
 
 std::unique_ptr<IExtComManager> FactoryExtComManager::Build(ILogger* logger, const std::u16string& pipeName) {
@@ -33,8 +29,8 @@ std::unique_ptr<IExtComManager> FactoryExtComManager::Build(ILogger* logger, con
 }
 
 ExtComManager::ExtComManager(ILogger* logger, const std::u16string& pipeName)
-    : logger_(logger), cleanupTimer_(std::make_unique<Poco::Timer>(0, 0)),
-      cleanupPool_(std::make_unique<Poco::ThreadPool>(1, 1, 60)), pipeName_(BoundedPipeName(pipeName)) {
+    : logger_(logger), cleanup_(std::make_unique<ListenerReaper>(clientLock_, finished_)),
+      pipeName_(BoundedPipeName(pipeName)) {
     if (logger_ != nullptr) {
         logger_->Log(u"[%s] [ExtComManager] [Creating] {%s}", kLevelInfo, u"quillon::ExtComManager::ExtComManager");
     }
@@ -48,7 +44,7 @@ ExtComManager::~ExtComManager() {
         std::lock_guard<std::mutex> stateGuard(stateLock_);
         state_ = kStateShuttingDown;
     }
-    cleanupTimer_->stop();
+    cleanup_->Stop();
     std::lock_guard<std::mutex> guard(clientLock_);
     for (auto& entry : clients_) {
         delete entry.second;
@@ -57,7 +53,6 @@ ExtComManager::~ExtComManager() {
     }
     clients_.clear();
     DeleteListeners(finished_);
-    cleanupPool_->stopAll();
     printer_ = nullptr;
     communication_ = nullptr;
     statusManager_ = nullptr;
@@ -78,15 +73,13 @@ int ExtComManager::Initialize(PrinterInstance* printer, IBidiCom* communication,
     communication_ = communication;
     statusManager_ = statusManager;
     notifier_ = notifier;
-    if (cleanupPool_ && CreateListener() == 1) {
+    if (cleanup_ && CreateListener() == 1) {
         state_ = 1;
         if (logger_ != nullptr) {
             logger_->Log(u"[%s] [ExtComManager] [Initializing] [pass] [Printer instance: \"%s\"] {%s}", kLevelInfo,
                          printerName_, u"quillon::ExtComManager::Initialize");
         }
-        cleanupTimer_->setStartInterval(kCleanupIntervalMs);
-        cleanupTimer_->setPeriodicInterval(kCleanupIntervalMs);
-        cleanupTimer_->start(Poco::TimerCallback<ExtComManager>(*this, &ExtComManager::OnCleanupTimer), *cleanupPool_);
+        cleanup_->Start();
         return 1;
     }
     if (logger_ != nullptr) {
@@ -165,11 +158,10 @@ void ExtComManager::OnClientDisconnected(IPipeListener* listener) {
             clients_.erase(found);
         }
         finished_.push_back(listener);
+        cleanup_->Wake();
     }
     // The flow's thread may itself be waiting for the client lock; it is deleted outside the locks.
     delete flow;
 }
-
-void ExtComManager::OnCleanupTimer(Poco::Timer&) { DeleteFinishedListeners(clientLock_, finished_); }
 
 } // namespace quillon

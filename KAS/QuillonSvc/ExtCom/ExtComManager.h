@@ -3,6 +3,7 @@
 #include "ExtCom/IExtComManager.h"
 #include "Logger/ILogger.h"
 #include "PipeListener/IPipeListenerEvent.h"
+#include "PipeListener/ListenerBookkeeping.h"
 
 #include <atomic>
 #include <map>
@@ -11,17 +12,12 @@
 #include <string>
 #include <vector>
 
-namespace Poco {
-class Timer;
-class ThreadPool;
-} // namespace Poco
-
 namespace quillon {
 
 // The broker of one printer. One pipe instance always waits for the next client; each client writes its flow
 // number (1 language monitor, 2 SDK) and gets a flow on its own thread, deleted when the client leaves.
 // Other flow numbers are refused: the connection is closed at once. Finished listeners are deleted by a
-// 50 ms clean-up timer, never on their own thread.
+// clean-up worker, never on their own thread.
 class ExtComManager : public IExtComManager, public IPipeListenerEvent {
 public:
     ExtComManager(ILogger* logger, const std::u16string& pipeName);
@@ -37,7 +33,6 @@ public:
 private:
     int CreateListener();
     bool LockClients();
-    void OnCleanupTimer(Poco::Timer& timer);
 
     std::atomic<int> state_{0};
     ILogger* logger_;
@@ -49,8 +44,7 @@ private:
     std::vector<IPipeListener*> finished_;
     std::mutex clientLock_;
     std::mutex stateLock_;
-    std::unique_ptr<Poco::Timer> cleanupTimer_;
-    std::unique_ptr<Poco::ThreadPool> cleanupPool_;
+    std::unique_ptr<ListenerReaper> cleanup_; // deletes finished listeners, woken when one is queued
     std::u16string pipeName_;
     std::u16string printerName_;
 };

@@ -7,21 +7,17 @@
 #include "PipeListener/ListenerBookkeeping.h"
 #include "PipeListener/PipeNames.h"
 
-#include <Poco/ThreadPool.h>
-#include <Poco/Timer.h>
-
 #include <unistd.h>
 
 namespace quillon {
 
 namespace {
 constexpr int kStateShuttingDown = 2;
-constexpr long kCleanupIntervalMs = 50;
 } // namespace
 
 GloNotIntComListener::GloNotIntComListener(ILogger* logger, const std::u16string& pipeName)
-    : logger_(logger), pipeName_(BoundedPipeName(pipeName)), cleanupTimer_(std::make_unique<Poco::Timer>(0, 0)),
-      cleanupPool_(std::make_unique<Poco::ThreadPool>(1, 1, 60)) {}
+    : logger_(logger), pipeName_(BoundedPipeName(pipeName)),
+      cleanup_(std::make_unique<ListenerReaper>(clientLock_, finished_)) {}
 
 GloNotIntComListener::~GloNotIntComListener() {
     if (logger_ != nullptr) {
@@ -32,7 +28,7 @@ GloNotIntComListener::~GloNotIntComListener() {
         std::lock_guard<std::mutex> stateGuard(stateLock_);
         state_ = kStateShuttingDown;
     }
-    cleanupTimer_->stop();
+    cleanup_->Stop();
     {
         std::lock_guard<std::mutex> guard(clientLock_);
         for (auto& entry : clients_) {
@@ -43,7 +39,6 @@ GloNotIntComListener::~GloNotIntComListener() {
         clients_.clear();
         DeleteListeners(finished_);
     }
-    cleanupPool_->stopAll();
 }
 
 int GloNotIntComListener::Initialize(IGloNotExtComManager* manager) {
@@ -55,12 +50,9 @@ int GloNotIntComListener::Initialize(IGloNotExtComManager* manager) {
         return 0;
     }
     manager_ = manager;
-    if (cleanupPool_ && CreateListener() == 1) {
+    if (cleanup_ && CreateListener() == 1) {
         state_ = 1;
-        cleanupTimer_->setStartInterval(kCleanupIntervalMs);
-        cleanupTimer_->setPeriodicInterval(kCleanupIntervalMs);
-        cleanupTimer_->start(Poco::TimerCallback<GloNotIntComListener>(*this, &GloNotIntComListener::OnCleanupTimer),
-                             *cleanupPool_);
+        cleanup_->Start();
         return 1;
     }
     manager_ = nullptr;
@@ -134,11 +126,10 @@ void GloNotIntComListener::OnClientDisconnected(IPipeListener* listener) {
             clients_.erase(entry);
         }
         finished_.push_back(listener);
+        cleanup_->Wake();
     }
     // The flow's thread has ended or ends now that its connection is over (bounded wait).
     delete flow;
 }
-
-void GloNotIntComListener::OnCleanupTimer(Poco::Timer&) { DeleteFinishedListeners(clientLock_, finished_); }
 
 } // namespace quillon

@@ -3,6 +3,7 @@
 #include "Logger/ILogger.h"
 #include "Notification/IGloNotExtComManager.h"
 #include "PipeListener/IPipeListenerEvent.h"
+#include "PipeListener/ListenerBookkeeping.h"
 
 #include <atomic>
 #include <map>
@@ -10,11 +11,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-
-namespace Poco {
-class Timer;
-class ThreadPool;
-} // namespace Poco
 
 namespace quillon {
 
@@ -37,7 +33,6 @@ public:
 private:
     int CreateListener();
     bool LockClients();
-    void OnCleanupTimer(Poco::Timer& timer);
 
     std::atomic<int> state_{0};
     ILogger* logger_;
@@ -47,8 +42,7 @@ private:
     std::mutex clientLock_;
     std::mutex stateLock_;
     IGloNotExtComManager* manager_ = nullptr;
-    std::unique_ptr<Poco::Timer> cleanupTimer_;
-    std::unique_ptr<Poco::ThreadPool> cleanupPool_;
+    std::unique_ptr<ListenerReaper> cleanup_; // deletes finished listeners, woken when one is queued
 };
 
 } // namespace quillon

@@ -12,21 +12,16 @@
 #include "platform/Event.h"
 #include "platform/Waitable.h"
 
-#include <Poco/ThreadPool.h>
-#include <Poco/Timer.h>
-
-
 namespace quillon {
 
 namespace {
 constexpr int kStateShuttingDown = 2;
-constexpr long kCleanupIntervalMs = 50;
 constexpr int kTerminateTimeoutMs = 15000;
 } // namespace
 
 GloNotIntComNotifier::GloNotIntComNotifier(ILogger* logger, const std::u16string& pipeName, IAppParamManager* params)
     : GenericThreadManager(logger), pipeName_(BoundedPipeName(pipeName)), params_(params),
-      cleanupTimer_(std::make_unique<Poco::Timer>(0, 0)), cleanupPool_(std::make_unique<Poco::ThreadPool>(1, 1, 60)) {
+      cleanup_(std::make_unique<ListenerReaper>(clientLock_, finished_)) {
     const std::u16string uniqueId = params_ != nullptr ? params_->GetAppParam().AppUniqueID : std::u16string();
     newClientEvent_ = platform::Event::Create(utility::ToNarrowString(std::u16string(kNewClientEventPrefix) + uniqueId), true, false);
 }
@@ -46,7 +41,7 @@ GloNotIntComNotifier::~GloNotIntComNotifier() {
         std::lock_guard<std::mutex> stateGuard(stateLock_);
         state_ = kStateShuttingDown;
     }
-    cleanupTimer_->stop();
+    cleanup_->Stop();
     {
         std::lock_guard<std::mutex> guard(clientLock_);
         for (auto& entry : clients_) {
@@ -56,7 +51,6 @@ GloNotIntComNotifier::~GloNotIntComNotifier() {
         clients_.clear();
         DeleteListeners(finished_);
     }
-    cleanupPool_->stopAll();
 }
 
 int GloNotIntComNotifier::Initialize() {
@@ -64,7 +58,7 @@ int GloNotIntComNotifier::Initialize() {
         GetLogger()->Log(u"[%s] [GloNotIntComNotifier] [Initializing] {%s}", kLevelInfo,
                          u"quillon::GloNotIntComNotifier::Initialize");
     }
-    if (!cleanupPool_ || !newClientEvent_ || state_.load() != 0) {
+    if (!cleanup_ || !newClientEvent_ || state_.load() != 0) {
         return 0;
     }
     if (StartThread(-1) == 0) {
@@ -75,10 +69,7 @@ int GloNotIntComNotifier::Initialize() {
         return 0;
     }
     state_ = 1;
-    cleanupTimer_->setStartInterval(kCleanupIntervalMs);
-    cleanupTimer_->setPeriodicInterval(kCleanupIntervalMs);
-    cleanupTimer_->start(Poco::TimerCallback<GloNotIntComNotifier>(*this, &GloNotIntComNotifier::OnCleanupTimer),
-                         *cleanupPool_);
+    cleanup_->Start();
     return 1;
 }
 
@@ -130,6 +121,7 @@ void GloNotIntComNotifier::OnClientDisconnected(IPipeListener* listener) {
     std::lock_guard<std::mutex> guard(clientLock_);
     clients_.erase(listener);
     finished_.push_back(listener);
+    cleanup_->Wake();
 }
 
 void GloNotIntComNotifier::ThreadProcessing() {
@@ -149,7 +141,5 @@ void GloNotIntComNotifier::ThreadProcessing() {
         }
     }
 }
-
-void GloNotIntComNotifier::OnCleanupTimer(Poco::Timer&) { DeleteFinishedListeners(clientLock_, finished_); }
 
 } // namespace quillon

@@ -3,6 +3,7 @@
 #include "Logger/ILogger.h"
 #include "PipeListener/IPipeListenerEvent.h"
 #include "Thread/GenericThreadManager.h"
+#include "PipeListener/ListenerBookkeeping.h"
 
 #include <atomic>
 #include <map>
@@ -10,11 +11,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-
-namespace Poco {
-class Timer;
-class ThreadPool;
-} // namespace Poco
 
 namespace platform {
 class Event;
@@ -41,7 +37,6 @@ public:
 private:
     int CreateListener();
     bool LockClients();
-    void OnCleanupTimer(Poco::Timer& timer);
 
     std::atomic<int> state_{0};
     std::unique_ptr<platform::Event> newClientEvent_;
@@ -51,8 +46,7 @@ private:
     std::vector<IPipeListener*> finished_;
     std::mutex clientLock_;
     std::mutex stateLock_;
-    std::unique_ptr<Poco::Timer> cleanupTimer_;
-    std::unique_ptr<Poco::ThreadPool> cleanupPool_;
+    std::unique_ptr<ListenerReaper> cleanup_; // deletes finished listeners, woken when one is queued
 };
 
 } // namespace quillon

@@ -26,7 +26,7 @@ public:
     void Disable() override;
 
     int32_t GetInstanceId() const { return instanceId_; }
-    bool IsEnabled() const { return enabled_.load() != 0; }
+    bool IsEnabled() const override { return enabled_.load() != 0; }
 
     // The line a message gives at the given local time, without the line end (what LogArgs sends). For tests
     // and for callers that need the exact text.

@@ -25,6 +25,10 @@ public:
     // The same with the arguments already gathered (what Log calls).
     virtual void LogArgs(const char16_t* format, const platform::FormatArg* args, size_t count) = 0;
 
+    // Whether Log writes anything now. Callers whose message takes work to build (texts joined, status bytes
+    // turned into digits) skip that work when it does not; a logger that cannot tell says true.
+    virtual bool IsEnabled() const { return true; }
+
     // Switch output on and off; a later Log sees the change at once.
     virtual void Enable() = 0;
     virtual void Disable() = 0;

@@ -10,15 +10,10 @@
 #include "Utility/TextUtility.h"
 #include "platform/Event.h"
 
-#include <Poco/ThreadPool.h>
-#include <Poco/Timer.h>
-
-
 namespace quillon {
 
 namespace {
 constexpr int kStateShuttingDown = 2;
-constexpr long kCleanupIntervalMs = 50;
 } // namespace
 
 std::unique_ptr<IGloNotExtComManager> FactoryGloNotExtComManager::Build(ILogger* logger, const std::u16string& pipeName,
@@ -36,7 +31,7 @@ std::unique_ptr<IGloNotExtComManager> FactoryGloNotExtComManager::Build(ILogger*
 
 GloNotExtComManager::GloNotExtComManager(ILogger* logger, const std::u16string& pipeName, IAppParamManager* params)
     : logger_(logger), pipeName_(BoundedPipeName(pipeName)), params_(params),
-      cleanupTimer_(std::make_unique<Poco::Timer>(0, 0)), cleanupPool_(std::make_unique<Poco::ThreadPool>(1, 1, 60)) {
+      cleanup_(std::make_unique<ListenerReaper>(clientLock_, finished_)) {
     if (logger_ != nullptr) {
         logger_->Log(u"[%s] [GloNotExtComManager] [Creating] {%s}", kLevelInfo,
                      u"quillon::GloNotExtComManager::GloNotExtComManager");
@@ -54,7 +49,7 @@ GloNotExtComManager::~GloNotExtComManager() {
         std::lock_guard<std::mutex> stateGuard(stateLock_);
         state_ = kStateShuttingDown;
     }
-    cleanupTimer_->stop();
+    cleanup_->Stop();
     {
         std::lock_guard<std::mutex> guard(clientLock_);
         for (auto& entry : clients_) {
@@ -69,21 +64,17 @@ GloNotExtComManager::~GloNotExtComManager() {
                      u"quillon::GloNotExtComManager::~GloNotExtComManager");
     }
     newClientEvent_.reset();
-    cleanupPool_->stopAll();
 }
 
 int GloNotExtComManager::Initialize() {
     if (logger_ != nullptr) {
         logger_->Log(u"[%s] [GloNotExtComManager] [Initializing] {%s}", kLevelInfo, u"quillon::GloNotExtComManager::Initialize");
     }
-    if (!cleanupPool_ || !newClientEvent_ || state_.load() != 0 || CreateListener() != 1) {
+    if (!cleanup_ || !newClientEvent_ || state_.load() != 0 || CreateListener() != 1) {
         return 0;
     }
     state_ = 1;
-    cleanupTimer_->setStartInterval(kCleanupIntervalMs);
-    cleanupTimer_->setPeriodicInterval(kCleanupIntervalMs);
-    cleanupTimer_->start(Poco::TimerCallback<GloNotExtComManager>(*this, &GloNotExtComManager::OnCleanupTimer),
-                         *cleanupPool_);
+    cleanup_->Start();
     return 1;
 }
 
@@ -144,6 +135,7 @@ void GloNotExtComManager::OnClientDisconnected(IPipeListener* listener) {
     std::lock_guard<std::mutex> guard(clientLock_);
     clients_.erase(listener);
     finished_.push_back(listener);
+    cleanup_->Wake();
 }
 
 int GloNotExtComManager::SendNotification(int32_t kind, const uint8_t* request, int requestSize) {
@@ -173,7 +165,5 @@ int GloNotExtComManager::SendNotification(int32_t kind, const uint8_t* request, 
     }
     return result;
 }
-
-void GloNotExtComManager::OnCleanupTimer(Poco::Timer&) { DeleteFinishedListeners(clientLock_, finished_); }
 
 } // namespace quillon

@@ -4,6 +4,7 @@
 #include "Notification/IGloNotExtComManager.h"
 #include "Notification/NotificationClientEntry.h"
 #include "PipeListener/IPipeListenerEvent.h"
+#include "PipeListener/ListenerBookkeeping.h"
 
 #include <atomic>
 #include <map>
@@ -11,11 +12,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-
-namespace Poco {
-class Timer;
-class ThreadPool;
-} // namespace Poco
 
 namespace platform {
 class Event;
@@ -44,7 +40,6 @@ public:
 private:
     int CreateListener();
     bool LockClients();
-    void OnCleanupTimer(Poco::Timer& timer);
 
     std::atomic<int> state_{0};
     ILogger* logger_;
@@ -55,8 +50,7 @@ private:
     std::vector<IPipeListener*> finished_;
     std::mutex clientLock_;
     std::mutex stateLock_;
-    std::unique_ptr<Poco::Timer> cleanupTimer_;
-    std::unique_ptr<Poco::ThreadPool> cleanupPool_;
+    std::unique_ptr<ListenerReaper> cleanup_; // deletes finished listeners, woken when one is queued
 };
 
 } // namespace quillon

@@ -6,7 +6,7 @@ namespace quillon {
 // The notification pipe server: "\\.\pipe\QUILLON_NOTIFICATION" + "AppUniqueID".
 class IGloNotExtComManager {
 public:
-    // Starts the first pipe instance and the clean-up timer; 1 on success, 0 when already running or failed.
+    // Starts the first pipe instance and the clean-up worker; 1 on success, 0 when already running or failed.
     virtual int Initialize() = 0;
     // Sends the record named by the 12-byte request (client kind, record reference, record size; little-endian)
     // to every connected client of that kind. 1 when at least one client took it. Blocks while it writes

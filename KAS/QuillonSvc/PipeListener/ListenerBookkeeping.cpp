@@ -3,6 +3,7 @@
 #include "PipeListener/IPipeListener.h"
 
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 namespace quillon {
@@ -39,6 +40,63 @@ void DeleteFinishedListeners(std::mutex& lock, std::vector<IPipeListener*>& fini
         done.swap(finished);
     }
     DeleteListeners(done);
+}
+
+ListenerReaper::ListenerReaper(std::mutex& lock, std::vector<IPipeListener*>& finished)
+    : lock_(lock), finished_(finished) {}
+
+ListenerReaper::~ListenerReaper() { Stop(); }
+
+bool ListenerReaper::Start() {
+    std::lock_guard<std::mutex> guard(wakeLock_);
+    if (thread_.joinable()) {
+        return false;
+    }
+    stopping_ = false;
+    try {
+        thread_ = std::thread(&ListenerReaper::Run, this);
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+void ListenerReaper::Wake() {
+    {
+        std::lock_guard<std::mutex> guard(wakeLock_);
+        pending_ = true;
+    }
+    wake_.notify_one();
+}
+
+void ListenerReaper::Stop() {
+    std::thread worker;
+    {
+        std::lock_guard<std::mutex> guard(wakeLock_);
+        stopping_ = true;
+        worker.swap(thread_);
+    }
+    wake_.notify_one();
+    if (worker.joinable() && worker.get_id() != std::this_thread::get_id()) {
+        worker.join();
+    } else if (worker.joinable()) {
+        worker.detach();
+    }
+}
+
+void ListenerReaper::Run() {
+    std::unique_lock<std::mutex> guard(wakeLock_);
+    for (;;) {
+        wake_.wait(guard, [this] { return pending_ || stopping_; });
+        if (stopping_) {
+            return;
+        }
+        pending_ = false;
+        // The server's lock is never taken while the wake lock is held: `Wake` may be called under it.
+        guard.unlock();
+        DeleteFinishedListeners(lock_, finished_);
+        guard.lock();
+    }
 }
 
 } // namespace quillon

@@ -1,6 +1,8 @@
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace quillon {
@@ -18,5 +20,35 @@ void DeleteListeners(std::vector<IPipeListener*>& listeners);
 // Takes the listeners of `finished` under `lock` and deletes them after releasing it, so that a listener's
 // own thread, which may be waiting for `lock`, is joined without a deadlock.
 void DeleteFinishedListeners(std::mutex& lock, std::vector<IPipeListener*>& finished);
+
+// The clean-up worker of one pipe server: it deletes the server's finished listeners (kept in `finished`,
+// guarded by `lock`) on a thread of its own, never on a listener's thread. It sleeps until `Wake` says that a
+// listener was queued, so an idle server costs no wake-ups, and a queued listener is released at once rather
+// than at the next tick of a periodic timer.
+class ListenerReaper {
+public:
+    ListenerReaper(std::mutex& lock, std::vector<IPipeListener*>& finished);
+    ~ListenerReaper();
+    ListenerReaper(const ListenerReaper&) = delete;
+    ListenerReaper& operator=(const ListenerReaper&) = delete;
+
+    // Starts the worker; false when it is already running or its thread could not be started.
+    bool Start();
+    // Tells the worker that `finished` holds listeners to delete. May be called with `lock` held.
+    void Wake();
+    // Ends the worker, waiting for a clean-up in progress. Listeners still queued stay in `finished`.
+    void Stop();
+
+private:
+    void Run();
+
+    std::mutex& lock_;
+    std::vector<IPipeListener*>& finished_;
+    std::mutex wakeLock_;
+    std::condition_variable wake_;
+    bool pending_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+};
 
 } // namespace quillon

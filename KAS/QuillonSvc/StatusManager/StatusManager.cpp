@@ -89,11 +89,21 @@ StatusManager::~StatusManager() {
 
 void StatusManager::Log(const char16_t* level, const std::u16string& action, const char16_t* method) const {
     ILogger* logger = GetLogger();
-    if (logger == nullptr) {
+    if (logger == nullptr || !logger->IsEnabled()) {
         return;
     }
     const char16_t* name = printer_ != nullptr ? printer_->GetName().c_str() : u"";
     logger->Log(u"[%s] [StatusManager] %s [Printer instance: \"%s\"] {%s}", level, action.c_str(), name, method);
+}
+
+void StatusManager::Log(const char16_t* level, const char16_t* action, const char16_t* method) const {
+    ILogger* logger = GetLogger();
+    if (logger == nullptr || !logger->IsEnabled()) {
+        return;
+    }
+    const char16_t* name = printer_ != nullptr ? printer_->GetName().c_str() : u"";
+    logger->Log(u"[%s] [StatusManager] %s [Printer instance: \"%s\"] {%s}", level, action != nullptr ? action : u"",
+                name, method);
 }
 
 int32_t StatusManager::Initialize(PrinterInstance* printer, IStatusNotifier* notifier, IStatusReaderManager* reader,

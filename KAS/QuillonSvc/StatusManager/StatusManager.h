@@ -123,6 +123,8 @@ private:
     void CopyPublishedOverCurrent();
 
     void Log(const char16_t* level, const std::u16string& action, const char16_t* method) const;
+    // The same for a fixed action text: nothing is built while the debug log is off (some lines come every poll).
+    void Log(const char16_t* level, const char16_t* action, const char16_t* method) const;
 
     int32_t initialized_ = 0;
     IAppParamManager* parameters_;

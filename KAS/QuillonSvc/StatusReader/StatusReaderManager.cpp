@@ -81,7 +81,7 @@ StatusReaderManager::~StatusReaderManager() {
 template <typename... Args>
 void StatusReaderManager::Log(const char16_t* level, const char16_t* action, const char16_t* method,
                               const Args&... args) const {
-    if (logger_ == nullptr) {
+    if (logger_ == nullptr || !logger_->IsEnabled()) {
         return;
     }
     const std::u16string format =
@@ -118,8 +118,10 @@ int32_t StatusReaderManager::ReadStatusNoLock(ComRequest* request, int32_t reope
         Log(kLevelDebug, result != 0 ? u"[READSTATUS] [invalid] [malformed]" : u"[READSTATUS] [invalid]", kRead);
         return 0;
     }
-    const std::u16string raw = utility::FormatRawStatus(currentStatus_.rawStatus);
-    Log(kLevelDebug, u"[READSTATUS] [%s] [%d]", kRead, raw.c_str(), currentStatus_.session);
+    if (logger_ != nullptr && logger_->IsEnabled()) {
+        const std::u16string raw = utility::FormatRawStatus(currentStatus_.rawStatus);
+        Log(kLevelDebug, u"[READSTATUS] [%s] [%d]", kRead, raw.c_str(), currentStatus_.session);
+    }
     return result;
 }
 
