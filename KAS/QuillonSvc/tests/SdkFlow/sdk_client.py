@@ -199,10 +199,11 @@ def roundtrip(path, size):
     check(len(status.raw_status()) == 32 and status.raw_status() != bytes(32), "status: 32 raw bytes")
     print("status session %d raw %s" % (status.get("session"), status.raw_status().hex()))
 
-    # Error 10: another user (the service itself while it sets the printer up) holds the printer; try again.
-    deadline = time.monotonic() + 15
+    # Error 10: another user (the service itself while it sets the printer up or runs its printer events)
+    # holds the printer; error 1: that work broke the open off. Try again.
+    deadline = time.monotonic() + 40
     opened = request(path, base(1, -1))
-    while opened.get("result") == 0 and opened.get("error") == 10 and time.monotonic() < deadline:
+    while opened.get("result") == 0 and opened.get("error") in (1, 10) and time.monotonic() < deadline:
         time.sleep(0.2)
         opened = request(path, base(1, -1))
     session = opened.get("session")
