@@ -1,6 +1,7 @@
 #include "ExtCom/CSUComFlowSupervisor.h"
 
 #include "ChkSwUpd/IChkSwUpdManager.h"
+#include "ExtCom/FlowSupport.h"
 #include "Logger/LogLevel.h"
 #include "PipeListener/IPipeListener.h"
 
@@ -9,32 +10,16 @@ namespace quillon {
 namespace {
 constexpr const char16_t* kProcessing = u"quillon::CSUComFlowSupervisor::ThreadProcessing";
 
-int32_t GetInt(const uint8_t* bytes, size_t offset) {
-    return static_cast<int32_t>(static_cast<uint32_t>(bytes[offset]) | static_cast<uint32_t>(bytes[offset + 1]) << 8 |
-                                static_cast<uint32_t>(bytes[offset + 2]) << 16 |
-                                static_cast<uint32_t>(bytes[offset + 3]) << 24);
-}
-
-void PutInt(uint8_t* bytes, size_t offset, int32_t value) {
-    const uint32_t v = static_cast<uint32_t>(value);
-    for (size_t i = 0; i < 4; ++i) {
-        bytes[offset + i] = static_cast<uint8_t>(v >> (8 * i));
-    }
-}
+using flow::GetInt;
+using flow::PutInt;
 } // namespace
 
 CSUComFlowSupervisor::CSUComFlowSupervisor(ILogger* logger) : GenericComFlowSupervisor(logger) {
-    if (logger != nullptr) {
-        logger->Log(u"[%s] [CSUComFlowSupervisor] [Creating] {%s}", kLevelInfo,
-                    u"quillon::CSUComFlowSupervisor::CSUComFlowSupervisor");
-    }
+    LogLifecycle(u"CSUComFlowSupervisor", u"Creating", u"quillon::CSUComFlowSupervisor::CSUComFlowSupervisor");
 }
 
 CSUComFlowSupervisor::~CSUComFlowSupervisor() {
-    if (GetLogger() != nullptr) {
-        GetLogger()->Log(u"[%s] [CSUComFlowSupervisor] [Destructing] {%s}", kLevelInfo,
-                         u"quillon::CSUComFlowSupervisor::~CSUComFlowSupervisor");
-    }
+    LogLifecycle(u"CSUComFlowSupervisor", u"Destructing", u"quillon::CSUComFlowSupervisor::~CSUComFlowSupervisor");
     EndFlow();
 }
 

@@ -1,5 +1,9 @@
 #include "ExtCom/GenericComFlowSupervisor.h"
 
+#include "Logger/LogLevel.h"
+#include "PipeListener/IPipeListener.h"
+#include "StatusManager/IStatusManager.h"
+
 namespace quillon {
 
 GenericComFlowSupervisor::GenericComFlowSupervisor(ILogger* logger) : GenericThreadManager(logger) {}
@@ -14,6 +18,25 @@ void GenericComFlowSupervisor::EndFlow() {
     statusManager_ = nullptr;
     notificationManager_ = nullptr;
     updateManager_ = nullptr;
+}
+
+void GenericComFlowSupervisor::LogLifecycle(const char16_t* flow, const char16_t* phase,
+                                            const char16_t* where) const {
+    if (GetLogger() != nullptr) {
+        GetLogger()->Log(u"[%s] [%s] [%s] {%s}", kLevelInfo, flow, phase, where);
+    }
+}
+
+void GenericComFlowSupervisor::StopRunningListener() {
+    if (GetThreadState() != kStateIdle && listener_ != nullptr) {
+        listener_->Stop();
+    }
+}
+
+void GenericComFlowSupervisor::SetPending(int32_t value) {
+    if (statusManager_ != nullptr) {
+        statusManager_->SetPendingRequest(value);
+    }
 }
 
 int GenericComFlowSupervisor::Start(IPipeListener* listener, PrinterInstance* printer, IBidiCom* communication,

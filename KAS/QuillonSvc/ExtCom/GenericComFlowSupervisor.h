@@ -19,6 +19,12 @@ public:
 protected:
     // Concrete flows call this first in their destructor so the thread ends before their own members go.
     void EndFlow();
+    // Writes the "[Creating]"/"[Destructing]" line of a flow; `flow` is the class name, `where` the method.
+    void LogLifecycle(const char16_t* flow, const char16_t* phase, const char16_t* where) const;
+    // Ends a wait on the listener when the flow thread is still running, so EndFlow need not wait it out.
+    void StopRunningListener();
+    // Tells the status manager whether a request of this flow is pending.
+    void SetPending(int32_t value);
 
     IPipeListener* listener_ = nullptr;
     PrinterInstance* printer_ = nullptr;

@@ -1,6 +1,7 @@
 #include "ExtCom/LMComFlowSupervisor.h"
 
 #include "BidiCom/IBidiCom.h"
+#include "ExtCom/FlowSupport.h"
 #include "Logger/LogLevel.h"
 #include "Logger/PrintLog.h"
 #include "PipeListener/IPipeListener.h"
@@ -31,18 +32,10 @@ constexpr int kInitialisationWaits = 40;
 constexpr int kSessionATries = 40;
 constexpr uint32_t kPauseMs = 100;
 
-int32_t GetInt(const uint8_t* bytes, size_t offset) {
-    return static_cast<int32_t>(static_cast<uint32_t>(bytes[offset]) | static_cast<uint32_t>(bytes[offset + 1]) << 8 |
-                                static_cast<uint32_t>(bytes[offset + 2]) << 16 |
-                                static_cast<uint32_t>(bytes[offset + 3]) << 24);
-}
-
-void PutInt(uint8_t* bytes, size_t offset, int32_t value) {
-    const uint32_t v = static_cast<uint32_t>(value);
-    for (size_t i = 0; i < 4; ++i) {
-        bytes[offset + i] = static_cast<uint8_t>(v >> (8 * i));
-    }
-}
+using flow::GetInt;
+using flow::PutInt;
+using flow::IsSignalled;
+using flow::TimeoutScope;
 
 struct PrintLogLines {
     const char16_t* request;
@@ -105,20 +98,6 @@ int CheckFlagOf(int32_t checkpoint) {
     }
 }
 
-bool IsSignalled(platform::Waitable* event) { return event != nullptr && event->IsSignalled(); }
-
-class TimeoutScope {
-public:
-    TimeoutScope(IBidiCom* com, uint32_t timeoutMs) : com_(com), saved_(com->GetTimeout()) { com_->SetTimeout(timeoutMs); }
-    ~TimeoutScope() { com_->SetTimeout(saved_); }
-    TimeoutScope(const TimeoutScope&) = delete;
-    TimeoutScope& operator=(const TimeoutScope&) = delete;
-
-private:
-    IBidiCom* com_;
-    uint32_t saved_;
-};
-
 } // namespace
 
 LmComMessage LmComMessage::Decode(const uint8_t bytes[kLmMessageSize]) {
@@ -142,21 +121,13 @@ void LmComMessage::Encode(uint8_t bytes[kLmMessageSize]) const {
 }
 
 LMComFlowSupervisor::LMComFlowSupervisor(ILogger* logger) : GenericComFlowSupervisor(logger) {
-    if (logger != nullptr) {
-        logger->Log(u"[%s] [LMComFlowSupervisor] [Creating] {%s}", kLevelInfo,
-                    u"quillon::LMComFlowSupervisor::LMComFlowSupervisor");
-    }
+    LogLifecycle(u"LMComFlowSupervisor", u"Creating", u"quillon::LMComFlowSupervisor::LMComFlowSupervisor");
 }
 
 LMComFlowSupervisor::~LMComFlowSupervisor() {
-    if (GetLogger() != nullptr) {
-        GetLogger()->Log(u"[%s] [LMComFlowSupervisor] [Destructing] {%s}", kLevelInfo,
-                         u"quillon::LMComFlowSupervisor::~LMComFlowSupervisor");
-    }
+    LogLifecycle(u"LMComFlowSupervisor", u"Destructing", u"quillon::LMComFlowSupervisor::~LMComFlowSupervisor");
     // A flow still waiting for its record ends at once; printer waits end on the stop event.
-    if (GetThreadState() != kStateIdle && listener_ != nullptr) {
-        listener_->Stop();
-    }
+    StopRunningListener();
     EndFlow();
 }
 
@@ -172,14 +143,22 @@ void LMComFlowSupervisor::UseAbortEvents(ComRequest* request, int count) {
     request->stopEventCount = count;
 }
 
-bool LMComFlowSupervisor::AbortSignalled() const {
-    return IsSignalled(GetStopEvent()) || events_.SupervisionSignalled() || events_.OfflineSignalled();
+void LMComFlowSupervisor::UseJobSession(ComRequest* request, const LmComMessage& message) {
+    request->spoolerJob = 1;
+    request->session = message.session;
+    UseAbortEvents(request, 3);
 }
 
-void LMComFlowSupervisor::SetPending(int32_t value) {
-    if (statusManager_ != nullptr) {
-        statusManager_->SetPendingRequest(value);
+void LMComFlowSupervisor::RefreshRibbonAndCleaning(ComRequest* request, const PrinterStatus& status, Stage stage) {
+    RefreshRibbon(request, status, stage);
+    if (!AbortSignalled()) {
+        utility::GetCleaningInfo(GetLogger(), printer_, communication_, request,
+                                 utility::ServicePrinterDataPublisher());
     }
+}
+
+bool LMComFlowSupervisor::AbortSignalled() const {
+    return IsSignalled(GetStopEvent()) || events_.SupervisionSignalled() || events_.OfflineSignalled();
 }
 
 int32_t LMComFlowSupervisor::Check(ComRequest* request, int flag, uint32_t jobId) {
@@ -401,9 +380,7 @@ void LMComFlowSupervisor::Checkpoint(LmComMessage& message) {
     const PrintLogLines& lines = kCheckpointLines[checkpoint - 1];
     SetPending(1);
     ComRequest request(GetLogger());
-    request.spoolerJob = 1;
-    request.session = message.session;
-    UseAbortEvents(&request, 3);
+    UseJobSession(&request, message);
     PrintLog(lines.request);
     if (checkpoint == kLmCheckpointSs) {
         message.result = Check(&request, -1, message.jobId);
@@ -420,11 +397,7 @@ void LMComFlowSupervisor::Checkpoint(LmComMessage& message) {
             TimeoutScope timeout(communication_, kReaderTimeoutMs);
             PrinterStatus status(GetLogger());
             ReadStatus(&request, &status, 1, 1);
-            RefreshRibbon(&request, status, Stage::DocumentEnd);
-            if (!AbortSignalled()) {
-                utility::GetCleaningInfo(GetLogger(), printer_, communication_, &request,
-                                         utility::ServicePrinterDataPublisher());
-            }
+            RefreshRibbonAndCleaning(&request, status, Stage::DocumentEnd);
         }
         message.result = 1;
     } else {
@@ -443,20 +416,14 @@ void LMComFlowSupervisor::CloseSession(LmComMessage& message) {
     }
     SetPending(1);
     ComRequest request(GetLogger());
-    request.spoolerJob = 1;
-    request.session = message.session;
-    UseAbortEvents(&request, 3);
+    UseJobSession(&request, message);
     PrinterStatus status(GetLogger());
     ReadStatus(&request, &status, 1, 1);
     ReadStatus(&request, &status, 1, 1);
     if (status.valid != 0 && status.session == kSessionSpoolerJob) {
         {
             TimeoutScope timeout(communication_, kReaderTimeoutMs);
-            RefreshRibbon(&request, status, Stage::Closing);
-            if (!AbortSignalled()) {
-                utility::GetCleaningInfo(GetLogger(), printer_, communication_, &request,
-                                         utility::ServicePrinterDataPublisher());
-            }
+            RefreshRibbonAndCleaning(&request, status, Stage::Closing);
         }
         utility::SetPrinterUnclaim(GetLogger(), printer_, communication_, &request);
         if (communication_->Close(&request) != 0) {

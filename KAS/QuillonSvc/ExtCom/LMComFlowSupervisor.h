@@ -73,10 +73,13 @@ private:
     bool Supervised() const;
     void UseAbortEvents(ComRequest* request, int count);
     bool AbortSignalled() const;
-    void SetPending(int32_t value);
     int32_t Check(ComRequest* request, int flag, uint32_t jobId);
     void ReadStatus(ComRequest* request, PrinterStatus* status, int32_t force, int32_t retry);
     void RefreshRibbon(ComRequest* request, const PrinterStatus& status, Stage stage);
+    // After a document or at closing: the ribbon, then the cleaning figures unless the flow is aborted.
+    void RefreshRibbonAndCleaning(ComRequest* request, const PrinterStatus& status, Stage stage);
+    // A spooler job's request in the record's session, with every abort event.
+    void UseJobSession(ComRequest* request, const LmComMessage& message);
     void RibbonAutomaticSelection();
     void LogStep(const char16_t* step);
     void PrintLog(const char16_t* format);

@@ -7,17 +7,11 @@
 namespace quillon {
 
 LNSComFlowSupervisor::LNSComFlowSupervisor(ILogger* logger) : GenericComFlowSupervisor(logger) {
-    if (logger != nullptr) {
-        logger->Log(u"[%s] [LNSComFlowSupervisor] [Creating] {%s}", kLevelInfo,
-                    u"quillon::LNSComFlowSupervisor::LNSComFlowSupervisor");
-    }
+    LogLifecycle(u"LNSComFlowSupervisor", u"Creating", u"quillon::LNSComFlowSupervisor::LNSComFlowSupervisor");
 }
 
 LNSComFlowSupervisor::~LNSComFlowSupervisor() {
-    if (GetLogger() != nullptr) {
-        GetLogger()->Log(u"[%s] [LNSComFlowSupervisor] [Destructing] {%s}", kLevelInfo,
-                         u"quillon::LNSComFlowSupervisor::~LNSComFlowSupervisor");
-    }
+    LogLifecycle(u"LNSComFlowSupervisor", u"Destructing", u"quillon::LNSComFlowSupervisor::~LNSComFlowSupervisor");
     EndFlow();
 }
 

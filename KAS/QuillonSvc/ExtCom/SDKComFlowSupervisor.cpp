@@ -1,6 +1,7 @@
 #include "ExtCom/SDKComFlowSupervisor.h"
 
 #include "BidiCom/IBidiCom.h"
+#include "ExtCom/FlowSupport.h"
 #include "Logger/LogLevel.h"
 #include "PipeListener/IPipeListener.h"
 #include "Printer/PrinterInstance.h"
@@ -27,18 +28,10 @@ namespace {
 constexpr const char16_t* kProcessing = u"quillon::SDKComFlowSupervisor::ThreadProcessing";
 constexpr uint32_t kRefreshTimeoutMs = 2000;
 
-int32_t GetInt(const uint8_t* bytes, size_t offset) {
-    return static_cast<int32_t>(static_cast<uint32_t>(bytes[offset]) | static_cast<uint32_t>(bytes[offset + 1]) << 8 |
-                                static_cast<uint32_t>(bytes[offset + 2]) << 16 |
-                                static_cast<uint32_t>(bytes[offset + 3]) << 24);
-}
-
-void PutInt(uint8_t* bytes, size_t offset, int32_t value) {
-    const uint32_t v = static_cast<uint32_t>(value);
-    for (size_t i = 0; i < 4; ++i) {
-        bytes[offset + i] = static_cast<uint8_t>(v >> (8 * i));
-    }
-}
+using flow::GetInt;
+using flow::PutInt;
+using flow::IsSignalled;
+using flow::TimeoutScope;
 
 const char16_t* ActionText(int32_t action) {
     switch (action) {
@@ -64,21 +57,6 @@ const char16_t* ActionText(int32_t action) {
         return nullptr;
     }
 }
-
-bool IsSignalled(platform::Waitable* event) { return event != nullptr && event->IsSignalled(); }
-
-// Saves the shared link's time-out, sets another one and puts the saved one back on destruction.
-class TimeoutScope {
-public:
-    TimeoutScope(IBidiCom* com, uint32_t timeoutMs) : com_(com), saved_(com->GetTimeout()) { com_->SetTimeout(timeoutMs); }
-    ~TimeoutScope() { com_->SetTimeout(saved_); }
-    TimeoutScope(const TimeoutScope&) = delete;
-    TimeoutScope& operator=(const TimeoutScope&) = delete;
-
-private:
-    IBidiCom* com_;
-    uint32_t saved_;
-};
 
 } // namespace
 
@@ -173,21 +151,13 @@ bool ClientFlowEvents::SupervisionSignalled() const { return supervision_ == nul
 bool ClientFlowEvents::OfflineSignalled() const { return offline_ == nullptr || offline_->IsSignalled(); }
 
 SDKComFlowSupervisor::SDKComFlowSupervisor(ILogger* logger) : GenericComFlowSupervisor(logger) {
-    if (logger != nullptr) {
-        logger->Log(u"[%s] [SDKComFlowSupervisor] [Creating] {%s}", kLevelInfo,
-                    u"quillon::SDKComFlowSupervisor::SDKComFlowSupervisor");
-    }
+    LogLifecycle(u"SDKComFlowSupervisor", u"Creating", u"quillon::SDKComFlowSupervisor::SDKComFlowSupervisor");
 }
 
 SDKComFlowSupervisor::~SDKComFlowSupervisor() {
-    if (GetLogger() != nullptr) {
-        GetLogger()->Log(u"[%s] [SDKComFlowSupervisor] [Destructing] {%s}", kLevelInfo,
-                         u"quillon::SDKComFlowSupervisor::~SDKComFlowSupervisor");
-    }
+    LogLifecycle(u"SDKComFlowSupervisor", u"Destructing", u"quillon::SDKComFlowSupervisor::~SDKComFlowSupervisor");
     // A flow waiting for the client's next record ends at once instead of after the listener's time-out.
-    if (GetThreadState() != kStateIdle && listener_ != nullptr) {
-        listener_->Stop();
-    }
+    StopRunningListener();
     EndFlow();
 }
 
@@ -208,10 +178,22 @@ bool SDKComFlowSupervisor::AbortSignalled() const {
     return IsSignalled(GetStopEvent()) || events_.SupervisionSignalled() || events_.OfflineSignalled();
 }
 
-void SDKComFlowSupervisor::SetPending(int32_t value) {
-    if (statusManager_ != nullptr) {
-        statusManager_->SetPendingRequest(value);
-    }
+void SDKComFlowSupervisor::UseSessionOf(ComRequest* request, const SdkComMessage& message) {
+    request->session = message.session;
+    request->withSession = static_cast<uint32_t>(message.withSession);
+    request->sessionTimeout = message.sessionTimeout;
+    UseAbortEvents(request);
+}
+
+void SDKComFlowSupervisor::SetOutcome(SdkComMessage& message, bool passed, int32_t errorCode) {
+    message.result = passed ? 1 : 0;
+    message.errorCode = passed ? 0 : errorCode;
+}
+
+void SDKComFlowSupervisor::FailTransfer(SdkComMessage& message, int32_t errorCode) {
+    SetOutcome(message, false, errorCode);
+    message.chunkCount = 0;
+    message.totalSize = 0;
 }
 
 void SDKComFlowSupervisor::LogAction(const char16_t* suffix, const char16_t* extra) {
@@ -303,8 +285,7 @@ void SDKComFlowSupervisor::ThreadProcessing() {
 
 void SDKComFlowSupervisor::OpenSession(SdkComMessage& message) {
     if (!Available()) {
-        message.result = 0;
-        message.errorCode = kSdkErrorNotAvailable;
+        SetOutcome(message, false, kSdkErrorNotAvailable);
         return;
     }
     SetPending(1);
@@ -337,24 +318,18 @@ void SDKComFlowSupervisor::OpenSession(SdkComMessage& message) {
 
 void SDKComFlowSupervisor::CloseSession(SdkComMessage& message) {
     if (!Available()) {
-        message.result = 0;
-        message.errorCode = kSdkErrorNotAvailable;
+        SetOutcome(message, false, kSdkErrorNotAvailable);
         return;
     }
     SetPending(1);
     ComRequest request(GetLogger());
-    request.session = message.session;
-    request.withSession = static_cast<uint32_t>(message.withSession);
-    request.sessionTimeout = message.sessionTimeout;
-    UseAbortEvents(&request);
+    UseSessionOf(&request, message);
     {
         TimeoutScope timeout(communication_, static_cast<uint32_t>(message.timeout));
         if (communication_->Close(&request) != 0) {
-            message.result = 1;
-            message.errorCode = 0;
+            SetOutcome(message, true, 0);
         } else {
-            message.result = 0;
-            message.errorCode = request.error;
+            SetOutcome(message, false, request.error);
         }
     }
     cancelEvent_.reset();
@@ -364,17 +339,11 @@ void SDKComFlowSupervisor::CloseSession(SdkComMessage& message) {
 void SDKComFlowSupervisor::ReadData(SdkComMessage& message) {
     if (message.totalSize < 0 || message.totalSize > kSdkMaxTransferSize) {
         LogAction(u" [refused total size]");
-        message.result = 0;
-        message.errorCode = kSdkErrorFailed;
-        message.chunkCount = 0;
-        message.totalSize = 0;
+        FailTransfer(message, kSdkErrorFailed);
         return;
     }
     if (!Available()) {
-        message.result = 0;
-        message.errorCode = kSdkErrorNotAvailable;
-        message.chunkCount = 0;
-        message.totalSize = 0;
+        FailTransfer(message, kSdkErrorNotAvailable);
         return;
     }
     const uint32_t wanted = static_cast<uint32_t>(message.totalSize);
@@ -382,18 +351,12 @@ void SDKComFlowSupervisor::ReadData(SdkComMessage& message) {
     try {
         buffer.assign(static_cast<size_t>(wanted) + 1, 0);
     } catch (const std::bad_alloc&) {
-        message.result = 0;
-        message.errorCode = kSdkErrorFailed;
-        message.chunkCount = 0;
-        message.totalSize = 0;
+        FailTransfer(message, kSdkErrorFailed);
         return;
     }
     SetPending(1);
     ComRequest request(GetLogger());
-    request.session = message.session;
-    request.withSession = static_cast<uint32_t>(message.withSession);
-    request.sessionTimeout = message.sessionTimeout;
-    UseAbortEvents(&request);
+    UseSessionOf(&request, message);
     uint32_t count = 0;
     bool read = false;
     {
@@ -403,10 +366,7 @@ void SDKComFlowSupervisor::ReadData(SdkComMessage& message) {
     cancelEvent_.reset();
     SetPending(0);
     if (!read) {
-        message.result = 0;
-        message.errorCode = request.error;
-        message.chunkCount = 0;
-        message.totalSize = 0;
+        FailTransfer(message, request.error);
         return;
     }
     count = std::min(count, wanted);
@@ -452,8 +412,7 @@ void SDKComFlowSupervisor::ReadData(SdkComMessage& message) {
 
 void SDKComFlowSupervisor::WriteData(SdkComMessage& message) {
     if (!Available()) {
-        message.result = 0;
-        message.errorCode = kSdkErrorNotAvailable;
+        SetOutcome(message, false, kSdkErrorNotAvailable);
         return;
     }
     // Nothing is allocated for a total the service would not accept.
@@ -526,18 +485,13 @@ void SDKComFlowSupervisor::WriteData(SdkComMessage& message) {
     }
     SetPending(1);
     ComRequest request(GetLogger());
-    request.session = message.session;
-    request.withSession = static_cast<uint32_t>(message.withSession);
-    request.sessionTimeout = message.sessionTimeout;
-    UseAbortEvents(&request);
+    UseSessionOf(&request, message);
     {
         TimeoutScope timeout(communication_, static_cast<uint32_t>(message.timeout));
         if (communication_->Write(&request, buffer.data(), static_cast<uint32_t>(buffer.size())) != 0) {
-            message.result = 1;
-            message.errorCode = 0;
+            SetOutcome(message, true, 0);
         } else {
-            message.result = 0;
-            message.errorCode = request.error;
+            SetOutcome(message, false, request.error);
         }
     }
     cancelEvent_.reset();
@@ -546,8 +500,7 @@ void SDKComFlowSupervisor::WriteData(SdkComMessage& message) {
 
 void SDKComFlowSupervisor::ReadStatus(SdkComMessage& message) {
     if (!Available()) {
-        message.result = 0;
-        message.errorCode = kSdkErrorNotAvailable;
+        SetOutcome(message, false, kSdkErrorNotAvailable);
         return;
     }
     ComRequest request(GetLogger());
@@ -577,8 +530,7 @@ void SDKComFlowSupervisor::ChangeSupervision(SdkComMessage& message, int enable)
 
 void SDKComFlowSupervisor::Refresh(SdkComMessage& message) {
     if (!Available()) {
-        message.result = 0;
-        message.errorCode = kSdkErrorNotAvailable;
+        SetOutcome(message, false, kSdkErrorNotAvailable);
         return;
     }
     SetPending(1);

@@ -114,8 +114,13 @@ private:
     // Abort events of printer operations (stop, supervision, offline, cancel when open) into the request.
     void UseAbortEvents(ComRequest* request);
     bool AbortSignalled() const;
-    void SetPending(int32_t value);
     void LogAction(const char16_t* suffix, const char16_t* extra = u"");
+    // Session, session time-out and abort events of the client's record into the request.
+    void UseSessionOf(ComRequest* request, const SdkComMessage& message);
+    // result 1 and no error when passed, else result 0 with `errorCode`.
+    static void SetOutcome(SdkComMessage& message, bool passed, int32_t errorCode);
+    // A refused or failed read or write: no chunks, no data.
+    static void FailTransfer(SdkComMessage& message, int32_t errorCode);
 
     void OpenSession(SdkComMessage& message);
     void CloseSession(SdkComMessage& message);

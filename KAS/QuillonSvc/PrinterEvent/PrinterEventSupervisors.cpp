@@ -9,6 +9,7 @@
 #include "PrinterInfo/PrinterInfoServices.h"
 #include "PrinterInfo/RibbonTypeManager.h"
 #include "Setting/SettingLibrary.h"
+#include "StatusManager/AutomaticRibbonMode.h"
 #include "Utility/TextUtility.h"
 
 #include "criticalsection/AutoCriticalSection.h"
@@ -133,19 +134,12 @@ void GenericPrinterEventSupervisor::ResetOwnEvent() {
 }
 
 void GenericPrinterEventSupervisor::ForceAutomaticRibbonSelection() {
-    void* handle = printer_->GetSettingsHandle();
-    if (handle == nullptr) {
-        return;
-    }
-    ISettingLibrary& library = DefaultSettingLibrary();
-    library.Pull(handle);
-    std::string value;
-    if (library.ContainsKey(handle, "UIRibbonMode") && library.IsEnable(handle, "UIRibbonMode") &&
-        library.GetValue(handle, "UIRibbonMode", &value) && value == "0") {
+    const RibbonModeChange change = ForceAutomaticRibbonMode(printer_);
+    if (change != RibbonModeChange::Unchanged) {
         Log(u"[RibbonAutomaticSelection] [forced]");
-        if (!library.SetValue(handle, "UIRibbonMode", "1") || !library.PushValue(handle, "UIRibbonMode")) {
-            Log(u"[Processing] [ForceAutomaticSelection] [forced] [fail]");
-        }
+    }
+    if (change == RibbonModeChange::ForcingFailed) {
+        Log(u"[Processing] [ForceAutomaticSelection] [forced] [fail]");
     }
 }
 

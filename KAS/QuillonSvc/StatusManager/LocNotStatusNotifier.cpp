@@ -8,21 +8,34 @@
 
 namespace quillon {
 
-int32_t LocNotStatusNotifier::SendNotification(int32_t kind, const std::vector<uint8_t>& record) {
-    if (supervisor_ == nullptr) {
-        return -1;
-    }
+namespace {
+// Registers the record, hands the request that refers to it to `send` and releases the record again.
+// False when the record can't be registered; *result is -1 then, and when the request can't be built.
+template <typename Send>
+bool SendRegistered(int32_t kind, const std::vector<uint8_t>& record, Send send, int32_t* result) {
+    *result = -1;
     const uint32_t reference = RegisterNotificationRecord(record);
     if (reference == 0) {
-        return -1;
+        return false;
     }
     NotificationRequest request;
     request.kind = kind;
     request.recordReference = reference;
     request.recordSize = static_cast<uint32_t>(record.size());
     const std::vector<uint8_t> bytes = request.Encode();
-    const int32_t result = bytes.size() == kNotificationRequestSize ? supervisor_->SendNotification(bytes.data()) : -1;
+    *result = bytes.size() == kNotificationRequestSize ? send(bytes.data()) : -1;
     ReleaseNotificationRecord(reference);
+    return true;
+}
+} // namespace
+
+int32_t LocNotStatusNotifier::SendNotification(int32_t kind, const std::vector<uint8_t>& record) {
+    if (supervisor_ == nullptr) {
+        return -1;
+    }
+    int32_t result = -1;
+    SendRegistered(
+        kind, record, [this](const uint8_t* bytes) { return supervisor_->SendNotification(bytes); }, &result);
     return result;
 }
 
@@ -44,19 +57,12 @@ int32_t LocNotStatusNotifier::SendNotificationBounded(int32_t kind, const std::v
             }
         }
     }
-    const uint32_t reference = RegisterNotificationRecord(record);
-    if (reference == 0) {
+    int32_t result = -1;
+    if (!SendRegistered(
+            kind, record,
+            [&](const uint8_t* bytes) { return local->SendNotificationBounded(bytes, stopEvents, maxMs); }, &result)) {
         return -1;
     }
-    NotificationRequest request;
-    request.kind = kind;
-    request.recordReference = reference;
-    request.recordSize = static_cast<uint32_t>(record.size());
-    const std::vector<uint8_t> bytes = request.Encode();
-    const int32_t result = bytes.size() == kNotificationRequestSize
-                               ? local->SendNotificationBounded(bytes.data(), stopEvents, maxMs)
-                               : -1;
-    ReleaseNotificationRecord(reference);
     std::lock_guard<std::mutex> guard(heldLock_);
     if (result == 0) {
         held_[kind] = HeldAnswer{record, now};

@@ -75,6 +75,8 @@ private:
     int32_t SendJobAlert(int32_t code);
     void SendAlertClear();
     // The print-checkpoint printer commands on the own link (command lock held inside).
+    // A copy of the caller's request that also stops on the poll-stop event; `stops` keeps the events alive.
+    ComRequest OwnLinkRequest(const ComRequest* request, std::vector<platform::Waitable*>* stops) const;
     int32_t PrinterCommand(ComRequest* request, const std::string& command, uint32_t timeoutMs, std::string* reply);
     int32_t PrinterAvoidSleepModeCmd(ComRequest* request);
     int32_t PrinterCancelCmd(ComRequest* request);

@@ -18,6 +18,7 @@
 #include "PrinterInfo/PrinterInfoServices.h"
 #include "PrinterInfo/RibbonTypeManager.h"
 #include "Setting/SettingLibrary.h"
+#include "StatusManager/AutomaticRibbonMode.h"
 #include "StatusManager/IStatusNotifier.h"
 #include "StatusManager/PrintCodes.h"
 #include "StatusReader/IStatusReaderManager.h"
@@ -163,6 +164,17 @@ void StatusManager::SendAlertClear() {
 
 // ---- printer commands on the own link ----
 
+ComRequest StatusManager::OwnLinkRequest(const ComRequest* request, std::vector<platform::Waitable*>* stops) const {
+    for (int32_t i = 0; request != nullptr && i < request->stopEventCount; ++i) {
+        stops->push_back(request->stopEvents[i]);
+    }
+    stops->push_back(pollStop_.get());
+    ComRequest local = request != nullptr ? *request : ComRequest(GetLogger());
+    local.stopEvents = stops->data();
+    local.stopEventCount = static_cast<int32_t>(stops->size());
+    return local;
+}
+
 int32_t StatusManager::PrinterCommand(ComRequest* request, const std::string& command, uint32_t timeoutMs,
                                       std::string* reply) {
     static const char16_t* kMethod = u"quillon::StatusManager::PrinterCommand";
@@ -173,13 +185,7 @@ int32_t StatusManager::PrinterCommand(ComRequest* request, const std::string& co
     }
     // The caller's stop events, and the poll-stop event so that a printer going away ends the command.
     std::vector<platform::Waitable*> stops;
-    for (int32_t i = 0; request != nullptr && i < request->stopEventCount; ++i) {
-        stops.push_back(request->stopEvents[i]);
-    }
-    stops.push_back(pollStop_.get());
-    ComRequest local = request != nullptr ? *request : ComRequest(GetLogger());
-    local.stopEvents = stops.data();
-    local.stopEventCount = static_cast<int32_t>(stops.size());
+    ComRequest local = OwnLinkRequest(request, &stops);
     const std::u16string step = u"[" + utility::ToWideString(command) + u"]";
     if (ownLink_->Open(&local) == 0) {
         Log(kLevelInfo, step + u" [OPEN] [fail]", kMethod);
@@ -250,19 +256,12 @@ int32_t StatusManager::PrinterMechanicalErrorCmd(ComRequest* request, const Chec
 
 void StatusManager::ForceAutomaticRibbonSelection(const char16_t* prefix) {
     static const char16_t* kMethod = u"quillon::StatusManager::PrinterRefreshRibbonInfoCmd";
-    void* handle = printer_->GetSettingsHandle();
-    if (handle == nullptr) {
-        return;
-    }
-    ISettingLibrary& library = DefaultSettingLibrary();
-    library.Pull(handle);
-    std::string value;
-    if (library.ContainsKey(handle, "UIRibbonMode") && library.IsEnable(handle, "UIRibbonMode") &&
-        library.GetValue(handle, "UIRibbonMode", &value) && value == "0") {
+    const RibbonModeChange change = ForceAutomaticRibbonMode(printer_);
+    if (change != RibbonModeChange::Unchanged) {
         Log(kLevelInfo, u"[RibbonAutomaticSelection] [forced]", kMethod);
-        if (!library.SetValue(handle, "UIRibbonMode", "1") || !library.PushValue(handle, "UIRibbonMode")) {
-            Log(kLevelInfo, std::u16string(prefix) + u" [RibbonAutomaticSelection] [forced] [fail]", kMethod);
-        }
+    }
+    if (change == RibbonModeChange::ForcingFailed) {
+        Log(kLevelInfo, std::u16string(prefix) + u" [RibbonAutomaticSelection] [forced] [fail]", kMethod);
     }
 }
 
@@ -273,13 +272,7 @@ void StatusManager::PrinterRefreshRibbonInfoCmd(ComRequest* request, const Print
         return;
     }
     std::vector<platform::Waitable*> stops;
-    for (int32_t i = 0; request != nullptr && i < request->stopEventCount; ++i) {
-        stops.push_back(request->stopEvents[i]);
-    }
-    stops.push_back(pollStop_.get());
-    ComRequest local = request != nullptr ? *request : ComRequest(GetLogger());
-    local.stopEvents = stops.data();
-    local.stopEventCount = static_cast<int32_t>(stops.size());
+    ComRequest local = OwnLinkRequest(request, &stops);
     if (ownLink_->Open(&local) == 0) {
         Log(kLevelInfo, u"[PrinterRefreshRibbonInfoCmd] [OPEN] [fail]", kMethod);
         return;

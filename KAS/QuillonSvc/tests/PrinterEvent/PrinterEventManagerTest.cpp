@@ -3,6 +3,7 @@
 // supervision; one supervisor an event at a time; destruction ends a printer dialogue at once.
 #include "../BidiCom/PrinterLinkFixture.h"
 #include "../Setting/OfflinePrinter.h"
+#include "../StatusManager/WaitFor.h"
 
 #include "BidiCom/FactoryBidiComManager.h"
 #include "PrinterEvent/PrinterEventManager.h"
@@ -16,19 +17,9 @@
 
 using quillontest::ElapsedMs;
 using quillontest::MultiString;
+using quillontest::WaitFor;
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& condition, int64_t timeoutMs = 5000) {
-    const auto start = std::chrono::steady_clock::now();
-    while (!condition()) {
-        if (ElapsedMs(start) > timeoutMs) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 class QuillonPrinterEvents : public quillontest::PrinterLinkFixture {
 protected:

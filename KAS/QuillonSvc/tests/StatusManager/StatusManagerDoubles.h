@@ -8,6 +8,7 @@
 #include "StatusManager/IStatusNotifier.h"
 
 #include "../BidiCom/PrinterLinkFixture.h"
+#include "WaitFor.h"
 
 #include <atomic>
 #include <chrono>
@@ -21,18 +22,6 @@ namespace quillontest {
 
 using quillon::ComRequest;
 using quillon::PrinterStatus;
-
-// Waits up to timeoutMs for the condition, testing it every 10 ms.
-inline bool WaitFor(const std::function<bool()>& condition, int64_t timeoutMs = 5000) {
-    const auto start = std::chrono::steady_clock::now();
-    while (!condition()) {
-        if (ElapsedMs(start) > timeoutMs) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 // Records every notification; answers with a result the test chooses (1 by default).
 class RecordingNotifier : public quillon::IStatusNotifier {
