@@ -3,6 +3,7 @@
 // with its status, exchange lock included) beside a bare TCP request/response loop on one connection, and
 // portmem's fresh status reads (a short-lived connection each). The emulator runs on loopback in a private
 // machine root for the whole run.
+#include "PortmemExchange.h"
 #include "portmem.h"
 
 #include "TempMachineRoot.h"
@@ -26,27 +27,7 @@ kyvemu::EmulatorProcess* g_emulator = nullptr;
 
 const std::string kCommand = std::string("\x1b") + "Echo;benchmark\r";
 
-void PortmemRoundTrip(benchmark::State& state) {
-    const TombleHandle handle = OpenTombleEx1(g_emulator->Address().c_str());
-    if (handle == 0) {
-        state.SkipWithError("OpenTombleEx1 failed");
-        return;
-    }
-    char reply[512];
-    char status[4096];
-    for (auto _ : state) {
-        uint32_t replyLength = 0;
-        uint32_t statusLength = 0;
-        if (!WriteTombleExEx(handle, kCommand.data(), kCommand.size(), 5000, nullptr, 0) ||
-            !ReadWithStatus(handle, reply, sizeof reply, &replyLength, status, sizeof status, &statusLength, 5000,
-                            nullptr, 0)) {
-            state.SkipWithError("exchange failed");
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations());
-    CloseTomble(handle);
-}
+void PortmemRoundTrip(benchmark::State& state) { PortmemExchangeLoop(state, g_emulator->Address(), kCommand); }
 BENCHMARK(PortmemRoundTrip)->UseRealTime();
 
 // The same exchange by hand: send the command, read up to the text's NUL, then the two length bytes and the

@@ -23,6 +23,7 @@
 #include "StatusReader/FactoryStatusReaderManager.h"
 #include "AppParam/IAppParamManager.h"
 #include "Utility/TextUtility.h"
+#include "PortmemExchange.h"
 #include "portmem.h"
 
 #include "TempMachineRoot.h"
@@ -185,27 +186,7 @@ void SdkCommandRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(SdkCommandRoundTrip)->UseRealTime();
 
-void PortmemCommandRoundTrip(benchmark::State& state) {
-    const TombleHandle handle = OpenTombleEx1(g_emulator->Address().c_str());
-    if (handle == 0) {
-        state.SkipWithError("OpenTombleEx1 failed");
-        return;
-    }
-    char reply[512];
-    char status[4096];
-    for (auto _ : state) {
-        uint32_t replyLength = 0;
-        uint32_t statusLength = 0;
-        if (!WriteTombleExEx(handle, kCommand.data(), kCommand.size(), 5000, nullptr, 0) ||
-            !ReadWithStatus(handle, reply, sizeof reply, &replyLength, status, sizeof status, &statusLength, 5000,
-                            nullptr, 0)) {
-            state.SkipWithError("exchange failed");
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations());
-    CloseTomble(handle);
-}
+void PortmemCommandRoundTrip(benchmark::State& state) { PortmemExchangeLoop(state, g_emulator->Address(), kCommand); }
 BENCHMARK(PortmemCommandRoundTrip)->UseRealTime();
 
 // Bytes outside any command: the printer skips them without an answer.
