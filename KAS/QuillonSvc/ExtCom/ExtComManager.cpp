@@ -99,22 +99,8 @@ bool ExtComManager::LockClients() {
 }
 
 int ExtComManager::CreateListener() {
-    if (!LockClients()) {
-        return 0;
-    }
-    std::lock_guard<std::mutex> guard(clientLock_, std::adopt_lock);
-    IPipeListener* listener = FactoryPipeListener::Build(logger_, this, pipeName_);
-    if (listener == nullptr) {
-        return 0;
-    }
-    clients_[listener] = nullptr;
-    const int started = listener->Start();
-    if (started != 1) {
-        // A listener that never ran reports nothing; forget it here.
-        clients_.erase(listener);
-        delete listener;
-    }
-    return started;
+    return StartRecordedListener(logger_, this, pipeName_, clientLock_, state_, kStateShuttingDown, clients_,
+                                 [](IPipeListener*, IComFlowSupervisor**) { return true; });
 }
 
 void ExtComManager::OnClientConnected(IPipeListener*) { CreateListener(); }

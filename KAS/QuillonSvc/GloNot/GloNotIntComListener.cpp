@@ -65,21 +65,8 @@ bool GloNotIntComListener::LockClients() {
 }
 
 int GloNotIntComListener::CreateListener() {
-    if (!LockClients()) {
-        return 0;
-    }
-    std::lock_guard<std::mutex> guard(clientLock_, std::adopt_lock);
-    IPipeListener* listener = FactoryPipeListener::Build(logger_, this, pipeName_);
-    if (listener == nullptr) {
-        return 0;
-    }
-    clients_[listener] = nullptr;
-    if (listener->Start() != 1) {
-        clients_.erase(listener);
-        delete listener;
-        return 0;
-    }
-    return 1;
+    return StartRecordedListener(logger_, this, pipeName_, clientLock_, state_, kStateShuttingDown, clients_,
+                                 [](IPipeListener*, IComFlowSupervisor**) { return true; });
 }
 
 // The next instance listens while this client is served.

@@ -79,21 +79,12 @@ bool GloNotIntComNotifier::LockClients() {
 }
 
 int GloNotIntComNotifier::CreateListener() {
-    if (!LockClients()) {
-        return 0;
-    }
-    std::lock_guard<std::mutex> guard(clientLock_, std::adopt_lock);
-    IPipeListener* listener = FactoryPipeListener::Build(GetLogger(), this, pipeName_);
-    if (listener == nullptr) {
-        return 0;
-    }
-    clients_[listener] = 1;
-    const int started = listener->Start();
-    if (started != 1) {
-        clients_.erase(listener);
-        delete listener;
-    }
-    return started;
+    // 1: the client has not announced its kind yet.
+    return StartRecordedListener(GetLogger(), this, pipeName_, clientLock_, state_, kStateShuttingDown, clients_,
+                                 [](IPipeListener*, int* unannounced) {
+                                     *unannounced = 1;
+                                     return true;
+                                 });
 }
 
 void GloNotIntComNotifier::OnClientConnected(IPipeListener*) { CreateListener(); }

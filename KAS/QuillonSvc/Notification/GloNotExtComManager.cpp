@@ -84,28 +84,17 @@ bool GloNotExtComManager::LockClients() {
 }
 
 int GloNotExtComManager::CreateListener() {
-    if (!LockClients()) {
-        return 0;
-    }
-    std::lock_guard<std::mutex> guard(clientLock_, std::adopt_lock);
-    IPipeListener* listener = FactoryPipeListener::Build(logger_, this, pipeName_);
-    if (listener == nullptr) {
-        return 0;
-    }
-    std::unique_ptr<NotificationClientEntry> entry(new (std::nothrow) NotificationClientEntry());
-    if (!entry) {
-        delete listener;
-        return 0;
-    }
-    entry->logger = logger_;
-    entry->listener = listener;
-    clients_[listener] = std::move(entry);
-    const int started = listener->Start();
-    if (started != 1) {
-        clients_.erase(listener);
-        delete listener;
-    }
-    return started;
+    return StartRecordedListener(
+        logger_, this, pipeName_, clientLock_, state_, kStateShuttingDown, clients_,
+        [this](IPipeListener* listener, std::unique_ptr<NotificationClientEntry>* entry) {
+            entry->reset(new (std::nothrow) NotificationClientEntry());
+            if (!*entry) {
+                return false;
+            }
+            (*entry)->logger = logger_;
+            (*entry)->listener = listener;
+            return true;
+        });
 }
 
 void GloNotExtComManager::OnClientConnected(IPipeListener*) { CreateListener(); }

@@ -1,7 +1,12 @@
 #pragma once
+#include "PipeListener/FactoryPipeListener.h"
+#include "PipeListener/IPipeListener.h"
+
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -13,6 +18,36 @@ class IPipeListener;
 // whose destructor holds the lock while it terminates that listener. Returns true with `lock` held, or false
 // without it once `state` reads `shuttingDownState` (checked again after the lock is taken).
 bool LockUnlessShuttingDown(std::mutex& lock, const std::atomic<int>& state, int shuttingDownState);
+
+// Builds one more listener of a pipe server on pipeName, reporting to owner, records it in clients with the
+// value made by makeValue(listener, &value) (false: not enough memory), and starts it; all under lock, taken as
+// LockUnlessShuttingDown does. 1 started; 0 while shutting down, when the listener or its value cannot be
+// made, or when it does not start (a listener that never ran reports nothing: it is forgotten and deleted).
+template <typename Value, typename MakeValue>
+int StartRecordedListener(ILogger* logger, IPipeListenerEvent* owner, const std::u16string& pipeName,
+                          std::mutex& lock, const std::atomic<int>& state, int shuttingDownState,
+                          std::map<IPipeListener*, Value>& clients, MakeValue makeValue) {
+    if (!LockUnlessShuttingDown(lock, state, shuttingDownState)) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> guard(lock, std::adopt_lock);
+    IPipeListener* listener = FactoryPipeListener::Build(logger, owner, pipeName);
+    if (listener == nullptr) {
+        return 0;
+    }
+    Value value{};
+    if (!makeValue(listener, &value)) {
+        delete listener;
+        return 0;
+    }
+    clients[listener] = std::move(value);
+    const int started = listener->Start();
+    if (started != 1) {
+        clients.erase(listener);
+        delete listener;
+    }
+    return started == 1 ? 1 : 0;
+}
 
 // Deletes every listener in `listeners` and empties it. The caller holds whatever lock guards the list.
 void DeleteListeners(std::vector<IPipeListener*>& listeners);
