@@ -1,8 +1,8 @@
 // links: portmem kyvemulatorclient kyvplatform
 // Command round trips per second to the printer emulator: through portmem (write the command, read the reply
 // with its status, exchange lock included) beside a bare TCP request/response loop on one connection, and
-// portmem's fresh status reads (a short-lived connection each). The emulator runs on loopback in a private
-// machine root for the whole run.
+// portmem's fresh status reads (on the status connection the handle keeps). The emulator runs on loopback in a
+// private machine root for the whole run.
 #include "PortmemExchange.h"
 #include "portmem.h"
 

@@ -107,9 +107,26 @@ void PrinterLink::Run() {
         std::vector<WireEvent> events;
         bool sawCommand = false;
         while (!closing_) {
-            SocketIo::Wait wait = SocketIo::WaitReadable(fd_, wake_.Fd(), -1);
+            bool urgent = false;
+            SocketIo::Wait wait = SocketIo::WaitReadable(fd_, wake_.Fd(), -1, &urgent);
             if (wait != SocketIo::Wait::kReady || closing_) {
                 break;
+            }
+            if (urgent) {
+                // An urgent byte asks for the status; it is not part of what the client sends on the link.
+                char request = 0;
+                const ssize_t got = ::recv(fd_, &request, 1, MSG_OOB);
+                if (got == 1) {
+                    sawCommand = true;
+                    Answer("status", nullptr, std::string(), "on request");
+                    if (endLink_) {
+                        break;
+                    }
+                    continue;
+                }
+                if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+                    continue; // announced, not arrived yet
+                }
             }
             ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), 0);
             if (n < 0) {
@@ -257,6 +274,10 @@ bool PrinterLink::Answer(const std::string& kind, const WireEvent* event, const 
     if (drop) {
         entry.note = JoinNotes(entry.note, "dropped");
         journal_.Append(std::move(entry));
+        // A status link is ended without a word, as a half-closed one always is; a command link stays open.
+        if (kind == "status") {
+            endLink_ = true;
+        }
         return true;
     }
     if (delayMs > 0 && SocketIo::Sleep(wake_.Fd(), delayMs) == SocketIo::Wait::kWoken) {
@@ -273,9 +294,11 @@ bool PrinterLink::Answer(const std::string& kind, const WireEvent* event, const 
         bytes = StatusFrame::BuildAnswer(replyText, printer.status, withFrame, fault);
     });
     if (kind == "status" && !withFrame) {
-        // A printer without status frames has nothing to say to a half-close.
+        // A printer without status frames has nothing to say to a status request: it ends the link, so the
+        // client learns it at once rather than at its time-out.
         entry.note = JoinNotes(entry.note, "no frame");
         journal_.Append(std::move(entry));
+        endLink_ = true;
         return true;
     }
     // Recorded before sending, so that whoever has read the answer finds it in the journal.

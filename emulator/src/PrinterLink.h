@@ -2,6 +2,8 @@
 // One TCP connection to the printer. Its thread reads the client's bytes, parses them (WireParser), answers
 // each command with its reply and the status frame, and records everything in the journal. A client that
 // half-closes the connection without having sent a command gets the status at once; then the link closes.
+// An urgent (TCP out-of-band) byte asks for the status on a link that stays open; a printer without status
+// frames has nothing to say to it and closes the link, as it does on a half-close.
 //
 // Lifetime: made and owned by PrinterServer; Start once; the destructor asks the thread to stop, joins it and
 // closes the socket. RequestClose and Finished may be called from any thread.
@@ -52,6 +54,7 @@ private:
     const bool verbose_;
     EventFd wake_;
     std::atomic<bool> closing_{false};
+    bool endLink_ = false; // the link's thread ends the link after the current event
     std::atomic<bool> finished_{false};
     std::thread thread_;
 };

@@ -6,8 +6,8 @@
 
 namespace kyvemu {
 
-SocketIo::Wait SocketIo::WaitReadable(int fd, int wakeFd, int timeoutMs) {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+SocketIo::Wait SocketIo::WaitReadable(int fd, int wakeFd, int timeoutMs, bool* urgent) {
+    pollfd fds[2] = {{fd, static_cast<short>(urgent != nullptr ? POLLIN | POLLPRI : POLLIN), 0}, {wakeFd, POLLIN, 0}};
     while (true) {
         int n = ::poll(fds, 2, timeoutMs);
         if (n < 0) {
@@ -21,6 +21,9 @@ SocketIo::Wait SocketIo::WaitReadable(int fd, int wakeFd, int timeoutMs) {
         }
         if ((fds[1].revents & POLLIN) != 0) {
             return Wait::kWoken;
+        }
+        if (urgent != nullptr) {
+            *urgent = (fds[0].revents & POLLPRI) != 0;
         }
         return Wait::kReady;
     }

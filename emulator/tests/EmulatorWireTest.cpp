@@ -129,6 +129,43 @@ TEST_F(EmulatorWire, HalfCloseWithoutCommandGetsTheStatusAtOnceThenTheLinkCloses
     EXPECT_TRUE(entries.back().answered);
 }
 
+// Urgent bytes ask for the status on a link that stays open; they are not part of the byte stream, so a
+// command around them is answered as usual. A printer without frames closes the link instead.
+TEST_F(EmulatorWire, UrgentByteAsksForTheStatusOnALinkThatStaysOpen) {
+    auto link = Link();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(link->SendUrgent());
+        std::string answer = link->ReadAnswer(2000);
+        ASSERT_FALSE(answer.empty()) << "request " << i;
+        EXPECT_EQ(ReplyText(answer), "");
+        ExpectReadersAgree(answer);
+    }
+    ASSERT_TRUE(link->Send("\x1bRs"));
+    ASSERT_TRUE(link->SendUrgent());
+    EXPECT_EQ(ReplyText(link->ReadAnswer(2000)), "");
+    ASSERT_TRUE(link->Send("n\r"));
+    EXPECT_EQ(ReplyText(link->ReadAnswer(2000)), "K0A1B2C3D4");
+
+    std::vector<kyvemu::EmulatorJournalEntry> entries;
+    ASSERT_TRUE(control_.Journal(&entries));
+    size_t statuses = 0;
+    for (const auto& entry : entries) {
+        EXPECT_NE(entry.kind, "garbage");
+        if (entry.kind == "status") {
+            ++statuses;
+            EXPECT_EQ(entry.note, "on request");
+            EXPECT_TRUE(entry.bytes.empty());
+        }
+    }
+    EXPECT_EQ(statuses, 4u);
+
+    ASSERT_TRUE(control_.SetFrames(false));
+    ASSERT_TRUE(link->SendUrgent());
+    std::string rest;
+    EXPECT_TRUE(link->WaitClosed(2000, &rest));
+    EXPECT_TRUE(rest.empty());
+}
+
 TEST_F(EmulatorWire, HalfCloseAfterACommandEndsTheLinkWithoutAnotherStatus) {
     auto link = Link();
     ASSERT_TRUE(link->SendCommand("Rsn"));

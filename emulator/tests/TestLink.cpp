@@ -37,6 +37,11 @@ bool TestLink::Send(const std::string& bytes) {
     return true;
 }
 
+bool TestLink::SendUrgent() {
+    const char request = 0x05;
+    return ::send(fd_, &request, 1, MSG_OOB | MSG_NOSIGNAL) == 1;
+}
+
 void TestLink::HalfClose() {
     ::shutdown(fd_, SHUT_WR);
 }

@@ -17,6 +17,8 @@ public:
     bool Send(const std::string& bytes);
     // ESC text CR.
     bool SendCommand(const std::string& text) { return Send("\x1b" + text + "\r"); }
+    // One urgent (out-of-band) byte: a status request.
+    bool SendUrgent();
     // Shuts the sending direction: the printer sees the client half-close.
     void HalfClose();
     // One answer with its frame (text, zero, length, frame); empty when none came within timeoutMs.

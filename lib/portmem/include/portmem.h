@@ -94,10 +94,11 @@ PORTMEM_API int ReadWithStatus(TombleHandle handle, void* reply, uint32_t replyS
                                const TombleEvent* stopEvents, int32_t stopEventCount);
 
 /* Reads a fresh status in the layout of ReadWithStatus's status buffer (usually an empty text, NUL, trailer).
- * TCP: a second, short-lived connection to the printer, half-closed at once, which the printer answers with
- * its status; the link and an exchange in progress on it are left alone. USB (one channel): a read without a
- * command under the exchange lock, which the printer answers with its status; do not call it between a
- * command and the read of its reply there. Time-out: "Time out", *length = 9, failure 1460. A printer that
+ * TCP: a second connection to the printer, kept by the handle from one reading to the next, on which each
+ * reading is one urgent (out-of-band) byte that the printer answers with its status; the link and an exchange
+ * in progress on it are left alone, and the connection is made again after a failed reading. USB (one channel):
+ * a read without a command under the exchange lock, which the printer answers with its status; do not call it
+ * between a command and the read of its reply there. Time-out: "Time out", *length = 9, failure 1460. A printer that
  * closes the status connection without a word: failure 64. */
 PORTMEM_API int ReadStatusExEx(TombleHandle handle, void* status, uint32_t size, uint32_t* length, uint32_t timeoutMs,
                                const TombleEvent* stopEvents, int32_t stopEventCount);

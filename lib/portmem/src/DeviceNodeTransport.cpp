@@ -155,6 +155,11 @@ std::unique_ptr<ITransport> DeviceNodeTransport::OpenStatusChannel(const WaitCon
     return nullptr;
 }
 
+IoResult DeviceNodeTransport::RequestStatus(const WaitContext&, uint32_t* error) {
+    *error = platform::kErrorNotSupported;
+    return IoResult::Failed;
+}
+
 std::string DeviceNodeTransport::LockKey() const {
     return "dev-" + std::to_string(major(device_)) + "-" + std::to_string(minor(device_));
 }

@@ -28,6 +28,7 @@ public:
                       uint32_t* error) override;
     bool HasStatusChannel() const override { return false; }
     std::unique_ptr<ITransport> OpenStatusChannel(const WaitContext& wait, uint32_t* error) override;
+    IoResult RequestStatus(const WaitContext& wait, uint32_t* error) override;
     std::string LockKey() const override;
     std::string Describe() const override { return address_.devicePath; }
 

@@ -55,9 +55,12 @@ public:
     // none: the caller reads the status on the link itself, under the exchange lock, without a command.
     virtual bool HasStatusChannel() const = 0;
 
-    // The second channel, opened and already asked for the status (TCP: a new connection, half-closed at
-    // once); the caller reads the answer from it and drops it. Null with *error set when it fails.
+    // A second connection to the same printer for status readings, opened but not yet asked anything; the
+    // link keeps it from one reading to the next. Null with *error set when it fails.
     virtual std::unique_ptr<ITransport> OpenStatusChannel(const WaitContext& wait, uint32_t* error) = 0;
+
+    // On a status channel: asks the printer for its status, which comes as an answer with an empty text.
+    virtual IoResult RequestStatus(const WaitContext& wait, uint32_t* error) = 0;
 
     // Identifies the printer device for the exchange lock: links by spooler name and by address that reach the
     // same device give the same key.

@@ -153,13 +153,8 @@ bool Link::ReadStatusAnswer(uint32_t timeoutMs, const std::vector<platform::Wait
         return false;
     }
     if (transport_->HasStatusChannel()) {
-        // A second connection, so an exchange in progress on the link is left alone; the printer answers the
-        // half-closed connection with its status and closes it.
-        std::unique_ptr<ITransport> channel = transport_->OpenStatusChannel(wait, error);
-        if (!channel) {
-            return false;
-        }
-        return ReadAnswerFrom(*channel, wait, answer, timedOut, error);
+        // A channel of its own, so an exchange in progress on the link is left alone.
+        return ReadStatusOnChannel(wait, answer, timedOut, error);
     }
     // One channel: the status read is an exchange of its own (without a command) under the lock.
     if (!EnsureOpen(wait, error)) {
@@ -175,6 +170,23 @@ bool Link::ReadStatusAnswer(uint32_t timeoutMs, const std::vector<platform::Wait
     }
     EndExchange();
     return ok;
+}
+
+bool Link::ReadStatusOnChannel(const WaitContext& wait, Answer* answer, bool* timedOut, uint32_t* error) {
+    // Whatever waits on a kept channel was never asked for; a channel the printer ended is replaced.
+    if (!statusChannel_ || !statusChannel_->DiscardInput()) {
+        statusChannel_ = transport_->OpenStatusChannel(wait, error);
+        if (!statusChannel_) {
+            return false;
+        }
+    }
+    if (statusChannel_->RequestStatus(wait, error) == IoResult::Ok &&
+        ReadAnswerFrom(*statusChannel_, wait, answer, timedOut, error)) {
+        return true;
+    }
+    // After a failure the channel goes, so that a late answer is never taken for the next reading's.
+    statusChannel_.reset();
+    return false;
 }
 
 bool Link::ReadAnswerFrom(ITransport& transport, const WaitContext& wait, Answer* answer, bool* timedOut,

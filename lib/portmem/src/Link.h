@@ -71,12 +71,15 @@ private:
     bool EnsureOpen(const WaitContext& wait, uint32_t* error);
     bool ReadAnswerFrom(ITransport& transport, const WaitContext& wait, Answer* answer, bool* timedOut,
                         uint32_t* error);
+    // A status reading on the link's status channel (opened when there is none, or when the printer ended it).
+    bool ReadStatusOnChannel(const WaitContext& wait, Answer* answer, bool* timedOut, uint32_t* error);
     // The exchange ended (reply read, or failed): the printer is free for the other links.
     void EndExchange();
     // After a failure in the middle of an exchange: a late reply must never be read as the next one.
     void DropConnection();
 
     std::unique_ptr<ITransport> transport_;
+    std::unique_ptr<ITransport> statusChannel_; // kept between status readings; dropped after a failed one
     std::string name_;
     std::shared_ptr<ExchangeLock> lock_; // made once the transport knows its device
     std::unique_ptr<platform::Event> abort_;

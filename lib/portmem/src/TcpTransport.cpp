@@ -272,12 +272,30 @@ std::unique_ptr<ITransport> TcpTransport::OpenStatusChannel(const WaitContext& w
     if (channel->Open(wait, error) != IoResult::Ok) {
         return nullptr;
     }
-    // Half-closing without a command asks the printer for its status.
-    if (::shutdown(channel->fd_, SHUT_WR) != 0) {
-        *error = ErrorFromErrno(errno);
-        return nullptr;
-    }
     return channel;
+}
+
+IoResult TcpTransport::RequestStatus(const WaitContext& wait, uint32_t* error) {
+    // One urgent byte: it travels beside the byte stream, so a printer never takes it for data.
+    static const uint8_t kRequest = 0x05;
+    for (;;) {
+        const ssize_t n = ::send(fd_, &kRequest, 1, MSG_OOB | MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n == 1) {
+            return IoResult::Ok;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const IoResult waited = WaitForFd(fd_, POLLOUT, wait, -1, nullptr, error);
+            if (waited != IoResult::Ok) {
+                return waited;
+            }
+            continue;
+        }
+        *error = ErrorFromErrno(errno);
+        return errno == EPIPE || errno == ECONNRESET ? IoResult::Closed : IoResult::Failed;
+    }
 }
 
 std::string TcpTransport::LockKey() const {

@@ -1,6 +1,6 @@
 #pragma once
-// The printer wire over TCP: one connection kept open for the link's commands, and a short-lived second
-// connection for each fresh status (connected, half-closed at once; the printer answers it with its status).
+// The printer wire over TCP: one connection kept open for the link's commands, and a second one for fresh
+// statuses, on which each reading is a status request (one urgent, out-of-band byte) answered with the status.
 #include "ITransport.h"
 #include "PortAddress.h"
 
@@ -32,6 +32,7 @@ public:
                       uint32_t* error) override;
     bool HasStatusChannel() const override { return true; }
     std::unique_ptr<ITransport> OpenStatusChannel(const WaitContext& wait, uint32_t* error) override;
+    IoResult RequestStatus(const WaitContext& wait, uint32_t* error) override;
     std::string LockKey() const override;
     std::string Describe() const override { return address_.ToString(); }
 

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <iterator>
 #include <netinet/in.h>
+#include <set>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -311,6 +312,51 @@ TEST_F(PortmemEmulatorTest, BrokenFramesAndPrintersWithoutFrames) {
     EXPECT_EQ(bare.text, "bare");
     EXPECT_EQ(bare.status, std::string("bare\0", 5));
     EXPECT_TRUE(bare.parse.noStatus);
+    // Such a printer has no status to give: a fresh status fails at once, not at its time-out.
+    const Clock::time_point start = Clock::now();
+    const Reply fresh = ReadFreshStatus(handle, 3000);
+    EXPECT_FALSE(fresh.ok);
+    EXPECT_EQ(fresh.error, platform::kErrorNetnameDeleted);
+    EXPECT_LT(MsSince(start), 1000);
+    CloseTomble(handle);
+}
+
+// Fresh statuses of one handle share one connection kept beside the link; when the printer ends it, the next
+// reading connects again, and a reading that timed out never leaves its late answer for the next one.
+TEST_F(PortmemEmulatorTest, FreshStatusesShareOneKeptConnection) {
+    const TombleHandle handle = Open();
+    ASSERT_TRUE(control_.SetSession(3));
+    for (int i = 0; i < 3; ++i) {
+        const Reply fresh = ReadFreshStatus(handle);
+        ASSERT_TRUE(fresh.ok) << fresh.error;
+        EXPECT_EQ(fresh.parse.session, 3);
+    }
+    std::vector<kyvemu::EmulatorJournalEntry> journal;
+    ASSERT_TRUE(control_.Journal(&journal));
+    std::set<int> links;
+    for (const auto& entry : journal) {
+        EXPECT_EQ(entry.kind, "status");
+        links.insert(entry.link);
+    }
+    EXPECT_EQ(journal.size(), 3u);
+    EXPECT_EQ(links.size(), 1u);
+
+    ASSERT_TRUE(control_.CloseLinks());
+    ASSERT_TRUE(control_.SetSession(4));
+    Reply fresh = ReadFreshStatus(handle);
+    ASSERT_TRUE(fresh.ok) << fresh.error;
+    EXPECT_EQ(fresh.parse.session, 4);
+
+    ASSERT_TRUE(control_.Delay(600));
+    fresh = ReadFreshStatus(handle, 300);
+    EXPECT_FALSE(fresh.ok);
+    EXPECT_EQ(fresh.error, platform::kErrorTimeout);
+    ASSERT_TRUE(control_.Delay(0));
+    ASSERT_TRUE(control_.SetSession(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400)); // the late answer has been sent by now
+    fresh = ReadFreshStatus(handle);
+    ASSERT_TRUE(fresh.ok) << fresh.error;
+    EXPECT_EQ(fresh.parse.session, 5);
     CloseTomble(handle);
 }
 
