@@ -1,14 +1,22 @@
-// links: quillontestsupport
+// links: quillontestsupport portmem
 // The idle cost of the centre service: N emulated spooler printers (32 by default), each supervised with the
 // default polling period, for a given time (600 s by default). Reports the service process's CPU use as a
 // share of one core, its resident memory at the start, in the middle and at the end of the measure, and its
 // threads (in all and per printer). The printers and the service live in a private machine root made for the
 // run; everything is stopped and removed at the end.
 //
-//   bench_centre_idle [seconds] [printers] [debug|quiet] [settle seconds, 60 by default]
+//   bench_centre_idle [seconds] [printers] [debug|quiet|floor] [settle seconds, 60 by default]
 // With "debug" the service writes its debug log, and the run ends with the count of printer-event runs.
+// With "floor" no service runs: this process does the polling's bare work itself (one thread a printer, each
+// reading a fresh status through portmem and then waiting the default period), the cost the service's
+// supervision is measured against.
 #include "process_support/CentreProcess.h"
 #include "TempMachineRoot.h"
+#include "portmem.h"
+
+#include "platform/Event.h"
+#include "platform/Waitable.h"
+#include "platform/WinError.h"
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +24,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <atomic>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -58,6 +67,57 @@ long long StatusValue(int pid, const std::string& key) {
     return -1;
 }
 
+// Clock ticks spent over elapsed seconds, as a share of one core in per cent.
+double CpuShare(long long ticks, double elapsed) {
+    return 100.0 * static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK)) / elapsed;
+}
+
+// The polling's bare work for every printer, in this process, for the given time: a fresh status through
+// portmem, then the default period's wait on a stop event. Prints this process's CPU use.
+int RunFloor(const std::vector<std::unique_ptr<centretest::EmulatedPrinter>>& printers, int seconds, int settle) {
+    std::unique_ptr<platform::Event> stop = platform::Event::CreateUnnamed(true, false);
+    std::atomic<long long> readings{0};
+    std::atomic<long long> failures{0};
+    std::vector<std::thread> threads;
+    for (const auto& printer : printers) {
+        const std::string address = printer->Address();
+        threads.emplace_back([&, address] {
+            const TombleHandle handle = OpenTombleEx1(address.c_str());
+            char status[4096];
+            while (platform::WaitForOne(stop.get(), 0) == platform::kWaitTimeout) {
+                uint32_t length = 0;
+                if (handle != 0 && ReadStatusExEx(handle, status, sizeof status, &length, 1000, nullptr, 0) != 0) {
+                    ++readings;
+                } else {
+                    ++failures;
+                }
+                platform::WaitForOne(stop.get(), 500);
+            }
+            if (handle != 0) {
+                CloseTomble(handle);
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(settle));
+    const long long ticksStart = CpuTicks(getpid());
+    const long long readingsStart = readings.load();
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const long long ticksEnd = CpuTicks(getpid());
+    const long long done = readings.load() - readingsStart;
+    stop->Set();
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    const double cpu = CpuShare(ticksEnd - ticksStart, elapsed);
+    std::printf("printers            %zu (bare polling through portmem, no service)\n", printers.size());
+    std::printf("measured            %.1f s, %.1f readings/s, %lld failed in all\n", elapsed,
+                static_cast<double>(done) / elapsed, failures.load());
+    std::printf("CPU                 %.2f %% of one core\n", cpu);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -75,6 +135,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "printer %d: %s\n", i + 1, printers.back()->Error().c_str());
             return 1;
         }
+    }
+    const int settle = argc > 4 ? std::atoi(argv[4]) : 60;
+    if (argc > 3 && std::string(argv[3]) == "floor") {
+        return RunFloor(printers, seconds, settle);
     }
     const bool debug = argc > 3 && std::string(argv[3]) == "debug";
     if (debug) {
@@ -95,11 +159,9 @@ int main(int argc, char** argv) {
     const double setup =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - setupStart).count();
     // The take-overs and the first printer events (each reads some 50 values of its printer) settle first.
-    const int settle = argc > 4 ? std::atoi(argv[4]) : 60;
     std::this_thread::sleep_for(std::chrono::seconds(settle));
 
     const int pid = service.Pid();
-    const long long ticksPerSecond = sysconf(_SC_CLK_TCK);
     const long long rssStart = StatusValue(pid, "VmRSS");
     const long long threadsStart = StatusValue(pid, "Threads");
     const long long ticksStart = CpuTicks(pid);
@@ -112,7 +174,7 @@ int main(int argc, char** argv) {
     const long long rssEnd = StatusValue(pid, "VmRSS");
     const long long threadsEnd = StatusValue(pid, "Threads");
 
-    const double cpu = 100.0 * static_cast<double>(ticksEnd - ticksStart) / static_cast<double>(ticksPerSecond) / elapsed;
+    const double cpu = CpuShare(ticksEnd - ticksStart, elapsed);
     std::printf("printers            %d (all supervised after %.1f s)\n", count, setup);
     std::printf("measured            %.1f s\n", elapsed);
     std::printf("CPU                 %.2f %% of one core\n", cpu);

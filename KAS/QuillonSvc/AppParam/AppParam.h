@@ -58,4 +58,27 @@ struct AppParam {
     int32_t SMCVSPPS = 20;
 };
 
+// The polling tuning values of the record, for the loops that read them on every cycle.
+struct AppTuning {
+    int32_t SRMMTVFR1 = 5;
+    int32_t SRMMTVFR2 = 1;
+    int32_t SRMMTVFR1NS = 24;
+    int32_t SRMMTVFR2NS = 32;
+    int32_t SRMMTVP = 100;
+    int32_t SMTVP = 500;
+    int32_t SMCVSB = 6;
+
+    static AppTuning Of(const AppParam& param) {
+        AppTuning tuning;
+        tuning.SRMMTVFR1 = param.SRMMTVFR1;
+        tuning.SRMMTVFR2 = param.SRMMTVFR2;
+        tuning.SRMMTVFR1NS = param.SRMMTVFR1NS;
+        tuning.SRMMTVFR2NS = param.SRMMTVFR2NS;
+        tuning.SRMMTVP = param.SRMMTVP;
+        tuning.SMTVP = param.SMTVP;
+        tuning.SMCVSB = param.SMCVSB;
+        return tuning;
+    }
+};
+
 } // namespace quillon

@@ -16,6 +16,7 @@ public:
 
     bool Initialize(const utility::DataMapW& settings) override;
     AppParam GetAppParam() const override;
+    AppTuning GetTuning() const override;
 
 private:
     void ReadSettingsFile(const utility::DataMapW& settings);
@@ -25,6 +26,7 @@ private:
     int32_t initialized_ = 0;
     ILogger* logger_;
     AppParam param_;
+    AppTuning tuning_; // taken from param_ once it is filled
 };
 
 } // namespace quillon

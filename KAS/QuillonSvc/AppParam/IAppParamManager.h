@@ -17,6 +17,9 @@ public:
     // again).
     virtual AppParam GetAppParam() const = 0;
 
+    // The polling tuning values of the record, without copying the rest of it.
+    virtual AppTuning GetTuning() const { return AppTuning::Of(GetAppParam()); }
+
     virtual ~IAppParamManager() = default;
 };
 

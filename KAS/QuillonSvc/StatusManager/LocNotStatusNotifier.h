@@ -32,7 +32,7 @@ public:
     void ResetNewClientForStatus() override;
     void ResetNewClient(int32_t kind) override;
 
-    static constexpr int64_t kZeroAnswerHoldMs = 5000;
+    static constexpr int64_t kZeroAnswerHoldMs = 60000;
 
 private:
     struct HeldAnswer {

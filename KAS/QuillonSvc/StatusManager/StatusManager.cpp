@@ -290,7 +290,7 @@ void StatusManager::ThreadProcessing() {
             bool skip;
             {
                 criticalsection::AutoCriticalSection modeGuard(&modeLock_);
-                const int32_t standbyCycles = parameters_ != nullptr ? parameters_->GetAppParam().SMCVSB : 6;
+                const int32_t standbyCycles = parameters_ != nullptr ? parameters_->GetTuning().SMCVSB : 6;
                 skip = cycleCounter_ <= standbyCycles && standby_ != 0 && pendingRequest_ == 0;
             }
             if (skip) {
@@ -311,7 +311,7 @@ void StatusManager::ThreadProcessing() {
             }
         }
         if (!pollStop_->IsSignalled()) {
-            const int32_t period = parameters_ != nullptr ? parameters_->GetAppParam().SMTVP : 500;
+            const int32_t period = parameters_ != nullptr ? parameters_->GetTuning().SMTVP : 500;
             platform::WaitForOne(threadStop, static_cast<uint32_t>(period > 0 ? period : 0));
         } else {
             // No further reading: wait for the end of the thread.

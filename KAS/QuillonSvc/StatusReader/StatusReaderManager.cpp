@@ -167,7 +167,7 @@ int32_t StatusReaderManager::GetPrinterStatus(ComRequest* request, PrinterStatus
         CopyOutNoLock(out);
         return 0;
     }
-    const AppParam parameters = parameters_ != nullptr ? parameters_->GetAppParam() : AppParam();
+    const AppTuning parameters = parameters_ != nullptr ? parameters_->GetTuning() : AppTuning();
     const double pauseMs = static_cast<double>(static_cast<uint32_t>(parameters.SRMMTVP));
 
     uint64_t now = printerstatus::CurrentFileTime();

@@ -175,6 +175,21 @@ TEST_F(QuillonSvcAppParam, TuningValuesWithDefaultsAndRegistryOverrides) {
     EXPECT_EQ(param.SRMMTVP, 100);
 }
 
+// The polling loops read their tuning without copying the record: the same values as the record's.
+TEST_F(QuillonSvcAppParam, TuningIsTheRecordsOwn) {
+    ASSERT_EQ(reg::SetDword(reg::Root::LocalMachine, kDefaultRegPath, "SMTVP", 250), platform::kErrorSuccess);
+    ASSERT_EQ(reg::SetDword(reg::Root::LocalMachine, kDefaultRegPath, "SRMMTVFR2NS", 40), platform::kErrorSuccess);
+    AppParamManager manager(nullptr);
+    ASSERT_TRUE(manager.Initialize({}));
+    const quillon::AppTuning tuning = manager.GetTuning();
+    const AppParam param = manager.GetAppParam();
+    EXPECT_EQ(tuning.SMTVP, 250);
+    EXPECT_EQ(tuning.SRMMTVFR2NS, 40);
+    EXPECT_EQ(tuning.SRMMTVP, param.SRMMTVP);
+    EXPECT_EQ(tuning.SRMMTVFR1, param.SRMMTVFR1);
+    EXPECT_EQ(tuning.SMCVSB, param.SMCVSB);
+}
+
 TEST_F(QuillonSvcAppParam, SecondInitializeChangesNothing) {
     AppParamManager manager(nullptr);
     EXPECT_TRUE(manager.Initialize({{u"SWTarget", u"first"}}));
