@@ -84,9 +84,10 @@ int RunFloor(const std::vector<std::unique_ptr<centretest::EmulatedPrinter>>& pr
         threads.emplace_back([&, address] {
             const TombleHandle handle = OpenTombleEx1(address.c_str());
             char status[4096];
+            TombleEvent stops[] = {stop.get()}; // the service's readings end on its poll-stop event too
             while (platform::WaitForOne(stop.get(), 0) == platform::kWaitTimeout) {
                 uint32_t length = 0;
-                if (handle != 0 && ReadStatusExEx(handle, status, sizeof status, &length, 1000, nullptr, 0) != 0) {
+                if (handle != 0 && ReadStatusExEx(handle, status, sizeof status, &length, 1000, stops, 1) != 0) {
                     ++readings;
                 } else {
                     ++failures;

@@ -8,7 +8,27 @@
 
 namespace quillon {
 
-struct AppParam {
+// The numeric tuning values of the record (registry DWORDs), apart so that the polling loops can take them
+// without copying the rest of the record.
+struct AppTuning {
+    // Status reader tuning (seconds for the FR values, milliseconds for SRMMTVP).
+    int32_t SRMMTVFR1 = 5;
+    int32_t SRMMTVFR2 = 1;
+    int32_t SRMMTVFR1NS = 24;
+    int32_t SRMMTVFR2NS = 32;
+    int32_t SRMMTVP = 100;
+    // Status manager tuning (milliseconds for SMTVP, SMTVPCPSS, SMTVPCPSE; counts for the others).
+    int32_t SMTVP = 500;
+    int32_t SMCVSB = 6;
+    int32_t SMTVPCPSS = 100;
+    int32_t SMTVPCPSE = 500;
+    int32_t SMCVSPRL = 20;
+    int32_t SMCVSPFNE = 20;
+    int32_t SMCVSPLL = 20;
+    int32_t SMCVSPPS = 20;
+};
+
+struct AppParam : AppTuning {
     // Settings-file texts. The three wide fields hold at most 259, 259 and 255 units (their fixed buffers
     // with the terminator).
     std::u16string EnMessagePath = u"\\Ressource\\Message\\ui_en.xml"; // relative to the program folder
@@ -40,45 +60,6 @@ struct AppParam {
     std::map<int32_t, std::u16string> RibbonFilePaths;
     std::map<int32_t, std::u16string> ModelPaths;
     std::map<int32_t, std::u16string> ModelFileNames;
-
-    // Status reader tuning (seconds for the FR values, milliseconds for SRMMTVP).
-    int32_t SRMMTVFR1 = 5;
-    int32_t SRMMTVFR2 = 1;
-    int32_t SRMMTVFR1NS = 24;
-    int32_t SRMMTVFR2NS = 32;
-    int32_t SRMMTVP = 100;
-    // Status manager tuning (milliseconds for SMTVP, SMTVPCPSS, SMTVPCPSE; counts for the others).
-    int32_t SMTVP = 500;
-    int32_t SMCVSB = 6;
-    int32_t SMTVPCPSS = 100;
-    int32_t SMTVPCPSE = 500;
-    int32_t SMCVSPRL = 20;
-    int32_t SMCVSPFNE = 20;
-    int32_t SMCVSPLL = 20;
-    int32_t SMCVSPPS = 20;
-};
-
-// The polling tuning values of the record, for the loops that read them on every cycle.
-struct AppTuning {
-    int32_t SRMMTVFR1 = 5;
-    int32_t SRMMTVFR2 = 1;
-    int32_t SRMMTVFR1NS = 24;
-    int32_t SRMMTVFR2NS = 32;
-    int32_t SRMMTVP = 100;
-    int32_t SMTVP = 500;
-    int32_t SMCVSB = 6;
-
-    static AppTuning Of(const AppParam& param) {
-        AppTuning tuning;
-        tuning.SRMMTVFR1 = param.SRMMTVFR1;
-        tuning.SRMMTVFR2 = param.SRMMTVFR2;
-        tuning.SRMMTVFR1NS = param.SRMMTVFR1NS;
-        tuning.SRMMTVFR2NS = param.SRMMTVFR2NS;
-        tuning.SRMMTVP = param.SRMMTVP;
-        tuning.SMTVP = param.SMTVP;
-        tuning.SMCVSB = param.SMCVSB;
-        return tuning;
-    }
 };
 
 } // namespace quillon

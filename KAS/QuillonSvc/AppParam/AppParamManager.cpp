@@ -97,7 +97,6 @@ bool AppParamManager::Initialize(const utility::DataMapW& settings) {
     CopyNarrow(settings, kKeySelectWriterDescription, &param_.SelectWriterDescription);
     CopyNarrow(settings, kKeySelectReaderDescription, &param_.SelectReaderDescription);
     ReadRegistryValues();
-    tuning_ = AppTuning::Of(param_);
     initialized_ = 1;
     if (logger_ != nullptr) {
         logger_->Log(u"[%s] [AppParamManager] [Initializing] [pass] {%s}", kLevelInfo,
@@ -108,7 +107,7 @@ bool AppParamManager::Initialize(const utility::DataMapW& settings) {
 
 AppParam AppParamManager::GetAppParam() const { return param_; }
 
-AppTuning AppParamManager::GetTuning() const { return tuning_; }
+AppTuning AppParamManager::GetTuning() const { return param_; }
 
 void AppParamManager::ReadSettingsFile(const utility::DataMapW& settings) {
     CopyBounded(settings, kKeyEnMessagePath, kEnMessagePathCapacity, &param_.EnMessagePath);

@@ -26,7 +26,6 @@ private:
     int32_t initialized_ = 0;
     ILogger* logger_;
     AppParam param_;
-    AppTuning tuning_; // taken from param_ once it is filled
 };
 
 } // namespace quillon

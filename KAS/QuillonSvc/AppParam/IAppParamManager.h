@@ -18,7 +18,7 @@ public:
     virtual AppParam GetAppParam() const = 0;
 
     // The polling tuning values of the record, without copying the rest of it.
-    virtual AppTuning GetTuning() const { return AppTuning::Of(GetAppParam()); }
+    virtual AppTuning GetTuning() const { return GetAppParam(); }
 
     virtual ~IAppParamManager() = default;
 };

@@ -205,10 +205,10 @@ bool TcpTransport::DiscardInput() {
     }
 }
 
-IoResult TcpTransport::Write(const uint8_t* data, size_t count, const WaitContext& wait, uint32_t* error) {
+IoResult TcpTransport::Send(const uint8_t* data, size_t count, int flags, const WaitContext& wait, uint32_t* error) {
     size_t sent = 0;
     while (sent < count) {
-        const ssize_t n = ::send(fd_, data + sent, count - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t n = ::send(fd_, data + sent, count - sent, flags | MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             sent += static_cast<size_t>(n);
             continue;
@@ -227,6 +227,10 @@ IoResult TcpTransport::Write(const uint8_t* data, size_t count, const WaitContex
         return errno == EPIPE || errno == ECONNRESET ? IoResult::Closed : IoResult::Failed;
     }
     return IoResult::Ok;
+}
+
+IoResult TcpTransport::Write(const uint8_t* data, size_t count, const WaitContext& wait, uint32_t* error) {
+    return Send(data, count, 0, wait, error);
 }
 
 IoResult TcpTransport::ReadSome(uint8_t* buffer, size_t size, size_t* received, const WaitContext& wait,
@@ -278,24 +282,7 @@ std::unique_ptr<ITransport> TcpTransport::OpenStatusChannel(const WaitContext& w
 IoResult TcpTransport::RequestStatus(const WaitContext& wait, uint32_t* error) {
     // One urgent byte: it travels beside the byte stream, so a printer never takes it for data.
     static const uint8_t kRequest = 0x05;
-    for (;;) {
-        const ssize_t n = ::send(fd_, &kRequest, 1, MSG_OOB | MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n == 1) {
-            return IoResult::Ok;
-        }
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            const IoResult waited = WaitForFd(fd_, POLLOUT, wait, -1, nullptr, error);
-            if (waited != IoResult::Ok) {
-                return waited;
-            }
-            continue;
-        }
-        *error = ErrorFromErrno(errno);
-        return errno == EPIPE || errno == ECONNRESET ? IoResult::Closed : IoResult::Failed;
-    }
+    return Send(&kRequest, 1, MSG_OOB, wait, error);
 }
 
 std::string TcpTransport::LockKey() const {

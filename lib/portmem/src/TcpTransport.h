@@ -44,6 +44,8 @@ private:
 
     bool Resolve(uint32_t* error);
     IoResult ConnectTo(const Peer& peer, const WaitContext& wait, uint32_t* error);
+    // Sends all count bytes with the given send flags (MSG_OOB for the status request).
+    IoResult Send(const uint8_t* data, size_t count, int flags, const WaitContext& wait, uint32_t* error);
 
     PortAddress address_;
     int fd_ = -1;
