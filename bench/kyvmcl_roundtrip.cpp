@@ -5,6 +5,7 @@
 // command, so its rates are bounded by that spacing, not by the link. The emulator runs on loopback in a
 // private machine root, known to the spooler as one printer.
 #include "KyvMcl.h"
+#include "PortmemExchange.h"
 #include "portmem.h"
 
 #include "TempMachineRoot.h"
@@ -116,19 +117,7 @@ void PortmemCommandRoundTrip(benchmark::State& state) {
         state.SkipWithError("OpenTomble failed");
         return;
     }
-    char reply[512];
-    char status[4096];
-    for (auto _ : state) {
-        uint32_t replyLength = 0;
-        uint32_t statusLength = 0;
-        if (!WriteTombleExEx(handle, kCommand.data(), static_cast<uint32_t>(kCommand.size()), 5000, nullptr, 0) ||
-            !ReadWithStatus(handle, reply, sizeof reply, &replyLength, status, sizeof status, &statusLength, 5000,
-                            nullptr, 0)) {
-            state.SkipWithError("exchange failed");
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations());
+    PortmemExchangeLoopOn(state, handle, kCommand);
     CloseTomble(handle);
 }
 BENCHMARK(PortmemCommandRoundTrip)->UseRealTime();
