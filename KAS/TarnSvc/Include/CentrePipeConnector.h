@@ -9,6 +9,7 @@
 // manual-reset events, which a wait does not consume).
 #include "platform/PipeClient.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,9 +26,19 @@ enum class CentrePipeOpen {
     ModeFailed, // opened, but message read mode could not be set (the handle is closed again)
 };
 
-// The open handle, or null with *outcome telling why. pipeName: "\\.\pipe\NAME".
+// Why the attempts to open ended without a handle: the code N of the debug line ("cannot open pipe code N": 1 the
+// pipe stayed absent, 2 the open failed otherwise, 3 a wait for the pipe failed, 4 the pipe stayed busy; 0 when
+// a stop event ended the attempts or the pipe opened) and the system error code of that failure.
+struct CentrePipeFailure {
+    int code = 0;
+    uint32_t error = 0;
+};
+
+// The open handle, or null with *outcome telling why (and *failure, when given, which failure it was).
+// pipeName: "\\.\pipe\NAME".
 std::unique_ptr<platform::PipeClient> OpenCentrePipe(const std::string& pipeName, const std::u16string& logPrefix,
                                                      CentrePipeOpen* outcome,
-                                                     const std::vector<platform::Waitable*>& stopEvents = {});
+                                                     const std::vector<platform::Waitable*>& stopEvents = {},
+                                                     CentrePipeFailure* failure = nullptr);
 
 } // namespace Tarn

@@ -41,6 +41,9 @@ public:
     static std::string BuildErrorResponse(const std::string& code);
 
 private:
+    // The "-32603" answer to a request whose interpreter raised, with the request's id.
+    static std::string BuildInternalError(const RpcFields& request);
+
     IDataBufferManager* buffer_;
     ITransversalContextProvider* registry_;
     bool callerLocal_ = false;

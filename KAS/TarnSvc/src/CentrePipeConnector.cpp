@@ -41,8 +41,12 @@ bool Stopped(const std::vector<platform::Waitable*>& stopEvents) {
 
 std::unique_ptr<platform::PipeClient> OpenCentrePipe(const std::string& pipeName, const std::u16string& logPrefix,
                                                      CentrePipeOpen* outcome,
-                                                     const std::vector<platform::Waitable*>& stopEvents) {
+                                                     const std::vector<platform::Waitable*>& stopEvents,
+                                                     CentrePipeFailure* failure) {
     *outcome = CentrePipeOpen::NotOpened;
+    CentrePipeFailure unused;
+    CentrePipeFailure& failed = failure != nullptr ? *failure : unused;
+    failed = CentrePipeFailure();
     int notFound = 0;
     int busyTimeouts = 0;
     std::unique_ptr<platform::PipeClient> client;
@@ -59,11 +63,13 @@ std::unique_ptr<platform::PipeClient> OpenCentrePipe(const std::string& pipeName
             if (notFound >= kMaxNotFoundRetries) {
                 PrintLog(kLogDebug, u"[ThreadID: %d] %s [PIPE] [cannot open pipe code 1]", CurrentThreadId(),
                          logPrefix);
+                failed = {1, error};
                 return nullptr;
             }
         } else if (error != platform::kErrorPipeBusy) {
             PrintLog(kLogDebug, u"[ThreadID: %d] %s [PIPE] [cannot open pipe code 2] [%d]", CurrentThreadId(),
                      logPrefix, static_cast<int>(error));
+            failed = {2, error};
             return nullptr;
         }
         if (platform::WaitNamedPipe(pipeName, kPipeWaitMs, stopEvents)) {
@@ -74,6 +80,7 @@ std::unique_ptr<platform::PipeClient> OpenCentrePipe(const std::string& pipeName
             if (++busyTimeouts >= kMaxBusyTimeouts) {
                 PrintLog(kLogDebug, u"[ThreadID: %d] %s [PIPE] [cannot open pipe code 4] [%d]", CurrentThreadId(),
                          logPrefix, static_cast<int>(waitError));
+                failed = {4, waitError};
                 return nullptr;
             }
             continue;
@@ -84,6 +91,7 @@ std::unique_ptr<platform::PipeClient> OpenCentrePipe(const std::string& pipeName
         if (waitError != platform::kErrorBadPathname && notFound >= kMaxNotFoundRetries) {
             PrintLog(kLogDebug, u"[ThreadID: %d] %s [PIPE] [cannot open pipe code 3] [%d]", CurrentThreadId(),
                      logPrefix, static_cast<int>(waitError));
+            failed = {3, waitError};
             return nullptr;
         }
         if (!SleepUnlessStopped(kRetrySleepMs, stopEvents)) {

@@ -190,9 +190,7 @@ int ParserManager::ReadAttribute(ParserContext& context) {
         if (result <= 0) {
             return result;
         }
-        if (context.data[context.position] != '=') {
-            return kParseBadCharacter;
-        }
+        // The byte that ended the name separates it from the value, whatever it is ("Duplex=1", "Duplex 1").
         ++context.position;
         context.attributePhase = 1;
     }

@@ -176,6 +176,15 @@ std::string ServiceJsonRpcRequestSupervisor::BuildErrorResponse(const std::strin
     return BuildRpcResponse(kResponseError, fields, true);
 }
 
+std::string ServiceJsonRpcRequestSupervisor::BuildInternalError(const RpcFields& request) {
+    RpcFields answer; // whatever the interpreter wrote is dropped
+    answer[kRpcCode] = kCodeInternalError;
+    answer[kRpcMessage] = GetErrorMessage(kCodeInternalError);
+    auto id = request.find(kRpcId);
+    answer[kRpcId] = id == request.end() ? std::string() : id->second;
+    return BuildRpcResponse(kResponseError, answer, false);
+}
+
 void ServiceJsonRpcRequestSupervisor::ProcessRequest(std::string& response) {
     RpcFields request;
     std::string code = DeserializeRpcRequest(buffer_->GetBuffer(), request);
@@ -206,11 +215,11 @@ void ServiceJsonRpcRequestSupervisor::ProcessRequest(std::string& response) {
             response = BuildRpcResponse(kResponseError, answer, false);
         }
     } catch (const Poco::Exception&) {
-        answer.clear();
-        answer[kRpcCode] = kCodeInternalError;
-        answer[kRpcMessage] = GetErrorMessage(kCodeInternalError);
-        answer[kRpcId] = request[kRpcId];
-        response = BuildRpcResponse(kResponseError, answer, false);
+        response = BuildInternalError(request);
+    } catch (const std::exception&) {
+        // Any other failure of an interpreter is the service's own fault as well: the client still gets the
+        // answer to its request, and the transport goes on serving.
+        response = BuildInternalError(request);
     }
 }
 

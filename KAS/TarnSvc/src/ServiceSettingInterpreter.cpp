@@ -9,6 +9,7 @@
 #include <Poco/Base64Encoder.h>
 #include <Poco/Exception.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace Tarn {
@@ -95,8 +96,15 @@ std::string ServiceSettingInterpreter::EncodeProfile(const std::string& profile)
 }
 
 std::string ServiceSettingInterpreter::DecodeProfile(const std::string& data) {
-    std::istringstream in(data.size() > kBase64PrefixLength ? data.substr(kBase64PrefixLength) : std::string());
-    Poco::Base64Decoder decoder(in);      // skips CR and LF; any other character outside the alphabet throws
+    std::string text = data.size() > kBase64PrefixLength ? data.substr(kBase64PrefixLength) : std::string();
+    // Line ends are skipped; every other character outside the alphabet is refused, also the spaces and tabs
+    // that the decoder itself would pass over.
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }), text.end());
+    if (text.find_first_of(" \t") != std::string::npos) {
+        throw Poco::DataFormatException("Base64 profile holds a space or a tab");
+    }
+    std::istringstream in(text);
+    Poco::Base64Decoder decoder(in);      // any character outside the alphabet throws
     decoder.exceptions(std::ios::badbit); // the stream passes the decoder's own exception on
     std::string profile;
     char buffer[4096];

@@ -109,15 +109,20 @@ bool VirtualLMManager::CommunicateWithQL(LMComMessage* message) {
     const std::string pipeName = platform::Utf16ToUtf8(DeviceCommunicationQuillonManager::BrokerPipeName(printerId));
     const std::u16string pipeText = platform::Utf8ToUtf16(pipeName);
     CentrePipeOpen outcome = CentrePipeOpen::NotOpened;
-    std::unique_ptr<platform::PipeClient> pipe = OpenCentrePipe(pipeName, u"[VirtualLMManager] [CommunicateWithQL]",
-                                                                &outcome);
+    CentrePipeFailure failure;
+    std::unique_ptr<platform::PipeClient> pipe =
+        OpenCentrePipe(pipeName, u"[VirtualLMManager] [CommunicateWithQL]", &outcome, {}, &failure);
     if (!pipe) {
-        Log(u"CommunicateWithQL",
-            outcome == CentrePipeOpen::ModeFailed
-                ? platform::WinFormatW(u"[SetNamedPipeHandleState failed on named pipe %s (0x%08lx)]", pipeText,
-                                       platform::GetLastError())
-                : platform::WinFormatW(u"[Unable to open named pipe %s (0x%08lx)]", pipeText,
-                                       platform::GetLastError()));
+        if (outcome == CentrePipeOpen::ModeFailed) {
+            Log(u"CommunicateWithQL", platform::WinFormatW(u"[SetNamedPipeHandleState failed on named pipe %s (0x%08lx)]",
+                                                           pipeText, platform::GetLastError()));
+        } else if (failure.code != 0) {
+            Log(u"CommunicateWithQL", platform::WinFormatW(u"[Unable to open named pipe code %d %s (0x%08lx)]",
+                                                           failure.code, pipeText, failure.error));
+        } else {
+            Log(u"CommunicateWithQL",
+                platform::WinFormatW(u"[Unable to open named pipe %s (0x%08lx)]", pipeText, platform::GetLastError()));
+        }
         return false;
     }
     uint8_t flow[4];

@@ -1,6 +1,11 @@
 // ButtonWatch code suffix: signals the printer button event of the code to the centre service (the named
 // event is opened or created, manual reset and not signalled, then set). Prints nothing when it is done; on
 // failure one line on standard error says why.
+//
+// Exit codes: 0 the event was set; 1 the arguments are not two, or the code is not one of 13, 16, 19 and 22
+// (decimal digits only), so no event was set; 2 the event could not be opened, created or set. A caller learns
+// from the exit code whether the button press reached the centre service, which a tool that always ends with 0
+// could not tell it.
 #include "ButtonEventName.h"
 
 #include "platform/Event.h"

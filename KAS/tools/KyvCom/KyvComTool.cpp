@@ -380,7 +380,7 @@ int KyvComTool::NetworkCommand() {
 int KyvComTool::NetworkRead() {
     NetworkPrinter printer(options_.networkHost);
     std::string answer;
-    if (!printer.ReadAnswer(kNetworkReadReply, &answer)) {
+    if (!printer.ReadAnswer(kNetworkReadReply, options_.timeoutMs, &answer)) {
         Error("Error: network printer " + options_.networkHost + ": " + printer.Error() + "\n");
         return kExitNetwork;
     }

@@ -2,6 +2,20 @@
 // KyvCom: talks to one card printer without the centre service. One run does one thing (a command, the
 // status, a print file, a firmware file, registry data, a zero-byte write, or a command to a network
 // printer) and ends with an exit code; answers go to standard output, errors to standard error.
+//
+// Where this tool goes its own way, and why:
+// - "-i host -read" waits for the printer's answer no longer than the "-t" time-out (30000 ms by default): a
+//   printer that has nothing to say would otherwise keep the tool waiting for ever. It sends nothing and
+//   leaves the connection open while it waits. Nothing runs out for "-i host cmd", whose printer answers the
+//   end of the request.
+// - After a root name, "-r" takes only "\" or "/" as the separator: with any character, a mistyped root
+//   ("HKEY_CURRENT_USERS\Software") would silently read another key ("\Software" of HKEY_CURRENT_USER).
+// - Failures that the tool's own messages leave silent print one line on standard error saying what failed
+//   ("Error: ..."): a reply or status that cannot be read, a registry key refused or unreadable, the queued
+//   jobs, the spooler data, the network failures.
+// - A text longer than 255 characters, or a "-t" value that is not a number, is refused with the usage (2)
+//   instead of being cut; "-rsync" for a printer name holding "\" or "/" is refused (1), since it would name
+//   another key than the printer's own.
 #include "KyvComOptions.h"
 
 #include <string>

@@ -1,11 +1,15 @@
 #include "NetworkPrinter.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <chrono>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -70,13 +74,7 @@ int NetworkPrinter::Connect() {
     return fd;
 }
 
-bool NetworkPrinter::Exchange(const std::string& request, size_t maxReply, std::string* answer) {
-    answer->clear();
-    const int fd = Connect();
-    if (fd < 0) {
-        return false;
-    }
-    SocketCloser closer(fd);
+bool NetworkPrinter::Send(int fd, const std::string& request) {
     size_t sent = 0;
     while (sent < request.size()) {
         const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
@@ -89,9 +87,30 @@ bool NetworkPrinter::Exchange(const std::string& request, size_t maxReply, std::
         }
         sent += static_cast<size_t>(n);
     }
-    if (::shutdown(fd, SHUT_WR) != 0) {
-        error_ = std::string("send failed (") + std::strerror(errno) + ")";
-        return false;
+    return true;
+}
+
+bool NetworkPrinter::Receive(int fd, size_t maxReply, int64_t timeoutMs, std::string* answer) {
+    if (timeoutMs >= 0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  deadline - std::chrono::steady_clock::now())
+                                  .count();
+            pollfd ready{fd, POLLIN, 0};
+            const int rc = ::poll(&ready, 1, left > 0 ? static_cast<int>(std::min<int64_t>(left, INT32_MAX)) : 0);
+            if (rc > 0) {
+                break;
+            }
+            if (rc == 0) {
+                error_ = "no answer within " + std::to_string(timeoutMs) + " ms";
+                return false;
+            }
+            if (errno != EINTR) {
+                error_ = std::string("receive failed (") + std::strerror(errno) + ")";
+                return false;
+            }
+        }
     }
     std::vector<char> buffer(maxReply);
     ssize_t n;
@@ -102,25 +121,41 @@ bool NetworkPrinter::Exchange(const std::string& request, size_t maxReply, std::
         error_ = std::string("receive failed (") + std::strerror(errno) + ")";
         return false;
     }
-    if (n == 0) {
-        error_ = "the printer closed the connection without an answer";
-        return false;
-    }
     answer->assign(buffer.data(), static_cast<size_t>(n));
     return true;
 }
 
 bool NetworkPrinter::SendCommand(const std::string& commandText, size_t maxReply, std::string* answer) {
+    answer->clear();
+    const int fd = Connect();
+    if (fd < 0) {
+        return false;
+    }
+    SocketCloser closer(fd);
     std::string request;
     request += '\x1b';
     request += commandText;
     request += '\r';
     request += '\0';
-    return Exchange(request, maxReply, answer);
+    if (!Send(fd, request)) {
+        return false;
+    }
+    // The end of the request tells the printer that the command is complete.
+    if (::shutdown(fd, SHUT_WR) != 0) {
+        error_ = std::string("send failed (") + std::strerror(errno) + ")";
+        return false;
+    }
+    return Receive(fd, maxReply, -1, answer);
 }
 
-bool NetworkPrinter::ReadAnswer(size_t maxReply, std::string* answer) {
-    return Exchange(std::string(), maxReply, answer);
+bool NetworkPrinter::ReadAnswer(size_t maxReply, uint32_t timeoutMs, std::string* answer) {
+    answer->clear();
+    const int fd = Connect();
+    if (fd < 0) {
+        return false;
+    }
+    SocketCloser closer(fd);
+    return Receive(fd, maxReply, timeoutMs, answer);
 }
 
 } // namespace kyvcom

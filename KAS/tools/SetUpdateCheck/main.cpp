@@ -1,5 +1,11 @@
 // SetUpdateCheck 0|1 suffix: switches the centre service's software-update check off or on through its
 // update-control pipe. Prints nothing when it is done; on failure one line on standard error says why.
+//
+// Exit codes: 0 the centre service took the switch; 1 the arguments are not two, the first is not "0" or "1"
+// (decimal digits only, leading zeros allowed), or the suffix makes the pipe name too long; 2 the switch was
+// not taken (no centre service answered on the pipe, within about 9 s of retries, or it answered with a
+// result of 0). A caller, a script or an installer, learns from the exit code whether the switch happened, which
+// a tool that always ends with 0 whatever the pipe answered could not tell it.
 #include "FactoryQLComCSU.h"
 #include "NullLogger.h"
 #include "QLComCSU.h"

@@ -1,6 +1,15 @@
 #pragma once
 // TarnRequestTool: sends one request, read from a file, to the framework service over TCP or its named pipe,
 // and writes the service's answer unchanged to another file. It does not look into either.
+//
+// Where this tool goes its own way, and why:
+// - Over TCP the answer is read until the answer size is reached or the service closes the connection, not in
+//   one receive: an answer that arrives in pieces would otherwise be cut. A service that closes without a
+//   byte has not answered: "Error socket answer", exit code 2 (no empty output file is written).
+// - A command line without "-i" or "-o" ends with 1 and the "missing argment" warning of that option, rather
+//   than with a file failure (2) later on.
+// - A value longer than 1023 characters (the tool's text buffers) ends with 1 rather than being cut.
+// - An empty input file also says so on standard error ("Empty input file: nothing to send"; exit code 2).
 #include <string>
 #include <vector>
 

@@ -65,6 +65,11 @@ TEST(ParserManager, ScansTagsAndPayloadsAcrossBuffers) {
         {"duplex 2", {"<DOC Duplex=2>"}, "-1:14"},
         {"duplex not a digit", {"<DOC Duplex=x>"}, "-2:12"},
         {"any attribute name", {"<DOC Other=0>"}, "1:3:13 0:0"},
+        // One byte after the attribute name separates it from the value, whatever that byte is.
+        {"duplex after a space", {"<DOC Duplex 1>"}, "1:3:14 0:0"},
+        {"size after a space, cut at the separator", {"<BINARY Size", " 2>", "AB<END>"}, "0:12|2:7:3 0:0|3:2 1:13:5 0:0"},
+        {"option after a space", {"<OPTION Dpi 600x300>"}, "1:14:20 0:0"},
+        {"a name ends only at a space, = or >", {"<DOC Duplex:1>"}, "-2:5"},
         {"payload in one buffer", {"<BINARY Size=4>ABCD</BINARY>"}, "2:7:15 3:4 1:8:9 0:0"},
         {"payload not followed by a tag", {"<BINARY Size=4>ABCDX"}, "2:7:15 -1:15"},
         {"payload over four buffers", {"<BINARY Size=10>", "ABCD", "EFGH", "IJ</", "BINARY>"},

@@ -4,9 +4,13 @@
 #include "FakeJobBroker.h"
 #include "VirtualLMManager.h"
 
+#include "PrintLog.h"
 #include "TempMachineRoot.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
 
 using namespace Tarn;
 
@@ -173,7 +177,10 @@ TEST_F(VirtualLMManagerTest, StatesTimeOutAndRefusals) {
 
 TEST_F(VirtualLMManagerTest, WithoutTheCentreTheJobIsNotMonitoredNorWritten) {
     // A printer whose broker pipe does not exist: the session request is bypassed, the port is not opened.
-    ASSERT_TRUE(printtest::AddTestPrinter("Other printer", printtest::MakePrinterId(52)));
+    const std::string otherId = printtest::MakePrinterId(52);
+    ASSERT_TRUE(printtest::AddTestPrinter("Other printer", otherId));
+    SetLogEnabled(true);
+    SetLogLevel(kLogDebug);
     std::unique_ptr<VirtualLMManager> monitor = Monitor();
     ASSERT_TRUE(monitor->Initialize("Other printer"));
     EXPECT_TRUE(monitor->StartDoc());
@@ -184,4 +191,13 @@ TEST_F(VirtualLMManagerTest, WithoutTheCentreTheJobIsNotMonitoredNorWritten) {
     EXPECT_EQ(written, 0u);
     EXPECT_TRUE(monitor->EndDoc());
     EXPECT_TRUE(broker.Events().empty());
+    SetLogEnabled(false);
+
+    // The monitor says which open failure it met: the pipe stayed absent (code 1, ERROR_FILE_NOT_FOUND).
+    std::ifstream file(root.Path() + "/log/debug.log");
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string expected = "[VirtualLMManager] [CommunicateWithQL] [Unable to open named pipe code 1 "
+                                 "\\\\.\\pipe\\ExtCom" + otherId + " (0x00000002)] [Printer instance: Other printer]";
+    EXPECT_NE(text.str().find(expected), std::string::npos) << text.str();
 }

@@ -131,8 +131,12 @@ TEST_F(ServiceSettingInterpreterTest, ManagerCodesPassThroughWithoutResult) {
 }
 
 TEST_F(ServiceSettingInterpreterTest, BadBase64AndMissingManagerRaise) {
-    EXPECT_THROW(Run({{"method", "SETTING.Import"}, {"session", "S"}, {"format", "xml"}, {"data", "base64:YW*j"}}),
-                 Poco::DataFormatException);
+    // Only CR and LF are skipped in the Base64 text: a space or a tab is refused like any other stray byte.
+    for (const char* data : {"base64:YW*j", "base64:YW Jj", "base64:YW\tJj", "base64:YWJj "}) {
+        EXPECT_THROW(Run({{"method", "SETTING.Import"}, {"session", "S"}, {"format", "xml"}, {"data", data}}),
+                     Poco::DataFormatException)
+            << data;
+    }
     EXPECT_EQ(manager_.call, "");
     ASSERT_TRUE(registry_->RemoveContext("ServiceSetting"));
     EXPECT_THROW(Run({{"method", "SETTING.Begin"}, {"device", "P1"}}), Poco::ApplicationException);

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+
 namespace {
 
 using namespace Tarn;
@@ -36,6 +39,9 @@ public:
     }
     bool IsStarted() override { return started; }
     std::string GetParam(const std::string& name) override {
+        if (getFailure) {
+            getFailure();
+        }
         auto found = params.find(name);
         return found == params.end() ? std::string() : found->second;
     }
@@ -51,6 +57,7 @@ public:
     bool startSucceeds = true;
     bool throwOnStart = false;
     bool acceptSet = true;
+    std::function<void()> getFailure; // raises inside GetParam when set
     int starts = 0;
     int stops = 0;
     std::map<std::string, std::string> params = {{"TarnServerManager.port", "9000"},
@@ -241,6 +248,36 @@ TEST_F(ServiceTarnTest, SupervisorHandsOnTheTransportsLocalityOnly) {
         }
     }
     EXPECT_EQ(server_.starts, 1);
+}
+
+// An interpreter that raises, whatever it raises, is answered "-32603" with the request's id and no result; the
+// next request on the same registry is served as usual.
+TEST_F(ServiceTarnTest, SupervisorAnswersARaisingInterpreterWithInternalError) {
+    const std::string request =
+        R"({"jsonrpc":"2.0","method":"TARN.GetParam","params":{"key":"TarnServerManager.port"},"id":"r-9"})";
+    const std::string internalError =
+        R"({"jsonrpc":"2.0","error":{"code":-32603,"message":"(E) Internal error"},"id":"r-9"})";
+    const std::pair<const char*, std::function<void()>> failures[] = {
+        {"POCO exception", [] { throw Poco::IOException("pipe broken"); }},
+        {"standard exception", [] { throw std::runtime_error("no more room"); }},
+        {"out of memory", [] { throw std::bad_alloc(); }},
+    };
+    for (const auto& failure : failures) {
+        server_.getFailure = failure.second;
+        DataBufferManager buffer;
+        buffer.Append(request.data(), request.size());
+        ServiceJsonRpcRequestSupervisor supervisor(&buffer, registry_.get());
+        std::string response;
+        EXPECT_NO_THROW(supervisor.ProcessRequest(response)) << failure.first;
+        EXPECT_EQ(response, internalError) << failure.first;
+    }
+    server_.getFailure = nullptr;
+    DataBufferManager buffer;
+    buffer.Append(request.data(), request.size());
+    ServiceJsonRpcRequestSupervisor supervisor(&buffer, registry_.get());
+    std::string response;
+    supervisor.ProcessRequest(response);
+    EXPECT_EQ(response, R"({"jsonrpc":"2.0","result":"9000","id":"r-9"})");
 }
 
 } // namespace

@@ -4,9 +4,12 @@
 
 #include "TempMachineRoot.h"
 
+#include "platform/SystemInfo.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -79,14 +82,10 @@ TEST(TarnParamProcessTest, ReadsTheServiceParameters) {
         EXPECT_TRUE(answer.hasResult) << c.key << " " << answer.message;
         EXPECT_EQ(answer.result, c.result) << c.key;
     }
-    // The version is the program's file version, four numbers.
+    // The version is the program's file version: the build's four numbers.
     RpcAnswer version = service.Call("TARN.GetParam", {{"key", "TarnService.version"}});
-    if (version.hasResult) {
-        EXPECT_EQ(std::count(version.result.begin(), version.result.end(), '.'), 3) << version.result;
-    } else {
-        EXPECT_EQ(version.code, 2000);
-        EXPECT_EQ(version.message, "(E) Get parameter error");
-    }
+    EXPECT_TRUE(version.hasResult) << version.code << " " << version.message;
+    EXPECT_EQ(version.result, platform::BuildVersionText());
 
     RpcAnswer unknown = service.Call("TARN.GetParam", {{"key", "TarnServerManager.maxqueued"}});
     EXPECT_EQ(unknown.code, 2100);
@@ -100,6 +99,29 @@ TEST(TarnParamProcessTest, ReadsTheServiceParameters) {
     EXPECT_EQ(noMethod.code, -32601);
     EXPECT_EQ(noMethod.message, "(E) Method not found");
     EXPECT_EQ(service.Stop(), 0);
+}
+
+// A program folder without the program: the version cannot be read, and asking for it is an error.
+TEST(TarnParamProcessTest, VersionOfAMissingProgramIsAGetParameterError) {
+    kyvtest::TempMachineRoot root;
+    const std::string pipeName = "TarnNoBinary" + std::to_string(::getpid());
+    ProgramFolder folder({{"TarnServerManager.serveraddress", pipeName}});
+    ASSERT_EQ(::unlink(folder.Program().c_str()), 0);
+    kyvtest::ChildProcess process(kyvtest::BinDir() + "/TarnSvc", {"/consoleMode"}, folder.Environment());
+    PipeRpcClient pipe;
+    ASSERT_TRUE(pipe.Open("\\\\.\\pipe\\" + pipeName, 10000));
+    RpcAnswer version = ParseAnswer(pipe.Call(RpcRequest("TARN.GetParam", {{"key", "TarnService.version"}})));
+    EXPECT_FALSE(version.hasResult) << version.result;
+    EXPECT_EQ(version.code, 2000);
+    EXPECT_EQ(version.message, "(E) Get parameter error");
+    // The other parameters are still there.
+    RpcAnswer language =
+        ParseAnswer(pipe.Call(RpcRequest("TARN.GetParam", {{"key", "TarnService.requestlanguageversion"}})));
+    EXPECT_EQ(language.result, "3.0");
+    process.Kill(SIGTERM);
+    int code = -1;
+    EXPECT_TRUE(process.Wait(10000, &code));
+    EXPECT_EQ(code, 0);
 }
 
 TEST(TarnParamProcessTest, StopsMovesAndRestartsTheTcpServer) {

@@ -160,12 +160,13 @@ TEST_F(KyvComPrinterTest, NetworkPrinterCommandAndRead) {
     EXPECT_EQ(r.out, std::string(kFirmwareVersion) + "\n");
     EXPECT_EQ(Commands(), std::vector<std::string>{"Rfv"});
 
-    // Sending nothing: the printer answers the closed connection with an empty text and its status.
-    r = RunTool("KyvCom", {"-i" + emulator_.Host(), "-read"});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out.rfind("Received ", 0), 0u) << r.out;
-    EXPECT_NE(r.out.find(" byte(s)\tAnswer: NULL\tStatus: >"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find('\n'), std::string::npos);
+    // "-read" sends nothing and keeps its side open: the emulator answers only a command or a closed side, so
+    // it says nothing, and the read ends with its time-out.
+    r = RunTool("KyvCom", {"-i" + emulator_.Host(), "-t", "300", "-read"});
+    EXPECT_EQ(r.exitCode, 7) << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("no answer within 300 ms"), std::string::npos) << r.err;
+    EXPECT_EQ(Commands(), std::vector<std::string>{"Rfv"});
 
     // Nobody at the address, and an address that is none.
     r = RunTool("KyvCom", {"-i", tooltest::RandomLoopbackHost(), "Rfv"});
