@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <unistd.h>
 #include <vector>
 
 using quillontest::WaitUntil;
@@ -128,6 +130,60 @@ TEST_F(QuillonPipeListener, TerminateEndsAServedConnectionWithoutADisconnectionC
     EXPECT_EQ(owner_.disconnected.load(), 0);
     uint8_t buffer[4];
     EXPECT_FALSE(client->Read(buffer, 4, &moved, 2000));
+}
+
+// Serves its protocol inside OnClientTypeReceived, on the listener's own thread: echoes one 12-byte record
+// reversed, then reads once more.
+class InlineProtocolOwner : public RecordingOwner {
+public:
+    void OnClientTypeReceived(quillon::IPipeListener* listener) override {
+        uid = listener->GetClientUserId();
+        uint8_t record[12] = {};
+        int count = -1;
+        if (listener->Read(record, 12, &count) == 1 && count == 12) {
+            std::reverse(record, record + 12);
+            echoed = listener->Write(record, 12, &count) == 1 && count == 12;
+        }
+        secondRead = listener->Read(record, 12, &count);
+        secondCount = count;
+        RecordingOwner::OnClientTypeReceived(listener);
+    }
+    std::atomic<uint32_t> uid{0};
+    std::atomic<bool> echoed{false};
+    std::atomic<int> secondRead{-1};
+    std::atomic<int> secondCount{-1};
+};
+
+TEST_F(QuillonPipeListener, AProtocolOnTheListenersThreadMovesItsRecordsOnThePipeItself) {
+    InlineProtocolOwner owner;
+    std::unique_ptr<quillon::IPipeListener> listener(quillon::FactoryPipeListener::Build(&logger_, &owner, kWideName));
+    ASSERT_EQ(listener->Start(), 1);
+    auto client = OpenWhenListening(kName);
+    ASSERT_TRUE(client);
+    size_t moved = 0;
+    const auto first = Int32(2);
+    ASSERT_TRUE(client->Write(first.data(), 4, &moved, 2000));
+    std::vector<uint8_t> record(12);
+    for (size_t i = 0; i < record.size(); ++i) {
+        record[i] = static_cast<uint8_t>(i + 1);
+    }
+    ASSERT_TRUE(client->Write(record.data(), record.size(), &moved, 2000));
+    uint8_t answer[16] = {};
+    ASSERT_TRUE(client->Read(answer, sizeof answer, &moved, 5000));
+    ASSERT_EQ(moved, 12u);
+    EXPECT_EQ(answer[0], 12);
+    EXPECT_EQ(answer[11], 1);
+    // A record of the wrong size fails the read there too, and the failure ends the connection.
+    const std::vector<uint8_t> shortRecord(5, 9);
+    ASSERT_TRUE(client->Write(shortRecord.data(), shortRecord.size(), &moved, 2000));
+    ASSERT_TRUE(WaitUntil([&]() { return owner.disconnected.load() == 1; }, 5000));
+    EXPECT_TRUE(owner.echoed.load());
+    EXPECT_EQ(owner.secondRead.load(), 0);
+    EXPECT_EQ(owner.secondCount.load(), 0);
+    EXPECT_EQ(owner.type.load(), 2);
+    // The client's user id came with the connection.
+    EXPECT_EQ(owner.uid.load(), static_cast<uint32_t>(::geteuid()));
+    EXPECT_FALSE(client->Read(answer, sizeof answer, &moved, 2000));
 }
 
 class CountingClientOwner : public quillon::IPipeClientEvent {
