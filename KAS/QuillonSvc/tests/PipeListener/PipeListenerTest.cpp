@@ -53,6 +53,17 @@ std::unique_ptr<platform::PipeClient> OpenWhenListening(const std::string& name)
     return client;
 }
 
+// A client of the listening pipe that has announced itself with the 4-byte value type (null on failure).
+std::unique_ptr<platform::PipeClient> Announce(uint32_t type) {
+    auto client = OpenWhenListening(kName);
+    size_t moved = 0;
+    const auto first = Int32(type);
+    if (!client || !client->Write(first.data(), 4, &moved, 2000)) {
+        return nullptr;
+    }
+    return client;
+}
+
 class QuillonPipeListener : public ::testing::Test {
 protected:
     kyvtest::TempMachineRoot root_;
@@ -101,11 +112,9 @@ TEST_F(QuillonPipeListener, ReportsTheFirstValueAndCarriesExactSizedRecords) {
 TEST_F(QuillonPipeListener, AShortRecordFailsTheRead) {
     std::unique_ptr<quillon::IPipeListener> listener(quillon::FactoryPipeListener::Build(&logger_, &owner_, kWideName));
     ASSERT_EQ(listener->Start(), 1);
-    auto client = OpenWhenListening(kName);
+    auto client = Announce(3);
     ASSERT_TRUE(client);
     size_t moved = 0;
-    const auto first = Int32(3);
-    ASSERT_TRUE(client->Write(first.data(), 4, &moved, 2000));
     ASSERT_TRUE(WaitUntil([&]() { return owner_.type.load() == 3; }, 5000));
     const std::vector<uint8_t> shortRecord(11, 7);
     ASSERT_TRUE(client->Write(shortRecord.data(), shortRecord.size(), &moved, 2000));
@@ -118,11 +127,9 @@ TEST_F(QuillonPipeListener, AShortRecordFailsTheRead) {
 TEST_F(QuillonPipeListener, TerminateEndsAServedConnectionWithoutADisconnectionCallback) {
     std::unique_ptr<quillon::IPipeListener> listener(quillon::FactoryPipeListener::Build(&logger_, &owner_, kWideName));
     ASSERT_EQ(listener->Start(), 1);
-    auto client = OpenWhenListening(kName);
+    auto client = Announce(5);
     ASSERT_TRUE(client);
     size_t moved = 0;
-    const auto first = Int32(5);
-    ASSERT_TRUE(client->Write(first.data(), 4, &moved, 2000));
     ASSERT_TRUE(WaitUntil([&]() { return owner_.type.load() == 5; }, 5000));
     const auto started = std::chrono::steady_clock::now();
     listener->Terminate();
@@ -158,11 +165,9 @@ TEST_F(QuillonPipeListener, AProtocolOnTheListenersThreadMovesItsRecordsOnThePip
     InlineProtocolOwner owner;
     std::unique_ptr<quillon::IPipeListener> listener(quillon::FactoryPipeListener::Build(&logger_, &owner, kWideName));
     ASSERT_EQ(listener->Start(), 1);
-    auto client = OpenWhenListening(kName);
+    auto client = Announce(2);
     ASSERT_TRUE(client);
     size_t moved = 0;
-    const auto first = Int32(2);
-    ASSERT_TRUE(client->Write(first.data(), 4, &moved, 2000));
     std::vector<uint8_t> record(12);
     for (size_t i = 0; i < record.size(); ++i) {
         record[i] = static_cast<uint8_t>(i + 1);
