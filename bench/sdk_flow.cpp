@@ -32,9 +32,11 @@
 #include "platform/NamedPipe.h"
 #include "platform/PipeClient.h"
 #include "platform/Spooler.h"
+#include "platform/WinError.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -76,8 +78,11 @@ public:
     }
 };
 
+// Connects as a client of the broker would: a busy pipe (no instance waiting yet) is waited for, and an absent
+// one (the next instance not made yet) is tried again after a short pause, for up to 10 s in all.
 std::unique_ptr<platform::PipeClient> Connect() {
-    for (int attempt = 0; attempt < 200; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
         uint32_t error = 0;
         auto client = platform::PipeClient::Open(kPipe, 2000, &error);
         if (client) {
@@ -89,7 +94,11 @@ std::unique_ptr<platform::PipeClient> Connect() {
             }
             return nullptr;
         }
-        platform::WaitNamedPipe(kPipe, 2000);
+        if (error == platform::kErrorPipeBusy) {
+            platform::WaitNamedPipe(kPipe, 2000);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     return nullptr;
 }

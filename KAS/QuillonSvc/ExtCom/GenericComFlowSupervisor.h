@@ -3,6 +3,13 @@
 #include "Logger/ILogger.h"
 #include "Thread/GenericThreadManager.h"
 
+#include <memory>
+
+namespace platform {
+class Event;
+class Waitable;
+} // namespace platform
+
 namespace quillon {
 
 // The base of every flow: keeps the collaborators and runs ThreadProcessing of the concrete flow.
@@ -15,6 +22,9 @@ public:
 
     int Start(IPipeListener* listener, PrinterInstance* printer, IBidiCom* communication, IStatusManager* statusManager,
               IGloNotExtComManager* notificationManager, IChkSwUpdManager* updateManager) override;
+    int Serve(IPipeListener* listener, PrinterInstance* printer, IBidiCom* communication, IStatusManager* statusManager,
+              IGloNotExtComManager* notificationManager, IChkSwUpdManager* updateManager) override;
+    void RequestStop() override;
 
 protected:
     // Concrete flows call this first in their destructor so the thread ends before their own members go.
@@ -25,6 +35,9 @@ protected:
     void StopRunningListener();
     // Tells the status manager whether a request of this flow is pending.
     void SetPending(int32_t value);
+    // The flow's stop event, the first abort event of its printer operations: set by RequestStop and when the
+    // flow ends, whether it runs on its own thread or on its listener's.
+    platform::Waitable* FlowStopEvent() const;
 
     IPipeListener* listener_ = nullptr;
     PrinterInstance* printer_ = nullptr;
@@ -34,7 +47,12 @@ protected:
     IChkSwUpdManager* updateManager_ = nullptr;
 
 private:
+    void Keep(IPipeListener* listener, PrinterInstance* printer, IBidiCom* communication,
+              IStatusManager* statusManager, IGloNotExtComManager* notificationManager,
+              IChkSwUpdManager* updateManager);
+
     int flowState_ = 0;
+    std::unique_ptr<platform::Event> stop_;
 };
 
 } // namespace quillon

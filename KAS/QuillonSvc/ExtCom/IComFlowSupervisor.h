@@ -18,6 +18,16 @@ public:
                       IStatusManager* statusManager, IGloNotExtComManager* notificationManager,
                       IChkSwUpdManager* updateManager) = 0;
 
+    // Runs the flow on the calling thread, which must be the listener's own (the pipe server calls it from
+    // OnClientTypeReceived), so that its records move straight on the pipe; returns when the request is
+    // done. Same collaborators and results as Start.
+    virtual int Serve(IPipeListener* listener, PrinterInstance* printer, IBidiCom* communication,
+                      IStatusManager* statusManager, IGloNotExtComManager* notificationManager,
+                      IChkSwUpdManager* updateManager) = 0;
+    // Ends the flow's printer operations and waits at once, wherever it runs (also before it runs). Does not
+    // wait for the flow.
+    virtual void RequestStop() = 0;
+
     // Waits at most 15000 ms for the flow's thread.
     virtual ~IComFlowSupervisor() = default;
 };

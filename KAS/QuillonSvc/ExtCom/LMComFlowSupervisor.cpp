@@ -138,7 +138,7 @@ bool LMComFlowSupervisor::Supervised() const {
 }
 
 void LMComFlowSupervisor::UseAbortEvents(ComRequest* request, int count) {
-    abortEvents_ = {GetStopEvent(), events_.Supervision(), events_.Offline()};
+    abortEvents_ = {FlowStopEvent(), events_.Supervision(), events_.Offline()};
     request->stopEvents = abortEvents_.data();
     request->stopEventCount = count;
 }
@@ -158,7 +158,7 @@ void LMComFlowSupervisor::RefreshRibbonAndCleaning(ComRequest* request, const Pr
 }
 
 bool LMComFlowSupervisor::AbortSignalled() const {
-    return IsSignalled(GetStopEvent()) || events_.SupervisionSignalled() || events_.OfflineSignalled();
+    return IsSignalled(FlowStopEvent()) || events_.SupervisionSignalled() || events_.OfflineSignalled();
 }
 
 int32_t LMComFlowSupervisor::Check(ComRequest* request, int flag, uint32_t jobId) {
@@ -305,9 +305,9 @@ void LMComFlowSupervisor::OpenSession(LmComMessage& message) {
         LogStep(u"[checkpoint to check connectivity] [Cancel]");
     } else {
         LogStep(u"[checkpoint to check connectivity] [Pass]");
-        std::vector<platform::Waitable*> stopOrSupervision = {GetStopEvent(), events_.Supervision()};
+        std::vector<platform::Waitable*> stopOrSupervision = {FlowStopEvent(), events_.Supervision()};
         for (int waits = 0; waits < kInitialisationWaits && events_.OfflineSignalled() &&
-                            !IsSignalled(GetStopEvent()) && !events_.SupervisionSignalled();
+                            !IsSignalled(FlowStopEvent()) && !events_.SupervisionSignalled();
              ++waits) {
             LogStep(u"[waiting printer initialization]");
             platform::WaitForAny(stopOrSupervision, kPauseMs);
@@ -319,9 +319,9 @@ void LMComFlowSupervisor::OpenSession(LmComMessage& message) {
                 opened = true;
                 break;
             }
-            platform::WaitForOne(GetStopEvent(), kPauseMs);
+            platform::WaitForOne(FlowStopEvent(), kPauseMs);
         }
-        while (!opened && !IsSignalled(GetStopEvent())) {
+        while (!opened && !IsSignalled(FlowStopEvent())) {
             LogStep(u"[checkpoint to check printer is not busy]");
             if (Check(&request, kCheckFlagNotBusy, message.jobId) == 0) {
                 LogStep(u"[checkpoint to check printer is not busy] [Cancel]");
@@ -334,7 +334,7 @@ void LMComFlowSupervisor::OpenSession(LmComMessage& message) {
                 break;
             }
             // The printer is held by another user: ask again a little later rather than spin.
-            platform::WaitForOne(GetStopEvent(), kPauseMs);
+            platform::WaitForOne(FlowStopEvent(), kPauseMs);
         }
     }
     if (!opened) {
@@ -354,7 +354,7 @@ void LMComFlowSupervisor::OpenSession(LmComMessage& message) {
     if (AbortSignalled()) {
         PrintLog(kOpenLines.failed);
         // No printer stays held by a job that is refused; the signalled abort events must not end the closing.
-        platform::Waitable* stop[1] = {GetStopEvent()};
+        platform::Waitable* stop[1] = {FlowStopEvent()};
         request.stopEvents = stop;
         request.stopEventCount = 1;
         communication_->Close(&request);

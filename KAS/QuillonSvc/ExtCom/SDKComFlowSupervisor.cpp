@@ -1,6 +1,7 @@
 #include "ExtCom/SDKComFlowSupervisor.h"
 
 #include "BidiCom/IBidiCom.h"
+#include "ExtCom/CallerAccess.h"
 #include "ExtCom/FlowSupport.h"
 #include "Logger/LogLevel.h"
 #include "PipeListener/IPipeListener.h"
@@ -168,14 +169,14 @@ bool SDKComFlowSupervisor::Available() const {
 }
 
 void SDKComFlowSupervisor::UseAbortEvents(ComRequest* request) {
-    abortEvents_ = {GetStopEvent(), events_.Supervision(), events_.Offline(), cancelEvent_.get()};
+    abortEvents_ = {FlowStopEvent(), events_.Supervision(), events_.Offline(), cancelEvent_.get()};
     abortCount_ = cancelEvent_ != nullptr ? 4 : 3;
     request->stopEvents = abortEvents_.data();
     request->stopEventCount = abortCount_;
 }
 
 bool SDKComFlowSupervisor::AbortSignalled() const {
-    return IsSignalled(GetStopEvent()) || events_.SupervisionSignalled() || events_.OfflineSignalled();
+    return IsSignalled(FlowStopEvent()) || events_.SupervisionSignalled() || events_.OfflineSignalled();
 }
 
 void SDKComFlowSupervisor::UseSessionOf(ComRequest* request, const SdkComMessage& message) {
@@ -301,7 +302,7 @@ void SDKComFlowSupervisor::OpenSession(SdkComMessage& message) {
     } else if (AbortSignalled()) {
         // The printer left the clients while the session opened: give it back before saying so. The abort
         // events that are signalled now would end the closing exchange itself, so only the stop event counts.
-        platform::Waitable* stop[1] = {GetStopEvent()};
+        platform::Waitable* stop[1] = {FlowStopEvent()};
         request.stopEvents = stop;
         request.stopEventCount = 1;
         communication_->Close(&request);
@@ -504,7 +505,7 @@ void SDKComFlowSupervisor::ReadStatus(SdkComMessage& message) {
         return;
     }
     ComRequest request(GetLogger());
-    platform::Waitable* events[2] = {GetStopEvent(), cancelEvent_.get()};
+    platform::Waitable* events[2] = {FlowStopEvent(), cancelEvent_.get()};
     request.stopEvents = events;
     request.stopEventCount = cancelEvent_ != nullptr ? 2 : 1;
     PrinterStatus status(GetLogger());
@@ -521,6 +522,18 @@ void SDKComFlowSupervisor::ReadStatus(SdkComMessage& message) {
 }
 
 void SDKComFlowSupervisor::ChangeSupervision(SdkComMessage& message, int enable) {
+    // Switching supervision changes the printer for every user: only root, the service's own user and the
+    // printer administrators may.
+    const uint32_t caller = listener_->GetClientUserId();
+    if (!MaySwitchSupervision(caller)) {
+        if (GetLogger() != nullptr) {
+            GetLogger()->Log(u"[%s] [SDKComFlowSupervisor] [Receive] [%s] [refused caller] [%u] [Printer instance: "
+                             u"\"%s\"] {%s}",
+                             kLevelInfo, actionText_, caller, printerName_, kProcessing);
+        }
+        SetOutcome(message, false, kSdkErrorFailed);
+        return;
+    }
     SetPending(1);
     const bool changed = printer_ != nullptr && utility::SetPrinterBidi(printer_->GetName(), enable) != 0;
     message.result = changed ? 1 : 0;

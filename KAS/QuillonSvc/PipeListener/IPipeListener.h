@@ -3,6 +3,9 @@
 
 namespace quillon {
 
+// GetClientUserId when no client is connected or its credentials could not be read.
+constexpr uint32_t kNoClientUser = 0xFFFFFFFFu;
+
 // One server instance of a message-mode pipe serving one client (see PipeListener).
 class IPipeListener {
 public:
@@ -22,6 +25,8 @@ public:
     virtual int GetClientType() const = 0;
     // Process id of the connected client (0 when none). Lets an owner restrict who may talk on its pipe.
     virtual uint32_t GetClientProcessId() const = 0;
+    // User id of the connected client, taken from the connection when it arrived (kNoClientUser when none).
+    virtual uint32_t GetClientUserId() const = 0;
 
     virtual ~IPipeListener() = default;
 };

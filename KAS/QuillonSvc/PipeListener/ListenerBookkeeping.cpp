@@ -2,6 +2,7 @@
 
 #include "PipeListener/IPipeListener.h"
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 #include <thread>
@@ -9,15 +10,20 @@
 namespace quillon {
 
 namespace {
-constexpr int kLockPollMs = 10;
+// The lock is mostly held for a moment (a listener entered or removed): the first tries come soon after each
+// other, then the pause grows to the 10 ms of a wait for a destructor.
+constexpr auto kFirstLockPause = std::chrono::microseconds(50);
+constexpr auto kLongestLockPause = std::chrono::microseconds(10000);
 } // namespace
 
 bool LockUnlessShuttingDown(std::mutex& lock, const std::atomic<int>& state, int shuttingDownState) {
+    auto pause = kFirstLockPause;
     while (!lock.try_lock()) {
         if (state.load() == shuttingDownState) {
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(kLockPollMs));
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, kLongestLockPause);
     }
     if (state.load() == shuttingDownState) {
         lock.unlock();

@@ -14,7 +14,7 @@ namespace quillon {
 
 class IPipeListener;
 
-// Takes `lock` by polling (10 ms apart) so that a caller on a listener's thread never blocks against an owner
+// Takes `lock` by polling (pauses growing from 50 us to 10 ms) so that a caller on a listener's thread never blocks against an owner
 // whose destructor holds the lock while it terminates that listener. Returns true with `lock` held, or false
 // without it once `state` reads `shuttingDownState` (checked again after the lock is taken).
 bool LockUnlessShuttingDown(std::mutex& lock, const std::atomic<int>& state, int shuttingDownState);

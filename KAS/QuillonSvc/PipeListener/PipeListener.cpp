@@ -45,6 +45,10 @@ int PipeListener::Start() {
     if (listenerState_.load() != kStateIdle || !writeRequest_ || !writeDone_ || !readRequest_ || !readDone_ || !ended_) {
         return 0;
     }
+    // The instance is made here, before the thread: a client that arrives between the end of the previous
+    // connection and the start of this thread finds the pipe listening instead of absent. When it cannot be
+    // made, the thread logs it and reports the end of a connection that never came.
+    CreatePipe();
     // Running before the thread starts: its callbacks may already call Stop.
     listenerState_ = kStateRunning;
     if (StartThread(-1) == 0) {
@@ -81,6 +85,9 @@ int PipeListener::Request(bool write, void* buffer, int size, int* count) {
     }
     if (buffer == nullptr || size <= 0 || listenerState_.load() != kStateRunning) {
         return 0;
+    }
+    if (pipeThread_.load() == std::this_thread::get_id()) {
+        return RequestOnOwnThread(write, buffer, size, count);
     }
     platform::Event* request = write ? writeRequest_.get() : readRequest_.get();
     platform::Event* done = write ? writeDone_.get() : readDone_.get();
@@ -128,6 +135,29 @@ int PipeListener::Request(bool write, void* buffer, int size, int* count) {
     return result;
 }
 
+int PipeListener::RequestOnOwnThread(bool write, void* buffer, int size, int* count) {
+    if (!pipe_ || !Transfer(write, buffer, static_cast<size_t>(size))) {
+        Stop();
+        return 0;
+    }
+    if (count != nullptr) {
+        *count = size;
+    }
+    return 1;
+}
+
+bool PipeListener::Transfer(bool write, void* buffer, size_t size) {
+    size_t moved = 0;
+    bool ok;
+    if (write) {
+        ok = pipe_->Write(buffer, size, &moved, kOperationTimeoutMs, {GetStopEvent()});
+    } else {
+        // A longer message fails with "more data", a shorter one by its count.
+        ok = pipe_->Read(buffer, size, &moved, kOperationTimeoutMs, {GetStopEvent()});
+    }
+    return ok && moved == size;
+}
+
 void PipeListener::ThreadProcessing() {
     ManageCommunication();
     ended_->Set();
@@ -149,24 +179,16 @@ bool PipeListener::ServeRequest(bool write) {
     }
     bytesTransferred_ = 0;
     operationResult_ = 0;
-    size_t moved = 0;
-    bool ok;
     const size_t size = static_cast<size_t>(requestSize_);
-    if (write) {
-        ok = pipe_->Write(requestBuffer_, size, &moved, kOperationTimeoutMs, {GetStopEvent()});
-    } else {
-        // A longer message fails with "more data", a shorter one by its count.
-        ok = pipe_->Read(requestBuffer_, size, &moved, kOperationTimeoutMs, {GetStopEvent()});
-    }
-    if (ok && moved == size) {
-        bytesTransferred_ = moved;
+    if (Transfer(write, requestBuffer_, size)) {
+        bytesTransferred_ = size;
         operationResult_ = 1;
     }
     done->Set();
     return operationResult_ == 1;
 }
 
-void PipeListener::ManageCommunication() {
+void PipeListener::CreatePipe() {
     platform::PipeServerOptions options;
     options.type = platform::PipeType::Message;
     options.readMode = platform::PipeReadMode::Message;
@@ -174,6 +196,9 @@ void PipeListener::ManageCommunication() {
     options.access = platform::PipeAccess::LocalUsers;
     uint32_t error = 0;
     pipe_ = platform::PipeServer::Create(utility::ToNarrowString(pipeName_), options, &error);
+}
+
+void PipeListener::ManageCommunication() {
     if (!pipe_) {
         if (GetLogger() != nullptr) {
             GetLogger()->Log(u"[%s] [PipeListener] [fail create pipe error 1] {%s}", kLevelInfo, kManage);
@@ -202,6 +227,7 @@ void PipeListener::ManageCommunication() {
         return;
     }
     clientPid_ = pipe_->PeerPid() == platform::kPipeNoPeer ? 0 : pipe_->PeerPid();
+    clientUid_ = pipe_->PeerUid() == platform::kPipeNoPeer ? kNoClientUser : pipe_->PeerUid();
     if (owner_ != nullptr) {
         owner_->OnClientConnected(this);
     }
@@ -216,7 +242,10 @@ void PipeListener::ManageCommunication() {
         clientType_ = static_cast<int>(static_cast<uint32_t>(first[0]) | static_cast<uint32_t>(first[1]) << 8 |
                                        static_cast<uint32_t>(first[2]) << 16 | static_cast<uint32_t>(first[3]) << 24);
         if (owner_ != nullptr) {
+            // The owner may serve the connection's protocol right here, on this thread.
+            pipeThread_ = std::this_thread::get_id();
             owner_->OnClientTypeReceived(this);
+            pipeThread_ = std::thread::id();
         }
         for (;;) {
             const uint32_t wait =

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace platform {
 class Event;
@@ -21,6 +22,8 @@ namespace quillon {
 // that one protocol thread asks of it. The owner learns of connection, first value and disconnection through
 // IPipeListenerEvent (on the listener's thread). An instance serves one client; the owner builds the next.
 // Every pending read or write (and the first value) must complete within about 10 s, else the connection ends.
+// A protocol run on the listener's own thread (from OnClientTypeReceived) reads and writes the pipe directly;
+// one on another thread hands each request to the listener thread and waits for it.
 class PipeListener : public IPipeListener, public GenericThreadManager {
 public:
     static constexpr int kStateIdle = 0;
@@ -40,13 +43,20 @@ public:
     int Read(void* buffer, int size, int* read) override;
     int GetClientType() const override { return clientType_.load(); }
     uint32_t GetClientProcessId() const override { return clientPid_.load(); }
+    uint32_t GetClientUserId() const override { return clientUid_.load(); }
 
     void ThreadProcessing() override;
 
 private:
+    // Makes the pipe instance (pipe_ stays null when it cannot be made).
+    void CreatePipe();
     void ManageCommunication();
     bool ServeRequest(bool write);
     int Request(bool write, void* buffer, int size, int* count);
+    // The request made on the listener's own thread: straight on the pipe. 1 when exactly size bytes moved.
+    int RequestOnOwnThread(bool write, void* buffer, int size, int* count);
+    // One read or write of exactly size bytes on the pipe; true when all of them moved.
+    bool Transfer(bool write, void* buffer, size_t size);
 
     std::atomic<int> listenerState_{kStateIdle};
     std::unique_ptr<platform::Event> writeRequest_;
@@ -59,6 +69,8 @@ private:
     std::atomic<int> terminating_{0};
     std::atomic<int> clientType_{0};
     std::atomic<uint32_t> clientPid_{0};
+    std::atomic<uint32_t> clientUid_{kNoClientUser};
+    std::atomic<std::thread::id> pipeThread_{}; // the thread of ManageCommunication while it runs
     size_t bytesTransferred_ = 0;
     int operationResult_ = 0;
     std::mutex requestLock_; // guards the request fields between the protocol thread and the pipe thread

@@ -94,24 +94,39 @@ uint32_t PipeConnection::FillNoLock(const Deadline& deadline, const std::vector<
 uint32_t PipeConnection::ReceiveDirectNoLock(uint8_t* out, size_t size, size_t* received, const Deadline& deadline,
                                              const std::vector<Waitable*>& stopEvents) {
     *received = 0;
+    // Receive first while the peer keeps ahead of us (a stream: the bytes are mostly there by the time they
+    // are asked for); once a receive finds nothing, wait first (a request and answer exchange: the answer is
+    // not there yet, and a receive before the wait would only add a call). A receive that fills all the room
+    // it was given means more is queued: receive first again. A stop event signalled before the call still
+    // wins (Read checks them first); one signalled later ends the call once it would block.
+    bool waitFirst = !peerAhead_;
     for (;;) {
-        // Wait first: more is needed only after everything that had arrived was taken, so a receive straight
-        // away would mostly find nothing. The wait also lets a signalled stop event win over ready data.
-        uint32_t waited = WaitForSocket(fd_.Get(), POLLIN, deadline, stopEvents);
-        if (waited != kErrorSuccess) {
-            return waited;
+        if (waitFirst) {
+            uint32_t waited = WaitForSocket(fd_.Get(), POLLIN, deadline, stopEvents);
+            if (waited != kErrorSuccess) {
+                return waited;
+            }
         }
         ssize_t n = ::recv(fd_.Get(), out, size, MSG_DONTWAIT);
         if (n > 0) {
             *received = static_cast<size_t>(n);
+            if (static_cast<size_t>(n) == size) {
+                peerAhead_ = true;
+            }
             return kErrorSuccess;
         }
         if (n == 0) {
             return kErrorBrokenPipe;
         }
-        if (errno != EINTR && !WouldBlock(errno)) {
+        if (errno == EINTR) {
+            waitFirst = false;
+            continue;
+        }
+        if (!WouldBlock(errno)) {
             return kErrorBrokenPipe;
         }
+        peerAhead_ = false;
+        waitFirst = true;
     }
 }
 

@@ -75,6 +75,7 @@ private:
     size_t end_ = 0;
     bool inMessage_ = false;   // a message-type pipe: the current message's header has been taken
     uint32_t messageRest_ = 0; // its bytes not yet read
+    bool peerAhead_ = true;    // the last receive found bytes waiting: the next one receives before it waits
 
     std::mutex writeMutex_;
 };

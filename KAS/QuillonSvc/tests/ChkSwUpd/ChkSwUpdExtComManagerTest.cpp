@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 using quillon::ChkSwUpdExtComManager;
@@ -127,6 +128,27 @@ TEST_F(ChkSwUpdExtComManagerTest, UnknownCommandsAndOtherFlowsGetNoAnswer) {
     EXPECT_EQ(manager_.State(), 1);
     // The pipe still serves.
     EXPECT_EQ(Request(1, 0), 1);
+}
+
+TEST_F(ChkSwUpdExtComManagerTest, RequestsAreServedByTheControlFlowAndOtherFlowsClosedAtOnce) {
+    EXPECT_EQ(Request(1, 1), 1);
+    EXPECT_TRUE(logger_.Contains("[CSUComFlowSupervisor] [Creating]"));
+    for (int32_t flow : {0, 1, 2, 3, 7}) {
+        auto client = Connect(flow);
+        ASSERT_NE(client, nullptr) << flow;
+        uint8_t answer[12];
+        size_t io = 0;
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(client->Read(answer, sizeof(answer), &io, 5000)) << flow;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << flow;
+        EXPECT_TRUE(quillontest::WaitUntil(
+            [&] { return logger_.Contains("[ChkSwUpdExtComManager] [refused flow] [" + std::to_string(flow) + "]"); },
+            2000))
+            << flow;
+    }
+    EXPECT_FALSE(logger_.Contains("[SDKComFlowSupervisor] [Creating]"));
+    EXPECT_FALSE(logger_.Contains("[LMComFlowSupervisor] [Creating]"));
+    EXPECT_EQ(Request(2, 1), 1);
 }
 
 TEST_F(ChkSwUpdExtComManagerTest, TwoClientsAtOnceAreBothServed) {

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <dirent.h>
 #include <memory>
+#include <vector>
 
 using quillontest::WaitUntil;
 
@@ -82,6 +84,46 @@ TEST_F(QuillonExtComManager, ClientsOneAfterTheOtherEachGetTheirFlow) {
     // A further client still finds a waiting instance.
     auto third = ConnectFlow(2);
     EXPECT_TRUE(third);
+}
+
+// Messages that contain text.
+size_t Count(const quillontest::CapturingLogger& logger, const std::string& text) {
+    size_t count = 0;
+    for (const auto& line : logger.Messages()) {
+        count += line.find(text) != std::string::npos ? 1 : 0;
+    }
+    return count;
+}
+
+// Threads of this process now.
+size_t ThreadCount() {
+    size_t count = 0;
+    if (DIR* tasks = ::opendir("/proc/self/task")) {
+        while (const dirent* entry = ::readdir(tasks)) {
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        }
+        ::closedir(tasks);
+    }
+    return count;
+}
+
+TEST_F(QuillonExtComManager, EachConnectionCostsOneThreadThatAlsoServesItsFlow) {
+    // Clients whose flows wait for their first record: each connection is held by the listener thread that
+    // accepted it, which runs the flow as well; the broker adds no thread per flow.
+    std::vector<std::unique_ptr<platform::PipeClient>> clients;
+    clients.push_back(ConnectFlow(2));
+    ASSERT_TRUE(WaitUntil([&]() { return Count(logger_, "[SDKComFlowSupervisor] [Creating]") == 1; }, 5000));
+    const size_t before = ThreadCount();
+    for (int i = 0; i < 4; ++i) {
+        clients.push_back(ConnectFlow(i % 2 == 0 ? 1 : 2));
+        ASSERT_TRUE(clients.back());
+    }
+    ASSERT_TRUE(WaitUntil([&]() { return Count(logger_, "[SDKComFlowSupervisor] [Creating]") == 3 &&
+                                         Count(logger_, "[LMComFlowSupervisor] [Creating]") == 2; }, 5000)) << Dump();
+    EXPECT_EQ(ThreadCount(), before + 4);
+    // Leaving clients take their threads with them.
+    clients.clear();
+    EXPECT_TRUE(WaitUntil([&]() { return ThreadCount() == before - 1; }, 5000)) << ThreadCount() << " " << before;
 }
 
 TEST_F(QuillonExtComManager, DestroyingTheBrokerWithConnectedClientsIsBounded) {

@@ -40,6 +40,7 @@ public:
     int Read(void*, int, int* read) override { return *read = 0; }
     int GetClientType() const override { return 0; }
     uint32_t GetClientProcessId() const override { return 0; }
+    uint32_t GetClientUserId() const override { return quillon::kNoClientUser; }
 
 private:
     std::atomic<int>* deleted_;

@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <unistd.h>
 #include <vector>
 
 using quillontest::WaitUntil;
@@ -47,6 +49,17 @@ std::unique_ptr<platform::PipeClient> OpenWhenListening(const std::string& name)
         5000);
     if (client) {
         client->SetReadMode(platform::PipeReadMode::Message);
+    }
+    return client;
+}
+
+// A client of the listening pipe that has announced itself with the 4-byte value type (null on failure).
+std::unique_ptr<platform::PipeClient> Announce(uint32_t type) {
+    auto client = OpenWhenListening(kName);
+    size_t moved = 0;
+    const auto first = Int32(type);
+    if (!client || !client->Write(first.data(), 4, &moved, 2000)) {
+        return nullptr;
     }
     return client;
 }
@@ -99,11 +112,9 @@ TEST_F(QuillonPipeListener, ReportsTheFirstValueAndCarriesExactSizedRecords) {
 TEST_F(QuillonPipeListener, AShortRecordFailsTheRead) {
     std::unique_ptr<quillon::IPipeListener> listener(quillon::FactoryPipeListener::Build(&logger_, &owner_, kWideName));
     ASSERT_EQ(listener->Start(), 1);
-    auto client = OpenWhenListening(kName);
+    auto client = Announce(3);
     ASSERT_TRUE(client);
     size_t moved = 0;
-    const auto first = Int32(3);
-    ASSERT_TRUE(client->Write(first.data(), 4, &moved, 2000));
     ASSERT_TRUE(WaitUntil([&]() { return owner_.type.load() == 3; }, 5000));
     const std::vector<uint8_t> shortRecord(11, 7);
     ASSERT_TRUE(client->Write(shortRecord.data(), shortRecord.size(), &moved, 2000));
@@ -116,11 +127,9 @@ TEST_F(QuillonPipeListener, AShortRecordFailsTheRead) {
 TEST_F(QuillonPipeListener, TerminateEndsAServedConnectionWithoutADisconnectionCallback) {
     std::unique_ptr<quillon::IPipeListener> listener(quillon::FactoryPipeListener::Build(&logger_, &owner_, kWideName));
     ASSERT_EQ(listener->Start(), 1);
-    auto client = OpenWhenListening(kName);
+    auto client = Announce(5);
     ASSERT_TRUE(client);
     size_t moved = 0;
-    const auto first = Int32(5);
-    ASSERT_TRUE(client->Write(first.data(), 4, &moved, 2000));
     ASSERT_TRUE(WaitUntil([&]() { return owner_.type.load() == 5; }, 5000));
     const auto started = std::chrono::steady_clock::now();
     listener->Terminate();
@@ -128,6 +137,58 @@ TEST_F(QuillonPipeListener, TerminateEndsAServedConnectionWithoutADisconnectionC
     EXPECT_EQ(owner_.disconnected.load(), 0);
     uint8_t buffer[4];
     EXPECT_FALSE(client->Read(buffer, 4, &moved, 2000));
+}
+
+// Serves its protocol inside OnClientTypeReceived, on the listener's own thread: echoes one 12-byte record
+// reversed, then reads once more.
+class InlineProtocolOwner : public RecordingOwner {
+public:
+    void OnClientTypeReceived(quillon::IPipeListener* listener) override {
+        uid = listener->GetClientUserId();
+        uint8_t record[12] = {};
+        int count = -1;
+        if (listener->Read(record, 12, &count) == 1 && count == 12) {
+            std::reverse(record, record + 12);
+            echoed = listener->Write(record, 12, &count) == 1 && count == 12;
+        }
+        secondRead = listener->Read(record, 12, &count);
+        secondCount = count;
+        RecordingOwner::OnClientTypeReceived(listener);
+    }
+    std::atomic<uint32_t> uid{0};
+    std::atomic<bool> echoed{false};
+    std::atomic<int> secondRead{-1};
+    std::atomic<int> secondCount{-1};
+};
+
+TEST_F(QuillonPipeListener, AProtocolOnTheListenersThreadMovesItsRecordsOnThePipeItself) {
+    InlineProtocolOwner owner;
+    std::unique_ptr<quillon::IPipeListener> listener(quillon::FactoryPipeListener::Build(&logger_, &owner, kWideName));
+    ASSERT_EQ(listener->Start(), 1);
+    auto client = Announce(2);
+    ASSERT_TRUE(client);
+    size_t moved = 0;
+    std::vector<uint8_t> record(12);
+    for (size_t i = 0; i < record.size(); ++i) {
+        record[i] = static_cast<uint8_t>(i + 1);
+    }
+    ASSERT_TRUE(client->Write(record.data(), record.size(), &moved, 2000));
+    uint8_t answer[16] = {};
+    ASSERT_TRUE(client->Read(answer, sizeof answer, &moved, 5000));
+    ASSERT_EQ(moved, 12u);
+    EXPECT_EQ(answer[0], 12);
+    EXPECT_EQ(answer[11], 1);
+    // A record of the wrong size fails the read there too, and the failure ends the connection.
+    const std::vector<uint8_t> shortRecord(5, 9);
+    ASSERT_TRUE(client->Write(shortRecord.data(), shortRecord.size(), &moved, 2000));
+    ASSERT_TRUE(WaitUntil([&]() { return owner.disconnected.load() == 1; }, 5000));
+    EXPECT_TRUE(owner.echoed.load());
+    EXPECT_EQ(owner.secondRead.load(), 0);
+    EXPECT_EQ(owner.secondCount.load(), 0);
+    EXPECT_EQ(owner.type.load(), 2);
+    // The client's user id came with the connection.
+    EXPECT_EQ(owner.uid.load(), static_cast<uint32_t>(::geteuid()));
+    EXPECT_FALSE(client->Read(answer, sizeof answer, &moved, 2000));
 }
 
 class CountingClientOwner : public quillon::IPipeClientEvent {

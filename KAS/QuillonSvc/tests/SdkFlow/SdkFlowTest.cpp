@@ -4,10 +4,21 @@
 #include "FlowBrokerFixture.h"
 
 #include "ChildProcess.h"
+#include "ExtCom/CallerAccess.h"
+#include "PipeListener/IPipeListener.h"
 #include "Utility/SpoolerUtility.h"
 
 #include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <grp.h>
+#include <iterator>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using quillon::SdkComMessage;
 using quillontest::ElapsedMs;
@@ -79,6 +90,92 @@ TEST_F(QuillonSdkFlow, WithSupervisionSignalledOnlyTheSupervisionSwitchesWork) {
     }
     // Only the printer actions that ran marked a pending request.
     EXPECT_EQ(status_.Pending(), (std::vector<int32_t>{1, 0, 1, 0}));
+}
+
+// Runs the SDK client script under another user id (fork, drop to uid and its own group, exec): its output,
+// or "" when it did not end within 60 s.
+std::string RunClientAs(uid_t uid, const std::vector<std::string>& args, const std::string& outputPath) {
+    std::vector<std::string> all = {"/usr/bin/python3", ClientScript()};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& arg : all) {
+        argv.push_back(&arg[0]);
+    }
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int out = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0 || ::setgroups(0, nullptr) != 0 ||
+            ::setgid(static_cast<gid_t>(uid)) != 0 || ::setuid(uid) != 0) {
+            ::_exit(126);
+        }
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    const bool ended = child > 0 && quillontest::WaitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; },
+                                                           60000);
+    if (child > 0 && !ended) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        return "";
+    }
+    std::ifstream in(outputPath);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(QuillonSdkFlow, OnlyAdministratorsMaySwitchSupervision) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to run a client under another user id";
+    }
+    constexpr uid_t kNobody = 65534;
+    ASSERT_FALSE(quillon::IsGroupMember(kNobody, quillon::kAdminGroup)) << "user 65534 administers printers here";
+    // Let user 65534 reach the broker's socket in this private root; the flow's own rule is under test.
+    ASSERT_EQ(::chmod(root_.Path().c_str(), 0711), 0);
+    ASSERT_EQ(::chmod((root_.Path() + "/run").c_str(), 02771), 0);
+    ASSERT_EQ(::chmod((root_.Path() + "/run/pipe").c_str(), 01777), 0);
+    const std::string output = root_.Path() + "/switch.out";
+    spl::PrinterRecord before;
+    ASSERT_EQ(spl::GetPrinterRecord(kPrinter, &before), platform::kErrorSuccess);
+    for (int32_t action : {quillon::kSdkActionDisableSupervision, quillon::kSdkActionEnableSupervision}) {
+        EXPECT_EQ(RunClientAs(kNobody, {BrokerSocket(), "switch", std::to_string(action)}, output),
+                  "result 0 error 1\n")
+            << action << quillontest::Dump(logger_);
+        spl::PrinterRecord record;
+        ASSERT_EQ(spl::GetPrinterRecord(kPrinter, &record), platform::kErrorSuccess);
+        EXPECT_EQ(record.attributes, before.attributes) << action;
+    }
+    EXPECT_TRUE(logger_.Contains("[request disable supervision] [refused caller] [65534]"));
+    EXPECT_TRUE(status_.Pending().empty());
+    // Root (the service's own user here) may; the other actions stay open to everyone.
+    EXPECT_EQ(Sdk(SdkRequest(quillon::kSdkActionDisableSupervision, 0)).result, 1);
+    EXPECT_EQ(RunClientAs(kNobody, {BrokerSocket(), "check"}, output).find("result 1 error 0"), 0u);
+}
+
+TEST(QuillonCallerAccess, MembershipComesFromTheGroupDatabase) {
+    const passwd* nobody = ::getpwuid(65534);
+    const group* nobodysGroup = nobody != nullptr ? ::getgrgid(nobody->pw_gid) : nullptr;
+    const std::string ownGroup = nobodysGroup != nullptr ? nobodysGroup->gr_name : "";
+    const struct {
+        uint32_t uid;
+        std::string group;
+        bool member;
+    } rows[] = {
+        {0, "root", true},
+        {65534, "root", false},
+        {0, "no-such-group-of-the-suite", false},
+        {quillon::kNoClientUser, "root", false},
+        {4000000000u, "root", false}, // no such user
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(quillon::IsGroupMember(row.uid, row.group.c_str()), row.member) << row.uid << " " << row.group;
+    }
+    if (!ownGroup.empty()) {
+        EXPECT_TRUE(quillon::IsGroupMember(65534, ownGroup.c_str())) << ownGroup; // the account's own group
+    }
+    EXPECT_TRUE(quillon::MaySwitchSupervision(0));
+    EXPECT_TRUE(quillon::MaySwitchSupervision(static_cast<uint32_t>(::geteuid())));
+    EXPECT_FALSE(quillon::MaySwitchSupervision(quillon::kNoClientUser));
 }
 
 TEST_F(QuillonSdkFlow, WithoutStatusManagerThePrinterIsNotOffered) {

@@ -13,6 +13,7 @@ Scenarios:
   bad           records the service must refuse, each on its own connection, while another client keeps a
                 connection open without sending anything; then a good request still passes.
   check         one "check service" request (action 8); prints result and error.
+  switch A      one supervision switch (action A: 6 enable, 7 disable); prints result and error.
 Prints one line per step and exits 0 when every check held, 1 otherwise.
 """
 import socket
@@ -307,6 +308,9 @@ def main():
         answer = request(path, base(8))
         print("result %d error %d" % (answer.get("result"), answer.get("error")))
         check(answer.get("result") == 1, "check service")
+    elif scenario == "switch":
+        answer = request(path, base(int(sys.argv[3]), 0))
+        print("result %d error %d" % (answer.get("result"), answer.get("error")))
     else:
         print("unknown scenario " + scenario)
         return 2
