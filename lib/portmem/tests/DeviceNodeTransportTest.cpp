@@ -7,6 +7,8 @@
 #include "printerstatus/StatusBuffer.h"
 #include "printerstatus/StatusTrailer.h"
 
+#include "platform/Devices.h"
+#include "platform/Spooler.h"
 #include "platform/WinError.h"
 
 #include <gtest/gtest.h>
@@ -213,4 +215,74 @@ TEST_F(PortmemDeviceNodeTest, PathsThatAreNoDevice) {
     close(open(file.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
     EXPECT_EQ(OpenTombleEx1(file.c_str()), 0u);
     EXPECT_EQ(GetTombleLastError(), platform::kErrorInvalidParameter);
+}
+
+// A spooler printer on a USB port that names a device instance: the device table gives the node while the
+// device is plugged in; otherwise the open fails with "device not connected".
+TEST_F(PortmemDeviceNodeTest, UsbPortNamingADeviceInstanceReachesItsNode) {
+    namespace sp = platform::spooler;
+    namespace dev = platform::devices;
+    FakeUsbPrinter printer(
+        [](const std::string& command) { return command == "\x1bRfv" ? AnswerWithStatus("V3.2") : std::string(); });
+    ASSERT_FALSE(printer.Path().empty());
+    const std::string instance = "USB\\VID_0F1A&PID_0002\\KV0001";
+    dev::DeviceRecord device;
+    device.instanceId = instance;
+    device.hardwareId = "USB\\VID_0F1A&PID_0002&REV_0100";
+    device.present = true;
+    device.deviceNode = printer.Path();
+    ASSERT_EQ(dev::SetDevice(device), 0u);
+    sp::DriverRecord driver;
+    driver.name = "Kyvern Test Driver";
+    ASSERT_EQ(sp::AddDriverRecord(driver), 0u);
+    sp::PortRecord port;
+    port.name = "USB003";
+    port.monitor = sp::kMonitorUsb;
+    port.address = "usb\\vid_0f1a&pid_0002\\kv0001"; // instance ids are compared without case
+    ASSERT_EQ(sp::AddPortRecord(port), 0u);
+    sp::PrinterRecord queue;
+    queue.name = "Printer on USB003";
+    queue.driver = driver.name;
+    queue.port = port.name;
+    ASSERT_EQ(sp::AddPrinterRecord(queue), 0u);
+
+    const TombleHandle handle = OpenTomble("Printer on USB003");
+    ASSERT_NE(handle, 0u) << GetTombleLastError();
+    const std::string command = "\x1bRfv\r";
+    ASSERT_TRUE(WriteTombleExEx(handle, command.data(), command.size(), 2000, nullptr, 0));
+    char reply[64] = {};
+    char status[4096] = {};
+    uint32_t replyLength = 0;
+    uint32_t statusLength = 0;
+    ASSERT_TRUE(ReadWithStatus(handle, reply, sizeof reply, &replyLength, status, sizeof status, &statusLength, 2000,
+                               nullptr, 0))
+        << GetTombleLastError();
+    EXPECT_STREQ(reply, "V3.2");
+    EXPECT_EQ(printer.Received(), command);
+    EXPECT_TRUE(CloseTomble(handle));
+
+    // The device absent in each way the table tells it.
+    const struct {
+        const char* what;
+        bool present;
+        const char* node;
+        bool remove;
+    } absent[] = {
+        {"unplugged", false, "", false},
+        {"present without a node", true, "", false},
+        {"not in the table", true, "", true},
+    };
+    for (const auto& a : absent) {
+        SCOPED_TRACE(a.what);
+        device.present = a.present;
+        device.deviceNode = a.node;
+        ASSERT_EQ(dev::SetDevice(device), 0u);
+        if (a.remove) {
+            ASSERT_EQ(dev::RemoveDevice(instance), 0u);
+        }
+        EXPECT_EQ(OpenTomble("Printer on USB003"), 0u);
+        EXPECT_EQ(GetTombleLastError(), platform::kErrorDeviceNotConnected);
+        EXPECT_EQ(OpenTombleEx1("Printer on USB003"), 0u);
+        EXPECT_EQ(GetTombleLastError(), platform::kErrorDeviceNotConnected);
+    }
 }
