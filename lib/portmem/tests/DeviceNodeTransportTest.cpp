@@ -128,6 +128,30 @@ std::string AnswerWithStatus(const std::string& text) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+// The version command written and its reply read with status on an open handle.
+struct VersionExchange {
+    bool ok = false;
+    std::string reply;        // the reply buffer as a C string
+    uint32_t replyLength = 0;
+    std::string status;       // the status buffer's bytes
+};
+
+VersionExchange AskVersion(TombleHandle handle) {
+    VersionExchange result;
+    const std::string command = "\x1bRfv\r";
+    if (!WriteTombleExEx(handle, command.data(), command.size(), 2000, nullptr, 0)) {
+        return result;
+    }
+    char reply[512] = {};
+    char status[4096] = {};
+    uint32_t statusLength = 0;
+    result.ok = ReadWithStatus(handle, reply, sizeof reply, &result.replyLength, status, sizeof status,
+                               &statusLength, 2000, nullptr, 0) != 0;
+    result.reply = reply;
+    result.status.assign(status, statusLength);
+    return result;
+}
+
 class PortmemDeviceNodeTest : public testing::Test {
 protected:
     kyvtest::TempMachineRoot root_;
@@ -142,27 +166,20 @@ TEST_F(PortmemDeviceNodeTest, CommandAndReplyWithStatus) {
     const TombleHandle handle = OpenTombleEx1(printer.Path().c_str());
     ASSERT_NE(handle, 0u) << GetTombleLastError();
 
-    const std::string command = "\x1bRfv\r";
-    ASSERT_TRUE(WriteTombleExEx(handle, command.data(), command.size(), 2000, nullptr, 0));
-    char reply[512] = {};
-    char status[4096] = {};
-    uint32_t replyLength = 0;
-    uint32_t statusLength = 0;
-    ASSERT_TRUE(ReadWithStatus(handle, reply, sizeof reply, &replyLength, status, sizeof status, &statusLength, 2000,
-                               nullptr, 0))
-        << GetTombleLastError();
-    EXPECT_STREQ(reply, "V3.2");
-    EXPECT_EQ(replyLength, 4u);
+    VersionExchange answer = AskVersion(handle);
+    ASSERT_TRUE(answer.ok) << GetTombleLastError();
+    EXPECT_EQ(answer.reply, "V3.2");
+    EXPECT_EQ(answer.replyLength, 4u);
     const std::string expected = AnswerWithStatus("V3.2");
-    ASSERT_EQ(statusLength, expected.size());
-    EXPECT_EQ(std::string(status, statusLength), expected);
+    ASSERT_EQ(answer.status.size(), expected.size());
+    EXPECT_EQ(answer.status, expected);
     const printerstatus::StatusParse parse =
-        printerstatus::ParseStatusBuffer(reinterpret_cast<uint8_t*>(status), statusLength);
+        printerstatus::ParseStatusBuffer(reinterpret_cast<uint8_t*>(&answer.status[0]), answer.status.size());
     EXPECT_TRUE(parse.valid);
     EXPECT_EQ(parse.session, 0x8005);
     EXPECT_EQ(parse.rawStatus, SampleStatus());
     // Exactly the command went to the device: nothing added.
-    EXPECT_EQ(printer.Received(), command);
+    EXPECT_EQ(printer.Received(), "\x1bRfv\r");
     EXPECT_TRUE(CloseTomble(handle));
 }
 
@@ -248,17 +265,10 @@ TEST_F(PortmemDeviceNodeTest, UsbPortNamingADeviceInstanceReachesItsNode) {
 
     const TombleHandle handle = OpenTomble("Printer on USB003");
     ASSERT_NE(handle, 0u) << GetTombleLastError();
-    const std::string command = "\x1bRfv\r";
-    ASSERT_TRUE(WriteTombleExEx(handle, command.data(), command.size(), 2000, nullptr, 0));
-    char reply[64] = {};
-    char status[4096] = {};
-    uint32_t replyLength = 0;
-    uint32_t statusLength = 0;
-    ASSERT_TRUE(ReadWithStatus(handle, reply, sizeof reply, &replyLength, status, sizeof status, &statusLength, 2000,
-                               nullptr, 0))
-        << GetTombleLastError();
-    EXPECT_STREQ(reply, "V3.2");
-    EXPECT_EQ(printer.Received(), command);
+    const VersionExchange answer = AskVersion(handle);
+    ASSERT_TRUE(answer.ok) << GetTombleLastError();
+    EXPECT_EQ(answer.reply, "V3.2");
+    EXPECT_EQ(printer.Received(), "\x1bRfv\r");
     EXPECT_TRUE(CloseTomble(handle));
 
     // The device absent in each way the table tells it.

@@ -139,6 +139,7 @@ TEST(MachineUsersTest, MembersOfTheGroupShareTheRootOthersAreRefused) {
         {root.Path() + "/machine.db-wal", 0660},
         {root.Path() + "/machine.db-shm", 0660},
         {root.Path() + "/.root.lock", 0660},
+        {root.Path() + "/run/.bootid", 0660},
         {root.Path() + "/log/debug.log", 0660},
         {root.Path() + "/run/lock", 02770},
         {root.Path() + "/run/lock/portmem-users-probe.lock", 0660},
