@@ -52,7 +52,7 @@ ExchangeLock::~ExchangeLock() {
     }
 }
 
-bool ExchangeLock::OpenFileNoLock() {
+bool ExchangeLock::OpenFileNoLock(uint32_t* error) {
     if (fd_ >= 0) {
         return true;
     }
@@ -66,6 +66,13 @@ bool ExchangeLock::OpenFileNoLock() {
     if (fd_ >= 0 && fstat(fd_, &info) == 0 && info.st_uid == geteuid() && (info.st_mode & 0660) != 0660) {
         fchmod(fd_, 0660); // links of every user of the machine share the printer's lock
     }
+    if (fd_ < 0 && (errno == EACCES || errno == EPERM)) {
+        // A user outside the machine's group: it shares no lock with the machine's users, so it may not
+        // exchange with their printers either.
+        platform::OutputDebugLine("portmem: exchange lock " + path_ + " refused (" + std::strerror(errno) + ")");
+        *error = platform::kErrorAccessDenied;
+        return false;
+    }
     if (fd_ < 0) {
         platform::OutputDebugLine("portmem: exchange lock " + path_ + " cannot be opened (" + std::strerror(errno) +
                                   "); this link's exchanges are not serialised");
@@ -78,7 +85,15 @@ bool ExchangeLock::OpenFileNoLock() {
 IoResult ExchangeLock::Acquire(const WaitContext& wait, uint32_t* error) {
     std::unique_lock<std::mutex> guard(mutex_);
     releasePending_ = false;
-    if (held_ || unlocked_ || !OpenFileNoLock()) {
+    if (held_ || unlocked_) {
+        return IoResult::Ok;
+    }
+    uint32_t openError = platform::kErrorSuccess;
+    if (!OpenFileNoLock(&openError)) {
+        if (openError != platform::kErrorSuccess) {
+            *error = openError;
+            return IoResult::Failed;
+        }
         return IoResult::Ok;
     }
     bool watched = false;

@@ -32,7 +32,8 @@ public:
     ExchangeLock& operator=(const ExchangeLock&) = delete;
 
     // Takes the lock (at once when this object holds it already), waiting within wait: 1460 on time-out, 995
-    // when stopped. A lock file that cannot be opened is logged once and the exchange goes on unlocked.
+    // when stopped, 5 when the lock file is refused (a user outside the machine's group). A lock file that
+    // cannot be opened otherwise is logged once and the exchange goes on unlocked.
     IoResult Acquire(const WaitContext& wait, uint32_t* error);
 
     // Lets go of the lock now (no-op when not held) and wakes the waiters.
@@ -55,7 +56,7 @@ public:
 
 private:
     explicit ExchangeLock(std::string path);
-    bool OpenFileNoLock();
+    bool OpenFileNoLock(uint32_t* error);
     void ReleaseNoLock();
 
     mutable std::mutex mutex_;

@@ -3,6 +3,7 @@
 #include "DeviceNodeTransport.h"
 #include "TcpTransport.h"
 
+#include "platform/Devices.h"
 #include "platform/Spooler.h"
 #include "platform/Text.h"
 #include "platform/WinError.h"
@@ -81,9 +82,18 @@ bool LookUpSpoolerPrinter(const std::string& name, PortAddress* address, std::st
         return true;
     }
     if (platform::EqualsNoCase(monitor, platform::spooler::kMonitorUsb)) {
-        if (!PortAddress::ParseDeviceNode(portAddress, address, error)) {
-            // Device-table instances (hardware ids) are not resolved to nodes by this library.
-            *reason = "the USB port's address \"" + portAddress + "\" is not a device node path";
+        std::string node = portAddress;
+        if (portAddress.empty() || portAddress[0] != '/') {
+            // A device instance: the device table knows its node while it is plugged in.
+            const uint32_t found = platform::devices::ResolveDeviceNode(portAddress, &node);
+            if (found != platform::kErrorSuccess) {
+                *reason = "the USB port's device \"" + portAddress + "\" is not connected";
+                *error = found;
+                return false;
+            }
+        }
+        if (!PortAddress::ParseDeviceNode(node, address, error)) {
+            *reason = "the USB port's device node \"" + node + "\" is not a device node path";
             return false;
         }
         return true;
@@ -111,7 +121,8 @@ bool ResolveOpenAddress(const std::string& text, PortAddress* address, std::stri
     if (LookUpSpoolerPrinter(text, address, reason, error)) {
         return true;
     }
-    if (*error == platform::kErrorUnknownPort || *error == platform::kErrorInvalidParameter) {
+    if (*error == platform::kErrorUnknownPort || *error == platform::kErrorInvalidParameter ||
+        *error == platform::kErrorDeviceNotConnected) {
         return false; // a printer of that name exists, its port leads nowhere
     }
     // No such printer (or no spooler to ask): a host name.

@@ -9,8 +9,10 @@
 
 namespace portmem {
 
-// The spooler printer's port as an address. Errors: 1801 no printer of that name, 1796 its port is not in the
-// ports table or belongs to a monitor that is no printer link, 87 the port's address names nothing. The name
+// The spooler printer's port as an address: a TCP port's "host[:port]", a USB port's device node path or
+// device instance (its node from the device table). Errors: 1801 no printer of that name, 1796 its port is not
+// in the ports table or belongs to a monitor that is no printer link, 87 the port's address names nothing,
+// 1167 the USB port's device is not in the device table, not plugged in or has no node. The name
 // may be UTF-8 or Windows-1252 text (what the C callers convert wide names to).
 bool LookUpSpoolerPrinter(const std::string& name, PortAddress* address, std::string* reason, uint32_t* error);
 

@@ -7,6 +7,8 @@
 #include "printerstatus/StatusBuffer.h"
 #include "printerstatus/StatusTrailer.h"
 
+#include "platform/Devices.h"
+#include "platform/Spooler.h"
 #include "platform/WinError.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +128,30 @@ std::string AnswerWithStatus(const std::string& text) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+// The version command written and its reply read with status on an open handle.
+struct VersionExchange {
+    bool ok = false;
+    std::string reply;        // the reply buffer as a C string
+    uint32_t replyLength = 0;
+    std::string status;       // the status buffer's bytes
+};
+
+VersionExchange AskVersion(TombleHandle handle) {
+    VersionExchange result;
+    const std::string command = "\x1bRfv\r";
+    if (!WriteTombleExEx(handle, command.data(), command.size(), 2000, nullptr, 0)) {
+        return result;
+    }
+    char reply[512] = {};
+    char status[4096] = {};
+    uint32_t statusLength = 0;
+    result.ok = ReadWithStatus(handle, reply, sizeof reply, &result.replyLength, status, sizeof status,
+                               &statusLength, 2000, nullptr, 0) != 0;
+    result.reply = reply;
+    result.status.assign(status, statusLength);
+    return result;
+}
+
 class PortmemDeviceNodeTest : public testing::Test {
 protected:
     kyvtest::TempMachineRoot root_;
@@ -140,27 +166,20 @@ TEST_F(PortmemDeviceNodeTest, CommandAndReplyWithStatus) {
     const TombleHandle handle = OpenTombleEx1(printer.Path().c_str());
     ASSERT_NE(handle, 0u) << GetTombleLastError();
 
-    const std::string command = "\x1bRfv\r";
-    ASSERT_TRUE(WriteTombleExEx(handle, command.data(), command.size(), 2000, nullptr, 0));
-    char reply[512] = {};
-    char status[4096] = {};
-    uint32_t replyLength = 0;
-    uint32_t statusLength = 0;
-    ASSERT_TRUE(ReadWithStatus(handle, reply, sizeof reply, &replyLength, status, sizeof status, &statusLength, 2000,
-                               nullptr, 0))
-        << GetTombleLastError();
-    EXPECT_STREQ(reply, "V3.2");
-    EXPECT_EQ(replyLength, 4u);
+    VersionExchange answer = AskVersion(handle);
+    ASSERT_TRUE(answer.ok) << GetTombleLastError();
+    EXPECT_EQ(answer.reply, "V3.2");
+    EXPECT_EQ(answer.replyLength, 4u);
     const std::string expected = AnswerWithStatus("V3.2");
-    ASSERT_EQ(statusLength, expected.size());
-    EXPECT_EQ(std::string(status, statusLength), expected);
+    ASSERT_EQ(answer.status.size(), expected.size());
+    EXPECT_EQ(answer.status, expected);
     const printerstatus::StatusParse parse =
-        printerstatus::ParseStatusBuffer(reinterpret_cast<uint8_t*>(status), statusLength);
+        printerstatus::ParseStatusBuffer(reinterpret_cast<uint8_t*>(&answer.status[0]), answer.status.size());
     EXPECT_TRUE(parse.valid);
     EXPECT_EQ(parse.session, 0x8005);
     EXPECT_EQ(parse.rawStatus, SampleStatus());
     // Exactly the command went to the device: nothing added.
-    EXPECT_EQ(printer.Received(), command);
+    EXPECT_EQ(printer.Received(), "\x1bRfv\r");
     EXPECT_TRUE(CloseTomble(handle));
 }
 
@@ -213,4 +232,67 @@ TEST_F(PortmemDeviceNodeTest, PathsThatAreNoDevice) {
     close(open(file.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
     EXPECT_EQ(OpenTombleEx1(file.c_str()), 0u);
     EXPECT_EQ(GetTombleLastError(), platform::kErrorInvalidParameter);
+}
+
+// A spooler printer on a USB port that names a device instance: the device table gives the node while the
+// device is plugged in; otherwise the open fails with "device not connected".
+TEST_F(PortmemDeviceNodeTest, UsbPortNamingADeviceInstanceReachesItsNode) {
+    namespace sp = platform::spooler;
+    namespace dev = platform::devices;
+    FakeUsbPrinter printer(
+        [](const std::string& command) { return command == "\x1bRfv" ? AnswerWithStatus("V3.2") : std::string(); });
+    ASSERT_FALSE(printer.Path().empty());
+    const std::string instance = "USB\\VID_0F1A&PID_0002\\KV0001";
+    dev::DeviceRecord device;
+    device.instanceId = instance;
+    device.hardwareId = "USB\\VID_0F1A&PID_0002&REV_0100";
+    device.present = true;
+    device.deviceNode = printer.Path();
+    ASSERT_EQ(dev::SetDevice(device), 0u);
+    sp::DriverRecord driver;
+    driver.name = "Kyvern Test Driver";
+    ASSERT_EQ(sp::AddDriverRecord(driver), 0u);
+    sp::PortRecord port;
+    port.name = "USB003";
+    port.monitor = sp::kMonitorUsb;
+    port.address = "usb\\vid_0f1a&pid_0002\\kv0001"; // instance ids are compared without case
+    ASSERT_EQ(sp::AddPortRecord(port), 0u);
+    sp::PrinterRecord queue;
+    queue.name = "Printer on USB003";
+    queue.driver = driver.name;
+    queue.port = port.name;
+    ASSERT_EQ(sp::AddPrinterRecord(queue), 0u);
+
+    const TombleHandle handle = OpenTomble("Printer on USB003");
+    ASSERT_NE(handle, 0u) << GetTombleLastError();
+    const VersionExchange answer = AskVersion(handle);
+    ASSERT_TRUE(answer.ok) << GetTombleLastError();
+    EXPECT_EQ(answer.reply, "V3.2");
+    EXPECT_EQ(printer.Received(), "\x1bRfv\r");
+    EXPECT_TRUE(CloseTomble(handle));
+
+    // The device absent in each way the table tells it.
+    const struct {
+        const char* what;
+        bool present;
+        const char* node;
+        bool remove;
+    } absent[] = {
+        {"unplugged", false, "", false},
+        {"present without a node", true, "", false},
+        {"not in the table", true, "", true},
+    };
+    for (const auto& a : absent) {
+        SCOPED_TRACE(a.what);
+        device.present = a.present;
+        device.deviceNode = a.node;
+        ASSERT_EQ(dev::SetDevice(device), 0u);
+        if (a.remove) {
+            ASSERT_EQ(dev::RemoveDevice(instance), 0u);
+        }
+        EXPECT_EQ(OpenTomble("Printer on USB003"), 0u);
+        EXPECT_EQ(GetTombleLastError(), platform::kErrorDeviceNotConnected);
+        EXPECT_EQ(OpenTombleEx1("Printer on USB003"), 0u);
+        EXPECT_EQ(GetTombleLastError(), platform::kErrorDeviceNotConnected);
+    }
 }

@@ -471,7 +471,7 @@ TEST_F(PortmemEmulatorTest, OpenBySpoolerNameAndNamesThatLeadNowhere) {
         {"", platform::kErrorInvalidParameter},
         {"Printer on IP_empty", platform::kErrorInvalidParameter},
         {"Printer on IP_badport", platform::kErrorInvalidParameter},
-        {"Printer on USB001", platform::kErrorInvalidParameter},
+        {"Printer on USB001", platform::kErrorDeviceNotConnected}, // a device instance the table does not know
         {"Printer on USB002", platform::kErrorFileNotFound},
         {"Printer on LPT1:", platform::kErrorUnknownPort},
     };

@@ -26,7 +26,8 @@ std::string RunSubfolder(const std::string& name); // <root>/run/<name>, e.g. "p
 
 // Prepares the root: creates it and its folders and, when the boot id differs from the one recorded in run/,
 // empties run/ (nothing in it survives a reboot). Called once per process before anything uses run/; cheap to
-// call again. Returns false with a reason when the root cannot be created or written.
+// call again. Returns false with a reason when the root cannot be created or written (errno then says why:
+// EACCES for a user outside the machine's group).
 bool PrepareMachineRoot(std::string* reason = nullptr);
 
 // The program folder: $KYVERN_PROGRAM_DIR when set, else the folder of /proc/self/exe.
@@ -36,7 +37,13 @@ std::string ProgramFolder();
 // (libX.so when present, else X.so); other names are taken as they stand. Separators "\" and "/" both accepted.
 std::string ProgramFile(const std::string& name);
 
-// Creates a folder and its parents (mode 2770 inside the root, 0775 elsewhere). True when it exists afterwards.
+// Creates a folder and its parents (mode 2770 and the group "kyvern" inside the root, 0775 elsewhere). True
+// when it exists afterwards.
 bool MakeFolders(const std::string& path);
+
+// Gives a file that this process created under the root the group "kyvern" and mode 0660 (open() narrows the
+// mode by the umask). A file of another owner is left as it is; the calls never fail the caller.
+void ShareMachineFile(int fd);
+void ShareMachineFile(const std::string& path);
 
 } // namespace platform

@@ -7,6 +7,13 @@
 namespace platform {
 
 constexpr const char* kAdminGroup = "kyvern-admin";
+// The users of the machine: the machine root and everything the layer creates under it belong to this group
+// (folders 2770, files 0660), so every member reads and writes the shared state and nobody else does.
+constexpr const char* kMachineGroup = "kyvern";
+
+// The id of the group "kyvern", looked up once per process. False when the group does not exist (one debug
+// line says so); what the layer creates then keeps the creator's group.
+bool MachineGroupId(gid_t* gid);
 
 // True when the effective user is root or belongs to kyvern-admin. KYVERN_AS_USER=1 makes the calling
 // process count as an ordinary user even when it runs as root, so tests can check both sides.

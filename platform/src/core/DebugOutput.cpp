@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -38,11 +37,11 @@ void OutputDebugLine(const std::string& line) {
         text.push_back('\n');
     }
     std::string folder = MachineRoot() + "/log";
-    ::mkdir(MachineRoot().c_str(), 02770);
-    ::mkdir(folder.c_str(), 02770);
+    MakeFolders(folder); // never logs, so a line about a folder that cannot be made ends here
     std::string path = folder + "/debug.log";
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0660);
     if (fd >= 0) {
+        ShareMachineFile(fd);
         WriteAll(fd, text);
         ::close(fd);
     }

@@ -8,7 +8,6 @@
 #include <memory>
 #include <mutex>
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <thread>
 
 namespace platform {
@@ -182,7 +181,8 @@ sqlite3* MachineDb::Connection(uint32_t* error) {
             }
             return nullptr;
         }
-        ::chmod(path.c_str(), 0660);
+        // SQLite gives the -wal and -shm files the database's mode; their group comes from the root's.
+        ShareMachineFile(path);
         sqlite3_busy_timeout(conn.db, kBusyTimeoutMs);
         char* message = nullptr;
         // Switching a fresh file to WAL needs a moment of exclusive access: a second process opening the same

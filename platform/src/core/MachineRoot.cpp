@@ -2,12 +2,14 @@
 
 #include "platform/DebugOutput.h"
 #include "platform/Path.h"
+#include "platform/Security.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -19,6 +21,7 @@ namespace platform {
 namespace {
 
 constexpr mode_t kRootFolderMode = 02770;
+constexpr mode_t kRootFileMode = 0660;
 constexpr const char* kBootIdFile = "/proc/sys/kernel/random/boot_id";
 constexpr const char* kBootStamp = ".bootid";
 
@@ -62,6 +65,21 @@ bool RemoveTree(const std::string& path, bool keepTop) {
     return ok;
 }
 
+// The group first, then the mode: the setgid bit of a folder passes the group on to what is created in it.
+void ShareWithGroup(const struct stat& st, mode_t mode, const std::function<int(gid_t)>& changeGroup,
+                    const std::function<int(mode_t)>& changeMode) {
+    if (st.st_uid != ::geteuid()) {
+        return;
+    }
+    gid_t group = 0;
+    if (MachineGroupId(&group) && st.st_gid != group) {
+        (void)changeGroup(group);
+    }
+    if ((st.st_mode & 07777) != mode) {
+        (void)changeMode(mode);
+    }
+}
+
 std::string Folder(const std::string& relative) {
     std::string path = MachineRoot() + "/" + relative;
     if (!MakeFolders(path)) {
@@ -97,10 +115,34 @@ bool MakeFolders(const std::string& path) {
     if (::mkdir(path.c_str(), mode) != 0 && errno != EEXIST) {
         return false;
     }
-    if (mode == kRootFolderMode) {
-        ::chmod(path.c_str(), mode); // mkdir applies the umask; the setgid bit keeps the group for all users
+    if (mode == kRootFolderMode && ::stat(path.c_str(), &st) == 0) {
+        // mkdir applies the umask, and the root itself takes its group from nowhere: every user of the group
+        // shares it, and the setgid bit hands the group on to everything made below.
+        ShareWithGroup(
+            st, mode, [&](gid_t group) { return ::chown(path.c_str(), static_cast<uid_t>(-1), group); },
+            [&](mode_t m) { return ::chmod(path.c_str(), m); });
     }
     return true;
+}
+
+void ShareMachineFile(int fd) {
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        return;
+    }
+    ShareWithGroup(
+        st, kRootFileMode, [&](gid_t group) { return ::fchown(fd, static_cast<uid_t>(-1), group); },
+        [&](mode_t m) { return ::fchmod(fd, m); });
+}
+
+void ShareMachineFile(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return;
+    }
+    ShareWithGroup(
+        st, kRootFileMode, [&](gid_t group) { return ::chown(path.c_str(), static_cast<uid_t>(-1), group); },
+        [&](mode_t m) { return ::chmod(path.c_str(), m); });
 }
 
 std::string MachineDbPath() {
@@ -147,22 +189,28 @@ bool PrepareMachineRoot(std::string* reason) {
     std::lock_guard<std::mutex> lock(mutex);
     std::string root = MachineRoot();
     if (!MakeFolders(root)) {
+        const int cause = errno;
         if (reason != nullptr) {
-            *reason = "cannot create machine root \"" + root + "\": " + std::strerror(errno);
+            *reason = "cannot create machine root \"" + root + "\": " + std::strerror(cause);
         }
+        errno = cause;
         return false;
     }
     if (::access(root.c_str(), W_OK | X_OK) != 0) {
+        const int cause = errno;
         if (reason != nullptr) {
-            *reason = "machine root \"" + root + "\" is not writable: " + std::strerror(errno);
+            *reason = "machine root \"" + root + "\" is not writable: " + std::strerror(cause) +
+                      (cause == EACCES ? std::string(" (is the user in the group \"") + kMachineGroup + "\"?)" : "");
         }
+        errno = cause;
         return false;
     }
     // Two processes starting at once after a boot must not both wipe run/: the second would remove what the
     // first has already created there. The check-and-wipe runs under an flock on a file in the root.
     std::string lockPath = root + "/.root.lock";
-    int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
+    int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kRootFileMode);
     if (lockFd >= 0) {
+        ShareMachineFile(lockFd);
         ::flock(lockFd, LOCK_EX);
     }
     struct LockRelease {
@@ -186,7 +234,7 @@ bool PrepareMachineRoot(std::string* reason) {
             std::ofstream out(tmp);
             out << bootId << "\n";
         }
-        ::chmod(tmp.c_str(), 0660);
+        ShareMachineFile(tmp);
         ::rename(tmp.c_str(), stampPath.c_str());
     }
     for (const char* sub : {"log", "data", "spool", "certs"}) {

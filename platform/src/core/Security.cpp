@@ -1,5 +1,8 @@
 #include "platform/Security.h"
 
+#include "platform/DebugOutput.h"
+
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <grp.h>
@@ -8,6 +11,43 @@
 #include <vector>
 
 namespace platform {
+
+namespace {
+
+struct GroupLookup {
+    bool found = false;
+    gid_t gid = 0;
+};
+
+GroupLookup LookUpGroup(const char* name) {
+    GroupLookup result;
+    struct group entry;
+    struct group* match = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getgrnam_r(name, &entry, buffer.data(), buffer.size(), &match) == 0 && match != nullptr) {
+        result.found = true;
+        result.gid = match->gr_gid;
+    }
+    return result;
+}
+
+} // namespace
+
+bool MachineGroupId(gid_t* gid) {
+    static const GroupLookup group = LookUpGroup(kMachineGroup);
+    if (!group.found) {
+        // Logged outside the lookup: writing the line creates folders, which ask for the group again.
+        static std::atomic<bool> told{false};
+        if (!told.exchange(true)) {
+            OutputDebugLine(std::string("[platform] the group \"") + kMachineGroup +
+                            "\" does not exist: the machine root's files keep their creator's group, so other "
+                            "users cannot share them (the install step creates the group)");
+        }
+        return false;
+    }
+    *gid = group.gid;
+    return true;
+}
 
 bool IsAdministrator() {
     const char* asUser = std::getenv("KYVERN_AS_USER");

@@ -23,6 +23,7 @@ const char* ErrorText(uint32_t error) {
     case kErrorNotReady: return "The device is not ready.";
     case kErrorGenFailure: return "A device attached to the system is not functioning.";
     case kErrorNotSupported: return "The request is not supported.";
+    case kErrorDeviceNotConnected: return "The device is not connected.";
     case kErrorInvalidParameter: return "The parameter is incorrect.";
     case kErrorBrokenPipe: return "The pipe has been ended.";
     case kErrorSemTimeout: return "The semaphore timeout period has expired.";

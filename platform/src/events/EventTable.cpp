@@ -173,7 +173,7 @@ bool CreateTableFile(const std::string& path, uint32_t* error) {
         *error = kErrorInvalidHandle;
         return false;
     }
-    ::fchmod(fd, 0660);
+    ShareMachineFile(fd);
     bool ok = false;
     void* map = MAP_FAILED;
     if (::ftruncate(fd, static_cast<off_t>(EventTable::FileSize())) != 0) {
@@ -233,8 +233,10 @@ std::shared_ptr<EventTable> EventTable::ForCurrentRoot(uint32_t* error) {
     }
     std::string reason;
     if (!PrepareMachineRoot(&reason)) {
+        // A user outside the machine's group may not enter the root: refused, as the designed platform
+        // refuses an event its security does not grant.
+        *error = errno == EACCES || errno == EPERM ? kErrorAccessDenied : kErrorInvalidHandle;
         OutputDebugLine("events: " + reason);
-        *error = kErrorInvalidHandle;
         return nullptr;
     }
     RunFolder();
@@ -255,8 +257,8 @@ std::shared_ptr<EventTable> EventTable::OpenFile(const std::string& path, uint32
             continue;
         }
         if (fd < 0) {
+            *error = errno == EACCES || errno == EPERM ? kErrorAccessDenied : kErrorInvalidHandle;
             OutputDebugLine("events: cannot open the event table \"" + path + "\": " + ErrnoText());
-            *error = kErrorInvalidHandle;
             return nullptr;
         }
         struct stat st;

@@ -66,6 +66,7 @@ bool JobDelivery::Lock() {
             Log("cannot open the delivery lock of \"" + printer_ + "\": " + std::strerror(errno));
             return false;
         }
+        ShareMachineFile(lockFd_);
     }
     struct flock lock = {};
     lock.l_type = F_WRLCK;

@@ -133,6 +133,7 @@ bool JobFilter::Run(uint32_t* error, std::string* message) {
     }
     std::string logPath = JoinPath(LogFolder(), "spooler-filter.log");
     int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0660);
+    ShareMachineFile(log);
     int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 
     pid_t pid = ::fork();

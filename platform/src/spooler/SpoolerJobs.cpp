@@ -30,6 +30,7 @@ bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size) {
     if (fd < 0) {
         return false;
     }
+    ShareMachineFile(fd);
     size_t done = 0;
     while (done < size) {
         ssize_t n = ::write(fd, data + done, size - done);
@@ -75,6 +76,7 @@ bool DeliveryLockHeld(int64_t printerId) {
     if (fd < 0) {
         return false;
     }
+    ShareMachineFile(fd);
     struct flock probe = {};
     probe.l_type = F_WRLCK;
     probe.l_whence = SEEK_SET;

@@ -223,7 +223,8 @@ TEST_F(RegistryTest, LookupsIgnoreCaseAndEnumerationKeepsIt) {
     ASSERT_EQ(EnumSubKeys(Root::LocalMachine, "software\\kyvern duvo printer", &names), kErrorSuccess);
     EXPECT_EQ(names, (std::vector<std::string>{"alpha", "\xC3\x9C" "bersicht", "\xD0\x96urnal"}));
     ASSERT_EQ(EnumSubKeys(Root::LocalMachine, "", &names), kErrorSuccess);
-    EXPECT_EQ(names, std::vector<std::string>{"Software"});
+    // SYSTEM is the way to the device keys, which the device table answers in every process.
+    EXPECT_EQ(names, (std::vector<std::string>{"Software", "SYSTEM"}));
 
     // Values enumerate in the order they were first written.
     for (const char* name : {"zeta", "Alpha", "mid"}) {

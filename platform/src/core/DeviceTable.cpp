@@ -1,0 +1,254 @@
+#include "platform/Devices.h"
+
+#include "platform/MachineDb.h"
+#include "platform/Security.h"
+#include "platform/WinError.h"
+
+#include <cctype>
+#include <sqlite3.h>
+#include <string>
+
+namespace platform {
+namespace devices {
+
+namespace {
+
+// Later columns are added with ALTER TABLE ... ADD COLUMN and a default; every statement names its columns.
+// from_tree marks the rows that the device tree brought in: only those lose their presence when the device
+// leaves the tree.
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS devices ("
+    " instance_id TEXT PRIMARY KEY COLLATE NOCASE,"
+    " hardware_id TEXT NOT NULL DEFAULT '',"
+    " container_id TEXT NOT NULL DEFAULT '',"
+    " present INTEGER NOT NULL DEFAULT 0,"
+    " config_flags INTEGER NOT NULL DEFAULT 0,"
+    " device_node TEXT NOT NULL DEFAULT '',"
+    " from_tree INTEGER NOT NULL DEFAULT 0);";
+
+constexpr const char* kColumns = "instance_id, hardware_id, container_id, present, config_flags, device_node";
+constexpr size_t kMaxInstanceIdLength = 200;
+
+sqlite3* Db(uint32_t* error) {
+    static const bool registered = [] {
+        MachineDb::RegisterSchema(kSchema);
+        return true;
+    }();
+    (void)registered;
+    return MachineDb::Connection(error);
+}
+
+DeviceRecord RowToRecord(const DbStatement& row) {
+    DeviceRecord record;
+    record.instanceId = row.Text(0);
+    record.hardwareId = row.Text(1);
+    record.containerId = row.Text(2);
+    record.present = row.Int(3) != 0;
+    record.configFlags = static_cast<uint32_t>(row.Int(4));
+    record.deviceNode = row.Text(5);
+    return record;
+}
+
+bool ValidInstanceId(const std::string& id) {
+    if (id.empty() || id.size() > kMaxInstanceIdLength || id.front() == '\\' || id.back() == '\\' ||
+        id.find("\\\\") != std::string::npos) {
+        return false;
+    }
+    for (char c : id) {
+        if (c <= 0x20 || c >= 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ValidContainerId(const std::string& id) {
+    if (id.empty()) {
+        return true;
+    }
+    static const char* const kShape = "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}";
+    if (id.size() != std::char_traits<char>::length(kShape)) {
+        return false;
+    }
+    for (size_t i = 0; i < id.size(); ++i) {
+        const char c = id[i];
+        if (kShape[i] == 'x' ? !std::isxdigit(static_cast<unsigned char>(c)) : c != kShape[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ValidText(const std::string& text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20) {
+            return false;
+        }
+    }
+    return true;
+}
+
+uint32_t WriteDevice(sqlite3* db, const DeviceRecord& record, bool fromTree) {
+    DbStatement upsert(db,
+                       std::string("INSERT INTO devices (") + kColumns +
+                           ", from_tree) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT(instance_id) DO UPDATE SET"
+                           " hardware_id = excluded.hardware_id, container_id = excluded.container_id,"
+                           " present = excluded.present, config_flags = excluded.config_flags,"
+                           " device_node = excluded.device_node, from_tree = max(from_tree, excluded.from_tree)");
+    upsert.Bind(1, record.instanceId)
+        .Bind(2, record.hardwareId)
+        .Bind(3, record.containerId)
+        .Bind(4, int64_t{record.present ? 1 : 0})
+        .Bind(5, static_cast<int64_t>(record.configFlags))
+        .Bind(6, record.deviceNode)
+        .Bind(7, int64_t{fromTree ? 1 : 0});
+    return upsert.Run() ? kErrorSuccess : MachineDb::ErrorOf(db);
+}
+
+bool SameTreeFields(const DeviceRecord& a, const DeviceRecord& b) {
+    return a.hardwareId == b.hardwareId && a.containerId == b.containerId && a.present == b.present &&
+           a.deviceNode == b.deviceNode;
+}
+
+} // namespace
+
+uint32_t SetDevice(const DeviceRecord& record) {
+    if (!IsAdministrator()) {
+        return kErrorAccessDenied;
+    }
+    if (!ValidInstanceId(record.instanceId) || !ValidContainerId(record.containerId) ||
+        !ValidText(record.hardwareId) || !ValidText(record.deviceNode) ||
+        (!record.deviceNode.empty() && record.deviceNode.front() != '/')) {
+        return kErrorInvalidParameter;
+    }
+    uint32_t error = kErrorSuccess;
+    if (Db(&error) == nullptr) {
+        return error;
+    }
+    return MachineDb::Transact([&](sqlite3* db) { return WriteDevice(db, record, false); });
+}
+
+uint32_t RemoveDevice(const std::string& instanceId) {
+    if (!IsAdministrator()) {
+        return kErrorAccessDenied;
+    }
+    uint32_t error = kErrorSuccess;
+    if (Db(&error) == nullptr) {
+        return error;
+    }
+    return MachineDb::Transact([&](sqlite3* db) {
+        DbStatement remove(db, "DELETE FROM devices WHERE instance_id = ?");
+        if (!remove.Bind(1, instanceId).Run()) {
+            return MachineDb::ErrorOf(db);
+        }
+        return sqlite3_changes(db) > 0 ? kErrorSuccess : kErrorFileNotFound;
+    });
+}
+
+uint32_t GetDevice(const std::string& instanceId, DeviceRecord* record) {
+    uint32_t error = kErrorSuccess;
+    sqlite3* db = Db(&error);
+    if (db == nullptr) {
+        return error;
+    }
+    DbStatement select(db, std::string("SELECT ") + kColumns + " FROM devices WHERE instance_id = ?");
+    select.Bind(1, instanceId);
+    if (select.Step()) {
+        *record = RowToRecord(select);
+        return kErrorSuccess;
+    }
+    return select.Failed() ? MachineDb::ErrorOf(db) : kErrorFileNotFound;
+}
+
+uint32_t EnumDevices(std::vector<DeviceRecord>* records) {
+    records->clear();
+    uint32_t error = kErrorSuccess;
+    sqlite3* db = Db(&error);
+    if (db == nullptr) {
+        return error;
+    }
+    DbStatement select(db, std::string("SELECT ") + kColumns + " FROM devices ORDER BY instance_id");
+    while (select.Step()) {
+        records->push_back(RowToRecord(select));
+    }
+    return select.Failed() ? MachineDb::ErrorOf(db) : kErrorSuccess;
+}
+
+uint32_t RefreshFromDeviceTree(const std::string& sysRoot) {
+    const std::vector<DeviceRecord> found = ReadUsbPrinters(sysRoot);
+    uint32_t error = kErrorSuccess;
+    sqlite3* db = Db(&error);
+    if (db == nullptr) {
+        return error;
+    }
+    // What changes, judged from a plain read first: opening a link must not take the write lock each time.
+    auto pending = [&](sqlite3* conn, std::vector<DeviceRecord>* writes) {
+        writes->clear();
+        std::vector<DeviceRecord> gone;
+        DbStatement tree(conn, std::string("SELECT ") + kColumns + " FROM devices WHERE from_tree = 1 AND present = 1");
+        while (tree.Step()) {
+            gone.push_back(RowToRecord(tree));
+        }
+        for (const DeviceRecord& device : found) {
+            DeviceRecord stored;
+            DbStatement select(conn, std::string("SELECT ") + kColumns + " FROM devices WHERE instance_id = ?");
+            select.Bind(1, device.instanceId);
+            const bool known = select.Step();
+            if (known) {
+                stored = RowToRecord(select);
+            }
+            DeviceRecord wanted = device;
+            wanted.configFlags = known ? stored.configFlags : device.configFlags;
+            if (!known || !SameTreeFields(stored, wanted)) {
+                writes->push_back(wanted);
+            }
+            for (auto it = gone.begin(); it != gone.end(); ++it) {
+                if (sqlite3_stricmp(it->instanceId.c_str(), device.instanceId.c_str()) == 0) {
+                    gone.erase(it);
+                    break;
+                }
+            }
+        }
+        for (DeviceRecord& device : gone) {
+            device.present = false;
+            writes->push_back(device);
+        }
+        return !tree.Failed();
+    };
+    std::vector<DeviceRecord> writes;
+    if (!pending(db, &writes)) {
+        return MachineDb::ErrorOf(db);
+    }
+    if (writes.empty()) {
+        return kErrorSuccess;
+    }
+    return MachineDb::Transact([&](sqlite3* conn) {
+        if (!pending(conn, &writes)) { // again under the write lock: another process may have refreshed
+            return MachineDb::ErrorOf(conn);
+        }
+        for (const DeviceRecord& device : writes) {
+            const uint32_t result = WriteDevice(conn, device, true);
+            if (result != kErrorSuccess) {
+                return result;
+            }
+        }
+        return kErrorSuccess;
+    });
+}
+
+uint32_t ResolveDeviceNode(const std::string& instanceId, std::string* node) {
+    RefreshFromDeviceTree();
+    DeviceRecord record;
+    const uint32_t error = GetDevice(instanceId, &record);
+    if (error != kErrorSuccess && error != kErrorFileNotFound) {
+        return error;
+    }
+    if (error == kErrorFileNotFound || !record.present || record.deviceNode.empty()) {
+        return kErrorDeviceNotConnected;
+    }
+    *node = record.deviceNode;
+    return kErrorSuccess;
+}
+
+} // namespace devices
+} // namespace platform

@@ -1,0 +1,193 @@
+// The device table: rows from a device tree laid out as Linux shows usblp printers, rows edited by
+// administrators, and the kyvdev command.
+#include "platform/Devices.h"
+#include "platform/WinError.h"
+
+#include "ChildProcess.h"
+#include "TempMachineRoot.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace platform;
+using namespace platform::devices;
+
+namespace {
+
+// A device tree under a temporary folder: class/usbmisc/<node>/device leads to the USB interface folder, whose
+// parent is the USB device with its attribute files.
+class FakeDeviceTree {
+public:
+    FakeDeviceTree() : root_(kyvtest::MakeTempFolder("kyv-sys-")) {}
+    ~FakeDeviceTree() { kyvtest::RemoveTree(root_); }
+    const std::string& Root() const { return root_; }
+
+    // attributes: file name -> content of the device folder; interfaceClass empty leaves the file out.
+    void AddNode(const std::string& node, const std::string& device, const std::string& interfaceClass,
+                 const std::vector<std::pair<std::string, std::string>>& attributes) {
+        const std::string deviceDir = root_ + "/devices/usb1/" + device;
+        const std::string interfaceDir = deviceDir + "/" + device + ":1.0";
+        MakeDirs(interfaceDir);
+        for (const auto& attribute : attributes) {
+            Write(deviceDir + "/" + attribute.first, attribute.second + "\n");
+        }
+        if (!interfaceClass.empty()) {
+            Write(interfaceDir + "/bInterfaceClass", interfaceClass + "\n");
+        }
+        const std::string classDir = root_ + "/class/usbmisc/" + node;
+        MakeDirs(classDir);
+        EXPECT_EQ(symlink(interfaceDir.c_str(), (classDir + "/device").c_str()), 0);
+    }
+    void RemoveNode(const std::string& node) { kyvtest::RemoveTree(root_ + "/class/usbmisc/" + node); }
+
+private:
+    static void MakeDirs(const std::string& path) {
+        for (size_t at = 1; at != std::string::npos; at = path.find('/', at + 1)) {
+            mkdir(path.substr(0, at).c_str(), 0755);
+        }
+        mkdir(path.c_str(), 0755);
+    }
+    static void Write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+    std::string root_;
+};
+
+const DeviceRecord* Find(const std::vector<DeviceRecord>& all, const std::string& instance) {
+    for (const DeviceRecord& record : all) {
+        if (record.instanceId == instance) {
+            return &record;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(DevicesTest, ReadsUsbPrintersOfTheDeviceTreeAndPassesOverWhatIsNotOne) {
+    FakeDeviceTree tree;
+    tree.AddNode("lp0", "1-1", "07", {{"idVendor", "0f1a"}, {"idProduct", "00a2"}, {"bcdDevice", "0103"},
+                                      {"serial", "KV 12\\34"}});
+    tree.AddNode("lp1", "1-2.3", "", {{"idVendor", "0F1A"}, {"idProduct", "00A3"}}); // no serial, no class file
+    tree.AddNode("lp2", "1-4", "08", {{"idVendor", "0f1a"}, {"idProduct", "00a2"}}); // mass storage
+    tree.AddNode("lp3", "1-5", "07", {{"idVendor", "0f1"}, {"idProduct", "00a2"}});  // vendor not 4 hex digits
+    tree.AddNode("lpx", "1-6", "07", {{"idVendor", "0f1a"}, {"idProduct", "00a2"}}); // not a node name
+    tree.AddNode("lp4", "1-7", "07", {{"idProduct", "00a2"}});                        // no vendor
+
+    std::vector<DeviceRecord> found = ReadUsbPrinters(tree.Root());
+    ASSERT_EQ(found.size(), 2u);
+    const DeviceRecord* withSerial = Find(found, "USB\\VID_0F1A&PID_00A2\\KV_12_34");
+    ASSERT_NE(withSerial, nullptr);
+    EXPECT_EQ(withSerial->hardwareId, "USB\\VID_0F1A&PID_00A2&REV_0103");
+    EXPECT_EQ(withSerial->deviceNode, "/dev/usb/lp0");
+    EXPECT_TRUE(withSerial->present);
+    EXPECT_EQ(withSerial->containerId.size(), 38u);
+    const DeviceRecord* byPlace = Find(found, "USB\\VID_0F1A&PID_00A3\\1-2.3");
+    ASSERT_NE(byPlace, nullptr);
+    EXPECT_EQ(byPlace->hardwareId, "USB\\VID_0F1A&PID_00A3");
+    EXPECT_NE(byPlace->containerId, withSerial->containerId);
+    // The same device gives the same container id each time it is seen.
+    EXPECT_EQ(Find(ReadUsbPrinters(tree.Root()), byPlace->instanceId)->containerId, byPlace->containerId);
+    EXPECT_TRUE(ReadUsbPrinters(tree.Root() + "/nothing-here").empty());
+}
+
+TEST(DevicesTest, RefreshFollowsTheTreeAndKeepsWhatAdministratorsSet) {
+    kyvtest::TempMachineRoot root;
+    FakeDeviceTree tree;
+    tree.AddNode("lp0", "1-1", "07", {{"idVendor", "0f1a"}, {"idProduct", "00a2"}, {"serial", "A1"}});
+    ASSERT_EQ(RefreshFromDeviceTree(tree.Root()), 0u);
+    const std::string instance = "USB\\VID_0F1A&PID_00A2\\A1";
+    DeviceRecord device;
+    ASSERT_EQ(GetDevice("usb\\vid_0f1a&pid_00a2\\a1", &device), 0u);
+    EXPECT_EQ(device.instanceId, instance);
+    EXPECT_TRUE(device.present);
+    EXPECT_EQ(device.deviceNode, "/dev/usb/lp0");
+
+    // An administrator's flags stay across refreshes; a device only the administrator added is left alone.
+    device.configFlags = 0x20;
+    ASSERT_EQ(SetDevice(device), 0u);
+    DeviceRecord manual;
+    manual.instanceId = "USB\\VID_0F1A&PID_0001\\TEST";
+    manual.present = true;
+    manual.deviceNode = "/dev/pts/99";
+    ASSERT_EQ(SetDevice(manual), 0u);
+    ASSERT_EQ(RefreshFromDeviceTree(tree.Root()), 0u);
+    ASSERT_EQ(GetDevice(instance, &device), 0u);
+    EXPECT_EQ(device.configFlags, 0x20u);
+
+    // Unplugged: the tree's device is no longer present, its row and flags remain.
+    tree.RemoveNode("lp0");
+    ASSERT_EQ(RefreshFromDeviceTree(tree.Root()), 0u);
+    ASSERT_EQ(GetDevice(instance, &device), 0u);
+    EXPECT_FALSE(device.present);
+    EXPECT_EQ(device.configFlags, 0x20u);
+    ASSERT_EQ(GetDevice(manual.instanceId, &manual), 0u);
+    EXPECT_TRUE(manual.present);
+    std::string node;
+    EXPECT_EQ(ResolveDeviceNode(instance, &node), kErrorDeviceNotConnected);
+    EXPECT_EQ(ResolveDeviceNode("USB\\VID_0F1A&PID_0001\\TEST", &node), 0u);
+    EXPECT_EQ(node, "/dev/pts/99");
+    std::vector<DeviceRecord> all;
+    ASSERT_EQ(EnumDevices(&all), 0u);
+    EXPECT_EQ(all.size(), 2u);
+}
+
+TEST(DevicesTest, EditsAreCheckedAndForAdministratorsOnly) {
+    kyvtest::TempMachineRoot root;
+    struct Case {
+        const char* what;
+        std::string instance, container, node;
+    } refused[] = {
+        {"empty instance", "", "", ""},
+        {"space in instance", "USB\\VID_0F1A PID\\1", "", ""},
+        {"empty element", "USB\\\\1", "", ""},
+        {"trailing separator", "USB\\1\\", "", ""},
+        {"too long", "USB\\" + std::string(200, 'A'), "", ""},
+        {"container not a GUID", "USB\\1", "{1234}", ""},
+        {"relative node", "USB\\1", "", "dev/usb/lp0"},
+    };
+    for (const Case& c : refused) {
+        DeviceRecord record;
+        record.instanceId = c.instance;
+        record.containerId = c.container;
+        record.deviceNode = c.node;
+        EXPECT_EQ(SetDevice(record), kErrorInvalidParameter) << c.what;
+    }
+    DeviceRecord record;
+    record.instanceId = "USB\\VID_0F1A&PID_0002\\1";
+    record.containerId = "{5f0c2b1a-3d4e-4f60-8a7b-9c0d1e2f3a4b}";
+    ASSERT_EQ(SetDevice(record), 0u);
+    EXPECT_EQ(RemoveDevice("USB\\VID_0F1A&PID_0002\\2"), kErrorFileNotFound);
+
+    setenv("KYVERN_AS_USER", "1", 1);
+    EXPECT_EQ(SetDevice(record), kErrorAccessDenied);
+    EXPECT_EQ(RemoveDevice(record.instanceId), kErrorAccessDenied);
+    unsetenv("KYVERN_AS_USER");
+    EXPECT_EQ(RemoveDevice(record.instanceId), 0u);
+}
+
+TEST(DevicesTest, KyvdevListsSetsAndRemovesFromTheShell) {
+    kyvtest::TempMachineRoot root;
+    const std::string tool = kyvtest::BinDir() + "/kyvdev";
+    const std::string instance = "USB\\VID_0F1A&PID_0002\\KV1";
+    ASSERT_EQ(kyvtest::RunProgram(tool, {"set", instance, "hardware=USB\\VID_0F1A&PID_0002&REV_0100",
+                                         "present=1", "flags=0x40", "node=/dev/usb/lp7"},
+                                  10000),
+              0);
+    ASSERT_EQ(kyvtest::RunProgram(tool, {"set", instance, "present=0"}, 10000), 0); // other fields kept
+    std::string out;
+    ASSERT_EQ(kyvtest::RunProgram(tool, {"list"}, 10000, &out), 0);
+    EXPECT_EQ(out, instance + "\tUSB\\VID_0F1A&PID_0002&REV_0100\t\t0\t0x40\t/dev/usb/lp7\n");
+    EXPECT_EQ(kyvtest::RunProgram(tool, {"refresh"}, 10000), 0);
+
+    EXPECT_EQ(kyvtest::RunProgram(tool, {"set", instance, "present=2"}, 10000), 2);
+    EXPECT_EQ(kyvtest::RunProgram(tool, {"set", instance, "flags=-1"}, 10000), 2);
+    EXPECT_EQ(kyvtest::RunProgram(tool, {"set", instance, "colour=red"}, 10000), 2);
+    EXPECT_EQ(kyvtest::RunProgram(tool, {"set", "USB\\\\x"}, 10000), 1);
+    EXPECT_EQ(kyvtest::RunProgram(tool, {"remove", instance}, 10000, nullptr, {{"KYVERN_AS_USER", "1"}}), 1);
+    EXPECT_EQ(kyvtest::RunProgram(tool, {"remove", instance}, 10000), 0);
+    EXPECT_EQ(kyvtest::RunProgram(tool, {"remove", instance}, 10000), 1);
+    ASSERT_EQ(kyvtest::RunProgram(tool, {"list"}, 10000, &out), 0);
+    EXPECT_EQ(out, "");
+}

@@ -1,0 +1,110 @@
+// kyvdev: shows and edits the machine's device table from a shell, for administrators, scripts and tests.
+//   kyvdev list                     one line per device: instance, hardware id, container id, present,
+//                                   configuration flags, device node (tab-separated)
+//   kyvdev set INSTANCE [hardware=ID] [container={GUID}] [present=0|1] [flags=N] [node=PATH]
+//                                   adds the device or changes the fields given
+//   kyvdev remove INSTANCE
+//   kyvdev refresh                  brings the table in step with the device tree (/sys)
+// Exit code 0, 1 on failure (reason on stderr), 2 for a wrong command line.
+#include "platform/Devices.h"
+#include "platform/WinError.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+using namespace platform;
+using namespace platform::devices;
+
+namespace {
+
+int Usage() {
+    std::cerr << "usage: kyvdev list\n"
+                 "       kyvdev set INSTANCE [hardware=ID] [container={GUID}] [present=0|1] [flags=N] [node=PATH]\n"
+                 "       kyvdev remove INSTANCE\n"
+                 "       kyvdev refresh\n";
+    return 2;
+}
+
+int Fail(const std::string& what, uint32_t error) {
+    std::cerr << "kyvdev: " << what << ": " << ErrorText(error) << " (" << error << ")\n";
+    return 1;
+}
+
+bool ParseFlags(const std::string& text, uint32_t* value) {
+    if (text.empty() || text[0] == '-') {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long parsed = std::strtoull(text.c_str(), &end, 0);
+    if (errno != 0 || end == nullptr || *end != '\0' || parsed > 0xFFFFFFFFull) {
+        return false;
+    }
+    *value = static_cast<uint32_t>(parsed);
+    return true;
+}
+
+int Set(int argc, char** argv) {
+    DeviceRecord device;
+    device.instanceId = argv[2];
+    uint32_t error = GetDevice(device.instanceId, &device);
+    if (error != kErrorSuccess && error != kErrorFileNotFound) {
+        return Fail("cannot read the device table", error);
+    }
+    for (int i = 3; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const size_t equals = arg.find('=');
+        const std::string field = arg.substr(0, equals);
+        const std::string value = equals == std::string::npos ? std::string() : arg.substr(equals + 1);
+        if (equals == std::string::npos) {
+            return Usage();
+        } else if (field == "hardware") {
+            device.hardwareId = value;
+        } else if (field == "container") {
+            device.containerId = value;
+        } else if (field == "node") {
+            device.deviceNode = value;
+        } else if (field == "present" && (value == "0" || value == "1")) {
+            device.present = value == "1";
+        } else if (field != "flags" || !ParseFlags(value, &device.configFlags)) {
+            return Usage();
+        }
+    }
+    error = SetDevice(device);
+    return error == kErrorSuccess ? 0 : Fail("cannot set the device \"" + device.instanceId + "\"", error);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "list" && argc == 2) {
+        std::vector<DeviceRecord> all;
+        const uint32_t error = EnumDevices(&all);
+        if (error != kErrorSuccess) {
+            return Fail("cannot read the device table", error);
+        }
+        for (const DeviceRecord& d : all) {
+            char flags[16];
+            std::snprintf(flags, sizeof flags, "0x%x", d.configFlags);
+            std::cout << d.instanceId << '\t' << d.hardwareId << '\t' << d.containerId << '\t' << (d.present ? 1 : 0)
+                      << '\t' << flags << '\t' << d.deviceNode << '\n';
+        }
+        return 0;
+    }
+    if (command == "set" && argc >= 3) {
+        return Set(argc, argv);
+    }
+    if (command == "remove" && argc == 3) {
+        const uint32_t error = RemoveDevice(argv[2]);
+        return error == kErrorSuccess ? 0 : Fail(std::string("cannot remove the device \"") + argv[2] + "\"", error);
+    }
+    if (command == "refresh" && argc == 2) {
+        const uint32_t error = RefreshFromDeviceTree();
+        return error == kErrorSuccess ? 0 : Fail("cannot refresh the device table", error);
+    }
+    return Usage();
+}
