@@ -49,8 +49,9 @@ TEST_F(QuillonStatusReader, CachedAndForcedReadsKeepTheirSpacing) {
     ASSERT_TRUE(control_.SetSession(12));
     ComRequest request;
     PrinterStatus first(nullptr);
-    ASSERT_NE(reader_->GetPrinterStatus(&request, &first, 0, 0, 1), 0);
+    // The spacing runs from the moment the status was taken, inside the call: measure from before it.
     const auto firstAt = std::chrono::steady_clock::now();
+    ASSERT_NE(reader_->GetPrinterStatus(&request, &first, 0, 0, 1), 0);
     EXPECT_EQ(first.valid, 1u);
     EXPECT_EQ(first.session, 12);
     EXPECT_EQ(CountJournal("status"), 1u);
