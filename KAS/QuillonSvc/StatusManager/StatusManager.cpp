@@ -742,7 +742,13 @@ void StatusManager::PublishState() {
                   jobConditions_ != publishedJobConditions_;
     }
     if (changed) {
-        if (SendState(code) == 1) {
+        // Sent with an answer, the record also serves a new client that waits for this printer's state.
+        const bool newClient = notifier_->IsNewClient(kClientKindPrinterMessages);
+        const int32_t result = SendState(code);
+        if (newClient && result != -1) {
+            notifier_->ResetNewClient(kClientKindPrinterMessages);
+        }
+        if (result == 1) {
             publishedSupervision_ = supervision_;
             publishedStatusState_ = statusState_;
             ILogger* logger = published_.logger;

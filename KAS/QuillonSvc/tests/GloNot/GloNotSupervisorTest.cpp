@@ -184,6 +184,30 @@ TEST_F(QuillonGloNotSupervisor, ANewNotificationClientSetsEveryPrinterMark) {
     EXPECT_FALSE(supervision->IsNewClient());
 }
 
+// The internal listener serves its clients side by side: a printer whose request is still on its way (here a
+// connection that announced flow 3 and then stalls) does not hold up another printer's notification.
+TEST_F(QuillonGloNotSupervisor, AStalledSenderDoesNotHoldUpAnotherPrinter) {
+    std::unique_ptr<platform::PipeClient> stalled;
+    ASSERT_TRUE(WaitUntil([&]() {
+        stalled = platform::PipeClient::Open("\\\\.\\pipe\\GloNotIntComListenerQP1", 1000);
+        return stalled != nullptr;
+    }, 5000));
+    stalled->SetReadMode(platform::PipeReadMode::Message);
+    size_t moved = 0;
+    const auto flow = Int32(3);
+    ASSERT_TRUE(stalled->Write(flow.data(), 4, &moved, 2000));
+    quillon::PMNotification message;
+    message.actionId = 1;
+    message.criticityLevel = 10;
+    message.messageID = 203;
+    message.printerID = u"ID-B";
+    message.printerName = u"B";
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(Send(2026, message.Encode()), 0); // answered: no client of that kind
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
+    stalled->Close();
+}
+
 TEST_F(QuillonGloNotSupervisor, StoppingTheGlobalSideIsBoundedWithClientsConnected) {
     auto five = ConnectClient(5);
     auto pm = ConnectClient(2026);

@@ -377,7 +377,8 @@ TEST_F(QuillonPrintCheckpoint, AlertClassesEndByThemselvesOrByTheUsersButton) {
         const char* action;
     };
     const Case cases[] = {
-        {"no communication, recovered", Condition::Silent, kConnectivityAtOpening, 201, 0, 1, "(Automatic) action recover"},
+        {"no communication, recovered", Condition::Silent, kConnectivityAtOpening, 201, 0, 1,
+         "(Automatic) action recover"},
         {"no communication, cancelled", Condition::Silent, kConnectivityAtOpening, 201, 16, 0, "(Manual) Cancel job"},
         {"code 29, recovered", Condition::Code29, kSs, 251, 0, 1, "(Automatic) action recover"},
         {"code 29, OK", Condition::Code29, kSs, 251, 13, 1, "(Manual) Ok"},

@@ -99,8 +99,9 @@ protected:
 
 size_t CountLines(const quillontest::CapturingLogger& logger, const std::string& text) {
     const auto messages = logger.Messages();
-    return static_cast<size_t>(std::count_if(messages.begin(), messages.end(),
-                                             [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+    return static_cast<size_t>(std::count_if(messages.begin(), messages.end(), [&](const std::string& line) {
+        return line.find(text) != std::string::npos;
+    }));
 }
 
 bool BidiAttributeSet(const char* printer) {
@@ -395,6 +396,15 @@ TEST_F(QuillonStatusManager, ANewClientGetsOneResendWhateverTheAnswer) {
     const auto actions = notifier_.SupervisionActions();
     EXPECT_TRUE(std::all_of(actions.begin(), actions.end(), [](int32_t a) { return a == 1; }));
     EXPECT_TRUE(notifier_.LastStateIs(203));
+    // A state that no client took yet is sent every cycle; a new client arriving meanwhile is served by the
+    // next of those sends, and its mark goes with it.
+    notifier_.SetResult(0);
+    ASSERT_TRUE(control_.SetFlag("cover_open", true));
+    ASSERT_TRUE(WaitFor([&] { return notifier_.LastStateIs(233); }));
+    notifier_.MarkNewClient(quillon::kClientKindPrinterMessages);
+    EXPECT_TRUE(WaitFor([&] { return !notifier_.HasNewClientMark(quillon::kClientKindPrinterMessages); }));
+    notifier_.SetResult(1);
+    ASSERT_TRUE(control_.SetFlag("cover_open", false));
 }
 
 // The named events as another process sees them: while the printer is taken over, neither is signalled; once
