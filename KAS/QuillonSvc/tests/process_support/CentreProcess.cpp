@@ -122,6 +122,8 @@ CentreService::~CentreService() {
     }
 }
 
+void CentreService::LinkShippedData() { folder_->LinkShippedData(); }
+
 bool CentreService::Start() {
     if (child_) {
         return false;

@@ -74,6 +74,9 @@ public:
     CentreService(const CentreService&) = delete;
     CentreService& operator=(const CentreService&) = delete;
 
+    // Lays the shipped model folders and message file beside the program (before Start); without them the
+    // service runs as with a model it cannot find.
+    void LinkShippedData();
     bool Start();
     // Presses a key and waits up to timeoutMs for the end; the exit code, or -1 when it had to be killed.
     int Stop(int timeoutMs = 30000);
