@@ -90,14 +90,7 @@ TEST(CentreShippedData, RibbonChangesReachTheDriverAndAlertsAreLoggedWithTheirTe
         [&] { return PrintLogHas(printLog, ">Notification sent: The cover is open. Close the cover.>"); }, 10000))
         << quillontest::ReadFile(printLog);
     ASSERT_TRUE(printer.Control().SetFlag("cover_open", false));
-    spl::JobRecord record;
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            return spl::GetJobRecord(job, &record) == platform::kErrorSuccess &&
-                   (record.state == spl::JobState::Printed || record.state == spl::JobState::Error);
-        },
-        60000));
-    EXPECT_EQ(record.state, spl::JobState::Printed) << record.message;
-    WaitUntil([&] { return !spl::IsDeliveryRunning(printer.Name()); }, 5000);
+    std::string jobMessage;
+    EXPECT_TRUE(centretest::WaitJobPrinted(job, printer.Name(), 60000, &jobMessage)) << jobMessage;
     EXPECT_EQ(centre.Stop(), 0);
 }

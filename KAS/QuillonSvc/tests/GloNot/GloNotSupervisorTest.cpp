@@ -90,6 +90,17 @@ quillon::QLUINotification SupervisedRecord(const std::u16string& name) {
     return record;
 }
 
+// A printer's state record (action 1) of the given level and message.
+quillon::PMNotification StateRecord(int32_t level, int32_t messageId, const std::u16string& name) {
+    quillon::PMNotification record;
+    record.actionId = 1;
+    record.criticityLevel = level;
+    record.messageID = messageId;
+    record.printerID = u"ID-" + name;
+    record.printerName = name;
+    return record;
+}
+
 TEST_F(QuillonGloNotSupervisor, KindFiveClientsReceiveEach968ByteRecord) {
     // With no client the answer is 0, and the kind's marks exist afterwards.
     EXPECT_EQ(Send(5, SupervisedRecord(u"P0").Encode()), 0);
@@ -132,12 +143,7 @@ TEST_F(QuillonGloNotSupervisor, KindFiveClientsReceiveEach968ByteRecord) {
 TEST_F(QuillonGloNotSupervisor, Kind2026ClientAcknowledgesAndIsNotOfferedTheSameRecordTwice) {
     auto client = ConnectClient(2026);
     ASSERT_TRUE(client);
-    quillon::PMNotification message;
-    message.actionId = 1;
-    message.criticityLevel = 2;
-    message.messageID = 41;
-    message.printerID = u"ID-A";
-    message.printerName = u"A";
+    const quillon::PMNotification message = StateRecord(2, 41, u"A");
     std::atomic<int> result{-2};
     std::thread sender([&]() {
         WaitUntil([&]() {
@@ -196,12 +202,7 @@ TEST_F(QuillonGloNotSupervisor, AStalledSenderDoesNotHoldUpAnotherPrinter) {
     size_t moved = 0;
     const auto flow = Int32(3);
     ASSERT_TRUE(stalled->Write(flow.data(), 4, &moved, 2000));
-    quillon::PMNotification message;
-    message.actionId = 1;
-    message.criticityLevel = 10;
-    message.messageID = 203;
-    message.printerID = u"ID-B";
-    message.printerName = u"B";
+    const quillon::PMNotification message = StateRecord(10, 203, u"B");
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(Send(2026, message.Encode()), 0); // answered: no client of that kind
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));

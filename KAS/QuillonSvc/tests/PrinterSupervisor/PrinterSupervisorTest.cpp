@@ -57,16 +57,26 @@ std::unique_ptr<platform::PipeClient> Connect(const std::string& pipe, uint32_t 
     return client;
 }
 
-TEST(QuillonPrinterSupervisor, BuildsEveryManagerOnceAndServesTheBrokerPipe) {
+// One printer "Card" on a TCP port, with the parameters of an empty unique ID, in a machine root of its own.
+class QuillonPrinterSupervisor : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(params.Initialize({{u"AppUniqueID", u""}})); }
+    static quillon::PrinterInfo CardInfo() {
+        quillon::PrinterInfo info;
+        info.portName = u"IP_127.0.0.1";
+        info.portType = quillon::kPortTypeTcpIp;
+        return info;
+    }
+
     kyvtest::TempMachineRoot root;
     quillontest::CapturingLogger logger;
-    quillon::AppParamManager params(&logger);
-    ASSERT_TRUE(params.Initialize({{u"AppUniqueID", u""}}));
-    quillon::PrinterInfo info;
-    info.portName = u"IP_127.0.0.1";
-    info.portType = quillon::kPortTypeTcpIp;
+    quillon::AppParamManager params{&logger};
     quillon::UnavailableSettingLibrary settings;
-    quillon::PrinterInstance instance(info, u"Card", &logger, u"0123456789ABCDEF0123456789ABCDEF01234567", settings, {});
+    quillon::PrinterInstance instance{CardInfo(), u"Card", &logger, u"0123456789ABCDEF0123456789ABCDEF01234567",
+                                      settings, {}};
+};
+
+TEST_F(QuillonPrinterSupervisor, BuildsEveryManagerOnceAndServesTheBrokerPipe) {
     auto supervisor = quillon::FactoryPrinterSupervisor::Build(&logger, &params);
     ASSERT_TRUE(supervisor);
     ASSERT_TRUE(supervisor->Initialize(&instance));
@@ -119,17 +129,7 @@ unsigned long long AddressSpace() {
 // fail by the address space left to the process for their threads' stacks, from none upwards: each failed try
 // leaves the stacks of the threads it did start for the next one, so the tries fail further and further on
 // until everything starts. Run in a process of its own, whose stack cache is empty at the start.
-TEST(QuillonPrinterSupervisor, DISABLED_PartsFailingOneAfterTheOther) {
-    kyvtest::TempMachineRoot root;
-    quillontest::CapturingLogger logger;
-    quillon::AppParamManager params(&logger);
-    ASSERT_TRUE(params.Initialize({{u"AppUniqueID", u"QPF"}}));
-    quillon::PrinterInfo info;
-    info.portName = u"IP_127.0.0.1";
-    info.portType = quillon::kPortTypeTcpIp;
-    quillon::UnavailableSettingLibrary settings;
-    quillon::PrinterInstance instance(info, u"Card", &logger, u"0123456789ABCDEF0123456789ABCDEF01234567", settings,
-                                      {});
+TEST_F(QuillonPrinterSupervisor, DISABLED_PartsFailingOneAfterTheOther) {
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_AS, &saved), 0);
     const long long threads = ThreadCount();
@@ -172,7 +172,7 @@ TEST(QuillonPrinterSupervisor, DISABLED_PartsFailingOneAfterTheOther) {
     failed.reset();
 }
 
-TEST(QuillonPrinterSupervisor, APartThatCannotStartTearsEverythingDown) {
+TEST_F(QuillonPrinterSupervisor, APartThatCannotStartTearsEverythingDown) {
     std::string output;
     const int code = kyvtest::RunProgram("/proc/self/exe",
                                          {"--gtest_also_run_disabled_tests",

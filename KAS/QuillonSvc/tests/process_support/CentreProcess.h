@@ -5,6 +5,7 @@
 #include "emulator/EmulatorControl.h"
 #include "emulator/EmulatorProcess.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -58,6 +59,10 @@ private:
     std::unique_ptr<kyvemu::EmulatorProcess> emulator_;
     kyvemu::EmulatorControl control_;
 };
+
+// Waits up to timeoutMs for the spooler job to end (printed or in error), then a little for the printer's
+// delivery to let go. True when the job ended printed; *message gets the job's message otherwise.
+bool WaitJobPrinted(uint32_t jobId, const std::string& printerName, int timeoutMs, std::string* message);
 
 // A loopback address no other EmulatedPrinter of this process has taken, spread by process id so that test
 // programs running side by side do not meet: "127.a.b.c".
