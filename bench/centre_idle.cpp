@@ -5,8 +5,10 @@
 // threads (in all and per printer). The printers and the service live in a private machine root made for the
 // run; everything is stopped and removed at the end.
 //
-//   bench_centre_idle [seconds] [printers] [debug|quiet|floor] [settle seconds, 60 by default]
+//   bench_centre_idle [seconds] [printers] [debug|quiet|floor|kind5] [settle seconds, 60 by default]
 // With "debug" the service writes its debug log, and the run ends with the count of printer-event runs.
+// With "kind5" a notification client of kind 5 only (as the framework service connects) is connected before
+// the settling time, and the run ends with the count of records it got then and during the measure.
 // With "floor" no service runs: this process does the polling's bare work itself (one thread a printer, each
 // reading a fresh status through portmem and then waiting the default period), the cost the service's
 // supervision is measured against.
@@ -15,6 +17,8 @@
 #include "portmem.h"
 
 #include "platform/Event.h"
+#include "platform/NamedPipe.h"
+#include "platform/PipeClient.h"
 #include "platform/Waitable.h"
 #include "platform/WinError.h"
 
@@ -119,6 +123,51 @@ int RunFloor(const std::vector<std::unique_ptr<centretest::EmulatedPrinter>>& pr
     return 0;
 }
 
+// A notification client of one kind on its own thread, counting the records it receives.
+class CountingClient {
+public:
+    bool Connect(const std::string& pipe, uint32_t kind) {
+        for (int i = 0; i < 100 && !client_; ++i) {
+            if (platform::WaitNamedPipe(pipe, 100)) {
+                client_ = platform::PipeClient::Open(pipe, 1000);
+            }
+        }
+        if (!client_ || !client_->SetReadMode(platform::PipeReadMode::Message)) {
+            return false;
+        }
+        const uint8_t value[4] = {static_cast<uint8_t>(kind), static_cast<uint8_t>(kind >> 8), 0, 0};
+        size_t moved = 0;
+        if (!client_->Write(value, sizeof value, &moved, 2000) || moved != sizeof value) {
+            return false;
+        }
+        reader_ = std::thread([this] {
+            std::vector<uint8_t> buffer(4096);
+            size_t got = 0;
+            while (!stop_.load()) {
+                if (client_->Read(buffer.data(), buffer.size(), &got, 500)) {
+                    ++records_;
+                } else if (platform::GetLastError() != platform::kErrorSemTimeout) {
+                    break;
+                }
+            }
+        });
+        return true;
+    }
+    long long Records() const { return records_.load(); }
+    ~CountingClient() {
+        stop_ = true;
+        if (reader_.joinable()) {
+            reader_.join();
+        }
+    }
+
+private:
+    std::unique_ptr<platform::PipeClient> client_;
+    std::thread reader_;
+    std::atomic<bool> stop_{false};
+    std::atomic<long long> records_{0};
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -159,6 +208,12 @@ int main(int argc, char** argv) {
     }
     const double setup =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - setupStart).count();
+    CountingClient kind5;
+    const bool withClient = argc > 3 && std::string(argv[3]) == "kind5";
+    if (withClient && !kind5.Connect(service.NotificationPipe(), 5)) {
+        std::fprintf(stderr, "the kind-5 client did not connect\n");
+        return 1;
+    }
     // The take-overs and the first printer events (each reads some 50 values of its printer) settle first.
     std::this_thread::sleep_for(std::chrono::seconds(settle));
 
@@ -166,6 +221,7 @@ int main(int argc, char** argv) {
     const long long rssStart = StatusValue(pid, "VmRSS");
     const long long threadsStart = StatusValue(pid, "Threads");
     const long long ticksStart = CpuTicks(pid);
+    const long long recordsStart = kind5.Records();
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(seconds * 500));
     const long long rssMiddle = StatusValue(pid, "VmRSS");
@@ -174,6 +230,7 @@ int main(int argc, char** argv) {
     const long long ticksEnd = CpuTicks(pid);
     const long long rssEnd = StatusValue(pid, "VmRSS");
     const long long threadsEnd = StatusValue(pid, "Threads");
+    const long long recordsEnd = kind5.Records();
 
     const double cpu = CpuShare(ticksEnd - ticksStart, elapsed);
     std::printf("printers            %d (all supervised after %.1f s)\n", count, setup);
@@ -183,6 +240,10 @@ int main(int argc, char** argv) {
                 rssMiddle, rssEnd);
     std::printf("threads             %lld at start, %lld at the end (%.2f per printer)\n", threadsStart, threadsEnd,
                 static_cast<double>(threadsEnd) / count);
+    if (withClient) {
+        std::printf("kind-5 records      %lld while settling, %lld during the measure\n", recordsStart,
+                    recordsEnd - recordsStart);
+    }
     if (debug) {
         const std::string log = service.DebugLog();
         for (int n = 1; n <= 4; ++n) {

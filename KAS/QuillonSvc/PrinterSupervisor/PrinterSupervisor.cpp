@@ -98,6 +98,11 @@ bool PrinterSupervisor::Initialize(PrinterInstance* instance) {
         logger_->Log(u"[%s] [PrinterSupervisor] [Initializing] [fail] [Printer instance: \"%s\"] {%s}", kLevelInfo,
                      instance->GetName(), kInitialize);
     }
+    // The status manager's thread may be running already: ask it to stop first, as the destructor does, so
+    // that the teardown does not wait on a reading in progress.
+    if (statusManager_) {
+        statusManager_->RequestStop();
+    }
     DestroyManagers();
     instance_ = nullptr;
     return false;

@@ -52,7 +52,7 @@ int32_t LocNotStatusNotifier::SendNotificationBounded(int32_t kind, const std::v
         auto found = held_.find(kind);
         if (found != held_.end() && found->second.record == record &&
             now - found->second.at < std::chrono::milliseconds(kZeroAnswerHoldMs)) {
-            if (!AnyNewClientMark(kind)) {
+            if (!AnyNewClientMark(kind, record)) {
                 return 0;
             }
         }
@@ -72,13 +72,17 @@ int32_t LocNotStatusNotifier::SendNotificationBounded(int32_t kind, const std::v
     return result;
 }
 
-bool LocNotStatusNotifier::AnyNewClientMark(int32_t kind) {
+bool LocNotStatusNotifier::AnyNewClientMark(int32_t kind, const std::vector<uint8_t>& record) {
     INewClientEventData* data = supervisor_ != nullptr ? supervisor_->GetNewClientEventData(kind) : nullptr;
     if (auto* marks = dynamic_cast<QLUINewClientEventData*>(data)) {
         return marks->IsNewClient();
     }
     if (auto* marks = dynamic_cast<PMNewClientEventData*>(data)) {
-        return marks->IsNewClientForEvent() || marks->IsNewClientForStatus();
+        // Only the mark its sender clears once the record went: the job-alert mark for a job alert (action 2),
+        // the printer-state mark for the others. A mark nobody clears would let every held record go again.
+        const bool jobAlert =
+            record.size() >= 4 && record[0] == 2 && record[1] == 0 && record[2] == 0 && record[3] == 0;
+        return jobAlert ? marks->IsNewClientForStatus() : marks->IsNewClientForEvent();
     }
     return false;
 }

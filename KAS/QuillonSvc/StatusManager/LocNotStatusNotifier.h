@@ -22,7 +22,7 @@ public:
     // Kind 5: the centre UI client mark; kind 2026: the printer-message client mark of the printer events.
     // Bounded through the printer's LocNotSupervisor; another supervisor is sent to without a bound.
     // A record that no client took (answer 0) is not sent again, and answered 0 at once, while it is the same
-    // record, no new client of its kind has arrived since (the kind's new-client marks) and less than
+    // record, no new client of its kind waits for it (the kind's new-client mark its sender clears) and less than
     // kZeroAnswerHoldMs have passed: the same clients would refuse the same record again, and a printer
     // whose state waits for a client does not cost a pipe round trip every polling cycle.
     int32_t SendNotificationBounded(int32_t kind, const std::vector<uint8_t>& record,
@@ -39,7 +39,7 @@ private:
         std::vector<uint8_t> record;
         std::chrono::steady_clock::time_point at;
     };
-    bool AnyNewClientMark(int32_t kind);
+    bool AnyNewClientMark(int32_t kind, const std::vector<uint8_t>& record);
 
     ILocNotSupervisor* supervisor_;
     std::mutex heldLock_;

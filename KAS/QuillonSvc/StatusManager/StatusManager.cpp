@@ -32,8 +32,6 @@ constexpr uint32_t kStepMs = 50;
 constexpr int64_t kInitSessionTimeoutMs = 15000;
 constexpr uint32_t kCommandTimeoutMs = 5000;
 constexpr uint32_t kCancelTimeoutMs = 30000;
-constexpr uint32_t kHeldByOtherPcPauseMs = 10000;
-constexpr uint32_t kBidiClearedPauseMs = 3000;
 constexpr uint32_t kOptionSettleMs = 4000;
 constexpr uint32_t kSecondEventDelayMs = 500;
 constexpr int kSupervisionEndRetries = 41;
@@ -55,6 +53,11 @@ StatusManager::StatusManager(ILogger* logger, IAppParamManager* parameters)
       releaseAbort_(platform::Event::CreateUnnamed(true, false)),
       threadDone_(platform::Event::CreateUnnamed(true, false)),
       endAbort_(platform::Event::CreateUnnamed(true, false)) {}
+
+void StatusManager::SetHeldByOtherPcPauses(uint32_t beforeRetryMs, uint32_t afterBidiClearedMs) {
+    heldByOtherPcPauseMs_ = beforeRetryMs;
+    bidiClearedPauseMs_ = afterBidiClearedMs;
+}
 
 StatusManager::~StatusManager() {
     static const char16_t* kMethod = u"quillon::StatusManager::~StatusManager";
@@ -281,7 +284,9 @@ void StatusManager::ThreadProcessing() {
                 result = SendSupervisionRecord(1);
                 platform::WaitForOne(threadStop, kStepMs);
             }
-            if (result != 0) {
+            // One resend a new client: a record no client took (0) is as final as a delivered one; only a
+            // send without an answer (-1, the thread stopping) leaves the mark for the next cycle.
+            if (result != -1) {
                 notifier_->ResetNewClient(kClientKindSupervision);
             }
         }
@@ -445,7 +450,7 @@ void StatusManager::ManagePrinterEvent(ComRequest* pollRequest) {
         if (Bit(current_, 5, 0x40) || initAttempts_ > kMaxInitAttempts) {
             if (initAttempts_ < 2) {
                 Log(kLevelInfo, u"[PrinterInit] [fail: Printer already managed by a PC, (first try)]", kMethod);
-                if (Pause(kHeldByOtherPcPauseMs) && reader_ != nullptr) {
+                if (Pause(heldByOtherPcPauseMs_) && reader_ != nullptr) {
                     reader_->GetPrinterStatus(pollRequest, &current_, 0, 1, 1);
                     reader_->GetPrinterStatus(pollRequest, &current_, 0, 1, 1);
                 }
@@ -461,7 +466,7 @@ void StatusManager::ManagePrinterEvent(ComRequest* pollRequest) {
                 SetNamed(kSupEnabled);
                 WaitEventSupervisors(pollStop_.get());
                 utility::SetPrinterBidi(printer_->GetName(), 0);
-                Pause(kBidiClearedPauseMs);
+                Pause(bidiClearedPauseMs_);
                 printerInitialized_ = 0;
                 CopyPublishedOverCurrent();
             }
@@ -737,7 +742,13 @@ void StatusManager::PublishState() {
                   jobConditions_ != publishedJobConditions_;
     }
     if (changed) {
-        if (SendState(code) == 1) {
+        // Sent with an answer, the record also serves a new client that waits for this printer's state.
+        const bool newClient = notifier_->IsNewClient(kClientKindPrinterMessages);
+        const int32_t result = SendState(code);
+        if (newClient && result != -1) {
+            notifier_->ResetNewClient(kClientKindPrinterMessages);
+        }
+        if (result == 1) {
             publishedSupervision_ = supervision_;
             publishedStatusState_ = statusState_;
             ILogger* logger = published_.logger;
@@ -749,7 +760,9 @@ void StatusManager::PublishState() {
         }
         publishedJobConditions_ = jobConditions_;
     } else if (notifier_->IsNewClient(kClientKindPrinterMessages)) {
-        if (SendState(code) == 1) {
+        // Answered at all (taken or refused), the new client has had its state: the mark goes, so a client of
+        // the other kind alone does not bring a resend every cycle. Without an answer it is tried again.
+        if (SendState(code) != -1) {
             notifier_->ResetNewClient(kClientKindPrinterMessages);
         }
     }

@@ -62,6 +62,10 @@ public:
     // it raises that code at job level and clears it when its wait ends. Thread-safe.
     void SetJobCondition(int32_t printCode, bool on);
 
+    // The pauses of a printer another computer holds: before the second try (10 s) and after its supervision
+    // attribute was cleared (3 s). Set before Initialize; tests shorten them.
+    void SetHeldByOtherPcPauses(uint32_t beforeRetryMs, uint32_t afterBidiClearedMs);
+
     // Bounds of the sends to the notification clients: one send of the polling thread or a checkpoint, and
     // all tries of the end-of-supervision record together.
     static constexpr uint32_t kSendBoundMs = 20000;
@@ -162,6 +166,8 @@ private:
     std::array<int32_t, 10> persistenceCounters_{};
     std::array<bool, 10> raisedFlags_{};
     int32_t initAttempts_ = 0;
+    uint32_t heldByOtherPcPauseMs_ = 10000;
+    uint32_t bidiClearedPauseMs_ = 3000;
     int32_t cycleCounter_ = 1;
     criticalsection::CriticalSection pollLock_;
     criticalsection::CriticalSection commandLock_;

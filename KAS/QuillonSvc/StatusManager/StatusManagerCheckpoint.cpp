@@ -700,7 +700,7 @@ int32_t StatusManager::CheckPrinterStatus(ComRequest* request, const int32_t fla
             if (HandleAlertPoll(call, code, status, &autoOkCount)) {
                 break;
             }
-            if (notifier_->IsNewClientForStatus() && SendJobAlert(code) == 1) {
+            if (notifier_->IsNewClientForStatus() && SendJobAlert(code) != -1) {
                 notifier_->ResetNewClientForStatus();
             }
         }

@@ -125,6 +125,13 @@ void ProgramFolder::WriteSampleSettings(const std::map<std::string, std::string>
     WriteFile(path_ + "/QuillonSvc.dat", text);
 }
 
+void ProgramFolder::LinkShippedData() const {
+    const std::string bin = kyvtest::BinDir();
+    for (const char* name : {"Models", "Ressource"}) {
+        (void)!::symlink((bin + "/" + name).c_str(), (path_ + "/" + name).c_str());
+    }
+}
+
 void CapturingLogger::LogArgs(const char16_t* format, const platform::FormatArg* args, size_t count) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (enabled_) {

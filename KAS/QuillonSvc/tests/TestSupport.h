@@ -52,6 +52,8 @@ public:
     void WriteSettings(const std::vector<std::pair<std::string, std::string>>& entries) const;
     // The sample settings file shipped with the service, with the given keys replaced or added.
     void WriteSampleSettings(const std::map<std::string, std::string>& overrides = {}) const;
+    // Links the data shipped beside the program (the model folders and the message file) into the folder.
+    void LinkShippedData() const;
 
 private:
     std::string path_;

@@ -2,13 +2,12 @@
 // client learns of every printer the service starts or stops following, and a new client makes every printer
 // send its state again.
 #include "LineChild.h"
+#include "NotificationClient.h"
 
 #include "process_support/CentreProcess.h"
 #include "Centre/SupervisionWait.h"
 #include "TempMachineRoot.h"
 #include "TestSupport.h"
-
-#include "platform/NamedPipe.h"
 
 #include <gtest/gtest.h>
 
@@ -23,16 +22,16 @@ using quillontest::WaitUntil;
 
 namespace {
 
-const std::string kClientScript = std::string(CENTRE_TESTS_SOURCE_DIR) + "/notification_client.py";
-
 std::unique_ptr<LineChild> ConnectClient(const CentreService& centre, int kind) {
-    EXPECT_TRUE(WaitUntil([&] { return platform::WaitNamedPipe(centre.NotificationPipe(), 1); }, 10000));
-    std::string socketPath;
-    EXPECT_TRUE(platform::PipeSocketPath(centre.NotificationPipe(), &socketPath));
-    auto client = std::make_unique<LineChild>(
-        "/usr/bin/python3", std::vector<std::string>{kClientScript, "--socket", socketPath, "--first", std::to_string(kind)});
-    EXPECT_NE(client->Take("\"connected\"", 10000), "") << client->Transcript();
-    return client;
+    return centretest::ConnectNotificationClient(centre, kind);
+}
+
+size_t CountFrom(const std::string& log, size_t from, const std::string& text) {
+    size_t n = 0;
+    for (size_t at = log.find(text, from); at != std::string::npos; at = log.find(text, at + 1)) {
+        ++n;
+    }
+    return n;
 }
 
 } // namespace
@@ -74,5 +73,35 @@ TEST(CentreNotification, KindFiveClientHearsOfEachPrinterTheServiceFollowsAndOfI
     const std::string again = client->Take("\"printerName\": \"" + second.Name() + "\"", 15000);
     EXPECT_EQ(JsonField(again, "actionId"), "1") << client->Transcript();
     EXPECT_EQ(client->Count("\"printerName\": \"" + first.Name() + "\""), 2u) << client->Transcript();
+    EXPECT_EQ(centre.Stop(), 0);
+}
+
+// A client of kind 5 alone (as the framework service connects) gets each printer's record once, and the
+// printer sends its records once for that new client: the kind-5 record it takes, the state record nobody of
+// kind 2026 takes; then nothing more while nothing changes.
+TEST(CentreNotification, AKindFiveClientAloneCausesOneResendAPrinter) {
+    kyvtest::TempMachineRoot root;
+    CentreService::EnableDebugLog();
+    EmulatedPrinter printer("Resent Once");
+    ASSERT_TRUE(printer.Ok()) << printer.Error();
+    CentreService centre;
+    ASSERT_TRUE(centre.Start());
+    ASSERT_NE(centretest::WaitSupervised(printer.Name(), 15000), "");
+    // Settled: taken over, its first events run and its state offered (to nobody).
+    ASSERT_TRUE(WaitUntil([&] { return centre.DebugLog().find("[EV2PrinterEventSupervisor] [End processing]") !=
+                                       std::string::npos; }, 30000))
+        << centre.DebugLog();
+    const std::string sent = "[LocNotSupervisor] [Send notification] [Result]";
+    const size_t before = centre.DebugLog().size();
+    std::unique_ptr<LineChild> client = ConnectClient(centre, 5);
+    ASSERT_NE(client->Take("\"printerName\": \"" + printer.Name() + "\"", 15000), "") << client->Transcript();
+    ASSERT_TRUE(WaitUntil([&] { return CountFrom(centre.DebugLog(), before, sent) >= 2; }, 10000))
+        << centre.DebugLog().substr(before);
+    // Six polling cycles' worth in which no further send may come.
+    EXPECT_FALSE(WaitUntil([&] { return CountFrom(centre.DebugLog(), before, sent) > 2; }, 3000))
+        << centre.DebugLog().substr(before);
+    EXPECT_EQ(CountFrom(centre.DebugLog(), before, sent + " [1]"), 1u);
+    EXPECT_EQ(CountFrom(centre.DebugLog(), before, sent + " [0]"), 1u);
+    EXPECT_EQ(client->Count("\"printerName\": \"" + printer.Name() + "\""), 1u) << client->Transcript();
     EXPECT_EQ(centre.Stop(), 0);
 }

@@ -90,6 +90,17 @@ quillon::QLUINotification SupervisedRecord(const std::u16string& name) {
     return record;
 }
 
+// A printer's state record (action 1) of the given level and message.
+quillon::PMNotification StateRecord(int32_t level, int32_t messageId, const std::u16string& name) {
+    quillon::PMNotification record;
+    record.actionId = 1;
+    record.criticityLevel = level;
+    record.messageID = messageId;
+    record.printerID = u"ID-" + name;
+    record.printerName = name;
+    return record;
+}
+
 TEST_F(QuillonGloNotSupervisor, KindFiveClientsReceiveEach968ByteRecord) {
     // With no client the answer is 0, and the kind's marks exist afterwards.
     EXPECT_EQ(Send(5, SupervisedRecord(u"P0").Encode()), 0);
@@ -132,12 +143,7 @@ TEST_F(QuillonGloNotSupervisor, KindFiveClientsReceiveEach968ByteRecord) {
 TEST_F(QuillonGloNotSupervisor, Kind2026ClientAcknowledgesAndIsNotOfferedTheSameRecordTwice) {
     auto client = ConnectClient(2026);
     ASSERT_TRUE(client);
-    quillon::PMNotification message;
-    message.actionId = 1;
-    message.criticityLevel = 2;
-    message.messageID = 41;
-    message.printerID = u"ID-A";
-    message.printerName = u"A";
+    const quillon::PMNotification message = StateRecord(2, 41, u"A");
     std::atomic<int> result{-2};
     std::thread sender([&]() {
         WaitUntil([&]() {
@@ -182,6 +188,25 @@ TEST_F(QuillonGloNotSupervisor, ANewNotificationClientSetsEveryPrinterMark) {
     size_t moved = 0;
     EXPECT_FALSE(stranger->Read(buffer, 4, &moved, 3000));
     EXPECT_FALSE(supervision->IsNewClient());
+}
+
+// The internal listener serves its clients side by side: a printer whose request is still on its way (here a
+// connection that announced flow 3 and then stalls) does not hold up another printer's notification.
+TEST_F(QuillonGloNotSupervisor, AStalledSenderDoesNotHoldUpAnotherPrinter) {
+    std::unique_ptr<platform::PipeClient> stalled;
+    ASSERT_TRUE(WaitUntil([&]() {
+        stalled = platform::PipeClient::Open("\\\\.\\pipe\\GloNotIntComListenerQP1", 1000);
+        return stalled != nullptr;
+    }, 5000));
+    stalled->SetReadMode(platform::PipeReadMode::Message);
+    size_t moved = 0;
+    const auto flow = Int32(3);
+    ASSERT_TRUE(stalled->Write(flow.data(), 4, &moved, 2000));
+    const quillon::PMNotification message = StateRecord(10, 203, u"B");
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(Send(2026, message.Encode()), 0); // answered: no client of that kind
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
+    stalled->Close();
 }
 
 TEST_F(QuillonGloNotSupervisor, StoppingTheGlobalSideIsBoundedWithClientsConnected) {

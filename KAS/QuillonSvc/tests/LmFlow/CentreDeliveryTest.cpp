@@ -66,15 +66,8 @@ TEST(QuillonCentreDelivery, SupervisedJobIsReportedToTheCentreAroundItsData) {
     uint32_t job = 0;
     ASSERT_EQ(spl::SubmitRawJob(printer.Name(), "card.prn", std::vector<uint8_t>(text.begin(), text.end()), &job),
               platform::kErrorSuccess);
-    spl::JobRecord record;
-    EXPECT_TRUE(quillontest::WaitUntil(
-        [&] {
-            return spl::GetJobRecord(job, &record) == platform::kErrorSuccess &&
-                   (record.state == spl::JobState::Printed || record.state == spl::JobState::Error);
-        },
-        60000));
-    EXPECT_EQ(record.state, spl::JobState::Printed) << record.message;
-    quillontest::WaitUntil([&] { return !spl::IsDeliveryRunning(printer.Name()); }, 5000);
+    std::string jobMessage;
+    EXPECT_TRUE(centretest::WaitJobPrinted(job, printer.Name(), 60000, &jobMessage)) << jobMessage;
 
     std::vector<kyvemu::EmulatorJournalEntry> entries;
     ASSERT_TRUE(printer.Control().Journal(&entries));

@@ -207,15 +207,8 @@ TEST(QuillonCentreJob, RibbonEndDuringAJobIsRetriedThroughTheButtonEvent) {
     client.reset(); // the user interface goes away: nobody holds up the service's later records
     ASSERT_TRUE(printer.Control().SetFlag("ribbon_ended_error", false));
 
-    spl::JobRecord record;
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            return spl::GetJobRecord(job, &record) == platform::kErrorSuccess &&
-                   (record.state == spl::JobState::Printed || record.state == spl::JobState::Error);
-        },
-        60000));
-    EXPECT_EQ(record.state, spl::JobState::Printed) << record.message;
-    WaitUntil([&] { return !spl::IsDeliveryRunning(printer.Name()); }, 5000);
+    std::string jobMessage;
+    EXPECT_TRUE(centretest::WaitJobPrinted(job, printer.Name(), 60000, &jobMessage)) << jobMessage;
 
     std::string log;
     for (const std::string& line : quillontest::ReadLines(printLogFolder + "/Prnlog.log")) {

@@ -11,10 +11,15 @@
 #include "platform/PipeClient.h"
 #include "platform/Registry.h"
 #include "platform/Spooler.h"
+#include "ChildProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sys/resource.h>
 #include <memory>
 
 namespace spl = platform::spooler;
@@ -52,16 +57,26 @@ std::unique_ptr<platform::PipeClient> Connect(const std::string& pipe, uint32_t 
     return client;
 }
 
-TEST(QuillonPrinterSupervisor, BuildsEveryManagerOnceAndServesTheBrokerPipe) {
+// One printer "Card" on a TCP port, with the parameters of an empty unique ID, in a machine root of its own.
+class QuillonPrinterSupervisor : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(params.Initialize({{u"AppUniqueID", u""}})); }
+    static quillon::PrinterInfo CardInfo() {
+        quillon::PrinterInfo info;
+        info.portName = u"IP_127.0.0.1";
+        info.portType = quillon::kPortTypeTcpIp;
+        return info;
+    }
+
     kyvtest::TempMachineRoot root;
     quillontest::CapturingLogger logger;
-    quillon::AppParamManager params(&logger);
-    ASSERT_TRUE(params.Initialize({{u"AppUniqueID", u""}}));
-    quillon::PrinterInfo info;
-    info.portName = u"IP_127.0.0.1";
-    info.portType = quillon::kPortTypeTcpIp;
+    quillon::AppParamManager params{&logger};
     quillon::UnavailableSettingLibrary settings;
-    quillon::PrinterInstance instance(info, u"Card", &logger, u"0123456789ABCDEF0123456789ABCDEF01234567", settings, {});
+    quillon::PrinterInstance instance{CardInfo(), u"Card", &logger, u"0123456789ABCDEF0123456789ABCDEF01234567",
+                                      settings, {}};
+};
+
+TEST_F(QuillonPrinterSupervisor, BuildsEveryManagerOnceAndServesTheBrokerPipe) {
     auto supervisor = quillon::FactoryPrinterSupervisor::Build(&logger, &params);
     ASSERT_TRUE(supervisor);
     ASSERT_TRUE(supervisor->Initialize(&instance));
@@ -86,6 +101,84 @@ TEST(QuillonPrinterSupervisor, BuildsEveryManagerOnceAndServesTheBrokerPipe) {
     };
     EXPECT_LT(at("[ExtComManager] [Destructing]"), at("[LocNotSupervisor] [Destructing]"));
     EXPECT_LT(at("[PrinterSupervisor] [Destructing]"), at("[ExtComManager] [Destructing]"));
+}
+
+long long ThreadCount() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("Threads:", 0) == 0) {
+            return std::atoll(line.c_str() + 8);
+        }
+    }
+    return -1;
+}
+
+// The process's address space in bytes ("VmSize").
+unsigned long long AddressSpace() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("VmSize:", 0) == 0) {
+            return std::strtoull(line.c_str() + 7, nullptr, 10) * 1024ULL;
+        }
+    }
+    return 0;
+}
+
+// A part that cannot start makes the whole supervisor give the printer up: every manager built so far is torn
+// down at once, threads included, and the same supervisor serves the printer once it can. The parts are made to
+// fail by the address space left to the process for their threads' stacks, from none upwards: each failed try
+// leaves the stacks of the threads it did start for the next one, so the tries fail further and further on
+// until everything starts. Run in a process of its own, whose stack cache is empty at the start.
+TEST_F(QuillonPrinterSupervisor, DISABLED_PartsFailingOneAfterTheOther) {
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &saved), 0);
+    const long long threads = ThreadCount();
+    const unsigned long long base = AddressSpace();
+    std::unique_ptr<quillon::IPrinterSupervisor> failed;
+    int failures = 0;
+    bool passed = false;
+    constexpr unsigned long long kStep = 1ULL << 20;
+    for (unsigned long long budget = 0; budget < 400 * kStep && !passed; budget += kStep) {
+        SCOPED_TRACE(::testing::Message() << "address space left: " << (budget >> 20) << " MiB");
+        auto supervisor = quillon::FactoryPrinterSupervisor::Build(&logger, &params);
+        ASSERT_TRUE(supervisor);
+        const size_t before = logger.Messages().size();
+        rlimit tight = saved;
+        tight.rlim_cur = base + budget;
+        ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
+        const auto started = std::chrono::steady_clock::now();
+        passed = supervisor->Initialize(&instance);
+        ASSERT_EQ(::setrlimit(RLIMIT_AS, &saved), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+        if (!passed) {
+            ++failures;
+            const std::vector<std::string> all = logger.Messages();
+            EXPECT_TRUE(std::any_of(all.begin() + static_cast<std::ptrdiff_t>(before), all.end(),
+                                    [](const std::string& line) {
+                                        return line.find("[PrinterSupervisor] [Initializing] [fail]") !=
+                                               std::string::npos;
+                                    }));
+            EXPECT_EQ(ThreadCount(), threads) << "every thread of the parts built so far has ended";
+            failed = std::move(supervisor);
+        }
+        supervisor.reset();
+        EXPECT_EQ(ThreadCount(), threads);
+    }
+    EXPECT_TRUE(passed);
+    EXPECT_GE(failures, 2);
+    ASSERT_TRUE(failed);
+    // Nothing is left half made: the supervisor that failed last takes the printer now.
+    EXPECT_TRUE(failed->Initialize(&instance));
+    failed.reset();
+}
+
+TEST_F(QuillonPrinterSupervisor, APartThatCannotStartTearsEverythingDown) {
+    std::string output;
+    const int code = kyvtest::RunProgram("/proc/self/exe",
+                                         {"--gtest_also_run_disabled_tests",
+                                          "--gtest_filter=QuillonPrinterSupervisor.DISABLED_PartsFailingOneAfterTheOther"},
+                                         60000, &output);
+    EXPECT_EQ(code, 0) << output;
 }
 
 class QuillonServiceRun : public ::testing::Test {

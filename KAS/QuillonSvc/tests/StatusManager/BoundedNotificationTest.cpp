@@ -5,6 +5,7 @@
 #include "GloNot/FactoryGloNotSupervisor.h"
 #include "GloNot/LocNotSupervisor.h"
 #include "Notification/NotificationRecords.h"
+#include "Notification/PMNewClientEventData.h"
 #include "StatusManager/LocNotStatusNotifier.h"
 #include "TempMachineRoot.h"
 #include "Utility/TextUtility.h"
@@ -125,6 +126,17 @@ TEST_F(QuillonBoundedNotification, ARecordNobodyTookWaitsForANewClient) {
         }
     });
     const bool marked = WaitUntil([&] { return notifier_->IsNewClient(quillon::kClientKindPrinterMessages); }, 5000);
+    // The job-alert mark alone (the printer-state mark already served) keeps the state record held.
+    ASSERT_TRUE(notifier_->IsNewClientForStatus());
+    notifier_->ResetNewClient(quillon::kClientKindPrinterMessages);
+    const size_t heldSends = CountSends(logger_);
+    EXPECT_EQ(notifier_->SendNotificationBounded(quillon::kClientKindPrinterMessages, record, {}, 5000), 0);
+    EXPECT_EQ(CountSends(logger_), heldSends);
+    notifier_->ResetNewClientForStatus();
+    auto* marks = dynamic_cast<quillon::PMNewClientEventData*>(
+        printer_->GetNewClientEventData(quillon::kClientKindPrinterMessages));
+    ASSERT_NE(marks, nullptr);
+    marks->SetNewClient();
     std::string log;
     for (const std::string& line : logger_.Messages()) {
         log += line + "\n";

@@ -11,7 +11,11 @@
 #include "ChildProcess.h"
 #include "TempMachineRoot.h"
 #include "platform/Event.h"
+#include "platform/PrinterApi.h"
+#include "platform/Spooler.h"
+#include "platform/WinError.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <future>
@@ -60,6 +64,9 @@ const auto* const kFiles = ::testing::AddGlobalTestEnvironment(new CheckpointFil
 
 constexpr int32_t kSs[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
 constexpr int32_t kEndDoc[9] = {0, 0, 0, 0, 0, 0, 1, 0, 0};
+constexpr int32_t kSe[9] = {1, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr int32_t kConnectivityAtOpening[9] = {0, 1, 0, 0, 0, 0, 0, 0, 0};
+constexpr int32_t kNotBusy[9] = {0, 0, 0, 1, 0, 0, 0, 0, 0};
 
 class QuillonPrintCheckpoint : public quillontest::PrinterLinkFixture {
 protected:
@@ -116,6 +123,34 @@ protected:
     }
     bool Ended(std::future<int32_t>& call, int timeoutMs) {
         return call.wait_for(std::chrono::milliseconds(timeoutMs)) == std::future_status::ready;
+    }
+    // The print-log texts of one job (the field after the user name), in file order.
+    static std::vector<std::string> JobMessages(uint32_t jobId) {
+        std::vector<std::string> messages;
+        std::istringstream lines(CheckpointFiles::PrintLog());
+        for (std::string line; std::getline(lines, line);) {
+            std::vector<std::string> fields;
+            std::istringstream cut(line);
+            for (std::string field; std::getline(cut, field, '>');) {
+                fields.push_back(field);
+            }
+            // date>time>node>pid>head>printer>document>job>machine>user>text>...
+            if (fields.size() > 10 && fields[7] == std::to_string(jobId)) {
+                messages.push_back(fields[10]);
+            }
+        }
+        return messages;
+    }
+    static bool Logged(uint32_t jobId, const std::string& text) {
+        const auto messages = JobMessages(jobId);
+        return std::find(messages.begin(), messages.end(), text) != messages.end();
+    }
+    // A job of the printer still being written by this process: cancelling it leaves it deleting.
+    uint32_t OpenJob(platform::PrinterHandle* printer) {
+        platform::PRINTER_DEFAULTSA defaults = {nullptr, nullptr, platform::PRINTER_ACCESS_USE};
+        EXPECT_TRUE(platform::OpenPrinterA(kPrinter, printer, &defaults));
+        platform::DOC_INFO_1A doc = {"card", nullptr, "RAW"};
+        return platform::StartDocPrinterA(*printer, 1, reinterpret_cast<const uint8_t*>(&doc));
     }
 
     std::unique_ptr<quillon::IStatusReaderManager> reader_;
@@ -251,6 +286,191 @@ TEST_F(QuillonPrintCheckpoint, SupervisionOffOrAStopEndsTheAlertWait) {
     ASSERT_TRUE(Ended(call, 2000));
     manager_.reset();
     EXPECT_LT(ElapsedMs(start), 4000);
+}
+
+// A job the spooler is deleting: before the call it ends at once, during the wait for the job's data it ends
+// that wait, during an alert it cancels the job at the printer; each time the job is stopped (0).
+TEST_F(QuillonPrintCheckpoint, AJobBeingDeletedIsStoppedWhereverTheCallIs) {
+    enum class When { BeforeTheCall, DuringTheDataWait, DuringAnAlert };
+    struct Case {
+        When when;
+        const char* logged;
+        size_t cancels;
+    };
+    const Case cases[] = {{When::BeforeTheCall, "Job in deleting state in spooler", 0},
+                          {When::DuringTheDataWait, "Job in deleting state in spooler", 0},
+                          {When::DuringAnAlert,
+                           "Notification action: (Automatic) Cancel job because job in deleting state in spooler", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        platform::PrinterHandle printer = nullptr;
+        const uint32_t job = OpenJob(&printer);
+        ASSERT_NE(job, 0u);
+        const size_t cancelsBefore = CountJournal("command", "Scs");
+        ASSERT_TRUE(control_.SetFlag("job_data_taken", c.when != When::DuringTheDataWait));
+        ASSERT_TRUE(control_.SetFlag("ribbon_ended_error", c.when == When::DuringAnAlert));
+        if (c.when == When::BeforeTheCall) {
+            ASSERT_EQ(platform::spooler::CancelJob(job), platform::kErrorSuccess);
+        }
+        auto call = Checkpoint(kSs, job);
+        if (c.when == When::DuringAnAlert) {
+            ASSERT_TRUE(AlertRaised());
+        }
+        if (c.when != When::BeforeTheCall) {
+            EXPECT_FALSE(Ended(call, 300));
+            ASSERT_EQ(platform::spooler::CancelJob(job), platform::kErrorSuccess);
+        }
+        ASSERT_TRUE(Ended(call, 5000));
+        EXPECT_EQ(call.get(), 0);
+        EXPECT_TRUE(Logged(job, c.logged)) << ::testing::PrintToString(JobMessages(job));
+        EXPECT_EQ(CountJournal("command", "Scs"), cancelsBefore + c.cancels);
+        platform::ClosePrinter(printer);
+    }
+    ASSERT_TRUE(control_.SetFlag("ribbon_ended_error", false));
+}
+
+// A mechanical error (code 2): when the alert is raised the printer's error code is read ("Rec") and, unless
+// it is empty or "OK", written to the print log; the user's Retry reads it again and resets it ("Pec;0")
+// before the printer's retry command.
+TEST_F(QuillonPrintCheckpoint, AMechanicalErrorReadsAndResetsThePrintersErrorCode) {
+    struct Case {
+        const char* errorCode;
+        bool logged;
+    };
+    const Case cases[] = {{"E1201", true}, {"4201 ", true}, {"OK", false}};
+    uint32_t job = 30;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.errorCode);
+        ++job;
+        ASSERT_TRUE(control_.SetMechanicalError(c.errorCode));
+        ASSERT_TRUE(control_.ClearJournal());
+        ASSERT_TRUE(control_.SetFlag("mechanical_error", true));
+        auto call = Checkpoint(kSs, job);
+        ASSERT_TRUE(AlertRaised());
+        ASSERT_TRUE(WaitFor([&] { return CountJournal("command", "Rec") == 1; }));
+        EXPECT_EQ(Logged(job, std::string("Notification info: mechanical error code '") + c.errorCode + "'"), c.logged)
+            << ::testing::PrintToString(JobMessages(job));
+        EXPECT_EQ(CountJournal("command", "Pec;0"), 0u) << "the alert only reads the code";
+        Press(19);
+        ASSERT_TRUE(WaitFor([&] { return CountJournal("command", "Sls") == 1; }));
+        ASSERT_TRUE(control_.SetFlag("mechanical_error", false));
+        ASSERT_TRUE(Ended(call, 8000));
+        EXPECT_EQ(call.get(), 1);
+        EXPECT_EQ(CountJournal("command", "Rec"), 2u);
+        EXPECT_EQ(CountJournal("command", "Pec;0"), 1u);
+        EXPECT_TRUE(Logged(job, "Notification action: (Manual) Retry  job"));
+    }
+}
+
+// The alert classes without a printer error of their own: no communication (class 0, at the connectivity
+// check of session opening), OK/Cancel (class 3, code 29) and printer busy (class 5, at the not-busy check).
+// Each ends by itself once its condition went, or by the user's button.
+TEST_F(QuillonPrintCheckpoint, AlertClassesEndByThemselvesOrByTheUsersButton) {
+    enum class Condition { Silent, Code29, Busy };
+    struct Case {
+        const char* name;
+        Condition condition;
+        const int32_t* flags;
+        int32_t messageId;
+        int button;  // 0: the condition goes
+        int32_t result;
+        const char* action;
+    };
+    const Case cases[] = {
+        {"no communication, recovered", Condition::Silent, kConnectivityAtOpening, 201, 0, 1,
+         "(Automatic) action recover"},
+        {"no communication, cancelled", Condition::Silent, kConnectivityAtOpening, 201, 16, 0, "(Manual) Cancel job"},
+        {"code 29, recovered", Condition::Code29, kSs, 251, 0, 1, "(Automatic) action recover"},
+        {"code 29, OK", Condition::Code29, kSs, 251, 13, 1, "(Manual) Ok"},
+        {"code 29, cancelled", Condition::Code29, kSs, 251, 16, 0, "(Manual) Cancel job"},
+        {"busy, recovered", Condition::Busy, kNotBusy, 276, 0, 1, "(Automatic) action recover"},
+        {"busy, cancelled", Condition::Busy, kNotBusy, 276, 16, 0, "(Manual) Cancel job"},
+    };
+    auto setCondition = [&](Condition condition, bool on) {
+        switch (condition) {
+        case Condition::Silent:
+            return control_.Drop(on ? -1 : 0);
+        case Condition::Code29:
+            return control_.SetRawByte(6, on ? 0x40 : 0x00);
+        case Condition::Busy:
+            return control_.SetSession(on ? 7 : 0);
+        }
+        return false;
+    };
+    uint32_t job = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++job;
+        const size_t alertsBefore = notifier_.PrinterMessages(2).size();
+        const size_t cancelsBefore = CountJournal("command", "Scs");
+        ASSERT_TRUE(setCondition(c.condition, true));
+        auto call = Checkpoint(c.flags, job);
+        ASSERT_TRUE(WaitFor([&] { return notifier_.PrinterMessages(2).size() > alertsBefore; }))
+            << quillontest::Dump(logger_);
+        EXPECT_EQ(notifier_.PrinterMessages(2).back().values[0], c.messageId);
+        EXPECT_FALSE(Ended(call, 200));
+        if (c.button != 0) {
+            Press(c.button);
+        } else {
+            ASSERT_TRUE(setCondition(c.condition, false));
+        }
+        ASSERT_TRUE(Ended(call, 8000));
+        EXPECT_EQ(call.get(), c.result);
+        ASSERT_TRUE(setCondition(c.condition, false));
+        EXPECT_TRUE(Logged(job, std::string("Notification action: ") + c.action))
+            << ::testing::PrintToString(JobMessages(job));
+        if (c.condition == Condition::Silent) {
+            // The printer comes back: the status manager takes it over again before the next case.
+            ASSERT_TRUE(WaitFor([&] {
+                auto offline = platform::Event::Open("Local\\OFFLINE" + id_);
+                return offline && !offline->IsSignalled();
+            }, 10000));
+        } else {
+            // Only code 29's Cancel stops the job at the printer; the others send no printer command.
+            EXPECT_EQ(CountJournal("command", "Scs"),
+                      cancelsBefore + (c.condition == Condition::Code29 && c.button == 16 ? 1 : 0));
+        }
+        if (c.condition == Condition::Code29 && c.button == 13) {
+            EXPECT_EQ(notifier_.PrinterMessages(2).size(), alertsBefore + 1) << "OK skips code 29 for the call";
+        }
+    }
+}
+
+// A persistent soft warning (code 33, ribbon low) is raised at a card's start only while its counter is 0:
+// once, then again at the eleventh card while the bit stays set; a card whose end sees the bit clear starts
+// the count again.
+TEST_F(QuillonPrintCheckpoint, APersistentSoftWarningIsRaisedAgainEveryTenthCard) {
+    struct Case {
+        const char* name;
+        int clearAtCard; // the bit is clear at this card's end (0: never)
+        std::vector<int> raisedAt;
+    };
+    const Case cases[] = {{"bit kept", 0, {1, 11}}, {"bit cleared at card 3", 3, {1, 4}}};
+    uint32_t job = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> raisedAt;
+        ASSERT_TRUE(control_.SetFlag("ribbon_low", true));
+        for (int card = 1; card <= 12; ++card) {
+            const size_t before = notifier_.PrinterMessages(2).size();
+            auto start = Checkpoint(kSs, ++job);
+            ASSERT_TRUE(Ended(start, 5000));
+            ASSERT_EQ(start.get(), 1);
+            if (notifier_.PrinterMessages(2).size() > before) {
+                raisedAt.push_back(card);
+            }
+            ASSERT_TRUE(control_.SetFlag("ribbon_low", card != c.clearAtCard));
+            auto end = Checkpoint(kSe, job);
+            ASSERT_TRUE(Ended(end, 5000));
+            ASSERT_EQ(end.get(), 1);
+            ASSERT_TRUE(control_.SetFlag("ribbon_low", true));
+        }
+        EXPECT_EQ(raisedAt, c.raisedAt);
+        // The next case starts from a clear count.
+        ASSERT_TRUE(control_.SetFlag("ribbon_low", false));
+        auto reset = Checkpoint(kSe, ++job);
+        ASSERT_TRUE(Ended(reset, 5000));
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "../BidiCom/PrinterLinkFixture.h"
 #include "WaitFor.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -29,27 +30,43 @@ public:
     int32_t SendNotification(int32_t kind, const std::vector<uint8_t>& record) override {
         std::lock_guard<std::mutex> guard(mutex_);
         records_.emplace_back(kind, record);
-        return result_;
+        return kind == quillon::kClientKindSupervision ? supervisionResult_ : result_;
     }
     bool IsNewClient(int32_t kind) override {
         std::lock_guard<std::mutex> guard(mutex_);
-        return kind == quillon::kClientKindPrinterMessages ? newPmClient_ : false;
+        return kind == quillon::kClientKindPrinterMessages ? newPmClient_
+                                                            : kind == quillon::kClientKindSupervision && newSupClient_;
     }
     void ResetNewClient(int32_t kind) override {
         std::lock_guard<std::mutex> guard(mutex_);
         if (kind == quillon::kClientKindPrinterMessages) {
             newPmClient_ = false;
+        } else if (kind == quillon::kClientKindSupervision) {
+            newSupClient_ = false;
         }
     }
     // Sets the answer of later sends; returns how many records were sent before.
     size_t SetResult(int32_t result) {
         std::lock_guard<std::mutex> guard(mutex_);
         result_ = result;
+        supervisionResult_ = result;
         return records_.size();
     }
-    void MarkNewPmClient() {
+    // Sets the answer of later sends of one kind only.
+    void SetResultOf(int32_t kind, int32_t result) {
         std::lock_guard<std::mutex> guard(mutex_);
-        newPmClient_ = true;
+        (kind == quillon::kClientKindSupervision ? supervisionResult_ : result_) = result;
+    }
+    void MarkNewPmClient() { MarkNewClient(quillon::kClientKindPrinterMessages); }
+    void MarkNewClient(int32_t kind) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        (kind == quillon::kClientKindSupervision ? newSupClient_ : newPmClient_) = true;
+    }
+    bool HasNewClientMark(int32_t kind) { return IsNewClient(kind); }
+    size_t CountOf(int32_t kind) const {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return static_cast<size_t>(std::count_if(records_.begin(), records_.end(),
+                                                 [kind](const auto& entry) { return entry.first == kind; }));
     }
     // Message IDs of the state records sent, in order.
     std::vector<int32_t> StateMessages() const {
@@ -98,7 +115,9 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::pair<int32_t, std::vector<uint8_t>>> records_;
     int32_t result_ = 1;
+    int32_t supervisionResult_ = 1;
     bool newPmClient_ = false;
+    bool newSupClient_ = false;
 };
 
 class CountingEvents : public quillon::IPrinterEventManager {

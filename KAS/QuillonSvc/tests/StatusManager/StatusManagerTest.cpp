@@ -13,7 +13,10 @@
 #include "StatusReader/FactoryStatusReaderManager.h"
 
 #include "ChildProcess.h"
+#include "Utility/SpoolerUtility.h"
 #include "platform/Event.h"
+#include "platform/Spooler.h"
+#include "platform/WinError.h"
 
 #include <algorithm>
 #include <atomic>
@@ -67,6 +70,11 @@ protected:
     void Start() {
         manager_ = quillon::FactoryStatusManager::Build(&logger_, &params_);
         ASSERT_NE(manager_, nullptr);
+        if (heldPausesMs_.first != 0) {
+            auto* concrete = dynamic_cast<quillon::StatusManager*>(manager_.get());
+            ASSERT_NE(concrete, nullptr);
+            concrete->SetHeldByOtherPcPauses(heldPausesMs_.first, heldPausesMs_.second);
+        }
         ASSERT_EQ(manager_->Initialize(instance_.get(), &notifier_, reader_.get(), &events_, sessions_.get()), 1);
     }
     // The named event as another user opens it (null while nobody holds it).
@@ -86,7 +94,21 @@ protected:
     CountingEvents events_;
     std::unique_ptr<quillon::IStatusManager> manager_;
     std::string id_;
+    std::pair<uint32_t, uint32_t> heldPausesMs_{0, 0}; // the held-by-another-computer pauses, 0: the service's
 };
+
+size_t CountLines(const quillontest::CapturingLogger& logger, const std::string& text) {
+    const auto messages = logger.Messages();
+    return static_cast<size_t>(std::count_if(messages.begin(), messages.end(), [&](const std::string& line) {
+        return line.find(text) != std::string::npos;
+    }));
+}
+
+bool BidiAttributeSet(const char* printer) {
+    platform::spooler::PrinterRecord record;
+    return platform::spooler::GetPrinterRecord(printer, &record) == platform::kErrorSuccess &&
+           (record.attributes & platform::spooler::kAttributeEnableBidi) != 0;
+}
 
 TEST_F(QuillonStatusManager, InitializeRefusesMissingPartsAndASecondCall) {
     auto manager = quillon::FactoryStatusManager::Build(&logger_, &params_);
@@ -250,6 +272,52 @@ TEST_F(QuillonStatusManager, StopEndsThePollingWithinItsBound) {
     EXPECT_EQ(CountJournal("command", "Psmgr;2"), 0u);
 }
 
+// A printer another computer holds (byte 5 bit 0x40) at its offline-to-online transition: the first try
+// pauses (10 s in the service), reads twice and leaves the transition for the next cycle. Freed meanwhile, it
+// is taken over; still held, its supervision attribute is cleared, state 44 is published in the same cycle
+// and no take-over command is ever sent.
+TEST_F(QuillonStatusManager, APrinterHeldByAnotherComputer) {
+    struct Case {
+        bool freedAfterFirstTry;
+        const char* outcome;
+    };
+    const Case cases[] = {{false, "[PrinterInit] [fail after retry, uncheck bidir for printer instance]"},
+                          {true, "[PrinterInit] [pass]"}};
+    heldPausesMs_ = {400, 50};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.outcome);
+        ASSERT_EQ(utility::SetPrinterBidi(instance_->GetName(), 1), 1);
+        ASSERT_TRUE(control_.SetFlag("taken_by_other_host", true));
+        ASSERT_TRUE(control_.ClearJournal());
+        const size_t firstTries = CountLines(logger_, "(first try)");
+        const size_t outcomes = CountLines(logger_, c.outcome);
+        Start();
+        ASSERT_TRUE(WaitFor([&] { return CountLines(logger_, "(first try)") > firstTries; }))
+            << quillontest::Dump(logger_);
+        const auto firstTry = std::chrono::steady_clock::now();
+        if (c.freedAfterFirstTry) {
+            ASSERT_TRUE(control_.SetFlag("taken_by_other_host", false));
+        }
+        ASSERT_TRUE(WaitFor([&] { return CountLines(logger_, c.outcome) > outcomes; })) << quillontest::Dump(logger_);
+        EXPECT_GE(ElapsedMs(firstTry), 300) << "the pause before the second try";
+        EXPECT_GE(CountJournal("status"), 3u) << "the two forced readings of the first try and the next cycle's";
+        if (c.freedAfterFirstTry) {
+            EXPECT_TRUE(WaitFor([&] { return Online(); }));
+            EXPECT_EQ(CountJournal("command", "Psmgr;2"), 1u);
+            EXPECT_TRUE(BidiAttributeSet(kPrinter));
+        } else {
+            EXPECT_TRUE(WaitFor([&] { return notifier_.LastStateIs(200); }))
+                << ::testing::PrintToString(notifier_.StateMessages());
+            EXPECT_FALSE(BidiAttributeSet(kPrinter));
+            EXPECT_TRUE(Signalled("Local\\SUPENABLED"));
+            EXPECT_EQ(CountJournal("command", "Psmgr;2"), 0u);
+            EXPECT_EQ(CountJournal("command", "Ppcid;PC1;6"), 0u);
+        }
+        manager_->RequestStop();
+        manager_.reset();
+    }
+}
+
 // The flip-over module fitted while online: after the 4 s settling time event 3 is signalled and started,
 // state 46 (options changed) is published once, then 37.
 TEST_F(QuillonStatusManager, FittingTheFlipOverModuleRaisesEvent3AndState46Once) {
@@ -291,6 +359,52 @@ TEST_F(QuillonStatusManager, AnUndeliveredStateIsSentAgain) {
     EXPECT_TRUE(WaitFor([&] { return notifier_.StateMessages().size() == count + 1; }));
     count = notifier_.StateMessages().size();
     EXPECT_FALSE(WaitFor([&] { return notifier_.StateMessages().size() > count; }, 200));
+}
+
+// A new client of either kind gets one resend of the printer's record. Answered (taken, 1, or refused, 0: no
+// client of that kind) the mark is cleared and nothing more comes; without an answer (-1) the record is sent
+// again until one comes, and that answer ends it.
+TEST_F(QuillonStatusManager, ANewClientGetsOneResendWhateverTheAnswer) {
+    struct Case {
+        int32_t kind;
+        int32_t answer;
+    };
+    const Case cases[] = {{quillon::kClientKindSupervision, 1},      {quillon::kClientKindSupervision, 0},
+                          {quillon::kClientKindSupervision, -1},     {quillon::kClientKindPrinterMessages, 1},
+                          {quillon::kClientKindPrinterMessages, 0},  {quillon::kClientKindPrinterMessages, -1}};
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return Online() && notifier_.LastStateIs(203); })) << quillontest::Dump(logger_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " answer " << c.answer);
+        notifier_.SetResultOf(c.kind, c.answer);
+        const size_t before = notifier_.CountOf(c.kind);
+        notifier_.MarkNewClient(c.kind);
+        if (c.answer == -1) {
+            EXPECT_TRUE(WaitFor([&] { return notifier_.CountOf(c.kind) >= before + 3; }));
+            EXPECT_TRUE(notifier_.HasNewClientMark(c.kind));
+            notifier_.SetResultOf(c.kind, 0);
+        }
+        EXPECT_TRUE(WaitFor([&] { return !notifier_.HasNewClientMark(c.kind); }));
+        const size_t after = notifier_.CountOf(c.kind);
+        if (c.answer != -1) {
+            EXPECT_EQ(after, before + 1);
+        }
+        // Ten 30 ms cycles without a further record of that kind.
+        EXPECT_FALSE(WaitFor([&] { return notifier_.CountOf(c.kind) > after; }, 300));
+        notifier_.SetResultOf(c.kind, 1);
+    }
+    const auto actions = notifier_.SupervisionActions();
+    EXPECT_TRUE(std::all_of(actions.begin(), actions.end(), [](int32_t a) { return a == 1; }));
+    EXPECT_TRUE(notifier_.LastStateIs(203));
+    // A state that no client took yet is sent every cycle; a new client arriving meanwhile is served by the
+    // next of those sends, and its mark goes with it.
+    notifier_.SetResult(0);
+    ASSERT_TRUE(control_.SetFlag("cover_open", true));
+    ASSERT_TRUE(WaitFor([&] { return notifier_.LastStateIs(233); }));
+    notifier_.MarkNewClient(quillon::kClientKindPrinterMessages);
+    EXPECT_TRUE(WaitFor([&] { return !notifier_.HasNewClientMark(quillon::kClientKindPrinterMessages); }));
+    notifier_.SetResult(1);
+    ASSERT_TRUE(control_.SetFlag("cover_open", false));
 }
 
 // The named events as another process sees them: while the printer is taken over, neither is signalled; once

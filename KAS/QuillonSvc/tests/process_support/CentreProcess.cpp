@@ -122,6 +122,8 @@ CentreService::~CentreService() {
     }
 }
 
+void CentreService::LinkShippedData() { folder_->LinkShippedData(); }
+
 bool CentreService::Start() {
     if (child_) {
         return false;
@@ -199,6 +201,22 @@ std::string CentreService::WaitForSupervision(const std::string& printerName, in
 
 bool CentreService::WaitForSupervisionEnd(const std::string& printerId, int timeoutMs) {
     return quillontest::WaitUntil([&] { return !IsSupervised(printerId); }, timeoutMs);
+}
+
+bool WaitJobPrinted(uint32_t jobId, const std::string& printerName, int timeoutMs, std::string* message) {
+    platform::spooler::JobRecord record;
+    const bool ended = quillontest::WaitUntil(
+        [&] {
+            return platform::spooler::GetJobRecord(jobId, &record) == platform::kErrorSuccess &&
+                   (record.state == platform::spooler::JobState::Printed ||
+                    record.state == platform::spooler::JobState::Error);
+        },
+        timeoutMs);
+    quillontest::WaitUntil([&] { return !platform::spooler::IsDeliveryRunning(printerName); }, 5000);
+    if (message != nullptr) {
+        *message = ended ? record.message : "the job did not end";
+    }
+    return ended && record.state == platform::spooler::JobState::Printed;
 }
 
 } // namespace centretest

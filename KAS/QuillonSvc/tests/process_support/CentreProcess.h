@@ -5,6 +5,7 @@
 #include "emulator/EmulatorControl.h"
 #include "emulator/EmulatorProcess.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -59,6 +60,10 @@ private:
     kyvemu::EmulatorControl control_;
 };
 
+// Waits up to timeoutMs for the spooler job to end (printed or in error), then a little for the printer's
+// delivery to let go. True when the job ended printed; *message gets the job's message otherwise.
+bool WaitJobPrinted(uint32_t jobId, const std::string& printerName, int timeoutMs, std::string* message);
+
 // A loopback address no other EmulatedPrinter of this process has taken, spread by process id so that test
 // programs running side by side do not meet: "127.a.b.c".
 std::string NextLoopbackHost();
@@ -74,6 +79,9 @@ public:
     CentreService(const CentreService&) = delete;
     CentreService& operator=(const CentreService&) = delete;
 
+    // Lays the shipped model folders and message file beside the program (before Start); without them the
+    // service runs as with a model it cannot find.
+    void LinkShippedData();
     bool Start();
     // Presses a key and waits up to timeoutMs for the end; the exit code, or -1 when it had to be killed.
     int Stop(int timeoutMs = 30000);
