@@ -1,6 +1,7 @@
 // The printer connection through the centre service ("quillon"): its records against a scripted broker pipe
 // in the test, and a whole session against the centre service in the console with an emulated printer.
 #include "IDeviceCommunicationManager.h"
+#include "IInfoRefreshManager.h"
 #include "PrinterTestSupport.h"
 #include "TestLogger.h"
 
@@ -166,6 +167,10 @@ protected:
                 }
             }
             break;
+        case 9: // refresh information
+            request.result = refreshResult_;
+            ScriptedBroker::Send(pipe, request);
+            break;
         case Tarn::kSdkActionReadStatus:
             std::memset(request.rawStatus, 0x5A, sizeof(request.rawStatus));
             request.result = 1;
@@ -194,6 +199,7 @@ protected:
     uint32_t readCapacity_ = 0;
     std::atomic<int> openResult_{1};
     std::atomic<int> closeResult_{1};
+    std::atomic<int> refreshResult_{1};
 };
 
 } // namespace
@@ -309,6 +315,62 @@ TEST_F(BrokerRecords, EmptyCommandsSendNothingAndAnUnconfirmedCloseStillEndsTheS
     EXPECT_FALSE(connection->Open(u"Broker Duvo", std::u16string(32, u's').c_str(), 1));
 }
 
+TEST_F(BrokerRecords, SupervisedRefreshesAskTheCentreUnlessMadeWithoutRefresh) {
+    ScriptedBroker broker([this](platform::PipeServer& pipe, SdkComMessage& request) { Handle(pipe, request); });
+    RibbonInfo ribbon;
+    OptionInfo option;
+    PrinterInfo printer;
+    CleaningInfo cleaning;
+    StandbyInfo standby;
+    for (const char* key : {"supervised", "supervisedwithoutrefresh"}) {
+        bool asks = std::string(key) == "supervised";
+        std::unique_ptr<IInfoRefreshManager> manager(CreateInfoRefreshManager(
+            &logger_, key, "Broker Duvo", &ribbon, &option, &printer, &cleaning, &standby));
+        ASSERT_TRUE(manager->Initialize());
+        const struct {
+            std::function<bool()> refresh;
+            int selector; // 0: never asked for
+        } refreshes[] = {
+            {[&] { return manager->RefreshPrinterCleaningInfo(); }, 1},
+            {[&] { return manager->RefreshPrinterInfo(); }, 2},
+            {[&] { return manager->RefreshRibbonInfo(); }, 3},
+            {[&] { return manager->RefreshPrinterStandbyInfo(true); }, 4},
+            {[&] { return manager->RefreshPrinterOptionInfo(); }, 0},
+        };
+        for (const auto& refresh : refreshes) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                requests_.clear();
+            }
+            // Nothing is published: the built-in defaults are copied, with success.
+            EXPECT_TRUE(refresh.refresh()) << key << " " << refresh.selector;
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!asks || refresh.selector == 0) {
+                EXPECT_TRUE(requests_.empty()) << key << " " << refresh.selector;
+                continue;
+            }
+            ASSERT_EQ(requests_.size(), 1u) << refresh.selector;
+            EXPECT_EQ(requests_[0].action, 9);
+            EXPECT_EQ(requests_[0].refreshSelector, refresh.selector);
+            EXPECT_EQ(requests_[0].session, 0);
+            EXPECT_EQ(requests_[0].commandTimeout, 0);
+            EXPECT_EQ(requests_[0].sessionFlag, 1);
+            EXPECT_TRUE(requests_[0].suffix.empty());
+        }
+        EXPECT_EQ(std::u16string(standby.UIStandbyInfo[1]), u"1800");
+    }
+    // A refresh the centre refuses fails before the record is touched.
+    refreshResult_ = 0;
+    std::unique_ptr<IInfoRefreshManager> manager(CreateInfoRefreshManager(
+        &logger_, "supervised", "Broker Duvo", &ribbon, &option, &printer, &cleaning, &standby));
+    ASSERT_TRUE(manager->Initialize());
+    ribbon.UIRibbonBrand = 7;
+    EXPECT_FALSE(manager->RefreshRibbonInfo());
+    EXPECT_EQ(ribbon.UIRibbonBrand, 7);
+    EXPECT_TRUE(logger_.Has("[INFO   ] [InfoRefreshSupervisedManager] [RefreshRibbonInfo] [fail] "
+                            "{InfoRefreshSupervisedManager::RefreshRibbonInfo}"));
+}
+
 // The whole road through the centre service in the console and its emulated printer.
 class CentrePrinter : public coreservicestest::EmulatedPrinterTest {};
 
@@ -343,6 +405,21 @@ TEST_F(CentrePrinter, SessionWritesReadsAndClosesAndGivesUpWhenTheServiceStops) 
     uint8_t status[32] = {};
     EXPECT_TRUE(connection->GetRawStatus(Name16().c_str(), status, 32));
     EXPECT_TRUE(connection->Close());
+
+    // A supervised refresh has the centre read the printer and publish what it read.
+    RibbonInfo ribbon;
+    OptionInfo option;
+    PrinterInfo printer;
+    CleaningInfo cleaning;
+    StandbyInfo standby;
+    std::unique_ptr<IInfoRefreshManager> refresh(
+        CreateInfoRefreshManager(nullptr, "supervised", Name(), &ribbon, &option, &printer, &cleaning, &standby));
+    ASSERT_TRUE(refresh->Initialize());
+    // The centre serves clients again once it has taken the printer back after the session.
+    EXPECT_TRUE(quillontest::WaitUntil([&] { return refresh->RefreshRibbonInfo(); }, 30000));
+    EXPECT_EQ(std::u16string(ribbon.UIRibbonCode), u"R5F008E1");
+    EXPECT_TRUE(refresh->RefreshPrinterCleaningInfo());
+    EXPECT_EQ(std::u16string(cleaning.UICleaningInfo[0]), u"1250");
 
     // With the service stopped, the broker pipe is gone: Open gives up after its nine pauses.
     EXPECT_EQ(centre.Stop(), 0);
