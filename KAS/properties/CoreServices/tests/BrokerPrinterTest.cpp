@@ -58,29 +58,39 @@ public:
     }
 
 private:
+    // One instance listens at a time; each connected instance is served on a thread of its own while the next
+    // one listens, as the centre service does.
     void Serve() {
         std::string name = platform::Utf16ToUtf8(u"\\\\.\\pipe\\ExtCom" + kPrinterId);
+        std::vector<std::thread> served;
         while (!stop_) {
-            auto pipe = platform::PipeServer::Create(name, platform::PipeServerOptions());
+            std::shared_ptr<platform::PipeServer> pipe = platform::PipeServer::Create(name, platform::PipeServerOptions());
             if (!pipe) {
-                return;
+                break;
             }
             if (!pipe->Connect(100)) {
                 continue;
             }
             ++connections_;
-            uint8_t flow[4] = {};
-            size_t moved = 0;
-            SdkComMessage record;
-            if (pipe->Read(flow, 4, &moved, 5000) && moved == 4 && flow[0] == 2 && Receive(*pipe, &record)) {
-                handler_(*pipe, record);
-            }
-            // Unread answers go with the instance: wait until the client has read and closed its end.
-            uint8_t rest[Tarn::kSdkComMessageSize];
-            while (pipe->Read(rest, sizeof(rest), &moved, 5000)) {
-            }
-            pipe->Disconnect();
+            served.emplace_back([this, pipe] { ServeOne(*pipe); });
         }
+        for (std::thread& thread : served) {
+            thread.join();
+        }
+    }
+
+    void ServeOne(platform::PipeServer& pipe) {
+        uint8_t flow[4] = {};
+        size_t moved = 0;
+        SdkComMessage record;
+        if (pipe.Read(flow, 4, &moved, 5000) && moved == 4 && flow[0] == 2 && Receive(pipe, &record)) {
+            handler_(pipe, record);
+        }
+        // Unread answers go with the instance: wait until the client has read and closed its end.
+        uint8_t rest[Tarn::kSdkComMessageSize];
+        while (pipe.Read(rest, sizeof(rest), &moved, 5000)) {
+        }
+        pipe.Disconnect();
     }
 
     Handler handler_;
@@ -415,10 +425,10 @@ TEST_F(CentrePrinter, SessionWritesReadsAndClosesAndGivesUpWhenTheServiceStops) 
     std::unique_ptr<IInfoRefreshManager> refresh(
         CreateInfoRefreshManager(nullptr, "supervised", Name(), &ribbon, &option, &printer, &cleaning, &standby));
     ASSERT_TRUE(refresh->Initialize());
-    // The centre serves clients again once it has taken the printer back after the session.
+    // The centre serves clients again once it has taken the printer back after each of them.
     EXPECT_TRUE(quillontest::WaitUntil([&] { return refresh->RefreshRibbonInfo(); }, 30000));
     EXPECT_EQ(std::u16string(ribbon.UIRibbonCode), u"R5F008E1");
-    EXPECT_TRUE(refresh->RefreshPrinterCleaningInfo());
+    EXPECT_TRUE(quillontest::WaitUntil([&] { return refresh->RefreshPrinterCleaningInfo(); }, 30000));
     EXPECT_EQ(std::u16string(cleaning.UICleaningInfo[0]), u"1250");
 
     // With the service stopped, the broker pipe is gone: Open gives up after its nine pauses.
