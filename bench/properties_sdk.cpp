@@ -5,8 +5,8 @@
 //                             broker pipe (two requests, each on its own connection) in an open session
 //   KyvSdkCommandRoundTrip    "kyvsdk": the same command through the device manager library, session claimed
 //   PortmemCommandRoundTrip   the same command and its reply on one portmem link
-//   QuillonEcho1MiB           a 1 MiB "Echo" command and its 1 MiB reply through the broker (chunks of 1024)
-//   KyvSdkEcho1MiB            the same through the device manager library
+//   QuillonWrite1MiB          1 MiB written through the broker (chunks of 1024) and a short reply read
+//   KyvSdkWrite1MiB           the same through the device manager library
 // The ratios of interest: Quillon/KyvSdk and KyvSdk/Portmem for the round trip, and the MB/s of the two 1 MiB
 // paths. Each run makes its own machine root, emulated printer and centre service.
 #include "IDeviceCommunicationManager.h"
@@ -33,9 +33,11 @@ centretest::EmulatedPrinter* g_printer = nullptr;
 
 std::u16string PrinterName() { return std::u16string(u"Bench Properties Duvo"); }
 
+// Bytes outside any command (the printer skips them without an answer), then a short command whose answer
+// ends the exchange: 1 MiB in all.
 std::string BulkCommand() {
-    std::string text(kBulkBytes - 7, 'b');
-    return "\x1b" "Echo;" + text + "\r";
+    const std::string tail = "\x1b" "Echo;done\r";
+    return std::string(kBulkBytes - tail.size(), 'x') + tail;
 }
 
 void CommandLoop(benchmark::State& state, const char16_t* key, const std::string& command, size_t capacity) {
@@ -70,16 +72,16 @@ void CommandLoop(benchmark::State& state, const char16_t* key, const std::string
 void QuillonCommandRoundTrip(benchmark::State& state) { CommandLoop(state, u"quillon", kEcho, 1024); }
 void KyvSdkCommandRoundTrip(benchmark::State& state) { CommandLoop(state, u"kyvsdk", kEcho, 1024); }
 void PortmemCommandRoundTrip(benchmark::State& state) { PortmemExchangeLoop(state, g_printer->Address(), kEcho); }
-void QuillonEcho1MiB(benchmark::State& state) { CommandLoop(state, u"quillon", BulkCommand(), kBulkBytes + 64); }
-void KyvSdkEcho1MiB(benchmark::State& state) { CommandLoop(state, u"kyvsdk", BulkCommand(), kBulkBytes + 64); }
+void QuillonWrite1MiB(benchmark::State& state) { CommandLoop(state, u"quillon", BulkCommand(), 1024); }
+void KyvSdkWrite1MiB(benchmark::State& state) { CommandLoop(state, u"kyvsdk", BulkCommand(), 1024); }
 
 } // namespace
 
 BENCHMARK(QuillonCommandRoundTrip)->UseRealTime();
 BENCHMARK(KyvSdkCommandRoundTrip)->UseRealTime();
 BENCHMARK(PortmemCommandRoundTrip)->UseRealTime();
-BENCHMARK(QuillonEcho1MiB)->UseRealTime()->Iterations(5);
-BENCHMARK(KyvSdkEcho1MiB)->UseRealTime()->Iterations(5);
+BENCHMARK(QuillonWrite1MiB)->UseRealTime()->Iterations(5);
+BENCHMARK(KyvSdkWrite1MiB)->UseRealTime()->Iterations(5);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
