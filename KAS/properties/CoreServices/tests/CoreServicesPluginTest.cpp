@@ -2,6 +2,7 @@
 // its names make.
 #include "IServiceManager.h"
 #include "IServiceManagerFactory.h"
+#include "ServiceParameters.h"
 #include "TestHostContext.h"
 #include "TestLogger.h"
 
@@ -145,4 +146,26 @@ TEST_F(CoreServicesPlugin, StandInAnswersRequestsSubscriptionsAndNotifiesSetValu
     // A body that does not read is not executed.
     QString answer;
     EXPECT_FALSE(manager->ExecuteRequest("<Behavior:Body/>", {}, {}, answer));
+}
+
+TEST(ServiceParameters, FirstOccurrenceExactNameAndOnlyTrueSetsAFlag) {
+    using coreservices::ParameterFlag;
+    using coreservices::ParameterValue;
+    const struct {
+        QStringList names;
+        QStringList values;
+        bool supervised;
+    } cases[] = {
+        {{"isInSupervisedMode"}, {"true"}, true},
+        {{"isInSupervisedMode", "isInSupervisedMode"}, {"true", "false"}, true},
+        {{"isInSupervisedMode", "isInSupervisedMode"}, {"false", "true"}, false},
+        {{"isInSupervisedMode"}, {"True"}, false},
+        {{"IsInSupervisedMode"}, {"true"}, false},
+        {{}, {}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParameterFlag(c.names, c.values, "isInSupervisedMode"), c.supervised) << c.names.join(",").toStdString();
+    }
+    EXPECT_EQ(ParameterValue({"a", "textID1", "textID1"}, {"0", "first", "second"}, "textID1"), "first");
+    EXPECT_EQ(ParameterValue({"textid1"}, {"x"}, "textID1"), "");
 }
