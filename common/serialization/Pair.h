@@ -1,6 +1,7 @@
 #pragma once
 // A pair read from or written as a "Pair" element: two owned values, "key" and "value".
 #include <memory>
+#include <string>
 
 namespace serialization {
 
@@ -9,5 +10,8 @@ struct Pair {
     std::unique_ptr<K> key;
     std::unique_ptr<V> value;
 };
+
+// The pair of the behaviour messages' parameter lists: two 8-bit texts.
+using StringPair = Pair<std::string, std::string>;
 
 } // namespace serialization

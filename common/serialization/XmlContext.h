@@ -9,11 +9,16 @@ using XmlNode = rapidxml::xml_node<char>;
 using XmlAttribute = rapidxml::xml_attribute<char>;
 using XmlDocument = rapidxml::xml_document<char>;
 
+// Where the values of a document sit. Description files, item lists and profiles hold them under one root
+// element ("Data", written after an XML declaration); behaviour messages are bare documents whose root
+// elements are the values themselves, so their readers and writers work on the document node.
+enum class XmlLayout { kDataRoot, kBare };
+
 // Not copyable; the document holds a 64 KB node pool inline, so contexts are best made on the heap. Not
 // thread-safe: one context is used by one thread at a time.
 class XmlContext {
 public:
-    XmlContext() = default;
+    explicit XmlContext(XmlLayout layout = XmlLayout::kDataRoot) : layout_(layout) {}
     virtual ~XmlContext() = default;
     XmlContext(const XmlContext&) = delete;
     XmlContext& operator=(const XmlContext&) = delete;
@@ -24,12 +29,14 @@ public:
     void SetCurrentNode(XmlNode* node) { current_ = node; }
 
     XmlDocument& GetDocument() { return document_; }
+    XmlLayout GetLayout() const { return layout_; }
 
 protected:
     // Frees every node of the document and forgets the current node.
     void ClearDocument();
 
 private:
+    XmlLayout layout_;
     XmlDocument document_;
     XmlNode* current_ = nullptr;
 };

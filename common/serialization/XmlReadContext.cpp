@@ -103,7 +103,11 @@ bool XmlReadContext::Load(std::istream& in) {
         ClearDocument();
         return false;
     }
-    SetCurrentNode(GetDocument().first_node());
+    if (GetLayout() == XmlLayout::kBare) {
+        SetCurrentNode(&GetDocument());
+    } else {
+        SetCurrentNode(GetDocument().first_node());
+    }
     return true;
 }
 

@@ -11,6 +11,11 @@ namespace serialization {
 bool XmlWriteContext::Open(std::ostream& out) {
     ClearDocument();
     out_ = nullptr;
+    if (GetLayout() == XmlLayout::kBare) {
+        SetCurrentNode(&GetDocument());
+        out_ = &out;
+        return true;
+    }
     try {
         XmlDocument& document = GetDocument();
         XmlNode* declaration = document.allocate_node(rapidxml::node_declaration);
