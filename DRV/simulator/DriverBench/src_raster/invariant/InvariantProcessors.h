@@ -17,6 +17,7 @@ public:
 
 protected:
     void processOwnPixel(int x, int y, const IPixel* pixel) override;
+    void processOwnRun(const PixelRun& run, const RunDot* dots) override;
     std::string ownText() override;
     void resetOwn() override;
 
@@ -37,6 +38,7 @@ public:
 
 protected:
     void processOwnPixel(int x, int y, const IPixel* pixel) override;
+    void processOwnRun(const PixelRun& run, const RunDot* dots) override;
     std::string ownText() override;
 
 private:
@@ -58,6 +60,7 @@ public:
 
 protected:
     void processOwnPixel(int x, int y, const IPixel* pixel) override;
+    void processOwnRun(const PixelRun& run, const RunDot* dots) override;
     std::string ownText() override;
 
 private:
