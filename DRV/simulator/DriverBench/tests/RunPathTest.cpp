@@ -52,7 +52,8 @@ struct Pair {
             for (int y = 0; y < int(media.height); ++y) {
                 const bool black = (x * 3 + y) % 11 == 0;
                 const bool white = (x + y * 5) % 13 == 0;
-                ColorPixel p(black ? 255 : (white ? 0 : uint8_t(x * 7 + y)), black ? 255 : (white ? 0 : uint8_t(y * 12)),
+                ColorPixel p(black ? 255 : (white ? 0 : uint8_t(x * 7 + y)),
+                             black ? 255 : (white ? 0 : uint8_t(y * 12)),
                              black ? 255 : (white ? 0 : uint8_t(x * 9 + y * 4)));
                 MonochromePixel m(black || (x + y) % 3 == 0 ? 1 : 0);
                 source->setPixel(x, y, source->colourPixels() ? static_cast<IPixel*>(&p) : &m);
@@ -99,8 +100,8 @@ const Case kCases[] = {
      keepX, mirrorY},
     {"error diffusion", 5, MonoDeviceSupervisor::kGrayPage, MonoDeviceSupervisor::kBlackPanel, 0, notPixel, mirrorX,
      keepY},
-    {"turned error diffusion", 5, MonoDeviceSupervisor::kGrayPage, MonoDeviceSupervisor::kBlackPanel, 2, notPixel, keepX,
-     mirrorY},
+    {"turned error diffusion", 5, MonoDeviceSupervisor::kGrayPage, MonoDeviceSupervisor::kBlackPanel, 2, notPixel,
+     keepX, mirrorY},
     {"error diffusion of a 1-bit page", 5, MonoDeviceSupervisor::kMonoPage, MonoDeviceSupervisor::kBlackPanel, 0,
      copyPixel, mirrorX, keepY},
     {"dither", 6, MonoDeviceSupervisor::kGrayPage, MonoDeviceSupervisor::kBlackPanel, 0, notPixel, mirrorX, keepY},

@@ -168,9 +168,8 @@ bool OrderedClusteredDotDitheringRasterOperation::apply(IGDataSupervisor* source
             destination_->setPixel(x, y, operation(destination_->pixelAt(x, y), s));
         },
         [&](const PixelRun& column, RunComposer& r) {
-            setSourceDots(column, r, [&](int x, int y, const RunDot& d) {
-                return d.c2 < 3 || int(d.c2) < screen[y & 7][x & 7];
-            });
+            setSourceDots(column, r,
+                          [&](int x, int y, const RunDot& d) { return d.c2 < 3 || int(d.c2) < screen[y & 7][x & 7]; });
         });
 }
 

@@ -14,10 +14,10 @@ RunComposer::RunComposer(IGDataSupervisor* source, IGDataSupervisor* destination
                          CoordinateFunction fx, CoordinateFunction fy, uint32_t width, uint32_t height)
     : source_(source), destination_(destination), operation_(operation), fx_(fx), fy_(fy), width_(int(width)),
       height_(int(height)) {
-    kind_ = operation == copyPixel ? Kind::kCopy
-                                   : (operation == orPixel ? Kind::kOr : (operation == notPixel ? Kind::kNot : Kind::kOther));
-    usable_ = source != nullptr && source != destination && linearMapping(fx) &&
-              linearMapping(fy);
+    kind_ = operation == copyPixel
+                ? Kind::kCopy
+                : (operation == orPixel ? Kind::kOr : (operation == notPixel ? Kind::kNot : Kind::kOther));
+    usable_ = source != nullptr && source != destination && linearMapping(fx) && linearMapping(fy);
     sourceColour_ = source != nullptr && source->colourPixels();
     destinationColour_ = destination != nullptr && destination->colourPixels();
     const size_t longest = std::max(width, height);

@@ -58,8 +58,7 @@ void CR80MonoDataManager::getPixel(int x, int y, IPixel* pixel) const {
 namespace {
 // The bit indexes of a run's first dot and of one step in the store, or false when a dot lies outside it or
 // beyond its bytes.
-bool runBits(const PixelRun& run, uint32_t code, uint32_t w, uint32_t h, size_t size, int64_t* first,
-             int64_t* step) {
+bool runBits(const PixelRun& run, uint32_t code, uint32_t w, uint32_t h, size_t size, int64_t* first, int64_t* step) {
     if (run.count == 0) {
         return false;
     }
@@ -104,7 +103,8 @@ bool CR80MonoDataManager::writeRun(const PixelRun& run, const RunDot* dots) {
     for (uint32_t i = 0; i < run.count; ++i, bit += step) {
         const uint8_t mask = static_cast<uint8_t>(0x80u >> (bit & 7));
         uint8_t& byte = data[bit >> 3];
-        byte = (dots[i].black != 0) != inverted ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask);
+        byte =
+            (dots[i].black != 0) != inverted ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask);
     }
     return true;
 }
