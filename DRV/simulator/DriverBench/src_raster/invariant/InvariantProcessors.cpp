@@ -63,6 +63,20 @@ void GdInvariantPspProcessor::processOwnRun(const PixelRun& run, const RunDot* d
     if (management_ == 2) {
         return;
     }
+    if (run.dx == 0) {
+        // A column: one x, measured when it is in range and any of its dots is inked.
+        if (run.x < startShift_ || run.x >= endLimit_ || (run.x >= firstX_ && run.x <= lastX_)) {
+            return;
+        }
+        for (uint32_t i = 0; i < run.count; ++i) {
+            if (isInked(dots[i])) {
+                firstX_ = std::min<int64_t>(firstX_, run.x);
+                lastX_ = std::max<int64_t>(lastX_, run.x);
+                return;
+            }
+        }
+        return;
+    }
     for (uint32_t i = 0; i < run.count; ++i) {
         const int x = run.xAt(i);
         if (x >= startShift_ && x < endLimit_ && isInked(dots[i])) {

@@ -25,13 +25,6 @@ RunComposer::RunComposer(IGDataSupervisor* source, IGDataSupervisor* destination
     destinationDots_.resize(longest);
 }
 
-RunDot RunComposer::setDot(bool colourPixel, bool on) {
-    const uint8_t value = on ? 255 : 0;
-    // A colour pixel set off is black only at black level 0 (0 >= 3 x 0); set on it is black at any level.
-    const bool black = colourPixel ? (on || IPixel::blackLevel() == 0) : on;
-    return RunDot{value, value, value, static_cast<uint8_t>(black ? 1 : 0)};
-}
-
 bool RunComposer::readSource(const PixelRun& d) {
     if (!readDots(d)) {
         return false;

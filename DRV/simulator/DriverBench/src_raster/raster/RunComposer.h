@@ -38,7 +38,13 @@ public:
     // dest(x, y) = op(dest(x, y), s) for the run's dots with the source dots read (and changed).
     void compose(const PixelRun& destinationRun);
 
-    static RunDot setDot(bool colourPixel, bool on);
+    // A dot as IPixel::set(on) leaves a pixel of that kind. A colour pixel set off is black only at black
+    // level 0 (0 >= 3 x 0); set on it is black at any level.
+    static RunDot setDot(bool colourPixel, bool on) {
+        const uint8_t value = on ? 255 : 0;
+        const bool black = colourPixel ? (on || IPixel::blackLevel() == 0) : on;
+        return RunDot{value, value, value, static_cast<uint8_t>(black ? 1 : 0)};
+    }
 
 private:
     enum class Kind { kCopy, kOr, kNot, kOther };
