@@ -3,7 +3,8 @@
 // and monochrome by error diffusion), with its peak private-heap memory per face; decoding a job stream into
 // panel bitmaps; and, beside them, ImageMagick's Floyd-Steinberg dithering of the same page against the
 // DriverBench program encoding it (each a whole process: start-up, read, dither, write) and a plain buffered
-// read of the stream. The ratios are printed after the table. The 1200-dpi face is DPI1200300 (4064 x 648 dots), the finest the driver offers.
+// read of the stream. The ratios are printed after the table. The 1200-dpi face is DPI1200300 (4064 x 648
+// dots), the finest the driver offers.
 #include "ChildProcess.h"
 #include "TempMachineRoot.h"
 
@@ -273,7 +274,8 @@ public:
             const auto decode = get("BM_DecodeStream");
             const auto read = get("BM_PlainReadStream");
             std::printf("%6s %15.2f %13.2f %15.2f %18.2f %13.1f %14.2f%%\n", dpi, colour.first, mono.first,
-                        mono.first > 0 ? im.first / mono.first : 0.0, process.first > 0 ? im.first / process.first : 0.0,
+                        mono.first > 0 ? im.first / mono.first : 0.0,
+                        process.first > 0 ? im.first / process.first : 0.0,
                         decode.second / 1e6, read.second > 0 ? 100.0 * decode.second / read.second : 0.0);
         }
     }

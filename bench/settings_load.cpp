@@ -124,21 +124,31 @@ void BM_LoadSettingsXml(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadSettingsXml)->Unit(benchmark::kMillisecond);
 
-// The formatters a handle with PRN, DRV, QL1 and REG connectors builds: one reader and one writer each.
-void BM_BuildFormatters(benchmark::State& state) {
-    std::u16string folder = TheModel().Folder();
+// The formatters a handle with PRN, DRV, QL1 and REG connectors builds, one reader and one writer each, made
+// by build(type, reading); false when one did not build.
+template <typename Build> bool BuildEightFormatters(Build build) {
     const int types[] = {ConnectorDescriptor::kPrinter, ConnectorDescriptor::kDriver,
                          ConnectorDescriptor::kUserInterface, ConnectorDescriptor::kRegistry};
-    for (auto _ : state) {
-        for (int type : types) {
-            for (bool reading : {true, false}) {
-                auto formattor = FactoryValueFormattor::Build(folder, type, reading);
-                if (formattor == nullptr) {
-                    state.SkipWithError("a formatter did not build");
-                    return;
-                }
-                benchmark::DoNotOptimize(formattor);
+    for (int type : types) {
+        for (bool reading : {true, false}) {
+            auto formattor = build(type, reading);
+            if (formattor == nullptr) {
+                return false;
             }
+            benchmark::DoNotOptimize(formattor);
+        }
+    }
+    return true;
+}
+
+// Each formatter reading and parsing its file.
+void BM_BuildFormatters(benchmark::State& state) {
+    std::u16string folder = TheModel().Folder();
+    for (auto _ : state) {
+        auto build = [&](int type, bool reading) { return FactoryValueFormattor::Build(folder, type, reading); };
+        if (!BuildEightFormatters(build)) {
+            state.SkipWithError("a formatter did not build");
+            return;
         }
     }
     state.counters["formatters"] = 8;
@@ -148,19 +158,12 @@ BENCHMARK(BM_BuildFormatters)->Unit(benchmark::kMillisecond);
 // The same formatters as a settings handle builds them: one parse of each file for all of them.
 void BM_BuildFormattersOfOneHandle(benchmark::State& state) {
     std::u16string folder = TheModel().Folder();
-    const int types[] = {ConnectorDescriptor::kPrinter, ConnectorDescriptor::kDriver,
-                         ConnectorDescriptor::kUserInterface, ConnectorDescriptor::kRegistry};
     for (auto _ : state) {
         MapFileCache files(folder);
-        for (int type : types) {
-            for (bool reading : {true, false}) {
-                auto formattor = FactoryValueFormattor::Build(files, type, reading);
-                if (formattor == nullptr) {
-                    state.SkipWithError("a formatter did not build");
-                    return;
-                }
-                benchmark::DoNotOptimize(formattor);
-            }
+        auto build = [&](int type, bool reading) { return FactoryValueFormattor::Build(files, type, reading); };
+        if (!BuildEightFormatters(build)) {
+            state.SkipWithError("a formatter did not build");
+            return;
         }
     }
     state.counters["formatters"] = 8;

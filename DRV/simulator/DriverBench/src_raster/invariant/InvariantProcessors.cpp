@@ -117,9 +117,12 @@ GdInvariantPspOverlayProcessor::GdInvariantPspOverlayProcessor(uint32_t manageme
       firstY_(height) {}
 
 void GdInvariantPspOverlayProcessor::processOwnPixel(int x, int y, const IPixel* pixel) {
-    if (management_ == 2 || !isInked(pixel)) {
-        return;
+    if (management_ != 2 && isInked(pixel)) {
+        measure(x, y);
     }
+}
+
+void GdInvariantPspOverlayProcessor::measure(int x, int y) {
     if (x >= xStart_ && x < xLimit_) {
         firstX_ = std::min<int64_t>(firstX_, x);
         lastX_ = std::max<int64_t>(lastX_, x);
@@ -135,17 +138,8 @@ void GdInvariantPspOverlayProcessor::processOwnRun(const PixelRun& run, const Ru
         return;
     }
     for (uint32_t i = 0; i < run.count; ++i) {
-        if (!isInked(dots[i])) {
-            continue;
-        }
-        const int x = run.xAt(i), y = run.yAt(i);
-        if (x >= xStart_ && x < xLimit_) {
-            firstX_ = std::min<int64_t>(firstX_, x);
-            lastX_ = std::max<int64_t>(lastX_, x);
-        }
-        if (y >= yStart_ && y < yLimit_) {
-            firstY_ = std::min<int64_t>(firstY_, y);
-            lastY_ = std::max<int64_t>(lastY_, y);
+        if (isInked(dots[i])) {
+            measure(run.xAt(i), run.yAt(i));
         }
     }
 }

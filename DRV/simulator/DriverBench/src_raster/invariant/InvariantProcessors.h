@@ -64,6 +64,9 @@ protected:
     std::string ownText() override;
 
 private:
+    // An inked dot at (x, y).
+    void measure(int x, int y);
+
     uint32_t management_;
     int64_t xStart_, xEnd_, yStart_, yEnd_;
     int64_t xLimit_, yLimit_;

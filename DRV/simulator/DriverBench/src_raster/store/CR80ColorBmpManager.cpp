@@ -62,23 +62,13 @@ namespace {
 // The byte offsets of a run's first dot and of one step in the store, or false when a dot lies outside.
 bool runOffsets(const PixelRun& run, uint32_t code, uint32_t w, uint32_t h, size_t size, int64_t* first,
                 int64_t* step) {
-    if (run.count == 0) {
+    int64_t last = 0;
+    if (!storedRun(run, code, w, h, first, &last, step)) {
         return false;
     }
-    const StoredPoint a = storedPoint(code, run.x, run.y, w, h);
-    const StoredPoint b = storedPoint(code, run.lastX(), run.lastY(), w, h);
-    auto inside = [&](const StoredPoint& p) { return p.x >= 0 && p.y >= 0 && p.x < w && p.y < h; };
-    if (!inside(a) || !inside(b)) {
-        return false;
-    }
-    *first = (a.y * w + a.x) * 3;
-    const int64_t last = (b.y * w + b.x) * 3;
-    if (uint64_t(std::max(*first, last)) + 3 > size) {
-        return false;
-    }
-    const StoredPoint n = storedPoint(code, run.x + run.dx, run.y + run.dy, w, h);
-    *step = ((n.y - a.y) * w + (n.x - a.x)) * 3;
-    return true;
+    *first *= 3;
+    *step *= 3;
+    return uint64_t(std::max(*first, last * 3)) + 3 <= size;
 }
 } // namespace
 

@@ -59,23 +59,8 @@ namespace {
 // The bit indexes of a run's first dot and of one step in the store, or false when a dot lies outside it or
 // beyond its bytes.
 bool runBits(const PixelRun& run, uint32_t code, uint32_t w, uint32_t h, size_t size, int64_t* first, int64_t* step) {
-    if (run.count == 0) {
-        return false;
-    }
-    const StoredPoint a = storedPoint(code, run.x, run.y, w, h);
-    const StoredPoint b = storedPoint(code, run.lastX(), run.lastY(), w, h);
-    auto inside = [&](const StoredPoint& p) { return p.x >= 0 && p.y >= 0 && p.x < w && p.y < h; };
-    if (!inside(a) || !inside(b)) {
-        return false;
-    }
-    *first = a.y * w + a.x;
-    const int64_t last = b.y * w + b.x;
-    if (uint64_t(std::max(*first, last) >> 3) >= size) {
-        return false;
-    }
-    const StoredPoint n = storedPoint(code, run.x + run.dx, run.y + run.dy, w, h);
-    *step = (n.y - a.y) * w + (n.x - a.x);
-    return true;
+    int64_t last = 0;
+    return storedRun(run, code, w, h, first, &last, step) && uint64_t(std::max(*first, last) >> 3) < size;
 }
 } // namespace
 
