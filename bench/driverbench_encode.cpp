@@ -1,9 +1,10 @@
 // links: driverbench_app kyvplatform
 // The card-rendering engine: encoding one face into the job stream at 300, 600 and 1200 dpi (colour panels,
 // and monochrome by error diffusion), with its peak private-heap memory per face; decoding a job stream into
-// panel bitmaps; and, beside them, ImageMagick's Floyd-Steinberg dithering of the same page (a process run:
-// read, dither, write; its start-up measured apart) and a plain buffered read of the stream. The ratios are
-// printed after the table. The 1200-dpi face is DPI1200300 (4064 x 648 dots), the finest the driver offers.
+// panel bitmaps; and, beside them, ImageMagick's Floyd-Steinberg dithering of the same page against the
+// DriverBench program encoding it (each a whole process: start-up, read, dither, write) and a plain buffered
+// read of the stream. The ratios are printed after the table. The 1200-dpi face is DPI1200300 (4064 x 648
+// dots), the finest the driver offers.
 #include "ChildProcess.h"
 #include "TempMachineRoot.h"
 
@@ -180,24 +181,21 @@ void BM_ImageMagickFloyd(benchmark::State& state) {
     }
 }
 
-// The same command on a 1 x 1 page: what starting ImageMagick and writing a file cost by themselves.
-void BM_ImageMagickStartup(benchmark::State& state) {
-    const std::string convert = "/usr/bin/convert";
-    struct stat info {};
-    if (::stat(convert.c_str(), &info) != 0) {
-        state.SkipWithError("ImageMagick (/usr/bin/convert) is not installed");
-        return;
+// The DriverBench program encoding the same page by error diffusion, as a whole process (start-up, reading the
+// bitmap, encoding, writing the stream): what ImageMagick's process is compared with.
+void BM_DriverBenchProcessFloyd(benchmark::State& state) {
+    const int dpi = int(state.range(0));
+    const std::string program = kyvtest::BinDir() + "/DriverBench";
+    const std::string options = setup().folder + "/floyd" + std::to_string(dpi) + ".opt";
+    if (FILE* f = std::fopen(options.c_str(), "wb")) {
+        std::fprintf(f, "GRibbonType\nRM_KO\nResolution\n%s\n", resolutionOf(dpi));
+        std::fclose(f);
     }
-    const std::string in = setup().folder + "/tiny.bmp";
-    const std::string out = setup().folder + "/tiny-dithered.bmp";
-    if (kyvtest::RunProgram(convert, {"-size", "1x1", "xc:gray", "BMP3:" + in}, 60000) != 0) {
-        state.SkipWithError("convert failed");
-        return;
-    }
+    const std::string in = pageFile(dpi);
+    const std::string out = setup().folder + "/floyd" + std::to_string(dpi) + ".prn";
     for (auto _ : state) {
-        if (kyvtest::RunProgram(convert, {in, "-colorspace", "Gray", "-dither", "FloydSteinberg", "-monochrome", out},
-                                60000) != 0) {
-            state.SkipWithError("convert failed");
+        if (kyvtest::RunProgram(program, {"-e", "-o", options, "-f", out, in}, 60000) != 0) {
+            state.SkipWithError("DriverBench failed");
             return;
         }
     }
@@ -242,7 +240,7 @@ void BM_PlainReadStream(benchmark::State& state) {
 BENCHMARK(BM_EncodeColourFace)->Arg(300)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeMonoFloydFace)->Arg(300)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImageMagickFloyd)->Arg(300)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ImageMagickStartup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DriverBenchProcessFloyd)->Arg(300)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeStream)->Arg(300)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainReadStream)->Arg(300)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);
 
@@ -260,11 +258,10 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
     void printRatios() const {
-        const auto startup = results_.find("BM_ImageMagickStartup");
-        const double imStartup = startup != results_.end() ? startup->second.first : 0.0;
-        std::printf("\nRatios per resolution (ImageMagick net: less its %.1f ms for a 1 x 1 page)\n", imStartup);
-        std::printf("%6s %18s %18s %20s %20s %14s %14s\n", "dpi", "colour enc ms", "mono enc ms", "IM / mono enc",
-                    "IM net / mono enc", "decode MB/s", "read/decode");
+        std::printf("\nRatios per resolution (processes: ImageMagick and DriverBench each run whole, start-up "
+                    "included)\n");
+        std::printf("%6s %15s %13s %15s %18s %13s %15s\n", "dpi", "colour enc ms", "mono enc ms", "IM / mono enc",
+                    "IM / DriverBench", "decode MB/s", "decode / read");
         for (const char* dpi : {"300", "600", "1200"}) {
             auto get = [&](const std::string& name) {
                 auto it = results_.find(name + "/" + dpi);
@@ -273,12 +270,13 @@ public:
             const auto colour = get("BM_EncodeColourFace");
             const auto mono = get("BM_EncodeMonoFloydFace");
             const auto im = get("BM_ImageMagickFloyd");
+            const auto process = get("BM_DriverBenchProcessFloyd");
             const auto decode = get("BM_DecodeStream");
             const auto read = get("BM_PlainReadStream");
-            std::printf("%6s %18.2f %18.2f %20.2f %20.2f %14.1f %14.1f\n", dpi, colour.first, mono.first,
+            std::printf("%6s %15.2f %13.2f %15.2f %18.2f %13.1f %14.2f%%\n", dpi, colour.first, mono.first,
                         mono.first > 0 ? im.first / mono.first : 0.0,
-                        mono.first > 0 ? (im.first - imStartup) / mono.first : 0.0, decode.second / 1e6,
-                        decode.second > 0 ? read.second / decode.second : 0.0);
+                        process.first > 0 ? im.first / process.first : 0.0,
+                        decode.second / 1e6, read.second > 0 ? 100.0 * decode.second / read.second : 0.0);
         }
     }
 

@@ -4,6 +4,7 @@
 // from "formats.xml" and "registry_map.xml". The model folder is generated in a temporary folder.
 #include "KyvBase.h"
 #include "Setting/ConnectorDescriptor.h"
+#include "SettingsCollection/MapFileCache.h"
 #include "SettingsCollection/MapFileLoader.h"
 #include "ValueFormattor/FactoryValueFormattor.h"
 
@@ -11,11 +12,15 @@
 #include "platform/Text.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <fstream>
+#include <map>
 #include <string>
+#include <vector>
 
 using KyvSettingInternal::ConnectorDescriptor;
 using KyvSettingInternal::FactoryValueFormattor;
+using KyvSettingInternal::MapFileCache;
 using KyvSettingInternal::MapFileLoader;
 
 namespace {
@@ -89,6 +94,7 @@ public:
     ~Model() { kyvtest::RemoveTree(folder_); }
 
     std::u16string Folder() const { return platform::Utf8ToUtf16(folder_); }
+    std::string Path(const std::string& name) const { return folder_ + "/" + name; }
 
 private:
     void Write(const std::string& name, const std::string& text) {
@@ -118,26 +124,77 @@ void BM_LoadSettingsXml(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadSettingsXml)->Unit(benchmark::kMillisecond);
 
-// The formatters a handle with PRN, DRV, QL1 and REG connectors builds: one reader and one writer each.
-void BM_BuildFormatters(benchmark::State& state) {
-    std::u16string folder = TheModel().Folder();
+// The formatters a handle with PRN, DRV, QL1 and REG connectors builds, one reader and one writer each, made
+// by build(type, reading); false when one did not build.
+template <typename Build> bool BuildEightFormatters(Build build) {
     const int types[] = {ConnectorDescriptor::kPrinter, ConnectorDescriptor::kDriver,
                          ConnectorDescriptor::kUserInterface, ConnectorDescriptor::kRegistry};
-    for (auto _ : state) {
-        for (int type : types) {
-            for (bool reading : {true, false}) {
-                auto formattor = FactoryValueFormattor::Build(folder, type, reading);
-                if (formattor == nullptr) {
-                    state.SkipWithError("a formatter did not build");
-                    return;
-                }
-                benchmark::DoNotOptimize(formattor);
+    for (int type : types) {
+        for (bool reading : {true, false}) {
+            auto formattor = build(type, reading);
+            if (formattor == nullptr) {
+                return false;
             }
+            benchmark::DoNotOptimize(formattor);
+        }
+    }
+    return true;
+}
+
+// Each formatter reading and parsing its file.
+void BM_BuildFormatters(benchmark::State& state) {
+    std::u16string folder = TheModel().Folder();
+    for (auto _ : state) {
+        auto build = [&](int type, bool reading) { return FactoryValueFormattor::Build(folder, type, reading); };
+        if (!BuildEightFormatters(build)) {
+            state.SkipWithError("a formatter did not build");
+            return;
         }
     }
     state.counters["formatters"] = 8;
 }
 BENCHMARK(BM_BuildFormatters)->Unit(benchmark::kMillisecond);
+
+// The same formatters as a settings handle builds them: one parse of each file for all of them.
+void BM_BuildFormattersOfOneHandle(benchmark::State& state) {
+    std::u16string folder = TheModel().Folder();
+    for (auto _ : state) {
+        MapFileCache files(folder);
+        auto build = [&](int type, bool reading) { return FactoryValueFormattor::Build(files, type, reading); };
+        if (!BuildEightFormatters(build)) {
+            state.SkipWithError("a formatter did not build");
+            return;
+        }
+    }
+    state.counters["formatters"] = 8;
+}
+BENCHMARK(BM_BuildFormattersOfOneHandle)->Unit(benchmark::kMillisecond);
+
+// The bare baseline: "formats.xml" and "registry_map.xml" read into memory once each, without parsing.
+void BM_ReadMapFiles(benchmark::State& state) {
+    std::vector<char> chunk(1 << 16);
+    for (auto _ : state) {
+        size_t total = 0;
+        for (const char* name : {"formats.xml", "registry_map.xml"}) {
+            FILE* f = std::fopen(TheModel().Path(name).c_str(), "rb");
+            size_t n = 0;
+            std::string text;
+            while (f != nullptr && (n = std::fread(chunk.data(), 1, chunk.size(), f)) > 0) {
+                text.append(chunk.data(), n);
+            }
+            if (f != nullptr) {
+                std::fclose(f);
+            }
+            total += text.size();
+            benchmark::DoNotOptimize(text.data());
+        }
+        if (total == 0) {
+            state.SkipWithError("the map files did not read");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_ReadMapFiles)->Unit(benchmark::kMillisecond);
 
 void BM_LoadModel(benchmark::State& state) {
     std::u16string folder = TheModel().Folder();
@@ -163,13 +220,44 @@ void BM_FormatValue(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatValue);
 
+// Keeps each run's time per iteration for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (!run.error_occurred) {
+                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void printRatios() const {
+        auto get = [&](const char* name) {
+            auto it = times_.find(name);
+            return it != times_.end() ? it->second : 0.0;
+        };
+        const double read = get("BM_ReadMapFiles");
+        const double each = get("BM_BuildFormatters");
+        const double handle = get("BM_BuildFormattersOfOneHandle");
+        std::printf("\nThe 8 formatters of a handle against a plain read of their two files (%.3f ms)\n", read);
+        std::printf("%-34s %10s %12s\n", "", "ms", "/ read");
+        std::printf("%-34s %10.3f %12.1f\n", "each formatter parsing its file", each, read > 0 ? each / read : 0.0);
+        std::printf("%-34s %10.3f %12.1f\n", "one parse of each file", handle, read > 0 ? handle / read : 0.0);
+    }
+
+private:
+    std::map<std::string, double> times_;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
     // No registry switch is read and no line written while measuring.
     KyvBase_DisableLog();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
     benchmark::Shutdown();
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "LogCapture.h"
 #include "Setting/ConnectorDescriptor.h"
+#include "SettingsCollection/MapFileCache.h"
 #include "ValueFormattor/FactoryValueFormattor.h"
 
 #include "KyvBase.h"
@@ -7,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 using KyvSettingInternal::ConnectorDescriptor;
 using KyvSettingInternal::FactoryValueFormattor;
+using KyvSettingInternal::MapFileCache;
 using KyvSettingInternal::ValueFormattor;
 
 namespace {
@@ -129,4 +134,51 @@ TEST(KyvSettingValueFormattor, WithoutMapsEverythingPassesThrough) {
     ValueFormattor none(nullptr, nullptr, nullptr);
     EXPECT_EQ(Format(none, "k", "v"), "v");
     EXPECT_EQ(Format(none, "k", nullptr), "");
+}
+
+// A handle's connectors build their formatters from one cache: each map file is parsed once, the formatters
+// translate as those built from the folder, and they outlive the cache.
+TEST(KyvSettingValueFormattor, FormattersOfOneCacheParseEachFileOnce) {
+    const int types[] = {ConnectorDescriptor::kPrinter, ConnectorDescriptor::kDriver,
+                         ConnectorDescriptor::kDriverDocument, ConnectorDescriptor::kRegistry};
+    std::vector<std::unique_ptr<ValueFormattor>> shared;
+    {
+        MapFileCache files(ModelFolder());
+        for (int type : types) {
+            for (bool reading : {true, false}) {
+                shared.push_back(FactoryValueFormattor::Build(files, type, reading));
+                ASSERT_NE(shared.back(), nullptr) << type << " " << reading;
+            }
+        }
+        EXPECT_EQ(files.FilesParsed(), 2) << "formats.xml and registry_map.xml, once each";
+    }
+    const std::pair<const char*, const char*> samples[] = {
+        {"", "GDuplexType"}, {"GDuplexType", "1"}, {"GDuplexType", "2"}, {"IPercent", "50"},
+        {"", "IBlob"},       {"IBlob", "x"},       {"Unknown", "1"},     {"", "1"}};
+    size_t at = 0;
+    for (int type : types) {
+        for (bool reading : {true, false}) {
+            auto own = FactoryValueFormattor::Build(ModelFolder(), type, reading);
+            ASSERT_NE(own, nullptr);
+            for (const auto& sample : samples) {
+                EXPECT_EQ(Format(*shared[at], sample.first, sample.second), Format(*own, sample.first, sample.second))
+                    << type << " " << reading << " " << sample.first << " " << sample.second;
+            }
+            ++at;
+        }
+    }
+}
+
+TEST(KyvSettingValueFormattor, ACacheFailsAsTheFolderBuildDoes) {
+    kyvsettingtest::LogCapture log;
+    MapFileCache files(ModelFolder());
+    EXPECT_EQ(FactoryValueFormattor::Build(files, ConnectorDescriptor::kUserInterface, false), nullptr)
+        << "the QL1 writer's second list is missing";
+    EXPECT_TRUE(log.Contains(KYVBASE_LOG_ERROR, "FactoryValueFormattor::Build failed : unable to load map (QL1)"));
+    EXPECT_NE(FactoryValueFormattor::Build(files, ConnectorDescriptor::kUserInterface, true), nullptr)
+        << "a missing list does not spoil the others of the file";
+    MapFileCache nowhere(u"/nonexistent");
+    EXPECT_EQ(FactoryValueFormattor::Build(nowhere, ConnectorDescriptor::kPrinter, true), nullptr);
+    EXPECT_EQ(FactoryValueFormattor::Build(nowhere, ConnectorDescriptor::kDriver, false), nullptr);
+    EXPECT_EQ(nowhere.FilesParsed(), 1) << "a file that does not open is tried once";
 }

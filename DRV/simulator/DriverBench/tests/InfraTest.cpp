@@ -28,6 +28,34 @@ TEST(DriverBenchAllocator, BlocksAreZeroFilledAndCounted) {
     EXPECT_EQ(Allocator::liveBlocks(), before);
 }
 
+// Page-sized blocks given back are served again: still zero-filled, counted by their own size, and a later
+// block never overlaps one still live.
+TEST(DriverBenchAllocator, ReleasedPageBlocksComeBackZeroFilled) {
+    const size_t page = 2032u * 648u * 3u;
+    const uint64_t liveBefore = Allocator::liveBytes();
+    for (size_t size : {page, page - 1000, page / 2 + 1, page * 2}) {
+        auto* first = static_cast<uint8_t*>(Allocator::alloc(page));
+        ASSERT_NE(first, nullptr);
+        std::memset(first, 0xA5, page);
+        Allocator::desalloc(first);
+        auto* block = static_cast<uint8_t*>(Allocator::alloc(size));
+        auto* other = static_cast<uint8_t*>(Allocator::alloc(size));
+        ASSERT_NE(block, nullptr);
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(Allocator::liveBytes(), liveBefore + 2 * size) << size;
+        for (size_t i = 0; i < size; i += 997) {
+            ASSERT_EQ(block[i], 0) << size << " at " << i;
+        }
+        ASSERT_EQ(block[size - 1], 0);
+        std::memset(other, 0x5A, size);
+        EXPECT_EQ(block[0], 0) << "the two blocks do not overlap";
+        EXPECT_EQ(block[size - 1], 0);
+        Allocator::desalloc(block);
+        Allocator::desalloc(other);
+        EXPECT_EQ(Allocator::liveBytes(), liveBefore);
+    }
+}
+
 TEST(DriverBenchBufferedOutputWriter, WritesUpToCapacityAndFlushesTheSameBytesAgain) {
     std::string sent;
     BufferedOutputWriter writer(8);

@@ -1,5 +1,7 @@
 #include "invariant/GenericCompositeInvariantProcessor.h"
 
+#include "store/ColorPixel.h"
+
 namespace kyvgdi {
 
 void GenericCompositeInvariantProcessor::processPixel(int x, int y, const IPixel* pixel) {
@@ -8,6 +10,21 @@ void GenericCompositeInvariantProcessor::processPixel(int x, int y, const IPixel
     }
     if (next_) {
         next_->processPixel(x, y, pixel);
+    }
+}
+
+void GenericCompositeInvariantProcessor::processRun(const PixelRun& run, const RunDot* dots) {
+    processOwnRun(run, dots);
+    if (next_) {
+        next_->processRun(run, dots);
+    }
+}
+
+void GenericCompositeInvariantProcessor::processOwnRun(const PixelRun& run, const RunDot* dots) {
+    ColorPixel pixel;
+    for (uint32_t i = 0; i < run.count; ++i) {
+        pixel.setComponents(dots[i].c0, dots[i].c1, dots[i].c2);
+        processOwnPixel(run.xAt(i), run.yAt(i), &pixel);
     }
 }
 

@@ -16,6 +16,20 @@ void GdInvariantPIDAProcessor::processOwnPixel(int, int, const IPixel* pixel) {
     }
 }
 
+void GdInvariantPIDAProcessor::processOwnRun(const PixelRun& run, const RunDot* dots) {
+    // The sums take the dots in the same order as processOwnPixel would, so they round the same way.
+    total_ += run.count;
+    for (uint32_t i = 0; i < run.count; ++i) {
+        if (isInked(dots[i])) {
+            yellow_ += double(dots[i].c0) / double(area_);
+            magenta_ += double(dots[i].c1) / double(area_);
+            cyan_ += double(dots[i].c2) / double(area_);
+        } else {
+            ++blank_;
+        }
+    }
+}
+
 void GdInvariantPIDAProcessor::resetOwn() {
     blank_ = total_ = 0;
     yellow_ = magenta_ = cyan_ = 0;
@@ -42,6 +56,33 @@ void GdInvariantPspProcessor::processOwnPixel(int x, int, const IPixel* pixel) {
     if (management_ != 2 && x >= startShift_ && x < endLimit_ && isInked(pixel)) {
         firstX_ = std::min<int64_t>(firstX_, x);
         lastX_ = std::max<int64_t>(lastX_, x);
+    }
+}
+
+void GdInvariantPspProcessor::processOwnRun(const PixelRun& run, const RunDot* dots) {
+    if (management_ == 2) {
+        return;
+    }
+    if (run.dx == 0) {
+        // A column: one x, measured when it is in range and any of its dots is inked.
+        if (run.x < startShift_ || run.x >= endLimit_ || (run.x >= firstX_ && run.x <= lastX_)) {
+            return;
+        }
+        for (uint32_t i = 0; i < run.count; ++i) {
+            if (isInked(dots[i])) {
+                firstX_ = std::min<int64_t>(firstX_, run.x);
+                lastX_ = std::max<int64_t>(lastX_, run.x);
+                return;
+            }
+        }
+        return;
+    }
+    for (uint32_t i = 0; i < run.count; ++i) {
+        const int x = run.xAt(i);
+        if (x >= startShift_ && x < endLimit_ && isInked(dots[i])) {
+            firstX_ = std::min<int64_t>(firstX_, x);
+            lastX_ = std::max<int64_t>(lastX_, x);
+        }
     }
 }
 
@@ -76,9 +117,12 @@ GdInvariantPspOverlayProcessor::GdInvariantPspOverlayProcessor(uint32_t manageme
       firstY_(height) {}
 
 void GdInvariantPspOverlayProcessor::processOwnPixel(int x, int y, const IPixel* pixel) {
-    if (management_ == 2 || !isInked(pixel)) {
-        return;
+    if (management_ != 2 && isInked(pixel)) {
+        measure(x, y);
     }
+}
+
+void GdInvariantPspOverlayProcessor::measure(int x, int y) {
     if (x >= xStart_ && x < xLimit_) {
         firstX_ = std::min<int64_t>(firstX_, x);
         lastX_ = std::max<int64_t>(lastX_, x);
@@ -86,6 +130,17 @@ void GdInvariantPspOverlayProcessor::processOwnPixel(int x, int y, const IPixel*
     if (y >= yStart_ && y < yLimit_) {
         firstY_ = std::min<int64_t>(firstY_, y);
         lastY_ = std::max<int64_t>(lastY_, y);
+    }
+}
+
+void GdInvariantPspOverlayProcessor::processOwnRun(const PixelRun& run, const RunDot* dots) {
+    if (management_ == 2) {
+        return;
+    }
+    for (uint32_t i = 0; i < run.count; ++i) {
+        if (isInked(dots[i])) {
+            measure(run.xAt(i), run.yAt(i));
+        }
     }
 }
 

@@ -17,6 +17,7 @@ public:
 
 protected:
     void processOwnPixel(int x, int y, const IPixel* pixel) override;
+    void processOwnRun(const PixelRun& run, const RunDot* dots) override;
     std::string ownText() override;
     void resetOwn() override;
 
@@ -37,6 +38,7 @@ public:
 
 protected:
     void processOwnPixel(int x, int y, const IPixel* pixel) override;
+    void processOwnRun(const PixelRun& run, const RunDot* dots) override;
     std::string ownText() override;
 
 private:
@@ -58,9 +60,13 @@ public:
 
 protected:
     void processOwnPixel(int x, int y, const IPixel* pixel) override;
+    void processOwnRun(const PixelRun& run, const RunDot* dots) override;
     std::string ownText() override;
 
 private:
+    // An inked dot at (x, y).
+    void measure(int x, int y);
+
     uint32_t management_;
     int64_t xStart_, xEnd_, yStart_, yEnd_;
     int64_t xLimit_, yLimit_;

@@ -3,6 +3,8 @@
 #include "infra/Trace.h"
 #include "store/ColorPixel.h"
 
+#include <vector>
+
 namespace kyvgdi {
 
 bool RGBToGrayProcessor::process(IGDataManager* dataManager, IGDataMemoryManager* memory, MediaDefinition* media) {
@@ -13,7 +15,19 @@ bool RGBToGrayProcessor::process(IGDataManager* dataManager, IGDataMemoryManager
         const uint32_t xs = transposed ? dataManager->getHeight() : dataManager->getWidth();
         const uint32_t ys = transposed ? dataManager->getWidth() : dataManager->getHeight();
         ColorPixel pixel;
+        std::vector<RunDot> column(ys);
         for (uint32_t x = 0; x < xs; ++x) {
+            // A column at once where the store serves it; each dot's grey depends on that dot alone.
+            const PixelRun run{static_cast<int>(x), 0, 0, 1, ys};
+            if (ys > 0 && dataManager->readRun(run, column.data())) {
+                for (RunDot& dot : column) {
+                    const auto grey = static_cast<uint8_t>((unsigned(dot.c0) + dot.c1 + dot.c2) / 3);
+                    dot.c0 = dot.c1 = dot.c2 = grey;
+                }
+                if (dataManager->writeRun(run, column.data())) {
+                    continue;
+                }
+            }
             for (uint32_t y = 0; y < ys; ++y) {
                 dataManager->getPixel(static_cast<int>(x), static_cast<int>(y), &pixel);
                 const auto grey = static_cast<uint8_t>(pixel.sum() / 3);

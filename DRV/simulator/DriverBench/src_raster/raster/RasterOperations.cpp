@@ -4,6 +4,7 @@
 #include "infra/Trace.h"
 #include "options/OptionKeys.h"
 #include "raster/RasterWalk.h"
+#include "raster/RunComposer.h"
 #include "store/ColorPixel.h"
 
 #include <algorithm>
@@ -38,6 +39,34 @@ void extractionBounds(const GRect* r, uint32_t w, uint32_t h, uint32_t* x0, uint
     *y0 = std::min(std::min(r->top, r->bottom), h);
     *y1 = std::min(std::max(r->top, r->bottom), h);
 }
+
+// The common walk a column at a time: where the source serves the column's run, change(column, runs) changes
+// the source dots as the operation's per-dot step would and the run is composed; otherwise dot(x, y) per dot.
+template <typename Dot, typename Change>
+bool walkInRuns(ILGRectIterator* iterator, uint32_t w, uint32_t h, RunComposer& runs, Dot dot, Change change) {
+    return walkRectangleColumns(iterator, w, h, [&](int x, int top, uint32_t count) {
+        const PixelRun column{x, top, 0, 1, count};
+        if (count == 0 || !runs.readSource(column)) {
+            for (uint32_t i = 0; i < count; ++i) {
+                dot(x, top + int(i));
+            }
+            return;
+        }
+        change(column, runs);
+        runs.compose(column);
+    });
+}
+
+// A change that sets each source dot on(x, y, dot) as IPixel::set does.
+template <typename On> void setSourceDots(const PixelRun& column, RunComposer& runs, On on) {
+    RunDot* dots = runs.sourceDots();
+    bool last = false;
+    for (uint32_t i = 0; i < column.count; ++i) {
+        last = on(column.xAt(i), column.yAt(i), dots[i]);
+        dots[i] = runs.setSourceDot(last);
+    }
+    runs.setLastSourcePixel(last);
+}
 } // namespace
 
 bool StandardRasterOperation::apply(IGDataSupervisor* source, PixelOperation operation, ILGRectIterator* iterator,
@@ -51,10 +80,14 @@ bool StandardRasterOperation::apply(IGDataSupervisor* source, PixelOperation ope
         return false;
     }
     const int iw = int(w), ih = int(h);
-    return walkRectangles(iterator, w, h, [&](int x, int y) {
-        IPixel* s = source->pixelAt(fx(x, y, iw, ih), fy(x, y, iw, ih));
-        destination_->setPixel(x, y, operation(destination_->pixelAt(x, y), s));
-    });
+    RunComposer runs(source, destination_, operation, fx, fy, w, h);
+    return walkInRuns(
+        iterator, w, h, runs,
+        [&](int x, int y) {
+            IPixel* s = source->pixelAt(fx(x, y, iw, ih), fy(x, y, iw, ih));
+            destination_->setPixel(x, y, operation(destination_->pixelAt(x, y), s));
+        },
+        [](const PixelRun&, RunComposer&) {});
 }
 
 bool ThresholdingRasterOperation::apply(IGDataSupervisor* source, PixelOperation operation, ILGRectIterator* iterator,
@@ -67,11 +100,17 @@ bool ThresholdingRasterOperation::apply(IGDataSupervisor* source, PixelOperation
     }
     const int iw = int(w), ih = int(h);
     const unsigned threshold = currentThreshold();
-    return walkRectangles(iterator, w, h, [&](int x, int y) {
-        IPixel* s = source->pixelAt(fx(x, y, iw, ih), fy(x, y, iw, ih));
-        s->set(threshold <= 255u - s->component2() ? 1 : 0);
-        destination_->setPixel(x, y, operation(destination_->pixelAt(x, y), s));
-    });
+    RunComposer runs(source, destination_, operation, fx, fy, w, h);
+    return walkInRuns(
+        iterator, w, h, runs,
+        [&](int x, int y) {
+            IPixel* s = source->pixelAt(fx(x, y, iw, ih), fy(x, y, iw, ih));
+            s->set(threshold <= 255u - s->component2() ? 1 : 0);
+            destination_->setPixel(x, y, operation(destination_->pixelAt(x, y), s));
+        },
+        [&](const PixelRun& column, RunComposer& r) {
+            setSourceDots(column, r, [&](int, int, const RunDot& d) { return threshold <= 255u - d.c2; });
+        });
 }
 
 bool DitheringRasterOperation::apply(IGDataSupervisor* source, PixelOperation operation, ILGRectIterator* iterator,
@@ -85,11 +124,18 @@ bool DitheringRasterOperation::apply(IGDataSupervisor* source, PixelOperation op
         return false;
     }
     const int iw = int(w), ih = int(h);
-    return walkRectangles(iterator, w, h, [&](int x, int y) {
-        IPixel* s = source->pixelAt(fx(x, y, iw, ih), fy(x, y, iw, ih));
-        s->set((255 - s->component2()) > kMatrix[y & 7][x & 7] ? 1 : 0);
-        destination_->setPixel(x, y, operation(destination_->pixelAt(x, y), s));
-    });
+    RunComposer runs(source, destination_, operation, fx, fy, w, h);
+    return walkInRuns(
+        iterator, w, h, runs,
+        [&](int x, int y) {
+            IPixel* s = source->pixelAt(fx(x, y, iw, ih), fy(x, y, iw, ih));
+            s->set((255 - s->component2()) > kMatrix[y & 7][x & 7] ? 1 : 0);
+            destination_->setPixel(x, y, operation(destination_->pixelAt(x, y), s));
+        },
+        [&](const PixelRun& column, RunComposer& r) {
+            setSourceDots(column, r,
+                          [&](int x, int y, const RunDot& d) { return (255 - d.c2) > kMatrix[y & 7][x & 7]; });
+        });
 }
 
 bool OrderedClusteredDotDitheringRasterOperation::apply(IGDataSupervisor* source, PixelOperation operation,
@@ -112,12 +158,19 @@ bool OrderedClusteredDotDitheringRasterOperation::apply(IGDataSupervisor* source
         }
     }
     const int iw = int(w), ih = int(h);
-    return walkRectangles(iterator, w, h, [&](int x, int y) {
-        IPixel* s = source->pixelAt(fx(x, y, iw, ih), fy(x, y, iw, ih));
-        const int c2 = s->component2();
-        s->set(c2 < 3 ? 1 : (c2 < screen[y & 7][x & 7] ? 1 : 0));
-        destination_->setPixel(x, y, operation(destination_->pixelAt(x, y), s));
-    });
+    RunComposer runs(source, destination_, operation, fx, fy, w, h);
+    return walkInRuns(
+        iterator, w, h, runs,
+        [&](int x, int y) {
+            IPixel* s = source->pixelAt(fx(x, y, iw, ih), fy(x, y, iw, ih));
+            const int c2 = s->component2();
+            s->set(c2 < 3 ? 1 : (c2 < screen[y & 7][x & 7] ? 1 : 0));
+            destination_->setPixel(x, y, operation(destination_->pixelAt(x, y), s));
+        },
+        [&](const PixelRun& column, RunComposer& r) {
+            setSourceDots(column, r,
+                          [&](int x, int y, const RunDot& d) { return d.c2 < 3 || int(d.c2) < screen[y & 7][x & 7]; });
+        });
 }
 
 bool FloydRasterOperation::apply(IGDataSupervisor* source, PixelOperation operation, ILGRectIterator*,
@@ -140,22 +193,39 @@ bool FloydRasterOperation::apply(IGDataSupervisor* source, PixelOperation operat
         return false;
     }
     const int iw = int(w), ih = int(h);
+    // The error of a dot goes 7/16 right, 5/16 below, 1/16 below right and 3/16 below left (truncated).
+    auto diffuse = [&](int x, int v) {
+        const bool on = v >= -127 && v <= 127;
+        const int e = v - (on ? 0 : 255);
+        const int e7 = e * 7 / 16;
+        const int e5 = e * 5 / 16;
+        const int e3 = e * 3 / 16;
+        next[x] += e5;
+        cur[x + 1] += e7;
+        next[x + 1] += e - e7 - e5 - e3;
+        if (x > 0) {
+            next[x - 1] += e3;
+        }
+        return on;
+    };
+    RunComposer runs(source, destination_, operation, fx, fy, w, h);
     for (int y = 0; y < ih; ++y) {
-        for (int x = 0; x < iw; ++x) {
-            IPixel* s = source->pixelAt(fx(x, y, iw, ih), fy(x, y, iw, ih));
-            const int v = cur[x] + s->component2();
-            const bool on = v >= -127 && v <= 127;
-            s->set(on ? 1 : 0);
-            destination_->setPixel(x, y, operation(destination_->pixelAt(x, y), s));
-            const int e = v - (on ? 0 : 255);
-            const int e7 = e * 7 / 16;
-            const int e5 = e * 5 / 16;
-            const int e3 = e * 3 / 16;
-            next[x] += e5;
-            cur[x + 1] += e7;
-            next[x + 1] += e - e7 - e5 - e3;
-            if (x > 0) {
-                next[x - 1] += e3;
+        const PixelRun row{0, y, 1, 0, w};
+        if (iw > 0 && runs.readSource(row)) {
+            RunDot* dots = runs.sourceDots();
+            bool on = false;
+            for (int x = 0; x < iw; ++x) {
+                on = diffuse(x, cur[x] + dots[x].c2);
+                dots[x] = runs.setSourceDot(on);
+            }
+            runs.setLastSourcePixel(on);
+            runs.compose(row);
+        } else {
+            for (int x = 0; x < iw; ++x) {
+                IPixel* s = source->pixelAt(fx(x, y, iw, ih), fy(x, y, iw, ih));
+                const bool dotOn = diffuse(x, cur[x] + s->component2());
+                s->set(dotOn ? 1 : 0);
+                destination_->setPixel(x, y, operation(destination_->pixelAt(x, y), s));
             }
         }
         for (size_t i = 0; i < entries; ++i) {
@@ -203,9 +273,21 @@ bool TrivialRasterOperationWithInvariant::apply(IGDataSupervisor*, PixelOperatio
     invariant_->reset();
     ColorPixel work;
     const int iw = int(w), ih = int(h);
-    return walkRectangles(iterator, w, h, [&](int x, int y) {
-        destination_->getPixel(fx(x, y, iw, ih), fy(x, y, iw, ih), &work);
-        invariant_->processPixel(x, y, &work);
+    // The dots are read by getPixel into a colour pixel: a run's components are the same whatever the store.
+    RunComposer runs(destination_, nullptr, nullptr, fx, fy, w, h);
+    return walkRectangleColumns(iterator, w, h, [&](int x, int top, uint32_t count) {
+        const PixelRun column{x, top, 0, 1, count};
+        if (count > 0 && runs.readDots(column)) {
+            const RunDot& last = runs.sourceDots()[count - 1];
+            work.setComponents(last.c0, last.c1, last.c2);
+            invariant_->processRun(column, runs.sourceDots());
+            return;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            const int y = top + int(i);
+            destination_->getPixel(fx(x, y, iw, ih), fy(x, y, iw, ih), &work);
+            invariant_->processPixel(x, y, &work);
+        }
     });
 }
 

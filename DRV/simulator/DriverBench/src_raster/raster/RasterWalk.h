@@ -9,7 +9,8 @@
 
 namespace kyvgdi {
 
-template <typename Step> bool walkRectangles(ILGRectIterator* given, uint32_t w, uint32_t h, Step step) {
+// The walk a column at a time: column(x, top, count) for each x of each rectangle, count dots from top down.
+template <typename Column> bool walkRectangleColumns(ILGRectIterator* given, uint32_t w, uint32_t h, Column column) {
     std::unique_ptr<TrivialLGRectIterator> own;
     ILGRectIterator* iterator = given;
     if (iterator == nullptr) {
@@ -23,14 +24,21 @@ template <typename Step> bool walkRectangles(ILGRectIterator* given, uint32_t w,
         const GRect* rect = iterator->getRect();
         const uint32_t right = std::min(rect->right, w);
         const uint32_t bottom = std::min(rect->bottom, h);
+        const uint32_t count = rect->top < bottom ? bottom - rect->top : 0;
         for (uint32_t x = rect->left; x < right; ++x) {
-            for (uint32_t y = rect->top; y < bottom; ++y) {
-                step(static_cast<int>(x), static_cast<int>(y));
-            }
+            column(static_cast<int>(x), static_cast<int>(rect->top), count);
         }
         iterator->next();
     }
     return true;
+}
+
+template <typename Step> bool walkRectangles(ILGRectIterator* given, uint32_t w, uint32_t h, Step step) {
+    return walkRectangleColumns(given, w, h, [&](int x, int top, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i) {
+            step(x, top + static_cast<int>(i));
+        }
+    });
 }
 
 } // namespace kyvgdi

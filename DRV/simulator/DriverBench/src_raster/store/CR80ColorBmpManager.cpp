@@ -3,6 +3,8 @@
 #include "infra/Trace.h"
 #include "store/OrientedStore.h"
 
+#include <algorithm>
+
 namespace kyvgdi {
 
 CR80ColorBmpManager::CR80ColorBmpManager(IGDataMemoryManager* memory, MediaDefinition* media)
@@ -54,6 +56,50 @@ void CR80ColorBmpManager::getPixel(int x, int y, IPixel* pixel) const {
     pixel->setComponents(static_cast<uint8_t>(memory_->getByte(offset) ^ 0xFF),
                          static_cast<uint8_t>(memory_->getByte(offset + 1) ^ 0xFF),
                          static_cast<uint8_t>(memory_->getByte(offset + 2) ^ 0xFF));
+}
+
+namespace {
+// The byte offsets of a run's first dot and of one step in the store, or false when a dot lies outside.
+bool runOffsets(const PixelRun& run, uint32_t code, uint32_t w, uint32_t h, size_t size, int64_t* first,
+                int64_t* step) {
+    int64_t last = 0;
+    if (!storedRun(run, code, w, h, first, &last, step)) {
+        return false;
+    }
+    *first *= 3;
+    *step *= 3;
+    return uint64_t(std::max(*first, last * 3)) + 3 <= size;
+}
+} // namespace
+
+bool CR80ColorBmpManager::readRun(const PixelRun& run, RunDot* dots) const {
+    int64_t offset = 0, step = 0;
+    const uint8_t* data = memory_ != nullptr ? memory_->getPointer(0) : nullptr;
+    if (data == nullptr ||
+        !runOffsets(run, orientation_, storedWidth_, storedHeight_, memory_->getSize(), &offset, &step)) {
+        return false;
+    }
+    for (uint32_t i = 0; i < run.count; ++i, offset += step) {
+        dots[i].c0 = static_cast<uint8_t>(data[offset] ^ 0xFF);
+        dots[i].c1 = static_cast<uint8_t>(data[offset + 1] ^ 0xFF);
+        dots[i].c2 = static_cast<uint8_t>(data[offset + 2] ^ 0xFF);
+    }
+    return true;
+}
+
+bool CR80ColorBmpManager::writeRun(const PixelRun& run, const RunDot* dots) {
+    int64_t offset = 0, step = 0;
+    uint8_t* data = memory_ != nullptr ? memory_->getPointer(0) : nullptr;
+    if (data == nullptr ||
+        !runOffsets(run, orientation_, storedWidth_, storedHeight_, memory_->getSize(), &offset, &step)) {
+        return false;
+    }
+    for (uint32_t i = 0; i < run.count; ++i, offset += step) {
+        data[offset] = static_cast<uint8_t>(dots[i].c0 ^ 0xFF);
+        data[offset + 1] = static_cast<uint8_t>(dots[i].c1 ^ 0xFF);
+        data[offset + 2] = static_cast<uint8_t>(dots[i].c2 ^ 0xFF);
+    }
+    return true;
 }
 
 bool CR80ColorBmpManager::clear(MediaDefinition* media, bool on) {

@@ -3,6 +3,8 @@
 #include "infra/Trace.h"
 #include "store/OrientedStore.h"
 
+#include <algorithm>
+
 namespace kyvgdi {
 
 CR80MonoDataManager::CR80MonoDataManager(IGDataMemoryManager* memory, MediaDefinition* media, int type)
@@ -51,6 +53,45 @@ void CR80MonoDataManager::getPixel(int x, int y, IPixel* pixel) const {
         bitValue = (memory_->getByte(bit >> 3) >> (7 - (bit & 7))) & 1;
     }
     pixel->set(static_cast<uint8_t>(bitValue ^ (inversion_ & 1)));
+}
+
+namespace {
+// The bit indexes of a run's first dot and of one step in the store, or false when a dot lies outside it or
+// beyond its bytes.
+bool runBits(const PixelRun& run, uint32_t code, uint32_t w, uint32_t h, size_t size, int64_t* first, int64_t* step) {
+    int64_t last = 0;
+    return storedRun(run, code, w, h, first, &last, step) && uint64_t(std::max(*first, last) >> 3) < size;
+}
+} // namespace
+
+bool CR80MonoDataManager::readRun(const PixelRun& run, RunDot* dots) const {
+    int64_t bit = 0, step = 0;
+    const uint8_t* data = memory_ != nullptr ? memory_->getPointer(0) : nullptr;
+    if (data == nullptr || !runBits(run, orientation_, storedWidth_, storedHeight_, memory_->getSize(), &bit, &step)) {
+        return false;
+    }
+    const uint8_t flip = inversion_ & 1;
+    for (uint32_t i = 0; i < run.count; ++i, bit += step) {
+        const uint8_t on = static_cast<uint8_t>(((data[bit >> 3] >> (7 - (bit & 7))) & 1) ^ flip);
+        dots[i].c0 = dots[i].c1 = dots[i].c2 = on != 0 ? 255 : 0;
+    }
+    return true;
+}
+
+bool CR80MonoDataManager::writeRun(const PixelRun& run, const RunDot* dots) {
+    int64_t bit = 0, step = 0;
+    uint8_t* data = memory_ != nullptr ? memory_->getPointer(0) : nullptr;
+    if (data == nullptr || !runBits(run, orientation_, storedWidth_, storedHeight_, memory_->getSize(), &bit, &step)) {
+        return false;
+    }
+    const bool inverted = inversion_ != 0;
+    for (uint32_t i = 0; i < run.count; ++i, bit += step) {
+        const uint8_t mask = static_cast<uint8_t>(0x80u >> (bit & 7));
+        uint8_t& byte = data[bit >> 3];
+        byte =
+            (dots[i].black != 0) != inverted ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask);
+    }
+    return true;
 }
 
 bool CR80MonoDataManager::clear(MediaDefinition* media, bool on) {

@@ -18,6 +18,8 @@ public:
     uint32_t getWidth() const override { return storedWidth_; }
     uint32_t getHeight() const override { return storedHeight_; }
     bool clear(MediaDefinition* media, bool on) override;
+    bool readRun(const PixelRun& run, RunDot* dots) const override;
+    bool writeRun(const PixelRun& run, const RunDot* dots) override;
 
     uint8_t inversion() const { return inversion_; }
 

@@ -41,6 +41,45 @@ void CR80YMCManager::getPixel(int x, int y, IPixel* pixel) const {
     pixel->setComponents(data[index], data[index + plane], data[index + 2 * plane]);
 }
 
+bool CR80YMCManager::readRun(const PixelRun& run, RunDot* dots) const {
+    if (run.count == 0 || !isInside(run.y, run.x) || !isInside(run.lastY(), run.lastX())) {
+        return false;
+    }
+    const uint64_t plane = media_->pixelCount;
+    const uint8_t* data = memory_->getPointer(0);
+    if (data == nullptr || memory_->getSize() < 3 * plane) {
+        return false;
+    }
+    // Column-major planes: one step along x is a column of H bytes.
+    const int64_t step = int64_t(run.dx) * media_->height + run.dy;
+    int64_t index = int64_t(run.x) * media_->height + run.y;
+    for (uint32_t i = 0; i < run.count; ++i, index += step) {
+        dots[i].c0 = data[index];
+        dots[i].c1 = data[index + plane];
+        dots[i].c2 = data[index + 2 * plane];
+    }
+    return true;
+}
+
+bool CR80YMCManager::writeRun(const PixelRun& run, const RunDot* dots) {
+    if (run.count == 0 || !isInside(run.y, run.x) || !isInside(run.lastY(), run.lastX())) {
+        return false;
+    }
+    const uint64_t plane = media_->pixelCount;
+    uint8_t* data = memory_->getPointer(0);
+    if (data == nullptr || memory_->getSize() < 3 * plane) {
+        return false;
+    }
+    const int64_t step = int64_t(run.dx) * media_->height + run.dy;
+    int64_t index = int64_t(run.x) * media_->height + run.y;
+    for (uint32_t i = 0; i < run.count; ++i, index += step) {
+        data[index] = dots[i].c0;
+        data[index + plane] = dots[i].c1;
+        data[index + 2 * plane] = dots[i].c2;
+    }
+    return true;
+}
+
 bool CR80YMCManager::clear(MediaDefinition* media, bool on) {
     if (media != nullptr) {
         media_ = media;

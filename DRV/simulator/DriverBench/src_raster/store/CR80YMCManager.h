@@ -14,6 +14,8 @@ public:
     uint32_t getWidth() const override { return media_->height; }
     uint32_t getHeight() const override { return media_->width; }
     bool clear(MediaDefinition* media, bool on) override;
+    bool readRun(const PixelRun& run, RunDot* dots) const override;
+    bool writeRun(const PixelRun& run, const RunDot* dots) override;
 };
 
 } // namespace kyvgdi

@@ -5,6 +5,7 @@
 #include "infra/MediaDefinition.h"
 #include "store/IGDataMemoryManager.h"
 #include "store/IPixel.h"
+#include "store/PixelRun.h"
 
 #include <cstdint>
 
@@ -29,6 +30,18 @@ public:
     virtual bool clear(MediaDefinition* media, bool on) = 0;
     virtual IGDataManager* self() { return this; }
     virtual IGDataMemoryManager* getMemory() const = 0;
+    // A run at once: readRun fills each dot's components as getPixel fills a colour pixel (black is left as
+    // it is); writeRun stores each dot as setPixel stores a pixel with those components and that isBlack.
+    // Both do nothing and return false when a dot of the run lies outside the store (or the store does not
+    // serve runs): the caller then goes dot by dot.
+    virtual bool readRun(const PixelRun& run, RunDot* dots) const {
+        (void)run, (void)dots;
+        return false;
+    }
+    virtual bool writeRun(const PixelRun& run, const RunDot* dots) {
+        (void)run, (void)dots;
+        return false;
+    }
     virtual ~IGDataManager() = default;
 };
 

@@ -5,6 +5,7 @@
 #include "options/IGDataOptions.h"
 #include "output/IGDataOutputBuilder.h"
 #include "store/IPixel.h"
+#include "store/PixelRun.h"
 
 #include <cstdio>
 #include <memory>
@@ -31,6 +32,19 @@ public:
     virtual bool clear(MediaDefinition* media, bool on) = 0;
     // Runs the after-load chain.
     virtual bool process() = 0;
+    // A run at once, or false (nothing done) when the store cannot serve it whole. readRun gives each dot as
+    // pixelAt would give it (components and isBlack) without touching the common pixel; writeRun stores the
+    // dots as setPixel would. colourPixels: whether the common pixel is a colour pixel (its set and isBlack
+    // follow the colour rules).
+    virtual bool readRun(const PixelRun& run, RunDot* dots) {
+        (void)run, (void)dots;
+        return false;
+    }
+    virtual bool writeRun(const PixelRun& run, const RunDot* dots) {
+        (void)run, (void)dots;
+        return false;
+    }
+    virtual bool colourPixels() const { return true; }
     virtual ~IGDataSupervisor() = default;
 };
 

@@ -48,6 +48,18 @@ MonoDeviceSupervisor::MonoDeviceSupervisor(MediaDefinition* media, int type, IGD
           this, media_, memory_, dataManager_, options_);
 }
 
+bool MonoDeviceSupervisor::readRun(const PixelRun& run, RunDot* dots) {
+    if (!dataManager_->readRun(run, dots)) {
+        return false;
+    }
+    const bool colour = pixel_->isColor();
+    const unsigned blackSum = 3u * IPixel::blackLevel();
+    for (uint32_t i = 0; i < run.count; ++i) {
+        dots[i].black = colour ? (unsigned(dots[i].c0) + dots[i].c1 + dots[i].c2 >= blackSum) : (dots[i].c0 != 0);
+    }
+    return true;
+}
+
 MonoDeviceSupervisor::~MonoDeviceSupervisor() {
     trace("[KYVERN UNIDRIVER][Object LifeLine] Start destruction : MonoDeviceSupervisor (%lx)\r\n", this);
     releaseOwned();

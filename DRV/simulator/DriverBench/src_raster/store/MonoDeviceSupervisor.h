@@ -39,6 +39,9 @@ public:
     void setOption(uint32_t key, uint32_t value) override { options_->setOption(key, value); }
     bool clear(MediaDefinition* media, bool on) override { return dataManager_->clear(media, on); }
     bool process() override;
+    bool readRun(const PixelRun& run, RunDot* dots) override;
+    bool writeRun(const PixelRun& run, const RunDot* dots) override { return dataManager_->writeRun(run, dots); }
+    bool colourPixels() const override { return pixel_->isColor(); }
 
     // Parses a bitmap file (types 3..5) or a job stream (types 0..2: the panel of this type) into the raster.
     // With isStream, source is an open FILE*, else a path (const char*).

@@ -9,6 +9,8 @@
 
 namespace KyvSettingInternal {
 
+class MapFileCache;
+
 template <typename Connector> struct ConnectorBuildContext {
     // Owned until a selector takes them (or the single connector is handed out).
     std::map<std::string, std::unique_ptr<Connector>> connectors;
@@ -20,6 +22,9 @@ template <typename Connector> struct ConnectorBuildContext {
     std::string defaultName;
     // The name of the connector handed out when the description has one item.
     std::string singleName;
+    // The model's map files, parsed once for all the value formatters of a handle's connectors (not owned);
+    // null: each formatter reads them itself.
+    MapFileCache* mapFiles = nullptr;
 };
 
 } // namespace KyvSettingInternal

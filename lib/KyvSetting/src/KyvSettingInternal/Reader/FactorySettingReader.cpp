@@ -58,7 +58,9 @@ bool FactorySettingReader::BuildSingleReader(const char16_t* model, intersetting
     }
     *readerWanted = true;
     const ConnectorDescriptor descriptor(name);
-    std::unique_ptr<ValueFormattor> formattor = FactoryValueFormattor::Build(folder, descriptor.GetKind(), true);
+    std::unique_ptr<ValueFormattor> formattor =
+        context.mapFiles != nullptr ? FactoryValueFormattor::Build(*context.mapFiles, descriptor.GetKind(), true)
+                                    : FactoryValueFormattor::Build(folder, descriptor.GetKind(), true);
 
     std::unique_ptr<ISettingReader> reader;
     switch (descriptor.GetKind()) {

@@ -3,6 +3,7 @@
 #include "KyvSettingLog.h"
 #include "Reader/FactorySettingReader.h"
 #include "SettingsCollection/FactorySettingsCollection.h"
+#include "SettingsCollection/MapFileCache.h"
 #include "ValueFormattor/FactoryValueFormattor.h"
 #include "Writer/FactorySettingWriter.h"
 #include "intersettings/PrinterSettingsSync.h"
@@ -72,6 +73,10 @@ bool SettingManager::Initialize() {
     // before the failure, and with them their references.
     FactorySettingReader::Context readerContext;
     FactorySettingWriter::Context writerContext;
+    // The formatters of all the connectors take their lists from one reading of each map file.
+    MapFileCache mapFiles(settingsFolder_);
+    readerContext.mapFiles = &mapFiles;
+    writerContext.mapFiles = &mapFiles;
     bool readerWanted = false;
     bool writerWanted = false;
     {

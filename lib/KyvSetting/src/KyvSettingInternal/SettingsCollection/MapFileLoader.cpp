@@ -45,7 +45,7 @@ void StoreSetting(MapFileLoader::SettingsMap& map, std::string key, std::unique_
     map[std::move(key)] = std::move(value);
 }
 
-std::unique_ptr<serialization::XmlReadContext> LoadDocument(std::istream& in) {
+std::unique_ptr<serialization::XmlReadContext> ParseDocument(std::istream& in) {
     try {
         auto context = std::make_unique<serialization::XmlReadContext>();
         if (!context->Load(in)) {
@@ -64,7 +64,7 @@ std::string MapFileLoader::FilePath(const std::u16string& folder, const std::str
 }
 
 std::unique_ptr<MapFileLoader::StringMap> MapFileLoader::ReadStringMap(std::istream& in, const std::string& listName) {
-    auto context = LoadDocument(in);
+    auto context = ParseDocument(in);
     if (context == nullptr) {
         return nullptr;
     }
@@ -74,7 +74,7 @@ std::unique_ptr<MapFileLoader::StringMap> MapFileLoader::ReadStringMap(std::istr
 
 std::unique_ptr<MapFileLoader::SettingsMap> MapFileLoader::ReadSettingsMap(std::istream& in,
                                                                           const std::string& listName) {
-    auto context = LoadDocument(in);
+    auto context = ParseDocument(in);
     if (context == nullptr) {
         return nullptr;
     }
@@ -82,21 +82,38 @@ std::unique_ptr<MapFileLoader::SettingsMap> MapFileLoader::ReadSettingsMap(std::
                                                                         StoreSetting);
 }
 
+bool MapFileLoader::LoadDocument(const std::u16string& folder, const std::string& fileName, Document* document) {
+    std::ifstream file(FilePath(folder, fileName), std::ios::binary);
+    if (!file.is_open()) {
+        return false;
+    }
+    document->context = ParseDocument(file);
+    if (document->context == nullptr) {
+        return false;
+    }
+    document->root = document->context->GetCurrentNode();
+    return true;
+}
+
+std::unique_ptr<MapFileLoader::StringMap> MapFileLoader::ReadStringMap(const Document& document,
+                                                                       const std::string& listName) {
+    if (document.context == nullptr) {
+        return nullptr;
+    }
+    // Each list is read from the document's root, whichever list was read before.
+    return ReadPairs<std::string, serialization::StringDeserializer, StringMap>(*document.context, document.root,
+                                                                               listName, StoreString);
+}
+
 std::vector<std::unique_ptr<MapFileLoader::StringMap>> MapFileLoader::LoadStringMaps(
     const std::u16string& folder, const std::string& fileName, const std::vector<std::string>& listNames) {
     std::vector<std::unique_ptr<StringMap>> maps(listNames.size());
-    std::ifstream file(FilePath(folder, fileName), std::ios::binary);
-    if (!file.is_open()) {
+    Document document;
+    if (!LoadDocument(folder, fileName, &document)) {
         return maps;
     }
-    auto context = LoadDocument(file);
-    if (context == nullptr) {
-        return maps;
-    }
-    serialization::XmlNode* root = context->GetCurrentNode();
     for (size_t i = 0; i < listNames.size(); ++i) {
-        maps[i] = ReadPairs<std::string, serialization::StringDeserializer, StringMap>(*context, root, listNames[i],
-                                                                                      StoreString);
+        maps[i] = ReadStringMap(document, listNames[i]);
     }
     return maps;
 }

@@ -3,6 +3,7 @@
 // settings description "settings.xml" (list "SettingsMap", values SettingData), the value-format file (lists
 // such as "ValDrv1R", values Strings) and the registry map (list "RegistryMap"). Keeps no state; any thread.
 #include "Setting/SettingData.h"
+#include "serialization/XmlReadContext.h"
 
 #include <istream>
 #include <map>
@@ -34,6 +35,16 @@ public:
     // The same from a document already in a stream (a profile text).
     static std::unique_ptr<StringMap> ReadStringMap(std::istream& in, const std::string& listName);
     static std::unique_ptr<SettingsMap> ReadSettingsMap(std::istream& in, const std::string& listName);
+
+    // A parsed file from which lists are read one after the other.
+    struct Document {
+        std::unique_ptr<serialization::XmlReadContext> context;
+        serialization::XmlNode* root = nullptr;
+    };
+    // The parsed file; false when it cannot be opened or does not parse.
+    static bool LoadDocument(const std::u16string& folder, const std::string& fileName, Document* document);
+    // A list of a loaded document, as the loads above read one.
+    static std::unique_ptr<StringMap> ReadStringMap(const Document& document, const std::string& listName);
 
     // The path of a file in a folder, as this machine opens it.
     static std::string FilePath(const std::u16string& folder, const std::string& fileName);

@@ -2,7 +2,6 @@
 
 #include "KyvSettingLog.h"
 #include "Setting/ConnectorDescriptor.h"
-#include "SettingsCollection/MapFileLoader.h"
 
 #include <new>
 
@@ -58,9 +57,9 @@ void LogBuildFailure(int type) {
     }
 }
 
-std::unique_ptr<ValueFormattor> MakeFormattor(std::unique_ptr<ValueFormattor::TextMap> first,
-                                              std::unique_ptr<ValueFormattor::TextMap> second,
-                                              std::unique_ptr<ValueFormattor::TextMap> format) {
+std::unique_ptr<ValueFormattor> MakeFormattor(std::shared_ptr<const ValueFormattor::TextMap> first,
+                                              std::shared_ptr<const ValueFormattor::TextMap> second,
+                                              std::shared_ptr<const ValueFormattor::TextMap> format) {
     try {
         return std::make_unique<ValueFormattor>(std::move(first), std::move(second), std::move(format));
     } catch (const std::bad_alloc&) {
@@ -70,10 +69,10 @@ std::unique_ptr<ValueFormattor> MakeFormattor(std::unique_ptr<ValueFormattor::Te
 
 } // namespace
 
-std::unique_ptr<ValueFormattor> FactoryValueFormattor::Build(const std::u16string& folder, int type, bool reading) {
+std::unique_ptr<ValueFormattor> FactoryValueFormattor::Build(MapFileCache& files, int type, bool reading) {
     if (type == ConnectorDescriptor::kRegistry) {
         std::string file = KyvBase_GetConfig(kRegistryFileKey, kRegistryFileDefault);
-        auto map = MapFileLoader::LoadStringMap(folder, file, "RegistryMap");
+        auto map = files.StringList(file, "RegistryMap");
         if (map == nullptr) {
             LogBuildFailure(type);
             return nullptr;
@@ -85,17 +84,23 @@ std::unique_ptr<ValueFormattor> FactoryValueFormattor::Build(const std::u16strin
         return MakeFormattor(nullptr, nullptr, nullptr);
     }
     std::string file = KyvBase_GetConfig(kFormatsFileKey, kFormatsFileDefault);
-    std::vector<std::unique_ptr<ValueFormattor::TextMap>> maps;
-    try {
-        maps = MapFileLoader::LoadStringMaps(folder, file, {lists.first, lists.format, lists.second});
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-    if (maps.size() != 3 || maps[0] == nullptr || maps[1] == nullptr || maps[2] == nullptr) {
+    auto first = files.StringList(file, lists.first);
+    auto format = files.StringList(file, lists.format);
+    auto second = files.StringList(file, lists.second);
+    if (first == nullptr || format == nullptr || second == nullptr) {
         LogBuildFailure(type);
         return nullptr;
     }
-    return MakeFormattor(std::move(maps[0]), std::move(maps[2]), std::move(maps[1]));
+    return MakeFormattor(std::move(first), std::move(second), std::move(format));
+}
+
+std::unique_ptr<ValueFormattor> FactoryValueFormattor::Build(const std::u16string& folder, int type, bool reading) {
+    try {
+        MapFileCache files(folder);
+        return Build(files, type, reading);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 } // namespace KyvSettingInternal

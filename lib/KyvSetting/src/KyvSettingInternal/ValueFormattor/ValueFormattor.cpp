@@ -6,8 +6,8 @@
 
 namespace KyvSettingInternal {
 
-ValueFormattor::ValueFormattor(std::unique_ptr<TextMap> firstValues, std::unique_ptr<TextMap> secondValues,
-                               std::unique_ptr<TextMap> formats)
+ValueFormattor::ValueFormattor(std::shared_ptr<const TextMap> firstValues, std::shared_ptr<const TextMap> secondValues,
+                               std::shared_ptr<const TextMap> formats)
     : firstValues_(std::move(firstValues)), secondValues_(std::move(secondValues)), formats_(std::move(formats)) {}
 
 bool ValueFormattor::IsUsableFormat(const std::string& format) {

@@ -18,9 +18,10 @@ public:
     static constexpr const char* kBufferSizeKey = "max_string_size";
     static constexpr unsigned kDefaultBufferSize = 260;
 
-    // Any map may be null (not applied).
-    ValueFormattor(std::unique_ptr<TextMap> firstValues, std::unique_ptr<TextMap> secondValues,
-                   std::unique_ptr<TextMap> formats);
+    // Any map may be null (not applied). The maps are never changed: formatters built from one reading of a
+    // file may share them.
+    ValueFormattor(std::shared_ptr<const TextMap> firstValues, std::shared_ptr<const TextMap> secondValues,
+                   std::shared_ptr<const TextMap> formats);
 
     // 1. The value, translated by the first value map when it holds it. 2. When the key is not empty and the
     // format map holds it: the format applied to that text in a buffer of "max_string_size" bytes (the text
@@ -37,9 +38,9 @@ public:
     static std::string ApplyFormat(const std::string& format, const std::string& value, size_t bufferSize);
 
 private:
-    std::unique_ptr<TextMap> firstValues_;
-    std::unique_ptr<TextMap> secondValues_;
-    std::unique_ptr<TextMap> formats_;
+    std::shared_ptr<const TextMap> firstValues_;
+    std::shared_ptr<const TextMap> secondValues_;
+    std::shared_ptr<const TextMap> formats_;
 };
 
 } // namespace KyvSettingInternal

@@ -56,7 +56,9 @@ bool FactorySettingWriter::BuildSingleWriter(const char16_t* model, intersetting
     }
     *writerWanted = true;
     const ConnectorDescriptor descriptor(name);
-    std::unique_ptr<ValueFormattor> formattor = FactoryValueFormattor::Build(folder, descriptor.GetKind(), false);
+    std::unique_ptr<ValueFormattor> formattor =
+        context.mapFiles != nullptr ? FactoryValueFormattor::Build(*context.mapFiles, descriptor.GetKind(), false)
+                                    : FactoryValueFormattor::Build(folder, descriptor.GetKind(), false);
 
     std::unique_ptr<ISettingWriter> writer;
     switch (descriptor.GetKind()) {
