@@ -109,24 +109,34 @@ TEST_F(QuillonGloNotSupervisor, KindFiveClientsReceiveEach968ByteRecord) {
     auto first = ConnectClient(5);
     auto second = ConnectClient(5);
     ASSERT_TRUE(first && second);
-    // Both connected clients are counted once their kind arrived; the answer is 1 once a client took it.
-    ASSERT_TRUE(WaitUntil([&]() { return Send(5, SupervisedRecord(u"P1").Encode()) == 1; }, 5000));
-    for (auto* client : {first.get(), second.get()}) {
+    // A client is counted once its kind has arrived, which may come after the other one's: send P1 again until
+    // each client has read it. Earlier sends may have reached a client already, so read on until the P1 record.
+    bool seen[2] = {false, false};
+    std::unique_ptr<platform::PipeClient>* clients[2] = {&first, &second};
+    auto readUntilP1 = [&](int index) {
         std::vector<uint8_t> got(2000);
         size_t moved = 0;
-        // Earlier sends may have reached one client already: read until the P1 record.
-        bool seen = false;
-        while (!seen && client->Read(got.data(), got.size(), &moved, 3000)) {
-            ASSERT_EQ(moved, 968u);
+        while (!seen[index] && (*clients[index])->Read(got.data(), got.size(), &moved, 200)) {
+            EXPECT_EQ(moved, 968u);
             got.resize(moved);
             quillon::QLUINotification decoded;
-            ASSERT_TRUE(quillon::QLUINotification::Decode(got, &decoded));
-            seen = decoded.printerName == u"P1";
+            EXPECT_TRUE(quillon::QLUINotification::Decode(got, &decoded));
+            seen[index] = decoded.printerName == u"P1";
             EXPECT_EQ(decoded.printerDrvTypeID, 7);
             got.resize(2000);
         }
-        EXPECT_TRUE(seen);
-    }
+    };
+    EXPECT_TRUE(WaitUntil(
+        [&]() {
+            // The answer is 1 once a client took the record.
+            if (Send(5, SupervisedRecord(u"P1").Encode()) != 1) {
+                return false;
+            }
+            readUntilP1(0);
+            readUntilP1(1);
+            return seen[0] && seen[1];
+        },
+        10000));
     // Action 3 is not a kind-5 record: nothing is sent.
     quillon::QLUINotification other = SupervisedRecord(u"P2");
     other.actionId = 3;
