@@ -79,6 +79,12 @@ TEST_F(NotificationTest, NotificationsReachTheOwnerOnTheGuiThreadWithEmptyValues
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
     EXPECT_FALSE(transport_->IsSubscribed());
     EXPECT_FALSE(server_.Push({"after"}));
+
+    // The same behaviour subscribes again after it unsubscribed.
+    QString again = Body(16);
+    ASSERT_TRUE(manager->Post(again));
+    ASSERT_TRUE(server_.WaitForSubscribers(2, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return transport_->IsSubscribed(); }, 5000));
 }
 
 TEST_F(NotificationTest, TheTransportActsOnlyOnSubscriptionsItKnows) {

@@ -3,7 +3,10 @@
 #include "FactoryServiceProviderPipeClient.h"
 #include "IServiceProviderPipeClient.h"
 #include "IServiceProviderPipeClientEvent.h"
+#include "GenericThreadManager.h"
 #include "ServicePipeFrame.h"
+#include "platform/Waitable.h"
+#include "platform/WinError.h"
 #include "TempMachineRoot.h"
 #include "platform/Text.h"
 #include "BehaviorTestHost.h"
@@ -309,6 +312,48 @@ TEST_F(ServicePipeClientTest, AnswerFramesThatBreakTheirMessageFailTheExchange) 
         EXPECT_FALSE(result) << c.what;
         EXPECT_EQ(length, 0u) << c.what;
     }
+}
+
+// A worker that reports whether it found the stop event set when it began, then waits for a stop.
+class ProbeThread : public GenericThreadManager {
+public:
+    ProbeThread() : GenericThreadManager(nullptr) {}
+    ~ProbeThread() override { JoinThread(); }
+    void Run() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        startedStopped_.push_back(platform::WaitForOne(GetStopEvent(), 0) == platform::kWaitObject0);
+        ended_.notify_all();
+    }
+    bool WaitForRuns(size_t count) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return ended_.wait_for(lock, std::chrono::seconds(5), [&] { return startedStopped_.size() >= count; });
+    }
+    std::vector<bool> StartedStopped() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return startedStopped_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    std::vector<bool> startedStopped_;
+};
+
+TEST(GenericThreadManagerTest, AThreadThatEndedIsCollectedBeforeANewOneStartsWithAClearStop) {
+    ProbeThread probe;
+    ASSERT_EQ(probe.StartThread(-1), 1);
+    ASSERT_TRUE(probe.WaitForRuns(1));
+    EXPECT_EQ(probe.GetState(), GenericThreadManager::kStateRunning); // ended by itself, not collected
+    EXPECT_EQ(probe.StartThread(-1), 0);
+    probe.TerminateThread(15000);
+    EXPECT_EQ(probe.GetState(), GenericThreadManager::kStateNotStarted);
+    ASSERT_EQ(probe.StartThread(-1), 1);
+    ASSERT_TRUE(probe.WaitForRuns(2));
+    EXPECT_EQ(probe.StartedStopped(), (std::vector<bool>{false, false})); // the old stop request is not taken
+    probe.StopThread();
+    EXPECT_EQ(probe.GetState(), GenericThreadManager::kStateStopRequested);
+    probe.TerminateThread(15000); // does nothing in state 2
+    EXPECT_EQ(probe.GetState(), GenericThreadManager::kStateStopRequested);
 }
 
 TEST_F(ServicePipeClientTest, PipeNamesLongerThan511UnitsAreRefused) {
