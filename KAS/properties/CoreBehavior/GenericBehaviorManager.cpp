@@ -29,21 +29,30 @@ void GenericBehaviorManager::OnNotification(QString serviceType, int notificatio
     }
 }
 
-bool GenericBehaviorManager::Initialize() {
+bool GenericBehaviorManager::InitializeWith(const std::function<bool()>& ready) {
     log_.Action(kLevelDebug, u"Initialize", u"Initialize");
     if (IsInitialized()) {
         return true;
     }
-    bool pass = (traits_.headerKey == nullptr || !headerValue_.isEmpty()) && transport_ && transport_->Initialize();
-    if (pass && traits_.notifications) {
-        connect(transport_.get(), SIGNAL(SignalNotification(QString, int, QStringList)), this,
-                SLOT(OnNotification(QString, int, QStringList)), Qt::AutoConnection);
-    }
+    const bool pass = ready();
     if (pass) {
-        SetInitialized();
+        state_ = 1;
     }
     log_.Outcome(pass, u"Initialize", u"Initialize");
     return pass;
+}
+
+bool GenericBehaviorManager::Initialize() {
+    return InitializeWith([this] {
+        if ((traits_.headerKey != nullptr && headerValue_.isEmpty()) || !transport_ || !transport_->Initialize()) {
+            return false;
+        }
+        if (traits_.notifications) {
+            connect(transport_.get(), SIGNAL(SignalNotification(QString, int, QStringList)), this,
+                    SLOT(OnNotification(QString, int, QStringList)), Qt::AutoConnection);
+        }
+        return true;
+    });
 }
 
 QString GenericBehaviorManager::GetServiceType() {

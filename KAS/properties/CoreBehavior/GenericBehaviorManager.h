@@ -14,6 +14,7 @@
 #include "IBehaviorManager.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class BehaviorBodyMsg;
@@ -46,7 +47,9 @@ public:
 
 protected:
     bool IsInitialized() const { return state_ == 1; }
-    void SetInitialized() { state_ = 1; }
+    // Initialize with the manager's own readiness test: the entry line, true at once when ready already,
+    // else ready() decides (the state word becomes 1 on success) and the outcome line follows.
+    bool InitializeWith(const std::function<bool()>& ready);
     IBehaviorManager* Transport() const { return transport_.get(); }
     const behaviorlog::ClassLog& Log() const { return log_; }
     ITransversalServicesProvider* Host() const { return log_.Host(); }

@@ -1,19 +1,17 @@
 #pragma once
-// The worker-thread base of the behaviour plug-in's pipe clients: one thread that runs the derived class's
-// Run, and a manual-reset stop event that Run passes to every blocking call so that a stop ends it at once.
+// The worker-thread base of the behaviour plug-in's pipe clients. Run is the body of the thread; the
+// manual-reset stop event is handed to every blocking call in it, so that a stop request ends it at once.
 //
-// States: 0 not started --StartThread--> 1 running --StopThread--> 2 stop requested. A thread that ends by
-// itself leaves the state at 1 until TerminateThread collects it (StartThread refuses meanwhile); from 1,
-// TerminateThread goes back to 0. A thread that does not end within TerminateThread's time stays owned:
-// the next StartThread refuses, and JoinThread (the destructors) waits for it without limit, so nothing it
-// uses is freed under it.
+// State word: 0 idle, 1 running (StartThread), 2 stop requested (StopThread). When Run returns by itself the
+// word stays 1 and StartThread refuses until TerminateThread has collected the thread (back to 0). If the
+// thread outlives TerminateThread's wait it is kept, not abandoned: StartThread keeps refusing and the
+// destructors wait for it without limit (JoinThread), so it never touches freed memory.
 //
-// The stop event is cleared by StartThread, when no thread of this object is alive, so a client can be
-// started again after a stop without taking the old stop request.
+// StartThread resets the stop event (no thread of the object is alive then), so the pipe clients can be
+// started again after a stop and a new thread never inherits an old stop request.
 //
-// Threads: the owner's thread calls StartThread, StopThread, TerminateThread and the destructor; the worker
-// only waits on the stop event. Classes derived from this one must call JoinThread in their own destructor,
-// since Run uses their members.
+// The owner's thread makes every call; the worker only waits on the stop event. A derived class calls
+// JoinThread in its own destructor, since Run reaches its members.
 #include "IThreadManager.h"
 
 #include <atomic>

@@ -50,16 +50,8 @@ bool SingleSetting02BehaviorManager::HasParameters() const {
 }
 
 bool SingleSetting02BehaviorManager::Initialize() {
-    Log().Action(kLevelDebug, u"Initialize", u"Initialize");
-    if (IsInitialized()) {
-        return true;
-    }
-    const bool pass = HasParameters() && Transport() != nullptr && Transport()->Initialize() && LoadMapping();
-    if (pass) {
-        SetInitialized();
-    }
-    Log().Outcome(pass, u"Initialize", u"Initialize");
-    return pass;
+    return InitializeWith(
+        [this] { return HasParameters() && Transport() != nullptr && Transport()->Initialize() && LoadMapping(); });
 }
 
 bool SingleSetting02BehaviorManager::LoadMapping() {

@@ -36,24 +36,18 @@ bool SingleSetting03BehaviorManager::HasParameters() const {
 }
 
 bool SingleSetting03BehaviorManager::Initialize() {
-    Log().Action(kLevelDebug, u"Initialize", u"Initialize");
-    if (IsInitialized()) {
-        return true;
-    }
-    bool pass = HasParameters() && Transport() != nullptr && Transport()->Initialize();
-    if (pass) {
+    return InitializeWith([this] {
+        if (!HasParameters() || Transport() == nullptr || !Transport()->Initialize()) {
+            return false;
+        }
         const QString path = modelfolder::PathOf(Host(), ribbonFile_);
         ribbonList_ = path.isEmpty() ? nullptr : FactoryRibbonItemListManager::Build(path.toStdWString());
-        pass = ribbonList_ != nullptr && ribbonList_->Initialize();
-        if (!pass) {
-            ribbonList_.reset();
+        if (ribbonList_ == nullptr || !ribbonList_->Initialize()) {
+            ribbonList_.reset(); // a later Initialize reads the file again
+            return false;
         }
-    }
-    if (pass) {
-        SetInitialized();
-    }
-    Log().Outcome(pass, u"Initialize", u"Initialize");
-    return pass;
+        return true;
+    });
 }
 
 bool SingleSetting03BehaviorManager::AnswerLocally(int methodType) {

@@ -1,7 +1,6 @@
 #include "StdPipeClientBehaviorManager.h"
 
 #include "BehaviorLog.h"
-#include "BehaviorParameters.h"
 #include "FactoryServiceProviderPipeClient.h"
 #include "IServiceProviderPipeClient.h"
 #include "IServiceProviderPipeClientEvent.h"
@@ -47,77 +46,38 @@ private:
 
 StdPipeClientBehaviorManager::StdPipeClientBehaviorManager(ITransversalServicesProvider* host, const QStringList& keys,
                                                            const QStringList& values)
-    : host_(host), pipeRoot_(behaviorparameters::ValueOf(keys, values, QStringLiteral("PipeRoot"))),
-      pipeId_(behaviorparameters::ValueOf(keys, values, QStringLiteral("PipeID"))) {
-    behaviorlog::ClassLog(host_, kClass).Creating();
-}
+    : GenericPipeTransport(host, kClass, keys, values) {}
 
-StdPipeClientBehaviorManager::~StdPipeClientBehaviorManager() {
-    behaviorlog::ClassLog(host_, kClass).Destructing();
-}
-
-void StdPipeClientBehaviorManager::OnNotification(QString, int, QStringList) {
-    behaviorlog::ClassLog(host_, kClass).Action(kLevelDebug, u"OnNotification", u"OnNotification");
-}
-
-bool StdPipeClientBehaviorManager::Initialize() {
-    const behaviorlog::ClassLog log(host_, kClass);
-    log.Action(kLevelDebug, u"Initialize", u"Initialize");
-    if (state_ == 1) {
-        return true;
-    }
-    const std::u16string name = u"\\\\.\\pipe\\" + (pipeRoot_ + pipeId_).toStdU16String();
-    const bool pass = !pipeRoot_.isEmpty() && !pipeId_.isEmpty() && name.size() <= 511;
-    if (pass) {
-        pipeName_ = name;
-        state_ = 1;
-    }
-    log.Outcome(pass, u"Initialize", u"Initialize");
-    return pass;
-}
-
-QString StdPipeClientBehaviorManager::GetServiceType() {
-    return QString();
-}
+StdPipeClientBehaviorManager::~StdPipeClientBehaviorManager() = default;
 
 bool StdPipeClientBehaviorManager::Post(QString& message) {
-    const behaviorlog::ClassLog log(host_, kClass);
-    log.Action(kLevelDebug, u"Post", u"Post");
-    if (state_ != 1) {
-        log.Outcome(false, u"Post", u"Post");
+    Log().Action(kLevelDebug, u"Post", u"Post");
+    if (!IsInitialized()) {
+        Log().Outcome(false, u"Post", u"Post");
         return false;
     }
     const QByteArray request = message.toUtf8();
-    answer_.clear();
+    SetAnswer(QString());
     std::vector<uint8_t> answer;
     uint32_t answerLength = 0;
     const bool result = SendReceiveMsg(reinterpret_cast<const uint8_t*>(request.constData()),
                                        static_cast<uint32_t>(request.size()), &answer, &answerLength);
     if (result) {
-        answer_ = QString::fromUtf8(reinterpret_cast<const char*>(answer.data()), static_cast<int>(answerLength));
+        SetAnswer(QString::fromUtf8(reinterpret_cast<const char*>(answer.data()), static_cast<int>(answerLength)));
     }
-    log.Outcome(result, u"Post", u"Post");
+    Log().Outcome(result, u"Post", u"Post");
     return result;
-}
-
-bool StdPipeClientBehaviorManager::Get(QString& message) {
-    const behaviorlog::ClassLog log(host_, kClass);
-    log.Action(kLevelDebug, u"Get", u"Get");
-    message = answer_;
-    answer_.clear();
-    log.Outcome(true, u"Get", u"Get");
-    return true;
 }
 
 bool StdPipeClientBehaviorManager::SendReceiveMsg(const uint8_t* request, uint32_t requestLength,
                                                   std::vector<uint8_t>* answer, uint32_t* answerLength) {
-    if (state_ != 1) {
+    if (!IsInitialized()) {
         return false;
     }
-    const behaviorlog::ClassLog log(host_, kClass);
+    const behaviorlog::ClassLog& log = Log();
     ExchangeCompletion completion(log);
     std::unique_ptr<IServiceProviderPipeClient> client =
-        FactoryServiceProviderPipeClient::Build(host_, &completion, pipeName_);
+        FactoryServiceProviderPipeClient::Build(Host(), &completion, PipeName());
     if (!client) {
         return false;
     }

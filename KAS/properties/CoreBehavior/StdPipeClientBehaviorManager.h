@@ -8,7 +8,7 @@
 // wait runs its own exchange to the end and takes nothing of the outer one.
 //
 // Threads: all calls on the owner's thread; the request client's worker only reports its end.
-#include "IBehaviorManager.h"
+#include "GenericPipeTransport.h"
 
 #include <QString>
 #include <cstdint>
@@ -17,7 +17,7 @@
 
 class ITransversalServicesProvider;
 
-class StdPipeClientBehaviorManager : public IBehaviorManager {
+class StdPipeClientBehaviorManager : public GenericPipeTransport {
     Q_OBJECT
 
 public:
@@ -25,27 +25,11 @@ public:
                                  const QStringList& values);
     ~StdPipeClientBehaviorManager() override;
 
-    void OnNotification(QString serviceType, int notificationType, QStringList valuesList) override;
-    // True once PipeRoot and PipeID are both non-empty (no connection is made here).
-    bool Initialize() override;
-    QString GetServiceType() override;
-    // Sends message; true when the host accepted the request and the whole answer arrived.
+    // Sends message; true when the host accepted the request and the whole answer arrived. The answer waits
+    // for Get.
     bool Post(QString& message) override;
-    // The answer of the last Post (empty after a failed Post or a second Get); always true.
-    bool Get(QString& message) override;
 
     // The blocking exchange of Post: request bytes out, answer bytes in.
     bool SendReceiveMsg(const uint8_t* request, uint32_t requestLength, std::vector<uint8_t>* answer,
                         uint32_t* answerLength);
-
-    // The pipe name built by Initialize (empty before).
-    const std::u16string& PipeName() const { return pipeName_; }
-
-private:
-    int state_ = 0;
-    ITransversalServicesProvider* host_;
-    std::u16string pipeName_;
-    QString answer_;
-    QString pipeRoot_;
-    QString pipeId_;
 };

@@ -4,7 +4,6 @@
 #include "serialization/BehaviorHeaderMsg.h"
 #include "BehaviorLog.h"
 #include "serialization/BehaviorMessageText.h"
-#include "BehaviorParameters.h"
 #include "FactoryServiceProviderNtfPipeClient.h"
 #include "IServiceProviderNtfPipeClient.h"
 
@@ -21,52 +20,25 @@ constexpr int kDisconnectNotification = 17; // M_DISCONNECTNTF
 StdPipeNotificationClientBehaviorManager::StdPipeNotificationClientBehaviorManager(ITransversalServicesProvider* host,
                                                                                    const QStringList& keys,
                                                                                    const QStringList& values)
-    : host_(host), pipeRoot_(behaviorparameters::ValueOf(keys, values, QStringLiteral("PipeRoot"))),
-      pipeId_(behaviorparameters::ValueOf(keys, values, QStringLiteral("PipeID"))) {
-    behaviorlog::ClassLog(host_, kClass).Creating();
-}
+    : GenericPipeTransport(host, kClass, keys, values) {}
 
 StdPipeNotificationClientBehaviorManager::~StdPipeNotificationClientBehaviorManager() {
-    behaviorlog::ClassLog(host_, kClass).Destructing();
     if (client_) {
         client_->StopClient();
         client_.reset();
     }
 }
 
-void StdPipeNotificationClientBehaviorManager::OnNotification(QString, int, QStringList) {
-    behaviorlog::ClassLog(host_, kClass).Action(kLevelDebug, u"OnNotification", u"OnNotification");
-}
-
-bool StdPipeNotificationClientBehaviorManager::Initialize() {
-    const behaviorlog::ClassLog log(host_, kClass);
-    log.Action(kLevelDebug, u"Initialize", u"Initialize");
-    if (state_ == 1) {
-        return true;
-    }
-    bool pass = false;
-    if (!pipeRoot_.isEmpty() && !pipeId_.isEmpty()) {
-        pipeName_ = u"\\\\.\\pipe\\" + (pipeRoot_ + pipeId_).toStdU16String();
-        client_ = FactoryServiceProviderNtfPipeClient::Build(host_, this, pipeName_);
-        pass = client_ != nullptr;
-    }
-    if (pass) {
-        state_ = 1;
-    }
-    log.Outcome(pass, u"Initialize", u"Initialize");
-    return pass;
-}
-
-QString StdPipeNotificationClientBehaviorManager::GetServiceType() {
-    return QString();
+bool StdPipeNotificationClientBehaviorManager::PrepareClient() {
+    client_ = FactoryServiceProviderNtfPipeClient::Build(Host(), this, PipeName());
+    return client_ != nullptr;
 }
 
 bool StdPipeNotificationClientBehaviorManager::Post(QString& message) {
-    const behaviorlog::ClassLog log(host_, kClass);
+    const behaviorlog::ClassLog& log = Log();
     log.Action(kLevelDebug, u"Post", u"Post");
     bool result = false;
-    if (state_ == 1) {
-        answer_.clear();
+    if (IsInitialized()) {
         std::unique_ptr<BehaviorHeaderMsg> header = serialization::ReadHeader(message);
         if (header != nullptr) {
             const QString serviceType = header->GetServiceType();
@@ -107,17 +79,8 @@ bool StdPipeNotificationClientBehaviorManager::Post(QString& message) {
     return result;
 }
 
-bool StdPipeNotificationClientBehaviorManager::Get(QString& message) {
-    const behaviorlog::ClassLog log(host_, kClass);
-    log.Action(kLevelDebug, u"Get", u"Get");
-    message = answer_;
-    answer_.clear();
-    log.Outcome(true, u"Get", u"Get");
-    return true;
-}
-
 void StdPipeNotificationClientBehaviorManager::OnProcessingData(QStringList* values) {
-    behaviorlog::ClassLog(host_, kClass).Action(kLevelDebug, u"OnProcessingData", u"OnProcessingData");
+    Log().Action(kLevelDebug, u"OnProcessingData", u"OnProcessingData");
     QString serviceType;
     int notificationType = 0;
     {

@@ -7,7 +7,7 @@
 //
 // Threads: Initialize, Post, Get and the destructor on the owner's thread; OnProcessingData and the signal on
 // the client's worker. The service type and notification type are shared under a lock.
-#include "IBehaviorManager.h"
+#include "GenericPipeTransport.h"
 #include "IServiceProviderNtfPipeClientEvent.h"
 
 #include <QString>
@@ -18,7 +18,8 @@
 class ITransversalServicesProvider;
 class IServiceProviderNtfPipeClient;
 
-class StdPipeNotificationClientBehaviorManager : public IBehaviorManager, public IServiceProviderNtfPipeClientEvent {
+class StdPipeNotificationClientBehaviorManager : public GenericPipeTransport,
+                                                 public IServiceProviderNtfPipeClientEvent {
     Q_OBJECT
 
 public:
@@ -27,28 +28,22 @@ public:
     // Stops and deletes the client first.
     ~StdPipeNotificationClientBehaviorManager() override;
 
-    void OnNotification(QString serviceType, int notificationType, QStringList valuesList) override;
-    // Builds the pipe name and the notification client; false when PipeRoot or PipeID is empty.
-    bool Initialize() override;
-    QString GetServiceType() override;
+    // Starts or stops the notification client (see above). Get always gives an empty text: this transport
+    // keeps no answer.
     bool Post(QString& message) override;
-    // Always true with an empty text: this transport keeps no answer.
-    bool Get(QString& message) override;
 
     void OnProcessingData(QStringList* values) override;
 
     // For the tests: whether the client holds an accepted subscription now.
     bool IsSubscribed() const;
 
+protected:
+    // Builds the notification client for the pipe name.
+    bool PrepareClient() override;
+
 private:
-    int state_ = 0;
-    ITransversalServicesProvider* host_;
-    std::u16string pipeName_;
     std::unique_ptr<IServiceProviderNtfPipeClient> client_;
-    QString answer_;
     mutable std::mutex typesMutex_; // serviceType_ and notificationType_, written by Post, read by the worker
     QString serviceType_;
     int notificationType_ = 0;
-    QString pipeRoot_;
-    QString pipeId_;
 };

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -45,6 +46,23 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     int count_ = 0;
+};
+
+// One client with its out-values, started on a request whose bytes it keeps.
+struct RunningExchange {
+    bool Start(ITransversalServicesProvider* host, const std::u16string& name, const std::string& text) {
+        request = text;
+        client = FactoryServiceProviderPipeClient::Build(host, &sink, name);
+        return client->StartClient(reinterpret_cast<const uint8_t*>(request.data()),
+                                   static_cast<uint32_t>(request.size()), &answer, &length, &result);
+    }
+
+    CountingSink sink;
+    std::string request;
+    std::vector<uint8_t> answer;
+    uint32_t length = 0;
+    bool result = false;
+    std::unique_ptr<IServiceProviderPipeClient> client;
 };
 
 // The outcome of one exchange.
@@ -221,45 +239,34 @@ TEST_F(ServicePipeClientTest, WithoutAServerTheClientGivesUpAfterAbout45Seconds)
 TEST_F(ServicePipeClientTest, DeletingAFinishedClientTellsTheSinkAgain) {
     server_.SetHandler([](const std::string& request, std::string* answer) { return Answer(request, answer); });
     ASSERT_TRUE(server_.Start());
-    CountingSink sink;
-    std::vector<uint8_t> answer;
-    uint32_t length = 0;
-    bool result = false;
-    const std::string request = "ping";
-    auto client = FactoryServiceProviderPipeClient::Build(&host_, &sink, pipeName_);
-    ASSERT_TRUE(client->StartClient(reinterpret_cast<const uint8_t*>(request.data()), 4, &answer, &length, &result));
-    ASSERT_TRUE(sink.WaitFor(1, 10000));
-    EXPECT_FALSE(client->IsClientStarted());
-    client->StopClient();
-    client.reset();
-    EXPECT_EQ(sink.Count(), 2);
-    EXPECT_TRUE(result);
+    RunningExchange exchange;
+    ASSERT_TRUE(exchange.Start(&host_, pipeName_, "ping"));
+    ASSERT_TRUE(exchange.sink.WaitFor(1, 10000));
+    EXPECT_FALSE(exchange.client->IsClientStarted());
+    exchange.client->StopClient();
+    exchange.client.reset();
+    EXPECT_EQ(exchange.sink.Count(), 2);
+    EXPECT_TRUE(exchange.result);
 }
 
 TEST_F(ServicePipeClientTest, StopClientEndsAnExchangeTheHostDoesNotAnswer) {
-    std::atomic<bool> release{false};
-    server_.SetHandler([&](const std::string&, std::string*) {
-        const auto until = Clock::now() + std::chrono::seconds(10);
-        while (!release.load() && Clock::now() < until) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5)); // the host busy with a long request
-        }
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    server_.SetHandler([released](const std::string&, std::string*) {
+        released.wait_for(std::chrono::seconds(10)); // the host busy with a long request
         return false;
     });
     ASSERT_TRUE(server_.Start());
-    CountingSink sink;
-    std::vector<uint8_t> answer;
-    uint32_t length = 0;
-    bool result = true;
-    const std::string request = "slow";
-    auto client = FactoryServiceProviderPipeClient::Build(&host_, &sink, pipeName_);
-    ASSERT_TRUE(client->StartClient(reinterpret_cast<const uint8_t*>(request.data()), 4, &answer, &length, &result));
+    RunningExchange exchange;
+    exchange.result = true;
+    ASSERT_TRUE(exchange.Start(&host_, pipeName_, "slow"));
     ASSERT_TRUE(server_.WaitForFrames(1, 5000)); // the request frame is at the host
     const auto start = Clock::now();
-    client->StopClient();
+    exchange.client->StopClient();
     EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 1.0);
-    EXPECT_EQ(sink.Count(), 1);
-    EXPECT_FALSE(result);
-    release.store(true);
+    EXPECT_EQ(exchange.sink.Count(), 1);
+    EXPECT_FALSE(exchange.result);
+    release.set_value();
 }
 
 // An answer frame whose fields break its message: the exchange fails and nothing is written outside the
@@ -300,17 +307,13 @@ TEST_F(ServicePipeClientTest, AnswerFramesThatBreakTheirMessageFailTheExchange) 
             }
         });
         ASSERT_TRUE(server.Start());
-        const std::u16string name = pipeName_ + u"bad";
-        CountingSink sink;
-        std::vector<uint8_t> answer;
-        uint32_t length = 0;
-        bool result = true;
-        auto client = FactoryServiceProviderPipeClient::Build(&host_, &sink, name);
-        ASSERT_TRUE(client->StartClient(reinterpret_cast<const uint8_t*>("req"), 3, &answer, &length, &result));
-        EXPECT_TRUE(sink.WaitFor(1, 10000)) << c.what;
-        client->StopClient();
-        EXPECT_FALSE(result) << c.what;
-        EXPECT_EQ(length, 0u) << c.what;
+        RunningExchange exchange;
+        exchange.result = true;
+        ASSERT_TRUE(exchange.Start(&host_, pipeName_ + u"bad", "req"));
+        EXPECT_TRUE(exchange.sink.WaitFor(1, 10000)) << c.what;
+        exchange.client->StopClient();
+        EXPECT_FALSE(exchange.result) << c.what;
+        EXPECT_EQ(exchange.length, 0u) << c.what;
     }
 }
 
