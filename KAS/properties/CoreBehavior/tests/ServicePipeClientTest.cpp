@@ -1,6 +1,7 @@
 // The request client against a services-pipe server written from the host's side of the framing.
 #include "FactoryServiceProviderNtfPipeClient.h"
 #include "FactoryServiceProviderPipeClient.h"
+#include "IServiceProviderNtfPipeClient.h"
 #include "IServiceProviderPipeClient.h"
 #include "IServiceProviderPipeClientEvent.h"
 #include "GenericThreadManager.h"
@@ -234,6 +235,22 @@ TEST_F(ServicePipeClientTest, WithoutAServerTheClientGivesUpAfterAbout45Seconds)
     EXPECT_FALSE(outcome.result);
     EXPECT_GT(outcome.seconds, 4.0);
     EXPECT_LT(outcome.seconds, 7.5);
+}
+
+TEST_F(ServicePipeClientTest, WithoutAServerTheNotificationClientLogsCode1AfterAbout9Seconds) {
+    auto client = FactoryServiceProviderNtfPipeClient::Build(&host_, nullptr, pipeName_);
+    const auto start = Clock::now();
+    ASSERT_TRUE(client->StartClient("subscription"));
+    const auto deadline = start + std::chrono::seconds(20);
+    while (!host_.LogHas({"ERROR  ", "[ServiceProviderNtfPipeClient] [ManageCommunication] [code 1]"}) &&
+           Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // polling the log, bounded by the deadline
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_GT(seconds, 8.5);
+    EXPECT_LT(seconds, 12.0);
+    EXPECT_FALSE(client->IsClientStarted());
+    client->StopClient();
 }
 
 TEST_F(ServicePipeClientTest, DeletingAFinishedClientTellsTheSinkAgain) {
