@@ -1,7 +1,7 @@
 #pragma once
 // The printer connection straight through the device manager library: the session claims the printer under
 // this process's automatic session number and releases it at the end.
-#include "IDeviceCommunicationManager.h"
+#include "DeviceCommunicationManagerBase.h"
 
 #include "KyvMcl.h"
 
@@ -11,14 +11,13 @@ class Event;
 
 namespace coreservices {
 
-class DeviceCommunicationKyvSDKManager : public IDeviceCommunicationManager {
+class DeviceCommunicationKyvSDKManager : public DeviceCommunicationManagerBase {
 public:
     explicit DeviceCommunicationKyvSDKManager(quillonUI1::ILogger* logger);
     ~DeviceCommunicationKyvSDKManager() override;
     DeviceCommunicationKyvSDKManager(const DeviceCommunicationKyvSDKManager&) = delete;
     DeviceCommunicationKyvSDKManager& operator=(const DeviceCommunicationKyvSDKManager&) = delete;
 
-    bool Initialize() override;
     // The request flag is not used. A stop-event name of 32 characters or more fails the Open, which then
     // leaves the printer unclaimed.
     bool Open(const char16_t* printerName, const char16_t* stopEventName, uint8_t requestFlag) override;
@@ -28,15 +27,10 @@ public:
     // A second, unclaimed device for the named printer: a session another program holds does not stop it.
     bool GetRawStatus(const char16_t* printerName, uint8_t* buffer, int size) override;
     int GetRawStatusBufferSize() override;
-    void SetCommandTimeout(int timeoutMs) override;
-    int GetCommandTimeout() override;
 
 private:
     void DropSession();
 
-    quillonUI1::ILogger* logger_;
-    int state_ = 0;
-    int timeoutMs_ = 30000;
     KyvMclDeviceHandle device_ = nullptr;
     // The device keeps the address of this member while the session lives.
     KyvMclEventHandle stopEvent_ = nullptr;

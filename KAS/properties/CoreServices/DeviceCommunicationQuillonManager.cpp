@@ -2,7 +2,6 @@
 
 #include "BrokerConnection.h"
 #include "PrinterIdLookup.h"
-#include "ServiceLog.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,8 +11,6 @@ namespace coreservices {
 
 namespace {
 
-constexpr int kStateInitialized = 1;
-constexpr int kStateOpen = 2;
 constexpr int kRawStatusSize = 32;
 // What a read waits beyond the command time-out: the centre answers once its printer exchange is done.
 constexpr int kAnswerMarginMs = 30000;
@@ -31,27 +28,13 @@ std::u16string BrokerPipeOf(const char16_t* printerName) {
 
 } // namespace
 
-DeviceCommunicationQuillonManager::DeviceCommunicationQuillonManager(quillonUI1::ILogger* logger) : logger_(logger) {
-    LogLine(logger_, u"[%s] [DeviceCommunicationQuillonManager] [Creating] {%s}", kLevelInfo,
-            u"DeviceCommunicationQuillonManager::DeviceCommunicationQuillonManager");
-}
+DeviceCommunicationQuillonManager::DeviceCommunicationQuillonManager(quillonUI1::ILogger* logger)
+    : DeviceCommunicationManagerBase(logger, u"DeviceCommunicationQuillonManager") {}
 
 DeviceCommunicationQuillonManager::~DeviceCommunicationQuillonManager() {
     if (state_ == kStateOpen) {
         Close();
     }
-    LogLine(logger_, u"[%s] [DeviceCommunicationQuillonManager] [Destructing] {%s}", kLevelInfo,
-            u"DeviceCommunicationQuillonManager::~DeviceCommunicationQuillonManager");
-}
-
-bool DeviceCommunicationQuillonManager::Initialize() {
-    const char16_t* method = u"DeviceCommunicationQuillonManager::Initialize";
-    LogLine(logger_, u"[%s] [DeviceCommunicationQuillonManager] [Initialize] {%s}", kLevelInfo, method);
-    if (state_ < kStateInitialized) {
-        state_ = kStateInitialized;
-    }
-    LogLine(logger_, u"[%s] [DeviceCommunicationQuillonManager] [Initialize] [pass] {%s}", kLevelInfo, method);
-    return true;
 }
 
 int DeviceCommunicationQuillonManager::AnswerTimeout() const {
@@ -76,9 +59,7 @@ void DeviceCommunicationQuillonManager::ClearSession() {
 
 bool DeviceCommunicationQuillonManager::Open(const char16_t* printerName, const char16_t* stopEventName,
                                              uint8_t requestFlag) {
-    const char16_t* method = u"DeviceCommunicationQuillonManager::Open";
-    LogLine(logger_, u"[%s] [DeviceCommunicationQuillonManager] [Open] [device: %s] [stopevent: %s] {%s}", kLevelInfo,
-            method, Text(printerName), Text(stopEventName));
+    LogOpen(printerName, stopEventName, nullptr);
     bool opened = false;
     std::u16string stopName = Text(stopEventName);
     if (state_ == kStateInitialized && printerName != nullptr && stopName.size() < kStopEventSuffixLimit) {
@@ -98,18 +79,14 @@ bool DeviceCommunicationQuillonManager::Open(const char16_t* printerName, const 
             }
         }
     }
-    LogLine(logger_,
-            opened ? u"[%s] [DeviceCommunicationQuillonManager] [Open] [device: %s] [stopevent: %s] [pass] {%s}"
-                   : u"[%s] [DeviceCommunicationQuillonManager] [Open] [device: %s] [stopevent: %s] [fail] {%s}",
-            kLevelInfo, method, Text(printerName), Text(stopEventName));
+    LogOpen(printerName, stopEventName, ComponentLog::Outcome(opened));
     return opened;
 }
 
 bool DeviceCommunicationQuillonManager::Close() {
-    const char16_t* method = u"DeviceCommunicationQuillonManager::Close";
-    LogLine(logger_, u"[%s] [DeviceCommunicationQuillonManager] [Close] {%s}", kLevelInfo, method);
+    log_.Step(kLevelInfo, u"Close");
     if (state_ != kStateOpen) {
-        LogLine(logger_, u"[%s] [DeviceCommunicationQuillonManager] [Close] [fail] {%s}", kLevelInfo, method);
+        log_.Step(kLevelInfo, u"Close", kFail);
         return false;
     }
     Tarn::SdkComMessage record = Request(Tarn::kSdkActionClose);
@@ -120,9 +97,9 @@ bool DeviceCommunicationQuillonManager::Close() {
     }
     ClearSession();
     state_ = kStateInitialized;
-    LogLine(logger_, u"[%s] [DeviceCommunicationQuillonManager] [Close] [pass] {%s}", kLevelInfo, method);
+    log_.Step(kLevelInfo, u"Close", kPass);
     if (!closed) {
-        LogLine(logger_, u"[%s] [DeviceCommunicationQuillonManager] [Close] [fail] {%s}", kLevelInfo, method);
+        log_.Step(kLevelInfo, u"Close", kFail);
     }
     return closed;
 }
@@ -191,24 +168,19 @@ bool DeviceCommunicationQuillonManager::ReceiveChunks(char* answer, int capacity
 
 bool DeviceCommunicationQuillonManager::SendCommand(const char* command, int commandLength, char* answer, int capacity,
                                                     int* answerLength) {
-    const char16_t* method = u"DeviceCommunicationQuillonManager::SendCommand";
-    LogLine(logger_, u"[%s] [DeviceCommunicationQuillonManager] [SendCommand] {%s}", kLevelInfo, method);
+    log_.Step(kLevelInfo, u"SendCommand");
     bool sent = false;
     if (state_ == kStateOpen && commandLength == 0) {
         sent = true;
     } else if (state_ == kStateOpen && command != nullptr && commandLength > 0) {
         sent = SendChunks(command, commandLength) && ReceiveChunks(answer, capacity, answerLength);
     }
-    LogLine(logger_,
-            sent ? u"[%s] [DeviceCommunicationQuillonManager] [SendCommand] [pass] {%s}"
-                 : u"[%s] [DeviceCommunicationQuillonManager] [SendCommand] [fail] {%s}",
-            kLevelInfo, method);
+    log_.Step(kLevelInfo, u"SendCommand", ComponentLog::Outcome(sent));
     return sent;
 }
 
 bool DeviceCommunicationQuillonManager::GetRawStatus(const char16_t* printerName, uint8_t* buffer, int size) {
-    const char16_t* method = u"DeviceCommunicationQuillonManager::GetRawStatus";
-    LogLine(logger_, u"[%s] [DeviceCommunicationQuillonManager] [GetRawStatus] {%s}", kLevelInfo, method);
+    log_.Step(kLevelInfo, u"GetRawStatus");
     bool read = false;
     if (state_ >= kStateInitialized && printerName != nullptr && buffer != nullptr && size >= kRawStatusSize) {
         statusPipe_ = BrokerPipeOf(printerName);
@@ -224,25 +196,10 @@ bool DeviceCommunicationQuillonManager::GetRawStatus(const char16_t* printerName
             }
         }
     }
-    LogLine(logger_,
-            read ? u"[%s] [DeviceCommunicationQuillonManager] [GetRawStatus] [pass] {%s}"
-                 : u"[%s] [DeviceCommunicationQuillonManager] [GetRawStatus] [fail] {%s}",
-            kLevelInfo, method);
+    log_.Step(kLevelInfo, u"GetRawStatus", ComponentLog::Outcome(read));
     return read;
 }
 
 int DeviceCommunicationQuillonManager::GetRawStatusBufferSize() { return kRawStatusSize; }
-
-void DeviceCommunicationQuillonManager::SetCommandTimeout(int timeoutMs) {
-    timeoutMs_ = timeoutMs;
-    LogLine(logger_, u"[%s] [DeviceCommunicationQuillonManager] [SetCommandTimeout] [%d] {%s}", kLevelInfo,
-            u"DeviceCommunicationQuillonManager::SetCommandTimeout", timeoutMs);
-}
-
-int DeviceCommunicationQuillonManager::GetCommandTimeout() {
-    LogLine(logger_, u"[%s] [DeviceCommunicationQuillonManager] [GetCommandTimeout] [%d] {%s}", kLevelInfo,
-            u"DeviceCommunicationQuillonManager::GetCommandTimeout", timeoutMs_);
-    return timeoutMs_;
-}
 
 } // namespace coreservices

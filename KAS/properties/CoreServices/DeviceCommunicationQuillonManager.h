@@ -2,7 +2,7 @@
 // The printer connection through the centre service: every request opens its own connection to the
 // printer's broker pipe, and the session lives at the centre service under its session number. Commands go
 // in chunks of at most 1024 bytes, each answered before the next; answers come back the same way.
-#include "IDeviceCommunicationManager.h"
+#include "DeviceCommunicationManagerBase.h"
 
 #include "TarnSvc/Include/SdkComMessage.h"
 
@@ -10,14 +10,13 @@
 
 namespace coreservices {
 
-class DeviceCommunicationQuillonManager : public IDeviceCommunicationManager {
+class DeviceCommunicationQuillonManager : public DeviceCommunicationManagerBase {
 public:
     explicit DeviceCommunicationQuillonManager(quillonUI1::ILogger* logger);
     ~DeviceCommunicationQuillonManager() override;
     DeviceCommunicationQuillonManager(const DeviceCommunicationQuillonManager&) = delete;
     DeviceCommunicationQuillonManager& operator=(const DeviceCommunicationQuillonManager&) = delete;
 
-    bool Initialize() override;
     // Fails without pipe traffic for a printer without a stored ID, or a stop-event name of 32 characters or
     // more (the record carries 31).
     bool Open(const char16_t* printerName, const char16_t* stopEventName, uint8_t requestFlag) override;
@@ -28,8 +27,6 @@ public:
     // size must be at least 32.
     bool GetRawStatus(const char16_t* printerName, uint8_t* buffer, int size) override;
     int GetRawStatusBufferSize() override;
-    void SetCommandTimeout(int timeoutMs) override;
-    int GetCommandTimeout() override;
 
     int GetSessionNumber() const { return session_; }
 
@@ -40,9 +37,6 @@ private:
     int AnswerTimeout() const;
     void ClearSession();
 
-    quillonUI1::ILogger* logger_;
-    int state_ = 0;
-    int timeoutMs_ = 30000;
     uint8_t requestFlag_ = 0;
     int session_ = -1;
     std::u16string sessionPipe_;

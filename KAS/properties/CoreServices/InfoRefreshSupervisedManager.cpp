@@ -4,7 +4,6 @@
 #include "PrinterIdLookup.h"
 #include "PrinterInformationQueries.h"
 #include "PrinterQuerySupport.h"
-#include "ServiceLog.h"
 
 namespace coreservices {
 
@@ -15,7 +14,6 @@ constexpr int kSelectorCleaning = 1;
 constexpr int kSelectorIdentity = 2;
 constexpr int kSelectorRibbon = 3;
 constexpr int kSelectorStandby = 4;
-constexpr int kNoSelector = 0;
 // The centre reads the whole group from the printer before it answers.
 constexpr int kRefreshAnswerTimeoutMs = 180000;
 
@@ -25,32 +23,16 @@ InfoRefreshSupervisedManager::InfoRefreshSupervisedManager(quillonUI1::ILogger* 
                                                            bool withoutRefresh, RibbonInfo* ribbon,
                                                            OptionInfo* option, PrinterInfo* printer,
                                                            CleaningInfo* cleaning, StandbyInfo* standby)
-    : logger_(logger), printerName_(printerName), withoutRefresh_(withoutRefresh), ribbon_(ribbon), option_(option),
-      printer_(printer), cleaning_(cleaning), standby_(standby) {
-    LogLine(logger_, u"[%s] [InfoRefreshSupervisedManager] [Creating] {%s}", kLevelInfo,
-            u"InfoRefreshSupervisedManager::InfoRefreshSupervisedManager");
-}
+    : InfoRefreshManagerBase(logger, u"InfoRefreshSupervisedManager", printerName, ribbon, option, printer, cleaning,
+                             standby),
+      withoutRefresh_(withoutRefresh) {}
 
-InfoRefreshSupervisedManager::~InfoRefreshSupervisedManager() {
-    LogLine(logger_, u"[%s] [InfoRefreshSupervisedManager] [Destructing] {%s}", kLevelInfo,
-            u"InfoRefreshSupervisedManager::~InfoRefreshSupervisedManager");
-}
-
-bool InfoRefreshSupervisedManager::Initialize() {
-    const char16_t* method = u"InfoRefreshSupervisedManager::Initialize";
-    LogLine(logger_, u"[%s] [InfoRefreshSupervisedManager] [Initialize] {%s}", kLevelInfo, method);
-    if (state_ != 1 && ribbon_ && option_ && printer_ && cleaning_ && standby_) {
-        state_ = 1;
-    }
-    bool ready = state_ == 1;
-    LogLine(logger_,
-            ready ? u"[%s] [InfoRefreshSupervisedManager] [Initialize] [pass] {%s}"
-                  : u"[%s] [InfoRefreshSupervisedManager] [Initialize] [fail] {%s}",
-            ready ? kLevelInfo : kLevelError, method);
-    return ready;
-}
+bool InfoRefreshSupervisedManager::Initialize() { return InitializeWhen(HasRecords()); }
 
 bool InfoRefreshSupervisedManager::AskCentre(int selector) {
+    if (withoutRefresh_) {
+        return true;
+    }
     char16_t id[kPrinterIdUnits] = {};
     if (!ReadPrinterId(WideName(printerName_), id)) {
         return false;
@@ -64,42 +46,34 @@ bool InfoRefreshSupervisedManager::AskCentre(int selector) {
     return connection.Exchange(&record) && record.result != 0;
 }
 
-template <typename Query>
-bool InfoRefreshSupervisedManager::Refresh(const char16_t* operation, const char16_t* method, int selector,
-                                           Query query) {
-    LogLine(logger_, u"[%s] [InfoRefreshSupervisedManager] [%s] {%s}", kLevelInfo, method, operation);
-    bool refreshed = state_ == 1 && (withoutRefresh_ || selector == kNoSelector || AskCentre(selector)) && query();
-    LogLine(logger_,
-            refreshed ? u"[%s] [InfoRefreshSupervisedManager] [%s] [pass] {%s}"
-                      : u"[%s] [InfoRefreshSupervisedManager] [%s] [fail] {%s}",
-            kLevelInfo, method, operation);
-    return refreshed;
-}
-
 bool InfoRefreshSupervisedManager::RefreshRibbonInfo() {
-    return Refresh(u"RefreshRibbonInfo", u"InfoRefreshSupervisedManager::RefreshRibbonInfo", kSelectorRibbon,
-                   [&] { return QueryRibbonInfo(logger_, printerName_, ribbon_, true); });
+    return Refresh(u"RefreshRibbonInfo", [&] {
+        return AskCentre(kSelectorRibbon) && QueryRibbonInfo(log_.GetLogger(), printerName_, ribbon_, true);
+    });
 }
 
 bool InfoRefreshSupervisedManager::RefreshPrinterOptionInfo() {
-    return Refresh(u"RefreshPrinterOptionInfo", u"InfoRefreshSupervisedManager::RefreshPrinterOptionInfo",
-                   kNoSelector, [&] { return QueryPrinterOptionInfo(logger_, printerName_, option_, true); });
+    return Refresh(u"RefreshPrinterOptionInfo",
+                   [&] { return QueryPrinterOptionInfo(log_.GetLogger(), printerName_, option_, true); });
 }
 
 bool InfoRefreshSupervisedManager::RefreshPrinterInfo() {
-    return Refresh(u"RefreshPrinterInfo", u"InfoRefreshSupervisedManager::RefreshPrinterInfo", kSelectorIdentity,
-                   [&] { return QueryPrinterInfo(logger_, printerName_, printer_, true); });
+    return Refresh(u"RefreshPrinterInfo", [&] {
+        return AskCentre(kSelectorIdentity) && QueryPrinterInfo(log_.GetLogger(), printerName_, printer_, true);
+    });
 }
 
 bool InfoRefreshSupervisedManager::RefreshPrinterCleaningInfo() {
-    return Refresh(u"RefreshPrinterCleaningInfo", u"InfoRefreshSupervisedManager::RefreshPrinterCleaningInfo",
-                   kSelectorCleaning, [&] { return QueryPrinterCleaningInfo(logger_, printerName_, cleaning_, true); });
+    return Refresh(u"RefreshPrinterCleaningInfo", [&] {
+        return AskCentre(kSelectorCleaning) && QueryPrinterCleaningInfo(log_.GetLogger(), printerName_, cleaning_, true);
+    });
 }
 
 bool InfoRefreshSupervisedManager::RefreshPrinterStandbyInfo(bool standbyOnly) {
-    return Refresh(u"RefreshPrinterStandbyInfo", u"InfoRefreshSupervisedManager::RefreshPrinterStandbyInfo",
-                   kSelectorStandby,
-                   [&] { return QueryPrinterStandbyInfo(logger_, printerName_, standby_, true, standbyOnly); });
+    return Refresh(u"RefreshPrinterStandbyInfo", [&] {
+        return AskCentre(kSelectorStandby) &&
+               QueryPrinterStandbyInfo(log_.GetLogger(), printerName_, standby_, true, standbyOnly);
+    });
 }
 
 } // namespace coreservices

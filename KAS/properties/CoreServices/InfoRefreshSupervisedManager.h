@@ -2,18 +2,17 @@
 // Refreshes the records from what the centre service publishes in the printer's printer data: it first asks
 // the centre service (action 9 on the printer's broker pipe) to read the group from the printer, unless it
 // was made without refresh; options are never asked for, the centre keeps them current on its own.
-#include "IInfoRefreshManager.h"
+#include "InfoRefreshManagerBase.h"
 
 #include <string>
 
 namespace coreservices {
 
-class InfoRefreshSupervisedManager : public IInfoRefreshManager {
+class InfoRefreshSupervisedManager : public InfoRefreshManagerBase {
 public:
     InfoRefreshSupervisedManager(quillonUI1::ILogger* logger, const QString& printerName, bool withoutRefresh,
                                  RibbonInfo* ribbon, OptionInfo* option, PrinterInfo* printer,
                                  CleaningInfo* cleaning, StandbyInfo* standby);
-    ~InfoRefreshSupervisedManager() override;
 
     // Needs all five records (not the printer name).
     bool Initialize() override;
@@ -26,21 +25,12 @@ public:
     bool IsWithoutRefresh() const { return withoutRefresh_; }
 
 private:
-    // Asks the centre service to refresh the group of selector (1 cleaning, 2 identity, 3 ribbon, 4 standby).
+    // Asks the centre service to refresh the group of selector (1 cleaning, 2 identity, 3 ribbon, 4 standby);
+    // true at once when made without refresh.
     bool AskCentre(int selector);
-    template <typename Query>
-    bool Refresh(const char16_t* operation, const char16_t* method, int selector, Query query);
 
-    quillonUI1::ILogger* logger_;
-    QString printerName_;
     bool withoutRefresh_;
-    RibbonInfo* ribbon_;
-    OptionInfo* option_;
-    PrinterInfo* printer_;
-    CleaningInfo* cleaning_;
-    StandbyInfo* standby_;
     std::u16string pipeName_;
-    int state_ = 0;
 };
 
 } // namespace coreservices

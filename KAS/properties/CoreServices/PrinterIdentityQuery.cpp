@@ -128,31 +128,20 @@ bool IdentityBody(IDeviceCommunicationManager& connection, const QString& printe
 
 bool QueryPrinterInfo(quillonUI1::ILogger* logger, const QString& printerName, PrinterInfo* info,
                       bool fromPrinterData) {
-    if (info == nullptr) {
-        return false;
-    }
-    PrinterInfo read;
-    bool result = false;
-    if (fromPrinterData) {
-        result = CopyPublishedGroup(printerdata::kGroupIdentity, printerName, kLastItem,
-                                    [&](int id, const char16_t* text) {
-                                        if (id == kDhcpItem) {
-                                            read.UIPrinterDHCP = WholeNumber(text);
-                                            return;
-                                        }
-                                        TextField field = TextOf(read, id);
-                                        StoreText(field.field, field.room, text);
-                                    });
-    } else {
-        result = RunLocalSequence(logger, printerName, [&](IDeviceCommunicationManager& connection) {
+    return RunQuery<PrinterInfo>(
+        logger, printerName, info, PrinterInfo(), fromPrinterData, printerdata::kGroupIdentity, kLastItem,
+        [](PrinterInfo& read, int id, const char16_t* text) {
+            if (id == kDhcpItem) {
+                read.UIPrinterDHCP = WholeNumber(text);
+                return;
+            }
+            TextField field = TextOf(read, id);
+            StoreText(field.field, field.room, text);
+        },
+        [&](IDeviceCommunicationManager& connection, PrinterInfo& read) {
             return IdentityBody(connection, printerName, &read);
-        });
-    }
-    if (!result) {
-        read = PrinterInfo();
-    }
-    *info = read;
-    return result;
+        },
+        [](PrinterInfo* read) { *read = PrinterInfo(); });
 }
 
 } // namespace coreservices

@@ -165,13 +165,9 @@ bool StandbyBody(IDeviceCommunicationManager& connection, StandbyInfo* info, boo
 } // namespace
 
 bool QueryRibbonInfo(quillonUI1::ILogger* logger, const QString& printerName, RibbonInfo* info, bool fromPrinterData) {
-    if (info == nullptr) {
-        return false;
-    }
-    RibbonInfo read;
-    bool result = false;
-    if (fromPrinterData) {
-        result = CopyPublishedGroup(printerdata::kGroupRibbon, printerName, 9, [&](int id, const char16_t* text) {
+    return RunQuery<RibbonInfo>(
+        logger, printerName, info, RibbonInfo(), fromPrinterData, printerdata::kGroupRibbon, 9,
+        [](RibbonInfo& read, int id, const char16_t* text) {
             std::u16string value = text;
             switch (id) {
             case 1: read.UIRibbonBrand = WholeNumber(text); break;
@@ -184,32 +180,19 @@ bool QueryRibbonInfo(quillonUI1::ILogger* logger, const QString& printerName, Ri
             case 8: Store(read.UIRibbonK7, value); break;
             default: Store(read.UIRibbonLabel, value); break;
             }
-        });
-    } else {
-        result = RunLocalSequence(logger, printerName, [&](IDeviceCommunicationManager& connection) {
+        },
+        [&](IDeviceCommunicationManager& connection, RibbonInfo& read) {
             return RibbonBody(connection, logger, printerName, &read);
-        });
-    }
-    if (!result) {
-        RibbonDefaults(&read);
-    }
-    *info = read;
-    return result;
+        },
+        RibbonDefaults);
 }
 
 bool QueryPrinterOptionInfo(quillonUI1::ILogger* logger, const QString& printerName, OptionInfo* info,
                             bool fromPrinterData) {
-    if (info == nullptr) {
-        return false;
-    }
-    OptionInfo read;
-    bool result = false;
-    if (fromPrinterData) {
-        result = CopyPublishedGroup(printerdata::kGroupOption, printerName, 10, [&](int id, const char16_t* text) {
-            Store(read.UIOptionInfo[id - 1], text);
-        });
-    } else {
-        result = RunLocalSequence(logger, printerName, [&](IDeviceCommunicationManager& connection) {
+    return RunQuery<OptionInfo>(
+        logger, printerName, info, OptionInfo(), fromPrinterData, printerdata::kGroupOption, 10,
+        [](OptionInfo& read, int id, const char16_t* text) { Store(read.UIOptionInfo[id - 1], text); },
+        [&](IDeviceCommunicationManager& connection, OptionInfo& read) {
             PrinterRawStatus status(logger);
             if (!ReadRawStatus(connection, logger, printerName, &status)) {
                 return false;
@@ -219,28 +202,16 @@ bool QueryPrinterOptionInfo(quillonUI1::ILogger* logger, const QString& printerN
                 Store(read.UIOptionInfo[i], set != kOptionBits[i].inverted ? u"1" : u"0");
             }
             return true;
-        });
-    }
-    if (!result) {
-        OptionDefaults(&read);
-    }
-    *info = read;
-    return result;
+        },
+        OptionDefaults);
 }
 
 bool QueryPrinterCleaningInfo(quillonUI1::ILogger* logger, const QString& printerName, CleaningInfo* info,
                               bool fromPrinterData) {
-    if (info == nullptr) {
-        return false;
-    }
-    CleaningInfo read;
-    bool result = false;
-    if (fromPrinterData) {
-        result = CopyPublishedGroup(printerdata::kGroupCleaning, printerName, 5, [&](int id, const char16_t* text) {
-            Store(read.UICleaningInfo[id - 1], text);
-        });
-    } else {
-        result = RunLocalSequence(logger, printerName, [&](IDeviceCommunicationManager& connection) {
+    return RunQuery<CleaningInfo>(
+        logger, printerName, info, CleaningInfo(), fromPrinterData, printerdata::kGroupCleaning, 5,
+        [](CleaningInfo& read, int id, const char16_t* text) { Store(read.UICleaningInfo[id - 1], text); },
+        [&](IDeviceCommunicationManager& connection, CleaningInfo& read) {
             bool body = true;
             try {
                 Store(read.UICleaningInfo[0], NumberOrSlash(connection, "Rco;clp"));
@@ -250,6 +221,7 @@ bool QueryPrinterCleaningInfo(quillonUI1::ILogger* logger, const QString& printe
             } catch (...) {
                 body = false;
             }
+            // The status step runs whatever came before, and its success makes the query's.
             PrinterRawStatus status(logger);
             if (!ReadRawStatus(connection, logger, printerName, &status)) {
                 Store(read.UICleaningInfo[4], u"2");
@@ -257,13 +229,8 @@ bool QueryPrinterCleaningInfo(quillonUI1::ILogger* logger, const QString& printe
             }
             Store(read.UICleaningInfo[4], (status.GetStatusBytes()[6] & 0x80) != 0 ? u"0" : u"1");
             return true;
-        });
-    }
-    if (!result) {
-        CleaningDefaults(&read);
-    }
-    *info = read;
-    return result;
+        },
+        CleaningDefaults);
 }
 
 bool QueryPrinterStandbyInfo(quillonUI1::ILogger* logger, const QString& printerName, StandbyInfo* info,
@@ -271,22 +238,13 @@ bool QueryPrinterStandbyInfo(quillonUI1::ILogger* logger, const QString& printer
     if (info == nullptr) {
         return false;
     }
-    StandbyInfo read = *info;
-    bool result = false;
-    if (fromPrinterData) {
-        result = CopyPublishedGroup(printerdata::kGroupStandby, printerName, 5, [&](int id, const char16_t* text) {
-            Store(read.UIStandbyInfo[id - 1], text);
-        });
-    } else {
-        result = RunLocalSequence(logger, printerName, [&](IDeviceCommunicationManager& connection) {
+    return RunQuery<StandbyInfo>(
+        logger, printerName, info, *info, fromPrinterData, printerdata::kGroupStandby, 5,
+        [](StandbyInfo& read, int id, const char16_t* text) { Store(read.UIStandbyInfo[id - 1], text); },
+        [&](IDeviceCommunicationManager& connection, StandbyInfo& read) {
             return StandbyBody(connection, &read, standbyOnly);
-        });
-    }
-    if (!result) {
-        StandbyDefaults(&read);
-    }
-    *info = read;
-    return result;
+        },
+        StandbyDefaults);
 }
 
 } // namespace coreservices

@@ -16,28 +16,25 @@ constexpr int kNotificationCode = 1;
 
 } // namespace
 
+ComponentLog StandInServiceManager::Log() const {
+    return ComponentLog(provider_ != nullptr ? provider_->GetLogger() : nullptr, u"StandInServiceManager");
+}
+
 StandInServiceManager::StandInServiceManager(ITransversalServicesProvider* provider, const QString& serviceType,
                                              const QStringList& paramNames, const QStringList& paramValues)
     : provider_(provider), serviceType_(serviceType),
       supervised_(ParameterFlag(paramNames, paramValues, QStringLiteral("isInSupervisedMode"))) {
-    LogLine(provider_ ? provider_->GetLogger() : nullptr, u"[%s] [StandInServiceManager] [Creating] {%s}", kLevelInfo,
-            u"StandInServiceManager::StandInServiceManager");
+    Log().Creating();
 }
 
-StandInServiceManager::~StandInServiceManager() {
-    LogLine(provider_ ? provider_->GetLogger() : nullptr, u"[%s] [StandInServiceManager] [Destructing] {%s}",
-            kLevelInfo, u"StandInServiceManager::~StandInServiceManager");
-}
+StandInServiceManager::~StandInServiceManager() { Log().Destructing(); }
 
 bool StandInServiceManager::Initialize() {
-    quillonUI1::ILogger* logger = provider_ ? provider_->GetLogger() : nullptr;
-    LogLine(logger, u"[%s] [StandInServiceManager] [Initialize] {%s}", kLevelInfo, u"StandInServiceManager::Initialize");
+    Log().Step(kLevelInfo, u"Initialize");
     initialized_ = true;
-    LogLine(logger, u"[%s] [StandInServiceManager] [Initialize] [pass] {%s}", kLevelInfo,
-            u"StandInServiceManager::Initialize");
+    Log().Step(kLevelInfo, u"Initialize", kPass);
     return true;
 }
-
 bool StandInServiceManager::Serve(BehaviorBodyMsg& body, const QStringList& headerKeys,
                                   const QStringList& headerValues, QString* settingKey) {
     if (body.GetMsgType() != BehaviorBodyMsg::kRequest) {
@@ -66,18 +63,10 @@ bool StandInServiceManager::Serve(BehaviorBodyMsg& body, const QStringList& head
 
 bool StandInServiceManager::ExecuteRequest(const QString& bodyText, const QStringList& headerKeys,
                                            const QStringList& headerValues, QString& answerText) {
-    quillonUI1::ILogger* logger = provider_ ? provider_->GetLogger() : nullptr;
-    LogLine(logger, u"[%s] [StandInServiceManager] [ExecuteRequest] {%s}", kLevelDebug,
-            u"StandInServiceManager::ExecuteRequest");
-    if (!initialized_) {
-        LogLine(logger, u"[%s] [StandInServiceManager] [ExecuteRequest] [fail] {%s}", kLevelError,
-                u"StandInServiceManager::ExecuteRequest");
-        return false;
-    }
-    std::unique_ptr<BehaviorBodyMsg> body = serialization::ReadBody(bodyText);
+    Log().Step(kLevelDebug, u"ExecuteRequest");
+    std::unique_ptr<BehaviorBodyMsg> body = initialized_ ? serialization::ReadBody(bodyText) : nullptr;
     if (body == nullptr) {
-        LogLine(logger, u"[%s] [StandInServiceManager] [ExecuteRequest] [fail] {%s}", kLevelError,
-                u"StandInServiceManager::ExecuteRequest");
+        Log().Step(kLevelError, u"ExecuteRequest", kFail);
         return false;
     }
     QString settingKey;
@@ -88,10 +77,7 @@ bool StandInServiceManager::ExecuteRequest(const QString& bodyText, const QStrin
     }
     body->SetMsgType(served ? BehaviorBodyMsg::kAnswerSucceeded : BehaviorBodyMsg::kAnswerFailed);
     answerText = serialization::WriteBodyText(*body).trimmed();
-    LogLine(logger,
-            served ? u"[%s] [StandInServiceManager] [ExecuteRequest] [pass] {%s}"
-                   : u"[%s] [StandInServiceManager] [ExecuteRequest] [fail] {%s}",
-            served ? kLevelDebug : kLevelError, u"StandInServiceManager::ExecuteRequest");
+    Log().Step(served ? kLevelDebug : kLevelError, u"ExecuteRequest", ComponentLog::Outcome(served));
     if (served && !settingKey.isEmpty()) {
         emit SignalNotification(serviceType_, kNotificationCode, QStringList{settingKey});
     }
@@ -99,8 +85,7 @@ bool StandInServiceManager::ExecuteRequest(const QString& bodyText, const QStrin
 }
 
 void StandInServiceManager::OnNotification(QString serviceType, int notificationType, QStringList valuesList) {
-    LogLine(provider_ ? provider_->GetLogger() : nullptr, u"[%s] [StandInServiceManager] [OnNotification] {%s}",
-            kLevelDebug, u"StandInServiceManager::OnNotification");
+    Log().Step(kLevelDebug, u"OnNotification");
     emit SignalNotification(serviceType, notificationType, valuesList);
 }
 

@@ -4,6 +4,7 @@
 // accepted with one empty parameter; a set value (method 3) of a "SettingKey" header is followed by the
 // notification (service type, 1, [key]). Everything else fails with message type 3.
 #include "IServiceManager.h"
+#include "ServiceLog.h"
 
 class BehaviorBodyMsg;
 class ITransversalServicesProvider;
@@ -30,6 +31,8 @@ public slots:
     void OnNotification(QString serviceType, int notificationType, QStringList valuesList) override;
 
 private:
+    // The host's logger is asked for before every line.
+    ComponentLog Log() const;
     bool Serve(BehaviorBodyMsg& body, const QStringList& headerKeys, const QStringList& headerValues,
                QString* settingKey);
 
