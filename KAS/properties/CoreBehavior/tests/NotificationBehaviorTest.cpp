@@ -108,16 +108,22 @@ TEST_F(NotificationTest, TheTransportActsOnlyOnSubscriptionsItKnows) {
     }
     EXPECT_TRUE(server_.ClientTypes().empty()); // none of them connected
 
-    QSignalSpy spy(transport_, SIGNAL(SignalNotification(QString, int, QStringList)));
+    // The transport signals on its client's thread; a receiver on this thread gets it queued.
+    QObject receiver;
+    QList<QVariantList> received;
+    QObject::connect(transport_, &IBehaviorManager::SignalNotification, &receiver,
+                     [&](QString serviceType, int type, QStringList values) {
+                         received.append({serviceType, type, values});
+                     });
     QString subscribe = Subscription("SingleSetting", "3", 16);
     ASSERT_TRUE(transport_->Post(subscribe));
     ASSERT_TRUE(server_.WaitForSubscribers(1, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return transport_->IsSubscribed(); }, 5000));
     ASSERT_TRUE(server_.Push({"x", "y"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return spy.count() > 0; }, 5000));
-    EXPECT_EQ(spy.at(0).at(0).toString(), "SingleSetting");
-    EXPECT_EQ(spy.at(0).at(1).toInt(), 3);
-    EXPECT_EQ(spy.at(0).at(2).toStringList(), (QStringList{"x", "y"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 5000));
+    EXPECT_EQ(received.at(0).at(0).toString(), "SingleSetting");
+    EXPECT_EQ(received.at(0).at(1).toInt(), 3);
+    EXPECT_EQ(received.at(0).at(2).toStringList(), (QStringList{"x", "y"}));
     EXPECT_TRUE(host_.LogHas({"[StdPipeNotificationClientBehaviorManager] [Post] [ServiceType1] [M_CONNECTNTF]"}));
 }
 
