@@ -1,0 +1,133 @@
+#include "GenericThreadManager.h"
+
+#include "BehaviorLog.h"
+#include "platform/Event.h"
+#include "platform/Thread.h"
+#include "platform/WinError.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <exception>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+using behaviorlog::kLevelDebug;
+using behaviorlog::kLevelError;
+using behaviorlog::kLevelWarning;
+
+namespace {
+
+constexpr int kDestructorWaitMs = 15000;
+
+std::atomic<uint32_t> g_nextHandle{1};
+
+// A thread priority is relative to the process; as a nice value it is five steps a priority step, the other
+// way round (lower priority, higher nice). Raising above the process needs a right and is then left as it is.
+void ApplyPriority(int priority) {
+    errno = 0;
+    const int processNice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::getpid()));
+    const int base = errno == 0 ? processNice : 0;
+    const int nice = std::clamp(base - priority * 5, -20, 19);
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), nice);
+}
+
+} // namespace
+
+GenericThreadManager::GenericThreadManager(quillonUI1::ILogger* logger)
+    : handle_(g_nextHandle.fetch_add(1)), logger_(logger), stopEvent_(platform::Event::CreateUnnamed(true, false)) {
+    behaviorlog::Write(logger_, u"[%s] [GenericThreadManager] [Creating] {%s}", kLevelDebug,
+                       u"GenericThreadManager::GenericThreadManager");
+}
+
+GenericThreadManager::~GenericThreadManager() {
+    behaviorlog::Write(logger_, u"[%s] [GenericThreadManager] [Destructing] [handle: %x id: %u] {%s}", kLevelDebug,
+                       handle_, threadId_.load(), u"GenericThreadManager::~GenericThreadManager");
+    if (!stopEvent_) {
+        behaviorlog::Write(logger_,
+                           u"[%s] [GenericThreadManager] [Destructing] [handle: %x id: %u] [invalid handle] {%s}",
+                           kLevelError, handle_, threadId_.load(), u"GenericThreadManager::~GenericThreadManager");
+        return;
+    }
+    if (state_.load() == kStateRunning) {
+        TerminateThread(kDestructorWaitMs);
+    }
+    JoinThread();
+}
+
+int GenericThreadManager::StartThread(int priority) {
+    behaviorlog::Write(logger_, u"[%s] [GenericThreadManager] [Starting Thread] {%s}", kLevelDebug,
+                       u"GenericThreadManager::StartThread");
+    if (!stopEvent_ || state_.load() != kStateNotStarted) {
+        return 0;
+    }
+    if (thread_ && !thread_->TryJoin(0)) {
+        return 0; // a thread that outlived an earlier TerminateThread is still ours
+    }
+    if (!thread_) {
+        thread_ = std::make_unique<platform::Thread>("BehaviorPipe");
+    }
+    stopEvent_->Reset(); // no thread of this object is alive: a stop request now belongs to the new thread
+    if (!thread_->Start([this, priority] { Entry(priority); })) {
+        return 0;
+    }
+    state_.store(kStateRunning);
+    behaviorlog::Write(logger_, u"[%s] [GenericThreadManager] [Starting Thread] [handle: %x id: %u] {%s}", kLevelDebug,
+                       handle_, threadId_.load(), u"GenericThreadManager::StartThread");
+    return 1;
+}
+
+void GenericThreadManager::StopThread() {
+    behaviorlog::Write(logger_, u"[%s] [GenericThreadManager] [Stop Thread] [handle: %x id: %u] {%s}", kLevelDebug,
+                       handle_, threadId_.load(), u"GenericThreadManager::StopThread");
+    if (state_.load() == kStateRunning) {
+        state_.store(kStateStopRequested);
+        stopEvent_->Set();
+    }
+}
+
+void GenericThreadManager::TerminateThread(int milliseconds) {
+    behaviorlog::Write(logger_, u"[%s] [GenericThreadManager] [Terminate Thread] [handle: %x id: %u] {%s}", kLevelDebug,
+                       handle_, threadId_.load(), u"GenericThreadManager::TerminateThread");
+    if (state_.load() != kStateRunning) {
+        return;
+    }
+    stopEvent_->Set();
+    const uint32_t wait = milliseconds < 0 ? platform::kInfinite : static_cast<uint32_t>(milliseconds);
+    if (!thread_->TryJoin(wait)) {
+        behaviorlog::Write(
+            logger_,
+            u"[%s] [GenericThreadManager] [Terminate Thread] [handle: %x id: %u] [thread timeout elapsed] {%s}",
+            kLevelWarning, handle_, threadId_.load(), u"GenericThreadManager::TerminateThread");
+    }
+    state_.store(kStateNotStarted);
+}
+
+void GenericThreadManager::JoinThread() {
+    if (!thread_) {
+        return;
+    }
+    if (stopEvent_) {
+        stopEvent_->Set();
+    }
+    thread_->Join();
+    state_.store(kStateNotStarted);
+}
+
+platform::Waitable* GenericThreadManager::GetStopEvent() const {
+    return stopEvent_.get();
+}
+
+void GenericThreadManager::Entry(int priority) {
+    threadId_.store(static_cast<uint32_t>(::syscall(SYS_gettid)));
+    ApplyPriority(priority);
+    try {
+        Run();
+    } catch (const std::exception& e) {
+        behaviorlog::Write(logger_, u"[%s] [GenericThreadManager] [Run] [exception: %S] {%s}", kLevelError, e.what(),
+                           u"GenericThreadManager::Entry");
+    } catch (...) {
+        behaviorlog::Write(logger_, u"[%s] [GenericThreadManager] [Run] [exception] {%s}", kLevelError,
+                           u"GenericThreadManager::Entry");
+    }
+}
