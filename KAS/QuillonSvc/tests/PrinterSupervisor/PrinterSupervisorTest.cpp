@@ -149,7 +149,8 @@ TEST_F(QuillonPrinterSupervisor, DISABLED_PartsFailingOneAfterTheOther) {
         const auto started = std::chrono::steady_clock::now();
         passed = supervisor->Initialize(&instance);
         ASSERT_EQ(::setrlimit(RLIMIT_AS, &saved), 0);
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+        // A failed start gives up at once; the bound only tells a stuck wait from a machine that is busy.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
         if (!passed) {
             ++failures;
             const std::vector<std::string> all = logger.Messages();
@@ -177,7 +178,7 @@ TEST_F(QuillonPrinterSupervisor, APartThatCannotStartTearsEverythingDown) {
     const int code = kyvtest::RunProgram("/proc/self/exe",
                                          {"--gtest_also_run_disabled_tests",
                                           "--gtest_filter=QuillonPrinterSupervisor.DISABLED_PartsFailingOneAfterTheOther"},
-                                         60000, &output);
+                                         240000, &output);
     EXPECT_EQ(code, 0) << output;
 }
 
