@@ -7,10 +7,11 @@ namespace platform {
 
 constexpr const char* kDebugStderrVariable = "KYVERN_DEBUG_STDERR";
 
-// Writes one line; a trailing newline is added when missing. Never fails visibly.
-void OutputDebugLine(const std::string& line);
+// Writes one line; a trailing newline is added when missing. Never fails visibly and never throws: a line that
+// cannot be written (no memory left to form it, say) is dropped.
+void OutputDebugLine(const std::string& line) noexcept;
 
 // UTF-16 text, converted to UTF-8.
-void OutputDebugLineW(const std::u16string& line);
+void OutputDebugLineW(const std::u16string& line) noexcept;
 
 } // namespace platform

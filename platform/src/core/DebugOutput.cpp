@@ -31,7 +31,7 @@ void WriteAll(int fd, const std::string& text) {
 
 } // namespace
 
-void OutputDebugLine(const std::string& line) {
+void OutputDebugLine(const std::string& line) noexcept try {
     std::string text = line;
     if (text.empty() || text.back() != '\n') {
         text.push_back('\n');
@@ -49,8 +49,12 @@ void OutputDebugLine(const std::string& line) {
     if (toStderr != nullptr && std::strcmp(toStderr, "1") == 0) {
         WriteAll(2, text);
     }
+} catch (...) {
 }
 
-void OutputDebugLineW(const std::u16string& line) { OutputDebugLine(Utf16ToUtf8(line)); }
+void OutputDebugLineW(const std::u16string& line) noexcept try {
+    OutputDebugLine(Utf16ToUtf8(line));
+} catch (...) {
+}
 
 } // namespace platform

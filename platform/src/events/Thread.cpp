@@ -10,6 +10,19 @@
 
 namespace platform {
 
+namespace {
+
+// Logs how a thread function ended by an exception. Forming the line may fail in turn (a thread ended by
+// std::bad_alloc may find no memory either): the line is then lost, the thread still ends normally.
+void ReportEnd(const std::string& name, const char* how, const char* what) noexcept {
+    try {
+        OutputDebugLine("thread \"" + name + "\": ended by " + how + what);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
 Thread::Thread(std::string name) : name_(std::move(name)), exitEvent_(Event::CreateUnnamed(true, true)) {}
 
 Thread::~Thread() {
@@ -46,9 +59,9 @@ void Thread::Run(const std::function<void()>& work) {
     try {
         work();
     } catch (const std::exception& e) {
-        OutputDebugLine("thread \"" + name_ + "\": ended by an exception: " + e.what());
+        ReportEnd(name_, "an exception: ", e.what());
     } catch (...) {
-        OutputDebugLine("thread \"" + name_ + "\": ended by an unknown exception");
+        ReportEnd(name_, "an unknown exception", "");
     }
     exitEvent_->Set();
 }
