@@ -75,8 +75,8 @@ TEST(RawAllocator, TraceLinesFollowTheSwitchReadOnce) {
         EXPECT_EQ(root.logged("[ALLOC: 24 type::bytes] [PTR: 0x"), c.traced);
         EXPECT_EQ(root.logged("dealloc: [MEM] [allocator: 0x"), c.traced);
         // Changing the value while the process runs changes nothing.
-        platform::registry::SetDword(platform::registry::Root::LocalMachine, "Software\\Kyvern Duvo Printer",
-                                     "KASDRVK", c.traced ? 0 : 1);
+        platform::registry::SetDword(platform::registry::Root::LocalMachine, "Software\\Kyvern Duvo Printer", "KASDRVK",
+                                     c.traced ? 0 : 1);
         Allocator::trace(u"[RAWPROCESSOR] [Test] [after %d]\r\n", 1);
         EXPECT_EQ(root.logged("[RAWPROCESSOR] [Test] [after 1]"), c.traced);
     }

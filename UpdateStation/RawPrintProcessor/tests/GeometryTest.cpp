@@ -88,7 +88,8 @@ TEST(RawAggregator, DescendingOrderNewestFirstAmongEquals) {
     }
     InternalBufferAggregator escaped;
     ASSERT_TRUE(escaped.add(reinterpret_cast<const uint8_t*>("abcde"), 5, 0, 0, true));
-    EXPECT_EQ(bytesOf(escaped.head()), std::string("\x1b" "abcde\r"));
+    EXPECT_EQ(bytesOf(escaped.head()), std::string("\x1b"
+                                                   "abcde\r"));
     EXPECT_EQ(escaped.total(), 7u);
     // Orders count as 16 bits.
     ASSERT_TRUE(escaped.add(reinterpret_cast<const uint8_t*>("z"), 1, 65536 + 3, 0, false));

@@ -80,13 +80,12 @@ void* HeapAlloc(HANDLE_HEAP heap, uint32_t flags, size_t size) {
         return nullptr;
     }
     HeapGuard guard(heap);
-    if (size > SIZE_MAX - kBlockHeader ||
-        (heap->maximumSize != 0 && heap->liveBytes + size > heap->maximumSize)) {
+    if (size > SIZE_MAX - kBlockHeader || (heap->maximumSize != 0 && heap->liveBytes + size > heap->maximumSize)) {
         SetLastError(kErrorNotEnoughMemory);
         return nullptr;
     }
     auto* raw = static_cast<unsigned char*>((flags & kHeapZeroMemory) != 0 ? std::calloc(1, size + kBlockHeader)
-                                                                            : std::malloc(size + kBlockHeader));
+                                                                           : std::malloc(size + kBlockHeader));
     if (raw == nullptr) {
         SetLastError(kErrorNotEnoughMemory);
         return nullptr;

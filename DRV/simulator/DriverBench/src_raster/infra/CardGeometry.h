@@ -32,8 +32,8 @@ inline bool continuesBand(int64_t aboveBand, int64_t aboveLeft, int64_t aboveRig
 // Nearest-neighbour sampling: target pixel (column j, row i) is source column floor((sw / tw) x j) and row
 // floor((sh / th) x i), both ratios in double precision. The caller checks that neither size is 0 and that the
 // buffers hold height x stride bytes; padding bytes of the target are left as they are.
-inline void sampleNearestColour(const uint8_t* source, uint32_t sw, uint32_t sh, uint64_t sourceStride,
-                                uint8_t* target, uint32_t tw, uint32_t th, uint64_t targetStride) {
+inline void sampleNearestColour(const uint8_t* source, uint32_t sw, uint32_t sh, uint64_t sourceStride, uint8_t* target,
+                                uint32_t tw, uint32_t th, uint64_t targetStride) {
     const double rowRatio = double(sh) / double(th);
     const double columnRatio = double(sw) / double(tw);
     for (uint32_t i = 0; i < th; ++i) {

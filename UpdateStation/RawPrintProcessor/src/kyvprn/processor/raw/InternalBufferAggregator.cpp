@@ -33,10 +33,11 @@ bool InternalBufferAggregator::add(const uint8_t* data, uint32_t length, int32_t
     }
     const uint32_t stored = escape ? length + 2 : length;
     node->data = static_cast<uint8_t*>(Allocator::alloc(stored));
-    Allocator::trace(u"[RAWPROCESSOR] [InternalBufferAggregator::add] [MEM] [ALLOC - NEW AggregatorNode \tPTR: %lx]\r\n",
-                     node);
+    Allocator::trace(
+        u"[RAWPROCESSOR] [InternalBufferAggregator::add] [MEM] [ALLOC - NEW AggregatorNode \tPTR: %lx]\r\n", node);
     if (node->data == nullptr) {
-        Allocator::trace(u"[RAWPROCESSOR] [InternalBufferAggregator::add] [AggregatorNode FREE - \tPTR: %lx]\r\n", node);
+        Allocator::trace(u"[RAWPROCESSOR] [InternalBufferAggregator::add] [AggregatorNode FREE - \tPTR: %lx]\r\n",
+                         node);
         delete node;
         return false;
     }

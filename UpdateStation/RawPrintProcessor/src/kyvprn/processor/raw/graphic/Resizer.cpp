@@ -32,9 +32,10 @@ bool Resizer::resize(int method, const uint8_t* pixels, uint32_t srcWidth, uint3
         return resizeWin(pixels, srcWidth, srcHeight, outPixels, dstWidth, dstHeight, outSize);
     }
     if (method == kMethodNearest) {
-        return colour ? resizeNearestColorNeighbour(pixels, srcWidth, srcHeight, outPixels, dstWidth, dstHeight, outSize)
-                      : resizeNearestMonochromeNeighbour(pixels, srcWidth, srcHeight, outPixels, dstWidth, dstHeight,
-                                                         outSize);
+        return colour
+                   ? resizeNearestColorNeighbour(pixels, srcWidth, srcHeight, outPixels, dstWidth, dstHeight, outSize)
+                   : resizeNearestMonochromeNeighbour(pixels, srcWidth, srcHeight, outPixels, dstWidth, dstHeight,
+                                                      outSize);
     }
     return false;
 }
@@ -55,8 +56,8 @@ bool Resizer::resizeNearestColorNeighbour(const uint8_t* pixels, uint32_t srcWid
         return false;
     }
     // The heap gives zero-filled blocks: the padding at the end of each row stays 0.
-    kyvgdi::geometry::sampleNearestColour(pixels, srcWidth, srcHeight, colourStride(srcWidth), out, dstWidth,
-                                          dstHeight, colourStride(dstWidth));
+    kyvgdi::geometry::sampleNearestColour(pixels, srcWidth, srcHeight, colourStride(srcWidth), out, dstWidth, dstHeight,
+                                          colourStride(dstWidth));
     *outPixels = out;
     *outSize = static_cast<uint32_t>(bytes);
     return true;
