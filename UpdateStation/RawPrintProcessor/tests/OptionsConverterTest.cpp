@@ -355,11 +355,171 @@ TEST_F(RawOptionsConverter, CustomResourcesFillTheirSlots) {
         }
         EXPECT_EQ(filled, c.filled) << c.features.begin()->first;
     }
+    EXPECT_TRUE(root_.logged("[RAWPROCESSOR] [OptionsConverter::convert] [custom panel - slot:2 file:/b.bmp]"));
     // A custom bitmap given only by the default table is not used.
     OptionTable table = {{"IFBlackCustom", "/b.bmp"}, {"FBlackManagement", "BMPBLACK"}};
     ConversionRig rig(0, &table);
     rig.converter->convert();
     EXPECT_EQ(rig.resources.get(2), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// One feature at a time, without defaults: every keyword of a step and the option it sets.
+TEST_F(RawOptionsConverter, EachKeywordSetsItsOption) {
+    struct Row {
+        int32_t family;
+        const char* feature;
+        const char* keyword;
+        char map;
+        int32_t key;
+        int32_t value;
+    } rows[] = {
+        {0, "Resolution", "DPI3001200", 'F', 3, 1200},
+        {0, "Resolution", "DPI300600", 'B', 3, 600},
+        {0, "Resolution", "DPI600", 'F', 3, 600},
+        {0, "Resolution", "DPI300260", 'F', 3, 260},
+        {0, "Resolution", "DPI300", 'F', 2, 300},
+        {0, "PaperSize", "CR80 (Lunetra)", 'F', 5, 1024},
+        {0, "PaperSize", "LUNETRACR80", 'F', 6, 650},
+        {0, "PaperSize", "CR128X54", 'F', 5, 1520},
+        {0, "PaperSize", "CR140X54", 'F', 5, 1664},
+        {0, "PaperSize", "CR165X54", 'F', 5, 1960},
+        {0, "PaperSize", "CR210X54", 'F', 5, 2488},
+        {0, "PaperSize", "CR86X50", 'F', 6, 600},
+        {0, "PaperSize", "CR109X50", 'F', 5, 1296},
+        {0, "PaperSize", "CR120X50", 'F', 5, 1424},
+        {0, "PaperSize", "CR128X50", 'F', 5, 1520},
+        {0, "PaperSize", "CR140X50", 'F', 5, 1664},
+        {0, "PaperSize", "CR150X50", 'B', 5, 1784},
+        {0, "PaperSize", "A4", 'F', 5, 1016},
+        {0, "FBlackManagement", "ALLBLACKPOINT", 'F', 19, 11},
+        {0, "BBlackManagement", "BMPBLACK", 'B', 19, 13},
+        {0, "GRibbonType", "RC_YMCKOS", 'D', 59, 3},
+        {0, "GRibbonType", "RC_YMCKOO", 'D', 59, 13},
+        {0, "GRibbonType", "RC_YMCKOOS", 'D', 59, 15},
+        {0, "GRibbonType", "RC_YMCKOK", 'D', 59, 4},
+        {0, "GRibbonType", "RC_YMCKOKS13", 'D', 59, 9},
+        {0, "GRibbonType", "RC_YMCKOKS13", 'F', 40, 3},
+        {1, "GRibbonType", "RC_YMCKI_A", 'D', 59, 1004},
+        {1, "GRibbonType", "RC_YMCKH_A", 'D', 59, 1003},
+        {1, "GRibbonType", "RC_YMCFK_A", 'D', 59, 1002},
+        {0, "GRibbonType", "RC_YMCKO", 'D', 59, 0},
+        {1, "GRibbonType", "RC_YMCKO", 'D', 59, 0},
+        {0, "GRibbonType", "RM_SOKO", 'D', 59, 12},
+        {0, "GRibbonType", "RM_KWHITE", 'D', 59, 105},
+        {0, "GRibbonType", "RM_KRED", 'D', 59, 103},
+        {0, "GRibbonType", "RM_KGREEN", 'D', 59, 102},
+        {0, "GRibbonType", "RM_KBLUE", 'D', 59, 101},
+        {0, "GRibbonType", "RM_KSCRATCH", 'D', 59, 108},
+        {0, "GRibbonType", "RM_KMETALSILVER", 'D', 59, 107},
+        {0, "GRibbonType", "RM_KMETALGOLD", 'D', 59, 106},
+        {0, "GRibbonType", "RM_KSIGNATURE", 'D', 59, 114},
+        {0, "GRibbonType", "RM_KWAX", 'D', 59, 112},
+        {0, "GRibbonType", "RM_KARDENT", 'D', 59, 115},
+        {0, "GRibbonType", "RM_HOLO", 'D', 59, 91},
+        {0, "GRibbonType", "XYZ", 'D', 59, 0},
+        {0, "GDuplexMode", "DUPLEX_MC", 'F', 17, 10},
+        {0, "GDuplexMode", "DUPLEX_MC", 'B', 17, 9},
+        {0, "GDuplexMode", "DUPLEX_CC", 'F', 24, 15},
+        {0, "GRwDuvo", "MBLUE", 'D', 78, 25},
+        {0, "GRwDuvo", "RBLACK", 'D', 78, 27},
+        {0, "GRwDuvo", "CUSTOM_FRONT", 'D', 78, 28},
+        {0, "GRwDuvo", "CUSTOM_DUPLEX", 'D', 78, 28},
+        {0, "FHalftoning", "DITHERING", 'F', 24, 14},
+        {0, "BHalftoning", "THRESHOLD", 'B', 24, 16},
+        {0, "GSmoothing", "STDSMOOTH", 'F', 8, 7},
+        {0, "GSmoothing", "EXADVSMOOTH", 'B', 8, 8},
+        {0, "IPostSmoothing", "NOSMOOTH", 'F', 8, 0},
+        {0, "IPostSmoothing", "STDSMOOTH", 'F', 9, 7},
+        {0, "IPostSmoothing", "ADVSMOOTH", 'B', 9, 8},
+        {0, "IPostSmoothing", "ADVSMOOTH", 'F', 7, 5},
+        {0, "GInputTray", "FEEDER", 'D', 55, 70},
+        {0, "GInputTray", "MANUAL", 'D', 55, 77},
+        {0, "GInputTray", "AUTO", 'D', 55, 66},
+        {0, "GInputTray", "PRINTER", 'D', 55, 0},
+        {1, "GInputTray", "RIGHT_UNIT", 'D', 55, 1},
+        {0, "GOutputTray", "HOPPER", 'D', 56, 68},
+        {0, "GOutputTray", "MANUAL", 'D', 56, 77},
+        {0, "GOutputTray", "BEZEL", 'D', 56, 73},
+        {0, "GOutputTray", "REJECT", 'D', 56, 75},
+        {1, "GOutputTray", "LEFT_STACKER", 'D', 56, 1},
+        {1, "GOutputTray", "RIGHT_UNIT", 'D', 56, 4},
+        {0, "GRejectBox", "DEFAULTREJECT", 'D', 57, 68},
+        {0, "GRejectBox", "MANUAL", 'D', 57, 77},
+        {0, "GRejectBox", "BEZEL", 'D', 57, 73},
+        {0, "GRejectBox", "REJECT", 'D', 57, 75},
+        {1, "GRejectBox", "RIGHT_UNIT", 'D', 57, 4},
+        {0, "GFeederCfg", "AUTO", 'D', 58, 48},
+        {0, "GFeederCfg", "ALTERNATE", 'D', 58, 97},
+        {0, "GFeederCfg", "FEEDER1", 'D', 58, 49},
+        {0, "GFeederCfg", "FEEDER2", 'D', 58, 50},
+        {0, "GFeederCfg", "FEEDER4", 'D', 58, 52},
+        {0, "GFeederCfg", "OTHER", 'D', 58, 0},
+        {0, "BColorBrightness", "VAL3", 'B', 26, 3},
+        {0, "BMonochromeContrast", "VAL4", 'B', 29, 4},
+        {0, "FOverlayContrast", "VAL5", 'F', 30, 5},
+        {0, "BRwPrintingTemperature", "VAL6", 'B', 44, 6},
+        {0, "FRwErasingTemperature", "VAL7", 'F', 45, 7},
+        {0, "BRwPrintingSpeed", "VAL8", 'B', 46, 8},
+        {0, "FRwErasingSpeed", "VAL9", 'F', 47, 9},
+        {1, "BGammaFactor", "VAL2", 'B', 28, 2},
+        {0, "GMagT2Encoding", "ISO2", 'D', 53, 2},
+        {0, "GMagT1Encoding", "ISO3", 'D', 52, 3},
+        {0, "GMagT1Encoding", "C2", 'D', 52, 5},
+        {0, "GMagT3Encoding", "JIS2", 'D', 54, 6},
+        {0, "GMagT3Encoding", "C4", 'D', 54, 7},
+        {0, "GMagT1Encoding", "NONE", 'D', 52, 0},
+        {0, "GMagCoercivity", "HICO", 'D', 51, 104},
+        {0, "GShortPanelManagement", "AUTO", 'B', 40, 3},
+        {0, "GMonoPanelManagement", "CUSTOM", 'F', 42, 2},
+        {0, "GOverlayPanelManagement", "AUTO", 'F', 43, 3},
+        {0, "IColorPanelShiftXS", "9", 'F', 32, 9},
+        {0, "IColorPanelShiftXE", "VAL8", 'B', 33, 8},
+        {0, "IMonoPanelShiftXS", "7", 'F', 34, 7},
+        {0, "IOverlayPanelShiftXS", "6", 'F', 36, 6},
+        {0, "IOverlayPanelShiftXE", "5", 'F', 37, 5},
+        {0, "IOverlayPanelShiftYS", "4", 'F', 38, 4},
+        {0, "IOverlayPanelShiftYE", "3x", 'B', 39, 3},
+        {0, "IShortPanelShift", "abc", 'F', 31, 0},
+        {0, "IGTextRectErr", "VAL0", 'D', 60, 0},
+        {0, "IGTextRectErr", "-1", 'D', 60, 2},
+        {0, "IGSendSpoolerSession", "ON", 'D', 62, 1},
+        {0, "IGSendPrintStatusDisableMode", "OFF", 'D', 63, 0},
+        {0, "IGStrictPageSetup", "OFF", 'F', 61, 22},
+        {0, "IGSendIQLA", "OFF", 'D', 68, kAbsent},
+        {0, "IGIQLABY", "VAL1", 'D', 69, 1},
+        {0, "IGIQLACY", "VAL2", 'D', 70, 2},
+        {0, "IGIQLABM", "VAL3", 'D', 71, 3},
+        {0, "IGIQLABC", "VAL4", 'D', 73, 4},
+        {0, "IGIQLACC", "VAL5", 'D', 74, 5},
+        {0, "IGMonochromeSpeed", "VAL6", 'D', 75, 6},
+        {0, "IGMonochromeSpeed", "x", 'D', 75, 10},
+        {0, "GColorProfileRendering", "PERCEPTUAL", 'F', 16, 31},
+        {0, "GColorProfileRendering", "OTHER", 'F', 16, kAbsent},
+        {1, "FUvManagement", "FULLUV", 'F', 22, 20},
+        {1, "BUvManagement", "BMPUV", 'B', 22, 21},
+        {0, "FUvManagement", "FULLUV", 'F', 22, kAbsent},
+        {0, "FGamma", "ON", 'F', 27, 1},
+        {1, "BBlackPrinting", "ON", 'B', 17, 10},
+        {0, "FBlackPrinting", "ON", 'F', 17, 9},
+    };
+    for (const Row& r : rows) {
+        ConversionRig rig(r.family);
+        rig.features.values = {{r.feature, r.keyword}};
+        rig.converter->convert();
+        const GDataOptions& map = r.map == 'D'   ? rig.document
+                                  : r.map == 'C' ? rig.card
+                                  : r.map == 'F' ? rig.front
+                                                 : rig.back;
+        if (r.value == kAbsent) {
+            EXPECT_FALSE(map.hasOption(r.key)) << r.feature << "=" << r.keyword;
+        } else {
+            EXPECT_EQ(map.getOption(r.key), r.value) << r.feature << "=" << r.keyword << " " << r.map << r.key;
+        }
+    }
 }
 
 } // namespace

@@ -109,9 +109,17 @@ void setCard(Converter* c, int32_t key, int32_t value) {
     }
 }
 void setResource(Converter* c, const char* value, int slot) {
-    if (c->resources != nullptr) {
-        c->resources->set(value, slot);
+    if (c->resources == nullptr) {
+        return;
     }
+    if (c->resources->readerKind() == ResourceReaders::kFiles) {
+        Allocator::trace(u"[RAWPROCESSOR] [OptionsConverter::convert] [custom panel - slot:%d file:%S]\r\n", slot,
+                         value);
+    } else {
+        Allocator::trace(u"[RAWPROCESSOR] [OptionsConverter::convert] [custom panel - slot:%d bundle:%lx]\r\n", slot,
+                         static_cast<const void*>(value));
+    }
+    c->resources->set(value, slot);
 }
 
 // A per-face keyword step: the F-feature for the front, the B-feature for the back.
