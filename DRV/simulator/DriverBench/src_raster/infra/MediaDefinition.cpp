@@ -1,15 +1,9 @@
 #include "infra/MediaDefinition.h"
 
+#include "infra/CardGeometry.h"
 #include "infra/Trace.h"
 
 namespace kyvgdi {
-namespace {
-uint64_t scaleUp(uint64_t dots, uint64_t dpi) {
-    const uint64_t product = dots * dpi;
-    return product / 300 + (product % 300 != 0 ? 1 : 0);
-}
-} // namespace
-
 MediaDefinition::MediaDefinition() {
     setResolution(kDefaultDpi, kDefaultDpi, kDefaultWidth, kDefaultHeight);
 }
@@ -22,8 +16,8 @@ bool MediaDefinition::setResolution(uint32_t newDpiX, uint32_t newDpiY, uint32_t
     dpiY = newDpiY;
     CRWidth = newCRWidth;
     CRHeight = newCRHeight;
-    const uint64_t w = scaleUp(newCRWidth, newDpiX);
-    const uint64_t h = scaleUp(newCRHeight, newDpiY);
+    const uint64_t w = geometry::dotsAt(newCRWidth, newDpiX);
+    const uint64_t h = geometry::dotsAt(newCRHeight, newDpiY);
     valid_ = w > 0 && h > 0 && w <= kMaxPixels && h <= kMaxPixels && w * h <= kMaxPixels;
     width = valid_ ? static_cast<uint32_t>(w) : 0;
     height = valid_ ? static_cast<uint32_t>(h) : 0;

@@ -1,5 +1,6 @@
 #include "infra/StdLGRect.h"
 
+#include "infra/CardGeometry.h"
 #include "infra/Trace.h"
 
 namespace kyvgdi {
@@ -18,8 +19,8 @@ bool StdLGRect::Add(std::unique_ptr<GRect> rect) {
     }
     if (rect->bandId >= 1) {
         for (auto& r : rects_) {
-            if (r->bandId == rect->bandId - 1 && r->left == rect->left && r->right == rect->right &&
-                rect->top <= r->bottom) {
+            if (geometry::continuesBand(r->bandId, r->left, r->right, r->bottom, rect->bandId, rect->left, rect->right,
+                                        rect->top)) {
                 trace("[KYVERN UNIDRIVER][StdLGRect::Add] Update Rect in StdLGRect (%lx) (%lu, %lu, %lu, %lu), Band ID "
                       "(%d) with (%lu, %lu, %lu, %lu), Band ID (%d)  \r\n",
                       this, r->left, r->top, r->right, r->bottom, r->bandId, rect->left, rect->top, rect->right,

@@ -1,18 +1,12 @@
 #include "parser/Resizers.h"
 
 #include "infra/Allocator.h"
+#include "infra/CardGeometry.h"
 #include "infra/MediaDefinition.h"
 #include "infra/Trace.h"
 
 namespace kyvgdi {
 namespace {
-uint64_t colourStride(uint64_t w) {
-    return (w * 3 + 3) & ~uint64_t(3);
-}
-uint64_t monoStride(uint64_t w) {
-    return ((w + 31) >> 3) & ~uint64_t(3);
-}
-
 bool checkTarget(const uint8_t* source, uint32_t sw, uint32_t sh, uint8_t** result, uint32_t tw, uint32_t th) {
     return source != nullptr && result != nullptr && sw != 0 && sh != 0 && tw != 0 && th != 0 &&
            static_cast<uint64_t>(tw) * th <= MediaDefinition::kMaxPixels;
@@ -26,25 +20,13 @@ bool resize_nearest_neighbour_color(const uint8_t* source, uint32_t sw, uint32_t
     if (!checkTarget(source, sw, sh, result, tw, th)) {
         return false;
     }
-    const uint64_t sStride = colourStride(sw);
-    const uint64_t tStride = colourStride(tw);
+    const uint64_t sStride = geometry::colourStride(sw);
+    const uint64_t tStride = geometry::colourStride(tw);
     auto* out = static_cast<uint8_t*>(Allocator::alloc(tStride * th));
     if (out == nullptr) {
         return false;
     }
-    const double rowRatio = double(sh) / double(th);
-    const double columnRatio = double(sw) / double(tw);
-    for (uint32_t i = 0; i < th; ++i) {
-        const uint64_t sr = static_cast<uint64_t>(i * rowRatio);
-        const uint8_t* srow = source + sr * sStride;
-        uint8_t* trow = out + i * tStride;
-        for (uint32_t j = 0; j < tw; ++j) {
-            const uint64_t sc = static_cast<uint64_t>(j * columnRatio);
-            trow[j * 3] = srow[sc * 3];
-            trow[j * 3 + 1] = srow[sc * 3 + 1];
-            trow[j * 3 + 2] = srow[sc * 3 + 2];
-        }
-    }
+    geometry::sampleNearestColour(source, sw, sh, sStride, out, tw, th, tStride);
     *result = out;
     return true;
 }
@@ -56,25 +38,13 @@ bool resize_nearest_neighbour_mono(const uint8_t* source, uint32_t sw, uint32_t 
     if (!checkTarget(source, sw, sh, result, tw, th)) {
         return false;
     }
-    const uint64_t sStride = monoStride(sw);
-    const uint64_t tStride = monoStride(tw);
+    const uint64_t sStride = geometry::monoStride(sw);
+    const uint64_t tStride = geometry::monoStride(tw);
     auto* out = static_cast<uint8_t*>(Allocator::alloc(tStride * th));
     if (out == nullptr) {
         return false;
     }
-    const double rowRatio = double(sh) / double(th);
-    const double columnRatio = double(sw) / double(tw);
-    for (uint32_t i = 0; i < th; ++i) {
-        const uint64_t sr = static_cast<uint64_t>(i * rowRatio);
-        const uint8_t* srow = source + sr * sStride;
-        uint8_t* trow = out + i * tStride;
-        for (uint32_t j = 0; j < tw; ++j) {
-            const uint64_t sc = static_cast<uint64_t>(j * columnRatio);
-            const bool bit = (srow[sc >> 3] & (0x80u >> (sc & 7))) != 0;
-            const auto mask = static_cast<uint8_t>(0x80u >> (j & 7));
-            trow[j >> 3] = bit ? static_cast<uint8_t>(trow[j >> 3] | mask) : static_cast<uint8_t>(trow[j >> 3] & ~mask);
-        }
-    }
+    geometry::sampleNearestMono(source, sw, sh, sStride, out, tw, th, tStride);
     *result = out;
     return true;
 }
