@@ -88,7 +88,6 @@ bool LocalServicesProvider::Initialize() {
     if (state_.load() == kStateRunning) {
         return true;
     }
-    bool result = false;
     if (!pipeRoot_.isEmpty() && !pipeId_.isEmpty() && !serviceFileName_.isEmpty()) {
         if (!LoadServices()) {
             Uninitialize();
@@ -104,7 +103,7 @@ bool LocalServicesProvider::Initialize() {
         }
     }
     Log(kLevelError, u"[%s] [LocalServicesProvider] [Initialize] [fail] {%s}", method);
-    return result;
+    return false;
 }
 
 bool LocalServicesProvider::LoadServices() {
@@ -115,7 +114,12 @@ bool LocalServicesProvider::LoadServices() {
         text = file.readAll();
     }
     std::istringstream in(std::string(text.constData(), static_cast<size_t>(text.size())));
-    auto items = serialization::ServiceItemListDeserializer().DeserializeFromStream(kServiceItemList, in);
+    // The list is the document's root element: read from the document itself.
+    serialization::XmlReadContext context(serialization::XmlLayout::kBare);
+    if (!context.Load(in)) {
+        return false;
+    }
+    auto items = serialization::ServiceItemListDeserializer().DeserializeFromStream(kServiceItemList, in, &context);
     if (items == nullptr) {
         return false;
     }

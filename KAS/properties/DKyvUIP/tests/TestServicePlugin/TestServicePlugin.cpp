@@ -2,7 +2,8 @@
 //   FAIL                      the request fails
 //   NOTIFY:<type>:<v1>|<v2>   emits SignalNotification(service type, type, [v1, v2]) and answers
 //   WORK:<ms>                 takes that long before it answers (a request in flight)
-//   anything else             answers <Answer active="N"/>, N the requests running in the manager then
+//   anything else             answers <Answer active="N" params="k=v,..."/>, N the requests running in the
+//                             manager then, the parameters as the factory got them
 // "FailInit" makes a manager whose Initialize fails. Every manager counts itself in a process-wide tally
 // that the tests read through the plug-in's root object ("alive" property).
 #include "IServiceManager.h"
@@ -20,8 +21,12 @@ std::atomic<int> g_alive{0};
 
 class EchoServiceManager : public IServiceManager {
 public:
-    EchoServiceManager(const QString& serviceType, bool initializes)
+    EchoServiceManager(const QString& serviceType, bool initializes, const QStringList& names,
+                       const QStringList& values)
         : serviceType_(serviceType), initializes_(initializes) {
+        for (int i = 0; i < names.size() && i < values.size(); ++i) {
+            params_.append(names.at(i) + QLatin1Char('=') + values.at(i));
+        }
         ++g_alive;
     }
     ~EchoServiceManager() override { --g_alive; }
@@ -34,16 +39,15 @@ public:
         if (bodyText.contains(QStringLiteral("FAIL"))) {
             result = false;
         } else if (bodyText.contains(QStringLiteral("NOTIFY:"))) {
-            const QStringList parts = bodyText.mid(bodyText.indexOf(QStringLiteral("NOTIFY:"))).trimmed().split(':');
+            const QStringList parts = Command(bodyText, QStringLiteral("NOTIFY:")).split(':');
             const QStringList values = parts.value(2).split('|');
             emit SignalNotification(serviceType_, parts.value(1).toInt(), values);
             answerText = QStringLiteral("<Done/>");
         } else {
-            const int at = bodyText.indexOf(QStringLiteral("WORK:"));
-            if (at >= 0) {
-                QThread::msleep(static_cast<unsigned long>(bodyText.mid(at + 5).trimmed().toInt()));
+            if (bodyText.contains(QStringLiteral("WORK:"))) {
+                QThread::msleep(Command(bodyText, QStringLiteral("WORK:")).mid(5).toULong());
             }
-            answerText = QStringLiteral("<Answer active=\"%1\"/>").arg(running);
+            answerText = QStringLiteral("<Answer active=\"%1\" params=\"%2\"/>").arg(running).arg(params_.join(','));
         }
         --active_;
         return result;
@@ -54,8 +58,15 @@ public:
     }
 
 private:
+    // The command that starts with prefix, up to the next markup.
+    static QString Command(const QString& body, const QString& prefix) {
+        const QString rest = body.mid(body.indexOf(prefix));
+        return rest.left(rest.indexOf(QLatin1Char('<'))).trimmed();
+    }
+
     QString serviceType_;
     bool initializes_;
+    QStringList params_;
     std::atomic<int> active_{0};
 };
 
@@ -71,12 +82,12 @@ public:
     int Alive() const { return g_alive.load(); }
 
     IServiceManager* create(ITransversalServicesProvider*, const QString& serviceType, const QString& serviceName,
-                            const QStringList&, const QStringList&) override {
+                            const QStringList& names, const QStringList& values) override {
         if (serviceName == QStringLiteral("Echo")) {
-            return new EchoServiceManager(serviceType, true);
+            return new EchoServiceManager(serviceType, true, names, values);
         }
         if (serviceName == QStringLiteral("FailInit")) {
-            return new EchoServiceManager(serviceType, false);
+            return new EchoServiceManager(serviceType, false, names, values);
         }
         return nullptr;
     }
