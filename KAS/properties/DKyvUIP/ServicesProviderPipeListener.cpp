@@ -85,7 +85,13 @@ bool ServicesProviderPipeListener::StartListener() {
     options.access = platform::PipeAccess::SameUser; // every client of this pipe runs in the host's process
     uint32_t error = 0;
     pipe_ = platform::PipeServer::Create(platform::Utf16ToUtf8(pipeName_), options, &error);
-    if (StartThread(-1) == 0) {
+    if (!pipe_) {
+        // A name the platform refuses (or a pipe another process serves): no instance will ever wait.
+        LogLine(kLevelError,
+                u"[%s] [ServicesProviderPipeListener] [ManageCommunication] [fail 1] [handle: %x id: %u] {%s}",
+                u"ServicesProviderPipeListener::ManageCommunication");
+    }
+    if (!pipe_ || StartThread(-1) == 0) {
         pipe_.reset();
         state_ = kStateNotStarted;
         if (logger_ != nullptr) {

@@ -37,6 +37,7 @@ public:
                                  const std::u16string& pipeName);
     ~ServicesProviderPipeListener() override;
 
+    // Makes the pipe instance and starts the thread; false when either fails.
     bool StartListener() override;
     void StopListener() override;
     void TerminateListener() override;

@@ -181,6 +181,9 @@ TEST_F(ProviderTest, MalformedFilesAndMissingParameters) {
     EXPECT_FALSE(noFile->Initialize());
     auto noId = Make({kEcho}, "");
     EXPECT_FALSE(noId->Initialize());
+    auto refusedName = Make({kEcho}, "a/b"); // a pipe name the platform refuses
+    EXPECT_FALSE(refusedName->Initialize());
+    EXPECT_EQ(AliveTestManagers(), 0);
 }
 
 TEST_F(ProviderTest, RoutingParametersAndAnswers) {
