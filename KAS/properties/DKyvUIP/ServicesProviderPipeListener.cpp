@@ -167,17 +167,17 @@ bool ServicesProviderPipeListener::Request(bool write, void* buffer, size_t size
         }
     }
     bool result = false;
-    if (finished) {
-        done->Reset();
-        if (transferOk_) {
-            if (count != nullptr) {
-                *count = bytesTransferred_;
-            }
-            result = true;
-        }
-    }
     {
         std::lock_guard<std::mutex> guard(requestLock_);
+        if (finished) {
+            done->Reset();
+            if (transferOk_) {
+                if (count != nullptr) {
+                    *count = bytesTransferred_;
+                }
+                result = true;
+            }
+        }
         requestBuffer_ = nullptr;
         requestSize_ = 0;
         requestPending_ = false;
@@ -216,11 +216,14 @@ bool ServicesProviderPipeListener::ServeRequest(bool write) {
         buffer = requestBuffer_;
         size = requestSize_;
     }
-    bytesTransferred_ = 0;
-    transferOk_ = Transfer(write, buffer, size);
-    bytesTransferred_ = transferOk_ ? size : 0;
+    const bool ok = Transfer(write, buffer, size);
+    {
+        std::lock_guard<std::mutex> guard(requestLock_);
+        transferOk_ = ok;
+        bytesTransferred_ = ok ? size : 0;
+    }
     done->Set();
-    return transferOk_;
+    return ok;
 }
 
 void ServicesProviderPipeListener::Run() {
