@@ -6,14 +6,20 @@
 #include "IServicesProviderClientSupervisorEvent.h"
 #include "IServicesProviderListenerEvent.h"
 #include "ServicesClient.h"
+#include "ServicesPipeFrame.h"
 #include "ServicesProviderPipeListener.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 
+#include "platform/PipeClient.h"
+
 #include <atomic>
+#include <condition_variable>
+#include <future>
 #include <map>
+#include <thread>
 #include <mutex>
 #include <unistd.h>
 
@@ -227,4 +233,100 @@ TEST(PipeListenerTest, StartOnceAndTerminateWithoutCallback) {
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(counter.ended.load(), 0);
     listener.TerminateListener(); // state 0: nothing
+}
+
+namespace {
+
+// Records the callbacks of one listener and lets the test wait for them.
+class WaitingOwner : public IServicesProviderListenerEvent {
+public:
+    bool OnConnecting(IServicesProviderListener*) override { return true; }
+    void OnDisconnecting(IServicesProviderListener*) override { Signal(&ended_); }
+    void OnGettingClientType(IServicesProviderListener*) override { Signal(&typed_); }
+    bool WaitTyped() { return Wait(&typed_); }
+    bool WaitEnded() { return Wait(&ended_); }
+
+private:
+    void Signal(bool* flag) {
+        std::lock_guard<std::mutex> guard(lock_);
+        *flag = true;
+        changed_.notify_all();
+    }
+    bool Wait(bool* flag) {
+        std::unique_lock<std::mutex> guard(lock_);
+        return changed_.wait_for(guard, std::chrono::seconds(15), [flag] { return *flag; });
+    }
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool typed_ = false;
+    bool ended_ = false;
+};
+
+std::unique_ptr<platform::PipeClient> ConnectAs(const std::u16string& pipeName, int32_t type) {
+    const std::string name(pipeName.begin(), pipeName.end());
+    std::unique_ptr<platform::PipeClient> client;
+    for (int attempt = 0; attempt < 500 && !client; ++attempt) {
+        client = platform::PipeClient::Open(name);
+    }
+    size_t written = 0;
+    if (client) {
+        client->SetReadMode(platform::PipeReadMode::Message);
+        client->Write(&type, sizeof type, &written);
+    }
+    return client;
+}
+
+} // namespace
+
+TEST(PipeListenerTest, StopReleasesAPendingReadAtOnce) {
+    hosttest::ProgramFolder program;
+    WaitingOwner owner;
+    const std::u16string name = u"\\\\.\\pipe\\SPR" + QString::number(::getpid()).toStdU16String();
+    ServicesProviderPipeListener listener(nullptr, &owner, name);
+    ASSERT_TRUE(listener.StartListener());
+    auto client = ConnectAs(name, 1);
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(owner.WaitTyped());
+    EXPECT_EQ(listener.GetClientType(), 1);
+    std::promise<std::pair<bool, size_t>> read;
+    std::thread reader([&] {
+        ServicesPipeFrame frame;
+        size_t count = 99;
+        const bool ok = listener.Read(frame.Bytes(), ServicesPipeFrame::kSize, &count);
+        read.set_value({ok, count});
+    });
+    auto result = read.get_future();
+    EXPECT_EQ(result.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout); // waits for data
+    const auto stopped = std::chrono::steady_clock::now();
+    listener.StopListener();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(2));
+    EXPECT_EQ(result.get(), std::make_pair(false, size_t{0}));
+    reader.join();
+    EXPECT_TRUE(owner.WaitEnded());
+}
+
+TEST(PipeListenerTest, PushToAClientThatClosedItsEndFailsAndEndsTheInstance) {
+    hosttest::ProgramFolder program;
+    WaitingOwner owner;
+    const std::u16string name = u"\\\\.\\pipe\\SPC" + QString::number(::getpid()).toStdU16String();
+    ServicesProviderPipeListener listener(nullptr, &owner, name);
+    ASSERT_TRUE(listener.StartListener());
+    auto client = ConnectAs(name, 2);
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(owner.WaitTyped());
+    client.reset();
+    ServicesPipeFrame frame;
+    frame.SetFrameCount(1);
+    frame.SetTotalLength(4);
+    frame.SetSlice(reinterpret_cast<const uint8_t*>("YQ=="), 4);
+    size_t written = 99;
+    // The first write may still be taken by the socket; the echo that never comes fails the exchange.
+    size_t read = 0;
+    const bool pushed = listener.Write(frame.Bytes(), ServicesPipeFrame::kSize, &written) &&
+             listener.Read(frame.Bytes(), ServicesPipeFrame::kSize, &read);
+    EXPECT_FALSE(pushed);
+    EXPECT_TRUE(owner.WaitEnded());
+    EXPECT_FALSE(listener.Write(frame.Bytes(), ServicesPipeFrame::kSize, &written)); // stopped: at once
+    EXPECT_EQ(written, 0u);
 }
