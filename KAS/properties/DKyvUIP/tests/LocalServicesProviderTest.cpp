@@ -351,3 +351,21 @@ TEST_F(ProviderTest, OneRequestAtATimeAndTeardownWithRequestsInFlight) {
         EXPECT_EQ(client->Result().contains("outcome"), true);
     }
 }
+
+TEST_F(ProviderTest, SilentClientsAndFailedSubscriptionsAreClosed) {
+    auto provider = Make({{"Echo", "S", "DKyvUIPTestService.dll", {}}});
+    ASSERT_TRUE(provider->Initialize());
+    hosttest::ServicesClient silent(program_.Path(), provider->GetPipeName(), {"silent", "1"});
+    hosttest::ServicesClient refused(program_.Path(), provider->GetPipeName(),
+                                     {"subscribe", File(Request("S", {"NotificationType"}, {"1"}, "FAIL")), "1"});
+    const QJsonObject subscription = refused.Result();
+    EXPECT_EQ(subscription["outcome"].toInt(), 0);
+    EXPECT_TRUE(subscription["pushes"].toArray().isEmpty());
+    provider->OnNotification("S", 1, {"nobody"}); // no subscription was recorded
+    const QJsonObject result = silent.Result();
+    EXPECT_TRUE(result["closed"].toBool());
+    EXPECT_GT(result["seconds"].toDouble(), 9.0);
+    EXPECT_LT(result["seconds"].toDouble(), 12.0);
+    EXPECT_EQ(Send(*provider, Request("S", {}, {}, "PING"))["outcome"].toInt(), 1);
+    EXPECT_TRUE(Settled(*provider));
+}
