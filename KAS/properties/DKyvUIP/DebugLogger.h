@@ -1,0 +1,38 @@
+#pragma once
+// The host's logger: each line goes to the debug output (<root>/log/debug.log) in one write, prefixed with
+// the tag, the logger's number and the local time, the message cut after 1023 characters, ended by CR LF.
+// A new logger is disabled. Log is safe from every thread (it only reads the fields); Enable and Disable are
+// plain writes made by the owner.
+#include "ILogger.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace quillonUI1 {
+
+class DebugLogger : public ILogger {
+public:
+    // The longest message a line carries; the rest is dropped without a mark.
+    static constexpr size_t kMaxMessageLength = 1023;
+
+    // Takes the next number of the process-wide counter (0 for the first logger).
+    DebugLogger();
+    ~DebugLogger() override = default;
+
+    // Ignores the path and disables output: the debug output has no file to choose.
+    void SetOutputFile(const char16_t* path) override;
+    void LogArgs(const char16_t* format, const platform::FormatArg* args, size_t count) override;
+    void Enable() override { enabled_ = true; }
+    void Disable() override { enabled_ = false; }
+    bool IsEnabled() override { return enabled_; }
+
+    int32_t GetNumber() const { return number_; }
+    // Sets the counter that the next logger's number is taken from (tests of the number's form).
+    static void SetNextNumber(int32_t number);
+
+private:
+    int32_t number_;
+    std::atomic<bool> enabled_{false};
+};
+
+} // namespace quillonUI1

@@ -1,0 +1,17 @@
+#pragma once
+// The host's notification behaviour: it subscribes to the services' notifications through a behaviour and
+// hands each one on through SignalNotification.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class INotificationBehaviorManager : public QObject {
+    Q_OBJECT
+
+public:
+    INotificationBehaviorManager() : QObject(nullptr) {}
+    ~INotificationBehaviorManager() override = default;
+
+signals:
+    void SignalNotification(QString serviceType, int notificationType, QStringList valuesList);
+};

@@ -1,0 +1,55 @@
+#pragma once
+// The host context: the logger, the configuration and the resources of the host, and the registry of named
+// helpers. The registry is locked, since the service plug-ins look helpers up on the services pipe's
+// threads while the printer-change task replaces "PrinterUserRightHelper" on a pool thread.
+//
+// A helper looked up during a request lives until that request has ended: the services provider holds the
+// context's helper-use lock (shared) for the length of every request, and ReplaceHelper takes it exclusively
+// to remove and delete the old helper.
+#include "ITransversalServicesProvider.h"
+
+#include <QMap>
+#include <QString>
+
+#include <functional>
+#include <mutex>
+#include <shared_mutex>
+
+class TransversalServicesProvider : public ITransversalServicesProvider {
+public:
+    // None of the three is owned; the logger may be null.
+    TransversalServicesProvider(quillonUI1::ILogger* logger, IAppConfigManager* config, IResourceManager* resources);
+    ~TransversalServicesProvider() override;
+
+    bool Initialize() override;
+    bool RegisterHelper(const QString& name, void* helper) override;
+    bool UnregisterHelper(const QString& name) override;
+    void* GetHelper(const QString& name) override;
+    quillonUI1::ILogger* GetLogger() override;
+    IAppConfigManager* GetAppConfigManager() override;
+    IResourceManager* GetResourceManager() override;
+
+    // Held by a thread that uses helpers it looked up (a service request) for as long as it uses them.
+    std::shared_lock<std::shared_mutex> HoldHelpers();
+    // Removes the name, deletes the helper it named with deleteHelper (after every holder of HoldHelpers has
+    // let go), then registers helper under the name (unless it is null). False before Initialize.
+    bool ReplaceHelper(const QString& name, void* helper, const std::function<void(void*)>& deleteHelper);
+
+    // The host's own context behind the interface, or null for another implementation.
+    static TransversalServicesProvider* Of(ITransversalServicesProvider* context);
+
+private:
+    int state_ = 0;
+    std::mutex registryLock_;
+    QMap<QString, void*> helpers_;
+    std::shared_mutex helperUse_;
+    quillonUI1::ILogger* logger_;
+    IAppConfigManager* config_;
+    IResourceManager* resources_;
+};
+
+class FactoryTransversalServicesProvider {
+public:
+    static ITransversalServicesProvider* Build(quillonUI1::ILogger* logger, IAppConfigManager* config,
+                                               IResourceManager* resources);
+};
