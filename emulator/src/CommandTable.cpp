@@ -1,5 +1,6 @@
 #include "CommandTable.h"
 
+#include "DeviceCommands.h"
 #include "StatusFlags.h"
 
 #include <cstdint>
@@ -119,6 +120,7 @@ CommandAnswer DownloadFirmware(PrinterModel& printer, const WireEvent& block) {
         return Reply(kReplyBadParameters, "checksum bad");
     }
     ++printer.firmwareDownloads;
+    DeviceCommands::DownloadAccepted(printer, block.payload);
     return Reply(kReplyOk, rule);
 }
 
@@ -173,6 +175,17 @@ CommandHandler CommandTable::FlagSwitch(const char* flagName) {
 }
 
 const std::vector<CommandSpec>& CommandTable::Commands() {
+    static const std::vector<CommandSpec> kCommands = [] {
+        std::vector<CommandSpec> rows = BaseCommands();
+        for (auto& row : DeviceCommands::Commands()) {
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }();
+    return kCommands;
+}
+
+std::vector<CommandSpec> CommandTable::BaseCommands() {
     static const std::vector<CommandSpec> kCommands = {
         {"Psid", SetSession},
         {"Rsid", ReadSession},
