@@ -104,6 +104,11 @@ uint8_t XorOf(const std::string& bytes, uint8_t start) {
 // "Df;n;" data ";" checksum: a firmware image. The checksum byte is the XOR of the header and the data
 // (device access library) or of the data alone (the other senders); both forms are taken.
 CommandAnswer DownloadFirmware(PrinterModel& printer, const WireEvent& block) {
+    // A fixed reply for "Df" (profile, control channel) answers every download in place of the checks.
+    auto fixed = printer.replies.find("Df");
+    if (fixed != printer.replies.end()) {
+        return Reply(fixed->second, "fixed reply");
+    }
     if (!block.complete) {
         return Reply(kReplyBadParameters, "incomplete");
     }
