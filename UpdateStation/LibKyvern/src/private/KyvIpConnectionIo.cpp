@@ -122,6 +122,10 @@ bool KyvIpConnectionIo::connectSocket() {
                         int soError = 0;
                         socklen_t length = sizeof soError;
                         connected = ::getsockopt(socket_, SOL_SOCKET, SO_ERROR, &soError, &length) == 0 && soError == 0;
+                        if (!connected) {
+                            KYVLOG(kLogTrace) << "_open" << ": _uri=" << uri() << ": " << "connect() error "
+                                              << int32_t(soError);
+                        }
                     }
                 }
                 if (!connected) {
