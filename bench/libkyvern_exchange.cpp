@@ -30,7 +30,9 @@ kyvemu::EmulatorProcess* g_emulator = nullptr;
 
 constexpr size_t kImageSize = size_t(16) << 20;
 
-std::string Uri() { return "socket://" + g_emulator->Address(); }
+std::string Uri() {
+    return "socket://" + g_emulator->Address();
+}
 
 std::unique_ptr<kyvio::KyvConnection> Connect() {
     auto connection = std::make_unique<kyvio::KyvConnection>(std::make_unique<kyvio::KyvIpConnectionIo>(Uri()));

@@ -24,7 +24,9 @@ CommandAnswer Reply(const std::string& text) {
     return answer;
 }
 
-CommandAnswer Ok() { return Reply(kReplyOk); }
+CommandAnswer Ok() {
+    return Reply(kReplyOk);
+}
 
 bool OneLetterOf(const CommandRequest& request, const char* letters, char* letter) {
     if (request.fields.size() != 2 || request.fields[1].size() != 1 ||
@@ -53,7 +55,9 @@ CommandHandler ReadMode(char DeviceCommandsState::*mode) {
 }
 
 // A track number 1 to 3 as text; 0 otherwise.
-int TrackOf(const std::string& text) { return text.size() == 1 && text[0] >= '1' && text[0] <= '3' ? text[0] - '0' : 0; }
+int TrackOf(const std::string& text) {
+    return text.size() == 1 && text[0] >= '1' && text[0] <= '3' ? text[0] - '0' : 0;
+}
 
 void Restart(PrinterModel& printer, int updateMs, int offMs) {
     printer.device.restart.requested = true;
@@ -89,9 +93,9 @@ std::vector<CommandSpec> DeviceCommands::Commands() {
         // "Pmt;t;c": the code of track t, 1 to 7 or "-".
         {"Pmt",
          [](PrinterModel&, const CommandRequest& request) {
-             const bool valid = request.fields.size() == 3 && TrackOf(request.fields[1]) != 0 &&
-                                request.fields[2].size() == 1 &&
-                                (request.fields[2][0] == '-' || (request.fields[2][0] >= '1' && request.fields[2][0] <= '7'));
+             const bool valid =
+                 request.fields.size() == 3 && TrackOf(request.fields[1]) != 0 && request.fields[2].size() == 1 &&
+                 (request.fields[2][0] == '-' || (request.fields[2][0] >= '1' && request.fields[2][0] <= '7'));
              return valid ? Ok() : Reply(kReplyBadParameters);
          }},
         // "Dm;t;text": the data to write on track t (the text may hold ';').

@@ -23,8 +23,6 @@ class PrinterServer;
 class PrinterState;
 struct PrinterModel;
 
-
-
 class DeviceCommands {
 public:
     // Rows for the command table.

@@ -39,5 +39,4 @@ struct DeviceCommandsState {
     } restart;
 };
 
-
 } // namespace kyvemu

@@ -25,13 +25,29 @@ TEST_F(EmulatorDeviceCommands, ModesMovesAndTracks) {
         const char* command;
         const char* reply;
     } kSteps[] = {
-        {"Rcim", "(F)"},        {"Pcim;I", "OK"},       {"Rcim", "(I)"},    {"Pcim;X", "ERROR PARAMETRES"},
-        {"Pcrm;K", "OK"},       {"Rcrm", "(K)"},        {"Pcem;N", "OK"},   {"Rcem", "(N)"},
-        {"Pcrm;N", "ERROR PARAMETRES"},                 {"Si", "OK"},       {"Siscan", "OK"},
-        {"Pmc;I", "OK"},        {"Pmt;1;7", "OK"},      {"Pmt;4;1", "ERROR PARAMETRES"},
-        {"Dm;1;%AB;C?", "OK"},  {"Dm;2;", "OK"},        {"Smw", "OK"},      {"Rmb;1", "ERROR BLANK TRACK"}, // not read yet
-        {"Smr", "OK"},          {"Rmb;1", "%AB;C?"},    {"Rmb;2", "ERROR BLANK TRACK"},
-        {"Rco;s;1", "4990 6000 "}, {"Rco;r", "5000 "},
+        {"Rcim", "(F)"},
+        {"Pcim;I", "OK"},
+        {"Rcim", "(I)"},
+        {"Pcim;X", "ERROR PARAMETRES"},
+        {"Pcrm;K", "OK"},
+        {"Rcrm", "(K)"},
+        {"Pcem;N", "OK"},
+        {"Rcem", "(N)"},
+        {"Pcrm;N", "ERROR PARAMETRES"},
+        {"Si", "OK"},
+        {"Siscan", "OK"},
+        {"Pmc;I", "OK"},
+        {"Pmt;1;7", "OK"},
+        {"Pmt;4;1", "ERROR PARAMETRES"},
+        {"Dm;1;%AB;C?", "OK"},
+        {"Dm;2;", "OK"},
+        {"Smw", "OK"},
+        {"Rmb;1", "ERROR BLANK TRACK"}, // not read yet
+        {"Smr", "OK"},
+        {"Rmb;1", "%AB;C?"},
+        {"Rmb;2", "ERROR BLANK TRACK"},
+        {"Rco;s;1", "4990 6000 "},
+        {"Rco;r", "5000 "},
     };
     for (const auto& step : kSteps) {
         SCOPED_TRACE(step.command);

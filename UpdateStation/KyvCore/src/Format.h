@@ -7,7 +7,9 @@
 
 namespace kyvcore {
 
-inline std::string format(const std::string& fmt) { return fmt; }
+inline std::string format(const std::string& fmt) {
+    return fmt;
+}
 
 template <typename... Args> std::string format(const std::string& fmt, Args&&... args) {
     return Poco::format(fmt, std::forward<Args>(args)...);

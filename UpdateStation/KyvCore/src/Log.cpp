@@ -70,9 +70,13 @@ Log::Log(const std::string& name) : name_(name), logger_(Poco::Logger::get(name)
 
 Log::~Log() = default;
 
-bool Log::isRoot() const { return name_.empty() || name_[0] == '/'; }
+bool Log::isRoot() const {
+    return name_.empty() || name_[0] == '/';
+}
 
-int Log::level() const { return logger_.getLevel(); }
+int Log::level() const {
+    return logger_.getLevel();
+}
 
 void Log::setLevel(int level) {
     logger_.setLevel(level);

@@ -23,7 +23,9 @@ int priorityOfLibraryLevel(int level) {
     }
 }
 
-void setLibraryLogLevel(int level) { Log::get(std::string()).setLevel(priorityOfLibraryLevel(level)); }
+void setLibraryLogLevel(int level) {
+    Log::get(std::string()).setLevel(priorityOfLibraryLevel(level));
+}
 
 void setLibraryLogPath(const char* path) {
     Log& root = Log::get(std::string());

@@ -55,8 +55,8 @@ bool RegKeyValueBuffer::load() {
     std::vector<char16_t> units(needed, 0);
     uint32_t size = 0;
     if (platform::GetPrinterDataExW(queue.get(), kPrinterDataKey, valueName_.c_str(), &type,
-                                    reinterpret_cast<uint8_t*>(units.data()), needed, &size) !=
-            platform::kErrorSuccess ||
+                                    reinterpret_cast<uint8_t*>(units.data()), needed,
+                                    &size) != platform::kErrorSuccess ||
         type != platform::REG_MULTI_SZ) {
         return false;
     }

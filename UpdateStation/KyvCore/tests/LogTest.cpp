@@ -71,7 +71,8 @@ TEST_F(KyvCoreLog, LinesFollowThePattern) {
 
     const std::vector<std::string> lines = Lines(ReadFile(file_));
     ASSERT_GE(lines.size(), 6u);
-    const std::regex pattern(R"(^([FCEWNIDT])>(\d\d)/(\d\d)-(\d\d):(\d\d):(\d\d):(\d\d\d)>LibKyvern> (.*) \(([^:]*):(\d+)\)$)");
+    const std::regex pattern(
+        R"(^([FCEWNIDT])>(\d\d)/(\d\d)-(\d\d):(\d\d):(\d\d):(\d\d\d)>LibKyvern> (.*) \(([^:]*):(\d+)\)$)");
     std::smatch m;
     ASSERT_TRUE(std::regex_match(lines[0], m, pattern)) << lines[0];
     EXPECT_EQ(m[1], "E");

@@ -42,8 +42,7 @@ protected:
         }
         uint8_t data[4096];
         uint32_t needed = 0;
-        const uint32_t error =
-            platform::GetPrinterDataExW(handle, u"DsUser", value, type, data, sizeof data, &needed);
+        const uint32_t error = platform::GetPrinterDataExW(handle, u"DsUser", value, type, data, sizeof data, &needed);
         platform::ClosePrinter(handle);
         bytes->assign(reinterpret_cast<const char*>(data), error == 0 ? needed : 0);
         return error == 0;
@@ -60,8 +59,8 @@ TEST(KyvCoreKeyValueBuffer, FlatForms) {
         Entries entries;
     } kCases[] = {
         {"a" + kZero + "1" + kZero + "b" + kZero + "2" + kZero, {{"a", "1"}, {"b", "2"}}},
-        {"a" + kZero + "1", {}},                      // no NUL after the value: no entry
-        {kZero + "1" + kZero, {}},                    // empty key
+        {"a" + kZero + "1", {}},                               // no NUL after the value: no entry
+        {kZero + "1" + kZero, {}},                             // empty key
         {"a" + kZero + "1" + kZero + "a" + kZero + kZero, {}}, // a later empty value removes the key
         {"", {}},
         {"b" + kZero + "2" + kZero + "a" + kZero + "1" + kZero + "tail", {{"a", "1"}, {"b", "2"}}},
@@ -95,7 +94,9 @@ TEST_F(KyvCoreRegBuffer, SavesAndLoadsTheStoredForm) {
     std::string bytes;
     ASSERT_TRUE(Stored(u"PrinterInfos", &type, &bytes));
     EXPECT_EQ(type, platform::REG_MULTI_SZ);
-    EXPECT_EQ(bytes, std::string("m\0o\0d\0e\0l\0\0\0" "3\0\0\0", 16));
+    EXPECT_EQ(bytes, std::string("m\0o\0d\0e\0l\0\0\0"
+                                 "3\0\0\0",
+                                 16));
     kyvcore::RegKeyValueBuffer other(u"Card Queue", u"PrinterInfos");
     ASSERT_TRUE(other.load());
     EXPECT_EQ(other.entries(), (Entries{{"model", "3"}}));

@@ -116,8 +116,13 @@ TEST(KyvCoreText, ParallelDigestsNeverSwap) {
 // RFC 4648 section 10, checked against the base64 command as well.
 TEST(KyvCoreText, Base64RfcVectors) {
     const std::pair<std::string, std::string> kVectors[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
     };
     const std::string folder = kyvtest::MakeTempFolder("kyvcore-base64");
     for (const auto& v : kVectors) {
@@ -132,8 +137,7 @@ TEST(KyvCoreText, Base64RfcVectors) {
     }
     kyvtest::RemoveTree(folder);
     const std::string binary("\x00\xFF\x10\x80", 4);
-    EXPECT_EQ(kyvcore::base64Decode(kyvcore::base64Encode(reinterpret_cast<const uint8_t*>(binary.data()), 4)),
-              binary);
+    EXPECT_EQ(kyvcore::base64Decode(kyvcore::base64Encode(reinterpret_cast<const uint8_t*>(binary.data()), 4)), binary);
     // Decoding stops at a line break, and a final group of two or three characters gives one or two bytes.
     EXPECT_EQ(kyvcore::base64Decode("Zm9v\nYmFy"), "foo");
     EXPECT_EQ(kyvcore::base64Decode("Zm9vYg"), "foob");

@@ -19,7 +19,8 @@ std::string textOf(const void* bytes, int max) {
     }
     const auto* begin = static_cast<const char*>(bytes);
     const void* zero = std::memchr(begin, 0, static_cast<size_t>(max));
-    return std::string(begin, zero == nullptr ? static_cast<size_t>(max) : static_cast<size_t>(static_cast<const char*>(zero) - begin));
+    return std::string(begin, zero == nullptr ? static_cast<size_t>(max)
+                                              : static_cast<size_t>(static_cast<const char*>(zero) - begin));
 }
 
 } // namespace
@@ -32,11 +33,17 @@ Connection::Connection(std::unique_ptr<ConnectionIo> io) : io_(std::move(io)) {
 
 Connection::~Connection() = default;
 
-int Connection::reserve(uint16_t sessionId, int timeout, bool force) { return io_->reserveWait(sessionId, timeout, force); }
+int Connection::reserve(uint16_t sessionId, int timeout, bool force) {
+    return io_->reserveWait(sessionId, timeout, force);
+}
 
-bool Connection::release(bool force) { return io_->release(force); }
+bool Connection::release(bool force) {
+    return io_->release(force);
+}
 
-int Connection::firmwareUpdate(const uint8_t*, size_t) { return -1; }
+int Connection::firmwareUpdate(const uint8_t*, size_t) {
+    return -1;
+}
 
 int Connection::firmwareUpdate(const std::string& path) {
     std::ifstream file(path, std::ios::binary);

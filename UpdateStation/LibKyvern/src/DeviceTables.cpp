@@ -140,20 +140,20 @@ const struct {
     const char* name;
     const char* brand;
 } kModels[] = {
-    {1, "Kyvern_Velquin2", "Kyvern"},     {2, "Kyvern_Kestra", "Kyvern"},
-    {3, "Kyvern_Oravin", "Kyvern"},       {4, "Kyvern_Dumaro", "Kyvern"},
-    {5, "Kyvern_Tessin", "Kyvern"},       {6, "Kyvern_QX100", "Kyvern"},
-    {7, "Kyvern_QX100B", "Kyvern"},       {8, "Kyvern_QX200", "Kyvern"},
-    {9, "Kyvern_QX200B", "Kyvern"},       {10, "Kyvern_VR500B", "Kyvern"},
-    {11, "Kyvern_VR2000B", "Kyvern"},     {12, "Kyvern_QX_Essential", "Kyvern"},
-    {13, "Kyvern_QX_Prime", "Kyvern"},    {14, "Kyvern_QX_Max", "Kyvern"},
-    {15, "Kyvern_Brovara", "Kyvern"},     {16, "Kyvern_Laminator_Unit", "Kyvern"},
-    {17, "Kyvern_Lunetra", "Kyvern"},     {18, "Kyvern_Selbor", "Kyvern"},
-    {19, "Kyvern_Quenby", "Kyvern"},      {20, "Kyvern_Oravin_2", "Kyvern"},
-    {21, "Pimko100", "Pimko"},            {22, "Pimko200", "Pimko"},
-    {23, "Fennor_Access", "Fennor"},      {24, "Fennor_Flex", "Fennor"},
-    {25, "Fennor_Duplex", "Fennor"},      {26, "Hollick_ZR5000", "Hollick"},
-    {27, "Badgeon_Oravin", "Veltrup"},    {28, "Badgeon_Kestra", "Veltrup"},
+    {1, "Kyvern_Velquin2", "Kyvern"},  {2, "Kyvern_Kestra", "Kyvern"},
+    {3, "Kyvern_Oravin", "Kyvern"},    {4, "Kyvern_Dumaro", "Kyvern"},
+    {5, "Kyvern_Tessin", "Kyvern"},    {6, "Kyvern_QX100", "Kyvern"},
+    {7, "Kyvern_QX100B", "Kyvern"},    {8, "Kyvern_QX200", "Kyvern"},
+    {9, "Kyvern_QX200B", "Kyvern"},    {10, "Kyvern_VR500B", "Kyvern"},
+    {11, "Kyvern_VR2000B", "Kyvern"},  {12, "Kyvern_QX_Essential", "Kyvern"},
+    {13, "Kyvern_QX_Prime", "Kyvern"}, {14, "Kyvern_QX_Max", "Kyvern"},
+    {15, "Kyvern_Brovara", "Kyvern"},  {16, "Kyvern_Laminator_Unit", "Kyvern"},
+    {17, "Kyvern_Lunetra", "Kyvern"},  {18, "Kyvern_Selbor", "Kyvern"},
+    {19, "Kyvern_Quenby", "Kyvern"},   {20, "Kyvern_Oravin_2", "Kyvern"},
+    {21, "Pimko100", "Pimko"},         {22, "Pimko200", "Pimko"},
+    {23, "Fennor_Access", "Fennor"},   {24, "Fennor_Flex", "Fennor"},
+    {25, "Fennor_Duplex", "Fennor"},   {26, "Hollick_ZR5000", "Hollick"},
+    {27, "Badgeon_Oravin", "Veltrup"}, {28, "Badgeon_Kestra", "Veltrup"},
 };
 
 const struct {
@@ -164,8 +164,8 @@ const struct {
 const struct {
     int value;
     const char* name;
-} kSeverities[] = {{kSeverityOff, "OFF"}, {kSeverityReady, "READY"}, {kSeverityWarning, "WARNING"},
-                   {kSeverityError, "ERROR"}};
+} kSeverities[] = {
+    {kSeverityOff, "OFF"}, {kSeverityReady, "READY"}, {kSeverityWarning, "WARNING"}, {kSeverityError, "ERROR"}};
 
 std::string blanksForUnderscores(std::string name) {
     for (char& c : name) {
@@ -176,7 +176,9 @@ std::string blanksForUnderscores(std::string name) {
     return name;
 }
 
-int lower(char c) { return std::tolower(static_cast<unsigned char>(c)); }
+int lower(char c) {
+    return std::tolower(static_cast<unsigned char>(c));
+}
 
 // The ordered maps the lookups walk.
 struct Tables {
@@ -263,9 +265,13 @@ int stateSeverity(int state) {
     return found == table.end() ? kSeverityOff : found->second;
 }
 
-int severityFromName(const std::string& name) { return findByName(tables().severityByName, name); }
+int severityFromName(const std::string& name) {
+    return findByName(tables().severityByName, name);
+}
 
-int stateFromName(const std::string& name) { return findByName(tables().stateByName, name); }
+int stateFromName(const std::string& name) {
+    return findByName(tables().stateByName, name);
+}
 
 std::string stateName(int state) {
     return state >= 0 && state < kStateCount ? std::string(kStates[state].name) : std::string();
@@ -283,6 +289,8 @@ std::string brandNameOf(int model) {
     return found == table.end() ? std::string() : found->second;
 }
 
-int brandFromName(const std::string& name) { return findByName(tables().brandByName, name); }
+int brandFromName(const std::string& name) {
+    return findByName(tables().brandByName, name);
+}
 
 } // namespace kyvio

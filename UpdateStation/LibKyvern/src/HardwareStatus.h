@@ -9,12 +9,12 @@ namespace kyvio {
 class Connection;
 
 // Link flags (set by the transport, not by the printer).
-constexpr uint32_t kLinkNoFrame = 0x01;         // the transport receives no binary status frame
-constexpr uint32_t kLinkRead = 0x02;            // set after every successful status read
-constexpr uint32_t kLinkInitializing = 0x04;    // never set in this system
-constexpr uint32_t kLinkUnmanaged = 0x08;       // never set in this system
-constexpr uint32_t kLinkOffline = 0x10;         // the last status read failed
-constexpr uint32_t kLinkFullSleep = 0x20;       // never set in this system
+constexpr uint32_t kLinkNoFrame = 0x01;      // the transport receives no binary status frame
+constexpr uint32_t kLinkRead = 0x02;         // set after every successful status read
+constexpr uint32_t kLinkInitializing = 0x04; // never set in this system
+constexpr uint32_t kLinkUnmanaged = 0x08;    // never set in this system
+constexpr uint32_t kLinkOffline = 0x10;      // the last status read failed
+constexpr uint32_t kLinkFullSleep = 0x20;    // never set in this system
 
 constexpr int kStatusKindKyvern = 1;
 constexpr int kMaxExtensions = 4;

@@ -48,16 +48,20 @@ const struct {
     int value;
     char rejection;
     char ejection;
-} kOutputModes[] = {{1, 'R', 'D'}, {4, 'M', 'M'}, {8, 'D', 'R'}, {32, '\0', 'N'},
+} kOutputModes[] = {{1, 'R', 'D'},  {4, 'M', 'M'},   {8, 'D', 'R'},  {32, '\0', 'N'},
                     {64, 'I', 'I'}, {128, 'K', 'K'}, {256, 'L', 'L'}};
 
 const char* const kMoves[] = {"Si", "Sib", "Sie", "Sce", "Ser", "Sis", "Sic", "Siscan"};
 const char* const kMagneticErrors[] = {"ERROR PARAMETRES", "ERROR MAGN CHEKSUM", "ERROR MAGN DATA",
                                        "ERROR BLANK TRACK"};
 
-bool bit(uint32_t word, int n) { return (word >> n) & 1u; }
+bool bit(uint32_t word, int n) {
+    return (word >> n) & 1u;
+}
 
-void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void sleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 // Card mode capabilities by model id.
 void setCapabilities(int model, PrinterInfos* out) {
@@ -91,7 +95,9 @@ char bracketedLetter(const char* reply) {
 
 } // namespace
 
-KyvConnectionIo* KyvConnection::kyvIo() const { return dynamic_cast<KyvConnectionIo*>(io()); }
+KyvConnectionIo* KyvConnection::kyvIo() const {
+    return dynamic_cast<KyvConnectionIo*>(io());
+}
 
 bool KyvConnection::sendOk(const std::string& command, int replySize, int timeout) {
     std::vector<char> reply(static_cast<size_t>(replySize), 0);
@@ -226,8 +232,10 @@ bool KyvConnection::readPrinterInfos(PrinterInfos* out) {
         const struct {
             const char* command;
             std::string* field;
-        } kTexts[] = {{"Rfv", &out->firmwareVersion}, {"Rsn", &out->serialNumber},
-                      {"Rkn", &out->printHeadKitNumber}, {"Rzp", &out->zone}};
+        } kTexts[] = {{"Rfv", &out->firmwareVersion},
+                      {"Rsn", &out->serialNumber},
+                      {"Rkn", &out->printHeadKitNumber},
+                      {"Rzp", &out->zone}};
         for (const auto& text : kTexts) {
             if (sendCommand(text.command, reply, sizeof reply, kTimeout) > 0) {
                 *text.field = reply;
@@ -363,8 +371,8 @@ int KyvConnection::readRibbonInfos(RibbonInfos* out) {
             out->batchNumber = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
         } else if (key == "date") {
             const long long seconds = std::strtoll(value.c_str(), nullptr, 10);
-            out->buildAt = Poco::DateTimeFormatter::format(Poco::Timestamp::fromEpochTime(static_cast<std::time_t>(seconds)),
-                                                           "%Y-%m-%dT%H:%M:%S %Z");
+            out->buildAt = Poco::DateTimeFormatter::format(
+                Poco::Timestamp::fromEpochTime(static_cast<std::time_t>(seconds)), "%Y-%m-%dT%H:%M:%S %Z");
         } else if (key == "kyvsn") {
             out->serialNumber = value;
         } else if (key == "m3") {
@@ -608,8 +616,7 @@ int KyvConnection::firmwareUpdate(const uint8_t* data, size_t count) {
     command.push_back(';');
     command.push_back(checksum);
     char reply[kFirmwareReplySize];
-    const int result =
-        sendCommand(command.data(), static_cast<int>(command.size()), reply, sizeof reply, kTimeout);
+    const int result = sendCommand(command.data(), static_cast<int>(command.size()), reply, sizeof reply, kTimeout);
     if (result != 2 || std::strcmp(reply, kReplyOk) != 0) {
         // A download answered with nothing is a failure, never the success value 0.
         return result == 0 ? kResultFailed : result;

@@ -29,7 +29,9 @@ constexpr char kReplyOk[] = "OK";
 constexpr int kRandomSessionMin = 10;
 constexpr int kRandomSessionMax = 0xFFFF;
 
-void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void sleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 size_t textLength(const uint8_t* buffer, size_t size) {
     const void* zero = std::memchr(buffer, 0, size);
@@ -77,7 +79,9 @@ int KyvConnectionIo::read(uint8_t* buffer, int maxSize, int timeout) {
         timeout = kDefaultTimeoutMs;
     }
     const uint64_t start = nowMs();
-    KYVLOG(kLogTrace) << "read" << ": _uri=" << uri() << ": " << "maxSize=" << maxSize << ", timeout=" << timeout;
+    KYVLOG(kLogTrace) << "read"
+                      << ": _uri=" << uri() << ": "
+                      << "maxSize=" << maxSize << ", timeout=" << timeout;
     int result = 0;
     while (true) {
         if (buffer != nullptr && maxSize > 0) {
@@ -86,7 +90,9 @@ int KyvConnectionIo::read(uint8_t* buffer, int maxSize, int timeout) {
         result = internalRead(buffer, maxSize, timeout);
         const bool done = result < 0 || (buffer != nullptr && maxSize > 0 && buffer[0] != 0);
         if (!done && nowMs() - start > static_cast<uint64_t>(timeout)) {
-            KYVLOG(kLogError) << "read" << ": _uri=" << uri() << ": " << "read timeout, timeout=" << timeout;
+            KYVLOG(kLogError) << "read"
+                              << ": _uri=" << uri() << ": "
+                              << "read timeout, timeout=" << timeout;
             sleepMs(kReadRetryMs);
             break;
         }
@@ -95,7 +101,9 @@ int KyvConnectionIo::read(uint8_t* buffer, int maxSize, int timeout) {
             break;
         }
     }
-    KYVLOG(kLogTrace) << "read" << ": _uri=" << uri() << ": " << "n=" << result;
+    KYVLOG(kLogTrace) << "read"
+                      << ": _uri=" << uri() << ": "
+                      << "n=" << result;
     return result;
 }
 
@@ -108,7 +116,9 @@ int KyvConnectionIo::write(const uint8_t* data, int size, int timeout) {
             return kResultOtherSession;
         }
     }
-    KYVLOG(kLogTrace) << "write" << ": _uri=" << uri() << ": " << "size=" << size << ", timeout=" << timeout;
+    KYVLOG(kLogTrace) << "write"
+                      << ": _uri=" << uri() << ": "
+                      << "size=" << size << ", timeout=" << timeout;
     KYVLOG_HELPER(kLogTrace).dump("write: data=", data, size > 0 ? static_cast<size_t>(size) : 0);
     int count = 0;
     for (int at = 0; at < size;) {
@@ -123,13 +133,16 @@ int KyvConnectionIo::write(const uint8_t* data, int size, int timeout) {
     }
     const uint8_t zero = 0;
     const int result = internalWrite(&zero, 1, timeout) == 1 ? count : kResultFailed;
-    KYVLOG(kLogTrace) << "write" << ": _uri=" << uri() << ": " << "n=" << result;
+    KYVLOG(kLogTrace) << "write"
+                      << ": _uri=" << uri() << ": "
+                      << "n=" << result;
     return result;
 }
 
 int KyvConnectionIo::sendCommand(const uint8_t* cmd, int cmdLen, char* reply, int replyMax, int timeout) {
     if (reply == nullptr || replyMax <= 0 || cmdLen < 0 || (cmd == nullptr && cmdLen > 0)) {
-        KYVLOG(kLogError) << "sendCommand" << ": _uri=" << uri() << ": "
+        KYVLOG(kLogError) << "sendCommand"
+                          << ": _uri=" << uri() << ": "
                           << "bad arguments: reply=NULL or replyMaxSize <= 0";
         return kResultFailed;
     }
@@ -137,8 +150,9 @@ int KyvConnectionIo::sendCommand(const uint8_t* cmd, int cmdLen, char* reply, in
     try {
         frame.reserve(static_cast<size_t>(cmdLen) + 2);
     } catch (const std::bad_alloc&) {
-        KYVLOG(kLogError) << "sendCommand" << ": _uri=" << uri() << ": " << "error allocating " << (cmdLen + 3)
-                          << " bytes";
+        KYVLOG(kLogError) << "sendCommand"
+                          << ": _uri=" << uri() << ": "
+                          << "error allocating " << (cmdLen + 3) << " bytes";
         return kResultFailed;
     }
     std::memset(reply, 0, static_cast<size_t>(replyMax));
@@ -263,7 +277,9 @@ bool KyvConnectionIo::setStatusFromText(const char* statusText, const char* sess
 }
 
 bool KyvConnectionIo::readStatus(int timeout) {
-    KYVLOG(kLogDebug) << "readStatus" << ": _uri=" << uri() << ": " << "refreshing status";
+    KYVLOG(kLogDebug) << "readStatus"
+                      << ": _uri=" << uri() << ": "
+                      << "refreshing status";
     return internalRead(replyBuffer_, kReplyBufferSize, timeout) > 0;
 }
 
@@ -286,10 +302,16 @@ bool KyvConnectionIo::evaluate(int* severity, int* state, int timeout) {
     return true;
 }
 
-bool KyvConnectionIo::isReserved() const { return !sessionsEnabled() || session_ > 0; }
+bool KyvConnectionIo::isReserved() const {
+    return !sessionsEnabled() || session_ > 0;
+}
 
-int KyvConnectionIo::internalRead(uint8_t*, int, int) { return kResultFailed; }
+int KyvConnectionIo::internalRead(uint8_t*, int, int) {
+    return kResultFailed;
+}
 
-int KyvConnectionIo::internalWrite(const uint8_t*, int, int) { return kResultFailed; }
+int KyvConnectionIo::internalWrite(const uint8_t*, int, int) {
+    return kResultFailed;
+}
 
 } // namespace kyvio

@@ -46,7 +46,9 @@ uint32_t hexGroup(const char* text, size_t count) {
     return value;
 }
 
-bool bit(uint32_t word, int n) { return (word >> n) & 1u; }
+bool bit(uint32_t word, int n) {
+    return (word >> n) & 1u;
+}
 
 } // namespace
 
@@ -68,7 +70,9 @@ bool KyvHwStatus::hasError() const {
            ((config & 0x00020040u) != 0 && (error & 0x000F0000u) != 0);
 }
 
-bool KyvHwStatus::isPrintSession() const { return sessionId == 2; }
+bool KyvHwStatus::isPrintSession() const {
+    return sessionId == 2;
+}
 
 bool KyvHwStatus::setData(const uint8_t* data, size_t length) {
     if (data == nullptr || length < kMinFrame || data[0] != kWordBlock || data[17] != kSessionBlock) {

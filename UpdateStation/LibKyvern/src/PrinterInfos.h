@@ -5,9 +5,9 @@
 #include <string>
 
 struct PrinterInfos {
-    std::u16string name;    // not stored: the transport's name
+    std::u16string name;        // not stored: the transport's name
     int32_t connectionType = 0; // not stored
-    int32_t brand = 0;      // not stored
+    int32_t brand = 0;          // not stored
     int32_t model = 0;
     int32_t modelId = 0;
     std::string firmwareVersion;

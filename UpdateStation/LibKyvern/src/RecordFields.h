@@ -22,6 +22,8 @@ inline void putText(kyvcore::KyvernKeyValueBuffer* buffer, const char* key, cons
 inline int64_t numberOf(const kyvcore::KyvernKeyValueBuffer& buffer, const char* key) {
     return std::strtoll(buffer.get(key).c_str(), nullptr, 10);
 }
-inline bool flagOf(const kyvcore::KyvernKeyValueBuffer& buffer, const char* key) { return buffer.get(key) == "1"; }
+inline bool flagOf(const kyvcore::KyvernKeyValueBuffer& buffer, const char* key) {
+    return buffer.get(key) == "1";
+}
 
 } // namespace kyvio

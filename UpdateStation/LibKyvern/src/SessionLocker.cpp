@@ -25,6 +25,8 @@ SessionLocker::~SessionLocker() {
     }
 }
 
-bool SessionLocker::isLocked() const { return io_ != nullptr && io_->isReserved(); }
+bool SessionLocker::isLocked() const {
+    return io_ != nullptr && io_->isReserved();
+}
 
 } // namespace kyvio

@@ -9,7 +9,9 @@ namespace kyvio {
 
 namespace {
 
-bool bit(uint32_t word, int n) { return (word >> n) & 1u; }
+bool bit(uint32_t word, int n) {
+    return (word >> n) & 1u;
+}
 
 // The status of a state of kind 1, or null.
 const KyvHwStatus* kyvStatusOf(const DeviceState& state) {
@@ -199,10 +201,8 @@ int KyvPrinterInformationStateEvaluator::evaluate(const DeviceState& state) cons
         return 0;
     }
     const Rule rules[] = {
-        {bit(s->info, 19) && state.condition(55), 74},
-        {bit(s->warning, 31) && state.condition(65), 86},
-        {bit(s->ext[0], 8) && state.condition(63), 83},
-        {bit(s->info, 6), 12},
+        {bit(s->info, 19) && state.condition(55), 74},  {bit(s->warning, 31) && state.condition(65), 86},
+        {bit(s->ext[0], 8) && state.condition(63), 83}, {bit(s->info, 6), 12},
         {s->sessionId == 2 || bit(s->info, 7), 14},
     };
     return firstOf(rules);

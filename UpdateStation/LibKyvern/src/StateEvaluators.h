@@ -8,7 +8,7 @@ namespace kyvio {
 #define KYV_STATE_EVALUATOR(Name)                                                                                      \
     class Name : public StateEvaluator {                                                                               \
     public:                                                                                                            \
-        int evaluate(const DeviceState& state) const override;                                                        \
+        int evaluate(const DeviceState& state) const override;                                                         \
     }
 
 // Link flags, standby and management conditions.

@@ -6,8 +6,8 @@ TEST(LibKyvernTables, StatesAndSeverities) {
     const struct {
         int state;
         int severity;
-    } kSeverities[] = {{0, 0}, {3, 0}, {4, 1}, {6, 1}, {8, 2}, {10, 3}, {48, 2}, {68, 3}, {72, 1}, {110, 2},
-                       {111, 0}, {-1, 0}};
+    } kSeverities[] = {{0, 0},  {3, 0},  {4, 1},  {6, 1},   {8, 2},   {10, 3},
+                       {48, 2}, {68, 3}, {72, 1}, {110, 2}, {111, 0}, {-1, 0}};
     for (const auto& c : kSeverities) {
         EXPECT_EQ(kyvio::stateSeverity(c.state), c.severity) << c.state;
     }
@@ -28,9 +28,16 @@ TEST(LibKyvernTables, ModelsAndBrands) {
         const char* name;
         int model;
     } kModels[] = {
-        {"kyvern velquin2", 1}, {"Kyvern_Velquin2", 1}, {"  KYVERN VELQUIN2 \t", 1}, {"Kyvern Oravin", 3},
-        {"Kyvern_Oravin_2", 20}, {"Badgeon Kestra", 28}, {"Pimko 200", 0}, {"Pimko200", 22},
-        {"Velquin2", 0}, {"", 0},
+        {"kyvern velquin2", 1},
+        {"Kyvern_Velquin2", 1},
+        {"  KYVERN VELQUIN2 \t", 1},
+        {"Kyvern Oravin", 3},
+        {"Kyvern_Oravin_2", 20},
+        {"Badgeon Kestra", 28},
+        {"Pimko 200", 0},
+        {"Pimko200", 22},
+        {"Velquin2", 0},
+        {"", 0},
     };
     for (const auto& c : kModels) {
         EXPECT_EQ(kyvio::modelFromName(c.name, std::string()), c.model) << c.name;

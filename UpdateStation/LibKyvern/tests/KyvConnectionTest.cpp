@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -73,6 +74,29 @@ TEST_F(LibKyvernConnection, PrinterInformationInsideTheSession) {
     ASSERT_TRUE(loadPrinterInfos(kQueue, &cached));
     EXPECT_EQ(cached.serialNumber, "K0A1B2C3D4");
     EXPECT_EQ(cached.model, 3);
+}
+
+TEST_F(LibKyvernConnection, CapabilitiesComeOnlyFromTheModelTable) {
+    Control("{\"op\":\"set_reply\",\"command\":\"Rtp\",\"reply\":\"Pimko200\"}");
+    auto connection = Connect();
+    PrinterInfos infos;
+    infos.insertionCaps = 1;
+    infos.ejectionCaps = 2;
+    infos.rejectionCaps = 3;
+    ASSERT_TRUE(connection->readPrinterInfos(&infos));
+    EXPECT_EQ(infos.model, 22);
+    EXPECT_EQ(infos.brand, 2);
+    EXPECT_EQ(infos.insertionCaps, 1);
+    EXPECT_EQ(infos.ejectionCaps, 2);
+    EXPECT_EQ(infos.rejectionCaps, 3);
+    // An LCD panel adds its two reads.
+    ASSERT_TRUE(control_.SetFlag("lcd", true));
+    const uint64_t from = NextSeq();
+    ASSERT_TRUE(connection->readPrinterInfos(&infos));
+    EXPECT_TRUE(infos.hasLcd);
+    EXPECT_EQ(infos.lcdFwVersion, "OPT NOT AVAILABLE.");
+    const auto commands = Commands(from);
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "Clcd;Rbmp"), commands.end());
 }
 
 TEST_F(LibKyvernConnection, CleaningCountersInsideTheSession) {
@@ -276,8 +300,7 @@ TEST_F(LibKyvernConnection, CardModesAndMoves) {
         EXPECT_TRUE(connection->moveDuvo(position)) << position;
     }
     EXPECT_FALSE(connection->moveDuvo(8));
-    EXPECT_EQ(Commands(from),
-              (std::vector<std::string>{"Si", "Sib", "Sie", "Sce", "Ser", "Sis", "Sic", "Siscan"}));
+    EXPECT_EQ(Commands(from), (std::vector<std::string>{"Si", "Sib", "Sie", "Sce", "Ser", "Sis", "Sic", "Siscan"}));
 }
 
 TEST_F(LibKyvernConnection, MagneticWriteThenRead) {
@@ -292,9 +315,9 @@ TEST_F(LibKyvernConnection, MagneticWriteThenRead) {
     const uint64_t from = NextSeq();
     ASSERT_EQ(connection->writeMagnetic(written), 0);
     const auto commands = Commands(from);
-    EXPECT_EQ(commands, (std::vector<std::string>{"Pmc;I", "Pmt;1;1", "Pmt;2;-", "Pmt;3;-",
-                                                  "Dm;1;%B1234567890^CARD^2512?", "Dm;2;;1234567890=2512?",
-                                                  "Dm;3;;0123;456?", "Smw"}));
+    EXPECT_EQ(commands,
+              (std::vector<std::string>{"Pmc;I", "Pmt;1;1", "Pmt;2;-", "Pmt;3;-", "Dm;1;%B1234567890^CARD^2512?",
+                                        "Dm;2;;1234567890=2512?", "Dm;3;;0123;456?", "Smw"}));
     MagneticTracks read;
     read.pmcCode = 'I';
     ASSERT_EQ(connection->readMagnetic(&read), 0);

@@ -24,7 +24,9 @@ kyvio::KyvHwStatus StatusOf(const Words& w) {
     return s;
 }
 
-constexpr uint32_t B(int n) { return 1u << n; }
+constexpr uint32_t B(int n) {
+    return 1u << n;
+}
 
 class OtherKind : public kyvio::HardwareStatus {
 public:
@@ -49,7 +51,9 @@ TEST(LibKyvernStateEvaluation, TheChain) {
         {"failed read after a good one", {0, 0, 0, 0, 0, 0, kyvio::kLinkRead | kyvio::kLinkOffline}, 3, 0},
         {"no frame", {0, 0, 0, B(25), 0, 0, kyvio::kLinkRead | kyvio::kLinkNoFrame}, 7, 0},
         {"no frame, then a failed read",
-         {0, 0, 0, 0, 0, 0, kyvio::kLinkRead | kyvio::kLinkNoFrame | kyvio::kLinkOffline}, 7, 0},
+         {0, 0, 0, 0, 0, 0, kyvio::kLinkRead | kyvio::kLinkNoFrame | kyvio::kLinkOffline},
+         7,
+         0},
         {"unmanaged without a read", {0, 0, 0, 0, 0, 0, kyvio::kLinkUnmanaged}, 1, 0},
         {"standby", {0, B(21)}, 4, 1},
         {"laminator mechanical before cover", {0, 0, 0, B(25), 0, B(5)}, 27, 3},

@@ -21,7 +21,9 @@ namespace kyvio {
 
 namespace {
 
-int effectiveTimeout(int timeout) { return timeout == 0 ? KyvConnectionIo::kDefaultTimeoutMs : timeout; }
+int effectiveTimeout(int timeout) {
+    return timeout == 0 ? KyvConnectionIo::kDefaultTimeoutMs : timeout;
+}
 
 void setTimeout(int fd, int option, int timeoutMs) {
     timeval tv{};
@@ -72,12 +74,18 @@ KyvIpConnectionIo::KyvIpConnectionIo(const std::string& uri) : KyvConnectionIo(u
     }
     ip_ = resolve(host_);
     port_ = port == 0 ? kDefaultPort : port;
-    KYVLOG(kLogDebug) << "KyvIpConnectionIo" << ": _uri=" << uri << ": " << "new KyvIpConnectionIo()";
+    KYVLOG(kLogDebug) << "KyvIpConnectionIo"
+                      << ": _uri=" << uri << ": "
+                      << "new KyvIpConnectionIo()";
 }
 
-KyvIpConnectionIo::~KyvIpConnectionIo() { closeSocket(); }
+KyvIpConnectionIo::~KyvIpConnectionIo() {
+    closeSocket();
+}
 
-std::u16string KyvIpConnectionIo::name() const { return kyvcore::toWide(uri()); }
+std::u16string KyvIpConnectionIo::name() const {
+    return kyvcore::toWide(uri());
+}
 
 bool KyvIpConnectionIo::open() {
     opened_ = true;
@@ -106,15 +114,17 @@ bool KyvIpConnectionIo::connectSocket() {
         address.sin_family = AF_INET;
         address.sin_port = htons(port_);
         if (::inet_pton(AF_INET, ip_.c_str(), &address.sin_addr) != 1) {
-            KYVLOG(kLogTrace) << "_open" << ": _uri=" << uri() << ": " << "connect() returned -1 WSAGetLastError()="
-                              << int32_t(EINVAL);
+            KYVLOG(kLogTrace) << "_open"
+                              << ": _uri=" << uri() << ": "
+                              << "connect() returned -1 WSAGetLastError()=" << int32_t(EINVAL);
             closeSocket();
         } else {
             setBlocking(socket_, false);
             if (::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
                 const int error = errno;
-                KYVLOG(kLogTrace) << "_open" << ": _uri=" << uri() << ": " << "connect() returned -1 WSAGetLastError()="
-                                  << int32_t(error);
+                KYVLOG(kLogTrace) << "_open"
+                                  << ": _uri=" << uri() << ": "
+                                  << "connect() returned -1 WSAGetLastError()=" << int32_t(error);
                 bool connected = false;
                 if (error == EINPROGRESS) {
                     pollfd writable{socket_, POLLOUT, 0};
@@ -123,8 +133,9 @@ bool KyvIpConnectionIo::connectSocket() {
                         socklen_t length = sizeof soError;
                         connected = ::getsockopt(socket_, SOL_SOCKET, SO_ERROR, &soError, &length) == 0 && soError == 0;
                         if (!connected) {
-                            KYVLOG(kLogTrace) << "_open" << ": _uri=" << uri() << ": " << "connect() error "
-                                              << int32_t(soError);
+                            KYVLOG(kLogTrace) << "_open"
+                                              << ": _uri=" << uri() << ": "
+                                              << "connect() error " << int32_t(soError);
                         }
                     }
                 }
@@ -137,8 +148,9 @@ bool KyvIpConnectionIo::connectSocket() {
             }
         }
     }
-    KYVLOG(kLogTrace) << "_open" << ": _uri=" << uri() << ": " << "connect() "
-                      << (socket_ >= 0 ? "SUCCEED" : "FAILED");
+    KYVLOG(kLogTrace) << "_open"
+                      << ": _uri=" << uri() << ": "
+                      << "connect() " << (socket_ >= 0 ? "SUCCEED" : "FAILED");
     return socket_ >= 0;
 }
 
@@ -156,8 +168,9 @@ int KyvIpConnectionIo::internalWrite(const uint8_t* data, int size, int timeout)
         }
         if (n <= 0) {
             const int error = errno;
-            KYVLOG(kLogError) << "internalWrite" << ": _uri=" << uri() << ": " << "send() error errno="
-                              << int32_t(error) << ":" << std::strerror(error);
+            KYVLOG(kLogError) << "internalWrite"
+                              << ": _uri=" << uri() << ": "
+                              << "send() error errno=" << int32_t(error) << ":" << std::strerror(error);
             closeSocket();
             return kResultFailed;
         }
@@ -202,8 +215,9 @@ int KyvIpConnectionIo::internalRead(uint8_t* buffer, int maxSize, int timeout) {
             if (got > 0) {
                 break;
             }
-            KYVLOG(kLogError) << "internalRead" << ": _uri=" << uri() << ": " << "recv() error errno="
-                              << int32_t(error) << ":" << std::strerror(error);
+            KYVLOG(kLogError) << "internalRead"
+                              << ": _uri=" << uri() << ": "
+                              << "recv() error errno=" << int32_t(error) << ":" << std::strerror(error);
             closeSocket();
             return kResultFailed;
         }
@@ -213,8 +227,9 @@ int KyvIpConnectionIo::internalRead(uint8_t* buffer, int maxSize, int timeout) {
         got += static_cast<int>(n);
     }
     if (got == 0 && nowMs() >= deadline) {
-        KYVLOG(kLogError) << "internalRead" << ": _uri=" << uri() << ": " << "recv() error errno=" << int32_t(EAGAIN)
-                          << ":" << std::strerror(EAGAIN);
+        KYVLOG(kLogError) << "internalRead"
+                          << ": _uri=" << uri() << ": "
+                          << "recv() error errno=" << int32_t(EAGAIN) << ":" << std::strerror(EAGAIN);
         closeSocket();
         return kResultFailed;
     }
