@@ -8,9 +8,15 @@
 
 #include <dirent.h>
 #include <fstream>
+// GCC 12 reports a use of uninitialised memory inside libstdc++'s <regex> when sanitizers are on; the code is
+// the library's, not this test's.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -124,7 +130,8 @@ TEST_F(KyvCoreLog, ALogMadeLaterTakesTheRootLevel) {
     EXPECT_EQ(own.level(), 8);
     EXPECT_TRUE(own.isRoot());
     EXPECT_EQ(own.filePath(), root_.Path() + "/log/kyvern/ownlog.log");
-    EXPECT_EQ(kyvcore::Log::get(std::string()).filePath(), root_.Path() + "/log/kyvern/app.log");
+    // A name of slashes only leaves nothing: "app".
+    EXPECT_EQ(kyvcore::Log::get("/").filePath(), root_.Path() + "/log/kyvern/app.log");
 }
 
 TEST_F(KyvCoreLog, ASecondPathTakesTheFollowingLines) {
@@ -142,4 +149,23 @@ TEST_F(KyvCoreLog, ASecondPathTakesTheFollowingLines) {
     EXPECT_EQ(one.find("second"), std::string::npos);
     EXPECT_NE(two.find("second"), std::string::npos);
     EXPECT_EQ(two.find("off"), std::string::npos);
+}
+
+// Logs asked for and written from several threads at once: one Log a name, every line in the file.
+TEST_F(KyvCoreLog, LogsFromSeveralThreads) {
+    kyvcore::setLibraryLogLevel(0);
+    kyvcore::setLibraryLogPath(file_.c_str());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < 50; ++i) {
+                kyvcore::LogHelper("Thread" + std::to_string(i % 5), 3, "t.cpp", t).stream() << "line " << i;
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(&kyvcore::Log::get("Thread1"), &kyvcore::Log::get("Thread1"));
+    EXPECT_EQ(Lines(ReadFile(file_)).size(), 200u);
 }

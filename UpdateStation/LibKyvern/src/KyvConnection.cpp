@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <thread>
 #include <vector>
 
@@ -78,6 +77,24 @@ void setCapabilities(int model, PrinterInfos* out) {
             out->rejectionCaps = caps.rejection;
         }
     }
+}
+
+// Whether the whole text is `count` numbers, each of decimal digits followed by one blank (the replies'
+// pattern "([0-9]+) " repeated); the numbers go to values.
+bool numbersWithBlanks(const char* text, int count, long* values) {
+    const char* at = text;
+    for (int i = 0; i < count; ++i) {
+        const char* digits = at;
+        while (*at >= '0' && *at <= '9') {
+            ++at;
+        }
+        if (at == digits || *at != ' ') {
+            return false;
+        }
+        values[i] = std::strtol(digits, nullptr, 10);
+        ++at;
+    }
+    return *at == '\0';
 }
 
 // The letter between "(" and the ")" two characters after it; 0 when the reply has not that shape.
@@ -283,15 +300,14 @@ bool KyvConnection::readCleaningInfos(CleaningInfos* out) {
     }
     long a = 0;
     long b = 0;
-    static const std::regex kTwoNumbers("([0-9]+) ([0-9]+) ");
-    static const std::regex kOneNumber("([0-9]+) ");
-    std::cmatch match;
-    if (std::regex_match(reply, match, kTwoNumbers)) {
-        a = std::strtol(match[1].str().c_str(), nullptr, 10);
-        b = std::strtol(match[2].str().c_str(), nullptr, 10);
+    long pair[2] = {0, 0};
+    if (numbersWithBlanks(reply, 2, pair)) {
+        a = pair[0];
+        b = pair[1];
+        long last = 0;
         const int n = sendCommand("Rco;r", reply, sizeof reply, kTimeout);
-        if (n > 0 && std::regex_match(reply, match, kOneNumber)) {
-            out->duvoCountAtLastCleaning = static_cast<int32_t>(std::strtol(match[1].str().c_str(), nullptr, 10) - a);
+        if (n > 0 && numbersWithBlanks(reply, 1, &last)) {
+            out->duvoCountAtLastCleaning = static_cast<int32_t>(last - a);
         } else {
             KYVLOG_HELPER(kLogError).log("error with 'Rco;r' -> '%s'", std::string(n > 0 ? reply : ""));
         }

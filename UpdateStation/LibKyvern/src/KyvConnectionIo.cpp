@@ -39,7 +39,8 @@ size_t textLength(const uint8_t* buffer, size_t size) {
 }
 
 uint16_t randomSession() {
-    static std::mt19937 generator(std::random_device{}());
+    // One generator a thread: transports on different threads never share its state.
+    thread_local std::mt19937 generator(std::random_device{}());
     std::uniform_int_distribution<int> pick(kRandomSessionMin, kRandomSessionMax);
     return static_cast<uint16_t>(pick(generator));
 }
