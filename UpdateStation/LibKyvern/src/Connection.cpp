@@ -1,5 +1,6 @@
 #include "Connection.h"
 
+#include "Log.h"
 #include "Logging.h"
 
 #include <cstring>
@@ -56,6 +57,9 @@ int Connection::firmwareUpdate(const std::string& path) {
 
 int Connection::sendCommand(const uint8_t* cmd, int cmdLen, char* reply, int replyMax, int timeout) {
     const int result = io_->sendCommand(cmd, cmdLen, reply, replyMax, timeout);
+    if (kyvcore::Log::get(kLogComponent).level() < kLogDebug) {
+        return result; // the line would be dropped: a firmware image is not copied into it
+    }
     if (type() == 1) {
         KYVLOG(kLogDebug) << "sendCommand(cmd=\"" << textOf(cmd, cmdLen) << "\", timeout=" << timeout << ") -> \""
                           << textOf(reply, replyMax) << "\" (n=" << result << ")";

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "EmulatedPrinter.h"
 #include "KyvHwStatus.h"
+#include "LogSettings.h"
 #include "SessionLocker.h"
 #include "TestQueue.h"
 
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -352,4 +355,22 @@ TEST_F(LibKyvernConnection, ResetWaitsThroughTheRestart) {
     Control("{\"op\":\"set_restart\",\"reset_off_ms\":4000}");
     EXPECT_FALSE(connection->reset(false, 1, &timedOut));
     EXPECT_TRUE(timedOut);
+}
+
+TEST_F(LibKyvernConnection, EveryCommandIsLogged) {
+    const std::string file = root_.Path() + "/lib.log";
+    kyvcore::setLibraryLogLevel(1); // debug
+    kyvcore::setLibraryLogPath(file.c_str());
+    auto connection = Connect();
+    char reply[16];
+    ASSERT_EQ(connection->sendCommand("Rfv", reply, sizeof reply, 5000), 5);
+    kyvcore::setLibraryLogPath(nullptr);
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("D>"), std::string::npos);
+    EXPECT_NE(text.str().find("> sendCommand(cmd=\"Rfv\", timeout=5000) -> \"F1301\" (n=5) ("), std::string::npos)
+        << text.str();
+    EXPECT_NE(text.str().find("readStatus: _uri=socket://"), std::string::npos);
+    EXPECT_EQ(text.str().find("T>"), std::string::npos); // trace lines stay out at debug
 }
