@@ -62,8 +62,7 @@ protected:
     virtual int internalRead(uint8_t* buffer, int maxSize, int timeout);
     virtual int internalWrite(const uint8_t* data, int size, int timeout);
 
-    // The status the transport keeps (for transports that decode it themselves).
-    KyvHwStatus& statusRef() { return status_; }
+    // Notes now as the time of the last status.
     void markStatusTime();
 
 private:

@@ -118,6 +118,12 @@ TEST_F(LibKyvernConnection, CleaningCountersInsideTheSession) {
     ExpectInsideTheSession(commands);
     EXPECT_EQ(std::vector<std::string>(commands.begin() + 1, commands.end() - 1),
               (std::vector<std::string>{"Rco;c", "Rco;clp", "Rco;s;1", "Rco;r", "Rco;n", "Rco;cnac"}));
+    // A reply of "Rco;r" without its blank: no last cleaning taken.
+    Control("{\"op\":\"set_reply\",\"command\":\"Rco;r\",\"reply\":\"5000\"}");
+    ASSERT_TRUE(connection->getCleaningInfos(&cleaning, false));
+    EXPECT_EQ(cleaning.duvoCountAtLastCleaning, 0);
+    EXPECT_EQ(cleaning.duvoCount, 5200);
+    EXPECT_EQ(cleaning.duvoCountBeforeWarrantyLost, 1250 + 6000 - 4990);
     // A reply of "Rco;s;1" that does not match: no difference taken.
     Control("{\"op\":\"set_reply\",\"command\":\"Rco;s;1\",\"reply\":\"4990\"}");
     ASSERT_TRUE(control_.SetFlag("head_out_of_warranty", true));
