@@ -1,5 +1,6 @@
 #include "CommandTable.h"
 
+#include "DeviceCommands.h"
 #include "StatusFlags.h"
 
 #include <cstdint>
@@ -103,6 +104,11 @@ uint8_t XorOf(const std::string& bytes, uint8_t start) {
 // "Df;n;" data ";" checksum: a firmware image. The checksum byte is the XOR of the header and the data
 // (device access library) or of the data alone (the other senders); both forms are taken.
 CommandAnswer DownloadFirmware(PrinterModel& printer, const WireEvent& block) {
+    // A fixed reply for "Df" (profile, control channel) answers every download in place of the checks.
+    auto fixed = printer.replies.find("Df");
+    if (fixed != printer.replies.end()) {
+        return Reply(fixed->second, "fixed reply");
+    }
     if (!block.complete) {
         return Reply(kReplyBadParameters, "incomplete");
     }
@@ -119,6 +125,7 @@ CommandAnswer DownloadFirmware(PrinterModel& printer, const WireEvent& block) {
         return Reply(kReplyBadParameters, "checksum bad");
     }
     ++printer.firmwareDownloads;
+    DeviceCommands::DownloadAccepted(printer, block.payload);
     return Reply(kReplyOk, rule);
 }
 
@@ -173,6 +180,17 @@ CommandHandler CommandTable::FlagSwitch(const char* flagName) {
 }
 
 const std::vector<CommandSpec>& CommandTable::Commands() {
+    static const std::vector<CommandSpec> kCommands = [] {
+        std::vector<CommandSpec> rows = BaseCommands();
+        for (auto& row : DeviceCommands::Commands()) {
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }();
+    return kCommands;
+}
+
+std::vector<CommandSpec> CommandTable::BaseCommands() {
     static const std::vector<CommandSpec> kCommands = {
         {"Psid", SetSession},
         {"Rsid", ReadSession},

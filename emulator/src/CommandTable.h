@@ -64,6 +64,7 @@ public:
     // The largest data block accepted (a firmware image).
     static constexpr size_t kMaxDataLength = size_t(128) << 20;
 
+    // The base rows, then those of the device access library's commands (DeviceCommands).
     static const std::vector<CommandSpec>& Commands();
     static const std::vector<DataCommandSpec>& DataCommands();
 
@@ -82,6 +83,9 @@ public:
     // Makes a command "<name>;1" / "<name>;0" that sets or clears the named status flag and answers "OK";
     // any other argument is answered "ERROR PARAMETRES".
     static CommandHandler FlagSwitch(const char* flagName);
+
+private:
+    static std::vector<CommandSpec> BaseCommands();
 };
 
 } // namespace kyvemu

@@ -272,6 +272,42 @@ void State(const Request&, ControlContext& context, Poco::JSON::Object& answer) 
 
 void Quit(const Request&, ControlContext&, Poco::JSON::Object&) {}
 
+// {"op":"set_answer_pieces","size":3,"pause_ms":20}: answers go out in pieces (size 0: at once).
+void SetAnswerPieces(const Request& request, ControlContext& context, Poco::JSON::Object&) {
+    const size_t size = static_cast<size_t>(NumberOf(request, "size", 0, 1 << 20));
+    const int pauseMs = request->has("pause_ms") ? static_cast<int>(NumberOf(request, "pause_ms", 0, 10000)) : 0;
+    context.state.WithLock([&](PrinterModel& printer) {
+        printer.device.answerPieceSize = size;
+        printer.device.answerPiecePauseMs = pauseMs;
+    });
+}
+
+// {"op":"set_restart","reset_off_ms":500,"download_effect":true,"update_ms":300,"restart_ms":300}: how long a
+// reset keeps connections refused, and whether (and how) a firmware download takes effect. Keys optional.
+void SetRestart(const Request& request, ControlContext& context, Poco::JSON::Object&) {
+    context.state.WithLock([&](PrinterModel& printer) {
+        DeviceCommandsState& device = printer.device;
+        if (request->has("reset_off_ms")) {
+            device.resetOffMs = static_cast<int>(NumberOf(request, "reset_off_ms", 0, 600000));
+        }
+        if (request->has("download_effect")) {
+            device.downloadTakesEffect = BoolOf(request, "download_effect");
+        }
+        if (request->has("update_ms")) {
+            device.updateMs = static_cast<int>(NumberOf(request, "update_ms", 0, 600000));
+        }
+        if (request->has("restart_ms")) {
+            device.restartMs = static_cast<int>(NumberOf(request, "restart_ms", 0, 600000));
+        }
+    });
+}
+
+// {"op":"set_bare_status","on":true}: without status frames, a status request is answered by an empty text.
+void SetBareStatus(const Request& request, ControlContext& context, Poco::JSON::Object&) {
+    const bool on = BoolOf(request, "on");
+    context.state.WithLock([&](PrinterModel& printer) { printer.device.bareStatusAnswers = on; });
+}
+
 const struct {
     const char* op;
     Handler handler;
@@ -297,6 +333,9 @@ const struct {
     {"clear_journal", ClearJournal},
     {"state", State},
     {"quit", Quit},
+    {"set_answer_pieces", SetAnswerPieces},
+    {"set_restart", SetRestart},
+    {"set_bare_status", SetBareStatus},
 };
 
 std::string Stringify(const Poco::JSON::Object& object) {

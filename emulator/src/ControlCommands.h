@@ -26,6 +26,10 @@
 //   {"op":"clear_journal"}
 //   {"op":"state"}                                        -> raw status, session, flags, links, powered ...
 //   {"op":"quit"}                                         answers, then the emulator ends (exit code 0)
+//   {"op":"set_answer_pieces","size":3,"pause_ms":20}     answers in pieces with pauses (size 0: at once)
+//   {"op":"set_restart","reset_off_ms":500,"download_effect":true,"update_ms":300,"restart_ms":300}
+//                                                          "Srs" restart time; downloads that take effect
+//   {"op":"set_bare_status","on":true}                    frameless status request answered by an empty text
 //
 // Thread safety: Handle may be called from any thread; it takes the printer state's lock briefly.
 #include <string>

@@ -1,6 +1,7 @@
 #include "PrinterLink.h"
 
 #include "CommandTable.h"
+#include "DeviceCommands.h"
 #include "Journal.h"
 #include "PrinterState.h"
 #include "SocketIo.h"
@@ -288,12 +289,18 @@ bool PrinterLink::Answer(const std::string& kind, const WireEvent* event, const 
     StatusFrame::Fault fault = StatusFrame::Fault::kNone;
     std::string bytes;
     bool withFrame = true;
+    bool bareStatus = false;
+    size_t pieceSize = 0;
+    int piecePauseMs = 0;
     state_.WithLock([&](PrinterModel& printer) {
         withFrame = printer.framesInReplies;
         fault = withFrame ? printer.TakeFault() : StatusFrame::Fault::kNone;
         bytes = StatusFrame::BuildAnswer(replyText, printer.status, withFrame, fault);
+        bareStatus = printer.device.bareStatusAnswers;
+        pieceSize = printer.device.answerPieceSize;
+        piecePauseMs = printer.device.answerPiecePauseMs;
     });
-    if (kind == "status" && !withFrame) {
+    if (kind == "status" && !withFrame && !bareStatus) {
         // A printer without status frames has nothing to say to a status request: it ends the link, so the
         // client learns it at once rather than at its time-out.
         entry.note = JoinNotes(entry.note, "no frame");
@@ -306,11 +313,25 @@ bool PrinterLink::Answer(const std::string& kind, const WireEvent* event, const 
     entry.answered = true;
     entry.reply = replyText;
     uint64_t seq = journal_.Append(std::move(entry));
-    bool sent = SocketIo::SendAll(fd_, bytes, wake_.Fd(), kSendTimeoutMs);
+    bool sent = pieceSize == 0 ? SocketIo::SendAll(fd_, bytes, wake_.Fd(), kSendTimeoutMs)
+                               : SendInPieces(bytes, pieceSize, piecePauseMs);
     if (!sent) {
         journal_.MarkNotAnswered(seq, "send failed");
     }
+    state_.WithLock([](PrinterModel& printer) { DeviceCommands::AnswerSent(printer); });
     return sent;
+}
+
+bool PrinterLink::SendInPieces(const std::string& bytes, size_t pieceSize, int pauseMs) {
+    for (size_t at = 0; at < bytes.size(); at += pieceSize) {
+        if (at > 0 && SocketIo::Sleep(wake_.Fd(), pauseMs) == SocketIo::Wait::kWoken) {
+            return false;
+        }
+        if (!SocketIo::SendAll(fd_, bytes.substr(at, pieceSize), wake_.Fd(), kSendTimeoutMs)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace kyvemu

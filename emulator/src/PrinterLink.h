@@ -44,6 +44,9 @@ private:
     // Sends one answer (reply text + frame) unless the printer drops it; records it. False when the link
     // is closing or the peer is gone.
     bool Answer(const std::string& kind, const WireEvent* event, const std::string& replyText, const std::string& note);
+    // Sends an answer in pieces of pieceSize bytes with pauseMs between them (a printer whose answer arrives
+    // in several segments).
+    bool SendInPieces(const std::string& bytes, size_t pieceSize, int pauseMs);
     void CloseSocket();
 
     const int id_;

@@ -1,6 +1,7 @@
 #pragma once
 // Everything the virtual printer is: its status, its fixed replies and how it misbehaves on request. A plain
 // record; the one instance of a printer lives inside PrinterState, which guards it with its lock.
+#include "DeviceCommandsState.h"
 #include "StatusFrame.h"
 #include "StatusWords.h"
 
@@ -43,6 +44,9 @@ struct PrinterModel {
 
     // Firmware images received and accepted so far.
     uint64_t firmwareDownloads = 0;
+
+    // Card modes, magnetic tracks, restarts and answer pacing (DeviceCommands).
+    DeviceCommandsState device;
 
     // Decides for one answer whether it is swallowed (and counts it down).
     bool TakeDrop() {

@@ -1,5 +1,6 @@
 #include "PrinterServer.h"
 
+#include "DeviceCommands.h"
 #include "PrinterLink.h"
 #include "SocketIo.h"
 
@@ -145,10 +146,23 @@ bool PrinterServer::Start() {
     }
     try {
         thread_ = std::thread([this] { AcceptLoop(); });
+        restartThread_ = std::thread([this] { RestartLoop(); });
     } catch (const std::exception&) {
         return false;
     }
     return true;
+}
+
+void PrinterServer::RestartLoop() {
+    try {
+        // A restart is due only once its command's answer is on the wire; look for one every few ms.
+        constexpr int kLookMs = 5;
+        while (SocketIo::Sleep(stop_.Fd(), kLookMs) != SocketIo::Wait::kWoken) {
+            DeviceCommands::RunDueRestart(state_, *this, stop_.Fd());
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kyvern-emulator: restart loop: %s\n", e.what());
+    }
 }
 
 void PrinterServer::Stop() {
@@ -159,6 +173,9 @@ void PrinterServer::Stop() {
     stop_.Signal();
     if (thread_.joinable()) {
         thread_.join();
+    }
+    if (restartThread_.joinable()) {
+        restartThread_.join();
     }
     std::vector<std::unique_ptr<PrinterLink>> links;
     {

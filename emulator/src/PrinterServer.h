@@ -55,6 +55,8 @@ public:
 
 private:
     void AcceptLoop();
+    // Runs the restarts that commands ask for ("Srs", a download that takes effect) once their answer is sent.
+    void RestartLoop();
     void ReapFinishedLinksNoLock();
     // Binds host:port without listening; the socket or -1.
     static int Bind(const std::string& host, uint16_t port);
@@ -75,6 +77,7 @@ private:
     int reservedFd_ = -1; // while switched off: the address, bound but not listening
     bool stopping_ = false;
     std::thread thread_;
+    std::thread restartThread_;
     std::mutex linksMutex_;
     std::vector<std::unique_ptr<PrinterLink>> links_;
     int nextLinkId_ = 1;

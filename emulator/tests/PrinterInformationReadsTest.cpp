@@ -22,7 +22,9 @@ TEST_F(EmulatorInformationReads, DefaultProfileAnswersEveryInformationRead) {
         {"Rrt;progress", "87"},
         {"Rrt;label", "YMCKO colour ribbon"},
         {"Rco;clp", "1250"},
-        {"Rco;r", "5000"},
+        {"Rco;c", "5200"},
+        {"Rco;r", "5000 "}, // the blank ends the number for the library's pattern; the centre reads it too
+        {"Rco;s;1", "4990 6000 "},
         {"Rco;s", "4990"},
         {"Rco;n", "3"},
         {"Rco;cnac", "2"},

@@ -7,7 +7,7 @@
 #include "platform/Text.h"
 #include "platform/WinError.h"
 
-#include <openssl/evp.h>
+#include "digest/Ripemd160.h"
 
 #include <vector>
 
@@ -21,18 +21,16 @@ bool IsHexDigit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c
 
 std::u16string ComputePrinterId(const std::u16string& printerName, int64_t time) {
     const std::vector<uint8_t> bytes = platform::Utf16ToBytes(printerName + utility::DecimalText(time), false);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int digestSize = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &digestSize, EVP_ripemd160(), nullptr) != 1 ||
-        digestSize * 2 != kPrinterIdLength) {
+    digest::Ripemd160Digest hash;
+    if (!digest::Ripemd160(bytes.data(), bytes.size(), &hash) || hash.size() * 2 != kPrinterIdLength) {
         return std::u16string();
     }
     static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
     std::u16string id;
     id.reserve(kPrinterIdLength);
-    for (unsigned int i = 0; i < digestSize; ++i) {
-        id.push_back(kDigits[digest[i] >> 4]);
-        id.push_back(kDigits[digest[i] & 0x0F]);
+    for (size_t i = 0; i < hash.size(); ++i) {
+        id.push_back(kDigits[hash[i] >> 4]);
+        id.push_back(kDigits[hash[i] & 0x0F]);
     }
     return id;
 }

@@ -1,0 +1,227 @@
+#include "DeviceCommands.h"
+
+#include "PrinterModel.h"
+#include "PrinterServer.h"
+#include "PrinterState.h"
+#include "SocketIo.h"
+#include "StatusFlags.h"
+
+#include <cstring>
+#include <sstream>
+
+namespace kyvemu {
+
+namespace {
+
+const char kInsertionLetters[] = "FMCIBNR";
+const char kRejectionLetters[] = "RMDIKL";
+const char kEjectionLetters[] = "DMRNIKL";
+const char kReplyBlankTrack[] = "ERROR BLANK TRACK";
+
+CommandAnswer Reply(const std::string& text) {
+    CommandAnswer answer;
+    answer.reply = text;
+    return answer;
+}
+
+CommandAnswer Ok() {
+    return Reply(kReplyOk);
+}
+
+bool OneLetterOf(const CommandRequest& request, const char* letters, char* letter) {
+    if (request.fields.size() != 2 || request.fields[1].size() != 1 ||
+        std::strchr(letters, request.fields[1][0]) == nullptr) {
+        return false;
+    }
+    *letter = request.fields[1][0];
+    return true;
+}
+
+CommandHandler SetMode(char DeviceCommandsState::*mode, const char* letters) {
+    return [mode, letters](PrinterModel& printer, const CommandRequest& request) {
+        char letter = 0;
+        if (!OneLetterOf(request, letters, &letter)) {
+            return Reply(kReplyBadParameters);
+        }
+        printer.device.*mode = letter;
+        return Ok();
+    };
+}
+
+CommandHandler ReadMode(char DeviceCommandsState::*mode) {
+    return [mode](PrinterModel& printer, const CommandRequest&) {
+        return Reply(std::string("(") + printer.device.*mode + ")");
+    };
+}
+
+// A track number 1 to 3 as text; 0 otherwise.
+int TrackOf(const std::string& text) {
+    return text.size() == 1 && text[0] >= '1' && text[0] <= '3' ? text[0] - '0' : 0;
+}
+
+void Restart(PrinterModel& printer, int updateMs, int offMs) {
+    printer.device.restart.requested = true;
+    printer.device.restart.updateMs = updateMs;
+    printer.device.restart.offMs = offMs;
+}
+
+void SetFirmwareUpdating(PrinterModel& printer, bool on) {
+    if (const StatusFlag* flag = StatusFlags::Find("firmware_updating")) {
+        printer.status.SetBits(flag->word, 1u << flag->bit, on);
+    }
+}
+
+} // namespace
+
+std::vector<CommandSpec> DeviceCommands::Commands() {
+    std::vector<CommandSpec> rows = {
+        {"Pcim", SetMode(&DeviceCommandsState::insertionMode, kInsertionLetters)},
+        {"Rcim", ReadMode(&DeviceCommandsState::insertionMode)},
+        {"Pcrm", SetMode(&DeviceCommandsState::rejectionMode, kRejectionLetters)},
+        {"Rcrm", ReadMode(&DeviceCommandsState::rejectionMode)},
+        {"Pcem", SetMode(&DeviceCommandsState::ejectionMode, kEjectionLetters)},
+        {"Rcem", ReadMode(&DeviceCommandsState::ejectionMode)},
+        // "Pmc;c": the encoding configuration, any one character.
+        {"Pmc",
+         [](PrinterModel& printer, const CommandRequest& request) {
+             if (request.fields.size() != 2 || request.fields[1].size() != 1) {
+                 return Reply(kReplyBadParameters);
+             }
+             printer.device.magneticConfig = request.fields[1][0];
+             return Ok();
+         }},
+        // "Pmt;t;c": the code of track t, 1 to 7 or "-".
+        {"Pmt",
+         [](PrinterModel&, const CommandRequest& request) {
+             const bool valid =
+                 request.fields.size() == 3 && TrackOf(request.fields[1]) != 0 && request.fields[2].size() == 1 &&
+                 (request.fields[2][0] == '-' || (request.fields[2][0] >= '1' && request.fields[2][0] <= '7'));
+             return valid ? Ok() : Reply(kReplyBadParameters);
+         }},
+        // "Dm;t;text": the data to write on track t (the text may hold ';').
+        {"Dm",
+         [](PrinterModel& printer, const CommandRequest& request) {
+             if (request.fields.size() < 3 || TrackOf(request.fields[1]) == 0) {
+                 return Reply(kReplyBadParameters);
+             }
+             const size_t at = request.text.find(';', 3);
+             printer.device.pendingTracks[TrackOf(request.fields[1]) - 1] = request.text.substr(at + 1);
+             return Ok();
+         }},
+        // "Smw" writes the pending tracks on the card, "Smr" reads the card's tracks.
+        {"Smw",
+         [](PrinterModel& printer, const CommandRequest&) {
+             for (int t = 0; t < 3; ++t) {
+                 printer.device.cardTracks[t] = printer.device.pendingTracks[t];
+                 printer.device.pendingTracks[t].clear();
+             }
+             return Ok();
+         }},
+        {"Smr",
+         [](PrinterModel& printer, const CommandRequest&) {
+             for (int t = 0; t < 3; ++t) {
+                 printer.device.readTracks[t] = printer.device.cardTracks[t];
+             }
+             return Ok();
+         }},
+        // "Rmb;t": the track read; an empty one is a blank track.
+        {"Rmb",
+         [](PrinterModel& printer, const CommandRequest& request) {
+             const int track = request.fields.size() == 2 ? TrackOf(request.fields[1]) : 0;
+             if (track == 0) {
+                 return Reply(kReplyBadParameters);
+             }
+             const std::string& data = printer.device.readTracks[track - 1];
+             return Reply(data.empty() ? kReplyBlankTrack : data);
+         }},
+        {"Srs",
+         [](PrinterModel& printer, const CommandRequest&) {
+             Restart(printer, 0, printer.device.resetOffMs);
+             return Ok();
+         }},
+    };
+    for (const char* move : {"Si", "Sib", "Sie", "Sce", "Ser", "Sis", "Sic", "Siscan"}) {
+        rows.push_back({move, [](PrinterModel&, const CommandRequest&) { return Ok(); }});
+    }
+    return rows;
+}
+
+void DeviceCommands::DownloadAccepted(PrinterModel& printer, const std::string& image) {
+    if (!printer.device.downloadTakesEffect) {
+        return;
+    }
+    Restart(printer, printer.device.updateMs, printer.device.restartMs);
+    auto& replies = printer.device.restart.replies;
+    replies.clear();
+    std::istringstream line(image.substr(0, image.find('\n')));
+    std::string target = "printer";
+    std::string version;
+    std::string checksum;
+    std::string word;
+    while (line >> word) {
+        const size_t at = word.find('=');
+        if (at == std::string::npos) {
+            continue;
+        }
+        const std::string key = word.substr(0, at);
+        const std::string value = word.substr(at + 1);
+        if (key == "target") {
+            target = value;
+        } else if (key == "version") {
+            version = value;
+        } else if (key == "checksum") {
+            checksum = value;
+        }
+    }
+    const std::string prefix = target == "lcd" ? "Clcd;" : "";
+    if (!version.empty()) {
+        replies[prefix + "Rfv"] = version;
+    }
+    if (!checksum.empty()) {
+        replies[prefix + "Rck"] = checksum;
+    }
+}
+
+void DeviceCommands::AnswerSent(PrinterModel& printer) {
+    if (printer.device.restart.requested) {
+        printer.device.restart.requested = false;
+        printer.device.restart.due = true;
+        if (printer.device.restart.updateMs > 0) {
+            SetFirmwareUpdating(printer, true);
+        }
+    }
+}
+
+bool DeviceCommands::RunDueRestart(PrinterState& state, PrinterServer& server, int stopFd) {
+    DeviceCommandsState::Restart restart;
+    const bool due = state.WithLock([&](PrinterModel& printer) {
+        if (!printer.device.restart.due) {
+            return false;
+        }
+        restart = printer.device.restart;
+        printer.device.restart = DeviceCommandsState::Restart();
+        return true;
+    });
+    if (!due) {
+        return false;
+    }
+    if (restart.updateMs > 0 && SocketIo::Sleep(stopFd, restart.updateMs) == SocketIo::Wait::kWoken) {
+        return true;
+    }
+    state.WithLock([](PrinterModel& printer) { SetFirmwareUpdating(printer, false); });
+    std::string error;
+    server.SetPower(false, &error);
+    const bool stopped = SocketIo::Sleep(stopFd, restart.offMs) == SocketIo::Wait::kWoken;
+    state.WithLock([&](PrinterModel& printer) {
+        for (const auto& reply : restart.replies) {
+            printer.replies[reply.first] = reply.second;
+        }
+        printer.status.SetSession(0); // a restarted printer holds no session
+    });
+    if (!stopped) {
+        server.SetPower(true, &error);
+    }
+    return true;
+}
+
+} // namespace kyvemu

@@ -1,0 +1,42 @@
+#pragma once
+// The printer state behind the device access library's commands (see DeviceCommands.h): card modes, the
+// magnetic encoder, restarts and how answers go out. Part of PrinterModel, guarded by its lock.
+#include <cstddef>
+#include <map>
+#include <string>
+
+namespace kyvemu {
+
+struct DeviceCommandsState {
+    char insertionMode = 'F';
+    char rejectionMode = 'R';
+    char ejectionMode = 'D';
+    char magneticConfig = 0;
+    std::string pendingTracks[3]; // "Dm" data, written by "Smw"
+    std::string cardTracks[3];    // the card's tracks, read by "Smr"
+    std::string readTracks[3];    // what "Smr" read, given by "Rmb"
+
+    // Restart ("Srs"): connections refused this long.
+    int resetOffMs = 500;
+    // Downloads that take effect (off at start: a download is only counted).
+    bool downloadTakesEffect = false;
+    int updateMs = 300;  // firmware-update bit set this long after the answer
+    int restartMs = 300; // then switched off this long
+    // Answers sent in pieces of this many bytes with a pause between them (0: at once).
+    size_t answerPieceSize = 0;
+    int answerPiecePauseMs = 0;
+    // A printer without status frames answers a status request with an empty text (its zero byte) instead of
+    // closing the link at once.
+    bool bareStatusAnswers = false;
+
+    // A restart asked for by the command being answered; the link hands it on once the answer is sent.
+    struct Restart {
+        bool requested = false;
+        bool due = false;
+        int updateMs = 0;
+        int offMs = 0;
+        std::map<std::string, std::string> replies; // fixed replies set when the printer is back
+    } restart;
+};
+
+} // namespace kyvemu
