@@ -2,28 +2,37 @@
 
 #include "PrintLog.h"
 #include "TarnKeys.h"
-#include "TarnTcpConnectionTracker.h"
+#include "TarnTcpConnectionReactor.h"
+#include "TarnTcpRequestWorkers.h"
 #include "TarnTcpServerConnectionSupervisorFactory.h"
 
 #include <Poco/Net/IPAddress.h>
-#include <Poco/Net/TCPServerParams.h>
 
+#include <chrono>
 #include <fcntl.h>
 
 namespace Tarn {
 
 namespace {
-constexpr int kListenBacklog = 64;
 constexpr uint32_t kHighestPort = 65535;
+// The system caps a larger backlog at its own limit anyway.
+constexpr uint32_t kLargestBacklog = 65535;
 } // namespace
 
 TarnTcpServerManager::TarnTcpServerManager(ITransversalContextProvider* registry, const ConfigList& names,
                                            const ConfigList& values)
     : registry_(registry), names_(names), values_(values) {
     port_ = ConfigUInt32(names_, values_, kKeyPort, 9000);
-    maxQueued_ = ConfigUInt32(names_, values_, kKeyMaxQueued, 64);
+    maxQueued_ = ConfigUInt32(names_, values_, kKeyMaxQueued, 256);
+    if (maxQueued_ == 0 || maxQueued_ > kLargestBacklog) {
+        maxQueued_ = maxQueued_ == 0 ? 1 : kLargestBacklog;
+    }
     maxThreads_ = ConfigUInt32(names_, values_, kKeyMaxThreads, 0);
     threadIdleTime_ = ConfigUInt32(names_, values_, kKeyThreadIdleTime, 10);
+    maxConnections_ = ConfigUInt32(names_, values_, kKeyMaxConnections, 512);
+    if (maxConnections_ == 0) {
+        maxConnections_ = 1;
+    }
     bindAddress_ = ConfigText(names_, values_, kKeyBindAddress, kDefaultBindAddress);
     if (bindAddress_.empty()) {
         bindAddress_ = kDefaultBindAddress;
@@ -33,9 +42,7 @@ TarnTcpServerManager::TarnTcpServerManager(ITransversalContextProvider* registry
 TarnTcpServerManager::~TarnTcpServerManager() {
     std::lock_guard<std::mutex> lock(mutex_);
     StopNoLock();
-    if (pool_) {
-        pool_->joinAll();
-    }
+    workers_.reset();
 }
 
 bool TarnTcpServerManager::Start() {
@@ -53,27 +60,24 @@ bool TarnTcpServerManager::Start() {
         auto socket = std::make_unique<Poco::Net::ServerSocket>();
         socket->bind(Poco::Net::SocketAddress(address, static_cast<Poco::UInt16>(port_)), true);
         ::fcntl(socket->impl()->sockfd(), F_SETFD, FD_CLOEXEC);
-        socket->listen(kListenBacklog);
+        socket->listen(static_cast<int>(maxQueued_));
+        // The reactor accepts until nothing more waits.
+        socket->setBlocking(false);
         socket_ = std::move(socket);
         state_ = kStateBound;
     }
-    const int capacity = maxThreads_ > 0 ? static_cast<int>(maxThreads_) : kDefaultPoolCapacity;
-    if (!pool_ || pool_->capacity() != capacity) {
-        if (pool_) {
-            pool_->joinAll();
-        }
-        pool_ = std::make_unique<Poco::ThreadPool>(1, capacity, 60);
+    if (!workers_) {
+        const size_t workers = maxThreads_ > 0 ? maxThreads_ : kDefaultWorkers;
+        // The idle time is seconds: a worker without work for that long ends, so an idle server keeps none.
+        workers_ = std::make_unique<TarnTcpRequestWorkers>(workers, std::chrono::seconds(threadIdleTime_));
     }
-    Poco::Net::TCPServerParams::Ptr params = new Poco::Net::TCPServerParams();
-    params->setMaxQueued(static_cast<int>(maxQueued_));
-    params->setMaxThreads(capacity);
-    // The configured value is microseconds, as the dispatcher threads' idle time.
-    params->setThreadIdleTime(Poco::Timespan(static_cast<Poco::Timespan::TimeDiff>(threadIdleTime_)));
-    server_.reset();
-    tracker_ = std::make_shared<TarnTcpConnectionTracker>();
-    server_ = std::make_unique<Poco::Net::TCPServer>(
-        new TarnTcpServerConnectionSupervisorFactory(registry_, names_, values_, tracker_), *pool_, *socket_, params);
-    server_->start();
+    auto factory = std::make_unique<TarnTcpServerConnectionSupervisorFactory>(registry_, names_, values_);
+    std::shared_ptr<TarnTcpConnectionReactor> reactor =
+        TarnTcpConnectionReactor::Create(socket_->impl()->sockfd(), std::move(factory), workers_.get(), maxConnections_);
+    if (!reactor->Start()) {
+        return false; // the socket stays bound for the next Start
+    }
+    reactor_ = std::move(reactor);
     state_ = kStateRunning;
     PrintLog(kLogInformation, u"[ThreadID: %d] [TarnTcpServerManager] [Start] [listening on %S]", CurrentThreadId(),
              socket_->address().toString());
@@ -89,16 +93,13 @@ void TarnTcpServerManager::StopNoLock() {
     if (state_ != kStateRunning) {
         return;
     }
-    server_->stop(); // no more accepting; connections still queued are dropped
     state_ = kStateBound;
-    tracker_->ShutdownAll();
-    tracker_->WaitForOthers();
-    server_.reset();
+    reactor_->Stop(); // no more accepting; every connection ends (a request's own after its answer)
+    reactor_.reset();
     if (socket_) {
         socket_->close();
     }
     socket_.reset();
-    tracker_.reset();
     state_ = kStateNoSocket;
 }
 
