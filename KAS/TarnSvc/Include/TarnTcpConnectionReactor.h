@@ -93,6 +93,9 @@ private:
     TarnTcpServerConnectionSupervisor::Clock::time_point acceptResume_;
 
     mutable std::mutex mutex_;
+    // Bytes of unfinished requests released since memory was last given back (many small buffers add up:
+    // hundreds of clients that vanish in the middle of a request).
+    size_t releasedBytes_ = 0;
     std::condition_variable served_; // a connection left the kServing stage
     std::map<int, Entry> connections_;
 };

@@ -63,6 +63,8 @@ public:
     ReadOutcome ReadAvailable(char* scratch, int maxPieces);
     // True while a request has begun and is not complete; its deadline is then RequestDeadline().
     bool RequestInProgress() const { return buffer_ != nullptr; }
+    // The bytes held for the request in progress (0 when none).
+    size_t HeldBytes() const;
     Clock::time_point RequestDeadline() const { return deadline_; }
 
     // Processes the complete request and sends the answer, then forgets the request. False when the connection

@@ -1,6 +1,7 @@
 #include "TarnTcpConnectionReactor.h"
 
 #include "PrintLog.h"
+#include "TarnMemory.h"
 #include "TarnTcpRequestWorkers.h"
 #include "TarnTcpServerConnectionSupervisorFactory.h"
 
@@ -279,9 +280,14 @@ void TarnTcpConnectionReactor::EndNoLock(int socket) {
         return;
     }
     // Closing the socket takes it out of epoll as well.
+    releasedBytes_ += found->second.connection->HeldBytes();
     found->second.connection->End();
     connections_.erase(found);
     served_.notify_all();
+    if (releasedBytes_ >= kLargeBufferBytes) {
+        releasedBytes_ = 0;
+        ReleaseFreeMemory();
+    }
 }
 
 void TarnTcpConnectionReactor::Serve(const std::shared_ptr<Connection>& connection) {

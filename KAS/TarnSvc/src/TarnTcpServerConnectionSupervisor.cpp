@@ -109,6 +109,10 @@ TarnTcpServerConnectionSupervisor::ReadOutcome TarnTcpServerConnectionSupervisor
     return ReadOutcome::kWaiting;
 }
 
+size_t TarnTcpServerConnectionSupervisor::HeldBytes() const {
+    return buffer_ ? buffer_->GetBuffer().capacity() : 0;
+}
+
 bool TarnTcpServerConnectionSupervisor::ServeRequest() {
     bool served = false;
     try {
