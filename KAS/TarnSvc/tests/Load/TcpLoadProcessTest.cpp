@@ -307,12 +307,15 @@ TEST(TcpLoadProcessTest, MemoryReturnsAfterLargeRequestsAndAbruptDisconnects) {
 TEST(TcpLoadProcessTest, IdleServiceUsesNoCpu) {
     kyvtest::TempMachineRoot root;
     RunningTarnSvc service;
-    // Both transports have served (the request workers exist and then wait), and a client stays connected.
-    TcpRpcClient tcp;
-    ASSERT_TRUE(tcp.Connect(service.Port(), kStartTimeoutMs));
+    // Both transports have served (request workers exist and then wait for work) and the TCP client has gone:
+    // nothing is left to do. (The idle time between requests of a connected client is measured in the
+    // framing test of the process tests.)
+    TcpRpcClient gone;
+    ASSERT_TRUE(gone.Connect(service.Port(), kStartTimeoutMs));
     for (int i = 0; i < 20; ++i) {
-        ASSERT_EQ(EchoAnswer("hi", "0"), tcp.Call(EchoRequest("hi", "0")));
+        ASSERT_EQ(EchoAnswer("hi", "0"), gone.Call(EchoRequest("hi", "0")));
     }
+    gone.Close();
     PipeRpcClient pipe;
     ASSERT_TRUE(pipe.Open(service.PipeName(), kStartTimeoutMs));
     ASSERT_EQ(EchoAnswer("hi", "0"), pipe.Call(EchoRequest("hi", "0")));
@@ -325,7 +328,9 @@ TEST(TcpLoadProcessTest, IdleServiceUsesNoCpu) {
     // A clock tick is 10 ms: 3 ticks over 3 s is 1 % of a core, room for a few wake-ups on a busy machine.
     EXPECT_LE(used, 3) << "clock ticks used in 3 idle seconds";
     std::printf("idle CPU: %ld clock ticks in 3 s\n", used);
-    EXPECT_EQ(EchoAnswer("hi", "1"), tcp.Call(EchoRequest("hi", "1")));
+    TcpRpcClient next;
+    ASSERT_TRUE(next.Connect(service.Port(), 2000));
+    EXPECT_EQ(EchoAnswer("hi", "1"), next.Call(EchoRequest("hi", "1")));
     EXPECT_EQ(0, service.Stop());
 }
 
