@@ -1,22 +1,29 @@
 #pragma once
-// The connections of one start of the TCP server and the thread that waits for them. One thread waits, in
-// epoll, for the listening socket and for every connection that waits for (the rest of) a request: it accepts
-// new connections, reads what arrives and, when a request is complete, hands the connection to the request
-// workers, which process the request, send the answer and give the connection back. Idle and slow clients
-// therefore cost a socket and their partial request, never a thread.
+// The connections of one start of the TCP server and the threads that serve them. One epoll set holds the
+// listening socket and every connection that waits for (the rest of) a request. One thread at a time, the
+// leader, waits in it; when a report comes the leader hands the waiting on to another thread and deals with the
+// report itself: it accepts, or reads what has arrived and, once the request is complete, processes it and
+// sends the answer on the spot, then gives the connection back to the set (after a millisecond's wait for the
+// client's next request, while another thread is there to wait for everybody else). Idle and slow clients therefore
+// cost a socket and their partial request, never a thread; a long request holds one thread while the others go
+// on serving, and no request waits for a hand-over between threads.
 //
-// At most maxConnections connections are open at once; one more is closed as soon as it is accepted, with one
-// log line. The receive time-out of an unfinished request is kept here too.
+// Threads: one at the start; another is started when the leader takes work and no thread is free to follow
+// it (up to maxThreads). A free thread that has had nothing to do for the idle time ends, except the last one,
+// which then waits without time-out. At most maxConnections connections are open at once; one more is closed as soon as
+// it is accepted, with one log line. The receive time-out of an unfinished request is kept here too.
 //
-// Create with Create (owned through a shared pointer: the jobs handed to the workers hold it), then Start; Stop
-// ends every connection. Thread-safe.
+// Create, then Start; Stop ends every connection. Destroy it from a thread that is not one of its own.
+// Thread-safe.
 #include "TarnTcpServerConnectionSupervisor.h"
 
 #include "platform/UniqueFd.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,77 +34,90 @@
 
 namespace Tarn {
 
-class TarnTcpRequestWorkers;
 class TarnTcpServerConnectionSupervisorFactory;
 
-class TarnTcpConnectionReactor : public std::enable_shared_from_this<TarnTcpConnectionReactor> {
+class TarnTcpConnectionReactor {
 public:
-    // listenSocket: a bound, listening socket (not owned; it stays open until Stop has returned); factory and
-    // workers are not owned and outlive the reactor's Stop.
-    static std::shared_ptr<TarnTcpConnectionReactor> Create(int listenSocket,
-                                                            std::unique_ptr<TarnTcpServerConnectionSupervisorFactory> factory,
-                                                            TarnTcpRequestWorkers* workers, uint32_t maxConnections);
+    // listenSocket: bound and listening, not blocking (not owned; it stays open until Stop has returned).
+    TarnTcpConnectionReactor(int listenSocket, std::unique_ptr<TarnTcpServerConnectionSupervisorFactory> factory,
+                             size_t maxThreads, std::chrono::seconds idleTime, uint32_t maxConnections);
+    // Stops, and joins every thread (a thread that is still finishing the request that stopped the server is
+    // waited for here).
     ~TarnTcpConnectionReactor();
     TarnTcpConnectionReactor(const TarnTcpConnectionReactor&) = delete;
     TarnTcpConnectionReactor& operator=(const TarnTcpConnectionReactor&) = delete;
 
-    // Starts the waiting thread; false (logged) when it cannot be set up.
+    // Starts serving; false (logged) when the epoll set or the first thread cannot be set up.
     bool Start();
-    // Ends the waiting thread and every connection: a connection waiting for a request is closed, one whose
-    // request is being served has its socket shut down and is waited for, except the calling thread's own (a
-    // request that stops the server it arrived on still gets its answer, then its connection closes).
+    // Ends the threads and every connection: a connection waiting for a request is closed, one whose request
+    // is being served has its socket shut down and its thread is waited for, except the calling thread (a
+    // request that stops the server it arrived on still gets its answer; then its connection closes and its
+    // thread ends, joined when the reactor is destroyed).
     void Stop();
-
-    // The connections open right now.
-    size_t ConnectionCount() const;
 
 private:
     using Connection = TarnTcpServerConnectionSupervisor;
-    enum class Stage { kWaiting, kQueued, kServing };
+    using Clock = Connection::Clock;
     struct Entry {
         std::shared_ptr<Connection> connection;
-        Stage stage = Stage::kWaiting;
-        std::thread::id worker; // while kServing
+        uint32_t generation = 0; // tells a report for this connection from one for an earlier socket of the number
+        bool busy = false;       // a thread reads or serves it; no report is armed
+        std::thread::id thread;  // while busy
+    };
+    struct Worker {
+        std::thread thread;
+        bool ended = false;
     };
 
-    TarnTcpConnectionReactor(int listenSocket, std::unique_ptr<TarnTcpServerConnectionSupervisorFactory> factory,
-                             TarnTcpRequestWorkers* workers, uint32_t maxConnections);
-
-    void Run();
+    void Run(Worker* self);
+    // Returns false when the thread is to end (stopping, or idle for too long and not the last thread).
+    bool WaitAndServeOne(std::vector<char>& scratch);
     void AcceptAll();
-    void OnReadable(int socket);
-    void ExpireRequests();
-    int NextWaitMs() const;
-    // Asks epoll for one more readiness report of the connection's socket.
-    bool Arm(int socket);
+    void ServeConnection(int socket, uint32_t generation, std::vector<char>& scratch);
+    // True when a thread waits in the epoll set, or one is free or may be started to do so.
+    bool CanLinger();
+    // Hands the waiting in the epoll set on to a free thread, or to a new one; the caller holds mutex_.
+    void PromoteNoLock();
+    bool SpawnNoLock();
+    void JoinEndedNoLock();
+    void ExpireRequestsNoLock();
+    int NextWaitMsNoLock() const;
+    bool Arm(int socket, uint32_t generation, bool add);
+    // Has the leader wait again when its wait would end after when; the caller holds mutex_.
+    void WakeLeaderBeforeNoLock(Clock::time_point when);
+    void ArmListener();
     // Removes the connection from the list and ends it; the caller holds mutex_.
     void EndNoLock(int socket);
-    // Runs on a request worker: serves the connection's request, then gives it back or ends it.
-    void Serve(const std::shared_ptr<Connection>& connection);
+    void JoinOthers();
 
     const int listenSocket_;
     std::unique_ptr<TarnTcpServerConnectionSupervisorFactory> factory_;
-    TarnTcpRequestWorkers* workers_;
+    const size_t maxThreads_;
+    const std::chrono::seconds idleTime_;
     const uint32_t maxConnections_;
     platform::UniqueFd epoll_;
-    platform::UniqueFd wake_; // an eventfd: Stop writes it to end the waiting thread
-    std::thread thread_;
+    platform::UniqueFd wake_; // an eventfd, written once by Stop: every thread sees it and ends
+    platform::UniqueFd rewait_; // an eventfd: the leader is to wait again, until an earlier deadline
     std::atomic<bool> stopping_{false};
-    std::vector<char> scratch_; // the receive buffer of the waiting thread
-
-    // The waiting thread's own: connections inside a request by their deadline.
-    std::set<std::pair<TarnTcpServerConnectionSupervisor::Clock::time_point, int>> deadlines_;
-    std::map<int, TarnTcpServerConnectionSupervisor::Clock::time_point> deadlineOf_;
-    // While accepting is paused because the process has no descriptor left.
-    bool acceptPaused_ = false;
-    TarnTcpServerConnectionSupervisor::Clock::time_point acceptResume_;
 
     mutable std::mutex mutex_;
+    std::condition_variable leaderGone_; // the leader has taken a report, or stopping
+    std::list<Worker> workers_;
+    size_t live_ = 0;
+    size_t free_ = 0;     // threads waiting to become the leader
+    bool leader_ = false; // a thread waits in the epoll set
+    Clock::time_point leaderWaitsUntil_;
+    std::map<int, Entry> connections_;
+    uint32_t nextGeneration_ = 1;
+    // Connections inside a request, by the deadline of their next piece.
+    std::set<std::pair<Clock::time_point, int>> deadlines_;
+    std::map<int, Clock::time_point> deadlineOf_;
+    // While accepting rests because the process has no descriptor left.
+    bool acceptPaused_ = false;
+    Clock::time_point acceptResume_;
     // Bytes of unfinished requests released since memory was last given back (many small buffers add up:
     // hundreds of clients that vanish in the middle of a request).
     size_t releasedBytes_ = 0;
-    std::condition_variable served_; // a connection left the kServing stage
-    std::map<int, Entry> connections_;
 };
 
 } // namespace Tarn

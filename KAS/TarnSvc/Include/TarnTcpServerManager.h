@@ -1,9 +1,9 @@
 #pragma once
 // The TCP request server. It listens on "TarnServerManager.bindaddress" (loopback by default) and
-// "TarnServerManager.port" with a listen backlog of "TarnServerManager.maxqueued" connections. One thread
-// (TarnTcpConnectionReactor) waits for every connection's requests; complete requests are processed by at most
-// "TarnServerManager.maxthreads" request workers at once (0: kDefaultWorkers), the others wait for a free
-// worker. A worker ends after "TarnServerManager.threadidletime" seconds without work. At most
+// "TarnServerManager.port" with a listen backlog of "TarnServerManager.maxqueued" connections. The
+// connections wait for their requests in one epoll set (TarnTcpConnectionReactor), served by at most
+// "TarnServerManager.maxthreads" threads at once (0: kDefaultWorkers); a thread ends after
+// "TarnServerManager.threadidletime" seconds without work, except the last. At most
 // "TarnServerManager.maxconnections" connections are open at once. Stop (and destruction) ends every
 // connection and waits for them, except the connection of a request that stops the server it arrived on.
 //
@@ -19,14 +19,13 @@
 namespace Tarn {
 
 class TarnTcpConnectionReactor;
-class TarnTcpRequestWorkers;
 
 class TarnTcpServerManager : public ITarnServerManager {
 public:
     static constexpr int kStateNoSocket = 0;
     static constexpr int kStateBound = 1;
     static constexpr int kStateRunning = 2;
-    // The request workers when "TarnServerManager.maxthreads" is 0.
+    // The serving threads when "TarnServerManager.maxthreads" is 0.
     static constexpr int kDefaultWorkers = 16;
 
     TarnTcpServerManager(ITransversalContextProvider* registry, const ConfigList& names, const ConfigList& values);
@@ -59,9 +58,11 @@ private:
     uint32_t threadIdleTime_ = 10;
     uint32_t maxConnections_ = 512;
     std::string bindAddress_;
-    std::unique_ptr<TarnTcpRequestWorkers> workers_;
     std::unique_ptr<Poco::Net::ServerSocket> socket_;
-    std::shared_ptr<TarnTcpConnectionReactor> reactor_;
+    std::unique_ptr<TarnTcpConnectionReactor> reactor_;
+    // The reactor of the last start, stopped: a request that stopped the server may still be finishing on one
+    // of its threads. Destroyed (and that thread joined) at the next Start or with the server.
+    std::unique_ptr<TarnTcpConnectionReactor> retired_;
 };
 
 } // namespace Tarn

@@ -2,143 +2,205 @@
 
 #include "PrintLog.h"
 #include "TarnMemory.h"
-#include "TarnTcpRequestWorkers.h"
 #include "TarnTcpServerConnectionSupervisorFactory.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace Tarn {
 
 namespace {
 
-using Clock = TarnTcpServerConnectionSupervisor::Clock;
-
 // Receives of one connection per readiness report: a fast sender of a large request lets the others in
 // between.
 constexpr int kPiecesPerTurn = 64;
-constexpr int kEventsPerWait = 256;
 // While the process has no descriptor left, accepting rests this long.
 constexpr auto kAcceptRest = std::chrono::milliseconds(100);
+// The longest single wait, so that a time-out in milliseconds fits an int.
+constexpr long long kLongestWaitMs = 24LL * 3600 * 1000;
+
+// How long a thread stays with a connection after its answer, for the client's next request.
+constexpr int kLingerMs = 1;
+
+bool WaitReadable(int socket, int timeoutMs) {
+    pollfd ready{socket, POLLIN, 0};
+    return ::poll(&ready, 1, timeoutMs) > 0;
+}
 
 std::string Errno() { return std::string(std::strerror(errno)); }
 
-} // namespace
-
-std::shared_ptr<TarnTcpConnectionReactor>
-TarnTcpConnectionReactor::Create(int listenSocket, std::unique_ptr<TarnTcpServerConnectionSupervisorFactory> factory,
-                                 TarnTcpRequestWorkers* workers, uint32_t maxConnections) {
-    return std::shared_ptr<TarnTcpConnectionReactor>(
-        new TarnTcpConnectionReactor(listenSocket, std::move(factory), workers, maxConnections));
+uint64_t Key(int socket, uint32_t generation) {
+    return (static_cast<uint64_t>(generation) << 32) | static_cast<uint32_t>(socket);
 }
+
+} // namespace
 
 TarnTcpConnectionReactor::TarnTcpConnectionReactor(int listenSocket,
                                                    std::unique_ptr<TarnTcpServerConnectionSupervisorFactory> factory,
-                                                   TarnTcpRequestWorkers* workers, uint32_t maxConnections)
-    : listenSocket_(listenSocket), factory_(std::move(factory)), workers_(workers),
-      maxConnections_(maxConnections > 0 ? maxConnections : 1),
-      scratch_(factory_->Config().receiveBufferSize) {}
+                                                   size_t maxThreads, std::chrono::seconds idleTime,
+                                                   uint32_t maxConnections)
+    : listenSocket_(listenSocket), factory_(std::move(factory)), maxThreads_(maxThreads > 0 ? maxThreads : 1),
+      idleTime_(idleTime), maxConnections_(maxConnections > 0 ? maxConnections : 1) {}
 
 TarnTcpConnectionReactor::~TarnTcpConnectionReactor() {
-    if (thread_.joinable()) {
-        stopping_.store(true);
-        const uint64_t one = 1;
-        (void)::write(wake_.Get(), &one, sizeof(one));
-        thread_.join();
+    Stop();
+    // Left: the thread of the request that stopped the server, which ends once it has answered.
+    std::list<Worker> workers;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        workers.swap(workers_);
+    }
+    for (Worker& worker : workers) {
+        if (!worker.thread.joinable()) {
+            continue;
+        }
+        if (worker.thread.get_id() == std::this_thread::get_id()) {
+            PrintLog(kLogError, u"[ThreadID: %d] [TarnTcpConnectionReactor] [destroyed by its own thread]",
+                     CurrentThreadId());
+            worker.thread.detach();
+            continue;
+        }
+        worker.thread.join();
     }
 }
 
 bool TarnTcpConnectionReactor::Start() {
     epoll_.Reset(::epoll_create1(EPOLL_CLOEXEC));
     wake_.Reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    if (!epoll_.Valid() || !wake_.Valid()) {
+    rewait_.Reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!epoll_.Valid() || !wake_.Valid() || !rewait_.Valid()) {
         PrintLog(kLogError, u"[ThreadID: %d] [TarnTcpConnectionReactor] [Start] [cannot wait for sockets: %S]",
                  CurrentThreadId(), Errno());
         return false;
     }
+    // Level-triggered and never read: once Stop writes it, every thread's wait returns.
     epoll_event event{};
     event.events = EPOLLIN;
-    event.data.fd = wake_.Get();
-    const bool added = ::epoll_ctl(epoll_.Get(), EPOLL_CTL_ADD, wake_.Get(), &event) == 0;
-    event.data.fd = listenSocket_;
+    event.data.u64 = Key(wake_.Get(), 0);
+    bool added = ::epoll_ctl(epoll_.Get(), EPOLL_CTL_ADD, wake_.Get(), &event) == 0;
+    event.data.u64 = Key(rewait_.Get(), 0);
+    added = added && ::epoll_ctl(epoll_.Get(), EPOLL_CTL_ADD, rewait_.Get(), &event) == 0;
+    event.events = EPOLLIN | EPOLLONESHOT;
+    event.data.u64 = Key(listenSocket_, 0);
     if (!added || ::epoll_ctl(epoll_.Get(), EPOLL_CTL_ADD, listenSocket_, &event) != 0) {
         PrintLog(kLogError, u"[ThreadID: %d] [TarnTcpConnectionReactor] [Start] [cannot wait for sockets: %S]",
                  CurrentThreadId(), Errno());
         return false;
     }
-    thread_ = std::thread([this] { Run(); });
-    return true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return SpawnNoLock();
 }
 
 void TarnTcpConnectionReactor::Stop() {
-    if (thread_.joinable()) {
-        stopping_.store(true);
-        const uint64_t one = 1;
-        (void)::write(wake_.Get(), &one, sizeof(one));
-        thread_.join();
+    if (!wake_.Valid()) {
+        return; // never started
     }
-    stopping_.store(true);
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (auto it = connections_.begin(); it != connections_.end();) {
-        Entry& entry = it->second;
-        if (entry.stage == Stage::kServing) {
-            if (entry.worker != std::this_thread::get_id()) {
-                entry.connection->ShutDown();
+    if (!stopping_.exchange(true)) {
+        const uint64_t one = 1;
+        if (::write(wake_.Get(), &one, sizeof(one)) != static_cast<ssize_t>(sizeof(one))) {
+            PrintLog(kLogError, u"[ThreadID: %d] [TarnTcpConnectionReactor] [Stop] [cannot wake the threads: %S]",
+                     CurrentThreadId(), Errno());
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        leaderGone_.notify_all();
+        for (auto it = connections_.begin(); it != connections_.end();) {
+            Entry& entry = it->second;
+            if (entry.busy) {
+                if (entry.thread != std::this_thread::get_id()) {
+                    entry.connection->ShutDown(); // its thread returns from a blocked send at once
+                }
+                ++it;
+                continue;
             }
+            entry.connection->End();
+            it = connections_.erase(it);
+        }
+    }
+    JoinOthers();
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = connections_.begin(); it != connections_.end();) {
+        if (it->second.busy && it->second.thread == std::this_thread::get_id()) {
             ++it;
             continue;
         }
-        // Waiting, or queued for a worker (the job finds it gone and does nothing).
-        entry.connection->End();
+        it->second.connection->End();
         it = connections_.erase(it);
     }
-    served_.wait(lock, [this] {
-        return std::all_of(connections_.begin(), connections_.end(), [](const std::pair<const int, Entry>& entry) {
-            return entry.second.worker == std::this_thread::get_id();
-        });
-    });
+    deadlines_.clear();
+    deadlineOf_.clear();
 }
 
-size_t TarnTcpConnectionReactor::ConnectionCount() const {
+void TarnTcpConnectionReactor::JoinOthers() {
+    std::vector<Worker*> others;
+    {
+        // No thread starts once stopping is set, so the list only shrinks here.
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (Worker& worker : workers_) {
+            if (worker.thread.joinable() && worker.thread.get_id() != std::this_thread::get_id()) {
+                others.push_back(&worker);
+            }
+        }
+    }
+    for (Worker* worker : others) {
+        worker->thread.join();
+    }
     std::lock_guard<std::mutex> lock(mutex_);
-    return connections_.size();
+    workers_.remove_if([](const Worker& worker) { return !worker.thread.joinable(); });
 }
 
-void TarnTcpConnectionReactor::Run() {
+bool TarnTcpConnectionReactor::SpawnNoLock() {
+    JoinEndedNoLock();
+    workers_.emplace_back();
+    Worker* worker = &workers_.back();
+    try {
+        worker->thread = std::thread([this, worker] { Run(worker); });
+    } catch (const std::system_error& e) {
+        workers_.pop_back();
+        PrintLog(kLogError, u"[ThreadID: %d] [TarnTcpConnectionReactor] [cannot start a thread: %S]",
+                 CurrentThreadId(), std::string(e.what()));
+        return false;
+    }
+    ++live_;
+    return true;
+}
+
+void TarnTcpConnectionReactor::JoinEndedNoLock() {
+    for (auto it = workers_.begin(); it != workers_.end();) {
+        if (it->ended) {
+            it->thread.join(); // it has left Run, or is just returning from it
+            it = workers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void TarnTcpConnectionReactor::Run(Worker* self) {
     PrintLog(kLogDebug, u"[ThreadID: %d] [TarnTcpConnectionReactor] [run] [begin]", CurrentThreadId());
-    std::vector<epoll_event> events(kEventsPerWait);
-    while (!stopping_.load()) {
-        const int count = ::epoll_wait(epoll_.Get(), events.data(), kEventsPerWait, NextWaitMs());
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            PrintLog(kLogError, u"[ThreadID: %d] [TarnTcpConnectionReactor] [run] [fail] [%S]", CurrentThreadId(),
-                     Errno());
-            break;
+    try {
+        std::vector<char> scratch(factory_->Config().receiveBufferSize);
+        while (WaitAndServeOne(scratch)) {
         }
-        for (int i = 0; i < count && !stopping_.load(); ++i) {
-            const int socket = events[static_cast<size_t>(i)].data.fd;
-            if (socket == wake_.Get()) {
-                continue; // Stop: the loop condition ends it
-            }
-            if (socket == listenSocket_) {
-                AcceptAll();
-            } else {
-                OnReadable(socket);
-            }
-        }
-        ExpireRequests();
+    } catch (const std::exception& e) {
+        PrintLog(kLogError, u"[ThreadID: %d] [TarnTcpConnectionReactor] [run] [fail] [%S]", CurrentThreadId(),
+                 std::string(e.what()));
     }
     PrintLog(kLogDebug, u"[ThreadID: %d] [TarnTcpConnectionReactor] [run] [end]", CurrentThreadId());
+    std::lock_guard<std::mutex> lock(mutex_);
+    --live_;
+    self->ended = true;
 }
 
-int TarnTcpConnectionReactor::NextWaitMs() const {
+int TarnTcpConnectionReactor::NextWaitMsNoLock() const {
     Clock::time_point next = Clock::time_point::max();
     if (!deadlines_.empty()) {
         next = deadlines_.begin()->first;
@@ -147,34 +209,126 @@ int TarnTcpConnectionReactor::NextWaitMs() const {
         next = std::min(next, acceptResume_);
     }
     if (next == Clock::time_point::max()) {
-        return -1; // nothing to watch but the sockets: wait without limit
+        return -1;
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
     // Rounded up: waking a little early would only wait again.
-    return left < 0 ? 0 : static_cast<int>(std::min<long long>(left + 1, 1000 * 1000));
+    return left < 0 ? 0 : static_cast<int>(std::min<long long>(left + 1, kLongestWaitMs));
+}
+
+bool TarnTcpConnectionReactor::WaitAndServeOne(std::vector<char>& scratch) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (leader_ && !stopping_.load()) {
+        ++free_;
+        const bool called = leaderGone_.wait_for(lock, idleTime_, [this] { return !leader_ || stopping_.load(); });
+        --free_;
+        if (!called && live_ > 1) {
+            return false; // nothing to do for the idle time
+        }
+    }
+    if (stopping_.load()) {
+        return false;
+    }
+    leader_ = true;
+    ExpireRequestsNoLock();
+    const int waitMs = NextWaitMsNoLock();
+    leaderWaitsUntil_ =
+        waitMs < 0 ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(waitMs);
+    lock.unlock();
+    epoll_event event{};
+    const int count = ::epoll_wait(epoll_.Get(), &event, 1, waitMs);
+    const int error = errno;
+    lock.lock();
+    leader_ = false;
+    if (stopping_.load()) {
+        leaderGone_.notify_all();
+        return false;
+    }
+    if (count <= 0) {
+        // A deadline (the next round expires it), or a signal. Still the first in line: lead again.
+        if (count < 0 && error != EINTR) {
+            PrintLog(kLogError, u"[ThreadID: %d] [TarnTcpConnectionReactor] [run] [fail] [%S]", CurrentThreadId(),
+                     std::string(std::strerror(error)));
+            PromoteNoLock();
+            return false;
+        }
+        return true;
+    }
+    const int socket = static_cast<int>(static_cast<uint32_t>(event.data.u64));
+    const uint32_t generation = static_cast<uint32_t>(event.data.u64 >> 32);
+    if (socket == wake_.Get() && generation == 0) {
+        leaderGone_.notify_all();
+        return false;
+    }
+    if (socket == rewait_.Get() && generation == 0) {
+        uint64_t count = 0;
+        (void)::read(rewait_.Get(), &count, sizeof(count));
+        return true; // lead again, with the earlier deadline
+    }
+    PromoteNoLock();
+    lock.unlock();
+    if (socket == listenSocket_ && generation == 0) {
+        AcceptAll();
+    } else {
+        ServeConnection(socket, generation, scratch);
+    }
+    return true;
+}
+
+void TarnTcpConnectionReactor::WakeLeaderBeforeNoLock(Clock::time_point when) {
+    if (leader_ && when < leaderWaitsUntil_) {
+        leaderWaitsUntil_ = when;
+        const uint64_t one = 1;
+        if (::write(rewait_.Get(), &one, sizeof(one)) != static_cast<ssize_t>(sizeof(one))) {
+            PrintLog(kLogError, u"[ThreadID: %d] [TarnTcpConnectionReactor] [cannot wake the waiting thread: %S]",
+                     CurrentThreadId(), Errno());
+        }
+    }
+}
+
+bool TarnTcpConnectionReactor::CanLinger() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return leader_ || free_ > 0 || live_ < maxThreads_;
+}
+
+void TarnTcpConnectionReactor::PromoteNoLock() {
+    if (free_ > 0) {
+        leaderGone_.notify_one();
+    } else if (live_ < maxThreads_ && !stopping_.load()) {
+        SpawnNoLock(); // the new thread finds no leader and leads
+    }
+}
+
+void TarnTcpConnectionReactor::ArmListener() {
+    epoll_event event{};
+    event.events = EPOLLIN | EPOLLONESHOT;
+    event.data.u64 = Key(listenSocket_, 0);
+    if (::epoll_ctl(epoll_.Get(), EPOLL_CTL_MOD, listenSocket_, &event) != 0) {
+        PrintLog(kLogError, u"[ThreadID: %d] [TarnTcpConnectionReactor] [accept] [cannot wait for clients: %S]",
+                 CurrentThreadId(), Errno());
+    }
 }
 
 void TarnTcpConnectionReactor::AcceptAll() {
     for (;;) {
         sockaddr_storage address{};
         socklen_t size = sizeof(address);
-        const int accepted =
-            ::accept4(listenSocket_, reinterpret_cast<sockaddr*>(&address), &size, SOCK_CLOEXEC);
+        const int accepted = ::accept4(listenSocket_, reinterpret_cast<sockaddr*>(&address), &size, SOCK_CLOEXEC);
         if (accepted < 0) {
             if (errno == EINTR || errno == ECONNABORTED) {
                 continue;
             }
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-                // Nothing can be accepted for now; epoll would report the waiting client again at once.
+                // Nothing can be accepted for now; the listening socket is armed again after a rest.
                 PrintLog(kLogError, u"[ThreadID: %d] [TarnTcpConnectionReactor] [accept] [fail] [%S]",
                          CurrentThreadId(), Errno());
-                epoll_event event{};
-                event.data.fd = listenSocket_;
-                ::epoll_ctl(epoll_.Get(), EPOLL_CTL_MOD, listenSocket_, &event);
+                std::lock_guard<std::mutex> lock(mutex_);
                 acceptPaused_ = true;
                 acceptResume_ = Clock::now() + kAcceptRest;
+                WakeLeaderBeforeNoLock(acceptResume_);
+                return;
             }
-            return; // EAGAIN: accepted everything that waited
+            break; // EAGAIN: everything that waited is accepted
         }
         platform::UniqueFd socket(accepted);
         std::unique_lock<std::mutex> lock(mutex_);
@@ -190,86 +344,106 @@ void TarnTcpConnectionReactor::AcceptAll() {
         const int fd = connection->Socket();
         Entry entry;
         entry.connection = connection;
+        entry.generation = nextGeneration_++;
+        if (nextGeneration_ == 0) {
+            nextGeneration_ = 1; // 0 marks the listening socket and the wake-up
+        }
+        const uint32_t generation = entry.generation;
         connections_.emplace(fd, std::move(entry));
-        lock.unlock();
         connection->Begin();
-        epoll_event event{};
-        event.events = EPOLLIN | EPOLLONESHOT;
-        event.data.fd = fd;
-        if (::epoll_ctl(epoll_.Get(), EPOLL_CTL_ADD, fd, &event) != 0) {
+        if (!Arm(fd, generation, true)) {
             PrintLog(kLogError, u"[ThreadID: %d] [TarnTcpConnectionReactor] [accept] [cannot wait for the connection: %S]",
                      CurrentThreadId(), Errno());
-            std::lock_guard<std::mutex> again(mutex_);
             EndNoLock(fd);
         }
     }
+    ArmListener();
 }
 
-bool TarnTcpConnectionReactor::Arm(int socket) {
+bool TarnTcpConnectionReactor::Arm(int socket, uint32_t generation, bool add) {
     epoll_event event{};
     event.events = EPOLLIN | EPOLLONESHOT;
-    event.data.fd = socket;
-    return ::epoll_ctl(epoll_.Get(), EPOLL_CTL_MOD, socket, &event) == 0;
+    event.data.u64 = Key(socket, generation);
+    return ::epoll_ctl(epoll_.Get(), add ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, socket, &event) == 0;
 }
 
-void TarnTcpConnectionReactor::OnReadable(int socket) {
+void TarnTcpConnectionReactor::ServeConnection(int socket, uint32_t generation, std::vector<char>& scratch) {
     std::shared_ptr<Connection> connection;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         auto found = connections_.find(socket);
-        if (found == connections_.end() || found->second.stage != Stage::kWaiting) {
-            return;
+        if (found == connections_.end() || found->second.generation != generation || found->second.busy) {
+            return; // a report for a socket that has gone meanwhile
         }
+        found->second.busy = true;
+        found->second.thread = std::this_thread::get_id();
         connection = found->second.connection;
-    }
-    // A waiting connection is this thread's alone: no lock while it reads.
-    const Connection::ReadOutcome outcome = connection->ReadAvailable(scratch_.data(), kPiecesPerTurn);
-    auto deadline = deadlineOf_.find(socket);
-    if (deadline != deadlineOf_.end()) {
-        deadlines_.erase({deadline->second, socket});
-        deadlineOf_.erase(deadline);
-    }
-    if (outcome == Connection::ReadOutcome::kWaiting) {
-        if (connection->RequestInProgress()) {
-            deadlines_.emplace(connection->RequestDeadline(), socket);
-            deadlineOf_[socket] = connection->RequestDeadline();
+        auto deadline = deadlineOf_.find(socket);
+        if (deadline != deadlineOf_.end()) {
+            deadlines_.erase({deadline->second, socket});
+            deadlineOf_.erase(deadline);
         }
-        if (Arm(socket)) {
-            return;
+    }
+    // A busy connection is this thread's alone: no lock while it reads and serves.
+    bool goOn = false;
+    try {
+        Connection::ReadOutcome outcome = connection->ReadAvailable(scratch.data(), kPiecesPerTurn);
+        goOn = outcome == Connection::ReadOutcome::kWaiting;
+        while (outcome == Connection::ReadOutcome::kComplete) {
+            goOn = connection->ServeRequest();
+            // A client that sends its next request right after the answer finds this thread still there, as long
+            // as another thread is free to wait for everybody else.
+            if (!goOn || stopping_.load() || !CanLinger() || !WaitReadable(socket, kLingerMs)) {
+                break;
+            }
+            outcome = connection->ReadAvailable(scratch.data(), kPiecesPerTurn);
+            goOn = outcome == Connection::ReadOutcome::kWaiting;
         }
-        PrintLog(kLogError, u"[ThreadID: %d] [TarnTcpConnectionReactor] [run] [cannot wait for the connection: %S]",
-                 CurrentThreadId(), Errno());
+    } catch (const std::exception& e) {
+        PrintLog(kLogError, u"[ThreadID: %d] [TarnTcpConnectionReactor] [serve] [fail] [%S]", CurrentThreadId(),
+                 std::string(e.what()));
+        goOn = false;
     }
     std::lock_guard<std::mutex> lock(mutex_);
-    if (outcome == Connection::ReadOutcome::kComplete) {
-        connections_[socket].stage = Stage::kQueued;
-        std::weak_ptr<TarnTcpConnectionReactor> self = shared_from_this();
-        workers_->Post([self, connection] {
-            if (std::shared_ptr<TarnTcpConnectionReactor> reactor = self.lock()) {
-                reactor->Serve(connection);
-            }
-        });
+    auto found = connections_.find(socket);
+    if (found == connections_.end() || found->second.connection != connection) {
         return;
     }
-    EndNoLock(socket);
+    found->second.busy = false;
+    found->second.thread = std::thread::id();
+    if (!goOn || stopping_.load()) {
+        EndNoLock(socket);
+        return;
+    }
+    if (connection->RequestInProgress()) {
+        deadlines_.emplace(connection->RequestDeadline(), socket);
+        deadlineOf_[socket] = connection->RequestDeadline();
+        WakeLeaderBeforeNoLock(connection->RequestDeadline());
+    }
+    // A request may already wait in the socket: epoll reports it as soon as the connection is armed again.
+    if (!Arm(socket, generation, false)) {
+        PrintLog(kLogError, u"[ThreadID: %d] [TarnTcpConnectionReactor] [serve] [cannot wait for the connection: %S]",
+                 CurrentThreadId(), Errno());
+        EndNoLock(socket);
+    }
 }
 
-void TarnTcpConnectionReactor::ExpireRequests() {
+void TarnTcpConnectionReactor::ExpireRequestsNoLock() {
     const Clock::time_point now = Clock::now();
     if (acceptPaused_ && now >= acceptResume_) {
         acceptPaused_ = false;
-        epoll_event event{};
-        event.events = EPOLLIN;
-        event.data.fd = listenSocket_;
-        ::epoll_ctl(epoll_.Get(), EPOLL_CTL_MOD, listenSocket_, &event);
+        ArmListener();
     }
     while (!deadlines_.empty() && deadlines_.begin()->first <= now) {
         const int socket = deadlines_.begin()->second;
         deadlines_.erase(deadlines_.begin());
         deadlineOf_.erase(socket);
+        auto found = connections_.find(socket);
+        if (found == connections_.end() || found->second.busy) {
+            continue; // a thread reads it right now and sets its next deadline
+        }
         PrintLog(kLogDebug, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Request receive timeout elapsed]",
                  CurrentThreadId());
-        std::lock_guard<std::mutex> lock(mutex_);
         EndNoLock(socket);
     }
 }
@@ -279,46 +453,19 @@ void TarnTcpConnectionReactor::EndNoLock(int socket) {
     if (found == connections_.end()) {
         return;
     }
-    // Closing the socket takes it out of epoll as well.
+    auto deadline = deadlineOf_.find(socket);
+    if (deadline != deadlineOf_.end()) {
+        deadlines_.erase({deadline->second, socket});
+        deadlineOf_.erase(deadline);
+    }
     releasedBytes_ += found->second.connection->HeldBytes();
+    // Closing the socket takes it out of the epoll set as well.
     found->second.connection->End();
     connections_.erase(found);
-    served_.notify_all();
     if (releasedBytes_ >= kLargeBufferBytes) {
         releasedBytes_ = 0;
         ReleaseFreeMemory();
     }
-}
-
-void TarnTcpConnectionReactor::Serve(const std::shared_ptr<Connection>& connection) {
-    const int socket = connection->Socket();
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto found = connections_.find(socket);
-        if (found == connections_.end() || found->second.connection != connection) {
-            return; // ended by Stop while it waited for a worker
-        }
-        found->second.stage = Stage::kServing;
-        found->second.worker = std::this_thread::get_id();
-    }
-    bool goOn = false;
-    try {
-        goOn = connection->ServeRequest();
-    } catch (...) {
-        PrintLog(kLogError, u"[ThreadID: %d] [TarnTcpConnectionReactor] [Serve] [fail]", CurrentThreadId());
-    }
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto found = connections_.find(socket);
-    if (found == connections_.end()) {
-        return;
-    }
-    found->second.stage = Stage::kWaiting;
-    found->second.worker = std::thread::id();
-    // A request may already wait in the socket: epoll reports it as soon as the connection is armed again.
-    if (goOn && !stopping_.load() && Arm(socket)) {
-        return;
-    }
-    EndNoLock(socket);
 }
 
 } // namespace Tarn

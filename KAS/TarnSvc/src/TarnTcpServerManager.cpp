@@ -3,7 +3,6 @@
 #include "PrintLog.h"
 #include "TarnKeys.h"
 #include "TarnTcpConnectionReactor.h"
-#include "TarnTcpRequestWorkers.h"
 #include "TarnTcpServerConnectionSupervisorFactory.h"
 
 #include <Poco/Net/IPAddress.h>
@@ -42,7 +41,7 @@ TarnTcpServerManager::TarnTcpServerManager(ITransversalContextProvider* registry
 TarnTcpServerManager::~TarnTcpServerManager() {
     std::lock_guard<std::mutex> lock(mutex_);
     StopNoLock();
-    workers_.reset();
+    retired_.reset();
 }
 
 bool TarnTcpServerManager::Start() {
@@ -66,14 +65,13 @@ bool TarnTcpServerManager::Start() {
         socket_ = std::move(socket);
         state_ = kStateBound;
     }
-    if (!workers_) {
-        const size_t workers = maxThreads_ > 0 ? maxThreads_ : kDefaultWorkers;
-        // The idle time is seconds: a worker without work for that long ends, so an idle server keeps none.
-        workers_ = std::make_unique<TarnTcpRequestWorkers>(workers, std::chrono::seconds(threadIdleTime_));
-    }
+    retired_.reset();
+    const size_t threads = maxThreads_ > 0 ? maxThreads_ : kDefaultWorkers;
     auto factory = std::make_unique<TarnTcpServerConnectionSupervisorFactory>(registry_, names_, values_);
-    std::shared_ptr<TarnTcpConnectionReactor> reactor =
-        TarnTcpConnectionReactor::Create(socket_->impl()->sockfd(), std::move(factory), workers_.get(), maxConnections_);
+    // The idle time is seconds: a thread without work for that long ends, down to the last one, which waits
+    // without time-out.
+    auto reactor = std::make_unique<TarnTcpConnectionReactor>(socket_->impl()->sockfd(), std::move(factory), threads,
+                                                              std::chrono::seconds(threadIdleTime_), maxConnections_);
     if (!reactor->Start()) {
         return false; // the socket stays bound for the next Start
     }
@@ -95,7 +93,7 @@ void TarnTcpServerManager::StopNoLock() {
     }
     state_ = kStateBound;
     reactor_->Stop(); // no more accepting; every connection ends (a request's own after its answer)
-    reactor_.reset();
+    retired_ = std::move(reactor_);
     if (socket_) {
         socket_->close();
     }
