@@ -1,6 +1,6 @@
 // links: tarnconsolesupport kyvplatform_pipes kyvplatform_events kyvplatform_core
 // The framework service answering "ECHO.Echo" over TCP and over its pipe, one connection per benchmark thread,
-// beside a bare loopback TCP echo of the same bytes (the floor the transport sets). Time per iteration is
+// beside a bare loopback TCP echo of the same bytes in a process of its own (the floor the transport sets). Time per iteration is
 // the round-trip latency; items per second the requests answered per second (real time, all threads).
 // TarnSvc runs in console mode with a private machine root and program folder.
 //
@@ -27,7 +27,9 @@
 #include <poll.h>
 #include <stdexcept>
 #include <string>
+#include <csignal>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -185,7 +187,8 @@ void BM_TarnEchoPipe(benchmark::State& state) {
 }
 BENCHMARK(BM_TarnEchoPipe)->UseRealTime()->Threads(1)->Threads(8);
 
-// The bare transport: a thread per connection that sends the request's bytes straight back.
+// The bare transport: a process of its own (as TarnSvc is), a thread per connection that sends the request's
+// bytes straight back.
 class BareEchoServer {
 public:
     static BareEchoServer& Get() {
@@ -196,50 +199,55 @@ public:
 
 private:
     BareEchoServer() {
-        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t size = sizeof(address);
-        ::bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        ::listen(listen_, 1024);
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &size);
+        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        ::listen(listener, 1024);
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
         port_ = ntohs(address.sin_port);
-        acceptor_ = std::thread([this] {
-            for (;;) {
-                int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-                if (fd < 0) {
-                    return;
-                }
-                int one = 1;
-                ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-                workers_.emplace_back([fd] {
-                    char buffer[4096];
-                    ssize_t n;
-                    while ((n = ::recv(fd, buffer, sizeof(buffer), 0)) > 0) {
-                        if (::send(fd, buffer, static_cast<size_t>(n), MSG_NOSIGNAL) != n) {
-                            break;
-                        }
-                    }
-                    ::close(fd);
-                });
-            }
-        });
+        child_ = ::fork();
+        if (child_ == 0) {
+            Serve(listener); // ends with the SIGTERM of the destructor
+        }
+        ::close(listener);
     }
     ~BareEchoServer() {
-        ::shutdown(listen_, SHUT_RDWR);
-        acceptor_.join();
-        ::close(listen_);
-        for (auto& worker : workers_) {
-            worker.join(); // each ends when its client closed
+        if (child_ > 0) {
+            ::kill(child_, SIGTERM);
+            ::waitpid(child_, nullptr, 0);
         }
     }
 
-    int listen_ = -1;
+    [[noreturn]] static void Serve(int listener) {
+        std::vector<std::thread> workers;
+        for (;;) {
+            const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) {
+                continue;
+            }
+            int one = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+            workers.emplace_back([fd] {
+                char buffer[4096];
+                ssize_t n;
+                while ((n = ::recv(fd, buffer, sizeof(buffer), 0)) > 0) {
+                    if (::send(fd, buffer, static_cast<size_t>(n), MSG_NOSIGNAL) != n) {
+                        break;
+                    }
+                }
+                ::close(fd);
+            });
+            workers.back().detach(); // the process ends by its signal, with every thread
+        }
+    }
+
     int port_ = 0;
-    std::thread acceptor_;
-    std::vector<std::thread> workers_;
+    pid_t child_ = -1;
 };
+
 
 void BM_BareTcpEcho(benchmark::State& state) {
     TcpEchoLoad(state, "bare", BareEchoServer::Get().Port(), kRequest.size(), nullptr);

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -25,14 +24,6 @@ constexpr int kPiecesPerTurn = 64;
 constexpr auto kAcceptRest = std::chrono::milliseconds(100);
 // The longest single wait, so that a time-out in milliseconds fits an int.
 constexpr long long kLongestWaitMs = 24LL * 3600 * 1000;
-
-// How long a thread stays with a connection after its answer, for the client's next request.
-constexpr int kLingerMs = 1;
-
-bool WaitReadable(int socket, int timeoutMs) {
-    pollfd ready{socket, POLLIN, 0};
-    return ::poll(&ready, 1, timeoutMs) > 0;
-}
 
 std::string Errno() { return std::string(std::strerror(errno)); }
 
@@ -393,10 +384,10 @@ void TarnTcpConnectionReactor::ServeConnection(int socket, uint32_t generation, 
             goOn = connection->ServeRequest();
             // A client that sends its next request right after the answer finds this thread still there, as long
             // as another thread is free to wait for everybody else.
-            if (!goOn || stopping_.load() || !CanLinger() || !WaitReadable(socket, kLingerMs)) {
+            if (!goOn || stopping_.load() || !CanLinger()) {
                 break;
             }
-            outcome = connection->ReadAvailable(scratch.data(), kPiecesPerTurn);
+            outcome = connection->ReadAvailable(scratch.data(), kPiecesPerTurn, true);
             goOn = outcome == Connection::ReadOutcome::kWaiting;
         }
     } catch (const std::exception& e) {

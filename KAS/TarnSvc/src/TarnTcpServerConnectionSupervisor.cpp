@@ -37,7 +37,11 @@ TarnTcpServerConnectionSupervisor::TarnTcpServerConnectionSupervisor(platform::U
                                                                      ITransversalContextProvider* registry,
                                                                      const TcpSessionConfig& config)
     : socket_(std::move(socket)), peer_(std::move(peer)), callerLocal_(callerLocal), registry_(registry),
-      config_(config) {}
+      config_(config) {
+    // Bounds a waiting first receive; sends are not affected.
+    timeval timeout{0, kWaitFirstMs * 1000};
+    ::setsockopt(socket_.Get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+}
 
 TarnTcpServerConnectionSupervisor::~TarnTcpServerConnectionSupervisor() { End(); }
 
@@ -48,10 +52,11 @@ void TarnTcpServerConnectionSupervisor::Begin() {
              CurrentThreadId());
 }
 
-TarnTcpServerConnectionSupervisor::ReadOutcome TarnTcpServerConnectionSupervisor::ReadAvailable(char* scratch,
-                                                                                             int maxPieces) {
+TarnTcpServerConnectionSupervisor::ReadOutcome
+TarnTcpServerConnectionSupervisor::ReadAvailable(char* scratch, int maxPieces, bool waitFirst) {
     for (int piece = 0; piece < maxPieces; ++piece) {
-        const ssize_t got = ::recv(socket_.Get(), scratch, config_.receiveBufferSize, MSG_DONTWAIT);
+        const int flags = piece == 0 && waitFirst ? 0 : MSG_DONTWAIT;
+        const ssize_t got = ::recv(socket_.Get(), scratch, config_.receiveBufferSize, flags);
         if (got < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
                 return ReadOutcome::kWaiting;
