@@ -301,7 +301,7 @@ void TarnTcpConnectionReactor::ArmListener() {
 }
 
 void TarnTcpConnectionReactor::AcceptAll() {
-    for (;;) {
+    while (!stopping_.load()) {
         sockaddr_storage address{};
         socklen_t size = sizeof(address);
         const int accepted = ::accept4(listenSocket_, reinterpret_cast<sockaddr*>(&address), &size, SOCK_CLOEXEC);

@@ -1,6 +1,6 @@
-// TarnSvc under ordinary load, as a program: idle and slow clients starve nobody, 256 clients at once all get
-// their answer, connections beyond the bound are closed at once, memory is given back after large requests
-// and abrupt disconnects, and an idle service uses no CPU. Every test has its own machine root and port.
+// TarnSvc under ordinary load, as a program: idle and slow clients starve nobody (over TCP and over the pipe),
+// 256 clients at once all get their answer, connections beyond the bound are closed at once, memory is given
+// back after large requests and abrupt disconnects, and an idle service uses no CPU. Every test has its own machine root and port.
 #include "TarnSvcTestSupport.h"
 #include "Tarn/RunningTarnSvc.h"
 
@@ -161,6 +161,43 @@ TEST(TcpLoadProcessTest, IdleAndSlowClientsStarveNobody) {
     }
     EXPECT_EQ(EchoAnswer("hi", "2"), idle.front()->Call(EchoRequest("hi", "2")));
     EXPECT_FALSE(idle.back()->ClosedByServer(0));
+    EXPECT_EQ(0, service.Stop());
+}
+
+// The pipe's sessions have a thread each and no shared pool: idle pipe clients hold nobody else up either.
+TEST(TcpLoadProcessTest, IdlePipeClientsStarveNobody) {
+    kyvtest::TempMachineRoot root;
+    RunningTarnSvc service;
+    auto timedPipeEcho = [&](const std::string& id) {
+        const Clock::time_point start = Clock::now();
+        PipeRpcClient client;
+        if (!client.Open(service.PipeName(), 2000) ||
+            client.Call(EchoRequest("probe", id), 5000) != EchoAnswer("probe", id)) {
+            return -1.0;
+        }
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    PipeRpcClient first;
+    ASSERT_TRUE(first.Open(service.PipeName(), kStartTimeoutMs));
+    ASSERT_EQ(EchoAnswer("hi", "0"), first.Call(EchoRequest("hi", "0")));
+    double usualMs = 0;
+    for (int i = 0; i < 10; ++i) {
+        const double took = timedPipeEcho("u" + std::to_string(i));
+        ASSERT_GE(took, 0);
+        usualMs = std::max(usualMs, took);
+    }
+    std::vector<std::unique_ptr<PipeRpcClient>> idle;
+    for (int i = 0; i < 64; ++i) {
+        idle.push_back(std::make_unique<PipeRpcClient>());
+        ASSERT_TRUE(idle.back()->Open(service.PipeName(), 2000)) << "idle client " << i;
+    }
+    const double bound = std::max(250.0, 4 * usualMs);
+    for (int i = 0; i < 10; ++i) {
+        const double took = timedPipeEcho("p" + std::to_string(i));
+        EXPECT_GE(took, 0) << "probe " << i << " not answered";
+        EXPECT_LT(took, bound) << "probe " << i << "; usual " << usualMs << " ms";
+    }
+    EXPECT_EQ(EchoAnswer("hi", "1"), idle.back()->Call(EchoRequest("hi", "1")));
     EXPECT_EQ(0, service.Stop());
 }
 
