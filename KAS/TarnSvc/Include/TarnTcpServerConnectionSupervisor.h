@@ -1,8 +1,8 @@
 #pragma once
-// One TCP connection of the request server. The connection reactor reads what has arrived (ReadAvailable)
-// until the request's brackets balance; a request worker then processes it and sends the answer
-// (ServeRequest), and the connection goes back to the reactor for its next request. While it waits for a
-// request a connection holds its socket and, once a request has begun, the bytes received so far; no thread.
+// One TCP connection of the request server. When its socket is readable a thread of the connection reactor
+// reads what has arrived (ReadAvailable) until the request's brackets balance, processes it and sends the
+// answer (ServeRequest); the connection then goes back to the reactor for its next request. While it waits for
+// a request a connection holds its socket and, once a request has begun, the bytes received so far; no thread.
 //
 // Inside a request the pause between two pieces is limited by the receive time-out (then the connection ends
 // without answer); between requests a connection may stay idle without limit. The connection ends when the
@@ -10,7 +10,7 @@
 // occurs, the server is stopped, or the request grows beyond the configured cap (answered with "-32600"
 // first).
 //
-// Not thread-safe: one thread at a time works on a connection, the reactor or the worker it is handed to.
+// Not thread-safe: one thread at a time works on a connection (ShutDown excepted).
 #include "ConfigurationList.h"
 
 #include "platform/UniqueFd.h"

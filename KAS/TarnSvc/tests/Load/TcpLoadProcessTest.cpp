@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <fstream>
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -91,6 +92,18 @@ bool RawRoundTrip(int fd, const std::string& bytes, const std::string& expected)
         got += static_cast<size_t>(n);
     }
     return answer == expected;
+}
+
+// The threads of a process, -1 when they cannot be read.
+long ThreadCount(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Threads:", 0) == 0) {
+            return std::stol(line.substr(8));
+        }
+    }
+    return -1;
 }
 
 // The round trip of one ECHO on its own new connection, in milliseconds; -1 when it was not answered right.
@@ -338,6 +351,45 @@ TEST(TcpLoadProcessTest, MemoryReturnsAfterLargeRequestsAndAbruptDisconnects) {
     std::printf("resident memory: start %ld kB, after the 64 MiB requests %ld kB, end %ld kB\n", startKb, peakKb,
                 endKb);
     EXPECT_EQ(EchoAnswer("hi", "9"), first.Call(EchoRequest("hi", "9")));
+    EXPECT_EQ(0, service.Stop());
+}
+
+// "threadidletime" is seconds: the threads a burst needed stay for that long, then end down to one.
+TEST(TcpLoadProcessTest, ServingThreadsEndAfterTheIdleTime) {
+    kyvtest::TempMachineRoot root;
+    RunningTarnSvc service(Settings{{"TarnServerManager.threadidletime", "2"}});
+    TcpRpcClient first;
+    ASSERT_TRUE(first.Connect(service.Port(), kStartTimeoutMs));
+    ASSERT_EQ(EchoAnswer("hi", "0"), first.Call(EchoRequest("hi", "0")));
+    const int pid = service.Process().Pid();
+    const long quiet = ThreadCount(pid);
+    ASSERT_GT(quiet, 0);
+
+    std::vector<std::thread> burst;
+    for (int c = 0; c < 32; ++c) {
+        burst.emplace_back([&, c] {
+            TcpRpcClient client;
+            if (client.Connect(service.Port(), 2000)) {
+                for (int r = 0; r < 50; ++r) {
+                    client.Call(EchoRequest("b", std::to_string(c)), 5000);
+                }
+            }
+        });
+    }
+    for (auto& thread : burst) {
+        thread.join();
+    }
+    const Clock::time_point burstEnd = Clock::now();
+    const long busy = ThreadCount(pid);
+    EXPECT_GT(busy, quiet) << "the burst was served by the one thread alone";
+    long now = busy;
+    EXPECT_TRUE(WaitUntil(10000, [&] {
+        now = ThreadCount(pid);
+        return now <= quiet;
+    })) << "quiet " << quiet << ", after the burst " << busy << ", now " << now;
+    // Not at once: they waited for work for the idle time first.
+    EXPECT_GE(std::chrono::duration<double>(Clock::now() - burstEnd).count(), 1.5);
+    EXPECT_EQ(EchoAnswer("hi", "1"), first.Call(EchoRequest("hi", "1")));
     EXPECT_EQ(0, service.Stop());
 }
 
