@@ -39,8 +39,6 @@ struct TcpSessionConfig {
 class TarnTcpServerConnectionSupervisor {
 public:
     using Clock = std::chrono::steady_clock;
-    // The socket's own receive time-out, which bounds a receive with waitFirst.
-    static constexpr int kWaitFirstMs = 1;
 
     enum class ReadOutcome {
         kWaiting,  // nothing more there for now: wait until the socket is readable again
@@ -61,9 +59,10 @@ public:
     void Begin();
 
     // Receives what is there, at most maxPieces receives of the receive buffer size into scratch (which has at
-    // least that size), and stops at the end of a request. Never blocks, except that with waitFirst the first
-    // receive waits up to the socket's receive time-out (kWaitFirstMs) for something to arrive.
-    ReadOutcome ReadAvailable(char* scratch, int maxPieces, bool waitFirst = false);
+    // least that size), and stops at the end of a request. Never blocks.
+    ReadOutcome ReadAvailable(char* scratch, int maxPieces);
+    // Waits up to timeoutMs until the socket is readable (data, the peer's end or an error).
+    bool WaitReadable(int timeoutMs) const;
     // True while a request has begun and is not complete; its deadline is then RequestDeadline().
     bool RequestInProgress() const { return buffer_ != nullptr; }
     // The bytes held for the request in progress (0 when none).

@@ -26,7 +26,7 @@ public:
     static constexpr int kStateBound = 1;
     static constexpr int kStateRunning = 2;
     // The serving threads when "TarnServerManager.maxthreads" is 0.
-    static constexpr int kDefaultWorkers = 16;
+    static constexpr int kDefaultWorkers = 64;
 
     TarnTcpServerManager(ITransversalContextProvider* registry, const ConfigList& names, const ConfigList& values);
     ~TarnTcpServerManager() override;

@@ -20,6 +20,8 @@ namespace {
 // Receives of one connection per readiness report: a fast sender of a large request lets the others in
 // between.
 constexpr int kPiecesPerTurn = 64;
+// How long a thread stays with a connection after its answer, for the client's next request.
+constexpr int kLingerMs = 1;
 // While the process has no descriptor left, accepting rests this long.
 constexpr auto kAcceptRest = std::chrono::milliseconds(100);
 // The longest single wait, so that a time-out in milliseconds fits an int.
@@ -384,10 +386,10 @@ void TarnTcpConnectionReactor::ServeConnection(int socket, uint32_t generation, 
             goOn = connection->ServeRequest();
             // A client that sends its next request right after the answer finds this thread still there, as long
             // as another thread is free to wait for everybody else.
-            if (!goOn || stopping_.load() || !CanLinger()) {
+            if (!goOn || stopping_.load() || !CanLinger() || !connection->WaitReadable(kLingerMs)) {
                 break;
             }
-            outcome = connection->ReadAvailable(scratch.data(), kPiecesPerTurn, true);
+            outcome = connection->ReadAvailable(scratch.data(), kPiecesPerTurn);
             goOn = outcome == Connection::ReadOutcome::kWaiting;
         }
     } catch (const std::exception& e) {

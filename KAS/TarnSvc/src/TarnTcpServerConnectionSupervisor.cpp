@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace Tarn {
@@ -37,11 +38,7 @@ TarnTcpServerConnectionSupervisor::TarnTcpServerConnectionSupervisor(platform::U
                                                                      ITransversalContextProvider* registry,
                                                                      const TcpSessionConfig& config)
     : socket_(std::move(socket)), peer_(std::move(peer)), callerLocal_(callerLocal), registry_(registry),
-      config_(config) {
-    // Bounds a waiting first receive; sends are not affected.
-    timeval timeout{0, kWaitFirstMs * 1000};
-    ::setsockopt(socket_.Get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-}
+      config_(config) {}
 
 TarnTcpServerConnectionSupervisor::~TarnTcpServerConnectionSupervisor() { End(); }
 
@@ -52,11 +49,15 @@ void TarnTcpServerConnectionSupervisor::Begin() {
              CurrentThreadId());
 }
 
-TarnTcpServerConnectionSupervisor::ReadOutcome
-TarnTcpServerConnectionSupervisor::ReadAvailable(char* scratch, int maxPieces, bool waitFirst) {
+bool TarnTcpServerConnectionSupervisor::WaitReadable(int timeoutMs) const {
+    pollfd ready{socket_.Get(), POLLIN, 0};
+    return ::poll(&ready, 1, timeoutMs) > 0;
+}
+
+TarnTcpServerConnectionSupervisor::ReadOutcome TarnTcpServerConnectionSupervisor::ReadAvailable(char* scratch,
+                                                                                             int maxPieces) {
     for (int piece = 0; piece < maxPieces; ++piece) {
-        const int flags = piece == 0 && waitFirst ? 0 : MSG_DONTWAIT;
-        const ssize_t got = ::recv(socket_.Get(), scratch, config_.receiveBufferSize, flags);
+        const ssize_t got = ::recv(socket_.Get(), scratch, config_.receiveBufferSize, MSG_DONTWAIT);
         if (got < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
                 return ReadOutcome::kWaiting;
