@@ -96,7 +96,7 @@ private:
     const std::chrono::seconds idleTime_;
     const uint32_t maxConnections_;
     platform::UniqueFd epoll_;
-    platform::UniqueFd wake_; // an eventfd, written once by Stop: every thread sees it and ends
+    platform::UniqueFd wake_;   // an eventfd, written once by Stop: every thread sees it and ends
     platform::UniqueFd rewait_; // an eventfd: the leader is to wait again, until an earlier deadline
     std::atomic<bool> stopping_{false};
 

@@ -13,8 +13,8 @@ public:
                                              const ConfigList& values);
 
     // A connection over socket, whose peer has the given address. The socket sends without delay.
-    std::shared_ptr<TarnTcpServerConnectionSupervisor> CreateConnection(platform::UniqueFd socket,
-                                                                        const sockaddr* peer, socklen_t peerSize);
+    std::shared_ptr<TarnTcpServerConnectionSupervisor> CreateConnection(platform::UniqueFd socket, const sockaddr* peer,
+                                                                        socklen_t peerSize);
 
     const TcpSessionConfig& Config() const { return config_; }
 

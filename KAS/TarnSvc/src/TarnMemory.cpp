@@ -10,6 +10,8 @@ void LimitRetainedMemory() {
     ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kLargeBufferBytes));
 }
 
-void ReleaseFreeMemory() { ::malloc_trim(0); }
+void ReleaseFreeMemory() {
+    ::malloc_trim(0);
+}
 
 } // namespace Tarn

@@ -27,7 +27,9 @@ constexpr auto kAcceptRest = std::chrono::milliseconds(100);
 // The longest single wait, so that a time-out in milliseconds fits an int.
 constexpr long long kLongestWaitMs = 24LL * 3600 * 1000;
 
-std::string Errno() { return std::string(std::strerror(errno)); }
+std::string Errno() {
+    return std::string(std::strerror(errno));
+}
 
 uint64_t Key(int socket, uint32_t generation) {
     return (static_cast<uint64_t>(generation) << 32) | static_cast<uint32_t>(socket);
@@ -158,8 +160,8 @@ bool TarnTcpConnectionReactor::SpawnNoLock() {
         worker->thread = std::thread([this, worker] { Run(worker); });
     } catch (const std::system_error& e) {
         workers_.pop_back();
-        PrintLog(kLogError, u"[ThreadID: %d] [TarnTcpConnectionReactor] [cannot start a thread: %S]",
-                 CurrentThreadId(), std::string(e.what()));
+        PrintLog(kLogError, u"[ThreadID: %d] [TarnTcpConnectionReactor] [cannot start a thread: %S]", CurrentThreadId(),
+                 std::string(e.what()));
         return false;
     }
     ++live_;
@@ -225,8 +227,7 @@ bool TarnTcpConnectionReactor::WaitAndServeOne(std::vector<char>& scratch) {
     leader_ = true;
     ExpireRequestsNoLock();
     const int waitMs = NextWaitMsNoLock();
-    leaderWaitsUntil_ =
-        waitMs < 0 ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(waitMs);
+    leaderWaitsUntil_ = waitMs < 0 ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(waitMs);
     lock.unlock();
     epoll_event event{};
     const int count = ::epoll_wait(epoll_.Get(), &event, 1, waitMs);
@@ -345,7 +346,8 @@ void TarnTcpConnectionReactor::AcceptAll() {
         connections_.emplace(fd, std::move(entry));
         connection->Begin();
         if (!Arm(fd, generation, true)) {
-            PrintLog(kLogError, u"[ThreadID: %d] [TarnTcpConnectionReactor] [accept] [cannot wait for the connection: %S]",
+            PrintLog(kLogError,
+                     u"[ThreadID: %d] [TarnTcpConnectionReactor] [accept] [cannot wait for the connection: %S]",
                      CurrentThreadId(), Errno());
             EndNoLock(fd);
         }

@@ -1,6 +1,7 @@
 // TarnSvc under ordinary load, as a program: idle and slow clients starve nobody (over TCP and over the pipe),
 // 256 clients at once all get their answer, connections beyond the bound are closed at once, memory is given
-// back after large requests and abrupt disconnects, and an idle service uses no CPU. Every test has its own machine root and port.
+// back after large requests and abrupt disconnects, and an idle service uses no CPU. Every test has its own machine
+// root and port.
 #include "TarnSvcTestSupport.h"
 #include "Tarn/RunningTarnSvc.h"
 
@@ -383,10 +384,12 @@ TEST(TcpLoadProcessTest, ServingThreadsEndAfterTheIdleTime) {
     const long busy = ThreadCount(pid);
     EXPECT_GT(busy, quiet) << "the burst was served by the one thread alone";
     long now = busy;
-    EXPECT_TRUE(WaitUntil(10000, [&] {
-        now = ThreadCount(pid);
-        return now <= quiet;
-    })) << "quiet " << quiet << ", after the burst " << busy << ", now " << now;
+    EXPECT_TRUE(WaitUntil(10000,
+                          [&] {
+                              now = ThreadCount(pid);
+                              return now <= quiet;
+                          }))
+        << "quiet " << quiet << ", after the burst " << busy << ", now " << now;
     // Not at once: they waited for work for the idle time first.
     EXPECT_GE(std::chrono::duration<double>(Clock::now() - burstEnd).count(), 1.5);
     EXPECT_EQ(EchoAnswer("hi", "1"), first.Call(EchoRequest("hi", "1")));
