@@ -73,7 +73,8 @@ private:
     // Returns false when the thread is to end (stopping, or idle for too long and not the last thread).
     bool WaitAndServeOne(std::vector<char>& scratch);
     void AcceptAll();
-    void ServeConnection(int socket, uint32_t generation, std::vector<char>& scratch);
+    // mayLinger: the thread may stay with the connection for the client's next request.
+    void ServeConnection(int socket, uint32_t generation, std::vector<char>& scratch, bool mayLinger);
     // True when a thread waits in the epoll set, or one is free or may be started to do so.
     bool CanLinger();
     // Hands the waiting in the epoll set on to a free thread, or to a new one; the caller holds mutex_.

@@ -17,6 +17,8 @@ namespace Tarn {
 
 namespace {
 
+// Reports a leader takes from one wait and serves itself.
+constexpr int kEventsPerTurn = 8;
 // Receives of one connection per readiness report: a fast sender of a large request lets the others in
 // between.
 constexpr int kPiecesPerTurn = 64;
@@ -229,8 +231,8 @@ bool TarnTcpConnectionReactor::WaitAndServeOne(std::vector<char>& scratch) {
     const int waitMs = NextWaitMsNoLock();
     leaderWaitsUntil_ = waitMs < 0 ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(waitMs);
     lock.unlock();
-    epoll_event event{};
-    const int count = ::epoll_wait(epoll_.Get(), &event, 1, waitMs);
+    epoll_event events[kEventsPerTurn];
+    const int count = ::epoll_wait(epoll_.Get(), events, kEventsPerTurn, waitMs);
     const int error = errno;
     lock.lock();
     leader_ = false;
@@ -248,25 +250,24 @@ bool TarnTcpConnectionReactor::WaitAndServeOne(std::vector<char>& scratch) {
         }
         return true;
     }
-    const int socket = static_cast<int>(static_cast<uint32_t>(event.data.u64));
-    const uint32_t generation = static_cast<uint32_t>(event.data.u64 >> 32);
-    if (socket == wake_.Get() && generation == 0) {
-        leaderGone_.notify_all();
-        return false;
-    }
-    if (socket == rewait_.Get() && generation == 0) {
-        uint64_t count = 0;
-        (void)::read(rewait_.Get(), &count, sizeof(count));
-        return true; // lead again, with the earlier deadline
-    }
     PromoteNoLock();
     lock.unlock();
-    if (socket == listenSocket_ && generation == 0) {
-        AcceptAll();
-    } else {
-        ServeConnection(socket, generation, scratch);
+    // The reports of one wait are served one after the other: one hand-over a wait, not one a report.
+    for (int i = 0; i < count && !stopping_.load(); ++i) {
+        const int socket = static_cast<int>(static_cast<uint32_t>(events[i].data.u64));
+        const uint32_t generation = static_cast<uint32_t>(events[i].data.u64 >> 32);
+        if (generation != 0) {
+            // Only the last of the turn may stay with its client: the others would wait meanwhile.
+            ServeConnection(socket, generation, scratch, i == count - 1);
+        } else if (socket == listenSocket_) {
+            AcceptAll();
+        } else if (socket == rewait_.Get()) {
+            uint64_t ignored = 0;
+            (void)::read(rewait_.Get(), &ignored, sizeof(ignored)); // the next leader waits with the new deadline
+        }
+        // The stop event: the loop condition ends it.
     }
-    return true;
+    return !stopping_.load();
 }
 
 void TarnTcpConnectionReactor::WakeLeaderBeforeNoLock(Clock::time_point when) {
@@ -362,7 +363,8 @@ bool TarnTcpConnectionReactor::Arm(int socket, uint32_t generation, bool add) {
     return ::epoll_ctl(epoll_.Get(), add ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, socket, &event) == 0;
 }
 
-void TarnTcpConnectionReactor::ServeConnection(int socket, uint32_t generation, std::vector<char>& scratch) {
+void TarnTcpConnectionReactor::ServeConnection(int socket, uint32_t generation, std::vector<char>& scratch,
+                                               bool mayLinger) {
     std::shared_ptr<Connection> connection;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -388,7 +390,7 @@ void TarnTcpConnectionReactor::ServeConnection(int socket, uint32_t generation, 
             goOn = connection->ServeRequest();
             // A client that sends its next request right after the answer finds this thread still there, as long
             // as another thread is free to wait for everybody else.
-            if (!goOn || stopping_.load() || !CanLinger() || !connection->WaitReadable(kLingerMs)) {
+            if (!goOn || !mayLinger || stopping_.load() || !CanLinger() || !connection->WaitReadable(kLingerMs)) {
                 break;
             }
             outcome = connection->ReadAvailable(scratch.data(), kPiecesPerTurn);
