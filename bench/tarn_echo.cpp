@@ -1,8 +1,12 @@
 // links: tarnconsolesupport kyvplatform_pipes kyvplatform_events kyvplatform_core
 // The framework service answering "ECHO.Echo" over TCP and over its pipe, one connection per benchmark thread,
-// beside a bare loopback TCP echo of the same bytes (the floor the transport sets). Time per iteration is
+// beside a bare loopback TCP echo of the same bytes in a process of its own (the floor the transport sets). Time per iteration is
 // the round-trip latency; items per second the requests answered per second (real time, all threads).
 // TarnSvc runs in console mode with a private machine root and program folder.
+//
+// The TCP cases run 1, 8, 32 and 256 clients at once, each a fixed number of round trips; after the run a
+// table sets TarnSvc beside the bare server level by level: requests per second, p50 and p99 round trip, and
+// their ratios (TarnSvc / bare).
 #include "ConsoleTarnSvc.h"
 
 #include "platform/NamedPipe.h"
@@ -10,21 +14,43 @@
 #include "TempMachineRoot.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
+#include <map>
+#include <mutex>
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <stdexcept>
 #include <string>
+#include <csignal>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The round trips of one TCP case (server, clients), gathered from all its threads.
+struct LoadRun {
+    std::vector<double> latenciesUs;
+    Clock::time_point first = Clock::time_point::max();
+    Clock::time_point last = Clock::time_point::min();
+    long failures = 0;
+};
+
+std::mutex gRunsMutex;
+std::map<std::pair<std::string, int>, LoadRun> gRuns;
+
+// Round trips per client: about 20000 requests a case, at least 200 a client.
+int IterationsFor(int clients) { return std::max(200, 20000 / clients); }
 
 const std::string kRequest = R"({"jsonrpc":"2.0","method":"ECHO.Echo","params":{"data":"hello, card printer"},"id":"1"})";
 const std::string kAnswer = R"({"jsonrpc":"2.0","result":"hello, card printer","id":"1"})";
@@ -102,19 +128,41 @@ private:
     std::unique_ptr<tarnconsole::ConsoleTarnSvc> tarn_;
 };
 
-void BM_TarnEchoTcp(benchmark::State& state) {
-    const int fd = ConnectTcp(TarnFixture::Get().Port());
+// Connects, then times each round trip; what it saw goes into gRuns under (server, clients).
+void TcpEchoLoad(benchmark::State& state, const std::string& server, int port, size_t expected,
+                 const std::string* answer) {
+    const int fd = ConnectTcp(port);
     std::string buffer;
+    std::vector<double> latencies;
+    latencies.reserve(static_cast<size_t>(state.max_iterations));
+    long failures = 0;
+    Clock::time_point first = Clock::time_point::max();
     for (auto _ : state) {
-        if (!RoundTrip(fd, kRequest, kAnswer.size(), buffer) || buffer != kAnswer) {
+        const Clock::time_point start = Clock::now();
+        if (first == Clock::time_point::max()) {
+            first = start;
+        }
+        if (!RoundTrip(fd, kRequest, expected, buffer) || (answer != nullptr && buffer != *answer)) {
+            ++failures;
             state.SkipWithError("wrong answer");
             break;
         }
+        latencies.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
+    const Clock::time_point last = Clock::now();
     ::close(fd);
-    state.SetItemsProcessed(state.iterations());
+    state.SetItemsProcessed(static_cast<int64_t>(latencies.size()));
+    std::lock_guard<std::mutex> lock(gRunsMutex);
+    LoadRun& run = gRuns[{server, state.threads()}];
+    run.latenciesUs.insert(run.latenciesUs.end(), latencies.begin(), latencies.end());
+    run.first = std::min(run.first, first);
+    run.last = std::max(run.last, last);
+    run.failures += failures;
 }
-BENCHMARK(BM_TarnEchoTcp)->UseRealTime()->Threads(1)->Threads(8);
+
+void BM_TarnEchoTcp(benchmark::State& state) {
+    TcpEchoLoad(state, "TarnSvc", TarnFixture::Get().Port(), kAnswer.size(), &kAnswer);
+}
 
 void BM_TarnEchoPipe(benchmark::State& state) {
     const std::string& name = TarnFixture::Get().PipeName();
@@ -139,7 +187,8 @@ void BM_TarnEchoPipe(benchmark::State& state) {
 }
 BENCHMARK(BM_TarnEchoPipe)->UseRealTime()->Threads(1)->Threads(8);
 
-// The bare transport: a thread per connection that sends the request's bytes straight back.
+// The bare transport: a process of its own (as TarnSvc is), a thread per connection that sends the request's
+// bytes straight back.
 class BareEchoServer {
 public:
     static BareEchoServer& Get() {
@@ -150,65 +199,115 @@ public:
 
 private:
     BareEchoServer() {
-        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t size = sizeof(address);
-        ::bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        ::listen(listen_, 64);
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &size);
+        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        ::listen(listener, 1024);
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
         port_ = ntohs(address.sin_port);
-        acceptor_ = std::thread([this] {
-            for (;;) {
-                int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-                if (fd < 0) {
-                    return;
-                }
-                int one = 1;
-                ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-                workers_.emplace_back([fd] {
-                    char buffer[4096];
-                    ssize_t n;
-                    while ((n = ::recv(fd, buffer, sizeof(buffer), 0)) > 0) {
-                        if (::send(fd, buffer, static_cast<size_t>(n), MSG_NOSIGNAL) != n) {
-                            break;
-                        }
-                    }
-                    ::close(fd);
-                });
-            }
-        });
+        child_ = ::fork();
+        if (child_ == 0) {
+            Serve(listener); // ends with the SIGTERM of the destructor
+        }
+        ::close(listener);
     }
     ~BareEchoServer() {
-        ::shutdown(listen_, SHUT_RDWR);
-        acceptor_.join();
-        ::close(listen_);
-        for (auto& worker : workers_) {
-            worker.join(); // each ends when its client closed
+        if (child_ > 0) {
+            ::kill(child_, SIGTERM);
+            ::waitpid(child_, nullptr, 0);
         }
     }
 
-    int listen_ = -1;
+    [[noreturn]] static void Serve(int listener) {
+        std::vector<std::thread> workers;
+        for (;;) {
+            const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) {
+                continue;
+            }
+            int one = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+            workers.emplace_back([fd] {
+                char buffer[4096];
+                ssize_t n;
+                while ((n = ::recv(fd, buffer, sizeof(buffer), 0)) > 0) {
+                    if (::send(fd, buffer, static_cast<size_t>(n), MSG_NOSIGNAL) != n) {
+                        break;
+                    }
+                }
+                ::close(fd);
+            });
+            workers.back().detach(); // the process ends by its signal, with every thread
+        }
+    }
+
     int port_ = 0;
-    std::thread acceptor_;
-    std::vector<std::thread> workers_;
+    pid_t child_ = -1;
 };
 
+
 void BM_BareTcpEcho(benchmark::State& state) {
-    const int fd = ConnectTcp(BareEchoServer::Get().Port());
-    std::string buffer;
-    for (auto _ : state) {
-        if (!RoundTrip(fd, kRequest, kRequest.size(), buffer)) {
-            state.SkipWithError("echo failed");
-            break;
-        }
-    }
-    ::close(fd);
-    state.SetItemsProcessed(state.iterations());
+    TcpEchoLoad(state, "bare", BareEchoServer::Get().Port(), kRequest.size(), nullptr);
 }
-BENCHMARK(BM_BareTcpEcho)->UseRealTime()->Threads(1)->Threads(8);
+
+double Percentile(std::vector<double>& values, double fraction) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const size_t index = std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())));
+    return values[index];
+}
+
+void PrintSideBySide() {
+    std::printf("\nTCP echo, TarnSvc beside the bare server (ratio = TarnSvc / bare)\n");
+    std::printf("%8s %12s %12s %7s %10s %10s %7s %10s %10s %7s %8s\n", "clients", "bare req/s", "tarn req/s",
+                "ratio", "bare p50", "tarn p50", "ratio", "bare p99", "tarn p99", "ratio", "failures");
+    for (int clients : {1, 8, 32, 256}) {
+        auto bare = gRuns.find({"bare", clients});
+        auto tarn = gRuns.find({"TarnSvc", clients});
+        if (bare == gRuns.end() || tarn == gRuns.end()) {
+            continue;
+        }
+        auto rate = [](const LoadRun& run) {
+            const double seconds = std::chrono::duration<double>(run.last - run.first).count();
+            return seconds > 0 ? static_cast<double>(run.latenciesUs.size()) / seconds : 0.0;
+        };
+        const double bareRate = rate(bare->second);
+        const double tarnRate = rate(tarn->second);
+        const double bareP50 = Percentile(bare->second.latenciesUs, 0.50);
+        const double tarnP50 = Percentile(tarn->second.latenciesUs, 0.50);
+        const double bareP99 = Percentile(bare->second.latenciesUs, 0.99);
+        const double tarnP99 = Percentile(tarn->second.latenciesUs, 0.99);
+        auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+        std::printf("%8d %12.0f %12.0f %7.2f %8.0fus %8.0fus %7.2f %8.0fus %8.0fus %7.2f %8ld\n", clients, bareRate,
+                    tarnRate, ratio(tarnRate, bareRate), bareP50, tarnP50, ratio(tarnP50, bareP50), bareP99, tarnP99,
+                    ratio(tarnP99, bareP99), tarn->second.failures + bare->second.failures);
+    }
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    // Level by level, the bare server first: each case a fixed number of round trips a client.
+    for (int clients : {1, 8, 32, 256}) {
+        benchmark::RegisterBenchmark("BM_BareTcpEcho", BM_BareTcpEcho)
+            ->UseRealTime()
+            ->Threads(clients)
+            ->Iterations(IterationsFor(clients));
+        benchmark::RegisterBenchmark("BM_TarnEchoTcp", BM_TarnEchoTcp)
+            ->UseRealTime()
+            ->Threads(clients)
+            ->Iterations(IterationsFor(clients));
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    PrintSideBySide();
+    return 0;
+}

@@ -22,15 +22,21 @@ constexpr const char* kKeyPort = "TarnServerManager.port";
 constexpr const char* kKeyMaxQueued = "TarnServerManager.maxqueued";
 constexpr const char* kKeyMaxThreads = "TarnServerManager.maxthreads";
 constexpr const char* kKeyThreadIdleTime = "TarnServerManager.threadidletime";
+constexpr const char* kKeyMaxConnections = "TarnServerManager.maxconnections";
 constexpr const char* kKeyBindAddress = "TarnServerManager.bindaddress";
 constexpr const char* kKeyTcpReceiveBufferSize = "TarnTcpServerConnectionSupervisor.receivebuffersize";
 constexpr const char* kKeyTcpReceiveTimeout = "TarnTcpServerConnectionSupervisor.receivetimeout";
 constexpr const char* kKeyTcpMaxRequestSize = "TarnTcpServerConnectionSupervisor.maxrequestsize";
 constexpr const char* kKeyTcpEnabled = "TarnServerManager.tcpenabled";
 constexpr const char* kDefaultPort = "9000";
-constexpr const char* kDefaultMaxQueued = "64";
+// The listen backlog: connections the system holds until the server accepts them.
+constexpr const char* kDefaultMaxQueued = "256";
+// Request workers at once; 0: TarnTcpServerManager::kDefaultWorkers.
 constexpr const char* kDefaultMaxThreads = "0";
+// Seconds an idle request worker waits for work before it ends.
 constexpr const char* kDefaultThreadIdleTime = "10";
+// Connections open at once; one more is closed at once.
+constexpr const char* kDefaultMaxConnections = "512";
 // The TCP server listens on loopback unless the configuration names another local address.
 constexpr const char* kDefaultBindAddress = "127.0.0.1";
 constexpr const char* kDefaultReceiveBufferSize = "1024";

@@ -1,23 +1,30 @@
 #pragma once
-// One TCP connection, served on a dispatcher thread of the TCP server: receives a request in pieces until its
-// brackets balance, has it processed, sends the answer, and waits for the next request on the same connection.
+// One TCP connection of the request server. When its socket is readable a thread of the connection reactor
+// reads what has arrived (ReadAvailable) until the request's brackets balance, processes it and sends the
+// answer (ServeRequest); the connection then goes back to the reactor for its next request. While it waits for
+// a request a connection holds its socket and, once a request has begun, the bytes received so far; no thread.
 //
-// Waiting blocks in poll: inside a request until the receive time-out after the last piece (then the
-// connection ends without answer); between requests without limit (a poll a receive time-out long, again and
-// again). The connection ends when the peer closes, the request does not begin like a JSON-RPC request,
-// processing or sending fails, a socket error occurs, the server is stopped, or the request grows beyond the
-// configured cap (answered with "-32600" first).
+// Inside a request the pause between two pieces is limited by the receive time-out (then the connection ends
+// without answer); between requests a connection may stay idle without limit. The connection ends when the
+// peer closes, the request does not begin like a JSON-RPC request, processing or sending fails, a socket error
+// occurs, the server is stopped, or the request grows beyond the configured cap (answered with "-32600"
+// first).
+//
+// Not thread-safe: one thread at a time works on a connection (ShutDown excepted).
 #include "ConfigurationList.h"
 
-#include <Poco/Net/TCPServerConnection.h>
+#include "platform/UniqueFd.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace Tarn {
 
+class DataBufferManager;
 class ITransversalContextProvider;
-class TarnTcpConnectionTracker;
+class ServiceJsonRpcRequestSupervisor;
 
 // The settings of every connection of one server start, read once from the configuration lists.
 struct TcpSessionConfig {
@@ -29,22 +36,63 @@ struct TcpSessionConfig {
     static TcpSessionConfig FromLists(const ConfigList& names, const ConfigList& values);
 };
 
-class TarnTcpServerConnectionSupervisor : public Poco::Net::TCPServerConnection {
+class TarnTcpServerConnectionSupervisor {
 public:
-    TarnTcpServerConnectionSupervisor(const Poco::Net::StreamSocket& socket, ITransversalContextProvider* registry,
-                                      const TcpSessionConfig& config,
-                                      std::shared_ptr<TarnTcpConnectionTracker> tracker);
+    using Clock = std::chrono::steady_clock;
 
-    void run() override;
+    enum class ReadOutcome {
+        kWaiting,  // nothing more there for now: wait until the socket is readable again
+        kComplete, // a whole request is there: hand it to a worker
+        kEnd,      // the connection is over: close it
+    };
+
+    // socket: the accepted connection (blocking; receives do not wait); peer: its address as text; callerLocal:
+    // the peer is on this machine. registry is not owned and outlives the connection.
+    TarnTcpServerConnectionSupervisor(platform::UniqueFd socket, std::string peer, bool callerLocal,
+                                      ITransversalContextProvider* registry, const TcpSessionConfig& config);
+    ~TarnTcpServerConnectionSupervisor();
+    TarnTcpServerConnectionSupervisor(const TarnTcpServerConnectionSupervisor&) = delete;
+    TarnTcpServerConnectionSupervisor& operator=(const TarnTcpServerConnectionSupervisor&) = delete;
+
+    int Socket() const { return socket_.Get(); }
+    // Logs the connection's start; once, before the first ReadAvailable.
+    void Begin();
+
+    // Receives what is there, at most maxPieces receives of the receive buffer size into scratch (which has at
+    // least that size), and stops at the end of a request. Never blocks.
+    ReadOutcome ReadAvailable(char* scratch, int maxPieces);
+    // Waits up to timeoutMs until the socket is readable (data, the peer's end or an error).
+    bool WaitReadable(int timeoutMs) const;
+    // True while a request has begun and is not complete; its deadline is then RequestDeadline().
+    bool RequestInProgress() const { return buffer_ != nullptr; }
+    // The bytes held for the request in progress (0 when none).
+    size_t HeldBytes() const;
+    Clock::time_point RequestDeadline() const { return deadline_; }
+
+    // Processes the complete request and sends the answer, then forgets the request. False when the connection
+    // is to end (processing or sending failed). Blocks while the answer is sent.
+    bool ServeRequest();
+
+    // Ends both directions: a worker blocked sending to this peer returns at once. Thread-safe.
+    void ShutDown();
+    // Logs the connection's end and closes the socket.
+    void End();
 
 private:
-    void Serve();
-    // Sends all of text; raises the socket layer's Poco exception on failure.
-    void SendAll(const std::string& text);
+    void ForgetRequest();
+    // Sends all of text; false when the socket fails.
+    bool SendAll(const std::string& text);
 
+    platform::UniqueFd socket_;
+    std::string peer_;
+    bool callerLocal_;
     ITransversalContextProvider* registry_;
     TcpSessionConfig config_;
-    std::shared_ptr<TarnTcpConnectionTracker> tracker_;
+    std::unique_ptr<DataBufferManager> buffer_;
+    std::unique_ptr<ServiceJsonRpcRequestSupervisor> supervisor_;
+    bool typeValid_ = false;
+    Clock::time_point deadline_;
+    bool ended_ = false;
 };
 
 } // namespace Tarn

@@ -1,26 +1,28 @@
 #pragma once
-// Creates the connection of every socket that the TCP server accepts, with the settings of this start.
+// Creates the connection of every socket that the TCP server accepts, with the settings of this start (its
+// own copies of the configuration lists, so that SetParam reaches only the connections of the next start).
 #include "TarnTcpServerConnectionSupervisor.h"
 
-#include <Poco/Net/TCPServerConnectionFactory.h>
+#include <sys/socket.h>
 
 namespace Tarn {
 
-class TarnTcpServerConnectionSupervisorFactory : public Poco::Net::TCPServerConnectionFactory {
+class TarnTcpServerConnectionSupervisorFactory {
 public:
     TarnTcpServerConnectionSupervisorFactory(ITransversalContextProvider* registry, const ConfigList& names,
-                                             const ConfigList& values,
-                                             std::shared_ptr<TarnTcpConnectionTracker> tracker);
+                                             const ConfigList& values);
 
-    // The socket is made close-on-exec and sends without delay; POCO's server owns the connection.
-    Poco::Net::TCPServerConnection* createConnection(const Poco::Net::StreamSocket& socket) override;
+    // A connection over socket, whose peer has the given address. The socket sends without delay.
+    std::shared_ptr<TarnTcpServerConnectionSupervisor> CreateConnection(platform::UniqueFd socket, const sockaddr* peer,
+                                                                        socklen_t peerSize);
+
+    const TcpSessionConfig& Config() const { return config_; }
 
 private:
     ITransversalContextProvider* registry_;
     const ConfigList names_;
     const ConfigList values_;
     TcpSessionConfig config_;
-    std::shared_ptr<TarnTcpConnectionTracker> tracker_;
 };
 
 } // namespace Tarn

@@ -1,37 +1,37 @@
 #pragma once
-// The TCP request server on POCO's TCP server. It listens on "TarnServerManager.bindaddress" (loopback by
-// default) and "TarnServerManager.port"; at most "TarnServerManager.maxthreads" connections are served at
-// once (0: the size of the server's own thread pool, 16), the others wait in the queue of
-// "TarnServerManager.maxqueued". Stop (and destruction) ends every connection and waits for them, except the
-// connection of a request that stops the server it arrived on.
+// The TCP request server. It listens on "TarnServerManager.bindaddress" (loopback by default) and
+// "TarnServerManager.port" with a listen backlog of "TarnServerManager.maxqueued" connections. The
+// connections wait for their requests in one epoll set (TarnTcpConnectionReactor), served by at most
+// "TarnServerManager.maxthreads" threads at once (0: kDefaultWorkers); a thread ends after
+// "TarnServerManager.threadidletime" seconds without work, except the last. At most
+// "TarnServerManager.maxconnections" connections are open at once. Stop (and destruction) ends every
+// connection and waits for them, except the connection of a request that stops the server it arrived on.
 //
 // GetParam and SetParam serve the parameter service: the port and the receive time-out, changed only while
 // stopped and taking effect at the next Start. All operations are serialised by one mutex.
 #include "ITarnServerManager.h"
 
 #include <Poco/Net/ServerSocket.h>
-#include <Poco/Net/TCPServer.h>
-#include <Poco/ThreadPool.h>
 
 #include <memory>
 #include <mutex>
 
 namespace Tarn {
 
-class TarnTcpConnectionTracker;
+class TarnTcpConnectionReactor;
 
 class TarnTcpServerManager : public ITarnServerManager {
 public:
     static constexpr int kStateNoSocket = 0;
     static constexpr int kStateBound = 1;
     static constexpr int kStateRunning = 2;
-    // The thread pool's size when "TarnServerManager.maxthreads" is 0.
-    static constexpr int kDefaultPoolCapacity = 16;
+    // The serving threads when "TarnServerManager.maxthreads" is 0.
+    static constexpr int kDefaultWorkers = 64;
 
     TarnTcpServerManager(ITransversalContextProvider* registry, const ConfigList& names, const ConfigList& values);
     ~TarnTcpServerManager() override;
 
-    // Binds (backlog 64) and starts serving. False for a port above 65535 or an address that is not an IP
+    // Binds and starts serving. False for a port above 65535 or an address that is not an IP
     // address of this form; a port that cannot be bound raises the socket layer's Poco exception.
     bool Start() override;
     void Stop() override;
@@ -53,14 +53,16 @@ private:
     std::mutex mutex_;
     int state_ = kStateNoSocket;
     uint32_t port_ = 9000;
-    uint32_t maxQueued_ = 64;
+    uint32_t maxQueued_ = 256;
     uint32_t maxThreads_ = 0;
     uint32_t threadIdleTime_ = 10;
+    uint32_t maxConnections_ = 512;
     std::string bindAddress_;
-    std::unique_ptr<Poco::ThreadPool> pool_;
     std::unique_ptr<Poco::Net::ServerSocket> socket_;
-    std::unique_ptr<Poco::Net::TCPServer> server_;
-    std::shared_ptr<TarnTcpConnectionTracker> tracker_;
+    std::unique_ptr<TarnTcpConnectionReactor> reactor_;
+    // The reactor of the last start, stopped: a request that stopped the server may still be finishing on one
+    // of its threads. Destroyed (and that thread joined) at the next Start or with the server.
+    std::unique_ptr<TarnTcpConnectionReactor> retired_;
 };
 
 } // namespace Tarn

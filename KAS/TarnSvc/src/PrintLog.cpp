@@ -68,6 +68,10 @@ void WriteLogLine(int level, const std::u16string& message) {
     }
 }
 
-int CurrentThreadId() { return static_cast<int>(::syscall(SYS_gettid)); }
+int CurrentThreadId() {
+    // Asked for every log line, also those the threshold drops: one system call a thread, not one a line.
+    thread_local const int id = static_cast<int>(::syscall(SYS_gettid));
+    return id;
+}
 
 } // namespace Tarn

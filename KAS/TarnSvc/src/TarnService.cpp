@@ -344,6 +344,7 @@ void TarnService::BuildServerLists(bool requestLogOn, ConfigList& names, ConfigL
     add(kKeyBindAddress, Setting(kKeyBindAddress, kDefaultBindAddress));
     add(kKeyTcpMaxRequestSize, Setting(kKeyTcpMaxRequestSize, kDefaultMaxRequestSize));
     add(kKeyPipeMaxRequestSize, Setting(kKeyPipeMaxRequestSize, kDefaultMaxRequestSize));
+    add(kKeyMaxConnections, Setting(kKeyMaxConnections, kDefaultMaxConnections));
 }
 
 void TarnService::BuildSupervisionLists(ConfigList& names, ConfigList& values) {

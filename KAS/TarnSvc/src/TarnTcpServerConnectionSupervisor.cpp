@@ -1,45 +1,22 @@
 #include "TarnTcpServerConnectionSupervisor.h"
 
-#include "CallerOrigin.h"
 #include "DataBufferManager.h"
 #include "PrintLog.h"
 #include "RequestLog.h"
 #include "RpcNames.h"
 #include "ServiceJsonRpcRequestSupervisor.h"
 #include "TarnKeys.h"
-#include "TarnTcpConnectionTracker.h"
+#include "TarnMemory.h"
 
 #include <Poco/Exception.h>
 #include <Poco/Net/NetException.h>
 
-#include <chrono>
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
-#include <vector>
 
 namespace Tarn {
-
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// Between requests a poll lasts one receive time-out (at least this long) and is then simply repeated.
-constexpr int kMinimumIdlePollMs = 100;
-
-// Leaves the tracker when the connection's run ends, however it ends.
-class TrackerEntry {
-public:
-    TrackerEntry(TarnTcpConnectionTracker& tracker, Poco::Net::StreamSocket& socket) : tracker_(tracker) {
-        tracker_.Enter(&socket);
-    }
-    ~TrackerEntry() { tracker_.Leave(); }
-    TrackerEntry(const TrackerEntry&) = delete;
-    TrackerEntry& operator=(const TrackerEntry&) = delete;
-
-private:
-    TarnTcpConnectionTracker& tracker_;
-};
-
-} // namespace
 
 TcpSessionConfig TcpSessionConfig::FromLists(const ConfigList& names, const ConfigList& values) {
     TcpSessionConfig config;
@@ -56,143 +33,172 @@ TcpSessionConfig TcpSessionConfig::FromLists(const ConfigList& names, const Conf
     return config;
 }
 
-TarnTcpServerConnectionSupervisor::TarnTcpServerConnectionSupervisor(
-    const Poco::Net::StreamSocket& socket, ITransversalContextProvider* registry, const TcpSessionConfig& config,
-    std::shared_ptr<TarnTcpConnectionTracker> tracker)
-    : Poco::Net::TCPServerConnection(socket), registry_(registry), config_(config), tracker_(std::move(tracker)) {}
+TarnTcpServerConnectionSupervisor::TarnTcpServerConnectionSupervisor(platform::UniqueFd socket, std::string peer,
+                                                                     bool callerLocal,
+                                                                     ITransversalContextProvider* registry,
+                                                                     const TcpSessionConfig& config)
+    : socket_(std::move(socket)), peer_(std::move(peer)), callerLocal_(callerLocal), registry_(registry),
+      config_(config) {}
 
-void TarnTcpServerConnectionSupervisor::run() {
-    TrackerEntry entry(*tracker_, socket());
-    std::string peer;
-    try {
-        peer = socket().peerAddress().toString();
-    } catch (const Poco::Exception&) {
-        peer = "?";
-    }
+TarnTcpServerConnectionSupervisor::~TarnTcpServerConnectionSupervisor() { End(); }
+
+void TarnTcpServerConnectionSupervisor::Begin() {
     PrintLog(kLogInformation, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Client connection from] [%S]",
-             CurrentThreadId(), peer);
+             CurrentThreadId(), peer_);
     PrintLog(kLogDebug, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [run] [begin client session]",
              CurrentThreadId());
-    try {
-        Serve();
-    } catch (const Poco::Exception& e) {
-        PrintLog(kLogError, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [run] [fail] [socket Error: %S]",
-                 CurrentThreadId(), e.displayText());
-    } catch (const std::bad_alloc&) {
-        PrintLog(kLogError, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [run] [session initialization error]",
-                 CurrentThreadId());
-    }
-    PrintLog(kLogDebug, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [run] [end client session]",
-             CurrentThreadId());
 }
 
-void TarnTcpServerConnectionSupervisor::SendAll(const std::string& text) {
-    size_t sent = 0;
-    while (sent < text.size()) {
-        const int n = socket().sendBytes(text.data() + sent, static_cast<int>(text.size() - sent), MSG_NOSIGNAL);
-        if (n <= 0) {
-            throw Poco::Net::NetException("send failed");
-        }
-        sent += static_cast<size_t>(n);
-    }
+bool TarnTcpServerConnectionSupervisor::WaitReadable(int timeoutMs) const {
+    pollfd ready{socket_.Get(), POLLIN, 0};
+    return ::poll(&ready, 1, timeoutMs) > 0;
 }
 
-void TarnTcpServerConnectionSupervisor::Serve() {
-    std::vector<char> receiveBuffer(config_.receiveBufferSize);
-    bool callerLocal = false; // a client from a loopback address is on this machine
-    try {
-        callerLocal = IsLoopbackAddress(socket().peerAddress().host());
-    } catch (const Poco::Exception&) {
-        callerLocal = false;
-    }
-    std::unique_ptr<DataBufferManager> buffer;
-    std::unique_ptr<ServiceJsonRpcRequestSupervisor> supervisor;
-    bool typeValid = false;
-    Clock::time_point deadline;
-    const int idlePollMs = config_.receiveTimeoutMs > kMinimumIdlePollMs ? config_.receiveTimeoutMs : kMinimumIdlePollMs;
-    for (;;) {
-        int waitMs = idlePollMs;
-        if (buffer) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) {
-                PrintLog(kLogDebug, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Request receive timeout elapsed]",
-                         CurrentThreadId());
-                return;
+TarnTcpServerConnectionSupervisor::ReadOutcome TarnTcpServerConnectionSupervisor::ReadAvailable(char* scratch,
+                                                                                             int maxPieces) {
+    for (int piece = 0; piece < maxPieces; ++piece) {
+        const ssize_t got = ::recv(socket_.Get(), scratch, config_.receiveBufferSize, MSG_DONTWAIT);
+        if (got < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                return ReadOutcome::kWaiting;
             }
-            waitMs = static_cast<int>(left);
+            if (errno == EINTR) {
+                continue;
+            }
+            PrintLog(kLogError, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [run] [fail] [socket Error: %S]",
+                     CurrentThreadId(), std::string(std::strerror(errno)));
+            return ReadOutcome::kEnd;
         }
-        if (!socket().poll(Poco::Timespan(static_cast<Poco::Timespan::TimeDiff>(waitMs) * 1000),
-                           Poco::Net::Socket::SELECT_READ | Poco::Net::Socket::SELECT_ERROR)) {
-            continue; // the loop head decides whether the request's time is up
-        }
-        if (!buffer) {
-            buffer = std::make_unique<DataBufferManager>();
-            supervisor = std::make_unique<ServiceJsonRpcRequestSupervisor>(buffer.get(), registry_);
-            supervisor->SetCallerLocal(callerLocal);
-        }
-        const int got = socket().receiveBytes(receiveBuffer.data(), static_cast<int>(receiveBuffer.size()));
-        if (got <= 0) {
+        if (got == 0) {
             PrintLog(kLogDebug, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [run] [client disconnect]",
                      CurrentThreadId());
-            return;
+            return ReadOutcome::kEnd;
+        }
+        if (!buffer_) {
+            buffer_ = std::make_unique<DataBufferManager>();
+            supervisor_ = std::make_unique<ServiceJsonRpcRequestSupervisor>(buffer_.get(), registry_);
+            supervisor_->SetCallerLocal(callerLocal_);
         }
         PrintLog(kLogDebug, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [run] [read %d bytes]",
-                 CurrentThreadId(), got);
-        if (buffer->GetBuffer().size() + static_cast<size_t>(got) > config_.maxRequestSize) {
+                 CurrentThreadId(), static_cast<int>(got));
+        if (buffer_->GetBuffer().size() + static_cast<size_t>(got) > config_.maxRequestSize) {
             PrintLog(kLogError, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [run] [request larger than %u bytes]",
                      CurrentThreadId(), config_.maxRequestSize);
-            SendAll(ServiceJsonRpcRequestSupervisor::BuildErrorResponse(kCodeInvalidRequest));
-            return;
+            // The reactor does not wait for a peer that does not read: what does not fit now is dropped.
+            const std::string answer = ServiceJsonRpcRequestSupervisor::BuildErrorResponse(kCodeInvalidRequest);
+            ::send(socket_.Get(), answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            return ReadOutcome::kEnd;
         }
-        buffer->Append(receiveBuffer.data(), static_cast<size_t>(got));
-        deadline = Clock::now() + std::chrono::milliseconds(config_.receiveTimeoutMs);
+        buffer_->Append(scratch, static_cast<size_t>(got));
+        deadline_ = Clock::now() + std::chrono::milliseconds(config_.receiveTimeoutMs);
 
         PrintLog(kLogDebug, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Check if request type is valid]",
                  CurrentThreadId());
-        if (!typeValid && !supervisor->IsRequestTypeValid()) {
+        if (!typeValid_ && !supervisor_->IsRequestTypeValid()) {
             PrintLog(kLogDebug, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Check if request type is valid] [no]",
                      CurrentThreadId());
-            return;
+            return ReadOutcome::kEnd;
         }
-        typeValid = true;
+        typeValid_ = true;
         PrintLog(kLogDebug, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Check if request type is valid] [yes]",
                  CurrentThreadId());
         PrintLog(kLogDebug, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Check if request is complete]",
                  CurrentThreadId());
-        if (!supervisor->IsRequestComplete()) {
-            PrintLog(kLogDebug, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Check if request is complete] [no]",
+        if (supervisor_->IsRequestComplete()) {
+            PrintLog(kLogDebug, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Check if request is complete] [yes]",
                      CurrentThreadId());
-            continue; // the rest of the request is still to come
+            return ReadOutcome::kComplete;
         }
-        PrintLog(kLogDebug, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Check if request is complete] [yes]",
+        PrintLog(kLogDebug, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Check if request is complete] [no]",
                  CurrentThreadId());
-        bool failed = false;
-        try {
-            if (config_.logRequest) {
-                LogRequestText(buffer->GetBuffer());
-            }
-            PrintLog(kLogInformation, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Process request]",
-                     CurrentThreadId());
-            std::string answer;
-            supervisor->ProcessRequest(answer);
-            if (config_.logRequest) {
-                LogAnswerText(answer);
-            }
-            PrintLog(kLogInformation, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Send request response] [%d bytes] [%S]",
-                     CurrentThreadId(), answer.size(), answer);
-            SendAll(answer);
-        } catch (const Poco::Exception& e) {
-            PrintLog(kLogError, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Process request] [fail] [%S]",
-                     CurrentThreadId(), e.displayText());
-            failed = true;
-        }
-        typeValid = false;
-        supervisor.reset();
-        buffer.reset();
-        if (failed) {
-            return;
-        }
     }
+    return ReadOutcome::kWaiting;
+}
+
+size_t TarnTcpServerConnectionSupervisor::HeldBytes() const {
+    return buffer_ ? buffer_->GetBuffer().capacity() : 0;
+}
+
+bool TarnTcpServerConnectionSupervisor::ServeRequest() {
+    bool served = false;
+    try {
+        if (config_.logRequest) {
+            LogRequestText(buffer_->GetBuffer());
+        }
+        PrintLog(kLogInformation, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Process request]",
+                 CurrentThreadId());
+        std::string answer;
+        supervisor_->ProcessRequest(answer);
+        if (config_.logRequest) {
+            LogAnswerText(answer);
+        }
+        PrintLog(kLogInformation, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Send request response] [%d bytes] [%S]",
+                 CurrentThreadId(), answer.size(), answer);
+        // The request's bytes are no longer needed while the answer goes out.
+        ForgetRequest();
+        if (!SendAll(answer)) {
+            throw Poco::Net::NetException("send failed", std::strerror(errno));
+        }
+        served = true;
+        const bool large = answer.size() >= kLargeBufferBytes;
+        answer = std::string();
+        if (large) {
+            ReleaseFreeMemory();
+        }
+    } catch (const Poco::Exception& e) {
+        PrintLog(kLogError, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Process request] [fail] [%S]",
+                 CurrentThreadId(), e.displayText());
+    } catch (const std::bad_alloc&) {
+        PrintLog(kLogError, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Process request] [fail] [%S]",
+                 CurrentThreadId(), std::string("out of memory"));
+    }
+    ForgetRequest();
+    return served;
+}
+
+void TarnTcpServerConnectionSupervisor::ForgetRequest() {
+    if (!buffer_) {
+        return;
+    }
+    const bool large = buffer_->GetBuffer().capacity() >= kLargeBufferBytes;
+    typeValid_ = false;
+    supervisor_.reset();
+    buffer_.reset();
+    if (large) {
+        ReleaseFreeMemory();
+    }
+}
+
+bool TarnTcpServerConnectionSupervisor::SendAll(const std::string& text) {
+    size_t sent = 0;
+    while (sent < text.size()) {
+        const ssize_t n = ::send(socket_.Get(), text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void TarnTcpServerConnectionSupervisor::ShutDown() {
+    if (socket_.Valid()) {
+        ::shutdown(socket_.Get(), SHUT_RDWR);
+    }
+}
+
+void TarnTcpServerConnectionSupervisor::End() {
+    if (ended_) {
+        return;
+    }
+    ended_ = true;
+    ForgetRequest();
+    PrintLog(kLogDebug, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [run] [end client session]",
+             CurrentThreadId());
+    socket_.Reset();
 }
 
 } // namespace Tarn

@@ -1,25 +1,36 @@
 #include "TarnTcpServerConnectionSupervisorFactory.h"
 
-#include <fcntl.h>
+#include "CallerOrigin.h"
+
+#include <Poco/Exception.h>
+#include <Poco/Net/SocketAddress.h>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 
 namespace Tarn {
 
 TarnTcpServerConnectionSupervisorFactory::TarnTcpServerConnectionSupervisorFactory(
-    ITransversalContextProvider* registry, const ConfigList& names, const ConfigList& values,
-    std::shared_ptr<TarnTcpConnectionTracker> tracker)
-    : registry_(registry), names_(names), values_(values), config_(TcpSessionConfig::FromLists(names, values)),
-      tracker_(std::move(tracker)) {}
+    ITransversalContextProvider* registry, const ConfigList& names, const ConfigList& values)
+    : registry_(registry), names_(names), values_(values), config_(TcpSessionConfig::FromLists(names, values)) {}
 
-Poco::Net::TCPServerConnection*
-TarnTcpServerConnectionSupervisorFactory::createConnection(const Poco::Net::StreamSocket& socket) {
-    ::fcntl(socket.impl()->sockfd(), F_SETFD, FD_CLOEXEC);
-    Poco::Net::StreamSocket connection(socket);
+std::shared_ptr<TarnTcpServerConnectionSupervisor>
+TarnTcpServerConnectionSupervisorFactory::CreateConnection(platform::UniqueFd socket, const sockaddr* peer,
+                                                           socklen_t peerSize) {
+    int one = 1;
+    // An answer goes out at once, not after the peer's delayed ack; if this fails only the latency suffers.
+    ::setsockopt(socket.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    std::string peerText = "?";
+    bool callerLocal = false; // a client from a loopback address is on this machine
     try {
-        connection.setNoDelay(true); // an answer goes out at once, not after the peer's delayed ack
+        const Poco::Net::SocketAddress address(peer, static_cast<poco_socklen_t>(peerSize));
+        peerText = address.toString();
+        callerLocal = IsLoopbackAddress(address.host());
     } catch (const Poco::Exception&) {
-        // Only the latency suffers.
+        callerLocal = false;
     }
-    return new TarnTcpServerConnectionSupervisor(connection, registry_, config_, tracker_);
+    return std::make_shared<TarnTcpServerConnectionSupervisor>(std::move(socket), std::move(peerText), callerLocal,
+                                                               registry_, config_);
 }
 
 } // namespace Tarn

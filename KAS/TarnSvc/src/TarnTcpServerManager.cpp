@@ -2,28 +2,36 @@
 
 #include "PrintLog.h"
 #include "TarnKeys.h"
-#include "TarnTcpConnectionTracker.h"
+#include "TarnTcpConnectionReactor.h"
 #include "TarnTcpServerConnectionSupervisorFactory.h"
 
 #include <Poco/Net/IPAddress.h>
-#include <Poco/Net/TCPServerParams.h>
 
+#include <chrono>
 #include <fcntl.h>
 
 namespace Tarn {
 
 namespace {
-constexpr int kListenBacklog = 64;
 constexpr uint32_t kHighestPort = 65535;
+// The system caps a larger backlog at its own limit anyway.
+constexpr uint32_t kLargestBacklog = 65535;
 } // namespace
 
 TarnTcpServerManager::TarnTcpServerManager(ITransversalContextProvider* registry, const ConfigList& names,
                                            const ConfigList& values)
     : registry_(registry), names_(names), values_(values) {
     port_ = ConfigUInt32(names_, values_, kKeyPort, 9000);
-    maxQueued_ = ConfigUInt32(names_, values_, kKeyMaxQueued, 64);
+    maxQueued_ = ConfigUInt32(names_, values_, kKeyMaxQueued, 256);
+    if (maxQueued_ == 0 || maxQueued_ > kLargestBacklog) {
+        maxQueued_ = maxQueued_ == 0 ? 1 : kLargestBacklog;
+    }
     maxThreads_ = ConfigUInt32(names_, values_, kKeyMaxThreads, 0);
     threadIdleTime_ = ConfigUInt32(names_, values_, kKeyThreadIdleTime, 10);
+    maxConnections_ = ConfigUInt32(names_, values_, kKeyMaxConnections, 512);
+    if (maxConnections_ == 0) {
+        maxConnections_ = 1;
+    }
     bindAddress_ = ConfigText(names_, values_, kKeyBindAddress, kDefaultBindAddress);
     if (bindAddress_.empty()) {
         bindAddress_ = kDefaultBindAddress;
@@ -33,9 +41,7 @@ TarnTcpServerManager::TarnTcpServerManager(ITransversalContextProvider* registry
 TarnTcpServerManager::~TarnTcpServerManager() {
     std::lock_guard<std::mutex> lock(mutex_);
     StopNoLock();
-    if (pool_) {
-        pool_->joinAll();
-    }
+    retired_.reset();
 }
 
 bool TarnTcpServerManager::Start() {
@@ -53,27 +59,23 @@ bool TarnTcpServerManager::Start() {
         auto socket = std::make_unique<Poco::Net::ServerSocket>();
         socket->bind(Poco::Net::SocketAddress(address, static_cast<Poco::UInt16>(port_)), true);
         ::fcntl(socket->impl()->sockfd(), F_SETFD, FD_CLOEXEC);
-        socket->listen(kListenBacklog);
+        socket->listen(static_cast<int>(maxQueued_));
+        // The reactor accepts until nothing more waits.
+        socket->setBlocking(false);
         socket_ = std::move(socket);
         state_ = kStateBound;
     }
-    const int capacity = maxThreads_ > 0 ? static_cast<int>(maxThreads_) : kDefaultPoolCapacity;
-    if (!pool_ || pool_->capacity() != capacity) {
-        if (pool_) {
-            pool_->joinAll();
-        }
-        pool_ = std::make_unique<Poco::ThreadPool>(1, capacity, 60);
+    retired_.reset();
+    const size_t threads = maxThreads_ > 0 ? maxThreads_ : kDefaultWorkers;
+    auto factory = std::make_unique<TarnTcpServerConnectionSupervisorFactory>(registry_, names_, values_);
+    // The idle time is seconds: a thread without work for that long ends, down to the last one, which waits
+    // without time-out.
+    auto reactor = std::make_unique<TarnTcpConnectionReactor>(socket_->impl()->sockfd(), std::move(factory), threads,
+                                                              std::chrono::seconds(threadIdleTime_), maxConnections_);
+    if (!reactor->Start()) {
+        return false; // the socket stays bound for the next Start
     }
-    Poco::Net::TCPServerParams::Ptr params = new Poco::Net::TCPServerParams();
-    params->setMaxQueued(static_cast<int>(maxQueued_));
-    params->setMaxThreads(capacity);
-    // The configured value is microseconds, as the dispatcher threads' idle time.
-    params->setThreadIdleTime(Poco::Timespan(static_cast<Poco::Timespan::TimeDiff>(threadIdleTime_)));
-    server_.reset();
-    tracker_ = std::make_shared<TarnTcpConnectionTracker>();
-    server_ = std::make_unique<Poco::Net::TCPServer>(
-        new TarnTcpServerConnectionSupervisorFactory(registry_, names_, values_, tracker_), *pool_, *socket_, params);
-    server_->start();
+    reactor_ = std::move(reactor);
     state_ = kStateRunning;
     PrintLog(kLogInformation, u"[ThreadID: %d] [TarnTcpServerManager] [Start] [listening on %S]", CurrentThreadId(),
              socket_->address().toString());
@@ -89,16 +91,13 @@ void TarnTcpServerManager::StopNoLock() {
     if (state_ != kStateRunning) {
         return;
     }
-    server_->stop(); // no more accepting; connections still queued are dropped
     state_ = kStateBound;
-    tracker_->ShutdownAll();
-    tracker_->WaitForOthers();
-    server_.reset();
+    reactor_->Stop(); // no more accepting; every connection ends (a request's own after its answer)
+    retired_ = std::move(reactor_);
     if (socket_) {
         socket_->close();
     }
     socket_.reset();
-    tracker_.reset();
     state_ = kStateNoSocket;
 }
 
