@@ -116,8 +116,10 @@ void FlowPipeServer::OnClientDisconnected(IPipeListener* listener) {
             clients_.erase(found);
         }
         finished_.push_back(listener);
-        cleanup_->Wake();
     }
+    // Outside the locks: the clean-up worker takes the client lock once woken. Should the server close
+    // meanwhile, it deletes the finished listeners itself, and waits for this thread's run first.
+    cleanup_->Wake();
     // The flow ran on this thread and is over.
     delete flow;
 }

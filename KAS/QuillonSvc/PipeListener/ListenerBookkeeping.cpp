@@ -14,6 +14,9 @@ namespace {
 // other, then the pause grows to the 10 ms of a wait for a destructor.
 constexpr auto kFirstLockPause = std::chrono::microseconds(50);
 constexpr auto kLongestLockPause = std::chrono::microseconds(10000);
+// How long the clean-up worker gathers finished listeners once woken: well within the 50 ms in which a
+// finished connection is released.
+constexpr auto kGatherPause = std::chrono::milliseconds(10);
 } // namespace
 
 bool LockUnlessShuttingDown(std::mutex& lock, const std::atomic<int>& state, int shuttingDownState) {
@@ -70,6 +73,9 @@ bool ListenerReaper::Start() {
 void ListenerReaper::Wake() {
     {
         std::lock_guard<std::mutex> guard(wakeLock_);
+        if (pending_) {
+            return; // a clean-up is coming: it takes this listener too
+        }
         pending_ = true;
     }
     wake_.notify_one();
@@ -94,6 +100,9 @@ void ListenerReaper::Run() {
     std::unique_lock<std::mutex> guard(wakeLock_);
     for (;;) {
         wake_.wait(guard, [this] { return pending_ || stopping_; });
+        // The listeners that finish meanwhile go in the same clean-up: under a stream of connections the
+        // worker wakes once a pause rather than once a connection.
+        wake_.wait_for(guard, kGatherPause, [this] { return stopping_; });
         if (stopping_) {
             return;
         }

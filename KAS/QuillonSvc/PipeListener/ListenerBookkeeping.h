@@ -58,8 +58,8 @@ void DeleteFinishedListeners(std::mutex& lock, std::vector<IPipeListener*>& fini
 
 // The clean-up worker of one pipe server: it deletes the server's finished listeners (kept in `finished`,
 // guarded by `lock`) on a thread of its own, never on a listener's thread. It sleeps until `Wake` says that a
-// listener was queued, so an idle server costs no wake-ups, and a queued listener is released at once rather
-// than at the next tick of a periodic timer.
+// listener was queued, so an idle server costs no wake-ups; once woken it gathers for 10 ms the listeners that
+// finish meanwhile, so a stream of connections wakes it once a pause, not once a connection.
 class ListenerReaper {
 public:
     ListenerReaper(std::mutex& lock, std::vector<IPipeListener*>& finished);
@@ -69,7 +69,8 @@ public:
 
     // Starts the worker; false when it is already running or its thread could not be started.
     bool Start();
-    // Tells the worker that `finished` holds listeners to delete. May be called with `lock` held.
+    // Tells the worker that `finished` holds listeners to delete (deleted within about 10 ms). May be called
+    // with `lock` held.
     void Wake();
     // Ends the worker, waiting for a clean-up in progress. Listeners still queued stay in `finished`.
     void Stop();

@@ -2,13 +2,16 @@
 
 #include "Logger/LogLevel.h"
 #include "PipeListener/FactoryPipeListener.h"
+#include "PipeListener/ListenerWorkers.h"
 #include "PipeListener/PipeNames.h"
+#include "Thread/ThreadPriority.h"
 #include "Utility/TextUtility.h"
 #include "platform/WinError.h"
 #include "platform/Event.h"
 #include "platform/PipeServer.h"
 #include "platform/Waitable.h"
 
+#include <chrono>
 #include <mutex>
 #include <new>
 
@@ -24,26 +27,55 @@ IPipeListener* FactoryPipeListener::Build(ILogger* logger, IPipeListenerEvent* o
 
 PipeListener::PipeListener(ILogger* logger, IPipeListenerEvent* owner, const std::u16string& pipeName)
     : GenericThreadManager(logger),
+      stop_(platform::Event::CreateUnnamed(true, false)),
       writeRequest_(platform::Event::CreateUnnamed(true, false)),
       writeDone_(platform::Event::CreateUnnamed(true, false)),
       readRequest_(platform::Event::CreateUnnamed(true, false)),
       readDone_(platform::Event::CreateUnnamed(true, false)),
       ended_(platform::Event::CreateUnnamed(true, false)),
       pipeName_(BoundedPipeName(pipeName)),
-      owner_(owner) {}
+      owner_(owner) {
+    ListenerWorkers::Instance().Attach();
+}
 
 PipeListener::~PipeListener() {
     terminating_ = 1;
-    TerminateThread(kTerminateTimeoutMs);
-    if ((!writeRequest_ || !writeDone_ || !readRequest_ || !readDone_ || !ended_) && GetLogger() != nullptr) {
+    if (stop_) {
+        stop_->Set();
+    }
+    if (!WaitForRun(kTerminateTimeoutMs)) {
+        if (GetLogger() != nullptr) {
+            GetLogger()->Log(u"[%s] [GenericThreadManager] [Destructing] [waiting for the thread to end] {%s}",
+                             kLevelWarning, u"quillon::PipeListener::~PipeListener");
+        }
+        // Whatever the run still uses of this listener must outlive it.
+        WaitForRun(-1);
+    }
+    if ((!writeRequest_ || !writeDone_ || !readRequest_ || !readDone_ || !ended_ || !stop_) && GetLogger() != nullptr) {
         GetLogger()->Log(u"[%s] [PipeListener] [Destructing] [invalid handle] {%s}", kLevelError,
                          u"quillon::PipeListener::~PipeListener");
     }
+    ListenerWorkers::Instance().Detach();
 }
 
 int PipeListener::Start() {
-    if (listenerState_.load() != kStateIdle || !writeRequest_ || !writeDone_ || !readRequest_ || !readDone_ || !ended_) {
+    if (listenerState_.load() != kStateIdle || !writeRequest_ || !writeDone_ || !readRequest_ || !readDone_ ||
+        !ended_ || !stop_) {
         return 0;
+    }
+    if (!run_) {
+        try {
+            run_ = std::make_shared<Run>();
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> guard(run_->lock);
+        if (run_->running) {
+            return 0; // an earlier run has not ended yet
+        }
+        run_->running = true;
     }
     // The instance is made here, before the thread: a client that arrives between the end of the previous
     // connection and the start of this thread finds the pipe listening instead of absent. When it cannot be
@@ -51,8 +83,32 @@ int PipeListener::Start() {
     CreatePipe();
     // Running before the thread starts: its callbacks may already call Stop.
     listenerState_ = kStateRunning;
-    if (StartThread(-1) == 0) {
+    std::shared_ptr<Run> run = run_;
+    bool started = false;
+    try {
+        started = ListenerWorkers::Instance().Run(THREAD_PRIORITY_BELOW_NORMAL, [this, run] {
+            {
+                std::lock_guard<std::mutex> guard(run->lock);
+                run->thread = std::this_thread::get_id();
+            }
+            ThreadProcessing();
+            // The listener may be gone as soon as the run is marked ended: only the shared run is touched after.
+            std::lock_guard<std::mutex> guard(run->lock);
+            run->running = false;
+            run->thread = std::thread::id();
+            run->ended.notify_all();
+        });
+    } catch (const std::bad_alloc&) {
+        started = false;
+    }
+    if (!started) {
+        {
+            std::lock_guard<std::mutex> guard(run_->lock);
+            run_->running = false;
+        }
         listenerState_ = kStateIdle;
+        // No thread will serve the instance: it must not take a client.
+        pipe_.reset();
         return 0;
     }
     return 1;
@@ -61,16 +117,39 @@ int PipeListener::Start() {
 void PipeListener::Stop() {
     int expected = kStateRunning;
     if (listenerState_.compare_exchange_strong(expected, kStateStopRequested)) {
-        StopThread();
+        stop_->Set();
     }
 }
 
 void PipeListener::Terminate() {
     if (listenerState_.load() != kStateIdle) {
         terminating_ = 1;
-        TerminateThread(kTerminateTimeoutMs);
+        stop_->Set();
+        if (!WaitForRun(kTerminateTimeoutMs) && GetLogger() != nullptr) {
+            GetLogger()->Log(u"[%s] [GenericThreadManager] [Terminate Thread] [thread timeout elapsed] {%s}",
+                             kLevelWarning, u"quillon::PipeListener::Terminate");
+        }
         listenerState_ = kStateIdle;
     }
+}
+
+bool PipeListener::WaitForRun(int timeoutMs) {
+    if (!run_) {
+        return true;
+    }
+    std::unique_lock<std::mutex> guard(run_->lock);
+    if (!run_->running) {
+        return true;
+    }
+    if (run_->thread == std::this_thread::get_id()) {
+        return false;
+    }
+    auto ended = [this] { return !run_->running; };
+    if (timeoutMs < 0) {
+        run_->ended.wait(guard, ended);
+        return true;
+    }
+    return run_->ended.wait_for(guard, std::chrono::milliseconds(timeoutMs), ended);
 }
 
 int PipeListener::Write(const void* data, int size, int* written) {
@@ -101,7 +180,7 @@ int PipeListener::Request(bool write, void* buffer, int size, int* count) {
     request->Set();
     // The end of the connection is watched too: a request made after the listener stopped serving (its owner
     // may still be in OnClientDisconnected) must not wait for ever.
-    uint32_t wait = platform::WaitForAny({GetStopEvent(), done, ended_.get()}, platform::kInfinite);
+    uint32_t wait = platform::WaitForAny({stop_.get(), done, ended_.get()}, platform::kInfinite);
     if (wait != platform::kWaitObject0 + 1) {
         std::unique_lock<std::mutex> guard(requestLock_);
         if (requestServing_) {
@@ -150,10 +229,10 @@ bool PipeListener::Transfer(bool write, void* buffer, size_t size) {
     size_t moved = 0;
     bool ok;
     if (write) {
-        ok = pipe_->Write(buffer, size, &moved, kOperationTimeoutMs, {GetStopEvent()});
+        ok = pipe_->Write(buffer, size, &moved, kOperationTimeoutMs, {stop_.get()});
     } else {
         // A longer message fails with "more data", a shorter one by its count.
-        ok = pipe_->Read(buffer, size, &moved, kOperationTimeoutMs, {GetStopEvent()});
+        ok = pipe_->Read(buffer, size, &moved, kOperationTimeoutMs, {stop_.get()});
     }
     return ok && moved == size;
 }
@@ -206,19 +285,19 @@ void PipeListener::ManageCommunication() {
         return;
     }
     for (;;) {
-        if (pipe_->Connect(platform::kInfinite, {GetStopEvent()})) {
+        if (pipe_->Connect(platform::kInfinite, {stop_.get()})) {
             break;
         }
         const uint32_t code = platform::GetLastError();
         if (code == platform::kErrorPipeConnected) {
             break;
         }
-        if (code == platform::kErrorNoData && !IsStopRequested()) {
+        if (code == platform::kErrorNoData && !stop_->IsSignalled()) {
             // A client came and went before the connect was answered: listen again on this instance.
             pipe_->Disconnect();
             continue;
         }
-        if (!IsStopRequested() && GetLogger() != nullptr) {
+        if (!stop_->IsSignalled() && GetLogger() != nullptr) {
             GetLogger()->Log(u"[%s] [PipeListener] [fail connect pipe] [%d] {%s}", kLevelInfo,
                              static_cast<int32_t>(code), kManage);
         }
@@ -233,7 +312,7 @@ void PipeListener::ManageCommunication() {
     }
     uint8_t first[4] = {0, 0, 0, 0};
     size_t got = 0;
-    const bool firstRead = pipe_->Read(first, sizeof first, &got, kOperationTimeoutMs, {GetStopEvent()});
+    const bool firstRead = pipe_->Read(first, sizeof first, &got, kOperationTimeoutMs, {stop_.get()});
     if (!firstRead && GetLogger() != nullptr) {
         GetLogger()->Log(u"[%s] [PipeListener] [no client type] [%d] {%s}", kLevelDebug,
                          static_cast<int32_t>(platform::GetLastError()), kManage);
@@ -249,7 +328,7 @@ void PipeListener::ManageCommunication() {
         }
         for (;;) {
             const uint32_t wait =
-                platform::WaitForAny({GetStopEvent(), writeRequest_.get(), readRequest_.get()}, platform::kInfinite);
+                platform::WaitForAny({stop_.get(), writeRequest_.get(), readRequest_.get()}, platform::kInfinite);
             if (wait == platform::kWaitObject0 + 1) {
                 if (!ServeRequest(true)) {
                     break;

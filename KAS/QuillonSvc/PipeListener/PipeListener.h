@@ -5,6 +5,7 @@
 #include "Thread/GenericThreadManager.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,6 +25,9 @@ namespace quillon {
 // Every pending read or write (and the first value) must complete within about 10 s, else the connection ends.
 // A protocol run on the listener's own thread (from OnClientTypeReceived) reads and writes the pipe directly;
 // one on another thread hands each request to the listener thread and waits for it.
+// The listener's thread is one of the pipe listeners' workers (ListenerWorkers), so that starting the next
+// instance at a connection does not make a thread: Start hands the connection to a worker, Terminate and the
+// destructor wait for that run to end. Its stop event is the listener's own.
 class PipeListener : public IPipeListener, public GenericThreadManager {
 public:
     static constexpr int kStateIdle = 0;
@@ -48,6 +52,18 @@ public:
     void ThreadProcessing() override;
 
 private:
+    // The run of ThreadProcessing on a worker, shared with that worker so that its end can be told after the
+    // listener has gone.
+    struct Run {
+        std::mutex lock;
+        std::condition_variable ended;
+        bool running = false;
+        std::thread::id thread;
+    };
+
+    // Waits up to timeoutMs (negative: without limit) for the run to end; true when none is running. Never
+    // waits on the run's own thread (false).
+    bool WaitForRun(int timeoutMs);
     // Makes the pipe instance (pipe_ stays null when it cannot be made).
     void CreatePipe();
     void ManageCommunication();
@@ -59,6 +75,8 @@ private:
     bool Transfer(bool write, void* buffer, size_t size);
 
     std::atomic<int> listenerState_{kStateIdle};
+    std::unique_ptr<platform::Event> stop_;
+    std::shared_ptr<Run> run_; // made by the first Start
     std::unique_ptr<platform::Event> writeRequest_;
     std::unique_ptr<platform::Event> writeDone_;
     std::unique_ptr<platform::Event> readRequest_;

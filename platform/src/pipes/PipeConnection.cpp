@@ -72,21 +72,20 @@ bool PipeConnection::PeerLeft() {
 }
 
 void PipeConnection::TakeNoLock(uint8_t* out, size_t count) {
-    std::memcpy(out, buffer_.data() + start_, count);
+    std::memcpy(out, buffer_.get() + start_, count);
     start_ += count;
 }
 
 uint32_t PipeConnection::FillNoLock(const Deadline& deadline, const std::vector<Waitable*>& stopEvents) {
     if (start_ == end_) {
         start_ = end_ = 0;
-    } else if (end_ == buffer_.size()) {
-        std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
+    } else if (end_ == kBufferSize) {
+        std::memmove(buffer_.get(), buffer_.get() + start_, end_ - start_);
         end_ -= start_;
         start_ = 0;
     }
     size_t received = 0;
-    uint32_t result =
-        ReceiveDirectNoLock(buffer_.data() + end_, buffer_.size() - end_, &received, deadline, stopEvents);
+    uint32_t result = ReceiveDirectNoLock(buffer_.get() + end_, kBufferSize - end_, &received, deadline, stopEvents);
     end_ += received;
     return result;
 }
@@ -150,8 +149,9 @@ bool PipeConnection::Read(void* buffer, size_t size, size_t* bytesRead, uint32_t
         *error = stopped;
         return false;
     }
-    if (buffer_.empty()) {
-        buffer_.resize(kBufferSize);
+    if (!buffer_) {
+        // Not zeroed: only what was received is ever read from it.
+        buffer_.reset(new uint8_t[kBufferSize]);
     }
     uint8_t* out = static_cast<uint8_t*>(buffer);
     if (type_ == PipeType::Message && readMode_ == PipeReadMode::Message) {
@@ -171,7 +171,7 @@ bool PipeConnection::ReadMessageNoLock(uint8_t* out, size_t size, size_t* bytesR
                 return false;
             }
         }
-        messageRest_ = GetLe32(buffer_.data() + start_);
+        messageRest_ = GetLe32(buffer_.get() + start_);
         start_ += kPipeFrameHeaderSize;
         inMessage_ = true;
     }
@@ -232,7 +232,7 @@ bool PipeConnection::ReadBytesNoLock(uint8_t* out, size_t size, size_t* bytesRea
                 }
                 continue;
             }
-            messageRest_ = GetLe32(buffer_.data() + start_);
+            messageRest_ = GetLe32(buffer_.get() + start_);
             start_ += kPipeFrameHeaderSize;
             inMessage_ = messageRest_ > 0; // an empty message carries nothing for a byte reader
             continue;

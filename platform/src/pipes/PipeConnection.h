@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -70,7 +71,7 @@ private:
     std::atomic<bool> broken_{false};
 
     std::mutex readMutex_;
-    std::vector<uint8_t> buffer_; // bytes received and not yet read; allocated on the first read
+    std::unique_ptr<uint8_t[]> buffer_; // bytes received and not yet read; allocated on the first read
     size_t start_ = 0;
     size_t end_ = 0;
     bool inMessage_ = false;   // a message-type pipe: the current message's header has been taken

@@ -130,7 +130,7 @@ std::shared_ptr<PipeInstanceSlot> PipeEndpoint::AddInstance(const std::string& n
         }
         owner->slots_.push_back(slot);
     }
-    owner->WakeAcceptor();
+    owner->InstanceListening();
     *endpoint = owner;
     *error = kErrorSuccess;
     return slot;
@@ -253,6 +253,14 @@ void PipeEndpoint::Shutdown() {
 void PipeEndpoint::WakeAcceptor() {
     if (acceptorWakeFd_.Valid()) {
         SignalEventFd(acceptorWakeFd_.Get());
+    }
+}
+
+void PipeEndpoint::InstanceListening() {
+    // Either the acceptor's look for a listening instance (under the mutex) comes after the instance was
+    // made listening and finds it, or its count, stored before that look, is seen here.
+    if (waitingClients_.load() > 0) {
+        WakeAcceptor();
     }
 }
 
@@ -475,11 +483,13 @@ void PipeEndpoint::AcceptorLoop() {
         if (ready(1)) {
             AcceptNew(&pending, &waiting);
         }
+        waitingClients_.store(waiting.size());
         if (!waiting.empty() && AnyListening()) {
             for (WaitingClient& client : waiting) {
                 SendHello(client.fd.Get(), kErrorSuccess);
             }
             waiting.clear();
+            waitingClients_.store(0);
         }
     }
 }

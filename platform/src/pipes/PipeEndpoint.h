@@ -49,8 +49,11 @@ public:
     // Guards every PipeInstanceSlot of this endpoint.
     std::mutex& Mutex() { return mutex_; }
 
-    // Tells the acceptor that an instance listens (again), so that clients waiting for one are answered.
+    // Wakes the acceptor (a new instance, shutdown).
     void WakeAcceptor();
+    // Tells the acceptor that an instance listens (again), so that clients waiting for one are answered: a
+    // wake only when such clients are there. Call after the instance was made listening under Mutex().
+    void InstanceListening();
 
     PipeType Type() const { return type_; }
 
@@ -87,6 +90,9 @@ private:
     UniqueFd listenFd_;
     UniqueFd acceptorWakeFd_;
     std::atomic<bool> stopping_{false};
+    // Clients the acceptor keeps waiting for a listening instance, as it last counted them (stored before it
+    // looks for a listening instance, so an instance made listening after that look sees the count).
+    std::atomic<size_t> waitingClients_{0};
     std::thread acceptor_;
     bool shut_ = false; // guarded by the registry's lock
 

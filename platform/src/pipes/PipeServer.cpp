@@ -145,7 +145,7 @@ bool PipeServer::Disconnect() {
     if (dropped) {
         dropped->Shutdown(); // ends calls still blocked on it; the socket closes with its last user
         dropped.reset();
-        d.endpoint->WakeAcceptor();
+        d.endpoint->InstanceListening();
     }
     return Finish(true, kErrorSuccess);
 }

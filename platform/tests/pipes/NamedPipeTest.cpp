@@ -718,3 +718,33 @@ TEST_F(NamedPipeTest, ServerThatDiesShowsAsBrokenPipeThenAbsent) {
 }
 
 } // namespace
+
+namespace {
+
+// Clients waiting for an instance of a busy pipe (WaitNamedPipe) are answered as soon as the server makes a new
+// instance, round after round: whether the acceptor counted its waiting client before or after the instance
+// came, the client is not left to its time-out.
+TEST_F(NamedPipeTest, AWaitingClientIsAnsweredByANewInstance) {
+    std::vector<std::unique_ptr<PipeServer>> servers;
+    std::vector<std::unique_ptr<PipeClient>> clients;
+    servers.push_back(PipeServer::Create(kName, Options()));
+    ASSERT_TRUE(servers.back());
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        uint32_t error = 0;
+        clients.push_back(PipeClient::Open(kName, 5000, &error));
+        ASSERT_TRUE(clients.back()) << error;
+        auto start = Clock::now();
+        auto waited = std::async(std::launch::async, [] { return WaitNamedPipe(kName, 10000); });
+        if (round % 2 == 1) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5)); // the wait reaches the acceptor first
+        }
+        servers.push_back(PipeServer::Create(kName, Options(), &error));
+        ASSERT_TRUE(servers.back()) << error;
+        ASSERT_EQ(waited.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_TRUE(waited.get());
+        EXPECT_LT(ElapsedMs(start), 5000);
+    }
+}
+
+} // namespace

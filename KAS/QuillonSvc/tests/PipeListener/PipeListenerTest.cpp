@@ -2,6 +2,7 @@
 // reconnecting, one callback per 4-byte message), against real platform pipes in a private machine root.
 #include "PipeListener/FactoryPipeClient.h"
 #include "PipeListener/FactoryPipeListener.h"
+#include "PipeListener/ListenerWorkers.h"
 #include "TempMachineRoot.h"
 #include "tests/TestSupport.h"
 #include "platform/PipeClient.h"
@@ -12,8 +13,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <dirent.h>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -189,6 +194,61 @@ TEST_F(QuillonPipeListener, AProtocolOnTheListenersThreadMovesItsRecordsOnThePip
     // The client's user id came with the connection.
     EXPECT_EQ(owner.uid.load(), static_cast<uint32_t>(::geteuid()));
     EXPECT_FALSE(client->Read(answer, sizeof answer, &moved, 2000));
+}
+
+// Records the system thread each connection was served on.
+class ThreadRecordingOwner : public RecordingOwner {
+public:
+    void OnClientTypeReceived(quillon::IPipeListener* listener) override {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            threads.insert(static_cast<long>(::syscall(SYS_gettid)));
+        }
+        RecordingOwner::OnClientTypeReceived(listener);
+    }
+    std::mutex lock;
+    std::set<long> threads;
+};
+
+size_t ThreadCount() {
+    size_t count = 0;
+    if (DIR* tasks = ::opendir("/proc/self/task")) {
+        while (const dirent* entry = ::readdir(tasks)) {
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        }
+        ::closedir(tasks);
+    }
+    return count;
+}
+
+TEST_F(QuillonPipeListener, ListenersOneAfterAnotherReuseAThreadThatEndsWithTheLastListener) {
+    const size_t threadsBefore = ThreadCount();
+    // A listener of another pipe stays waiting throughout, as a server's next instance does.
+    std::unique_ptr<quillon::IPipeListener> waiting(
+        quillon::FactoryPipeListener::Build(&logger_, nullptr, u"\\\\.\\pipe\\QpipesListenerTestOther"));
+    ASSERT_EQ(waiting->Start(), 1);
+    ThreadRecordingOwner owner;
+    constexpr int kRounds = 8;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        std::unique_ptr<quillon::IPipeListener> listener(
+            quillon::FactoryPipeListener::Build(&logger_, &owner, kWideName));
+        ASSERT_EQ(listener->Start(), 1);
+        auto client = Announce(static_cast<uint32_t>(round + 1));
+        ASSERT_TRUE(client);
+        ASSERT_TRUE(WaitUntil([&]() { return owner.type.load() == round + 1; }, 5000));
+        listener->Stop(); // as a protocol ends its connection
+        ASSERT_TRUE(WaitUntil([&]() { return owner.disconnected.load() == round + 1; }, 5000));
+        listener.reset();
+        EXPECT_LE(quillon::ListenerWorkers::Instance().WorkerCount(), 2u);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // its worker is idle again
+    }
+    // Every connection after the first was served by the thread of the one before.
+    EXPECT_LE(owner.threads.size(), 2u);
+    // With the last listener gone no worker is left, lingering or not.
+    waiting.reset();
+    EXPECT_EQ(quillon::ListenerWorkers::Instance().WorkerCount(), 0u);
+    EXPECT_EQ(ThreadCount(), threadsBefore);
 }
 
 class CountingClientOwner : public quillon::IPipeClientEvent {

@@ -1,0 +1,66 @@
+#pragma once
+// The threads that run pipe listeners. A listener's connection runs on a worker of this process-wide set;
+// when it is over the worker waits a moment for the next listener before it ends. A pipe server makes its next
+// listener at every connection, so a client that follows another soon finds a thread ready instead of waiting
+// for one to be made, and a burst of connections costs no thread creation and no thread exit each.
+// A worker runs one listener at a time. Idle workers end after the linger time, and at once (joined) when the
+// last listener of the process is gone: a process whose pipe servers are all closed keeps no worker.
+//
+// Thread-safe. Listeners attach while they exist (Attach in their constructor, Detach in their destructor,
+// once their run is over); Run is called by attached listeners only.
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace quillon {
+
+class ListenerWorkers {
+public:
+    // How long an idle worker waits for a next listener before it ends.
+    static constexpr uint32_t kLingerMs = 1000;
+
+    // The set of this process; never destroyed, so a worker still lingering at exit finds it.
+    static ListenerWorkers& Instance();
+
+    // Runs work once on an idle worker, or on a new one when none is idle; the worker runs it at priority
+    // (ThreadPriority.h). Exceptions leaving work are caught and dropped. False when no worker was idle and
+    // no thread (or no memory for it) could be had.
+    bool Run(int priority, std::function<void()> work);
+
+    // A listener now exists / is gone. Detach of the last one waits for the workers that are ending a run to
+    // go idle, then ends and joins every idle worker.
+    void Attach();
+    void Detach();
+
+    // Workers now: running a listener or lingering.
+    size_t WorkerCount() const;
+
+    ListenerWorkers(const ListenerWorkers&) = delete;
+    ListenerWorkers& operator=(const ListenerWorkers&) = delete;
+
+private:
+    struct Worker {
+        std::condition_variable wake;
+        std::function<void()> work;
+        int priority = 0;
+        bool hasWork = false;
+        bool retire = false; // ended by Detach, which joins and deletes it
+        std::thread thread;
+    };
+
+    ListenerWorkers() = default;
+    void Loop(Worker* worker);
+
+    mutable std::mutex lock_;
+    std::condition_variable quiet_; // signalled when no worker is running work any more
+    std::vector<Worker*> idle_;     // the worker that went idle last is handed work first
+    size_t workers_ = 0;
+    size_t busy_ = 0;     // workers handed work that have not gone idle again
+    size_t listeners_ = 0;
+};
+
+} // namespace quillon
