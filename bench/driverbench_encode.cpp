@@ -14,6 +14,8 @@
 #include "options/ExternalInterSettings.h"
 #include "parser/JobStreamDecoder.h"
 
+#include "RunTable.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -244,54 +246,26 @@ BENCHMARK(BM_DriverBenchProcessFloyd)->Arg(300)->Arg(600)->Arg(1200)->Unit(bench
 BENCHMARK(BM_DecodeStream)->Arg(300)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainReadStream)->Arg(300)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time per iteration and bytes per second for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (!run.error_occurred) {
-                const auto bytes = run.counters.find("bytes_per_second");
-                results_[run.benchmark_name()] = {run.GetAdjustedRealTime(),
-                                                  bytes != run.counters.end() ? double(bytes->second) : 0.0};
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
+void PrintRatios(const kyvbench::RunTable& runs) {
+    std::printf("\nRatios per resolution (processes: ImageMagick and DriverBench each run whole, start-up "
+                "included)\n");
+    std::printf("%6s %15s %13s %15s %18s %13s %15s\n", "dpi", "colour enc ms", "mono enc ms", "IM / mono enc",
+                "IM / DriverBench", "decode MB/s", "decode / read");
+    for (const char* dpi : {"300", "600", "1200"}) {
+        auto time = [&](const char* name) { return runs.Time(std::string(name) + "/" + dpi); };
+        auto rate = [&](const char* name) { return runs.BytesPerSecond(std::string(name) + "/" + dpi); };
+        const double mono = time("BM_EncodeMonoFloydFace");
+        const double im = time("BM_ImageMagickFloyd");
+        std::printf("%6s %15.2f %13.2f %15.2f %18.2f %13.1f %14.2f%%\n", dpi, time("BM_EncodeColourFace"), mono,
+                    kyvbench::Ratio(im, mono), kyvbench::Ratio(im, time("BM_DriverBenchProcessFloyd")),
+                    rate("BM_DecodeStream") / 1e6,
+                    100.0 * kyvbench::Ratio(rate("BM_DecodeStream"), rate("BM_PlainReadStream")));
     }
-    void printRatios() const {
-        std::printf("\nRatios per resolution (processes: ImageMagick and DriverBench each run whole, start-up "
-                    "included)\n");
-        std::printf("%6s %15s %13s %15s %18s %13s %15s\n", "dpi", "colour enc ms", "mono enc ms", "IM / mono enc",
-                    "IM / DriverBench", "decode MB/s", "decode / read");
-        for (const char* dpi : {"300", "600", "1200"}) {
-            auto get = [&](const std::string& name) {
-                auto it = results_.find(name + "/" + dpi);
-                return it != results_.end() ? it->second : std::pair<double, double>{0, 0};
-            };
-            const auto colour = get("BM_EncodeColourFace");
-            const auto mono = get("BM_EncodeMonoFloydFace");
-            const auto im = get("BM_ImageMagickFloyd");
-            const auto process = get("BM_DriverBenchProcessFloyd");
-            const auto decode = get("BM_DecodeStream");
-            const auto read = get("BM_PlainReadStream");
-            std::printf("%6s %15.2f %13.2f %15.2f %18.2f %13.1f %14.2f%%\n", dpi, colour.first, mono.first,
-                        mono.first > 0 ? im.first / mono.first : 0.0,
-                        process.first > 0 ? im.first / process.first : 0.0,
-                        decode.second / 1e6, read.second > 0 ? 100.0 * decode.second / read.second : 0.0);
-        }
-    }
-
-private:
-    std::map<std::string, std::pair<double, double>> results_;
-};
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     setup();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    return kyvbench::RunAndPrint(argc, argv, PrintRatios);
 }

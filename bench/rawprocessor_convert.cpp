@@ -10,6 +10,8 @@
 #include "kyvprn/processor/raw/OptionsConverter.h"
 #include "kyvprn/processor/raw/graphic/Resizer.h"
 
+#include "RunTable.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -208,42 +210,19 @@ void BM_MemcpySameBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpySameBytes)->Arg(24)->Arg(1)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (!run.error_occurred) {
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
+void PrintRatios(const kyvbench::RunTable& runs) {
+    std::printf("\nConversion of the full feature set: %.1f us\n", runs.Time("BM_ConvertFullFeatureSet"));
+    for (const char* bits : {"24", "1"}) {
+        const double resize = runs.Time(std::string("BM_ResizeNearest/") + bits);
+        const double copy = runs.Time(std::string("BM_MemcpySameBytes/") + bits);
+        std::printf("%2s-bit 2048 x 1300 resize: %.2f ms, memcpy of the same bytes: %.3f ms, ratio %.1f\n", bits,
+                    resize, copy, kyvbench::Ratio(resize, copy));
     }
-    void printRatios() const {
-        auto get = [&](const std::string& name) {
-            auto it = times_.find(name);
-            return it != times_.end() ? it->second : 0.0;
-        };
-        std::printf("\nConversion of the full feature set: %.1f us\n", get("BM_ConvertFullFeatureSet"));
-        for (const char* bits : {"24", "1"}) {
-            const double resize = get(std::string("BM_ResizeNearest/") + bits);
-            const double copy = get(std::string("BM_MemcpySameBytes/") + bits);
-            std::printf("%2s-bit 2048 x 1300 resize: %.2f ms, memcpy of the same bytes: %.3f ms, ratio %.1f\n", bits,
-                        resize, copy, copy > 0 ? resize / copy : 0.0);
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     setup();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    return kyvbench::RunAndPrint(argc, argv, PrintRatios);
 }

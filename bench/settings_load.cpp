@@ -11,10 +11,11 @@
 #include "TempMachineRoot.h"
 #include "platform/Text.h"
 
+#include "RunTable.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -220,44 +221,20 @@ void BM_FormatValue(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatValue);
 
-// Keeps each run's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (!run.error_occurred) {
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void printRatios() const {
-        auto get = [&](const char* name) {
-            auto it = times_.find(name);
-            return it != times_.end() ? it->second : 0.0;
-        };
-        const double read = get("BM_ReadMapFiles");
-        const double each = get("BM_BuildFormatters");
-        const double handle = get("BM_BuildFormattersOfOneHandle");
-        std::printf("\nThe 8 formatters of a handle against a plain read of their two files (%.3f ms)\n", read);
-        std::printf("%-34s %10s %12s\n", "", "ms", "/ read");
-        std::printf("%-34s %10.3f %12.1f\n", "each formatter parsing its file", each, read > 0 ? each / read : 0.0);
-        std::printf("%-34s %10.3f %12.1f\n", "one parse of each file", handle, read > 0 ? handle / read : 0.0);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
+void PrintRatios(const kyvbench::RunTable& runs) {
+    const double read = runs.Time("BM_ReadMapFiles");
+    const double each = runs.Time("BM_BuildFormatters");
+    const double handle = runs.Time("BM_BuildFormattersOfOneHandle");
+    std::printf("\nThe 8 formatters of a handle against a plain read of their two files (%.3f ms)\n", read);
+    std::printf("%-34s %10s %12s\n", "", "ms", "/ read");
+    std::printf("%-34s %10.3f %12.1f\n", "each formatter parsing its file", each, kyvbench::Ratio(each, read));
+    std::printf("%-34s %10.3f %12.1f\n", "one parse of each file", handle, kyvbench::Ratio(handle, read));
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     // No registry switch is read and no line written while measuring.
     KyvBase_DisableLog();
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    return kyvbench::RunAndPrint(argc, argv, PrintRatios);
 }
