@@ -28,7 +28,9 @@ void ChaseWidget::SetRunning(bool running) {
     update();
 }
 
-QSize ChaseWidget::sizeHint() const { return QSize(32, 32); }
+QSize ChaseWidget::sizeHint() const {
+    return QSize(32, 32);
+}
 
 int ChaseWidget::GreyLevel(int index, int segment) {
     return std::max(0, 255 - (255 / kDots) * ((index + segment) % kDots));

@@ -101,9 +101,8 @@ void WaitDialog::ApplyBackground() {
     const QString position = rightToLeft ? QStringLiteral("bottom right") : QStringLiteral("bottom left");
     QString path = resources_->GetResource(IResourceManager::kImage, identifier);
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    setStyleSheet(QStringLiteral("QDialog{background-image: url(") + path +
-                  QStringLiteral(");background-position: ") + position +
-                  QStringLiteral("; background-origin: content; background-repeat: none;}"));
+    setStyleSheet(QStringLiteral("QDialog{background-image: url(") + path + QStringLiteral(");background-position: ") +
+                  position + QStringLiteral("; background-origin: content; background-repeat: none;}"));
     const QPixmap image(path);
     setMask(QRegion(image.mask()));
 }
@@ -133,9 +132,13 @@ void WaitDialog::SetText(const QString& text) {
     }
 }
 
-void WaitDialog::SetShowDelay(int milliseconds) { showDelay_ = milliseconds; }
+void WaitDialog::SetShowDelay(int milliseconds) {
+    showDelay_ = milliseconds;
+}
 
-void WaitDialog::ResetShowDelay() { showDelay_ = kDefaultShowDelay; }
+void WaitDialog::ResetShowDelay() {
+    showDelay_ = kDefaultShowDelay;
+}
 
 void WaitDialog::ForceShow() {
     timer_->stop();

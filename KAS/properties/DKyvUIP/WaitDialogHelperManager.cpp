@@ -10,15 +10,13 @@ using quillonUI1::kLevelError;
 using quillonUI1::kLevelInfo;
 
 IWaitDialogHelperManager* FactoryWaitDialogHelperManager::Build(quillonUI1::ILogger* logger,
-                                                                IResourceManager* resources,
-                                                                const QStringList& names, const QStringList& values,
-                                                                QWidget* parent) {
+                                                                IResourceManager* resources, const QStringList& names,
+                                                                const QStringList& values, QWidget* parent) {
     return new (std::nothrow) WaitDialogHelperManager(logger, resources, names, values, parent);
 }
 
 WaitDialogHelperManager::WaitDialogHelperManager(quillonUI1::ILogger* logger, IResourceManager* resources,
-                                                 const QStringList& names, const QStringList& values,
-                                                 QWidget* parent)
+                                                 const QStringList& names, const QStringList& values, QWidget* parent)
     : logger_(logger), resources_(resources), parent_(parent), names_(names), values_(values) {
     if (logger_ != nullptr) {
         logger_->Log(u"[%s] [WaitDialogHelperManager] [Creating] {%s}", kLevelInfo,

@@ -32,8 +32,8 @@ protected:
         return std::unique_ptr<WaitDialogHelperManager>(helper);
     }
     std::unique_ptr<WaitDialogHelperManager> MakeStandardHelper() {
-        auto helper = MakeHelper({"WaitDialogBgImageID", "WaitDialogBgImageIDRtL", "DefaultTextColor"},
-                                 {"30", "31", "#ffffff"});
+        auto helper =
+            MakeHelper({"WaitDialogBgImageID", "WaitDialogBgImageIDRtL", "DefaultTextColor"}, {"30", "31", "#ffffff"});
         EXPECT_TRUE(helper->Initialize());
         return helper;
     }
@@ -52,15 +52,19 @@ TEST_F(WaitDialogTest, AppearsOnlyWhenTheDelayRunsOutBeforeHide) {
     // Hidden again within 300 ms: never seen.
     bool everVisible = false;
     helper->Show();
-    uitest::WaitFor([&] {
-        everVisible = everVisible || dialog->isVisible();
-        return false;
-    }, 150);
+    uitest::WaitFor(
+        [&] {
+            everVisible = everVisible || dialog->isVisible();
+            return false;
+        },
+        150);
     helper->Hide();
-    uitest::WaitFor([&] {
-        everVisible = everVisible || dialog->isVisible();
-        return false;
-    }, 400);
+    uitest::WaitFor(
+        [&] {
+            everVisible = everVisible || dialog->isVisible();
+            return false;
+        },
+        400);
     EXPECT_FALSE(everVisible);
 
     // Left running, it appears after the delay, and Hide takes it away.
