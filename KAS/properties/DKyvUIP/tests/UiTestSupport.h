@@ -1,6 +1,7 @@
 #pragma once
 // What the widget tests share: resources answering from a table, screenshots under the test output folder,
 // and waiting with the event loop running.
+#include "IAppConfigManager.h"
 #include "IResourceManager.h"
 
 #include <QColor>
@@ -106,5 +107,28 @@ inline int CountColour(const QImage& image, const QColor& colour, int tolerance 
     }
     return count;
 }
+
+} // namespace uitest
+
+namespace uitest {
+
+// A configuration answering from a table, with the program folder given.
+class TableConfig : public IAppConfigManager {
+public:
+    bool Initialize() override { return true; }
+    QString GetAppDirPath() override { return appDir; }
+    QString GetProcessId() override { return QString::number(QCoreApplication::applicationPid()); }
+    QString GetConfigValue(const QString& key) override { return config.value(key); }
+    void SetConfigValue(const QString& key, const QString& value) override { config[key] = value; }
+    QString GetParamValue(const QString& key) override { return params.value(key); }
+    void SetParamValue(const QString& key, const QString& value) override { params[key] = value; }
+    void ReadLanguage() override {}
+    void SaveLanguage() override { ++saves; }
+
+    QString appDir;
+    QMap<QString, QString> config;
+    QMap<QString, QString> params;
+    int saves = 0;
+};
 
 } // namespace uitest
