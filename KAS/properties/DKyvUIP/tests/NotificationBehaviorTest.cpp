@@ -3,6 +3,7 @@
 #include "HostTestSupport.h"
 #include "NotificationBehaviorManager.h"
 #include "TransversalServicesProvider.h"
+#include "PluginRecorder.h"
 #include "UiTestSupport.h"
 #include "serialization/BehaviorBodyMsg.h"
 #include "serialization/BehaviorMessageText.h"
@@ -19,33 +20,7 @@
 
 namespace {
 
-// The recording plug-in's root object, for reading what its managers were given. The root is asked for at
-// every call, since the host deletes the root object it was given.
-class Recorder {
-public:
-    Recorder() : loader_(QString::fromStdString(kyvtest::TestsDir() + "/libDKyvUIPTestBehavior.so")) {
-        Call("Clear");
-    }
-    QStringList Posts() { return List("Posts"); }
-    QStringList Parameters() { return List("Parameters"); }
-    int Alive() {
-        int alive = -1;
-        QMetaObject::invokeMethod(loader_.instance(), "Alive", Q_RETURN_ARG(int, alive));
-        return alive;
-    }
-    void Notify(int type, const QStringList& values) {
-        QMetaObject::invokeMethod(loader_.instance(), "Notify", Q_ARG(int, type), Q_ARG(QStringList, values));
-    }
-
-private:
-    void Call(const char* name) { QMetaObject::invokeMethod(loader_.instance(), name); }
-    QStringList List(const char* name) {
-        QStringList list;
-        QMetaObject::invokeMethod(loader_.instance(), name, Q_RETURN_ARG(QStringList, list));
-        return list;
-    }
-    QPluginLoader loader_;
-};
+using Recorder = uitest::BehaviorRecorder;
 
 class NotificationBehaviorTest : public ::testing::Test {
 protected:
