@@ -306,7 +306,8 @@ bool MainUIManager::CreateUI(bool single, const QString& printerName) {
             const QString imageId =
                 paramlist::Value(record->GetSelectorsUIParamNames(), record->GetSelectorsUIParamValues(),
                                  QStringLiteral("LngSelBtnImageID"));
-            settingsPushButton_->setIcon(QIcon(QPixmap(resources->GetResource(IResourceManager::kImage, imageId))));
+            settingsPushButton_->setIcon(
+                QIcon(QPixmap(ToForwardSlashes(resources->GetResource(IResourceManager::kImage, imageId)))));
             connect(settingsPushButton_, &QPushButton::clicked, this, &MainUIManager::OnSettingsPushButtonClicked);
             selectorsLayout_->addWidget(settingsPushButton_);
             selectorsLayout_->addSpacing(3);

@@ -31,7 +31,7 @@ void ScriptedMessageBoxes::Critical(const QString& title, const QString& text) {
 void ScriptedMessageBoxes::Record(const QString& line) {
     shown.append(line);
     if (echo_) {
-        std::fprintf(stderr, "[message box] %s\n", line.toUtf8().constData());
-        std::fflush(stderr);
+        std::fprintf(stdout, "[message box] %s\n", line.toUtf8().constData());
+        std::fflush(stdout);
     }
 }

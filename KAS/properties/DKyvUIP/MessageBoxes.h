@@ -21,7 +21,7 @@ public:
 };
 
 // Records every box as "<kind>|<title>|<text>|<button>" and answers at once; optionally echoes each line to
-// the standard error stream (the program's scripted seam).
+// the standard output (the program's scripted seam).
 class ScriptedMessageBoxes : public IMessageBoxes {
 public:
     explicit ScriptedMessageBoxes(bool echo = false) : echo_(echo) {}

@@ -130,8 +130,8 @@ bool PrinterSelectorUIManager::Initialize() {
         refreshButton_->setAutoDefault(false);
         refreshButton_->setDefault(false);
         refreshButton_->setStyleSheet(QString());
-        refreshButton_->setIcon(
-            QIcon(context_->GetResourceManager()->GetResource(IResourceManager::kImage, buttonImageId_)));
+        refreshButton_->setIcon(QIcon(
+            ToForwardSlashes(context_->GetResourceManager()->GetResource(IResourceManager::kImage, buttonImageId_))));
         connect(refreshButton_, &QPushButton::clicked, this,
                 &PrinterSelectorUIManager::OnRefreshPrintersPushButtonClicked);
 

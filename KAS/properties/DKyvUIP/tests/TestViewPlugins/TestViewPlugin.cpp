@@ -1,11 +1,13 @@
 // Stand-ins for the contents and pages plug-ins (one source, built once with KYV_TEST_PAGES for the pages):
 // each records the calls the host makes, process-wide, readable through the root object's Calls() after
-// the host has deleted the root. Parameters "FailInitialize" = "true" make Initialize fail.
+// the host has deleted the root, and appended to the file KYV_TEST_VIEW_RECORD names. Parameters "FailInitialize" =
+// "true" make Initialize fail.
 #include "IPagesUIManager.h"
 #include "IPagesUIManagerFactory.h"
 #include "ITableOfContentUIManager.h"
 #include "ITableOfContentUIManagerFactory.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QMutex>
 #include <QStackedWidget>
@@ -19,6 +21,14 @@ QStringList gCalls;
 void Record(const QString& call) {
     QMutexLocker hold(&gLock);
     gCalls.append(call);
+    // In a program started by a test, the calls go to a file as well.
+    const QString file = qEnvironmentVariable("KYV_TEST_VIEW_RECORD");
+    if (!file.isEmpty()) {
+        QFile out(file);
+        if (out.open(QIODevice::Append)) {
+            out.write((call + QLatin1Char('\n')).toUtf8());
+        }
+    }
 }
 
 QString Pairs(const QStringList* names, const QStringList* values) {
@@ -123,8 +133,7 @@ class StandInContentsFactory : public QObject, public ITableOfContentUIManagerFa
     Q_PLUGIN_METADATA(IID "Kyvern.ITableOfContentUIManagerFactory/1.0")
     Q_INTERFACES(ITableOfContentUIManagerFactory)
 public:
-    ITableOfContentUIManager* create(ITransversalServicesProvider*, QStringList* names,
-                                     QStringList* values) override {
+    ITableOfContentUIManager* create(ITransversalServicesProvider*, QStringList* names, QStringList* values) override {
         Record(QStringLiteral("create ") + Pairs(names, values));
         const int index = names->indexOf(QStringLiteral("FailInitialize"));
         gLastContents = new StandInContents(index >= 0 && values->value(index) == QStringLiteral("true"));
