@@ -83,7 +83,6 @@ private:
     MainUIManager* mainDialog_ = nullptr;
 };
 
-
 class FactoryAppManager {
 public:
     static IAppManager* Build(int& argc, char** argv, IMessageBoxes* messageBoxes);

@@ -12,8 +12,7 @@ namespace serialization {
 
 class BehaviorItemDeserializer : public AbstractDeserializer<IBehaviorItemManager> {
 public:
-    std::unique_ptr<IBehaviorItemManager> Deserialize(const std::string& name,
-                                                      XmlReadContext& context) const override;
+    std::unique_ptr<IBehaviorItemManager> Deserialize(const std::string& name, XmlReadContext& context) const override;
 };
 
 // Reads the List of Pair items named name under the context's current node into names and values (in

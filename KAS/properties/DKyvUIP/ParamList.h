@@ -13,6 +13,8 @@ inline QString Value(const QStringList& names, const QStringList& values, const 
     return index >= 0 && index < values.size() ? values.at(index) : fallback;
 }
 
-inline bool Has(const QStringList& names, const QString& name) { return names.contains(name); }
+inline bool Has(const QStringList& names, const QString& name) {
+    return names.contains(name);
+}
 
 } // namespace paramlist
