@@ -101,6 +101,7 @@ TEST_F(ProgramTest, StartFailuresShowOneBoxAndEndWithOne) {
         {"/SINGLE alone", {"/SINGLE"}, nullptr},
         {"/SINGLE with an empty printer name", {"/SINGLE", "/PRNNAME="}, nullptr},
         {"/SINGLE with a 121-character name", {"/SINGLE", "/PRNNAME=" + std::string(121, 'p')}, nullptr},
+        {"/SINGLE with the name option in lower case", {"/SINGLE", "/prnname=Duvo E2E"}, nullptr},
         {"no data file", {"/PRNNAME=Duvo E2E"}, "DKyvUIP.dat"},
         {"no description", {"/PRNNAME=Duvo E2E"}, "DKyvUIPMainUI.xml"},
         {"no services file", {"/PRNNAME=Duvo E2E"}, "DKyvUIPServices.xml"},
