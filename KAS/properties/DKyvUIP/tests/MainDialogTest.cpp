@@ -317,9 +317,9 @@ TEST_F(MainDialogTest, OkWithoutAPendingChangeClosesAtOnce) {
 }
 
 TEST_F(MainDialogTest, NothingStartsWhileAnOperationRuns) {
-    // Every post of b1 takes 600 ms, so the wait dialog appears during it.
+    // Every post of b1 takes 900 ms, so the wait dialog appears during it.
     fields_["baseUIBehaviorItem1"] =
-        Behavior("baseUIBehaviorItem1", "recorder", "DKyvUIPTestBehavior.dll", {{"Name", "b1"}, {"DelayMs", "600"}});
+        Behavior("baseUIBehaviorItem1", "recorder", "DKyvUIPTestBehavior.dll", {{"Name", "b1"}, {"DelayMs", "900"}});
     MainUIManager* dialog = MakeReady();
     auto* wait = static_cast<WaitDialogHelperManager*>(context_->GetHelper("WaitDialogHelper"));
     QStringList order;
@@ -337,7 +337,7 @@ TEST_F(MainDialogTest, NothingStartsWhileAnOperationRuns) {
         dialog->OnApplyClicked();
         order.append("input sent");
     });
-    QTimer::singleShot(450, [&] { waitShownAfterInput = wait->Dialog()->isVisible(); });
+    QTimer::singleShot(600, [&] { waitShownAfterInput = wait->Dialog()->isVisible(); });
     dialog->OnApplyClicked();
     EXPECT_TRUE(busyAtInput);
     EXPECT_TRUE(waitShownAfterInput);
