@@ -12,6 +12,13 @@ public:
     INotificationBehaviorManager() : QObject(nullptr) {}
     ~INotificationBehaviorManager() override = default;
 
+    // Loads the behaviour once; true when initialised.
+    virtual bool Initialize() = 0;
+    // Subscribes; true when subscribed afterwards.
+    virtual bool Connect() = 0;
+    // Unsubscribes; true when unsubscribed afterwards.
+    virtual bool Disconnect() = 0;
+
 signals:
     void SignalNotification(QString serviceType, int notificationType, QStringList valuesList);
 };

@@ -1,0 +1,68 @@
+#include "ChaseWidget.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QTimerEvent>
+
+#include <algorithm>
+
+namespace {
+constexpr int kDots = 360 / 40;
+}
+
+ChaseWidget::ChaseWidget(QWidget* parent) : QWidget(parent) {}
+
+void ChaseWidget::SetRunning(bool running) {
+    if (running == running_) {
+        return;
+    }
+    running_ = running;
+    if (timerId_ != -1) {
+        killTimer(timerId_);
+        timerId_ = -1;
+    }
+    if (running_) {
+        segment_ = 0;
+        timerId_ = startTimer(tickPeriod_);
+    }
+    update();
+}
+
+QSize ChaseWidget::sizeHint() const {
+    return QSize(32, 32);
+}
+
+int ChaseWidget::GreyLevel(int index, int segment) {
+    return std::max(0, 255 - (255 / kDots) * ((index + segment) % kDots));
+}
+
+void ChaseWidget::paintEvent(QPaintEvent*) {
+    const int dots = 360 / step_;
+    const int extent = std::min(width() - 8, height() - 8);
+    const int offset = extent / 4;
+    const int diameter = extent / 4 - 1;
+
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(running_ ? QColor(Qt::gray) : palette().dark().color());
+    painter.translate(width() / 2, height() / 2);
+    const bool rightToLeft = QApplication::layoutDirection() == Qt::RightToLeft;
+    for (int i = 0; i < dots; ++i) {
+        painter.rotate(rightToLeft ? step_ : -step_);
+        if (running_) {
+            const int grey = GreyLevel(i, segment_);
+            painter.setBrush(QColor(grey, grey, grey));
+        } else {
+            painter.setBrush(palette().window());
+        }
+        painter.drawEllipse(QRect(offset, -diameter / 2, diameter, diameter));
+    }
+}
+
+void ChaseWidget::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == timerId_) {
+        ++segment_;
+        update();
+    }
+    QWidget::timerEvent(event);
+}

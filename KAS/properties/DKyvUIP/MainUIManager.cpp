@@ -1,0 +1,774 @@
+#include "MainUIManager.h"
+
+#include "BehaviorLoader.h"
+#include "ConfigFunctions.h"
+#include "IAppConfigManager.h"
+#include "IBehaviorItemManager.h"
+#include "IBehaviorManager.h"
+#include "ILanguageSelectorUIManager.h"
+#include "ILogger.h"
+#include "INotificationBehaviorManager.h"
+#include "IPagesUIManager.h"
+#include "IPagesUIManagerFactory.h"
+#include "IPrinterItemHelperManager.h"
+#include "IPrinterItemManager.h"
+#include "IPrinterUserRightHelperManager.h"
+#include "IResourceManager.h"
+#include "ITableOfContentUIManager.h"
+#include "ITableOfContentUIManagerFactory.h"
+#include "ITransversalServicesProvider.h"
+#include "IWaitDialogHelperManager.h"
+#include "KyvMcl.h"
+#include "LanguageSelectorUIManager.h"
+#include "LogLevel.h"
+#include "MainUIParametersDeserializer.h"
+#include "MessageBoxes.h"
+#include "NotificationBehaviorManager.h"
+#include "ParamList.h"
+#include "PrinterItemHelperManager.h"
+#include "PrinterSelectorUIManager.h"
+#include "PrinterUserRightHelperManager.h"
+#include "TransversalServicesProvider.h"
+#include "WaitDialogHelperManager.h"
+#include "platform/MachineRoot.h"
+#include "platform/PrinterApi.h"
+#include "serialization/BehaviorBodyMsg.h"
+#include "serialization/BehaviorMessageText.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QFutureWatcher>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QPixmap>
+#include <QPluginLoader>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+#include <new>
+#include <sstream>
+
+using quillonUI1::kLevelDebug;
+using quillonUI1::kLevelError;
+using quillonUI1::kLevelInfo;
+
+namespace {
+
+constexpr int kChangePrinter = 13;
+constexpr int kApply = 14;
+constexpr int kReset = 15;
+
+const char16_t* const kCreateUI = u"MainUIManager::CreateUI";
+
+QString Flag(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// Loads the plug-in file (beside the program) and makes its manager through the factory of type Factory;
+// the factory object is deleted, the library stays loaded.
+template <typename Factory, typename Manager>
+Manager* LoadManager(ITransversalServicesProvider* context, const QString& file, QStringList& names,
+                     QStringList& values, const std::function<void()>& beforeCreate = {}) {
+    const QString path = QString::fromStdString(platform::ProgramFile(file.toStdString()));
+    QPluginLoader loader(path);
+    QObject* root = loader.instance();
+    if (root == nullptr) {
+        if (quillonUI1::ILogger* logger = context->GetLogger()) {
+            logger->Log(u"[%s] [MainUIManager] [LoadPlugin] [%s: %s] {%s}", kLevelError, path.toStdU16String(),
+                        loader.errorString().toStdU16String(), kCreateUI);
+        }
+        return nullptr;
+    }
+    auto* factory = qobject_cast<Factory*>(root);
+    if (factory == nullptr) {
+        if (quillonUI1::ILogger* logger = context->GetLogger()) {
+            logger->Log(u"[%s] [MainUIManager] [LoadPlugin] [%s: no factory] {%s}", kLevelError, path.toStdU16String(),
+                        kCreateUI);
+        }
+        return nullptr;
+    }
+    if (beforeCreate) {
+        beforeCreate();
+    }
+    Manager* manager = factory->create(context, &names, &values);
+    delete factory;
+    return manager;
+}
+
+} // namespace
+
+MainUIManager* FactoryMainUIManager::Build(ITransversalServicesProvider* context, const QString& uiSettingsFileName,
+                                           IMessageBoxes* messageBoxes) {
+    return new (std::nothrow) MainUIManager(context, uiSettingsFileName, messageBoxes);
+}
+
+MainUIManager::MainUIManager(ITransversalServicesProvider* context, const QString& uiSettingsFileName,
+                             IMessageBoxes* messageBoxes)
+    : context_(context), uiSettingsFileName_(uiSettingsFileName), messageBoxes_(messageBoxes) {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        screenGeometry_ = screen->geometry();
+    }
+    if (quillonUI1::ILogger* logger = context_->GetLogger()) {
+        logger->Log(u"[%s] [MainUIManager] [Creating] {%s}", kLevelInfo, u"MainUIManager::MainUIManager");
+    }
+}
+
+MainUIManager::~MainUIManager() {
+    if (quillonUI1::ILogger* logger = context_->GetLogger()) {
+        logger->Log(u"[%s] [MainUIManager] [Destructing] {%s}", kLevelInfo, u"MainUIManager::~MainUIManager");
+    }
+    delete pagesManager_;
+    delete contentsManager_;
+    delete printerSelector_;
+    delete languageSelector_;
+    delete behavior1_;
+    delete notificationBehavior1_;
+    delete behavior2_;
+    delete notificationBehavior2_;
+    delete behavior3_;
+    context_->UnregisterHelper(QStringLiteral("PrinterUserRightHelper"));
+    delete userRightHelper_;
+    userRightHelper_ = nullptr;
+    context_->UnregisterHelper(QStringLiteral("PrinterItemHelper"));
+    delete printerItemHelper_;
+    printerItemHelper_ = nullptr;
+    context_->UnregisterHelper(QStringLiteral("WaitDialogHelper"));
+    delete waitHelper_;
+    waitHelper_ = nullptr;
+}
+
+bool MainUIManager::IsMinResGeometry(const QRect& geometry) {
+    return geometry.width() <= 640 || geometry.height() <= 480;
+}
+
+QString MainUIManager::Text(const QString& identifier) const {
+    return context_->GetResourceManager()->GetResource(IResourceManager::kText, identifier);
+}
+
+bool MainUIManager::Initialize(bool single, QString printerName) {
+    const char16_t* method = u"MainUIManager::Initialize";
+    quillonUI1::ILogger* logger = context_->GetLogger();
+    if (logger != nullptr) {
+        logger->Log(u"[%s] [MainUIManager] [Initialize] {%s}", kLevelInfo, method);
+    }
+    if (state_ == 1) {
+        return true;
+    }
+    bool ok = false;
+    if (printerItemHelper_ == nullptr) {
+        printerItemHelper_ = FactoryPrinterItemHelperManager::Build(logger, &currentPrinter_);
+    }
+    if (printerItemHelper_ != nullptr && printerItemHelper_->Initialize() &&
+        context_->RegisterHelper(QStringLiteral("PrinterItemHelper"), printerItemHelper_)) {
+        minResMode_ = IsMinResGeometry(screenGeometry_);
+        ok = CreateUI(single, printerName);
+    }
+    if (!ok) {
+        if (logger != nullptr) {
+            logger->Log(u"[%s] [MainUIManager] [Initialize] [fail] {%s}", kLevelError, method);
+        }
+        return false;
+    }
+    state_ = 1;
+    TranslateUI();
+    if (logger != nullptr) {
+        logger->Log(u"[%s] [MainUIManager] [Initialize] [pass] {%s}", kLevelInfo, method);
+    }
+    return true;
+}
+
+void MainUIManager::ApplyDefaultColour(MainUIParameters& record, QStringList& names, QStringList& values) {
+    if (!record.GetDefaultTextColor().isEmpty() && !names.contains(QStringLiteral("DefaultTextColor"))) {
+        names.append(QStringLiteral("DefaultTextColor"));
+        values.append(record.GetDefaultTextColor());
+    }
+}
+
+bool MainUIManager::LoadBehavior(IBehaviorItemManager* item, IBehaviorManager*& behavior) {
+    return behaviorloader::Load(context_, item, behavior);
+}
+
+bool MainUIManager::CreateUI(bool single, const QString& printerName) {
+    if (selectorsHost_ != nullptr) {
+        return true;
+    }
+    quillonUI1::ILogger* logger = context_->GetLogger();
+    auto mark = [logger](const char16_t* format) {
+        if (logger != nullptr) {
+            logger->Log(format, kLevelError, kCreateUI);
+        }
+    };
+    IResourceManager* resources = context_->GetResourceManager();
+    IAppConfigManager* config = context_->GetAppConfigManager();
+    QApplication::setLayoutDirection(resources->IsRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+
+    std::stringstream stream;
+    QFile file(config->GetAppDirPath() + uiSettingsFileName_);
+    if (file.open(QIODevice::ReadOnly)) {
+        stream << file.readAll().toStdString();
+        file.close();
+    }
+    std::unique_ptr<MainUIParameters> record =
+        serialization::MainUIParametersDeserializer().DeserializeFromStream("MainUIParameters", stream);
+    if (record == nullptr) {
+        mark(u"[%s] [MainUIManager] [CreateUI] [fail 8] {%s}");
+        return false;
+    }
+    fixedMinResManaged_ = record->GetIsFixedMinResManaged();
+
+    // Size, parameters handed on, window flags and the description's identifiers.
+    if (IsMinResFixedLayout()) {
+        setFixedSize(640, 450);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    } else if (record->GetBaseUIHasFixedSize() || record->GetIsFixedMinResManaged()) {
+        setFixedSize(record->GetBaseUIWidth(), record->GetBaseUIHeight());
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    } else {
+        setMinimumSize(record->GetBaseUIWidth(), record->GetBaseUIHeight());
+        setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+    }
+    record->AddSelectorsUIParam(QStringLiteral("isFixedMinResManaged"), Flag(record->GetIsFixedMinResManaged()));
+    record->AddSelectorsUIParam(QStringLiteral("isMinResMode"), Flag(minResMode_));
+    record->AddPagesUIParam(QStringLiteral("isFixedMinResManaged"), Flag(record->GetIsFixedMinResManaged()));
+    record->AddPagesUIParam(QStringLiteral("isMinResMode"), Flag(minResMode_));
+    Qt::WindowFlags flags = Qt::WindowTitleHint;
+    if (IsMinResFixedLayout()) {
+        flags |= Qt::WindowStaysOnTopHint;
+    }
+    setWindowFlags(flags);
+    backgroundImageId_ = record->GetBaseUIBgImageID();
+    rightToLeftBackgroundImageId_ = record->GetBaseUIBgImageIDRtL();
+    const QString texts[9] = {record->GetBaseUITextID1(), record->GetBaseUITextID2(), record->GetBaseUITextID3(),
+                              record->GetBaseUITextID4(), record->GetBaseUITextID5(), record->GetBaseUITextID6(),
+                              record->GetBaseUITextID7(), record->GetBaseUITextID8(), record->GetBaseUITextID9()};
+    for (int i = 0; i < 9; ++i) {
+        textIds_[i] = texts[i];
+    }
+
+    QPushButton** buttons[] = {&okButton_, &closeButton_, &applyButton_, &defaultButton_};
+    for (QPushButton** button : buttons) {
+        *button = new QPushButton(this);
+        (*button)->setMinimumSize(75, 23);
+        (*button)->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+        (*button)->setAutoDefault(false);
+    }
+    applyButton_->setEnabled(false);
+    defaultButton_->setEnabled(false);
+    applyButton_->setVisible(record->GetIsApplyBtnShown());
+    defaultButton_->setVisible(record->GetIsDefaultBtnShown());
+
+    selectorsHost_ = new QWidget(this);
+    selectorsHost_->setMinimumSize(record->GetSelectorsUIHostWidgetMinWidth(),
+                                   record->GetSelectorsUIHostWidgetMinHeight());
+    selectorsHost_->setMaximumSize(record->GetSelectorsUIHostWidgetMaxWidth(),
+                                   record->GetSelectorsUIHostWidgetMaxHeight());
+    selectorsHost_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    selectorsLayout_ = new QHBoxLayout(selectorsHost_);
+    selectorsLayout_->setContentsMargins(0, 0, 0, 0);
+    selectorsLayout_->setSpacing(0);
+
+    bool ok = true;
+    // Step 1: the printer selector.
+    ok = false;
+    ApplyDefaultColour(*record, record->GetSelectorsUIParamNames(), record->GetSelectorsUIParamValues());
+    printerSelector_ = BuildPrinterSelectorUIManager(context_, record->GetSelectorsUIParamNames(),
+                                                     record->GetSelectorsUIParamValues());
+    auto* selector = static_cast<PrinterSelectorUIManager*>(printerSelector_);
+    if (selector != nullptr) {
+        ok = selector->Initialize();
+        if (ok) {
+            selectorsLayout_->addWidget(selector->GetWidget());
+            selectorsLayout_->addSpacing(5);
+        }
+    }
+
+    // Step 2: the language selector and its button.
+    if (ok) {
+        ok = false;
+        ApplyDefaultColour(*record, record->GetSelectorsUIParamNames(), record->GetSelectorsUIParamValues());
+        languageSelector_ = BuildLanguageSelectorUIManager(context_, record->GetSelectorsUIParamNames(),
+                                                           record->GetSelectorsUIParamValues());
+        if (languageSelector_ != nullptr &&
+            record->GetSelectorsUIParamNames().contains(QStringLiteral("LngSelBtnImageID"))) {
+            ok = languageSelector_->Initialize();
+        }
+        if (ok) {
+            settingsPushButton_ = new QPushButton();
+            settingsPushButton_->setMinimumSize(24, 24);
+            settingsPushButton_->setMaximumSize(24, 24);
+            settingsPushButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+            settingsPushButton_->setAutoDefault(false);
+            settingsPushButton_->setDefault(false);
+            const QString imageId =
+                paramlist::Value(record->GetSelectorsUIParamNames(), record->GetSelectorsUIParamValues(),
+                                 QStringLiteral("LngSelBtnImageID"));
+            settingsPushButton_->setIcon(
+                QIcon(QPixmap(ToForwardSlashes(resources->GetResource(IResourceManager::kImage, imageId)))));
+            connect(settingsPushButton_, &QPushButton::clicked, this, &MainUIManager::OnSettingsPushButtonClicked);
+            selectorsLayout_->addWidget(settingsPushButton_);
+            selectorsLayout_->addSpacing(3);
+        }
+    } else {
+        mark(u"[%s] [MainUIManager] [CreateUI] [fail 2] {%s}");
+    }
+
+    // Step 3: the table of contents.
+    if (ok) {
+        ok = false;
+        ApplyDefaultColour(*record, record->GetTableOfContentUIParamNames(), record->GetTableOfContentUIParamValues());
+        contentsHost_ = new QWidget(this);
+        if (IsMinResFixedLayout()) {
+            contentsHost_->setMinimumSize(190, 390);
+            contentsHost_->setMaximumWidth(190);
+        } else {
+            contentsHost_->setMinimumSize(record->GetTableOfContentUIHostWidgetMinWidth(),
+                                          record->GetTableOfContentUIHostWidgetMinHeight());
+            contentsHost_->setMaximumWidth(record->GetTableOfContentUIHostWidgetMaxWidth());
+        }
+        contentsHost_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
+        contentsLayout_ = new QVBoxLayout(contentsHost_);
+        contentsLayout_->setContentsMargins(0, 0, 0, 0);
+        contentsLayout_->setSpacing(0);
+        contentsManager_ = LoadManager<ITableOfContentUIManagerFactory, ITableOfContentUIManager>(
+            context_, record->GetTableOfContentUIPluginFile(), record->GetTableOfContentUIParamNames(),
+            record->GetTableOfContentUIParamValues());
+        if (contentsManager_ != nullptr) {
+            ok = contentsManager_->Initialize();
+            if (ok) {
+                contentsLayout_->addWidget(contentsManager_->GetWidget());
+            }
+        }
+    } else {
+        mark(u"[%s] [MainUIManager] [CreateUI] [fail 3] {%s}");
+    }
+
+    // Step 4: the pages.
+    if (ok) {
+        ok = false;
+        pagesHost_ = new QWidget(this);
+        if (IsMinResFixedLayout()) {
+            pagesHost_->setMinimumSize(410, 390);
+        } else {
+            pagesHost_->setMinimumSize(record->GetPagesUIHostWidgetMinWidth(), record->GetPagesUIHostWidgetMinHeight());
+        }
+        pagesHost_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
+        pagesLayout_ = new QVBoxLayout(pagesHost_);
+        pagesLayout_->setContentsMargins(0, 0, 0, 0);
+        pagesLayout_->setSpacing(0);
+        MainUIParameters& parameters = *record;
+        pagesManager_ = LoadManager<IPagesUIManagerFactory, IPagesUIManager>(
+            context_, record->GetPagesUIPluginFile(), record->GetPagesUIParamNames(), record->GetPagesUIParamValues(),
+            [this, &parameters] {
+                ApplyDefaultColour(parameters, parameters.GetPagesUIParamNames(), parameters.GetPagesUIParamValues());
+            });
+        if (pagesManager_ != nullptr) {
+            ok = pagesManager_->Initialize();
+            if (ok) {
+                pagesLayout_->addWidget(pagesManager_->GetWidget());
+            }
+        }
+    } else {
+        mark(u"[%s] [MainUIManager] [CreateUI] [fail 4] {%s}");
+    }
+
+    // Steps 5 to 6c: the behaviours and the notification behaviours.
+    auto notification = [this](IBehaviorItemManager* item, INotificationBehaviorManager*& manager) {
+        manager = FactoryNotificationBehaviorManager::Build(context_, item);
+        return manager != nullptr && manager->Initialize() && manager->Connect();
+    };
+    if (ok) {
+        ok = LoadBehavior(record->GetBaseUIBehaviorItem1(), behavior1_);
+    } else {
+        mark(u"[%s] [MainUIManager] [CreateUI] [fail 5] {%s}");
+    }
+    if (ok) {
+        ok = notification(record->GetBaseUINtfBehaviorItem1(), notificationBehavior1_);
+    } else {
+        mark(u"[%s] [MainUIManager] [CreateUI] [fail 6] {%s}");
+    }
+    if (ok) {
+        ok = LoadBehavior(record->GetBaseUIBehaviorItem2(), behavior2_);
+    } else {
+        mark(u"[%s] [MainUIManager] [CreateUI] [fail 6a] {%s}");
+    }
+    if (ok) {
+        ok = notification(record->GetBaseUINtfBehaviorItem2(), notificationBehavior2_);
+    } else {
+        mark(u"[%s] [MainUIManager] [CreateUI] [fail 6b] {%s}");
+    }
+    if (ok) {
+        ok = LoadBehavior(record->GetBaseUIBehaviorItem3(), behavior3_);
+    } else {
+        mark(u"[%s] [MainUIManager] [CreateUI] [fail 6c] {%s}");
+    }
+
+    // Step 6e: the wait dialog.
+    if (ok) {
+        ok = false;
+        ApplyDefaultColour(*record, record->GetWaitDialogParamNames(), record->GetWaitDialogParamValues());
+        waitHelper_ = FactoryWaitDialogHelperManager::Build(logger, resources, record->GetWaitDialogParamNames(),
+                                                            record->GetWaitDialogParamValues(), this);
+        ok = waitHelper_ != nullptr && waitHelper_->Initialize() &&
+             context_->RegisterHelper(QStringLiteral("WaitDialogHelper"), waitHelper_);
+    }
+    if (!ok) {
+        mark(u"[%s] [MainUIManager] [CreateUI] [fail 6e] {%s}");
+    }
+
+    // Step 7: wiring, layout and the first printer.
+    if (ok) {
+        connect(this, &MainUIManager::SignalResetUI, this, &MainUIManager::OnResetUI);
+        connect(this, &MainUIManager::SignalLoadUIForModel, this, &MainUIManager::OnLoadUIForModel);
+        connect(printerSelector_, &IPrinterSelectorUIManager::SignalChangePrinter, this,
+                &MainUIManager::OnChangePrinter);
+        connect(contentsManager_, &ITableOfContentUIManager::SignalChangePage, this, &MainUIManager::OnChangePage);
+        connect(this, &MainUIManager::SignalChangePage, pagesManager_, &IPagesUIManager::OnChangePage);
+        connect(this, &MainUIManager::SignalRefreshPage, pagesManager_, &IPagesUIManager::OnRefreshPage);
+        connect(this, &MainUIManager::SignalTranslateUI, printerSelector_, &IPrinterSelectorUIManager::OnTranslateUI);
+        connect(this, &MainUIManager::SignalTranslateUI, contentsManager_, &ITableOfContentUIManager::OnTranslateUI);
+        connect(this, &MainUIManager::SignalTranslateUI, pagesManager_, &IPagesUIManager::OnTranslateUI);
+        connect(this, &MainUIManager::SignalChangeMainUIState, pagesManager_, &IPagesUIManager::OnChangeMainUIState);
+        connect(this, &MainUIManager::SignalChangeMainUIState, printerSelector_,
+                &IPrinterSelectorUIManager::OnChangeMainUIState);
+        connect(okButton_, &QPushButton::clicked, this, &MainUIManager::OnOkClicked);
+        connect(closeButton_, &QPushButton::clicked, this, &QDialog::close);
+        connect(applyButton_, &QPushButton::clicked, this, &MainUIManager::OnApplyClicked);
+        connect(defaultButton_, &QPushButton::clicked, this, &MainUIManager::OnDefaultClicked);
+        connect(notificationBehavior1_, &INotificationBehaviorManager::SignalNotification, this,
+                &MainUIManager::OnNotification);
+        connect(notificationBehavior2_, &INotificationBehaviorManager::SignalNotification, this,
+                &MainUIManager::OnNotification);
+
+        mainLayout_ = new QVBoxLayout();
+        upperRow_ = new QHBoxLayout();
+        lowerRow_ = new QHBoxLayout();
+        upperRow_->addWidget(contentsHost_);
+        upperRow_->addSpacing(12);
+        upperRow_->addWidget(pagesHost_);
+        lowerRow_->addWidget(selectorsHost_);
+        lowerRow_->addStretch();
+        lowerRow_->addWidget(okButton_);
+        lowerRow_->addWidget(closeButton_);
+        lowerRow_->addWidget(applyButton_);
+        lowerRow_->addWidget(defaultButton_);
+        mainLayout_->addLayout(upperRow_, 1);
+        mainLayout_->addLayout(lowerRow_, 0);
+        setLayout(mainLayout_);
+
+        selector->LoadUI(printerName);
+        if (single) {
+            selector->GetWidget()->hide();
+            settingsPushButton_->hide();
+        }
+    } else {
+        mark(u"[%s] [MainUIManager] [CreateUI] [fail 7] {%s}");
+    }
+    return ok;
+}
+
+void MainUIManager::Show() {
+    if (quillonUI1::ILogger* logger = context_->GetLogger()) {
+        logger->Log(u"[%s] [MainUIManager] [Show] {%s}", kLevelInfo, u"MainUIManager::Show");
+    }
+    if (state_ == 1) {
+        show();
+    }
+}
+
+void MainUIManager::Activate() {
+    if (quillonUI1::ILogger* logger = context_->GetLogger()) {
+        logger->Log(u"[%s] [MainUIManager] [Activate] {%s}", kLevelInfo, u"MainUIManager::Activate");
+    }
+    if (state_ == 1) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        raise();
+        activateWindow();
+    }
+}
+
+bool MainUIManager::DeferWhileBusy(std::function<void()> action) {
+    if (!busy_) {
+        return false;
+    }
+    deferred_.append(std::move(action));
+    return true;
+}
+
+void MainUIManager::RunDeferred() {
+    while (!busy_ && !deferred_.isEmpty()) {
+        std::function<void()> action = deferred_.takeFirst();
+        action();
+    }
+}
+
+bool MainUIManager::RunBehindWaitDialog(bool (MainUIManager::*task)(), bool hideHosts) {
+    auto* wait = static_cast<IWaitDialogHelperManager*>(context_->GetHelper(QStringLiteral("WaitDialogHelper")));
+    busy_ = true;
+    wait->ResetShowDelay();
+    wait->SetTitle(windowTitle());
+    wait->SetText(Text(textIds_[0]));
+    QEventLoop loop;
+    QFutureWatcher<bool> watcher;
+    connect(&watcher, &QFutureWatcher<bool>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run(this, task));
+    if (hideHosts) {
+        contentsHost_->hide();
+        pagesHost_->hide();
+    }
+    wait->Show();
+    if (!watcher.isFinished()) {
+        loop.exec();
+    }
+    wait->Hide();
+    if (hideHosts) {
+        contentsHost_->show();
+        pagesHost_->show();
+    }
+    watcher.waitForFinished();
+    // The outcome signals of the task were queued before it ended; they belong to this operation.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    busy_ = false;
+    return watcher.result();
+}
+
+bool MainUIManager::PostBody(IBehaviorManager* behavior, const BehaviorBodyMsg& body) {
+    QString text = serialization::WriteBodyText(body);
+    if (text.isEmpty()) {
+        return false;
+    }
+    text = text.trimmed();
+    return behavior->Post(text);
+}
+
+bool MainUIManager::ChangePrinterTask() {
+    IPrinterItemManager* printer = currentPrinter_;
+    if (printer != nullptr) {
+        IPrinterUserRightHelperManager* helper = FactoryPrinterUserRightHelperManager::Build(
+            context_->GetLogger(), {QStringLiteral("printerName")}, {printer->GetPrinterName()});
+        if (helper != nullptr) {
+            helper->Initialize();
+        }
+        IPrinterUserRightHelperManager* previous = userRightHelper_;
+        userRightHelper_ = helper;
+        if (TransversalServicesProvider* host = TransversalServicesProvider::Of(context_)) {
+            host->ReplaceHelper(QStringLiteral("PrinterUserRightHelper"), helper,
+                                [previous](void*) { delete previous; });
+        } else {
+            context_->UnregisterHelper(QStringLiteral("PrinterUserRightHelper"));
+            delete previous;
+            if (helper != nullptr) {
+                context_->RegisterHelper(QStringLiteral("PrinterUserRightHelper"), helper);
+            }
+        }
+
+        const std::u16string name = printer->GetPrinterName().toStdU16String();
+        KyvMclDeviceHandle device = KyvMcl_DeviceManager_OpenDevice(name.c_str());
+        if (device != nullptr) {
+            printer->SetDeviceError(KyvMcl_DeviceManager_GetLastError(device) != 0);
+        }
+        KyvMcl_DeviceManager_CloseDevice(device);
+    }
+    auto body = [printer](bool withTypeId) {
+        auto* values = new QStringList();
+        if (printer != nullptr) {
+            *values << printer->GetPrinterName() << printer->GetModelPath() << printer->GetModelFileName();
+            if (withTypeId) {
+                *values << printer->GetDriverTypeID();
+            }
+            *values << printer->GetRibbonFileName();
+        }
+        return std::make_unique<BehaviorBodyMsg>(BehaviorBodyMsg::kRequest, kChangePrinter, values);
+    };
+    const bool result =
+        PostBody(behavior1_, *body(false)) && PostBody(behavior2_, *body(true)) && PostBody(behavior3_, *body(true));
+    if (printer == nullptr) {
+        emit SignalResetUI();
+    } else if (result) {
+        emit SignalLoadUIForModel(printer->GetFullModelPath());
+    }
+    return result;
+}
+
+bool MainUIManager::ApplyTask() {
+    return PostBody(behavior1_, BehaviorBodyMsg(BehaviorBodyMsg::kRequest, kApply, nullptr));
+}
+
+bool MainUIManager::ResetTask() {
+    return PostBody(behavior1_, BehaviorBodyMsg(BehaviorBodyMsg::kRequest, kReset, nullptr));
+}
+
+void MainUIManager::OnChangePage(int pageID) {
+    if (quillonUI1::ILogger* logger = context_->GetLogger()) {
+        logger->Log(u"[%s] [MainUIManager] [OnChangePage] {%s}", kLevelInfo, u"MainUIManager::OnChangePage");
+    }
+    emit SignalChangePage(pageID);
+}
+
+void MainUIManager::OnChangePrinter(IPrinterItemManager* pPrinterItemManager) {
+    if (quillonUI1::ILogger* logger = context_->GetLogger()) {
+        logger->Log(u"[%s] [MainUIManager] [OnChangePrinter] {%s}", kLevelInfo, u"MainUIManager::OnChangePrinter");
+    }
+    if (DeferWhileBusy([this, pPrinterItemManager] { OnChangePrinter(pPrinterItemManager); })) {
+        return;
+    }
+    currentPrinter_ = pPrinterItemManager;
+    const bool result = RunBehindWaitDialog(&MainUIManager::ChangePrinterTask, true);
+    if (pPrinterItemManager == nullptr) {
+        defaultButton_->setEnabled(false);
+    } else if (result) {
+        defaultButton_->setEnabled(userRightHelper_ != nullptr &&
+                                   userRightHelper_->HasUserRight(platform::PRINTER_ACCESS_ADMINISTER));
+    } else {
+        defaultButton_->setEnabled(false);
+        static_cast<PrinterSelectorUIManager*>(printerSelector_)->LoadUI(QString());
+        messageBoxes_->Warning(windowTitle(), Text(textIds_[1]), Text(textIds_[2]), IsMinResFixedLayout());
+    }
+    RunDeferred();
+}
+
+void MainUIManager::OnResetUI() {
+    pagesManager_->ResetUI();
+    contentsManager_->ResetUI();
+    RefreshPages(false, true, QString(), 0, QStringList());
+    TranslateUI();
+}
+
+void MainUIManager::OnLoadUIForModel(QString modelFilesPath) {
+    pagesManager_->LoadUIForModel(modelFilesPath);
+    contentsManager_->LoadUIForModel(modelFilesPath);
+    RefreshPages(false, true, QString(), 0, QStringList());
+    TranslateUI();
+}
+
+void MainUIManager::OnOkClicked() {
+    if (quillonUI1::ILogger* logger = context_->GetLogger()) {
+        logger->Log(u"[%s] [MainUIManager] [OnOkClicked] {%s}", kLevelInfo, u"MainUIManager::OnOkClicked");
+    }
+    if (DeferWhileBusy([this] { OnOkClicked(); })) {
+        return;
+    }
+    if (applyButton_->isEnabled()) {
+        emit SignalChangeMainUIState(true);
+        if (!RunBehindWaitDialog(&MainUIManager::ApplyTask, false)) {
+            // Not applied: the change stays pending and the dialog open.
+            emit SignalChangeMainUIState(false);
+            RunDeferred();
+            return;
+        }
+        applyButton_->setEnabled(false);
+    }
+    close();
+    RunDeferred();
+}
+
+void MainUIManager::OnApplyClicked() {
+    if (quillonUI1::ILogger* logger = context_->GetLogger()) {
+        logger->Log(u"[%s] [MainUIManager] [OnApplyClicked] {%s}", kLevelInfo, u"MainUIManager::OnApplyClicked");
+    }
+    if (DeferWhileBusy([this] { OnApplyClicked(); })) {
+        return;
+    }
+    emit SignalChangeMainUIState(true);
+    applyButton_->setEnabled(false);
+    if (RunBehindWaitDialog(&MainUIManager::ApplyTask, false)) {
+        RefreshPages(false, true, QString(), 0, QStringList());
+    } else {
+        // Not applied: the change stays pending.
+        applyButton_->setEnabled(true);
+        emit SignalChangeMainUIState(false);
+    }
+    RunDeferred();
+}
+
+void MainUIManager::OnDefaultClicked() {
+    if (quillonUI1::ILogger* logger = context_->GetLogger()) {
+        logger->Log(u"[%s] [MainUIManager] [OnDefaultClicked] {%s}", kLevelInfo, u"MainUIManager::OnDefaultClicked");
+    }
+    if (DeferWhileBusy([this] { OnDefaultClicked(); })) {
+        return;
+    }
+    RunBehindWaitDialog(&MainUIManager::ResetTask, false);
+    RefreshPages(true, true, QString(), 0, QStringList());
+    RunDeferred();
+}
+
+void MainUIManager::OnNotification(QString serviceType, int notificationType, QStringList valuesList) {
+    if (quillonUI1::ILogger* logger = context_->GetLogger()) {
+        logger->Log(u"[%s] [MainUIManager] [OnNotification] {%s}", kLevelDebug, u"MainUIManager::OnNotification");
+    }
+    if (DeferWhileBusy([this, serviceType, notificationType, valuesList] {
+            HandleNotification(serviceType, notificationType, valuesList);
+        })) {
+        return;
+    }
+    HandleNotification(serviceType, notificationType, valuesList);
+}
+
+void MainUIManager::HandleNotification(const QString& serviceType, int notificationType,
+                                       const QStringList& valuesList) {
+    if (notificationType != 1 ||
+        (serviceType != QStringLiteral("SingleSetting") && serviceType != QStringLiteral("Info01"))) {
+        return;
+    }
+    auto* wait = static_cast<IWaitDialogHelperManager*>(context_->GetHelper(QStringLiteral("WaitDialogHelper")));
+    const bool singleSetting = serviceType == QStringLiteral("SingleSetting");
+    if (singleSetting) {
+        wait->SetShowDelay(500);
+    } else {
+        wait->ResetShowDelay();
+    }
+    wait->SetTitle(windowTitle());
+    wait->SetText(Text(textIds_[0]));
+    wait->Show();
+    RefreshPages(singleSetting, false, serviceType, notificationType, valuesList);
+    wait->Hide();
+}
+
+void MainUIManager::OnSettingsPushButtonClicked() {
+    if (quillonUI1::ILogger* logger = context_->GetLogger()) {
+        logger->Log(u"[%s] [MainUIManager] [OnSettingsPushButtonClicked] {%s}", kLevelInfo,
+                    u"MainUIManager::OnSettingsPushButtonClicked");
+    }
+    if (DeferWhileBusy([this] { OnSettingsPushButtonClicked(); })) {
+        return;
+    }
+    IResourceManager* resources = context_->GetResourceManager();
+    const QString before = resources->GetLanguage();
+    if (languageSelector_->Show() == 1 && resources->GetLanguage() != before) {
+        TranslateUI();
+    }
+}
+
+void MainUIManager::TranslateUI() {
+    IResourceManager* resources = context_->GetResourceManager();
+    const bool rightToLeft = resources->IsRightToLeft();
+    QApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    const QString path = ToForwardSlashes(resources->GetResource(
+        IResourceManager::kImage, rightToLeft ? rightToLeftBackgroundImageId_ : backgroundImageId_));
+    setStyleSheet(QStringLiteral("QDialog{background-image: url(") + path + QStringLiteral(");background-position: ") +
+                  (rightToLeft ? QStringLiteral("bottom right") : QStringLiteral("bottom left")) +
+                  QStringLiteral("; background-origin: content; background-repeat: none;}"));
+    okButton_->setText(Text(textIds_[2]));
+    closeButton_->setText(Text(textIds_[3]));
+    applyButton_->setText(Text(textIds_[4]));
+    defaultButton_->setText(Text(textIds_[5]));
+    if (settingsPushButton_ != nullptr) {
+        settingsPushButton_->setToolTip(Text(textIds_[8]));
+    }
+    const QString first = currentPrinter_ != nullptr ? currentPrinter_->GetPrinterName() : Text(textIds_[6]);
+    setWindowTitle(first + QStringLiteral(" - ") + Text(textIds_[7]));
+    emit SignalTranslateUI();
+}
+
+void MainUIManager::RefreshPages(bool markModified, bool isRefreshAll, const QString& serviceType, int notificationType,
+                                 const QStringList& valuesList) {
+    if (markModified) {
+        applyButton_->setEnabled(true);
+        emit SignalChangeMainUIState(false);
+    }
+    emit SignalRefreshPage(isRefreshAll, serviceType, notificationType, valuesList);
+}

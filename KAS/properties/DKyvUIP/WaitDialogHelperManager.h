@@ -1,0 +1,46 @@
+#pragma once
+// The helper "WaitDialogHelper": owns the program's one wait dialog and forwards to it once initialised.
+#include "IWaitDialogHelperManager.h"
+
+#include <QStringList>
+
+class IResourceManager;
+class QWidget;
+class WaitDialog;
+namespace quillonUI1 {
+class ILogger;
+}
+
+class WaitDialogHelperManager : public IWaitDialogHelperManager {
+public:
+    WaitDialogHelperManager(quillonUI1::ILogger* logger, IResourceManager* resources, const QStringList& names,
+                            const QStringList& values, QWidget* parent);
+    ~WaitDialogHelperManager() override;
+
+    bool Initialize() override;
+    void Show() override;
+    void Hide() override;
+    void SetTitle(const QString& title) override;
+    void SetText(const QString& text) override;
+    void SetShowDelay(int milliseconds) override;
+    void ResetShowDelay() override;
+
+    // The dialog, null before a successful Initialize.
+    WaitDialog* Dialog() const { return dialog_; }
+
+private:
+    int state_ = 0;
+    quillonUI1::ILogger* logger_;
+    IResourceManager* resources_;
+    QWidget* parent_;
+    QStringList names_;
+    QStringList values_;
+    WaitDialog* dialog_ = nullptr;
+};
+
+class FactoryWaitDialogHelperManager {
+public:
+    // A new, uninitialised helper owned by the caller, or null when it cannot be allocated.
+    static IWaitDialogHelperManager* Build(quillonUI1::ILogger* logger, IResourceManager* resources,
+                                           const QStringList& names, const QStringList& values, QWidget* parent);
+};
