@@ -20,6 +20,7 @@ namespace kyvdiscovery {
 namespace {
 
 constexpr int kBacklog = 64;
+constexpr int kMaxQueuedCallBacks = 4096;
 // Bound on the wait for accepted connections at stop(): each ends within the description time-out.
 constexpr long kStopWaitMs = (kDescriptionTimeoutSeconds + 1) * 1000;
 
@@ -37,12 +38,18 @@ KyvernEthernetExplorer::~KyvernEthernetExplorer() {
     }
 }
 
+Poco::Net::TCPServerParams::Ptr KyvernEthernetExplorer::ServerParams() {
+    Poco::Net::TCPServerParams::Ptr params = new Poco::Net::TCPServerParams;
+    params->setMaxQueued(kMaxQueuedCallBacks);
+    return params;
+}
+
 bool KyvernEthernetExplorer::start() {
     logger_.information("--- Call KyvernEthernetExplorer::start()");
     try {
         Poco::Net::ServerSocket socket(
             Poco::Net::SocketAddress(Poco::Net::IPAddress(), static_cast<Poco::UInt16>(tcpPort_)), kBacklog);
-        server_.reset(new Poco::Net::TCPServer(new KyvernServerConnectionFactory(handler_), socket));
+        server_.reset(new Poco::Net::TCPServer(new KyvernServerConnectionFactory(handler_), socket, ServerParams()));
         server_->start();
     } catch (const Poco::Exception& e) {
         logger_.error("TCP Server cannot listen on port " + std::to_string(tcpPort_) + ": " + e.displayText());

@@ -6,6 +6,7 @@
 
 #include <Poco/Logger.h>
 #include <Poco/Net/TCPServer.h>
+#include <Poco/Net/TCPServerParams.h>
 
 #include <memory>
 #include <string>
@@ -31,6 +32,11 @@ public:
     // Stops accepting, lets the connections already accepted finish (each within the description time-out)
     // and deletes the server. Nothing when no server runs.
     void stop();
+
+    // Parameters of the call-back server: the pool's threads, and a queue long enough that printers calling
+    // back all at once on a busy network wait for a worker instead of being turned away (the networking
+    // library's default queue of 64 closes the 65th waiting connection unread).
+    static Poco::Net::TCPServerParams::Ptr ServerParams();
 
     // True from a start() whose server listens until stop().
     bool serverRunning() const { return server_ != nullptr; }
