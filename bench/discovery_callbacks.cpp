@@ -85,7 +85,7 @@ void BM_CallBacks(benchmark::State& state) {
             delete d;
         };
         server.reset(new Poco::Net::TCPServer(new kyvdiscovery::KyvernServerConnectionFactory(handler), socket,
-                                                kyvdiscovery::KyvernEthernetExplorer::ServerParams()));
+                                              kyvdiscovery::KyvernEthernetExplorer::ServerParams()));
         server->start();
     } else {
         bare = std::thread([&] {

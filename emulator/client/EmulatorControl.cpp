@@ -253,8 +253,8 @@ bool EmulatorControl::SetMechanicalError(const std::string& code) {
 }
 
 bool EmulatorControl::SetDiscoveryAnswer(const std::string& mode, int lateMs) {
-    return Request("{\"op\":\"set_discovery_answer\",\"mode\":" + Quote(mode) +
-                       ",\"ms\":" + std::to_string(lateMs) + "}",
+    return Request("{\"op\":\"set_discovery_answer\",\"mode\":" + Quote(mode) + ",\"ms\":" + std::to_string(lateMs) +
+                       "}",
                    nullptr);
 }
 

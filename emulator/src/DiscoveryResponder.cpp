@@ -69,8 +69,8 @@ bool DiscoveryResponder::Initialize(const std::string& interfaceAddress, std::st
         ::setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_ALL, &off, sizeof off) != 0 ||
         ::setsockopt(fd_, IPPROTO_IP, IP_RECVTTL, &on, sizeof on) != 0 ||
         ::setsockopt(fd_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) != 0) {
-        *error = "cannot join " + std::string(kGroup) + ":" + std::to_string(kPort) + " on " + interfaceAddress +
-                 ": " + std::strerror(errno);
+        *error = "cannot join " + std::string(kGroup) + ":" + std::to_string(kPort) + " on " + interfaceAddress + ": " +
+                 std::strerror(errno);
         return false;
     }
     return true;

@@ -292,8 +292,7 @@ void ApplyStatus(const Poco::JSON::Object::Ptr& status, PrinterModel* model) {
 }
 
 void ApplyDiscovery(const Poco::JSON::Object::Ptr& discovery, PrinterModel* model) {
-    CheckKeys(discovery,
-              {"version", "product_id", "product_name", "serial_number", "host_name", "ip", "dhcp", "oem"},
+    CheckKeys(discovery, {"version", "product_id", "product_name", "serial_number", "host_name", "ip", "dhcp", "oem"},
               "discovery.");
     DiscoveryIdentity& d = model->discovery;
     if (discovery->has("version")) {

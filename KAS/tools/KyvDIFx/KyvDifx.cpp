@@ -45,20 +45,34 @@ struct CodeRow {
 };
 
 const CodeRow kCodes[] = {
-    {0x800B0101, 3, true, true, false, false},  {0x800B0109, 4, true, true, false, false},
-    {0x800B0110, 5, true, true, false, false},  {0x80092003, 6, true, true, true, true},
-    {5, 7, true, true, true, true},             {10, 8, true, true, true, true},
-    {82, 9, true, false, false, false},         {1920, 10, true, true, true, true},
-    {2, 11, true, true, true, true},            {206, 12, true, true, true, true},
-    {0xE0000235, 13, true, true, true, true},   {0xE0000304, 14, true, true, false, false},
-    {1, 15, true, false, false, false},         {123, 16, true, true, true, true},
-    {87, 17, true, true, true, true},           {0xE0000303, 18, true, false, false, false},
-    {259, 19, true, false, false, false},       {0xE000020B, 20, true, false, false, false},
-    {14, 21, true, true, true, true},           {32, 22, true, true, true, false},
-    {0xE0000244, 23, true, true, false, false}, {0x800B0100, 24, true, true, false, false},
-    {1603, 25, false, true, true, false},       {0xE0000301, 26, false, true, false, false},
-    {1630, 27, false, true, true, true},        {0xE0000300, 28, false, false, true, false},
-    {0xE0000302, 29, false, false, true, true}, {122, 30, false, false, false, true},
+    {0x800B0101, 3, true, true, false, false},
+    {0x800B0109, 4, true, true, false, false},
+    {0x800B0110, 5, true, true, false, false},
+    {0x80092003, 6, true, true, true, true},
+    {5, 7, true, true, true, true},
+    {10, 8, true, true, true, true},
+    {82, 9, true, false, false, false},
+    {1920, 10, true, true, true, true},
+    {2, 11, true, true, true, true},
+    {206, 12, true, true, true, true},
+    {0xE0000235, 13, true, true, true, true},
+    {0xE0000304, 14, true, true, false, false},
+    {1, 15, true, false, false, false},
+    {123, 16, true, true, true, true},
+    {87, 17, true, true, true, true},
+    {0xE0000303, 18, true, false, false, false},
+    {259, 19, true, false, false, false},
+    {0xE000020B, 20, true, false, false, false},
+    {14, 21, true, true, true, true},
+    {32, 22, true, true, true, false},
+    {0xE0000244, 23, true, true, false, false},
+    {0x800B0100, 24, true, true, false, false},
+    {1603, 25, false, true, true, false},
+    {0xE0000301, 26, false, true, false, false},
+    {1630, 27, false, true, true, true},
+    {0xE0000300, 28, false, false, true, false},
+    {0xE0000302, 29, false, false, true, true},
+    {122, 30, false, false, false, true},
 };
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -115,8 +129,8 @@ int RunKyvDifx(const std::vector<std::string>& args, std::ostream& out) {
         }
         return kExitUsage;
     }
-    const char option = args[0].size() >= 2 ? static_cast<char>(std::tolower(static_cast<unsigned char>(args[0][1])))
-                                            : '\0';
+    const char option =
+        args[0].size() >= 2 ? static_cast<char>(std::tolower(static_cast<unsigned char>(args[0][1]))) : '\0';
     uint32_t flags = 0;
     for (size_t i = 2; i < args.size(); ++i) {
         const uint32_t flag = ReadFlag(args[i]);

@@ -10,8 +10,8 @@ enum class Option { kHelp, kList, kInterface, kAwake, kPort, kUport, kTtl, kDela
 
 struct OptionRow {
     Option option;
-    const char* name; // compared with the argument without its first character
-    const char* letters; // compared with the argument's second character; empty: no letter form
+    const char* name;         // compared with the argument without its first character
+    const char* letters;      // compared with the argument's second character; empty: no letter form
     const char* missingValue; // message when the value is missing; null: the option takes no value
 };
 
@@ -167,9 +167,12 @@ void PrintDiscoveryUsage(const std::string& programPath, std::ostream& out) {
         "\t--verbose      : send log to console (equivalent to '--log -') ",
         "\t                 (default:feature disable).",
     };
-    out << "Kyvern Ethernet Discovery Tools - " << "Revision: 1.13.7.52" << "\n";
+    out << "Kyvern Ethernet Discovery Tools - "
+        << "Revision: 1.13.7.52"
+        << "\n";
     out << "\n";
-    out << "USAGE : " << programPath << " [args]" << "\n";
+    out << "USAGE : " << programPath << " [args]"
+        << "\n";
     for (const char* line : kLines) {
         out << line << "\n";
     }

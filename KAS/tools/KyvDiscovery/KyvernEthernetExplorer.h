@@ -17,8 +17,7 @@ class KyvernEthernetExplorer {
 public:
     // Stores the values, installs printDescriptor as reply handler and takes the logger "KYVDISCOVERY" (so
     // logging must be set up before).
-    KyvernEthernetExplorer(const std::string& group, const std::string& interface, int udpPort, int tcpPort,
-                           int ttl);
+    KyvernEthernetExplorer(const std::string& group, const std::string& interface, int udpPort, int tcpPort, int ttl);
     // Stops a server still running.
     virtual ~KyvernEthernetExplorer();
     KyvernEthernetExplorer(const KyvernEthernetExplorer&) = delete;

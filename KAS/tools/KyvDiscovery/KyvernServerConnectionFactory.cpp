@@ -10,8 +10,7 @@ KyvernServerConnectionFactory::KyvernServerConnectionFactory(ReplyHandler handle
 
 KyvernServerConnectionFactory::~KyvernServerConnectionFactory() = default;
 
-Poco::Net::TCPServerConnection* KyvernServerConnectionFactory::createConnection(
-    const Poco::Net::StreamSocket& socket) {
+Poco::Net::TCPServerConnection* KyvernServerConnectionFactory::createConnection(const Poco::Net::StreamSocket& socket) {
     Poco::Logger::get(kLoggerName).information("... create new connection");
     return new KyvernServerConnection(socket, handler_);
 }

@@ -33,9 +33,8 @@ std::string PrinterLine(const EthernetPrinterDescriptor& descriptor) {
     std::string line = "###> VERSION:" + std::to_string(descriptor.version) +
                        "|PID:" + std::to_string(descriptor.productId) +
                        "|PN:" + Printable(descriptor.getProductName()) +
-                       "|SN:" + Printable(descriptor.getSerialNumber()) +
-                       "|HN:" + Printable(descriptor.getHostName()) + "|IP:" + descriptor.getIpAddress() +
-                       "|DHCP:" + (descriptor.dhcp ? "1" : "0");
+                       "|SN:" + Printable(descriptor.getSerialNumber()) + "|HN:" + Printable(descriptor.getHostName()) +
+                       "|IP:" + descriptor.getIpAddress() + "|DHCP:" + (descriptor.dhcp ? "1" : "0");
     if (descriptor.version == 2) {
         line += "|OEM:" + std::to_string(descriptor.oem);
     }

@@ -72,8 +72,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     SetUpLogging(options.logName);
-    kyvdiscovery::KyvernEthernetExplorer explorer(options.group, options.interface, options.udpPort,
-                                                  options.tcpPort, options.ttl);
+    kyvdiscovery::KyvernEthernetExplorer explorer(options.group, options.interface, options.udpPort, options.tcpPort,
+                                                  options.ttl);
     if (options.refresh) {
         explorer.sendMultiCast(kyvdiscovery::kDiscoveryType, std::string());
     } else if (options.awake) {

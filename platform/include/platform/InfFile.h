@@ -37,7 +37,7 @@ private:
     std::string Substitute(const std::string& text) const;
 
     std::map<std::string, std::vector<InfLine>> sections_; // key: lower-case name
-    std::map<std::string, std::string> strings_;          // key: lower-case name
+    std::map<std::string, std::string> strings_;           // key: lower-case name
 };
 
 } // namespace platform

@@ -48,9 +48,8 @@ std::string Upper(std::string text) {
 }
 
 bool IsSha1Text(const std::string& text) {
-    return text.size() == 40 && std::all_of(text.begin(), text.end(), [](char c) {
-               return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-           });
+    return text.size() == 40 && std::all_of(text.begin(), text.end(),
+                                            [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
 // The attribute values of the name, most significant (the last RDN of the encoding) first.
@@ -103,8 +102,7 @@ bool DecodeCertificate(const std::string& bytes, Certificate* certificate) {
 }
 
 bool StoreFolder(const std::string& store, std::string* folder) {
-    if (store.empty() || store.size() > kMaxStoreName ||
-        !std::all_of(store.begin(), store.end(), [](char c) {
+    if (store.empty() || store.size() > kMaxStoreName || !std::all_of(store.begin(), store.end(), [](char c) {
             return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-';
         })) {
         return false;
@@ -142,8 +140,7 @@ uint32_t ListCertificates(const std::string& store, std::vector<Certificate>* ce
     return kErrorSuccess;
 }
 
-uint32_t AddCertificate(const std::string& store, const std::string& der, bool replaceExisting,
-                        Certificate* added) {
+uint32_t AddCertificate(const std::string& store, const std::string& der, bool replaceExisting, Certificate* added) {
     std::string folder;
     if (!StoreFolder(store, &folder)) {
         return kErrorInvalidName;

@@ -29,11 +29,10 @@ namespace {
 
 constexpr uint32_t kKnownFlags = 0x3F;
 
-constexpr const char* kSchema =
-    "CREATE TABLE IF NOT EXISTS device_drivers ("
-    " instance_id TEXT PRIMARY KEY COLLATE NOCASE,"
-    " store_name TEXT NOT NULL,"
-    " driver_ver TEXT NOT NULL DEFAULT '');";
+constexpr const char* kSchema = "CREATE TABLE IF NOT EXISTS device_drivers ("
+                                " instance_id TEXT PRIMARY KEY COLLATE NOCASE,"
+                                " store_name TEXT NOT NULL,"
+                                " driver_ver TEXT NOT NULL DEFAULT '');";
 
 sqlite3* Db(uint32_t* error) {
     static const bool registered = [] {

@@ -10,27 +10,26 @@ using platform::InfLine;
 
 namespace {
 
-const char kInf[] =
-    "; a driver package\r\n"
-    "[Version]\r\n"
-    "Signature = \"$Windows NT$\"\r\n"
-    "Class=Printer\r\n"
-    "DriverVer = 07/25/2014,6.1.7600.16385 ; date, version\r\n"
-    "\r\n"
-    "[Manufacturer]\r\n"
-    "%Mfg% = Kyvern, NTamd64\r\n"
-    "[Kyvern.NTamd64]\r\n"
-    "\"Kyvern Oravin\" = Oravin_Install, USBPRINT\\KyvernOravin4A2B, KyvernOravin\r\n"
-    "%Desc% = Oravin_Install, \\\r\n"
-    "    USB\\VID_0F1A&PID_0002\r\n"
-    "[Kyvern]\r\n"
-    "Old = Old_Install, USBPRINT\\KyvernOld\r\n"
-    "[strings]\r\n"
-    "Mfg = \"Kyvern\"\r\n"
-    "Desc = \"Kyvern, Oravin; USB\"\r\n"
-    "Quote = \"say \"\"hi\"\"\"\r\n"
-    "[Odd]\r\n"
-    "%Quote%, 100%% , %Unknown%,,\"\"\r\n";
+const char kInf[] = "; a driver package\r\n"
+                    "[Version]\r\n"
+                    "Signature = \"$Windows NT$\"\r\n"
+                    "Class=Printer\r\n"
+                    "DriverVer = 07/25/2014,6.1.7600.16385 ; date, version\r\n"
+                    "\r\n"
+                    "[Manufacturer]\r\n"
+                    "%Mfg% = Kyvern, NTamd64\r\n"
+                    "[Kyvern.NTamd64]\r\n"
+                    "\"Kyvern Oravin\" = Oravin_Install, USBPRINT\\KyvernOravin4A2B, KyvernOravin\r\n"
+                    "%Desc% = Oravin_Install, \\\r\n"
+                    "    USB\\VID_0F1A&PID_0002\r\n"
+                    "[Kyvern]\r\n"
+                    "Old = Old_Install, USBPRINT\\KyvernOld\r\n"
+                    "[strings]\r\n"
+                    "Mfg = \"Kyvern\"\r\n"
+                    "Desc = \"Kyvern, Oravin; USB\"\r\n"
+                    "Quote = \"say \"\"hi\"\"\"\r\n"
+                    "[Odd]\r\n"
+                    "%Quote%, 100%% , %Unknown%,,\"\"\r\n";
 
 TEST(InfFileTest, SectionsFieldsQuotesCommentsAndStrings) {
     InfFile inf;

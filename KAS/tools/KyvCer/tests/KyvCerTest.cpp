@@ -27,8 +27,9 @@ protected:
     std::string Make(const std::string& name, const std::string& subject, std::string* sha1) {
         const std::string base = work_ + "/" + name;
         const std::string make = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes "
-                                 "-keyout " + base + ".key -outform DER -out " + base + ".der -days 2 -subj '" +
-                                 subject + "' >/dev/null 2>&1";
+                                 "-keyout " +
+                                 base + ".key -outform DER -out " + base + ".der -days 2 -subj '" + subject +
+                                 "' >/dev/null 2>&1";
         EXPECT_EQ(std::system(make.c_str()), 0);
         const std::string print =
             "openssl x509 -inform DER -in " + base + ".der -noout -fingerprint -sha1 > " + base + ".sha1";

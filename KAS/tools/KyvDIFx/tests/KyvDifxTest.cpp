@@ -71,22 +71,21 @@ protected:
 
 TEST_F(KyvDifxTest, CommandLineErrorsDoNothing) {
     EXPECT_EQ(Run({"/p"}), 2);
-    EXPECT_EQ(out_,
-              "KyvDIFx\n"
-              "\nUSAGE: KyvDIFx.exe /p /i /u /g /f <inf-filename> [Flag(s)]\n"
-              "\nOptions:\n"
-              "/p : preinstall driver package.\n"
-              "/i : install driver package.\n"
-              "/u : uninstall driver package.\n"
-              "/g : get driver package path.\n"
-              "/f : get driver package path in file KyvDIFx.dat.\n"
-              "\nFlags:\n"
-              "DRIVER_PACKAGE_REPAIR:                 0x00000001 ( 1)\n"
-              "DRIVER_PACKAGE_SILENT:                 0x00000002 ( 2)\n"
-              "DRIVER_PACKAGE_FORCE:                  0x00000004 ( 4)\n"
-              "DRIVER_PACKAGE_ONLY_IF_DEVICE_PRESENT: 0x00000008 ( 8)\n"
-              "DRIVER_PACKAGE_LEGACY:                 0x00000010 (16)\n"
-              "DRIVER_PACKAGE_DELETE_FILES:           0x00000020 (32)\n");
+    EXPECT_EQ(out_, "KyvDIFx\n"
+                    "\nUSAGE: KyvDIFx.exe /p /i /u /g /f <inf-filename> [Flag(s)]\n"
+                    "\nOptions:\n"
+                    "/p : preinstall driver package.\n"
+                    "/i : install driver package.\n"
+                    "/u : uninstall driver package.\n"
+                    "/g : get driver package path.\n"
+                    "/f : get driver package path in file KyvDIFx.dat.\n"
+                    "\nFlags:\n"
+                    "DRIVER_PACKAGE_REPAIR:                 0x00000001 ( 1)\n"
+                    "DRIVER_PACKAGE_SILENT:                 0x00000002 ( 2)\n"
+                    "DRIVER_PACKAGE_FORCE:                  0x00000004 ( 4)\n"
+                    "DRIVER_PACKAGE_ONLY_IF_DEVICE_PRESENT: 0x00000008 ( 8)\n"
+                    "DRIVER_PACKAGE_LEGACY:                 0x00000010 (16)\n"
+                    "DRIVER_PACKAGE_DELETE_FILES:           0x00000020 (32)\n");
     EXPECT_EQ(Run({"/p", "kyv.inf", "0x4"}), 2);
     EXPECT_EQ(out_, "KyvDIFx\nAn invalid flag was specified.\n");
     EXPECT_EQ(Run({"/x", "kyv.inf"}), 2);
@@ -116,11 +115,11 @@ TEST_F(KyvDifxTest, PreinstallPathAndUninstall) {
     ASSERT_EQ(platform::drivers::GetDriverPackagePath(inf_, &stored), 0u);
     EXPECT_EQ(ReadFileBytes(stored), ReadFileBytes(inf_));
     EXPECT_EQ(Run({"/g", "kyv.inf"}), 0);
-    EXPECT_EQ(out_, Head("g", inf_, "0x0 (0)") + "KyvDIFx: getting driver package path.\nINFO: INF path is " +
-                        stored + "\n");
+    EXPECT_EQ(out_,
+              Head("g", inf_, "0x0 (0)") + "KyvDIFx: getting driver package path.\nINFO: INF path is " + stored + "\n");
     EXPECT_EQ(Run({"/f", "kyv.inf"}), 0);
-    EXPECT_EQ(out_, Head("f", inf_, "0x0 (0)") + "KyvDIFx: getting driver package path.\nINFO: INF path is " +
-                        stored + "\nINFO: Write the INF path in KyvDIFx.dat\n");
+    EXPECT_EQ(out_, Head("f", inf_, "0x0 (0)") + "KyvDIFx: getting driver package path.\nINFO: INF path is " + stored +
+                        "\nINFO: Write the INF path in KyvDIFx.dat\n");
     EXPECT_EQ(ReadFileBytes(work_ + "/KyvDIFx.dat"), stored);
 
     EXPECT_EQ(Run({"/u", "kyv.inf", "32"}), 0);
@@ -184,14 +183,13 @@ TEST_F(KyvDifxTest, FailuresMapPerOperation) {
         uint32_t result;
         int code;
     };
-    for (const Row& r : std::vector<Row>{{'p', 0x800B0101, 3}, {'i', 0x800B0101, 3}, {'u', 0x800B0101, 2},
-                                         {'g', 0x80092003, 6}, {'f', 5, 7},         {'p', 82, 9},
-                                         {'i', 82, 2},         {'p', 1, 15},        {'u', 1, 2},
-                                         {'p', 259, 19},       {'p', 0xE000020B, 20}, {'u', 32, 22},
-                                         {'g', 32, 2},         {'i', 1603, 25},     {'p', 1603, 2},
-                                         {'i', 0xE0000301, 26}, {'g', 1630, 27},    {'u', 0xE0000300, 28},
-                                         {'f', 0xE0000302, 29}, {'p', 0xE0000302, 2}, {'g', 122, 30},
-                                         {'i', 122, 2},        {'p', 0xDEAD, 2}}) {
+    for (const Row& r :
+         std::vector<Row>{{'p', 0x800B0101, 3}, {'i', 0x800B0101, 3},  {'u', 0x800B0101, 2},  {'g', 0x80092003, 6},
+                          {'f', 5, 7},          {'p', 82, 9},          {'i', 82, 2},          {'p', 1, 15},
+                          {'u', 1, 2},          {'p', 259, 19},        {'p', 0xE000020B, 20}, {'u', 32, 22},
+                          {'g', 32, 2},         {'i', 1603, 25},       {'p', 1603, 2},        {'i', 0xE0000301, 26},
+                          {'g', 1630, 27},      {'u', 0xE0000300, 28}, {'f', 0xE0000302, 29}, {'p', 0xE0000302, 2},
+                          {'g', 122, 30},       {'i', 122, 2},         {'p', 0xDEAD, 2}}) {
         EXPECT_EQ(kyvdifx::DifxExitCode(r.option, r.result), r.code) << r.option << " " << std::hex << r.result;
     }
 }

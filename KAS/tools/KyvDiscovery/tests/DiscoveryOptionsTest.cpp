@@ -43,8 +43,8 @@ TEST(DiscoveryOptionsTest, DefaultsAndValues) {
     EXPECT_FALSE(none.options.list || none.options.refresh || none.options.awake);
     EXPECT_EQ(none.options.logName, "");
 
-    const Parsed all = Parse({"--interface", "10.1.2.3", "-p", "9200", "--uport", "9300", "--ttl", "5", "-d",
-                              "3000", "--group", "239.1.2.3", "--log", "run.log", "-p", "abc"});
+    const Parsed all = Parse({"--interface", "10.1.2.3", "-p", "9200", "--uport", "9300", "--ttl", "5", "-d", "3000",
+                              "--group", "239.1.2.3", "--log", "run.log", "-p", "abc"});
     ASSERT_TRUE(all.ok);
     EXPECT_EQ(all.options.interface, "10.1.2.3");
     EXPECT_EQ(all.options.tcpPort, 0); // a later option overrides; no number reads as 0

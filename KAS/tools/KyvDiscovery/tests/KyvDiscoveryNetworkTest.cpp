@@ -59,9 +59,9 @@ size_t Count(const std::string& text, const std::string& what) {
 std::vector<EmulatorJournalEntry> Datagrams(kyvemu::EmulatorControl& control, const std::string& kind) {
     std::vector<EmulatorJournalEntry> entries;
     EXPECT_TRUE(control.Journal(&entries)) << control.LastError();
-    entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [&](const EmulatorJournalEntry& e) { return e.kind != kind; }),
-                  entries.end());
+    entries.erase(
+        std::remove_if(entries.begin(), entries.end(), [&](const EmulatorJournalEntry& e) { return e.kind != kind; }),
+        entries.end());
     return entries;
 }
 
@@ -230,7 +230,8 @@ TEST_F(KyvDiscoveryNetworkTest, RejectedDescriptionsAreLoggedOnly) {
 
 TEST_F(KyvDiscoveryNetworkTest, LoggingChoices) {
     StartPrinter(kLoopback, kExampleProfile);
-    const ToolResult off = RunTool("KyvDiscovery", {"--delay", "800", "--port", kTcpPort, "-i", kLoopback, "--log", "a"});
+    const ToolResult off =
+        RunTool("KyvDiscovery", {"--delay", "800", "--port", kTcpPort, "-i", kLoopback, "--log", "a"});
     EXPECT_EQ(off.out, kExampleLine + "\n");
     const ToolResult console =
         RunTool("KyvDiscovery", {"--delay", "800", "--port", kTcpPort, "-i", kLoopback, "--log", "-"});
@@ -262,8 +263,8 @@ TEST_F(KyvDiscoveryNetworkTest, ServerThatCannotListenEndsTheRun) {
 
 // The machine's own namespace: nothing is sent, the interfaces are only listed.
 TEST(KyvDiscoveryProgramTest, ListsInterfacesAndRefusesBadCommandLines) {
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"-l"}, {"--list"}, {"-list", "--delay", "10"}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"-l"}, {"--list"}, {"-list", "--delay", "10"}}) {
         const ToolResult r = RunTool("KyvDiscovery", args);
         EXPECT_EQ(r.exitCode, 0);
         ASSERT_FALSE(r.out.empty());

@@ -2,6 +2,7 @@
 #include "KyvernServerConnectionFactory.h"
 #include "PrinterLine.h"
 
+#include <Poco/Exception.h>
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/Net/SocketAddress.h>
 #include <Poco/Net/StreamSocket.h>
@@ -40,24 +41,39 @@ TEST(KyvernServerConnectionTest, TwoHundredCallBacksAtOnceAreAllTaken) {
                                 kyvdiscovery::KyvernEthernetExplorer::ServerParams());
     server.start();
     const Poco::Net::SocketAddress address("127.0.0.1", socket.address().port());
+    // Every printer connects first and sends once all are connected, so that the connections wait for
+    // workers together, as they do when many printers answer one request.
+    constexpr int kPrinters = 200;
+    int connected = 0;
+    std::condition_variable allConnected;
     std::vector<std::thread> printers;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < kPrinters; ++i) {
         printers.emplace_back([&] {
-            Poco::Net::StreamSocket printer(address);
-            printer.sendBytes(kDescription.data(), static_cast<int>(kDescription.size()));
-            char byte;
-            printer.receiveBytes(&byte, 1); // the server closes without writing
+            try {
+                Poco::Net::StreamSocket printer(address);
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    ++connected;
+                    allConnected.notify_all();
+                    allConnected.wait(lock, [&] { return connected == kPrinters; });
+                }
+                printer.sendBytes(kDescription.data(), static_cast<int>(kDescription.size()));
+                char byte;
+                printer.receiveBytes(&byte, 1); // the server closes without writing
+            } catch (const Poco::Exception&) {
+                // a connection turned away: its line is missing below
+            }
         });
     }
     {
         std::unique_lock<std::mutex> lock(mutex);
-        EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return lines.size() >= 200; }));
+        EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return lines.size() >= kPrinters; }));
     }
     for (std::thread& t : printers) {
         t.join();
     }
     server.stop();
-    ASSERT_EQ(lines.size(), 200u);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kPrinters));
     for (const std::string& line : lines) {
         EXPECT_EQ(line, "###> VERSION:2|PID:7|PN:ABC|SN:12|HN:hn|IP:192.168.1.10|DHCP:1|OEM:5");
     }
