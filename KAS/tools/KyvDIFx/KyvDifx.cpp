@@ -121,7 +121,7 @@ int DifxExitCode(char option, uint32_t result) {
     return kExitUsage;
 }
 
-int RunKyvDifx(const std::vector<std::string>& args, std::ostream& out) {
+int RunKyvDifx(const std::vector<std::string>& args, std::ostream& out, const DriverPackageOperations& operations) {
     out << "KyvDIFx\n";
     if (args.size() < 2) {
         for (const char* line : kUsage) {
@@ -160,7 +160,7 @@ int RunKyvDifx(const std::vector<std::string>& args, std::ostream& out) {
     switch (option) {
     case 'p': {
         out << "KyvDIFx: preinstalling driver package.\n";
-        const uint32_t result = platform::drivers::PreinstallDriverPackage(path, flags, log);
+        const uint32_t result = operations.preinstall(path, flags, log);
         if (result == 0) {
             out << "INFO: preinstalled package.\n";
         } else if (result == platform::drivers::kErrorAlreadyExists) {
@@ -172,7 +172,7 @@ int RunKyvDifx(const std::vector<std::string>& args, std::ostream& out) {
     }
     case 'i': {
         out << "KyvDIFx: installing driver package.\n";
-        const uint32_t result = platform::drivers::InstallDriverPackage(path, flags, &reboot, log);
+        const uint32_t result = operations.install(path, flags, &reboot, log);
         if (result == 0) {
             out << "SUCCESS: installed package " << path << ".\n";
         } else if (result == platform::drivers::kErrorNoMoreItems) {
@@ -191,7 +191,7 @@ int RunKyvDifx(const std::vector<std::string>& args, std::ostream& out) {
     }
     case 'u': {
         out << "KyvDIFx: uninstalling driver package.\n";
-        const uint32_t result = platform::drivers::UninstallDriverPackage(path, flags, &reboot, log);
+        const uint32_t result = operations.uninstall(path, flags, &reboot, log);
         if (result != 0) {
             return Failure(out, option, result);
         }
@@ -206,7 +206,7 @@ int RunKyvDifx(const std::vector<std::string>& args, std::ostream& out) {
     case 'f': {
         out << "KyvDIFx: getting driver package path.\n";
         std::string storePath;
-        const uint32_t result = platform::drivers::GetDriverPackagePath(path, &storePath);
+        const uint32_t result = operations.getPath(path, &storePath);
         if (result != 0) {
             return Failure(out, option, result);
         }

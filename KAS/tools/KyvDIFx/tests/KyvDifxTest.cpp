@@ -195,3 +195,50 @@ TEST_F(KyvDifxTest, FailuresMapPerOperation) {
 }
 
 } // namespace
+
+namespace {
+
+// A restart request counts only after a success; a failure keeps its own code.
+TEST(KyvDifxResultTest, RestartAfterSuccessOnly) {
+    struct Case {
+        std::string option;
+        uint32_t result;
+        bool reboot;
+        int code;
+        std::string tail;
+    };
+    const std::string path = "/pkg/kyv.inf";
+    const std::vector<Case> cases = {
+        {"/i", 0, true, 1,
+         "SUCCESS: installed package " + path + ".\nINFO: Machine will have to be rebooted to complete install."},
+        {"/i", 259, true, 1,
+         "INFO: All devices found already have a better driver than what is contained in the specified inf file. "
+         "To force an install, use the Force flag.\nINFO: Machine will have to be rebooted to complete install."},
+        {"/i", 0xE0000301, true, 26, "ERROR: failed with error code 0xE0000301\n"},
+        {"/i", 0xE000020B, false, 0, "INFO: There aren't any live devnodes with the DeviceId contained in the INF.\n"},
+        {"/u", 0, true, 1,
+         "SUCCESS: uninstalled driver package " + path +
+             ".\nINFO: Machine will have to be rebooted to complete uninstall."},
+        {"/u", 1603, true, 25, "ERROR: failed with error code 0x643\n"},
+        {"/u", 0, false, 0, "SUCCESS: uninstalled driver package " + path + ".\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option + " " + std::to_string(c.result));
+        kyvdifx::DriverPackageOperations operations;
+        auto answer = [&c](const std::string&, uint32_t, bool* reboot, const platform::drivers::DriverLog& log) {
+            log(platform::drivers::kLogInfo, 0, "working");
+            *reboot = c.reboot;
+            return c.result;
+        };
+        operations.install = answer;
+        operations.uninstall = answer;
+        std::ostringstream out;
+        EXPECT_EQ(kyvdifx::RunKyvDifx({c.option, path}, out, operations), c.code);
+        const std::string verb = c.option == "/i" ? "installing" : "uninstalling";
+        EXPECT_EQ(out.str(), "KyvDIFx\nINFO: Option \"" + c.option + "\"\nINFO: Input file \"" + path +
+                                 "\"\nINFO: Flags 0x0 (0)\n\nKyvDIFx: " + verb +
+                                 " driver package.\nLOG Event KyvDIFx: 1, working\n" + c.tail);
+    }
+}
+
+} // namespace
