@@ -252,6 +252,12 @@ bool EmulatorControl::SetMechanicalError(const std::string& code) {
     return Request("{\"op\":\"set_mechanical_error\",\"code\":" + Quote(code) + "}", nullptr);
 }
 
+bool EmulatorControl::SetDiscoveryAnswer(const std::string& mode, int lateMs) {
+    return Request("{\"op\":\"set_discovery_answer\",\"mode\":" + Quote(mode) + ",\"ms\":" + std::to_string(lateMs) +
+                       "}",
+                   nullptr);
+}
+
 bool EmulatorControl::SetJobDataFollowsJobs(bool on) {
     return Request(std::string("{\"op\":\"job_data_follows_jobs\",\"on\":") + (on ? "true" : "false") + "}",
                    nullptr);

@@ -231,6 +231,18 @@ void SetJobDataFollowsJobs(const Request& request, ControlContext& context, Poco
     context.state.WithLock([&](PrinterModel& printer) { printer.jobDataTakenFollowsJobs = on; });
 }
 
+void SetDiscoveryAnswer(const Request& request, ControlContext& context, Poco::JSON::Object&) {
+    const std::string mode = TextOf(request, "mode");
+    if (mode != "normal" && mode != "bad" && mode != "split" && mode != "silent" && mode != "late") {
+        throw ControlError("unknown discovery answer \"" + mode + "\" (normal, bad, split, silent, late)");
+    }
+    const int ms = request->has("ms") ? static_cast<int>(NumberOf(request, "ms", 0, 600000)) : 0;
+    context.state.WithLock([&](PrinterModel& printer) {
+        printer.discovery.answer = mode;
+        printer.discovery.lateMs = ms;
+    });
+}
+
 void CloseLinks(const Request&, ControlContext& context, Poco::JSON::Object& answer) {
     answer.set("closed", context.server.CloseLinks());
 }
@@ -328,6 +340,7 @@ const struct {
     {"set_power", SetPower},
     {"set_mechanical_error", SetMechanicalError},
     {"job_data_follows_jobs", SetJobDataFollowsJobs},
+    {"set_discovery_answer", SetDiscoveryAnswer},
     {"close_links", CloseLinks},
     {"journal", ReadJournal},
     {"clear_journal", ClearJournal},

@@ -21,6 +21,8 @@
 //                                                          on: listens again on the same address
 //   {"op":"set_mechanical_error","code":"4201 "}           what "Rec" answers until "Pec;0"
 //   {"op":"job_data_follows_jobs","on":true}               raw byte 7 bit 0x04 clear while a job arrives
+//   {"op":"set_discovery_answer","mode":"late","ms":500}  how a discovery request is answered: normal, bad
+//                                                          (version 3), split (two pieces), silent, late (ms)
 //   {"op":"close_links"}                                  -> "closed": number of links closed
 //   {"op":"journal","from":1}                             -> "entries" (seq >= from), "next", "dropped"
 //   {"op":"clear_journal"}

@@ -1,6 +1,7 @@
 #include "EmulatorApp.h"
 
 #include "ControlServer.h"
+#include "DiscoveryResponder.h"
 #include "EventFd.h"
 #include "Journal.h"
 #include "PrinterServer.h"
@@ -36,6 +37,7 @@ void Fail(const std::string& message) {
 EmulatorApp::EmulatorApp() : stop_(std::make_unique<EventFd>()) {}
 
 EmulatorApp::~EmulatorApp() {
+    discovery_.reset();
     control_.reset();
     printer_.reset();
     gStopFd = -1;
@@ -81,7 +83,14 @@ int EmulatorApp::Initialize(const EmulatorOptions& options) {
             return kExitStartFailed;
         }
     }
-    if (!printer_->Start() || (control_ && !control_->Start())) {
+    if (!options.discoveryInterface.empty()) {
+        discovery_ = std::make_unique<DiscoveryResponder>(*state_, *journal_);
+        if (!discovery_->Initialize(options.discoveryInterface, &error)) {
+            Fail(error);
+            return kExitStartFailed;
+        }
+    }
+    if (!printer_->Start() || (control_ && !control_->Start()) || (discovery_ && !discovery_->Start())) {
         Fail("cannot start the emulator's threads");
         return kExitStartFailed;
     }
@@ -96,6 +105,9 @@ int EmulatorApp::Initialize(const EmulatorOptions& options) {
 
 int EmulatorApp::Run() {
     SocketIo::Sleep(stop_->Fd(), -1);
+    if (discovery_) {
+        discovery_->Stop();
+    }
     if (control_) {
         control_->Stop();
     }

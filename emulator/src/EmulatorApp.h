@@ -12,6 +12,7 @@
 namespace kyvemu {
 
 class ControlServer;
+class DiscoveryResponder;
 class EventFd;
 class Journal;
 class PrinterServer;
@@ -40,6 +41,7 @@ private:
     std::unique_ptr<Journal> journal_;
     std::unique_ptr<PrinterServer> printer_;
     std::unique_ptr<ControlServer> control_;
+    std::unique_ptr<DiscoveryResponder> discovery_;
 };
 
 } // namespace kyvemu

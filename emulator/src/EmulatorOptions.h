@@ -9,6 +9,8 @@
 //   --control      Unix socket of the control channel (none when not given)
 //   --ready-file   once listening, "host:port" of the printer and a line end are written here
 //   --journal      every journal entry is appended here as a JSON line
+//   --discovery    IPv4 address of an interface on which the printer answers discovery requests (none when
+//                  not given): it joins 224.75.89.86 port 9100 there and calls a request's sender back
 //   --verbose      one line on standard error per command and link
 #include <cstdint>
 #include <string>
@@ -23,6 +25,7 @@ struct EmulatorOptions {
     std::string controlPath;
     std::string readyFile;
     std::string journalPath;
+    std::string discoveryInterface;
     bool verbose = false;
     bool printDefaultProfile = false;
     bool help = false;

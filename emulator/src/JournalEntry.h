@@ -13,7 +13,8 @@ struct JournalEntry {
     // "command": ESC text CR; "data": a command that carries a raw data block (firmware download);
     // "job": a job stream from its header to its end; "garbage": bytes skipped outside any command;
     // "status": a status sent because the client half-closed the connection without a command, or asked for it
-    // with an urgent byte (note "on request").
+    // with an urgent byte (note "on request"); "discovery" and "wake-up": a multicast datagram (link 0; text
+    // "port N" or the host name to wake, note "ttl T; from A:P").
     std::string kind;
     std::string bytes;             // the bytes exactly as received (empty for "status")
     std::string text;              // command text without ESC and CR; for "data" the header ("Df;12;")

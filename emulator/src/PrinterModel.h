@@ -2,6 +2,7 @@
 // Everything the virtual printer is: its status, its fixed replies and how it misbehaves on request. A plain
 // record; the one instance of a printer lives inside PrinterState, which guards it with its lock.
 #include "DeviceCommandsState.h"
+#include "DiscoveryIdentity.h"
 #include "StatusFrame.h"
 #include "StatusWords.h"
 
@@ -41,6 +42,9 @@ struct PrinterModel {
     // data arrives, set once the whole stream was taken. Off (the start): the printer takes every byte as it
     // comes, so the flag stays as the profile or the control channel set it (set by default).
     bool jobDataTakenFollowsJobs = false;
+
+    // The description sent to a host that asks with a discovery request, and how it is sent.
+    DiscoveryIdentity discovery;
 
     // Firmware images received and accepted so far.
     uint64_t firmwareDownloads = 0;

@@ -9,6 +9,7 @@
 #include <Poco/JSON/Parser.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -293,8 +294,57 @@ void ApplyStatus(const Poco::JSON::Object::Ptr& status, PrinterModel* model) {
     }
 }
 
+void ApplyDiscovery(const Poco::JSON::Object::Ptr& discovery, PrinterModel* model) {
+    CheckKeys(discovery, {"version", "product_id", "product_name", "serial_number", "host_name", "ip", "dhcp", "oem"},
+              "discovery.");
+    DiscoveryIdentity& d = model->discovery;
+    if (discovery->has("version")) {
+        d.version = static_cast<int>(NumberFrom(discovery->get("version"), 2, "discovery.version"));
+        if (d.version == 0) {
+            throw ProfileError("\"discovery.version\" must be 1 or 2");
+        }
+    }
+    if (discovery->has("product_id")) {
+        d.productId = static_cast<uint16_t>(NumberFrom(discovery->get("product_id"), 0xFFFF, "discovery.product_id"));
+    }
+    const struct {
+        const char* key;
+        std::string* text;
+    } texts[] = {{"product_name", &d.productName}, {"serial_number", &d.serialNumber}, {"host_name", &d.hostName}};
+    for (const auto& t : texts) {
+        if (discovery->has(t.key)) {
+            *t.text = TextAt(discovery, t.key, "discovery.");
+            if (t.text->size() > 254) {
+                throw ProfileError(std::string("\"discovery.") + t.key + "\" is longer than 254 bytes");
+            }
+        }
+    }
+    if (discovery->has("ip")) {
+        const std::string ip = TextAt(discovery, "ip", "discovery.");
+        unsigned a = 0, b = 0, c = 0, e = 0;
+        char tail = 0;
+        if (std::sscanf(ip.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &e, &tail) != 4 || a > 255 || b > 255 || c > 255 ||
+            e > 255) {
+            throw ProfileError("\"discovery.ip\" is not an IPv4 address: \"" + ip + "\"");
+        }
+        const unsigned parts[4] = {a, b, c, e};
+        for (int i = 0; i < 4; ++i) {
+            d.ipAddress[i] = static_cast<uint8_t>(parts[i]);
+        }
+    }
+    if (discovery->has("dhcp")) {
+        d.dhcp = BoolAt(discovery, "dhcp", "discovery.");
+    }
+    if (discovery->has("oem")) {
+        d.oem = static_cast<uint8_t>(NumberFrom(discovery->get("oem"), 255, "discovery.oem"));
+    }
+}
+
 void ApplyObject(const Poco::JSON::Object::Ptr& root, PrinterModel* model) {
-    CheckKeys(root, {"identity", "status", "session", "replies", "frames", "answer_delay_ms"}, "");
+    CheckKeys(root, {"identity", "status", "session", "replies", "frames", "answer_delay_ms", "discovery"}, "");
+    if (root->has("discovery")) {
+        ApplyDiscovery(ObjectAt(root, "discovery", ""), model);
+    }
     if (root->has("identity")) {
         ApplyIdentity(ObjectAt(root, "identity", ""), model);
     }

@@ -21,7 +21,11 @@
 //   "session": 0,                  session number the printer holds
 //   "replies": { "Scs": "OK", ... }, fixed replies: command text or name -> reply text
 //   "frames": true,                replies carry the binary status frame
-//   "answer_delay_ms": 0           every answer waits this long
+//   "answer_delay_ms": 0,          every answer waits this long
+//   "discovery": {                 the description sent back for a discovery request (--discovery)
+//     "version": 2, "product_id": 3, "product_name": "...", "serial_number": "...", "host_name": "...",
+//     "ip": "192.168.0.50", "dhcp": true, "oem": 0        (version 1 sends no OEM code)
+//   }
 // }
 //
 // Unknown keys, wrong types and out-of-range values are errors, named with their key.

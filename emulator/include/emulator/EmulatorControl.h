@@ -18,7 +18,7 @@ struct EmulatorJournalEntry {
     uint64_t seq = 0;
     int64_t timeUs = 0;
     int link = 0;
-    std::string kind;  // "command", "data", "job", "garbage", "status"
+    std::string kind;  // "command", "data", "job", "garbage", "status"; "discovery", "wake-up" (--discovery)
     std::string bytes; // exact bytes received
     std::string text;  // command text (bytes outside printable ASCII as \xNN)
     bool answered = false;
@@ -77,6 +77,9 @@ public:
     // (a printer that takes a job's data only at its end); false (the start): only the profile and
     // SetFlag("job_data_taken") move it.
     bool SetJobDataFollowsJobs(bool on);
+    // How the printer answers a discovery request (started with --discovery): "normal", "bad" (version 3),
+    // "split" (two pieces), "silent" (connects, sends nothing), "late" (connects after lateMs).
+    bool SetDiscoveryAnswer(const std::string& mode, int lateMs = 0);
     // Closes every link; *closed (optional) gets how many were open.
     bool CloseLinks(int* closed = nullptr);
     // Entries with sequence number >= fromSeq; *next (optional) the sequence number of the next entry.
