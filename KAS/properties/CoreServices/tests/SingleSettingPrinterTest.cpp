@@ -1,0 +1,333 @@
+// The single-setting service of build/bin's plug-in in the host's own context, over the direct printer link
+// ("kyvsdk") to an emulated spooler printer of a private root: printer change, setting requests, apply,
+// profiles, synchronisation and re-reading, with the settings library's card model beside the program.
+#include "AppConfigManager.h"
+#include "IServiceManagerFactory.h"
+#include "PrinterTestSupport.h"
+#include "ResourceManager.h"
+#include "ServiceExchange.h"
+#include "SingleSettingServiceManager.h"
+#include "TestLogger.h"
+#include "TransversalServicesProvider.h"
+
+#include "platform/MachineRoot.h"
+#include "platform/PrinterApi.h"
+#include "platform/WinError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPluginLoader>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+using namespace coreservicestest;
+
+namespace {
+
+const QStringList kCardKeys = {"Duplex",   "GDuplexType", "IBrightness", "IComment",  "IContrast",
+                               "IDisabled", "INoDefault", "IOverlay",    "Orientation", "PNoQuery",
+                               "PStandby", "PaperSize",   "Resolution",  "UILanguage", "UIRibbonMode"};
+
+class SingleSettingPrinter : public EmulatedPrinterTest {
+protected:
+    void SetUp() override {
+        StartPrinter("Setting Duvo", false);
+        program_ = QString::fromStdString(root_.Path() + "/program");
+        ::setenv(platform::kProgramDirVariable, program_.toUtf8().constData(), 1);
+        const QString model = program_ + "/Models/CardModel";
+        ASSERT_TRUE(QDir().mkpath(model));
+        for (const char* file : {"settings.xml", "formats.xml", "registry_map.xml"}) {
+            ASSERT_TRUE(QFile::copy(QString(KYVSETTING_MODELS) + "/CardModel/" + file, model + "/" + file));
+        }
+        ASSERT_TRUE(QFile::copy(RIBBON_LIST, model + "/ribbons.xml"));
+        std::ofstream(program_.toStdString() + "/DKyvUIP.dat")
+            << "<?xml version=\"1.0\"?>\n<Config>\n  <Data name=\"NbDriver\"><Value>0</Value></Data>\n</Config>\n";
+        ASSERT_TRUE(config_.Initialize());
+        ASSERT_TRUE(context_.Initialize());
+
+        loader_.setFileName(QString::fromStdString(kyvtest::BinDir() + "/libCoreServices.so"));
+        ASSERT_TRUE(loader_.load()) << loader_.errorString().toStdString();
+        auto* factory = qobject_cast<IServiceManagerFactory*>(loader_.instance());
+        manager_.reset(factory->create(&context_, "SingleSetting", "SvcSingleSetting", SingleSettingNames(),
+                                       SingleSettingValues()));
+        ASSERT_NE(manager_, nullptr);
+        ASSERT_TRUE(manager_->Initialize());
+    }
+    void TearDown() override {
+        manager_.reset();
+        loader_.unload();
+        ::unsetenv(platform::kProgramDirVariable);
+    }
+
+    Exchange ChangePrinter(const QString& ribbons = "ribbons.xml") {
+        return Execute(*manager_, {}, {}, coreservices::M_CHANGEPRINTER, {Name(), "Models\\", "CardModel", ribbons});
+    }
+    Exchange Setting(const QString& key, int method, const QStringList& parameters = {}) {
+        return Execute(*manager_, {"SettingKey"}, {key}, method, parameters);
+    }
+    Exchange Function(int code, const QStringList& namesAndValues = {}) {
+        return Execute(*manager_, {}, {}, coreservices::M_SETVALUE, {FunctionText(code, namesAndValues)});
+    }
+    QString Value(const QString& key) { return Setting(key, coreservices::M_GETVALUE).Parameters().value(0); }
+
+    // The spooler's "QLSettings" list of the printer: name, value, name, value ...
+    QStringList DriverList() {
+        platform::PRINTER_DEFAULTSA defaults = {nullptr, nullptr, platform::PRINTER_ACCESS_USE};
+        platform::PrinterHandle handle = nullptr;
+        QStringList entries;
+        if (!platform::OpenPrinterA(Name().toUtf8().constData(), &handle, &defaults)) {
+            return entries;
+        }
+        uint32_t type = 0;
+        uint32_t needed = 0;
+        platform::GetPrinterDataExA(handle, "DsUser", "QLSettings", &type, nullptr, 0, &needed);
+        std::vector<uint8_t> data(needed);
+        if (needed > 0 && platform::GetPrinterDataExA(handle, "DsUser", "QLSettings", &type, data.data(), needed, &needed) ==
+                              platform::kErrorSuccess) {
+            QByteArray bytes(reinterpret_cast<const char*>(data.data()), static_cast<int>(needed));
+            for (const QByteArray& part : bytes.split('\0')) {
+                if (!part.isEmpty()) {
+                    entries.append(QString::fromUtf8(part));
+                }
+            }
+        }
+        platform::ClosePrinter(handle);
+        return entries;
+    }
+    bool Received(const std::string& command) {
+        std::vector<std::string> commands = Commands();
+        return std::find(commands.begin(), commands.end(), command) != commands.end();
+    }
+
+    QString program_;
+    TestLogger logger_;
+    AppConfigManager config_{&logger_, "DKyvUIP.dat", "en"};
+    // The service asks the host for no resource; the context wants one all the same.
+    ResourceManager resources_{&logger_, "", "", "", "", "en", "en", {}};
+    TransversalServicesProvider context_{&logger_, &config_, &resources_};
+    QPluginLoader loader_;
+    std::unique_ptr<IServiceManager> manager_;
+};
+
+} // namespace
+
+TEST_F(SingleSettingPrinter, ChangePrinterReadsTheSettingsAndSettingRequestsAnswer) {
+    Exchange changed = ChangePrinter();
+    ASSERT_TRUE(changed.handled);
+    EXPECT_EQ(changed.Type(), 2);
+    EXPECT_EQ(changed.Parameters(), QStringList{""});
+    auto* service = static_cast<coreservices::SingleSettingServiceManager*>(manager_.get());
+    EXPECT_NE(service->GetSettingHandle(), nullptr);
+    EXPECT_NE(service->GetRibbonList(), nullptr);
+    EXPECT_EQ(Execute(*manager_, {}, {}, coreservices::M_GETKEYCOLLECTION, {}).Parameters(), kCardKeys);
+
+    QSignalSpy notifications(manager_.get(), &IServiceManager::SignalNotification);
+    using namespace coreservices;
+    const struct {
+        const char* what;
+        const char* key;
+        int method;
+        QStringList parameters;
+        bool handled;
+        QStringList answer;
+    } cases[] = {
+        {"value", "IContrast", M_GETVALUE, {"ignored"}, true, {"10"}},
+        {"default", "IContrast", M_GETDEFVALUE, {}, true, {"10"}},
+        {"allowed values", "IContrast", M_GETALLOWEDVALUES, {}, true, {"RANGE:0,20"}},
+        {"compatibility", "IContrast", M_GETCMPDESCRIPTION, {}, true, {"DRV;DRVP"}},
+        {"item value names its key in the body", "Other", M_GETITEMVALUE, {"IBrightness"}, true, {"0"}},
+        {"item allowed values", "Other", M_GETITEMALLOWEDVALUES, {"Duplex"}, true, {"LIST:NONE,HORIZONTAL"}},
+        {"item value without a key", "IContrast", M_GETITEMVALUE, {}, false, {}},
+        {"item value with two keys", "IContrast", M_GETITEMVALUE, {"IContrast", "IBrightness"}, false, {}},
+        {"enabled", "IContrast", M_GETUISTATE, {}, true, {"2"}},
+        {"disabled", "IDisabled", M_GETUISTATE, {}, true, {"0"}},
+        {"unknown key state", "NoSuchKey", M_GETUISTATE, {}, false, {}},
+        {"bound", "IContrast", M_GETBINDSTATE, {}, true, {"true"}},
+        {"unknown key value", "NoSuchKey", M_GETVALUE, {}, false, {}},
+        {"unknown key default", "NoSuchKey", M_GETDEFVALUE, {}, false, {}},
+        {"key collection is no setting request", "IContrast", M_GETKEYCOLLECTION, {}, false, {""}},
+        {"set", "IContrast", M_SETVALUE, {"15"}, true, {}},
+        {"set refused", "IContrast", M_SETVALUE, {"99"}, false, {}},
+        {"set with two values", "IContrast", M_SETVALUE, {"12", "13"}, false, {}},
+        {"set a value of the list", "Duplex", M_SETVALUE, {"HORIZONTAL"}, true, {}},
+        // Any text but "true" unbinds.
+        {"unbind", "IBrightness", M_SETBINDSTATE, {"TRUE"}, true, {}},
+        {"unbound", "IBrightness", M_GETBINDSTATE, {}, true, {"false"}},
+        {"default again", "IBrightness", M_SETBINDSTATE, {"true"}, true, {}},
+        {"bound again", "IBrightness", M_GETBINDSTATE, {}, true, {"true"}},
+        {"bind an unknown key", "NoSuchKey", M_SETBINDSTATE, {"true"}, false, {}},
+        {"push", "PStandby", M_PUSHVALUE, {}, true, {}},
+    };
+    for (const auto& c : cases) {
+        Exchange exchange = Setting(c.key, c.method, c.parameters);
+        EXPECT_EQ(exchange.handled, c.handled) << c.what;
+        EXPECT_EQ(exchange.Type(), c.handled ? 2 : 3) << c.what;
+        EXPECT_EQ(exchange.Parameters(), c.answer) << c.what;
+    }
+    EXPECT_EQ(Value("IContrast"), "15");
+    EXPECT_EQ(Value("Duplex"), "HORIZONTAL");
+    EXPECT_EQ(Value("IBrightness"), "0");
+    // One notification per change, with its key; none for a refusal.
+    QStringList notified;
+    for (const QList<QVariant>& each : notifications) {
+        EXPECT_EQ(each[0].toString(), "SingleSetting");
+        EXPECT_EQ(each[1].toInt(), 1);
+        notified += each[2].toStringList();
+    }
+    EXPECT_EQ(notified, (QStringList{"IContrast", "Duplex", "IBrightness", "IBrightness"}));
+    EXPECT_TRUE(logger_.Has("[DEBUG  ] [SingleSettingServiceManager] [ExecuteRequest] [SingleSettingBehavior] "
+                            "[M_GETCMPDESCRIPTION] {SingleSettingServiceManager::ExecuteRequest}"));
+    EXPECT_TRUE(logger_.Has("[DEBUG  ] [SingleSettingServiceManager] [ExecuteRequest] [SingleSettingMgrBehavior] "
+                            "[M_CHANGEPRINTER] {SingleSettingServiceManager::ExecuteRequest}"));
+
+    // Released: no printer, the key list empty, every setting request refused.
+    Exchange released = Execute(*manager_, {}, {}, M_CHANGEPRINTER, {Name()});
+    EXPECT_TRUE(released.handled);
+    EXPECT_EQ(released.Parameters(), QStringList{""});
+    EXPECT_EQ(service->GetSettingHandle(), nullptr);
+    EXPECT_EQ(service->GetRibbonList(), nullptr);
+    EXPECT_FALSE(Setting("IContrast", M_GETVALUE).handled);
+    EXPECT_EQ(Execute(*manager_, {}, {}, M_GETKEYCOLLECTION, {}).Parameters(), QStringList{});
+}
+
+TEST_F(SingleSettingPrinter, ApplyWritesTheDriverListAndThePrinterAndResetTakesTheDefaults) {
+    using namespace coreservices;
+    ASSERT_TRUE(ChangePrinter().handled);
+    ASSERT_TRUE(Setting("IContrast", M_SETVALUE, {"17"}).handled);
+    ASSERT_TRUE(Setting("PStandby", M_SETVALUE, {"900"}).handled);
+    ClearCommands();
+    Exchange refused = Execute(*manager_, {}, {}, M_APPLY, {"x"});
+    EXPECT_FALSE(refused.handled);
+    EXPECT_EQ(refused.Parameters(), QStringList{""});
+    EXPECT_FALSE(Received("Psdt;900"));
+
+    Exchange applied = Execute(*manager_, {}, {}, M_APPLY, {});
+    EXPECT_TRUE(applied.handled);
+    EXPECT_EQ(applied.Parameters(), QStringList{""});
+    QStringList list = DriverList();
+    int contrast = list.indexOf("Contrast");
+    ASSERT_GE(contrast, 0) << list.join(",").toStdString();
+    EXPECT_EQ(list.value(contrast + 1), "17");
+    EXPECT_TRUE(Received("Psdt;900"));
+
+    // A reset changes the collection only.
+    ClearCommands();
+    Exchange reset = Execute(*manager_, {}, {}, M_RESET, {});
+    EXPECT_TRUE(reset.handled);
+    EXPECT_EQ(reset.Parameters(), QStringList{""});
+    EXPECT_EQ(Value("IContrast"), "10");
+    EXPECT_FALSE(Received("Psdt;900"));
+    EXPECT_EQ(DriverList().value(contrast + 1), "17");
+    EXPECT_FALSE(Execute(*manager_, {}, {}, M_RESET, {"x"}).handled);
+}
+
+TEST_F(SingleSettingPrinter, ProfilesKeepTextOutsideAsciiAndLoadNotifiesEveryKey) {
+    using namespace coreservices;
+    ASSERT_TRUE(ChangePrinter().handled);
+    const QString comment = QString::fromUtf8("Caf\xc3\xa9 \xe2\x9c\x93 \xe6\x97\xa5");
+    ASSERT_TRUE(Setting("IComment", M_SETVALUE, {comment}).handled);
+    EXPECT_EQ(Value("IComment"), comment);
+
+    Exchange saved = Function(FC_SAVE);
+    ASSERT_TRUE(saved.handled);
+    ASSERT_EQ(saved.Parameters().size(), 1);
+    const QString profile = saved.Parameters()[0];
+    EXPECT_NE(profile.indexOf(comment), -1);
+    EXPECT_FALSE(Function(FC_SAVE, {"inbuffer", "x"}).handled);
+
+    ASSERT_TRUE(Setting("IComment", M_SETVALUE, {"plain"}).handled);
+    QSignalSpy notifications(manager_.get(), &IServiceManager::SignalNotification);
+    Exchange twoValues = Function(FC_LOAD, {"inbuffer", profile, "other", "x"});
+    EXPECT_FALSE(twoValues.handled);
+    EXPECT_EQ(twoValues.Parameters(), QStringList{""});
+    EXPECT_EQ(Value("IComment"), "plain");
+    EXPECT_FALSE(Function(FC_LOAD, {"inbuffer", "not a profile"}).handled);
+    EXPECT_EQ(notifications.count(), 0);
+
+    Exchange loaded = Function(FC_LOAD, {"inbuffer", profile});
+    EXPECT_TRUE(loaded.handled);
+    EXPECT_EQ(loaded.Parameters(), QStringList{""});
+    EXPECT_EQ(Value("IComment"), comment);
+    ASSERT_EQ(notifications.count(), 1);
+    EXPECT_EQ(notifications[0][2].toStringList(), kCardKeys);
+    EXPECT_TRUE(logger_.Has("[DEBUG  ] [SingleSettingServiceManager] [ExecuteRequest] [SingleSettingMgrBehavior] "
+                            "[M_SETVALUE] [M_LOAD] {SingleSettingServiceManager::ExecuteRequest}"));
+}
+
+TEST_F(SingleSettingPrinter, SynchronisationWritesThePrinterAndRefreshReReads) {
+    using namespace coreservices;
+    ASSERT_TRUE(ChangePrinter().handled);
+    ASSERT_TRUE(Setting("PStandby", M_SETVALUE, {"600"}).handled);
+    ClearCommands();
+    // A part without its separator is skipped: the request is still M_SYNC without values.
+    Exchange synced = Execute(*manager_, {}, {}, M_SETVALUE, {FunctionText(FC_SYNC) + ";#SEP1#;loose"});
+    EXPECT_TRUE(synced.handled);
+    EXPECT_EQ(synced.Parameters(), QStringList{""});
+    EXPECT_TRUE(Received("Psdt;600"));
+    EXPECT_FALSE(Function(FC_SYNC, {"a", "b"}).handled);
+    // The normal writer is back: the driver list takes the next apply.
+    ASSERT_TRUE(Setting("IContrast", M_SETVALUE, {"3"}).handled);
+    ASSERT_TRUE(Execute(*manager_, {}, {}, M_APPLY, {}).handled);
+    int contrast = DriverList().indexOf("Contrast");
+    ASSERT_GE(contrast, 0);
+    EXPECT_EQ(DriverList().value(contrast + 1), "3");
+
+    QSignalSpy notifications(manager_.get(), &IServiceManager::SignalNotification);
+    const struct {
+        const char* what;
+        QStringList pairs;
+        bool handled;
+        const char* ribbonMode;
+    } cases[] = {
+        {"re-read, mode kept", {"uiRibbonModeValue", "1", "forceUIRibbonMode", "0"}, true, "0"},
+        {"re-read, mode forced", {"forceUIRibbonMode", "1", "uiRibbonModeValue", "1"}, true, "1"},
+        // Re-read: the forced "1" was never applied, so the stored "0" is back.
+        {"forced mode refused", {"forceUIRibbonMode", "1", "uiRibbonModeValue", "7"}, false, "0"},
+        {"forced again", {"forceUIRibbonMode", "1", "uiRibbonModeValue", "1"}, true, "1"},
+        {"one name only", {"forceUIRibbonMode", "0"}, false, "1"},
+        {"a third name", {"forceUIRibbonMode", "0", "uiRibbonModeValue", "0", "x", "y"}, false, "1"},
+    };
+    int expectedNotifications = 0;
+    for (const auto& c : cases) {
+        Exchange exchange = Function(FC_REFRESH, c.pairs);
+        EXPECT_EQ(exchange.handled, c.handled) << c.what;
+        EXPECT_EQ(exchange.Parameters(), QStringList{""}) << c.what;
+        EXPECT_EQ(Value("UIRibbonMode"), c.ribbonMode) << c.what;
+        expectedNotifications += c.handled ? 1 : 0;
+        ASSERT_EQ(notifications.count(), expectedNotifications) << c.what;
+        if (c.handled) {
+            EXPECT_EQ(notifications.last()[2].toStringList(), kCardKeys) << c.what;
+        }
+    }
+    EXPECT_FALSE(Execute(*manager_, {}, {}, M_SETVALUE, {";#FCT#;x1004"}).handled);
+}
+
+TEST_F(SingleSettingPrinter, AFailedPrinterChangeLeavesNoSettings) {
+    using namespace coreservices;
+    auto* service = static_cast<coreservices::SingleSettingServiceManager*>(manager_.get());
+    ASSERT_TRUE(ChangePrinter().handled);
+    Exchange missing = ChangePrinter("no_such_list.xml");
+    EXPECT_FALSE(missing.handled);
+    EXPECT_EQ(missing.Type(), 3);
+    EXPECT_EQ(missing.Parameters(), QStringList{""});
+    EXPECT_EQ(service->GetSettingHandle(), nullptr);
+    EXPECT_EQ(service->GetRibbonList(), nullptr);
+    EXPECT_FALSE(Setting("IContrast", M_GETVALUE).handled);
+
+    // The connectors description is refused by the library: the ribbon list stays, the settings do not.
+    std::unique_ptr<IServiceManager> broken(
+        qobject_cast<IServiceManagerFactory*>(loader_.instance())
+            ->create(&context_, "", "SvcSingleSetting", SingleSettingNames(),
+                     QStringList{"NOPE,RW", "NOPE", "NOPE", "NOPE", "false", "", ""}));
+    ASSERT_TRUE(broken->Initialize());
+    Exchange refused = Execute(*broken, {}, {}, M_CHANGEPRINTER, {Name(), "Models\\", "CardModel", "ribbons.xml"});
+    EXPECT_FALSE(refused.handled);
+    auto* brokenService = static_cast<coreservices::SingleSettingServiceManager*>(broken.get());
+    EXPECT_EQ(brokenService->GetSettingHandle(), nullptr);
+    EXPECT_NE(brokenService->GetRibbonList(), nullptr);
+    EXPECT_TRUE(ChangePrinter().handled);
+}
