@@ -1,9 +1,12 @@
 #include "SingleSettingServiceManager.h"
 
 #include "IAppConfigManager.h"
+#include "IInfoRefreshManager.h"
+#include "IResourceManager.h"
 #include "IKyvMclInterface.h"
 #include "ITransversalServicesProvider.h"
 #include "KyvMclInterface.h"
+#include "IRibbonItemManager.h"
 #include "RibbonItemListManager.h"
 #include "ServiceParameters.h"
 
@@ -329,9 +332,7 @@ bool SingleSettingServiceManager::RunFunction(BehaviorBodyMsg& body) {
         return result;
     case FC_REFRESHSUPRIBBON:
         LogRequest(kManagerFamily, MethodName(M_SETVALUE), u"M_REFRESHSUPRIBBON");
-        // The supervised-ribbon report is not served by this service yet.
-        AnswerEmpty(body);
-        return false;
+        return RefreshSupervisedRibbon(body, request);
     case FC_REFRESH:
         LogRequest(kManagerFamily, MethodName(M_SETVALUE), u"M_REFRESH");
         if (request.HasExactly({kForceRibbonMode, kRibbonModeValue})) {
@@ -350,6 +351,91 @@ bool SingleSettingServiceManager::RunFunction(BehaviorBodyMsg& body) {
         AnswerEmpty(body);
         return false;
     }
+}
+
+QString SingleSettingServiceManager::ResourceText(const QString& identifier) const {
+    IResourceManager* resources = provider_ != nullptr ? provider_->GetResourceManager() : nullptr;
+    return resources != nullptr ? resources->GetResource(0, identifier) : QString();
+}
+
+void SingleSettingServiceManager::BuildSupervisedRibbonAnswer(const RibbonInfo& ribbon, const QString& ribbonMode,
+                                                              QString& text) const {
+    const QString pair = QLatin1String(kPairSeparator);
+    const QString separator = QLatin1String(kNameValueSeparator);
+    // A text from the printer cannot add or replace items of the report.
+    auto printerText = [&](const char16_t* value) {
+        QString read = QString::fromUtf16(value);
+        read.remove(pair);
+        read.remove(separator);
+        return read;
+    };
+    bool first = true;
+    auto item = [&](int number, const QString& value) {
+        if (!first) {
+            text += pair;
+        }
+        first = false;
+        text += QString::number(number) + separator + value;
+    };
+    const QString text1 = ResourceText(textId1_);
+    const QString text2 = ResourceText(textId2_);
+    const bool present = ribbon.UIRibbonBrand != 0;
+    const QString code = printerText(ribbon.UIRibbonCode);
+
+    item(1, QString::number(ribbon.UIRibbonBrand));
+    if (present) {
+        item(2, QString::number(ribbon.UIRibbonType));
+    }
+    if (!present) {
+        item(3, text2);
+    } else if (code == QLatin1String("<re>")) {
+        item(3, text1 + QStringLiteral(" (") + text2 + QStringLiteral(")"));
+    } else if (code == QLatin1String(" ")) {
+        item(3, text1);
+    } else {
+        item(3, text1 + QStringLiteral(" (") + code + QStringLiteral(")"));
+    }
+    if (present) {
+        // A type the list lacks (or no list) has no texts of its own: it reads as a type not read.
+        IRibbonItemManager* entry = ribbon.UIRibbonType != -1 && ribbonList_ != nullptr
+                                        ? ribbonList_->GetRibbonItem(ribbon.UIRibbonType)
+                                        : nullptr;
+        item(4, entry != nullptr ? ResourceText(QString::fromStdString(entry->GetTranslationRange1RibbonID())) : text2);
+        item(5, entry != nullptr ? ResourceText(QString::fromStdString(entry->GetTranslationRibbonID())) : text2);
+        const QString label = printerText(ribbon.UIRibbonLabel);
+        item(6, label != QLatin1String("<re>") ? label : text2);
+        item(7, ribbon.UIRibbonCap != -1 ? QStringLiteral("1") : QStringLiteral("0"));
+        if (ribbon.UIRibbonCap != -1) {
+            item(8, QString::number(ribbon.UIRibbonCap));
+        }
+    }
+    item(9, ribbonMode);
+}
+
+bool SingleSettingServiceManager::RefreshSupervisedRibbon(BehaviorBodyMsg& body, const FunctionRequest& request) {
+    AnswerEmpty(body);
+    if (!supervised_ || !request.HasExactly({kPrinterName, kIsAtStart})) {
+        return false;
+    }
+    RibbonInfo ribbon;
+    OptionInfo option;
+    PrinterInfo printer;
+    CleaningInfo cleaning;
+    StandbyInfo standby;
+    // The centre service keeps the printer data up to date; the report reads them without asking it.
+    std::unique_ptr<IInfoRefreshManager> refresh(
+        CreateInfoRefreshManager(provider_ != nullptr ? provider_->GetLogger() : nullptr,
+                                 QStringLiteral("supervisedwithoutrefresh"), request.Value(kPrinterName), &ribbon,
+                                 &option, &printer, &cleaning, &standby));
+    if (refresh == nullptr || !refresh->Initialize()) {
+        return false;
+    }
+    refresh->RefreshRibbonInfo();
+    const char* mode = KyvSetting_GetValue(handle_, kRibbonModeKey);
+    QString report;
+    BuildSupervisedRibbonAnswer(ribbon, mode != nullptr ? FromLibrary(mode) : QStringLiteral("0"), report);
+    (*body.GetParametersList())[0] = QString::fromLatin1(report.toUtf8().toBase64());
+    return true;
 }
 
 void SingleSettingServiceManager::ReleasePrinterLink() {

@@ -12,6 +12,7 @@
 #include "BehaviorCodes.h"
 #include "IServiceManager.h"
 #include "KyvSetting.h"
+#include "PrinterInformation.h"
 #include "ServiceLog.h"
 
 #include <memory>
@@ -42,6 +43,12 @@ public:
     bool ExecuteRequest(const QString& bodyText, const QStringList& headerKeys, const QStringList& headerValues,
                         QString& answerText) override;
 
+    // Appends the supervised-ribbon report of the record to text: items "number;#SEP2#;value" joined by
+    // ";#SEP1#;" (1 brand, 2 type, 3 code text, 4 range text, 5 ribbon text, 6 label, 7 capacity known,
+    // 8 capacity, 9 ribbonMode), the texts in the host's language. A type the ribbon list lacks reads as an
+    // unread type; the printer's code and label lose the report's separators.
+    void BuildSupervisedRibbonAnswer(const RibbonInfo& ribbon, const QString& ribbonMode, QString& text) const;
+
     static FunctionRequest ParseFunctionRequest(const QString& text) { return coreservices::ParseFunctionRequest(text); }
 
     bool IsSupervised() const { return supervised_; }
@@ -62,6 +69,9 @@ private:
     bool RunManagerRequest(BehaviorBodyMsg& body);
     bool RunFunction(BehaviorBodyMsg& body);
     bool ChangePrinter(BehaviorBodyMsg& body);
+    bool RefreshSupervisedRibbon(BehaviorBodyMsg& body, const FunctionRequest& request);
+    // The text of a resource identifier in the host's language; empty without resources.
+    QString ResourceText(const QString& identifier) const;
     void ReleasePrinterLink();
 
     // Every key of the collection, in its order.

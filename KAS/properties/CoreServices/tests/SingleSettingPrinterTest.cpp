@@ -10,6 +10,11 @@
 #include "TestLogger.h"
 #include "TransversalServicesProvider.h"
 
+#include "printerdata/FactoryPrinterDataGroupManager.h"
+#include "printerdata/IPrinterDataGroupManager.h"
+#include "printerdata/IPrinterDataManager.h"
+#include "printerdata/PrinterDataConstants.h"
+
 #include "platform/MachineRoot.h"
 #include "platform/PrinterApi.h"
 #include "platform/WinError.h"
@@ -47,18 +52,43 @@ protected:
         std::ofstream(program_.toStdString() + "/DKyvUIP.dat")
             << "<?xml version=\"1.0\"?>\n<Config>\n  <Data name=\"NbDriver\"><Value>0</Value></Data>\n</Config>\n";
         ASSERT_TRUE(config_.Initialize());
-        ASSERT_TRUE(context_.Initialize());
+        // The texts of the supervised-ribbon report, in the host's data-file format.
+        WriteDataFile("texts_en.xml", {{"IDS_RIBBON_1", "Ribbon"}, {"IDS_RIBBON_2", "unknown"},
+                                       {"IDS_RANGE_COLOR", "Colour"}, {"IDS_RIBBON_YMCKO", "YMCKO"},
+                                       {"IDS_RANGE_MONO", "Monochrome"}, {"IDS_RIBBON_K", "Black"}});
+        WriteDataFile("images.xml", {});
+        WriteDataFile("values_en.xml", {});
+        resources_ = std::make_unique<ResourceManager>(&logger_, program_ + "/", program_ + "/images.xml",
+                                                       program_ + "/texts_%1.xml", program_ + "/values_%1.xml",
+                                                       "en", "en", QStringList{});
+        ASSERT_TRUE(resources_->Initialize());
+        context_ = std::make_unique<TransversalServicesProvider>(&logger_, &config_, resources_.get());
+        ASSERT_TRUE(context_->Initialize());
 
         loader_.setFileName(QString::fromStdString(kyvtest::BinDir() + "/libCoreServices.so"));
         ASSERT_TRUE(loader_.load()) << loader_.errorString().toStdString();
-        auto* factory = qobject_cast<IServiceManagerFactory*>(loader_.instance());
-        manager_.reset(factory->create(&context_, "SingleSetting", "SvcSingleSetting", SingleSettingNames(),
-                                       SingleSettingValues()));
+        manager_ = Make(SingleSettingValues());
         ASSERT_NE(manager_, nullptr);
         ASSERT_TRUE(manager_->Initialize());
     }
+    std::unique_ptr<IServiceManager> Make(const QStringList& values) {
+        auto* factory = qobject_cast<IServiceManagerFactory*>(loader_.instance());
+        return std::unique_ptr<IServiceManager>(
+            factory->create(context_.get(), "SingleSetting", "SvcSingleSetting", SingleSettingNames(), values));
+    }
+    void WriteDataFile(const QString& name, const std::vector<std::pair<QString, QString>>& entries) {
+        QString text = "<?xml version=\"1.0\"?>\n<Config>\n";
+        for (const auto& entry : entries) {
+            text += "  <Data name=\"" + entry.first + "\"><Value>" + entry.second + "</Value></Data>\n";
+        }
+        QFile file(program_ + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write((text + "</Config>\n").toUtf8());
+    }
     void TearDown() override {
         manager_.reset();
+        context_.reset();
+        resources_.reset();
         loader_.unload();
         ::unsetenv(platform::kProgramDirVariable);
     }
@@ -106,9 +136,8 @@ protected:
     QString program_;
     TestLogger logger_;
     AppConfigManager config_{&logger_, "DKyvUIP.dat", "en"};
-    // The service asks the host for no resource; the context wants one all the same.
-    ResourceManager resources_{&logger_, "", "", "", "", "en", "en", {}};
-    TransversalServicesProvider context_{&logger_, &config_, &resources_};
+    std::unique_ptr<ResourceManager> resources_;
+    std::unique_ptr<TransversalServicesProvider> context_;
     QPluginLoader loader_;
     std::unique_ptr<IServiceManager> manager_;
 };
@@ -319,10 +348,7 @@ TEST_F(SingleSettingPrinter, AFailedPrinterChangeLeavesNoSettings) {
     EXPECT_FALSE(Setting("IContrast", M_GETVALUE).handled);
 
     // The connectors description is refused by the library: the ribbon list stays, the settings do not.
-    std::unique_ptr<IServiceManager> broken(
-        qobject_cast<IServiceManagerFactory*>(loader_.instance())
-            ->create(&context_, "", "SvcSingleSetting", SingleSettingNames(),
-                     QStringList{"NOPE,RW", "NOPE", "NOPE", "NOPE", "false", "", ""}));
+    std::unique_ptr<IServiceManager> broken = Make({"NOPE,RW", "NOPE", "NOPE", "NOPE", "false", "", ""});
     ASSERT_TRUE(broken->Initialize());
     Exchange refused = Execute(*broken, {}, {}, M_CHANGEPRINTER, {Name(), "Models\\", "CardModel", "ribbons.xml"});
     EXPECT_FALSE(refused.handled);
@@ -330,4 +356,87 @@ TEST_F(SingleSettingPrinter, AFailedPrinterChangeLeavesNoSettings) {
     EXPECT_EQ(brokenService->GetSettingHandle(), nullptr);
     EXPECT_NE(brokenService->GetRibbonList(), nullptr);
     EXPECT_TRUE(ChangePrinter().handled);
+}
+
+TEST_F(SingleSettingPrinter, SupervisedRibbonReportFromThePublishedRibbonInformation) {
+    using namespace coreservices;
+    EXPECT_FALSE(Function(FC_REFRESHSUPRIBBON, {"printerName", Name(), "isAtStart", "1"}).handled)
+        << "not supervised";
+    manager_ = Make(SingleSettingValues("true"));
+    ASSERT_TRUE(manager_->Initialize());
+    ASSERT_TRUE(ChangePrinter().handled);
+
+    auto publish = [&](const char16_t* brand, const char16_t* code, const char16_t* type, const char16_t* capacity,
+                       const char16_t* label) {
+        std::unique_ptr<printerdata::IPrinterDataGroupManager> group(
+            printerdata::FactoryPrinterDataGroupManager::Build(printerdata::kGroupRibbon, Name16().c_str()));
+        ASSERT_NE(group, nullptr);
+        group->Load();
+        const std::pair<int, const char16_t*> items[] = {{1, brand}, {2, code}, {3, type}, {4, capacity}, {9, label}};
+        for (const auto& item : items) {
+            group->GetItem(item.first)->SetValue(item.second);
+        }
+        ASSERT_TRUE(group->Save());
+    };
+    auto report = [&](const QStringList& pairs = {"isAtStart", "0", "printerName", "Setting Duvo"}) {
+        Exchange exchange = Function(FC_REFRESHSUPRIBBON, pairs);
+        EXPECT_EQ(exchange.Parameters().size(), 1);
+        if (!exchange.handled) {
+            return QString("failed");
+        }
+        return QString::fromUtf8(QByteArray::fromBase64(exchange.Parameters().value(0).toLatin1()));
+    };
+    // Nothing published yet: no ribbon.
+    EXPECT_EQ(report().toStdString(), "1;#SEP2#;0;#SEP1#;3;#SEP2#;unknown;#SEP1#;9;#SEP2#;0");
+
+    const struct {
+        const char* what;
+        const char16_t* brand;
+        const char16_t* code;
+        const char16_t* type;
+        const char16_t* capacity;
+        const char16_t* label;
+        const char* items;  // the report with ";" between items and "=" after the number
+    } cases[] = {
+        {"full", u"1", u"R5", u"1", u"40", u"Label", "1=1;2=1;3=Ribbon (R5);4=Colour;5=YMCKO;6=Label;7=1;8=40;9=0"},
+        {"brand 0", u"0", u"R5", u"1", u"40", u"Label", "1=0;3=unknown;9=0"},
+        {"no code", u"1", u" ", u"3", u"0", u"Label", "1=1;2=3;3=Ribbon;4=Monochrome;5=Black;6=Label;7=1;8=0;9=0"},
+        {"code not read", u"1", u"<re>", u"3", u"5", u"L", "1=1;2=3;3=Ribbon (unknown);4=Monochrome;5=Black;6=L;7=1;8=5;9=0"},
+        {"type not read", u"1", u"R5", u"<re>", u"5", u"L", "1=1;2=-1;3=Ribbon (R5);4=unknown;5=unknown;6=L;7=1;8=5;9=0"},
+        {"capacity not read", u"1", u"R5", u"1", u"<re>", u"L", "1=1;2=1;3=Ribbon (R5);4=Colour;5=YMCKO;6=L;7=0;9=0"},
+        {"label not read", u"1", u"R5", u"1", u"5", u"<re>", "1=1;2=1;3=Ribbon (R5);4=Colour;5=YMCKO;6=unknown;7=1;8=5;9=0"},
+        // A type the list lacks has no texts of its own.
+        {"type not in the list", u"1", u"R5", u"99", u"5", u"L", "1=1;2=99;3=Ribbon (R5);4=unknown;5=unknown;6=L;7=1;8=5;9=0"},
+        // The printer's texts cannot add or replace items.
+        {"separators in code and label", u"1", u"A;#SEP1#;9;#SEP2#;1", u"1", u"5", u"x;#SEP2#;y",
+         "1=1;2=1;3=Ribbon (A91);4=Colour;5=YMCKO;6=xy;7=1;8=5;9=0"},
+    };
+    for (const auto& c : cases) {
+        publish(c.brand, c.code, c.type, c.capacity, c.label);
+        QStringList items;
+        for (const QString& each : QString(c.items).split(';')) {
+            items.append(each.section('=', 0, 0) + ";#SEP2#;" + each.section('=', 1));
+        }
+        EXPECT_EQ(report().toStdString(), items.join(";#SEP1#;").toStdString()) << c.what;
+    }
+    ASSERT_TRUE(Setting("UIRibbonMode", M_SETVALUE, {"1"}).handled);
+    EXPECT_TRUE(report().endsWith(";#SEP1#;9;#SEP2#;1"));
+    // Names in any order; exactly these two.
+    EXPECT_NE(report({"printerName", Name(), "isAtStart", "1"}), "failed");
+    EXPECT_EQ(report({"printerName", Name()}), "failed");
+    EXPECT_EQ(report({"printerName", Name(), "isAtStart", "1", "x", "y"}), "failed");
+
+    // Without a printer selected the mode reads "0".
+    ASSERT_TRUE(Execute(*manager_, {}, {}, M_CHANGEPRINTER, {}).handled);
+    EXPECT_TRUE(report().endsWith(";#SEP1#;9;#SEP2#;0"));
+
+    // A text identifier the resources lack gives their placeholder.
+    QStringList unknownText = SingleSettingValues("true");
+    unknownText[6] = "IDS_NONE";
+    manager_ = Make(unknownText);
+    ASSERT_TRUE(manager_->Initialize());
+    publish(u"0", u" ", u"0", u"0", u" ");
+    EXPECT_EQ(report().toStdString(), "1;#SEP2#;0;#SEP1#;3;#SEP2#;Translation missing;#SEP1#;9;#SEP2#;0");
+    EXPECT_TRUE(logger_.Has("[DEBUG  ] [SingleSettingServiceManager] [ExecuteRequest] [SingleSettingMgrBehavior] "
+                            "[M_SETVALUE] [M_REFRESHSUPRIBBON] {SingleSettingServiceManager::ExecuteRequest}"));
 }
