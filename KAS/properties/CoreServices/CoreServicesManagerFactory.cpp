@@ -1,5 +1,6 @@
 #include "CoreServicesManagerFactory.h"
 
+#include "SingleSettingRules01ServiceManager.h"
 #include "SingleSettingServiceManager.h"
 #include "StandInServiceManager.h"
 
@@ -13,8 +14,10 @@ const struct {
     const char* name;
     const char* serviceType;
 } kServices[] = {
-    {"SvcDeviceCom01", "DeviceCom01"}, {"SvcInfo01", "Info01"},         {"SvcSingleSettingRules01", "SingleSetting"},
-    {"SvcStandby01", "Standby01"},     {"SvcLamination01", "Lamination01"},
+    {"SvcDeviceCom01", "DeviceCom01"},
+    {"SvcInfo01", "Info01"},
+    {"SvcStandby01", "Standby01"},
+    {"SvcLamination01", "Lamination01"},
 };
 
 } // namespace
@@ -24,6 +27,19 @@ IServiceManager* CoreServicesManagerFactory::create(ITransversalServicesProvider
                                                     const QStringList& paramValues) {
     if (serviceName == QLatin1String("SvcSingleSetting")) {
         return new (std::nothrow) coreservices::SingleSettingServiceManager(provider, paramNames, paramValues, nullptr);
+    }
+    if (serviceName == QLatin1String("SvcSingleSettingRules01")) {
+        auto* inner =
+            new (std::nothrow) coreservices::SingleSettingServiceManager(provider, paramNames, paramValues, nullptr);
+        if (inner == nullptr) {
+            return nullptr;
+        }
+        auto* rules =
+            new (std::nothrow) coreservices::SingleSettingRules01ServiceManager(provider, paramNames, paramValues, inner);
+        if (rules == nullptr) {
+            delete inner;
+        }
+        return rules;
     }
     for (const auto& service : kServices) {
         if (serviceName == QLatin1String(service.name)) {

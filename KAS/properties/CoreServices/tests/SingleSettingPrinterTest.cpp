@@ -6,6 +6,8 @@
 #include "PrinterTestSupport.h"
 #include "ResourceManager.h"
 #include "ServiceExchange.h"
+#include "PrinterUserRightHelperManager.h"
+#include "SingleSettingRules01ServiceManager.h"
 #include "SingleSettingServiceManager.h"
 #include "TestLogger.h"
 #include "TransversalServicesProvider.h"
@@ -17,6 +19,7 @@
 
 #include "platform/MachineRoot.h"
 #include "platform/PrinterApi.h"
+#include "platform/Registry.h"
 #include "platform/WinError.h"
 
 #include <QDir>
@@ -439,4 +442,223 @@ TEST_F(SingleSettingPrinter, SupervisedRibbonReportFromThePublishedRibbonInforma
     EXPECT_EQ(report().toStdString(), "1;#SEP2#;0;#SEP1#;3;#SEP2#;Translation missing;#SEP1#;9;#SEP2#;0");
     EXPECT_TRUE(logger_.Has("[DEBUG  ] [SingleSettingServiceManager] [ExecuteRequest] [SingleSettingMgrBehavior] "
                             "[M_SETVALUE] [M_REFRESHSUPRIBBON] {SingleSettingServiceManager::ExecuteRequest}"));
+}
+
+namespace {
+
+// The setting-rules service over a copy of the card model that also holds the ribbon, preset and UI-mode
+// settings the rules read, with the host's user-right helper for the printer.
+class SettingRules : public SingleSettingPrinter {
+protected:
+    void SetUp() override {
+        SingleSettingPrinter::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        const QString model = program_ + "/Models/CardModel/settings.xml";
+        QFile file(model);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(file.readAll());
+        file.close();
+        text.replace("LIST:0,1,2</values>", "LIST:0,1,2,DUPLEX_CC,SIMPLEX_C,DUPLEX_CK,SIMPLEX_K</values>");
+        QString extra;
+        for (const auto& setting : {std::make_pair("GRibbonType", "LIST:YMCKO,K_STANDARD,YMCKOK"),
+                                    std::make_pair("IGDuplexPreset", "RANGE:0,40"),
+                                    std::make_pair("UIMagTrackSettingMode", "LIST:0,1")}) {
+            const QString value = QString(setting.first) == "GRibbonType" ? "YMCKO" : "0";
+            extra += QString("<item type=\"Pair\" version=\"1.0\"><key type=\"String\" version=\"1.0\">%1</key>"
+                             "<value type=\"SettingData\" version=\"1.0\"><value type=\"String\" version=\"1.0\">%2"
+                             "</value><bound type=\"String\" version=\"1.0\">true</bound><type type=\"SettingType\" "
+                             "version=\"1.0\"><compatibility type=\"String\" version=\"1.0\">QL1</compatibility>"
+                             "<values type=\"String\" version=\"1.0\">%3</values><enable type=\"String\" "
+                             "version=\"1.0\">true</enable></type></value></item>\n")
+                         .arg(setting.first, value, setting.second);
+        }
+        text.replace("</SettingsMap>", extra + "</SettingsMap>");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+        file.close();
+        rules_ = MakeRules(SingleSettingValues());
+        ASSERT_TRUE(rules_->Initialize());
+    }
+    void TearDown() override {
+        rules_.reset();
+        if (rights_ != nullptr) {
+            context_->UnregisterHelper("PrinterUserRightHelper");
+        }
+        rights_.reset();
+        ::unsetenv("KYVERN_AS_USER");
+        SingleSettingPrinter::TearDown();
+    }
+
+    std::unique_ptr<IServiceManager> MakeRules(const QStringList& values) {
+        auto* factory = qobject_cast<IServiceManagerFactory*>(loader_.instance());
+        return std::unique_ptr<IServiceManager>(
+            factory->create(context_.get(), "SingleSetting", "SvcSingleSettingRules01", SingleSettingNames(), values));
+    }
+    // The host's helper for the printer, its rights found as the given user (administrator or not).
+    void RegisterRights(bool administrator) {
+        if (rights_ != nullptr) {
+            context_->UnregisterHelper("PrinterUserRightHelper");
+        }
+        if (administrator) {
+            ::unsetenv("KYVERN_AS_USER");
+        } else {
+            ::setenv("KYVERN_AS_USER", "1", 1);
+        }
+        rights_ = std::make_unique<PrinterUserRightHelperManager>(&logger_, QStringList{"printerName"},
+                                                                  QStringList{Name()});
+        ASSERT_TRUE(rights_->Initialize());
+        ASSERT_TRUE(context_->RegisterHelper("PrinterUserRightHelper", rights_.get()));
+    }
+    Exchange RulesChange(const QString& ribbons = "ribbons.xml") {
+        return Execute(*rules_, {}, {}, coreservices::M_CHANGEPRINTER, {Name(), "Models\\", "CardModel", ribbons});
+    }
+    Exchange RulesSetting(const QString& key, int method, const QStringList& parameters = {}) {
+        return Execute(*rules_, {"SettingKey"}, {key}, method, parameters);
+    }
+    QString UIState(const QString& key) {
+        Exchange exchange = RulesSetting(key, coreservices::M_GETUISTATE);
+        return exchange.Type() == 2 ? exchange.Parameters().value(0) : QString("type %1").arg(exchange.Type());
+    }
+    QStringList Notified(const QSignalSpy& spy, int index) { return spy[index][2].toStringList(); }
+
+    std::unique_ptr<PrinterUserRightHelperManager> rights_;
+    std::unique_ptr<IServiceManager> rules_;
+};
+
+} // namespace
+
+TEST_F(SettingRules, InterceptsWhatMayChangeSettingsAndForwardsTheRest) {
+    using namespace coreservices;
+    RegisterRights(true);
+    // Not initialised: the inner service sees nothing.
+    std::unique_ptr<IServiceManager> early = MakeRules(SingleSettingValues());
+    QString kept = "kept";
+    EXPECT_FALSE(early->ExecuteRequest(serialization::WriteBodyText(BehaviorBodyMsg(1, 11, nullptr)), {}, {}, kept));
+    EXPECT_EQ(kept, "kept");
+
+    QSignalSpy notifications(rules_.get(), &IServiceManager::SignalNotification);
+    Exchange changed = RulesChange();
+    EXPECT_TRUE(changed.handled);
+    EXPECT_EQ(changed.Parameters(), QStringList{""});
+    EXPECT_EQ(notifications.count(), 0) << "a printer change notifies nothing";
+    EXPECT_EQ(UIState("IContrast"), "2");
+    EXPECT_EQ(UIState("IDisabled"), "0");
+    Exchange unknown = RulesSetting("NoSuchKey", M_GETUISTATE);
+    EXPECT_TRUE(unknown.handled);
+    EXPECT_EQ(unknown.Type(), 3);
+    EXPECT_EQ(unknown.Parameters(), QStringList{});
+
+    // A set value runs the cycle: one notification, the inner one filtered.
+    ASSERT_TRUE(RulesSetting("IContrast", M_SETVALUE, {"12"}).handled);
+    ASSERT_EQ(notifications.count(), 1);
+    EXPECT_EQ(Notified(notifications, 0), QStringList{"IContrast"});
+    EXPECT_TRUE(logger_.Has("[DEBUG  ] [SingleSettingRules01ServiceManager] [OnNotification] [Filtered]"
+                            "{SingleSettingRules01ServiceManager::OnNotification}"));
+    EXPECT_TRUE(logger_.Has("[DEBUG  ] [SingleSettingRules01ServiceManager] [ExecuteRequest] [SingleSettingBehavior] "
+                            "[M_SETVALUE] {SingleSettingRules01ServiceManager::ExecuteRequest}"));
+    // A preset sets the duplex type to its mode (preset 11: the ribbon's preset under the key 10).
+    ASSERT_TRUE(RulesSetting("IGDuplexPreset", M_SETVALUE, {"11"}).handled);
+    EXPECT_EQ(Notified(notifications, 1), (QStringList{"IGDuplexPreset", "GDuplexType"}));
+    Exchange duplexType = RulesSetting("GDuplexType", M_GETVALUE);
+    EXPECT_EQ(duplexType.Parameters(), QStringList{"DUPLEX_CC"});
+    // Setting the ribbon or the duplex type resets the preset: both keys, once each.
+    ASSERT_TRUE(RulesSetting("GRibbonType", M_SETVALUE, {"K_STANDARD"}).handled);
+    EXPECT_EQ(Notified(notifications, 2), (QStringList{"GRibbonType", "IGDuplexPreset"}));
+    EXPECT_EQ(RulesSetting("IGDuplexPreset", M_GETVALUE).Parameters(), QStringList{"0"});
+    ASSERT_TRUE(RulesSetting("GDuplexType", M_SETVALUE, {"1"}).handled);
+    EXPECT_EQ(Notified(notifications, 3), (QStringList{"GDuplexType", "IGDuplexPreset"}));
+    // A preset the current ribbon lacks leaves the duplex type alone.
+    ASSERT_TRUE(RulesSetting("IGDuplexPreset", M_SETVALUE, {"40"}).handled);
+    EXPECT_EQ(Notified(notifications, 4), QStringList{"IGDuplexPreset"});
+    EXPECT_EQ(RulesSetting("GDuplexType", M_GETVALUE).Parameters(), QStringList{"1"});
+
+    // Forwarded: a bind state, whose inner notification passes; a refused value; several header keys.
+    ASSERT_TRUE(RulesSetting("IBrightness", M_SETBINDSTATE, {"false"}).handled);
+    ASSERT_EQ(notifications.count(), 6);
+    EXPECT_EQ(Notified(notifications, 5), QStringList{"IBrightness"});
+    EXPECT_TRUE(logger_.Has("[DEBUG  ] [SingleSettingRules01ServiceManager] [OnNotification] "
+                            "{SingleSettingRules01ServiceManager::OnNotification}"));
+    EXPECT_FALSE(RulesSetting("IContrast", M_SETVALUE, {"1", "2"}).handled);
+    Exchange twoKeys = Execute(*rules_, {"Other", "SettingKey"}, {"x", "IContrast"}, M_SETVALUE, {"3"});
+    EXPECT_FALSE(twoKeys.handled);
+    EXPECT_EQ(twoKeys.Parameters(), QStringList{""});
+    Exchange refused = RulesSetting("IContrast", M_SETVALUE, {"99"});
+    EXPECT_FALSE(refused.handled);
+    EXPECT_EQ(notifications.count(), 6);
+    // After a failed cycle the inner notifications pass again.
+    ASSERT_TRUE(RulesSetting("IBrightness", M_SETBINDSTATE, {"true"}).handled);
+    EXPECT_EQ(notifications.count(), 7);
+
+    // Load and refresh announce every key; reset nothing.
+    const QString profile = Execute(*rules_, {}, {}, M_SETVALUE, {FunctionText(FC_SAVE)}).Parameters().value(0);
+    ASSERT_FALSE(profile.isEmpty());
+    ASSERT_TRUE(Execute(*rules_, {}, {}, M_SETVALUE, {FunctionText(FC_LOAD, {"inbuffer", profile})}).handled);
+    ASSERT_EQ(notifications.count(), 8);
+    EXPECT_EQ(Notified(notifications, 7).size(), kCardKeys.size() + 3);
+    ASSERT_TRUE(Execute(*rules_, {}, {}, M_SETVALUE,
+                        {FunctionText(FC_REFRESH, {"uiRibbonModeValue", "0", "forceUIRibbonMode", "0"})})
+                    .handled);
+    ASSERT_EQ(notifications.count(), 9);
+    EXPECT_EQ(Notified(notifications, 8).size(), kCardKeys.size() + 3);
+    Exchange reset = Execute(*rules_, {}, {}, M_RESET, {});
+    EXPECT_TRUE(reset.handled);
+    EXPECT_EQ(notifications.count(), 9) << "a reset notifies nothing";
+    EXPECT_EQ(RulesSetting("IContrast", M_GETVALUE).Parameters(), QStringList{"10"});
+    // Not supervised: the ribbon report is forwarded, and fails there.
+    EXPECT_FALSE(Execute(*rules_, {}, {}, M_SETVALUE,
+                         {FunctionText(FC_REFRESHSUPRIBBON, {"printerName", Name(), "isAtStart", "0"})})
+                     .handled);
+
+    // A change whose ribbon list does not load is forwarded; nothing of the previous printer answers.
+    Exchange missing = RulesChange("no_such_list.xml");
+    EXPECT_FALSE(missing.handled);
+    EXPECT_EQ(UIState("IContrast"), "type 3");
+    ASSERT_TRUE(RulesChange().handled);
+    EXPECT_EQ(UIState("IContrast"), "2");
+    // A release clears the table.
+    EXPECT_TRUE(Execute(*rules_, {}, {}, M_CHANGEPRINTER, {"a", "b", "c"}).handled);
+    EXPECT_EQ(UIState("IContrast"), "type 3");
+}
+
+TEST_F(SettingRules, UIStatesFollowTheUsersRightsAndTheModelsSwitch) {
+    using namespace coreservices;
+    const struct {
+        bool administrator;
+        bool switchOn;
+        const char* driverProperty;  // IContrast: "DRV;DRVP"
+        const char* device;          // Duplex: "DEV;DEVG"
+        const char* other;           // IBrightness: "DRV"
+    } cases[] = {
+        {true, false, "2", "2", "2"},
+        {true, true, "2", "2", "2"},
+        {false, false, "1", "2", "1"},
+        {false, true, "2", "2", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.administrator ? "administrator" : "user") + (c.switchOn ? ", switch on" : ""));
+        ::unsetenv("KYVERN_AS_USER"); // the machine-wide registry takes an administrator's writes
+        ASSERT_EQ(platform::registry::SetDword(platform::registry::Root::LocalMachine, "Software\\KyvDrv", "CardModel",
+                                               c.switchOn ? 1 : 0),
+                  0u);
+        RegisterRights(c.administrator);
+        ASSERT_TRUE(RulesChange().handled);
+        EXPECT_EQ(UIState("IContrast"), c.driverProperty);
+        EXPECT_EQ(UIState("Duplex"), c.device);
+        EXPECT_EQ(UIState("IBrightness"), c.other);
+        EXPECT_EQ(UIState("IDisabled"), "0");
+        auto* rules = static_cast<coreservices::SingleSettingRules01ServiceManager*>(rules_.get());
+        EXPECT_EQ(rules->GetEditableKeys().value("IContrast"), QString(c.driverProperty) == "2");
+        EXPECT_EQ(rules->GetBaseUIStates().value("IBrightness"), QString(c.other).toInt());
+        // Not supervised: flip-over and magnetic encoder, no JIS2.
+        EXPECT_TRUE(rules->HasFlipOverOption());
+        EXPECT_TRUE(rules->HasMagneticOption());
+        EXPECT_FALSE(rules->HasJis2MagneticOption());
+    }
+    // No rights helper: forwarded (the inner service takes the printer), and no state is left.
+    context_->UnregisterHelper("PrinterUserRightHelper");
+    rights_.reset();
+    EXPECT_TRUE(RulesChange().handled);
+    EXPECT_EQ(UIState("IContrast"), "type 3");
 }
