@@ -649,14 +649,4 @@ bool SingleSettingRules01ServiceManager::CollectRuleContext(const QString& reque
     return ok;
 }
 
-bool SingleSettingRules01ServiceManager::ApplyValueRules(RuleContext&) {
-    // The value rules of the dependent settings come with their own change.
-    return true;
-}
-
-bool SingleSettingRules01ServiceManager::ApplyUIStateRules(RuleContext&) {
-    // The UI-state rules of the dependent settings come with their own change.
-    return true;
-}
-
 } // namespace coreservices

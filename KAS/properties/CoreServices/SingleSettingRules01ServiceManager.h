@@ -18,7 +18,9 @@
 #include <memory>
 
 class BehaviorBodyMsg;
+class IDuplexPresetItemManager;
 class IRibbonItemListManager;
+class IRibbonItemManager;
 class ITransversalServicesProvider;
 
 namespace coreservices {
@@ -111,9 +113,23 @@ private:
                       const QString& value = QString(), bool push = false);
     bool CollectRuleContext(const QString& key, const QString& value, bool settingKind, RuleContext& context,
                             QString& answerText);
-    // The rule passes over the context; the keys they write are appended to changedKeys.
+    // The rule passes over the context; the keys they write (or whose state they change) are appended to
+    // changedKeys. False at the first failed read or write, whose answer text is then in error.
     bool ApplyValueRules(RuleContext& context);
+    bool ApplyValueRule(const QString& key, RuleContext& context);
     bool ApplyUIStateRules(RuleContext& context);
+    bool ApplyUIStateRule(const QString& key, RuleContext& context);
+
+    // The ribbons the rules look at; null where the ribbon list cannot resolve one.
+    IRibbonItemManager* CurrentRibbon(const RuleContext& context) const;
+    IDuplexPresetItemManager* DefaultPreset(const RuleContext& context) const;
+    IDuplexPresetItemManager* ChosenPreset(const RuleContext& context) const;
+    IRibbonItemManager* FrontRibbon(const RuleContext& context) const;
+    IRibbonItemManager* BackRibbon(const RuleContext& context) const;
+    // Appends key, sets the value and pushes it when the context asks for it.
+    bool WriteValue(const QString& key, const QString& value, RuleContext& context);
+    bool ResetContent(const QString& key, bool readFirst, RuleContext& context);
+    bool SearchDuplexPreset(RuleContext& context);
 
     int initialized_ = 0;
     ITransversalServicesProvider* provider_;
