@@ -662,3 +662,319 @@ TEST_F(SettingRules, UIStatesFollowTheUsersRightsAndTheModelsSwitch) {
     EXPECT_TRUE(RulesChange().handled);
     EXPECT_EQ(UIState("IContrast"), "type 3");
 }
+
+namespace {
+
+struct PresetSample {
+    int key;
+    const char* mode;
+    int recto;
+    int verso;
+    bool custom;
+};
+struct RibbonSample {
+    int id;
+    const char* code;
+    int substitute;
+    int range;
+    bool overlay;
+    bool black;
+    bool shortPanel;
+    int defaultPreset;
+    std::vector<PresetSample> presets;
+};
+
+// Colour ribbons with and without black panel, overlay and short panel, a monochrome one, a substitute and
+// the item 1004 that stands for a ribbon the printer does not report.
+const RibbonSample kRibbons[] = {
+    {1, "YMCKO", 1, 1, true, true, false, 0,
+     {{0, "DUPLEX_CC", 1, 1, false}, {1, "SIMPLEX_C", 1, 3, false}, {2, "DUPLEX_CK", 1, 3, false},
+      {3, "DUPLEX_CK", 1, 3, false}}},
+    {2, "YMC", 2, 1, false, false, true, 0,
+     {{0, "SIMPLEX_C", 2, 2, false}, {1, "DUPLEX_CC", 2, 2, true}, {2, "DUPLEX_CC", 2, 2, false}}},
+    {3, "KBLACK", 3, 0, false, true, false, 0, {{0, "SIMPLEX_K", 3, 3, false}}},
+    {4, "YMCKOK", 1, 1, true, true, true, 0, {{0, "DUPLEX_CK", 4, 3, false}}},
+    {1004, "AUTO", 3, 1, true, true, false, 0, {}},
+};
+
+QString RibbonListXml() {
+    auto field = [](const char* name, const QString& value) {
+        return QString("<%1 type=\"String\" version=\"1.0\">%2</%1>").arg(name, value);
+    };
+    auto flag = [](bool on) { return on ? QString("true") : QString("false"); };
+    QString text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Data><RibbonItemList type=\"List\" version=\"1.0\">\n";
+    for (const RibbonSample& ribbon : kRibbons) {
+        text += "<item type=\"RibbonItem\" version=\"1.0\">" + field("ribbonID", QString::number(ribbon.id)) +
+                field("translationRibbonID", QString("IDS_R_") + ribbon.code) +
+                field("translationRange1RibbonID", "IDS_RANGE") + field("translationRange2RibbonID", "IDS_RANGE2") +
+                field("gpdRibbonCode", ribbon.code) + field("substituableRibbonID", QString::number(ribbon.substitute)) +
+                field("ribbonRangeTypeID", QString::number(ribbon.range)) + field("ribbonOverlay", flag(ribbon.overlay)) +
+                field("ribbonK", flag(ribbon.black)) + field("ribbonOnlyK", flag(ribbon.range == 0)) +
+                field("ribbonShort", flag(ribbon.shortPanel)) +
+                field("defaultUIDuplexPresetID", QString::number(ribbon.defaultPreset)) +
+                field("uiSimplexPresetID", QString::number(ribbon.defaultPreset)) +
+                "<duplexPresetItemManagerMap type=\"List\" version=\"1.0\">";
+        for (const PresetSample& preset : ribbon.presets) {
+            text += "<item type=\"Pair\" version=\"1.0\">" + field("key", QString::number(preset.key)) +
+                    "<value type=\"DuplexPresetItem\" version=\"1.0\">" +
+                    field("duplexPresetID", QString::number(preset.key * 10)) +
+                    field("translationDuplexPresetID", "IDS_DP") + field("descriptionDuplexPresetID", "IDS_DPD") +
+                    field("gpdDuplexModeCode", preset.mode) +
+                    field("rectoVirtualPrinterRibbonID", QString::number(preset.recto)) +
+                    field("versoVirtualPrinterRibbonID", QString::number(preset.verso)) +
+                    field("duplexPresetCustom", flag(preset.custom)) + "</value></item>";
+        }
+        text += "</duplexPresetItemManagerMap></item>\n";
+    }
+    return text + "</RibbonItemList></Data>\n";
+}
+
+// The settings the rules read and write, all kept in the printer's user-interface list.
+const std::pair<const char*, const char*> kRuleSettings[] = {
+    {"BBlackManagement", "LIST:NOBLACKPOINT,ALLBLACKPOINT,TEXTINBLACK"},
+    {"BColorContrast", "RANGE:0,20"},
+    {"BOverlayManagement", "LIST:NOVARNISH,FULLVARNISH"},
+    {"Duplex", "LIST:NONE,HORIZONTAL"},
+    {"FBlackManagement", "LIST:NOBLACKPOINT,ALLBLACKPOINT,TEXTINBLACK"},
+    {"FColorContrast", "RANGE:0,20"},
+    {"FHalftoning", "LIST:DITHERING,THRESHOLD"},
+    {"FMonochromeContrast", "RANGE:0,20"},
+    {"FOverlayManagement", "LIST:NOVARNISH,FULLVARNISH"},
+    {"GDuplexType", "LIST:SIMPLEX_C,DUPLEX_CC,DUPLEX_CK,SIMPLEX_K"},
+    {"GMagT1Encoding", "LIST:ISO1,ISO2,ISO3,JIS2,NONE"},
+    {"GMagT2Encoding", "LIST:ISO1,ISO2,ISO3,JIS2,NONE"},
+    {"GMagT3Encoding", "LIST:ISO1,ISO2,ISO3,JIS2,NONE"},
+    {"GPipeDetection", "LIST:OFF,DEFAULT,CUSTOM"},
+    {"GRibbonType", "LIST:YMCKO,YMC,KBLACK,YMCKOK,AUTO"},
+    {"GShortPanelManagement", "LIST:OFF,ON,CUSTOM"},
+    {"IFThresholdValue", "RANGE:0,255"},
+    {"IFTextRegion", "TEXT"},
+    {"IGDuplexPreset", "RANGE:0,99"},
+    {"IGIQLABY", "RANGE:0,100"},
+    {"IGSendIQLA", "LIST:OFF,ON"},
+    {"IPipeDefinition", "TEXT"},
+    {"UIMagTrackSettingMode", "LIST:0,1"},
+    {"UIRibbonMode", "LIST:0,1"},
+};
+
+QString RuleSettingsXml() {
+    QString text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Data><SettingsMap type=\"List\" version=\"1.0\">\n";
+    for (const auto& setting : kRuleSettings) {
+        const QString values = setting.second;
+        QString value = values.startsWith("LIST:") ? values.mid(5).section(',', 0, 0)
+                        : values.startsWith("RANGE:") ? values.mid(6).section(',', 0, 0)
+                                                      : QString("x");
+        if (QString(setting.first) == "GDuplexType") {
+            value = "DUPLEX_CK";
+        }
+        text += QString("<item type=\"Pair\" version=\"1.0\"><key type=\"String\" version=\"1.0\">%1</key>"
+                        "<value type=\"SettingData\" version=\"1.0\"><value type=\"String\" version=\"1.0\">%2"
+                        "</value><bound type=\"String\" version=\"1.0\">true</bound><type type=\"SettingType\" "
+                        "version=\"1.0\"><compatibility type=\"String\" version=\"1.0\">QL1</compatibility>"
+                        "<values type=\"String\" version=\"1.0\">%3</values><enable type=\"String\" "
+                        "version=\"1.0\">true</enable></type></value></item>\n")
+                    .arg(setting.first, value, values);
+    }
+    return text + "</SettingsMap></Data>\n";
+}
+
+// The rules over a model of their own: the ribbons above and the settings they depend on.
+class DependencyRules : public SettingRules {
+protected:
+    void SetUp() override {
+        SettingRules::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        const QString model = program_ + "/Models/RulesModel";
+        ASSERT_TRUE(QDir().mkpath(model));
+        for (const auto& file : {std::make_pair(QString("settings.xml"), RuleSettingsXml()),
+                                 std::make_pair(QString("ribbons.xml"), RibbonListXml())}) {
+            QFile out(model + "/" + file.first);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(file.second.toUtf8());
+        }
+        for (const char* file : {"formats.xml", "registry_map.xml"}) {
+            ASSERT_TRUE(QFile::copy(program_ + "/Models/CardModel/" + file, model + "/" + file));
+        }
+        RegisterRights(true);
+    }
+    // Starts the rules service (supervised or not) on the rules model.
+    void Start(bool supervised) {
+        rules_ = MakeRules(SingleSettingValues(supervised ? "true" : "false"));
+        ASSERT_TRUE(rules_->Initialize());
+        Exchange changed =
+            Execute(*rules_, {}, {}, coreservices::M_CHANGEPRINTER, {Name(), "Models\\", "RulesModel", "ribbons.xml"});
+        ASSERT_TRUE(changed.handled) << changed.text.toStdString();
+    }
+    bool Set(const QString& key, const QString& value) {
+        return RulesSetting(key, coreservices::M_SETVALUE, {value}).handled;
+    }
+    QString Get(const QString& key) { return RulesSetting(key, coreservices::M_GETVALUE).Parameters().value(0); }
+    void PublishGroup(int group, const std::map<int, std::u16string>& items) {
+        std::unique_ptr<printerdata::IPrinterDataGroupManager> data(
+            printerdata::FactoryPrinterDataGroupManager::Build(group, Name16().c_str()));
+        ASSERT_NE(data, nullptr);
+        data->Load();
+        for (const auto& item : items) {
+            data->GetItem(item.first)->SetValue(item.second.c_str());
+        }
+        ASSERT_TRUE(data->Save());
+    }
+};
+
+} // namespace
+
+TEST_F(DependencyRules, ARibbonChangeTakesTheDefaultPresetAndThePanelsFollowTheRibbon) {
+    Start(false);
+    // The printer change found "DUPLEX_CK" among the presets of "YMCKO": the last of the two that offer it.
+    EXPECT_EQ(Get("IGDuplexPreset"), "4");
+    EXPECT_EQ(Get("GDuplexType"), "DUPLEX_CK");
+
+    QSignalSpy notifications(rules_.get(), &IServiceManager::SignalNotification);
+    ASSERT_TRUE(Set("GRibbonType", "YMC"));
+    ASSERT_EQ(notifications.count(), 1);
+    const QStringList notified = Notified(notifications, 0);
+    EXPECT_EQ(notified.mid(0, 2), (QStringList{"GRibbonType", "IGDuplexPreset"}));
+    EXPECT_EQ(QStringList(notified).removeDuplicates(), 0);
+    for (const char* key : {"GDuplexType", "GShortPanelManagement", "FBlackManagement", "FOverlayManagement"}) {
+        EXPECT_TRUE(notified.contains(key)) << key;
+    }
+    const struct {
+        const char* key;
+        const char* value;
+    } afterYmc[] = {
+        {"GDuplexType", "SIMPLEX_C"},        {"IGDuplexPreset", "1"},         {"GShortPanelManagement", "OFF"},
+        {"FBlackManagement", "NOBLACKPOINT"}, {"BBlackManagement", "NOBLACKPOINT"}, {"FOverlayManagement", "NOVARNISH"},
+        {"BOverlayManagement", "NOVARNISH"},
+    };
+    for (const auto& c : afterYmc) {
+        EXPECT_EQ(Get(c.key), c.value) << c.key;
+    }
+    // A colour ribbon without black panel: black management disabled for an editor.
+    EXPECT_EQ(UIState("FBlackManagement"), "3");
+    EXPECT_EQ(UIState("FColorContrast"), "2");
+    EXPECT_EQ(UIState("GShortPanelManagement"), "2");
+    EXPECT_EQ(UIState("FOverlayManagement"), "0");
+    // Duplex off: the back is not possible, its settings hidden; the preset and duplex type too.
+    EXPECT_EQ(UIState("BColorContrast"), "0");
+    EXPECT_EQ(UIState("IGDuplexPreset"), "0");
+    EXPECT_EQ(UIState("Duplex"), "2");
+
+    // Preset search: a mode the ribbon offers twice, the custom one first, stops at the custom one.
+    ASSERT_TRUE(Set("GDuplexType", "DUPLEX_CC"));
+    EXPECT_EQ(Get("IGDuplexPreset"), "2");
+    EXPECT_EQ(Get("GDuplexType"), "DUPLEX_CC");
+    // A mode it does not offer: the default preset's mode and key.
+    ASSERT_TRUE(Set("GDuplexType", "SIMPLEX_K"));
+    EXPECT_EQ(Get("GDuplexType"), "SIMPLEX_C");
+    EXPECT_EQ(Get("IGDuplexPreset"), "1");
+    // A preset sets the duplex type.
+    ASSERT_TRUE(Set("IGDuplexPreset", "3"));
+    EXPECT_EQ(Get("GDuplexType"), "DUPLEX_CC");
+
+    // A monochrome ribbon: colour hidden, halftoning shown, the threshold only with "THRESHOLD".
+    ASSERT_TRUE(Set("GRibbonType", "KBLACK"));
+    const struct {
+        const char* key;
+        const char* state;
+    } monochrome[] = {
+        {"FColorContrast", "0"}, {"FBlackManagement", "0"},   {"FMonochromeContrast", "2"}, {"FHalftoning", "2"},
+        {"IFThresholdValue", "0"}, {"IGSendIQLA", "0"},       {"IGIQLABY", "0"},
+    };
+    for (const auto& c : monochrome) {
+        EXPECT_EQ(UIState(c.key), c.state) << c.key;
+    }
+    ASSERT_TRUE(Set("FHalftoning", "THRESHOLD"));
+    EXPECT_EQ(UIState("IFThresholdValue"), "2");
+    // "IGSendIQLA" hidden: the IQLA values stay hidden even when it is on.
+    ASSERT_TRUE(Set("IGSendIQLA", "ON"));
+    EXPECT_EQ(UIState("IGIQLABY"), "0");
+    ASSERT_TRUE(Set("GRibbonType", "YMCKO"));
+    EXPECT_EQ(UIState("IGSendIQLA"), "2");
+    EXPECT_EQ(UIState("IGIQLABY"), "2");
+    EXPECT_EQ(UIState("FBlackManagement"), "2");
+    EXPECT_EQ(UIState("FColorContrast"), "2");
+    ASSERT_TRUE(Set("FBlackManagement", "TEXTINBLACK"));
+    EXPECT_EQ(UIState("IFTextRegion"), "2");
+    ASSERT_TRUE(Set("FBlackManagement", "NOBLACKPOINT"));
+    EXPECT_EQ(UIState("IFTextRegion"), "0");
+
+    // The pipe definition: its default delimiter and disabled with "DEFAULT", editable with "CUSTOM", hidden
+    // with "OFF".
+    const struct {
+        const char* detection;
+        const char* state;
+    } pipes[] = {{"DEFAULT", "3"}, {"CUSTOM", "2"}, {"OFF", "0"}};
+    for (const auto& c : pipes) {
+        ASSERT_TRUE(Set("GPipeDetection", c.detection)) << c.detection;
+        EXPECT_EQ(UIState("IPipeDefinition"), c.state) << c.detection;
+    }
+    EXPECT_EQ(Get("IPipeDefinition"), "||");
+    // A reset runs the rules and notifies nothing.
+    const int before = notifications.count();
+    EXPECT_TRUE(Execute(*rules_, {}, {}, coreservices::M_RESET, {}).handled);
+    EXPECT_EQ(notifications.count(), before);
+}
+
+TEST_F(DependencyRules, ASupervisedPrinterFollowsItsOptionsAndItsInstalledRibbon) {
+    // No flip-over module, a magnetic encoder with JIS2; "YMCKOK" installed.
+    PublishGroup(printerdata::kGroupOption, {{1, u"1"}, {2, u"1"}, {3, u"0"}, {4, u"0"}});
+    PublishGroup(printerdata::kGroupRibbon, {{1, u"1"}, {2, u"YMCKOK"}, {3, u"4"}, {4, u"80"}, {9, u"L"}});
+    Start(true);
+    auto* rules = static_cast<coreservices::SingleSettingRules01ServiceManager*>(rules_.get());
+    EXPECT_FALSE(rules->HasFlipOverOption());
+    EXPECT_TRUE(rules->HasMagneticOption());
+    EXPECT_TRUE(rules->HasJis2MagneticOption());
+    EXPECT_EQ(UIState("Duplex"), "3");
+    ASSERT_TRUE(Set("Duplex", "HORIZONTAL"));
+    EXPECT_EQ(Get("Duplex"), "NONE");
+    EXPECT_EQ(UIState("GDuplexType"), "0");
+
+    // Automatic magnetic mode on a JIS2 encoder.
+    QSignalSpy notifications(rules_.get(), &IServiceManager::SignalNotification);
+    ASSERT_TRUE(Set("UIMagTrackSettingMode", "1"));
+    EXPECT_EQ(Get("GMagT1Encoding"), "JIS2");
+    EXPECT_EQ(Get("GMagT2Encoding"), "NONE");
+    EXPECT_EQ(Get("GMagT3Encoding"), "NONE");
+    EXPECT_EQ(UIState("GMagT1Encoding"), "3");
+    ASSERT_EQ(notifications.count(), 1);
+    EXPECT_TRUE(Notified(notifications, 0).contains("GMagT2Encoding"));
+    // An encoder without JIS2 gets the ISO encodings.
+    PublishGroup(printerdata::kGroupOption, {{1, u"1"}, {2, u"0"}, {3, u"0"}, {4, u"0"}});
+    Start(true);
+    QSignalSpy again(rules_.get(), &IServiceManager::SignalNotification);
+    ASSERT_TRUE(Set("UIMagTrackSettingMode", "1"));
+    EXPECT_EQ(Get("GMagT1Encoding"), "ISO1");
+    EXPECT_EQ(Get("GMagT3Encoding"), "ISO3");
+
+    // Automatic ribbon mode: the installed ribbon's substitute wins over the chosen one.
+    ASSERT_TRUE(Set("UIRibbonMode", "1"));
+    EXPECT_EQ(Get("GRibbonType"), "YMCKO");
+    EXPECT_EQ(UIState("GRibbonType"), "0");
+    ASSERT_TRUE(Set("GRibbonType", "KBLACK"));
+    EXPECT_EQ(Get("GRibbonType"), "YMCKO");
+    // A printer that reports no ribbon: item 1004 and its substitute decide.
+    PublishGroup(printerdata::kGroupRibbon, {{1, u"0"}, {2, u" "}, {3, u"-1"}, {4, u"-1"}, {9, u" "}});
+    ASSERT_TRUE(Set("GRibbonType", "YMC"));
+    EXPECT_EQ(Get("GRibbonType"), "KBLACK");
+    // A reported type the list lacks resolves to nothing: the chosen code stays.
+    PublishGroup(printerdata::kGroupRibbon, {{1, u"1"}, {2, u"R"}, {3, u"77"}, {4, u"5"}, {9, u"L"}});
+    ASSERT_TRUE(Set("GRibbonType", "YMC"));
+    EXPECT_EQ(Get("GRibbonType"), "YMC");
+    // Mode off again: the ribbon type is shown.
+    ASSERT_TRUE(Set("UIRibbonMode", "0"));
+    EXPECT_EQ(UIState("GRibbonType"), "2");
+
+    // The supervised-ribbon report: at start the inner service alone, later a cycle with its notification.
+    const int before = again.count();
+    Exchange atStart = Execute(*rules_, {}, {}, coreservices::M_SETVALUE,
+                               {FunctionText(coreservices::FC_REFRESHSUPRIBBON, {"printerName", Name(), "isAtStart", "1"})});
+    EXPECT_TRUE(atStart.handled);
+    EXPECT_EQ(again.count(), before);
+    Exchange later = Execute(*rules_, {}, {}, coreservices::M_SETVALUE,
+                             {FunctionText(coreservices::FC_REFRESHSUPRIBBON, {"isAtStart", "0", "printerName", Name()})});
+    EXPECT_TRUE(later.handled);
+    ASSERT_EQ(again.count(), before + 1);
+    EXPECT_EQ(Notified(again, before), QStringList{}) << "ribbon mode off: the passes did not run";
+}
