@@ -5,6 +5,8 @@
 
 #include "serialization/BehaviorMessageText.h"
 
+#include <QProcess>
+
 #include <memory>
 
 namespace coreservicestest {
@@ -38,6 +40,27 @@ inline QString FunctionText(int code, const QStringList& namesAndValues = {}) {
         text += QStringLiteral(";#SEP1#;") + namesAndValues[i] + QStringLiteral(";#SEP2#;") + namesAndValues[i + 1];
     }
     return text;
+}
+
+// Runs a system tool over the input; true when it exits with 0, its standard output in output.
+inline bool RunTool(const QString& program, const QStringList& arguments, const QByteArray& input,
+                    QByteArray* output = nullptr) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000)) {
+        return false;
+    }
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return false;
+    }
+    if (output != nullptr) {
+        *output = process.readAllStandardOutput();
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 // The parameters the services file gives the single-setting service.

@@ -211,6 +211,11 @@ TEST_F(SingleSettingPrinter, ChangePrinterReadsTheSettingsAndSettingRequestsAnsw
         notified += each[2].toStringList();
     }
     EXPECT_EQ(notified, (QStringList{"IContrast", "Duplex", "IBrightness", "IBrightness"}));
+    // Answers are well-formed documents for an independent reader too.
+    for (const Exchange& each : {Setting("IContrast", M_GETVALUE), Setting("NoSuchKey", M_GETVALUE),
+                                 Execute(*manager_, {}, {}, M_GETKEYCOLLECTION, {})}) {
+        EXPECT_TRUE(RunTool("xmllint", {"--noout", "-"}, each.text.toUtf8())) << each.text.toStdString();
+    }
     EXPECT_TRUE(logger_.Has("[DEBUG  ] [SingleSettingServiceManager] [ExecuteRequest] [SingleSettingBehavior] "
                             "[M_GETCMPDESCRIPTION] {SingleSettingServiceManager::ExecuteRequest}"));
     EXPECT_TRUE(logger_.Has("[DEBUG  ] [SingleSettingServiceManager] [ExecuteRequest] [SingleSettingMgrBehavior] "
@@ -387,7 +392,12 @@ TEST_F(SingleSettingPrinter, SupervisedRibbonReportFromThePublishedRibbonInforma
         if (!exchange.handled) {
             return QString("failed");
         }
-        return QString::fromUtf8(QByteArray::fromBase64(exchange.Parameters().value(0).toLatin1()));
+        const QByteArray encoded = exchange.Parameters().value(0).toLatin1();
+        QByteArray decoded;
+        // Standard Base64 as any decoder reads it.
+        EXPECT_TRUE(RunTool("base64", {"-d"}, encoded, &decoded));
+        EXPECT_EQ(decoded, QByteArray::fromBase64(encoded));
+        return QString::fromUtf8(decoded);
     };
     // Nothing published yet: no ribbon.
     EXPECT_EQ(report().toStdString(), "1;#SEP2#;0;#SEP1#;3;#SEP2#;unknown;#SEP1#;9;#SEP2#;0");
