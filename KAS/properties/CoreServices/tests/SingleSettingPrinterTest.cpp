@@ -4,6 +4,7 @@
 #include "AppConfigManager.h"
 #include "IServiceManagerFactory.h"
 #include "PrinterTestSupport.h"
+#include "TestSupport.h"
 #include "ResourceManager.h"
 #include "ServiceExchange.h"
 #include "PrinterUserRightHelperManager.h"
@@ -58,7 +59,8 @@ protected:
         // The texts of the supervised-ribbon report, in the host's data-file format.
         WriteDataFile("texts_en.xml", {{"IDS_RIBBON_1", "Ribbon"}, {"IDS_RIBBON_2", "unknown"},
                                        {"IDS_RANGE_COLOR", "Colour"}, {"IDS_RIBBON_YMCKO", "YMCKO"},
-                                       {"IDS_RANGE_MONO", "Monochrome"}, {"IDS_RIBBON_K", "Black"}});
+                                       {"IDS_RANGE_MONO", "Monochrome"}, {"IDS_RIBBON_K", "Black"},
+                                       {"IDS_RIBBON_YMCKOK", "YMCKOK"}});
         WriteDataFile("images.xml", {});
         WriteDataFile("values_en.xml", {});
         resources_ = std::make_unique<ResourceManager>(&logger_, program_ + "/", program_ + "/images.xml",
@@ -987,4 +989,59 @@ TEST_F(DependencyRules, ASupervisedPrinterFollowsItsOptionsAndItsInstalledRibbon
     EXPECT_TRUE(later.handled);
     ASSERT_EQ(again.count(), before + 1);
     EXPECT_EQ(Notified(again, before), QStringList{}) << "ribbon mode off: the passes did not run";
+}
+
+// The centre service in the console supervising the emulated printer: the report is made of what it
+// publishes; outside supervised mode the report is refused.
+class SupervisedSetting : public SingleSettingPrinter {
+protected:
+    void SetUp() override {
+        SingleSettingPrinter::SetUp();
+        printer_.reset();
+        StartPrinter("Supervised Setting Duvo", true);
+    }
+};
+
+TEST_F(SupervisedSetting, TheReportDecodesTheRibbonTheCentrePublishes) {
+    using namespace coreservices;
+    centretest::CentreService centre;
+    ASSERT_TRUE(centre.Start());
+    ASSERT_FALSE(centre.WaitForSupervision(printer_->Name(), 30000).empty()) << centre.DebugLog();
+    const QStringList pairs = {"printerName", Name(), "isAtStart", "1"};
+    EXPECT_FALSE(Function(FC_REFRESHSUPRIBBON, pairs).handled) << "not supervised";
+
+    manager_ = Make(SingleSettingValues("true"));
+    ASSERT_TRUE(manager_->Initialize());
+    ASSERT_TRUE(ChangePrinter().handled);
+    QString report;
+    // The centre publishes the ribbon once it has read the printer.
+    ASSERT_TRUE(quillontest::WaitUntil(
+        [&] {
+            Exchange exchange = Function(FC_REFRESHSUPRIBBON, pairs);
+            report = QString::fromUtf8(QByteArray::fromBase64(exchange.Parameters().value(0).toLatin1()));
+            return exchange.handled && report.startsWith("1;#SEP2#;1;#SEP1#;");
+        },
+        30000))
+        << report.toStdString();
+    QStringList names;
+    QStringList values;
+    for (const QString& item : report.split(";#SEP1#;")) {
+        names.append(item.section(";#SEP2#;", 0, 0));
+        values.append(item.section(";#SEP2#;", 1));
+    }
+    EXPECT_EQ(names.mid(0, 7), (QStringList{"1", "2", "3", "4", "5", "6", "7"}));
+    // The type as the centre published it; one the model's list does not resolve reads as not read.
+    std::unique_ptr<printerdata::IPrinterDataGroupManager> published(
+        printerdata::FactoryPrinterDataGroupManager::Build(printerdata::kGroupRibbon, Name16().c_str()));
+    ASSERT_NE(published, nullptr);
+    published->Load();
+    const QString type = QString::fromStdU16String(published->GetItem(3)->GetValue());
+    EXPECT_EQ(values.value(names.indexOf("2")), type == "<re>" ? "-1" : type);
+    const bool known = type == "4";
+    EXPECT_EQ(values.value(names.indexOf("3")), "Ribbon (R5F008E1)");
+    EXPECT_EQ(values.value(names.indexOf("4")), known ? "Colour" : "unknown");
+    EXPECT_EQ(values.value(names.indexOf("5")), known ? "YMCKOK" : "unknown");
+    EXPECT_EQ(values.value(names.indexOf("6")), "YMCKO colour ribbon");
+    EXPECT_EQ(values.value(names.indexOf("9")), "0");
+    EXPECT_EQ(centre.Stop(), 0);
 }
