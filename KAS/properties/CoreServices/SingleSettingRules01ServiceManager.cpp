@@ -273,6 +273,7 @@ bool SingleSettingRules01ServiceManager::RunFunctionRequest(BehaviorBodyMsg& bod
     }
 }
 
+// No state of the previous printer answers once it is released or could not be taken.
 void SingleSettingRules01ServiceManager::ForgetPrinter() {
     baseUIStates_.clear();
     uiStates_.clear();
@@ -290,9 +291,7 @@ bool SingleSettingRules01ServiceManager::ChangePrinter(BehaviorBodyMsg& body, co
     if (parameters.size() != kPrinterParameters) {
         printerName_.clear();
         modelFolderName_ = std::make_unique<std::u16string>();
-        baseUIStates_.clear();
-        uiStates_.clear();
-        editableKeys_.clear();
+        ForgetPrinter();
         ribbonList_.reset();
         return false;
     }
