@@ -1045,3 +1045,22 @@ TEST_F(SupervisedSetting, TheReportDecodesTheRibbonTheCentrePublishes) {
     EXPECT_EQ(values.value(names.indexOf("9")), "0");
     EXPECT_EQ(centre.Stop(), 0);
 }
+
+TEST_F(DependencyRules, ReadOnlySettingsStayReadOnlyThroughTheTransitions) {
+    // A user who may use the printer but not administer it: the user-interface settings are read-only.
+    RegisterRights(false);
+    Start(false);
+    EXPECT_EQ(UIState("FBlackManagement"), "1");
+    EXPECT_EQ(UIState("Duplex"), "1");
+    ASSERT_TRUE(Set("GRibbonType", "YMC"));
+    // Disable and Force enabled leave a read-only setting read-only; Hide and Show bring it back read-only.
+    EXPECT_EQ(UIState("FBlackManagement"), "1");
+    EXPECT_EQ(UIState("Duplex"), "1");
+    EXPECT_EQ(UIState("FOverlayManagement"), "0");
+    ASSERT_TRUE(Set("GRibbonType", "YMCKO"));
+    EXPECT_EQ(UIState("FOverlayManagement"), "1");
+    // Value rules only touch what the user may change: the panels keep their values.
+    ASSERT_TRUE(Set("FBlackManagement", "TEXTINBLACK"));
+    ASSERT_TRUE(Set("GRibbonType", "YMC"));
+    EXPECT_EQ(Get("FBlackManagement"), "TEXTINBLACK");
+}

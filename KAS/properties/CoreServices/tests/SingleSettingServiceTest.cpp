@@ -3,6 +3,7 @@
 // is selected.
 #include "IServiceManagerFactory.h"
 #include "ServiceExchange.h"
+#include "SingleSettingRules01ServiceManager.h"
 #include "SingleSettingServiceManager.h"
 #include "TestHostContext.h"
 #include "TestLogger.h"
@@ -250,4 +251,54 @@ TEST_F(SingleSettingFrame, ANextManagerExecutesEverySuccessfulRequestAgain) {
     EXPECT_FALSE(failed.handled);
     EXPECT_EQ(failed.Type(), 3);
     EXPECT_EQ(next->received.size(), 2);
+}
+
+TEST_F(SingleSettingFrame, RulesServiceInitialisesItsInnerServiceOnceAndAnswersUIStatesItself) {
+    auto* factory = qobject_cast<IServiceManagerFactory*>(loader_.instance());
+    auto make = [&](const QStringList& values) {
+        return std::unique_ptr<IServiceManager>(
+            factory->create(&context_, "SingleSetting", "SvcSingleSettingRules01", SingleSettingNames(), values));
+    };
+    std::unique_ptr<IServiceManager> rules = make(SingleSettingValues());
+    ASSERT_NE(rules, nullptr);
+    // Before Initialize nothing reaches the inner service.
+    QString answer = "kept";
+    EXPECT_FALSE(rules->ExecuteRequest(serialization::WriteBodyText(BehaviorBodyMsg(1, 11, nullptr)), {}, {}, answer));
+    EXPECT_EQ(answer, "kept");
+    EXPECT_EQ(Count("[DEBUG  ] [SingleSettingServiceManager] [ExecuteRequest] {SingleSettingServiceManager::ExecuteRequest}"),
+              0u);
+    EXPECT_TRUE(logger_.Has("[ERROR  ] [SingleSettingRules01ServiceManager] [ExecuteRequest] [fail] "
+                            "{SingleSettingRules01ServiceManager::ExecuteRequest}"));
+
+    const std::string innerPass =
+        "[INFO   ] [SingleSettingServiceManager] [Initialize] [pass] {SingleSettingServiceManager::Initialize}";
+    const size_t passes = Count(innerPass);
+    ASSERT_TRUE(rules->Initialize());
+    ASSERT_TRUE(rules->Initialize());
+    EXPECT_EQ(Count(innerPass), passes + 1);
+    EXPECT_FALSE(make({"", "VAR", "VAR", "PRN", "false", "", ""})->Initialize()) << "the inner service's parameters";
+    for (const char* supervised : {"True", "1"}) {
+        EXPECT_FALSE(static_cast<coreservices::SingleSettingRules01ServiceManager*>(make(SingleSettingValues(supervised)).get())
+                         ->IsSupervised());
+    }
+
+    // No printer yet: no UI state (an answer all the same), a reset that did not happen, forwarded requests.
+    Exchange state = Execute(*rules, {"SettingKey"}, {"IContrast"}, coreservices::M_GETUISTATE, {});
+    EXPECT_TRUE(state.handled);
+    EXPECT_EQ(state.Type(), 3);
+    EXPECT_EQ(state.Parameters(), QStringList{});
+    EXPECT_FALSE(Execute(*rules, {}, {}, coreservices::M_RESET, {}).handled);
+    Exchange keys = Execute(*rules, {}, {}, coreservices::M_GETKEYCOLLECTION, {});
+    EXPECT_TRUE(keys.handled);
+    EXPECT_EQ(keys.Parameters(), QStringList{});
+    Exchange subscription = Execute(*rules, {"NotificationType"}, {"1"}, coreservices::M_CONNECTNTF, {});
+    EXPECT_TRUE(subscription.handled);
+    EXPECT_EQ(subscription.Parameters(), QStringList{});
+    EXPECT_FALSE(Execute(*rules, {}, {}, coreservices::M_SETVALUE,
+                         {FunctionText(1003, {"printerName", "P", "isAtStart", "1"})})
+                     .handled)
+        << "not supervised: forwarded, and refused there";
+    EXPECT_FALSE(Execute(*rules, {}, {}, coreservices::M_SETVALUE, {";#FCT#;1000;#SEP1#;inbuffer;#SEP2#;a;#SEP2#;b"})
+                     .handled)
+        << "no name left: forwarded";
 }
