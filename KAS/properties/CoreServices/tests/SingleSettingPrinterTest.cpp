@@ -1064,3 +1064,16 @@ TEST_F(DependencyRules, ReadOnlySettingsStayReadOnlyThroughTheTransitions) {
     ASSERT_TRUE(Set("GRibbonType", "YMC"));
     EXPECT_EQ(Get("FBlackManagement"), "TEXTINBLACK");
 }
+
+TEST_F(DependencyRules, AutomaticRibbonModeCountsOnlyWhereTheUserMayChangeIt) {
+    PublishGroup(printerdata::kGroupRibbon, {{1, u"1"}, {2, u"YMCKOK"}, {3, u"4"}, {4, u"80"}, {9, u"L"}});
+    RegisterRights(false);
+    Start(true);
+    EXPECT_EQ(UIState("UIRibbonMode"), "1");
+    // The request itself turns the mode on: the installed ribbon's substitute is taken at once.
+    ASSERT_TRUE(Set("UIRibbonMode", "1"));
+    EXPECT_EQ(Get("GRibbonType"), "YMCKO");
+    // Later requests do not read a mode the user may not change: the chosen ribbon stays.
+    ASSERT_TRUE(Set("GRibbonType", "KBLACK"));
+    EXPECT_EQ(Get("GRibbonType"), "KBLACK");
+}
