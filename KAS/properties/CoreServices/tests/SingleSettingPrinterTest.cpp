@@ -110,7 +110,7 @@ protected:
     QString Value(const QString& key) { return Setting(key, coreservices::M_GETVALUE).Parameters().value(0); }
 
     // The spooler's "QLSettings" list of the printer: name, value, name, value ...
-    QStringList DriverList() {
+    QStringList DriverList(const char* list = "QLSettings") {
         platform::PRINTER_DEFAULTSA defaults = {nullptr, nullptr, platform::PRINTER_ACCESS_USE};
         platform::PrinterHandle handle = nullptr;
         QStringList entries;
@@ -119,9 +119,9 @@ protected:
         }
         uint32_t type = 0;
         uint32_t needed = 0;
-        platform::GetPrinterDataExA(handle, "DsUser", "QLSettings", &type, nullptr, 0, &needed);
+        platform::GetPrinterDataExA(handle, "DsUser", list, &type, nullptr, 0, &needed);
         std::vector<uint8_t> data(needed);
-        if (needed > 0 && platform::GetPrinterDataExA(handle, "DsUser", "QLSettings", &type, data.data(), needed, &needed) ==
+        if (needed > 0 && platform::GetPrinterDataExA(handle, "DsUser", list, &type, data.data(), needed, &needed) ==
                               platform::kErrorSuccess) {
             QByteArray bytes(reinterpret_cast<const char*>(data.data()), static_cast<int>(needed));
             for (const QByteArray& part : bytes.split('\0')) {
@@ -764,6 +764,9 @@ const std::pair<const char*, const char*> kRuleSettings[] = {
     {"IGDuplexPreset", "RANGE:0,99"},
     {"IGIQLABY", "RANGE:0,100"},
     {"IGSendIQLA", "LIST:OFF,ON"},
+    {"IBOverlayDefaultContent", "TEXT"},
+    {"IFOverlayDefaultContent", "TEXT"},
+    {"IOverlayCustomContentAfnor", "TEXT"},
     {"IPipeDefinition", "TEXT"},
     {"UIMagTrackSettingMode", "LIST:0,1"},
     {"UIRibbonMode", "LIST:0,1"},
@@ -813,7 +816,11 @@ protected:
     }
     // Starts the rules service (supervised or not) on the rules model.
     void Start(bool supervised) {
-        rules_ = MakeRules(SingleSettingValues(supervised ? "true" : "false"));
+        // Every setting of the model lives in the user-interface list: its connector alone reads and writes.
+        QStringList values = SingleSettingValues(supervised ? "true" : "false");
+        values[0] = "QL1,RW";
+        values[1] = values[2] = values[3] = "QL1";
+        rules_ = MakeRules(values);
         ASSERT_TRUE(rules_->Initialize());
         Exchange changed =
             Execute(*rules_, {}, {}, coreservices::M_CHANGEPRINTER, {Name(), "Models\\", "RulesModel", "ribbons.xml"});
@@ -1076,4 +1083,25 @@ TEST_F(DependencyRules, AutomaticRibbonModeCountsOnlyWhereTheUserMayChangeIt) {
     // Later requests do not read a mode the user may not change: the chosen ribbon stays.
     ASSERT_TRUE(Set("GRibbonType", "KBLACK"));
     EXPECT_EQ(Get("GRibbonType"), "KBLACK");
+}
+
+TEST_F(DependencyRules, APrinterChangeByAnAdministratorResetsTheOverlayContents) {
+    using namespace coreservices;
+    Start(false);
+    // Stored for the printer: a content that is not empty stays, the Afnor content is always reset.
+    ASSERT_TRUE(Set("IFOverlayDefaultContent", "kept"));
+    ASSERT_TRUE(Set("IOverlayCustomContentAfnor", "mine"));
+    ASSERT_TRUE(Execute(*rules_, {}, {}, M_APPLY, {}).handled);
+    // A user who may not administer the printer: nothing is pushed, nothing reset.
+    RegisterRights(false);
+    Start(false);
+    EXPECT_EQ(Get("IOverlayCustomContentAfnor"), "mine");
+    // An administrator: the Afnor content back to its default, and written out.
+    RegisterRights(true);
+    Start(false);
+    EXPECT_EQ(Get("IFOverlayDefaultContent"), "kept");
+    EXPECT_EQ(Get("IOverlayCustomContentAfnor"), "x");
+    RegisterRights(false);
+    Start(false);
+    EXPECT_EQ(Get("IOverlayCustomContentAfnor"), "x") << "pushed by the printer change";
 }
