@@ -124,18 +124,30 @@ public:
         ::mkdir(program_.c_str(), 0770);
         ::mkdir((program_ + "/Models").c_str(), 0770);
         ::mkdir(model.c_str(), 0770);
-        std::string settings = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Data><SettingsMap type=\"List\" version=\"1.0\">\n";
+        std::string settings =
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Data><SettingsMap type=\"List\" version=\"1.0\">\n";
         const char* black = "LIST:NOBLACKPOINT,ALLBLACKPOINT,TEXTINBLACK";
         const char* varnish = "LIST:NOVARNISH,FULLVARNISH";
         const char* tracks = "LIST:ISO1,ISO2,ISO3,JIS2,NONE";
         const std::pair<const char*, const char*> keys[] = {
-            {"BBlackManagement", black}, {"BOverlayManagement", varnish}, {"Duplex", "LIST:NONE,HORIZONTAL"},
-            {"FBlackManagement", black}, {"FOverlayManagement", varnish}, {"FHalftoning", "LIST:DITHERING,THRESHOLD"},
-            {"GDuplexType", "LIST:SIMPLEX_C,SIMPLEX_K"}, {"GMagT1Encoding", tracks}, {"GMagT2Encoding", tracks},
-            {"GMagT3Encoding", tracks}, {"GPipeDetection", "LIST:OFF,DEFAULT,CUSTOM"},
-            {"GRibbonType", "LIST:YMCKO,KBLACK"}, {"GShortPanelManagement", "LIST:OFF,ON"},
-            {"IGDuplexPreset", "RANGE:0,9"}, {"IGSendIQLA", "LIST:OFF,ON"}, {"IPipeDefinition", "TEXT"},
-            {"UIMagTrackSettingMode", "LIST:0,1"}, {"UIRibbonMode", "LIST:0,1"},
+            {"BBlackManagement", black},
+            {"BOverlayManagement", varnish},
+            {"Duplex", "LIST:NONE,HORIZONTAL"},
+            {"FBlackManagement", black},
+            {"FOverlayManagement", varnish},
+            {"FHalftoning", "LIST:DITHERING,THRESHOLD"},
+            {"GDuplexType", "LIST:SIMPLEX_C,SIMPLEX_K"},
+            {"GMagT1Encoding", tracks},
+            {"GMagT2Encoding", tracks},
+            {"GMagT3Encoding", tracks},
+            {"GPipeDetection", "LIST:OFF,DEFAULT,CUSTOM"},
+            {"GRibbonType", "LIST:YMCKO,KBLACK"},
+            {"GShortPanelManagement", "LIST:OFF,ON"},
+            {"IGDuplexPreset", "RANGE:0,9"},
+            {"IGSendIQLA", "LIST:OFF,ON"},
+            {"IPipeDefinition", "TEXT"},
+            {"UIMagTrackSettingMode", "LIST:0,1"},
+            {"UIRibbonMode", "LIST:0,1"},
         };
         for (const auto& key : keys) {
             std::string values = key.second;
@@ -166,8 +178,8 @@ public:
         printer.port = "BENCHSETTING:";
         printer.attributes |= sp::kAttributeWorkOffline;
         ready_ = sp::AddDriverRecord(driver) == 0 &&
-                 sp::AddPortRecord(sp::PortRecord{"BENCHSETTING:", sp::kMonitorLocal, root_.Path() + "/bench.prn", ""}) ==
-                     0 &&
+                 sp::AddPortRecord(
+                     sp::PortRecord{"BENCHSETTING:", sp::kMonitorLocal, root_.Path() + "/bench.prn", ""}) == 0 &&
                  sp::AddPrinterRecord(printer) == 0;
     }
 
@@ -214,8 +226,8 @@ bool ChangePrinter(IServiceManager& manager) {
 
 bool SetRibbon(IServiceManager& manager, int round) {
     QString answer;
-    return manager.ExecuteRequest(Body(coreservices::M_SETVALUE, {round % 2 != 0 ? "KBLACK" : "YMCKO"}),
-                                  {"SettingKey"}, {"GRibbonType"}, answer);
+    return manager.ExecuteRequest(Body(coreservices::M_SETVALUE, {round % 2 != 0 ? "KBLACK" : "YMCKO"}), {"SettingKey"},
+                                  {"GRibbonType"}, answer);
 }
 
 // The requests one operation sends to the single-setting service, itself included.

@@ -8,10 +8,10 @@ namespace coreservices {
 namespace {
 
 const char16_t* const kMethodNames[] = {
-    u"M_GETITEMVALUE", u"M_GETITEMALLOWEDVALUES", u"M_SETVALUE",       u"M_PUSHVALUE",      u"M_GETVALUE",
-    u"M_GETDEFVALUE",  u"M_SETBINDSTATE",         u"M_GETBINDSTATE",   u"M_GETUISTATE",     u"M_GETALLOWEDVALUES",
-    u"M_GETKEYCOLLECTION", u"M_GETCMPDESCRIPTION", u"M_CHANGEPRINTER", u"M_APPLY",          u"M_RESET",
-    u"M_CONNECTNTF",   u"M_DISCONNECTNTF",
+    u"M_GETITEMVALUE",     u"M_GETITEMALLOWEDVALUES", u"M_SETVALUE",      u"M_PUSHVALUE",  u"M_GETVALUE",
+    u"M_GETDEFVALUE",      u"M_SETBINDSTATE",         u"M_GETBINDSTATE",  u"M_GETUISTATE", u"M_GETALLOWEDVALUES",
+    u"M_GETKEYCOLLECTION", u"M_GETCMPDESCRIPTION",    u"M_CHANGEPRINTER", u"M_APPLY",      u"M_RESET",
+    u"M_CONNECTNTF",       u"M_DISCONNECTNTF",
 };
 
 constexpr const char16_t kSingleSettingMgr[] = u"SingleSettingMgrBehavior";
@@ -41,23 +41,35 @@ const FunctionCodeEntry kFunctionCodes[] = {
     {2102, u"M_CHANGEPKN", kDeviceCom, 2, {"printerName", "pkn"}},
     {2103, u"M_UPLOADFW", kDeviceCom, 3, {"printerName", "buffer", "bufferSize"}},
     {2104, u"M_READMAG", kDeviceCom, 4, {"printerName", "isReadT1", "isReadT2", "isReadT3"}},
-    {2105, u"M_WRITEMAG", kDeviceCom, 9,
+    {2105,
+     u"M_WRITEMAG",
+     kDeviceCom,
+     9,
      {"printerName", "isWriteT1", "isWriteT2", "isWriteT3", "T1", "T2", "T3", "modelName", "modelPath"}},
     {2150, u"M_GETOPTION", kDeviceCom, 1, {"printerName"}},
     {3000, u"M_REFRESH", kInfo, 2, {"printerName", "groupIDList"}},
     {3001, u"M_GETREPORT", kInfo, 0, {}},
     {3002, u"M_GETDATA", kInfo, 1, {"groupIDList"}},
     {3003, u"M_GETOPTION", kInfo, 1, {"printerName"}},
-    {4000, u"M_REFRESH", kStandby, 6,
+    {4000,
+     u"M_REFRESH",
+     kStandby,
+     6,
      {"printerName", "isAtStart", "sleepModeDefaultState", "sleepModeDefaultValue", "standbyDefaultState",
       "standbyDefaultValue"}},
     {4001, u"M_APPLY", kStandby, 6, {"printerName", "1", "2", "3", "4", "5"}},
-    {4002, u"M_REFRESHSTDBY", kStandby, 6,
+    {4002,
+     u"M_REFRESHSTDBY",
+     kStandby,
+     6,
      {"printerName", "isAtStart", "sleepModeDefaultState", "sleepModeDefaultValue", "standbyDefaultState",
       "standbyDefaultValue"}},
     {4004, u"M_APPLYSTDBY", kStandby, 3, {"printerName", "1", "2"}},
     {5000, u"M_REFRESH", kLamination, 3, {"printerName", "laminatorID", "standAlone"}},
-    {5001, u"M_APPLY", kLamination, 11,
+    {5001,
+     u"M_APPLY",
+     kLamination,
+     11,
      {"printerName", "laminatorID", "1", "2", "3", "4", "5", "6", "7", "8", "standAlone"}},
     {5002, u"M_EXECUTEMATRIX", kLamination, 1, {"1"}},
     {5003, u"M_REFRESHSTATUS", kLamination, 1, {"printerName"}},
@@ -74,13 +86,17 @@ const char16_t* MethodName(int code) {
 
 const FunctionCodeEntry* FindFunctionCode(int code) {
     const FunctionCodeEntry* end = std::end(kFunctionCodes);
-    const FunctionCodeEntry* found = std::find_if(std::begin(kFunctionCodes), end,
-                                                  [code](const FunctionCodeEntry& entry) { return entry.code == code; });
+    const FunctionCodeEntry* found = std::find_if(
+        std::begin(kFunctionCodes), end, [code](const FunctionCodeEntry& entry) { return entry.code == code; });
     return found != end ? found : nullptr;
 }
 
-const FunctionCodeEntry* FunctionCodesBegin() { return std::begin(kFunctionCodes); }
-const FunctionCodeEntry* FunctionCodesEnd() { return std::end(kFunctionCodes); }
+const FunctionCodeEntry* FunctionCodesBegin() {
+    return std::begin(kFunctionCodes);
+}
+const FunctionCodeEntry* FunctionCodesEnd() {
+    return std::end(kFunctionCodes);
+}
 
 bool FunctionRequest::HasExactly(std::initializer_list<const char*> expected) const {
     if (names.size() != static_cast<int>(expected.size())) {

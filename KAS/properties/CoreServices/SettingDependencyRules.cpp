@@ -20,28 +20,65 @@ constexpr int kColourRange = 1;
 constexpr int kMonochromeRange = 0;
 
 const char* const kValueRuleKeys[] = {
-    "GShortPanelManagement",      "FBlackManagement",         "BBlackManagement",         "FOverlayManagement",
-    "BOverlayManagement",         "IFOverlayDefaultContent",  "IBOverlayDefaultContent",  "IOverlayCustomContentAfnor",
-    "IOverlayCustomContentMag",   "IOverlayCustomContentIso", "IOverlayCustomContent1",   "IOverlayCustomContent2",
-    "IOverlayCustomContent3",     "GMagT1Encoding",           "GMagT2Encoding",           "GMagT3Encoding",
+    "GShortPanelManagement",    "FBlackManagement",         "BBlackManagement",        "FOverlayManagement",
+    "BOverlayManagement",       "IFOverlayDefaultContent",  "IBOverlayDefaultContent", "IOverlayCustomContentAfnor",
+    "IOverlayCustomContentMag", "IOverlayCustomContentIso", "IOverlayCustomContent1",  "IOverlayCustomContent2",
+    "IOverlayCustomContent3",   "GMagT1Encoding",           "GMagT2Encoding",          "GMagT3Encoding",
     "IPipeDefinition",
 };
 
 const char* const kUIStateRuleKeys[] = {
-    "GRibbonType",        "FColorContrast",       "BColorContrast",      "FColorBrightness",   "BColorBrightness",
-    "FBlackManagement",   "BBlackManagement",     "FMonochromeContrast", "BMonochromeContrast", "IFBlackLevelValue",
-    "IBBlackLevelValue",  "FHalftoning",          "BHalftoning",         "IFThresholdValue",   "IBThresholdValue",
-    "FOverlayManagement", "BOverlayManagement",   "FOverlayContrast",    "BOverlayContrast",
-    "UIMagTrackSettingMode", "GMagT1Encoding",    "GMagT2Encoding",      "GMagT3Encoding",     "GMagCoercivity",
-    "GPipeDetection",     "IPipeDefinition",      "IGDuplexPreset",      "FPageRotate180",     "BPageRotate180",
-    "Duplex",             "GDuplexType",          "GShortPanelManagement", "IShortPanelShift", "IFTextRegion",
-    "IBTextRegion",       "IPostSmoothing",       "GSmoothing",          "IGMonochromeSpeed",  "IGSendIQLA",
-    "IGIQLABY",           "IGIQLACY",             "IGIQLABM",            "IGIQLACM",           "IGIQLABC",
+    "GRibbonType",
+    "FColorContrast",
+    "BColorContrast",
+    "FColorBrightness",
+    "BColorBrightness",
+    "FBlackManagement",
+    "BBlackManagement",
+    "FMonochromeContrast",
+    "BMonochromeContrast",
+    "IFBlackLevelValue",
+    "IBBlackLevelValue",
+    "FHalftoning",
+    "BHalftoning",
+    "IFThresholdValue",
+    "IBThresholdValue",
+    "FOverlayManagement",
+    "BOverlayManagement",
+    "FOverlayContrast",
+    "BOverlayContrast",
+    "UIMagTrackSettingMode",
+    "GMagT1Encoding",
+    "GMagT2Encoding",
+    "GMagT3Encoding",
+    "GMagCoercivity",
+    "GPipeDetection",
+    "IPipeDefinition",
+    "IGDuplexPreset",
+    "FPageRotate180",
+    "BPageRotate180",
+    "Duplex",
+    "GDuplexType",
+    "GShortPanelManagement",
+    "IShortPanelShift",
+    "IFTextRegion",
+    "IBTextRegion",
+    "IPostSmoothing",
+    "GSmoothing",
+    "IGMonochromeSpeed",
+    "IGSendIQLA",
+    "IGIQLABY",
+    "IGIQLACY",
+    "IGIQLABM",
+    "IGIQLACM",
+    "IGIQLABC",
     "IGIQLACC",
 };
 
 // -1 for a ribbon the list does not resolve: no range rule applies to it.
-int RangeOf(const IRibbonItemManager* ribbon) { return ribbon != nullptr ? ribbon->GetRibbonRangeTypeID() : -1; }
+int RangeOf(const IRibbonItemManager* ribbon) {
+    return ribbon != nullptr ? ribbon->GetRibbonRangeTypeID() : -1;
+}
 
 } // namespace
 
@@ -163,7 +200,8 @@ bool SingleSettingRules01ServiceManager::ApplyValueRule(const QString& key, Rule
     };
 
     if (key == QLatin1String("GRibbonType")) {
-        if (context.autoRibbon && context.ribbonChanged && current != nullptr && current->GetGpdRibbonCode() != nullptr) {
+        if (context.autoRibbon && context.ribbonChanged && current != nullptr &&
+            current->GetGpdRibbonCode() != nullptr) {
             return WriteValue(key, QString::fromUtf8(current->GetGpdRibbonCode()), context);
         }
         return true;
@@ -264,8 +302,12 @@ bool SingleSettingRules01ServiceManager::ApplyUIStateRule(const QString& key, Ru
     auto hide = [&] { return state == kReadOnly || state == kEditable ? move(kHidden) : true; };
     auto hideAll = [&] { return state != kHidden ? move(kHidden) : true; };
     auto showWhen = [&](bool condition) { return condition ? show() : hide(); };
-    auto enable = [&] { return state == kHidden || state == kDisabled ? move(editable ? kEditable : kReadOnly) : true; };
-    auto disable = [&] { return state == kHidden || state == kEditable ? move(editable ? kDisabled : kReadOnly) : true; };
+    auto enable = [&] {
+        return state == kHidden || state == kDisabled ? move(editable ? kEditable : kReadOnly) : true;
+    };
+    auto disable = [&] {
+        return state == kHidden || state == kEditable ? move(editable ? kDisabled : kReadOnly) : true;
+    };
     auto forceOn = [&] { return state == kHidden ? move(kEditable) : true; };
     auto forceEnabled = [&] { return state == kHidden || state == kDisabled ? move(kEditable) : true; };
     auto forceDisabled = [&] { return state == kHidden || state == kEditable ? move(kDisabled) : true; };
@@ -301,7 +343,8 @@ bool SingleSettingRules01ServiceManager::ApplyUIStateRule(const QString& key, Ru
             return hideAll();
         }
         IRibbonItemManager* ribbon = isBack ? back : front;
-        return byRange(RangeOf(ribbon), [&] { return ribbon->IsRibbonK() ? enable() : disable(); }, hideAll);
+        return byRange(
+            RangeOf(ribbon), [&] { return ribbon->IsRibbonK() ? enable() : disable(); }, hideAll);
     }
     // Rules on a value of the front or the back side: read first (the back only when it can print).
     auto sideRule = [&](bool isBack, const char* name, const std::function<bool(const QString&)>& rule) {
@@ -317,15 +360,17 @@ bool SingleSettingRules01ServiceManager::ApplyUIStateRule(const QString& key, Ru
     if (is("FMonochromeContrast") || is("BMonochromeContrast")) {
         const bool isBack = is("BMonochromeContrast");
         return sideRule(isBack, isBack ? "BBlackManagement" : "FBlackManagement", [&](const QString& value) {
-            return byRange(isBack ? backRange : frontRange,
-                           [&] { return showWhen(value != QLatin1String("NOBLACKPOINT")); }, show);
+            return byRange(
+                isBack ? backRange : frontRange, [&] { return showWhen(value != QLatin1String("NOBLACKPOINT")); },
+                show);
         });
     }
     if (is("IFBlackLevelValue") || is("IBBlackLevelValue")) {
         const bool isBack = is("IBBlackLevelValue");
         return sideRule(isBack, isBack ? "BBlackManagement" : "FBlackManagement", [&](const QString& value) {
-            return byRange(isBack ? backRange : frontRange,
-                           [&] { return showWhen(value != QLatin1String("NOBLACKPOINT")); }, hide);
+            return byRange(
+                isBack ? backRange : frontRange, [&] { return showWhen(value != QLatin1String("NOBLACKPOINT")); },
+                hide);
         });
     }
     if (is("FHalftoning")) {
@@ -398,8 +443,8 @@ bool SingleSettingRules01ServiceManager::ApplyUIStateRule(const QString& key, Ru
     if (is("IFTextRegion") || is("IBTextRegion")) {
         const bool isBack = is("IBTextRegion");
         return sideRule(isBack, isBack ? "BBlackManagement" : "FBlackManagement", [&](const QString& value) {
-            return byRange(isBack ? backRange : frontRange,
-                           [&] { return showWhen(value == QLatin1String("TEXTINBLACK")); }, hide);
+            return byRange(
+                isBack ? backRange : frontRange, [&] { return showWhen(value == QLatin1String("TEXTINBLACK")); }, hide);
         });
     }
     if (is("IPostSmoothing") || is("GSmoothing") || is("IGSendIQLA")) {

@@ -330,8 +330,7 @@ bool SingleSettingRules01ServiceManager::ReadInner(const QString& key, int metho
     QString answer;
     bool sent = SendInner({QString::fromLatin1(kSettingKeyHeader)}, {key}, method, {}, answer);
     std::unique_ptr<BehaviorBodyMsg> body = sent ? ReadBodyMessage(answer) : nullptr;
-    if (body == nullptr || body->GetMsgType() != BehaviorBodyMsg::kAnswerSucceeded ||
-        body->GetMethodType() != method) {
+    if (body == nullptr || body->GetMsgType() != BehaviorBodyMsg::kAnswerSucceeded || body->GetMethodType() != method) {
         error = answer;
         return false;
     }
@@ -372,8 +371,8 @@ bool SingleSettingRules01ServiceManager::PushSettingValue(const QString& key, QS
 
 bool SingleSettingRules01ServiceManager::BindSetting(const QString& key, QString& error) {
     QString answer;
-    bool result =
-        SendInner({QString::fromLatin1(kSettingKeyHeader)}, {key}, M_SETBINDSTATE, {QString::fromLatin1(kTrue)}, answer);
+    bool result = SendInner({QString::fromLatin1(kSettingKeyHeader)}, {key}, M_SETBINDSTATE,
+                            {QString::fromLatin1(kTrue)}, answer);
     if (!result) {
         error = answer;
     }
@@ -452,8 +451,7 @@ bool SingleSettingRules01ServiceManager::LoadUIStates(QString& error) {
         const bool device = compatibility.contains(QLatin1String(kDevice), Qt::CaseSensitive);
         bool mayChange = false;
         if (enabled) {
-            mayChange = (!driverProperty && !device && hasRight(kRightAdminister)) ||
-                        (device && hasRight(kRightUse));
+            mayChange = (!driverProperty && !device && hasRight(kRightAdminister)) || (device && hasRight(kRightUse));
             if (!mayChange && driverProperty) {
                 const bool switchOn =
                     ReadDriverRegistryFlag(modelFolderName_ != nullptr ? modelFolderName_->c_str() : u"");
@@ -480,10 +478,9 @@ bool SingleSettingRules01ServiceManager::RefreshPrinterOptions() {
     PrinterInfo printer;
     CleaningInfo cleaning;
     StandbyInfo standby;
-    std::unique_ptr<IInfoRefreshManager> refresh(
-        CreateInfoRefreshManager(provider_ != nullptr ? provider_->GetLogger() : nullptr,
-                                 QStringLiteral("supervisedwithoutrefresh"), printerName_, &ribbon, &option, &printer,
-                                 &cleaning, &standby));
+    std::unique_ptr<IInfoRefreshManager> refresh(CreateInfoRefreshManager(
+        provider_ != nullptr ? provider_->GetLogger() : nullptr, QStringLiteral("supervisedwithoutrefresh"),
+        printerName_, &ribbon, &option, &printer, &cleaning, &standby));
     if (refresh == nullptr || !refresh->Initialize()) {
         return false;
     }
@@ -630,7 +627,8 @@ bool SingleSettingRules01ServiceManager::CollectRuleContext(const QString& reque
             if (!ok) {
                 answerText = error;
             } else {
-                IRibbonItemManager* item = ribbonList_ != nullptr ? ribbonList_->GetRibbonItem(installed.toInt()) : nullptr;
+                IRibbonItemManager* item =
+                    ribbonList_ != nullptr ? ribbonList_->GetRibbonItem(installed.toInt()) : nullptr;
                 IRibbonItemManager* substitute =
                     item != nullptr ? ribbonList_->GetRibbonItem(item->GetSubstituableRibbonID()) : nullptr;
                 // A ribbon the list cannot resolve leaves the ribbon code as it is.

@@ -41,9 +41,15 @@ constexpr const char kRibbonModeValue[] = "uiRibbonModeValue";
 constexpr const char kRibbonModeKey[] = "UIRibbonMode";
 
 // The settings library takes and gives UTF-8 texts.
-QByteArray LibraryText(const QString& text) { return text.toUtf8(); }
-QString FromLibrary(const char* text) { return QString::fromUtf8(text); }
-const char16_t* Wide(const QString& text) { return reinterpret_cast<const char16_t*>(text.utf16()); }
+QByteArray LibraryText(const QString& text) {
+    return text.toUtf8();
+}
+QString FromLibrary(const char* text) {
+    return QString::fromUtf8(text);
+}
+const char16_t* Wide(const QString& text) {
+    return reinterpret_cast<const char16_t*>(text.utf16());
+}
 
 // A request that only acts answers one empty value.
 void AnswerEmpty(BehaviorBodyMsg& body) {
@@ -67,8 +73,8 @@ void SingleSettingServiceManager::LogRequest(const char16_t* family, const char1
 }
 
 SingleSettingServiceManager::SingleSettingServiceManager(ITransversalServicesProvider* provider,
-                                                         const QStringList& paramNames,
-                                                         const QStringList& paramValues, IServiceManager* next)
+                                                         const QStringList& paramNames, const QStringList& paramValues,
+                                                         IServiceManager* next)
     : provider_(provider), next_(next),
       connectors_(ParameterValue(paramNames, paramValues, QStringLiteral("ConnectorsDescription"))),
       writer_(ParameterValue(paramNames, paramValues, QStringLiteral("SelectWriterDescription"))),
@@ -227,10 +233,10 @@ bool SingleSettingServiceManager::RunSettingRequest(BehaviorBodyMsg& body, const
         }
         if (method == M_GETBINDSTATE) {
             parameters.append(KyvSetting_IsBound(handle_, libraryKey.constData()) != 0 ? QStringLiteral("true")
-                                                                                      : QStringLiteral("false"));
+                                                                                       : QStringLiteral("false"));
         } else {
             parameters.append(KyvSetting_IsEnable(handle_, libraryKey.constData()) != 0 ? QStringLiteral("2")
-                                                                                       : QStringLiteral("0"));
+                                                                                        : QStringLiteral("0"));
         }
         return true;
     default:
@@ -423,10 +429,9 @@ bool SingleSettingServiceManager::RefreshSupervisedRibbon(BehaviorBodyMsg& body,
     CleaningInfo cleaning;
     StandbyInfo standby;
     // The centre service keeps the printer data up to date; the report reads them without asking it.
-    std::unique_ptr<IInfoRefreshManager> refresh(
-        CreateInfoRefreshManager(provider_ != nullptr ? provider_->GetLogger() : nullptr,
-                                 QStringLiteral("supervisedwithoutrefresh"), request.Value(kPrinterName), &ribbon,
-                                 &option, &printer, &cleaning, &standby));
+    std::unique_ptr<IInfoRefreshManager> refresh(CreateInfoRefreshManager(
+        provider_ != nullptr ? provider_->GetLogger() : nullptr, QStringLiteral("supervisedwithoutrefresh"),
+        request.Value(kPrinterName), &ribbon, &option, &printer, &cleaning, &standby));
     if (refresh == nullptr || !refresh->Initialize()) {
         return false;
     }
@@ -455,10 +460,8 @@ bool SingleSettingServiceManager::ChangePrinter(BehaviorBodyMsg& body) {
     ribbonList_.reset();
     IAppConfigManager* config = provider_ != nullptr ? provider_->GetAppConfigManager() : nullptr;
     const QString programFolder = config != nullptr ? config->GetAppDirPath() : QString();
-    const QString ribbonPath =
-        programFolder + parameters[1] + parameters[2] + QLatin1Char('\\') + parameters[3];
-    std::unique_ptr<RibbonItemListManager> ribbons(new (std::nothrow)
-                                                       RibbonItemListManager(ribbonPath.toStdWString()));
+    const QString ribbonPath = programFolder + parameters[1] + parameters[2] + QLatin1Char('\\') + parameters[3];
+    std::unique_ptr<RibbonItemListManager> ribbons(new (std::nothrow) RibbonItemListManager(ribbonPath.toStdWString()));
     if (ribbons == nullptr || !ribbons->Initialize()) {
         return false;
     }

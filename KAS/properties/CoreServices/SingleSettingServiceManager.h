@@ -49,7 +49,9 @@ public:
     // unread type; the printer's code and label lose the report's separators.
     void BuildSupervisedRibbonAnswer(const RibbonInfo& ribbon, const QString& ribbonMode, QString& text) const;
 
-    static FunctionRequest ParseFunctionRequest(const QString& text) { return coreservices::ParseFunctionRequest(text); }
+    static FunctionRequest ParseFunctionRequest(const QString& text) {
+        return coreservices::ParseFunctionRequest(text);
+    }
 
     bool IsSupervised() const { return supervised_; }
     // The printer's settings handle, null while no printer is selected.

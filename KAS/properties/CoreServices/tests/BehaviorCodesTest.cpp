@@ -33,10 +33,14 @@ TEST(BehaviorCodes, MethodNamesAndTheFunctionTableHoldTheirCountsAndNames) {
         const char16_t* branch;
         int count;
     } cases[] = {
-        {1000, u"M_LOAD", u"SingleSettingMgrBehavior", 1},         {1003, u"M_REFRESHSUPRIBBON", u"SingleSettingMgrBehavior", 2},
-        {1004, u"M_REFRESH", u"SingleSettingMgrBehavior", 2},      {2105, u"M_WRITEMAG", u"DeviceCom01Behavior", 9},
-        {3001, u"M_GETREPORT", u"Info01Behavior", 0},              {4002, u"M_REFRESHSTDBY", u"Standby01Behavior", 6},
-        {5001, u"M_APPLY", u"Lamination01Behavior", 11},           {5006, u"M_GETREPORT", u"Lamination01Behavior", 0},
+        {1000, u"M_LOAD", u"SingleSettingMgrBehavior", 1},
+        {1003, u"M_REFRESHSUPRIBBON", u"SingleSettingMgrBehavior", 2},
+        {1004, u"M_REFRESH", u"SingleSettingMgrBehavior", 2},
+        {2105, u"M_WRITEMAG", u"DeviceCom01Behavior", 9},
+        {3001, u"M_GETREPORT", u"Info01Behavior", 0},
+        {4002, u"M_REFRESHSTDBY", u"Standby01Behavior", 6},
+        {5001, u"M_APPLY", u"Lamination01Behavior", 11},
+        {5006, u"M_GETREPORT", u"Lamination01Behavior", 0},
     };
     for (const auto& c : cases) {
         const FunctionCodeEntry* entry = FindFunctionCode(c.code);
@@ -59,13 +63,19 @@ TEST(BehaviorCodes, FunctionRequestsReadTheirCodeAndOnlyWholePairs) {
         QStringList values;
     } cases[] = {
         {"no pair", ";#FCT#;1001", 1001, {}, {}},
-        {"two pairs", ";#FCT#;1003;#SEP1#;printerName;#SEP2#;P1;#SEP1#;isAtStart;#SEP2#;1", 1003,
-         {"printerName", "isAtStart"}, {"P1", "1"}},
+        {"two pairs",
+         ";#FCT#;1003;#SEP1#;printerName;#SEP2#;P1;#SEP1#;isAtStart;#SEP2#;1",
+         1003,
+         {"printerName", "isAtStart"},
+         {"P1", "1"}},
         {"empty name and value kept", ";#FCT#;1000;#SEP1#;;#SEP2#;", 1000, {""}, {""}},
         {"pair without separator dropped", ";#FCT#;1002;#SEP1#;inbuffer", 1002, {}, {}},
         {"value holding the separator dropped", ";#FCT#;1000;#SEP1#;inbuffer;#SEP2#;a;#SEP2#;b", 1000, {}, {}},
         {"empty part dropped", ";#FCT#;1001;#SEP1#;", 1001, {}, {}},
-        {"list value kept whole", ";#FCT#;3000;#SEP1#;groupIDList;#SEP2#;1;#SEP3#;2", 3000, {"groupIDList"},
+        {"list value kept whole",
+         ";#FCT#;3000;#SEP1#;groupIDList;#SEP2#;1;#SEP3#;2",
+         3000,
+         {"groupIDList"},
          {"1;#SEP3#;2"}},
         {"code without marker", "1004", 1004, {}, {}},
         {"markers removed anywhere", ";#FCT#;10;#FCT#;01", 1001, {}, {}},
@@ -81,7 +91,8 @@ TEST(BehaviorCodes, FunctionRequestsReadTheirCodeAndOnlyWholePairs) {
     }
 
     // Names in any order, each once, and no other; a value from the first pair of its name.
-    FunctionRequest reversed = ParseFunctionRequest(";#FCT#;1003;#SEP1#;isAtStart;#SEP2#;1;#SEP1#;printerName;#SEP2#;P");
+    FunctionRequest reversed =
+        ParseFunctionRequest(";#FCT#;1003;#SEP1#;isAtStart;#SEP2#;1;#SEP1#;printerName;#SEP2#;P");
     EXPECT_TRUE(reversed.HasExactly({"printerName", "isAtStart"}));
     EXPECT_FALSE(reversed.HasExactly({"printerName"}));
     EXPECT_FALSE(reversed.HasExactly({"printerName", "isAtStart", "x"}));

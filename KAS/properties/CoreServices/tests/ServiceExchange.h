@@ -65,8 +65,13 @@ inline bool RunTool(const QString& program, const QStringList& arguments, const 
 
 // The parameters the services file gives the single-setting service.
 inline QStringList SingleSettingNames() {
-    return {"ConnectorsDescription", "SelectWriterDescription", "SelectReaderDescription",
-            "SyncSelectWriterDescription", "isInSupervisedMode", "textID1", "textID2"};
+    return {"ConnectorsDescription",
+            "SelectWriterDescription",
+            "SelectReaderDescription",
+            "SyncSelectWriterDescription",
+            "isInSupervisedMode",
+            "textID1",
+            "textID2"};
 }
 inline QStringList SingleSettingValues(const QString& supervised = "false") {
     return {"DRV,RW*;QL1,RW*;PRN,W*;VAR,RW", "VAR", "VAR", "PRN", supervised, "IDS_RIBBON_1", "IDS_RIBBON_2"};

@@ -23,9 +23,9 @@ protected:
         file.close();
         text.replace("LIST:0,1,2</values>", "LIST:0,1,2,DUPLEX_CC,SIMPLEX_C,DUPLEX_CK,SIMPLEX_K</values>");
         QString extra;
-        for (const auto& setting : {std::make_pair("GRibbonType", "LIST:YMCKO,K_STANDARD,YMCKOK"),
-                                    std::make_pair("IGDuplexPreset", "RANGE:0,40"),
-                                    std::make_pair("UIMagTrackSettingMode", "LIST:0,1")}) {
+        for (const auto& setting :
+             {std::make_pair("GRibbonType", "LIST:YMCKO,K_STANDARD,YMCKOK"),
+              std::make_pair("IGDuplexPreset", "RANGE:0,40"), std::make_pair("UIMagTrackSettingMode", "LIST:0,1")}) {
             const QString value = QString(setting.first) == "GRibbonType" ? "YMCKO" : "0";
             extra += QString("<item type=\"Pair\" version=\"1.0\"><key type=\"String\" version=\"1.0\">%1</key>"
                              "<value type=\"SettingData\" version=\"1.0\"><value type=\"String\" version=\"1.0\">%2"
@@ -67,8 +67,8 @@ protected:
         } else {
             ::setenv("KYVERN_AS_USER", "1", 1);
         }
-        rights_ = std::make_unique<PrinterUserRightHelperManager>(&logger_, QStringList{"printerName"},
-                                                                  QStringList{Name()});
+        rights_ =
+            std::make_unique<PrinterUserRightHelperManager>(&logger_, QStringList{"printerName"}, QStringList{Name()});
         ASSERT_TRUE(rights_->Initialize());
         ASSERT_TRUE(context_->RegisterHelper("PrinterUserRightHelper", rights_.get()));
     }
@@ -188,9 +188,9 @@ TEST_F(SettingRules, UIStatesFollowTheUsersRightsAndTheModelsSwitch) {
     const struct {
         bool administrator;
         bool switchOn;
-        const char* driverProperty;  // IContrast: "DRV;DRVP"
-        const char* device;          // Duplex: "DEV;DEVG"
-        const char* other;           // IBrightness: "DRV"
+        const char* driverProperty; // IContrast: "DRV;DRVP"
+        const char* device;         // Duplex: "DEV;DEVG"
+        const char* other;          // IBrightness: "DRV"
     } cases[] = {
         {true, false, "2", "2", "2"},
         {true, true, "2", "2", "2"},
@@ -248,10 +248,26 @@ struct RibbonSample {
 // Colour ribbons with and without black panel, overlay and short panel, a monochrome one, a substitute and
 // the item 1004 that stands for a ribbon the printer does not report.
 const RibbonSample kRibbons[] = {
-    {1, "YMCKO", 1, 1, true, true, false, 0,
-     {{0, "DUPLEX_CC", 1, 1, false}, {1, "SIMPLEX_C", 1, 3, false}, {2, "DUPLEX_CK", 1, 3, false},
+    {1,
+     "YMCKO",
+     1,
+     1,
+     true,
+     true,
+     false,
+     0,
+     {{0, "DUPLEX_CC", 1, 1, false},
+      {1, "SIMPLEX_C", 1, 3, false},
+      {2, "DUPLEX_CK", 1, 3, false},
       {3, "DUPLEX_CK", 1, 3, false}}},
-    {2, "YMC", 2, 1, false, false, true, 0,
+    {2,
+     "YMC",
+     2,
+     1,
+     false,
+     false,
+     true,
+     0,
      {{0, "SIMPLEX_C", 2, 2, false}, {1, "DUPLEX_CC", 2, 2, true}, {2, "DUPLEX_CC", 2, 2, false}}},
     {3, "KBLACK", 3, 0, false, true, false, 0, {{0, "SIMPLEX_K", 3, 3, false}}},
     {4, "YMCKOK", 1, 1, true, true, true, 0, {{0, "DUPLEX_CK", 4, 3, false}}},
@@ -268,10 +284,11 @@ QString RibbonListXml() {
         text += "<item type=\"RibbonItem\" version=\"1.0\">" + field("ribbonID", QString::number(ribbon.id)) +
                 field("translationRibbonID", QString("IDS_R_") + ribbon.code) +
                 field("translationRange1RibbonID", "IDS_RANGE") + field("translationRange2RibbonID", "IDS_RANGE2") +
-                field("gpdRibbonCode", ribbon.code) + field("substituableRibbonID", QString::number(ribbon.substitute)) +
-                field("ribbonRangeTypeID", QString::number(ribbon.range)) + field("ribbonOverlay", flag(ribbon.overlay)) +
-                field("ribbonK", flag(ribbon.black)) + field("ribbonOnlyK", flag(ribbon.range == 0)) +
-                field("ribbonShort", flag(ribbon.shortPanel)) +
+                field("gpdRibbonCode", ribbon.code) +
+                field("substituableRibbonID", QString::number(ribbon.substitute)) +
+                field("ribbonRangeTypeID", QString::number(ribbon.range)) +
+                field("ribbonOverlay", flag(ribbon.overlay)) + field("ribbonK", flag(ribbon.black)) +
+                field("ribbonOnlyK", flag(ribbon.range == 0)) + field("ribbonShort", flag(ribbon.shortPanel)) +
                 field("defaultUIDuplexPresetID", QString::number(ribbon.defaultPreset)) +
                 field("uiSimplexPresetID", QString::number(ribbon.defaultPreset)) +
                 "<duplexPresetItemManagerMap type=\"List\" version=\"1.0\">";
@@ -325,7 +342,7 @@ QString RuleSettingsXml() {
     QString text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Data><SettingsMap type=\"List\" version=\"1.0\">\n";
     for (const auto& setting : kRuleSettings) {
         const QString values = setting.second;
-        QString value = values.startsWith("LIST:") ? values.mid(5).section(',', 0, 0)
+        QString value = values.startsWith("LIST:")    ? values.mid(5).section(',', 0, 0)
                         : values.startsWith("RANGE:") ? values.mid(6).section(',', 0, 0)
                                                       : QString("x");
         if (QString(setting.first) == "GDuplexType") {
@@ -412,8 +429,9 @@ TEST_F(DependencyRules, ARibbonChangeTakesTheDefaultPresetAndThePanelsFollowTheR
         const char* key;
         const char* value;
     } afterYmc[] = {
-        {"GDuplexType", "SIMPLEX_C"},        {"IGDuplexPreset", "1"},         {"GShortPanelManagement", "OFF"},
-        {"FBlackManagement", "NOBLACKPOINT"}, {"BBlackManagement", "NOBLACKPOINT"}, {"FOverlayManagement", "NOVARNISH"},
+        {"GDuplexType", "SIMPLEX_C"},         {"IGDuplexPreset", "1"},
+        {"GShortPanelManagement", "OFF"},     {"FBlackManagement", "NOBLACKPOINT"},
+        {"BBlackManagement", "NOBLACKPOINT"}, {"FOverlayManagement", "NOVARNISH"},
         {"BOverlayManagement", "NOVARNISH"},
     };
     for (const auto& c : afterYmc) {
@@ -447,8 +465,9 @@ TEST_F(DependencyRules, ARibbonChangeTakesTheDefaultPresetAndThePanelsFollowTheR
         const char* key;
         const char* state;
     } monochrome[] = {
-        {"FColorContrast", "0"}, {"FBlackManagement", "0"},   {"FMonochromeContrast", "2"}, {"FHalftoning", "2"},
-        {"IFThresholdValue", "0"}, {"IGSendIQLA", "0"},       {"IGIQLABY", "0"},
+        {"FColorContrast", "0"}, {"FBlackManagement", "0"}, {"FMonochromeContrast", "2"},
+        {"FHalftoning", "2"},    {"IFThresholdValue", "0"}, {"IGSendIQLA", "0"},
+        {"IGIQLABY", "0"},
     };
     for (const auto& c : monochrome) {
         EXPECT_EQ(UIState(c.key), c.state) << c.key;
@@ -536,12 +555,14 @@ TEST_F(DependencyRules, ASupervisedPrinterFollowsItsOptionsAndItsInstalledRibbon
 
     // The supervised-ribbon report: at start the inner service alone, later a cycle with its notification.
     const int before = again.count();
-    Exchange atStart = Execute(*rules_, {}, {}, coreservices::M_SETVALUE,
-                               {FunctionText(coreservices::FC_REFRESHSUPRIBBON, {"printerName", Name(), "isAtStart", "1"})});
+    Exchange atStart =
+        Execute(*rules_, {}, {}, coreservices::M_SETVALUE,
+                {FunctionText(coreservices::FC_REFRESHSUPRIBBON, {"printerName", Name(), "isAtStart", "1"})});
     EXPECT_TRUE(atStart.handled);
     EXPECT_EQ(again.count(), before);
-    Exchange later = Execute(*rules_, {}, {}, coreservices::M_SETVALUE,
-                             {FunctionText(coreservices::FC_REFRESHSUPRIBBON, {"isAtStart", "0", "printerName", Name()})});
+    Exchange later =
+        Execute(*rules_, {}, {}, coreservices::M_SETVALUE,
+                {FunctionText(coreservices::FC_REFRESHSUPRIBBON, {"isAtStart", "0", "printerName", Name()})});
     EXPECT_TRUE(later.handled);
     ASSERT_EQ(again.count(), before + 1);
     EXPECT_EQ(Notified(again, before), QStringList{}) << "ribbon mode off: the passes did not run";

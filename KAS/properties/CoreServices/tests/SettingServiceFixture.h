@@ -36,9 +36,9 @@
 namespace coreservicestest {
 
 // The card model's keys, in the collection's order.
-inline const QStringList kCardKeys = {"Duplex",      "GDuplexType", "IBrightness", "IComment",   "IContrast",
-                                      "IDisabled",   "INoDefault",  "IOverlay",    "Orientation", "PNoQuery",
-                                      "PStandby",    "PaperSize",   "Resolution",  "UILanguage", "UIRibbonMode"};
+inline const QStringList kCardKeys = {"Duplex",    "GDuplexType", "IBrightness", "IComment",    "IContrast",
+                                      "IDisabled", "INoDefault",  "IOverlay",    "Orientation", "PNoQuery",
+                                      "PStandby",  "PaperSize",   "Resolution",  "UILanguage",  "UIRibbonMode"};
 
 class SingleSettingPrinter : public EmulatedPrinterTest {
 protected:
@@ -56,15 +56,18 @@ protected:
             << "<?xml version=\"1.0\"?>\n<Config>\n  <Data name=\"NbDriver\"><Value>0</Value></Data>\n</Config>\n";
         ASSERT_TRUE(config_.Initialize());
         // The texts of the supervised-ribbon report, in the host's data-file format.
-        WriteDataFile("texts_en.xml", {{"IDS_RIBBON_1", "Ribbon"}, {"IDS_RIBBON_2", "unknown"},
-                                       {"IDS_RANGE_COLOR", "Colour"}, {"IDS_RIBBON_YMCKO", "YMCKO"},
-                                       {"IDS_RANGE_MONO", "Monochrome"}, {"IDS_RIBBON_K", "Black"},
+        WriteDataFile("texts_en.xml", {{"IDS_RIBBON_1", "Ribbon"},
+                                       {"IDS_RIBBON_2", "unknown"},
+                                       {"IDS_RANGE_COLOR", "Colour"},
+                                       {"IDS_RIBBON_YMCKO", "YMCKO"},
+                                       {"IDS_RANGE_MONO", "Monochrome"},
+                                       {"IDS_RIBBON_K", "Black"},
                                        {"IDS_RIBBON_YMCKOK", "YMCKOK"}});
         WriteDataFile("images.xml", {});
         WriteDataFile("values_en.xml", {});
         resources_ = std::make_unique<ResourceManager>(&logger_, program_ + "/", program_ + "/images.xml",
-                                                       program_ + "/texts_%1.xml", program_ + "/values_%1.xml",
-                                                       "en", "en", QStringList{});
+                                                       program_ + "/texts_%1.xml", program_ + "/values_%1.xml", "en",
+                                                       "en", QStringList{});
         ASSERT_TRUE(resources_->Initialize());
         context_ = std::make_unique<TransversalServicesProvider>(&logger_, &config_, resources_.get());
         ASSERT_TRUE(context_->Initialize());

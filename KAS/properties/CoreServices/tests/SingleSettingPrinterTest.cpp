@@ -226,8 +226,7 @@ TEST_F(SingleSettingPrinter, AFailedPrinterChangeLeavesNoSettings) {
 
 TEST_F(SingleSettingPrinter, SupervisedRibbonReportFromThePublishedRibbonInformation) {
     using namespace coreservices;
-    EXPECT_FALSE(Function(FC_REFRESHSUPRIBBON, {"printerName", Name(), "isAtStart", "1"}).handled)
-        << "not supervised";
+    EXPECT_FALSE(Function(FC_REFRESHSUPRIBBON, {"printerName", Name(), "isAtStart", "1"}).handled) << "not supervised";
     manager_ = Make(SingleSettingValues("true"));
     ASSERT_TRUE(manager_->Initialize());
     ASSERT_TRUE(ChangePrinter().handled);
@@ -267,17 +266,21 @@ TEST_F(SingleSettingPrinter, SupervisedRibbonReportFromThePublishedRibbonInforma
         const char16_t* type;
         const char16_t* capacity;
         const char16_t* label;
-        const char* items;  // the report with ";" between items and "=" after the number
+        const char* items; // the report with ";" between items and "=" after the number
     } cases[] = {
         {"full", u"1", u"R5", u"1", u"40", u"Label", "1=1;2=1;3=Ribbon (R5);4=Colour;5=YMCKO;6=Label;7=1;8=40;9=0"},
         {"brand 0", u"0", u"R5", u"1", u"40", u"Label", "1=0;3=unknown;9=0"},
         {"no code", u"1", u" ", u"3", u"0", u"Label", "1=1;2=3;3=Ribbon;4=Monochrome;5=Black;6=Label;7=1;8=0;9=0"},
-        {"code not read", u"1", u"<re>", u"3", u"5", u"L", "1=1;2=3;3=Ribbon (unknown);4=Monochrome;5=Black;6=L;7=1;8=5;9=0"},
-        {"type not read", u"1", u"R5", u"<re>", u"5", u"L", "1=1;2=-1;3=Ribbon (R5);4=unknown;5=unknown;6=L;7=1;8=5;9=0"},
+        {"code not read", u"1", u"<re>", u"3", u"5", u"L",
+         "1=1;2=3;3=Ribbon (unknown);4=Monochrome;5=Black;6=L;7=1;8=5;9=0"},
+        {"type not read", u"1", u"R5", u"<re>", u"5", u"L",
+         "1=1;2=-1;3=Ribbon (R5);4=unknown;5=unknown;6=L;7=1;8=5;9=0"},
         {"capacity not read", u"1", u"R5", u"1", u"<re>", u"L", "1=1;2=1;3=Ribbon (R5);4=Colour;5=YMCKO;6=L;7=0;9=0"},
-        {"label not read", u"1", u"R5", u"1", u"5", u"<re>", "1=1;2=1;3=Ribbon (R5);4=Colour;5=YMCKO;6=unknown;7=1;8=5;9=0"},
+        {"label not read", u"1", u"R5", u"1", u"5", u"<re>",
+         "1=1;2=1;3=Ribbon (R5);4=Colour;5=YMCKO;6=unknown;7=1;8=5;9=0"},
         // A type the list lacks has no texts of its own.
-        {"type not in the list", u"1", u"R5", u"99", u"5", u"L", "1=1;2=99;3=Ribbon (R5);4=unknown;5=unknown;6=L;7=1;8=5;9=0"},
+        {"type not in the list", u"1", u"R5", u"99", u"5", u"L",
+         "1=1;2=99;3=Ribbon (R5);4=unknown;5=unknown;6=L;7=1;8=5;9=0"},
         // The printer's texts cannot add or replace items.
         {"separators in code and label", u"1", u"A;#SEP1#;9;#SEP2#;1", u"1", u"5", u"x;#SEP2#;y",
          "1=1;2=1;3=Ribbon (A91);4=Colour;5=YMCKO;6=xy;7=1;8=5;9=0"},
@@ -370,4 +373,3 @@ TEST_F(SupervisedSetting, TheReportDecodesTheRibbonTheCentrePublishes) {
     EXPECT_EQ(values.value(names.indexOf("9")), "0");
     EXPECT_EQ(centre.Stop(), 0);
 }
-

@@ -33,7 +33,8 @@ protected:
 
     std::unique_ptr<IServiceManager> Make(const QStringList& names, const QStringList& values) {
         auto* factory = qobject_cast<IServiceManagerFactory*>(loader_.instance());
-        return std::unique_ptr<IServiceManager>(factory->create(&context_, "SingleSetting", "SvcSingleSetting", names, values));
+        return std::unique_ptr<IServiceManager>(
+            factory->create(&context_, "SingleSetting", "SvcSingleSetting", names, values));
     }
     std::unique_ptr<IServiceManager> MakeReady() {
         std::unique_ptr<IServiceManager> manager = Make(SingleSettingNames(), SingleSettingValues());
@@ -75,7 +76,7 @@ TEST_F(SingleSettingFrame, InitializeNeedsTheFourDescriptionsAndSupervisedBothTe
     const QStringList names = SingleSettingNames();
     const struct {
         const char* what;
-        int blank;              // index of the value made empty, -1 none
+        int blank; // index of the value made empty, -1 none
         QString supervised;
         bool initializes;
         bool isSupervised;
@@ -104,8 +105,9 @@ TEST_F(SingleSettingFrame, InitializeNeedsTheFourDescriptionsAndSupervisedBothTe
         if (!c.initializes) {
             // Not initialised: nothing is read and the caller's answer stays.
             QString answer = "kept";
-            EXPECT_FALSE(manager->ExecuteRequest(
-                serialization::WriteBodyText(BehaviorBodyMsg(1, 11, nullptr)), {}, {}, answer)) << c.what;
+            EXPECT_FALSE(
+                manager->ExecuteRequest(serialization::WriteBodyText(BehaviorBodyMsg(1, 11, nullptr)), {}, {}, answer))
+                << c.what;
             EXPECT_EQ(answer, "kept") << c.what;
         }
     }
@@ -115,7 +117,8 @@ TEST_F(SingleSettingFrame, InitializeNeedsTheFourDescriptionsAndSupervisedBothTe
     QStringList twiceValues = SingleSettingValues() << "";
     EXPECT_TRUE(Make(twice, twiceValues)->Initialize());
 
-    const std::string entry = "[INFO   ] [SingleSettingServiceManager] [Initialize] {SingleSettingServiceManager::Initialize}";
+    const std::string entry =
+        "[INFO   ] [SingleSettingServiceManager] [Initialize] {SingleSettingServiceManager::Initialize}";
     const std::string pass =
         "[INFO   ] [SingleSettingServiceManager] [Initialize] [pass] {SingleSettingServiceManager::Initialize}";
     std::unique_ptr<IServiceManager> manager = MakeReady();
@@ -131,7 +134,8 @@ TEST_F(SingleSettingFrame, InitializeNeedsTheFourDescriptionsAndSupervisedBothTe
     EXPECT_TRUE(logger_.Has("[INFO   ] [SingleSettingServiceManager] [Destructing] "
                             "{SingleSettingServiceManager::~SingleSettingServiceManager}"));
     EXPECT_TRUE(Make(names, {})->Initialize() == false);
-    EXPECT_TRUE(logger_.Has("[ERROR  ] [SingleSettingServiceManager] [Initialize] [fail] {SingleSettingServiceManager::Initialize}"));
+    EXPECT_TRUE(logger_.Has(
+        "[ERROR  ] [SingleSettingServiceManager] [Initialize] [fail] {SingleSettingServiceManager::Initialize}"));
 }
 
 TEST_F(SingleSettingFrame, RequestsOutsideTheFamiliesAndTheSubscription) {
@@ -193,7 +197,7 @@ TEST_F(SingleSettingFrame, WithoutPrinterOnlyTheKeyListAndTheReleaseSucceed) {
         QStringList parameters;
         bool handled;
         QStringList answer;
-        const char* line;  // the request's own log line after the prefix
+        const char* line; // the request's own log line after the prefix
     } cases[] = {
         {"key collection", {}, 11, {"ignored"}, true, {}, "[SingleSettingMgrBehavior] [M_GETKEYCOLLECTION]"},
         {"release", {}, 13, {}, true, {""}, "[SingleSettingMgrBehavior] [M_CHANGEPRINTER]"},
@@ -204,11 +208,21 @@ TEST_F(SingleSettingFrame, WithoutPrinterOnlyTheKeyListAndTheReleaseSucceed) {
         {"reset with a parameter", {}, 15, {"x"}, false, {""}, "[SingleSettingMgrBehavior] [M_RESET]"},
         {"set value without function", {}, 3, {}, false, {""}, "[SingleSettingMgrBehavior] [M_SETVALUE]"},
         {"set value with two", {}, 3, {"a", "b"}, false, {""}, "[SingleSettingMgrBehavior] [M_SETVALUE]"},
-        {"load", {}, 3, {FunctionText(1000, {"inbuffer", "<Data/>"})}, false, {""},
+        {"load",
+         {},
+         3,
+         {FunctionText(1000, {"inbuffer", "<Data/>"})},
+         false,
+         {""},
          "[SingleSettingMgrBehavior] [M_SETVALUE] [M_LOAD]"},
         {"save", {}, 3, {FunctionText(1001)}, false, {""}, "[SingleSettingMgrBehavior] [M_SETVALUE] [M_SAVE]"},
         {"sync", {}, 3, {FunctionText(1002)}, false, {""}, "[SingleSettingMgrBehavior] [M_SETVALUE] [M_SYNC]"},
-        {"refresh", {}, 3, {FunctionText(1004, {"uiRibbonModeValue", "1", "forceUIRibbonMode", "0"})}, false, {""},
+        {"refresh",
+         {},
+         3,
+         {FunctionText(1004, {"uiRibbonModeValue", "1", "forceUIRibbonMode", "0"})},
+         false,
+         {""},
          "[SingleSettingMgrBehavior] [M_SETVALUE] [M_REFRESH]"},
         {"code 0", {}, 3, {";#FCT#;load"}, false, {""}, "[SingleSettingMgrBehavior] [M_SETVALUE]"},
         {"value", {"SettingKey"}, 5, {}, false, {}, "[SingleSettingBehavior] [M_GETVALUE]"},
@@ -265,8 +279,9 @@ TEST_F(SingleSettingFrame, RulesServiceInitialisesItsInnerServiceOnceAndAnswersU
     QString answer = "kept";
     EXPECT_FALSE(rules->ExecuteRequest(serialization::WriteBodyText(BehaviorBodyMsg(1, 11, nullptr)), {}, {}, answer));
     EXPECT_EQ(answer, "kept");
-    EXPECT_EQ(Count("[DEBUG  ] [SingleSettingServiceManager] [ExecuteRequest] {SingleSettingServiceManager::ExecuteRequest}"),
-              0u);
+    EXPECT_EQ(
+        Count("[DEBUG  ] [SingleSettingServiceManager] [ExecuteRequest] {SingleSettingServiceManager::ExecuteRequest}"),
+        0u);
     EXPECT_TRUE(logger_.Has("[ERROR  ] [SingleSettingRules01ServiceManager] [ExecuteRequest] [fail] "
                             "{SingleSettingRules01ServiceManager::ExecuteRequest}"));
 
@@ -278,8 +293,9 @@ TEST_F(SingleSettingFrame, RulesServiceInitialisesItsInnerServiceOnceAndAnswersU
     EXPECT_EQ(Count(innerPass), passes + 1);
     EXPECT_FALSE(make({"", "VAR", "VAR", "PRN", "false", "", ""})->Initialize()) << "the inner service's parameters";
     for (const char* supervised : {"True", "1"}) {
-        EXPECT_FALSE(static_cast<coreservices::SingleSettingRules01ServiceManager*>(make(SingleSettingValues(supervised)).get())
-                         ->IsSupervised());
+        EXPECT_FALSE(
+            static_cast<coreservices::SingleSettingRules01ServiceManager*>(make(SingleSettingValues(supervised)).get())
+                ->IsSupervised());
     }
 
     // No printer yet: no UI state (an answer all the same), a reset that did not happen, forwarded requests.
@@ -294,11 +310,11 @@ TEST_F(SingleSettingFrame, RulesServiceInitialisesItsInnerServiceOnceAndAnswersU
     Exchange subscription = Execute(*rules, {"NotificationType"}, {"1"}, coreservices::M_CONNECTNTF, {});
     EXPECT_TRUE(subscription.handled);
     EXPECT_EQ(subscription.Parameters(), QStringList{});
-    EXPECT_FALSE(Execute(*rules, {}, {}, coreservices::M_SETVALUE,
-                         {FunctionText(1003, {"printerName", "P", "isAtStart", "1"})})
-                     .handled)
+    EXPECT_FALSE(
+        Execute(*rules, {}, {}, coreservices::M_SETVALUE, {FunctionText(1003, {"printerName", "P", "isAtStart", "1"})})
+            .handled)
         << "not supervised: forwarded, and refused there";
-    EXPECT_FALSE(Execute(*rules, {}, {}, coreservices::M_SETVALUE, {";#FCT#;1000;#SEP1#;inbuffer;#SEP2#;a;#SEP2#;b"})
-                     .handled)
+    EXPECT_FALSE(
+        Execute(*rules, {}, {}, coreservices::M_SETVALUE, {";#FCT#;1000;#SEP1#;inbuffer;#SEP2#;a;#SEP2#;b"}).handled)
         << "no name left: forwarded";
 }
