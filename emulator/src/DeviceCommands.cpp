@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <sstream>
+#include <string>
 
 namespace kyvemu {
 
@@ -71,10 +72,34 @@ void SetFirmwareUpdating(PrinterModel& printer, bool on) {
     }
 }
 
+// A printer setting kept as its decimal text, set within minimum to maximum and read back as set.
+CommandHandler SetNumber(std::string DeviceCommandsState::*value, long minimum, long maximum) {
+    return [value, minimum, maximum](PrinterModel& printer, const CommandRequest& request) {
+        if (request.fields.size() != 2 || request.fields[1].empty() ||
+            request.fields[1].find_first_not_of("0123456789") != std::string::npos || request.fields[1].size() > 9) {
+            return Reply(kReplyBadParameters);
+        }
+        long number = std::stol(request.fields[1]);
+        if (number < minimum || number > maximum) {
+            return Reply(kReplyBadParameters);
+        }
+        printer.device.*value = std::to_string(number);
+        return Ok();
+    };
+}
+
+CommandHandler ReadNumber(std::string DeviceCommandsState::*value) {
+    return [value](PrinterModel& printer, const CommandRequest&) { return Reply(printer.device.*value); };
+}
+
 } // namespace
 
 std::vector<CommandSpec> DeviceCommands::Commands() {
     std::vector<CommandSpec> rows = {
+        {"Psdt", SetNumber(&DeviceCommandsState::standbyDelay, 0, 3600)},
+        {"Rsdt", ReadNumber(&DeviceCommandsState::standbyDelay)},
+        {"Pdx", SetNumber(&DeviceCommandsState::duplexMode, 0, 2)},
+        {"Rdx", ReadNumber(&DeviceCommandsState::duplexMode)},
         {"Pcim", SetMode(&DeviceCommandsState::insertionMode, kInsertionLetters)},
         {"Rcim", ReadMode(&DeviceCommandsState::insertionMode)},
         {"Pcrm", SetMode(&DeviceCommandsState::rejectionMode, kRejectionLetters)},

@@ -2,7 +2,8 @@
 // What the device access library drives on the printer besides reads with fixed answers: the card insertion,
 // rejection and ejection modes ("Pcim;L"/"Rcim", "Pcrm;L"/"Rcrm", "Pcem;L"/"Rcem", read back as "(L)"), card
 // moves ("Si" ... "Siscan"), the magnetic encoder ("Pmc;c", "Pmt;t;c", "Dm;t;text", "Smw", "Smr", "Rmb;t"),
-// the reset ("Srs": the printer restarts, dropping its links and refusing connections for a set time) and a
+// two printer settings kept as numbers (standby delay "Psdt;n"/"Rsdt", 0 to 3600, and duplex mode
+// "Pdx;n"/"Rdx", 0 to 2), the reset ("Srs": the printer restarts, dropping its links and refusing connections for a set time) and a
 // firmware download that takes effect (firmware-update bit for a set time, the restart, then the version and
 // checksum that the image's first line names).
 //

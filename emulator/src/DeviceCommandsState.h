@@ -15,6 +15,8 @@ struct DeviceCommandsState {
     std::string pendingTracks[3]; // "Dm" data, written by "Smw"
     std::string cardTracks[3];    // the card's tracks, read by "Smr"
     std::string readTracks[3];    // what "Smr" read, given by "Rmb"
+    std::string standbyDelay = "0"; // "Psdt;n" / "Rsdt": seconds before standby, 0 to 3600
+    std::string duplexMode = "0";   // "Pdx;n" / "Rdx": 0 to 2
 
     // Restart ("Srs"): connections refused this long.
     int resetOffMs = 500;

@@ -48,6 +48,16 @@ TEST_F(EmulatorDeviceCommands, ModesMovesAndTracks) {
         {"Rmb;2", "ERROR BLANK TRACK"},
         {"Rco;s;1", "4990 6000 "},
         {"Rco;r", "5000 "},
+        {"Rsdt", "0"},
+        {"Psdt;900", "OK"},
+        {"Rsdt", "900"},
+        {"Psdt;3601", "ERROR PARAMETRES"},
+        {"Psdt;-1", "ERROR PARAMETRES"},
+        {"Psdt;", "ERROR PARAMETRES"},
+        {"Rsdt", "900"},
+        {"Pdx;2", "OK"},
+        {"Rdx", "2"},
+        {"Pdx;3", "ERROR PARAMETRES"},
     };
     for (const auto& step : kSteps) {
         SCOPED_TRACE(step.command);

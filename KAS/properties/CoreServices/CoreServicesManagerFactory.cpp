@@ -1,17 +1,23 @@
 #include "CoreServicesManagerFactory.h"
 
+#include "SingleSettingRules01ServiceManager.h"
+#include "SingleSettingServiceManager.h"
 #include "StandInServiceManager.h"
+
+#include <new>
 
 namespace {
 
-// The factory names and the service types (the host's routing keys) of their services.
+// The names the stand-in still answers: the factory names and the service types (the host's routing keys)
+// of their services.
 const struct {
     const char* name;
     const char* serviceType;
 } kServices[] = {
-    {"SvcSingleSetting", "SingleSetting"}, {"SvcDeviceCom01", "DeviceCom01"},
-    {"SvcInfo01", "Info01"},               {"SvcSingleSettingRules01", "SingleSetting"},
-    {"SvcStandby01", "Standby01"},         {"SvcLamination01", "Lamination01"},
+    {"SvcDeviceCom01", "DeviceCom01"},
+    {"SvcInfo01", "Info01"},
+    {"SvcStandby01", "Standby01"},
+    {"SvcLamination01", "Lamination01"},
 };
 
 } // namespace
@@ -19,6 +25,22 @@ const struct {
 IServiceManager* CoreServicesManagerFactory::create(ITransversalServicesProvider* provider, const QString&,
                                                     const QString& serviceName, const QStringList& paramNames,
                                                     const QStringList& paramValues) {
+    if (serviceName == QLatin1String("SvcSingleSetting")) {
+        return new (std::nothrow) coreservices::SingleSettingServiceManager(provider, paramNames, paramValues, nullptr);
+    }
+    if (serviceName == QLatin1String("SvcSingleSettingRules01")) {
+        auto* inner =
+            new (std::nothrow) coreservices::SingleSettingServiceManager(provider, paramNames, paramValues, nullptr);
+        if (inner == nullptr) {
+            return nullptr;
+        }
+        auto* rules =
+            new (std::nothrow) coreservices::SingleSettingRules01ServiceManager(provider, paramNames, paramValues, inner);
+        if (rules == nullptr) {
+            delete inner;
+        }
+        return rules;
+    }
     for (const auto& service : kServices) {
         if (serviceName == QLatin1String(service.name)) {
             return new coreservices::StandInServiceManager(provider, QString::fromLatin1(service.serviceType),

@@ -5,6 +5,10 @@
 #include "IServiceManager.h"
 #include "IServiceManagerFactory.h"
 
+#include "platform/Spooler.h"
+
+#include <QDir>
+#include <QFile>
 #include <QPluginLoader>
 #include <QSignalSpy>
 #include <QTest>
@@ -37,9 +41,13 @@ protected:
         QPluginLoader services(QString::fromStdString(kyvtest::BinDir() + "/libCoreServices.so"));
         auto* serviceFactory = qobject_cast<IServiceManagerFactory*>(services.instance());
         ASSERT_NE(serviceFactory, nullptr) << services.errorString().toStdString();
-        service_.reset(serviceFactory->create(&host_, "SingleSetting", "SvcSingleSetting", {}, {}));
+        service_.reset(serviceFactory->create(&host_, "SingleSetting", "SvcSingleSetting",
+                                              {"ConnectorsDescription", "SelectWriterDescription",
+                                               "SelectReaderDescription", "SyncSelectWriterDescription"},
+                                              {"QL1,RW", "QL1", "QL1", "QL1"}));
         ASSERT_NE(service_, nullptr);
         ASSERT_TRUE(service_->Initialize());
+        SelectPrinter();
         QObject::connect(service_.get(), SIGNAL(SignalNotification(QString, int, QStringList)), &relay_,
                          SLOT(OnNotification(QString, int, QStringList)), Qt::DirectConnection);
         // The host's dispatching: read the header, remove its re-written text, let the service registered
@@ -62,6 +70,52 @@ protected:
         QPluginLoader behaviours(QString::fromStdString(kyvtest::BinDir() + "/libCoreBehavior.so"));
         factory_ = qobject_cast<IBehaviorManagerFactory*>(behaviours.instance());
         ASSERT_NE(factory_, nullptr) << behaviours.errorString().toStdString();
+    }
+
+    // A spooler printer of the test's root and a model folder holding "UIRibbonMode", selected by the service
+    // the way the host's main window does.
+    void SelectPrinter() {
+        namespace sp = platform::spooler;
+        sp::DriverRecord driver;
+        driver.name = "Round Trip Driver";
+        sp::PrinterRecord printer;
+        printer.name = "Round Trip Printer";
+        printer.driver = driver.name;
+        printer.port = "ROUNDTRIP:";
+        printer.attributes |= sp::kAttributeWorkOffline;
+        ASSERT_EQ(sp::AddDriverRecord(driver), 0u);
+        ASSERT_EQ(sp::AddPortRecord(sp::PortRecord{"ROUNDTRIP:", sp::kMonitorLocal, root_.Path() + "/rt.prn", ""}), 0u);
+        ASSERT_EQ(sp::AddPrinterRecord(printer), 0u);
+        const QString models = QString::fromStdString(root_.Path()) + "/models/";
+        ASSERT_TRUE(QDir().mkpath(models + "RoundTrip"));
+        auto write = [&](const QString& name, const QString& text) {
+            QFile file(models + "RoundTrip/" + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(text.toUtf8());
+        };
+        auto field = [](const char* name, const char* text) {
+            return QString("<%1 type=\"String\" version=\"1.0\">%2</%1>").arg(name, text);
+        };
+        write("settings.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Data><SettingsMap type=\"List\" "
+                              "version=\"1.0\"><item type=\"Pair\" version=\"1.0\">" +
+                                  field("key", "UIRibbonMode") + "<value type=\"SettingData\" version=\"1.0\">" +
+                                  field("value", "0") + field("bound", "true") +
+                                  "<type type=\"SettingType\" version=\"1.0\">" + field("compatibility", "QL1") +
+                                  field("values", "LIST:0,1,2") + field("enable", "true") +
+                                  "</type></value></item></SettingsMap></Data>\n");
+        QString formats = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Data>";
+        for (const char* name : {"ValQL11R", "FmtQL1R", "ValQL12R", "ValQL1W1", "FmtQL1W", "ValQL1W2"}) {
+            formats += QString("<%1 type=\"List\" version=\"1.0\"/>").arg(name);
+        }
+        write("formats.xml", formats + "</Data>\n");
+        ASSERT_TRUE(QFile::copy(QString(KYV_COREBEHAVIOR_FIXTURES) + "/model/ribbons.xml", models + "RoundTrip/ribbons.xml"));
+        // Without the host's configuration the model folders are named by their full path.
+        QString answer;
+        ASSERT_TRUE(service_->ExecuteRequest(
+            serialization::WriteBodyText(BehaviorBodyMsg(1, 13, new QStringList{"Round Trip Printer", models,
+                                                                                 "RoundTrip", "ribbons.xml"})),
+            {}, {}, answer))
+            << answer.toStdString();
     }
 
     std::unique_ptr<IBehaviorManager> Create(const QString& key, const QString& name, const QString& value) {

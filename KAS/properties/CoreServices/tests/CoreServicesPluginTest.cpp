@@ -3,6 +3,7 @@
 #include "IServiceManager.h"
 #include "IServiceManagerFactory.h"
 #include "ServiceParameters.h"
+#include "StandInServiceManager.h"
 #include "TestHostContext.h"
 #include "TestLogger.h"
 
@@ -79,8 +80,13 @@ TEST_F(CoreServicesPlugin, LoadsByInterfaceAndMakesTheSixServicesByExactName) {
         {"svcsinglesetting", false}, {"SvcInfo01 ", false},            {"", false},
         {"SvcInfo02", false},
     };
+    // The parameters the services file gives the single-setting service, which it needs to initialise.
+    const QStringList parameterNames = {"ConnectorsDescription", "SelectWriterDescription", "SelectReaderDescription",
+                                        "SyncSelectWriterDescription"};
+    const QStringList parameterValues = {"DRV,RW", "DRV", "DRV", "DRV"};
     for (const auto& entry : names) {
-        std::unique_ptr<IServiceManager> manager(factory->create(&context_, "Ignored", entry.name, {}, {}));
+        std::unique_ptr<IServiceManager> manager(
+            factory->create(&context_, "Ignored", entry.name, parameterNames, parameterValues));
         EXPECT_EQ(manager != nullptr, entry.made) << entry.name;
         if (manager) {
             EXPECT_NE(manager->qt_metacast("IServiceManager"), nullptr);
@@ -100,8 +106,9 @@ TEST_F(CoreServicesPlugin, LoadsByInterfaceAndMakesTheSixServicesByExactName) {
 }
 
 TEST_F(CoreServicesPlugin, StandInAnswersRequestsSubscriptionsAndNotifiesSetValues) {
-    std::unique_ptr<IServiceManager> manager(Factory()->create(&context_, "SingleSetting", "SvcSingleSetting", {}, {}));
-    ASSERT_NE(manager, nullptr);
+    // The stand-in of a "SingleSetting" service, as the factory still makes it for the rules service.
+    auto manager = std::make_unique<coreservices::StandInServiceManager>(&context_, "SingleSetting", QStringList{},
+                                                                         QStringList{});
     QSignalSpy notifications(manager.get(), &IServiceManager::SignalNotification);
 
     // Not initialized: nothing is read.
