@@ -5,6 +5,9 @@
 #include "LocalServicesProvider.h"
 #include "ServicesClient.h"
 #include "TransversalServicesProvider.h"
+#include "UiTestSupport.h"
+
+#include "platform/Spooler.h"
 
 #include "serialization/BehaviorBodyMsg.h"
 #include "serialization/BehaviorHeaderMsg.h"
@@ -21,8 +24,6 @@
 
 namespace {
 
-IAppConfigManager* const kConfig = reinterpret_cast<IAppConfigManager*>(0x10);
-IResourceManager* const kResources = reinterpret_cast<IResourceManager*>(0x20);
 
 struct Item {
     std::string name;
@@ -30,6 +31,13 @@ struct Item {
     std::string file;
     std::vector<std::pair<std::string, std::string>> params;
 };
+
+// The setting service of the plug-in, with the connectors it reads and writes through.
+const Item kSingleSetting{"SvcSingleSetting", "SingleSetting", "CoreServices.dll",
+                          {{"ConnectorsDescription", "DRV,RW"},
+                           {"SelectWriterDescription", "DRV"},
+                           {"SelectReaderDescription", "DRV"},
+                           {"SyncSelectWriterDescription", "DRV"}}};
 
 std::string String(const std::string& name, const std::string& value) {
     return "<" + name + " type=\"String\" version=\"1.0\">" + value + "</" + name + ">";
@@ -86,7 +94,8 @@ int AliveTestManagers() {
 
 class ProviderTest : public ::testing::Test {
 protected:
-    ProviderTest() : context_(&logger_, kConfig, kResources) {
+    // The configuration names no program folder: the setting service then takes model folders by their full path.
+    ProviderTest() : context_(&logger_, &config_, &resources_) {
         for (const std::string& file : {kyvtest::BinDir() + "/libCoreServices.so", kyvtest::BinDir() + "/libCoreBehavior.so",
                                         kyvtest::TestsDir() + "/libDKyvUIPTestService.so"}) {
             const std::string link = program_.Path() + file.substr(file.rfind('/'));
@@ -118,6 +127,27 @@ protected:
         hosttest::ServicesClient client(program_.Path(), provider.GetPipeName(), {"request", File(text)});
         return client.Result();
     }
+    // The printer change of the dialog, sent to the setting service: an offline spooler printer of the test's
+    // root, with the Duvo model folder and ribbon list beside the programs.
+    void ChoosePrinter(LocalServicesProvider& provider) {
+        namespace sp = platform::spooler;
+        sp::DriverRecord driver;
+        driver.name = "Kyvern Duvo Card Printer";
+        sp::PrinterRecord printer;
+        printer.name = "Provider Duvo";
+        printer.driver = driver.name;
+        printer.port = "PROVIDER:";
+        printer.attributes |= sp::kAttributeWorkOffline;
+        ASSERT_EQ(sp::AddDriverRecord(driver), 0u);
+        ASSERT_EQ(sp::AddPortRecord(sp::PortRecord{"PROVIDER:", sp::kMonitorLocal, program_.Path() + "/out.prn", ""}),
+                  0u);
+        ASSERT_EQ(sp::AddPrinterRecord(printer), 0u);
+        const QString models = QString::fromStdString(kyvtest::BinDir()) + "/Models/";
+        const QString body = serialization::WriteBodyText(BehaviorBodyMsg(
+            1, 13, new QStringList{"Provider Duvo", models, "KyvernDuvo", "ribbon_list.xml"}));
+        const QString header = serialization::WriteHeaderText(BehaviorHeaderMsg("SingleSetting", {}, {}));
+        ASSERT_EQ(Send(provider, (header + body).trimmed().toUtf8().toStdString())["outcome"].toInt(), 1);
+    }
     // Waits until only the idle instance is left (ended ones are cleaned up on their own thread).
     static bool Settled(LocalServicesProvider& provider) {
         return QTest::qWaitFor([&] { return provider.CountListeners() == 1; }, 15000);
@@ -125,6 +155,8 @@ protected:
 
     hosttest::ProgramFolder program_;
     hosttest::RecordingLogger logger_;
+    uitest::TableConfig config_;
+    uitest::TableResources resources_;
     TransversalServicesProvider context_;
     int files_ = 0;
 };
@@ -188,7 +220,7 @@ TEST_F(ProviderTest, MalformedFilesAndMissingParameters) {
 
 TEST_F(ProviderTest, RoutingParametersAndAnswers) {
     auto provider = Make({{"Echo", "S", "DKyvUIPTestService.dll", {{"b", "2"}, {"a", "1"}, {"b", "3"}}},
-                          {"SvcSingleSetting", "SingleSetting", "CoreServices.dll", {}}});
+                          kSingleSetting});
     ASSERT_TRUE(provider->Initialize());
     const std::string request = Request("S", {"SettingKey"}, {"K"}, "PING");
     const QJsonObject answer = Send(*provider, request);
@@ -251,8 +283,9 @@ TEST_F(ProviderTest, AFailedAcknowledgementStopsOnePushOnly) {
 }
 
 TEST_F(ProviderTest, RealBehavioursReachTheRealServices) {
-    auto provider = Make({{"SvcSingleSetting", "SingleSetting", "CoreServices.dll", {}}});
+    auto provider = Make({kSingleSetting});
     ASSERT_TRUE(provider->Initialize());
+    ChoosePrinter(*provider);
     QPluginLoader loader(QString::fromStdString(kyvtest::BinDir() + "/libCoreBehavior.so"));
     QObject* root = loader.instance();
     auto* factory = qobject_cast<IBehaviorManagerFactory*>(root);
@@ -288,8 +321,9 @@ TEST_F(ProviderTest, RealBehavioursReachTheRealServices) {
 }
 
 TEST_F(ProviderTest, ThreadsAndDescriptorsReturnToTheirBaselineAfter1000Requests) {
-    auto provider = Make({{"SvcSingleSetting", "SingleSetting", "CoreServices.dll", {}}});
+    auto provider = Make({kSingleSetting});
     ASSERT_TRUE(provider->Initialize());
+    ChoosePrinter(*provider);
     QPluginLoader loader(QString::fromStdString(kyvtest::BinDir() + "/libCoreBehavior.so"));
     QObject* root = loader.instance();
     auto* factory = qobject_cast<IBehaviorManagerFactory*>(root);
