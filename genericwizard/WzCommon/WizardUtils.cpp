@@ -1,5 +1,6 @@
 #include "WizardUtils.h"
 
+#include <platform/Path.h>
 #include <platform/PrinterApi.h>
 #include <platform/Process.h>
 #include <platform/Registry.h>
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -24,6 +26,7 @@ constexpr const char16_t* kPrinterIdValue = u"PrinterID";
 constexpr const char* kNetworkMonitor = "TCPMON.DLL";
 constexpr const char* kUsbPortPrefix = "USB";
 constexpr const char* kDriverTypeTag = "%ID_DRVTYPE%";
+constexpr const char* kStartPrefix = "start ";
 
 std::mutex g_runnerMutex;
 ShellRunner g_runner;
@@ -77,9 +80,17 @@ bool EnumerateInto(std::vector<uint8_t>& buffer, uint32_t& count, Call call) {
 
 bool RealRunShellCommand(const QString& command, const QString& workingDir, bool wait, bool elevate) {
     std::unique_ptr<platform::Process> process;
-    const uint32_t error = platform::ShellExecute(elevate ? "runas" : "", "cmd.exe",
-                                                  ("/C " + command).toStdString(), workingDir.toStdString(),
-                                                  &process);
+    const char* verb = elevate ? "runas" : "";
+    uint32_t error = 0;
+    if (command.startsWith(QLatin1String(kStartPrefix))) {
+        // "start <target>": the whole rest is the one document or address to open, so nothing in it (blanks,
+        // quotes, "&", "|") can name a second program or an argument.
+        const QString target = command.mid(static_cast<int>(std::strlen(kStartPrefix))).trimmed();
+        error = platform::ShellExecute(verb, target.toStdString(), "", workingDir.toStdString(), &process);
+    } else {
+        error = platform::ShellExecute(verb, "cmd.exe", ("/C " + command).toStdString(), workingDir.toStdString(),
+                                       &process);
+    }
     if (error != platform::kErrorSuccess) {
         return false;
     }
@@ -92,7 +103,7 @@ bool RealRunShellCommand(const QString& command, const QString& workingDir, bool
 } // namespace
 
 bool LoadDataFile(const QString& path, SettingsMap& map) {
-    QFile file(path);
+    QFile file(QString::fromStdString(platform::NormalizePath(path.toStdString())));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         return false;
     }

@@ -202,6 +202,14 @@ TEST(WzRunShellCommand, RunsProgramsAndStartsNothingElse) {
     const QString second = dir.filePath("second");
     EXPECT_FALSE(wizard::RunShellCommand("touch " + dir.filePath("x") + " & touch " + second, "", true, false));
     EXPECT_FALSE(QFileInfo::exists(second));
+
+    // "start" opens one target: an address with operators and quotes in it starts nothing else.
+    const QString third = dir.filePath("third");
+    for (const QString& target : {"nothing-here & touch " + third, "\"nothing\" | touch " + third,
+                                  "nothing\" && touch " + third}) {
+        EXPECT_FALSE(wizard::RunShellCommand("start " + target, dir.path(), false, false)) << target.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(third));
 }
 
 TEST(WzRunShellCommand, SeamReceivesTheCommand) {
