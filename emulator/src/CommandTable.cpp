@@ -1,5 +1,7 @@
 #include "CommandTable.h"
 
+#include "CleaningCommands.h"
+
 #include "StatusFlags.h"
 
 #include <cstdint>
@@ -182,6 +184,10 @@ const std::vector<CommandSpec>& CommandTable::Commands() {
         {"Psync", Synchronise},
         {"Rem", ReadErrorManagement},
         {"Pem", SetErrorManagement},
+        // The cleaning sequence, its error acknowledgement and its counters (CleaningCommands.h).
+        {"Scp", StartCleaning},
+        {"Scs", AcknowledgeCleaningError},
+        {"Rco", ReadCleaningCounter},
         // The supervising PC's identity ("Ppcid;PC1;6", cleared with "Ppcid;0") and the supervision mode
         // ("Psmgr;2" while a centre service supervises the printer, "Psmgr;0" when it lets go).
         {"Ppcid",

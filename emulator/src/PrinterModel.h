@@ -41,6 +41,12 @@ struct PrinterModel {
     // comes, so the flag stays as the profile or the control channel set it (set by default).
     bool jobDataTakenFollowsJobs = false;
 
+    // Cleaning runs ("Scp;T card", "Scp;Adhesive card"): how long one takes and the runs counted so far, read
+    // by "Rco;n" (cleaning cards) and "Rco;cnac" (adhesive cards).
+    int cleaningDurationMs = 500;
+    uint64_t cleaningRuns = 3;
+    uint64_t adhesiveRuns = 2;
+
     // Firmware images received and accepted so far.
     uint64_t firmwareDownloads = 0;
 
