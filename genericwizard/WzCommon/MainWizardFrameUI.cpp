@@ -187,11 +187,12 @@ void MainWizardFrameUI::CreateWidgets() {
     title_ = new QLabel(this);
     title_->setFixedSize(612, 13);
     title_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    title_->setStyleSheet("color: " + bannerColor + "; font: bold");
+    // The labels are 13 px high: the font is sized to fit them.
+    title_->setStyleSheet("color: " + bannerColor + "; font: bold; font-size: 11px");
     subtitle_ = new QLabel(this);
     subtitle_->setFixedSize(594, 13);
     subtitle_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    subtitle_->setStyleSheet("color: " + bannerColor + ";");
+    subtitle_->setStyleSheet("color: " + bannerColor + "; font-size: 11px;");
     auto* titleRow = new QHBoxLayout();
     titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->setSpacing(0);
