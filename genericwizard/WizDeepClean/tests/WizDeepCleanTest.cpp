@@ -1,6 +1,8 @@
 #include "WizardDriver.h"
 
 #include "CleaningPages.h"
+#include "WaitDialog.h"
+#include "WaitDialogHelperManager.h"
 #include "WizardContext.h"
 
 #include <QSettings>
@@ -324,6 +326,46 @@ TEST_F(WzDeepClean, StartRules) {
     frame_.reset();
     settings_.insert("NoSelectPrn", "1");
     EXPECT_FALSE(Start({"prnname=Duvo"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WzDeepClean, WaitDialogCoversLongActionsAndGivesWayToEventDialogs) {
+    ASSERT_TRUE(Start({"prnname=Duvo"}));
+    NextUntil(1);
+    ASSERT_TRUE(control_.Delay(400)); // every answer of the printer takes 400 ms
+    auto* wait = static_cast<WaitDialogHelperManager*>(frame_->WaitManager());
+    bool visibleDuringRun = false;
+    QTimer::singleShot(700, [&] {
+        visibleDuringRun = wait->Dialog()->isVisible();
+        const QImage shot = wait->Dialog()->grab().toImage();
+        shot.save(TestOutputDir() + "/wait-in-frame.png");
+        EXPECT_EQ(shot.size(), QSize(250, 52));
+        EXPECT_EQ(wait->Dialog()->Label()->text(), "Please wait while the printer works...");
+        EXPECT_EQ(wait->Dialog()->windowTitle(), "Advanced Cleaning Wizard");
+    });
+    Next();
+    EXPECT_TRUE(visibleDuringRun);
+    EXPECT_EQ(Index(), 2);
+    EXPECT_FALSE(wait->Dialog()->isVisible());
+
+    // A warning while the wait box is up: the box steps aside for the dialog and comes back after it.
+    ASSERT_TRUE(control_.SetFlag("card_inside", true));
+    bool waitShownDuringDialog = true;
+    bool waitBackAfterDialog = false;
+    dialogs_.onShow = [&](QDialog&) { waitShownDuringDialog = wait->IsShown() || wait->Dialog()->isVisible(); };
+    dialogs_.answers.push_back([&] {
+        QTimer::singleShot(0, [&] { waitBackAfterDialog = wait->IsShown(); });
+        return static_cast<int>(QDialog::Rejected);
+    });
+    Next();
+    EXPECT_EQ(Events("WARNING"), std::vector<int>{11});
+    EXPECT_FALSE(waitShownDuringDialog);
+    EXPECT_TRUE(waitBackAfterDialog);
+    EXPECT_EQ(Index(), 2);
+    EXPECT_FALSE(wait->IsShown());
 }
 
 } // namespace
