@@ -369,3 +369,34 @@ TEST_F(WzDeepClean, WaitDialogCoversLongActionsAndGivesWayToEventDialogs) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WzDeepClean, PreviousKeepsFlagsAndNextInitialisesAgain) {
+    ASSERT_TRUE(Start());
+    Choose("Duvo");
+    Next();
+    ASSERT_EQ(Index(), 1);
+    auto* page1 = frame_->Pages()[1].page;
+    page1->setNextEnabled(false); // a flag the page changed while shown
+    page1->setNextEnabled(true);
+    Next();
+    ASSERT_EQ(Index(), 2);
+    auto* page2 = frame_->Pages()[2].page;
+    page2->setHelpHidden(true);
+    Previous();
+    EXPECT_EQ(Index(), 1);
+    EXPECT_TRUE(frame_->NextButton()->isEnabled());
+    Previous();
+    EXPECT_EQ(Index(), 0);
+    EXPECT_TRUE(frame_->NextButton()->isEnabled()); // the printer-selection page kept its state
+    Previous(); // on the first page: nothing
+    EXPECT_EQ(Index(), 0);
+    Next();
+    Next();
+    ASSERT_EQ(Index(), 2);
+    EXPECT_FALSE(page2->isHelpHidden()); // reached by Next: initialised again
+    EXPECT_TRUE(frame_->HelpButton()->isVisible());
+}
+
+} // namespace
