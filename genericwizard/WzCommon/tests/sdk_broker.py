@@ -70,28 +70,36 @@ def serve(conn, options, log):
     entry["flow"] = struct.unpack("<i", flow)[0]
     entry["suffix"] = bytes(record[1112:1176]).decode("utf-16-le").rstrip("\0")
     action = entry["action"]
+
+    def finish(reply):
+        # The request is logged before the final answer leaves, so a client that got it finds it logged.
+        log.write(json.dumps(entry) + "\n")
+        log.flush()
+        send(conn, reply)
+
     if action == options["refuse"]:
         put(record, "result", 0)
         put(record, "error", 1)
-        send(conn, record)
+        finish(record)
     elif action == 1:
         put(record, "session", 7)
         put(record, "owner1", 11)
         put(record, "owner2", 12)
         put(record, "result", 1)
-        send(conn, record)
+        finish(record)
     elif action == 4:
         sizes, data = [], b""
         while True:
             sizes.append(get(record, "chunk_size"))
             data += bytes(record[DATA:DATA + min(CHUNK, sizes[-1])])
             put(record, "result", 1)
-            send(conn, record)
             if len(data) >= entry["total"]:
+                entry["chunks"] = sizes
+                entry["data"] = data[:entry["total"]].decode("latin-1")
+                finish(record)
                 break
+            send(conn, record)
             record = receive(conn)
-        entry["chunks"] = sizes
-        entry["data"] = data[:entry["total"]].decode("latin-1")
     elif action == 3:
         size = options["read_size"]
         payload = bytes(0x41 + i % 26 for i in range(size))
@@ -111,15 +119,13 @@ def serve(conn, options, log):
         put(record, "result", 1)
         put(record, "total", size)
         put(record, "count", count)
-        send(conn, record)
         entry["acks"] = acks
+        finish(record)
     else:
         if action == 5:
             record[1072:1104] = bytes(range(1, 33))
         put(record, "result", 1)
-        send(conn, record)
-    log.write(json.dumps(entry) + "\n")
-    log.flush()
+        finish(record)
 
 
 def main():
