@@ -92,7 +92,10 @@ TEST(WzDeepCleanProgram, ExitCodes) {
 TEST(WzDeepCleanProgram, NothingLoggedWithoutTheSwitch) {
     kyvtest::TempMachineRoot root;
     ProgramFolder noSelection(SampleSettings("  <Data name=\"NoSelectPrn\"><Value>1</Value></Data>\n"));
-    EXPECT_EQ(RunWizard({}, {{"KYVERN_PROGRAM_DIR", noSelection.Path()}}), 1);
+    EXPECT_EQ(RunWizard({}, {{"KYVERN_PROGRAM_DIR", noSelection.Path()}}), 1); // switch absent
+    namespace reg = platform::registry;
+    ASSERT_EQ(reg::SetDword(reg::Root::LocalMachine, "Software\\Kyvern Duvo Printer", "KASWIZDEEPCLEAN", 0), 0u);
+    EXPECT_EQ(RunWizard({}, {{"KYVERN_PROGRAM_DIR", noSelection.Path()}}), 1); // switch 0
     EXPECT_EQ(ReadFile(root.Path() + "/log/debug.log").find("[KYVERN][WZ]"), std::string::npos);
 }
 
