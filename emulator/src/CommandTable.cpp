@@ -1,5 +1,6 @@
 #include "CommandTable.h"
 
+#include "CleaningCommands.h"
 #include "DeviceCommands.h"
 #include "StatusFlags.h"
 
@@ -200,6 +201,10 @@ std::vector<CommandSpec> CommandTable::BaseCommands() {
         {"Psync", Synchronise},
         {"Rem", ReadErrorManagement},
         {"Pem", SetErrorManagement},
+        // The cleaning sequence, its error acknowledgement and its counters (CleaningCommands.h).
+        {"Scp", StartCleaning},
+        {"Scs", AcknowledgeCleaningError},
+        {"Rco", ReadCleaningCounter},
         // The supervising PC's identity ("Ppcid;PC1;6", cleared with "Ppcid;0") and the supervision mode
         // ("Psmgr;2" while a centre service supervises the printer, "Psmgr;0" when it lets go).
         {"Ppcid",

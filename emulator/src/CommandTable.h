@@ -39,6 +39,10 @@ struct CommandAnswer {
     bool silent = false; // send nothing (synchronisation markers)
     std::string reply;   // reply text (the status frame is added by the link)
     std::string note;    // for the journal
+    // A command that keeps the printer busy (a cleaning run): the link waits holdMs before it answers, then
+    // runs afterHold under the printer state's lock (it may change the reply).
+    int holdMs = 0;
+    std::function<void(PrinterModel& printer, CommandAnswer& answer)> afterHold;
 };
 
 using CommandHandler = std::function<CommandAnswer(PrinterModel& printer, const CommandRequest& request)>;

@@ -235,6 +235,28 @@ void PrinterLink::Handle(const WireEvent& event, bool* sawCommand) {
 void PrinterLink::HandleCommand(const WireEvent& event, const std::string& note) {
     CommandAnswer answer =
         state_.WithLock([&](PrinterModel& printer) { return CommandTable::Answer(printer, event.text); });
+    if (answer.holdMs > 0) {
+        if (SocketIo::Sleep(wake_.Fd(), answer.holdMs) == SocketIo::Wait::kWoken) {
+            JournalEntry entry;
+            entry.link = id_;
+            entry.kind = "command";
+            entry.bytes = event.raw;
+            entry.text = event.text;
+            entry.note = JoinNotes(note, "link closed before the answer");
+            journal_.Append(std::move(entry));
+            state_.WithLock([&](PrinterModel& printer) {
+                if (answer.afterHold) {
+                    answer.afterHold(printer, answer);
+                }
+            });
+            return;
+        }
+        state_.WithLock([&](PrinterModel& printer) {
+            if (answer.afterHold) {
+                answer.afterHold(printer, answer);
+            }
+        });
+    }
     if (verbose_) {
         std::fprintf(stderr, "kyvern-emulator: link %d: %s -> %s\n", id_, Journal::Printable(event.text).c_str(),
                      answer.silent ? "(silent)" : Journal::Printable(answer.reply).c_str());

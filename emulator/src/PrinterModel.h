@@ -46,6 +46,12 @@ struct PrinterModel {
     // The description sent to a host that asks with a discovery request, and how it is sent.
     DiscoveryIdentity discovery;
 
+    // Cleaning runs ("Scp;T card", "Scp;Adhesive card"): how long one takes and the runs counted so far, read
+    // by "Rco;n" (cleaning cards) and "Rco;cnac" (adhesive cards).
+    int cleaningDurationMs = 500;
+    uint64_t cleaningRuns = 3;
+    uint64_t adhesiveRuns = 2;
+
     // Firmware images received and accepted so far.
     uint64_t firmwareDownloads = 0;
 

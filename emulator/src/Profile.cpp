@@ -48,7 +48,8 @@ const char kDefaultProfile[] = R"({
   },
   "session": 0,
   "replies": {
-    "Scs": "OK",
+    "Pfen;1": "OK",
+    "Pfex;1": "OK",
     "Prca;0": "OK",
     "Rrt;type": "4",
     "Rrt;ref": "R5F008E1",
@@ -63,8 +64,6 @@ const char kDefaultProfile[] = R"({
     "Rco;r": "5000 ",
     "Rco;s": "4990",
     "Rco;s;1": "4990 6000 ",
-    "Rco;n": "3",
-    "Rco;cnac": "2",
     "Rco;cl": "14",
     "Rco;gcl": "2",
     "Rsdc;1": "E",

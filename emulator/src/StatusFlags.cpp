@@ -30,6 +30,7 @@ const std::vector<StatusFlag>& StatusFlags::All() {
         {"unknown_ribbon", 1, 20, "ribbon not recognised"},
         {"standby", 1, 21, "stand-by (raw byte 5 bit 0x20)"},
         {"taken_by_other_host", 1, 22, "printer taken by another computer (raw byte 5 bit 0x40)"},
+        {"card_inside", 1, 24, "a card is inside the printer (card bits, raw byte 4 bits 0x3F)"},
         {"claimed", 1, 31, "printer claimed with Pcla (raw byte 4 bit 0x80)"},
         // warning
         {"no_ribbon", 2, 16, "no ribbon (raw byte 9 bit 0x01)"},
@@ -52,6 +53,7 @@ const std::vector<StatusFlag>& StatusFlags::All() {
         {"cover_open_error", 3, 25, "cover open (error)"},
         {"ribbon_error", 3, 26, "ribbon error"},
         {"feeder_error", 3, 27, "feeder error (raw byte 12 bit 0x08)"},
+        {"card_fault", 3, 28, "card fault: the card fed for a cleaning is not a cleaning card (until \"Scs\")"},
         {"head_temperature", 3, 29, "print head temperature"},
         // extension word 0
         {"laminator", 4, 19, "laminator fitted"},

@@ -1,0 +1,255 @@
+// links: wizdeepclean_pages QuillonSvcCore kyvemulatorclient portmem kyvplatform
+// The advanced-cleaning wizard, each beside a bare baseline in the same run:
+//   WizardFirstPage          the frame built from the sample model set and its first page (printer
+//                            selection) shown and painted
+//   BareWebViewShown         a bare Qt window with a QWebView loading one local page, shown and painted
+//   RfvThroughQLSCommLayer   one "Rfv" command written and its reply read through the broker layer in an open
+//                            session (two SDK-flow requests, each on its own connection)
+//   RfvThroughPortmemLayer   the same exchange through the direct layer on its open link
+//   (bench_sdk_flow runs the raw SDK-flow round trips against the same broker for comparison)
+//   ServiceAvailableNoCentre the stall of IsServiceAvailable for a printer whose centre is not running
+// The broker runs in this process as in bench_sdk_flow (real pipe listener, flows, session manager, status
+// reader); the emulator and the spooler printers live in a private machine root made for the run.
+#include "BidiCom/FactoryBidiComManager.h"
+#include "ExtCom/FactoryExtComManager.h"
+#include "AppParam/IAppParamManager.h"
+#include "Printer/PrinterInstance.h"
+#include "Setting/UnavailableSettingLibrary.h"
+#include "StatusManager/IStatusManager.h"
+#include "StatusReader/FactoryStatusReaderManager.h"
+#include "Utility/TextUtility.h"
+
+#include "MainWizardFrameUI.h"
+#include "PortmemCommLayer.h"
+#include "QLComGlobal.h"
+#include "QLSCommLayer.h"
+#include "WizardUtils.h"
+
+#include "TempMachineRoot.h"
+#include "emulator/EmulatorProcess.h"
+#include "platform/Event.h"
+#include "platform/Spooler.h"
+#include "platform/Text.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QElapsedTimer>
+#include <QWebView>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr const char* kPrinter = "Bench Duvo";
+constexpr const char* kOfflinePrinter = "Bench Duvo Offline";
+constexpr const char* kPrinterId = "00112233445566778899AABBCCDDEEFF00112233";
+constexpr const char* kOfflineId = "FFEEDDCCBBAA99887766554433221100FFEEDDCC";
+const std::string kRfv = "\x1bRfv\r";
+
+class OfferingStatusManager : public quillon::IStatusManager {
+public:
+    int32_t Initialize(quillon::PrinterInstance*, quillon::IStatusNotifier*, quillon::IStatusReaderManager*,
+                       quillon::IPrinterEventManager*, quillon::IBidiCom*) override {
+        return 1;
+    }
+    int32_t RequestStop() override { return 1; }
+    void GetStatus(quillon::ComRequest*, quillon::PrinterStatus*, int32_t, int32_t) override {}
+    int32_t CheckPrinterStatus(quillon::ComRequest*, const int32_t*, uint32_t) override { return 1; }
+    void SetPendingRequest(int32_t) override {}
+};
+
+class FixedParams : public quillon::IAppParamManager {
+public:
+    bool Initialize(const utility::DataMapW&) override { return true; }
+    quillon::AppParam GetAppParam() const override { return quillon::AppParam(); }
+};
+
+// Runs the event loop until done() holds, at most timeoutMs.
+template <typename Done>
+bool ProcessUntil(Done done, int timeoutMs = 5000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+bool Exchange(wizard::IMCommLayer& layer) {
+    char reply[512] = {};
+    uint32_t count = 0;
+    return layer.Write(kRfv.data(), static_cast<uint32_t>(kRfv.size())) && layer.Read(reply, sizeof reply, &count) &&
+           count > 0;
+}
+
+void WizardFirstPage(benchmark::State& state) {
+    const QString appPath = QString::fromStdString(kyvtest::BinDir()) + "/";
+    wizard::SettingsMap settings;
+    wizard::LoadDataFile(appPath + "wizdeepclean.dat", settings);
+    for (auto _ : state) {
+        wizard::SettingsMap copy = settings;
+        wizard::MainWizardFrameUI frame(nullptr, {"WizDeepClean"}, appPath, &copy);
+        if (!frame.Initialize()) {
+            state.SkipWithError("frame refused to start");
+            break;
+        }
+        frame.show();
+        if (!ProcessUntil([&] { return frame.isVisible(); })) {
+            state.SkipWithError("not shown");
+            break;
+        }
+        frame.grab();
+    }
+}
+BENCHMARK(WizardFirstPage)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BareWebViewShown(benchmark::State& state) {
+    QTemporaryDir dir;
+    QFile page(dir.filePath("page.html"));
+    page.open(QIODevice::WriteOnly);
+    page.write("<html><body><h3>Cleaning card</h3><p>Put the cleaning card into the feeder.</p></body></html>");
+    page.close();
+    for (auto _ : state) {
+        QWebView view;
+        view.resize(420, 380);
+        bool loaded = false;
+        QObject::connect(&view, &QWebView::loadFinished, [&loaded](bool) { loaded = true; });
+        view.setUrl(QUrl::fromLocalFile(page.fileName()));
+        view.show();
+        if (!ProcessUntil([&] { return view.isVisible() && loaded; })) {
+            state.SkipWithError("not shown");
+            break;
+        }
+        view.grab();
+    }
+}
+BENCHMARK(BareWebViewShown)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void RfvThroughQLSCommLayer(benchmark::State& state) {
+    wizard::QLSCommLayer layer(nullptr, "", 1, 0, 0, 0, 0);
+    layer.SetTimeout(5000);
+    if (!layer.Open(kPrinter)) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    for (auto _ : state) {
+        if (!Exchange(layer)) {
+            state.SkipWithError("exchange failed");
+            break;
+        }
+    }
+    layer.Close();
+}
+BENCHMARK(RfvThroughQLSCommLayer)->UseRealTime();
+
+void RfvThroughPortmemLayer(benchmark::State& state) {
+    wizard::PortmemCommLayer layer(nullptr, nullptr, 0);
+    layer.SetTimeout(5000);
+    if (!layer.Open(kPrinter)) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    for (auto _ : state) {
+        if (!Exchange(layer)) {
+            state.SkipWithError("exchange failed");
+            break;
+        }
+    }
+    layer.Close();
+}
+BENCHMARK(RfvThroughPortmemLayer)->UseRealTime();
+
+void ServiceAvailableNoCentre(benchmark::State& state) {
+    for (auto _ : state) {
+        if (wizard::QLComGlobal(nullptr).IsServiceAvailable(kOfflinePrinter) != 0) {
+            state.SkipWithError("a centre answered");
+            break;
+        }
+    }
+}
+BENCHMARK(ServiceAvailableNoCentre)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+bool RegisterPrinters(const std::string& address) {
+    namespace spl = platform::spooler;
+    spl::DriverRecord driver;
+    driver.name = "Kyvern Duvo Card Printer";
+    spl::PortRecord port;
+    port.name = "IP_BENCH";
+    port.monitor = spl::kMonitorTcp;
+    port.address = address;
+    if (spl::AddDriverRecord(driver) != 0 || spl::AddPortRecord(port) != 0) {
+        return false;
+    }
+    for (const auto& [name, id] : {std::make_pair(kPrinter, kPrinterId), std::make_pair(kOfflinePrinter, kOfflineId)}) {
+        spl::PrinterRecord printer;
+        printer.name = name;
+        printer.driver = driver.name;
+        printer.port = port.name;
+        spl::PrinterDataValue value;
+        value.key = "DsUser";
+        value.name = "PrinterID";
+        value.type = 1;
+        value.data = platform::Utf16ToBytes(platform::Utf8ToUtf16(id), true);
+        if (spl::AddPrinterRecord(printer) != 0 || spl::SetPrinterDataValue(name, value) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    kyvtest::TempMachineRoot root;
+    kyvemu::EmulatorProcess emulator;
+    if (!emulator.Start()) {
+        std::fprintf(stderr, "emulator: %s\n", emulator.LastError().c_str());
+        return 1;
+    }
+    if (!RegisterPrinters(emulator.Address())) {
+        std::fprintf(stderr, "spooler refused the printers\n");
+        return 1;
+    }
+    quillon::PrinterInfo info;
+    info.driverType = 3;
+    info.portName = u"IP_BENCH";
+    info.portType = quillon::kPortTypeTcpIp;
+    info.supervisionFlag = 0x800;
+    quillon::UnavailableSettingLibrary settings;
+    quillon::PrinterInstance instance(info, utility::ToWideString(kPrinter), nullptr, utility::ToWideString(kPrinterId),
+                                      settings, quillon::RibbonListBuilder([](const std::wstring&) { return nullptr; }));
+    FixedParams params;
+    auto reader = quillon::FactoryStatusReaderManager::Build(nullptr, &params);
+    if (!reader || reader->Initialize(&instance) != 1) {
+        std::fprintf(stderr, "status reader\n");
+        return 1;
+    }
+    auto com = quillon::FactoryBidiComManager::Build(quillon::kBidiComSessionManager, &instance, nullptr, reader.get());
+    com->EnableCommunication(nullptr, 1);
+    auto supervision = platform::Event::Create(std::string("Local\\SUPENABLED") + kPrinterId, true, false);
+    auto offline = platform::Event::Create(std::string("Local\\OFFLINE") + kPrinterId, true, false);
+    OfferingStatusManager status;
+    auto broker = quillon::FactoryExtComManager::Build(
+        nullptr, utility::ToWideString(std::string("\\\\.\\pipe\\ExtCom") + kPrinterId));
+    if (!broker || broker->Initialize(&instance, com.get(), &status, nullptr) != 1) {
+        std::fprintf(stderr, "broker\n");
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    broker.reset();
+    com.reset();
+    reader.reset();
+    return 0;
+}

@@ -1,0 +1,68 @@
+#include "DeepCleanPage.h"
+
+#include "Factories.h"
+#include "MainWizardFrameUI.h"
+#include "WizardContext.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace wizard {
+
+DeepCleanPage::DeepCleanPage(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
+                             WizardContext* context, const char16_t* className, int number, const QString& titleId,
+                             const QString& helpId)
+    : WizardActionPage(frame, services, logger, context, className), number_(number) {
+    const int shift = Shift();
+    pageIndex_ = number - 1 + shift;
+    previousIndex_ = number == 1 ? 0 : number - 2 + shift;
+    nextIndex_ = number == 6 ? pageIndex_ : number + shift;
+    warningNumber_ = number - 1;
+    titleId_ = titleId;
+    helpId_ = helpId;
+}
+
+int DeepCleanPage::Shift() const {
+    return context_ && context_->selectPrinter ? 1 : 0;
+}
+
+DeepCleanPage::Exchange DeepCleanPage::SendCommand(IMCommLayer& layer, const std::string& text, uint32_t timeoutMs,
+                                                   std::string* reply, uint32_t* count) {
+    char command[kMaxCommandText + 3] = {};
+    if (text.size() > static_cast<size_t>(kMaxCommandText)) {
+        return Exchange::WriteFailed;
+    }
+    command[0] = 0x1B;
+    std::memcpy(command + 1, text.data(), text.size());
+    command[1 + text.size()] = 0x0D;
+    layer.SetTimeout(timeoutMs);
+    if (!layer.Write(command, static_cast<uint32_t>(std::strlen(command)))) {
+        return Exchange::WriteFailed;
+    }
+    char buffer[kReplySize] = {};
+    uint32_t read = 0;
+    if (!layer.Read(buffer, sizeof(buffer), &read)) {
+        return Exchange::ReadFailed;
+    }
+    const size_t length = std::min<size_t>(read, sizeof(buffer));
+    reply->assign(buffer, strnlen(buffer, length));
+    if (count) {
+        *count = read;
+    }
+    return Exchange::Done;
+}
+
+std::unique_ptr<IMCommLayer> DeepCleanPage::MakeLayer() const {
+    return std::unique_ptr<IMCommLayer>(
+        FactoryCommLayer::Build(logger_, context_->commLayerType, QString(), 1, 0, 0, 0, 0));
+}
+
+void DeepCleanPage::Fail(std::unique_ptr<IMCommLayer>& layer, int errorId, int printerType) {
+    if (layer) {
+        layer->Close();
+        layer.reset();
+    }
+    emitErrorState(errorId, printerType, true, QString(), QString());
+}
+
+} // namespace wizard

@@ -1,0 +1,36 @@
+#pragma once
+// Pages 5 and 6 of the advanced cleaning: information and end; Next moves on without printer work.
+#include "DeepCleanPage.h"
+#include "PageWebView.h"
+
+namespace wizard {
+
+class Page5UI : public PageWebView {
+    Q_OBJECT
+public:
+    Page5UI(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger, WizardContext* context);
+};
+
+class Page6UI : public PageWebView {
+    Q_OBJECT
+public:
+    Page6UI(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger, WizardContext* context);
+};
+
+class Page5K : public DeepCleanPage {
+    Q_OBJECT
+public:
+    Page5K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger, WizardContext* context);
+    void initActionPage() override;
+    void startAction() override;
+};
+
+class Page6K : public DeepCleanPage {
+    Q_OBJECT
+public:
+    Page6K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger, WizardContext* context);
+    void initActionPage() override;
+    void startAction() override;
+};
+
+} // namespace wizard

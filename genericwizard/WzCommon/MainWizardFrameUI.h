@@ -1,0 +1,128 @@
+#pragma once
+// The one window of a wizard: banner, step tree, page stack and the Help, Previous, Next and Abort buttons.
+// Initialize reads the command line and the settings, decides which printer the wizard serves and how to
+// reach it, creates the shared services and the pages, and from then on keeps banner, steps and buttons in
+// step with the current page. GUI thread only.
+#include "IWizardFrame.h"
+#include "WizardContext.h"
+#include "WizardPageEntry.h"
+#include "WizardUtils.h"
+
+#include <QDialog>
+#include <QMap>
+#include <QStringList>
+
+class IResourceManager;
+class ITransversalServicesProvider;
+class IWaitDialogHelperManager;
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTreeWidget;
+
+namespace wizard {
+
+class ILogger;
+class IWizardActionPageIterator;
+
+class MainWizardFrameUI : public QDialog, public IWizardFrame {
+    Q_OBJECT
+public:
+    static constexpr int kMaxPrinterNameLength = 120;
+
+    // settings stays the caller's; the frame writes "PrnName" into it. Only stores its arguments.
+    MainWizardFrameUI(ILogger* logger, const QStringList& arguments, const QString& appPath, SettingsMap* settings,
+                      QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~MainWizardFrameUI() override;
+
+    // False: do not start (no printer named while the printer-selection page is off).
+    bool Initialize();
+
+    QWidget* FrameWidget() override { return this; }
+    SettingsMap* GetSettings() const override { return settings_; }
+    QString GetAppPath() const override { return appPath_; }
+    QTreeWidget* GetStepTree() const { return stepTree_; }
+    DriverMap GetDriverTypes() const { return driverTypes_; }
+    QMap<int, int> GetCleaningTypes() const { return cleaningTypes_; }
+    QMap<int, int> GetForceEntries() const { return forceEntries_; }
+    QMap<int, QString> GetForceEntryCmds() const { return forceEntryCmds_; }
+
+    // For checks and screenshots.
+    WizardContext& Context() { return context_; }
+    IWizardActionPageIterator* Iterator() const { return iterator_; }
+    ITransversalServicesProvider* Services() const { return services_; }
+    IWaitDialogHelperManager* WaitManager() const { return waitManager_; }
+    IResourceManager* Resources() const { return resources_; }
+    int PageCount() const { return pageCount_; }
+    WizardPageEntry* Pages() const { return pages_; }
+    int CurrentIndex() const { return currentIndex_; }
+    QStackedWidget* PageStack() const { return pageStack_; }
+    QPushButton* NextButton() const { return next_; }
+    QPushButton* PreviousButton() const { return previous_; }
+    QPushButton* AbortButton() const { return abort_; }
+    QPushButton* HelpButton() const { return help_; }
+    QLabel* SubtitleLabel() const { return subtitle_; }
+    QLabel* TitleLabel() const { return title_; }
+    QHBoxLayout* ButtonBar() const { return buttonBar_; }
+    QString Language() const { return language_.value("LanguageID"); }
+
+signals:
+    void refreshUI();
+
+public slots:
+    void refresh();
+    void onSpecialRefreshUI();
+    void onNextClicked();
+    void onPreviousClicked();
+    void onAbortClicked();
+    void onNextDone(QWidget* view);
+    void onPreviousDone(QWidget* view);
+    void onAbortDone();
+    void quit();
+    void onHelpClicked();
+
+private:
+    void ReadParameters(const QStringList& arguments);
+    void LoadLanguage();
+    void CreateWidgets();
+    void CreateStepTree();
+    void ShowView(QWidget* view);
+    void retranslateUI();
+    QString Text(const QString& id) const;
+    QString ImagePath(const QString& id) const;
+    int SettingInt(const QString& key) const;
+
+    ILogger* logger_;
+    IWizardActionPageIterator* iterator_ = nullptr;
+    int pageCount_ = 0;
+    WizardPageEntry* pages_ = nullptr;
+    int currentIndex_ = 0;
+    WizardContext context_;
+    QStringList arguments_;
+    ITransversalServicesProvider* services_ = nullptr;
+    IWaitDialogHelperManager* waitManager_ = nullptr;
+    IResourceManager* resources_ = nullptr;
+    SettingsMap* settings_;
+    QMap<QString, QString> language_;
+    int driverCount_ = 0;
+    DriverMap driverTypes_;
+    QMap<int, int> cleaningTypes_;
+    QMap<int, int> forceEntries_;
+    QMap<int, QString> forceEntryCmds_;
+    QString appPath_;
+    QHBoxLayout* buttonBar_ = nullptr;
+    QHBoxLayout* subtitleRow_ = nullptr;
+    QTreeWidget* stepTree_ = nullptr;
+    QStackedWidget* pageStack_ = nullptr;
+    QPushButton* previous_ = nullptr;
+    QPushButton* next_ = nullptr;
+    QPushButton* abort_ = nullptr;
+    QPushButton* help_ = nullptr;
+    QLabel* banner_ = nullptr;
+    QLabel* title_ = nullptr;
+    QLabel* subtitle_ = nullptr;
+};
+
+} // namespace wizard

@@ -1,0 +1,20 @@
+#pragma once
+// The wizard's context record: held by the frame, read directly by pages, iterator and event dialog.
+#include <QString>
+
+#include <cstdint>
+
+struct WizardContext {
+    // The printer-selection page is the first page of the list.
+    bool selectPrinter = true;
+    // Driver type of the printer (0 when its driver is not listed).
+    int32_t driverType = 0;
+    // Cleaning type, force-entry value and command configured for that driver type.
+    int32_t cleaningType = 0;
+    int32_t forceEntry = 0;
+    QString forceEntryCmd;
+    // The printer the wizard works on (empty until named).
+    QString printerName;
+    // 1: the centre service serves the printer (QLSCommLayer); 0: direct access (PortmemCommLayer).
+    int32_t commLayerType = 0;
+};
