@@ -108,9 +108,32 @@ TEST_F(QuillonBoundedNotification, ARecordNobodyTookWaitsForANewClient) {
 
     // A client of kind 2026 arrives: the held record goes to it (and it acknowledges).
     ASSERT_EQ(notifier_->SendNotificationBounded(quillon::kClientKindPrinterMessages, record, {}, 5000), 0);
-    // The printer's pipe client must be registered with the notifier before the new client arrives.
+    // The printer's pipe client must be registered with the notifier before the new client arrives. It is once
+    // the global side's new-client signal reaches the printer's marks: signal (again every 500 ms) until one
+    // does and the signal has been taken, then clear the marks it left.
     ASSERT_TRUE(WaitUntil([&] { return logger_.Contains("[PipeClient] [PIPE] [opened]"); }, 5000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    auto* printerMarks = dynamic_cast<quillon::PMNewClientEventData*>(
+        printer_->GetNewClientEventData(quillon::kClientKindPrinterMessages));
+    ASSERT_NE(printerMarks, nullptr);
+    const auto signal = platform::Event::Create(
+        "Global\\GloNotECMNewClient" + utility::ToNarrowString(params_.GetAppParam().AppUniqueID), true, false);
+    ASSERT_TRUE(signal);
+    auto signalledAt = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            if (printerMarks->IsNewClientForStatus()) {
+                return true;
+            }
+            if (MsSince(signalledAt) >= 500) {
+                signal->Set();
+                signalledAt = std::chrono::steady_clock::now();
+            }
+            return false;
+        },
+        5000));
+    ASSERT_TRUE(WaitUntil([&] { return !signal->IsSignalled(); }, 5000));
+    printerMarks->ResetNewClientForStatus();
+    printerMarks->ResetNewClientForEvent();
     std::unique_ptr<platform::PipeClient> client;
     ASSERT_TRUE(WaitUntil([&] { return (client = platform::PipeClient::Open(notificationPipe_, 500)) != nullptr; }, 5000));
     client->SetReadMode(platform::PipeReadMode::Message);
