@@ -197,7 +197,8 @@ void PrintCheckpointSupervisor::SendAlertClear() {
 
 // ---- printer commands on the own link ----
 
-ComRequest PrintCheckpointSupervisor::OwnLinkRequest(const ComRequest* request, std::vector<platform::Waitable*>* stops) const {
+ComRequest PrintCheckpointSupervisor::OwnLinkRequest(const ComRequest* request,
+                                                     std::vector<platform::Waitable*>* stops) const {
     for (int32_t i = 0; request != nullptr && i < request->stopEventCount; ++i) {
         stops->push_back(request->stopEvents[i]);
     }
@@ -209,7 +210,7 @@ ComRequest PrintCheckpointSupervisor::OwnLinkRequest(const ComRequest* request, 
 }
 
 int32_t PrintCheckpointSupervisor::PrinterCommand(ComRequest* request, const std::string& command, uint32_t timeoutMs,
-                                      std::string* reply) {
+                                                  std::string* reply) {
     static const char16_t* kMethod = u"quillon::StatusManager::PrinterCommand";
     reply->clear();
     criticalsection::AutoCriticalSection guard(&commandLock_);
@@ -268,7 +269,8 @@ int32_t PrintCheckpointSupervisor::PrinterRetryCmd(ComRequest* request) {
     return PrinterCommand(request, "Sls", kRetryTimeoutMs, &reply);
 }
 
-int32_t PrintCheckpointSupervisor::PrinterMechanicalErrorCmd(ComRequest* request, const CheckpointCall& call, bool logOnly) {
+int32_t PrintCheckpointSupervisor::PrinterMechanicalErrorCmd(ComRequest* request, const CheckpointCall& call,
+                                                             bool logOnly) {
     int32_t result = 1;
     std::string reply;
     PrinterCommand(request, "Rec", kErrorCodeTimeoutMs, &reply);
@@ -360,7 +362,8 @@ void PrintCheckpointSupervisor::CancelByButton(CheckpointCall& call, int32_t cod
     (void)code;
 }
 
-bool PrintCheckpointSupervisor::HandleAlertPoll(CheckpointCall& call, int32_t code, const PrinterStatus& status, int* autoOkCount) {
+bool PrintCheckpointSupervisor::HandleAlertPoll(CheckpointCall& call, int32_t code, const PrinterStatus& status,
+                                                int* autoOkCount) {
     const int cls = HandlingClass(code);
     if (cls < 0) {
         return false;
