@@ -39,11 +39,15 @@ int64_t MsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
-size_t CountSends(const quillontest::CapturingLogger& logger) {
+size_t CountLines(const quillontest::CapturingLogger& logger, const std::string& text) {
     const auto messages = logger.Messages();
-    return static_cast<size_t>(std::count_if(messages.begin(), messages.end(), [](const std::string& line) {
-        return line.find("[Send notification] [Result]") != std::string::npos;
+    return static_cast<size_t>(std::count_if(messages.begin(), messages.end(), [&](const std::string& line) {
+        return line.find(text) != std::string::npos;
     }));
+}
+
+size_t CountSends(const quillontest::CapturingLogger& logger) {
+    return CountLines(logger, "[Send notification] [Result]");
 }
 
 class QuillonBoundedNotification : public ::testing::Test {
@@ -80,9 +84,11 @@ TEST_F(QuillonBoundedNotification, WithoutTheGlobalSideASendEndsAtItsBoundOrItsS
     EXPECT_GE(MsSince(start), 600);
     EXPECT_LT(MsSince(start), 2500);
 
+    // The stop event is set once the second send is under way (its first log line is written).
     auto stop = platform::Event::CreateUnnamed(true, false);
     std::thread setter([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        WaitUntil([&] { return CountLines(logger_, "[LocNotSupervisor] [Send notification] [Printer instance") >= 2; },
+                  5000);
         stop->Set();
     });
     start = std::chrono::steady_clock::now();
