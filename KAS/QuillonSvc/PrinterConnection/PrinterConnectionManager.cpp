@@ -3,11 +3,11 @@
 #include "Logger/LogLevel.h"
 #include "Printer/FactoryPrinter.h"
 #include "PrinterConnection/SupervisablePrinters.h"
+#include "platform/Thread.h"
 #include "platform/Waitable.h"
 
 #include <chrono>
 #include <condition_variable>
-#include <thread>
 #include <vector>
 
 namespace quillon {
@@ -35,21 +35,26 @@ PrinterConnectionManager::~PrinterConnectionManager() {
     std::mutex doneLock;
     std::condition_variable doneSignal;
     size_t done = 0;
-    std::vector<std::thread> threads;
+    std::vector<std::unique_ptr<platform::Thread>> threads;
     std::vector<std::unique_ptr<IPrinter>> printers;
     for (auto& entry : printers_) {
         printers.push_back(std::move(entry.second));
     }
     printers_.clear();
     for (auto& printer : printers) {
+        bool started = false;
         try {
-            threads.emplace_back([&printer, &doneLock, &doneSignal, &done]() {
+            threads.push_back(std::make_unique<platform::Thread>("PrinterTeardown"));
+            started = threads.back()->Start([&printer, &doneLock, &doneSignal, &done]() {
                 printer.reset();
                 std::lock_guard<std::mutex> doneGuard(doneLock);
                 ++done;
                 doneSignal.notify_all();
             });
         } catch (const std::exception&) {
+        }
+        // Without a thread of its own the printer is destroyed here.
+        if (!started) {
             printer.reset();
             std::lock_guard<std::mutex> doneGuard(doneLock);
             ++done;
@@ -66,7 +71,7 @@ PrinterConnectionManager::~PrinterConnectionManager() {
     }
     // Every destruction thread is still joined: a printer is never left half destroyed behind the service.
     for (auto& thread : threads) {
-        thread.join();
+        thread->Join();
     }
 }
 

@@ -1,7 +1,6 @@
 #include "StatusManager/StatusManager.h"
 
 #include "AppParam/IAppParamManager.h"
-#include "BidiCom/FactoryBidiComManager.h"
 #include "BidiCom/IBidiCom.h"
 #include "BidiCom/PrinterCommand.h"
 #include "Logger/ILogger.h"
@@ -52,7 +51,8 @@ StatusManager::StatusManager(ILogger* logger, IAppParamManager* parameters)
       pollStop_(platform::Event::CreateUnnamed(true, false)),
       releaseAbort_(platform::Event::CreateUnnamed(true, false)),
       threadDone_(platform::Event::CreateUnnamed(true, false)),
-      endAbort_(platform::Event::CreateUnnamed(true, false)) {}
+      endAbort_(platform::Event::CreateUnnamed(true, false)),
+      checkpoint_(this, logger, parameters, pollStop_.get(), &named_) {}
 
 void StatusManager::SetHeldByOtherPcPauses(uint32_t beforeRetryMs, uint32_t afterBidiClearedMs) {
     heldByOtherPcPauseMs_ = beforeRetryMs;
@@ -85,9 +85,7 @@ StatusManager::~StatusManager() {
             JoinThread();
         }
     }
-    for (auto& event : named_) {
-        event.reset();
-    }
+    named_.Release();
 }
 
 void StatusManager::Log(const char16_t* level, const std::u16string& action, const char16_t* method) const {
@@ -121,8 +119,7 @@ int32_t StatusManager::Initialize(PrinterInstance* printer, IStatusNotifier* not
     reader_ = reader;
     events_ = events;
     sessions_ = sessions;
-    ownLink_ = FactoryBidiComManager::Build(kBidiComLowLayer, printer, GetLogger());
-    if (!ownLink_) {
+    if (!checkpoint_.Initialize(printer, notifier, reader)) {
         Log(kLevelError, u"[Initializing] [fail]", kMethod);
         printer_ = nullptr;
         notifier_ = nullptr;
@@ -134,11 +131,7 @@ int32_t StatusManager::Initialize(PrinterInstance* printer, IStatusNotifier* not
     // The six named events exist before the thread runs and until the manager is deleted, so that the client
     // flows (which may call in as soon as the broker runs) always find them.
     const std::string id = utility::ToNarrowString(printer_->GetPrinterId());
-    for (int i = 0; i < 4; ++i) {
-        named_[kEv1 + i] = platform::Event::Create(kEventPrefix + std::to_string(i + 1) + id, true, false);
-    }
-    named_[kSupEnabled] = platform::Event::Create(kSupEnabledPrefix + id, true, true);
-    named_[kOffline] = platform::Event::Create(kOfflinePrefix + id, true, true);
+    named_.Create(id);
     if (StartThread(-1) == 0) {
         Log(kLevelError, u"[Initializing] [fail]", kMethod);
         return 0;
@@ -182,29 +175,21 @@ void StatusManager::SetJobCondition(int32_t printCode, bool on) {
     }
 }
 
-// ---- named events ----
+void StatusManager::ClearJobConditions() {
+    criticalsection::AutoCriticalSection guard(&publicationLock_);
+    jobConditions_.fill(false);
+}
 
-void StatusManager::SetNamed(NamedEvent which) {
-    if (named_[which]) {
-        named_[which]->Set();
+bool StatusManager::IsAsleep() {
+    criticalsection::AutoCriticalSection guard(&sleepLock_);
+    return sleep_ != 0;
+}
+
+int32_t StatusManager::CheckPrinterStatus(ComRequest* request, const int32_t flags[9], uint32_t jobId) {
+    if (initialized_ == 0 || printer_ == nullptr) {
+        return 0;
     }
-}
-
-void StatusManager::ResetNamed(NamedEvent which) {
-    if (named_[which]) {
-        named_[which]->Reset();
-    }
-}
-
-bool StatusManager::IsNamedSignalled(NamedEvent which) const {
-    return named_[which] && named_[which]->IsSignalled();
-}
-
-void StatusManager::ResetPrinterEvents() {
-    ResetNamed(kEv1);
-    ResetNamed(kEv2);
-    ResetNamed(kEv3);
-    ResetNamed(kEv4);
+    return checkpoint_.CheckPrinterStatus(request, flags, jobId);
 }
 
 void StatusManager::StartEvent(int32_t n) {
@@ -324,7 +309,7 @@ void StatusManager::ThreadProcessing() {
         }
     }
 
-    SetNamed(kSupEnabled);
+    named_.Set(StatusNamedEvents::kSupEnabled);
     while (events_ != nullptr && !releaseAbort_->IsSignalled() && events_->AreSupervisorsFinished() == 0) {
         platform::WaitForOne(releaseAbort_.get(), kStepMs);
     }
@@ -378,8 +363,8 @@ void StatusManager::ThreadProcessing() {
 // ---- the state machine ----
 
 void StatusManager::ClearOnlineState() {
-    SetNamed(kOffline);
-    ResetPrinterEvents();
+    named_.Set(StatusNamedEvents::kOffline);
+    named_.ResetPrinterEvents();
     printerInitialized_ = 0;
     optionsChanged_ = 0;
     watchedFlip_ = watchedB3_ = watchedB17_ = watchedB21_ = 0;
@@ -412,7 +397,7 @@ void StatusManager::ManagePrinterEvent(ComRequest* pollRequest) {
         if (publishedSupervision_ == 1) {
             Log(kLevelInfo, u"[ManagePrinterEvent] [Supervision] [disabled]", kMethod);
         }
-        SetNamed(kSupEnabled);
+        named_.Set(StatusNamedEvents::kSupEnabled);
         WaitEventSupervisors(pollStop_.get());
         if (publishedSupervision_ == 1 && printerInitialized_ != 0 && current_.valid != 0) {
             ReleasePrinter(pollStop_.get(), u"[ManagePrinterEvent] [PrinterUninit]", true);
@@ -432,7 +417,7 @@ void StatusManager::ManagePrinterEvent(ComRequest* pollRequest) {
         if (publishedStatusState_ == 1) {
             Log(kLevelInfo, u"[ManagePrinterEvent] [Status state] [disabled]", kMethod);
         }
-        SetNamed(kSupEnabled);
+        named_.Set(StatusNamedEvents::kSupEnabled);
         WaitEventSupervisors(pollStop_.get());
         ClearOnlineState();
         return;
@@ -441,7 +426,7 @@ void StatusManager::ManagePrinterEvent(ComRequest* pollRequest) {
     if (publishedStatusState_ != 1) {
         Log(kLevelInfo, u"[ManagePrinterEvent] [Status state] [enabled]", kMethod);
     }
-    ResetNamed(kSupEnabled);
+    named_.Reset(StatusNamedEvents::kSupEnabled);
 
     if (current_.valid != 0 && published_.valid == 0 && printerInitialized_ == 0) {
         Log(kLevelInfo, u"[ManagePrinterEvent] [StatusChange] [OFFLINE to ONLINE]", kMethod);
@@ -463,7 +448,7 @@ void StatusManager::ManagePrinterEvent(ComRequest* pollRequest) {
                         : u"[PrinterInit] [fail after retry, uncheck bidir for printer instance]",
                     kMethod);
                 supervision_ = 0;
-                SetNamed(kSupEnabled);
+                named_.Set(StatusNamedEvents::kSupEnabled);
                 WaitEventSupervisors(pollStop_.get());
                 utility::SetPrinterBidi(printer_->GetName(), 0);
                 Pause(bidiClearedPauseMs_);
@@ -478,21 +463,21 @@ void StatusManager::ManagePrinterEvent(ComRequest* pollRequest) {
             Log(kLevelInfo, u"[PrinterInit] [pass]", kMethod);
             printerInitialized_ = 1;
             initAttempts_ = 1;
-            ResetNamed(kOffline);
+            named_.Reset(StatusNamedEvents::kOffline);
             utility::ManageMagTrackSettings(current_.rawStatus.data(), printer_);
-            SetNamed(kEv1);
+            named_.Set(StatusNamedEvents::kEv1);
             StartEvent(1);
             Pause(kSecondEventDelayMs);
-            SetNamed(kEv2);
+            named_.Set(StatusNamedEvents::kEv2);
             StartEvent(2);
             TakeWatchedBits();
             utility::UpdateOptionInfoFromStatus(printer_->GetName().c_str(), current_.rawStatus.data());
         }
     } else if (current_.valid != 0 && (published_.valid != 0 || printerInitialized_ != 0)) {
-        if (Bit(current_, 6, 0x02) || IsNamedSignalled(kEv1)) {
+        if (Bit(current_, 6, 0x02) || named_.IsSignalled(StatusNamedEvents::kEv1)) {
             StartEvent(1);
         }
-        if (IsNamedSignalled(kEv2)) {
+        if (named_.IsSignalled(StatusNamedEvents::kEv2)) {
             StartEvent(2);
         }
         const int32_t flip = Bit(current_, 1, 0x10) ? 1 : 0;
@@ -500,12 +485,12 @@ void StatusManager::ManagePrinterEvent(ComRequest* pollRequest) {
             watchedFlip_ = flip;
             Pause(kOptionSettleMs);
             utility::UpdateOptionInfoFromStatus(printer_->GetName().c_str(), current_.rawStatus.data());
-            SetNamed(kEv3);
+            named_.Set(StatusNamedEvents::kEv3);
             StartEvent(3);
             if (flip == 1) {
                 optionsChanged_ = 1;
             }
-        } else if (IsNamedSignalled(kEv3)) {
+        } else if (named_.IsSignalled(StatusNamedEvents::kEv3)) {
             StartEvent(3);
         }
         const int32_t b3 = Bit(current_, 3, 0x08) ? 1 : 0;
@@ -513,9 +498,9 @@ void StatusManager::ManagePrinterEvent(ComRequest* pollRequest) {
             watchedB3_ = b3;
             Pause(kOptionSettleMs);
             utility::UpdateOptionInfoFromStatus(printer_->GetName().c_str(), current_.rawStatus.data());
-            SetNamed(kEv4);
+            named_.Set(StatusNamedEvents::kEv4);
             StartEvent(4);
-        } else if (IsNamedSignalled(kEv4)) {
+        } else if (named_.IsSignalled(StatusNamedEvents::kEv4)) {
             StartEvent(4);
         }
         const int32_t b17 = Bit(current_, 17, 0x08) ? 1 : 0;
@@ -526,16 +511,13 @@ void StatusManager::ManagePrinterEvent(ComRequest* pollRequest) {
             utility::UpdateOptionInfoFromStatus(printer_->GetName().c_str(), current_.rawStatus.data());
         }
     } else if (current_.valid == 0 && printerInitialized_ != 0) {
-        SetNamed(kOffline);
-        ResetPrinterEvents();
+        named_.Set(StatusNamedEvents::kOffline);
+        named_.ResetPrinterEvents();
         optionsChanged_ = 0;
         watchedFlip_ = watchedB3_ = watchedB17_ = watchedB21_ = 0;
         printerInitialized_ = 0;
         initAttempts_ = 0;
-        {
-            criticalsection::AutoCriticalSection guard(&counterLock_);
-            persistenceCounters_.fill(0);
-        }
+        checkpoint_.ResetPersistenceCounters();
         Log(kLevelInfo, u"[ManagePrinterEvent] [StatusChange] [to OFFLINE]", kMethod);
         if (sessions_ != nullptr) {
             sessions_->EnableCommunication(pollRequest, 0);
@@ -732,8 +714,7 @@ void StatusManager::PublishState() {
     criticalsection::AutoCriticalSection guard(&publicationLock_);
     const int32_t code = ChooseStateCode();
     if (code == 44 || code == 0) {
-        criticalsection::AutoCriticalSection counterGuard(&counterLock_);
-        persistenceCounters_.fill(0);
+        checkpoint_.ResetPersistenceCounters();
     }
     bool changed = supervision_ != publishedSupervision_;
     if (!changed && supervision_ == 1) {

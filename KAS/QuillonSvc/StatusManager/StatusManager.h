@@ -4,9 +4,13 @@
 // (ManagePrinterEvent) and publishes the printer's state when it changed.
 //
 // Threads: the polling thread (ThreadProcessing); GetStatus, SetPendingRequest and CheckPrinterStatus from
-// the client flows' threads. Lock order: poll lock, then mode lock; poll lock, then publication lock, then
-// counter lock; sleep lock, then counter lock.
+// the client flows' threads; CheckPrinterStatus runs the print-checkpoint supervision (PrintCheckpointSupervisor)
+// with this manager as its host. Lock order: poll lock, then mode lock; poll lock, then publication lock, then
+// the supervision's counter lock.
+#include "StatusManager/IPrintCheckpointHost.h"
 #include "StatusManager/IStatusManager.h"
+#include "StatusManager/PrintCheckpointSupervisor.h"
+#include "StatusManager/StatusNamedEvents.h"
 #include "Thread/GenericThreadManager.h"
 
 #include "criticalsection/CriticalSection.h"
@@ -36,12 +40,12 @@ constexpr int32_t kJobConditionCodes[16] = {24, 25, 26, 27, 30, 31, 32, 33, 36, 
 // the job condition of print code c.
 int32_t ChooseOnlineStateCode(const PrinterStatus& status, const bool jobConditions[16], bool optionsChanged);
 
-class StatusManager : public IStatusManager, public GenericThreadManager {
+class StatusManager : public IStatusManager, public IPrintCheckpointHost, public GenericThreadManager {
 public:
     // Named event prefixes; the printer ID (UTF-8) follows.
-    static constexpr const char* kSupEnabledPrefix = "Local\\SUPENABLED";
-    static constexpr const char* kOfflinePrefix = "Local\\OFFLINE";
-    static constexpr const char* kEventPrefix = "Local\\EV"; // + 1..4 + ID
+    static constexpr const char* kSupEnabledPrefix = StatusNamedEvents::kSupEnabledPrefix;
+    static constexpr const char* kOfflinePrefix = StatusNamedEvents::kOfflinePrefix;
+    static constexpr const char* kEventPrefix = StatusNamedEvents::kEventPrefix; // + 1..4 + ID
 
     // logger and parameters: not owned, may be null. Creates the three unnamed events.
     StatusManager(ILogger* logger, IAppParamManager* parameters);
@@ -60,7 +64,7 @@ public:
 
     // Sets a job condition (print code of kJobConditionCodes); the print-checkpoint supervision sets it when
     // it raises that code at job level and clears it when its wait ends. Thread-safe.
-    void SetJobCondition(int32_t printCode, bool on);
+    void SetJobCondition(int32_t printCode, bool on) override;
 
     // The pauses of a printer another computer holds: before the second try (10 s) and after its supervision
     // attribute was cleared (3 s). Set before Initialize; tests shorten them.
@@ -74,32 +78,10 @@ public:
     static constexpr int kStopWaitMs = 7500;
 
 private:
-    // ---- print-checkpoint supervision (StatusManagerCheckpoint.cpp) ----
-    struct CheckpointCall;
-    int32_t SendJobAlert(int32_t code);
-    void SendAlertClear();
-    // The print-checkpoint printer commands on the own link (command lock held inside).
-    // A copy of the caller's request that also stops on the poll-stop event; `stops` keeps the events alive.
-    ComRequest OwnLinkRequest(const ComRequest* request, std::vector<platform::Waitable*>* stops) const;
-    int32_t PrinterCommand(ComRequest* request, const std::string& command, uint32_t timeoutMs, std::string* reply);
-    int32_t PrinterAvoidSleepModeCmd(ComRequest* request);
-    int32_t PrinterCancelCmd(ComRequest* request);
-    int32_t PrinterRetryCmd(ComRequest* request);
-    int32_t PrinterMechanicalErrorCmd(ComRequest* request, const CheckpointCall& call, bool logOnly);
-    void PrinterRefreshRibbonInfoCmd(ComRequest* request, const PrinterStatus& status);
-    void ForceAutomaticRibbonSelection(const char16_t* prefix);
-    void PrintLogLine(const CheckpointCall& call, const std::u16string& text);
-    void PrintLogAction(const CheckpointCall& call, const char16_t* action);
-    // Sleeps ms, ending early when the poll-stop event or "Local\SUPENABLED" is signalled. False then.
-    bool CheckpointPause(uint32_t ms);
-    bool CheckpointStopped() const;
-    std::u16string MessageText(int32_t messageId);
-    // One pass of the alert wait; the code's handling class decides. True when the wait ends.
-    bool HandleAlertPoll(CheckpointCall& call, int32_t code, const PrinterStatus& status, int* autoOkCount);
-    void CancelByButton(CheckpointCall& call, int32_t code, bool mechanical);
-    int32_t SendBounded(int32_t kind, const std::vector<uint8_t>& record);
-
-    enum NamedEvent { kEv1, kEv2, kEv3, kEv4, kSupEnabled, kOffline, kNamedEventCount };
+    // ---- host of the print-checkpoint supervision ----
+    void ClearJobConditions() override;
+    bool IsAsleep() override;
+    int32_t SendBounded(int32_t kind, const std::vector<uint8_t>& record) override;
 
     void ManagePrinterEvent(ComRequest* pollRequest);
     void PublishState();
@@ -115,10 +97,6 @@ private:
     // Writes the command, reads its reply (512 bytes, cleared first); false on a failure or an empty reply.
     bool SendCommand(ComRequest* request, const std::string& command, const char16_t* step, std::string* reply);
 
-    void SetNamed(NamedEvent which);
-    void ResetNamed(NamedEvent which);
-    bool IsNamedSignalled(NamedEvent which) const;
-    void ResetPrinterEvents();
     void StartEvent(int32_t n);
     // Waits (50 ms steps) until stopEvent is signalled or all event supervisors are finished.
     void WaitEventSupervisors(platform::Waitable* stopEvent);
@@ -139,7 +117,6 @@ private:
     IStatusNotifier* notifier_ = nullptr;
     IPrinterEventManager* events_ = nullptr;
     IBidiCom* sessions_ = nullptr;
-    std::unique_ptr<IBidiCom> ownLink_;
     PrinterStatus current_;
     PrinterStatus published_;
     int32_t statusState_ = 1;
@@ -160,21 +137,19 @@ private:
     std::unique_ptr<platform::Event> threadDone_;
     // Cuts the end-of-supervision record short when the destructor's first wait ran out.
     std::unique_ptr<platform::Event> endAbort_;
-    std::array<std::unique_ptr<platform::Event>, kNamedEventCount> named_;
+    StatusNamedEvents named_;
     std::array<bool, 16> jobConditions_{};
     std::array<bool, 16> publishedJobConditions_{};
-    std::array<int32_t, 10> persistenceCounters_{};
-    std::array<bool, 10> raisedFlags_{};
     int32_t initAttempts_ = 0;
     uint32_t heldByOtherPcPauseMs_ = 10000;
     uint32_t bidiClearedPauseMs_ = 3000;
     int32_t cycleCounter_ = 1;
     criticalsection::CriticalSection pollLock_;
-    criticalsection::CriticalSection commandLock_;
     criticalsection::CriticalSection modeLock_;
     criticalsection::CriticalSection sleepLock_;
     criticalsection::CriticalSection publicationLock_;
-    criticalsection::CriticalSection counterLock_;
+    // After the events and named_ it uses.
+    PrintCheckpointSupervisor checkpoint_;
 };
 
 } // namespace quillon

@@ -48,19 +48,6 @@ std::vector<std::string> ReadLines(const std::string& path) {
     return lines;
 }
 
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (condition()) {
-            return true;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
-
 ScopedEnv::ScopedEnv(const std::string& name, const std::string& value) : name_(name) {
     const char* previous = std::getenv(name.c_str());
     if (previous != nullptr) {

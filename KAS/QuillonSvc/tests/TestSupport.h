@@ -3,6 +3,8 @@
 // bounded waits, files, and a console child with its own standard input.
 #include "Logger/ILogger.h"
 
+#include "WaitUntil.h"
+
 #include <chrono>
 #include <functional>
 #include <map>
@@ -20,8 +22,8 @@ void WriteFile(const std::string& path, const std::string& text);
 std::string ReadFile(const std::string& path);
 std::vector<std::string> ReadLines(const std::string& path);
 
-// Waits until condition holds, checking every few milliseconds, for at most timeoutMs. True when it held.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
+// The tests' polling wait (condition, then time-out).
+using kyvtest::WaitUntil;
 
 // Sets an environment variable for the life of the object (and for the processes started meanwhile).
 class ScopedEnv {

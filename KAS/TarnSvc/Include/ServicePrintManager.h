@@ -69,13 +69,15 @@ private:
     std::string NewFileName() const;
     void DeleteFile(const std::string& path, const char16_t* failureFormat) const;
     void DeleteSessionFiles(IPrintingContextManager& context, const char16_t* settingsFailureFormat) const;
-    std::string OpenSession(const std::string& device, const std::string& jobId, const char16_t* operation,
-                            std::string& out);
+    // Records a new session of device under jobId. NoLock: the caller holds lock_.
+    std::string OpenSessionNoLock(const std::string& device, const std::string& jobId, const char16_t* operation,
+                                  std::string& out);
     // The job file's delivery; the code of Print.
     std::string Deliver(const std::string& device, const std::string& jobFile, std::string& out);
 
     bool initialized_ = false;
-    std::recursive_mutex lock_;
+    // Guards the two maps. Taken once per request and never while held: what runs under it is a NoLock helper.
+    std::mutex lock_;
     std::map<std::string, std::string> sessionsByDevice_;
     std::map<std::string, std::unique_ptr<IPrintingContextManager>> contextsByJob_;
     std::string outputDir_;

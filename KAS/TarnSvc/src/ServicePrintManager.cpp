@@ -251,8 +251,8 @@ void ServicePrintManager::DeleteSessionFiles(IPrintingContextManager& context,
     }
 }
 
-std::string ServicePrintManager::OpenSession(const std::string& device, const std::string& jobId,
-                                             const char16_t* operation, std::string& out) {
+std::string ServicePrintManager::OpenSessionNoLock(const std::string& device, const std::string& jobId,
+                                                   const char16_t* operation, std::string& out) {
     std::unique_ptr<IPrintingContextManager> context =
         PrintingContextManager::Create({"target", "jobname"}, {device, jobId});
     if (!context) {
@@ -267,7 +267,7 @@ std::string ServicePrintManager::OpenSession(const std::string& device, const st
 
 std::string ServicePrintManager::BeginSession(const std::string& device, std::string& out) {
     out.clear();
-    std::lock_guard<std::recursive_mutex> guard(lock_);
+    std::lock_guard<std::mutex> guard(lock_);
     if (!initialized_) {
         return kCodeInternalError;
     }
@@ -289,13 +289,13 @@ std::string ServicePrintManager::BeginSession(const std::string& device, std::st
     if (contextsByJob_.count(jobId) != 0) {
         return kCodeInternalError;
     }
-    return OpenSession(device, jobId, u"BeginSession", out);
+    return OpenSessionNoLock(device, jobId, u"BeginSession", out);
 }
 
 std::string ServicePrintManager::BeginSessionEx(const std::string& device, const std::string& jobId,
                                                 std::string& out) {
     out.clear();
-    std::lock_guard<std::recursive_mutex> guard(lock_);
+    std::lock_guard<std::mutex> guard(lock_);
     if (!initialized_) {
         return kCodeInternalError;
     }
@@ -305,12 +305,12 @@ std::string ServicePrintManager::BeginSessionEx(const std::string& device, const
     if (jobId.empty() || contextsByJob_.count(jobId) != 0) {
         return kCodeInvalidSession;
     }
-    return OpenSession(device, jobId, u"BeginSessionEx", out);
+    return OpenSessionNoLock(device, jobId, u"BeginSessionEx", out);
 }
 
 std::string ServicePrintManager::GetSession(const std::string& device, std::string& out) {
     out.clear();
-    std::lock_guard<std::recursive_mutex> guard(lock_);
+    std::lock_guard<std::mutex> guard(lock_);
     if (!initialized_) {
         return kCodeInternalError;
     }
@@ -325,7 +325,7 @@ std::string ServicePrintManager::GetSession(const std::string& device, std::stri
 
 std::string ServicePrintManager::EndSession(const std::string& jobId, std::string& out) {
     out.clear();
-    std::lock_guard<std::recursive_mutex> guard(lock_);
+    std::lock_guard<std::mutex> guard(lock_);
     if (!initialized_) {
         return kCodeInternalError;
     }
@@ -368,7 +368,7 @@ std::string ServicePrintManager::Acquire(const std::string& jobId, const char16_
         return kCodeInternalError;
     }
     {
-        std::lock_guard<std::recursive_mutex> guard(lock_);
+        std::lock_guard<std::mutex> guard(lock_);
         const auto found = contextsByJob_.find(jobId);
         if (found == contextsByJob_.end()) {
             return kCodeInvalidSession;

@@ -256,15 +256,4 @@ long CpuTicks(int pid) {
     return -1;
 }
 
-bool WaitUntil(int timeoutMs, const std::function<bool()>& predicate) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!predicate()) {
-        if (Clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 } // namespace tarntest

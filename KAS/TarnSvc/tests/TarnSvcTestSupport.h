@@ -1,6 +1,8 @@
 #pragma once
 // What the process tests of TarnSvc share: a program folder of their own with a "TarnSvc.properties", a free
 // loopback port, JSON-RPC clients over TCP and over the pipe, and the resident memory of a process.
+#include "WaitUntil.h"
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -79,7 +81,7 @@ long ResidentKb(int pid);
 // The CPU time a process has used so far (user + system), in clock ticks; -1 when it cannot be read.
 long CpuTicks(int pid);
 
-// Waits (bounded) until predicate holds; true when it did.
-bool WaitUntil(int timeoutMs, const std::function<bool()>& predicate);
+// The tests' polling wait (condition, then time-out).
+using kyvtest::WaitUntil;
 
 } // namespace tarntest

@@ -5,6 +5,7 @@
 #include "KyvMcl.h"
 
 #include "TempMachineRoot.h"
+#include "WaitUntil.h"
 #include "emulator/EmulatorControl.h"
 #include "emulator/EmulatorProcess.h"
 
@@ -19,6 +20,8 @@
 #include <vector>
 
 namespace kyvmcltest {
+
+using kyvtest::WaitUntil;
 
 constexpr const char kPrinterName[] = "KyvMcl Test Printer";
 constexpr const char16_t kPrinterNameW[] = u"KyvMcl Test Printer";
@@ -98,18 +101,6 @@ protected:
             return "<failed>";
         }
         return std::string(answer, static_cast<size_t>(length));
-    }
-
-    // Polls condition until it holds or timeoutMs passes; true when it held.
-    template <typename Condition> static bool WaitUntil(Condition condition, int timeoutMs) {
-        const Clock::time_point start = Clock::now();
-        while (!condition()) {
-            if (MsSince(start) > timeoutMs) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
     }
 
     kyvemu::EmulatorState State() {

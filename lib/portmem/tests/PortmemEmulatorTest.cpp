@@ -5,6 +5,7 @@
 
 #include "ChildProcess.h"
 #include "TempMachineRoot.h"
+#include "WaitUntil.h"
 #include "emulator/EmulatorControl.h"
 #include "emulator/EmulatorProcess.h"
 
@@ -353,7 +354,13 @@ TEST_F(PortmemEmulatorTest, FreshStatusesShareOneKeptConnection) {
     EXPECT_EQ(fresh.error, platform::kErrorTimeout);
     ASSERT_TRUE(control_.Delay(0));
     ASSERT_TRUE(control_.SetSession(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400)); // the late answer has been sent by now
+    // The late answer goes out when the delay is over: the printer's journal then holds its fifth status.
+    ASSERT_TRUE(kyvtest::WaitUntil(
+        [&] {
+            std::vector<kyvemu::EmulatorJournalEntry> entries;
+            return control_.Journal(&entries) && entries.size() >= 5u;
+        },
+        5000));
     fresh = ReadFreshStatus(handle);
     ASSERT_TRUE(fresh.ok) << fresh.error;
     EXPECT_EQ(fresh.parse.session, 5);

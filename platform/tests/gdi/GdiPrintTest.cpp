@@ -11,6 +11,7 @@
 #include "platform/WinError.h"
 
 #include "TempMachineRoot.h"
+#include "WaitUntil.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -29,16 +30,7 @@ namespace {
 constexpr const char* kDriver = "Card Test Driver";
 constexpr const char* kPrinter = "Card Printer";
 
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+using kyvtest::WaitUntil;
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -69,7 +61,7 @@ protected:
         std::vector<PrinterRecord> printers;
         EnumPrinterRecords(&printers);
         for (const PrinterRecord& printer : printers) {
-            EXPECT_TRUE(WaitUntil([&] { return !IsDeliveryRunning(printer.name); })) << printer.name;
+            EXPECT_TRUE(WaitUntil([&] { return !IsDeliveryRunning(printer.name); }, 10000)) << printer.name;
         }
     }
 
@@ -263,10 +255,12 @@ TEST_F(GdiPrintTest, FilterReceivesThePageAndItsOutputReachesThePort) {
     EXPECT_TRUE(DeleteDC(dc));
 
     JobRecord job;
-    ASSERT_TRUE(WaitUntil([&] {
-        return GetJobRecord(jobId, &job) == kErrorSuccess &&
-               (job.state == JobState::Printed || job.state == JobState::Error);
-    }));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return GetJobRecord(jobId, &job) == kErrorSuccess &&
+                   (job.state == JobState::Printed || job.state == JobState::Error);
+        },
+        10000));
     ASSERT_EQ(job.state, JobState::Printed) << job.message;
     GdiImage page;
     std::string reason;

@@ -7,6 +7,7 @@
 
 #include "ChildProcess.h"
 #include "TempMachineRoot.h"
+#include "WaitUntil.h"
 
 #include <atomic>
 #include <chrono>
@@ -42,16 +43,7 @@ long long MonotonicNs() {
     return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
-template <typename Condition> bool WaitUntil(Condition condition, int timeoutMs) {
-    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (Clock::now() >= end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+using kyvtest::WaitUntil;
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path);

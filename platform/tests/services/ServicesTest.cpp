@@ -6,6 +6,7 @@
 
 #include "ChildProcess.h"
 #include "TempMachineRoot.h"
+#include "WaitUntil.h"
 
 #include <chrono>
 #include <csignal>
@@ -31,17 +32,7 @@ std::string ReadFile(const std::string& path) {
 
 void Touch(const std::string& path) { std::ofstream(path) << "open\n"; }
 
-// Polls a condition until it holds or the time is up.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = kWaitMs) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+using kyvtest::WaitUntil;
 
 bool ProcessGone(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -72,12 +63,12 @@ protected:
             pid_t pid = static_cast<pid_t>(entry.query.processId);
             if (pid > 0) {
                 ::kill(pid, SIGKILL);
-                WaitUntil([pid] { return ProcessGone(pid); });
+                WaitUntil([pid] { return ProcessGone(pid); }, kWaitMs);
             }
         }
         for (pid_t pid : extraPids_) {
             ::kill(pid, SIGKILL);
-            WaitUntil([pid] { return ProcessGone(pid); });
+            WaitUntil([pid] { return ProcessGone(pid); }, kWaitMs);
         }
     }
 
@@ -126,7 +117,7 @@ TEST_F(ServicesTest, SampleServiceRunsThroughItsStatesAndIsRemoved) {
 
     ASSERT_EQ(StartService("KYVSAMPLE", {"alpha", "beta"}), kErrorSuccess);
     // Start-pending as the service last set it: the second report, 60000 ms, check point 2, no control.
-    ASSERT_TRUE(WaitUntil([&] { return Query("KyvSample").status.checkPoint == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return Query("KyvSample").status.checkPoint == 2; }, kWaitMs));
     ServiceQuery query = Query("KyvSample");
     EXPECT_EQ(query.status.currentState, kServiceStartPending);
     EXPECT_EQ(query.status.waitHint, 60000u);
@@ -149,7 +140,7 @@ TEST_F(ServicesTest, SampleServiceRunsThroughItsStatesAndIsRemoved) {
     // Stop returns at once with the handler's stop-pending; the service holds it until the gate opens.
     ASSERT_EQ(ControlService("KyvSample", kControlStop, &status), kErrorSuccess);
     EXPECT_EQ(status.currentState, kServiceStopPending);
-    ASSERT_TRUE(WaitUntil([&] { return Query("KyvSample").status.waitHint == 30000; }));
+    ASSERT_TRUE(WaitUntil([&] { return Query("KyvSample").status.waitHint == 30000; }, kWaitMs));
     EXPECT_EQ(Query("KyvSample").status.currentState, kServiceStopPending);
     EXPECT_EQ(ControlService("KyvSample", kControlStop), kErrorServiceCannotAcceptControl);
     Touch(stopGate);
@@ -162,7 +153,7 @@ TEST_F(ServicesTest, SampleServiceRunsThroughItsStatesAndIsRemoved) {
     EXPECT_NE(lines.find("main KyvSample alpha beta\n"), std::string::npos) << lines;
     EXPECT_NE(lines.find("control 4\ncontrol 1\nstatus 3 "), std::string::npos) << lines;
     EXPECT_NE(lines.find("status 1 0 0\n"), std::string::npos) << lines;
-    EXPECT_TRUE(WaitUntil([&] { return ReadFile(journal).find("dispatcher 0\n") != std::string::npos; }));
+    EXPECT_TRUE(WaitUntil([&] { return ReadFile(journal).find("dispatcher 0\n") != std::string::npos; }, kWaitMs));
 
     ASSERT_EQ(RemoveService("KyvSample"), kErrorSuccess);
     EXPECT_EQ(QueryService("KyvSample", &query), kErrorServiceDoesNotExist);
@@ -180,7 +171,7 @@ TEST_F(ServicesTest, AKilledServiceIsStoppedWith1067AndARemovedOneGoesWhenItEnds
 
     pid_t killed = static_cast<pid_t>(Query("KyvKilled").processId);
     ASSERT_EQ(::kill(killed, SIGKILL), 0);
-    ASSERT_TRUE(WaitUntil([killed] { return ProcessGone(killed); }));
+    ASSERT_TRUE(WaitUntil([killed] { return ProcessGone(killed); }, kWaitMs));
     ServiceQuery query = Query("KyvKilled");
     EXPECT_EQ(query.status.currentState, kServiceStopped);
     EXPECT_EQ(query.status.win32ExitCode, kErrorProcessAborted);
@@ -196,7 +187,7 @@ TEST_F(ServicesTest, AKilledServiceIsStoppedWith1067AndARemovedOneGoesWhenItEnds
     EXPECT_EQ(ChangeServiceConfig("KyvDoomed", ServiceConfigChange()), kErrorServiceMarkedForDelete);
     pid_t doomed = static_cast<pid_t>(Query("KyvDoomed").processId);
     ASSERT_EQ(::kill(doomed, SIGKILL), 0);
-    ASSERT_TRUE(WaitUntil([doomed] { return ProcessGone(doomed); }));
+    ASSERT_TRUE(WaitUntil([doomed] { return ProcessGone(doomed); }, kWaitMs));
     EXPECT_EQ(QueryService("KyvDoomed", &query), kErrorServiceDoesNotExist);
     EXPECT_EQ(InstallService(Sample("KyvDoomed")), kErrorSuccess);
 }
@@ -300,7 +291,7 @@ TEST_F(ServicesTest, RefusesWhatItCannotDo) {
         ASSERT_TRUE(pidOf.Step());
         sleeper = static_cast<pid_t>(pidOf.Int(0));
     }
-    EXPECT_TRUE(WaitUntil([sleeper] { return ProcessGone(sleeper); }));
+    EXPECT_TRUE(WaitUntil([sleeper] { return ProcessGone(sleeper); }, kWaitMs));
 
     // An ordinary user queries but does not control.
     StartRunning("KyvTwice");

@@ -9,6 +9,7 @@
 #include "platform/WinError.h"
 
 #include "TempMachineRoot.h"
+#include "WaitUntil.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -37,17 +38,7 @@ inline std::string N(const char16_t* text) {
     return Utf16ToUtf8(wide);
 }
 
-// Waits for a condition, looking every 10 ms, at most timeoutMs. True when it held.
-inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+using kyvtest::WaitUntil;
 
 // Waits until the job is printed or failed; its final record in *job.
 inline bool WaitForOutcome(uint32_t jobId, JobRecord* job, int timeoutMs = 10000) {
@@ -91,7 +82,7 @@ protected:
         std::vector<PrinterRecord> printers;
         EnumPrinterRecords(&printers);
         for (const PrinterRecord& printer : printers) {
-            EXPECT_TRUE(WaitUntil([&] { return !IsDeliveryRunning(printer.name); })) << printer.name;
+            EXPECT_TRUE(WaitUntil([&] { return !IsDeliveryRunning(printer.name); }, 10000)) << printer.name;
         }
     }
 

@@ -150,8 +150,13 @@ TEST(CentreSupervision, PrintersOfTheDriversOnUsablePortsAreSupervisedTogetherAn
     EXPECT_EQ(firstId.size(), 40u);
     EXPECT_NE(firstId, secondId);
 
-    // Another pass later the others are still not supervised: no printer ID was ever stored for them.
-    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    // Another pass later the others are still not supervised: no printer ID was ever stored for them. A printer
+    // added now is taken up by a later pass, which has seen the others as well.
+    EmulatedPrinter later("Centre Later");
+    ASSERT_TRUE(later.Ok()) << later.Error();
+    ASSERT_TRUE(WaitUntil([&] { return centretest::BrokerListens(CentreService::StoredPrinterId(later.Name())); },
+                          3000 + 3000 + 1500))
+        << centre.DebugLog();
     for (EmulatedPrinter* ignored : {&foreign, &onParallel, &onLowerUsb}) {
         EXPECT_EQ(CentreService::StoredPrinterId(ignored->Name()), "") << ignored->Name();
     }

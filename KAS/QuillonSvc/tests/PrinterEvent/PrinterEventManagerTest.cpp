@@ -3,7 +3,7 @@
 // supervision; one supervisor an event at a time; destruction ends a printer dialogue at once.
 #include "../BidiCom/PrinterLinkFixture.h"
 #include "../Setting/OfflinePrinter.h"
-#include "../StatusManager/WaitFor.h"
+#include "../StatusManager/WaitBound.h"
 
 #include "BidiCom/FactoryBidiComManager.h"
 #include "PrinterEvent/PrinterEventManager.h"
@@ -16,8 +16,9 @@
 #include <thread>
 
 using quillontest::ElapsedMs;
+using quillontest::kWaitMs;
 using quillontest::MultiString;
-using quillontest::WaitFor;
+using quillontest::WaitUntil;
 
 namespace {
 
@@ -53,8 +54,12 @@ protected:
     // Starts the event and waits until its supervisor has run.
     bool Run(int n) {
         manager_->StartEventSupervisor(n);
-        return WaitFor([&] { return logger_.Contains("[EV" + std::to_string(n) + "PrinterEventSupervisor] [End processing]"); }) &&
-               WaitFor([&] { return manager_->AreSupervisorsFinished() == 1; });
+        return WaitUntil(
+                   [&] {
+                       return logger_.Contains("[EV" + std::to_string(n) + "PrinterEventSupervisor] [End processing]");
+                   },
+                   kWaitMs) &&
+               WaitUntil([&] { return manager_->AreSupervisorsFinished() == 1; }, kWaitMs);
     }
 
     // A value of the printer's data under "DsUser" ("<error n>" when it cannot be read), and its writing.
@@ -162,16 +167,17 @@ TEST_F(QuillonPrinterEvents, NothingRunsWithoutSupervisionAndEvent1WaitsForTheCo
 TEST_F(QuillonPrinterEvents, OneSupervisorAnEventAndABoundedDestruction) {
     ASSERT_TRUE(control_.Delay(40));
     manager_->StartEventSupervisor(2);
-    ASSERT_TRUE(WaitFor([&] { return logger_.Contains("[EV2PrinterEventSupervisor] [Begin processing]"); }));
+    ASSERT_TRUE(WaitUntil([&] { return logger_.Contains("[EV2PrinterEventSupervisor] [Begin processing]"); }, kWaitMs));
     manager_->StartEventSupervisor(2);
     EXPECT_EQ(manager_->AreSupervisorsFinished(), 0);
-    ASSERT_TRUE(WaitFor([&] { return manager_->AreSupervisorsFinished() == 1; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return manager_->AreSupervisorsFinished() == 1; }, 20000));
     EXPECT_EQ(CountJournal("command", "Rco;clp"), 1u);
 
     ASSERT_TRUE(control_.Delay(5000));
     ev_[1]->Set();
     manager_->StartEventSupervisor(2);
-    ASSERT_TRUE(WaitFor([&] { return logger_.Contains("[Open session] [pass]") && CountJournal("command") > 0; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return logger_.Contains("[Open session] [pass]") && CountJournal("command") > 0; }, kWaitMs));
     const auto start = std::chrono::steady_clock::now();
     manager_.reset();
     EXPECT_LT(ElapsedMs(start), 3000);

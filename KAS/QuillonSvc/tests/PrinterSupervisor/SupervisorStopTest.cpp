@@ -11,22 +11,12 @@
 #include <unistd.h>
 
 using quillontest::ElapsedMs;
+using quillontest::WaitUntil;
 
 namespace {
 
 // The bound within which the connection manager expects a printer's destruction.
 constexpr int64_t kStopBoundMs = 15000;
-
-bool WaitFor(const std::function<bool()>& condition, int64_t timeoutMs) {
-    const auto start = std::chrono::steady_clock::now();
-    while (!condition()) {
-        if (ElapsedMs(start) > timeoutMs) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 class QuillonSupervisorStop : public quillontest::PrinterLinkFixture {
 protected:
@@ -62,7 +52,7 @@ protected:
         return ElapsedMs(start);
     }
     bool Logged(const std::string& text, int64_t timeoutMs = 8000) {
-        return WaitFor([&] { return log_->Contains(text); }, timeoutMs);
+        return WaitUntil([&] { return log_->Contains(text); }, timeoutMs);
     }
 
     std::unique_ptr<quillon::IGloNotSupervisor> global_;

@@ -39,11 +39,15 @@ int64_t MsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
-size_t CountSends(const quillontest::CapturingLogger& logger) {
+size_t CountLines(const quillontest::CapturingLogger& logger, const std::string& text) {
     const auto messages = logger.Messages();
-    return static_cast<size_t>(std::count_if(messages.begin(), messages.end(), [](const std::string& line) {
-        return line.find("[Send notification] [Result]") != std::string::npos;
+    return static_cast<size_t>(std::count_if(messages.begin(), messages.end(), [&](const std::string& line) {
+        return line.find(text) != std::string::npos;
     }));
+}
+
+size_t CountSends(const quillontest::CapturingLogger& logger) {
+    return CountLines(logger, "[Send notification] [Result]");
 }
 
 class QuillonBoundedNotification : public ::testing::Test {
@@ -80,9 +84,11 @@ TEST_F(QuillonBoundedNotification, WithoutTheGlobalSideASendEndsAtItsBoundOrItsS
     EXPECT_GE(MsSince(start), 600);
     EXPECT_LT(MsSince(start), 2500);
 
+    // The stop event is set once the second send is under way (its first log line is written).
     auto stop = platform::Event::CreateUnnamed(true, false);
     std::thread setter([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        WaitUntil([&] { return CountLines(logger_, "[LocNotSupervisor] [Send notification] [Printer instance") >= 2; },
+                  5000);
         stop->Set();
     });
     start = std::chrono::steady_clock::now();
@@ -108,9 +114,32 @@ TEST_F(QuillonBoundedNotification, ARecordNobodyTookWaitsForANewClient) {
 
     // A client of kind 2026 arrives: the held record goes to it (and it acknowledges).
     ASSERT_EQ(notifier_->SendNotificationBounded(quillon::kClientKindPrinterMessages, record, {}, 5000), 0);
-    // The printer's pipe client must be registered with the notifier before the new client arrives.
+    // The printer's pipe client must be registered with the notifier before the new client arrives. It is once
+    // the global side's new-client signal reaches the printer's marks: signal (again every 500 ms) until one
+    // does and the signal has been taken, then clear the marks it left.
     ASSERT_TRUE(WaitUntil([&] { return logger_.Contains("[PipeClient] [PIPE] [opened]"); }, 5000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    auto* printerMarks = dynamic_cast<quillon::PMNewClientEventData*>(
+        printer_->GetNewClientEventData(quillon::kClientKindPrinterMessages));
+    ASSERT_NE(printerMarks, nullptr);
+    const auto signal = platform::Event::Create(
+        "Global\\GloNotECMNewClient" + utility::ToNarrowString(params_.GetAppParam().AppUniqueID), true, false);
+    ASSERT_TRUE(signal);
+    auto signalledAt = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            if (printerMarks->IsNewClientForStatus()) {
+                return true;
+            }
+            if (MsSince(signalledAt) >= 500) {
+                signal->Set();
+                signalledAt = std::chrono::steady_clock::now();
+            }
+            return false;
+        },
+        5000));
+    ASSERT_TRUE(WaitUntil([&] { return !signal->IsSignalled(); }, 5000));
+    printerMarks->ResetNewClientForStatus();
+    printerMarks->ResetNewClientForEvent();
     std::unique_ptr<platform::PipeClient> client;
     ASSERT_TRUE(WaitUntil([&] { return (client = platform::PipeClient::Open(notificationPipe_, 500)) != nullptr; }, 5000));
     client->SetReadMode(platform::PipeReadMode::Message);

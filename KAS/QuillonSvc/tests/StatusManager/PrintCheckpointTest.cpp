@@ -24,8 +24,9 @@
 
 using quillontest::CountingEvents;
 using quillontest::ElapsedMs;
+using quillontest::kWaitMs;
 using quillontest::RecordingNotifier;
-using quillontest::WaitFor;
+using quillontest::WaitUntil;
 
 namespace {
 
@@ -94,10 +95,13 @@ protected:
         manager_ = quillon::FactoryStatusManager::Build(&logger_, &params_);
         ASSERT_EQ(manager_->Initialize(instance_.get(), &notifier_, reader_.get(), &events_, sessions_.get()), 1);
         id_ = utility::ToNarrowString(instance_->GetPrinterId());
-        ASSERT_TRUE(WaitFor([&] {
-            auto offline = platform::Event::Open("Local\\OFFLINE" + id_);
-            return offline && !offline->IsSignalled();
-        })) << quillontest::Dump(logger_);
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                auto offline = platform::Event::Open("Local\\OFFLINE" + id_);
+                return offline && !offline->IsSignalled();
+            },
+            kWaitMs))
+            << quillontest::Dump(logger_);
     }
     void TearDown() override {
         manager_.reset();
@@ -113,7 +117,7 @@ protected:
         });
     }
     bool AlertRaised() {
-        return WaitFor([&] { return !notifier_.PrinterMessages(2).empty(); });
+        return WaitUntil([&] { return !notifier_.PrinterMessages(2).empty(); }, kWaitMs);
     }
     // Presses a button of the alert from another program of the suite.
     void Press(int buttonCode) {
@@ -254,7 +258,7 @@ TEST_F(QuillonPrintCheckpoint, WithoutAClientTheCheckRepeatsUntilTheConditionCle
     notifier_.SetResult(0);
     ASSERT_TRUE(control_.SetFlag("ribbon_ended_error", true));
     auto call = Checkpoint(kSs, 14);
-    ASSERT_TRUE(WaitFor([&] { return notifier_.PrinterMessages(2).size() >= 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return notifier_.PrinterMessages(2).size() >= 3; }, kWaitMs));
     EXPECT_FALSE(Ended(call, 0));
     ASSERT_TRUE(control_.SetFlag("ribbon_ended_error", false));
     ASSERT_TRUE(Ended(call, 3000));
@@ -275,12 +279,14 @@ TEST_F(QuillonPrintCheckpoint, SupervisionOffOrAStopEndsTheAlertWait) {
         EXPECT_EQ(notifier_.PrinterMessages(3).size(), 1u);
     }
     instance_->SetSupervisionEnabled(0x800);
-    ASSERT_TRUE(WaitFor([&] {
-        auto enabled = platform::Event::Open("Local\\SUPENABLED" + id_);
-        return enabled && !enabled->IsSignalled();
-    }));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            auto enabled = platform::Event::Open("Local\\SUPENABLED" + id_);
+            return enabled && !enabled->IsSignalled();
+        },
+        kWaitMs));
     auto call = Checkpoint(kSs, 16);
-    ASSERT_TRUE(WaitFor([&] { return notifier_.PrinterMessages(2).size() >= 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return notifier_.PrinterMessages(2).size() >= 2; }, kWaitMs));
     const auto start = std::chrono::steady_clock::now();
     manager_->RequestStop();
     ASSERT_TRUE(Ended(call, 2000));
@@ -347,12 +353,12 @@ TEST_F(QuillonPrintCheckpoint, AMechanicalErrorReadsAndResetsThePrintersErrorCod
         ASSERT_TRUE(control_.SetFlag("mechanical_error", true));
         auto call = Checkpoint(kSs, job);
         ASSERT_TRUE(AlertRaised());
-        ASSERT_TRUE(WaitFor([&] { return CountJournal("command", "Rec") == 1; }));
+        ASSERT_TRUE(WaitUntil([&] { return CountJournal("command", "Rec") == 1; }, kWaitMs));
         EXPECT_EQ(Logged(job, std::string("Notification info: mechanical error code '") + c.errorCode + "'"), c.logged)
             << ::testing::PrintToString(JobMessages(job));
         EXPECT_EQ(CountJournal("command", "Pec;0"), 0u) << "the alert only reads the code";
         Press(19);
-        ASSERT_TRUE(WaitFor([&] { return CountJournal("command", "Sls") == 1; }));
+        ASSERT_TRUE(WaitUntil([&] { return CountJournal("command", "Sls") == 1; }, kWaitMs));
         ASSERT_TRUE(control_.SetFlag("mechanical_error", false));
         ASSERT_TRUE(Ended(call, 8000));
         EXPECT_EQ(call.get(), 1);
@@ -405,7 +411,7 @@ TEST_F(QuillonPrintCheckpoint, AlertClassesEndByThemselvesOrByTheUsersButton) {
         const size_t cancelsBefore = CountJournal("command", "Scs");
         ASSERT_TRUE(setCondition(c.condition, true));
         auto call = Checkpoint(c.flags, job);
-        ASSERT_TRUE(WaitFor([&] { return notifier_.PrinterMessages(2).size() > alertsBefore; }))
+        ASSERT_TRUE(WaitUntil([&] { return notifier_.PrinterMessages(2).size() > alertsBefore; }, kWaitMs))
             << quillontest::Dump(logger_);
         EXPECT_EQ(notifier_.PrinterMessages(2).back().values[0], c.messageId);
         EXPECT_FALSE(Ended(call, 200));
@@ -421,10 +427,12 @@ TEST_F(QuillonPrintCheckpoint, AlertClassesEndByThemselvesOrByTheUsersButton) {
             << ::testing::PrintToString(JobMessages(job));
         if (c.condition == Condition::Silent) {
             // The printer comes back: the status manager takes it over again before the next case.
-            ASSERT_TRUE(WaitFor([&] {
-                auto offline = platform::Event::Open("Local\\OFFLINE" + id_);
-                return offline && !offline->IsSignalled();
-            }, 10000));
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    auto offline = platform::Event::Open("Local\\OFFLINE" + id_);
+                    return offline && !offline->IsSignalled();
+                },
+                10000));
         } else {
             // Only code 29's Cancel stops the job at the printer; the others send no printer command.
             EXPECT_EQ(CountJournal("command", "Scs"),

@@ -8,7 +8,7 @@
 #include "StatusManager/IStatusNotifier.h"
 
 #include "../BidiCom/PrinterLinkFixture.h"
-#include "WaitFor.h"
+#include "WaitBound.h"
 
 #include <algorithm>
 #include <atomic>

@@ -33,8 +33,9 @@ namespace {
 
 using quillontest::CountingEvents;
 using quillontest::CountingSessions;
+using quillontest::kWaitMs;
 using quillontest::RecordingNotifier;
-using quillontest::WaitFor;
+using quillontest::WaitUntil;
 
 class QuillonStatusManager : public quillontest::PrinterLinkFixture {
 protected:
@@ -125,17 +126,17 @@ TEST_F(QuillonStatusManager, InitializeRefusesMissingPartsAndASecondCall) {
 // Going away: the printer is released, "Local\SUPENABLED" is signalled and the end record sent.
 TEST_F(QuillonStatusManager, TakesThePrinterOverAndReleasesIt) {
     Start();
-    EXPECT_TRUE(WaitFor([&] { return Online(); })) << quillontest::Dump(logger_);
+    EXPECT_TRUE(WaitUntil([&] { return Online(); }, kWaitMs)) << quillontest::Dump(logger_);
     EXPECT_GE(sessions_->enabled.load(), 1);
     EXPECT_EQ(CountJournal("command", "Ppcid;PC1;6"), 1u);
     EXPECT_EQ(CountJournal("command", "Psmgr;2"), 1u);
     EXPECT_EQ(CountJournal("command", "Scs"), 1u);
     EXPECT_TRUE(Signalled("Local\\EV1"));
-    EXPECT_TRUE(WaitFor([&] { return Signalled("Local\\EV2"); })); // 500 ms after event 1
+    EXPECT_TRUE(WaitUntil([&] { return Signalled("Local\\EV2"); }, kWaitMs)); // 500 ms after event 1
     EXPECT_FALSE(Signalled("Local\\EV3"));
     EXPECT_GE(events_.starts[0].load(), 1);
     EXPECT_GE(events_.starts[1].load(), 1);
-    EXPECT_TRUE(WaitFor([&] { return notifier_.LastStateIs(203); }));
+    EXPECT_TRUE(WaitUntil([&] { return notifier_.LastStateIs(203); }, kWaitMs));
     EXPECT_TRUE(logger_.Contains("[PrinterInit] [pass]"));
 
     auto supEnabled = platform::Event::Open("Local\\SUPENABLED" + id_);
@@ -156,7 +157,8 @@ TEST_F(QuillonStatusManager, TakesThePrinterOverAndReleasesIt) {
 TEST_F(QuillonStatusManager, AFailedTakeOverIsRetriedEveryCycle) {
     ASSERT_TRUE(control_.SetReply("Psmgr;2", "ERROR"));
     Start();
-    EXPECT_TRUE(WaitFor([&] { return CountJournal("command", "Psmgr;2") >= 3; })) << quillontest::Dump(logger_);
+    EXPECT_TRUE(WaitUntil([&] { return CountJournal("command", "Psmgr;2") >= 3; }, kWaitMs))
+        << quillontest::Dump(logger_);
     EXPECT_TRUE(Signalled("Local\\OFFLINE"));
     EXPECT_FALSE(Signalled("Local\\SUPENABLED"));
     EXPECT_GE(CountJournal("command", "Ppcid;0"), 2u); // the PC ID is given back after each failure
@@ -167,7 +169,7 @@ TEST_F(QuillonStatusManager, AFailedTakeOverIsRetriedEveryCycle) {
 // Status bits of an online printer and the state code they publish (message ID of the code).
 TEST_F(QuillonStatusManager, StatusBitsPublishTheirState) {
     Start();
-    ASSERT_TRUE(WaitFor([&] { return notifier_.LastStateIs(203); })) << quillontest::Dump(logger_);
+    ASSERT_TRUE(WaitUntil([&] { return notifier_.LastStateIs(203); }, kWaitMs)) << quillontest::Dump(logger_);
     struct Case {
         const char* flag;
         int32_t messageId;
@@ -178,10 +180,10 @@ TEST_F(QuillonStatusManager, StatusBitsPublishTheirState) {
         SCOPED_TRACE(c.flag);
         const size_t before = notifier_.StateMessages().size();
         ASSERT_TRUE(control_.SetFlag(c.flag, true));
-        EXPECT_TRUE(WaitFor([&] { return notifier_.StateMessages().size() > before; }));
+        EXPECT_TRUE(WaitUntil([&] { return notifier_.StateMessages().size() > before; }, kWaitMs));
         EXPECT_TRUE(notifier_.LastStateIs(c.messageId)) << notifier_.StateMessages().back();
         ASSERT_TRUE(control_.SetFlag(c.flag, false));
-        EXPECT_TRUE(WaitFor([&] { return notifier_.LastStateIs(203); }));
+        EXPECT_TRUE(WaitUntil([&] { return notifier_.LastStateIs(203); }, kWaitMs));
     }
 }
 
@@ -189,57 +191,59 @@ TEST_F(QuillonStatusManager, StatusBitsPublishTheirState) {
 // trailer comes back the printer is taken over again.
 TEST_F(QuillonStatusManager, APrinterWithoutStatusTrailerIsNotUsable) {
     Start();
-    ASSERT_TRUE(WaitFor([&] { return Online(); })) << quillontest::Dump(logger_);
+    ASSERT_TRUE(WaitUntil([&] { return Online(); }, kWaitMs)) << quillontest::Dump(logger_);
     ASSERT_TRUE(control_.Delay(1500)); // longer than a status reading waits: the reading gets no trailer
-    EXPECT_TRUE(WaitFor([&] { return notifier_.LastStateIs(284); }, 8000)) << quillontest::Dump(logger_);
+    EXPECT_TRUE(WaitUntil([&] { return notifier_.LastStateIs(284); }, 8000)) << quillontest::Dump(logger_);
     EXPECT_TRUE(Signalled("Local\\SUPENABLED"));
     EXPECT_TRUE(Signalled("Local\\OFFLINE"));
     EXPECT_FALSE(Signalled("Local\\EV1"));
     EXPECT_TRUE(logger_.Contains("[Status state] [disabled]"));
     ASSERT_TRUE(control_.Delay(0));
-    EXPECT_TRUE(WaitFor([&] { return CountJournal("command", "Psmgr;2") == 2u && Online(); }, 8000));
-    EXPECT_TRUE(WaitFor([&] { return notifier_.LastStateIs(203); }));
+    EXPECT_TRUE(WaitUntil([&] { return CountJournal("command", "Psmgr;2") == 2u && Online(); }, 8000));
+    EXPECT_TRUE(WaitUntil([&] { return notifier_.LastStateIs(203); }, kWaitMs));
 }
 
 // A printer that stops answering goes offline: events reset, communication disabled, state 0; it is taken
 // over again when it answers.
 TEST_F(QuillonStatusManager, APrinterThatFallsSilentGoesOffline) {
     Start();
-    ASSERT_TRUE(WaitFor([&] { return Online() && Signalled("Local\\EV2"); })) << quillontest::Dump(logger_);
+    ASSERT_TRUE(WaitUntil([&] { return Online() && Signalled("Local\\EV2"); }, kWaitMs)) << quillontest::Dump(logger_);
     ASSERT_TRUE(control_.Drop(-1));
-    EXPECT_TRUE(WaitFor([&] { return Signalled("Local\\OFFLINE"); })) << quillontest::Dump(logger_);
+    EXPECT_TRUE(WaitUntil([&] { return Signalled("Local\\OFFLINE"); }, kWaitMs)) << quillontest::Dump(logger_);
     EXPECT_FALSE(Signalled("Local\\SUPENABLED"));
     EXPECT_FALSE(Signalled("Local\\EV1"));
     EXPECT_FALSE(Signalled("Local\\EV2"));
-    EXPECT_TRUE(WaitFor([&] { return notifier_.LastStateIs(201); }));
+    EXPECT_TRUE(WaitUntil([&] { return notifier_.LastStateIs(201); }, kWaitMs));
     EXPECT_GE(sessions_->disabled.load(), 1);
     EXPECT_TRUE(logger_.Contains("[StatusChange] [to OFFLINE]"));
     ASSERT_TRUE(control_.Drop(0));
-    EXPECT_TRUE(WaitFor([&] { return Online() && CountJournal("command", "Psmgr;2") == 2u; }));
+    EXPECT_TRUE(WaitUntil([&] { return Online() && CountJournal("command", "Psmgr;2") == 2u; }, kWaitMs));
 }
 
 // Supervision switched off: the printer is released, both events signalled, state 44 published.
 TEST_F(QuillonStatusManager, SupervisionOffReleasesThePrinter) {
     Start();
-    ASSERT_TRUE(WaitFor([&] { return Online() && notifier_.LastStateIs(203); })) << quillontest::Dump(logger_);
+    ASSERT_TRUE(WaitUntil([&] { return Online() && notifier_.LastStateIs(203); }, kWaitMs))
+        << quillontest::Dump(logger_);
     instance_->SetSupervisionEnabled(0);
-    EXPECT_TRUE(WaitFor([&] { return notifier_.LastStateIs(200); })) << quillontest::Dump(logger_);
+    EXPECT_TRUE(WaitUntil([&] { return notifier_.LastStateIs(200); }, kWaitMs)) << quillontest::Dump(logger_);
     EXPECT_TRUE(Signalled("Local\\SUPENABLED"));
     EXPECT_TRUE(Signalled("Local\\OFFLINE"));
     EXPECT_EQ(CountJournal("command", "Psmgr;0"), 1u);
     EXPECT_EQ(CountJournal("command", "Ppcid;0"), 1u);
     EXPECT_TRUE(logger_.Contains("[Supervision] [disabled]"));
     instance_->SetSupervisionEnabled(0x800);
-    EXPECT_TRUE(WaitFor([&] { return Online() && CountJournal("command", "Psmgr;2") == 2u; }));
+    EXPECT_TRUE(WaitUntil([&] { return Online() && CountJournal("command", "Psmgr;2") == 2u; }, kWaitMs));
 }
 
 // In standby without a pending request only every seventh cycle reads; a pending request makes every
 // cycle read.
 TEST_F(QuillonStatusManager, StandbyReadsEverySeventhCycle) {
     Start();
-    ASSERT_TRUE(WaitFor([&] { return Online(); })) << quillontest::Dump(logger_);
+    ASSERT_TRUE(WaitUntil([&] { return Online(); }, kWaitMs)) << quillontest::Dump(logger_);
     ASSERT_TRUE(control_.SetFlag("standby", true));
-    ASSERT_TRUE(WaitFor([&] { return logger_.Contains("[ONLINE to STANDBY MODE]"); })) << quillontest::Dump(logger_);
+    ASSERT_TRUE(WaitUntil([&] { return logger_.Contains("[ONLINE to STANDBY MODE]"); }, kWaitMs))
+        << quillontest::Dump(logger_);
     ASSERT_TRUE(control_.ClearJournal());
     // 30 ms cycles, 20 ms spacing: about 14 cycles in 420 ms, 2 of them reading.
     const auto readingsIn = [&](int ms) {
@@ -255,7 +259,7 @@ TEST_F(QuillonStatusManager, StandbyReadsEverySeventhCycle) {
     EXPECT_GE(pendingReads, 8u);
     manager_->SetPendingRequest(0);
     ASSERT_TRUE(control_.SetFlag("standby", false));
-    EXPECT_TRUE(WaitFor([&] { return logger_.Contains("[NO MORE IN STANDBY MODE]"); }));
+    EXPECT_TRUE(WaitUntil([&] { return logger_.Contains("[NO MORE IN STANDBY MODE]"); }, kWaitMs));
 }
 
 // A printer held by another computer is not taken over; the manager's pause before the second try ends at
@@ -263,7 +267,7 @@ TEST_F(QuillonStatusManager, StandbyReadsEverySeventhCycle) {
 TEST_F(QuillonStatusManager, StopEndsThePollingWithinItsBound) {
     ASSERT_TRUE(control_.SetFlag("taken_by_other_host", true));
     Start();
-    ASSERT_TRUE(WaitFor([&] { return logger_.Contains("(first try)"); })) << quillontest::Dump(logger_);
+    ASSERT_TRUE(WaitUntil([&] { return logger_.Contains("(first try)"); }, kWaitMs)) << quillontest::Dump(logger_);
     EXPECT_TRUE(Signalled("Local\\OFFLINE"));
     const auto start = std::chrono::steady_clock::now();
     manager_->RequestStop();
@@ -292,21 +296,22 @@ TEST_F(QuillonStatusManager, APrinterHeldByAnotherComputer) {
         const size_t firstTries = CountLines(logger_, "(first try)");
         const size_t outcomes = CountLines(logger_, c.outcome);
         Start();
-        ASSERT_TRUE(WaitFor([&] { return CountLines(logger_, "(first try)") > firstTries; }))
+        ASSERT_TRUE(WaitUntil([&] { return CountLines(logger_, "(first try)") > firstTries; }, kWaitMs))
             << quillontest::Dump(logger_);
         const auto firstTry = std::chrono::steady_clock::now();
         if (c.freedAfterFirstTry) {
             ASSERT_TRUE(control_.SetFlag("taken_by_other_host", false));
         }
-        ASSERT_TRUE(WaitFor([&] { return CountLines(logger_, c.outcome) > outcomes; })) << quillontest::Dump(logger_);
+        ASSERT_TRUE(WaitUntil([&] { return CountLines(logger_, c.outcome) > outcomes; }, kWaitMs))
+            << quillontest::Dump(logger_);
         EXPECT_GE(ElapsedMs(firstTry), 300) << "the pause before the second try";
         EXPECT_GE(CountJournal("status"), 3u) << "the two forced readings of the first try and the next cycle's";
         if (c.freedAfterFirstTry) {
-            EXPECT_TRUE(WaitFor([&] { return Online(); }));
+            EXPECT_TRUE(WaitUntil([&] { return Online(); }, kWaitMs));
             EXPECT_EQ(CountJournal("command", "Psmgr;2"), 1u);
             EXPECT_TRUE(BidiAttributeSet(kPrinter));
         } else {
-            EXPECT_TRUE(WaitFor([&] { return notifier_.LastStateIs(200); }))
+            EXPECT_TRUE(WaitUntil([&] { return notifier_.LastStateIs(200); }, kWaitMs))
                 << ::testing::PrintToString(notifier_.StateMessages());
             EXPECT_FALSE(BidiAttributeSet(kPrinter));
             EXPECT_TRUE(Signalled("Local\\SUPENABLED"));
@@ -323,18 +328,19 @@ TEST_F(QuillonStatusManager, APrinterHeldByAnotherComputer) {
 TEST_F(QuillonStatusManager, FittingTheFlipOverModuleRaisesEvent3AndState46Once) {
     ASSERT_TRUE(control_.SetFlag("flip", false));
     Start();
-    ASSERT_TRUE(WaitFor([&] { return Online() && notifier_.LastStateIs(203); })) << quillontest::Dump(logger_);
+    ASSERT_TRUE(WaitUntil([&] { return Online() && notifier_.LastStateIs(203); }, kWaitMs))
+        << quillontest::Dump(logger_);
     ASSERT_TRUE(control_.SetFlag("flip", true));
-    EXPECT_TRUE(WaitFor([&] { return Signalled("Local\\EV3"); }, 6000));
+    EXPECT_TRUE(WaitUntil([&] { return Signalled("Local\\EV3"); }, 6000));
     EXPECT_GE(events_.starts[2].load(), 1);
     EXPECT_FALSE(Signalled("Local\\EV4"));
-    ASSERT_TRUE(WaitFor([&] { return notifier_.LastStateIs(275); }))
+    ASSERT_TRUE(WaitUntil([&] { return notifier_.LastStateIs(275); }, kWaitMs))
         << ::testing::PrintToString(notifier_.StateMessages());
     // Published once: the next change of the status shows the ready state again.
     ASSERT_TRUE(control_.SetFlag("cover_open", true));
-    ASSERT_TRUE(WaitFor([&] { return notifier_.LastStateIs(233); }));
+    ASSERT_TRUE(WaitUntil([&] { return notifier_.LastStateIs(233); }, kWaitMs));
     ASSERT_TRUE(control_.SetFlag("cover_open", false));
-    ASSERT_TRUE(WaitFor([&] { return notifier_.LastStateIs(203); }));
+    ASSERT_TRUE(WaitUntil([&] { return notifier_.LastStateIs(203); }, kWaitMs));
     const auto ids = notifier_.StateMessages();
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 275), 1) << ::testing::PrintToString(ids);
 }
@@ -343,22 +349,23 @@ TEST_F(QuillonStatusManager, FittingTheFlipOverModuleRaisesEvent3AndState46Once)
 TEST_F(QuillonStatusManager, AnUndeliveredStateIsSentAgain) {
     notifier_.SetResult(0);
     Start();
-    ASSERT_TRUE(WaitFor([&] { return notifier_.StateMessages().size() >= 5; })) << quillontest::Dump(logger_);
-    ASSERT_TRUE(WaitFor([&] { return Online(); }));
+    ASSERT_TRUE(WaitUntil([&] { return notifier_.StateMessages().size() >= 5; }, kWaitMs))
+        << quillontest::Dump(logger_);
+    ASSERT_TRUE(WaitUntil([&] { return Online(); }, kWaitMs));
     const size_t undelivered = notifier_.SetResult(1) - 1; // less the supervision record
-    ASSERT_TRUE(WaitFor([&] { return notifier_.StateMessages().size() > undelivered; }));
+    ASSERT_TRUE(WaitUntil([&] { return notifier_.StateMessages().size() > undelivered; }, kWaitMs));
     size_t count = notifier_.StateMessages().size();
     EXPECT_EQ(count, undelivered + 1);
     const auto start = std::chrono::steady_clock::now();
     // Still the same while nothing changes: wait a few cycles' worth for a record that must not come.
-    EXPECT_FALSE(WaitFor([&] { return notifier_.StateMessages().size() > count; }, 300))
+    EXPECT_FALSE(WaitUntil([&] { return notifier_.StateMessages().size() > count; }, 300))
         << ::testing::PrintToString(notifier_.StateMessages());
     EXPECT_GE(ElapsedMs(start), 300);
     // A new client of kind 2026 gets the current state once.
     notifier_.MarkNewPmClient();
-    EXPECT_TRUE(WaitFor([&] { return notifier_.StateMessages().size() == count + 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return notifier_.StateMessages().size() == count + 1; }, kWaitMs));
     count = notifier_.StateMessages().size();
-    EXPECT_FALSE(WaitFor([&] { return notifier_.StateMessages().size() > count; }, 200));
+    EXPECT_FALSE(WaitUntil([&] { return notifier_.StateMessages().size() > count; }, 200));
 }
 
 // A new client of either kind gets one resend of the printer's record. Answered (taken, 1, or refused, 0: no
@@ -373,24 +380,25 @@ TEST_F(QuillonStatusManager, ANewClientGetsOneResendWhateverTheAnswer) {
                           {quillon::kClientKindSupervision, -1},     {quillon::kClientKindPrinterMessages, 1},
                           {quillon::kClientKindPrinterMessages, 0},  {quillon::kClientKindPrinterMessages, -1}};
     Start();
-    ASSERT_TRUE(WaitFor([&] { return Online() && notifier_.LastStateIs(203); })) << quillontest::Dump(logger_);
+    ASSERT_TRUE(WaitUntil([&] { return Online() && notifier_.LastStateIs(203); }, kWaitMs))
+        << quillontest::Dump(logger_);
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " answer " << c.answer);
         notifier_.SetResultOf(c.kind, c.answer);
         const size_t before = notifier_.CountOf(c.kind);
         notifier_.MarkNewClient(c.kind);
         if (c.answer == -1) {
-            EXPECT_TRUE(WaitFor([&] { return notifier_.CountOf(c.kind) >= before + 3; }));
+            EXPECT_TRUE(WaitUntil([&] { return notifier_.CountOf(c.kind) >= before + 3; }, kWaitMs));
             EXPECT_TRUE(notifier_.HasNewClientMark(c.kind));
             notifier_.SetResultOf(c.kind, 0);
         }
-        EXPECT_TRUE(WaitFor([&] { return !notifier_.HasNewClientMark(c.kind); }));
+        EXPECT_TRUE(WaitUntil([&] { return !notifier_.HasNewClientMark(c.kind); }, kWaitMs));
         const size_t after = notifier_.CountOf(c.kind);
         if (c.answer != -1) {
             EXPECT_EQ(after, before + 1);
         }
         // Ten 30 ms cycles without a further record of that kind.
-        EXPECT_FALSE(WaitFor([&] { return notifier_.CountOf(c.kind) > after; }, 300));
+        EXPECT_FALSE(WaitUntil([&] { return notifier_.CountOf(c.kind) > after; }, 300));
         notifier_.SetResultOf(c.kind, 1);
     }
     const auto actions = notifier_.SupervisionActions();
@@ -400,9 +408,9 @@ TEST_F(QuillonStatusManager, ANewClientGetsOneResendWhateverTheAnswer) {
     // next of those sends, and its mark goes with it.
     notifier_.SetResult(0);
     ASSERT_TRUE(control_.SetFlag("cover_open", true));
-    ASSERT_TRUE(WaitFor([&] { return notifier_.LastStateIs(233); }));
+    ASSERT_TRUE(WaitUntil([&] { return notifier_.LastStateIs(233); }, kWaitMs));
     notifier_.MarkNewClient(quillon::kClientKindPrinterMessages);
-    EXPECT_TRUE(WaitFor([&] { return !notifier_.HasNewClientMark(quillon::kClientKindPrinterMessages); }));
+    EXPECT_TRUE(WaitUntil([&] { return !notifier_.HasNewClientMark(quillon::kClientKindPrinterMessages); }, kWaitMs));
     notifier_.SetResult(1);
     ASSERT_TRUE(control_.SetFlag("cover_open", false));
 }
@@ -415,7 +423,7 @@ TEST_F(QuillonStatusManager, AnotherProcessSeesTheNamedEvents) {
         GTEST_SKIP() << "event_probe not built";
     }
     Start();
-    ASSERT_TRUE(WaitFor([&] { return Online(); })) << quillontest::Dump(logger_);
+    ASSERT_TRUE(WaitUntil([&] { return Online(); }, kWaitMs)) << quillontest::Dump(logger_);
     int code = -1;
     {
         kyvtest::ChildProcess child(probe,
@@ -433,12 +441,12 @@ TEST_F(QuillonStatusManager, AnotherProcessSeesTheNamedEvents) {
 // goes offline.
 TEST_F(QuillonStatusManager, ASilentPrinterInStandbyGoesToSleep) {
     Start();
-    ASSERT_TRUE(WaitFor([&] { return Online(); })) << quillontest::Dump(logger_);
+    ASSERT_TRUE(WaitUntil([&] { return Online(); }, kWaitMs)) << quillontest::Dump(logger_);
     ASSERT_TRUE(control_.SetFlag("standby", true));
-    ASSERT_TRUE(WaitFor([&] { return notifier_.LastStateIs(206); })) << quillontest::Dump(logger_);
+    ASSERT_TRUE(WaitUntil([&] { return notifier_.LastStateIs(206); }, kWaitMs)) << quillontest::Dump(logger_);
     const int disabledBefore = sessions_->disabled.load();
     ASSERT_TRUE(control_.Drop(-1));
-    EXPECT_TRUE(WaitFor([&] { return logger_.Contains("[STANDBY MODE to SLEEP MODE]"); }, 8000))
+    EXPECT_TRUE(WaitUntil([&] { return logger_.Contains("[STANDBY MODE to SLEEP MODE]"); }, 8000))
         << quillontest::Dump(logger_);
     EXPECT_TRUE(logger_.Contains("[StatusChange] [to OFFLINE]"));
     EXPECT_GE(sessions_->disabled.load(), disabledBefore + 2);

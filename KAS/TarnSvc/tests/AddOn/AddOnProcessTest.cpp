@@ -67,10 +67,12 @@ TEST(AddOnProcessTest, StoppingTheServiceDoesNotWaitForARunningAddOn) {
     RpcAnswer answer;
     std::thread caller([&] { answer = service.Call("ADDON.Launch", {{"command", "sleeper"}, {"data", ""}}); });
     int pid = 0;
-    const bool started = WaitUntil(10000, [&] {
-        std::istringstream(addontest::ReadFile(folder + "/pid.txt")) >> pid;
-        return pid > 0;
-    });
+    const bool started = WaitUntil(
+        [&] {
+            std::istringstream(addontest::ReadFile(folder + "/pid.txt")) >> pid;
+            return pid > 0;
+        },
+        10000);
     const int exitCode = service.Stop();
     caller.join();
     if (pid > 0) {

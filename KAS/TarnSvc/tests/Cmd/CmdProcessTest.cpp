@@ -40,10 +40,12 @@ TEST(CmdProcessTest, CommandsAndStatusReachTheEmulatorThroughTheCentre) {
     const std::string failed = TarnWithCentre::Error(1201, "(E) Send command error");
     auto callWhenFree = [&](const std::string& method, const std::string& params, bool settling = false) {
         std::string answer;
-        tarntest::WaitUntil(35000, [&] {
-            answer = tarn.Call(method, params);
-            return answer != reserved && (!settling || answer != failed);
-        });
+        tarntest::WaitUntil(
+            [&] {
+                answer = tarn.Call(method, params);
+                return answer != reserved && (!settling || answer != failed);
+            },
+            35000);
         return answer;
     };
     EXPECT_EQ(TarnWithCentre::Result("F1301"),
@@ -72,10 +74,12 @@ TEST(CmdProcessTest, CommandsAndStatusReachTheEmulatorThroughTheCentre) {
     // The reset frees the session whoever holds it.
     // (The centre's own work on the printer may make one reset fail: "1202", asked again.)
     std::string reset;
-    tarntest::WaitUntil(45000, [&] {
-        reset = tarn.Call("CMD.ResetCom", "{" + device + "}");
-        return reset != TarnWithCentre::Error(1202, "(E) Reset communication error");
-    });
+    tarntest::WaitUntil(
+        [&] {
+            reset = tarn.Call("CMD.ResetCom", "{" + device + "}");
+            return reset != TarnWithCentre::Error(1202, "(E) Reset communication error");
+        },
+        45000);
     EXPECT_EQ(TarnWithCentre::Result("OK"), reset) << centre.DebugLog();
     EXPECT_EQ(TarnWithCentre::Error(-32602, "(E) Invalid params"), tarn.Call("CMD.SendCommand", "{" + device + "}"));
     // A printer the spooler does not know is refused on this side.

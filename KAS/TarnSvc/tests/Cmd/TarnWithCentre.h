@@ -42,11 +42,13 @@ public:
     // Waits up to 30 s until the centre's status manager has set the printer up (it holds the printer's session
     // until then), successfully or not.
     ::testing::AssertionResult WaitForSetUp() {
-        const bool done = tarntest::WaitUntil(30000, [&] {
-            const std::string log = centre_.DebugLog();
-            return log.find("[Set PC Mode] [pass]") != std::string::npos ||
-                   log.find("[Set PC Mode] [fail]") != std::string::npos;
-        });
+        const bool done = tarntest::WaitUntil(
+            [&] {
+                const std::string log = centre_.DebugLog();
+                return log.find("[Set PC Mode] [pass]") != std::string::npos ||
+                       log.find("[Set PC Mode] [fail]") != std::string::npos;
+            },
+            30000);
         return done ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << centre_.DebugLog();
     }
 

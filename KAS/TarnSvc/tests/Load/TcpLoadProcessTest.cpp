@@ -279,9 +279,12 @@ TEST(TcpLoadProcessTest, ConnectionsBeyondTheBoundAreClosedAtOnce) {
     // Once one of the four has gone, a new client is served again.
     open.front()->Close();
     TcpRpcClient next;
-    EXPECT_TRUE(WaitUntil(5000, [&] {
-        return next.Connect(service.Port(), 1000) && next.Call(EchoRequest("hi", "1"), 2000) == EchoAnswer("hi", "1");
-    }));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return next.Connect(service.Port(), 1000) &&
+                   next.Call(EchoRequest("hi", "1"), 2000) == EchoAnswer("hi", "1");
+        },
+        5000));
     EXPECT_EQ(EchoAnswer("hi", "2"), open.back()->Call(EchoRequest("hi", "2")));
     EXPECT_EQ(0, service.Stop());
 }
@@ -342,10 +345,12 @@ TEST(TcpLoadProcessTest, MemoryReturnsAfterLargeRequestsAndAbruptDisconnects) {
     // Within 8 MiB of the start: the large buffers and the vanished clients' partial requests were given back.
     constexpr long kMarginKb = 8 * 1024;
     long endKb = 0;
-    const bool returned = WaitUntil(5000, [&] {
-        endKb = ResidentKb(pid);
-        return endKb - startKb < kMarginKb;
-    });
+    const bool returned = WaitUntil(
+        [&] {
+            endKb = ResidentKb(pid);
+            return endKb - startKb < kMarginKb;
+        },
+        5000);
     if (!kAddressSanitizer) {
         EXPECT_TRUE(returned) << "start " << startKb << " kB, peak " << peakKb << " kB, end " << endKb << " kB";
     }
@@ -384,11 +389,12 @@ TEST(TcpLoadProcessTest, ServingThreadsEndAfterTheIdleTime) {
     const long busy = ThreadCount(pid);
     EXPECT_GT(busy, quiet) << "the burst was served by the one thread alone";
     long now = busy;
-    EXPECT_TRUE(WaitUntil(10000,
-                          [&] {
-                              now = ThreadCount(pid);
-                              return now <= quiet;
-                          }))
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            now = ThreadCount(pid);
+            return now <= quiet;
+        },
+        10000))
         << "quiet " << quiet << ", after the burst " << busy << ", now " << now;
     // Not at once: they waited for work for the idle time first.
     EXPECT_GE(std::chrono::duration<double>(Clock::now() - burstEnd).count(), 1.5);

@@ -65,11 +65,11 @@ TEST(KASClientManagerTest, ReadsRecordsRepliesAndReconnects) {
     EXPECT_FALSE(client.Start(5, 50, 1, kSizeCheckExact, buffer, 968));
     ASSERT_TRUE(notifier.WaitForClients(5, 1, 5000));
     notifier.Send(5, centrefake::PrinterListRecord(1, 0, "A", "id"));
-    ASSERT_TRUE(tarntest::WaitUntil(5000, [&] { return sink.First().size() == 1; }));
+    ASSERT_TRUE(tarntest::WaitUntil([&] { return sink.First().size() == 1; }, 5000));
     for (size_t size : {size_t(967), size_t(969)}) {
         const int before = notifier.Announcements(5);
         notifier.Send(5, centrefake::PrinterListRecord(2, 0, "A", "id", size));
-        ASSERT_TRUE(tarntest::WaitUntil(5000, [&] { return notifier.Announcements(5) == before + 1; })) << size;
+        ASSERT_TRUE(tarntest::WaitUntil([&] { return notifier.Announcements(5) == before + 1; }, 5000)) << size;
     }
     EXPECT_EQ(1u, sink.First().size());
     const auto stopStart = Clock::now();
@@ -100,7 +100,7 @@ TEST(KASClientManagerTest, AnyLengthWithRepliesAndNoServer) {
     KASClientManager client(&sink, {"serveraddress"}, {address + "_NONE"});
     const auto start = Clock::now();
     ASSERT_TRUE(client.Start(2026, 60000, kReplyAfterEachRecord, kSizeCheckAny, buffer, 668));
-    ASSERT_TRUE(tarntest::WaitUntil(10000, [&] { return sink.noConnection.load() == 1; }));
+    ASSERT_TRUE(tarntest::WaitUntil([&] { return sink.noConnection.load() == 1; }, 10000));
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(2200));
     // The stop ends the long reconnect sleep at once.
     const auto stopStart = Clock::now();

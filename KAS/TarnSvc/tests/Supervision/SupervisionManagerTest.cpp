@@ -166,9 +166,11 @@ TEST_F(SupervisionTest, ListsSupervisedPrintersWithTheirStates) {
     // A second add under a listed name changes nothing; a remove drops the item.
     notifier_->Send(5, centrefake::PrinterListRecord(1, 7, "A", centrefake::MakePrinterId(29)));
     notifier_->Send(5, centrefake::PrinterListRecord(2, 4, "B", idB));
-    ASSERT_TRUE(tarntest::WaitUntil(5000, [&] {
-        return Call({{"method", "SUPERVISION.GetState"}, {"device", "B"}}) == "1100";
-    }));
+    ASSERT_TRUE(tarntest::WaitUntil(
+        [&] {
+            return Call({{"method", "SUPERVISION.GetState"}, {"device", "B"}}) == "1100";
+        },
+        5000));
     ASSERT_EQ("0", Call({{"method", "SUPERVISION.List"}, {"device", kDuvo}, {"level", "1"}}, &result));
     EXPECT_EQ("A,READY", result);
     EXPECT_TRUE(Notify(centrefake::StatusChangeRecord(idA, 11, 233)));
@@ -262,9 +264,11 @@ TEST_F(SupervisionTest, LostPrinterListEmptiesTheListUntilItIsBack) {
     ASSERT_EQ("0", Call({{"method", "SUPERVISION.List"}, {"device", kDuvo}}, &result));
     EXPECT_EQ("A", result);
     notifier_->Shutdown(); // the pipe is gone: after its attempts the client reports no connection
-    ASSERT_TRUE(tarntest::WaitUntil(10000, [&] {
-        return Call({{"method", "SUPERVISION.GetState"}, {"device", "A"}}) == "1100";
-    }));
+    ASSERT_TRUE(tarntest::WaitUntil(
+        [&] {
+            return Call({{"method", "SUPERVISION.GetState"}, {"device", "A"}}) == "1100";
+        },
+        10000));
     notifier_ = std::make_unique<centrefake::FakeNotifier>(address_ + "UID");
     ASSERT_TRUE(notifier_->WaitForClients(5, 1, 10000));
     items_ = 0;

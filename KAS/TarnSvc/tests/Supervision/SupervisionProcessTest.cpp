@@ -44,10 +44,13 @@ TEST(SupervisionProcessTest, ListsThePrinterAndShowsAnOpenCover) {
 
     const std::string list = R"({"device":")" + std::string(centretest::kSuiteDriver) + R"(","level":"2"})";
     std::string listed;
-    ASSERT_TRUE(tarntest::WaitUntil(20000, [&] {
-        listed = ResultOf(tarn.Call("SUPERVISION.List", list));
-        return listed.compare(0, 9, "Sup Duvo,") == 0;
-    })) << listed;
+    ASSERT_TRUE(tarntest::WaitUntil(
+        [&] {
+            listed = ResultOf(tarn.Call("SUPERVISION.List", list));
+            return listed.compare(0, 9, "Sup Duvo,") == 0;
+        },
+        20000))
+        << listed;
     EXPECT_EQ("Sup Duvo,READY,PRINTER_READY", listed);
     EXPECT_EQ(TarnWithCentre::Result("Sup Duvo"),
               tarn.Call("SUPERVISION.List", R"({"device":")" + std::string(centretest::kSuiteDriver) + R"("})"));
@@ -58,20 +61,26 @@ TEST(SupervisionProcessTest, ListsThePrinterAndShowsAnOpenCover) {
 
     ASSERT_TRUE(printer.Control().SetFlag("cover_open", true));
     std::string state;
-    EXPECT_TRUE(tarntest::WaitUntil(20000, [&] {
-        state = tarn.Call("SUPERVISION.GetState", R"({"device":"Sup Duvo"})");
-        return state == TarnWithCentre::Result("WARNING,DEF_COVER_OPEN");
-    })) << state;
+    EXPECT_TRUE(tarntest::WaitUntil(
+        [&] {
+            state = tarn.Call("SUPERVISION.GetState", R"({"device":"Sup Duvo"})");
+            return state == TarnWithCentre::Result("WARNING,DEF_COVER_OPEN");
+        },
+        20000))
+        << state;
     ASSERT_TRUE(printer.Control().SetFlag("cover_open", false));
-    EXPECT_TRUE(tarntest::WaitUntil(20000, [&] {
-        state = tarn.Call("SUPERVISION.GetState", R"({"device":"Sup Duvo"})");
-        return state == TarnWithCentre::Result("READY,PRINTER_READY");
-    })) << state;
+    EXPECT_TRUE(tarntest::WaitUntil(
+        [&] {
+            state = tarn.Call("SUPERVISION.GetState", R"({"device":"Sup Duvo"})");
+            return state == TarnWithCentre::Result("READY,PRINTER_READY");
+        },
+        20000))
+        << state;
 
     // Switched off through the centre: the printer leaves the list.
     EXPECT_EQ(TarnWithCentre::Result("OK"), tarn.Call("SUPERVISION.RemoveDevice", R"({"device":"Sup Duvo"})"));
     EXPECT_TRUE(
-        tarntest::WaitUntil(20000, [&] { return tarn.Call("SUPERVISION.List", list) == TarnWithCentre::Result(""); }));
+        tarntest::WaitUntil([&] { return tarn.Call("SUPERVISION.List", list) == TarnWithCentre::Result(""); }, 20000));
     EXPECT_EQ(0, tarn.Stop());
     EXPECT_EQ(0, centre.Stop());
 }
@@ -86,9 +95,11 @@ TEST(SupervisionProcessTest, AlertDuringAJobIsAnsweredWithItsButton) {
     ASSERT_TRUE(setup.WaitForSetUp());
     TarnWithCentre tarn(centre.UniqueId(), kDeviceTypes);
     ASSERT_TRUE(tarn.Connect());
-    ASSERT_TRUE(tarntest::WaitUntil(20000, [&] {
-        return tarn.Call("SUPERVISION.GetEvent", R"({"device":"Alert Duvo"})") == TarnWithCentre::Result("NONE");
-    }));
+    ASSERT_TRUE(tarntest::WaitUntil(
+        [&] {
+            return tarn.Call("SUPERVISION.GetEvent", R"({"device":"Alert Duvo"})") == TarnWithCentre::Result("NONE");
+        },
+        20000));
 
     // A job that finds the cover open at its first checkpoint: the centre raises an alert with buttons and
     // waits for one of them.
@@ -101,12 +112,12 @@ TEST(SupervisionProcessTest, AlertDuringAJobIsAnsweredWithItsButton) {
     ASSERT_EQ(platform::kErrorSuccess,
               spl::SubmitRawJob(printer.Name(), "card.prn", std::vector<uint8_t>(text.begin(), text.end()), &job));
     std::string event;
-    ASSERT_TRUE(tarntest::WaitUntil(30000,
-                                    [&] {
-                                        event =
-                                            ResultOf(tarn.Call("SUPERVISION.GetEvent", R"({"device":"Alert Duvo"})"));
-                                        return !event.empty() && event != "NONE";
-                                    }))
+    ASSERT_TRUE(tarntest::WaitUntil(
+        [&] {
+            event = ResultOf(tarn.Call("SUPERVISION.GetEvent", R"({"device":"Alert Duvo"})"));
+            return !event.empty() && event != "NONE";
+        },
+        30000))
         << event << centre.DebugLog();
     const size_t colon = event.find(':');
     ASSERT_NE(std::string::npos, colon) << event;
@@ -130,15 +141,20 @@ TEST(SupervisionProcessTest, AlertDuringAJobIsAnsweredWithItsButton) {
     EXPECT_TRUE(pressed->IsSignalled());
     ASSERT_TRUE(printer.Control().SetFlag("cover_open", false));
     // The centre takes the answer and withdraws the alert.
-    EXPECT_TRUE(tarntest::WaitUntil(30000, [&] {
-        return tarn.Call("SUPERVISION.GetEvent", R"({"device":"Alert Duvo"})") == TarnWithCentre::Result("NONE");
-    })) << centre.DebugLog();
+    EXPECT_TRUE(tarntest::WaitUntil(
+        [&] {
+            return tarn.Call("SUPERVISION.GetEvent", R"({"device":"Alert Duvo"})") == TarnWithCentre::Result("NONE");
+        },
+        30000))
+        << centre.DebugLog();
     spl::JobRecord record;
-    tarntest::WaitUntil(30000, [&] {
-        return spl::GetJobRecord(job, &record) != platform::kErrorSuccess || record.state == spl::JobState::Printed ||
-               record.state == spl::JobState::Error;
-    });
-    tarntest::WaitUntil(5000, [&] { return !spl::IsDeliveryRunning(printer.Name()); });
+    tarntest::WaitUntil(
+        [&] {
+            return spl::GetJobRecord(job, &record) != platform::kErrorSuccess ||
+                   record.state == spl::JobState::Printed || record.state == spl::JobState::Error;
+        },
+        30000);
+    tarntest::WaitUntil([&] { return !spl::IsDeliveryRunning(printer.Name()); }, 5000);
     EXPECT_EQ(0, tarn.Stop());
     EXPECT_EQ(0, centre.Stop());
 }

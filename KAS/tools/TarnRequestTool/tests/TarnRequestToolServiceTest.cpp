@@ -5,6 +5,7 @@
 #include "TempMachineRoot.h"
 #include "ChildProcess.h"
 #include "ToolRunner.h"
+#include "WaitUntil.h"
 
 #include "platform/NamedPipe.h"
 
@@ -21,6 +22,7 @@
 #include <thread>
 #include <unistd.h>
 
+using kyvtest::WaitUntil;
 using tooltest::RunTool;
 using tooltest::ToolResult;
 
@@ -28,17 +30,6 @@ namespace {
 
 const std::string kEcho = R"({"jsonrpc":"2.0","method":"ECHO.Echo","params":{"data":"hi"},"id":"1"})";
 const std::string kEchoAnswer = R"({"jsonrpc":"2.0","result":"hi","id":"1"})";
-
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 bool Listening(const std::string& host, uint16_t port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -1,12 +1,7 @@
-// The print-checkpoint supervision of the status manager: at each checkpoint of a print job the
-// language-monitor flow asks whether the job may go on. The call waits until the printer has taken the data
-// sent so far, checks the status for the conditions that stop the job at that checkpoint, raises an alert
-// with buttons for the user interfaces, waits for the condition to clear, for the user's answer (button
-// events "Global\SMB1" to "Global\SMB4" + printer ID) or for an automatic decision, sends the recovery
-// commands and writes every step to the print log.
-#include "StatusManager/StatusManager.h"
+#include "StatusManager/PrintCheckpointSupervisor.h"
 
 #include "AppParam/IAppParamManager.h"
+#include "BidiCom/FactoryBidiComManager.h"
 #include "BidiCom/IBidiCom.h"
 #include "BidiCom/PrinterCommand.h"
 #include "Logger/ILogger.h"
@@ -19,7 +14,9 @@
 #include "PrinterInfo/RibbonTypeManager.h"
 #include "Setting/SettingLibrary.h"
 #include "StatusManager/AutomaticRibbonMode.h"
+#include "StatusManager/IPrintCheckpointHost.h"
 #include "StatusManager/IStatusNotifier.h"
+#include "StatusManager/StatusNamedEvents.h"
 #include "StatusManager/PrintCodes.h"
 #include "StatusReader/IStatusReaderManager.h"
 #include "Utility/DataMap.h"
@@ -68,7 +65,7 @@ bool IsOneOf(int32_t code, std::initializer_list<int32_t> codes) {
 
 } // namespace
 
-struct StatusManager::CheckpointCall {
+struct PrintCheckpointSupervisor::CheckpointCall {
     ComRequest* request = nullptr;
     Checkpoint checkpoint = Checkpoint::kSs;
     uint32_t jobId = 0;
@@ -103,30 +100,66 @@ struct StatusManager::CheckpointCall {
     }
 };
 
-// ---- helpers ----
+PrintCheckpointSupervisor::PrintCheckpointSupervisor(IPrintCheckpointHost* host, ILogger* logger,
+                                                     IAppParamManager* parameters, platform::Event* pollStop,
+                                                     const StatusNamedEvents* named)
+    : host_(host), logger_(logger), parameters_(parameters), pollStop_(pollStop), named_(named) {}
 
-bool StatusManager::CheckpointStopped() const {
-    return pollStop_->IsSignalled() || IsNamedSignalled(kSupEnabled);
+PrintCheckpointSupervisor::~PrintCheckpointSupervisor() = default;
+
+bool PrintCheckpointSupervisor::Initialize(PrinterInstance* printer, IStatusNotifier* notifier,
+                                           IStatusReaderManager* reader) {
+    ownLink_ = FactoryBidiComManager::Build(kBidiComLowLayer, printer, logger_);
+    if (!ownLink_) {
+        return false;
+    }
+    printer_ = printer;
+    notifier_ = notifier;
+    reader_ = reader;
+    return true;
 }
 
-bool StatusManager::CheckpointPause(uint32_t ms) {
-    std::vector<platform::Waitable*> stops{pollStop_.get()};
-    if (named_[kSupEnabled]) {
-        stops.push_back(named_[kSupEnabled].get());
+void PrintCheckpointSupervisor::ResetPersistenceCounters() {
+    criticalsection::AutoCriticalSection guard(&counterLock_);
+    persistenceCounters_.fill(0);
+}
+
+// ---- helpers ----
+
+void PrintCheckpointSupervisor::Log(const char16_t* level, const std::u16string& action, const char16_t* method) const {
+    if (logger_ == nullptr || !logger_->IsEnabled()) {
+        return;
+    }
+    const char16_t* name = printer_ != nullptr ? printer_->GetName().c_str() : u"";
+    logger_->Log(u"[%s] [StatusManager] %s [Printer instance: \"%s\"] {%s}", level, action.c_str(), name, method);
+}
+
+bool PrintCheckpointSupervisor::IsOffline() const {
+    return named_->IsSignalled(StatusNamedEvents::kOffline);
+}
+
+bool PrintCheckpointSupervisor::CheckpointStopped() const {
+    return pollStop_->IsSignalled() || named_->IsSignalled(StatusNamedEvents::kSupEnabled);
+}
+
+bool PrintCheckpointSupervisor::CheckpointPause(uint32_t ms) {
+    std::vector<platform::Waitable*> stops{pollStop_};
+    if (platform::Event* supEnabled = named_->Get(StatusNamedEvents::kSupEnabled)) {
+        stops.push_back(supEnabled);
     }
     return platform::WaitForAny(stops, ms) == platform::kWaitTimeout;
 }
 
-void StatusManager::PrintLogLine(const CheckpointCall& call, const std::u16string& text) {
+void PrintCheckpointSupervisor::PrintLogLine(const CheckpointCall& call, const std::u16string& text) {
     utility::WritePrintLog(kPrintLogHead, call.printerName, call.jobName, static_cast<int32_t>(call.jobId),
                            call.machineName, call.userName, text);
 }
 
-void StatusManager::PrintLogAction(const CheckpointCall& call, const char16_t* action) {
+void PrintCheckpointSupervisor::PrintLogAction(const CheckpointCall& call, const char16_t* action) {
     PrintLogLine(call, std::u16string(u"Notification action: ") + action + u">");
 }
 
-std::u16string StatusManager::MessageText(int32_t messageId) {
+std::u16string PrintCheckpointSupervisor::MessageText(int32_t messageId) {
     const std::u16string relative = parameters_ != nullptr ? parameters_->GetAppParam().EnMessagePath : std::u16string();
     const std::string path = platform::NormalizePath(utility::ToNarrowString(utility::GetModuleDirectory()) + "/" +
                                                      utility::ToNarrowString(relative));
@@ -139,7 +172,7 @@ std::u16string StatusManager::MessageText(int32_t messageId) {
 
 // ---- records ----
 
-int32_t StatusManager::SendJobAlert(int32_t code) {
+int32_t PrintCheckpointSupervisor::SendJobAlert(int32_t code) {
     const std::array<int32_t, 11> row = AlertRow(code);
     PMNotification record;
     record.actionId = 2;
@@ -149,34 +182,35 @@ int32_t StatusManager::SendJobAlert(int32_t code) {
         record.values[i] = row[i];
     }
     record.values[11] = printer_->GetDriverType();
-    return SendBounded(kClientKindPrinterMessages, record.Encode());
+    return host_->SendBounded(kClientKindPrinterMessages, record.Encode());
 }
 
-void StatusManager::SendAlertClear() {
+void PrintCheckpointSupervisor::SendAlertClear() {
     PMNotification record;
     record.actionId = 3;
     record.printerID = printer_->GetPrinterId().substr(0, 255);
     const std::vector<uint8_t> bytes = record.Encode();
-    while (SendBounded(kClientKindPrinterMessages, bytes) == -1 && !pollStop_->IsSignalled()) {
-        platform::WaitForOne(pollStop_.get(), kAlertClearPauseMs);
+    while (host_->SendBounded(kClientKindPrinterMessages, bytes) == -1 && !pollStop_->IsSignalled()) {
+        platform::WaitForOne(pollStop_, kAlertClearPauseMs);
     }
 }
 
 // ---- printer commands on the own link ----
 
-ComRequest StatusManager::OwnLinkRequest(const ComRequest* request, std::vector<platform::Waitable*>* stops) const {
+ComRequest PrintCheckpointSupervisor::OwnLinkRequest(const ComRequest* request,
+                                                     std::vector<platform::Waitable*>* stops) const {
     for (int32_t i = 0; request != nullptr && i < request->stopEventCount; ++i) {
         stops->push_back(request->stopEvents[i]);
     }
-    stops->push_back(pollStop_.get());
-    ComRequest local = request != nullptr ? *request : ComRequest(GetLogger());
+    stops->push_back(pollStop_);
+    ComRequest local = request != nullptr ? *request : ComRequest(logger_);
     local.stopEvents = stops->data();
     local.stopEventCount = static_cast<int32_t>(stops->size());
     return local;
 }
 
-int32_t StatusManager::PrinterCommand(ComRequest* request, const std::string& command, uint32_t timeoutMs,
-                                      std::string* reply) {
+int32_t PrintCheckpointSupervisor::PrinterCommand(ComRequest* request, const std::string& command, uint32_t timeoutMs,
+                                                  std::string* reply) {
     static const char16_t* kMethod = u"quillon::StatusManager::PrinterCommand";
     reply->clear();
     criticalsection::AutoCriticalSection guard(&commandLock_);
@@ -202,7 +236,7 @@ int32_t StatusManager::PrinterCommand(ComRequest* request, const std::string& co
         uint8_t answer[kReplyBufferSize];
         std::memset(answer, 0, sizeof(answer));
         uint32_t read = 0;
-        PrinterStatus status(GetLogger());
+        PrinterStatus status(logger_);
         if (ownLink_->ReadWithStatus(&local, answer, sizeof(answer), &read, &status) == 0) {
             Log(kLevelInfo, step + u" [READ] [fail]", kMethod);
         } else {
@@ -220,22 +254,23 @@ int32_t StatusManager::PrinterCommand(ComRequest* request, const std::string& co
     return passed;
 }
 
-int32_t StatusManager::PrinterAvoidSleepModeCmd(ComRequest* request) {
+int32_t PrintCheckpointSupervisor::PrinterAvoidSleepModeCmd(ComRequest* request) {
     std::string reply;
     return PrinterCommand(request, "Rok", kAvoidSleepTimeoutMs, &reply);
 }
 
-int32_t StatusManager::PrinterCancelCmd(ComRequest* request) {
+int32_t PrintCheckpointSupervisor::PrinterCancelCmd(ComRequest* request) {
     std::string reply;
     return PrinterCommand(request, "Scs", kCancelTimeoutMs, &reply);
 }
 
-int32_t StatusManager::PrinterRetryCmd(ComRequest* request) {
+int32_t PrintCheckpointSupervisor::PrinterRetryCmd(ComRequest* request) {
     std::string reply;
     return PrinterCommand(request, "Sls", kRetryTimeoutMs, &reply);
 }
 
-int32_t StatusManager::PrinterMechanicalErrorCmd(ComRequest* request, const CheckpointCall& call, bool logOnly) {
+int32_t PrintCheckpointSupervisor::PrinterMechanicalErrorCmd(ComRequest* request, const CheckpointCall& call,
+                                                             bool logOnly) {
     int32_t result = 1;
     std::string reply;
     PrinterCommand(request, "Rec", kErrorCodeTimeoutMs, &reply);
@@ -254,7 +289,7 @@ int32_t StatusManager::PrinterMechanicalErrorCmd(ComRequest* request, const Chec
     return result;
 }
 
-void StatusManager::ForceAutomaticRibbonSelection(const char16_t* prefix) {
+void PrintCheckpointSupervisor::ForceAutomaticRibbonSelection(const char16_t* prefix) {
     static const char16_t* kMethod = u"quillon::StatusManager::PrinterRefreshRibbonInfoCmd";
     const RibbonModeChange change = ForceAutomaticRibbonMode(printer_);
     if (change != RibbonModeChange::Unchanged) {
@@ -265,7 +300,7 @@ void StatusManager::ForceAutomaticRibbonSelection(const char16_t* prefix) {
     }
 }
 
-void StatusManager::PrinterRefreshRibbonInfoCmd(ComRequest* request, const PrinterStatus& status) {
+void PrintCheckpointSupervisor::PrinterRefreshRibbonInfoCmd(ComRequest* request, const PrinterStatus& status) {
     static const char16_t* kMethod = u"quillon::StatusManager::PrinterRefreshRibbonInfoCmd";
     criticalsection::AutoCriticalSection guard(&commandLock_);
     if (!ownLink_) {
@@ -278,7 +313,7 @@ void StatusManager::PrinterRefreshRibbonInfoCmd(ComRequest* request, const Print
         return;
     }
     auto mayGoOn = [this]() {
-        return !pollStop_->IsSignalled() && !IsNamedSignalled(kSupEnabled) && !IsNamedSignalled(kOffline);
+        return !pollStop_->IsSignalled() && !named_->IsSignalled(StatusNamedEvents::kSupEnabled) && !IsOffline();
     };
     const uint32_t kept = ownLink_->GetTimeout();
     ownLink_->SetTimeout(kRibbonRefreshTimeoutMs);
@@ -293,15 +328,15 @@ void StatusManager::PrinterRefreshRibbonInfoCmd(ComRequest* request, const Print
             int type = -1;
             if (mayGoOn()) {
                 std::unique_ptr<utility::IDriverRibbonSettings> settings =
-                    utility::BuildDriverRibbonSettings(GetLogger(), printer_);
-                utility::ManageRibbonType(GetLogger(), printer_, ownLink_.get(), &local, true, &known, &type,
+                    utility::BuildDriverRibbonSettings(logger_, printer_);
+                utility::ManageRibbonType(logger_, printer_, ownLink_.get(), &local, true, &known, &type,
                                           settings.get());
             }
             if (mayGoOn()) {
-                utility::GetRibbonInfo(GetLogger(), printer_, ownLink_.get(), &local, type, known, 0, publisher);
+                utility::GetRibbonInfo(logger_, printer_, ownLink_.get(), &local, type, known, 0, publisher);
             }
         } else if (!Bit(status, 5, 0x10) && mayGoOn()) {
-            utility::GetRibbonInfo(GetLogger(), printer_, ownLink_.get(), &local, -1, 1, 1, publisher);
+            utility::GetRibbonInfo(logger_, printer_, ownLink_.get(), &local, -1, 1, 1, publisher);
         }
     }
     ownLink_->SetTimeout(kept);
@@ -309,7 +344,7 @@ void StatusManager::PrinterRefreshRibbonInfoCmd(ComRequest* request, const Print
 
 // ---- the checkpoint ----
 
-void StatusManager::CancelByButton(CheckpointCall& call, int32_t code, bool mechanical) {
+void PrintCheckpointSupervisor::CancelByButton(CheckpointCall& call, int32_t code, bool mechanical) {
     call.result = 0;
     call.checkAgain = false;
     if (mechanical && !call.offlineSeen) {
@@ -317,7 +352,7 @@ void StatusManager::CancelByButton(CheckpointCall& call, int32_t code, bool mech
     }
     PrintLogAction(call, u"(Manual) Cancel job");
     utility::DeleteJob(call.printerName, call.jobId);
-    if (IsNamedSignalled(kOffline)) {
+    if (IsOffline()) {
         call.offlineSeen = true;
         return;
     }
@@ -327,7 +362,8 @@ void StatusManager::CancelByButton(CheckpointCall& call, int32_t code, bool mech
     (void)code;
 }
 
-bool StatusManager::HandleAlertPoll(CheckpointCall& call, int32_t code, const PrinterStatus& status, int* autoOkCount) {
+bool PrintCheckpointSupervisor::HandleAlertPoll(CheckpointCall& call, int32_t code, const PrinterStatus& status,
+                                                int* autoOkCount) {
     const int cls = HandlingClass(code);
     if (cls < 0) {
         return false;
@@ -416,7 +452,7 @@ bool StatusManager::HandleAlertPoll(CheckpointCall& call, int32_t code, const Pr
                 PrinterRefreshRibbonInfoCmd(call.request, status);
             }
             SendAlertClear();
-            call.offlineSeen = call.offlineSeen || IsNamedSignalled(kOffline);
+            call.offlineSeen = call.offlineSeen || IsOffline();
             if (code == 2 && !call.offlineSeen && PrinterMechanicalErrorCmd(call.request, call, false) == 0) {
                 call.recoveryPending = false;
             }
@@ -424,7 +460,7 @@ bool StatusManager::HandleAlertPoll(CheckpointCall& call, int32_t code, const Pr
                 call.recoveryPending = false;
             }
             PrintLogAction(call, u"(Manual) Retry  job");
-            if (IsNamedSignalled(kOffline)) {
+            if (IsOffline()) {
                 call.offlineSeen = true;
                 CheckpointPause(kRecoverPauseMs);
                 return true;
@@ -528,8 +564,8 @@ bool StatusManager::HandleAlertPoll(CheckpointCall& call, int32_t code, const Pr
     return false;
 }
 
-int32_t StatusManager::CheckPrinterStatus(ComRequest* request, const int32_t flags[9], uint32_t jobId) {
-    if (initialized_ == 0 || printer_ == nullptr) {
+int32_t PrintCheckpointSupervisor::CheckPrinterStatus(ComRequest* request, const int32_t flags[9], uint32_t jobId) {
+    if (printer_ == nullptr) {
         return 0;
     }
     CheckpointCall call;
@@ -559,8 +595,8 @@ int32_t StatusManager::CheckPrinterStatus(ComRequest* request, const int32_t fla
             kCheckMethod);
         withChecks = false;
         while (!CheckpointStopped()) {
-            PrinterStatus status(GetLogger());
-            GetStatus(request, &status, 1, 1);
+            PrinterStatus status(logger_);
+            host_->GetStatus(request, &status, 1, 1);
             Log(kLevelDebug, u"[CheckPrinterStatus] [Read Status " + tag + u"]", kCheckMethod);
             const bool deleting = call.JobDeleting();
             if (status.valid != 0 && !deleting) {
@@ -601,16 +637,16 @@ int32_t StatusManager::CheckPrinterStatus(ComRequest* request, const int32_t fla
     call.checkAgain = true;
     while (call.checkAgain && !CheckpointStopped()) {
         call.result = 0;
-        PrinterStatus status(GetLogger());
-        GetStatus(request, &status, 1, 1);
-        call.offlineSeen = call.offlineSeen || IsNamedSignalled(kOffline);
+        PrinterStatus status(logger_);
+        host_->GetStatus(request, &status, 1, 1);
+        call.offlineSeen = call.offlineSeen || IsOffline();
         const bool automatic = utility::IsRibbonAutomaticMode(printer_) != 0;
+        const bool asleep = host_->IsAsleep();
         int32_t code = -1;
         {
-            criticalsection::AutoCriticalSection sleepGuard(&sleepLock_);
             criticalsection::AutoCriticalSection counterGuard(&counterLock_);
             PrintCodeContext context;
-            context.sleep = sleep_ != 0;
+            context.sleep = asleep;
             context.recoveryPending = call.recoveryPending;
             context.automaticRibbon = automatic;
             context.skip36 = call.skip36;
@@ -671,21 +707,21 @@ int32_t StatusManager::CheckPrinterStatus(ComRequest* request, const int32_t fla
         }
         const bool jobLevel = !IsConnectivityCheck(call.checkpoint) && !(call.AtSe() && !call.recoveryPending);
         if (jobLevel) {
-            SetJobCondition(code, true);
+            host_->SetJobCondition(code, true);
         }
 
         int autoOkCount = 0;
         int polls = 0;
         for (;;) {
             CheckpointPause(alertPauseMs);
-            call.offlineSeen = call.offlineSeen || IsNamedSignalled(kOffline);
+            call.offlineSeen = call.offlineSeen || IsOffline();
             if (CheckpointStopped()) {
                 call.checkAgain = false;
                 call.result = 1;
                 break;
             }
-            GetStatus(request, &status, 1, 1);
-            call.offlineSeen = call.offlineSeen || IsNamedSignalled(kOffline);
+            host_->GetStatus(request, &status, 1, 1);
+            call.offlineSeen = call.offlineSeen || IsOffline();
             if (code != 0 && code != 1 && status.valid == 0) {
                 PrintLogAction(call, u"No communication with Printer");
                 call.result = 1;
@@ -706,8 +742,7 @@ int32_t StatusManager::CheckPrinterStatus(ComRequest* request, const int32_t fla
         }
         SendAlertClear();
         if (jobLevel) {
-            criticalsection::AutoCriticalSection guard(&publicationLock_);
-            jobConditions_.fill(false);
+            host_->ClearJobConditions();
         }
         for (auto& button : call.buttons) {
             button.reset();
