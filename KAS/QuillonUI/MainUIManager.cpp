@@ -1,6 +1,8 @@
 #include "MainUIManager.h"
 
 #include "ConfigFunctions.h"
+#include "IMenuPopups.h"
+#include "IResourceLanguageManager.h"
 #include "IAppConfigManager.h"
 #include "ILogger.h"
 #include "IRibbonItemListManager.h"
@@ -14,7 +16,17 @@
 #include "SystemHelpers.h"
 #include "WaitDialogHelperManager.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QApplication>
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QFrame>
 #include <QGridLayout>
 #include <QItemSelectionModel>
@@ -135,6 +147,10 @@ bool MainUIManager::Initialize(bool singleInstance) {
     const bool result = connectionManager_ != nullptr && CreateUI(singleInstance);
     if (result) {
         initState_ = 1;
+        CheckChangesForUI();
+        auto* refresh = new QTimer(this);
+        connect(refresh, &QTimer::timeout, this, &MainUIManager::CheckChangesForUI);
+        refresh->start(1000);
         TranslateUI();
         if (ILogger* logger = Logger()) {
             logger->Log(u"[%s] [MainUIManager] [Initialize] [pass] {%s}", kLevelInfo,
@@ -159,6 +175,10 @@ bool MainUIManager::CreateUI(bool) {
     IResourceManager* resources = servicesProvider_->GetResourceManager();
     QApplication::setLayoutDirection(resources->IsRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     CreateWidgets();
+    CreateActions();
+    CreateMenus();
+    CreateContextMenu();
+    CreateStatusBar();
     const QStringList names{QStringLiteral("WaitDialogBgImageID"), QStringLiteral("WaitDialogBgImageIDRtL")};
     const QStringList values{Config(names.at(0)), Config(names.at(1))};
     waitDialogHelper_.reset(FactoryWaitDialogHelperManager::Build(Logger(), resources, names, values, this));
@@ -315,6 +335,7 @@ void MainUIManager::CreateWidgets() {
 
     connect(printerView_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &MainUIManager::ManagePrinterItemSelection);
+    connect(printerView_, &QTreeView::doubleClicked, this, &MainUIManager::ManagePrinterItemDoubleClick);
 }
 
 void MainUIManager::ApplyFrameState(bool shown) {
@@ -454,7 +475,9 @@ void MainUIManager::UpdatePrinterDetails(const QModelIndex& index) {
 void MainUIManager::TranslateUI() {
     IResourceManager* resources = servicesProvider_->GetResourceManager();
     const bool shown = servicesProvider_->GetAppConfigManager()->GetParamValue(kShowFrame) == QLatin1String("1");
+    TranslateMenus();
     setWindowTitle(Text(QStringLiteral("100")));
+    ShowStatusText();
     openCloseButton_->setToolTip(Text(shown ? QStringLiteral("131") : QStringLiteral("130")));
     detailsTitleLabel_->setText(Text(QStringLiteral("125")));
     for (int i = 0; i < 4; ++i) {
@@ -550,6 +573,399 @@ void MainUIManager::ReceiveInstanceNotification(QString) {
     setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();
     activateWindow();
+}
+
+} // namespace quillonUI1
+
+namespace quillonUI1 {
+
+namespace {
+const QString kChkSwUpd = QStringLiteral("ChkSwUpd");
+constexpr uint32_t kStartStopWaitMs = 60000;
+
+QAction* Action(QWidget* parent, bool shield) {
+    auto* action = new QAction(parent);
+    if (shield) {
+        action->setIcon(parent->style()->standardIcon(QStyle::SP_VistaShield));
+    }
+    return action;
+}
+} // namespace
+
+void MainUIManager::CreateActions() {
+    startServiceAction_ = Action(this, true);
+    stopServiceAction_ = Action(this, true);
+    enableUpdateCheckAction_ = Action(this, true);
+    disableUpdateCheckAction_ = Action(this, true);
+    quitAction_ = Action(this, false);
+    aboutAction_ = Action(this, false);
+    propertiesAction_ = Action(this, false);
+    superviseOnAction_ = Action(this, true);
+    superviseOffAction_ = Action(this, true);
+    for (QAction*& button : eventButtonActions_) {
+        button = Action(this, false);
+    }
+    connect(startServiceAction_, &QAction::triggered, this, &MainUIManager::StartQLService);
+    connect(stopServiceAction_, &QAction::triggered, this, &MainUIManager::StopQLService);
+    connect(enableUpdateCheckAction_, &QAction::triggered, this, &MainUIManager::EnableChkSwUpd);
+    connect(disableUpdateCheckAction_, &QAction::triggered, this, &MainUIManager::DisableChkSwUpd);
+    connect(quitAction_, &QAction::triggered, this, &QWidget::close);
+}
+
+void MainUIManager::CreateMenus() {
+    menu1_ = new QMenu(this);
+    menuBar()->addMenu(menu1_);
+    menu2_ = new QMenu(this);
+    menu1_->addMenu(menu2_);
+    CreateLanguageMenu();
+    menu1_->addSeparator();
+    menu3_ = new QMenu(this);
+    menu1_->addMenu(menu3_);
+    menu3_->addAction(startServiceAction_);
+    menu3_->addAction(stopServiceAction_);
+    if (ConfigInt(QStringLiteral("CheckForSWUpdateSvc")) != 0) {
+        menu3_->addAction(enableUpdateCheckAction_);
+        menu3_->addAction(disableUpdateCheckAction_);
+    }
+    menu1_->addSeparator();
+    menu1_->addAction(quitAction_);
+    entriesMenu_ = nullptr;
+    CreateMenu1Entries();
+    menuBar()->addAction(aboutAction_);
+}
+
+void MainUIManager::CreateLanguageMenu() {
+    languageGroup_ = new QActionGroup(this);
+    const QString current = servicesProvider_->GetAppConfigManager()->GetParamValue(QStringLiteral("LanguageID"));
+    const int count = ConfigInt(QStringLiteral("NbLang"));
+    for (int i = 1; i <= count; ++i) {
+        auto* action = new QAction(this);
+        action->setCheckable(true);
+        const QString code = Config(QStringLiteral("Lang%1").arg(i));
+        action->setData(code + QLatin1Char(':') + Config(QStringLiteral("IDLang%1").arg(i)));
+        menu2_->addAction(action);
+        languageGroup_->addAction(action);
+        action->setChecked(code == current);
+    }
+}
+
+void MainUIManager::CreateMenu1Entries() {
+    const int count = ConfigInt(QStringLiteral("NbMenu1Entries"));
+    if (count <= 0) {
+        return;
+    }
+    entriesMenu_ = new QMenu(this);
+    menuBar()->addMenu(entriesMenu_);
+    entriesGroup_ = new QActionGroup(this);
+    for (int i = 1; i <= count; ++i) {
+        const QString message = Config(QStringLiteral("Menu1Entry_IDMes_%1").arg(i));
+        if (message == QLatin1String("0")) {
+            entriesMenu_->addSeparator();
+            continue;
+        }
+        const QString admin = Config(QStringLiteral("Menu1Entry_IDAdm_%1").arg(i));
+        QAction* action = Action(this, ToInt(admin) != 0);
+        action->setData(QStringList{Config(QStringLiteral("Menu1Entry_IDApp_%1").arg(i)), message, admin});
+        entriesMenu_->addAction(action);
+        entriesGroup_->addAction(action);
+    }
+}
+
+void MainUIManager::CreateContextMenu() {
+    printerView_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(printerView_, &QWidget::customContextMenuRequested, this, &MainUIManager::ShowTreeContextMenu);
+}
+
+void MainUIManager::CreateStatusBar() {
+    statusBar()->setSizeGripEnabled(false);
+    statusLabel_ = new QLabel;
+    statusLabel_->setObjectName(QStringLiteral("statusLabel"));
+    statusLabel_->setMinimumSize(638, 1);
+    statusBar()->addWidget(statusLabel_, 0);
+}
+
+void MainUIManager::ShowStatusText() {
+    statusLabel_->setText(Text(statusTextId_));
+    Align(statusLabel_, servicesProvider_->GetResourceManager()->IsRightToLeft());
+}
+
+void MainUIManager::TranslateMenus() {
+    menu1_->setTitle(Text(QStringLiteral("101")));
+    menu2_->setTitle(Text(QStringLiteral("103")));
+    menu3_->setTitle(Text(QStringLiteral("116")));
+    if (entriesMenu_ != nullptr) {
+        entriesMenu_->setTitle(Text(QStringLiteral("144")));
+        for (QAction* action : entriesMenu_->actions()) {
+            if (!action->isSeparator()) {
+                action->setText(Text(action->data().toStringList().value(1)));
+            }
+        }
+    }
+    const std::pair<QAction*, const char*> texts[] = {
+        {startServiceAction_, "117"}, {stopServiceAction_, "118"}, {enableUpdateCheckAction_, "167"},
+        {disableUpdateCheckAction_, "168"}, {quitAction_, "115"}, {aboutAction_, "102"},
+        {propertiesAction_, "132"}, {superviseOnAction_, "147"}, {superviseOffAction_, "148"}};
+    for (const auto& each : texts) {
+        each.first->setText(Text(QString::fromLatin1(each.second)));
+    }
+    for (QAction* action : menu2_->actions()) {
+        const QString data = action->data().toString();
+        action->setText(Text(data.mid(data.indexOf(QLatin1Char(':')) + 1)));
+    }
+}
+
+QString MainUIManager::EscapeQuoted(const QString& text) {
+    // The command-line rules: backslashes before a quote (or before the closing quote at the end) are doubled
+    // and the quote itself is escaped.
+    QString out;
+    int backslashes = 0;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\')) {
+            ++backslashes;
+            continue;
+        }
+        if (c == QLatin1Char('"')) {
+            out += QString(backslashes * 2 + 1, QLatin1Char('\\'));
+            out += c;
+        } else {
+            out += QString(backslashes, QLatin1Char('\\'));
+            out += c;
+        }
+        backslashes = 0;
+    }
+    out += QString(backslashes * 2, QLatin1Char('\\'));
+    return out;
+}
+
+MainUIManager::CommandLine MainUIManager::ExpandApplication(const QString& applicationId, const QString& printerId,
+                                                            const QString& printerName, const QString& eventId,
+                                                            const QString& button1, const QString& button2,
+                                                            const QString& button3, const QString* ownParameters) {
+    IAppConfigManager* config = servicesProvider_->GetAppConfigManager();
+    auto* resources = static_cast<IResourceLanguageManager*>(servicesProvider_->GetResourceManager());
+    const QString language = config->GetParamValue(QStringLiteral("LanguageID"));
+    QString dir = config->GetAppDirPath();
+    dir.chop(1);
+    const QString entry = resources->GetLanguageResource(IResourceLanguageManager::kApplicationEntry, applicationId,
+                                                         language);
+    const QString text = ExpandCommandTemplate(entry, dir, language, EscapeQuoted(printerId),
+                                               EscapeQuoted(printerName), eventId, button1, button2, button3);
+    CommandLine command;
+    const int quote = text.indexOf(QLatin1Char('"'), 1);
+    if (quote < 0) {
+        command.program = text;
+    } else {
+        command.program = text.left(quote + 1);
+        command.parameters = text.mid(quote + 1);
+    }
+    if (ownParameters != nullptr) {
+        command.parameters = *ownParameters;
+    }
+    return command;
+}
+
+bool MainUIManager::RunCommand(const CommandLine& command, bool wait) {
+    // The program part keeps its quotes on the command line; the shell takes the path inside them.
+    QString program = command.program.trimmed();
+    if (program.size() >= 2 && program.startsWith(QLatin1Char('"')) && program.endsWith(QLatin1Char('"'))) {
+        program = program.mid(1, program.size() - 2);
+    }
+    return RunShellCommand(nullptr, QString(), program, command.parameters.trimmed(), QString(), 0, wait,
+                           kStartStopWaitMs);
+}
+
+bool MainUIManager::RunWithWaitDialog(const CommandLine& command, bool wait) {
+    auto* waitDialog = static_cast<IWaitDialogHelperManager*>(servicesProvider_->GetHelper(kWaitDialogHelper));
+    if (waitDialog != nullptr) {
+        waitDialog->ResetShowDelay();
+        waitDialog->SetTitle(Text(QStringLiteral("100")));
+        waitDialog->SetText(Text(QStringLiteral("142")));
+    }
+    QEventLoop loop;
+    QFutureWatcher<bool> watcher;
+    connect(&watcher, &QFutureWatcher<bool>::finished, &loop, &QEventLoop::quit);
+    // The task gets every value it needs from here: it reads nothing of the configuration on its thread.
+    watcher.setFuture(QtConcurrent::run(&MainUIManager::RunCommand, command, wait));
+    if (waitDialog != nullptr) {
+        waitDialog->Show();
+    }
+    if (!watcher.isFinished()) {
+        loop.exec();
+    }
+    if (waitDialog != nullptr) {
+        waitDialog->Hide();
+    }
+    watcher.waitForFinished();
+    return watcher.result();
+}
+
+bool MainUIManager::StartQLService() { return RunWithWaitDialog(ExpandApplication(QStringLiteral("10")), true); }
+
+bool MainUIManager::StopQLService() { return RunWithWaitDialog(ExpandApplication(QStringLiteral("11")), true); }
+
+bool MainUIManager::EnableChkSwUpd() {
+    const QString parameters = QStringLiteral("1 \"%1\"").arg(EscapeQuoted(Config(QStringLiteral("AppUniqueID"))));
+    return RunWithWaitDialog(ExpandApplication(QStringLiteral("32"), {}, {}, {}, {}, {}, {}, &parameters), false);
+}
+
+bool MainUIManager::DisableChkSwUpd() {
+    const QString parameters = QStringLiteral("0 \"%1\"").arg(EscapeQuoted(Config(QStringLiteral("AppUniqueID"))));
+    return RunWithWaitDialog(ExpandApplication(QStringLiteral("32"), {}, {}, {}, {}, {}, {}, &parameters), false);
+}
+
+void MainUIManager::ExecuteSupervision(QString printerName, bool enable) {
+    // The name is a copy: the row it came from may go while the command runs.
+    const QString parameters = QStringLiteral("%1 \"%2\"").arg(enable ? 1 : 0).arg(EscapeQuoted(printerName));
+    RunWithWaitDialog(ExpandApplication(QStringLiteral("9"), {}, {}, {}, {}, {}, {}, &parameters), false);
+}
+
+bool MainUIManager::RightsNeeded() const { return IsBeforeVista() || IsUacEnabled() == 0; }
+
+void MainUIManager::CheckChangesForUI() {
+    if (!IsInitialized()) {
+        return;
+    }
+    const bool rightsNeeded = RightsNeeded();
+    const auto allowed = [&] { return !rightsNeeded || IsUserAdministrator(); };
+    const bool running = IsServiceRunning(Config(QStringLiteral("SvcName")));
+    if (!((running && statusTextId_ == QLatin1String("119")) || (!running && statusTextId_ == QLatin1String("120")))) {
+        statusTextId_ = running ? QStringLiteral("119") : QStringLiteral("120");
+        startServiceAction_->setVisible(!running);
+        stopServiceAction_->setVisible(running);
+        const bool enabled = allowed();
+        startServiceAction_->setEnabled(enabled);
+        stopServiceAction_->setEnabled(enabled);
+        ShowStatusText();
+    }
+    if (ConfigInt(QStringLiteral("CheckForSWUpdateSvc")) != 0) {
+        uint32_t status = 0;
+        const bool on = QueryRegistryDword(platform::registry::Root::LocalMachine,
+                                           Config(QStringLiteral("AppRegPathQLS")) + QLatin1Char('\\') + kChkSwUpd,
+                                           QStringLiteral("runStatus"), &status) &&
+                        status == 1;
+        enableUpdateCheckAction_->setVisible(!on);
+        disableUpdateCheckAction_->setVisible(on);
+        const bool enabled = running && allowed();
+        enableUpdateCheckAction_->setEnabled(enabled);
+        disableUpdateCheckAction_->setEnabled(enabled);
+    }
+    if (entriesMenu_ != nullptr) {
+        for (QAction* action : entriesMenu_->actions()) {
+            const bool wanted = !rightsNeeded || action->isSeparator() ||
+                                action->data().toStringList().value(2) == QLatin1String("0") || IsUserAdministrator();
+            if (action->isEnabled() != wanted) {
+                action->setEnabled(wanted);
+            }
+        }
+    }
+    const bool supervise = allowed();
+    for (QAction* action : {superviseOnAction_, superviseOffAction_}) {
+        if (action->isEnabled() != supervise) {
+            action->setEnabled(supervise);
+        }
+    }
+    IAppConfigManager* config = servicesProvider_->GetAppConfigManager();
+    const QString kept = config->GetParamValue(QStringLiteral("LanguageID"));
+    config->ReadLanguage();
+    const QString language = config->GetParamValue(QStringLiteral("LanguageID"));
+    if (language != kept) {
+        servicesProvider_->GetResourceManager()->SetLanguage(language);
+        TranslateUI();
+        for (QAction* action : languageGroup_->actions()) {
+            if (action->data().toString().startsWith(language + QLatin1Char(':'))) {
+                action->setChecked(true);
+                break;
+            }
+        }
+    }
+}
+
+void MainUIManager::BuildPrinterMenu(const QModelIndex& index, QMenu* menu, QMenu* eventMenu) {
+    PrinterItem* item = printerModel_->GetItem(index);
+    if (item == nullptr || item->GetPrinterID() == QLatin1String("0")) {
+        return;
+    }
+    int level = 0;
+    int message = 0;
+    item->GetStatus(&level, &message);
+    if (message == 200) {
+        menu->addAction(superviseOnAction_);
+        return;
+    }
+    if (message == 284) {
+        menu->addAction(superviseOffAction_);
+        return;
+    }
+    menu->addAction(propertiesAction_);
+    menu->addSeparator();
+    menu->addAction(superviseOffAction_);
+    const PrinterEventInfo event = item->GetEvent();
+    if (event.present == 0) {
+        return;
+    }
+    menu->addSeparator();
+    eventMenu->setTitle(Text(Config(QStringLiteral("IDDefEveMes"))));
+    eventMenu->setIcon(QIcon(StatusIconPath(*item)));
+    const int buttons[3] = {event.buttonID1, event.buttonID2, event.buttonID3};
+    for (int i = 0; i < 3; ++i) {
+        if (buttons[i] <= 0) {
+            continue;
+        }
+        QAction* action = eventButtonActions_[i];
+        action->setText(Text(QString::number(buttons[i])));
+        const int application = i == 0 ? event.applicationID1 : i == 1 ? event.applicationID2 : event.applicationID3;
+        action->setData(QStringList{QString::number(application), item->GetPrinterID(), item->GetPrinterName(),
+                                    QString::number(event.eventID), QString::number(event.buttonID1),
+                                    QString::number(event.buttonID2), QString::number(event.buttonID3)});
+        eventMenu->addAction(action);
+    }
+    menu->addMenu(eventMenu);
+}
+
+QString MainUIManager::StatusIconPath(const PrinterItem& item) { return printerModel_->StatusIconPath(item); }
+
+void MainUIManager::ShowTreeContextMenu(const QPoint& pos) {
+    const QModelIndex index = printerView_->indexAt(pos);
+    if (!index.isValid()) {
+        return;
+    }
+    QMenu menu;
+    QMenu eventMenu;
+    BuildPrinterMenu(index, &menu, &eventMenu);
+    PrinterItem* item = printerModel_->GetItem(index);
+    const QString printerName = item->GetPrinterName();
+    const QString printerId = item->GetPrinterID();
+    QAction* chosen = MenuPopups().Exec(&menu, printerView_->viewport()->mapToGlobal(pos));
+    if (chosen == nullptr) {
+        return;
+    }
+    if (chosen == superviseOnAction_ || chosen == superviseOffAction_) {
+        ExecuteSupervision(printerName, chosen == superviseOnAction_);
+    } else if (chosen == propertiesAction_) {
+        ExecuteProperties(printerId, item->GetDriverType(), printerName);
+    } else {
+        const QStringList data = chosen->data().toStringList();
+        if (data.size() == 7) {
+            const CommandLine command =
+                ExpandApplication(data.at(0), data.at(1), data.at(2), data.at(3),
+                                  data.at(4) == QLatin1String("-1") ? QString() : data.at(4),
+                                  data.at(5) == QLatin1String("-1") ? QString() : data.at(5),
+                                  data.at(6) == QLatin1String("-1") ? QString() : data.at(6));
+            RunCommand(command, false);
+        }
+    }
+}
+
+void MainUIManager::ExecuteProperties(const QString& printerId, int printerType, const QString& printerName) {
+    const QString application = QString::number(driverAppIds_.value(QString::number(printerType)));
+    RunCommand(ExpandApplication(application, printerId, printerName), false);
+}
+
+void MainUIManager::ManagePrinterItemDoubleClick(const QModelIndex& index) {
+    PrinterItem* item = printerModel_->GetItem(index);
+    if (item != nullptr && item->GetPrinterID() != QLatin1String("0")) {
+        ExecuteProperties(item->GetPrinterID(), item->GetDriverType(), item->GetPrinterName());
+    }
 }
 
 } // namespace quillonUI1

@@ -14,7 +14,10 @@
 #include <string>
 
 class ITransversalServicesProvider;
+class QAction;
+class QActionGroup;
 class QFrame;
+class QMenu;
 class QGridLayout;
 class QLabel;
 class QProgressBar;
@@ -26,6 +29,7 @@ namespace quillonUI1 {
 class ILogger;
 class IPrinterConnectionManager;
 class IWaitDialogHelperManager;
+class PrinterItem;
 class PrinterItemModel;
 
 class MainUIManager : public IMainUIManager, public IPrinterViewHost {
@@ -63,6 +67,40 @@ public:
     QProgressBar* RibbonProgressBar() const { return ribbonProgressBar_; }
     const QMap<QString, int>& DriverImageIds() const { return driverImageIds_; }
     const QMap<QString, int>& DriverAppIds() const { return driverAppIds_; }
+    QMenu* MainMenu() const { return menu1_; }
+    QMenu* LanguageMenu() const { return menu2_; }
+    QMenu* ServiceMenu() const { return menu3_; }
+    QMenu* EntriesMenu() const { return entriesMenu_; }
+    QLabel* StatusLabel() const { return statusLabel_; }
+    QAction* StartServiceAction() const { return startServiceAction_; }
+    QAction* StopServiceAction() const { return stopServiceAction_; }
+    QAction* EnableUpdateCheckAction() const { return enableUpdateCheckAction_; }
+    QAction* DisableUpdateCheckAction() const { return disableUpdateCheckAction_; }
+    QAction* SuperviseOnAction() const { return superviseOnAction_; }
+    QAction* SuperviseOffAction() const { return superviseOffAction_; }
+    QAction* PropertiesAction() const { return propertiesAction_; }
+
+    // The context menu of a printer as ShowTreeContextMenu builds it (the caller owns both menus); empty for
+    // the root. eventMenu receives the buttons of a pending event.
+    void BuildPrinterMenu(const QModelIndex& index, QMenu* menu, QMenu* eventMenu);
+
+    // The program and parameter parts of an application entry once expanded: split after the entry's quoted
+    // program path; ownParameters, when given, replace the entry's. Printer name and ID are escaped so that
+    // they stay inside the quotes they stand in.
+    struct CommandLine {
+        QString program;
+        QString parameters;
+    };
+    CommandLine ExpandApplication(const QString& applicationId, const QString& printerId = QString(),
+                                  const QString& printerName = QString(), const QString& eventId = QString(),
+                                  const QString& button1 = QString(), const QString& button2 = QString(),
+                                  const QString& button3 = QString(), const QString* ownParameters = nullptr);
+    // Text that stands inside a double-quoted argument of a command line and stays one argument.
+    static QString EscapeQuoted(const QString& text);
+
+    QString GetStatusTextId() const { return statusTextId_; }
+    void SetStatusTextId(const QString& id) { statusTextId_ = id; }
+    void ShowStatusText();
 
 signals:
     void RefreshUI();
@@ -72,6 +110,18 @@ public slots:
                                 QString printerID);
     void ReceivePCMNoCommunication();
     void ReceiveInstanceNotification(QString message);
+    void ShowTreeContextMenu(const QPoint& pos);
+    // Starts the properties program of the printer's driver type (its application ID in the driver table).
+    void ExecuteProperties(const QString& printerId, int printerType, const QString& printerName);
+    void ManagePrinterItemDoubleClick(const QModelIndex& index);
+
+public slots:
+    bool StartQLService();
+    bool StopQLService();
+    bool EnableChkSwUpd();
+    bool DisableChkSwUpd();
+    void ExecuteSupervision(QString printerName, bool enable);
+    void CheckChangesForUI();
 
 private slots:
     void OpenCloseFrame();
@@ -87,7 +137,19 @@ private:
     bool CreateUI(bool singleInstance);
     void CreateWidgets();
     void ApplyFrameState(bool shown);
+    void CreateActions();
+    void CreateMenus();
+    void CreateLanguageMenu();
+    void CreateMenu1Entries();
+    void CreateContextMenu();
+    void CreateStatusBar();
+    void TranslateMenus();
+    bool RightsNeeded() const;
+    // Runs the command on a pool thread while this thread waits in a local loop behind the wait dialog.
+    bool RunWithWaitDialog(const CommandLine& command, bool wait);
+    static bool RunCommand(const CommandLine& command, bool wait);
     void SelectFirstRow();
+    QString StatusIconPath(const PrinterItem& item);
 
     int initState_ = 0;
     ITransversalServicesProvider* servicesProvider_;
@@ -113,6 +175,24 @@ private:
     QGridLayout* headerLayout_ = nullptr;
     QGridLayout* infoLayout_ = nullptr;
     QFrame* separatorLine_ = nullptr;
+    QString statusTextId_;
+    QLabel* statusLabel_ = nullptr;
+    QMenu* menu1_ = nullptr;
+    QMenu* menu2_ = nullptr;
+    QMenu* menu3_ = nullptr;
+    QMenu* entriesMenu_ = nullptr;
+    QActionGroup* languageGroup_ = nullptr;
+    QActionGroup* entriesGroup_ = nullptr;
+    QAction* startServiceAction_ = nullptr;
+    QAction* stopServiceAction_ = nullptr;
+    QAction* enableUpdateCheckAction_ = nullptr;
+    QAction* disableUpdateCheckAction_ = nullptr;
+    QAction* quitAction_ = nullptr;
+    QAction* aboutAction_ = nullptr;
+    QAction* propertiesAction_ = nullptr;
+    QAction* superviseOnAction_ = nullptr;
+    QAction* superviseOffAction_ = nullptr;
+    QAction* eventButtonActions_[3] = {};
 };
 
 class FactoryMainUIManager {

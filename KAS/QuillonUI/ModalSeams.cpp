@@ -68,3 +68,26 @@ IMessageBoxes& MessageBoxes() { return g_override != nullptr ? *g_override : Def
 void SetMessageBoxes(IMessageBoxes* boxes) { g_override = boxes; }
 
 } // namespace quillonUI1
+
+#include "IMenuPopups.h"
+
+#include <QMenu>
+
+namespace quillonUI1 {
+
+namespace {
+class QtMenuPopups : public IMenuPopups {
+public:
+    QAction* Exec(QMenu* menu, const QPoint& globalPos) override { return menu->exec(globalPos); }
+};
+IMenuPopups* g_popups = nullptr;
+} // namespace
+
+IMenuPopups& MenuPopups() {
+    static QtMenuPopups qtPopups;
+    return g_popups != nullptr ? *g_popups : qtPopups;
+}
+
+void SetMenuPopups(IMenuPopups* popups) { g_popups = popups; }
+
+} // namespace quillonUI1
