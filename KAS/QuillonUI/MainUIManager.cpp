@@ -2,6 +2,7 @@
 
 #include "ConfigFunctions.h"
 #include "IMenuPopups.h"
+#include "IMessageBoxes.h"
 #include "IResourceLanguageManager.h"
 #include "IAppConfigManager.h"
 #include "ILogger.h"
@@ -610,6 +611,7 @@ void MainUIManager::CreateActions() {
     connect(enableUpdateCheckAction_, &QAction::triggered, this, &MainUIManager::EnableChkSwUpd);
     connect(disableUpdateCheckAction_, &QAction::triggered, this, &MainUIManager::DisableChkSwUpd);
     connect(quitAction_, &QAction::triggered, this, &QWidget::close);
+    connect(aboutAction_, &QAction::triggered, this, &MainUIManager::About);
 }
 
 void MainUIManager::CreateMenus() {
@@ -636,6 +638,7 @@ void MainUIManager::CreateMenus() {
 
 void MainUIManager::CreateLanguageMenu() {
     languageGroup_ = new QActionGroup(this);
+    connect(languageGroup_, &QActionGroup::triggered, this, &MainUIManager::SwitchLanguage);
     const QString current = servicesProvider_->GetAppConfigManager()->GetParamValue(QStringLiteral("LanguageID"));
     const int count = ConfigInt(QStringLiteral("NbLang"));
     for (int i = 1; i <= count; ++i) {
@@ -657,6 +660,9 @@ void MainUIManager::CreateMenu1Entries() {
     entriesMenu_ = new QMenu(this);
     menuBar()->addMenu(entriesMenu_);
     entriesGroup_ = new QActionGroup(this);
+    // Entries are commands, not choices: none stays checked.
+    entriesGroup_->setExclusive(false);
+    connect(entriesGroup_, &QActionGroup::triggered, this, &MainUIManager::Menu1Action);
     for (int i = 1; i <= count; ++i) {
         const QString message = Config(QStringLiteral("Menu1Entry_IDMes_%1").arg(i));
         if (message == QLatin1String("0")) {
@@ -946,12 +952,8 @@ void MainUIManager::ShowTreeContextMenu(const QPoint& pos) {
     } else {
         const QStringList data = chosen->data().toStringList();
         if (data.size() == 7) {
-            const CommandLine command =
-                ExpandApplication(data.at(0), data.at(1), data.at(2), data.at(3),
-                                  data.at(4) == QLatin1String("-1") ? QString() : data.at(4),
-                                  data.at(5) == QLatin1String("-1") ? QString() : data.at(5),
-                                  data.at(6) == QLatin1String("-1") ? QString() : data.at(6));
-            RunCommand(command, false);
+            ExecutePopupAction(ToInt(data.at(0)), data.at(1), data.at(2), item->GetDriverTypeName(), data.at(3),
+                               data.at(4), data.at(5), data.at(6));
         }
     }
 }
@@ -963,9 +965,55 @@ void MainUIManager::ExecuteProperties(const QString& printerId, int printerType,
 
 void MainUIManager::ManagePrinterItemDoubleClick(const QModelIndex& index) {
     PrinterItem* item = printerModel_->GetItem(index);
-    if (item != nullptr && item->GetPrinterID() != QLatin1String("0")) {
+    int level = 0;
+    int message = 0;
+    item->GetStatus(&level, &message);
+    if (item->GetPrinterID() != QLatin1String("0") && message != 200) {
         ExecuteProperties(item->GetPrinterID(), item->GetDriverType(), item->GetPrinterName());
     }
+}
+
+void MainUIManager::ExecutePopupAction(int idApp, const QString& printerID, const QString& printerName,
+                                       const QString& printerDrvTypeName, const QString& idEvent,
+                                       const QString& idButton1, const QString& idButton2, const QString& idButton3) {
+    CommandLine command = ExpandApplication(QString::number(idApp), printerID, printerName, idEvent, idButton1,
+                                            idButton2, idButton3);
+    command.program.replace(QStringLiteral("%ID_DRVTYPE%"), printerDrvTypeName);
+    command.parameters.replace(QStringLiteral("%ID_DRVTYPE%"), EscapeQuoted(printerDrvTypeName));
+    RunCommand(command, false);
+}
+
+QString MainUIManager::AboutText() const {
+    const QString version = ReadDisplayVersion(Config(QStringLiteral("SetupRegPath")));
+    return QStringLiteral("<h2>") + Text(QStringLiteral("140")) + QStringLiteral("</h2>") +
+           QStringLiteral("<p><center>") + version + QStringLiteral("</center>") + QStringLiteral("<p><center>") +
+           Text(QStringLiteral("139")) + QStringLiteral("</center>") +
+           QStringLiteral("<p align=\"center\" style=\"margin-top:5px; margin-bottom:0px; margin-left:0px; "
+                          "margin-right:0px; -qt-block-indent:0; text-indent:0px;\"><a href=\"") +
+           Text(QStringLiteral("141")) +
+           QStringLiteral("\"><span style=\" font-size:8pt; text-decoration: underline; color:#0000ff;\">") +
+           Text(QStringLiteral("138")) + QStringLiteral("</span></a></p>");
+}
+
+void MainUIManager::About() {
+    MessageBoxes().Show(this, QMessageBox::Information, Text(QStringLiteral("102")), AboutText(), QMessageBox::Ok,
+                        QMessageBox::Ok);
+}
+
+void MainUIManager::SwitchLanguage(QAction* action) {
+    const QString data = action->data().toString();
+    const int colon = data.indexOf(QLatin1Char(':'));
+    const QString code = colon < 0 ? data : data.left(colon);
+    servicesProvider_->GetResourceManager()->SetLanguage(code);
+    IAppConfigManager* config = servicesProvider_->GetAppConfigManager();
+    config->SetParamValue(QStringLiteral("LanguageID"), code);
+    config->SaveLanguage();
+    TranslateUI();
+}
+
+void MainUIManager::Menu1Action(QAction* action) {
+    const QString application = QString::number(ToInt(action->data().toStringList().value(0)));
+    RunCommand(ExpandApplication(application), false);
 }
 
 } // namespace quillonUI1

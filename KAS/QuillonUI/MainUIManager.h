@@ -114,6 +114,15 @@ public slots:
     // Starts the properties program of the printer's driver type (its application ID in the driver table).
     void ExecuteProperties(const QString& printerId, int printerType, const QString& printerName);
     void ManagePrinterItemDoubleClick(const QModelIndex& index);
+    void About();
+    void SwitchLanguage(QAction* action);
+    void Menu1Action(QAction* action);
+    // Starts an event button's application with the event's values; "%ID_DRVTYPE%" becomes the type name.
+    void ExecutePopupAction(int idApp, const QString& printerID, const QString& printerName,
+                            const QString& printerDrvTypeName, const QString& idEvent, const QString& idButton1,
+                            const QString& idButton2, const QString& idButton3);
+    // The about box's rich text.
+    QString AboutText() const;
 
 public slots:
     bool StartQLService();

@@ -3,6 +3,7 @@
 // and the update check, and the context menu of a printer with the buttons of its pending event.
 #include "AppConfigManager.h"
 #include "IMenuPopups.h"
+#include "IMessageBoxes.h"
 #include "MainUIManager.h"
 #include "Notification/NotificationRecords.h"
 #include "PrinterItem.h"
@@ -312,4 +313,52 @@ TEST_F(QluiCommandsFixture, ContextMenuByStatusAndTheEventButtonStartsItsEntry) 
     window.ShowTreeContextMenu(row.center());
     const std::vector<std::string> argv = Recorded();
     EXPECT_EQ(std::vector<std::string>(argv.begin() + 1, argv.end()), (std::vector<std::string>{"0", "Duvo 1"}));
+}
+
+namespace {
+class RecordingBoxes : public IMessageBoxes {
+public:
+    QMessageBox::StandardButton Show(QWidget*, QMessageBox::Icon, const QString& title, const QString& text,
+                                     QMessageBox::StandardButtons, QMessageBox::StandardButton) override {
+        shown << title + "|" + text;
+        return QMessageBox::Ok;
+    }
+    QStringList shown;
+};
+} // namespace
+
+TEST_F(QluiCommandsFixture, LanguageChoiceEntriesAboutAndDoubleClick) {
+    platform::registry::SetString(Root::LocalMachine,
+                                  "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kyvern Card Suite",
+                                  "DisplayVersion", "4.2.1");
+    MainUIManager& window = Window();
+    window.LanguageMenu()->actions().at(2)->trigger(); // Arabic
+    EXPECT_EQ(resources_->GetLanguage(), "ar");
+    EXPECT_TRUE(resources_->IsRightToLeft());
+    QSettings stored(AppConfigManager::UserSettingsPath("Kyvern", "KAS"), QSettings::IniFormat);
+    EXPECT_EQ(stored.value("User/LanguageID").toString(), "ar");
+    EXPECT_EQ(window.windowTitle(), QString::fromUtf8("مركز طابعات كويلون"));
+    window.LanguageMenu()->actions().at(0)->trigger();
+
+    window.EntriesMenu()->actions().at(0)->trigger(); // "Printer help": "PrinterHelp.exe" -l %LANGUE%
+    // PrinterHelp is not installed beside the program: nothing starts.
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(record_)));
+    fs::copy(KYV_RECORDER, program_ + "/PrinterHelp");
+    window.EntriesMenu()->actions().at(0)->trigger();
+    const std::vector<std::string> help = Recorded();
+    EXPECT_EQ(std::vector<std::string>(help.begin() + 1, help.end()), (std::vector<std::string>{"-l", "en"}));
+
+    RecordingBoxes boxes;
+    SetMessageBoxes(&boxes);
+    QMetaObject::invokeMethod(&window, "About");
+    SetMessageBoxes(nullptr);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown.at(0).startsWith("About|<h2>Quillon</h2><p><center>4.2.1</center>"));
+
+    AddPrinter(window, "Unsupervised", "ID200", 200, false);
+    AddPrinter(window, "Duvo 1", "ID1", 201, false);
+    window.ManagePrinterItemDoubleClick(window.GetPrinterModel()->index(0, 0));
+    EXPECT_FALSE(qluitest::WaitUntil([&] { return QFile::exists(QString::fromStdString(record_)); }, 300));
+    window.ManagePrinterItemDoubleClick(window.GetPrinterModel()->index(1, 0));
+    EXPECT_EQ(Recorded(), (std::vector<std::string>{program_ + "/DKyvUIP", "-p", "Duvo 1", "-l", "en"}));
 }
