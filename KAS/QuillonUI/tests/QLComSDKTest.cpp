@@ -25,7 +25,9 @@ public:
     bool Valid() const { return server_ != nullptr; }
     // Accepts a client and checks its flow number.
     bool Accept() {
-        if (!server_->Connect(10000, {stop_.get()})) {
+        // A client that came before the call is connected all the same.
+        if (!server_->Connect(10000, {stop_.get()}) &&
+            platform::GetLastError() != platform::kErrorPipeConnected) {
             return false;
         }
         uint8_t flow[4] = {};

@@ -48,7 +48,9 @@ public:
 
     // The client's kind, or -1 when none came within timeoutMs.
     int32_t Accept(uint32_t timeoutMs) {
-        if (!server_->Connect(timeoutMs, {stop_.get()})) {
+        // A client that came before the call is connected all the same.
+        if (!server_->Connect(timeoutMs, {stop_.get()}) &&
+            platform::GetLastError() != platform::kErrorPipeConnected) {
             return -1;
         }
         uint8_t kind[4] = {};
