@@ -179,8 +179,8 @@ TEST_F(QluiCommandsFixture, MenusFollowTheSettings) {
     ASSERT_NE(window.EntriesMenu(), nullptr);
     EXPECT_EQ(Texts(window.EntriesMenu()), (QStringList{"Printer help", "-", "Diagnostics"}));
     // Application, text and administrator flag ride with each entry.
-    EXPECT_EQ(window.EntriesMenu()->actions().at(0)->data().toStringList(), (QStringList{"20", "310", "0"}));
-    EXPECT_EQ(window.EntriesMenu()->actions().at(2)->data().toStringList(), (QStringList{"21", "311", "1"}));
+    EXPECT_EQ(window.EntriesMenu()->actions().at(0)->data().toStringList(), (QStringList{"20", "1010", "0"}));
+    EXPECT_EQ(window.EntriesMenu()->actions().at(2)->data().toStringList(), (QStringList{"21", "1011", "1"}));
     EXPECT_EQ(window.menuBar()->actions().last()->text(), "About");
 
     config_.SetConfigValue("NbMenu1Entries", "x");

@@ -192,7 +192,7 @@ TEST_F(QluiMainWindowFixture, PrintersComeAndGoWithTheCentreAndShowTheirState) {
         list.Send(ListRecord(1, "Second printer", "ID2"));
         list.Send(ListRecord(1, "Card Printer Data", kId)); // listed already: refused
         kinds.push_back(printer.Accept(10000));
-        printer.Send(StatusRecord(kId, 5, 201));
+        printer.Send(StatusRecord(kId, 5, 203));
         answers.push_back(printer.Answer(10000));
         printer.Send(EventRecord(kId));
         answers.push_back(printer.Answer(10000));
@@ -208,10 +208,10 @@ TEST_F(QluiMainWindowFixture, PrintersComeAndGoWithTheCentreAndShowTheirState) {
     EXPECT_EQ(item->GetDriverTypeName(), "Kyvern Duvo Card Printer");
     ASSERT_TRUE(qluitest::WaitUntil([&] { return item->GetRibbonInfo().capacity == 45; }, 5000));
     EXPECT_EQ(model.data(model.index(0, 0), Qt::DisplayRole).toString(), "Card Printer Data");
-    EXPECT_EQ(model.data(model.index(0, 1), Qt::DisplayRole).toString(), "Ready");
+    EXPECT_EQ(model.data(model.index(0, 1), Qt::DisplayRole).toString(), "The printer is ready.");
     EXPECT_EQ(model.data(model.index(0, 2), Qt::DisplayRole).toString(), "Ribbon installed (YMCKO)");
     EXPECT_TRUE(model.StatusIconPath(*item).endsWith("/Icons/warning_ov.ico")); // level 5 with an event pending
-    EXPECT_EQ(model.data(model.index(1, 1), Qt::DisplayRole).toString(), "Not supervised");
+    EXPECT_EQ(model.data(model.index(1, 1), Qt::DisplayRole).toString(), "The printer is not supervised.");
     EXPECT_EQ(model.data(model.index(1, 2), Qt::DisplayRole).toString(), ""); // no level yet: critical
     EXPECT_EQ(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Status");
 
