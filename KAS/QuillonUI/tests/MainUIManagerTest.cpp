@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace quillonUI1;
@@ -249,4 +251,44 @@ TEST_F(QluiMainWindowFixture, PrintersComeAndGoWithTheCentreAndShowTheirState) {
     EXPECT_EQ(window.PrinterNameLabel()->text(), "");
     list.StopWaits();
     printer.StopWaits();
+}
+
+TEST_F(QluiMainWindowFixture, ThirtyTwoPrintersListedThenAPromptEnd) {
+    constexpr int kPrinters = 32;
+    qluitest::FakeNotificationPipe list(kPipe);
+    ASSERT_TRUE(list.Valid());
+    // One instance per printer client, so that every printer's own connection is taken.
+    std::vector<std::unique_ptr<qluitest::FakeNotificationPipe>> printers;
+    for (int i = 0; i < kPrinters; ++i) {
+        printers.push_back(std::make_unique<qluitest::FakeNotificationPipe>(kPipe));
+    }
+    std::atomic<int> connected{0};
+    std::thread centre([&] {
+        if (list.Accept(10000) != 5) {
+            return;
+        }
+        for (int i = 0; i < kPrinters; ++i) {
+            list.Send(ListRecord(1, QStringLiteral("Printer %1").arg(i), QStringLiteral("ID%1").arg(i)));
+        }
+    });
+    std::vector<std::thread> desks;
+    for (int i = 0; i < kPrinters; ++i) {
+        desks.emplace_back([&, i] {
+            if (printers[i]->Accept(20000) == 2026) {
+                ++connected;
+            }
+        });
+    }
+    auto window = std::make_unique<MainUIManager>(provider_.get());
+    ASSERT_TRUE(window->Initialize(true));
+    EXPECT_TRUE(qluitest::WaitUntil([&] { return window->GetPrinterModel()->rowCount() == kPrinters; }, 20000));
+    EXPECT_TRUE(qluitest::WaitUntil([&] { return connected == kPrinters; }, 20000));
+    centre.join();
+    for (auto& desk : desks) {
+        desk.join();
+    }
+    // Every printer's client waits on its pipe; closing the window stops them all at once.
+    const auto closing = std::chrono::steady_clock::now();
+    window.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(2));
 }
