@@ -15,14 +15,14 @@ GenericThreadManager::GenericThreadManager(ILogger* logger)
 
 GenericThreadManager::~GenericThreadManager() {
     {
-        QMutexLocker lock(&mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         RaiseStopNoLock();
     }
     wait();
 }
 
 bool GenericThreadManager::StartThread() {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     if (state_ != 0 || stopEvent_ == nullptr) {
         return false;
     }
@@ -32,7 +32,7 @@ bool GenericThreadManager::StartThread() {
 }
 
 void GenericThreadManager::StopThread() {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     if (state_ != 1) {
         return;
     }
@@ -42,7 +42,7 @@ void GenericThreadManager::StopThread() {
 
 void GenericThreadManager::TerminateThread() {
     {
-        QMutexLocker lock(&mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         if (state_ == 0) {
             return;
         }
@@ -51,19 +51,19 @@ void GenericThreadManager::TerminateThread() {
     // No deadline: the stop event ends every wait of the worker, and a thread object must not be destroyed
     // while its thread runs.
     wait();
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     state_ = 0;
     stopRequested_ = false;
     stopEvent_->Reset();
 }
 
 int GenericThreadManager::State() const {
-    QMutexLocker lock(const_cast<QMutex*>(&mutex_));
+    std::lock_guard<std::mutex> lock(mutex_);
     return state_;
 }
 
 bool GenericThreadManager::StopRequested() {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return stopRequested_;
 }
 

@@ -1,15 +1,15 @@
 #pragma once
 // The base of every class that owns one worker thread. The owner starts the worker and stops it
-// cooperatively: a stop raises the request (under mutex_) and sets the stop event, which ends every wait of
+// cooperatively: a stop raises the request (under mutex_, a standard mutex so that the thread checker sees it) and sets the stop event, which ends every wait of
 // the worker body that includes it (pipe opens, reads, writes and retry delays), so the body returns
 // promptly. TerminateThread and the destructor wait for the worker without a deadline: a running thread is
 // never destroyed. Start, stop and destruction are called from the owner's thread.
 #include "IThreadManager.h"
 
-#include <QMutex>
 #include <QThread>
 
 #include <memory>
+#include <mutex>
 
 namespace platform {
 class Event;
@@ -50,7 +50,7 @@ protected:
     bool WaitForStop(unsigned timeoutMs);
 
     ILogger* logger_;
-    QMutex mutex_;
+    mutable std::mutex mutex_;
     bool stopRequested_ = false;
 
 private:

@@ -90,7 +90,7 @@ int32_t PrinterItem::OnNotification(const uint8_t* record, size_t size) {
         return 0;
     }
     {
-        QMutexLocker lock(&itemLock_);
+        std::lock_guard<std::mutex> lock(itemLock_);
         switch (notification.actionId) {
         case 1:
             criticityLevel_ = notification.criticityLevel;
@@ -117,18 +117,18 @@ int32_t PrinterItem::OnNotification(const uint8_t* record, size_t size) {
 }
 
 void PrinterItem::GetStatus(int* criticityLevel, int* messageID) const {
-    QMutexLocker lock(&itemLock_);
+    std::lock_guard<std::mutex> lock(itemLock_);
     *criticityLevel = criticityLevel_;
     *messageID = messageID_;
 }
 
 PrinterEventInfo PrinterItem::GetEvent() const {
-    QMutexLocker lock(&itemLock_);
+    std::lock_guard<std::mutex> lock(itemLock_);
     return event_;
 }
 
 RibbonInfo PrinterItem::GetRibbonInfo() const {
-    QMutexLocker lock(&itemLock_);
+    std::lock_guard<std::mutex> lock(itemLock_);
     return ribbon_;
 }
 
@@ -164,7 +164,7 @@ void PrinterItem::ReadRibbonPrinterData() {
     }
     bool changed = false;
     {
-        QMutexLocker lock(&itemLock_);
+        std::lock_guard<std::mutex> lock(itemLock_);
         if (read.brand != ribbon_.brand || read.code != ribbon_.code || read.type != ribbon_.type ||
             read.capacity != ribbon_.capacity) {
             ribbon_ = read;

@@ -11,11 +11,11 @@
 
 #include <QList>
 #include <QMap>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 class ITransversalServicesProvider;
@@ -126,7 +126,8 @@ private:
     PrinterItem* parent_;
     QList<PrinterItem*> children_;
     QMap<QString, int> rowIndex_;
-    mutable QMutex itemLock_;
+    // A standard mutex, so that the thread checker sees the lock.
+    mutable std::mutex itemLock_;
     int criticityLevel_ = -1;
     int messageID_ = kDefaultMessageId;
     PrinterEventInfo event_;

@@ -188,6 +188,7 @@ TEST_F(QluiMainWindowFixture, PrintersComeAndGoWithTheCentreAndShowTheirState) {
     ASSERT_TRUE(printer.Valid());
     std::vector<int32_t> kinds;
     std::vector<int32_t> answers;
+    std::atomic<int> answered{0};
     std::thread centre([&] {
         kinds.push_back(list.Accept(10000));
         list.Send(ListRecord(1, "Card Printer Data", kId));
@@ -198,11 +199,12 @@ TEST_F(QluiMainWindowFixture, PrintersComeAndGoWithTheCentreAndShowTheirState) {
         answers.push_back(printer.Answer(10000));
         printer.Send(EventRecord(kId));
         answers.push_back(printer.Answer(10000));
+        answered = 2;
     });
     MainUIManager& window = Window();
     window.Show();
     PrinterItemModel& model = *window.GetPrinterModel();
-    ASSERT_TRUE(qluitest::WaitUntil([&] { return model.rowCount() == 2 && answers.size() == 2; }, 20000));
+    ASSERT_TRUE(qluitest::WaitUntil([&] { return model.rowCount() == 2 && answered == 2; }, 20000));
     centre.join();
     EXPECT_EQ(answers, (std::vector<int32_t>{1, 1}));
     PrinterItem* item = model.GetItem(model.index(0, 0));
