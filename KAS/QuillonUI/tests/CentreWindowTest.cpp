@@ -118,3 +118,58 @@ TEST(QluiCentreWindow, FollowsTheCentreAndItsPrinter) {
     }
     ::unsetenv(platform::kProgramDirVariable);
 }
+
+#include "ChildProcess.h"
+#include "TestSupport.h"
+#include "platform/Security.h"
+
+#include <QAction>
+#include <QLabel>
+
+TEST(QluiCentreWindow, StartsAndStopsTheInstalledCentreService) {
+    if (!platform::IsAdministrator()) {
+        GTEST_SKIP() << "the service control needs an administrator";
+    }
+    kyvtest::TempMachineRoot root;
+    quillontest::ProgramFolder program; // the centre's program folder, this process's program folder too
+    program.WriteSampleSettings();
+    program.LinkShippedData();
+    const fs::path bin = kyvtest::BinDir();
+    for (const char* file : {"QuillonUI.dat", "QluiLng.xml"}) {
+        fs::copy(bin / file, program.Path() + "/" + file, fs::copy_options::overwrite_existing);
+    }
+    if (!fs::exists(program.Path() + "/Ressource/QuillonUI")) { // the shipped data may bring it along
+        fs::copy(bin / "Ressource" / "QuillonUI", program.Path() + "/Ressource/QuillonUI",
+                 fs::copy_options::recursive);
+    }
+    ASSERT_EQ(kyvtest::RunProgram(program.Program(), {"-i"}, 60000), 0);
+
+    AppConfigManager config(nullptr, "QuillonUI.dat", "en", "1");
+    ASSERT_TRUE(config.Initialize());
+    const QString dir = config.GetAppDirPath();
+    ResourceManager resources(nullptr, dir, dir + config.GetConfigValue("UIImagePath"),
+                              dir + config.GetConfigValue("IcoPath"), dir + config.GetConfigValue("ImagePath"),
+                              dir + config.GetConfigValue("MessagePath"), dir + config.GetConfigValue("AppPath"),
+                              config.GetConfigValue("IDDefEveImg"), "en", "en", {"ar"});
+    ASSERT_TRUE(resources.Initialize());
+    TransversalServicesProvider provider(nullptr, &config, &resources);
+    ASSERT_TRUE(provider.Initialize());
+    {
+        MainUIManager window(&provider);
+        ASSERT_TRUE(window.Initialize(true));
+        EXPECT_EQ(window.GetStatusTextId(), "120");
+        EXPECT_FALSE(window.StopServiceAction()->isVisible());
+        EXPECT_TRUE(window.StartQLService()); // "QuillonSvc.exe" -start, waited for
+        QMetaObject::invokeMethod(&window, "CheckChangesForUI");
+        EXPECT_EQ(window.GetStatusTextId(), "119");
+        EXPECT_EQ(window.StatusLabel()->text(), "The centre service is running.");
+        EXPECT_TRUE(window.StopServiceAction()->isVisible());
+        EXPECT_FALSE(window.StartServiceAction()->isVisible());
+        EXPECT_TRUE(window.EnableUpdateCheckAction()->isEnabled()); // the service runs
+        EXPECT_TRUE(window.StopQLService());
+        QMetaObject::invokeMethod(&window, "CheckChangesForUI");
+        EXPECT_EQ(window.GetStatusTextId(), "120");
+        EXPECT_TRUE(window.StartServiceAction()->isVisible());
+    }
+    EXPECT_EQ(kyvtest::RunProgram(program.Program(), {"-u"}, 60000), 0);
+}
