@@ -122,6 +122,7 @@ TEST(QluiCentreWindow, FollowsTheCentreAndItsPrinter) {
 #include "ChildProcess.h"
 #include "TestSupport.h"
 #include "platform/Security.h"
+#include "platform/Spooler.h"
 
 #include <QAction>
 #include <QLabel>
@@ -172,4 +173,75 @@ TEST(QluiCentreWindow, StartsAndStopsTheInstalledCentreService) {
         EXPECT_TRUE(window.StartServiceAction()->isVisible());
     }
     EXPECT_EQ(kyvtest::RunProgram(program.Program(), {"-u"}, 60000), 0);
+}
+
+TEST(QluiCentreWindow, SupervisionAndUpdateCheckThroughTheCentresTools) {
+    kyvtest::TempMachineRoot root;
+    const std::string offline = kyvtest::MakeTempFolder("qlui-update");
+    centretest::EmulatedPrinter printer("Quillon UI Watched");
+    ASSERT_TRUE(printer.Ok()) << printer.Error();
+    centretest::CentreService centre({{"CheckForSWUpdateSvc", "1"},
+                                      {"CheckForSWUpdateSvcDefState", "0"},
+                                      {"SWCheckURL", "file://" + offline}});
+    centre.LinkShippedData();
+    ASSERT_TRUE(centre.Start());
+    ASSERT_FALSE(centre.WaitForSupervision(printer.Name(), 30000).empty());
+
+    const std::string program = root.Path() + "/quillonui";
+    const fs::path bin = kyvtest::BinDir();
+    fs::create_directories(program + "/Ressource");
+    for (const char* file : {"QuillonUI.dat", "QluiLng.xml"}) {
+        fs::copy(bin / file, program + "/" + file);
+    }
+    fs::copy(bin / "Ressource" / "QuillonUI", program + "/Ressource/QuillonUI", fs::copy_options::recursive);
+    fs::create_directories(program + "/Models/Duvo");
+    fs::copy(bin / "Models" / "Duvo" / "ribbon_list.xml", program + "/Models/Duvo/ribbon_list.xml");
+    for (const char* tool : {"SetPrinterWatch", "SetUpdateCheck"}) {
+        fs::create_symlink(bin / tool, program + "/" + tool);
+    }
+    ::setenv(platform::kProgramDirVariable, program.c_str(), 1);
+    AppConfigManager config(nullptr, "QuillonUI.dat", "en", "1");
+    ASSERT_TRUE(config.Initialize());
+    config.SetConfigValue("AppUniqueID", QString::fromStdString(centre.UniqueId()));
+    const QString dir = config.GetAppDirPath();
+    ResourceManager resources(nullptr, dir, dir + config.GetConfigValue("UIImagePath"),
+                              dir + config.GetConfigValue("IcoPath"), dir + config.GetConfigValue("ImagePath"),
+                              dir + config.GetConfigValue("MessagePath"), dir + config.GetConfigValue("AppPath"),
+                              config.GetConfigValue("IDDefEveImg"), "en", "en", {"ar"});
+    ASSERT_TRUE(resources.Initialize());
+    TransversalServicesProvider provider(nullptr, &config, &resources);
+    ASSERT_TRUE(provider.Initialize());
+    {
+        MainUIManager window(&provider);
+        ASSERT_TRUE(window.Initialize(true));
+        PrinterItemModel& model = *window.GetPrinterModel();
+        ASSERT_TRUE(qluitest::WaitUntil([&] { return model.rowCount() == 1; }, 30000));
+        // Supervision off and on through "SetPrinterWatch": the printer's bidi attribute in the spooler.
+        const auto bidi = [&] {
+            platform::spooler::PrinterRecord record;
+            platform::spooler::GetPrinterRecord(printer.Name(), &record);
+            return (record.attributes & platform::spooler::kAttributeEnableBidi) != 0;
+        };
+        ASSERT_TRUE(bidi());
+        window.ExecuteSupervision(QString::fromStdString(printer.Name()), false);
+        EXPECT_TRUE(qluitest::WaitUntil([&] { return !bidi(); }, 10000));
+        window.ExecuteSupervision(QString::fromStdString(printer.Name()), true);
+        EXPECT_TRUE(qluitest::WaitUntil([&] { return bidi(); }, 10000));
+        EXPECT_EQ(model.rowCount(), 1); // the centre keeps the printer's supervisor
+
+        // The update check through "SetUpdateCheck", seen in "runStatus" by the refresh.
+        QMetaObject::invokeMethod(&window, "CheckChangesForUI");
+        EXPECT_TRUE(window.EnableUpdateCheckAction()->isVisible());
+        EXPECT_TRUE(window.EnableChkSwUpd());
+        EXPECT_TRUE(qluitest::WaitUntil(
+            [&] {
+                QMetaObject::invokeMethod(&window, "CheckChangesForUI");
+                return window.DisableUpdateCheckAction()->isVisible();
+            },
+            30000));
+        EXPECT_FALSE(window.EnableUpdateCheckAction()->isVisible());
+    }
+    ::unsetenv(platform::kProgramDirVariable);
+    EXPECT_EQ(centre.Stop(), 0);
+    kyvtest::RemoveTree(offline);
 }

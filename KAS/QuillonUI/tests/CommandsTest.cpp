@@ -225,7 +225,7 @@ TEST_F(QluiCommandsFixture, ApplicationEntriesReachTheirProgramAsSeparateArgumen
 
 TEST_F(QluiCommandsFixture, RefreshFollowsServiceRightsAndUpdateCheck) {
     const std::string policies = "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
-    const std::string chk = "SOFTWARE\\Kyvern\\QuillonSvc\\ChkSwUpd";
+    const std::string chk = "Software\\Kyvern Duvo Printer\\KyvQLS\\ChkSwUpd";
     // The centre service is not installed here: it reads as stopped.
     const struct {
         const char* name;
