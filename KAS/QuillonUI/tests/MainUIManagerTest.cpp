@@ -192,7 +192,6 @@ TEST_F(QluiMainWindowFixture, PrintersComeAndGoWithTheCentreAndShowTheirState) {
     std::thread centre([&] {
         kinds.push_back(list.Accept(10000));
         list.Send(ListRecord(1, "Card Printer Data", kId));
-        list.Send(ListRecord(1, "Second printer", "ID2"));
         list.Send(ListRecord(1, "Card Printer Data", kId)); // listed already: refused
         kinds.push_back(printer.Accept(10000));
         printer.Send(StatusRecord(kId, 5, 203));
@@ -204,8 +203,11 @@ TEST_F(QluiMainWindowFixture, PrintersComeAndGoWithTheCentreAndShowTheirState) {
     MainUIManager& window = Window();
     window.Show();
     PrinterItemModel& model = *window.GetPrinterModel();
-    ASSERT_TRUE(qluitest::WaitUntil([&] { return model.rowCount() == 2 && answered == 2; }, 20000));
+    ASSERT_TRUE(qluitest::WaitUntil([&] { return model.rowCount() == 1 && answered == 2; }, 20000));
     centre.join();
+    // A second printer, announced once the first one's client holds the only printer instance.
+    window.ReceivePCMNotification(1, 1, 1, "Second printer", "ID2");
+    ASSERT_EQ(model.rowCount(), 2);
     EXPECT_EQ(answers, (std::vector<int32_t>{1, 1}));
     PrinterItem* item = model.GetItem(model.index(0, 0));
     ASSERT_EQ(item->GetPrinterID(), kId);
@@ -257,26 +259,23 @@ TEST_F(QluiMainWindowFixture, PrintersComeAndGoWithTheCentreAndShowTheirState) {
 
 TEST_F(QluiMainWindowFixture, ThirtyTwoPrintersListedThenAPromptEnd) {
     constexpr int kPrinters = 32;
-    qluitest::FakeNotificationPipe list(kPipe);
-    ASSERT_TRUE(list.Valid());
-    // One instance per printer client, so that every printer's own connection is taken.
-    std::vector<std::unique_ptr<qluitest::FakeNotificationPipe>> printers;
-    for (int i = 0; i < kPrinters; ++i) {
-        printers.push_back(std::make_unique<qluitest::FakeNotificationPipe>(kPipe));
+    // One instance for the list client and one for each printer's client; whichever instance a client
+    // takes, its kind says what it is served.
+    std::vector<std::unique_ptr<qluitest::FakeNotificationPipe>> pipes;
+    for (int i = 0; i <= kPrinters; ++i) {
+        pipes.push_back(std::make_unique<qluitest::FakeNotificationPipe>(kPipe));
+        ASSERT_TRUE(pipes.back()->Valid());
     }
     std::atomic<int> connected{0};
-    std::thread centre([&] {
-        if (list.Accept(10000) != 5) {
-            return;
-        }
-        for (int i = 0; i < kPrinters; ++i) {
-            list.Send(ListRecord(1, QStringLiteral("Printer %1").arg(i), QStringLiteral("ID%1").arg(i)));
-        }
-    });
     std::vector<std::thread> desks;
-    for (int i = 0; i < kPrinters; ++i) {
+    for (int i = 0; i <= kPrinters; ++i) {
         desks.emplace_back([&, i] {
-            if (printers[i]->Accept(20000) == 2026) {
+            const int32_t kind = pipes[i]->Accept(20000);
+            if (kind == 5) {
+                for (int p = 0; p < kPrinters; ++p) {
+                    pipes[i]->Send(ListRecord(1, QStringLiteral("Printer %1").arg(p), QStringLiteral("ID%1").arg(p)));
+                }
+            } else if (kind == 2026) {
                 ++connected;
             }
         });
@@ -285,7 +284,6 @@ TEST_F(QluiMainWindowFixture, ThirtyTwoPrintersListedThenAPromptEnd) {
     ASSERT_TRUE(window->Initialize(true));
     EXPECT_TRUE(qluitest::WaitUntil([&] { return window->GetPrinterModel()->rowCount() == kPrinters; }, 20000));
     EXPECT_TRUE(qluitest::WaitUntil([&] { return connected == kPrinters; }, 20000));
-    centre.join();
     for (auto& desk : desks) {
         desk.join();
     }
