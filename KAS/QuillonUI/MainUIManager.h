@@ -1,0 +1,213 @@
+#pragma once
+// The centre's main window: the printers the centre service supervises (a four-column list) beside the
+// collapsible details panel of the selected printer. It owns the list model, the list client of the
+// notification pipe and the wait dialog helper, and reads the driver table of the settings file. GUI thread
+// only; the pipe's records arrive through queued signals.
+#include "IMainUIManager.h"
+#include "IPrinterViewHost.h"
+
+#include <QMap>
+#include <QModelIndex>
+#include <QString>
+
+#include <memory>
+#include <string>
+
+class ITransversalServicesProvider;
+class QAction;
+class QActionGroup;
+class QFrame;
+class QMenu;
+class QGridLayout;
+class QLabel;
+class QProgressBar;
+class QToolButton;
+class QTreeView;
+
+namespace quillonUI1 {
+
+class ILogger;
+class IPrinterConnectionManager;
+class IWaitDialogHelperManager;
+class PrinterItem;
+class PrinterItemModel;
+
+class MainUIManager : public IMainUIManager, public IPrinterViewHost {
+    Q_OBJECT
+
+public:
+    static constexpr int kWidth = 640;
+    static constexpr int kHeight = 250;
+    static const QString kPipePrefix;
+
+    // The host context is not owned and outlives the window.
+    explicit MainUIManager(ITransversalServicesProvider* servicesProvider);
+    ~MainUIManager() override;
+
+    bool Initialize(bool singleInstance) override;
+    void Show() override;
+    void Activate() override;
+    bool IsInitialized() const { return initState_ == 1; }
+
+    bool IsCriticalLevel(int level) override;
+    QString GetCriticityIcon(int level) override;
+    QMap<int, std::wstring>& GetRibbonFilePaths() override { return ribbonFilePaths_; }
+    PrinterItemModel* GetPrinterModel() override { return printerModel_; }
+
+    // Fills the details panel for the printer of the index (the root: an empty panel).
+    void UpdatePrinterDetails(const QModelIndex& index);
+    // Applies the current language to every text, the direction and the panel's background.
+    void TranslateUI();
+
+    // What tests look at.
+    QTreeView* PrinterView() const { return printerView_; }
+    QFrame* DetailsFrame() const { return detailsFrame_; }
+    QLabel* PrinterNameLabel() const { return printerNameLabel_; }
+    QLabel* ValueLabel(int row) const;
+    QProgressBar* RibbonProgressBar() const { return ribbonProgressBar_; }
+    const QMap<QString, int>& DriverImageIds() const { return driverImageIds_; }
+    const QMap<QString, int>& DriverAppIds() const { return driverAppIds_; }
+    QMenu* MainMenu() const { return menu1_; }
+    QMenu* LanguageMenu() const { return menu2_; }
+    QMenu* ServiceMenu() const { return menu3_; }
+    QMenu* EntriesMenu() const { return entriesMenu_; }
+    QLabel* StatusLabel() const { return statusLabel_; }
+    QAction* StartServiceAction() const { return startServiceAction_; }
+    QAction* StopServiceAction() const { return stopServiceAction_; }
+    QAction* EnableUpdateCheckAction() const { return enableUpdateCheckAction_; }
+    QAction* DisableUpdateCheckAction() const { return disableUpdateCheckAction_; }
+    QAction* SuperviseOnAction() const { return superviseOnAction_; }
+    QAction* SuperviseOffAction() const { return superviseOffAction_; }
+    QAction* PropertiesAction() const { return propertiesAction_; }
+
+    // The context menu of a printer as ShowTreeContextMenu builds it (the caller owns both menus); empty for
+    // the root. eventMenu receives the buttons of a pending event.
+    void BuildPrinterMenu(const QModelIndex& index, QMenu* menu, QMenu* eventMenu);
+
+    // The program and parameter parts of an application entry once expanded: split after the entry's quoted
+    // program path; ownParameters, when given, replace the entry's. Printer name and ID are escaped so that
+    // they stay inside the quotes they stand in.
+    struct CommandLine {
+        QString program;
+        QString parameters;
+    };
+    CommandLine ExpandApplication(const QString& applicationId, const QString& printerId = QString(),
+                                  const QString& printerName = QString(), const QString& eventId = QString(),
+                                  const QString& button1 = QString(), const QString& button2 = QString(),
+                                  const QString& button3 = QString(), const QString* ownParameters = nullptr);
+    // Text that stands inside a double-quoted argument of a command line and stays one argument.
+    static QString EscapeQuoted(const QString& text);
+
+    QString GetStatusTextId() const { return statusTextId_; }
+    void SetStatusTextId(const QString& id) { statusTextId_ = id; }
+    void ShowStatusText();
+
+signals:
+    void RefreshUI();
+
+public slots:
+    void ReceivePCMNotification(int action, int printerDrvType, int printerPortType, QString printerName,
+                                QString printerID);
+    void ReceivePCMNoCommunication();
+    void ReceiveInstanceNotification(QString message);
+    void ShowTreeContextMenu(const QPoint& pos);
+    // Starts the properties program of the printer's driver type (its application ID in the driver table).
+    void ExecuteProperties(const QString& printerId, int printerType, const QString& printerName);
+    void ManagePrinterItemDoubleClick(const QModelIndex& index);
+    void About();
+    void SwitchLanguage(QAction* action);
+    void Menu1Action(QAction* action);
+    // Starts an event button's application with the event's values; "%ID_DRVTYPE%" becomes the type name.
+    void ExecutePopupAction(int idApp, const QString& printerID, const QString& printerName,
+                            const QString& printerDrvTypeName, const QString& idEvent, const QString& idButton1,
+                            const QString& idButton2, const QString& idButton3);
+    // The about box's rich text.
+    QString AboutText() const;
+
+public slots:
+    bool StartQLService();
+    bool StopQLService();
+    bool EnableChkSwUpd();
+    bool DisableChkSwUpd();
+    void ExecuteSupervision(QString printerName, bool enable);
+    void CheckChangesForUI();
+
+private slots:
+    void OpenCloseFrame();
+    void ManagePrinterItemSelection(const QModelIndex& current, const QModelIndex& previous);
+    void AutoUpdateRibbonInfo();
+
+private:
+    ILogger* Logger() const;
+    QString Config(const QString& key) const;
+    int ConfigInt(const QString& key) const;
+    QString Text(const QString& id) const;
+    QString PipeName() const;
+    bool CreateUI(bool singleInstance);
+    void CreateWidgets();
+    void ApplyFrameState(bool shown);
+    void CreateActions();
+    void CreateMenus();
+    void CreateLanguageMenu();
+    void CreateMenu1Entries();
+    void CreateContextMenu();
+    void CreateStatusBar();
+    void TranslateMenus();
+    bool RightsNeeded() const;
+    // Runs the command on a pool thread while this thread waits in a local loop behind the wait dialog.
+    bool RunWithWaitDialog(const CommandLine& command, bool wait);
+    static bool RunCommand(const CommandLine& command, bool wait);
+    void SelectFirstRow();
+    QString StatusIconPath(const PrinterItem& item);
+
+    int initState_ = 0;
+    ITransversalServicesProvider* servicesProvider_;
+    std::unique_ptr<IWaitDialogHelperManager> waitDialogHelper_;
+    QMap<QString, int> driverImageIds_;
+    QMap<QString, int> driverAppIds_;
+    QMap<int, std::wstring> ribbonFilePaths_;
+    PrinterItemModel* printerModel_ = nullptr;
+    std::unique_ptr<IPrinterConnectionManager> connectionManager_;
+    bool ribbonProgressHidden_ = true;
+
+    QTreeView* printerView_ = nullptr;
+    QFrame* detailsFrame_ = nullptr;
+    QToolButton* openCloseButton_ = nullptr;
+    QLabel* printerImageLabel_ = nullptr;
+    QLabel* printerNameLabel_ = nullptr;
+    QLabel* detailsTitleLabel_ = nullptr;
+    QLabel* captionLabels_[4] = {};
+    QLabel* valueLabels_[4] = {};
+    QLabel* ribbonCaptionLabel_ = nullptr;
+    QProgressBar* ribbonProgressBar_ = nullptr;
+    QGridLayout* detailsLayout_ = nullptr;
+    QGridLayout* headerLayout_ = nullptr;
+    QGridLayout* infoLayout_ = nullptr;
+    QFrame* separatorLine_ = nullptr;
+    QString statusTextId_;
+    QLabel* statusLabel_ = nullptr;
+    QMenu* menu1_ = nullptr;
+    QMenu* menu2_ = nullptr;
+    QMenu* menu3_ = nullptr;
+    QMenu* entriesMenu_ = nullptr;
+    QActionGroup* languageGroup_ = nullptr;
+    QActionGroup* entriesGroup_ = nullptr;
+    QAction* startServiceAction_ = nullptr;
+    QAction* stopServiceAction_ = nullptr;
+    QAction* enableUpdateCheckAction_ = nullptr;
+    QAction* disableUpdateCheckAction_ = nullptr;
+    QAction* quitAction_ = nullptr;
+    QAction* aboutAction_ = nullptr;
+    QAction* propertiesAction_ = nullptr;
+    QAction* superviseOnAction_ = nullptr;
+    QAction* superviseOffAction_ = nullptr;
+    QAction* eventButtonActions_[3] = {};
+};
+
+class FactoryMainUIManager {
+public:
+    // A new window owned by the caller; null when it cannot be allocated.
+    static IMainUIManager* Build(ITransversalServicesProvider* servicesProvider);
+};
+
+} // namespace quillonUI1

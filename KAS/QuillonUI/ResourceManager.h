@@ -1,0 +1,83 @@
+#pragma once
+// The centre window's texts and pictures in the user's language: texts by identifier through a translation
+// manager, UI-image and icon paths from lists read once, and, read anew for a given language on every call,
+// event images and application-list entries. All files are of the data-file format. Used on the GUI thread;
+// the window's tasks read application-list entries on a pool thread. Nothing is locked.
+#include "IResourceLanguageManager.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace quillonUI1 {
+
+class ILogger;
+class TranslationManager;
+
+class ResourceManager : public IResourceLanguageManager {
+public:
+    // Every path but the last two is absolute; messagePath, imagePath and appPath name a file per language
+    // ("%1" is the code). logger may be null.
+    ResourceManager(ILogger* logger, const QString& appDirPath, const QString& uiImagePath, const QString& iconPath,
+                    const QString& imagePath, const QString& messagePath, const QString& appPath,
+                    const QString& defaultEventImageId, const QString& defaultLanguage, const QString& language,
+                    const QStringList& rightToLeftLanguages);
+    ~ResourceManager() override;
+
+    // Loads the texts of the current language, the UI-image list and the icon list; each must be readable.
+    bool Initialize() override;
+    // Kind 0 text ("Translation missing" when neither language has it), 1 UI-image path (the entry "1" for an
+    // unlisted identifier), 2 icon path (empty when unlisted); empty for another kind or before Initialize.
+    QString GetResource(int kind, const QString& identifier) override;
+    // Kind 0 event-image path (the default event image when unlisted), 1 application-list entry as stored.
+    QString GetLanguageResource(int kind, const QString& identifier, const QString& language) override;
+    // Switches the language (kept even when its texts cannot be read, then false) and announces it through
+    // the translation manager's LanguageChanged(). Only on an initialised manager.
+    bool SetLanguage(const QString& language) override;
+    QString GetLanguage() override;
+    // The current language is listed as right to left (case-sensitive).
+    bool IsRightToLeft() override;
+
+    bool IsInitialized() const { return initialized_ == 1; }
+    // The translation manager (its LanguageChanged signal); null before Initialize.
+    TranslationManager* Translations() const { return translationManager_.get(); }
+
+    static const QString kTranslationMissing;
+
+private:
+    QString GetText(const QString& identifier) const;
+    QString GetUIImagePath(const QString& identifier) const;
+    QString GetIconPath(const QString& identifier) const;
+    QString GetEventImagePath(const QString& identifier, const QString& language) const;
+    QString GetApplicationEntry(const QString& identifier, const QString& language) const;
+
+    int initialized_ = 0;
+    ILogger* logger_;
+    QString appDirPath_;
+    std::unique_ptr<TranslationManager> translationManager_;
+    QString defaultLanguage_;
+    QString language_;
+    QStringList rightToLeftLanguages_;
+    QString messagePath_;
+    QString appPath_;
+    QMap<QString, QString> uiImages_;
+    QString uiImagePath_;
+    QMap<QString, QString> icons_;
+    QString iconPath_;
+    QString imagePath_;
+    QString defaultEventImageId_;
+};
+
+class FactoryResourceManager {
+public:
+    // A new, uninitialised manager owned by the caller; null when it cannot be allocated.
+    static IResourceLanguageManager* Build(ILogger* logger, const QString& appDirPath, const QString& uiImagePath,
+                                           const QString& iconPath, const QString& imagePath,
+                                           const QString& messagePath, const QString& appPath,
+                                           const QString& defaultEventImageId, const QString& defaultLanguage,
+                                           const QString& language, const QStringList& rightToLeftLanguages);
+};
+
+} // namespace quillonUI1

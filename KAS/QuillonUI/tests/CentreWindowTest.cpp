@@ -1,0 +1,247 @@
+// The main window against the real centre service ("QuillonSvc -csl") supervising the emulator's spooler
+// printer: its row with status, ribbon text and bar; a cover opened changes the status; the centre stopped,
+// the list empties, and a new start fills it again.
+#include "AppConfigManager.h"
+#include "MainUIManager.h"
+#include "PrinterItem.h"
+#include "PrinterItemModel.h"
+#include "QluiTestSupport.h"
+#include "ResourceManager.h"
+#include "TempMachineRoot.h"
+#include "TransversalServicesProvider.h"
+#include "platform/MachineRoot.h"
+#include "process_support/CentreProcess.h"
+
+#include <QDir>
+#include <QPixmap>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace quillonUI1;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Status {
+    int level = 0;
+    int message = 0;
+};
+
+Status StatusOf(PrinterItem* item) {
+    Status status;
+    item->GetStatus(&status.level, &status.message);
+    return status;
+}
+
+} // namespace
+
+TEST(QluiCentreWindow, FollowsTheCentreAndItsPrinter) {
+    kyvtest::TempMachineRoot root;
+    centretest::EmulatedPrinter printer("Quillon UI Duvo");
+    ASSERT_TRUE(printer.Ok()) << printer.Error();
+    centretest::CentreService::EnableDebugLog();
+    auto centre = std::make_unique<centretest::CentreService>();
+    centre->LinkShippedData();
+    ASSERT_TRUE(centre->Start());
+    const std::string printerId = centre->WaitForSupervision(printer.Name(), 30000);
+    ASSERT_FALSE(printerId.empty()) << centre->DebugLog();
+
+    const std::string program = root.Path() + "/quillonui";
+    const fs::path bin = kyvtest::BinDir();
+    fs::create_directories(program + "/Ressource");
+    for (const char* file : {"QuillonUI.dat", "QluiLng.xml"}) {
+        fs::copy(bin / file, program + "/" + file);
+    }
+    fs::copy(bin / "Ressource" / "QuillonUI", program + "/Ressource/QuillonUI", fs::copy_options::recursive);
+    fs::create_directories(program + "/Models/Duvo");
+    fs::copy(bin / "Models" / "Duvo" / "ribbon_list.xml", program + "/Models/Duvo/ribbon_list.xml");
+    ::setenv(platform::kProgramDirVariable, program.c_str(), 1);
+    AppConfigManager config(nullptr, "QuillonUI.dat", "en", "1");
+    ASSERT_TRUE(config.Initialize());
+    config.SetConfigValue("AppUniqueID", QString::fromStdString(centre->UniqueId()));
+    const QString dir = config.GetAppDirPath();
+    ResourceManager resources(nullptr, dir, dir + config.GetConfigValue("UIImagePath"),
+                              dir + config.GetConfigValue("IcoPath"), dir + config.GetConfigValue("ImagePath"),
+                              dir + config.GetConfigValue("MessagePath"), dir + config.GetConfigValue("AppPath"),
+                              config.GetConfigValue("IDDefEveImg"), "en", "en", {"ar"});
+    ASSERT_TRUE(resources.Initialize());
+    TransversalServicesProvider provider(nullptr, &config, &resources);
+    ASSERT_TRUE(provider.Initialize());
+    {
+        MainUIManager window(&provider);
+        ASSERT_TRUE(window.Initialize(true));
+        window.Show();
+        PrinterItemModel& model = *window.GetPrinterModel();
+        ASSERT_TRUE(qluitest::WaitUntil([&] { return model.rowCount() == 1; }, 30000)) << centre->DebugLog();
+        PrinterItem* item = model.GetItem(model.index(0, 0));
+        EXPECT_EQ(item->GetPrinterName().toStdString(), printer.Name());
+        EXPECT_EQ(item->GetPrinterID().toStdString(), printerId);
+        // A status from the centre, and the ribbon it publishes in the printer data.
+        EXPECT_TRUE(qluitest::WaitUntil([&] { return StatusOf(item).level != -1; }, 30000)) << centre->DebugLog();
+        EXPECT_TRUE(qluitest::WaitUntil([&] { return item->GetRibbonInfo().brand != 0; }, 30000));
+        const Status ready = StatusOf(item);
+        const QString ribbonText = model.data(model.index(0, 2), Qt::DisplayRole).toString();
+        if (!window.IsCriticalLevel(ready.level)) {
+            EXPECT_TRUE(ribbonText.startsWith("Ribbon installed")) << ribbonText.toStdString();
+        }
+        const QString folder =
+            QString::fromLocal8Bit(qgetenv("KYV_TEST_BIN_DIR")) + "/../test-output/QuillonUICentreWindow";
+        QDir().mkpath(folder);
+        window.PrinterView()->setCurrentIndex(model.index(0, 1));
+        qluitest::WaitUntil([] { return false; }, 100);
+        EXPECT_TRUE(window.grab().save(folder + "/with-centre.png"));
+
+        ASSERT_TRUE(printer.Control().SetFlag("cover_open", true));
+        EXPECT_TRUE(qluitest::WaitUntil(
+            [&] {
+                const Status now = StatusOf(item);
+                return now.level != ready.level || now.message != ready.message;
+            },
+            30000))
+            << centre->DebugLog();
+        window.grab().save(folder + "/cover-open.png");
+        ASSERT_TRUE(printer.Control().SetFlag("cover_open", false));
+
+        // The centre stops: the list empties once the pipe cannot be reached, and fills again with a new start.
+        const std::string uniqueId = centre->UniqueId();
+        EXPECT_EQ(centre->Stop(), 0);
+        centre.reset();
+        EXPECT_TRUE(qluitest::WaitUntil([&] { return model.rowCount() == 0; }, 30000));
+        auto again = std::make_unique<centretest::CentreService>(
+            std::map<std::string, std::string>{{"AppUniqueID", uniqueId}});
+        again->LinkShippedData();
+        ASSERT_TRUE(again->Start());
+        EXPECT_TRUE(qluitest::WaitUntil([&] { return model.rowCount() == 1; }, 40000)) << again->DebugLog();
+        EXPECT_EQ(again->Stop(), 0);
+    }
+    ::unsetenv(platform::kProgramDirVariable);
+}
+
+#include "ChildProcess.h"
+#include "TestSupport.h"
+#include "platform/Security.h"
+#include "platform/Spooler.h"
+
+#include <QAction>
+#include <QLabel>
+
+TEST(QluiCentreWindow, StartsAndStopsTheInstalledCentreService) {
+    if (!platform::IsAdministrator()) {
+        GTEST_SKIP() << "the service control needs an administrator";
+    }
+    kyvtest::TempMachineRoot root;
+    quillontest::ProgramFolder program; // the centre's program folder, this process's program folder too
+    program.WriteSampleSettings();
+    program.LinkShippedData();
+    const fs::path bin = kyvtest::BinDir();
+    for (const char* file : {"QuillonUI.dat", "QluiLng.xml"}) {
+        fs::copy(bin / file, program.Path() + "/" + file, fs::copy_options::overwrite_existing);
+    }
+    if (!fs::exists(program.Path() + "/Ressource/QuillonUI")) { // the shipped data may bring it along
+        fs::copy(bin / "Ressource" / "QuillonUI", program.Path() + "/Ressource/QuillonUI",
+                 fs::copy_options::recursive);
+    }
+    ASSERT_EQ(kyvtest::RunProgram(program.Program(), {"-i"}, 60000), 0);
+
+    AppConfigManager config(nullptr, "QuillonUI.dat", "en", "1");
+    ASSERT_TRUE(config.Initialize());
+    const QString dir = config.GetAppDirPath();
+    ResourceManager resources(nullptr, dir, dir + config.GetConfigValue("UIImagePath"),
+                              dir + config.GetConfigValue("IcoPath"), dir + config.GetConfigValue("ImagePath"),
+                              dir + config.GetConfigValue("MessagePath"), dir + config.GetConfigValue("AppPath"),
+                              config.GetConfigValue("IDDefEveImg"), "en", "en", {"ar"});
+    ASSERT_TRUE(resources.Initialize());
+    TransversalServicesProvider provider(nullptr, &config, &resources);
+    ASSERT_TRUE(provider.Initialize());
+    {
+        MainUIManager window(&provider);
+        ASSERT_TRUE(window.Initialize(true));
+        EXPECT_EQ(window.GetStatusTextId(), "120");
+        EXPECT_FALSE(window.StopServiceAction()->isVisible());
+        EXPECT_TRUE(window.StartQLService()); // "QuillonSvc.exe" -start, waited for
+        QMetaObject::invokeMethod(&window, "CheckChangesForUI");
+        EXPECT_EQ(window.GetStatusTextId(), "119");
+        EXPECT_EQ(window.StatusLabel()->text(), "The centre service is running.");
+        EXPECT_TRUE(window.StopServiceAction()->isVisible());
+        EXPECT_FALSE(window.StartServiceAction()->isVisible());
+        EXPECT_TRUE(window.EnableUpdateCheckAction()->isEnabled()); // the service runs
+        EXPECT_TRUE(window.StopQLService());
+        QMetaObject::invokeMethod(&window, "CheckChangesForUI");
+        EXPECT_EQ(window.GetStatusTextId(), "120");
+        EXPECT_TRUE(window.StartServiceAction()->isVisible());
+    }
+    EXPECT_EQ(kyvtest::RunProgram(program.Program(), {"-u"}, 60000), 0);
+}
+
+TEST(QluiCentreWindow, SupervisionAndUpdateCheckThroughTheCentresTools) {
+    kyvtest::TempMachineRoot root;
+    const std::string offline = kyvtest::MakeTempFolder("qlui-update");
+    centretest::EmulatedPrinter printer("Quillon UI Watched");
+    ASSERT_TRUE(printer.Ok()) << printer.Error();
+    centretest::CentreService centre({{"CheckForSWUpdateSvc", "1"},
+                                      {"CheckForSWUpdateSvcDefState", "0"},
+                                      {"SWCheckURL", "file://" + offline}});
+    centre.LinkShippedData();
+    ASSERT_TRUE(centre.Start());
+    ASSERT_FALSE(centre.WaitForSupervision(printer.Name(), 30000).empty());
+
+    const std::string program = root.Path() + "/quillonui";
+    const fs::path bin = kyvtest::BinDir();
+    fs::create_directories(program + "/Ressource");
+    for (const char* file : {"QuillonUI.dat", "QluiLng.xml"}) {
+        fs::copy(bin / file, program + "/" + file);
+    }
+    fs::copy(bin / "Ressource" / "QuillonUI", program + "/Ressource/QuillonUI", fs::copy_options::recursive);
+    fs::create_directories(program + "/Models/Duvo");
+    fs::copy(bin / "Models" / "Duvo" / "ribbon_list.xml", program + "/Models/Duvo/ribbon_list.xml");
+    for (const char* tool : {"SetPrinterWatch", "SetUpdateCheck"}) {
+        fs::create_symlink(bin / tool, program + "/" + tool);
+    }
+    ::setenv(platform::kProgramDirVariable, program.c_str(), 1);
+    AppConfigManager config(nullptr, "QuillonUI.dat", "en", "1");
+    ASSERT_TRUE(config.Initialize());
+    config.SetConfigValue("AppUniqueID", QString::fromStdString(centre.UniqueId()));
+    const QString dir = config.GetAppDirPath();
+    ResourceManager resources(nullptr, dir, dir + config.GetConfigValue("UIImagePath"),
+                              dir + config.GetConfigValue("IcoPath"), dir + config.GetConfigValue("ImagePath"),
+                              dir + config.GetConfigValue("MessagePath"), dir + config.GetConfigValue("AppPath"),
+                              config.GetConfigValue("IDDefEveImg"), "en", "en", {"ar"});
+    ASSERT_TRUE(resources.Initialize());
+    TransversalServicesProvider provider(nullptr, &config, &resources);
+    ASSERT_TRUE(provider.Initialize());
+    {
+        MainUIManager window(&provider);
+        ASSERT_TRUE(window.Initialize(true));
+        PrinterItemModel& model = *window.GetPrinterModel();
+        ASSERT_TRUE(qluitest::WaitUntil([&] { return model.rowCount() == 1; }, 30000));
+        // Supervision off and on through "SetPrinterWatch": the printer's bidi attribute in the spooler.
+        const auto bidi = [&] {
+            platform::spooler::PrinterRecord record;
+            platform::spooler::GetPrinterRecord(printer.Name(), &record);
+            return (record.attributes & platform::spooler::kAttributeEnableBidi) != 0;
+        };
+        ASSERT_TRUE(bidi());
+        window.ExecuteSupervision(QString::fromStdString(printer.Name()), false);
+        EXPECT_TRUE(qluitest::WaitUntil([&] { return !bidi(); }, 10000));
+        window.ExecuteSupervision(QString::fromStdString(printer.Name()), true);
+        EXPECT_TRUE(qluitest::WaitUntil([&] { return bidi(); }, 10000));
+        EXPECT_EQ(model.rowCount(), 1); // the centre keeps the printer's supervisor
+
+        // The update check through "SetUpdateCheck", seen in "runStatus" by the refresh.
+        QMetaObject::invokeMethod(&window, "CheckChangesForUI");
+        EXPECT_TRUE(window.EnableUpdateCheckAction()->isVisible());
+        EXPECT_TRUE(window.EnableChkSwUpd());
+        EXPECT_TRUE(qluitest::WaitUntil(
+            [&] {
+                QMetaObject::invokeMethod(&window, "CheckChangesForUI");
+                return window.DisableUpdateCheckAction()->isVisible();
+            },
+            30000));
+        EXPECT_FALSE(window.EnableUpdateCheckAction()->isVisible());
+    }
+    ::unsetenv(platform::kProgramDirVariable);
+    EXPECT_EQ(centre.Stop(), 0);
+    kyvtest::RemoveTree(offline);
+}

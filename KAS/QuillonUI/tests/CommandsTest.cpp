@@ -1,0 +1,364 @@
+// The window's commands over the sample data: the menus built from the settings, application entries split
+// and quoted into the argv of a recording program, the refresh that follows the service, the user's rights
+// and the update check, and the context menu of a printer with the buttons of its pending event.
+#include "AppConfigManager.h"
+#include "IMenuPopups.h"
+#include "IMessageBoxes.h"
+#include "MainUIManager.h"
+#include "Notification/NotificationRecords.h"
+#include "PrinterItem.h"
+#include "PrinterItemModel.h"
+#include "QluiTestSupport.h"
+#include "ResourceManager.h"
+#include "TempMachineRoot.h"
+#include "TransversalServicesProvider.h"
+#include "platform/MachineRoot.h"
+#include "platform/Registry.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace quillonUI1;
+namespace fs = std::filesystem;
+using platform::registry::Root;
+
+namespace {
+
+std::vector<std::string> ReadRecord(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : text.str()) {
+        if (c == '\0') {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    return parts;
+}
+
+// Records the menu's entries and picks the action whose text is chosen.
+class ScriptedPopups : public IMenuPopups {
+public:
+    QAction* Exec(QMenu* menu, const QPoint&) override {
+        shown.clear();
+        QAction* pick = nullptr;
+        for (QAction* action : menu->actions()) {
+            shown << (action->isSeparator() ? QStringLiteral("-") : action->text());
+            if (action->menu() != nullptr) {
+                for (QAction* sub : action->menu()->actions()) {
+                    shown << QStringLiteral(">") + sub->text();
+                    pick = sub->text() == choose ? sub : pick;
+                }
+            }
+            pick = action->text() == choose && pick == nullptr ? action : pick;
+        }
+        return pick;
+    }
+    QStringList shown;
+    QString choose;
+};
+
+class QluiCommandsFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::unsetenv("KYVERN_AS_USER");
+        program_ = root_.Path() + "/program";
+        const fs::path bin = kyvtest::BinDir();
+        fs::create_directories(program_ + "/Ressource");
+        for (const char* file : {"QuillonUI.dat", "QluiLng.xml"}) {
+            fs::copy(bin / file, program_ + "/" + file);
+        }
+        fs::copy(bin / "Ressource" / "QuillonUI", program_ + "/Ressource/QuillonUI", fs::copy_options::recursive);
+        for (const char* name : {"QuillonSvc", "SetUpdateCheck", "SetPrinterWatch", "DKyvUIP", "EventAction"}) {
+            fs::copy(KYV_RECORDER, program_ + "/" + name);
+        }
+        record_ = root_.Path() + "/record";
+        ::setenv("KYV_RECORD_FILE", record_.c_str(), 1);
+        ::setenv(platform::kProgramDirVariable, program_.c_str(), 1);
+        ASSERT_TRUE(config_.Initialize());
+        const QString dir = config_.GetAppDirPath();
+        resources_ = std::make_unique<ResourceManager>(
+            nullptr, dir, dir + config_.GetConfigValue("UIImagePath"), dir + config_.GetConfigValue("IcoPath"),
+            dir + config_.GetConfigValue("ImagePath"), dir + config_.GetConfigValue("MessagePath"),
+            dir + config_.GetConfigValue("AppPath"), config_.GetConfigValue("IDDefEveImg"), "en",
+            config_.GetParamValue("LanguageID"), config_.GetConfigValue("RighToLeftIDLangList").split(';'));
+        ASSERT_TRUE(resources_->Initialize());
+        provider_ = std::make_unique<TransversalServicesProvider>(nullptr, &config_, resources_.get());
+        ASSERT_TRUE(provider_->Initialize());
+        SetMenuPopups(&popups_);
+    }
+    void TearDown() override {
+        SetMenuPopups(nullptr);
+        window_.reset();
+        ::unsetenv(platform::kProgramDirVariable);
+        ::unsetenv("KYV_RECORD_FILE");
+        ::unsetenv("KYVERN_AS_USER");
+    }
+
+    MainUIManager& Window() {
+        window_ = std::make_unique<MainUIManager>(provider_.get());
+        EXPECT_TRUE(window_->Initialize(true));
+        return *window_;
+    }
+
+    // The argv the recording program got (waiting for it a few seconds), then forgets it.
+    std::vector<std::string> Recorded() {
+        qluitest::WaitUntil([&] { return QFile::exists(QString::fromStdString(record_)); }, 10000);
+        std::vector<std::string> argv = ReadRecord(record_);
+        std::remove(record_.c_str());
+        return argv;
+    }
+
+    // Adds a printer row (no notification client) with a status and maybe an event.
+    PrinterItem* AddPrinter(MainUIManager& window, const QString& name, const QString& id, int message, bool event) {
+        auto* item = new PrinterItem(provider_.get(), PrinterItem::kNoPipe, name, id, 1, "Duvo", 1, "", nullptr);
+        EXPECT_TRUE(window.GetPrinterModel()->AddItem(item));
+        quillon::PMNotification status;
+        status.actionId = 1;
+        status.criticityLevel = 5;
+        status.messageID = message;
+        status.printerID = id.toStdU16String();
+        std::vector<uint8_t> bytes = status.Encode();
+        item->OnNotification(bytes.data(), bytes.size());
+        if (event) {
+            quillon::PMNotification record;
+            record.actionId = 2;
+            record.printerID = id.toStdU16String();
+            const int values[12] = {77, 400, -1, 402, 40, -1, 40, -1, 0, 0, 0, 1};
+            std::copy(std::begin(values), std::end(values), record.values);
+            bytes = record.Encode();
+            item->OnNotification(bytes.data(), bytes.size());
+        }
+        return item;
+    }
+
+    kyvtest::TempMachineRoot root_;
+    std::string program_;
+    std::string record_;
+    AppConfigManager config_{nullptr, "QuillonUI.dat", "en", "1"};
+    std::unique_ptr<ResourceManager> resources_;
+    std::unique_ptr<TransversalServicesProvider> provider_;
+    std::unique_ptr<MainUIManager> window_;
+    ScriptedPopups popups_;
+};
+
+QStringList Texts(QMenu* menu) {
+    QStringList texts;
+    for (QAction* action : menu->actions()) {
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    return texts;
+}
+
+} // namespace
+
+TEST_F(QluiCommandsFixture, MenusFollowTheSettings) {
+    MainUIManager& window = Window();
+    EXPECT_EQ(Texts(window.MainMenu()), (QStringList{"Language", "-", "Service", "-", "Quit"}));
+    EXPECT_EQ(Texts(window.LanguageMenu()), (QStringList{"English", "French", "Arabic"}));
+    EXPECT_TRUE(window.LanguageMenu()->actions().at(0)->isChecked());
+    EXPECT_FALSE(window.LanguageMenu()->actions().at(1)->isChecked());
+    EXPECT_EQ(Texts(window.ServiceMenu()), (QStringList{"Start the centre service", "Stop the centre service",
+                                                       "Check for updates", "Do not check for updates"}));
+    ASSERT_NE(window.EntriesMenu(), nullptr);
+    EXPECT_EQ(Texts(window.EntriesMenu()), (QStringList{"Printer help", "-", "Diagnostics"}));
+    // Application, text and administrator flag ride with each entry.
+    EXPECT_EQ(window.EntriesMenu()->actions().at(0)->data().toStringList(), (QStringList{"20", "1010", "0"}));
+    EXPECT_EQ(window.EntriesMenu()->actions().at(2)->data().toStringList(), (QStringList{"21", "1011", "1"}));
+    EXPECT_EQ(window.menuBar()->actions().last()->text(), "About");
+
+    config_.SetConfigValue("NbMenu1Entries", "x");
+    config_.SetConfigValue("CheckForSWUpdateSvc", "0");
+    MainUIManager& plain = Window();
+    EXPECT_EQ(plain.EntriesMenu(), nullptr);
+    EXPECT_EQ(Texts(plain.ServiceMenu()), (QStringList{"Start the centre service", "Stop the centre service"}));
+}
+
+TEST_F(QluiCommandsFixture, ApplicationEntriesReachTheirProgramAsSeparateArguments) {
+    MainUIManager& window = Window();
+    const struct {
+        const char* name;
+        std::function<void()> run;
+        std::vector<std::string> argv; // after the program name
+    } cases[] = {
+        {"start", [&] { EXPECT_TRUE(window.StartQLService()); }, {"-start"}},
+        {"stop", [&] { EXPECT_TRUE(window.StopQLService()); }, {"-stop"}},
+        {"update check on", [&] { EXPECT_TRUE(window.EnableChkSwUpd()); }, {"1", ""}},
+        {"supervision of a name with blanks and quotes",
+         [&] { window.ExecuteSupervision(QString::fromUtf8("Duvo \"front\" desk\\"), false); },
+         {"0", "Duvo \"front\" desk\\"}},
+        {"properties", [&] { window.ExecuteProperties("ID1", 1, "Duvo 1"); }, {"-p", "Duvo 1", "-l", "en"}},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        each.run();
+        const std::vector<std::string> argv = Recorded();
+        ASSERT_FALSE(argv.empty());
+        EXPECT_EQ(std::vector<std::string>(argv.begin() + 1, argv.end()), each.argv);
+    }
+    config_.SetConfigValue("AppUniqueID", "7");
+    EXPECT_TRUE(window.DisableChkSwUpd());
+    const std::vector<std::string> argv = Recorded();
+    EXPECT_EQ(std::vector<std::string>(argv.begin() + 1, argv.end()), (std::vector<std::string>{"0", "7"}));
+
+    // The split: after the quoted program path; an entry without quotes is the program alone.
+    const MainUIManager::CommandLine split = window.ExpandApplication("1", "ID1", "A \"B\"");
+    EXPECT_EQ(split.program, "\"DKyvUIP.exe\"");
+    EXPECT_EQ(split.parameters, " -p \"A \\\"B\\\"\" -l en");
+}
+
+TEST_F(QluiCommandsFixture, RefreshFollowsServiceRightsAndUpdateCheck) {
+    const std::string policies = "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
+    const std::string chk = "Software\\Kyvern Duvo Printer\\KyvQLS\\ChkSwUpd";
+    // The centre service is not installed here: it reads as stopped.
+    const struct {
+        const char* name;
+        int enableLua;  // -1: absent
+        bool asUser;
+        int runStatus; // -1: absent
+        bool adminCommands;
+        bool updateOnShown;
+    } cases[] = {
+        {"administrator, no account control", -1, false, -1, true, true},
+        {"user, no account control", 0, true, 1, false, false},
+        {"user under account control", 1, true, 2, true, true},
+        {"administrator under account control", 1, false, 1, true, false},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        ::unsetenv("KYVERN_AS_USER");
+        platform::registry::DeleteValue(Root::LocalMachine, policies, "EnableLUA");
+        platform::registry::DeleteValue(Root::LocalMachine, chk, "runStatus");
+        if (each.enableLua >= 0) {
+            platform::registry::SetDword(Root::LocalMachine, policies, "EnableLUA", each.enableLua);
+        }
+        if (each.runStatus >= 0) {
+            platform::registry::SetDword(Root::LocalMachine, chk, "runStatus", each.runStatus);
+        }
+        if (each.asUser) {
+            ::setenv("KYVERN_AS_USER", "1", 1);
+        }
+        MainUIManager& window = Window();
+        EXPECT_EQ(window.GetStatusTextId(), "120");
+        EXPECT_EQ(window.StatusLabel()->text(), "The centre service is stopped.");
+        EXPECT_TRUE(window.StartServiceAction()->isVisible() || !window.StopServiceAction()->isVisible());
+        EXPECT_FALSE(window.StopServiceAction()->isVisible());
+        EXPECT_EQ(window.StartServiceAction()->isEnabled(), each.adminCommands);
+        EXPECT_EQ(window.SuperviseOnAction()->isEnabled(), each.adminCommands);
+        EXPECT_EQ(window.EntriesMenu()->actions().at(2)->isEnabled(), each.adminCommands);
+        EXPECT_TRUE(window.EntriesMenu()->actions().at(0)->isEnabled());
+        EXPECT_EQ(window.EnableUpdateCheckAction()->isVisible(), each.updateOnShown);
+        EXPECT_EQ(window.DisableUpdateCheckAction()->isVisible(), !each.updateOnShown);
+        EXPECT_FALSE(window.EnableUpdateCheckAction()->isEnabled()); // the service is stopped
+    }
+}
+
+TEST_F(QluiCommandsFixture, ALanguageStoredElsewhereIsTakenAtTheNextRefresh) {
+    MainUIManager& window = Window();
+    QSettings other(AppConfigManager::UserSettingsPath("Kyvern", "KAS"), QSettings::IniFormat);
+    other.setValue("User/LanguageID", "fr");
+    other.sync();
+    QMetaObject::invokeMethod(&window, "CheckChangesForUI");
+    EXPECT_EQ(window.windowTitle(), QString::fromUtf8("Centre d'imprimantes Quillon"));
+    EXPECT_TRUE(window.LanguageMenu()->actions().at(1)->isChecked());
+    EXPECT_EQ(window.StatusLabel()->text(), QString::fromUtf8("Le service est arrêté."));
+}
+
+TEST_F(QluiCommandsFixture, ContextMenuByStatusAndTheEventButtonStartsItsEntry) {
+    MainUIManager& window = Window();
+    AddPrinter(window, "Unsupervised", "ID200", 200, false);
+    AddPrinter(window, "Switched off", "ID284", 284, false);
+    AddPrinter(window, "Duvo 1", "ID1", 201, true);
+    const auto menuOf = [&](int row) {
+        QMenu menu;
+        QMenu events;
+        window.BuildPrinterMenu(window.GetPrinterModel()->index(row, 0), &menu, &events);
+        QStringList texts = Texts(&menu);
+        for (QAction* action : events.actions()) {
+            texts << ">" + action->text();
+        }
+        return texts;
+    };
+    EXPECT_EQ(menuOf(0), (QStringList{"Supervise this printer"}));
+    EXPECT_EQ(menuOf(1), (QStringList{"Stop supervising this printer"}));
+    EXPECT_EQ(menuOf(2), (QStringList{"Properties", "-", "Stop supervising this printer", "-", "Printer event",
+                                      ">Replace ribbon", ">Cancel"}));
+
+    // Through the popup: the button's application entry gets the event's values.
+    window.show();
+    window.PrinterView()->setCurrentIndex(window.GetPrinterModel()->index(2, 0));
+    popups_.choose = "Replace ribbon";
+    const QRect row = window.PrinterView()->visualRect(window.GetPrinterModel()->index(2, 0));
+    window.ShowTreeContextMenu(row.center());
+    EXPECT_TRUE(popups_.shown.contains(">Replace ribbon"));
+    EXPECT_EQ(Recorded(), (std::vector<std::string>{program_ + "/EventAction", "Duvo 1", "77", "400402"}));
+
+    popups_.choose = "Stop supervising this printer";
+    window.ShowTreeContextMenu(row.center());
+    const std::vector<std::string> argv = Recorded();
+    EXPECT_EQ(std::vector<std::string>(argv.begin() + 1, argv.end()), (std::vector<std::string>{"0", "Duvo 1"}));
+}
+
+namespace {
+class RecordingBoxes : public IMessageBoxes {
+public:
+    QMessageBox::StandardButton Show(QWidget*, QMessageBox::Icon, const QString& title, const QString& text,
+                                     QMessageBox::StandardButtons, QMessageBox::StandardButton) override {
+        shown << title + "|" + text;
+        return QMessageBox::Ok;
+    }
+    QStringList shown;
+};
+} // namespace
+
+TEST_F(QluiCommandsFixture, LanguageChoiceEntriesAboutAndDoubleClick) {
+    platform::registry::SetString(Root::LocalMachine,
+                                  "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kyvern Card Suite",
+                                  "DisplayVersion", "4.2.1");
+    MainUIManager& window = Window();
+    window.LanguageMenu()->actions().at(2)->trigger(); // Arabic
+    EXPECT_EQ(resources_->GetLanguage(), "ar");
+    EXPECT_TRUE(resources_->IsRightToLeft());
+    QSettings stored(AppConfigManager::UserSettingsPath("Kyvern", "KAS"), QSettings::IniFormat);
+    EXPECT_EQ(stored.value("User/LanguageID").toString(), "ar");
+    EXPECT_EQ(window.windowTitle(), QString::fromUtf8("مركز طابعات كويلون"));
+    window.LanguageMenu()->actions().at(0)->trigger();
+
+    window.EntriesMenu()->actions().at(0)->trigger(); // "Printer help": "PrinterHelp.exe" -l %LANGUE%
+    // PrinterHelp is not installed beside the program: nothing starts.
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(record_)));
+    fs::copy(KYV_RECORDER, program_ + "/PrinterHelp");
+    window.EntriesMenu()->actions().at(0)->trigger();
+    const std::vector<std::string> help = Recorded();
+    EXPECT_EQ(std::vector<std::string>(help.begin() + 1, help.end()), (std::vector<std::string>{"-l", "en"}));
+
+    RecordingBoxes boxes;
+    SetMessageBoxes(&boxes);
+    QMetaObject::invokeMethod(&window, "About");
+    SetMessageBoxes(nullptr);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown.at(0).startsWith("About|<h2>Quillon</h2><p><center>4.2.1</center>"));
+
+    AddPrinter(window, "Unsupervised", "ID200", 200, false);
+    AddPrinter(window, "Duvo 1", "ID1", 201, false);
+    window.ManagePrinterItemDoubleClick(window.GetPrinterModel()->index(0, 0));
+    EXPECT_FALSE(qluitest::WaitUntil([&] { return QFile::exists(QString::fromStdString(record_)); }, 300));
+    window.ManagePrinterItemDoubleClick(window.GetPrinterModel()->index(1, 0));
+    EXPECT_EQ(Recorded(), (std::vector<std::string>{program_ + "/DKyvUIP", "-p", "Duvo 1", "-l", "en"}));
+}

@@ -1,0 +1,84 @@
+#pragma once
+// What the centre window's tests share: waiting with the event loop running, and a stand-in for the centre
+// service's notification pipe that serves one client at a time on its own thread.
+#include "platform/Event.h"
+#include "platform/PipeServer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qluitest {
+
+// Runs the event loop until pred holds or timeoutMs passed; whether pred held.
+inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!pred()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+inline std::vector<uint8_t> Le32(int32_t value) {
+    return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
+            static_cast<uint8_t>(value >> 24)};
+}
+
+inline int32_t ReadLe32(const uint8_t* bytes) {
+    return static_cast<int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+}
+
+// One instance of a notification pipe: Accept waits for a client and reads its 4-byte kind.
+class FakeNotificationPipe {
+public:
+    explicit FakeNotificationPipe(const std::string& name)
+        : stop_(platform::Event::CreateUnnamed(true, false)) {
+        platform::PipeServerOptions options;
+        server_ = platform::PipeServer::Create(name, options);
+    }
+    bool Valid() const { return server_ != nullptr; }
+
+    // The client's kind, or -1 when none came within timeoutMs.
+    int32_t Accept(uint32_t timeoutMs) {
+        // A client that came before the call is connected all the same.
+        if (!server_->Connect(timeoutMs, {stop_.get()}) &&
+            platform::GetLastError() != platform::kErrorPipeConnected) {
+            return -1;
+        }
+        uint8_t kind[4] = {};
+        size_t read = 0;
+        if (!server_->Read(kind, sizeof kind, &read, timeoutMs, {stop_.get()}) || read != 4) {
+            return -1;
+        }
+        return ReadLe32(kind);
+    }
+    bool Send(const std::vector<uint8_t>& record) {
+        size_t written = 0;
+        return server_->Write(record.data(), record.size(), &written, 5000, {stop_.get()});
+    }
+    // The client's 4-byte answer, or -1.
+    int32_t Answer(uint32_t timeoutMs) {
+        uint8_t answer[4] = {};
+        size_t read = 0;
+        if (!server_->Read(answer, sizeof answer, &read, timeoutMs, {stop_.get()}) || read != 4) {
+            return -1;
+        }
+        return ReadLe32(answer);
+    }
+    void Drop() { server_->Disconnect(); }
+    void StopWaits() { stop_->Set(); }
+
+private:
+    std::unique_ptr<platform::Event> stop_;
+    std::unique_ptr<platform::PipeServer> server_;
+};
+
+} // namespace qluitest
