@@ -203,7 +203,7 @@ TEST_F(QluiCommandsFixture, ApplicationEntriesReachTheirProgramAsSeparateArgumen
         {"supervision of a name with blanks and quotes",
          [&] { window.ExecuteSupervision(QString::fromUtf8("Duvo \"front\" desk\\"), false); },
          {"0", "Duvo \"front\" desk\\"}},
-        {"properties", [&] { window.ExecuteProperties("ID1", 1, "Duvo 1"); }, {"-p", "Duvo 1", "-l", "en"}},
+        {"properties", [&] { window.ExecuteProperties("ID1", 1, "Duvo 1"); }, {"/PRNNAME=Duvo 1"}},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);
@@ -220,7 +220,7 @@ TEST_F(QluiCommandsFixture, ApplicationEntriesReachTheirProgramAsSeparateArgumen
     // The split: after the quoted program path; an entry without quotes is the program alone.
     const MainUIManager::CommandLine split = window.ExpandApplication("1", "ID1", "A \"B\"");
     EXPECT_EQ(split.program, "\"DKyvUIP.exe\"");
-    EXPECT_EQ(split.parameters, " -p \"A \\\"B\\\"\" -l en");
+    EXPECT_EQ(split.parameters, " \"/PRNNAME=A \\\"B\\\"\"");
 }
 
 TEST_F(QluiCommandsFixture, RefreshFollowsServiceRightsAndUpdateCheck) {
@@ -360,5 +360,5 @@ TEST_F(QluiCommandsFixture, LanguageChoiceEntriesAboutAndDoubleClick) {
     window.ManagePrinterItemDoubleClick(window.GetPrinterModel()->index(0, 0));
     EXPECT_FALSE(qluitest::WaitUntil([&] { return QFile::exists(QString::fromStdString(record_)); }, 300));
     window.ManagePrinterItemDoubleClick(window.GetPrinterModel()->index(1, 0));
-    EXPECT_EQ(Recorded(), (std::vector<std::string>{program_ + "/DKyvUIP", "-p", "Duvo 1", "-l", "en"}));
+    EXPECT_EQ(Recorded(), (std::vector<std::string>{program_ + "/DKyvUIP", "/PRNNAME=Duvo 1"}));
 }
