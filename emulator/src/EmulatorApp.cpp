@@ -4,6 +4,7 @@
 #include "EventFd.h"
 #include "Journal.h"
 #include "PrinterServer.h"
+#include "UsbNode.h"
 #include "PrinterState.h"
 #include "Profile.h"
 #include "SocketIo.h"
@@ -36,6 +37,7 @@ void Fail(const std::string& message) {
 EmulatorApp::EmulatorApp() : stop_(std::make_unique<EventFd>()) {}
 
 EmulatorApp::~EmulatorApp() {
+    usbNode_.reset();
     control_.reset();
     printer_.reset();
     gStopFd = -1;
@@ -81,7 +83,14 @@ int EmulatorApp::Initialize(const EmulatorOptions& options) {
             return kExitStartFailed;
         }
     }
-    if (!printer_->Start() || (control_ && !control_->Start())) {
+    if (!options.usbNodePath.empty()) {
+        usbNode_ = std::make_unique<UsbNode>(*printer_);
+        if (!usbNode_->Initialize(options.usbNodePath, &error)) {
+            Fail(error);
+            return kExitStartFailed;
+        }
+    }
+    if (!printer_->Start() || (control_ && !control_->Start()) || (usbNode_ && !usbNode_->Start())) {
         Fail("cannot start the emulator's threads");
         return kExitStartFailed;
     }
@@ -98,6 +107,9 @@ int EmulatorApp::Run() {
     SocketIo::Sleep(stop_->Fd(), -1);
     if (control_) {
         control_->Stop();
+    }
+    if (usbNode_) {
+        usbNode_->Stop();
     }
     printer_->Stop();
     return kExitOk;

@@ -16,6 +16,7 @@ class EventFd;
 class Journal;
 class PrinterServer;
 class PrinterState;
+class UsbNode;
 
 class EmulatorApp {
 public:
@@ -40,6 +41,7 @@ private:
     std::unique_ptr<Journal> journal_;
     std::unique_ptr<PrinterServer> printer_;
     std::unique_ptr<ControlServer> control_;
+    std::unique_ptr<UsbNode> usbNode_;
 };
 
 } // namespace kyvemu

@@ -8,7 +8,7 @@ namespace {
 
 const char kUsage[] =
     "usage: kyvern-emulator [--listen HOST:PORT] [--profile FILE] [--control SOCKET] [--ready-file FILE]\n"
-    "                       [--journal FILE] [--verbose] [--print-default-profile] [--help]\n"
+    "                       [--journal FILE] [--usb-node PATH] [--verbose] [--print-default-profile] [--help]\n"
     "A virtual card printer on a loopback address (127.x.y.z; default 127.0.0.1:9100, port 0: any free port).\n";
 
 bool ParseListen(const std::string& value, std::string* host, uint16_t* port, std::string* error) {
@@ -68,6 +68,10 @@ bool EmulatorOptions::Parse(const std::vector<std::string>& args, std::string* e
             }
         } else if (arg == "--journal") {
             if (!value(&journalPath)) {
+                return false;
+            }
+        } else if (arg == "--usb-node") {
+            if (!value(&usbNodePath)) {
                 return false;
             }
         } else if (arg == "--verbose") {

@@ -2,13 +2,15 @@
 // The command line of kyvern-emulator.
 //
 //   kyvern-emulator [--listen HOST:PORT] [--profile FILE] [--control SOCKET] [--ready-file FILE]
-//                   [--journal FILE] [--verbose] [--print-default-profile] [--help]
+//                   [--journal FILE] [--usb-node PATH] [--verbose] [--print-default-profile] [--help]
 //
 //   --listen       loopback address and port of the printer (default 127.0.0.1:9100; port 0: any free one)
 //   --profile      JSON profile applied over the built-in default
 //   --control      Unix socket of the control channel (none when not given)
 //   --ready-file   once listening, "host:port" of the printer and a line end are written here
 //   --journal      every journal entry is appended here as a JSON line
+//   --usb-node     Unix socket standing for the printer's USB printer-class device (one transfer a
+//                  connection; none when not given)
 //   --verbose      one line on standard error per command and link
 #include <cstdint>
 #include <string>
@@ -23,6 +25,7 @@ struct EmulatorOptions {
     std::string controlPath;
     std::string readyFile;
     std::string journalPath;
+    std::string usbNodePath;
     bool verbose = false;
     bool printDefaultProfile = false;
     bool help = false;
