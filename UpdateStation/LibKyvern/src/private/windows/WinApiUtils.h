@@ -1,12 +1,15 @@
 #pragma once
-// One device path opened and one read, write or control request run on it with a time-out (milliseconds;
+// One device path (a USB interface path, or a named pipe "\\.\pipe\NAME") opened and one read, write or
+// control request run on it with a time-out (milliseconds;
 // below 1 means 30000). Results of the three requests: the bytes transferred, or
 //   -1 the request failed (or the handle is not open), -2 it completed but its result could not be fetched,
 //   -3 the time-out ran out (the request is cancelled: the buffer may be reused at once), -4 the wait failed.
-// Only openDevice logs. A handle is closed by its owner (resetting it).
+// A read on a pipe whose server has closed its end returns 0: the end of the answer. Only openDevice logs. A
+// handle is closed by its owner (resetting it).
 #include "ConnectionIo.h"
 
 #include "platform/DeviceIo.h"
+#include "platform/PipeClient.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,7 +17,12 @@
 
 namespace kyvio {
 
-using DeviceHandle = std::unique_ptr<platform::deviceio::DeviceHandle>;
+// What an open path reaches: a device or a pipe.
+struct DeviceObject {
+    std::unique_ptr<platform::deviceio::DeviceHandle> device;
+    std::unique_ptr<platform::PipeClient> pipe;
+};
+using DeviceHandle = std::unique_ptr<DeviceObject>;
 
 // The record of one request, cleared by each call; afterwards it holds the request's outcome.
 struct Overlapped {
