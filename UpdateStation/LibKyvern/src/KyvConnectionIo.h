@@ -64,6 +64,8 @@ protected:
 
     // Notes now as the time of the last status.
     void markStatusTime();
+    // The session a transport took by its own means.
+    void setSession(int session) { session_ = session; }
 
 private:
     void identify();
