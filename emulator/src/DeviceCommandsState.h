@@ -16,6 +16,9 @@ struct DeviceCommandsState {
     std::string cardTracks[3];    // the card's tracks, read by "Smr"
     std::string readTracks[3];    // what "Smr" read, given by "Rmb"
 
+    // The card scanner's parameters read by "Rscan" (offset, length, speed); "Sscan" moves a card past it.
+    std::string scanParameters = "E 120 860 4";
+
     // Restart ("Srs"): connections refused this long.
     int resetOffMs = 500;
     // Downloads that take effect (off at start: a download is only counted).

@@ -66,6 +66,8 @@ protected:
     void markStatusTime();
     // The session a transport took by its own means.
     void setSession(int session) { session_ = session; }
+    // The kept status no longer tells the printer's session: the next write reads it afresh.
+    void staleStatus() { statusTime_ = 0; }
 
 private:
     void identify();

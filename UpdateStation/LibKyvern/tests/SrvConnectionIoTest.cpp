@@ -105,6 +105,14 @@ TEST_F(LibKyvernSrvTransport, AnotherProgramsReservationStopsAWrite) {
     Answer("CMD.Reserve", "99999999999");
     EXPECT_EQ(io.reserve(9, true), -1);
     EXPECT_EQ(io.session(), 77);
+    // Freed: a command right after the release goes outside a session, checked against a fresh status.
+    Answer("CMD.Release", "OK");
+    ASSERT_TRUE(io.release(false));
+    EXPECT_EQ(io.session(), 0);
+    Answer("CMD.GetStatus", std::string(kFree) + ":0");
+    EXPECT_EQ(io.write(command, 5, 5000), 5);
+    EXPECT_EQ(Methods().back(), "CMD.SendCommand");
+    EXPECT_EQ(Methods()[Methods().size() - 2], "CMD.GetStatus");
 }
 
 TEST_F(LibKyvernSrvTransport, ReleaseStatusAndStateReadTheirTexts) {

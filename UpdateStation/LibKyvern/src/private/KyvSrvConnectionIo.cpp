@@ -80,14 +80,21 @@ int KyvSrvConnectionIo::reserve(uint16_t sessionId, bool force) {
         return kResultFailed;
     }
     setSession(static_cast<int>(number));
+    staleStatus(); // the status read before names the printer's earlier holder
     return static_cast<int>(number);
 }
 
 bool KyvSrvConnectionIo::release(bool force) {
     std::string answer;
-    return KyvService::instance().callText(&answer, force ? "CMD.ResetCom" : "CMD.Release", "sd",
-                                           {{"device", name_}, {"session", session()}}) == 0 &&
-           answer == "OK";
+    const bool released = KyvService::instance().callText(&answer, force ? "CMD.ResetCom" : "CMD.Release", "sd",
+                                                          {{"device", name_}, {"session", session()}}) == 0 &&
+                          answer == "OK";
+    if (released) {
+        // The printer is free again: commands outside a session go with session 0, as the printer reports it.
+        setSession(0);
+        staleStatus();
+    }
+    return released;
 }
 
 bool KyvSrvConnectionIo::readStatus(int timeout) {

@@ -2,7 +2,8 @@
 // The service transport: a printer at "kyvern://" + print queue name, reached through the framework service
 // (kyvern::KyvService). A command is one "CMD.SendCommand" call whose answer is kept until the next read;
 // status, state and the printer's reservation are calls of their own. Always open: the service keeps the
-// link to the printer.
+// link to the printer. A reservation or release taken leaves the kept status stale, so the next command
+// checks the printer's session afresh; a release frees the transport's session number too.
 //
 // Not thread-safe: one transport serves one thread at a time.
 #include "KyvConnectionIo.h"
