@@ -46,6 +46,16 @@ bool ReadToEnd(int fd, int stopFd, Clock::time_point deadline, std::string* byte
     }
 }
 
+// An answer is whole once its status frame is: text, zero, the frame's length (2 bytes, big-endian), frame.
+bool WholeAnswer(const std::string& answer) {
+    const size_t zero = answer.find('\0');
+    if (zero == std::string::npos || answer.size() < zero + 3) {
+        return false;
+    }
+    const size_t length = (static_cast<unsigned char>(answer[zero + 1]) << 8) | static_cast<unsigned char>(answer[zero + 2]);
+    return answer.size() >= zero + 3 + length;
+}
+
 } // namespace
 
 UsbNode::UsbNode(PrinterServer& printer) : printer_(printer) {}
@@ -169,9 +179,9 @@ std::string UsbNode::TakeAnswer(int client) {
     }
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kTransferTimeoutMs);
     char chunk[64 * 1024];
-    for (;;) {
+    while (!WholeAnswer(answer)) {
         // Until the first byte: as long as a command awaits its answer and the reader is there; then until
-        // the answer pauses.
+        // the answer is whole or pauses (an answer without status frame).
         const int wait = !answer.empty() ? kAnswerIdleMs : (awaitingAnswer_ ? Remaining(deadline) : 0);
         pollfd fds[3] = {{commandFd_, POLLIN, 0}, {stop_.Fd(), POLLIN, 0}, {client, 0, 0}};
         const int ready = ::poll(fds, 3, wait);

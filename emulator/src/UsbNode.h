@@ -17,7 +17,8 @@ class PrinterServer;
 
 class UsbNode {
 public:
-    // How long a pending answer stays open after its last byte before it is handed over.
+    // How long a pending answer without a whole status frame stays open after its last byte before it is
+    // handed over.
     static constexpr int kAnswerIdleMs = 20;
     // How long a transfer may take.
     static constexpr int kTransferTimeoutMs = 30000;
