@@ -72,6 +72,7 @@ TEST_F(LibKyvernDevices, OnlyTheMakersModelsOnListedPortsAreListed) {
     Spool({"printer", "add", "Oravin Other", "--driver", "Kyvern Oravin", "--port", "NUL2"});
     Spool({"printer", "add", "Duvo", "--driver", "Kyvern Duvo Card Printer", "--port", "USB001"});
     Spool({"printer", "add", "Quenby", "--driver", "Kyvern Quenby", "--port", "USB001"});
+    Spool({"printer", "add", "Oravin Case", "--driver", "Kyvern Oravin", "--port", "usb001"}); // not the port's case
     Spool({"data", "set", "Oravin Net", "DsUser", "PrinterIsManaged", "dword", "0"});
     Spool({"data", "set", "Dumaro Serial", "DsUser", "PrinterIsManaged", "dword", "2"});
 

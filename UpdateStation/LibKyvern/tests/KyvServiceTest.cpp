@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/PipeClient.h"
+
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <sstream>
 
 namespace {
@@ -126,6 +130,23 @@ TEST_F(LibKyvernService, AnswersOfWholePiecesAreReadToTheirEnd) {
         EXPECT_EQ(KyvService::instance().callText(&text, "CMD.GetStatus", "s", {{"device", "P"}}, 2000), 0) << size;
         EXPECT_EQ(text.size(), size - head.size() - tail.size());
     }
+}
+
+TEST_F(LibKyvernService, ABusyPipeIsWaitedForOnce) {
+    kyvtest::ServiceStandIn service([](const std::string&) { return std::string("{\"result\":\"OK\"}"); });
+    ASSERT_TRUE(service.Running());
+    // Another client holds the only instance for a while, then goes.
+    auto other = platform::PipeClient::Open("\\\\.\\pipe\\Tarn2Server00");
+    ASSERT_TRUE(other != nullptr);
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        other->Close();
+    });
+    std::string text;
+    EXPECT_EQ(KyvService::instance().callText(&text, "CMD.GetStatus", "s", {{"device", "P"}}, 5000), 0);
+    release.join();
+    EXPECT_EQ(text, "OK");
+    EXPECT_EQ(Count(Log(), "open: \\\\.\\pipe\\Tarn2Server00: pipe is busy error, wait for pipe ready"), 1u);
 }
 
 } // namespace

@@ -23,6 +23,7 @@ ServiceStandIn::ServiceStandIn(Handler handler) : handler_(std::move(handler)) {
     options.type = platform::PipeType::Byte;
     options.readMode = platform::PipeReadMode::Byte;
     options.maxInstances = 1;
+    options.defaultTimeoutMs = 2000; // how long a client waits for the instance while it serves another
     server_ = platform::PipeServer::Create("\\\\.\\pipe\\Tarn2Server00", options);
     if (server_) {
         thread_ = std::thread([this] { Loop(); });
