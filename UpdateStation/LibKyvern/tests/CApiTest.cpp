@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -102,6 +105,31 @@ TEST_F(LibKyvernCApi, OpeningTakesTheExactNameOfAKnownModel) {
     EXPECT_EQ(kyvern_firmware_update(nullptr, "/x"), -1);
     EXPECT_EQ(kyvern_firmware_update(ctx, (root_.Path() + "/none.firm").c_str()), -1);
     kyvern_close(ctx);
+}
+
+TEST_F(LibKyvernCApi, CallsAreLoggedWithTheirArguments) {
+    Spool({"printer", "add", "Oravin", "--driver", "Kyvern Oravin", "--port", "IP_EMU"});
+    const std::string log = root_.Path() + "/log/LibKyvern.log";
+    kyvern_log_set_level(1);
+    kyvern_log_set_path(log.c_str());
+    kyvern_context* ctx = kyvern_open(C16(u"Oravin"), 0);
+    ASSERT_NE(ctx, nullptr);
+    kyvern_status_record status{};
+    kyvern_status(ctx, &status);
+    kyvern_close(ctx);
+    kyvern_close(nullptr);
+    kyvern_log_set_path(nullptr);
+    kyvern_log_set_level(4);
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    char pointer[32];
+    std::snprintf(pointer, sizeof pointer, "0x%016llX", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(ctx)));
+    for (const std::string& line : {std::string("kyvern_open(name=Oravin, supervised=false)"),
+                                    "kyvern_status(ctx=" + std::string(pointer) + ", status=",
+                                    "kyvern_close(ctx=" + std::string(pointer) + ")",
+                                    std::string("kyvern_close(ctx=0x0000000000000000)")}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    }
 }
 
 TEST_F(LibKyvernCApi, APrinterThatDoesNotAnswerLeavesTheRecordAlone) {
