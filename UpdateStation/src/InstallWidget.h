@@ -1,5 +1,7 @@
 #pragma once
-// The install page: the animated wait icon and the text of the installation's progress.
+// The install page: each time it is shown it runs the suite installer beside the program silently and shows
+// the outcome: completed (0), completed with a restart to ask for (500), or not completed (another code,
+// with a message box that ends the program).
 #include <QWidget>
 
 class QLabel;
@@ -14,7 +16,17 @@ public:
     QLabel* iconLabel() const { return iconLabel_; }
     QLabel* textLabel() const { return textLabel_; }
 
+signals:
+    // The installer ended with this code (after the page shows it).
+    void installerEnded(int exitCode);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void ended(int exitCode);
+    void askForRestart();
+
     QLabel* iconLabel_;
     QLabel* textLabel_;
     QMovie* loading_;
