@@ -2,6 +2,7 @@
 // module of this test, and through a stand-in framework service.
 #include "EmulatedPrinter.h"
 #include "KyvConnection.h"
+#include "PrinterInfos.h"
 #include "ServiceStandIn.h"
 #include "Text.h"
 #include "private/KyvIpConnectionIo.h"
@@ -123,6 +124,19 @@ TEST_F(LibKyvernScanSession, ABoundModuleScansTheCardsFaces) {
     const auto sic = std::find(commands.begin(), commands.end(), "Sic");
     ASSERT_NE(sic, commands.end());
     EXPECT_NE(std::find(sic, commands.end(), "Sscan;120;860;4"), commands.end());
+}
+
+TEST_F(LibKyvernScanSession, ThePrinterInformationCarriesTheScannersVersion) {
+    gModule = StandInModule();
+    Control("{\"op\":\"set_flag\",\"name\":\"scanner\",\"on\":true}");
+    auto connection = Connect();
+    PrinterInfos infos;
+    ASSERT_TRUE(connection->readPrinterInfos(&infos));
+    EXPECT_TRUE(infos.hasScanner);
+    EXPECT_EQ(infos.scannerFwVersion, ""); // the module is not bound
+    kyvern::scanlet::bind({ModuleOpen, ModuleSend, ModuleReceive, ModuleClose});
+    ASSERT_TRUE(connection->readPrinterInfos(&infos));
+    EXPECT_EQ(infos.scannerFwVersion, "Scanlet V1.2.3");
 }
 
 // Through the service: the stand-in answers the status (scanner fitted), the reservation and the "SCAN."
