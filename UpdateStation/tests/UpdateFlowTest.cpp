@@ -1,6 +1,7 @@
 // The update flow offscreen against emulated printers registered with the spooler: the icons through the
 // states, "LCD.lcdfirm" then "Printer.firm" reaching the outdated printer byte for byte, updates in name
 // order, the suite value in either registry view, and the installer's endings with their boxes and restart.
+#include "Application.h"
 #include "InstallWidget.h"
 #include "MessageLog.h"
 #include "System.h"
@@ -12,9 +13,12 @@
 #include "emulator/EmulatorControl.h"
 #include "emulator/EmulatorProcess.h"
 
+#include "c-api/kyvern.h"
 #include "platform/Registry.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTranslator>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -95,7 +99,8 @@ class UpdateStationFlow : public ::testing::Test {
 protected:
     void SetUp() override {
         App();
-        qInstallMessageHandler(updatestation::messageHandler);
+        // As the program starts: the tool's log, the library's log at debug level.
+        updatestation::startUp(&translator_, QLocale("en_US"));
         folder_ = root_.Path() + "/program";
         ::mkdir(folder_.c_str(), 0755);
         setenv("KYVERN_PROGRAM_DIR", folder_.c_str(), 1);
@@ -107,6 +112,8 @@ protected:
     void TearDown() override {
         updatestation::System::setInstance(nullptr);
         qInstallMessageHandler(nullptr);
+        kyvern_log_set_path(nullptr);
+        kyvern_log_set_level(4);
         unsetenv("KYVERN_PROGRAM_DIR");
     }
     static void Write(const std::string& path, const std::string& head, size_t size) {
@@ -146,6 +153,7 @@ protected:
     }
 
     kyvtest::TempMachineRoot root_;
+    QTranslator translator_;
     std::string folder_;
     std::vector<std::unique_ptr<Printer>> printers_;
     ScriptedSystem system_;
@@ -182,6 +190,12 @@ TEST_F(UpdateStationFlow, AnOutdatedPrinterGetsItsLcdThenItsFirmware) {
     EXPECT_TRUE(log.contains("\"A Outdated\" => LCD updated")) << log.toStdString();
     EXPECT_TRUE(log.contains("\"A Outdated\" => Firmware updated")) << log.toStdString();
     EXPECT_TRUE(log.contains("\"B Current\" no LCD")) << log.toStdString();
+    QFile library(updatestation::logFolder() + "/LibKyvern.log");
+    ASSERT_TRUE(library.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(library.readAll().contains("kyvern_open(name=A Outdated, supervised=false)"));
+    const QString out = QString::fromStdString(kyvtest::TestsDir()) + "/../test-output/UpdateStationTest";
+    QDir().mkpath(out);
+    EXPECT_TRUE(page.grab().save(out + "/update-printers.png"));
 }
 
 TEST_F(UpdateStationFlow, OutdatedPrintersAreUpdatedInNameOrder) {
