@@ -165,10 +165,24 @@ std::vector<CommandSpec> DeviceCommands::Commands() {
              return Ok();
          }},
     };
+    for (CommandSpec& row : ScanCommands()) {
+        rows.push_back(std::move(row));
+    }
     for (const char* move : {"Si", "Sib", "Sie", "Sce", "Ser", "Sis", "Sic", "Siscan"}) {
         rows.push_back({move, [](PrinterModel&, const CommandRequest&) { return Ok(); }});
     }
     return rows;
+}
+
+std::vector<CommandSpec> DeviceCommands::ScanCommands() {
+    return {
+        {"Rscan", [](PrinterModel& printer, const CommandRequest&) { return Reply(printer.device.scanParameters); }},
+        // "Sscan" or "Sscan;offset;length;speed": the card passes the scanner.
+        {"Sscan",
+         [](PrinterModel&, const CommandRequest& request) {
+             return request.fields.size() == 1 || request.fields.size() == 4 ? Ok() : Reply(kReplyBadParameters);
+         }},
+    };
 }
 
 void DeviceCommands::DownloadAccepted(PrinterModel& printer, const std::string& image) {

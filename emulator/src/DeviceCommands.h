@@ -1,9 +1,10 @@
 #pragma once
 // What the device access library drives on the printer besides reads with fixed answers: the card insertion,
 // rejection and ejection modes ("Pcim;L"/"Rcim", "Pcrm;L"/"Rcrm", "Pcem;L"/"Rcem", read back as "(L)"), card
-// moves ("Si" ... "Siscan"), the magnetic encoder ("Pmc;c", "Pmt;t;c", "Dm;t;text", "Smw", "Smr", "Rmb;t"),
-// two printer settings kept as numbers (standby delay "Psdt;n"/"Rsdt", 0 to 3600, and duplex mode
-// "Pdx;n"/"Rdx", 0 to 2), the reset ("Srs": the printer restarts, dropping its links and refusing connections for a set time) and a
+// moves ("Si" ... "Siscan"), the card scanner ("Rscan": "E offset length speed", "Sscan[;o;l;s]"), the magnetic
+// encoder ("Pmc;c", "Pmt;t;c", "Dm;t;text", "Smw", "Smr", "Rmb;t"), two printer settings kept as numbers (standby
+// delay "Psdt;n"/"Rsdt", 0 to 3600, and duplex mode "Pdx;n"/"Rdx", 0 to 2), the reset ("Srs": the printer restarts,
+// dropping its links and refusing connections for a set time) and a
 // firmware download that takes effect (firmware-update bit for a set time, the restart, then the version and
 // checksum that the image's first line names).
 //
@@ -28,6 +29,8 @@ class DeviceCommands {
 public:
     // Rows for the command table.
     static std::vector<CommandSpec> Commands();
+    // The card scanner's rows.
+    static std::vector<CommandSpec> ScanCommands();
     // Called by the "Df" handler for an accepted image.
     static void DownloadAccepted(PrinterModel& printer, const std::string& image);
     // Called by a link once an answer is sent: a requested restart becomes due.

@@ -18,6 +18,9 @@ struct DeviceCommandsState {
     std::string standbyDelay = "0"; // "Psdt;n" / "Rsdt": seconds before standby, 0 to 3600
     std::string duplexMode = "0";   // "Pdx;n" / "Rdx": 0 to 2
 
+    // The card scanner's parameters read by "Rscan" (offset, length, speed); "Sscan" moves a card past it.
+    std::string scanParameters = "E 120 860 4";
+
     // Restart ("Srs"): connections refused this long.
     int resetOffMs = 500;
     // Downloads that take effect (off at start: a download is only counted).

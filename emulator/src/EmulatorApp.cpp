@@ -5,6 +5,7 @@
 #include "EventFd.h"
 #include "Journal.h"
 #include "PrinterServer.h"
+#include "UsbNode.h"
 #include "PrinterState.h"
 #include "Profile.h"
 #include "SocketIo.h"
@@ -38,6 +39,7 @@ EmulatorApp::EmulatorApp() : stop_(std::make_unique<EventFd>()) {}
 
 EmulatorApp::~EmulatorApp() {
     discovery_.reset();
+    usbNode_.reset();
     control_.reset();
     printer_.reset();
     gStopFd = -1;
@@ -90,7 +92,15 @@ int EmulatorApp::Initialize(const EmulatorOptions& options) {
             return kExitStartFailed;
         }
     }
-    if (!printer_->Start() || (control_ && !control_->Start()) || (discovery_ && !discovery_->Start())) {
+    if (!options.usbNodePath.empty()) {
+        usbNode_ = std::make_unique<UsbNode>(*printer_);
+        if (!usbNode_->Initialize(options.usbNodePath, &error)) {
+            Fail(error);
+            return kExitStartFailed;
+        }
+    }
+    if (!printer_->Start() || (control_ && !control_->Start()) || (discovery_ && !discovery_->Start()) ||
+        (usbNode_ && !usbNode_->Start())) {
         Fail("cannot start the emulator's threads");
         return kExitStartFailed;
     }
@@ -110,6 +120,9 @@ int EmulatorApp::Run() {
     }
     if (control_) {
         control_->Stop();
+    }
+    if (usbNode_) {
+        usbNode_->Stop();
     }
     printer_->Stop();
     return kExitOk;

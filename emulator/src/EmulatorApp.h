@@ -17,6 +17,7 @@ class EventFd;
 class Journal;
 class PrinterServer;
 class PrinterState;
+class UsbNode;
 
 class EmulatorApp {
 public:
@@ -42,6 +43,7 @@ private:
     std::unique_ptr<PrinterServer> printer_;
     std::unique_ptr<ControlServer> control_;
     std::unique_ptr<DiscoveryResponder> discovery_;
+    std::unique_ptr<UsbNode> usbNode_;
 };
 
 } // namespace kyvemu

@@ -8,8 +8,8 @@ namespace {
 
 const char kUsage[] =
     "usage: kyvern-emulator [--listen HOST:PORT] [--profile FILE] [--control SOCKET] [--ready-file FILE]\n"
-    "                       [--journal FILE] [--discovery INTERFACE-IP] [--verbose] [--print-default-profile]\n"
-    "                       [--help]\n"
+    "                       [--journal FILE] [--discovery INTERFACE-IP] [--usb-node PATH] [--verbose]\n"
+    "                       [--print-default-profile] [--help]\n"
     "A virtual card printer on a loopback address (127.x.y.z; default 127.0.0.1:9100, port 0: any free port).\n";
 
 bool ParseListen(const std::string& value, std::string* host, uint16_t* port, std::string* error) {
@@ -73,6 +73,10 @@ bool EmulatorOptions::Parse(const std::vector<std::string>& args, std::string* e
             }
         } else if (arg == "--discovery") {
             if (!value(&discoveryInterface)) {
+                return false;
+            }
+        } else if (arg == "--usb-node") {
+            if (!value(&usbNodePath)) {
                 return false;
             }
         } else if (arg == "--verbose") {

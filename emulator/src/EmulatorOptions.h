@@ -2,7 +2,7 @@
 // The command line of kyvern-emulator.
 //
 //   kyvern-emulator [--listen HOST:PORT] [--profile FILE] [--control SOCKET] [--ready-file FILE]
-//                   [--journal FILE] [--verbose] [--print-default-profile] [--help]
+//                   [--journal FILE] [--usb-node PATH] [--verbose] [--print-default-profile] [--help]
 //
 //   --listen       loopback address and port of the printer (default 127.0.0.1:9100; port 0: any free one)
 //   --profile      JSON profile applied over the built-in default
@@ -11,6 +11,8 @@
 //   --journal      every journal entry is appended here as a JSON line
 //   --discovery    IPv4 address of an interface on which the printer answers discovery requests (none when
 //                  not given): it joins 224.75.89.86 port 9100 there and calls a request's sender back
+//   --usb-node     Unix socket standing for the printer's USB printer-class device (one transfer a
+//                  connection; none when not given)
 //   --verbose      one line on standard error per command and link
 #include <cstdint>
 #include <string>
@@ -26,6 +28,7 @@ struct EmulatorOptions {
     std::string readyFile;
     std::string journalPath;
     std::string discoveryInterface;
+    std::string usbNodePath;
     bool verbose = false;
     bool printDefaultProfile = false;
     bool help = false;

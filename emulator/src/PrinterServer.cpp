@@ -230,6 +230,31 @@ void PrinterServer::ReapFinishedLinksNoLock() {
     }
 }
 
+int PrinterServer::AdoptLink(int fd) {
+    std::lock_guard<std::mutex> lock(linksMutex_);
+    ReapFinishedLinksNoLock();
+    if (!Powered()) {
+        ::close(fd); // switched off while the connection was being taken
+        return 0;
+    }
+    if (links_.size() >= kMaxLinks) {
+        std::fprintf(stderr, "kyvern-emulator: too many links (%zu), connection refused\n", links_.size());
+        ::close(fd);
+        return 0;
+    }
+    int id = nextLinkId_++;
+    auto link = std::make_unique<PrinterLink>(id, fd, state_, journal_, verbose_);
+    if (!link->Start()) {
+        std::fprintf(stderr, "kyvern-emulator: cannot start a thread for link %d\n", id);
+        return 0;
+    }
+    if (verbose_) {
+        std::fprintf(stderr, "kyvern-emulator: link %d connected\n", id);
+    }
+    links_.push_back(std::move(link));
+    return id;
+}
+
 void PrinterServer::AcceptLoop() {
     try {
         while (true) {
@@ -273,27 +298,7 @@ void PrinterServer::AcceptLoop() {
             }
             int one = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-            std::lock_guard<std::mutex> lock(linksMutex_);
-            ReapFinishedLinksNoLock();
-            if (!Powered()) {
-                ::close(fd); // switched off while the connection was being taken
-                continue;
-            }
-            if (links_.size() >= kMaxLinks) {
-                std::fprintf(stderr, "kyvern-emulator: too many links (%zu), connection refused\n", links_.size());
-                ::close(fd);
-                continue;
-            }
-            int id = nextLinkId_++;
-            auto link = std::make_unique<PrinterLink>(id, fd, state_, journal_, verbose_);
-            if (!link->Start()) {
-                std::fprintf(stderr, "kyvern-emulator: cannot start a thread for link %d\n", id);
-                continue;
-            }
-            if (verbose_) {
-                std::fprintf(stderr, "kyvern-emulator: link %d connected\n", id);
-            }
-            links_.push_back(std::move(link));
+            AdoptLink(fd);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kyvern-emulator: accept loop: %s\n", e.what());

@@ -46,6 +46,10 @@ public:
     bool SetPower(bool on, std::string* error);
     bool Powered();
 
+    // Makes a link of a connected stream socket (taking the fd), as for an accepted connection; its id, or 0
+    // when the printer is off or has too many links (the fd is then closed).
+    int AdoptLink(int fd);
+
     // Closes every open link; returns how many were open.
     int CloseLinks();
     int LinkCount();

@@ -5,6 +5,7 @@
 #include "KyvHwStatus.h"
 #include "Logging.h"
 #include "SessionLocker.h"
+#include "scan/ScanSession.h"
 
 #include <Poco/DateTimeFormatter.h>
 #include <Poco/Timestamp.h>
@@ -272,7 +273,12 @@ bool KyvConnection::readPrinterInfos(PrinterInfos* out) {
                 result = false;
             }
         }
-        // The scanner's version comes from a scan session, which this library does not open yet.
+        if (out->hasScanner) {
+            // The scanner's version, through a scan session; it does not change the result.
+            if (auto session = kyvern::createScanSession(this)) {
+                out->scannerFwVersion = session->version();
+            }
+        }
     }
     setCapabilities(out->model, out);
     return result;

@@ -64,6 +64,10 @@ protected:
 
     // Notes now as the time of the last status.
     void markStatusTime();
+    // The session a transport took by its own means.
+    void setSession(int session) { session_ = session; }
+    // The kept status no longer tells the printer's session: the next write reads it afresh.
+    void staleStatus() { statusTime_ = 0; }
 
 private:
     void identify();

@@ -20,6 +20,7 @@ void EmulatedPrinter::SetUp() {
     for (unsigned attempt = 0; attempt < 8; ++attempt) {
         kyvemu::EmulatorProcessOptions options;
         options.listen = LoopbackHost(attempt) + ":9100";
+        options.extraArgs = extraArgs_;
         emulator_ = std::make_unique<kyvemu::EmulatorProcess>(options);
         if (emulator_->Start()) {
             break;

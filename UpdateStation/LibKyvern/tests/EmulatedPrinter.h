@@ -31,6 +31,8 @@ protected:
     void Control(const std::string& json);
 
     TempMachineRoot root_;
+    // Further arguments of the emulator, set before SetUp.
+    std::vector<std::string> extraArgs_;
     std::unique_ptr<kyvemu::EmulatorProcess> emulator_;
     kyvemu::EmulatorControl control_;
 };

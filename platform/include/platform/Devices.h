@@ -48,3 +48,38 @@ uint32_t ResolveDeviceNode(const std::string& instanceId, std::string* node);
 
 } // namespace devices
 } // namespace platform
+
+namespace platform {
+namespace devices {
+
+// The USB device interfaces that the designed platform's setup functions list (interface class of USB
+// devices), each with what the registry shows of it: the device instance, the parent id prefix of its
+// children, the service bound to it ("usbprint" for a printer-class device), the printer-class child's
+// instance under "USBPRINT" (its last element holds the port name, "…&USB001") with its description, the
+// node that reaches the printer (a character device, or a Unix socket taking one transfer a connection)
+// and the LPT status byte that a status request returns (-1: the request fails).
+struct UsbInterfaceRecord {
+    std::string interfacePath;   // "\\?\USB#VID_0F1A&PID_0002#SERIAL#{a5dcbf10-6530-11d2-901f-00c04fb951ed}"
+    std::string instanceId;      // "USB\VID_0F1A&PID_0002\SERIAL"
+    std::string parentIdPrefix;  // "7&1a2b3c4d&0"
+    std::string service;         // "usbprint"
+    std::string printInstance;   // "USBPRINT\KyvernOravin\7&1a2b3c4d&0&USB001", or empty
+    std::string description;     // "DeviceDesc" of the printer-class child
+    std::string deviceNode;      // "/dev/usb/lp0" or a socket path, or empty
+    int lptStatus = 0x18;
+};
+
+// Adds the interface or replaces its fields: administrators only (kErrorAccessDenied otherwise);
+// kErrorInvalidParameter for a path that does not begin with "\\?\" or holds control characters, an instance
+// or child instance that is not a valid instance id, a node that is not an absolute path, an LPT status out
+// of -1..255.
+uint32_t SetUsbInterface(const UsbInterfaceRecord& record);
+// Administrators only; kErrorFileNotFound when the path is not in the table.
+uint32_t RemoveUsbInterface(const std::string& interfacePath);
+// Every interface, in the order they were added (the order the setup functions enumerate them).
+uint32_t EnumUsbInterfaces(std::vector<UsbInterfaceRecord>* records);
+// The interface whose path equals interfacePath without case; kErrorFileNotFound when none does.
+uint32_t FindUsbInterface(const std::string& interfacePath, UsbInterfaceRecord* record);
+
+} // namespace devices
+} // namespace platform

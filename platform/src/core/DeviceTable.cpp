@@ -250,5 +250,130 @@ uint32_t ResolveDeviceNode(const std::string& instanceId, std::string* node) {
     return kErrorSuccess;
 }
 
+namespace {
+
+// The interfaces keep the order they were added in (rowid), as the setup functions enumerate them.
+constexpr const char* kUsbSchema =
+    "CREATE TABLE IF NOT EXISTS usb_interfaces ("
+    " interface_path TEXT PRIMARY KEY COLLATE NOCASE,"
+    " instance_id TEXT NOT NULL DEFAULT '',"
+    " parent_id_prefix TEXT NOT NULL DEFAULT '',"
+    " service TEXT NOT NULL DEFAULT '',"
+    " print_instance TEXT NOT NULL DEFAULT '',"
+    " description TEXT NOT NULL DEFAULT '',"
+    " device_node TEXT NOT NULL DEFAULT '',"
+    " lpt_status INTEGER NOT NULL DEFAULT 24);";
+
+constexpr const char* kUsbColumns =
+    "interface_path, instance_id, parent_id_prefix, service, print_instance, description, device_node, lpt_status";
+
+sqlite3* UsbDb(uint32_t* error) {
+    static const bool registered = [] {
+        MachineDb::RegisterSchema(kUsbSchema);
+        return true;
+    }();
+    (void)registered;
+    return MachineDb::Connection(error);
+}
+
+UsbInterfaceRecord RowToInterface(const DbStatement& row) {
+    UsbInterfaceRecord record;
+    record.interfacePath = row.Text(0);
+    record.instanceId = row.Text(1);
+    record.parentIdPrefix = row.Text(2);
+    record.service = row.Text(3);
+    record.printInstance = row.Text(4);
+    record.description = row.Text(5);
+    record.deviceNode = row.Text(6);
+    record.lptStatus = static_cast<int>(row.Int(7));
+    return record;
+}
+
+bool ValidInterface(const UsbInterfaceRecord& r) {
+    return r.interfacePath.size() > 4 && r.interfacePath.compare(0, 4, "\\\\?\\") == 0 &&
+           ValidText(r.interfacePath) && ValidInstanceId(r.instanceId) &&
+           (r.printInstance.empty() || ValidInstanceId(r.printInstance)) && ValidText(r.parentIdPrefix) &&
+           ValidText(r.service) && ValidText(r.description) && ValidText(r.deviceNode) &&
+           (r.deviceNode.empty() || r.deviceNode.front() == '/') && r.lptStatus >= -1 && r.lptStatus <= 255;
+}
+
+} // namespace
+
+uint32_t SetUsbInterface(const UsbInterfaceRecord& record) {
+    if (!IsAdministrator()) {
+        return kErrorAccessDenied;
+    }
+    if (!ValidInterface(record)) {
+        return kErrorInvalidParameter;
+    }
+    uint32_t error = kErrorSuccess;
+    if (UsbDb(&error) == nullptr) {
+        return error;
+    }
+    return MachineDb::Transact([&](sqlite3* db) {
+        DbStatement upsert(db, std::string("INSERT INTO usb_interfaces (") + kUsbColumns +
+                                   ") VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(interface_path) DO UPDATE SET"
+                                   " instance_id = excluded.instance_id, parent_id_prefix = excluded.parent_id_prefix,"
+                                   " service = excluded.service, print_instance = excluded.print_instance,"
+                                   " description = excluded.description, device_node = excluded.device_node,"
+                                   " lpt_status = excluded.lpt_status");
+        upsert.Bind(1, record.interfacePath)
+            .Bind(2, record.instanceId)
+            .Bind(3, record.parentIdPrefix)
+            .Bind(4, record.service)
+            .Bind(5, record.printInstance)
+            .Bind(6, record.description)
+            .Bind(7, record.deviceNode)
+            .Bind(8, static_cast<int64_t>(record.lptStatus));
+        return upsert.Run() ? kErrorSuccess : MachineDb::ErrorOf(db);
+    });
+}
+
+uint32_t RemoveUsbInterface(const std::string& interfacePath) {
+    if (!IsAdministrator()) {
+        return kErrorAccessDenied;
+    }
+    uint32_t error = kErrorSuccess;
+    if (UsbDb(&error) == nullptr) {
+        return error;
+    }
+    return MachineDb::Transact([&](sqlite3* db) {
+        DbStatement remove(db, "DELETE FROM usb_interfaces WHERE interface_path = ?");
+        if (!remove.Bind(1, interfacePath).Run()) {
+            return MachineDb::ErrorOf(db);
+        }
+        return sqlite3_changes(db) > 0 ? kErrorSuccess : kErrorFileNotFound;
+    });
+}
+
+uint32_t EnumUsbInterfaces(std::vector<UsbInterfaceRecord>* records) {
+    records->clear();
+    uint32_t error = kErrorSuccess;
+    sqlite3* db = UsbDb(&error);
+    if (db == nullptr) {
+        return error;
+    }
+    DbStatement select(db, std::string("SELECT ") + kUsbColumns + " FROM usb_interfaces ORDER BY rowid");
+    while (select.Step()) {
+        records->push_back(RowToInterface(select));
+    }
+    return select.Failed() ? MachineDb::ErrorOf(db) : kErrorSuccess;
+}
+
+uint32_t FindUsbInterface(const std::string& interfacePath, UsbInterfaceRecord* record) {
+    uint32_t error = kErrorSuccess;
+    sqlite3* db = UsbDb(&error);
+    if (db == nullptr) {
+        return error;
+    }
+    DbStatement select(db, std::string("SELECT ") + kUsbColumns + " FROM usb_interfaces WHERE interface_path = ?");
+    select.Bind(1, interfacePath);
+    if (select.Step()) {
+        *record = RowToInterface(select);
+        return kErrorSuccess;
+    }
+    return select.Failed() ? MachineDb::ErrorOf(db) : kErrorFileNotFound;
+}
+
 } // namespace devices
 } // namespace platform

@@ -16,6 +16,21 @@ namespace {
 constexpr const char* kHardwareId = "HardwareID";
 constexpr const char* kContainerId = "ContainerID";
 constexpr const char* kConfigFlags = "ConfigFlags";
+constexpr const char* kParentIdPrefix = "ParentIdPrefix";
+
+// The parent id prefix that a USB interface of the device gives its children, or empty.
+std::string ParentIdPrefixOf(const std::string& instanceId) {
+    std::vector<devices::UsbInterfaceRecord> interfaces;
+    if (devices::EnumUsbInterfaces(&interfaces) != kErrorSuccess) {
+        return std::string();
+    }
+    for (const devices::UsbInterfaceRecord& usb : interfaces) {
+        if (!usb.parentIdPrefix.empty() && FoldName(usb.instanceId) == FoldName(instanceId)) {
+            return usb.parentIdPrefix;
+        }
+    }
+    return std::string();
+}
 
 // The device whose instance id is path (without case), or the error: 2 when none is.
 uint32_t DeviceAt(const std::string& path, devices::DeviceRecord* device) {
@@ -120,6 +135,9 @@ uint32_t DeviceKeyProvider::EnumValues(const std::string& path, std::vector<std:
         names->push_back(kContainerId);
     }
     names->push_back(kConfigFlags);
+    if (!ParentIdPrefixOf(device.instanceId).empty()) {
+        names->push_back(kParentIdPrefix);
+    }
     return kErrorSuccess;
 }
 
@@ -144,6 +162,14 @@ uint32_t DeviceKeyProvider::GetValue(const std::string& path, const std::string&
         *type = ValueType::Dword;
         *data = EncodeDword(device.configFlags);
         return kErrorSuccess;
+    }
+    if (folded == FoldName(kParentIdPrefix)) {
+        const std::string prefix = ParentIdPrefixOf(device.instanceId);
+        if (!prefix.empty()) {
+            *type = ValueType::String;
+            *data = EncodeString(Utf8ToUtf16(prefix));
+            return kErrorSuccess;
+        }
     }
     return kErrorFileNotFound;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // HKLM "SYSTEM\CurrentControlSet\Enum": one key per device of the device table, its instance id the key's
 // path ("USB\VID_0F1A&PID_0002\SERIAL"), answered from the table. Values: "HardwareID" (multi-string),
-// "ContainerID" (when the device has one), "ConfigFlags" (DWORD). Read only: the administration command
+// "ContainerID" (when the device has one), "ConfigFlags" (DWORD), "ParentIdPrefix" (when a USB
+// interface of the device gives one). Read only: the administration command
 // `kyvdev` edits the table.
 #include "platform/IRegistryKeyProvider.h"
 

@@ -191,3 +191,41 @@ TEST(DevicesTest, KyvdevListsSetsAndRemovesFromTheShell) {
     ASSERT_EQ(kyvtest::RunProgram(tool, {"list"}, 10000, &out), 0);
     EXPECT_EQ(out, "");
 }
+
+TEST(DevicesTest, UsbInterfacesAreCheckedAndEditedFromTheShell) {
+    kyvtest::TempMachineRoot root;
+    const std::string tool = kyvtest::BinDir() + "/kyvdev";
+    const std::string path = "\\\\?\\USB#VID_0F1A&PID_0002#KV1#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
+    ASSERT_EQ(kyvtest::RunProgram(tool, {"usb-set", path, "instance=USB\\VID_0F1A&PID_0002\\KV1", "parent=7&1&0",
+                                         "service=usbprint", "print=USBPRINT\\KyvernOravin\\7&1&0&USB001",
+                                         "desc=Kyvern Oravin", "node=/dev/usb/lp0"},
+                                  10000),
+              0);
+    ASSERT_EQ(kyvtest::RunProgram(tool, {"usb-set", path, "lpt=-1"}, 10000), 0); // other fields kept
+    std::string out;
+    ASSERT_EQ(kyvtest::RunProgram(tool, {"usb-list"}, 10000, &out), 0);
+    EXPECT_EQ(out, path + "\tUSB\\VID_0F1A&PID_0002\\KV1\t7&1&0\tusbprint\tUSBPRINT\\KyvernOravin\\7&1&0&USB001"
+                          "\tKyvern Oravin\t/dev/usb/lp0\t-1\n");
+    EXPECT_EQ(kyvtest::RunProgram(tool, {"usb-set", path, "lpt=256"}, 10000), 2);
+    EXPECT_EQ(kyvtest::RunProgram(tool, {"usb-set", path, "colour=red"}, 10000), 2);
+    EXPECT_EQ(kyvtest::RunProgram(tool, {"usb-remove", path}, 10000, nullptr, {{"KYVERN_AS_USER", "1"}}), 1);
+
+    UsbInterfaceRecord found;
+    ASSERT_EQ(FindUsbInterface("\\\\?\\usb#vid_0f1a&pid_0002#kv1#{A5DCBF10-6530-11D2-901F-00C04FB951ED}", &found), 0u);
+    EXPECT_EQ(found.description, "Kyvern Oravin");
+    struct Case {
+        const char* what;
+        UsbInterfaceRecord record;
+    } refused[] = {
+        {"path without \\\\?\\", {"USB#1", "USB\\1", "", "", "", "", "", 0}},
+        {"bad instance", {path, "USB\\\\1", "", "", "", "", "", 0}},
+        {"bad child instance", {path, "USB\\1", "", "", "USBPRINT\\", "", "", 0}},
+        {"relative node", {path, "USB\\1", "", "", "", "", "dev/usb/lp0", 0}},
+        {"status out of range", {path, "USB\\1", "", "", "", "", "", -2}},
+    };
+    for (const Case& c : refused) {
+        EXPECT_EQ(SetUsbInterface(c.record), kErrorInvalidParameter) << c.what;
+    }
+    EXPECT_EQ(kyvtest::RunProgram(tool, {"usb-remove", path}, 10000), 0);
+    EXPECT_EQ(RemoveUsbInterface(path), kErrorFileNotFound);
+}

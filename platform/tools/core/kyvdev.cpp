@@ -5,6 +5,11 @@
 //                                   adds the device or changes the fields given
 //   kyvdev remove INSTANCE
 //   kyvdev refresh                  brings the table in step with the device tree (/sys)
+//   kyvdev usb-list                 one line per USB interface: path, instance, parent id prefix, service,
+//                                   printer-class instance, description, node, LPT status (tab-separated)
+//   kyvdev usb-set PATH [instance=ID] [parent=PREFIX] [service=NAME] [print=ID] [desc=TEXT] [node=PATH]
+//                  [lpt=N]          adds the interface or changes the fields given (lpt=-1: no status)
+//   kyvdev usb-remove PATH
 // Exit code 0, 1 on failure (reason on stderr), 2 for a wrong command line.
 #include "platform/Devices.h"
 #include "platform/WinError.h"
@@ -24,7 +29,11 @@ int Usage() {
     std::cerr << "usage: kyvdev list\n"
                  "       kyvdev set INSTANCE [hardware=ID] [container={GUID}] [present=0|1] [flags=N] [node=PATH]\n"
                  "       kyvdev remove INSTANCE\n"
-                 "       kyvdev refresh\n";
+                 "       kyvdev refresh\n"
+                 "       kyvdev usb-list\n"
+                 "       kyvdev usb-set PATH [instance=ID] [parent=PREFIX] [service=NAME] [print=ID] [desc=TEXT]"
+                 " [node=PATH] [lpt=N]\n"
+                 "       kyvdev usb-remove PATH\n";
     return 2;
 }
 
@@ -77,6 +86,47 @@ int Set(int argc, char** argv) {
     return error == kErrorSuccess ? 0 : Fail("cannot set the device \"" + device.instanceId + "\"", error);
 }
 
+int SetUsb(int argc, char** argv) {
+    UsbInterfaceRecord usb;
+    usb.interfacePath = argv[2];
+    uint32_t error = FindUsbInterface(usb.interfacePath, &usb);
+    if (error != kErrorSuccess && error != kErrorFileNotFound) {
+        return Fail("cannot read the device table", error);
+    }
+    for (int i = 3; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const size_t equals = arg.find('=');
+        if (equals == std::string::npos) {
+            return Usage();
+        }
+        const std::string field = arg.substr(0, equals);
+        const std::string value = arg.substr(equals + 1);
+        if (field == "instance") {
+            usb.instanceId = value;
+        } else if (field == "parent") {
+            usb.parentIdPrefix = value;
+        } else if (field == "service") {
+            usb.service = value;
+        } else if (field == "print") {
+            usb.printInstance = value;
+        } else if (field == "desc") {
+            usb.description = value;
+        } else if (field == "node") {
+            usb.deviceNode = value;
+        } else if (field == "lpt" && value == "-1") {
+            usb.lptStatus = -1;
+        } else {
+            uint32_t status = 0;
+            if (field != "lpt" || !ParseFlags(value, &status) || status > 255) {
+                return Usage();
+            }
+            usb.lptStatus = static_cast<int>(status);
+        }
+    }
+    error = SetUsbInterface(usb);
+    return error == kErrorSuccess ? 0 : Fail("cannot set the USB interface \"" + usb.interfacePath + "\"", error);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -105,6 +155,27 @@ int main(int argc, char** argv) {
     if (command == "refresh" && argc == 2) {
         const uint32_t error = RefreshFromDeviceTree();
         return error == kErrorSuccess ? 0 : Fail("cannot refresh the device table", error);
+    }
+    if (command == "usb-list" && argc == 2) {
+        std::vector<UsbInterfaceRecord> all;
+        const uint32_t error = EnumUsbInterfaces(&all);
+        if (error != kErrorSuccess) {
+            return Fail("cannot read the device table", error);
+        }
+        for (const UsbInterfaceRecord& u : all) {
+            std::cout << u.interfacePath << '\t' << u.instanceId << '\t' << u.parentIdPrefix << '\t' << u.service
+                      << '\t' << u.printInstance << '\t' << u.description << '\t' << u.deviceNode << '\t'
+                      << u.lptStatus << '\n';
+        }
+        return 0;
+    }
+    if (command == "usb-set" && argc >= 3) {
+        return SetUsb(argc, argv);
+    }
+    if (command == "usb-remove" && argc == 3) {
+        const uint32_t error = RemoveUsbInterface(argv[2]);
+        return error == kErrorSuccess ? 0
+                                      : Fail(std::string("cannot remove the USB interface \"") + argv[2] + "\"", error);
     }
     return Usage();
 }

@@ -1,0 +1,163 @@
+#include "KyvService.h"
+
+#include "Logging.h"
+#include "private/windows/WinApiUtils.h"
+
+#include "platform/DeviceIo.h"
+
+#include <Poco/Exception.h>
+#include <Poco/JSON/Parser.h>
+
+#include <limits>
+#include <sstream>
+
+namespace kyvern {
+
+namespace {
+
+using kyvio::kLogError;
+
+// The integer form of a JSON value, or -1 when it has none.
+int toInt(const Poco::Dynamic::Var& value) {
+    try {
+        const int64_t number = value.convert<int64_t>();
+        if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()) {
+            return -1;
+        }
+        return static_cast<int>(number);
+    } catch (const Poco::Exception&) {
+        return -1;
+    }
+}
+
+} // namespace
+
+KyvService& KyvService::instance() {
+    static KyvService service; // made once, thread-safe
+    return service;
+}
+
+KyvService::KyvService() = default;
+KyvService::~KyvService() = default;
+
+std::string KyvService::requestText(const std::string& method, const std::string& signature,
+                                    const std::vector<Param>& params) {
+    Poco::JSON::Object::Ptr members = new Poco::JSON::Object;
+    for (size_t i = 0; i < signature.size() && i < params.size(); ++i) {
+        if (signature[i] == 's') {
+            members->set(params[i].name, params[i].text);
+        } else {
+            members->set(params[i].name, params[i].number);
+        }
+    }
+    Poco::JSON::Object request; // members in alphabetical order: id, jsonrpc, method, params
+    request.set("id", "1");
+    request.set("jsonrpc", "2.0");
+    request.set("method", method);
+    request.set("params", members);
+    std::ostringstream text;
+    request.stringify(text);
+    return text.str();
+}
+
+int KyvService::call(Result* result, const std::string& method, const std::string& signature,
+                     const std::vector<Param>& params, int timeout) {
+    Poco::JSON::Object::Ptr reply;
+    if (!sendRawRequest(requestText(method, signature, params), &reply, timeout)) {
+        return -1;
+    }
+    if (!reply->has("error")) {
+        if (!reply->has("result")) {
+            return -1;
+        }
+        Result got;
+        const Poco::Dynamic::Var value = reply->get("result");
+        if (value.isEmpty()) {
+            return -1; // null has no text form
+        }
+        if (value.type() == typeid(Poco::JSON::Object::Ptr)) {
+            got.object = value.extract<Poco::JSON::Object::Ptr>();
+        } else {
+            try {
+                got.text = value.convert<std::string>();
+            } catch (const Poco::Exception&) {
+                return -1;
+            }
+        }
+        if (result != nullptr) {
+            *result = got;
+        }
+        return 0;
+    }
+    const Poco::Dynamic::Var error = reply->get("error");
+    if (error.type() == typeid(Poco::JSON::Object::Ptr)) {
+        const Poco::JSON::Object::Ptr object = error.extract<Poco::JSON::Object::Ptr>();
+        return object->has("code") ? toInt(object->get("code")) : -1;
+    }
+    return toInt(error);
+}
+
+int KyvService::callText(std::string* text, const std::string& method, const std::string& signature,
+                         const std::vector<Param>& params, int timeout) {
+    Result result;
+    const int code = call(&result, method, signature, params, timeout);
+    if (code != 0) {
+        return code;
+    }
+    if (result.isObject()) {
+        return -1;
+    }
+    if (text != nullptr) {
+        *text = result.text;
+    }
+    return 0;
+}
+
+bool KyvService::sendRawRequest(const std::string& request, Poco::JSON::Object::Ptr* reply, int timeout) {
+    const std::string where = "sendRawRequest: [" + name_ + "] ";
+    bool ok = false;
+    {
+        const kyvio::DeviceHandle pipe = kyvio::openDevice(
+            pipePath_, platform::deviceio::kGenericRead | platform::deviceio::kGenericWrite);
+        if (pipe) {
+            kyvio::Overlapped overlapped;
+            const int written = kyvio::writeDevice(pipe, &overlapped, reinterpret_cast<const uint8_t*>(request.data()),
+                                                   static_cast<int>(request.size()), timeout);
+            if (written != static_cast<int>(request.size())) {
+                KYVLOG(kLogError) << where << "write error, GetLastError()=" << int32_t(overlapped.error)
+                                  << " n=" << int32_t(written);
+            } else {
+                // The answer ends with the service's end of the connection, whatever its length.
+                std::string answer;
+                uint8_t piece[kReadPiece];
+                int got = 0;
+                while ((got = kyvio::readDevice(pipe, &overlapped, piece, kReadPiece, timeout)) > 0) {
+                    answer.append(reinterpret_cast<const char*>(piece), static_cast<size_t>(got));
+                }
+                if (got < 0) {
+                    KYVLOG(kLogError) << where << "read error, GetLastError()=" << int32_t(overlapped.error)
+                                      << " n=" << int32_t(got);
+                } else {
+                    try {
+                        Poco::JSON::Parser parser;
+                        const Poco::Dynamic::Var root = parser.parse(answer);
+                        if (root.type() == typeid(Poco::JSON::Object::Ptr)) {
+                            *reply = root.extract<Poco::JSON::Object::Ptr>();
+                            ok = true;
+                        }
+                    } catch (const Poco::Exception&) {
+                    }
+                    if (!ok) {
+                        KYVLOG(kLogError) << where << "JSON parse error";
+                    }
+                }
+            }
+        }
+    }
+    if (!ok) {
+        KYVLOG(kLogError) << where << "request failed";
+    }
+    return ok;
+}
+
+} // namespace kyvern

@@ -1,0 +1,54 @@
+#include "c-api/kyvern.h"
+
+#include "Logging.h"
+#include "Text.h"
+#include "c-api/Context.h"
+
+namespace {
+
+std::u16string wideOf(const kyvern_char16* name) {
+    std::u16string text;
+    for (const kyvern_char16* unit = name; *unit != 0; ++unit) {
+        text.push_back(static_cast<char16_t>(*unit));
+    }
+    return text;
+}
+
+} // namespace
+
+extern "C" kyvern_context* kyvern_open(const kyvern_char16* name, uint8_t supervised) {
+    const std::u16string wide = name != nullptr ? wideOf(name) : std::u16string();
+    KYVLOG(kyvio::kLogDebug) << "kyvern_open(name=" << kyvcore::toNarrow(wide) << ", supervised=" << (supervised != 0)
+                             << ")";
+    if (name == nullptr) {
+        return nullptr;
+    }
+    auto* context = new kyvern_context;
+    if (!context->open(wide, supervised != 0)) {
+        delete context;
+        return nullptr;
+    }
+    return context;
+}
+
+extern "C" void kyvern_close(kyvern_context* ctx) {
+    KYVLOG(kyvio::kLogDebug) << "kyvern_close(ctx=" << static_cast<const void*>(ctx) << ")";
+    delete ctx;
+}
+
+extern "C" int kyvern_send_command(kyvern_context* ctx, const uint8_t* cmd, int cmdLen, char* reply, int replySize) {
+    if (ctx == nullptr || cmd == nullptr || reply == nullptr || cmdLen == 0 || replySize == 0 ||
+        !kyvern::isOpenOrOpen(ctx)) {
+        return -1;
+    }
+    return ctx->connection()->sendCommand(cmd, cmdLen, reply, replySize, ctx->timeout());
+}
+
+extern "C" int kyvern_firmware_update(kyvern_context* ctx, const char* path) {
+    KYVLOG(kyvio::kLogDebug) << "kyvern_firmware_update(ctx=" << static_cast<const void*>(ctx)
+                             << ", path=" << (path != nullptr ? path : "") << ")";
+    if (ctx == nullptr || path == nullptr || ctx->connection() == nullptr) {
+        return -1;
+    }
+    return ctx->connection()->firmwareUpdate(std::string(path));
+}

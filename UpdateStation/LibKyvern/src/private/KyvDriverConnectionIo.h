@@ -1,0 +1,65 @@
+#pragma once
+// The transport of a printer known as a print queue: chosen once from the queue's port (the service
+// transport when asked for, the USB transport for a "USB…" port, the TCP transport for a port of the TCP/IP
+// monitor with the host from its registry key) and held as the inner transport, to which every operation is
+// passed on. Without an inner transport (a port of another kind) every operation fails with its failure
+// value. Holds its device for its whole life.
+//
+// Not thread-safe: one transport serves one thread at a time.
+#include "Devices.h"
+#include "KyvConnectionIo.h"
+
+#include <memory>
+
+namespace kyvio {
+
+class KyvDriverConnectionIo : public KyvConnectionIo {
+public:
+    KyvDriverConnectionIo(std::shared_ptr<Device> device, bool viaService);
+    ~KyvDriverConnectionIo() override;
+
+    std::string uri() const override;
+    std::u16string name() const override;
+    int brand() override;
+    int model() override;
+    bool isServiceTransport() const override;
+    int portType() const override;
+    bool open() override;
+    bool isOpen() const override;
+    void close() override;
+    int read(uint8_t* buffer, int maxSize, int timeout) override;
+    int write(const uint8_t* data, int size, int timeout) override;
+    int sendCommand(const uint8_t* cmd, int cmdLen, char* reply, int replyMax, int timeout) override;
+    int sendCommand(const std::string& text, char* reply, int replyMax, int timeout) override;
+    int reserve(uint16_t sessionId, bool force) override;
+    bool release(bool force) override;
+    bool sessionsEnabled() const override;
+    void setSessionsEnabled(bool on) override;
+    bool legacyStatus() const override;
+    void setLegacyStatus(bool on) override;
+    bool statusIsFresh() const override;
+    KyvHwStatus status() const override;
+    uint64_t statusTime() const override;
+    int setStatusFromReply(const uint8_t* buffer, int size) override;
+    bool setStatusFromText(const char* statusText, const char* sessionText) override;
+    bool readStatus(int timeout) override;
+    bool statusInReplies() const override;
+    void setStatusInReplies(bool on) override;
+    bool evaluate(int* severity, int* state, int timeout) override;
+    bool isReserved() const override;
+    int session() const override;
+
+    // The inner transport, or null.
+    KyvConnectionIo* internalIo() const { return internalIo_.get(); }
+    const std::shared_ptr<Device>& device() const { return device_; }
+
+protected:
+    int internalRead(uint8_t* buffer, int maxSize, int timeout) override;
+    int internalWrite(const uint8_t* data, int size, int timeout) override;
+
+private:
+    std::shared_ptr<Device> device_;
+    std::unique_ptr<KyvConnectionIo> internalIo_;
+};
+
+} // namespace kyvio

@@ -1,0 +1,148 @@
+// The C interface in the test's process: listing with model lists, the records' cut texts, opening by exact
+// queue name, argument checks and a printer that does not answer; commands and status against an emulated
+// printer over TCP.
+#include "EmulatedPrinter.h"
+#include "c-api/Context.h"
+#include "c-api/kyvern.h"
+
+#include "ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+const kyvern_char16* C16(const std::u16string& text) {
+    return reinterpret_cast<const kyvern_char16*>(text.c_str());
+}
+
+class LibKyvernCApi : public kyvtest::EmulatedPrinter {
+protected:
+    void Spool(const std::vector<std::string>& args) {
+        std::string output;
+        ASSERT_EQ(kyvtest::RunProgram(kyvtest::BinDir() + "/kyvspool", args, 20000, &output), 0) << output;
+    }
+    void SetUp() override {
+        EmulatedPrinter::SetUp();
+        Spool({"driver", "add", "Kyvern Oravin", "--manufacturer", "Kyvern"});
+        Spool({"driver", "add", "Kyvern_Dumaro", "--manufacturer", "Kyvern"});
+        Spool({"driver", "add", "Kyvern Duvo Card Printer", "--manufacturer", "Kyvern"});
+        Spool({"port", "add", "IP_EMU", "--monitor", "TCPMON.DLL", "--address", emulator_->Host()});
+        Spool({"port", "add", "IP_NONE", "--monitor", "TCPMON.DLL", "--address", "127.0.0.0:1"});
+        Spool({"port", "add", "COM1:", "--monitor", "Local Monitor", "--address", "/dev/null"});
+    }
+};
+
+TEST_F(LibKyvernCApi, DevicesAreListedByModelAndCutToTheirFields) {
+    kyvern_device_record* devices = reinterpret_cast<kyvern_device_record*>(1);
+    EXPECT_EQ(kyvern_get_devices(&devices, 0), 0);
+    EXPECT_EQ(devices, nullptr);
+    EXPECT_EQ(kyvern_get_devices(nullptr, 0), -1);
+    Spool({"printer", "add", "Oravin", "--driver", "Kyvern Oravin", "--port", "IP_EMU"});
+    Spool({"printer", "add", "Dumaro", "--driver", "Kyvern_Dumaro", "--port", "COM1:"});
+    Spool({"printer", "add", "Duvo", "--driver", "Kyvern Duvo Card Printer", "--port", "IP_EMU"});
+    Spool({"data", "set", "Dumaro", "DsUser", "PrinterID", "sz", std::string(40, 'B')});
+    Spool({"data", "set", "Dumaro", "DsUser", "PrinterIsManaged", "dword", "0"});
+    ASSERT_EQ(kyvern_get_devices(&devices, 0), 2);
+    EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(devices[0].name)), u"Oravin");
+    EXPECT_EQ(std::string(devices[0].address), "IP_EMU");
+    EXPECT_EQ(devices[0].model, 3);
+    EXPECT_EQ(devices[0].portType, 1);
+    EXPECT_EQ(devices[0].managed, 1);
+    EXPECT_EQ(std::string(devices[0].id).size(), 40u);
+    EXPECT_EQ(std::string(devices[1].id), std::string(40, 'B'));
+    EXPECT_EQ(devices[1].managed, 0);
+    EXPECT_EQ(devices[1].portType, 3);
+    kyvern_free_devices(devices);
+    ASSERT_EQ(kyvern_get_devices(&devices, 4, 19, 0), 1);
+    EXPECT_EQ(devices[0].model, 4);
+    kyvern_free_devices(devices);
+    EXPECT_EQ(kyvern_get_devices(&devices, 19, 0), 0);
+    EXPECT_EQ(devices, nullptr);
+    kyvern_free_devices(nullptr);
+    kyvern_close(nullptr);
+}
+
+TEST_F(LibKyvernCApi, ARecordsTextsEndInAZero) {
+    Spool({"printer", "add", std::string(220, 'Q'), "--driver", "Kyvern Oravin", "--port", "IP_EMU"});
+    Spool({"data", "set", std::string(220, 'Q'), "DsUser", "PrinterID", "sz", std::string(40, 'C')});
+    kyvern_device_record* devices = nullptr;
+    ASSERT_EQ(kyvern_get_devices(&devices, 0), 1);
+    EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(devices[0].name)).size(), 220u);
+    EXPECT_EQ(devices[0].name[255], 0);
+    kyvern_free_devices(devices);
+}
+
+TEST_F(LibKyvernCApi, OpeningTakesTheExactNameOfAKnownModel) {
+    Spool({"printer", "add", "Oravin", "--driver", "Kyvern Oravin", "--port", "IP_EMU"});
+    Spool({"printer", "add", "Serial", "--driver", "Kyvern Oravin", "--port", "COM1:"});
+    EXPECT_EQ(kyvern_open(nullptr, 0), nullptr);
+    EXPECT_EQ(kyvern_open(C16(u"oravin"), 0), nullptr);
+    EXPECT_EQ(kyvern_open(C16(u"Duvo"), 0), nullptr);
+    EXPECT_EQ(kyvern_open(C16(u"Serial"), 0), nullptr); // no transport reaches a serial port
+    kyvern_context* ctx = kyvern_open(C16(u"Oravin"), 0);
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_FALSE(ctx->open(u"Oravin", false));
+    EXPECT_NE(ctx->connection(), nullptr);
+    EXPECT_TRUE(Commands().empty()); // opening sends nothing
+    char reply[32];
+    const uint8_t rfv[] = {'R', 'f', 'v'};
+    EXPECT_EQ(kyvern_send_command(ctx, rfv, 3, reply, 0), -1);
+    EXPECT_EQ(kyvern_send_command(ctx, rfv, 0, reply, sizeof reply), -1);
+    EXPECT_EQ(kyvern_send_command(nullptr, rfv, 3, reply, sizeof reply), -1);
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_EQ(kyvern_send_command(ctx, rfv, 3, reply, sizeof reply), 5);
+    EXPECT_STREQ(reply, "F1301");
+    kyvern_status_record status{};
+    EXPECT_EQ(kyvern_status(ctx, nullptr), -1);
+    EXPECT_EQ(kyvern_status(nullptr, &status), -1);
+    ASSERT_EQ(kyvern_status(ctx, &status), 0);
+    EXPECT_EQ(status.sessionId, 0);
+    EXPECT_EQ(kyvern_firmware_update(nullptr, "/x"), -1);
+    EXPECT_EQ(kyvern_firmware_update(ctx, (root_.Path() + "/none.firm").c_str()), -1);
+    kyvern_close(ctx);
+}
+
+TEST_F(LibKyvernCApi, CallsAreLoggedWithTheirArguments) {
+    Spool({"printer", "add", "Oravin", "--driver", "Kyvern Oravin", "--port", "IP_EMU"});
+    const std::string log = root_.Path() + "/log/LibKyvern.log";
+    kyvern_log_set_level(1);
+    kyvern_log_set_path(log.c_str());
+    kyvern_context* ctx = kyvern_open(C16(u"Oravin"), 0);
+    ASSERT_NE(ctx, nullptr);
+    kyvern_status_record status{};
+    kyvern_status(ctx, &status);
+    kyvern_close(ctx);
+    kyvern_close(nullptr);
+    kyvern_log_set_path(nullptr);
+    kyvern_log_set_level(4);
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    char pointer[32];
+    std::snprintf(pointer, sizeof pointer, "0x%016llX", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(ctx)));
+    for (const std::string& line : {std::string("kyvern_open(name=Oravin, supervised=false)"),
+                                    "kyvern_status(ctx=" + std::string(pointer) + ", status=",
+                                    "kyvern_close(ctx=" + std::string(pointer) + ")",
+                                    std::string("kyvern_close(ctx=0x0000000000000000)")}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    }
+}
+
+TEST_F(LibKyvernCApi, APrinterThatDoesNotAnswerLeavesTheRecordAlone) {
+    Spool({"printer", "add", "Gone", "--driver", "Kyvern Oravin", "--port", "IP_NONE"});
+    kyvern_context* ctx = kyvern_open(C16(u"Gone"), 0);
+    ASSERT_NE(ctx, nullptr);
+    kyvern_status_record status{};
+    status.config = 0xABCD;
+    EXPECT_EQ(kyvern_status(ctx, &status), -1);
+    EXPECT_EQ(status.config, 0xABCDu);
+    char reply[8];
+    EXPECT_LT(kyvern_send_command(ctx, reinterpret_cast<const uint8_t*>("Rfv"), 3, reply, sizeof reply), 0);
+    kyvern_close(ctx);
+}
+
+} // namespace

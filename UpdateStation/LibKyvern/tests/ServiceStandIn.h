@@ -1,0 +1,38 @@
+#pragma once
+// A stand-in for the framework service in the test's process: it serves \\.\pipe\Tarn2Server00 of the test's
+// machine root, one request a connection, and answers each request (a JSON text) with what the handler
+// returns, then ends the connection. The requests are kept in order.
+#include "platform/PipeServer.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kyvtest {
+
+class ServiceStandIn {
+public:
+    using Handler = std::function<std::string(const std::string& request)>;
+
+    explicit ServiceStandIn(Handler handler);
+    ~ServiceStandIn();
+
+    bool Running() const { return server_ != nullptr; }
+    std::vector<std::string> Requests();
+
+private:
+    void Loop();
+
+    Handler handler_;
+    std::unique_ptr<platform::PipeServer> server_;
+    std::atomic<bool> stopping_{false};
+    std::mutex mutex_;
+    std::vector<std::string> requests_;
+    std::thread thread_;
+};
+
+} // namespace kyvtest

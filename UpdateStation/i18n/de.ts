@@ -1,0 +1,68 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>updatestation::MainWindow</name>
+    <message>
+        <source>%1 Update tool</source>
+        <translation>%1 Aktualisierungsprogramm</translation>
+    </message>
+</context>
+<context>
+    <name>updatestation::HomeWidget</name>
+    <message>
+        <source>Next</source>
+        <translation>Weiter</translation>
+    </message>
+    <message>
+        <source>Make sure that the printer is switched on before starting this wizard.</source>
+        <translation>Vergewissern Sie sich, dass der Drucker eingeschaltet ist, bevor Sie diesen Assistenten starten.</translation>
+    </message>
+</context>
+<context>
+    <name>updatestation::UpdateWidget</name>
+    <message>
+        <source>Next</source>
+        <translation>Weiter</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+</context>
+<context>
+    <name>updatestation::InstallWidget</name>
+    <message>
+        <source>Install procedure completion in progress.</source>
+        <translation>Abschluss der Installation läuft.</translation>
+    </message>
+    <message>
+        <source>Completing the %1 Setup Wizard</source>
+        <translation>Fertigstellen des %1 Setup-Assistenten</translation>
+    </message>
+    <message>
+        <source>Install procedure already in progress!</source>
+        <translation>Installation läuft bereits!</translation>
+    </message>
+    <message>
+        <source>The installation was not completed. You will need to restart your computer to complete that installation.</source>
+        <translation>Die Installation wurde nicht abgeschlossen. Starten Sie den Computer neu, um sie abzuschließen.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>To complete the installation of %1, Setup must restart your computer. Would you like to restart now?</source>
+        <translation>Um die Installation von %1 abzuschließen, muss der Computer neu gestartet werden. Jetzt neu starten?</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Ja</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>Nein</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,68 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr_FR">
+<context>
+    <name>updatestation::MainWindow</name>
+    <message>
+        <source>%1 Update tool</source>
+        <translation>Outil de mise à jour %1</translation>
+    </message>
+</context>
+<context>
+    <name>updatestation::HomeWidget</name>
+    <message>
+        <source>Next</source>
+        <translation>Suivant</translation>
+    </message>
+    <message>
+        <source>Make sure that the printer is switched on before starting this wizard.</source>
+        <translation>Assurez-vous que l'imprimante est allumée avant de lancer cet assistant.</translation>
+    </message>
+</context>
+<context>
+    <name>updatestation::UpdateWidget</name>
+    <message>
+        <source>Next</source>
+        <translation>Suivant</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+</context>
+<context>
+    <name>updatestation::InstallWidget</name>
+    <message>
+        <source>Install procedure completion in progress.</source>
+        <translation>Fin de la procédure d'installation en cours.</translation>
+    </message>
+    <message>
+        <source>Completing the %1 Setup Wizard</source>
+        <translation>Fin de l'assistant d'installation %1</translation>
+    </message>
+    <message>
+        <source>Install procedure already in progress!</source>
+        <translation>Procédure d'installation déjà en cours !</translation>
+    </message>
+    <message>
+        <source>The installation was not completed. You will need to restart your computer to complete that installation.</source>
+        <translation>L'installation n'est pas terminée. Vous devrez redémarrer votre ordinateur pour la terminer.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>To complete the installation of %1, Setup must restart your computer. Would you like to restart now?</source>
+        <translation>Pour terminer l'installation de %1, le programme d'installation doit redémarrer votre ordinateur. Voulez-vous redémarrer maintenant ?</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Oui</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>Non</translation>
+    </message>
+</context>
+</TS>

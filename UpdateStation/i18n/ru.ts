@@ -1,0 +1,68 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru_RU">
+<context>
+    <name>updatestation::MainWindow</name>
+    <message>
+        <source>%1 Update tool</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>updatestation::HomeWidget</name>
+    <message>
+        <source>Next</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Make sure that the printer is switched on before starting this wizard.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>updatestation::UpdateWidget</name>
+    <message>
+        <source>Next</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>updatestation::InstallWidget</name>
+    <message>
+        <source>Install procedure completion in progress.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Completing the %1 Setup Wizard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Install procedure already in progress!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The installation was not completed. You will need to restart your computer to complete that installation.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>To complete the installation of %1, Setup must restart your computer. Would you like to restart now?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,90 @@
+#include "InstallWidget.h"
+
+#include "Branding.h"
+#include "System.h"
+#include "UpdateFlow.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMovie>
+#include <QPointer>
+
+namespace updatestation {
+
+namespace {
+
+QPixmap icon48(const QString& name) {
+    return QPixmap(":/images/" + name + ".png").scaled(48, 48, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+} // namespace
+
+InstallWidget::InstallWidget(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QHBoxLayout(this);
+    layout->addStretch();
+    iconLabel_ = new QLabel(this);
+    loading_ = new QMovie(":/images/loading.gif", QByteArray(), this);
+    loading_->setScaledSize(QSize(48, 48));
+    iconLabel_->setMovie(loading_);
+    loading_->start();
+    layout->addWidget(iconLabel_);
+    textLabel_ = new QLabel(tr("Install procedure completion in progress."), this);
+    layout->addWidget(textLabel_);
+    layout->addStretch();
+}
+
+void InstallWidget::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    qInfo() << "Start install setup";
+    QPointer<InstallWidget> self(this);
+    System::instance().startProgram(programFolder() + "/Suite",
+                                    {"/VERYSILENT", "/SUPPRESSMSGBOXES", "/NOCANCEL", "/NORESTART"},
+                                    [self](int exitCode) {
+                                        if (self) {
+                                            self->ended(exitCode);
+                                        }
+                                    });
+}
+
+void InstallWidget::ended(int exitCode) {
+    qInfo() << "Install status" << exitCode;
+    const Qt::WindowFlags flags = window()->windowFlags();
+    if (exitCode == 0 || exitCode == 500) {
+        textLabel_->setText(tr("Completing the %1 Setup Wizard").arg(kMakerName));
+        iconLabel_->setPixmap(icon48("greenTick"));
+        emit installerEnded(exitCode);
+        if (exitCode == 500) {
+            askForRestart();
+        }
+        return;
+    }
+    textLabel_->setText(tr("Install procedure already in progress!"));
+    iconLabel_->setPixmap(icon48("yellowWarning"));
+    emit installerEnded(exitCode);
+    const QMessageBox::StandardButton answer = System::instance().messageBox(
+        QMessageBox::Question, tr("Install procedure already in progress!"),
+        tr("The installation was not completed. You will need to restart your computer to complete that "
+           "installation."),
+        {{QMessageBox::Close, tr("Close")}}, flags);
+    if (answer == QMessageBox::Close) {
+        QCoreApplication::quit();
+    }
+}
+
+void InstallWidget::askForRestart() {
+    const QMessageBox::StandardButton answer = System::instance().messageBox(
+        QMessageBox::Question, tr("Completing the %1 Setup Wizard").arg(kMakerName),
+        tr("To complete the installation of %1, Setup must restart your computer. Would you like to restart now?")
+            .arg(kMakerName),
+        {{QMessageBox::Yes, tr("Yes")}, {QMessageBox::No, tr("No")}}, Qt::WindowFlags());
+    if (answer == QMessageBox::Yes) {
+        qInfo() << "Restart computer";
+        System::instance().restartComputer();
+    } else if (answer == QMessageBox::No) {
+        QCoreApplication::quit();
+    }
+}
+
+} // namespace updatestation

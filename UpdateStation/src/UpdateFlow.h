@@ -1,0 +1,44 @@
+#pragma once
+// What the update page does with each printer and the suite, apart from the page: the targets, the suite
+// check, a printer's firmware check and its update. The check and the update run as pool tasks; the printers
+// waiting for an update are shared with the page under one lock.
+//
+// A reply is the command's own (none after a failed command) and matches its target only when equal to it
+// after trimming. Every wait of an update polls once a second and gives up (failing the update) after 240 s.
+#include "FirmwareModel.h"
+
+#include <QMap>
+#include <QMutex>
+#include <QString>
+
+#include <vector>
+
+namespace updatestation {
+
+constexpr const char kFirmwareVersion[] = "1957";
+constexpr const char kFirmwareChecksum[] = "148B";
+constexpr const char kLcdVersion[] = "1955";
+constexpr const char kLcdChecksum[] = "EAEE";
+constexpr const char kSuiteVersion[] = "6.36.0.1678";
+constexpr const char kSuiteUninstallKey[] =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kyvern Ardent Suite_is1";
+
+// Model ids of the supported printers.
+const std::vector<int>& supportedModels();
+
+// The printers waiting for an update, by queue name, with their status (2, 3 or 4).
+struct PendingUpdates {
+    QMutex lock;
+    QMap<QString, int> entries;
+};
+
+bool matches(const QString& reply, const char* target);
+// "DisplayVersion" of the suite's uninstall entry matches in the 64-bit or the 32-bit view.
+bool suiteIsCurrent();
+QString programFolder();
+
+FirmwareModel checkFirmware(const QString& name, PendingUpdates* pending);
+// 0 for success, 1 for failure; the name leaves pending in every case.
+int updateFirmware(const QString& name, int status, PendingUpdates* pending);
+
+} // namespace updatestation

@@ -1,0 +1,186 @@
+#include "UpdateWidget.h"
+
+#include "c-api/kyvern.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMovie>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+#include <algorithm>
+
+namespace updatestation {
+
+namespace {
+
+QPixmap icon16(const QString& name) {
+    return QPixmap(":/images/" + name + ".png").scaled(16, 16, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+} // namespace
+
+UpdateWidget::UpdateWidget(QWidget* parent) : QWidget(parent) {
+    qDebug() << "Loading update UI";
+    auto* layout = new QVBoxLayout(this);
+    grid_ = new QGridLayout;
+    grid_->setAlignment(Qt::AlignLeft);
+    layout->addLayout(grid_);
+    layout->addStretch();
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    actionButton_ = new QPushButton(tr("Next"), this);
+    actionButton_->setEnabled(false);
+    row->addWidget(actionButton_);
+    layout->addLayout(row);
+    loading_ = new QMovie(":/images/loading.gif", QByteArray(), this);
+    loading_->setScaledSize(QSize(16, 16));
+
+    if (suiteIsCurrent()) {
+        qInfo() << "Printer suite up to date";
+        actionButton_->setText(tr("Close"));
+        connect(actionButton_, &QPushButton::clicked, qApp, &QCoreApplication::quit);
+    } else {
+        qInfo() << "Printer suite update available";
+        connect(actionButton_, &QPushButton::clicked, this, &UpdateWidget::next);
+    }
+    connect(&enumerationWatcher_, &QFutureWatcher<int>::finished, this, &UpdateWidget::devicesFound);
+}
+
+UpdateWidget::~UpdateWidget() {
+    enumerationWatcher_.waitForFinished();
+    for (auto* watcher : checkWatchers_) {
+        watcher->waitForFinished();
+    }
+    updateWatcher_.waitForFinished();
+}
+
+void UpdateWidget::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shown_) {
+        return;
+    }
+    shown_ = true;
+    enumerationWatcher_.setFuture(QtConcurrent::run([this] {
+        kyvern_device_record* records = nullptr;
+        const int count = kyvern_get_devices(&records, 0);
+        for (int i = 0; i < count; ++i) {
+            devices_.emplace_back(
+                QString::fromStdU16String(std::u16string(reinterpret_cast<const char16_t*>(records[i].name))),
+                records[i].model);
+        }
+        kyvern_free_devices(records);
+        return count;
+    }));
+}
+
+void UpdateWidget::devicesFound() {
+    const std::vector<int>& supported = supportedModels();
+    for (size_t i = 0; i < devices_.size(); ++i) {
+        const QString name = devices_[i].first;
+        if (std::find(supported.begin(), supported.end(), devices_[i].second) == supported.end()) {
+            continue;
+        }
+        ++printerCount_;
+        qInfo() << name << "Start detection";
+        auto* watcher = new QFutureWatcher<FirmwareModel>(this);
+        connect(watcher, &QFutureWatcher<FirmwareModel>::finished, this, [this, watcher] { checkEnded(watcher); });
+        checkWatchers_.insert(name, watcher);
+        auto* icon = new QLabel(this);
+        auto* label = new QLabel(name, this);
+        grid_->addWidget(icon, static_cast<int>(i), 0);
+        grid_->addWidget(label, static_cast<int>(i), 1);
+        statusIcons_.insert(name, icon);
+        setIcon(name, "greyPoint");
+        watcher->setFuture(QtConcurrent::run([this, name] { return checkFirmware(name, &pendingUpdates_); }));
+    }
+    devices_.clear();
+    if (printerCount_ == 0) {
+        actionButton_->setEnabled(true);
+    }
+}
+
+void UpdateWidget::setIcon(const QString& name, const QString& icon) {
+    QLabel* label = statusIcons_.value(name);
+    if (label == nullptr) {
+        return;
+    }
+    if (icon == "loading") {
+        label->setMovie(loading_);
+        loading_->start();
+    } else {
+        label->setPixmap(icon16(icon));
+    }
+    iconNames_.insert(name, icon);
+    emit iconChanged(name, icon);
+}
+
+void UpdateWidget::countDone() {
+    ++doneCount_;
+    if (doneCount_ == printerCount_) {
+        actionButton_->setEnabled(true);
+    }
+}
+
+void UpdateWidget::checkEnded(QFutureWatcher<FirmwareModel>* watcher) {
+    const QString name = checkWatchers_.key(watcher);
+    const FirmwareModel model = watcher->result();
+    if (model.status == FirmwareModel::UpToDate) {
+        qInfo() << name << "Up to date";
+        setIcon(name, "greenTick");
+        countDone();
+    } else if (model.status == FirmwareModel::Offline) {
+        qInfo() << name << "Offline";
+        setIcon(name, "greyPoint");
+        countDone();
+    } else {
+        qInfo() << name << "Update available";
+        setIcon(name, "yellowWarning");
+    }
+    startNextUpdate();
+}
+
+void UpdateWidget::startNextUpdate() {
+    QString name;
+    int status = 0;
+    {
+        QMutexLocker locker(&pendingUpdates_.lock);
+        if (updating_ || pendingUpdates_.entries.isEmpty()) {
+            return;
+        }
+        name = pendingUpdates_.entries.firstKey();
+        status = pendingUpdates_.entries.first();
+    }
+    updating_ = true;
+    disconnect(updateConnection_);
+    updateConnection_ = connect(&updateWatcher_, &QFutureWatcher<int>::finished, this, [this, name] {
+        updateEnded(name);
+    });
+    updateWatcher_.setFuture(
+        QtConcurrent::run([this, name, status] { return updateFirmware(name, status, &pendingUpdates_); }));
+    setIcon(name, "loading");
+}
+
+void UpdateWidget::updateEnded(const QString& name) {
+    disconnect(updateConnection_);
+    const int result = updateWatcher_.result();
+    updating_ = false;
+    setIcon(name, result != 0 ? "redCross" : "greenTick");
+    ++doneCount_;
+    bool empty = false;
+    {
+        QMutexLocker locker(&pendingUpdates_.lock);
+        empty = pendingUpdates_.entries.isEmpty();
+    }
+    if (!empty) {
+        startNextUpdate();
+    } else {
+        actionButton_->setEnabled(true);
+    }
+}
+
+} // namespace updatestation

@@ -1,0 +1,67 @@
+#pragma once
+// The update page: one row per printer of a supported model (status icon and queue name), the firmware
+// checks run in parallel, the updates one at a time in name order, and the action button: "Close" when the
+// suite is current, else "Next" to the install page; enabled once every printer is done.
+#include "FirmwareModel.h"
+#include "UpdateFlow.h"
+
+#include <QFutureWatcher>
+#include <QMap>
+#include <QWidget>
+
+class QGridLayout;
+class QLabel;
+class QMovie;
+class QPushButton;
+
+namespace updatestation {
+
+class UpdateWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit UpdateWidget(QWidget* parent = nullptr);
+    ~UpdateWidget() override;
+
+    QPushButton* actionButton() const { return actionButton_; }
+    QGridLayout* grid() const { return grid_; }
+    // The printer's status icon, or null.
+    QLabel* statusIcon(const QString& name) const { return statusIcons_.value(name); }
+    // The image the icon shows now: "greyPoint", "greenTick", "yellowWarning", "redCross" or "loading".
+    QString iconName(const QString& name) const { return iconNames_.value(name); }
+    int printerCount() const { return printerCount_; }
+    int doneCount() const { return doneCount_; }
+
+signals:
+    void next();
+    // A printer's icon changed (for observers of the page).
+    void iconChanged(const QString& name, const QString& icon);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void devicesFound();
+    void checkEnded(QFutureWatcher<FirmwareModel>* watcher);
+    void startNextUpdate();
+    void updateEnded(const QString& name);
+    void setIcon(const QString& name, const QString& icon);
+    void countDone();
+
+    QMap<QString, QFutureWatcher<FirmwareModel>*> checkWatchers_;
+    QMap<QString, QLabel*> statusIcons_;
+    QMap<QString, QString> iconNames_;
+    PendingUpdates pendingUpdates_;
+    QGridLayout* grid_;
+    QPushButton* actionButton_;
+    QMovie* loading_;
+    std::vector<std::pair<QString, int>> devices_;
+    QFutureWatcher<int> enumerationWatcher_;
+    QFutureWatcher<int> updateWatcher_;
+    QMetaObject::Connection updateConnection_;
+    bool updating_ = false;
+    bool shown_ = false;
+    int printerCount_ = 0;
+    int doneCount_ = 0;
+};
+
+} // namespace updatestation
