@@ -22,13 +22,13 @@ class QGridLayout;
 class QLabel;
 class QProgressBar;
 class QToolButton;
+class IWaitDialogHelperManager;
 class QTreeView;
 
 namespace quillonUI1 {
 
 class ILogger;
 class IPrinterConnectionManager;
-class IWaitDialogHelperManager;
 class PrinterItem;
 class PrinterItemModel;
 
