@@ -1,5 +1,7 @@
 #include "Application.h"
 
+#include "kyvprn/processor/raw/DefaultTables.h"
+
 #include "MessageLog.h"
 
 #include "c-api/kyvern.h"
@@ -27,5 +29,9 @@ bool startUp(QTranslator* translator, const QLocale& locale) {
     QCoreApplication::installTranslator(translator);
     return true;
 }
+
+ProcessorTables::ProcessorTables() { kyvprn::processor::raw::buildDefaultTables(); }
+
+ProcessorTables::~ProcessorTables() { kyvprn::processor::raw::releaseDefaultTables(); }
 
 } // namespace updatestation

@@ -9,4 +9,14 @@ namespace updatestation {
 // into translator (installed when found). True when a translation was found.
 bool startUp(QTranslator* translator, const QLocale& locale);
 
+// The raw print processor's default option tables, for the life of the program: built by the constructor,
+// released by the destructor.
+class ProcessorTables {
+public:
+    ProcessorTables();
+    ~ProcessorTables();
+    ProcessorTables(const ProcessorTables&) = delete;
+    ProcessorTables& operator=(const ProcessorTables&) = delete;
+};
+
 } // namespace updatestation

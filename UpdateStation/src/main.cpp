@@ -8,6 +8,7 @@
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    const updatestation::ProcessorTables tables;
     QTranslator translator;
     updatestation::startUp(&translator, QLocale::system());
     updatestation::MainWindow window;

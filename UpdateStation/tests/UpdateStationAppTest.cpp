@@ -7,6 +7,9 @@
 #include "MessageLog.h"
 #include "UpdateWidget.h"
 
+#include "kyvprn/processor/raw/DefaultTables.h"
+#include "kyvprn/processor/raw/ModelIds.h"
+
 #include "ChildProcess.h"
 #include "TempMachineRoot.h"
 
@@ -105,6 +108,17 @@ TEST_F(UpdateStationApp, TheWindowWalksItsThreePagesForward) {
     const QString log = ReadAll(updatestation::logFilePath());
     EXPECT_TRUE(log.contains("[INFO]\t\t-\t===== Start installation :  Kyvern =====")) << log.toStdString();
     EXPECT_TRUE(log.contains("[DEBUG]\t\t-\tLoading update UI")) << log.toStdString();
+}
+
+TEST_F(UpdateStationApp, TheProcessorTablesLiveAsLongAsTheProgram) {
+    using namespace kyvprn::processor::raw;
+    ASSERT_FALSE(defaultTablesBuilt());
+    {
+        const updatestation::ProcessorTables tables;
+        EXPECT_TRUE(defaultTablesBuilt());
+        EXPECT_NE(defaultTableOf(model::kOravin), nullptr);
+    }
+    EXPECT_FALSE(defaultTablesBuilt());
 }
 
 TEST_F(UpdateStationApp, FrenchForAFrenchLocale) {
