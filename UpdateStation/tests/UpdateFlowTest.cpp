@@ -163,9 +163,8 @@ TEST_F(UpdateStationFlow, AnOutdatedPrinterGetsItsLcdThenItsFirmware) {
     Printer& outdated = AddPrinter("A Outdated", 1);
     Printer& current = AddPrinter("B Current", 2);
     Current(current);
+    // The panel answers with the emulator's own LCD firmware, older than the target.
     outdated.Control("{\"op\":\"set_flag\",\"name\":\"lcd\",\"on\":true}");
-    outdated.Control("{\"op\":\"set_reply\",\"command\":\"Clcd;Rfv\",\"reply\":\"1900\"}");
-    outdated.Control("{\"op\":\"set_reply\",\"command\":\"Clcd;Rck\",\"reply\":\"0000\"}");
 
     updatestation::UpdateWidget page;
     std::map<QString, std::vector<QString>> icons;
@@ -187,6 +186,7 @@ TEST_F(UpdateStationFlow, AnOutdatedPrinterGetsItsLcdThenItsFirmware) {
               firmware);
     EXPECT_TRUE(current.Data().empty());
     const QString log = Log();
+    EXPECT_TRUE(log.contains("1950")) << log.toStdString(); // the LCD version read before the update
     EXPECT_TRUE(log.contains("\"A Outdated\" => LCD updated")) << log.toStdString();
     EXPECT_TRUE(log.contains("\"A Outdated\" => Firmware updated")) << log.toStdString();
     EXPECT_TRUE(log.contains("\"B Current\" no LCD")) << log.toStdString();

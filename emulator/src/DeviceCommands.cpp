@@ -18,6 +18,7 @@ const char kInsertionLetters[] = "FMCIBNR";
 const char kRejectionLetters[] = "RMDIKL";
 const char kEjectionLetters[] = "DMRNIKL";
 const char kReplyBlankTrack[] = "ERROR BLANK TRACK";
+const char kReplyNoOption[] = "OPT NOT AVAILABLE.";
 
 CommandAnswer Reply(const std::string& text) {
     CommandAnswer answer;
@@ -70,6 +71,29 @@ void SetFirmwareUpdating(PrinterModel& printer, bool on) {
     if (const StatusFlag* flag = StatusFlags::Find("firmware_updating")) {
         printer.status.SetBits(flag->word, 1u << flag->bit, on);
     }
+}
+
+bool LcdFitted(const PrinterModel& printer) {
+    const StatusFlag* flag = StatusFlags::Find("lcd");
+    return flag != nullptr && printer.status.TestBits(flag->word, 1u << flag->bit);
+}
+
+// "Clcd;Rfv", "Clcd;Rck", "Clcd;Rbmp": the LCD panel's reads; a printer without the panel refuses them.
+CommandAnswer LcdRead(PrinterModel& printer, const CommandRequest& request) {
+    std::string DeviceCommandsState::*value = nullptr;
+    if (request.fields.size() == 2) {
+        if (request.fields[1] == "Rfv") {
+            value = &DeviceCommandsState::lcdVersion;
+        } else if (request.fields[1] == "Rck") {
+            value = &DeviceCommandsState::lcdChecksum;
+        } else if (request.fields[1] == "Rbmp") {
+            value = &DeviceCommandsState::lcdGraphics;
+        }
+    }
+    if (value == nullptr) {
+        return Reply(kReplyUnknownCommand);
+    }
+    return Reply(LcdFitted(printer) ? printer.device.*value : kReplyNoOption);
 }
 
 // A printer setting kept as its decimal text, set within minimum to maximum and read back as set.
@@ -164,6 +188,7 @@ std::vector<CommandSpec> DeviceCommands::Commands() {
              Restart(printer, 0, printer.device.resetOffMs);
              return Ok();
          }},
+        {"Clcd", LcdRead},
     };
     for (CommandSpec& row : ScanCommands()) {
         rows.push_back(std::move(row));
@@ -190,8 +215,10 @@ void DeviceCommands::DownloadAccepted(PrinterModel& printer, const std::string& 
         return;
     }
     Restart(printer, printer.device.updateMs, printer.device.restartMs);
-    auto& replies = printer.device.restart.replies;
-    replies.clear();
+    DeviceCommandsState::Restart& restart = printer.device.restart;
+    restart.replies.clear();
+    restart.lcdVersion.clear();
+    restart.lcdChecksum.clear();
     std::istringstream line(image.substr(0, image.find('\n')));
     std::string target = "printer";
     std::string version;
@@ -212,12 +239,16 @@ void DeviceCommands::DownloadAccepted(PrinterModel& printer, const std::string& 
             checksum = value;
         }
     }
-    const std::string prefix = target == "lcd" ? "Clcd;" : "";
+    if (target == "lcd") {
+        restart.lcdVersion = version;
+        restart.lcdChecksum = checksum;
+        return;
+    }
     if (!version.empty()) {
-        replies[prefix + "Rfv"] = version;
+        restart.replies["Rfv"] = version;
     }
     if (!checksum.empty()) {
-        replies[prefix + "Rck"] = checksum;
+        restart.replies["Rck"] = checksum;
     }
 }
 
@@ -254,6 +285,15 @@ bool DeviceCommands::RunDueRestart(PrinterState& state, PrinterServer& server, i
     state.WithLock([&](PrinterModel& printer) {
         for (const auto& reply : restart.replies) {
             printer.replies[reply.first] = reply.second;
+        }
+        // The panel answers with its new firmware, in place of any fixed reply set for it before.
+        if (!restart.lcdVersion.empty()) {
+            printer.device.lcdVersion = restart.lcdVersion;
+            printer.replies.erase("Clcd;Rfv");
+        }
+        if (!restart.lcdChecksum.empty()) {
+            printer.device.lcdChecksum = restart.lcdChecksum;
+            printer.replies.erase("Clcd;Rck");
         }
         printer.status.SetSession(0); // a restarted printer holds no session
     });

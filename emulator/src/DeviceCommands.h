@@ -1,15 +1,15 @@
 #pragma once
-// What the device access library drives on the printer besides reads with fixed answers: the card insertion,
-// rejection and ejection modes ("Pcim;L"/"Rcim", "Pcrm;L"/"Rcrm", "Pcem;L"/"Rcem", read back as "(L)"), card
-// moves ("Si" ... "Siscan"), the card scanner ("Rscan": "E offset length speed", "Sscan[;o;l;s]"), the magnetic
-// encoder ("Pmc;c", "Pmt;t;c", "Dm;t;text", "Smw", "Smr", "Rmb;t"), two printer settings kept as numbers (standby
-// delay "Psdt;n"/"Rsdt", 0 to 3600, and duplex mode "Pdx;n"/"Rdx", 0 to 2), the reset ("Srs": the printer restarts,
-// dropping its links and refusing connections for a set time) and a
-// firmware download that takes effect (firmware-update bit for a set time, the restart, then the version and
-// checksum that the image's first line names).
+// What the device access library drives on the printer besides reads with fixed answers: the card insertion, rejection
+// and ejection modes ("Pcim;L"/"Rcim", "Pcrm;L"/"Rcrm", "Pcem;L"/"Rcem", read back as "(L)"), card moves ("Si" ...
+// "Siscan"), the LCD panel's reads ("Clcd;Rfv", "Clcd;Rck", "Clcd;Rbmp", answered "OPT NOT AVAILABLE." without the
+// "lcd" status flag), the card scanner ("Rscan": "E offset length speed", "Sscan[;o;l;s]"), the magnetic encoder
+// ("Pmc;c", "Pmt;t;c", "Dm;t;text", "Smw", "Smr", "Rmb;t"), two printer settings kept as numbers (standby delay
+// "Psdt;n"/"Rsdt", 0 to 3600, and duplex mode "Pdx;n"/"Rdx", 0 to 2), the reset ("Srs": the printer restarts, dropping
+// its links and refusing connections for a set time) and a firmware download that takes effect (firmware-update bit
+// for a set time, the restart, then the version and checksum that the image's first line names).
 //
 // Image first line, all keys optional: "target=printer version=F1400 checksum=5A3C0001" (target "lcd" sets
-// the LCD panel's version and checksum, "Clcd;Rfv" and "Clcd;Rck").
+// the LCD panel's version and checksum, "Clcd;Rfv" and "Clcd;Rck", replacing fixed replies set for them).
 //
 // All functions but the restart run under the printer state's lock.
 #include "CommandTable.h"

@@ -21,6 +21,12 @@ struct DeviceCommandsState {
     // The card scanner's parameters read by "Rscan" (offset, length, speed); "Sscan" moves a card past it.
     std::string scanParameters = "E 120 860 4";
 
+    // The LCD panel (status flag "lcd"): its firmware version, firmware checksum and graphics version, read by
+    // "Clcd;Rfv", "Clcd;Rck" and "Clcd;Rbmp". An LCD download replaces the first two.
+    std::string lcdVersion = "1950";
+    std::string lcdChecksum = "E0A1";
+    std::string lcdGraphics = "B0100";
+
     // Restart ("Srs"): connections refused this long.
     int resetOffMs = 500;
     // Downloads that take effect (off at start: a download is only counted).
@@ -41,6 +47,8 @@ struct DeviceCommandsState {
         int updateMs = 0;
         int offMs = 0;
         std::map<std::string, std::string> replies; // fixed replies set when the printer is back
+        std::string lcdVersion;                     // the LCD panel's, when not empty
+        std::string lcdChecksum;
     } restart;
 };
 

@@ -90,8 +90,6 @@ const char kDefaultProfile[] = R"({
     "Rauth": "AK0001",
     "Rwifi;all": "OPT NOT AVAILABLE.",
     "Rvtods": "0",
-    "Clcd;Rfv": "OPT NOT AVAILABLE.",
-    "Clcd;Rbmp": "OPT NOT AVAILABLE.",
     "Clam;1;Rfv": "OPT NOT AVAILABLE.",
     "Clam;2;Rfv": "OPT NOT AVAILABLE.",
     "Clam;1;Rsn": "OPT NOT AVAILABLE.",

@@ -1,5 +1,6 @@
 // The commands of the device access library: card modes, moves, the magnetic encoder, the restart after
-// "Srs" and after a download that takes effect, answers in pieces, and the bare status answer.
+// "Srs" and after a download that takes effect, the LCD panel's reads, answers in pieces, and the bare status
+// answer.
 #include "EmulatorFixture.h"
 #include "TestLink.h"
 
@@ -86,8 +87,34 @@ TEST_F(EmulatorDeviceCommands, AResetRefusesConnectionsForItsTime) {
     EXPECT_TRUE(state.powered);
 }
 
+TEST_F(EmulatorDeviceCommands, LcdReadsOnlyWithThePanel) {
+    const char* const kReads[] = {"Clcd;Rfv", "Clcd;Rck", "Clcd;Rbmp"};
+    for (const char* read : kReads) {
+        EXPECT_EQ(ReplyText(Exchange(read)), "OPT NOT AVAILABLE.") << read;
+    }
+    ASSERT_TRUE(control_.SetFlag("lcd", true));
+    const struct {
+        const char* command;
+        const char* reply;
+    } kCases[] = {
+        {"Clcd;Rfv", "1950"},      {"Clcd;Rck", "E0A1"},  {"Clcd;Rbmp", "B0100"},
+        {"Clcd;Rxx", "ERROR CDE"}, {"Clcd", "ERROR CDE"}, {"Clcd;Rfv;1", "ERROR CDE"},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(ReplyText(Exchange(c.command)), c.reply) << c.command;
+    }
+    // A fixed reply still comes first.
+    ASSERT_TRUE(control_.SetReply("Clcd;Rbmp", "B9"));
+    EXPECT_EQ(ReplyText(Exchange("Clcd;Rbmp")), "B9");
+    ASSERT_TRUE(control_.SetFlag("lcd", false));
+    EXPECT_EQ(ReplyText(Exchange("Clcd;Rfv")), "OPT NOT AVAILABLE.");
+}
+
 TEST_F(EmulatorDeviceCommands, ADownloadThatTakesEffect) {
     Request("{\"op\":\"set_restart\",\"download_effect\":true,\"update_ms\":300,\"restart_ms\":300}");
+    ASSERT_TRUE(control_.SetFlag("lcd", true));
+    // A version set before the download gives way to the image's.
+    ASSERT_TRUE(control_.SetReply("Clcd;Rfv", "L0100"));
     const std::string image = "target=lcd version=L0200 checksum=00C0FFEE\nrest of the image";
     std::string header = "Df;" + std::to_string(image.size()) + ";";
     uint8_t x = 0;
@@ -116,7 +143,10 @@ TEST_F(EmulatorDeviceCommands, ADownloadThatTakesEffect) {
     EXPECT_FALSE(state.Flag("firmware_updating"));
     EXPECT_EQ(ReplyText(Exchange("Clcd;Rfv")), "L0200");
     EXPECT_EQ(ReplyText(Exchange("Clcd;Rck")), "00C0FFEE");
-    EXPECT_EQ(ReplyText(Exchange("Rfv")), "F1301");
+    EXPECT_EQ(ReplyText(Exchange("Clcd;Rbmp")), "B0100");
+    EXPECT_EQ(ReplyText(Exchange("Rfv")), "F1301"); // an LCD image leaves the printer's own firmware
+    ASSERT_TRUE(control_.SetFlag("lcd", false));
+    EXPECT_EQ(ReplyText(Exchange("Clcd;Rfv")), "OPT NOT AVAILABLE.");
 }
 
 TEST_F(EmulatorDeviceCommands, AnswersInPiecesAndTheBareStatus) {

@@ -97,7 +97,8 @@ TEST_F(LibKyvernConnection, CapabilitiesComeOnlyFromTheModelTable) {
     const uint64_t from = NextSeq();
     ASSERT_TRUE(connection->readPrinterInfos(&infos));
     EXPECT_TRUE(infos.hasLcd);
-    EXPECT_EQ(infos.lcdFwVersion, "OPT NOT AVAILABLE.");
+    EXPECT_EQ(infos.lcdFwVersion, "1950");
+    EXPECT_EQ(infos.lcdGraphVersion, "B0100");
     const auto commands = Commands(from);
     EXPECT_NE(std::find(commands.begin(), commands.end(), "Clcd;Rbmp"), commands.end());
 }
