@@ -3,8 +3,11 @@
 // TCP, over the emulator's USB node and through a stand-in framework service (its own process, reaching the
 // printer through portmem), beside portmem's exchange (bench/PortmemExchange.h); a 1 MiB download command
 // over USB beside the same over TCP; and one framework-service call (a request the stand-in answers without
-// the printer) to set beside bench_pipe_roundtrip's record round trip. Private machine root for the run.
+// the printer) beside the bare platform-pipe round trip of one record (bench/PipeRecordExchange.h, as in
+// bench_pipe_roundtrip). Prints the ratios after the table. Private machine root for the run.
+#include "PipeRecordExchange.h"
 #include "PortmemExchange.h"
+#include "RunTable.h"
 
 #include "KyvService.h"
 #include "c-api/kyvern.h"
@@ -118,6 +121,34 @@ void ServiceCall(benchmark::State& state) {
 }
 BENCHMARK(ServiceCall)->UseRealTime();
 
+void PipeRecordRoundTrip(benchmark::State& state) {
+    PipeRecordRoundTripLoop(state, "\\\\.\\pipe\\KyvBenchCapiPipe");
+}
+BENCHMARK(PipeRecordRoundTrip)->UseRealTime();
+
+void PrintRatios(const kyvbench::RunTable& runs) {
+    const double portmem = runs.Time("PortmemRoundTrip/real_time");
+    const double pipe = runs.Time("PipeRecordRoundTrip/real_time");
+    std::printf("\nRatios (real time per call)\n");
+    std::printf("%-40s %15s %10s\n", "run", "time", "ratio");
+    const struct {
+        const char* label;
+        const char* run;
+        double reference;
+        const char* unit;
+    } rows[] = {
+        {"Rfv over TCP / portmem exchange", "CApiRfv/0/real_time", portmem, "ns"},
+        {"Rfv over USB node / portmem exchange", "CApiRfv/1/real_time", portmem, "ns"},
+        {"Rfv through service / portmem exchange", "CApiRfv/2/real_time", portmem, "ns"},
+        {"1 MiB download USB / TCP", "CApiDownload/1/real_time", runs.Time("CApiDownload/0/real_time"), "ms"},
+        {"service call / pipe record round trip", "ServiceCall/real_time", pipe, "ns"},
+    };
+    for (const auto& row : rows) {
+        const double time = runs.Time(row.run);
+        std::printf("%-40s %12.1f %s %10.2f\n", row.label, time, row.unit, kyvbench::Ratio(time, row.reference));
+    }
+}
+
 bool Spool(const std::vector<std::string>& args) {
     return kyvtest::RunProgram(kyvtest::BinDir() + "/kyvspool", args, 20000) == 0;
 }
@@ -125,7 +156,6 @@ bool Spool(const std::vector<std::string>& args) {
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     kyvtest::TempMachineRoot root;
     kyvemu::EmulatorProcessOptions options;
     // The library reaches TCP printers at port 9100: a loopback address of this run's own.
@@ -161,8 +191,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 250 && ::stat(ready.c_str(), &info) != 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    kyvbench::RunAndPrint(argc, argv, PrintRatios);
     service.Kill(SIGTERM);
     int code = 0;
     service.Wait(5000, &code);

@@ -1,6 +1,8 @@
 // links: kyvplatform_pipes kyvplatform_events
 // Named pipes beside a bare Unix socketpair doing the same work: the round trip of one 1184-byte record,
 // the throughput of 1 MiB messages, and what 100 reads blocked on idle pipes cost in CPU.
+#include "PipeRecordExchange.h"
+
 #include "platform/Event.h"
 #include "platform/MachineRoot.h"
 #include "platform/NamedPipe.h"
@@ -23,48 +25,11 @@ using namespace platform;
 
 namespace {
 
-constexpr size_t kRecordSize = 1184;
+constexpr size_t kRecordSize = kPipeRecordSize;
 constexpr size_t kBigMessage = 1024 * 1024;
 constexpr const char kBenchPipe[] = "\\\\.\\pipe\\KyvBenchPipe";
 
-// A server instance on its own thread that answers each message: the same message back (echo), or a 4-byte
-// acknowledgement (ack), until stopped.
-class PipeResponder {
-public:
-    PipeResponder(const std::string& name, bool echo) : stop_(Event::CreateUnnamed(true, false)) {
-        PipeServerOptions options;
-        server_ = PipeServer::Create(name, options);
-        client_ = PipeClient::Open(name);
-        client_->SetReadMode(PipeReadMode::Message);
-        thread_ = std::thread([this, echo] { Run(echo); });
-    }
-    ~PipeResponder() {
-        stop_->Set();
-        thread_.join();
-    }
-    PipeClient& Client() { return *client_; }
-
-private:
-    void Run(bool echo) {
-        std::vector<uint8_t> buffer(2 * kBigMessage);
-        std::vector<Waitable*> stops{stop_.get()};
-        for (;;) {
-            size_t got = 0;
-            if (!server_->Read(buffer.data(), buffer.size(), &got, kInfinite, stops)) {
-                return;
-            }
-            if (!server_->Write(buffer.data(), echo ? got : 4, nullptr, kInfinite, stops)) {
-                return;
-            }
-        }
-    }
-    std::unique_ptr<Event> stop_;
-    std::unique_ptr<PipeServer> server_;
-    std::unique_ptr<PipeClient> client_;
-    std::thread thread_;
-};
-
-// The same over a socketpair with blocking calls: the responder knows the message size.
+// What PipeResponder does, over a socketpair with blocking calls: the responder knows the message size.
 class SocketResponder {
 public:
     SocketResponder(size_t messageSize, bool echo) : size_(messageSize) {
@@ -98,16 +63,7 @@ private:
 };
 
 void BM_PipeRecordRoundTrip(benchmark::State& state) {
-    PipeResponder responder(kBenchPipe, true);
-    std::vector<uint8_t> record(kRecordSize, 0x42), answer(kRecordSize);
-    for (auto _ : state) {
-        size_t got = 0;
-        if (!responder.Client().Write(record.data(), record.size(), nullptr) ||
-            !responder.Client().Read(answer.data(), answer.size(), &got) || got != kRecordSize) {
-            state.SkipWithError("pipe exchange failed");
-            break;
-        }
-    }
+    PipeRecordRoundTripLoop(state, kBenchPipe);
 }
 BENCHMARK(BM_PipeRecordRoundTrip)->UseRealTime();
 
