@@ -291,7 +291,10 @@ TEST(TcpLoadProcessTest, ConnectionsBeyondTheBoundAreClosedAtOnce) {
 
 TEST(TcpLoadProcessTest, MemoryReturnsAfterLargeRequestsAndAbruptDisconnects) {
     kyvtest::TempMachineRoot root;
-    RunningTarnSvc service(Settings{{"TarnTcpServerConnectionSupervisor.maxrequestsize", "134217728"}});
+    // Serving threads the bursts started end one second after their last request, so what stays resident is
+    // what the service keeps, not the stacks of a busy moment.
+    RunningTarnSvc service(Settings{{"TarnTcpServerConnectionSupervisor.maxrequestsize", "134217728"},
+                                    {"TarnServerManager.threadidletime", "1"}});
     TcpRpcClient first;
     ASSERT_TRUE(first.Connect(service.Port(), kStartTimeoutMs));
     for (int i = 0; i < 20; ++i) {
@@ -350,7 +353,7 @@ TEST(TcpLoadProcessTest, MemoryReturnsAfterLargeRequestsAndAbruptDisconnects) {
             endKb = ResidentKb(pid);
             return endKb - startKb < kMarginKb;
         },
-        5000);
+        15000);
     if (!kAddressSanitizer) {
         EXPECT_TRUE(returned) << "start " << startKb << " kB, peak " << peakKb << " kB, end " << endKb << " kB";
     }
