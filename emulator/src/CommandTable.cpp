@@ -2,6 +2,7 @@
 
 #include "CleaningCommands.h"
 #include "DeviceCommands.h"
+#include "SettingCommands.h"
 #include "StatusFlags.h"
 
 #include <cstdint>
@@ -186,6 +187,7 @@ const std::vector<CommandSpec>& CommandTable::Commands() {
         for (auto& row : DeviceCommands::Commands()) {
             rows.push_back(std::move(row));
         }
+        SettingCommands::AddTo(rows);
         return rows;
     }();
     return kCommands;

@@ -3,6 +3,7 @@
 // record; the one instance of a printer lives inside PrinterState, which guards it with its lock.
 #include "DeviceCommandsState.h"
 #include "DiscoveryIdentity.h"
+#include "SettingCommandsState.h"
 #include "StatusFrame.h"
 #include "StatusWords.h"
 
@@ -57,6 +58,8 @@ struct PrinterModel {
 
     // Card modes, magnetic tracks, restarts and answer pacing (DeviceCommands).
     DeviceCommandsState device;
+    // Printer settings read and written by the settings library (SettingCommands).
+    SettingCommandsState settings;
 
     // Decides for one answer whether it is swallowed (and counts it down).
     bool TakeDrop() {
