@@ -411,3 +411,52 @@ TEST(QluiCentreWindow, ARibbonEndInAJobGivesTheEventSubmenuWhoseButtonStartsItsE
     SetMenuPopups(nullptr);
     EXPECT_EQ(centre.Stop(20000), 0);
 }
+
+#include <regex>
+
+TEST(QluiCentreWindow, ADoubleClickInTheProgramStartsThePropertiesOfThePrinter) {
+    kyvtest::TempMachineRoot root;
+    centretest::EmulatedPrinter printer("Quillon UI Properties");
+    ASSERT_TRUE(printer.Ok()) << printer.Error();
+    centretest::CentreService centre;
+    centre.LinkShippedData();
+    ASSERT_TRUE(centre.Start());
+    ASSERT_FALSE(centre.WaitForSupervision(printer.Name(), 30000).empty());
+
+    // The program folder: the sample data for this centre, and the recorder as the driver's "DKyvUIP".
+    const std::string program = root.Path() + "/quillonui";
+    const fs::path bin = kyvtest::BinDir();
+    fs::create_directories(program + "/Ressource");
+    fs::copy(bin / "QluiLng.xml", program + "/QluiLng.xml");
+    fs::copy(bin / "Ressource" / "QuillonUI", program + "/Ressource/QuillonUI", fs::copy_options::recursive);
+    fs::create_directories(program + "/Models/Duvo");
+    fs::copy(bin / "Models" / "Duvo" / "ribbon_list.xml", program + "/Models/Duvo/ribbon_list.xml");
+    {
+        std::ifstream in(bin / "QuillonUI.dat", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::ofstream(program + "/QuillonUI.dat", std::ios::binary)
+            << std::regex_replace(text.str(), std::regex("(<Data name=\"AppUniqueID\">\\s*<Value>)[^<]*(</Value>)"),
+                                  "$1" + centre.UniqueId() + "$2");
+    }
+    fs::copy(KYV_RECORDER, program + "/DKyvUIP");
+    const std::string record = root.Path() + "/record";
+    const std::string boxes = root.Path() + "/boxes.txt";
+    std::map<std::string, std::string> env{{platform::kProgramDirVariable, program},
+                                           {"KYV_SCRIPTED_BOXES", boxes},
+                                           {"QT_QPA_PLATFORM", "offscreen"},
+                                           {"KYV_RECORD_FILE", record},
+                                           {"LD_PRELOAD", KYV_DOUBLE_CLICK}};
+#if defined(__SANITIZE_ADDRESS__)
+    env["ASAN_OPTIONS"] = "verify_asan_link_order=0"; // the clicking library is preloaded before the runtime
+#endif
+    const std::string ui = bin / "QuillonUI";
+    {
+        kyvtest::ChildProcess window(ui, {ui}, env);
+        ASSERT_TRUE(qluitest::WaitUntil([&] { return fs::exists(record); }, 30000)) << centre.DebugLog();
+        EXPECT_EQ(ReadRecord(record), (std::vector<std::string>{program + "/DKyvUIP", "/PRNNAME=" + printer.Name()}));
+        EXPECT_TRUE(window.Running());
+    }
+    EXPECT_FALSE(fs::exists(boxes));
+    EXPECT_EQ(centre.Stop(20000), 0);
+}
