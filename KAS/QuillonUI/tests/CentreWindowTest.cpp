@@ -245,3 +245,218 @@ TEST(QluiCentreWindow, SupervisionAndUpdateCheckThroughTheCentresTools) {
     EXPECT_EQ(centre.Stop(), 0);
     kyvtest::RemoveTree(offline);
 }
+
+#include "IMenuPopups.h"
+#include "Notification/NotificationRecords.h"
+
+#include <QFile>
+#include <QMenu>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// Picks the first button of the printer's event submenu and keeps the texts shown.
+class FirstEventButton : public IMenuPopups {
+public:
+    QAction* Exec(QMenu* menu, const QPoint&) override {
+        QAction* pick = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->menu() != nullptr) {
+                for (QAction* sub : action->menu()->actions()) {
+                    buttons << sub->text();
+                    pick = pick == nullptr ? sub : pick;
+                }
+            }
+        }
+        return pick;
+    }
+    QStringList buttons;
+};
+
+std::vector<std::string> ReadRecord(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : text.str()) {
+        if (c == '\0') {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    return parts;
+}
+
+} // namespace
+
+TEST(QluiCentreWindow, ARibbonEndInAJobGivesTheEventSubmenuWhoseButtonStartsItsEntry) {
+    namespace spl = platform::spooler;
+    kyvtest::TempMachineRoot root;
+    const std::string delivery = kyvtest::BinDir() + "/kyvdeliver";
+    ASSERT_EQ(access(delivery.c_str(), X_OK), 0) << delivery;
+    quillontest::ScopedEnv deliveryProgram(spl::kDeliveryProgramVariable, delivery);
+    centretest::EmulatedPrinter printer("Quillon UI Ribbon");
+    ASSERT_TRUE(printer.Ok()) << printer.Error();
+    centretest::CentreService::EnableDebugLog();
+    centretest::CentreService centre;
+    centre.LinkShippedData();
+    ASSERT_TRUE(centre.Start());
+    const std::string printerId = centre.WaitForSupervision(printer.Name(), 30000);
+    ASSERT_FALSE(printerId.empty()) << centre.DebugLog();
+
+    const std::string program = root.Path() + "/quillonui";
+    const fs::path bin = kyvtest::BinDir();
+    fs::create_directories(program + "/Ressource");
+    for (const char* file : {"QuillonUI.dat", "QluiLng.xml"}) {
+        fs::copy(bin / file, program + "/" + file);
+    }
+    fs::copy(bin / "Ressource" / "QuillonUI", program + "/Ressource/QuillonUI", fs::copy_options::recursive);
+    fs::create_directories(program + "/Models/Duvo");
+    fs::copy(bin / "Models" / "Duvo" / "ribbon_list.xml", program + "/Models/Duvo/ribbon_list.xml");
+    fs::copy(KYV_RECORDER, program + "/EventAction");
+    {
+        // The centre's ribbon end names applications 5, 2 and 3 for its buttons: all three start the recorder.
+        const std::string list = program + "/Ressource/QuillonUI/Lang/QluiApp_en.xml";
+        std::ifstream in(list);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string xml = text.str();
+        std::string entries;
+        for (const char* id : {"2", "3", "5"}) {
+            entries += std::string("\t<Data name=\"") + id +
+                       "\">\n\t\t<Value>&quot;EventAction.exe&quot; &quot;%NOM_IMPR%&quot; %ID_NOTIF% "
+                       "%ID_BTN1%%ID_BTN2%%ID_BTN3%</Value>\n\t</Data>\n";
+        }
+        const std::size_t end = xml.rfind("</QluiApp>");
+        ASSERT_NE(end, std::string::npos);
+        xml.insert(end, entries);
+        std::ofstream(list, std::ios::trunc) << xml;
+    }
+    const std::string record = root.Path() + "/record";
+    quillontest::ScopedEnv recordFile("KYV_RECORD_FILE", record);
+    quillontest::ScopedEnv programDir(platform::kProgramDirVariable, program);
+    AppConfigManager config(nullptr, "QuillonUI.dat", "en", "1");
+    ASSERT_TRUE(config.Initialize());
+    config.SetConfigValue("AppUniqueID", QString::fromStdString(centre.UniqueId()));
+    const QString dir = config.GetAppDirPath();
+    ResourceManager resources(nullptr, dir, dir + config.GetConfigValue("UIImagePath"),
+                              dir + config.GetConfigValue("IcoPath"), dir + config.GetConfigValue("ImagePath"),
+                              dir + config.GetConfigValue("MessagePath"), dir + config.GetConfigValue("AppPath"),
+                              config.GetConfigValue("IDDefEveImg"), "en", "en", {"ar"});
+    ASSERT_TRUE(resources.Initialize());
+    TransversalServicesProvider provider(nullptr, &config, &resources);
+    ASSERT_TRUE(provider.Initialize());
+    FirstEventButton popups;
+    SetMenuPopups(&popups);
+    {
+        MainUIManager window(&provider);
+        ASSERT_TRUE(window.Initialize(true));
+        window.Show();
+        PrinterItemModel& model = *window.GetPrinterModel();
+        ASSERT_TRUE(qluitest::WaitUntil([&] { return model.rowCount() == 1; }, 30000)) << centre.DebugLog();
+        PrinterItem* item = model.GetItem(model.index(0, 0));
+        ASSERT_TRUE(qluitest::WaitUntil([&] { return StatusOf(item).level != -1; }, 30000)) << centre.DebugLog();
+
+        ASSERT_TRUE(printer.Control().SetFlag("ribbon_ended_error", true));
+        const std::string text = "\x1b" "Echo;job\r<HEADER><DOC Duplex=0><DUVO><BINARY Size=4>card</BINARY></DUVO>"
+                                 "</DOC><END>\x1b" "Echo;done\r";
+        uint32_t job = 0;
+        ASSERT_EQ(spl::SubmitRawJob(printer.Name(), "ribbon.prn", std::vector<uint8_t>(text.begin(), text.end()),
+                                    &job),
+                  platform::kErrorSuccess);
+        // The ribbon end's alert (event 221) reaches the row; a printer-busy alert may come first.
+        ASSERT_TRUE(qluitest::WaitUntil([&] { return item->GetEvent().present != 0 && item->GetEvent().eventID == 221; },
+                                        30000))
+            << centre.DebugLog();
+        const PrinterEventInfo event = item->GetEvent();
+
+        QMenu menu;
+        QMenu eventMenu;
+        window.BuildPrinterMenu(model.index(0, 0), &menu, &eventMenu);
+        ASSERT_FALSE(eventMenu.actions().isEmpty());
+        EXPECT_EQ(menu.actions().last()->menu(), &eventMenu);
+        EXPECT_FALSE(eventMenu.title().isEmpty());
+
+        window.PrinterView()->setCurrentIndex(model.index(0, 0));
+        const QRect row = window.PrinterView()->visualRect(model.index(0, 0));
+        window.ShowTreeContextMenu(row.center());
+        EXPECT_EQ(popups.buttons.size(), eventMenu.actions().size());
+        ASSERT_TRUE(qluitest::WaitUntil([&] { return QFile::exists(QString::fromStdString(record)); }, 10000))
+            << popups.buttons.join('|').toStdString() << " apps " << event.applicationID1 << ' '
+            << event.applicationID2 << ' ' << event.applicationID3 << " buttons " << event.buttonID1 << ' '
+            << event.buttonID2 << ' ' << event.buttonID3;
+        const std::vector<std::string> argv = ReadRecord(record);
+        ASSERT_GE(argv.size(), 3u);
+        EXPECT_EQ(argv[0], program + "/EventAction");
+        EXPECT_EQ(argv[1], printer.Name());
+        EXPECT_EQ(argv[2], "221");
+        std::string buttons;
+        for (int button : {event.buttonID1, event.buttonID2, event.buttonID3}) {
+            buttons += button > 0 ? std::to_string(button) : std::string();
+        }
+        ASSERT_EQ(argv.size(), 4u);
+        EXPECT_EQ(argv[3], buttons);
+        // The recording program answered nothing: the button's retry goes to the centre directly, and the job
+        // ends.
+        ASSERT_TRUE(printer.Control().SetFlag("ribbon_ended_error", false));
+        EXPECT_EQ(kyvtest::RunProgram(kyvtest::BinDir() + "/ButtonWatch", {"19", printerId}, 5000), 0);
+        std::string jobMessage;
+        EXPECT_TRUE(centretest::WaitJobPrinted(job, printer.Name(), 60000, &jobMessage)) << jobMessage;
+    }
+    SetMenuPopups(nullptr);
+    EXPECT_EQ(centre.Stop(20000), 0);
+}
+
+#include <regex>
+
+TEST(QluiCentreWindow, ADoubleClickInTheProgramStartsThePropertiesOfThePrinter) {
+    kyvtest::TempMachineRoot root;
+    centretest::EmulatedPrinter printer("Quillon UI Properties");
+    ASSERT_TRUE(printer.Ok()) << printer.Error();
+    centretest::CentreService centre;
+    centre.LinkShippedData();
+    ASSERT_TRUE(centre.Start());
+    ASSERT_FALSE(centre.WaitForSupervision(printer.Name(), 30000).empty());
+
+    // The program folder: the sample data for this centre, and the recorder as the driver's "DKyvUIP".
+    const std::string program = root.Path() + "/quillonui";
+    const fs::path bin = kyvtest::BinDir();
+    fs::create_directories(program + "/Ressource");
+    fs::copy(bin / "QluiLng.xml", program + "/QluiLng.xml");
+    fs::copy(bin / "Ressource" / "QuillonUI", program + "/Ressource/QuillonUI", fs::copy_options::recursive);
+    fs::create_directories(program + "/Models/Duvo");
+    fs::copy(bin / "Models" / "Duvo" / "ribbon_list.xml", program + "/Models/Duvo/ribbon_list.xml");
+    {
+        std::ifstream in(bin / "QuillonUI.dat", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::ofstream(program + "/QuillonUI.dat", std::ios::binary)
+            << std::regex_replace(text.str(), std::regex("(<Data name=\"AppUniqueID\">\\s*<Value>)[^<]*(</Value>)"),
+                                  "$1" + centre.UniqueId() + "$2");
+    }
+    fs::copy(KYV_RECORDER, program + "/DKyvUIP");
+    const std::string record = root.Path() + "/record";
+    const std::string boxes = root.Path() + "/boxes.txt";
+    std::map<std::string, std::string> env{{platform::kProgramDirVariable, program},
+                                           {"KYV_SCRIPTED_BOXES", boxes},
+                                           {"QT_QPA_PLATFORM", "offscreen"},
+                                           {"KYV_RECORD_FILE", record},
+                                           {"LD_PRELOAD", KYV_DOUBLE_CLICK}};
+#if defined(__SANITIZE_ADDRESS__)
+    env["ASAN_OPTIONS"] = "verify_asan_link_order=0"; // the clicking library is preloaded before the runtime
+#endif
+    const std::string ui = bin / "QuillonUI";
+    {
+        kyvtest::ChildProcess window(ui, {ui}, env);
+        ASSERT_TRUE(qluitest::WaitUntil([&] { return fs::exists(record); }, 30000)) << centre.DebugLog();
+        EXPECT_EQ(ReadRecord(record), (std::vector<std::string>{program + "/DKyvUIP", "/PRNNAME=" + printer.Name()}));
+        EXPECT_TRUE(window.Running());
+    }
+    EXPECT_FALSE(fs::exists(boxes));
+    EXPECT_EQ(centre.Stop(20000), 0);
+}
