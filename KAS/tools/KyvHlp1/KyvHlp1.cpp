@@ -1,0 +1,271 @@
+#include "KyvHlp1.h"
+
+#include "platform/Devices.h"
+#include "platform/InfFile.h"
+#include "platform/PrinterApi.h"
+#include "platform/Text.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace kyvhlp1 {
+
+namespace {
+
+constexpr const char* kUsbPrinterInstances = "@USBPRINT\\*\\*";
+constexpr size_t kMaxDependentFilesChars = 2048;
+
+bool EqualsNoCase(const std::string& a, const std::string& b) {
+    return platform::FoldCase(a) == platform::FoldCase(b);
+}
+
+// The identifiers of every device of the machine, present or not, that match the pattern.
+std::vector<std::string> MatchingInstances(const std::string& pattern, bool* failed) {
+    std::vector<platform::devices::DeviceRecord> devices;
+    std::vector<std::string> matching;
+    *failed = platform::devices::EnumDevices(&devices) != 0;
+    if (*failed) {
+        return matching;
+    }
+    for (const platform::devices::DeviceRecord& device : devices) {
+        if (MatchesDevicePattern(pattern, device.instanceId, {device.hardwareId})) {
+            matching.push_back(device.instanceId);
+        }
+    }
+    return matching;
+}
+
+bool ParseDecimal(const std::string& text, unsigned long* value) {
+    if (text.empty() || text.size() > 9) {
+        return false;
+    }
+    unsigned long result = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        result = result * 10 + static_cast<unsigned long>(c - '0');
+    }
+    *value = result;
+    return true;
+}
+
+int DeleteDriver(const std::string& driver) {
+    const std::u16string name = platform::Utf8ToUtf16(driver);
+    return platform::DeletePrinterDriverW(nullptr, nullptr, name.c_str()) ? 0 : 1;
+}
+
+int FindUsbPrinter(const std::string& part, const std::string& driverPrefix) {
+    bool failed = false;
+    for (const std::string& instance : MatchingInstances(kUsbPrinterInstances, &failed)) {
+        if (instance.find(part) != std::string::npos) {
+            return 0;
+        }
+    }
+    const uint32_t flags = platform::PRINTER_ENUM_LOCAL | platform::PRINTER_ENUM_CONNECTIONS;
+    uint32_t needed = 0;
+    uint32_t count = 0;
+    platform::EnumPrintersW(flags, nullptr, 2, nullptr, 0, &needed, &count);
+    std::vector<uint8_t> buffer(needed == 0 ? 1 : needed);
+    if (!platform::EnumPrintersW(flags, nullptr, 2, buffer.data(), static_cast<uint32_t>(buffer.size()), &needed,
+                                 &count)) {
+        return 2;
+    }
+    const std::u16string prefix = platform::Utf8ToUtf16(driverPrefix);
+    const auto* printers = reinterpret_cast<const platform::PRINTER_INFO_2W*>(buffer.data());
+    for (uint32_t i = 0; i < count; ++i) {
+        const std::u16string driver = printers[i].pDriverName != nullptr ? printers[i].pDriverName : u"";
+        const std::u16string port = printers[i].pPortName != nullptr ? printers[i].pPortName : u"";
+        if (driver.compare(0, prefix.size(), prefix) == 0 && port.compare(0, 3, u"USB") == 0) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// "MM/DD/YYYY" (any single separators) as a file time; 0 when the text holds no valid date.
+uint64_t DriverDate(const std::string& text) {
+    unsigned month = 0;
+    unsigned day = 0;
+    unsigned year = 0;
+    if (std::sscanf(text.c_str(), "%u%*c%u%*c%u", &month, &day, &year) != 3 || month < 1 || month > 12 || day < 1 ||
+        day > 31 || year < 1601 || year > 30827) {
+        return 0;
+    }
+    // Days since 1970-01-01 of a proleptic Gregorian date.
+    const int y = static_cast<int>(year) - (month <= 2 ? 1 : 0);
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const int64_t days = static_cast<int64_t>(era) * 146097 + static_cast<int64_t>(doe) - 719468;
+    return static_cast<uint64_t>((days * 86400 + 11644473600LL) * 10000000LL);
+}
+
+uint64_t DriverVersion(const std::string& text) {
+    unsigned a = 0;
+    unsigned b = 0;
+    unsigned c = 0;
+    unsigned d = 0;
+    if (std::sscanf(text.c_str(), "%u%*c%u%*c%u%*c%u", &a, &b, &c, &d) != 4) {
+        return 0;
+    }
+    return (static_cast<uint64_t>(a & 0xFFFF) << 48) | (static_cast<uint64_t>(b & 0xFFFF) << 32) |
+           (static_cast<uint64_t>(c & 0xFFFF) << 16) | static_cast<uint64_t>(d & 0xFFFF);
+}
+
+int AddGenericDriver(const std::vector<std::string>& args) {
+    unsigned long extra = 0;
+    if (!ParseDecimal(args[8], &extra) || extra < 1) {
+        return 0;
+    }
+    platform::InfFile inf;
+    std::string error;
+    if (!inf.Load(args[1], &error)) {
+        return 0;
+    }
+    const std::vector<platform::InfLine> driverVer = [&] {
+        for (const platform::InfLine& line : inf.Lines("Version")) {
+            if (EqualsNoCase(line.key, "DriverVer")) {
+                return std::vector<platform::InfLine>{line};
+            }
+        }
+        return std::vector<platform::InfLine>{};
+    }();
+    const std::string provider = inf.Value("Version", "Provider");
+    const std::string date = !driverVer.empty() && !driverVer[0].fields.empty() ? driverVer[0].fields[0] : "";
+    const std::string version = !driverVer.empty() && driverVer[0].fields.size() > 1 ? driverVer[0].fields[1] : "";
+    const std::vector<platform::InfLine> manufacturers = inf.Lines("Manufacturer");
+    const std::string manufacturer = manufacturers.empty() ? "" : manufacturers[0].key;
+    const std::vector<platform::InfLine> models = inf.Lines("Microsoft.NTx86");
+    std::string hardwareId = !models.empty() && models[0].fields.size() > 1 ? models[0].fields[1] : "";
+    for (char& c : hardwareId) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+
+    std::vector<std::string> dependents = {"UNIRES.DLL", "STDNAMES.GPD", args[5], args[6], args[7]};
+    dependents.insert(dependents.end(), args.begin() + 9, args.end());
+    std::u16string dependentList;
+    for (const std::string& file : dependents) {
+        dependentList += platform::Utf8ToUtf16(file);
+        dependentList.push_back(u'\0');
+    }
+    dependentList.push_back(u'\0');
+    if (dependentList.size() > kMaxDependentFilesChars) {
+        return 0;
+    }
+
+    std::u16string name = platform::Utf8ToUtf16(args[2]);
+    std::u16string driverPath = u"UNIDRV.DLL";
+    std::u16string dataFile = platform::Utf8ToUtf16(args[4]);
+    std::u16string configFile = u"UNIDRVUI.DLL";
+    std::u16string helpFile = u"UNIDRV.HLP";
+    std::u16string monitor = platform::Utf8ToUtf16(args[3]);
+    std::u16string datatype = u"RAW";
+    std::u16string manufacturerName = platform::Utf8ToUtf16(manufacturer);
+    std::u16string hardware = platform::Utf8ToUtf16(hardwareId);
+    std::u16string providerName = platform::Utf8ToUtf16(provider);
+    const uint64_t fileTime = DriverDate(platform::AnsiToUtf8(platform::Utf8ToAnsi(date)));
+
+    platform::DRIVER_INFO_6W info = {};
+    info.cVersion = 6;
+    info.pName = &name[0];
+    info.pEnvironment = nullptr;
+    info.pDriverPath = &driverPath[0];
+    info.pDataFile = &dataFile[0];
+    info.pConfigFile = &configFile[0];
+    info.pHelpFile = &helpFile[0];
+    info.pDependentFiles = &dependentList[0];
+    info.pMonitorName = &monitor[0];
+    info.pDefaultDataType = &datatype[0];
+    info.pszzPreviousNames = nullptr;
+    info.ftDriverDate.dwLowDateTime = static_cast<uint32_t>(fileTime & 0xFFFFFFFFu);
+    info.ftDriverDate.dwHighDateTime = static_cast<uint32_t>(fileTime >> 32);
+    info.dwlDriverVersion = DriverVersion(version);
+    info.pszMfgName = &manufacturerName[0];
+    info.pszOEMUrl = nullptr;
+    info.pszHardwareID = &hardware[0];
+    info.pszProvider = &providerName[0];
+    return platform::AddPrinterDriverW(nullptr, 6, reinterpret_cast<uint8_t*>(&info)) ? 1 : 0;
+}
+
+} // namespace
+
+bool MatchesIdPattern(const std::string& pattern, const std::string& id) {
+    const std::string text = platform::FoldCase(id);
+    if (!pattern.empty() && pattern[0] == '\'') {
+        return platform::FoldCase(pattern.substr(1)) == text;
+    }
+    const std::string folded = platform::FoldCase(pattern);
+    const size_t firstStar = folded.find('*');
+    if (firstStar == std::string::npos) {
+        return folded == text;
+    }
+    const size_t lastStar = folded.rfind('*');
+    const std::string head = folded.substr(0, firstStar);
+    const std::string tail = folded.substr(lastStar + 1);
+    if (text.size() < head.size() + tail.size() || text.compare(0, head.size(), head) != 0 ||
+        text.compare(text.size() - tail.size(), tail.size(), tail) != 0) {
+        return false;
+    }
+    // The pieces between the stars, in order, within what the head and the tail leave.
+    size_t at = head.size();
+    const size_t end = text.size() - tail.size();
+    size_t piece = firstStar + 1;
+    while (piece <= lastStar) {
+        const size_t next = folded.find('*', piece);
+        const std::string middle = folded.substr(piece, next - piece);
+        if (!middle.empty()) {
+            const size_t found = text.find(middle, at);
+            if (found == std::string::npos || found + middle.size() > end) {
+                return false;
+            }
+            at = found + middle.size();
+        }
+        piece = next + 1;
+    }
+    return true;
+}
+
+bool MatchesDevicePattern(const std::string& pattern, const std::string& instanceId,
+                          const std::vector<std::string>& hardwareAndCompatibleIds) {
+    if (!pattern.empty() && pattern[0] == '@') {
+        return MatchesIdPattern(pattern.substr(1), instanceId);
+    }
+    for (const std::string& id : hardwareAndCompatibleIds) {
+        if (!id.empty() && MatchesIdPattern(pattern, id)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int RunKyvHlp1(const std::vector<std::string>& args) {
+    try {
+        if (args.empty()) {
+            return kExitBadCommandLine;
+        }
+        const std::string& command = args[0];
+        if (command == "3" && args.size() == 2) {
+            return DeleteDriver(args[1]);
+        }
+        if (command == "7" && args.size() == 4) {
+            return FindUsbPrinter(args[1], args[3]);
+        }
+        unsigned long extra = 0;
+        if (command == "9" && args.size() >= 9 &&
+            (!ParseDecimal(args[8], &extra) || args.size() == static_cast<size_t>(extra) + 9)) {
+            return AddGenericDriver(args);
+        }
+        return kExitBadCommandLine;
+    } catch (...) {
+        return kExitBadCommandLine;
+    }
+}
+
+} // namespace kyvhlp1

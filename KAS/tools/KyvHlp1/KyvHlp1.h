@@ -1,0 +1,34 @@
+#pragma once
+// KyvHlp1 COMMAND [ARGUMENT ...]: one installation step on the local machine per run; nothing is printed,
+// the exit code is the result.
+//
+//   3 DRIVER                      deletes the printer driver from the local spooler: 0 deleted, 1 not
+//   7 PART IGNORED PREFIX         0 when a USB printer device instance ("@USBPRINT\*\*") holds PART
+//                                 (case-sensitive), else 1 when a printer whose driver name begins with
+//                                 PREFIX uses a port whose name begins with "USB", else 0; 2 when the
+//                                 printers cannot be listed
+//   9 INF DRIVER MONITOR DATAFILE DEP1 DEP2 DEP3 N DEP...(N)
+//                                 adds a driver of the generic driver family with the values its INF
+//                                 declares: 1 added, 0 not (also for N < 1 or an unreadable INF)
+//
+// A command whose argument count does not match (for 9: other than 9 + N), and an unknown command, does nothing
+// and ends with 255.
+// Command 9 fails (0) when its dependent-file list would exceed 2048 characters; nothing is cut.
+#include <string>
+#include <vector>
+
+namespace kyvhlp1 {
+
+constexpr int kExitBadCommandLine = 255;
+
+// Device identifier patterns: a leading "@" compares the instance id, otherwise the hardware and compatible
+// ids (any of them). After it a leading "'" makes the rest literal; otherwise "*" stands for any run of
+// characters. Letter case is ignored.
+bool MatchesIdPattern(const std::string& pattern, const std::string& id);
+bool MatchesDevicePattern(const std::string& pattern, const std::string& instanceId,
+                          const std::vector<std::string>& hardwareAndCompatibleIds);
+
+// Runs one command line (the arguments without the program name). Never throws.
+int RunKyvHlp1(const std::vector<std::string>& args);
+
+} // namespace kyvhlp1

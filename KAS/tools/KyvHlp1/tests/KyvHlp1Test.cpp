@@ -1,0 +1,187 @@
+#include "KyvHlp1.h"
+#include "ToolRunner.h"
+
+#include "platform/Devices.h"
+#include "platform/Spooler.h"
+
+#include "TempMachineRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using tooltest::WriteFileBytes;
+namespace spooler = platform::spooler;
+
+TEST(KyvHlp1PatternTest, MatchesAsTheTableSays) {
+    struct Case {
+        const char* pattern;
+        const char* id;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"USBPRINT\\KYVERN", "usbprint\\kyvern", true},    // no star: whole id, case ignored
+        {"USBPRINT\\KYVERN", "USBPRINT\\KYVERN2", false},
+        {"USBPRINT\\*\\*", "USBPRINT\\Kyvern\\7&1A&0&USB001", true},
+        {"USBPRINT\\*\\*", "USBPRINT\\Kyvern", false},     // second "\" missing
+        {"USBPRINT\\*\\*", "USB\\VID_0F1A", false},
+        {"*", "", true},                                  // a star stands also for nothing
+        {"A*B*C", "ABC", true},
+        {"A*B*C", "AXXBYYC", true},
+        {"A*B*C", "ACB", false},                          // pieces in order
+        {"AB*BA", "ABA", false},                          // head and tail do not share characters
+        {"*X*", "aXb", true},
+        {"*X*", "ab", false},
+        {"'A*B", "a*b", true},                            // "'" makes the star literal
+        {"'A*B", "AXB", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kyvhlp1::MatchesIdPattern(c.pattern, c.id), c.matches) << c.pattern << " / " << c.id;
+    }
+    // "@" compares the instance id; without it any hardware or compatible id.
+    EXPECT_TRUE(kyvhlp1::MatchesDevicePattern("@USB\\*\\S1", "USB\\VID_1\\S1", {"HW"}));
+    EXPECT_FALSE(kyvhlp1::MatchesDevicePattern("USB\\*\\S1", "USB\\VID_1\\S1", {"HW"}));
+    EXPECT_TRUE(kyvhlp1::MatchesDevicePattern("COMPAT*", "X", {"HW", "compat\\1"}));
+    EXPECT_TRUE(kyvhlp1::MatchesDevicePattern("@'A*", "a*", {}));
+    EXPECT_FALSE(kyvhlp1::MatchesDevicePattern("@'A*", "ab", {}));
+}
+
+class KyvHlp1Test : public ::testing::Test {
+protected:
+    void AddDriver(const std::string& name) {
+        spooler::DriverRecord driver;
+        driver.name = name;
+        ASSERT_EQ(spooler::AddDriverRecord(driver), 0u);
+    }
+    void AddPrinter(const std::string& name, const std::string& driver, const std::string& port) {
+        spooler::PortRecord record;
+        record.name = port;
+        record.monitor = spooler::kMonitorUsb;
+        record.address = "/dev/usb/lp9";
+        ASSERT_EQ(spooler::AddPortRecord(record, true), 0u);
+        spooler::PrinterRecord printer;
+        printer.name = name;
+        printer.driver = driver;
+        printer.port = port;
+        ASSERT_EQ(spooler::AddPrinterRecord(printer), 0u);
+    }
+    void AddDevice(const std::string& instance, bool present) {
+        platform::devices::DeviceRecord device;
+        device.instanceId = instance;
+        device.hardwareId = "USBPRINT\\KyvernOravin";
+        device.present = present;
+        ASSERT_EQ(platform::devices::SetDevice(device), 0u);
+    }
+
+    kyvtest::TempMachineRoot root_;
+};
+
+TEST_F(KyvHlp1Test, WrongArgumentCountsAndUnknownCommandsDoNothing) {
+    AddDriver("Kyvern Oravin");
+    const std::vector<std::vector<std::string>> lines = {
+        {}, {"0"}, {"10"}, {"03", "Kyvern Oravin"}, {"3x", "Kyvern Oravin"}, {"3"},
+        {"3", "Kyvern Oravin", "extra"}, {"7", "S"}, {"9", "a", "b", "c", "d", "e", "f", "g", "1"},
+        {"9", "a", "b", "c", "d", "e", "f", "g", "1", "h", "i"},
+    };
+    for (const std::vector<std::string>& line : lines) {
+        EXPECT_EQ(kyvhlp1::RunKyvHlp1(line), kyvhlp1::kExitBadCommandLine) << (line.empty() ? "" : line[0]);
+    }
+    spooler::DriverRecord record;
+    EXPECT_EQ(spooler::GetDriverRecord("Kyvern Oravin", &record), 0u);
+}
+
+TEST_F(KyvHlp1Test, DeletesADriverOnce) {
+    AddDriver("Kyvern Oravin");
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"3", "Kyvern Oravin"}), 0);
+    spooler::DriverRecord record;
+    EXPECT_NE(spooler::GetDriverRecord("Kyvern Oravin", &record), 0u);
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"3", "Kyvern Oravin"}), 1);
+    // A driver that a printer uses stays.
+    AddDriver("Kyvern Used");
+    AddPrinter("Oravin", "Kyvern Used", "USB001");
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"3", "Kyvern Used"}), 1);
+}
+
+TEST_F(KyvHlp1Test, LooksForAUsbPrinter) {
+    // No device, no printer.
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"7", "Oravin", "x", "Kyvern"}), 0);
+    // A printer queue of the driver family on a USB port, and none of the devices holds the part.
+    AddDriver("Kyvern Oravin");
+    AddPrinter("Oravin", "Kyvern Oravin", "USB001");
+    AddDevice("USBPRINT\\KyvernOther\\7&1A&0&USB001", false);
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"7", "Oravin", "x", "Kyvern"}), 1);
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"7", "Oravin", "x", "kyvern"}), 0); // the prefix is case-sensitive
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"7", "Oravin", "x", "Other"}), 0);
+    // A matching device instance, plugged in or not, ends the look-up at once.
+    AddDevice("USBPRINT\\KyvernOravin\\7&1A&0&USB002", false);
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"7", "Oravin", "x", "Kyvern"}), 0);
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"7", "oravin", "x", "Kyvern"}), 1); // the part is case-sensitive
+    // Only USB printer-class instances count.
+    AddDevice("USB\\VID_0F1A&PID_0002\\Oravin5", true);
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"7", "Oravin5", "x", "Kyvern"}), 1);
+}
+
+std::string GenericInf() {
+    return "[Version]\r\nSignature=\"$Windows NT$\"\r\nProvider=%Prov%\r\nClass=Printer\r\n"
+           "DriverVer=07/25/2014,6.1.7600.16385\r\n"
+           "[Manufacturer]\r\n%Mfg%=Kyvern\r\n"
+           "[Microsoft.NTx86]\r\n\"Kyvern Oravin\"=Oravin,USBPRINT\\KyvernORAVIN5C1A,Kyvern_Oravin\r\n"
+           "[Strings]\r\nProv=\"Kyvern Systems\"\r\nMfg=\"Kyvern\"\r\n";
+}
+
+TEST_F(KyvHlp1Test, AddsAGenericFamilyDriverWithItsInfValues) {
+    const std::string inf = root_.Path() + "/oravin.inf";
+    ASSERT_TRUE(WriteFileBytes(inf, GenericInf()));
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"9", inf, "Kyvern Oravin", "KyvLM", "oravin.gpd", "a.dll", "b.dll", "c.ini", "2",
+                                   "d.dll", "e.ini"}),
+              1);
+    spooler::DriverRecord record;
+    ASSERT_EQ(spooler::GetDriverRecord("Kyvern Oravin", &record), 0u);
+    EXPECT_EQ(record.version, 6u);
+    EXPECT_EQ(record.driverPath, "UNIDRV.DLL");
+    EXPECT_EQ(record.dataFile, "oravin.gpd");
+    EXPECT_EQ(record.configFile, "UNIDRVUI.DLL");
+    EXPECT_EQ(record.helpFile, "UNIDRV.HLP");
+    EXPECT_EQ(record.dependentFiles,
+              (std::vector<std::string>{"UNIRES.DLL", "STDNAMES.GPD", "a.dll", "b.dll", "c.ini", "d.dll", "e.ini"}));
+    EXPECT_EQ(record.monitorName, "KyvLM");
+    EXPECT_EQ(record.defaultDatatype, "RAW");
+    EXPECT_EQ(record.manufacturer, "Kyvern");
+    EXPECT_EQ(record.provider, "Kyvern Systems");
+    EXPECT_EQ(record.hardwareId, "usbprint\\kyvernoravin5c1a");
+    // 2014-07-25 00:00 UTC as a file time, and 6.1.7600.16385 in four 16-bit parts.
+    EXPECT_EQ(record.driverDate, (1406246400ULL + 11644473600ULL) * 10000000ULL);
+    EXPECT_EQ(record.driverVersion, (6ULL << 48) | (1ULL << 32) | (7600ULL << 16) | 16385ULL);
+}
+
+TEST_F(KyvHlp1Test, GenericFamilyDriverFailures) {
+    const std::string inf = root_.Path() + "/oravin.inf";
+    ASSERT_TRUE(WriteFileBytes(inf, GenericInf()));
+    spooler::DriverRecord record;
+    // N of 0 needs exactly 9 arguments and does nothing.
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"9", inf, "Kyvern Oravin", "KyvLM", "o.gpd", "a", "b", "c", "0"}), 0);
+    // An INF that cannot be read.
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"9", root_.Path() + "/none.inf", "Kyvern Oravin", "KyvLM", "o.gpd", "a", "b", "c",
+                                   "1", "d"}),
+              0);
+    // A dependent-file list over 2048 characters fails whole.
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"9", inf, "Kyvern Oravin", "KyvLM", "o.gpd", "a", "b", "c", "1",
+                                   std::string(2040, 'x')}),
+              0);
+    EXPECT_NE(spooler::GetDriverRecord("Kyvern Oravin", &record), 0u);
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"9", inf, "Kyvern Oravin", "KyvLM", "o.gpd", "a", "b", "c", "1",
+                                   std::string(2000, 'x')}),
+              1);
+    EXPECT_EQ(spooler::GetDriverRecord("Kyvern Oravin", &record), 0u);
+}
+
+TEST(KyvHlp1ProgramTest, ExitCodeIsTheResult) {
+    kyvtest::TempMachineRoot root;
+    EXPECT_EQ(tooltest::RunTool("KyvHlp1", {"3", "Kyvern Absent"}).exitCode, 1);
+    EXPECT_EQ(tooltest::RunTool("KyvHlp1", {"3"}).exitCode, 255);
+}
+
+} // namespace
