@@ -2,12 +2,14 @@
 
 #include "platform/Devices.h"
 #include "platform/InfFile.h"
+#include "platform/MachineRoot.h"
 #include "platform/PrinterApi.h"
 #include "platform/Text.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,38 @@ bool ParseDecimal(const std::string& text, unsigned long* value) {
     }
     *value = result;
     return true;
+}
+
+constexpr size_t kMaxSystemPathChars = 512;
+
+// One plain file name: no folder separator and no "..".
+bool IsPlainFileName(const std::string& name) {
+    return !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
+           name.find("..") == std::string::npos;
+}
+
+int DeleteMonitorAndFile(const std::string& monitor, const std::string& fileName) {
+    const std::string path = platform::SystemFolder() + "/" + fileName;
+    if (!IsPlainFileName(fileName) || path.size() > kMaxSystemPathChars) {
+        return 1;
+    }
+    const std::u16string name = platform::Utf8ToUtf16(monitor);
+    if (!platform::DeleteMonitorW(nullptr, nullptr, name.c_str())) {
+        return 1;
+    }
+    ::unlink(path.c_str()); // a file already gone is no failure
+    return 0;
+}
+
+int ReplaceMonitor(const std::string& monitor, const std::string& dllName) {
+    std::u16string name = platform::Utf8ToUtf16(monitor);
+    std::u16string dll = platform::Utf8ToUtf16(dllName);
+    platform::DeleteMonitorW(nullptr, nullptr, name.c_str());
+    platform::MONITOR_INFO_2W info = {};
+    info.pName = &name[0];
+    info.pEnvironment = nullptr;
+    info.pDLLName = &dll[0];
+    return platform::AddMonitorW(nullptr, 2, reinterpret_cast<uint8_t*>(&info)) ? 0 : 1;
 }
 
 int DeleteDriver(const std::string& driver) {
@@ -251,6 +285,12 @@ int RunKyvHlp1(const std::vector<std::string>& args) {
             return kExitBadCommandLine;
         }
         const std::string& command = args[0];
+        if (command == "1" && args.size() == 3) {
+            return DeleteMonitorAndFile(args[1], args[2]);
+        }
+        if (command == "2" && args.size() == 3) {
+            return ReplaceMonitor(args[1], args[2]);
+        }
         if (command == "3" && args.size() == 2) {
             return DeleteDriver(args[1]);
         }

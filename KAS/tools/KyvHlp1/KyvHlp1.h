@@ -2,6 +2,11 @@
 // KyvHlp1 COMMAND [ARGUMENT ...]: one installation step on the local machine per run; nothing is printed,
 // the exit code is the result.
 //
+//   1 MONITOR FILE                deletes the port monitor, then the file of that plain name in the system
+//                                 folder: 0 deleted (also when the file was missing), 1 not (the file stays;
+//                                 also for a name with "/", "\" or ".." or a path over 512 characters)
+//   2 MONITOR DLL                 deletes the port monitor if it is there and adds it again with the DLL
+//                                 name: 0 added, 1 not
 //   3 DRIVER                      deletes the printer driver from the local spooler: 0 deleted, 1 not
 //   7 PART IGNORED PREFIX         0 when a USB printer device instance ("@USBPRINT\*\*") holds PART
 //                                 (case-sensitive), else 1 when a printer whose driver name begins with

@@ -2,6 +2,7 @@
 #include "ToolRunner.h"
 
 #include "platform/Devices.h"
+#include "platform/MachineRoot.h"
 #include "platform/Spooler.h"
 
 #include "TempMachineRoot.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -82,7 +84,7 @@ protected:
 TEST_F(KyvHlp1Test, WrongArgumentCountsAndUnknownCommandsDoNothing) {
     AddDriver("Kyvern Oravin");
     const std::vector<std::vector<std::string>> lines = {
-        {}, {"0"}, {"10"}, {"03", "Kyvern Oravin"}, {"3x", "Kyvern Oravin"}, {"3"},
+        {}, {"0"}, {"10"}, {"1", "Kyvern Monitor"}, {"2", "Kyvern Monitor", "a.dll", "b"}, {"03", "Kyvern Oravin"}, {"3x", "Kyvern Oravin"}, {"3"},
         {"3", "Kyvern Oravin", "extra"}, {"7", "S"}, {"9", "a", "b", "c", "d", "e", "f", "g", "1"},
         {"9", "a", "b", "c", "d", "e", "f", "g", "1", "h", "i"},
     };
@@ -91,6 +93,62 @@ TEST_F(KyvHlp1Test, WrongArgumentCountsAndUnknownCommandsDoNothing) {
     }
     spooler::DriverRecord record;
     EXPECT_EQ(spooler::GetDriverRecord("Kyvern Oravin", &record), 0u);
+}
+
+bool IsMonitor(const std::string& name, std::string* dll = nullptr) {
+    std::vector<spooler::MonitorRecord> monitors;
+    EXPECT_EQ(spooler::EnumMonitorRecords(&monitors), 0u);
+    for (const spooler::MonitorRecord& monitor : monitors) {
+        if (monitor.name == name) {
+            if (dll != nullptr) {
+                *dll = monitor.dllName;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FileExists(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+TEST_F(KyvHlp1Test, AddsAndDeletesPortMonitors) {
+    ASSERT_TRUE(platform::MakeFolders(platform::SystemFolder()));
+    const std::string file = platform::SystemFolder() + "/kyvlm.dll";
+    ASSERT_TRUE(WriteFileBytes(file, "monitor"));
+    EXPECT_TRUE(IsMonitor("USB"));
+    // Not installed: 1 and the file stays.
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"1", "Kyvern Monitor", "kyvlm.dll"}), 1);
+    EXPECT_TRUE(FileExists(file));
+    // "2" adds a monitor that is not there, and replaces one that is.
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"2", "Kyvern Monitor", "old.dll"}), 0);
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"2", "Kyvern Monitor", "kyvlm.dll"}), 0);
+    std::string dll;
+    EXPECT_TRUE(IsMonitor("Kyvern Monitor", &dll));
+    EXPECT_EQ(dll, "kyvlm.dll");
+    // A file name that leaves the system folder is refused before anything is deleted.
+    for (const char* name : {"../kyvlm.dll", "sub/kyvlm.dll", "sub\\kyvlm.dll", ".."}) {
+        EXPECT_EQ(kyvhlp1::RunKyvHlp1({"1", "Kyvern Monitor", name}), 1) << name;
+    }
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"1", "Kyvern Monitor", std::string(600, 'm')}), 1);
+    EXPECT_TRUE(IsMonitor("Kyvern Monitor"));
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"1", "Kyvern Monitor", "kyvlm.dll"}), 0);
+    EXPECT_FALSE(IsMonitor("Kyvern Monitor"));
+    EXPECT_FALSE(FileExists(file));
+    // Installed, file missing: still 0.
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"2", "Kyvern Monitor", "kyvlm.dll"}), 0);
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"1", "Kyvern Monitor", "kyvlm.dll"}), 0);
+    // A monitor that a port uses stays.
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"1", "USB", "usbmon.dll"}), 0);
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"2", "USB", "usbmon.dll"}), 0);
+    spooler::PortRecord port;
+    port.name = "USB001";
+    port.monitor = spooler::kMonitorUsb;
+    ASSERT_EQ(spooler::AddPortRecord(port), 0u);
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"1", "USB", "usbmon.dll"}), 1);
+    EXPECT_TRUE(IsMonitor("USB"));
 }
 
 TEST_F(KyvHlp1Test, DeletesADriverOnce) {
