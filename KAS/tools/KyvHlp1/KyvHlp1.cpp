@@ -4,6 +4,7 @@
 #include "platform/InfFile.h"
 #include "platform/MachineRoot.h"
 #include "platform/PrinterApi.h"
+#include "platform/SystemFunctions.h"
 #include "platform/Text.h"
 
 #include <cstdint>
@@ -118,6 +119,19 @@ int FindUsbPrinter(const std::string& part, const std::string& driverPrefix) {
         }
     }
     return 0;
+}
+
+int InstallFromPackage(const std::string& infPath, const std::string& driverName) {
+    using InstallFunction = int32_t (*)(const char16_t*, const char16_t*, const char16_t*, const char16_t*, uint32_t);
+    const auto install =
+        platform::LookupSystemFunctionAs<InstallFunction>("Winspool.drv", "InstallPrinterDriverFromPackageW");
+    if (install == nullptr) {
+        return 0;
+    }
+    const std::u16string inf = platform::Utf8ToUtf16(infPath);
+    const std::u16string driver = platform::Utf8ToUtf16(driverName);
+    constexpr uint32_t kCopyAllFiles = 1;
+    return install(nullptr, inf.c_str(), driver.c_str(), nullptr, kCopyAllFiles) == 0 ? 1 : 0;
 }
 
 // "MM/DD/YYYY" (any single separators) as a file time; 0 when the text holds no valid date.
@@ -296,6 +310,9 @@ int RunKyvHlp1(const std::vector<std::string>& args) {
         }
         if (command == "7" && args.size() == 4) {
             return FindUsbPrinter(args[1], args[3]);
+        }
+        if (command == "8" && args.size() == 3) {
+            return InstallFromPackage(args[1], args[2]);
         }
         unsigned long extra = 0;
         if (command == "9" && args.size() >= 9 &&

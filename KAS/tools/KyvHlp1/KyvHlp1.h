@@ -12,6 +12,8 @@
 //                                 (case-sensitive), else 1 when a printer whose driver name begins with
 //                                 PREFIX uses a port whose name begins with "USB", else 0; 2 when the
 //                                 printers cannot be listed
+//   8 INF DRIVER                  installs the printer driver of that name from the driver package of the INF
+//                                 ("Winspool.drv" "InstallPrinterDriverFromPackageW"): 1 installed, 0 not
 //   9 INF DRIVER MONITOR DATAFILE DEP1 DEP2 DEP3 N DEP...(N)
 //                                 adds a driver of the generic driver family with the values its INF
 //                                 declares: 1 added, 0 not (also for N < 1 or an unreadable INF)

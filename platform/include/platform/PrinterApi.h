@@ -391,6 +391,16 @@ bool DeletePrinterDriverW(const char16_t* pName, const char16_t* pEnvironment, c
 bool GetPrinterDriverDirectoryW(const char16_t* pName, const char16_t* pEnvironment, uint32_t Level,
                                 uint8_t* pDriverDirectory, uint32_t cbBuf, uint32_t* pcbNeeded);
 
+// Adds (or replaces) the printer driver that a driver package of the driver store (platform/DriverStore.h)
+// declares: infPath is the package's INF (its original path or its path in the store), driverName a model's
+// description in the INF. The driver record takes the INF's manufacturer, provider, model hardware id and
+// "DriverVer". Returns an HRESULT: 0 (S_OK), 0xE0000302 for a package not in the store, else 0x8007xxxx
+// for the platform error (1797 no model of that name, 1805 another environment, 5 not an administrator).
+// Registered as "Winspool.drv" "InstallPrinterDriverFromPackageW" (platform/SystemFunctions.h).
+int32_t InstallPrinterDriverFromPackageW(const char16_t* pszServer, const char16_t* pszInfPath,
+                                         const char16_t* pszDriverName, const char16_t* pszEnvironment,
+                                         uint32_t dwFlags);
+
 // ---- Port monitors ----
 // Adds a port monitor from a MONITOR_INFO_2W (administrators only): 3006 when it is installed already.
 bool AddMonitorW(const char16_t* pName, uint32_t Level, uint8_t* pMonitors);

@@ -2,6 +2,8 @@
 #include "ToolRunner.h"
 
 #include "platform/Devices.h"
+#include "platform/DriverStore.h"
+#include "platform/SystemFunctions.h"
 #include "platform/MachineRoot.h"
 #include "platform/Spooler.h"
 
@@ -185,7 +187,7 @@ TEST_F(KyvHlp1Test, LooksForAUsbPrinter) {
 std::string GenericInf() {
     return "[Version]\r\nSignature=\"$Windows NT$\"\r\nProvider=%Prov%\r\nClass=Printer\r\n"
            "DriverVer=07/25/2014,6.1.7600.16385\r\n"
-           "[Manufacturer]\r\n%Mfg%=Kyvern\r\n"
+           "[Manufacturer]\r\n%Mfg%=Microsoft,NTx86\r\n"
            "[Microsoft.NTx86]\r\n\"Kyvern Oravin\"=Oravin,USBPRINT\\KyvernORAVIN5C1A,Kyvern_Oravin\r\n"
            "[Strings]\r\nProv=\"Kyvern Systems\"\r\nMfg=\"Kyvern\"\r\n";
 }
@@ -234,6 +236,27 @@ TEST_F(KyvHlp1Test, GenericFamilyDriverFailures) {
                                    std::string(2000, 'x')}),
               1);
     EXPECT_EQ(spooler::GetDriverRecord("Kyvern Oravin", &record), 0u);
+}
+
+TEST_F(KyvHlp1Test, InstallsADriverFromItsPackage) {
+    const std::string inf = root_.Path() + "/oravin.inf";
+    ASSERT_TRUE(WriteFileBytes(inf, GenericInf()));
+    spooler::DriverRecord record;
+    // Not in the driver store yet.
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"8", inf, "Kyvern Oravin"}), 0);
+    ASSERT_EQ(platform::drivers::PreinstallDriverPackage(inf, 0), 0u);
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"8", inf, "Kyvern Other"}), 0); // no model of that name
+    platform::HideSystemFunction("winspool.drv", "InstallPrinterDriverFromPackageW");
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"8", inf, "Kyvern Oravin"}), 0);
+    platform::UnhideAll();
+    EXPECT_NE(spooler::GetDriverRecord("Kyvern Oravin", &record), 0u);
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"8", inf, "Kyvern Oravin"}), 1);
+    ASSERT_EQ(spooler::GetDriverRecord("Kyvern Oravin", &record), 0u);
+    EXPECT_EQ(record.manufacturer, "Kyvern");
+    EXPECT_EQ(record.provider, "Kyvern Systems");
+    EXPECT_EQ(record.hardwareId, "USBPRINT\\KyvernORAVIN5C1A");
+    EXPECT_EQ(record.driverDate, (1406246400ULL + 11644473600ULL) * 10000000ULL);
+    EXPECT_EQ(record.driverVersion, (6ULL << 48) | (1ULL << 32) | (7600ULL << 16) | 16385ULL);
 }
 
 TEST(KyvHlp1ProgramTest, ExitCodeIsTheResult) {
