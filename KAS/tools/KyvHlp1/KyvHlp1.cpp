@@ -4,12 +4,15 @@
 #include "platform/InfFile.h"
 #include "platform/MachineRoot.h"
 #include "platform/PrinterApi.h"
+#include "platform/Registry.h"
 #include "platform/SystemFunctions.h"
 #include "platform/Text.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -119,6 +122,71 @@ int FindUsbPrinter(const std::string& part, const std::string& driverPrefix) {
         }
     }
     return 0;
+}
+
+constexpr size_t kMaxPathChars = 260;
+constexpr const char* kSetupKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup";
+const char* const kCoreFiles[] = {"stdnames.gpd", "unidrv.dll", "unidrv.hlp", "unidrvui.dll", "unires.dll"};
+
+bool IsFile(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool CopyFile(const std::string& from, const std::string& to) {
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    if (!in || !out) {
+        return false;
+    }
+    out << in.rdbuf();
+    out.close();
+    return static_cast<bool>(out) && !in.bad();
+}
+
+// The cabinet library's extraction of the core files from "sp3.cab"; 1 when the library or one of its
+// functions is missing.
+int ExtractCoreFilesFromCabinet() {
+    for (const char* function : {"FDICreate", "FDICopy", "FDIDestroy"}) {
+        if (platform::LookupSystemFunction("Cabinet.dll", function) == nullptr) {
+            return 1;
+        }
+    }
+    return 1; // no cabinet library provides the extraction on this machine yet
+}
+
+int InstallCoreFiles() {
+    uint32_t needed = 0;
+    platform::GetPrinterDriverDirectoryW(nullptr, nullptr, 1, nullptr, 0, &needed);
+    std::vector<uint8_t> buffer(needed + sizeof(char16_t));
+    if (needed == 0 ||
+        !platform::GetPrinterDriverDirectoryW(nullptr, nullptr, 1, buffer.data(), needed, &needed)) {
+        return 1;
+    }
+    const std::string driverFolder = platform::Utf16ToUtf8(reinterpret_cast<const char16_t*>(buffer.data()));
+    std::string cache;
+    if (platform::registry::GetString(platform::registry::Root::LocalMachine, kSetupKey, "DriverCachePath",
+                                      &cache) != 0 ||
+        cache.empty() || cache.size() > kMaxPathChars) {
+        return 1;
+    }
+    const std::string source = cache + "/i386/";
+    bool allThere = true;
+    for (const char* file : kCoreFiles) {
+        allThere = allThere && IsFile(source + file);
+    }
+    if (allThere) {
+        for (const char* file : kCoreFiles) {
+            if (!CopyFile(source + file, driverFolder + "/" + file)) {
+                return 1;
+            }
+        }
+        return 0;
+    }
+    if (IsFile(source + "sp3.cab")) {
+        return ExtractCoreFilesFromCabinet();
+    }
+    return 1;
 }
 
 int InstallFromPackage(const std::string& infPath, const std::string& driverName) {
@@ -310,6 +378,9 @@ int RunKyvHlp1(const std::vector<std::string>& args) {
         }
         if (command == "7" && args.size() == 4) {
             return FindUsbPrinter(args[1], args[3]);
+        }
+        if (command == "4" && args.size() == 1) {
+            return InstallCoreFiles();
         }
         if (command == "8" && args.size() == 3) {
             return InstallFromPackage(args[1], args[2]);

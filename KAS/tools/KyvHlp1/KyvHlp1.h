@@ -8,6 +8,12 @@
 //   2 MONITOR DLL                 deletes the port monitor if it is there and adds it again with the DLL
 //                                 name: 0 added, 1 not
 //   3 DRIVER                      deletes the printer driver from the local spooler: 0 deleted, 1 not
+//   4                             copies the generic driver core files ("stdnames.gpd", "unidrv.dll",
+//                                 "unidrv.hlp", "unidrvui.dll", "unires.dll") from HKLM
+//                                 "SOFTWARE\Microsoft\Windows\CurrentVersion\Setup" "DriverCachePath"
+//                                 + "/i386/" into the printer-driver directory: 0 copied, 1 not; with one
+//                                 missing it takes them from "sp3.cab" there through "Cabinet.dll"
+//                                 (1 while no cabinet library is at hand)
 //   7 PART IGNORED PREFIX         0 when a USB printer device instance ("@USBPRINT\*\*") holds PART
 //                                 (case-sensitive), else 1 when a printer whose driver name begins with
 //                                 PREFIX uses a port whose name begins with "USB", else 0; 2 when the

@@ -5,14 +5,19 @@
 #include "platform/DriverStore.h"
 #include "platform/SystemFunctions.h"
 #include "platform/MachineRoot.h"
+#include "platform/PrinterApi.h"
+#include "platform/Registry.h"
+#include "platform/Text.h"
 #include "platform/Spooler.h"
 
 #include "TempMachineRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -86,7 +91,7 @@ protected:
 TEST_F(KyvHlp1Test, WrongArgumentCountsAndUnknownCommandsDoNothing) {
     AddDriver("Kyvern Oravin");
     const std::vector<std::vector<std::string>> lines = {
-        {}, {"0"}, {"10"}, {"1", "Kyvern Monitor"}, {"2", "Kyvern Monitor", "a.dll", "b"}, {"03", "Kyvern Oravin"}, {"3x", "Kyvern Oravin"}, {"3"},
+        {}, {"0"}, {"10"}, {"4", "extra"}, {"1", "Kyvern Monitor"}, {"2", "Kyvern Monitor", "a.dll", "b"}, {"03", "Kyvern Oravin"}, {"3x", "Kyvern Oravin"}, {"3"},
         {"3", "Kyvern Oravin", "extra"}, {"7", "S"}, {"9", "a", "b", "c", "d", "e", "f", "g", "1"},
         {"9", "a", "b", "c", "d", "e", "f", "g", "1", "h", "i"},
     };
@@ -257,6 +262,40 @@ TEST_F(KyvHlp1Test, InstallsADriverFromItsPackage) {
     EXPECT_EQ(record.hardwareId, "USBPRINT\\KyvernORAVIN5C1A");
     EXPECT_EQ(record.driverDate, (1406246400ULL + 11644473600ULL) * 10000000ULL);
     EXPECT_EQ(record.driverVersion, (6ULL << 48) | (1ULL << 32) | (7600ULL << 16) | 16385ULL);
+}
+
+TEST_F(KyvHlp1Test, InstallsTheCoreFilesFromTheCacheFolder) {
+    const char* files[] = {"stdnames.gpd", "unidrv.dll", "unidrv.hlp", "unidrvui.dll", "unires.dll"};
+    const std::string cache = root_.Path() + "/cache";
+    ASSERT_TRUE(platform::MakeFolders(cache + "/i386"));
+    for (const char* file : files) {
+        ASSERT_TRUE(WriteFileBytes(cache + "/i386/" + file, std::string("new ") + file));
+    }
+    // No cache path in the registry.
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"4"}), 1);
+    ::setenv("KYVHLP1_TEST_ROOT", root_.Path().c_str(), 1);
+    ASSERT_EQ(platform::registry::SetExpandString(platform::registry::Root::LocalMachine,
+                                                  "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup",
+                                                  "DriverCachePath", "%KYVHLP1_TEST_ROOT%/cache"),
+              0u);
+    uint32_t needed = 0;
+    platform::GetPrinterDriverDirectoryW(nullptr, nullptr, 1, nullptr, 0, &needed);
+    std::vector<uint8_t> buffer(needed);
+    ASSERT_TRUE(platform::GetPrinterDriverDirectoryW(nullptr, nullptr, 1, buffer.data(), needed, &needed));
+    const std::string drivers = platform::Utf16ToUtf8(reinterpret_cast<const char16_t*>(buffer.data()));
+    ASSERT_TRUE(WriteFileBytes(drivers + "/unidrv.dll", "an older one, longer than the new"));
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"4"}), 0);
+    for (const char* file : files) {
+        EXPECT_EQ(tooltest::ReadFileBytes(drivers + "/" + file), std::string("new ") + file) << file;
+    }
+    // One file missing and no cabinet: 1. With "sp3.cab" but no cabinet library: 1, and nothing copied.
+    ASSERT_EQ(::unlink((cache + "/i386/unires.dll").c_str()), 0);
+    ASSERT_EQ(::unlink((drivers + "/unidrv.hlp").c_str()), 0);
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"4"}), 1);
+    ASSERT_TRUE(WriteFileBytes(cache + "/i386/sp3.cab", "MSCF"));
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"4"}), 1);
+    EXPECT_FALSE(FileExists(drivers + "/unidrv.hlp"));
+    ::unsetenv("KYVHLP1_TEST_ROOT");
 }
 
 TEST(KyvHlp1ProgramTest, ExitCodeIsTheResult) {
