@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <string>
@@ -42,6 +43,65 @@ std::vector<std::string> MatchingInstances(const std::string& pattern, bool* fai
         }
     }
     return matching;
+}
+
+// Instance id -> container id of the devices that match an instance-id pattern and have a container id
+// (all devices, or only the present ones); a hardware-id pattern records nothing.
+bool ContainersOf(const std::string& pattern, bool presentOnly, std::map<std::string, std::string>* result) {
+    std::vector<platform::devices::DeviceRecord> devices;
+    if (platform::devices::EnumDevices(&devices) != 0) {
+        return false;
+    }
+    if (pattern.empty() || pattern[0] != '@') {
+        return true;
+    }
+    for (const platform::devices::DeviceRecord& device : devices) {
+        if ((!presentOnly || device.present) && !device.containerId.empty() &&
+            MatchesDevicePattern(pattern, device.instanceId, {device.hardwareId})) {
+            (*result)[device.instanceId] = device.containerId;
+        }
+    }
+    return true;
+}
+
+// Removes the device of exactly that instance id (a "*" in it is a character like any other).
+void RemoveInstance(const std::string& instanceId) {
+    bool failed = false;
+    for (const std::string& instance : MatchingInstances("@'" + instanceId, &failed)) {
+        platform::devices::RemoveDevice(instance);
+    }
+}
+
+int RemoveAbsentDevices(const std::string& pattern, const std::string& part) {
+    std::map<std::string, std::string> absent;
+    std::map<std::string, std::string> present;
+    std::map<std::string, std::string> usbPrinters;
+    if (!ContainersOf(pattern, false, &absent) || !ContainersOf(pattern, true, &present)) {
+        return 1;
+    }
+    for (const auto& entry : present) {
+        absent.erase(entry.first);
+    }
+    if (!ContainersOf(kUsbPrinterInstances, false, &usbPrinters)) {
+        return 1;
+    }
+    for (const auto& device : absent) {
+        bool kept = false;
+        for (const auto& printer : usbPrinters) {
+            if (printer.second != device.second) {
+                continue;
+            }
+            if (printer.first.find(part) != std::string::npos) {
+                RemoveInstance(printer.first);
+            } else {
+                kept = true;
+            }
+        }
+        if (!kept) {
+            RemoveInstance(device.first);
+        }
+    }
+    return 0;
 }
 
 bool ParseDecimal(const std::string& text, unsigned long* value) {
@@ -375,6 +435,9 @@ int RunKyvHlp1(const std::vector<std::string>& args) {
         }
         if (command == "3" && args.size() == 2) {
             return DeleteDriver(args[1]);
+        }
+        if (command == "5" && args.size() == 3) {
+            return RemoveAbsentDevices(args[1], args[2]);
         }
         if (command == "7" && args.size() == 4) {
             return FindUsbPrinter(args[1], args[3]);

@@ -14,6 +14,10 @@
 //                                 + "/i386/" into the printer-driver directory: 0 copied, 1 not; with one
 //                                 missing it takes them from "sp3.cab" there through "Cabinet.dll"
 //                                 (1 while no cabinet library is at hand)
+//   5 PATTERN PART                removes the devices matching the instance-id pattern that are not plugged
+//                                 in, with the USB printer instances of their container whose id holds PART
+//                                 (case-sensitive); a device whose container has another USB printer
+//                                 instance is kept. 0 done, 1 the devices cannot be listed
 //   7 PART IGNORED PREFIX         0 when a USB printer device instance ("@USBPRINT\*\*") holds PART
 //                                 (case-sensitive), else 1 when a printer whose driver name begins with
 //                                 PREFIX uses a port whose name begins with "USB", else 0; 2 when the

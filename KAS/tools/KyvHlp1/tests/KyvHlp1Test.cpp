@@ -77,10 +77,11 @@ protected:
         printer.port = port;
         ASSERT_EQ(spooler::AddPrinterRecord(printer), 0u);
     }
-    void AddDevice(const std::string& instance, bool present) {
+    void AddDevice(const std::string& instance, bool present, const std::string& container = "") {
         platform::devices::DeviceRecord device;
         device.instanceId = instance;
         device.hardwareId = "USBPRINT\\KyvernOravin";
+        device.containerId = container;
         device.present = present;
         ASSERT_EQ(platform::devices::SetDevice(device), 0u);
     }
@@ -91,7 +92,7 @@ protected:
 TEST_F(KyvHlp1Test, WrongArgumentCountsAndUnknownCommandsDoNothing) {
     AddDriver("Kyvern Oravin");
     const std::vector<std::vector<std::string>> lines = {
-        {}, {"0"}, {"10"}, {"4", "extra"}, {"1", "Kyvern Monitor"}, {"2", "Kyvern Monitor", "a.dll", "b"}, {"03", "Kyvern Oravin"}, {"3x", "Kyvern Oravin"}, {"3"},
+        {}, {"0"}, {"10"}, {"4", "extra"}, {"5", "@USB\\*"}, {"1", "Kyvern Monitor"}, {"2", "Kyvern Monitor", "a.dll", "b"}, {"03", "Kyvern Oravin"}, {"3x", "Kyvern Oravin"}, {"3"},
         {"3", "Kyvern Oravin", "extra"}, {"7", "S"}, {"9", "a", "b", "c", "d", "e", "f", "g", "1"},
         {"9", "a", "b", "c", "d", "e", "f", "g", "1", "h", "i"},
     };
@@ -296,6 +297,37 @@ TEST_F(KyvHlp1Test, InstallsTheCoreFilesFromTheCacheFolder) {
     EXPECT_EQ(kyvhlp1::RunKyvHlp1({"4"}), 1);
     EXPECT_FALSE(FileExists(drivers + "/unidrv.hlp"));
     ::unsetenv("KYVHLP1_TEST_ROOT");
+}
+
+TEST_F(KyvHlp1Test, RemovesDevicesNoLongerPresent) {
+    const std::string c1 = "{00000000-0000-0000-0000-000000000001}";
+    const std::string c2 = "{00000000-0000-0000-0000-000000000002}";
+    const std::string c3 = "{00000000-0000-0000-0000-000000000003}";
+    const std::string c4 = "{00000000-0000-0000-0000-000000000004}";
+    AddDevice("USB\\VID_0F1A&PID_0002\\SN1", false, c1);
+    AddDevice("USBPRINT\\KyvernOravin\\1&USB001", false, c1);  // holds the part: goes with it
+    AddDevice("USB\\VID_0F1A&PID_0002\\SN2", false, c2);
+    AddDevice("USBPRINT\\OtherMaker\\2&USB001", false, c2);    // another driver's: SN2 is kept
+    AddDevice("USB\\VID_0F1A&PID_0002\\SN3", true, c3);        // plugged in
+    AddDevice("USB\\VID_0F1A&PID_0002\\SN4", false);           // no container id
+    AddDevice("USB\\VID_0F1A&PID_0002\\S*", false, c4);        // a star in the id
+    AddDevice("USB\\VID_0F1A&PID_0002\\SX", true, c4);
+    auto has = [](const std::string& instance) {
+        platform::devices::DeviceRecord record;
+        return platform::devices::GetDevice(instance, &record) == 0;
+    };
+    // A hardware-id pattern records nothing and removes nothing.
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"5", "USB\\VID_0F1A*", "Kyvern"}), 0);
+    EXPECT_TRUE(has("USB\\VID_0F1A&PID_0002\\SN1"));
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"5", "@USB\\VID_0F1A*", "Kyvern"}), 0);
+    EXPECT_FALSE(has("USB\\VID_0F1A&PID_0002\\SN1"));
+    EXPECT_FALSE(has("USBPRINT\\KyvernOravin\\1&USB001"));
+    EXPECT_TRUE(has("USB\\VID_0F1A&PID_0002\\SN2"));
+    EXPECT_TRUE(has("USBPRINT\\OtherMaker\\2&USB001"));
+    EXPECT_TRUE(has("USB\\VID_0F1A&PID_0002\\SN3"));
+    EXPECT_TRUE(has("USB\\VID_0F1A&PID_0002\\SN4"));
+    EXPECT_FALSE(has("USB\\VID_0F1A&PID_0002\\S*"));
+    EXPECT_TRUE(has("USB\\VID_0F1A&PID_0002\\SX"));
 }
 
 TEST(KyvHlp1ProgramTest, ExitCodeIsTheResult) {
