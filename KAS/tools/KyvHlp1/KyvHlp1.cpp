@@ -1,12 +1,14 @@
 #include "KyvHlp1.h"
 
 #include "platform/Devices.h"
+#include "platform/DriverStore.h"
 #include "platform/InfFile.h"
 #include "platform/MachineRoot.h"
 #include "platform/PrinterApi.h"
 #include "platform/Registry.h"
 #include "platform/SystemFunctions.h"
 #include "platform/Text.h"
+#include "platform/WinError.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -102,6 +104,33 @@ int RemoveAbsentDevices(const std::string& pattern, const std::string& part) {
         }
     }
     return 0;
+}
+
+int UpdateUsbPrinters(const std::string& part, const std::string& infPath, const DeviceDriverUpdater& updater) {
+    std::vector<platform::devices::DeviceRecord> devices;
+    if (platform::devices::EnumDevices(&devices) != 0) {
+        return UpdateExitCode(platform::kErrorInvalidData, false);
+    }
+    bool needRestart = false;
+    for (platform::devices::DeviceRecord& device : devices) {
+        if (!MatchesIdPattern(std::string(kUsbPrinterInstances).substr(1), device.instanceId) ||
+            device.instanceId.find(part) == std::string::npos) {
+            continue;
+        }
+        if (device.present) {
+            bool restart = false;
+            const uint32_t result = updater(device.instanceId, infPath, &restart);
+            needRestart = needRestart || restart;
+            if (result != 0) {
+                return UpdateExitCode(result, needRestart);
+            }
+        } else {
+            constexpr uint32_t kConfigFlagReinstall = 0x20;
+            device.configFlags |= kConfigFlagReinstall;
+            platform::devices::SetDevice(device); // the flag is a hint for the next plug-in: errors are ignored
+        }
+    }
+    return UpdateExitCode(0, needRestart);
 }
 
 bool ParseDecimal(const std::string& text, unsigned long* value) {
@@ -372,6 +401,63 @@ int AddGenericDriver(const std::vector<std::string>& args) {
 
 } // namespace
 
+uint32_t UpdateDeviceDriver(const std::string& instanceId, const std::string& infPath, bool* needRestart) {
+    *needRestart = false;
+    constexpr uint32_t kErrorNoCompatDrivers = 0xE0000228;
+    if (infPath.size() > kMaxPathChars - 1) {
+        return platform::kErrorInvalidParameter;
+    }
+    if ((platform::SystemFolder() + "/NEWDEV.DLL").size() > kMaxPathChars) {
+        return platform::kErrorInsufficientBuffer;
+    }
+    platform::devices::DeviceRecord device;
+    uint32_t error = platform::devices::GetDevice(instanceId, &device);
+    if (error != 0) {
+        return error;
+    }
+    platform::InfFile inf;
+    std::string reason;
+    if (!inf.Load(infPath, &reason)) {
+        return platform::kErrorFileNotFound;
+    }
+    // The best compatible driver: a model whose id is the device's hardware id, with or without its revision.
+    std::string withoutRevision = device.hardwareId;
+    const size_t revision = platform::FoldCase(withoutRevision).find("&rev_");
+    if (revision != std::string::npos) {
+        withoutRevision.erase(revision);
+    }
+    bool compatible = false;
+    for (const std::string& id : inf.ModelIds()) {
+        compatible = compatible || EqualsNoCase(id, device.hardwareId) || EqualsNoCase(id, withoutRevision);
+    }
+    if (!compatible) {
+        return kErrorNoCompatDrivers;
+    }
+    return platform::drivers::InstallDriverPackage(infPath, platform::drivers::kPackageForce, needRestart);
+}
+
+int UpdateExitCode(uint32_t result, bool needRestart) {
+    struct Code {
+        uint32_t result;
+        int exitCode;
+    };
+    static const Code kCodes[] = {
+        {0x800B0101, 3},  {0x800B0109, 4},  {0x800B0110, 5},  {0x80092003, 6}, {5, 7},           {10, 8},
+        {1920, 10},       {2, 11},          {206, 12},        {0xE0000235, 13}, {123, 16},       {87, 17},
+        {14, 21},         {32, 22},         {0xE0000244, 23}, {0x800B0100, 24}, {1603, 25},      {1630, 27},
+        {0xE0000203, 28},
+    };
+    if (result == 0) {
+        return needRestart ? 1 : 0;
+    }
+    for (const Code& code : kCodes) {
+        if (code.result == result) {
+            return code.exitCode;
+        }
+    }
+    return 2;
+}
+
 bool MatchesIdPattern(const std::string& pattern, const std::string& id) {
     const std::string text = platform::FoldCase(id);
     if (!pattern.empty() && pattern[0] == '\'') {
@@ -421,7 +507,7 @@ bool MatchesDevicePattern(const std::string& pattern, const std::string& instanc
     return false;
 }
 
-int RunKyvHlp1(const std::vector<std::string>& args) {
+int RunKyvHlp1(const std::vector<std::string>& args, const DeviceDriverUpdater& updater) {
     try {
         if (args.empty()) {
             return kExitBadCommandLine;
@@ -438,6 +524,9 @@ int RunKyvHlp1(const std::vector<std::string>& args) {
         }
         if (command == "5" && args.size() == 3) {
             return RemoveAbsentDevices(args[1], args[2]);
+        }
+        if (command == "6" && args.size() == 3) {
+            return UpdateUsbPrinters(args[1], args[2], updater);
         }
         if (command == "7" && args.size() == 4) {
             return FindUsbPrinter(args[1], args[3]);

@@ -18,6 +18,10 @@
 //                                 in, with the USB printer instances of their container whose id holds PART
 //                                 (case-sensitive); a device whose container has another USB printer
 //                                 instance is kept. 0 done, 1 the devices cannot be listed
+//   6 PART INF                    updates the driver of the USB printer device instances whose id holds PART
+//                                 (case-sensitive) with the INF's package; one not plugged in gets the
+//                                 reinstall configuration flag (0x20) instead. The exit code is
+//                                 UpdateExitCode() of the first failure, or of success
 //   7 PART IGNORED PREFIX         0 when a USB printer device instance ("@USBPRINT\*\*") holds PART
 //                                 (case-sensitive), else 1 when a printer whose driver name begins with
 //                                 PREFIX uses a port whose name begins with "USB", else 0; 2 when the
@@ -31,6 +35,8 @@
 // A command whose argument count does not match (for 9: other than 9 + N), and an unknown command, does nothing
 // and ends with 255.
 // Command 9 fails (0) when its dependent-file list would exceed 2048 characters; nothing is cut.
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,7 +51,17 @@ bool MatchesIdPattern(const std::string& pattern, const std::string& id);
 bool MatchesDevicePattern(const std::string& pattern, const std::string& instanceId,
                           const std::vector<std::string>& hardwareAndCompatibleIds);
 
+// Installs the INF's driver package as the driver of one plugged-in device (instance id): 87 for an INF path
+// of 260 characters or more, 122 when the system folder's "NEWDEV.DLL" path exceeds 260 characters, 2 for an
+// INF that cannot be read, 0xE0000228 when no model of the INF fits the device's hardware id, else the driver
+// store's result. *needRestart: whether a restart must complete it.
+uint32_t UpdateDeviceDriver(const std::string& instanceId, const std::string& infPath, bool* needRestart);
+using DeviceDriverUpdater = std::function<uint32_t(const std::string&, const std::string&, bool*)>;
+
+// Command 6's exit code for an update result (0, 1 restart needed, 3 to 28 by the result, 2 any other).
+int UpdateExitCode(uint32_t result, bool needRestart);
+
 // Runs one command line (the arguments without the program name). Never throws.
-int RunKyvHlp1(const std::vector<std::string>& args);
+int RunKyvHlp1(const std::vector<std::string>& args, const DeviceDriverUpdater& updater = UpdateDeviceDriver);
 
 } // namespace kyvhlp1

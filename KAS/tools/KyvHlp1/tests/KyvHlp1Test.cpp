@@ -18,6 +18,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -92,7 +93,7 @@ protected:
 TEST_F(KyvHlp1Test, WrongArgumentCountsAndUnknownCommandsDoNothing) {
     AddDriver("Kyvern Oravin");
     const std::vector<std::vector<std::string>> lines = {
-        {}, {"0"}, {"10"}, {"4", "extra"}, {"5", "@USB\\*"}, {"1", "Kyvern Monitor"}, {"2", "Kyvern Monitor", "a.dll", "b"}, {"03", "Kyvern Oravin"}, {"3x", "Kyvern Oravin"}, {"3"},
+        {}, {"0"}, {"10"}, {"4", "extra"}, {"5", "@USB\\*"}, {"6", "S"}, {"1", "Kyvern Monitor"}, {"2", "Kyvern Monitor", "a.dll", "b"}, {"03", "Kyvern Oravin"}, {"3x", "Kyvern Oravin"}, {"3"},
         {"3", "Kyvern Oravin", "extra"}, {"7", "S"}, {"9", "a", "b", "c", "d", "e", "f", "g", "1"},
         {"9", "a", "b", "c", "d", "e", "f", "g", "1", "h", "i"},
     };
@@ -328,6 +329,54 @@ TEST_F(KyvHlp1Test, RemovesDevicesNoLongerPresent) {
     EXPECT_TRUE(has("USB\\VID_0F1A&PID_0002\\SN4"));
     EXPECT_FALSE(has("USB\\VID_0F1A&PID_0002\\S*"));
     EXPECT_TRUE(has("USB\\VID_0F1A&PID_0002\\SX"));
+}
+
+TEST_F(KyvHlp1Test, UpdatesUsbPrinterDrivers) {
+    AddDevice("USBPRINT\\KyvernOravin\\1&USB001", true);
+    AddDevice("USBPRINT\\KyvernOravin\\2&USB002", false);
+    AddDevice("USBPRINT\\OtherMaker\\3&USB003", true);
+    std::vector<std::string> updated;
+    uint32_t result = 0;
+    bool restart = false;
+    const kyvhlp1::DeviceDriverUpdater updater = [&](const std::string& instance, const std::string&, bool* reboot) {
+        updated.push_back(instance);
+        *reboot = restart;
+        return result;
+    };
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"6", "KyvernOravin", "x.inf"}, updater), 0);
+    EXPECT_EQ(updated, std::vector<std::string>{"USBPRINT\\KyvernOravin\\1&USB001"});
+    platform::devices::DeviceRecord absent;
+    ASSERT_EQ(platform::devices::GetDevice("USBPRINT\\KyvernOravin\\2&USB002", &absent), 0u);
+    EXPECT_EQ(absent.configFlags, 0x20u);
+    // The results as exit codes.
+    const std::vector<std::pair<uint32_t, int>> codes = {
+        {0x800B0101, 3}, {0x800B0109, 4}, {0x800B0110, 5}, {0x80092003, 6}, {5, 7}, {10, 8}, {1920, 10},
+        {2, 11}, {206, 12}, {0xE0000235, 13}, {123, 16}, {87, 17}, {14, 21}, {32, 22}, {0xE0000244, 23},
+        {0x800B0100, 24}, {1603, 25}, {1630, 27}, {0xE0000203, 28}, {0xE0000228, 2}, {1, 2},
+    };
+    for (const auto& code : codes) {
+        result = code.first;
+        EXPECT_EQ(kyvhlp1::RunKyvHlp1({"6", "KyvernOravin", "x.inf"}, updater), code.second) << std::hex << code.first;
+    }
+    result = 0;
+    restart = true;
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"6", "KyvernOravin", "x.inf"}, updater), 1);
+}
+
+TEST_F(KyvHlp1Test, UpdatesADeviceFromItsPackage) {
+    const std::string inf = root_.Path() + "/oravin.inf";
+    ASSERT_TRUE(WriteFileBytes(inf, "[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=Printer\r\n"
+                                    "DriverVer=07/25/2014,6.1.7600.16385\r\n[Manufacturer]\r\nKyvern=Kyvern\r\n"
+                                    "[Kyvern]\r\n\"Kyvern Oravin\"=Oravin,USBPRINT\\KyvernOravin\r\n"));
+    AddDevice("USBPRINT\\KyvernOravin\\1&USB001", true);
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"6", "KyvernOravin", inf}), 0);
+    std::string storeName;
+    std::string driverVer;
+    ASSERT_EQ(platform::drivers::GetDeviceDriver("USBPRINT\\KyvernOravin\\1&USB001", &storeName, &driverVer), 0u);
+    EXPECT_NE(storeName, "");
+    // An INF path of 260 characters or more.
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"6", "KyvernOravin", "/" + std::string(259, 'i')}), 17);
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"6", "KyvernOravin", root_.Path() + "/none.inf"}), 11);
 }
 
 TEST(KyvHlp1ProgramTest, ExitCodeIsTheResult) {
