@@ -1,5 +1,6 @@
 #include "KyvHlp1.h"
 
+#include "platform/Cabinet.h"
 #include "platform/Devices.h"
 #include "platform/DriverStore.h"
 #include "platform/InfFile.h"
@@ -12,10 +13,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <map>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -233,15 +236,98 @@ bool CopyFile(const std::string& from, const std::string& to) {
     return static_cast<bool>(out) && !in.bad();
 }
 
-// The cabinet library's extraction of the core files from "sp3.cab"; 1 when the library or one of its
-// functions is missing.
-int ExtractCoreFilesFromCabinet() {
-    for (const char* function : {"FDICreate", "FDICopy", "FDIDestroy"}) {
-        if (platform::LookupSystemFunction("Cabinet.dll", function) == nullptr) {
-            return 1;
+// ---- Cabinet extraction handlers ----
+
+using ExtractionMap = std::map<std::string, std::string>; // member name -> destination path
+
+void* CabAlloc(uint32_t size) { return std::malloc(size); }
+void CabFree(void* memory) { std::free(memory); }
+intptr_t CabOpen(char* path, int flags, int mode) { return ::open(path, flags, mode); }
+uint32_t CabRead(intptr_t handle, void* buffer, uint32_t size) {
+    const ssize_t got = ::read(static_cast<int>(handle), buffer, size);
+    return got < 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(got);
+}
+uint32_t CabWrite(intptr_t handle, void* buffer, uint32_t size) {
+    const ssize_t put = ::write(static_cast<int>(handle), buffer, size);
+    return put < 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(put);
+}
+int CabClose(intptr_t handle) { return handle > 0 ? ::close(static_cast<int>(handle)) : 0; }
+long CabSeek(intptr_t handle, long distance, int whence) {
+    return static_cast<long>(::lseek(static_cast<int>(handle), distance, whence));
+}
+
+// The member's MS-DOS date and time as Unix time: local time unless the attributes say UTC (0x100).
+time_t MemberTime(uint16_t date, uint16_t time, uint16_t attributes) {
+    std::tm parts = {};
+    parts.tm_year = ((date >> 9) & 0x7F) + 80;
+    parts.tm_mon = ((date >> 5) & 0x0F) - 1;
+    parts.tm_mday = date & 0x1F;
+    parts.tm_hour = (time >> 11) & 0x1F;
+    parts.tm_min = (time >> 5) & 0x3F;
+    parts.tm_sec = (time & 0x1F) * 2;
+    parts.tm_isdst = -1;
+    constexpr uint16_t kAttributeUtcTime = 0x100;
+    return (attributes & kAttributeUtcTime) != 0 ? ::timegm(&parts) : std::mktime(&parts);
+}
+
+intptr_t CabNotify(platform::cabinet::FDINOTIFICATIONTYPE type, platform::cabinet::FDINOTIFICATION* note) {
+    const auto* map = static_cast<const ExtractionMap*>(note->pv);
+    switch (type) {
+    case platform::cabinet::fdintCOPY_FILE: {
+        const auto found = map->find(note->psz1 != nullptr ? note->psz1 : "");
+        if (found == map->end()) {
+            return 0;
         }
+        return ::open(found->second.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
     }
-    return 1; // no cabinet library provides the extraction on this machine yet
+    case platform::cabinet::fdintCLOSE_FILE_INFO: {
+        CabClose(note->hf);
+        const auto found = map->find(note->psz1 != nullptr ? note->psz1 : "");
+        if (found != map->end()) {
+            const time_t when = MemberTime(note->date, note->time, note->attribs);
+            const struct timespec times[2] = {{when, 0}, {when, 0}};
+            ::utimensat(AT_FDCWD, found->second.c_str(), times, 0);
+            constexpr uint16_t kAttributeReadOnly = 0x1;
+            if ((note->attribs & 0x27 & kAttributeReadOnly) != 0) {
+                ::chmod(found->second.c_str(), 0440);
+            }
+        }
+        return 1;
+    }
+    case platform::cabinet::fdintNEXT_CABINET:
+        return note->fdie != 0 ? -1 : 0;
+    default:
+        return 0;
+    }
+}
+
+// Extracts the core files from "sp3.cab" in the source folder through "Cabinet.dll".
+int ExtractCoreFilesFromCabinet(const std::string& source, const std::string& driverFolder) {
+    using platform::cabinet::HFDI;
+    const auto create = platform::LookupSystemFunctionAs<decltype(&platform::cabinet::FDICreate)>("Cabinet.dll",
+                                                                                                 "FDICreate");
+    const auto copy = platform::LookupSystemFunctionAs<decltype(&platform::cabinet::FDICopy)>("Cabinet.dll",
+                                                                                             "FDICopy");
+    const auto destroy = platform::LookupSystemFunctionAs<decltype(&platform::cabinet::FDIDestroy)>("Cabinet.dll",
+                                                                                                   "FDIDestroy");
+    if (create == nullptr || copy == nullptr || destroy == nullptr) {
+        return 1;
+    }
+    platform::cabinet::ERF erf = {};
+    HFDI context = create(CabAlloc, CabFree, CabOpen, CabRead, CabWrite, CabClose, CabSeek,
+                          platform::cabinet::cpu80386, &erf);
+    if (context == nullptr) {
+        return 1;
+    }
+    ExtractionMap map;
+    for (const char* file : kCoreFiles) {
+        map[file] = driverFolder + "/" + file;
+    }
+    std::string cabinet = "sp3.cab";
+    std::string folder = source;
+    const bool extracted = copy(context, &cabinet[0], &folder[0], 0, CabNotify, nullptr, &map) != 0;
+    destroy(context);
+    return extracted ? 0 : 1;
 }
 
 int InstallCoreFiles() {
@@ -273,7 +359,7 @@ int InstallCoreFiles() {
         return 0;
     }
     if (IsFile(source + "sp3.cab")) {
-        return ExtractCoreFilesFromCabinet();
+        return ExtractCoreFilesFromCabinet(source, driverFolder);
     }
     return 1;
 }

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -377,6 +379,120 @@ TEST_F(KyvHlp1Test, UpdatesADeviceFromItsPackage) {
     // An INF path of 260 characters or more.
     EXPECT_EQ(kyvhlp1::RunKyvHlp1({"6", "KyvernOravin", "/" + std::string(259, 'i')}), 17);
     EXPECT_EQ(kyvhlp1::RunKyvHlp1({"6", "KyvernOravin", root_.Path() + "/none.inf"}), 11);
+}
+
+struct CabMember {
+    std::string name;
+    std::string bytes;
+    uint16_t attributes;
+};
+
+void Put16(std::string* out, uint32_t value) {
+    out->push_back(static_cast<char>(value & 0xFF));
+    out->push_back(static_cast<char>((value >> 8) & 0xFF));
+}
+
+void Put32(std::string* out, uint32_t value) {
+    Put16(out, value & 0xFFFF);
+    Put16(out, value >> 16);
+}
+
+// A cabinet of one folder of stored (uncompressed) members in one data block, every member dated
+// 2014-07-25 12:34:56.
+std::string StoredCabinet(const std::vector<CabMember>& members) {
+    const uint16_t date = static_cast<uint16_t>(((2014 - 1980) << 9) | (7 << 5) | 25);
+    const uint16_t time = static_cast<uint16_t>((12 << 11) | (34 << 5) | (56 / 2));
+    std::string files;
+    std::string data;
+    for (const CabMember& member : members) {
+        Put32(&files, static_cast<uint32_t>(member.bytes.size()));
+        Put32(&files, static_cast<uint32_t>(data.size()));
+        Put16(&files, 0);
+        Put16(&files, date);
+        Put16(&files, time);
+        Put16(&files, member.attributes);
+        files += member.name;
+        files.push_back('\0');
+        data += member.bytes;
+    }
+    const uint32_t filesOffset = 36 + 8;
+    const uint32_t dataOffset = filesOffset + static_cast<uint32_t>(files.size());
+    const uint32_t total = dataOffset + 8 + static_cast<uint32_t>(data.size());
+    std::string cab = "MSCF";
+    Put32(&cab, 0);
+    Put32(&cab, total);
+    Put32(&cab, 0);
+    Put32(&cab, filesOffset);
+    Put32(&cab, 0);
+    cab.push_back(3);
+    cab.push_back(1);
+    Put16(&cab, 1);
+    Put16(&cab, static_cast<uint32_t>(members.size()));
+    Put16(&cab, 0);
+    Put16(&cab, 0);
+    Put16(&cab, 0);
+    Put32(&cab, dataOffset);
+    Put16(&cab, 1);
+    Put16(&cab, 0);
+    cab += files;
+    Put32(&cab, 0);
+    Put16(&cab, static_cast<uint32_t>(data.size()));
+    Put16(&cab, static_cast<uint32_t>(data.size()));
+    cab += data;
+    return cab;
+}
+
+TEST_F(KyvHlp1Test, ExtractsTheCoreFilesFromTheCabinet) {
+    const std::string cache = root_.Path() + "/cache";
+    ASSERT_TRUE(platform::MakeFolders(cache + "/i386"));
+    ASSERT_TRUE(WriteFileBytes(cache + "/i386/unidrv.dll", "only one of the five"));
+    ASSERT_TRUE(WriteFileBytes(cache + "/i386/sp3.cab",
+                               StoredCabinet({{"stdnames.gpd", "gpd", 0x20},
+                                              {"readme.txt", "not wanted", 0x20},
+                                              {"unidrv.dll", "dll", 0x21},  // read-only, archive
+                                              {"unidrv.hlp", "hlp", 0x120}, // UTC time
+                                              {"unidrvui.dll", "ui", 0xA0}, // UTF-8 name
+                                              {"unires.dll", "res", 0x20}})));
+    ASSERT_EQ(platform::registry::SetString(platform::registry::Root::LocalMachine,
+                                            "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup",
+                                            "DriverCachePath", cache),
+              0u);
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"4"}), 0);
+    uint32_t needed = 0;
+    platform::GetPrinterDriverDirectoryW(nullptr, nullptr, 1, nullptr, 0, &needed);
+    std::vector<uint8_t> buffer(needed);
+    ASSERT_TRUE(platform::GetPrinterDriverDirectoryW(nullptr, nullptr, 1, buffer.data(), needed, &needed));
+    const std::string drivers = platform::Utf16ToUtf8(reinterpret_cast<const char16_t*>(buffer.data()));
+    EXPECT_EQ(tooltest::ReadFileBytes(drivers + "/stdnames.gpd"), "gpd");
+    EXPECT_EQ(tooltest::ReadFileBytes(drivers + "/unidrv.dll"), "dll");
+    EXPECT_EQ(tooltest::ReadFileBytes(drivers + "/unidrv.hlp"), "hlp");
+    EXPECT_EQ(tooltest::ReadFileBytes(drivers + "/unidrvui.dll"), "ui");
+    EXPECT_EQ(tooltest::ReadFileBytes(drivers + "/unires.dll"), "res");
+    EXPECT_FALSE(FileExists(drivers + "/readme.txt"));
+    struct stat info;
+    ASSERT_EQ(::stat((drivers + "/unidrv.dll").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0222, 0u);
+    ASSERT_EQ(::stat((drivers + "/unidrv.hlp").c_str(), &info), 0);
+    EXPECT_NE(info.st_mode & 0200, 0u);
+    std::tm utc = {};
+    utc.tm_year = 114;
+    utc.tm_mon = 6;
+    utc.tm_mday = 25;
+    utc.tm_hour = 12;
+    utc.tm_min = 34;
+    utc.tm_sec = 56;
+    EXPECT_EQ(info.st_mtime, ::timegm(&utc));
+    std::tm local = utc;
+    local.tm_isdst = -1;
+    ASSERT_EQ(::stat((drivers + "/unires.dll").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mtime, std::mktime(&local));
+    // Without the cabinet library the command fails.
+    platform::HideSystemFunction("cabinet", "FDICopy");
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"4"}), 1);
+    platform::UnhideAll();
+    // A damaged cabinet fails.
+    ASSERT_TRUE(WriteFileBytes(cache + "/i386/sp3.cab", "MSCF and nothing else"));
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"4"}), 1);
 }
 
 TEST(KyvHlp1ProgramTest, ExitCodeIsTheResult) {
