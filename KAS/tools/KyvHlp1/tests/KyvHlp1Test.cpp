@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -493,6 +495,73 @@ TEST_F(KyvHlp1Test, ExtractsTheCoreFilesFromTheCabinet) {
     // A damaged cabinet fails.
     ASSERT_TRUE(WriteFileBytes(cache + "/i386/sp3.cab", "MSCF and nothing else"));
     EXPECT_EQ(kyvhlp1::RunKyvHlp1({"4"}), 1);
+}
+
+bool HasProgram(const std::string& name) {
+    return std::system(("command -v " + name + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+long ElapsedMs(const std::chrono::steady_clock::time_point& since) {
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count());
+}
+
+// An MSZIP cabinet made with gcab, extracted by the program; its time beside cabextract's on the same cabinet.
+TEST(KyvHlp1CabinetTest, ExtractsAnMszipCabinetBesideCabextract) {
+    if (!HasProgram("gcab") || !HasProgram("cabextract")) {
+        GTEST_SKIP() << "gcab and cabextract are needed (scripts/install-deps installs them)";
+    }
+    kyvtest::TempMachineRoot root;
+    const std::string cache = root.Path() + "/cache";
+    const std::string members = root.Path() + "/members";
+    ASSERT_TRUE(platform::MakeFolders(cache + "/i386"));
+    ASSERT_TRUE(platform::MakeFolders(members));
+    const char* files[] = {"stdnames.gpd", "unidrv.dll", "unidrv.hlp", "unidrvui.dll", "unires.dll"};
+    std::string expected[5];
+    uint32_t seed = 12345;
+    for (int i = 0; i < 5; ++i) {
+        // 2 MiB a member, half text-like and half noise, so that MSZIP has work of both kinds.
+        std::string bytes;
+        for (int j = 0; j < 2 * 1024 * 1024; ++j) {
+            seed = seed * 1103515245u + 12345u;
+            bytes.push_back(j % 2 == 0 ? static_cast<char>('a' + (j / 64) % 26) : static_cast<char>(seed >> 24));
+        }
+        expected[i] = bytes;
+        ASSERT_TRUE(WriteFileBytes(members + "/" + files[i], bytes));
+    }
+    const std::string cab = cache + "/i386/sp3.cab";
+    ASSERT_EQ(std::system(("cd '" + members + "' && gcab -c -z '" + cab +
+                           "' stdnames.gpd unidrv.dll unidrv.hlp unidrvui.dll unires.dll > /dev/null")
+                              .c_str()),
+              0);
+    ASSERT_EQ(platform::registry::SetString(platform::registry::Root::LocalMachine,
+                                            "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup",
+                                            "DriverCachePath", cache),
+              0u);
+    long programMs = 0;
+    long cabextractMs = 0;
+    for (int round = 0; round < 3; ++round) {
+        auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(tooltest::RunTool("KyvHlp1", {"4"}, 60000).exitCode, 0);
+        const long program = ElapsedMs(start);
+        start = std::chrono::steady_clock::now();
+        ASSERT_EQ(std::system(("cabextract -q -d '" + root.Path() + "/out' '" + cab + "'").c_str()), 0);
+        const long cabextract = ElapsedMs(start);
+        programMs = round == 0 || program < programMs ? program : programMs;
+        cabextractMs = round == 0 || cabextract < cabextractMs ? cabextract : cabextractMs;
+    }
+    uint32_t needed = 0;
+    platform::GetPrinterDriverDirectoryW(nullptr, nullptr, 1, nullptr, 0, &needed);
+    std::vector<uint8_t> buffer(needed);
+    ASSERT_TRUE(platform::GetPrinterDriverDirectoryW(nullptr, nullptr, 1, buffer.data(), needed, &needed));
+    const std::string drivers = platform::Utf16ToUtf8(reinterpret_cast<const char16_t*>(buffer.data()));
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_TRUE(tooltest::ReadFileBytes(drivers + "/" + files[i]) == expected[i]) << files[i];
+    }
+    std::printf("sp3.cab (5 x 2 MiB, MSZIP): KyvHlp1 4 %ld ms, cabextract %ld ms, ratio %.2f\n", programMs,
+                cabextractMs, cabextractMs > 0 ? static_cast<double>(programMs) / cabextractMs : 0.0);
+    RecordProperty("kyvhlp1_ms", static_cast<int>(programMs));
+    RecordProperty("cabextract_ms", static_cast<int>(cabextractMs));
 }
 
 TEST(KyvHlp1ProgramTest, ExitCodeIsTheResult) {
