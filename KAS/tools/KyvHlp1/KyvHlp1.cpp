@@ -240,9 +240,15 @@ bool CopyFile(const std::string& from, const std::string& to) {
 
 using ExtractionMap = std::map<std::string, std::string>; // member name -> destination path
 
-void* CabAlloc(uint32_t size) { return std::malloc(size); }
-void CabFree(void* memory) { std::free(memory); }
-intptr_t CabOpen(char* path, int flags, int mode) { return ::open(path, flags, mode); }
+void* CabAlloc(uint32_t size) {
+    return std::malloc(size);
+}
+void CabFree(void* memory) {
+    std::free(memory);
+}
+intptr_t CabOpen(char* path, int flags, int mode) {
+    return ::open(path, flags, mode);
+}
 uint32_t CabRead(intptr_t handle, void* buffer, uint32_t size) {
     const ssize_t got = ::read(static_cast<int>(handle), buffer, size);
     return got < 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(got);
@@ -251,7 +257,9 @@ uint32_t CabWrite(intptr_t handle, void* buffer, uint32_t size) {
     const ssize_t put = ::write(static_cast<int>(handle), buffer, size);
     return put < 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(put);
 }
-int CabClose(intptr_t handle) { return handle > 0 ? ::close(static_cast<int>(handle)) : 0; }
+int CabClose(intptr_t handle) {
+    return handle > 0 ? ::close(static_cast<int>(handle)) : 0;
+}
 long CabSeek(intptr_t handle, long distance, int whence) {
     return static_cast<long>(::lseek(static_cast<int>(handle), distance, whence));
 }
@@ -304,18 +312,17 @@ intptr_t CabNotify(platform::cabinet::FDINOTIFICATIONTYPE type, platform::cabine
 // Extracts the core files from "sp3.cab" in the source folder through "Cabinet.dll".
 int ExtractCoreFilesFromCabinet(const std::string& source, const std::string& driverFolder) {
     using platform::cabinet::HFDI;
-    const auto create = platform::LookupSystemFunctionAs<decltype(&platform::cabinet::FDICreate)>("Cabinet.dll",
-                                                                                                 "FDICreate");
-    const auto copy = platform::LookupSystemFunctionAs<decltype(&platform::cabinet::FDICopy)>("Cabinet.dll",
-                                                                                             "FDICopy");
-    const auto destroy = platform::LookupSystemFunctionAs<decltype(&platform::cabinet::FDIDestroy)>("Cabinet.dll",
-                                                                                                   "FDIDestroy");
+    const auto create =
+        platform::LookupSystemFunctionAs<decltype(&platform::cabinet::FDICreate)>("Cabinet.dll", "FDICreate");
+    const auto copy = platform::LookupSystemFunctionAs<decltype(&platform::cabinet::FDICopy)>("Cabinet.dll", "FDICopy");
+    const auto destroy =
+        platform::LookupSystemFunctionAs<decltype(&platform::cabinet::FDIDestroy)>("Cabinet.dll", "FDIDestroy");
     if (create == nullptr || copy == nullptr || destroy == nullptr) {
         return 1;
     }
     platform::cabinet::ERF erf = {};
-    HFDI context = create(CabAlloc, CabFree, CabOpen, CabRead, CabWrite, CabClose, CabSeek,
-                          platform::cabinet::cpu80386, &erf);
+    HFDI context =
+        create(CabAlloc, CabFree, CabOpen, CabRead, CabWrite, CabClose, CabSeek, platform::cabinet::cpu80386, &erf);
     if (context == nullptr) {
         return 1;
     }
@@ -334,14 +341,13 @@ int InstallCoreFiles() {
     uint32_t needed = 0;
     platform::GetPrinterDriverDirectoryW(nullptr, nullptr, 1, nullptr, 0, &needed);
     std::vector<uint8_t> buffer(needed + sizeof(char16_t));
-    if (needed == 0 ||
-        !platform::GetPrinterDriverDirectoryW(nullptr, nullptr, 1, buffer.data(), needed, &needed)) {
+    if (needed == 0 || !platform::GetPrinterDriverDirectoryW(nullptr, nullptr, 1, buffer.data(), needed, &needed)) {
         return 1;
     }
     const std::string driverFolder = platform::Utf16ToUtf8(reinterpret_cast<const char16_t*>(buffer.data()));
     std::string cache;
-    if (platform::registry::GetString(platform::registry::Root::LocalMachine, kSetupKey, "DriverCachePath",
-                                      &cache) != 0 ||
+    if (platform::registry::GetString(platform::registry::Root::LocalMachine, kSetupKey, "DriverCachePath", &cache) !=
+            0 ||
         cache.empty() || cache.size() > kMaxPathChars) {
         return 1;
     }
@@ -528,10 +534,9 @@ int UpdateExitCode(uint32_t result, bool needRestart) {
         int exitCode;
     };
     static const Code kCodes[] = {
-        {0x800B0101, 3},  {0x800B0109, 4},  {0x800B0110, 5},  {0x80092003, 6}, {5, 7},           {10, 8},
-        {1920, 10},       {2, 11},          {206, 12},        {0xE0000235, 13}, {123, 16},       {87, 17},
-        {14, 21},         {32, 22},         {0xE0000244, 23}, {0x800B0100, 24}, {1603, 25},      {1630, 27},
-        {0xE0000203, 28},
+        {0x800B0101, 3},  {0x800B0109, 4},  {0x800B0110, 5},  {0x80092003, 6}, {5, 7},           {10, 8},  {1920, 10},
+        {2, 11},          {206, 12},        {0xE0000235, 13}, {123, 16},       {87, 17},         {14, 21}, {32, 22},
+        {0xE0000244, 23}, {0x800B0100, 24}, {1603, 25},       {1630, 27},      {0xE0000203, 28},
     };
     if (result == 0) {
         return needRestart ? 1 : 0;

@@ -12,16 +12,17 @@
 //                                 "unidrv.hlp", "unidrvui.dll", "unires.dll") from HKLM
 //                                 "SOFTWARE\Microsoft\Windows\CurrentVersion\Setup" "DriverCachePath"
 //                                 + "/i386/" into the printer-driver directory: 0 copied, 1 not; with one
-//                                 missing it takes them from "sp3.cab" there through "Cabinet.dll"
-//                                 (1 while no cabinet library is at hand)
+//                                 missing it extracts them from "sp3.cab" there through "Cabinet.dll"
+//                                 (read-only members stay read-only, members keep their times)
 //   5 PATTERN PART                removes the devices matching the instance-id pattern that are not plugged
 //                                 in, with the USB printer instances of their container whose id holds PART
 //                                 (case-sensitive); a device whose container has another USB printer
 //                                 instance is kept. 0 done, 1 the devices cannot be listed
 //   6 PART INF                    updates the driver of the USB printer device instances whose id holds PART
-//                                 (case-sensitive) with the INF's package; one not plugged in gets the
-//                                 reinstall configuration flag (0x20) instead. The exit code is
-//                                 UpdateExitCode() of the first failure, or of success
+//                                 (case-sensitive) with the INF's package (installed through the driver
+//                                 store, which binds it to every present device it fits); one not plugged
+//                                 in gets the reinstall configuration flag (0x20) instead. The exit code
+//                                 is UpdateExitCode() of the first failure, or of success
 //   7 PART IGNORED PREFIX         0 when a USB printer device instance ("@USBPRINT\*\*") holds PART
 //                                 (case-sensitive), else 1 when a printer whose driver name begins with
 //                                 PREFIX uses a port whose name begins with "USB", else 0; 2 when the

@@ -67,8 +67,7 @@ HFDI FDICreate(FNALLOC pfnalloc, FNFREE pfnfree, FNOPEN pfnopen, FNREAD pfnread,
                FNSEEK pfnseek, int cpuType, ERF* perf);
 // Extracts the cabinet pszCabPath + pszCabinet through the notification handler; false with the ERF of the
 // context set when the cabinet is missing or damaged, a write fails or a handler stops.
-int FDICopy(HFDI hfdi, char* pszCabinet, char* pszCabPath, int flags, FNFDINOTIFY pfnfdin, void* pfnfdid,
-            void* pvUser);
+int FDICopy(HFDI hfdi, char* pszCabinet, char* pszCabPath, int flags, FNFDINOTIFY pfnfdin, void* pfnfdid, void* pvUser);
 int FDIDestroy(HFDI hfdi);
 
 } // namespace cabinet

@@ -114,9 +114,9 @@ int FDICopy(HFDI hfdi, char* pszCabinet, char* pszCabPath, int /*flags*/, FNFDIN
     bool ok = cabinet != nullptr;
     if (!ok) {
         const int error = cab->last_error(cab);
-        Fail(context, error == MSPACK_ERR_OPEN ? FDIERROR_CABINET_NOT_FOUND
-                                               : error == MSPACK_ERR_SIGNATURE ? FDIERROR_NOT_A_CABINET
-                                                                               : FDIERROR_CORRUPT_CABINET);
+        Fail(context, error == MSPACK_ERR_OPEN        ? FDIERROR_CABINET_NOT_FOUND
+                      : error == MSPACK_ERR_SIGNATURE ? FDIERROR_NOT_A_CABINET
+                                                      : FDIERROR_CORRUPT_CABINET);
     }
     for (mscabd_file* file = ok ? cabinet->files : nullptr; ok && file != nullptr; file = file->next) {
         FDINOTIFICATION note = {};

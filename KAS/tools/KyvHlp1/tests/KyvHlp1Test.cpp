@@ -37,19 +37,19 @@ TEST(KyvHlp1PatternTest, MatchesAsTheTableSays) {
         bool matches;
     };
     const Case cases[] = {
-        {"USBPRINT\\KYVERN", "usbprint\\kyvern", true},    // no star: whole id, case ignored
+        {"USBPRINT\\KYVERN", "usbprint\\kyvern", true}, // no star: whole id, case ignored
         {"USBPRINT\\KYVERN", "USBPRINT\\KYVERN2", false},
         {"USBPRINT\\*\\*", "USBPRINT\\Kyvern\\7&1A&0&USB001", true},
-        {"USBPRINT\\*\\*", "USBPRINT\\Kyvern", false},     // second "\" missing
+        {"USBPRINT\\*\\*", "USBPRINT\\Kyvern", false}, // second "\" missing
         {"USBPRINT\\*\\*", "USB\\VID_0F1A", false},
-        {"*", "", true},                                  // a star stands also for nothing
+        {"*", "", true}, // a star stands also for nothing
         {"A*B*C", "ABC", true},
         {"A*B*C", "AXXBYYC", true},
-        {"A*B*C", "ACB", false},                          // pieces in order
-        {"AB*BA", "ABA", false},                          // head and tail do not share characters
+        {"A*B*C", "ACB", false}, // pieces in order
+        {"AB*BA", "ABA", false}, // head and tail do not share characters
         {"*X*", "aXb", true},
         {"*X*", "ab", false},
-        {"'A*B", "a*b", true},                            // "'" makes the star literal
+        {"'A*B", "a*b", true}, // "'" makes the star literal
         {"'A*B", "AXB", false},
     };
     for (const Case& c : cases) {
@@ -97,8 +97,20 @@ protected:
 TEST_F(KyvHlp1Test, WrongArgumentCountsAndUnknownCommandsDoNothing) {
     AddDriver("Kyvern Oravin");
     const std::vector<std::vector<std::string>> lines = {
-        {}, {"0"}, {"10"}, {"4", "extra"}, {"5", "@USB\\*"}, {"6", "S"}, {"1", "Kyvern Monitor"}, {"2", "Kyvern Monitor", "a.dll", "b"}, {"03", "Kyvern Oravin"}, {"3x", "Kyvern Oravin"}, {"3"},
-        {"3", "Kyvern Oravin", "extra"}, {"7", "S"}, {"9", "a", "b", "c", "d", "e", "f", "g", "1"},
+        {},
+        {"0"},
+        {"10"},
+        {"4", "extra"},
+        {"5", "@USB\\*"},
+        {"6", "S"},
+        {"1", "Kyvern Monitor"},
+        {"2", "Kyvern Monitor", "a.dll", "b"},
+        {"03", "Kyvern Oravin"},
+        {"3x", "Kyvern Oravin"},
+        {"3"},
+        {"3", "Kyvern Oravin", "extra"},
+        {"7", "S"},
+        {"9", "a", "b", "c", "d", "e", "f", "g", "1"},
         {"9", "a", "b", "c", "d", "e", "f", "g", "1", "h", "i"},
     };
     for (const std::vector<std::string>& line : lines) {
@@ -206,8 +218,8 @@ std::string GenericInf() {
 TEST_F(KyvHlp1Test, AddsAGenericFamilyDriverWithItsInfValues) {
     const std::string inf = root_.Path() + "/oravin.inf";
     ASSERT_TRUE(WriteFileBytes(inf, GenericInf()));
-    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"9", inf, "Kyvern Oravin", "KyvLM", "oravin.gpd", "a.dll", "b.dll", "c.ini", "2",
-                                   "d.dll", "e.ini"}),
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1(
+                  {"9", inf, "Kyvern Oravin", "KyvLM", "oravin.gpd", "a.dll", "b.dll", "c.ini", "2", "d.dll", "e.ini"}),
               1);
     spooler::DriverRecord record;
     ASSERT_EQ(spooler::GetDriverRecord("Kyvern Oravin", &record), 0u);
@@ -235,17 +247,17 @@ TEST_F(KyvHlp1Test, GenericFamilyDriverFailures) {
     // N of 0 needs exactly 9 arguments and does nothing.
     EXPECT_EQ(kyvhlp1::RunKyvHlp1({"9", inf, "Kyvern Oravin", "KyvLM", "o.gpd", "a", "b", "c", "0"}), 0);
     // An INF that cannot be read.
-    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"9", root_.Path() + "/none.inf", "Kyvern Oravin", "KyvLM", "o.gpd", "a", "b", "c",
-                                   "1", "d"}),
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1(
+                  {"9", root_.Path() + "/none.inf", "Kyvern Oravin", "KyvLM", "o.gpd", "a", "b", "c", "1", "d"}),
               0);
     // A dependent-file list over 2048 characters fails whole.
-    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"9", inf, "Kyvern Oravin", "KyvLM", "o.gpd", "a", "b", "c", "1",
-                                   std::string(2040, 'x')}),
-              0);
+    EXPECT_EQ(
+        kyvhlp1::RunKyvHlp1({"9", inf, "Kyvern Oravin", "KyvLM", "o.gpd", "a", "b", "c", "1", std::string(2040, 'x')}),
+        0);
     EXPECT_NE(spooler::GetDriverRecord("Kyvern Oravin", &record), 0u);
-    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"9", inf, "Kyvern Oravin", "KyvLM", "o.gpd", "a", "b", "c", "1",
-                                   std::string(2000, 'x')}),
-              1);
+    EXPECT_EQ(
+        kyvhlp1::RunKyvHlp1({"9", inf, "Kyvern Oravin", "KyvLM", "o.gpd", "a", "b", "c", "1", std::string(2000, 'x')}),
+        1);
     EXPECT_EQ(spooler::GetDriverRecord("Kyvern Oravin", &record), 0u);
 }
 
@@ -310,12 +322,12 @@ TEST_F(KyvHlp1Test, RemovesDevicesNoLongerPresent) {
     const std::string c3 = "{00000000-0000-0000-0000-000000000003}";
     const std::string c4 = "{00000000-0000-0000-0000-000000000004}";
     AddDevice("USB\\VID_0F1A&PID_0002\\SN1", false, c1);
-    AddDevice("USBPRINT\\KyvernOravin\\1&USB001", false, c1);  // holds the part: goes with it
+    AddDevice("USBPRINT\\KyvernOravin\\1&USB001", false, c1); // holds the part: goes with it
     AddDevice("USB\\VID_0F1A&PID_0002\\SN2", false, c2);
-    AddDevice("USBPRINT\\OtherMaker\\2&USB001", false, c2);    // another driver's: SN2 is kept
-    AddDevice("USB\\VID_0F1A&PID_0002\\SN3", true, c3);        // plugged in
-    AddDevice("USB\\VID_0F1A&PID_0002\\SN4", false);           // no container id
-    AddDevice("USB\\VID_0F1A&PID_0002\\S*", false, c4);        // a star in the id
+    AddDevice("USBPRINT\\OtherMaker\\2&USB001", false, c2); // another driver's: SN2 is kept
+    AddDevice("USB\\VID_0F1A&PID_0002\\SN3", true, c3);     // plugged in
+    AddDevice("USB\\VID_0F1A&PID_0002\\SN4", false);        // no container id
+    AddDevice("USB\\VID_0F1A&PID_0002\\S*", false, c4);     // a star in the id
     AddDevice("USB\\VID_0F1A&PID_0002\\SX", true, c4);
     auto has = [](const std::string& instance) {
         platform::devices::DeviceRecord record;
@@ -354,9 +366,10 @@ TEST_F(KyvHlp1Test, UpdatesUsbPrinterDrivers) {
     EXPECT_EQ(absent.configFlags, 0x20u);
     // The results as exit codes.
     const std::vector<std::pair<uint32_t, int>> codes = {
-        {0x800B0101, 3}, {0x800B0109, 4}, {0x800B0110, 5}, {0x80092003, 6}, {5, 7}, {10, 8}, {1920, 10},
-        {2, 11}, {206, 12}, {0xE0000235, 13}, {123, 16}, {87, 17}, {14, 21}, {32, 22}, {0xE0000244, 23},
-        {0x800B0100, 24}, {1603, 25}, {1630, 27}, {0xE0000203, 28}, {0xE0000228, 2}, {1, 2},
+        {0x800B0101, 3},  {0x800B0109, 4}, {0x800B0110, 5},  {0x80092003, 6},  {5, 7},     {10, 8},
+        {1920, 10},       {2, 11},         {206, 12},        {0xE0000235, 13}, {123, 16},  {87, 17},
+        {14, 21},         {32, 22},        {0xE0000244, 23}, {0x800B0100, 24}, {1603, 25}, {1630, 27},
+        {0xE0000203, 28}, {0xE0000228, 2}, {1, 2},
     };
     for (const auto& code : codes) {
         result = code.first;
@@ -448,16 +461,16 @@ TEST_F(KyvHlp1Test, ExtractsTheCoreFilesFromTheCabinet) {
     const std::string cache = root_.Path() + "/cache";
     ASSERT_TRUE(platform::MakeFolders(cache + "/i386"));
     ASSERT_TRUE(WriteFileBytes(cache + "/i386/unidrv.dll", "only one of the five"));
-    ASSERT_TRUE(WriteFileBytes(cache + "/i386/sp3.cab",
-                               StoredCabinet({{"stdnames.gpd", "gpd", 0x20},
-                                              {"readme.txt", "not wanted", 0x20},
-                                              {"unidrv.dll", "dll", 0x21},  // read-only, archive
-                                              {"unidrv.hlp", "hlp", 0x120}, // UTC time
-                                              {"unidrvui.dll", "ui", 0xA0}, // UTF-8 name
-                                              {"unires.dll", "res", 0x20}})));
+    ASSERT_TRUE(
+        WriteFileBytes(cache + "/i386/sp3.cab", StoredCabinet({{"stdnames.gpd", "gpd", 0x20},
+                                                               {"readme.txt", "not wanted", 0x20},
+                                                               {"unidrv.dll", "dll", 0x21},  // read-only, archive
+                                                               {"unidrv.hlp", "hlp", 0x120}, // UTC time
+                                                               {"unidrvui.dll", "ui", 0xA0}, // UTF-8 name
+                                                               {"unires.dll", "res", 0x20}})));
     ASSERT_EQ(platform::registry::SetString(platform::registry::Root::LocalMachine,
-                                            "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup",
-                                            "DriverCachePath", cache),
+                                            "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup", "DriverCachePath",
+                                            cache),
               0u);
     EXPECT_EQ(kyvhlp1::RunKyvHlp1({"4"}), 0);
     uint32_t needed = 0;
@@ -535,8 +548,8 @@ TEST(KyvHlp1CabinetTest, ExtractsAnMszipCabinetBesideCabextract) {
                               .c_str()),
               0);
     ASSERT_EQ(platform::registry::SetString(platform::registry::Root::LocalMachine,
-                                            "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup",
-                                            "DriverCachePath", cache),
+                                            "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup", "DriverCachePath",
+                                            cache),
               0u);
     long programMs = 0;
     long cabextractMs = 0;
