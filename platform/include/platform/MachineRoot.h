@@ -21,6 +21,7 @@ std::string LogFolder();       // <root>/log
 std::string DataFolder();      // <root>/data: the common application-data folder
 std::string SpoolFolder();     // <root>/spool
 std::string CertsFolder();     // <root>/certs
+std::string SystemFolder();    // <root>/system: the system directory (port monitor files, "NEWDEV.DLL", ...)
 std::string UserHomeFolder();  // <root>/home/<uid> of the calling user
 std::string RunSubfolder(const std::string& name); // <root>/run/<name>, e.g. "pipe", "lock"
 

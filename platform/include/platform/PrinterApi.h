@@ -208,6 +208,12 @@ struct PORT_INFO_2A {
     uint32_t Reserved;
 };
 
+struct MONITOR_INFO_2W {
+    char16_t* pName;
+    char16_t* pEnvironment; // null: the local one
+    char16_t* pDLLName;
+};
+
 struct DRIVER_INFO_1W {
     char16_t* pName;
 };
@@ -353,7 +359,8 @@ bool SetPrinterW(PrinterHandle hPrinter, uint32_t Level, uint8_t* pPrinter, uint
 bool SetPrinterA(PrinterHandle hPrinter, uint32_t Level, uint8_t* pPrinter, uint32_t Command);
 
 // Local printers (PRINTER_ENUM_LOCAL or PRINTER_ENUM_DEFAULT; a server name other than null/"" fails with
-// 1801), levels 1, 2 and 4, in the order they were added.
+// 1801), levels 1, 2 and 4, in the order they were added. PRINTER_ENUM_CONNECTIONS adds none: this machine
+// has no connections to other machines' printers.
 bool EnumPrintersW(uint32_t Flags, const char16_t* Name, uint32_t Level, uint8_t* pPrinterEnum, uint32_t cbBuf,
                    uint32_t* pcbNeeded, uint32_t* pcReturned);
 bool EnumPrintersA(uint32_t Flags, const char* Name, uint32_t Level, uint8_t* pPrinterEnum, uint32_t cbBuf,
@@ -379,6 +386,26 @@ bool DeletePrinter(PrinterHandle hPrinter);
 bool AddPrinterDriverW(const char16_t* pName, uint32_t Level, uint8_t* pDriverInfo);
 // 3001 while a printer uses the driver.
 bool DeletePrinterDriverW(const char16_t* pName, const char16_t* pEnvironment, const char16_t* pDriverName);
+// The directory that holds the printer drivers' files (level 1): <root>/spool/drivers/<environment> (made when
+// missing). *pcbNeeded receives its size in bytes with the terminator; 122 when cbBuf is smaller.
+bool GetPrinterDriverDirectoryW(const char16_t* pName, const char16_t* pEnvironment, uint32_t Level,
+                                uint8_t* pDriverDirectory, uint32_t cbBuf, uint32_t* pcbNeeded);
+
+// Adds (or replaces) the printer driver that a driver package of the driver store (platform/DriverStore.h)
+// declares: infPath is the package's INF (its original path or its path in the store), driverName a model's
+// description in the INF. The driver record takes the INF's manufacturer, provider, model hardware id and
+// "DriverVer". Returns an HRESULT: 0 (S_OK), 0xE0000302 for a package not in the store, else 0x8007xxxx
+// for the platform error (1797 no model of that name, 1805 another environment, 5 not an administrator).
+// Registered as "Winspool.drv" "InstallPrinterDriverFromPackageW" (platform/SystemFunctions.h).
+int32_t InstallPrinterDriverFromPackageW(const char16_t* pszServer, const char16_t* pszInfPath,
+                                         const char16_t* pszDriverName, const char16_t* pszEnvironment,
+                                         uint32_t dwFlags);
+
+// ---- Port monitors ----
+// Adds a port monitor from a MONITOR_INFO_2W (administrators only): 3006 when it is installed already.
+bool AddMonitorW(const char16_t* pName, uint32_t Level, uint8_t* pMonitors);
+// 3000 for a monitor that is not installed, 3008 while a port uses it.
+bool DeleteMonitorW(const char16_t* pName, const char16_t* pEnvironment, const char16_t* pMonitorName);
 
 // ---- Printer data ----
 // Values live under a key ("DsUser", ...); the calls without a key use "PrinterDriverData". Value names and

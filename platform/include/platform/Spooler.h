@@ -68,6 +68,14 @@ struct PortRecord {
     std::string description;
 };
 
+// A port monitor of the spooler. The three monitors above are present on a new machine; administrators add
+// and delete monitors (names compared without case).
+struct MonitorRecord {
+    std::string name;
+    std::string environment; // empty: the local one
+    std::string dllName;
+};
+
 struct DriverRecord {
     std::string name;
     std::string manufacturer;
@@ -176,6 +184,12 @@ uint32_t AddPortRecord(const PortRecord& record, bool replace = false);
 uint32_t DeletePortRecord(const std::string& port);
 
 uint32_t AddDriverRecord(const DriverRecord& record, bool replace = false);
+
+// Port monitors in the order they were added. Adding a name that exists gives 3006, an empty name or DLL
+// name 87; deleting an unknown monitor 3000, one that a port uses 3008.
+uint32_t EnumMonitorRecords(std::vector<MonitorRecord>* records);
+uint32_t AddMonitorRecord(const MonitorRecord& record);
+uint32_t DeleteMonitorRecord(const std::string& monitor);
 // 3001 while a printer uses the driver.
 uint32_t DeleteDriverRecord(const std::string& driver);
 

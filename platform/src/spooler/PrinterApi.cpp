@@ -2,9 +2,12 @@
 #include "ApiSupport.h"
 
 #include "platform/DebugOutput.h"
+#include "platform/MachineRoot.h"
 #include "platform/Security.h"
 
 #include <sqlite3.h>
+
+#include <cstring>
 
 namespace platform {
 
@@ -834,6 +837,72 @@ bool DeletePrinterDriverW(const char16_t* pName, const char16_t* pEnvironment, c
     if (error == kErrorSuccess) {
         error = DeleteDriverRecord(driver.name);
     }
+    return error == kErrorSuccess ? Succeed() : Fail(error);
+}
+
+bool GetPrinterDriverDirectoryW(const char16_t* pName, const char16_t* pEnvironment, uint32_t Level,
+                                uint8_t* pDriverDirectory, uint32_t cbBuf, uint32_t* pcbNeeded) {
+    if (pcbNeeded == nullptr) {
+        return Fail(kErrorInvalidParameter);
+    }
+    if (!In(pName).empty() && !EqualsNoCase(In(pName), "\\\\" + MachineName())) {
+        return Fail(kErrorInvalidName);
+    }
+    if (Level != 1) {
+        return Fail(kErrorInvalidLevel);
+    }
+    // The one environment this machine has names the folder; another one is unknown.
+    const std::string environment = In(pEnvironment);
+    if (!environment.empty() && !EqualsNoCase(environment, kDefaultEnvironment)) {
+        return Fail(kErrorInvalidEnvironment);
+    }
+    const std::string folder = SpoolFolder() + "/drivers/" + kDefaultEnvironment;
+    if (!MakeFolders(folder)) {
+        return Fail(kErrorPathNotFound);
+    }
+    const std::u16string wide = Utf8ToUtf16(folder);
+    const size_t bytes = (wide.size() + 1) * sizeof(char16_t);
+    *pcbNeeded = static_cast<uint32_t>(bytes);
+    if (pDriverDirectory == nullptr || cbBuf < bytes) {
+        return Fail(kErrorInsufficientBuffer);
+    }
+    std::memcpy(pDriverDirectory, wide.c_str(), bytes);
+    return Succeed();
+}
+
+// ---- Port monitors ----
+
+bool AddMonitorW(const char16_t* pName, uint32_t Level, uint8_t* pMonitors) {
+    if (!In(pName).empty() && !EqualsNoCase(In(pName), "\\\\" + MachineName())) {
+        return Fail(kErrorInvalidName);
+    }
+    if (Level != 2) {
+        return Fail(kErrorInvalidLevel);
+    }
+    if (pMonitors == nullptr) {
+        return Fail(kErrorInvalidParameter);
+    }
+    const auto* info = reinterpret_cast<const MONITOR_INFO_2W*>(pMonitors);
+    MonitorRecord record;
+    record.name = In(info->pName);
+    record.environment = In(info->pEnvironment);
+    record.dllName = In(info->pDLLName);
+    if (!record.environment.empty() && !EqualsNoCase(record.environment, kDefaultEnvironment)) {
+        return Fail(kErrorInvalidEnvironment);
+    }
+    const uint32_t error = AddMonitorRecord(record);
+    return error == kErrorSuccess ? Succeed() : Fail(error);
+}
+
+bool DeleteMonitorW(const char16_t* pName, const char16_t* pEnvironment, const char16_t* pMonitorName) {
+    if (!In(pName).empty() && !EqualsNoCase(In(pName), "\\\\" + MachineName())) {
+        return Fail(kErrorInvalidName);
+    }
+    const std::string environment = In(pEnvironment);
+    if (!environment.empty() && !EqualsNoCase(environment, kDefaultEnvironment)) {
+        return Fail(kErrorInvalidEnvironment);
+    }
+    const uint32_t error = DeleteMonitorRecord(In(pMonitorName));
     return error == kErrorSuccess ? Succeed() : Fail(error);
 }
 

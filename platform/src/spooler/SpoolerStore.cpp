@@ -45,6 +45,19 @@ CREATE TABLE IF NOT EXISTS spl_ports (
     address TEXT NOT NULL DEFAULT '',
     description TEXT NOT NULL DEFAULT ''
 );
+CREATE TABLE IF NOT EXISTS spl_monitors (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL,
+    folded TEXT NOT NULL UNIQUE,
+    environment TEXT NOT NULL DEFAULT '',
+    dll TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS spl_seeded (what TEXT PRIMARY KEY);
+INSERT INTO spl_monitors (name, folded, dll)
+    SELECT 'Local Monitor', 'local monitor', 'localspl.dll' WHERE NOT EXISTS (SELECT 1 FROM spl_seeded WHERE what = 'monitors')
+    UNION ALL SELECT 'TCPMON.DLL', 'tcpmon.dll', 'tcpmon.dll' WHERE NOT EXISTS (SELECT 1 FROM spl_seeded WHERE what = 'monitors')
+    UNION ALL SELECT 'USB', 'usb', 'usbmon.dll' WHERE NOT EXISTS (SELECT 1 FROM spl_seeded WHERE what = 'monitors');
+INSERT OR IGNORE INTO spl_seeded (what) VALUES ('monitors');
 CREATE TABLE IF NOT EXISTS spl_drivers (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     name TEXT NOT NULL,

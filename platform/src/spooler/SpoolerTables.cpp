@@ -503,5 +503,65 @@ uint32_t DeleteDriverRecord(const std::string& driver) {
     });
 }
 
+uint32_t EnumMonitorRecords(std::vector<MonitorRecord>* records) {
+    uint32_t error = kErrorSuccess;
+    sqlite3* db = Db(&error);
+    if (db == nullptr) {
+        return error;
+    }
+    records->clear();
+    DbStatement query(db, "SELECT name, environment, dll FROM spl_monitors ORDER BY id");
+    while (query.Step()) {
+        MonitorRecord record;
+        record.name = query.Text(0);
+        record.environment = query.Text(1);
+        record.dllName = query.Text(2);
+        records->push_back(record);
+    }
+    return kErrorSuccess;
+}
+
+uint32_t AddMonitorRecord(const MonitorRecord& record) {
+    if (!IsAdministrator()) {
+        return kErrorAccessDenied;
+    }
+    if (record.name.empty() || record.dllName.empty()) {
+        return kErrorInvalidParameter;
+    }
+    return Transact([&](sqlite3* db) -> uint32_t {
+        DbStatement exists(db, "SELECT 1 FROM spl_monitors WHERE folded = ?1");
+        exists.Bind(1, FoldCase(record.name));
+        if (exists.Step()) {
+            return kErrorPrintMonitorAlreadyInstalled;
+        }
+        DbStatement insert(db, "INSERT INTO spl_monitors (name, folded, environment, dll) VALUES (?1, ?2, ?3, ?4)");
+        insert.Bind(1, record.name).Bind(2, FoldCase(record.name)).Bind(3, record.environment);
+        insert.Bind(4, record.dllName);
+        return insert.Run() ? kErrorSuccess : kErrorBadDb;
+    });
+}
+
+uint32_t DeleteMonitorRecord(const std::string& monitor) {
+    if (!IsAdministrator()) {
+        return kErrorAccessDenied;
+    }
+    return Transact([&](sqlite3* db) -> uint32_t {
+        DbStatement exists(db, "SELECT 1 FROM spl_monitors WHERE folded = ?1");
+        exists.Bind(1, FoldCase(monitor));
+        if (!exists.Step()) {
+            return kErrorUnknownPrintMonitor;
+        }
+        DbStatement ports(db, "SELECT monitor FROM spl_ports");
+        while (ports.Step()) {
+            if (EqualsNoCase(ports.Text(0), monitor)) {
+                return kErrorPrintMonitorInUse;
+            }
+        }
+        DbStatement remove(db, "DELETE FROM spl_monitors WHERE folded = ?1");
+        remove.Bind(1, FoldCase(monitor));
+        return remove.Run() ? kErrorSuccess : kErrorBadDb;
+    });
+}
+
 } // namespace spooler
 } // namespace platform

@@ -2,8 +2,10 @@
 #include "SpoolerTestSupport.h"
 
 #include "platform/DevMode.h"
+#include "platform/MachineRoot.h"
 
 #include <cstring>
+#include <sys/stat.h>
 
 using namespace spoolertest;
 
@@ -572,6 +574,77 @@ TEST_F(SpoolerApiTest, WritingWithoutADocumentFails) {
     ASSERT_EQ(GetJobRecord(job, &record), kErrorSuccess);
     EXPECT_EQ(record.state, JobState::Queued);
     EXPECT_EQ(record.size, 2u);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> MonitorNames() {
+    std::vector<MonitorRecord> monitors;
+    EXPECT_EQ(EnumMonitorRecords(&monitors), kErrorSuccess);
+    std::vector<std::string> names;
+    for (const MonitorRecord& monitor : monitors) {
+        names.push_back(monitor.name);
+    }
+    return names;
+}
+
+TEST_F(SpoolerApiTest, PortMonitorsAreAddedAndDeleted) {
+    EXPECT_EQ(MonitorNames(), (std::vector<std::string>{kMonitorLocal, kMonitorTcp, kMonitorUsb}));
+    std::u16string name = u"Kyvern Monitor";
+    std::u16string dll = u"kyvlm.dll";
+    MONITOR_INFO_2W info = {&name[0], nullptr, &dll[0]};
+    EXPECT_FALSE(AddMonitorW(nullptr, 1, reinterpret_cast<uint8_t*>(&info)));
+    EXPECT_EQ(GetLastError(), kErrorInvalidLevel);
+    EXPECT_TRUE(AddMonitorW(nullptr, 2, reinterpret_cast<uint8_t*>(&info)));
+    EXPECT_FALSE(AddMonitorW(nullptr, 2, reinterpret_cast<uint8_t*>(&info)));
+    EXPECT_EQ(GetLastError(), kErrorPrintMonitorAlreadyInstalled);
+    EXPECT_EQ(MonitorNames().back(), "Kyvern Monitor");
+
+    ::setenv("KYVERN_AS_USER", "1", 1);
+    EXPECT_FALSE(DeleteMonitorW(nullptr, nullptr, u"Kyvern Monitor"));
+    EXPECT_EQ(GetLastError(), kErrorAccessDenied);
+    ::unsetenv("KYVERN_AS_USER");
+
+    EXPECT_TRUE(DeleteMonitorW(nullptr, nullptr, u"kyvern monitor"));
+    EXPECT_FALSE(DeleteMonitorW(nullptr, nullptr, u"Kyvern Monitor"));
+    EXPECT_EQ(GetLastError(), kErrorUnknownPrintMonitor);
+    // The ports of this fixture use the USB and TCP monitors.
+    EXPECT_FALSE(DeleteMonitorW(nullptr, nullptr, u"USB"));
+    EXPECT_EQ(GetLastError(), kErrorPrintMonitorInUse);
+    // A built-in monitor deleted stays deleted.
+    EXPECT_TRUE(DeleteMonitorW(nullptr, nullptr, u"Local Monitor"));
+    EXPECT_EQ(MonitorNames(), (std::vector<std::string>{kMonitorTcp, kMonitorUsb}));
+}
+
+TEST_F(SpoolerApiTest, DriverDirectoryIsAFolderUnderTheRoot) {
+    uint32_t needed = 0;
+    EXPECT_FALSE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, nullptr, 0, &needed));
+    EXPECT_EQ(GetLastError(), kErrorInsufficientBuffer);
+    std::vector<uint8_t> buffer(needed);
+    ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, buffer.data(), needed, &needed));
+    const std::string folder = Utf16ToUtf8(reinterpret_cast<const char16_t*>(buffer.data()));
+    EXPECT_EQ(folder, SpoolFolder() + "/drivers/" + kDefaultEnvironment);
+    struct stat info;
+    EXPECT_EQ(::stat(folder.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_FALSE(GetPrinterDriverDirectoryW(nullptr, u"../x", 1, buffer.data(), needed, &needed));
+    EXPECT_EQ(GetLastError(), kErrorInvalidEnvironment);
+    EXPECT_FALSE(GetPrinterDriverDirectoryW(nullptr, nullptr, 2, buffer.data(), needed, &needed));
+    EXPECT_EQ(GetLastError(), kErrorInvalidLevel);
+}
+
+TEST_F(SpoolerApiTest, ConnectionsAddNoPrinters) {
+    uint32_t needed = 0;
+    uint32_t count = 0;
+    EnumPrintersW(PRINTER_ENUM_CONNECTIONS, nullptr, 1, nullptr, 0, &needed, &count);
+    EXPECT_EQ(count, 0u);
+    EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 1, nullptr, 0, &needed, &count);
+    std::vector<uint8_t> buffer(needed);
+    ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 1, buffer.data(), needed,
+                              &needed, &count));
+    EXPECT_EQ(count, 2u);
 }
 
 } // namespace

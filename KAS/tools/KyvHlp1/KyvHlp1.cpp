@@ -1,0 +1,642 @@
+#include "KyvHlp1.h"
+
+#include "platform/Cabinet.h"
+#include "platform/Devices.h"
+#include "platform/DriverStore.h"
+#include "platform/InfFile.h"
+#include "platform/MachineRoot.h"
+#include "platform/PrinterApi.h"
+#include "platform/Registry.h"
+#include "platform/SystemFunctions.h"
+#include "platform/Text.h"
+#include "platform/WinError.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+namespace kyvhlp1 {
+
+namespace {
+
+constexpr const char* kUsbPrinterInstances = "@USBPRINT\\*\\*";
+constexpr size_t kMaxDependentFilesChars = 2048;
+
+bool EqualsNoCase(const std::string& a, const std::string& b) {
+    return platform::FoldCase(a) == platform::FoldCase(b);
+}
+
+// The identifiers of every device of the machine, present or not, that match the pattern.
+std::vector<std::string> MatchingInstances(const std::string& pattern, bool* failed) {
+    std::vector<platform::devices::DeviceRecord> devices;
+    std::vector<std::string> matching;
+    *failed = platform::devices::EnumDevices(&devices) != 0;
+    if (*failed) {
+        return matching;
+    }
+    for (const platform::devices::DeviceRecord& device : devices) {
+        if (MatchesDevicePattern(pattern, device.instanceId, {device.hardwareId})) {
+            matching.push_back(device.instanceId);
+        }
+    }
+    return matching;
+}
+
+// Instance id -> container id of the devices that match an instance-id pattern and have a container id
+// (all devices, or only the present ones); a hardware-id pattern records nothing.
+bool ContainersOf(const std::string& pattern, bool presentOnly, std::map<std::string, std::string>* result) {
+    std::vector<platform::devices::DeviceRecord> devices;
+    if (platform::devices::EnumDevices(&devices) != 0) {
+        return false;
+    }
+    if (pattern.empty() || pattern[0] != '@') {
+        return true;
+    }
+    for (const platform::devices::DeviceRecord& device : devices) {
+        if ((!presentOnly || device.present) && !device.containerId.empty() &&
+            MatchesDevicePattern(pattern, device.instanceId, {device.hardwareId})) {
+            (*result)[device.instanceId] = device.containerId;
+        }
+    }
+    return true;
+}
+
+// Removes the device of exactly that instance id (a "*" in it is a character like any other).
+void RemoveInstance(const std::string& instanceId) {
+    bool failed = false;
+    for (const std::string& instance : MatchingInstances("@'" + instanceId, &failed)) {
+        platform::devices::RemoveDevice(instance);
+    }
+}
+
+int RemoveAbsentDevices(const std::string& pattern, const std::string& part) {
+    std::map<std::string, std::string> absent;
+    std::map<std::string, std::string> present;
+    std::map<std::string, std::string> usbPrinters;
+    if (!ContainersOf(pattern, false, &absent) || !ContainersOf(pattern, true, &present)) {
+        return 1;
+    }
+    for (const auto& entry : present) {
+        absent.erase(entry.first);
+    }
+    if (!ContainersOf(kUsbPrinterInstances, false, &usbPrinters)) {
+        return 1;
+    }
+    for (const auto& device : absent) {
+        bool kept = false;
+        for (const auto& printer : usbPrinters) {
+            if (printer.second != device.second) {
+                continue;
+            }
+            if (printer.first.find(part) != std::string::npos) {
+                RemoveInstance(printer.first);
+            } else {
+                kept = true;
+            }
+        }
+        if (!kept) {
+            RemoveInstance(device.first);
+        }
+    }
+    return 0;
+}
+
+int UpdateUsbPrinters(const std::string& part, const std::string& infPath, const DeviceDriverUpdater& updater) {
+    std::vector<platform::devices::DeviceRecord> devices;
+    if (platform::devices::EnumDevices(&devices) != 0) {
+        return UpdateExitCode(platform::kErrorInvalidData, false);
+    }
+    bool needRestart = false;
+    for (platform::devices::DeviceRecord& device : devices) {
+        if (!MatchesIdPattern(std::string(kUsbPrinterInstances).substr(1), device.instanceId) ||
+            device.instanceId.find(part) == std::string::npos) {
+            continue;
+        }
+        if (device.present) {
+            bool restart = false;
+            const uint32_t result = updater(device.instanceId, infPath, &restart);
+            needRestart = needRestart || restart;
+            if (result != 0) {
+                return UpdateExitCode(result, needRestart);
+            }
+        } else {
+            constexpr uint32_t kConfigFlagReinstall = 0x20;
+            device.configFlags |= kConfigFlagReinstall;
+            platform::devices::SetDevice(device); // the flag is a hint for the next plug-in: errors are ignored
+        }
+    }
+    return UpdateExitCode(0, needRestart);
+}
+
+bool ParseDecimal(const std::string& text, unsigned long* value) {
+    if (text.empty() || text.size() > 9) {
+        return false;
+    }
+    unsigned long result = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        result = result * 10 + static_cast<unsigned long>(c - '0');
+    }
+    *value = result;
+    return true;
+}
+
+constexpr size_t kMaxSystemPathChars = 512;
+
+// One plain file name: no folder separator and no "..".
+bool IsPlainFileName(const std::string& name) {
+    return !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
+           name.find("..") == std::string::npos;
+}
+
+int DeleteMonitorAndFile(const std::string& monitor, const std::string& fileName) {
+    const std::string path = platform::SystemFolder() + "/" + fileName;
+    if (!IsPlainFileName(fileName) || path.size() > kMaxSystemPathChars) {
+        return 1;
+    }
+    const std::u16string name = platform::Utf8ToUtf16(monitor);
+    if (!platform::DeleteMonitorW(nullptr, nullptr, name.c_str())) {
+        return 1;
+    }
+    ::unlink(path.c_str()); // a file already gone is no failure
+    return 0;
+}
+
+int ReplaceMonitor(const std::string& monitor, const std::string& dllName) {
+    std::u16string name = platform::Utf8ToUtf16(monitor);
+    std::u16string dll = platform::Utf8ToUtf16(dllName);
+    platform::DeleteMonitorW(nullptr, nullptr, name.c_str());
+    platform::MONITOR_INFO_2W info = {};
+    info.pName = &name[0];
+    info.pEnvironment = nullptr;
+    info.pDLLName = &dll[0];
+    return platform::AddMonitorW(nullptr, 2, reinterpret_cast<uint8_t*>(&info)) ? 0 : 1;
+}
+
+int DeleteDriver(const std::string& driver) {
+    const std::u16string name = platform::Utf8ToUtf16(driver);
+    return platform::DeletePrinterDriverW(nullptr, nullptr, name.c_str()) ? 0 : 1;
+}
+
+int FindUsbPrinter(const std::string& part, const std::string& driverPrefix) {
+    bool failed = false;
+    for (const std::string& instance : MatchingInstances(kUsbPrinterInstances, &failed)) {
+        if (instance.find(part) != std::string::npos) {
+            return 0;
+        }
+    }
+    const uint32_t flags = platform::PRINTER_ENUM_LOCAL | platform::PRINTER_ENUM_CONNECTIONS;
+    uint32_t needed = 0;
+    uint32_t count = 0;
+    platform::EnumPrintersW(flags, nullptr, 2, nullptr, 0, &needed, &count);
+    std::vector<uint8_t> buffer(needed == 0 ? 1 : needed);
+    if (!platform::EnumPrintersW(flags, nullptr, 2, buffer.data(), static_cast<uint32_t>(buffer.size()), &needed,
+                                 &count)) {
+        return 2;
+    }
+    const std::u16string prefix = platform::Utf8ToUtf16(driverPrefix);
+    const auto* printers = reinterpret_cast<const platform::PRINTER_INFO_2W*>(buffer.data());
+    for (uint32_t i = 0; i < count; ++i) {
+        const std::u16string driver = printers[i].pDriverName != nullptr ? printers[i].pDriverName : u"";
+        const std::u16string port = printers[i].pPortName != nullptr ? printers[i].pPortName : u"";
+        if (driver.compare(0, prefix.size(), prefix) == 0 && port.compare(0, 3, u"USB") == 0) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+constexpr size_t kMaxPathChars = 260;
+constexpr const char* kSetupKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup";
+const char* const kCoreFiles[] = {"stdnames.gpd", "unidrv.dll", "unidrv.hlp", "unidrvui.dll", "unires.dll"};
+
+bool IsFile(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool CopyFile(const std::string& from, const std::string& to) {
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    if (!in || !out) {
+        return false;
+    }
+    out << in.rdbuf();
+    out.close();
+    return static_cast<bool>(out) && !in.bad();
+}
+
+// ---- Cabinet extraction handlers ----
+
+using ExtractionMap = std::map<std::string, std::string>; // member name -> destination path
+
+void* CabAlloc(uint32_t size) {
+    return std::malloc(size);
+}
+void CabFree(void* memory) {
+    std::free(memory);
+}
+intptr_t CabOpen(char* path, int flags, int mode) {
+    return ::open(path, flags, mode);
+}
+uint32_t CabRead(intptr_t handle, void* buffer, uint32_t size) {
+    const ssize_t got = ::read(static_cast<int>(handle), buffer, size);
+    return got < 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(got);
+}
+uint32_t CabWrite(intptr_t handle, void* buffer, uint32_t size) {
+    const ssize_t put = ::write(static_cast<int>(handle), buffer, size);
+    return put < 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(put);
+}
+int CabClose(intptr_t handle) {
+    return handle > 0 ? ::close(static_cast<int>(handle)) : 0;
+}
+long CabSeek(intptr_t handle, long distance, int whence) {
+    return static_cast<long>(::lseek(static_cast<int>(handle), distance, whence));
+}
+
+// The member's MS-DOS date and time as Unix time: local time unless the attributes say UTC (0x100).
+time_t MemberTime(uint16_t date, uint16_t time, uint16_t attributes) {
+    std::tm parts = {};
+    parts.tm_year = ((date >> 9) & 0x7F) + 80;
+    parts.tm_mon = ((date >> 5) & 0x0F) - 1;
+    parts.tm_mday = date & 0x1F;
+    parts.tm_hour = (time >> 11) & 0x1F;
+    parts.tm_min = (time >> 5) & 0x3F;
+    parts.tm_sec = (time & 0x1F) * 2;
+    parts.tm_isdst = -1;
+    constexpr uint16_t kAttributeUtcTime = 0x100;
+    return (attributes & kAttributeUtcTime) != 0 ? ::timegm(&parts) : std::mktime(&parts);
+}
+
+intptr_t CabNotify(platform::cabinet::FDINOTIFICATIONTYPE type, platform::cabinet::FDINOTIFICATION* note) {
+    const auto* map = static_cast<const ExtractionMap*>(note->pv);
+    switch (type) {
+    case platform::cabinet::fdintCOPY_FILE: {
+        const auto found = map->find(note->psz1 != nullptr ? note->psz1 : "");
+        if (found == map->end()) {
+            return 0;
+        }
+        return ::open(found->second.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
+    }
+    case platform::cabinet::fdintCLOSE_FILE_INFO: {
+        CabClose(note->hf);
+        const auto found = map->find(note->psz1 != nullptr ? note->psz1 : "");
+        if (found != map->end()) {
+            const time_t when = MemberTime(note->date, note->time, note->attribs);
+            const struct timespec times[2] = {{when, 0}, {when, 0}};
+            ::utimensat(AT_FDCWD, found->second.c_str(), times, 0);
+            constexpr uint16_t kAttributeReadOnly = 0x1;
+            if ((note->attribs & 0x27 & kAttributeReadOnly) != 0) {
+                ::chmod(found->second.c_str(), 0440);
+            }
+        }
+        return 1;
+    }
+    case platform::cabinet::fdintNEXT_CABINET:
+        return note->fdie != 0 ? -1 : 0;
+    default:
+        return 0;
+    }
+}
+
+// Extracts the core files from "sp3.cab" in the source folder through "Cabinet.dll".
+int ExtractCoreFilesFromCabinet(const std::string& source, const std::string& driverFolder) {
+    using platform::cabinet::HFDI;
+    const auto create =
+        platform::LookupSystemFunctionAs<decltype(&platform::cabinet::FDICreate)>("Cabinet.dll", "FDICreate");
+    const auto copy = platform::LookupSystemFunctionAs<decltype(&platform::cabinet::FDICopy)>("Cabinet.dll", "FDICopy");
+    const auto destroy =
+        platform::LookupSystemFunctionAs<decltype(&platform::cabinet::FDIDestroy)>("Cabinet.dll", "FDIDestroy");
+    if (create == nullptr || copy == nullptr || destroy == nullptr) {
+        return 1;
+    }
+    platform::cabinet::ERF erf = {};
+    HFDI context =
+        create(CabAlloc, CabFree, CabOpen, CabRead, CabWrite, CabClose, CabSeek, platform::cabinet::cpu80386, &erf);
+    if (context == nullptr) {
+        return 1;
+    }
+    ExtractionMap map;
+    for (const char* file : kCoreFiles) {
+        map[file] = driverFolder + "/" + file;
+    }
+    std::string cabinet = "sp3.cab";
+    std::string folder = source;
+    const bool extracted = copy(context, &cabinet[0], &folder[0], 0, CabNotify, nullptr, &map) != 0;
+    destroy(context);
+    return extracted ? 0 : 1;
+}
+
+int InstallCoreFiles() {
+    uint32_t needed = 0;
+    platform::GetPrinterDriverDirectoryW(nullptr, nullptr, 1, nullptr, 0, &needed);
+    std::vector<uint8_t> buffer(needed + sizeof(char16_t));
+    if (needed == 0 || !platform::GetPrinterDriverDirectoryW(nullptr, nullptr, 1, buffer.data(), needed, &needed)) {
+        return 1;
+    }
+    const std::string driverFolder = platform::Utf16ToUtf8(reinterpret_cast<const char16_t*>(buffer.data()));
+    std::string cache;
+    if (platform::registry::GetString(platform::registry::Root::LocalMachine, kSetupKey, "DriverCachePath", &cache) !=
+            0 ||
+        cache.empty() || cache.size() > kMaxPathChars) {
+        return 1;
+    }
+    const std::string source = cache + "/i386/";
+    bool allThere = true;
+    for (const char* file : kCoreFiles) {
+        allThere = allThere && IsFile(source + file);
+    }
+    if (allThere) {
+        for (const char* file : kCoreFiles) {
+            if (!CopyFile(source + file, driverFolder + "/" + file)) {
+                return 1;
+            }
+        }
+        return 0;
+    }
+    if (IsFile(source + "sp3.cab")) {
+        return ExtractCoreFilesFromCabinet(source, driverFolder);
+    }
+    return 1;
+}
+
+int InstallFromPackage(const std::string& infPath, const std::string& driverName) {
+    using InstallFunction = int32_t (*)(const char16_t*, const char16_t*, const char16_t*, const char16_t*, uint32_t);
+    const auto install =
+        platform::LookupSystemFunctionAs<InstallFunction>("Winspool.drv", "InstallPrinterDriverFromPackageW");
+    if (install == nullptr) {
+        return 0;
+    }
+    const std::u16string inf = platform::Utf8ToUtf16(infPath);
+    const std::u16string driver = platform::Utf8ToUtf16(driverName);
+    constexpr uint32_t kCopyAllFiles = 1;
+    return install(nullptr, inf.c_str(), driver.c_str(), nullptr, kCopyAllFiles) == 0 ? 1 : 0;
+}
+
+// "MM/DD/YYYY" (any single separators) as a file time; 0 when the text holds no valid date.
+uint64_t DriverDate(const std::string& text) {
+    unsigned month = 0;
+    unsigned day = 0;
+    unsigned year = 0;
+    if (std::sscanf(text.c_str(), "%u%*c%u%*c%u", &month, &day, &year) != 3 || month < 1 || month > 12 || day < 1 ||
+        day > 31 || year < 1601 || year > 30827) {
+        return 0;
+    }
+    // Days since 1970-01-01 of a proleptic Gregorian date.
+    const int y = static_cast<int>(year) - (month <= 2 ? 1 : 0);
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const int64_t days = static_cast<int64_t>(era) * 146097 + static_cast<int64_t>(doe) - 719468;
+    return static_cast<uint64_t>((days * 86400 + 11644473600LL) * 10000000LL);
+}
+
+uint64_t DriverVersion(const std::string& text) {
+    unsigned a = 0;
+    unsigned b = 0;
+    unsigned c = 0;
+    unsigned d = 0;
+    if (std::sscanf(text.c_str(), "%u%*c%u%*c%u%*c%u", &a, &b, &c, &d) != 4) {
+        return 0;
+    }
+    return (static_cast<uint64_t>(a & 0xFFFF) << 48) | (static_cast<uint64_t>(b & 0xFFFF) << 32) |
+           (static_cast<uint64_t>(c & 0xFFFF) << 16) | static_cast<uint64_t>(d & 0xFFFF);
+}
+
+int AddGenericDriver(const std::vector<std::string>& args) {
+    unsigned long extra = 0;
+    if (!ParseDecimal(args[8], &extra) || extra < 1) {
+        return 0;
+    }
+    platform::InfFile inf;
+    std::string error;
+    if (!inf.Load(args[1], &error)) {
+        return 0;
+    }
+    const std::vector<platform::InfLine> driverVer = [&] {
+        for (const platform::InfLine& line : inf.Lines("Version")) {
+            if (EqualsNoCase(line.key, "DriverVer")) {
+                return std::vector<platform::InfLine>{line};
+            }
+        }
+        return std::vector<platform::InfLine>{};
+    }();
+    const std::string provider = inf.Value("Version", "Provider");
+    const std::string date = !driverVer.empty() && !driverVer[0].fields.empty() ? driverVer[0].fields[0] : "";
+    const std::string version = !driverVer.empty() && driverVer[0].fields.size() > 1 ? driverVer[0].fields[1] : "";
+    const std::vector<platform::InfLine> manufacturers = inf.Lines("Manufacturer");
+    const std::string manufacturer = manufacturers.empty() ? "" : manufacturers[0].key;
+    const std::vector<platform::InfLine> models = inf.Lines("Microsoft.NTx86");
+    std::string hardwareId = !models.empty() && models[0].fields.size() > 1 ? models[0].fields[1] : "";
+    for (char& c : hardwareId) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+
+    std::vector<std::string> dependents = {"UNIRES.DLL", "STDNAMES.GPD", args[5], args[6], args[7]};
+    dependents.insert(dependents.end(), args.begin() + 9, args.end());
+    std::u16string dependentList;
+    for (const std::string& file : dependents) {
+        dependentList += platform::Utf8ToUtf16(file);
+        dependentList.push_back(u'\0');
+    }
+    dependentList.push_back(u'\0');
+    if (dependentList.size() > kMaxDependentFilesChars) {
+        return 0;
+    }
+
+    std::u16string name = platform::Utf8ToUtf16(args[2]);
+    std::u16string driverPath = u"UNIDRV.DLL";
+    std::u16string dataFile = platform::Utf8ToUtf16(args[4]);
+    std::u16string configFile = u"UNIDRVUI.DLL";
+    std::u16string helpFile = u"UNIDRV.HLP";
+    std::u16string monitor = platform::Utf8ToUtf16(args[3]);
+    std::u16string datatype = u"RAW";
+    std::u16string manufacturerName = platform::Utf8ToUtf16(manufacturer);
+    std::u16string hardware = platform::Utf8ToUtf16(hardwareId);
+    std::u16string providerName = platform::Utf8ToUtf16(provider);
+    const uint64_t fileTime = DriverDate(platform::AnsiToUtf8(platform::Utf8ToAnsi(date)));
+
+    platform::DRIVER_INFO_6W info = {};
+    info.cVersion = 6;
+    info.pName = &name[0];
+    info.pEnvironment = nullptr;
+    info.pDriverPath = &driverPath[0];
+    info.pDataFile = &dataFile[0];
+    info.pConfigFile = &configFile[0];
+    info.pHelpFile = &helpFile[0];
+    info.pDependentFiles = &dependentList[0];
+    info.pMonitorName = &monitor[0];
+    info.pDefaultDataType = &datatype[0];
+    info.pszzPreviousNames = nullptr;
+    info.ftDriverDate.dwLowDateTime = static_cast<uint32_t>(fileTime & 0xFFFFFFFFu);
+    info.ftDriverDate.dwHighDateTime = static_cast<uint32_t>(fileTime >> 32);
+    info.dwlDriverVersion = DriverVersion(version);
+    info.pszMfgName = &manufacturerName[0];
+    info.pszOEMUrl = nullptr;
+    info.pszHardwareID = &hardware[0];
+    info.pszProvider = &providerName[0];
+    return platform::AddPrinterDriverW(nullptr, 6, reinterpret_cast<uint8_t*>(&info)) ? 1 : 0;
+}
+
+} // namespace
+
+uint32_t UpdateDeviceDriver(const std::string& instanceId, const std::string& infPath, bool* needRestart) {
+    *needRestart = false;
+    constexpr uint32_t kErrorNoCompatDrivers = 0xE0000228;
+    if (infPath.size() > kMaxPathChars - 1) {
+        return platform::kErrorInvalidParameter;
+    }
+    if ((platform::SystemFolder() + "/NEWDEV.DLL").size() > kMaxPathChars) {
+        return platform::kErrorInsufficientBuffer;
+    }
+    platform::devices::DeviceRecord device;
+    uint32_t error = platform::devices::GetDevice(instanceId, &device);
+    if (error != 0) {
+        return error;
+    }
+    platform::InfFile inf;
+    std::string reason;
+    if (!inf.Load(infPath, &reason)) {
+        return platform::kErrorFileNotFound;
+    }
+    // The best compatible driver: a model whose id is the device's hardware id, with or without its revision.
+    std::string withoutRevision = device.hardwareId;
+    const size_t revision = platform::FoldCase(withoutRevision).find("&rev_");
+    if (revision != std::string::npos) {
+        withoutRevision.erase(revision);
+    }
+    bool compatible = false;
+    for (const std::string& id : inf.ModelIds()) {
+        compatible = compatible || EqualsNoCase(id, device.hardwareId) || EqualsNoCase(id, withoutRevision);
+    }
+    if (!compatible) {
+        return kErrorNoCompatDrivers;
+    }
+    return platform::drivers::InstallDriverPackage(infPath, platform::drivers::kPackageForce, needRestart);
+}
+
+int UpdateExitCode(uint32_t result, bool needRestart) {
+    struct Code {
+        uint32_t result;
+        int exitCode;
+    };
+    static const Code kCodes[] = {
+        {0x800B0101, 3},  {0x800B0109, 4},  {0x800B0110, 5},  {0x80092003, 6}, {5, 7},           {10, 8},  {1920, 10},
+        {2, 11},          {206, 12},        {0xE0000235, 13}, {123, 16},       {87, 17},         {14, 21}, {32, 22},
+        {0xE0000244, 23}, {0x800B0100, 24}, {1603, 25},       {1630, 27},      {0xE0000203, 28},
+    };
+    if (result == 0) {
+        return needRestart ? 1 : 0;
+    }
+    for (const Code& code : kCodes) {
+        if (code.result == result) {
+            return code.exitCode;
+        }
+    }
+    return 2;
+}
+
+bool MatchesIdPattern(const std::string& pattern, const std::string& id) {
+    const std::string text = platform::FoldCase(id);
+    if (!pattern.empty() && pattern[0] == '\'') {
+        return platform::FoldCase(pattern.substr(1)) == text;
+    }
+    const std::string folded = platform::FoldCase(pattern);
+    const size_t firstStar = folded.find('*');
+    if (firstStar == std::string::npos) {
+        return folded == text;
+    }
+    const size_t lastStar = folded.rfind('*');
+    const std::string head = folded.substr(0, firstStar);
+    const std::string tail = folded.substr(lastStar + 1);
+    if (text.size() < head.size() + tail.size() || text.compare(0, head.size(), head) != 0 ||
+        text.compare(text.size() - tail.size(), tail.size(), tail) != 0) {
+        return false;
+    }
+    // The pieces between the stars, in order, within what the head and the tail leave.
+    size_t at = head.size();
+    const size_t end = text.size() - tail.size();
+    size_t piece = firstStar + 1;
+    while (piece <= lastStar) {
+        const size_t next = folded.find('*', piece);
+        const std::string middle = folded.substr(piece, next - piece);
+        if (!middle.empty()) {
+            const size_t found = text.find(middle, at);
+            if (found == std::string::npos || found + middle.size() > end) {
+                return false;
+            }
+            at = found + middle.size();
+        }
+        piece = next + 1;
+    }
+    return true;
+}
+
+bool MatchesDevicePattern(const std::string& pattern, const std::string& instanceId,
+                          const std::vector<std::string>& hardwareAndCompatibleIds) {
+    if (!pattern.empty() && pattern[0] == '@') {
+        return MatchesIdPattern(pattern.substr(1), instanceId);
+    }
+    for (const std::string& id : hardwareAndCompatibleIds) {
+        if (!id.empty() && MatchesIdPattern(pattern, id)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int RunKyvHlp1(const std::vector<std::string>& args, const DeviceDriverUpdater& updater) {
+    try {
+        if (args.empty()) {
+            return kExitBadCommandLine;
+        }
+        const std::string& command = args[0];
+        if (command == "1" && args.size() == 3) {
+            return DeleteMonitorAndFile(args[1], args[2]);
+        }
+        if (command == "2" && args.size() == 3) {
+            return ReplaceMonitor(args[1], args[2]);
+        }
+        if (command == "3" && args.size() == 2) {
+            return DeleteDriver(args[1]);
+        }
+        if (command == "5" && args.size() == 3) {
+            return RemoveAbsentDevices(args[1], args[2]);
+        }
+        if (command == "6" && args.size() == 3) {
+            return UpdateUsbPrinters(args[1], args[2], updater);
+        }
+        if (command == "7" && args.size() == 4) {
+            return FindUsbPrinter(args[1], args[3]);
+        }
+        if (command == "4" && args.size() == 1) {
+            return InstallCoreFiles();
+        }
+        if (command == "8" && args.size() == 3) {
+            return InstallFromPackage(args[1], args[2]);
+        }
+        unsigned long extra = 0;
+        if (command == "9" && args.size() >= 9 &&
+            (!ParseDecimal(args[8], &extra) || args.size() == static_cast<size_t>(extra) + 9)) {
+            return AddGenericDriver(args);
+        }
+        return kExitBadCommandLine;
+    } catch (...) {
+        return kExitBadCommandLine;
+    }
+}
+
+} // namespace kyvhlp1
