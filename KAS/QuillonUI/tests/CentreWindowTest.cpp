@@ -275,23 +275,6 @@ public:
     QStringList buttons;
 };
 
-std::vector<std::string> ReadRecord(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::vector<std::string> parts;
-    std::string part;
-    for (char c : text.str()) {
-        if (c == '\0') {
-            parts.push_back(part);
-            part.clear();
-        } else {
-            part += c;
-        }
-    }
-    return parts;
-}
-
 } // namespace
 
 TEST(QluiCentreWindow, ARibbonEndInAJobGivesTheEventSubmenuWhoseButtonStartsItsEntry) {
@@ -390,7 +373,7 @@ TEST(QluiCentreWindow, ARibbonEndInAJobGivesTheEventSubmenuWhoseButtonStartsItsE
             << popups.buttons.join('|').toStdString() << " apps " << event.applicationID1 << ' '
             << event.applicationID2 << ' ' << event.applicationID3 << " buttons " << event.buttonID1 << ' '
             << event.buttonID2 << ' ' << event.buttonID3;
-        const std::vector<std::string> argv = ReadRecord(record);
+        const std::vector<std::string> argv = qluitest::ReadRecord(record);
         ASSERT_GE(argv.size(), 3u);
         EXPECT_EQ(argv[0], program + "/EventAction");
         EXPECT_EQ(argv[1], printer.Name());
@@ -454,7 +437,7 @@ TEST(QluiCentreWindow, ADoubleClickInTheProgramStartsThePropertiesOfThePrinter) 
     {
         kyvtest::ChildProcess window(ui, {ui}, env);
         ASSERT_TRUE(qluitest::WaitUntil([&] { return fs::exists(record); }, 30000)) << centre.DebugLog();
-        EXPECT_EQ(ReadRecord(record), (std::vector<std::string>{program + "/DKyvUIP", "/PRNNAME=" + printer.Name()}));
+        EXPECT_EQ(qluitest::ReadRecord(record), (std::vector<std::string>{program + "/DKyvUIP", "/PRNNAME=" + printer.Name()}));
         EXPECT_TRUE(window.Running());
     }
     EXPECT_FALSE(fs::exists(boxes));

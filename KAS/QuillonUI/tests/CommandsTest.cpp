@@ -35,23 +35,6 @@ using platform::registry::Root;
 
 namespace {
 
-std::vector<std::string> ReadRecord(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::vector<std::string> parts;
-    std::string part;
-    for (char c : text.str()) {
-        if (c == '\0') {
-            parts.push_back(part);
-            part.clear();
-        } else {
-            part += c;
-        }
-    }
-    return parts;
-}
-
 // Records the menu's entries and picks the action whose text is chosen.
 class ScriptedPopups : public IMenuPopups {
 public:
@@ -120,7 +103,7 @@ protected:
     // The argv the recording program got (waiting for it a few seconds), then forgets it.
     std::vector<std::string> Recorded() {
         qluitest::WaitUntil([&] { return QFile::exists(QString::fromStdString(record_)); }, 10000);
-        std::vector<std::string> argv = ReadRecord(record_);
+        std::vector<std::string> argv = qluitest::ReadRecord(record_);
         std::remove(record_.c_str());
         return argv;
     }

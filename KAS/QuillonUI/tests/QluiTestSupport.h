@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 
 #include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -80,5 +82,24 @@ private:
     std::unique_ptr<platform::Event> stop_;
     std::unique_ptr<platform::PipeServer> server_;
 };
+
+// The arguments a recording program wrote: its record file holds them one after the other, each ended by a zero
+// byte.
+inline std::vector<std::string> ReadRecord(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : text.str()) {
+        if (c == '\0') {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    return parts;
+}
 
 } // namespace qluitest

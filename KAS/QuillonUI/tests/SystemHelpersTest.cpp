@@ -1,3 +1,4 @@
+#include "QluiTestSupport.h"
 #include "SystemHelpers.h"
 
 #include "HostTestSupport.h"
@@ -16,23 +17,6 @@ using namespace quillonUI1;
 using platform::registry::Root;
 
 namespace {
-
-std::vector<std::string> ReadRecord(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::vector<std::string> parts;
-    std::string part;
-    for (char c : text.str()) {
-        if (c == '\0') {
-            parts.push_back(part);
-            part.clear();
-        } else {
-            part += c;
-        }
-    }
-    return parts;
-}
 
 class ScopedEnv {
 public:
@@ -160,7 +144,7 @@ TEST(QluiSystemHelpersTest, RunShellCommandStartsTheProgramWithItsArguments) {
     while (!QFile::exists(QString::fromStdString(record)) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    const std::vector<std::string> argv = ReadRecord(record);
+    const std::vector<std::string> argv = qluitest::ReadRecord(record);
     ASSERT_EQ(argv.size(), 4u);
     EXPECT_EQ(argv[1], "-p");
     EXPECT_EQ(argv[2], "Duvo \"card\" 1");
