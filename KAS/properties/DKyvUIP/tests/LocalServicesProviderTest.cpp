@@ -305,17 +305,26 @@ TEST_F(ProviderTest, RealBehavioursReachTheRealServices) {
     QObject::connect(notifications.get(), &IBehaviorManager::SignalNotification,
                      [&](QString, int, QStringList list) { received += list; });
     QString subscribe = serialization::WriteBodyText(BehaviorBodyMsg(1, 16, new QStringList())).trimmed();
+    const size_t dispatched = logger_.Count("[OnServiceRequestDispatching]");
     ASSERT_TRUE(notifications->Post(subscribe));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logger_.Count("[OnServiceRequestDispatching]") > dispatched; }, 20000));
 
-    QString request = serialization::WriteBodyText(BehaviorBodyMsg(1, 3, new QStringList{"2"})).trimmed();
-    ASSERT_TRUE(setting->Post(request));
-    QString answer;
-    ASSERT_TRUE(setting->Get(answer));
-    std::unique_ptr<BehaviorBodyMsg> body = serialization::ReadBody(answer);
-    ASSERT_NE(body, nullptr);
-    EXPECT_EQ(body->GetMsgType(), 2);
-    EXPECT_EQ(body->GetMethodType(), 3);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return received.contains("UIRibbonMode"); }, 10000));
+    // The subscription travels on the notification behaviour's own connection, so a change made at once may come
+    // before it is in place: the value is changed again until its notification arrives.
+    bool notified = false;
+    for (int attempt = 0; attempt < 10 && !notified; ++attempt) {
+        const QString value = attempt % 2 == 0 ? "2" : "1";
+        QString request = serialization::WriteBodyText(BehaviorBodyMsg(1, 3, new QStringList{value})).trimmed();
+        ASSERT_TRUE(setting->Post(request));
+        QString answer;
+        ASSERT_TRUE(setting->Get(answer));
+        std::unique_ptr<BehaviorBodyMsg> body = serialization::ReadBody(answer);
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(body->GetMsgType(), 2);
+        EXPECT_EQ(body->GetMethodType(), 3);
+        notified = QTest::qWaitFor([&] { return received.contains("UIRibbonMode"); }, 1000);
+    }
+    EXPECT_TRUE(notified);
     QString unsubscribe = serialization::WriteBodyText(BehaviorBodyMsg(1, 17, new QStringList())).trimmed();
     EXPECT_TRUE(notifications->Post(unsubscribe));
 }
