@@ -12,7 +12,6 @@
 #include "platform/WinError.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -383,37 +382,6 @@ int InstallFromPackage(const std::string& infPath, const std::string& driverName
     return install(nullptr, inf.c_str(), driver.c_str(), nullptr, kCopyAllFiles) == 0 ? 1 : 0;
 }
 
-// "MM/DD/YYYY" (any single separators) as a file time; 0 when the text holds no valid date.
-uint64_t DriverDate(const std::string& text) {
-    unsigned month = 0;
-    unsigned day = 0;
-    unsigned year = 0;
-    if (std::sscanf(text.c_str(), "%u%*c%u%*c%u", &month, &day, &year) != 3 || month < 1 || month > 12 || day < 1 ||
-        day > 31 || year < 1601 || year > 30827) {
-        return 0;
-    }
-    // Days since 1970-01-01 of a proleptic Gregorian date.
-    const int y = static_cast<int>(year) - (month <= 2 ? 1 : 0);
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    const int64_t days = static_cast<int64_t>(era) * 146097 + static_cast<int64_t>(doe) - 719468;
-    return static_cast<uint64_t>((days * 86400 + 11644473600LL) * 10000000LL);
-}
-
-uint64_t DriverVersion(const std::string& text) {
-    unsigned a = 0;
-    unsigned b = 0;
-    unsigned c = 0;
-    unsigned d = 0;
-    if (std::sscanf(text.c_str(), "%u%*c%u%*c%u%*c%u", &a, &b, &c, &d) != 4) {
-        return 0;
-    }
-    return (static_cast<uint64_t>(a & 0xFFFF) << 48) | (static_cast<uint64_t>(b & 0xFFFF) << 32) |
-           (static_cast<uint64_t>(c & 0xFFFF) << 16) | static_cast<uint64_t>(d & 0xFFFF);
-}
-
 int AddGenericDriver(const std::vector<std::string>& args) {
     unsigned long extra = 0;
     if (!ParseDecimal(args[8], &extra) || extra < 1) {
@@ -467,7 +435,7 @@ int AddGenericDriver(const std::vector<std::string>& args) {
     std::u16string manufacturerName = platform::Utf8ToUtf16(manufacturer);
     std::u16string hardware = platform::Utf8ToUtf16(hardwareId);
     std::u16string providerName = platform::Utf8ToUtf16(provider);
-    const uint64_t fileTime = DriverDate(platform::AnsiToUtf8(platform::Utf8ToAnsi(date)));
+    const uint64_t fileTime = platform::InfDriverDate(platform::AnsiToUtf8(platform::Utf8ToAnsi(date)));
 
     platform::DRIVER_INFO_6W info = {};
     info.cVersion = 6;
@@ -483,7 +451,7 @@ int AddGenericDriver(const std::vector<std::string>& args) {
     info.pszzPreviousNames = nullptr;
     info.ftDriverDate.dwLowDateTime = static_cast<uint32_t>(fileTime & 0xFFFFFFFFu);
     info.ftDriverDate.dwHighDateTime = static_cast<uint32_t>(fileTime >> 32);
-    info.dwlDriverVersion = DriverVersion(version);
+    info.dwlDriverVersion = platform::InfDriverVersion(version);
     info.pszMfgName = &manufacturerName[0];
     info.pszOEMUrl = nullptr;
     info.pszHardwareID = &hardware[0];

@@ -4,6 +4,7 @@
 // quotes around a field keep commas, semicolons and spaces ("" is one quote inside), ";" starts a comment
 // outside quotes, "\" at a line's end continues it, and %name% is replaced by the [Strings] entry of that name
 // (%% is one %). Text is UTF-8; a UTF-16LE file (with its byte-order mark) is converted.
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,5 +40,11 @@ private:
     std::map<std::string, std::vector<InfLine>> sections_; // key: lower-case name
     std::map<std::string, std::string> strings_;           // key: lower-case name
 };
+
+// The two parts of a "DriverVer" line. The date "MM/DD/YYYY" (any single separators) as a file time, 100 ns
+// since 1601-01-01 UTC, 0 when it is no valid date; the version "a.b.c.d" as four 16-bit fields, most
+// significant first, 0 when it is not four numbers.
+uint64_t InfDriverDate(const std::string& text);
+uint64_t InfDriverVersion(const std::string& text);
 
 } // namespace platform

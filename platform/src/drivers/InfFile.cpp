@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -269,6 +270,36 @@ std::vector<std::string> InfFile::ModelIds() const {
         }
     }
     return ids;
+}
+
+uint64_t InfDriverDate(const std::string& text) {
+    unsigned month = 0;
+    unsigned day = 0;
+    unsigned year = 0;
+    if (std::sscanf(text.c_str(), "%u%*c%u%*c%u", &month, &day, &year) != 3 || month < 1 || month > 12 || day < 1 ||
+        day > 31 || year < 1601 || year > 30827) {
+        return 0;
+    }
+    // Days since 1970-01-01 of a proleptic Gregorian date (the year is positive here).
+    const int y = static_cast<int>(year) - (month <= 2 ? 1 : 0);
+    const int era = y / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const int64_t days = static_cast<int64_t>(era) * 146097 + static_cast<int64_t>(doe) - 719468;
+    return static_cast<uint64_t>((days * 86400 + 11644473600LL) * 10000000LL);
+}
+
+uint64_t InfDriverVersion(const std::string& text) {
+    unsigned part[4] = {0, 0, 0, 0};
+    if (std::sscanf(text.c_str(), "%u%*c%u%*c%u%*c%u", &part[0], &part[1], &part[2], &part[3]) != 4) {
+        return 0;
+    }
+    uint64_t version = 0;
+    for (unsigned value : part) {
+        version = (version << 16) | (value & 0xFFFFu);
+    }
+    return version;
 }
 
 } // namespace platform

@@ -6,7 +6,6 @@
 #include "platform/Security.h"
 #include "platform/SystemFunctions.h"
 
-#include <cstdio>
 
 namespace platform {
 
@@ -16,36 +15,6 @@ namespace {
 
 int32_t HResultFromError(uint32_t error) {
     return error == kErrorSuccess ? 0 : static_cast<int32_t>(0x80070000u | (error & 0xFFFFu));
-}
-
-// "MM/DD/YYYY" as a file time (0 when it is no date).
-uint64_t InfDate(const std::string& text) {
-    unsigned month = 0;
-    unsigned day = 0;
-    unsigned year = 0;
-    if (std::sscanf(text.c_str(), "%u%*c%u%*c%u", &month, &day, &year) != 3 || month < 1 || month > 12 || day < 1 ||
-        day > 31 || year < 1601 || year > 30827) {
-        return 0;
-    }
-    const int y = static_cast<int>(year) - (month <= 2 ? 1 : 0);
-    const int era = y / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    const int64_t days = static_cast<int64_t>(era) * 146097 + static_cast<int64_t>(doe) - 719468;
-    return static_cast<uint64_t>((days * 86400 + 11644473600LL) * 10000000LL);
-}
-
-uint64_t InfVersion(const std::string& text) {
-    unsigned part[4] = {0, 0, 0, 0};
-    if (std::sscanf(text.c_str(), "%u%*c%u%*c%u%*c%u", &part[0], &part[1], &part[2], &part[3]) != 4) {
-        return 0;
-    }
-    uint64_t version = 0;
-    for (unsigned value : part) {
-        version = (version << 16) | (value & 0xFFFFu);
-    }
-    return version;
 }
 
 // The model line whose description is the driver name, with its manufacturer; false when none is.
@@ -109,8 +78,8 @@ int32_t InstallPrinterDriverFromPackageW(const char16_t* pszServer, const char16
     record.hardwareId = model.fields.size() > 1 ? model.fields[1] : "";
     for (const InfLine& line : inf.Lines("Version")) {
         if (EqualsNoCase(line.key, "DriverVer")) {
-            record.driverDate = line.fields.empty() ? 0 : InfDate(line.fields[0]);
-            record.driverVersion = line.fields.size() > 1 ? InfVersion(line.fields[1]) : 0;
+            record.driverDate = line.fields.empty() ? 0 : InfDriverDate(line.fields[0]);
+            record.driverVersion = line.fields.size() > 1 ? InfDriverVersion(line.fields[1]) : 0;
             break;
         }
     }

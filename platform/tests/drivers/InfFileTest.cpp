@@ -6,6 +6,8 @@
 #include <vector>
 
 using platform::InfFile;
+using platform::InfDriverDate;
+using platform::InfDriverVersion;
 using platform::InfLine;
 
 namespace {
@@ -79,6 +81,31 @@ TEST(InfFileTest, Utf16AndErrors) {
     EXPECT_FALSE(inf.Parse("[Version]\r\nA = \"open\r\n", &error));
     EXPECT_EQ(error, "line 2: quote without its end");
     EXPECT_FALSE(inf.Load("/nonexistent/x.inf", &error));
+}
+
+TEST(InfFileTest, DriverVerDateAndVersion) {
+    struct Case {
+        const char* text;
+        uint64_t fileTime;
+    };
+    const Case dates[] = {
+        {"01/01/1601", 0},                    // the epoch itself
+        {"01/01/1970", 116444736000000000ULL}, // the Unix epoch
+        {"07/25/2014", 130507200000000000ULL},
+        {"02-29-2016", 131011776000000000ULL}, // any single separator
+        {"13/01/2014", 0},
+        {"00/10/2014", 0},
+        {"01/32/2014", 0},
+        {"01/01/1600", 0},
+        {"07/25", 0},
+        {"", 0},
+    };
+    for (const Case& c : dates) {
+        EXPECT_EQ(InfDriverDate(c.text), c.fileTime) << c.text;
+    }
+    EXPECT_EQ(InfDriverVersion("6.1.7600.16385"), (6ULL << 48) | (1ULL << 32) | (7600ULL << 16) | 16385ULL);
+    EXPECT_EQ(InfDriverVersion("1.2.3"), 0u);
+    EXPECT_EQ(InfDriverVersion(""), 0u);
 }
 
 } // namespace
