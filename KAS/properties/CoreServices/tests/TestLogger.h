@@ -33,6 +33,14 @@ public:
         }
         return false;
     }
+    // How many lines hold part.
+    size_t Count(const std::string& part) {
+        size_t n = 0;
+        for (const std::string& each : Lines()) {
+            n += each.find(part) != std::string::npos ? 1 : 0;
+        }
+        return n;
+    }
 
 private:
     std::mutex mutex_;

@@ -3,6 +3,7 @@
 // into which a test writes the data files it needs, and a logger that keeps its lines.
 #include "ILogger.h"
 #include "TempMachineRoot.h"
+#include "TestLogger.h"
 #include "platform/MachineRoot.h"
 #include "platform/Text.h"
 
@@ -58,40 +59,7 @@ inline std::string DataFile(const std::vector<std::pair<std::string, std::string
     return text + "</Config>\n";
 }
 
-class RecordingLogger : public quillonUI1::ILogger {
-public:
-    void SetOutputFile(const char16_t*) override {}
-    void LogArgs(const char16_t* format, const platform::FormatArg* args, size_t count) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        lines_.push_back(platform::Utf16ToUtf8(platform::WinFormatArgsW(format, args, count)));
-    }
-    void Enable() override {}
-    void Disable() override {}
-    bool IsEnabled() override { return true; }
-
-    std::vector<std::string> Lines() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return lines_;
-    }
-    bool Has(const std::string& line) {
-        for (const std::string& each : Lines()) {
-            if (each == line) {
-                return true;
-            }
-        }
-        return false;
-    }
-    size_t Count(const std::string& part) {
-        size_t n = 0;
-        for (const std::string& each : Lines()) {
-            n += each.find(part) != std::string::npos ? 1 : 0;
-        }
-        return n;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
+// A logger that keeps every line it is given, formatted (the service plug-in's test logger).
+using RecordingLogger = coreservicestest::TestLogger;
 
 } // namespace hosttest
