@@ -127,7 +127,8 @@ TEST(WzDeepCleanProgram, StartsOnTheEmulatorsPrinterAndSendsNothingUnasked) {
     const auto start = std::chrono::steady_clock::now();
     bool shown = false;
     while (!shown && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
-        shown = ReadFile(logPath).find("[DEBUG  ] [Page1K] [initActionPage]") != std::string::npos;
+        // the last page is built after the first one has set itself up
+        shown = ReadFile(logPath).find("[WIZARD MEM] ALLOCATOR MEM - NEW Page6") != std::string::npos;
         if (!shown) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -139,7 +140,7 @@ TEST(WzDeepCleanProgram, StartsOnTheEmulatorsPrinterAndSendsNothingUnasked) {
     EXPECT_TRUE(entries.empty()); // the wizard waits for the user's Next before it talks to the printer
     const std::string log = ReadFile(logPath);
     EXPECT_NE(log.find("[ResourceManager] [Initialize] [pass]"), std::string::npos);
-    EXPECT_NE(log.find("[WIZARD MEM] ALLOCATOR MEM - NEW Page6"), std::string::npos);
+    EXPECT_NE(log.find("[DEBUG  ] [Page1K] [initActionPage]"), std::string::npos);
     child.Kill(SIGTERM);
     int code = 0;
     EXPECT_TRUE(child.Wait(5000, &code));
