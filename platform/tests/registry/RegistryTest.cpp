@@ -6,6 +6,7 @@
 #include "platform/WinError.h"
 
 #include "ChildProcess.h"
+#include "ScopedEnv.h"
 #include "TempMachineRoot.h"
 
 #include <fstream>
@@ -29,28 +30,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 // Keeps an environment variable set for one test.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        if (had_) {
-            old_ = old;
-        }
-        ::setenv(name, value, 1);
-    }
-    ~ScopedEnv() {
-        if (had_) {
-            ::setenv(name_.c_str(), old_.c_str(), 1);
-        } else {
-            ::unsetenv(name_.c_str());
-        }
-    }
-
-private:
-    std::string name_, old_;
-    bool had_ = false;
-};
+using kyvtest::ScopedEnv;
 
 class RegistryTest : public ::testing::Test {
 protected:

@@ -5,6 +5,7 @@
 #include "platform/WinError.h"
 
 #include "ChildProcess.h"
+#include "ScopedEnv.h"
 #include "TempMachineRoot.h"
 #include "WaitUntil.h"
 
@@ -44,14 +45,7 @@ bool ProcessGone(pid_t pid) {
     return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
 }
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) { ::setenv(name, value, 1); }
-    ~ScopedEnv() { ::unsetenv(name_.c_str()); }
-
-private:
-    std::string name_;
-};
+using kyvtest::ScopedEnv;
 
 class ServicesTest : public ::testing::Test {
 protected:

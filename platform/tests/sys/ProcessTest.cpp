@@ -3,6 +3,7 @@
 #include "platform/Security.h"
 #include "platform/WinError.h"
 
+#include "ScopedEnv.h"
 #include "TempMachineRoot.h"
 
 #include <gtest/gtest.h>
@@ -22,28 +23,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Sets an environment variable for the life of the object, then restores it.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        old_ = had_ ? old : "";
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (had_) {
-            ::setenv(name_, old_.c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
+using kyvtest::ScopedEnv;
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

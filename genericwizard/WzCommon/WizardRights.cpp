@@ -1,0 +1,90 @@
+#include "WizardRights.h"
+
+#include <platform/Registry.h>
+#include <platform/Security.h>
+#include <platform/SystemInfo.h>
+
+#include <QCryptographicHash>
+#include <QFile>
+
+namespace wizard {
+
+namespace {
+
+constexpr const char* kPolicyKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
+constexpr size_t kDisplayVersionBytes = 512;
+constexpr qint64 kHashChunk = 8192;
+constexpr uint32_t kPlatformNt = 2;
+
+} // namespace
+
+bool IsOsBeforeVista() {
+    platform::OsVersionInfo info;
+    if (platform::RtlGetVersion(&info) != 0) {
+        return true;
+    }
+    return !(info.platformId == kPlatformNt && info.majorVersion > 5);
+}
+
+uint32_t IsUacEnabled() {
+    uint32_t value = 0;
+    if (platform::registry::GetDword(platform::registry::Root::LocalMachine, kPolicyKey, "EnableLUA", &value) != 0) {
+        return 0;
+    }
+    return value;
+}
+
+bool IsUserAdministrator(const UserToken* token) {
+    if (token) {
+        return token->administrator;
+    }
+    return platform::IsAdministrator();
+}
+
+bool HasSufficientRights() {
+    return (!IsOsBeforeVista() && IsUacEnabled() != 0) || IsUserAdministrator(nullptr);
+}
+
+QString ReadInstalledVersion(const QString& registryPath) {
+    namespace reg = platform::registry;
+    std::u16string value;
+    if (reg::GetStringW(reg::Root::LocalMachine, registryPath.toStdString(), "DisplayVersion", &value,
+                        reg::View::Default) != 0) {
+        return QString();
+    }
+    // The reader's buffer holds 512 bytes with the terminator: a longer value does not fit and counts as absent.
+    if ((value.size() + 1) * sizeof(char16_t) > kDisplayVersionBytes) {
+        return QString();
+    }
+    const size_t nul = value.find(u'\0');
+    if (nul != std::u16string::npos) {
+        value.resize(nul);
+    }
+    return QString::fromUtf16(value.data(), static_cast<int>(value.size()));
+}
+
+QString FileSha1Hex(const QString& path) {
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        while (!file.atEnd()) {
+            const QByteArray chunk = file.read(kHashChunk);
+            if (chunk.isEmpty()) {
+                break;
+            }
+            hash.addData(chunk);
+        }
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+QString DriverNameByType(const DriverMap& drivers, int driverType) {
+    for (auto it = drivers.constBegin(); it != drivers.constEnd(); ++it) {
+        if (it.value() == driverType) {
+            return it.key();
+        }
+    }
+    return QString();
+}
+
+} // namespace wizard
