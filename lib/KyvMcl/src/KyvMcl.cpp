@@ -8,7 +8,7 @@
 #include "KyvMclInternal/ProcessState.h"
 #include "KyvMclInternal/StopEventHelper.h"
 
-#include "printerstatus/DeviceStatusDecoders.h"
+#include "KyvMclInternal/DeviceStatusDecoders.h"
 #include "printerstatus/RawStatus.h"
 
 #include <new>

@@ -5,7 +5,7 @@
 // once when a stop event of the device is signalled.
 #include "DeviceContext.h"
 
-#include "printerstatus/DeviceStatus.h"
+#include "DeviceStatus.h"
 
 #include <cstdint>
 

@@ -9,7 +9,7 @@
 #include "LowComManager.h"
 #include "StatusReaderManager.h"
 
-#include "printerstatus/DeviceStatus.h"
+#include "DeviceStatus.h"
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 #include "DeviceContext.h"
 #include "LowComManager.h"
 
-#include "printerstatus/DeviceStatus.h"
+#include "DeviceStatus.h"
 
 #include <cstdint>
 #include <memory>

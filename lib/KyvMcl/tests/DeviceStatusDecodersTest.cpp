@@ -1,6 +1,6 @@
 // The device manager library's decoders over the raw bytes: each decoder's bit and polarity, and the order in
 // which the printer state is classified.
-#include "printerstatus/DeviceStatusDecoders.h"
+#include "DeviceStatusDecoders.h"
 
 #include <gtest/gtest.h>
 

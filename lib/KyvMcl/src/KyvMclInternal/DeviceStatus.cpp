@@ -1,4 +1,4 @@
-#include "printerstatus/DeviceStatus.h"
+#include "DeviceStatus.h"
 
 #include "printerstatus/ReadTime.h"
 #include "printerstatus/StatusBuffer.h"

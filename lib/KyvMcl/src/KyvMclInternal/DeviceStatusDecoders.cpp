@@ -1,4 +1,4 @@
-#include "printerstatus/DeviceStatusDecoders.h"
+#include "DeviceStatusDecoders.h"
 
 #include <cstdint>
 
