@@ -4,7 +4,7 @@
 #include "BidiCom/IBidiCom.h"
 #include "Logger/LogLevel.h"
 #include "Printer/PrinterInstance.h"
-#include "PrinterInfo/DriverSettingHelpers.h"
+#include "PrinterInfo/RibbonSettingsCopies.h"
 #include "PrinterInfo/PrinterInfoReaders.h"
 #include "PrinterInfo/PrinterInfoServices.h"
 #include "PrinterInfo/RibbonTypeManager.h"

@@ -1,6 +1,6 @@
 #include "PrinterInfo/DriverRibbonSettings.h"
 
-#include "PrinterInfo/DriverSettingHelpers.h"
+#include "PrinterInfo/DriverSettingRules.h"
 #include "Setting/ISettingLibrary.h"
 
 namespace utility {

@@ -1,7 +1,7 @@
 #include "PrinterInfo/PrinterInfoServices.h"
 
 #include "PrinterInfo/DriverRibbonSettings.h"
-#include "PrinterInfo/DriverSettingHelpers.h"
+#include "PrinterInfo/DriverSettingRules.h"
 #include "Printer/PrinterInstance.h"
 #include "Setting/ISettingLibrary.h"
 

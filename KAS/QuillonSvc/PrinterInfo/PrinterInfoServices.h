@@ -3,7 +3,7 @@
 // information: the service's printer-data publisher, a printer's driver ribbon settings, the automatic ribbon
 // mode and the magnetic-track settings after a printer initialisation. The per-ribbon copies of the driver
 // settings (utility::GetDriverRibbonType, SaveRibbonSettings, LoadRibbonSettings) come with it.
-#include "PrinterInfo/DriverSettingHelpers.h"
+#include "PrinterInfo/RibbonSettingsCopies.h"
 #include "PrinterInfo/IDriverRibbonSettings.h"
 #include "PrinterInfo/IPrinterDataPublisher.h"
 

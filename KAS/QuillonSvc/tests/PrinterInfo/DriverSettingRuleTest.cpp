@@ -2,7 +2,7 @@
 // every set and push: the rule of each setting, the order and stop rules of the whole update, and the
 // magnetic-track settings after a printer initialisation.
 #include "FixedRibbonList.h"
-#include "PrinterInfo/DriverSettingHelpers.h"
+#include "PrinterInfo/DriverSettingRules.h"
 #include "Setting/ISettingLibrary.h"
 
 #include "DuplexPresetItemManager.h"

@@ -2,7 +2,8 @@
 // ribbon code read from "QLSettings", and an installed component's version, in a private machine root.
 #include "../Setting/OfflinePrinter.h"
 
-#include "PrinterInfo/DriverSettingHelpers.h"
+#include "PrinterInfo/InstalledVersion.h"
+#include "PrinterInfo/RibbonSettingsCopies.h"
 
 #include "platform/Registry.h"
 

@@ -1,18 +1,12 @@
-#include "PrinterInfo/DriverSettingHelpers.h"
+#include "PrinterInfo/DriverSettingRules.h"
 
 #include "Setting/ISettingLibrary.h"
-#include "Setting/PrinterSettingsSync.h"
 
 #include "IRibbonItemListManager.h"
 #include "IRibbonItemManager.h"
-#include "platform/PrinterApi.h"
-#include "platform/Registry.h"
-#include "platform/WinError.h"
 
 #include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <vector>
+#include <string>
 
 namespace utility {
 
@@ -32,13 +26,6 @@ constexpr const char kMagTrack2[] = "GMagT2Encoding";
 constexpr const char kMagTrack3[] = "GMagT3Encoding";
 constexpr const char kPipeDefinition[] = "IPipeDefinition";
 constexpr const char kPipeDetection[] = "GPipeDetection";
-constexpr const char kDriverSettingsValue[] = "QLSettings";
-constexpr const char kDisplayVersion[] = "DisplayVersion";
-constexpr size_t kDisplayVersionBytes = 256;
-
-// The settings kept per ribbon code, in the order they are copied.
-const char* const kRibbonCopyKeys[] = {kDuplexType,   kDuplexPreset, kShortPanel,       kFrontBlack,      kBackBlack,
-                                       kFrontOverlay, kBackOverlay,  "IFOverlayCustom", "IBOverlayCustom"};
 
 class RuleContext {
 public:
@@ -222,56 +209,6 @@ private:
     DriverSettingsUpdate& update_;
 };
 
-struct ScopedPrinter {
-    platform::PrinterHandle handle = nullptr;
-    ~ScopedPrinter() {
-        if (handle != nullptr) {
-            platform::ClosePrinter(handle);
-        }
-    }
-    bool Open(const char* name, uint32_t access) {
-        if (name == nullptr) {
-            return false;
-        }
-        platform::PRINTER_DEFAULTSA defaults = {nullptr, nullptr, access};
-        if (!platform::OpenPrinterA(name, &handle, &defaults)) {
-            handle = nullptr;
-        }
-        return handle != nullptr;
-    }
-};
-
-// Copies the per-ribbon keys from the value source to the value destination of the printer.
-void CopyRibbonSettings(const char* printerName, const char* source, const char* destination) {
-    if (source == nullptr || destination == nullptr) {
-        return;
-    }
-    ScopedPrinter printer;
-    if (!printer.Open(printerName, platform::PRINTER_ALL_ACCESS)) {
-        return;
-    }
-    std::unique_ptr<intersettings::IPrinterSettingsSync> from(intersettings::FactoryPrinterSettingsSync::Build());
-    std::unique_ptr<intersettings::IPrinterSettingsSync> to(intersettings::FactoryPrinterSettingsSync::Build());
-    if (!from || !to || !from->Load(printer.handle, source)) {
-        return;
-    }
-    if (!to->Load(printer.handle, destination)) {
-        // Only an absent destination starts from an empty list: one that exists but cannot be read holds keys
-        // of others (for "QLSettings" the driver's whole settings) that a store would wipe out.
-        if (to->LastLoadError() != platform::kErrorFileNotFound) {
-            return;
-        }
-        to->Clear();
-    }
-    for (const char* key : kRibbonCopyKeys) {
-        const char* value = from->GetValue(key);
-        if (value != nullptr) {
-            to->SetValue(key, value);
-        }
-    }
-    to->Save(printer.handle, destination);
-}
-
 } // namespace
 
 bool ApplyDriverSettingRule(const std::string& settingName, quillon::ISettingLibrary& library, void* handle,
@@ -300,55 +237,6 @@ bool UpdateDriverSettings(quillon::ISettingLibrary& library, void* handle, IRibb
         }
     }
     return result;
-}
-
-bool GetDriverRibbonType(const char* printerName, char* destination) {
-    if (destination == nullptr) {
-        return false;
-    }
-    ScopedPrinter printer;
-    if (!printer.Open(printerName, platform::PRINTER_ACCESS_USE)) {
-        return false;
-    }
-    std::unique_ptr<intersettings::IPrinterSettingsSync> settings(intersettings::FactoryPrinterSettingsSync::Build());
-    if (!settings || !settings->Load(printer.handle, kDriverSettingsValue)) {
-        return false;
-    }
-    const char* code = settings->GetValue(kRibbonType);
-    // A code too long for the field would name another ribbon's copy once cut: refused whole.
-    if (code == nullptr || std::strlen(code) >= kDriverRibbonCodeSize) {
-        return false;
-    }
-    std::memcpy(destination, code, std::strlen(code) + 1);
-    return true;
-}
-
-void SaveRibbonSettings(const char* printerName, const char* valueName) {
-    CopyRibbonSettings(printerName, kDriverSettingsValue, valueName);
-}
-
-void LoadRibbonSettings(const char* printerName, const char* valueName) {
-    CopyRibbonSettings(printerName, valueName, kDriverSettingsValue);
-}
-
-std::string GetDisplayVersion(const char* subkeyPath) {
-    if (subkeyPath == nullptr) {
-        return std::string();
-    }
-    namespace reg = platform::registry;
-    reg::ValueType type = reg::ValueType::None;
-    std::vector<uint8_t> data;
-    if (reg::GetValueA(reg::Root::LocalMachine, subkeyPath, kDisplayVersion, &type, &data) != platform::kErrorSuccess ||
-        type != reg::ValueType::String) {
-        return std::string();
-    }
-    // The text with its terminator must fit the 256-byte field.
-    size_t length = 0;
-    while (length < data.size() && data[length] != 0) {
-        ++length;
-    }
-    const std::string text(reinterpret_cast<const char*>(data.data()), length);
-    return text.size() < kDisplayVersionBytes ? text : std::string();
 }
 
 } // namespace utility
