@@ -1,8 +1,8 @@
 #include "PrinterDataGroupStream.h"
 
-#include "FactoryQLUISettingsSync.h"
+#include "uisettings/FactoryQLUISettingsSync.h"
 #include "IPrinterDataManager.h"
-#include "QLUISettingsSync.h"
+#include "uisettings/QLUISettingsSync.h"
 
 #include "platform/WinError.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "IPrinterDataGroupMapping.h"
 #include "IPrinterDataGroupStream.h"
-#include "IQLUISettingsSync.h"
+#include "uisettings/IQLUISettingsSync.h"
 #include "PrinterDataConstants.h"
 
 #include "platform/PrinterApi.h"

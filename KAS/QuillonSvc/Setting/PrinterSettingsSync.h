@@ -3,7 +3,7 @@
 // allocates.
 #include "Setting/IPrinterSettingsSync.h"
 
-#include "printerdata/KeyValueListBuffer.h"
+#include "uisettings/KeyValueListBuffer.h"
 
 #include <cstdint>
 
@@ -33,7 +33,7 @@ public:
     int GetUsedSize() const { return list_.UsedBytes(); }
 
 private:
-    printerdata::KeyValueListBuffer<char, kBufferBytes> list_;
+    uisettings::KeyValueListBuffer<char, kBufferBytes> list_;
     uint32_t lastLoadError_ = 0;
 };
 

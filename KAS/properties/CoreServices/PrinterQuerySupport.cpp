@@ -4,7 +4,7 @@
 #include "PrinterInformationQueries.h"
 
 #include "printerdata/FactoryPrinterDataGroupManager.h"
-#include "printerdata/FactoryQLUISettingsSync.h"
+#include "uisettings/FactoryQLUISettingsSync.h"
 #include "printerdata/IPrinterDataGroupManager.h"
 #include "printerdata/IPrinterDataManager.h"
 #include "printerdata/PrinterDataConstants.h"

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-namespace printerdata {
+namespace uisettings {
 
 namespace listdetail {
 
@@ -285,4 +285,4 @@ private:
     int usedUnits_ = 1;
 };
 
-} // namespace printerdata
+} // namespace uisettings

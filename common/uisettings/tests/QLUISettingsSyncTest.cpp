@@ -1,4 +1,4 @@
-#include "printerdata/QLUISettingsSync.h"
+#include "uisettings/QLUISettingsSync.h"
 
 #include "PrinterDataTestSupport.h"
 

@@ -32,7 +32,7 @@ public:
     void CopyUsedBytes(uint8_t* destination) const { list_.CopyUsedBytes(destination); }
 
 private:
-    printerdata::KeyValueListBuffer<char16_t, kBufferBytes> list_;
+    KeyValueListBuffer<char16_t, kBufferBytes> list_;
 };
 
 } // namespace uisettings
