@@ -1,4 +1,4 @@
-// links: QuillonSvcCore kyvemulatorclient portmem kyvplatform
+// links: quillontestsupport QuillonSvcCore kyvemulatorclient portmem kyvplatform
 // The SDK flow of a printer's broker pipe against the printer emulator, beside the same traffic straight
 // through portmem:
 //   SdkCheckService          one action-8 request (connection, flow number, record, answer): the broker's
@@ -18,7 +18,7 @@
 #include "ExtCom/FactoryExtComManager.h"
 #include "ExtCom/SDKComFlowSupervisor.h"
 #include "Printer/PrinterInstance.h"
-#include "Setting/UnavailableSettingLibrary.h"
+#include "UnavailableSettingLibrary.h"
 #include "StatusManager/IStatusManager.h"
 #include "StatusReader/FactoryStatusReaderManager.h"
 #include "AppParam/IAppParamManager.h"

@@ -1,4 +1,4 @@
-// links: wizdeepclean_pages QuillonSvcCore kyvemulatorclient portmem kyvplatform
+// links: wizdeepclean_pages quillontestsupport QuillonSvcCore kyvemulatorclient portmem kyvplatform
 // The advanced-cleaning wizard, each beside a bare baseline in the same run:
 //   WizardFirstPage          the frame built from the sample model set and its first page (printer
 //                            selection) shown and painted
@@ -14,7 +14,7 @@
 #include "ExtCom/FactoryExtComManager.h"
 #include "AppParam/IAppParamManager.h"
 #include "Printer/PrinterInstance.h"
-#include "Setting/UnavailableSettingLibrary.h"
+#include "UnavailableSettingLibrary.h"
 #include "StatusManager/IStatusManager.h"
 #include "StatusReader/FactoryStatusReaderManager.h"
 #include "Utility/TextUtility.h"

@@ -6,7 +6,7 @@
 #include "BidiCom/LowComLayer.h"
 #include "BidiCom/PrinterCommand.h"
 #include "Printer/PrinterInstance.h"
-#include "Setting/UnavailableSettingLibrary.h"
+#include "UnavailableSettingLibrary.h"
 #include "TempMachineRoot.h"
 #include "../TestSupport.h"
 #include "Utility/TextUtility.h"

@@ -4,7 +4,7 @@
 #include "AppParam/AppParamManager.h"
 #include "Printer/PrinterInstance.h"
 #include "PrinterSupervisor/FactoryPrinterSupervisor.h"
-#include "Setting/UnavailableSettingLibrary.h"
+#include "UnavailableSettingLibrary.h"
 #include "TempMachineRoot.h"
 #include "Utility/TextUtility.h"
 #include "tests/TestSupport.h"

@@ -1,4 +1,4 @@
-#include "Setting/UnavailableSettingLibrary.h"
+#include "UnavailableSettingLibrary.h"
 
 #include "Logger/GlobalLogger.h"
 #include "Logger/LogLevel.h"

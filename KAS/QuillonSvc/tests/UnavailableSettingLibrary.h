@@ -1,7 +1,6 @@
 #pragma once
-// The settings library while the KyvSetting C interface is not part of the service: it makes no handle and
-// says so once in the debug log; the printers then run with a null settings handle, which every settings call
-// refuses.
+// A test double of the settings library that has none to offer: it makes no handle and says so once in the
+// debug log; the printers then run with a null settings handle, which every settings call refuses.
 #include "Setting/ISettingLibrary.h"
 
 #include <atomic>
