@@ -1,0 +1,41 @@
+#!/usr/bin/python3
+"""The include-direction check reports an include against the table and nothing else (a small tree of its own)."""
+import os
+import subprocess
+import sys
+import tempfile
+
+SCRIPT = sys.argv[1]
+
+
+def write(root, path, text):
+    full = os.path.join(root, path)
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    with open(full, "w") as out:
+        out.write(text)
+
+
+with tempfile.TemporaryDirectory() as root:
+    write(root, "platform/include/platform/Event.h", "#pragma once\n#include <string>\n")
+    write(root, "lib/KyvBase/include/KyvBase.h", '#pragma once\n#include "platform/Event.h"\n')
+    write(root, "KAS/TarnSvc/Include/Print/PrintThing.h", '#pragma once\n#include "JsonRpc/Rpc.h"\n')
+    write(root, "KAS/TarnSvc/Include/JsonRpc/Rpc.h", "#pragma once\n")
+    write(root, "KAS/TarnSvc/src/App/Main.cpp", '#include "PrintThing.h"\n#include "Rpc.h"\n')
+    write(root, "emulator/tests/Fixture.h", '#include "TempRoot.h"\n')
+    write(root, "tests/support/TempRoot.h", '#pragma once\n#include "platform/Event.h"\n')
+    ok = subprocess.run([SCRIPT, root], capture_output=True, text=True)
+    if ok.returncode != 0:
+        sys.exit("a tree that follows the table was refused:\n" + ok.stdout)
+
+    # The ground includes a library above it; one service includes another.
+    write(root, "platform/src/core/Event.cpp", '#include "platform/Event.h"\n#include "KyvBase.h"\n')
+    write(root, "KAS/TarnSvc/src/Cmd/Cmd.cpp", '#include "PrintThing.h"\n#include "Rpc.h"\n')
+    bad = subprocess.run([SCRIPT, root], capture_output=True, text=True)
+    lines = bad.stdout.splitlines()
+    expected = [
+        "KAS/TarnSvc/src/Cmd/Cmd.cpp:1: area Cmd of KAS/TarnSvc may not include PrintThing.h (Print)",
+        "platform/src/core/Event.cpp:2: platform may not include KyvBase.h (lib/KyvBase)",
+    ]
+    if bad.returncode != 1 or sorted(lines) != expected:
+        sys.exit(f"exit {bad.returncode}, reported:\n{bad.stdout}\nexpected:\n" + "\n".join(expected))
+print("ok")
