@@ -7,11 +7,11 @@ namespace kyvtest {
 
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        const char* old = std::getenv(name);
+    ScopedEnv(const std::string& name, const std::string& value) : name_(name) {
+        const char* old = std::getenv(name.c_str());
         had_ = old != nullptr;
         old_ = had_ ? old : "";
-        ::setenv(name, value.c_str(), 1);
+        ::setenv(name.c_str(), value.c_str(), 1);
     }
     ~ScopedEnv() {
         if (had_) {

@@ -1,7 +1,8 @@
 #include "process_support/CentreProcess.h"
 
+#include "CentreProgram.h"
 #include "TempMachineRoot.h"
-#include "../TestSupport.h"
+#include "WaitUntil.h"
 
 #include "platform/NamedPipe.h"
 #include "platform/Registry.h"
@@ -190,7 +191,7 @@ bool CentreService::IsSupervised(const std::string& printerId) {
 
 std::string CentreService::WaitForSupervision(const std::string& printerName, int timeoutMs) {
     std::string id;
-    quillontest::WaitUntil(
+    kyvtest::WaitUntil(
         [&] {
             id = StoredPrinterId(printerName);
             return IsSupervised(id);
@@ -200,19 +201,19 @@ std::string CentreService::WaitForSupervision(const std::string& printerName, in
 }
 
 bool CentreService::WaitForSupervisionEnd(const std::string& printerId, int timeoutMs) {
-    return quillontest::WaitUntil([&] { return !IsSupervised(printerId); }, timeoutMs);
+    return kyvtest::WaitUntil([&] { return !IsSupervised(printerId); }, timeoutMs);
 }
 
 bool WaitJobPrinted(uint32_t jobId, const std::string& printerName, int timeoutMs, std::string* message) {
     platform::spooler::JobRecord record;
-    const bool ended = quillontest::WaitUntil(
+    const bool ended = kyvtest::WaitUntil(
         [&] {
             return platform::spooler::GetJobRecord(jobId, &record) == platform::kErrorSuccess &&
                    (record.state == platform::spooler::JobState::Printed ||
                     record.state == platform::spooler::JobState::Error);
         },
         timeoutMs);
-    quillontest::WaitUntil([&] { return !platform::spooler::IsDeliveryRunning(printerName); }, 5000);
+    kyvtest::WaitUntil([&] { return !platform::spooler::IsDeliveryRunning(printerName); }, 5000);
     if (message != nullptr) {
         *message = ended ? record.message : "the job did not end";
     }

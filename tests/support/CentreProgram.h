@@ -1,0 +1,69 @@
+#pragma once
+// The centre service as a program for tests: its settings file, a program folder of its own beside the built
+// program, and a console child with its own standard input (so a test can press a key), plus small file helpers.
+#include "ScopedEnv.h"
+
+#include <map>
+#include <string>
+#include <sys/types.h>
+#include <utility>
+#include <vector>
+
+namespace quillontest {
+
+// A tab-indented settings file with one "Data" element a pair, in order, as the service's files are written.
+std::string SettingsFileText(const std::vector<std::pair<std::string, std::string>>& entries);
+void WriteFile(const std::string& path, const std::string& text);
+std::string ReadFile(const std::string& path);
+std::vector<std::string> ReadLines(const std::string& path);
+
+// Sets an environment variable for the life of the object (and for the processes started meanwhile).
+using kyvtest::ScopedEnv;
+
+// A program folder of its own: a temporary folder with links to the built program and libraries, and its
+// own "QuillonSvc.dat"; KYVERN_PROGRAM_DIR points at it for the life of the object. Removed afterwards.
+class ProgramFolder {
+public:
+    ProgramFolder();
+    ~ProgramFolder();
+    ProgramFolder(const ProgramFolder&) = delete;
+    ProgramFolder& operator=(const ProgramFolder&) = delete;
+
+    const std::string& Path() const { return path_; }
+    std::string Program() const { return path_ + "/QuillonSvc"; }
+    // Writes the settings file beside the program.
+    void WriteSettings(const std::vector<std::pair<std::string, std::string>>& entries) const;
+    // The sample settings file shipped with the service, with the given keys replaced or added.
+    void WriteSampleSettings(const std::map<std::string, std::string>& overrides = {}) const;
+    // Links the data shipped beside the program (the model folders and the message file) into the folder.
+    void LinkShippedData() const;
+
+private:
+    std::string path_;
+    ScopedEnv env_;
+};
+
+// A program started with a pipe as its standard input (so a test can press a key), in its own process group;
+// killed and reaped on destruction when still running.
+class ConsoleChild {
+public:
+    ConsoleChild(const std::string& program, const std::vector<std::string>& args);
+    ~ConsoleChild();
+    ConsoleChild(const ConsoleChild&) = delete;
+    ConsoleChild& operator=(const ConsoleChild&) = delete;
+
+    // Writes one byte to the child's standard input.
+    bool PressKey();
+    void Signal(int signal);
+    pid_t Pid() const { return pid_; }
+    // Waits up to timeoutMs for the child to end: true with its exit code (128 + signal when killed).
+    bool Wait(int timeoutMs, int* exitCode);
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    bool reaped_ = false;
+    int status_ = 0;
+};
+
+} // namespace quillontest
