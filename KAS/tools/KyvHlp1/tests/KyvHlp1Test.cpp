@@ -82,10 +82,13 @@ protected:
         printer.port = port;
         ASSERT_EQ(spooler::AddPrinterRecord(printer), 0u);
     }
-    void AddDevice(const std::string& instance, bool present, const std::string& container = "") {
+    void AddDevice(const std::string& instance, bool present, const std::string& container = "",
+                   const std::string& hardware = "USBPRINT\\KyvernOravin",
+                   const std::vector<std::string>& compatible = {}) {
         platform::devices::DeviceRecord device;
         device.instanceId = instance;
-        device.hardwareId = "USBPRINT\\KyvernOravin";
+        device.hardwareId = hardware;
+        device.compatibleIds = compatible;
         device.containerId = container;
         device.present = present;
         ASSERT_EQ(platform::devices::SetDevice(device), 0u);
@@ -347,6 +350,39 @@ TEST_F(KyvHlp1Test, RemovesDevicesNoLongerPresent) {
     EXPECT_TRUE(has("USB\\VID_0F1A&PID_0002\\SX"));
 }
 
+TEST_F(KyvHlp1Test, RemovalGoesThroughTheDeviceSets) {
+    const std::string c5 = "{8c7ed206-3f8a-4827-b3ab-ae9e1faefc6c}";
+    const std::string c6 = "{00000000-0000-0000-0000-000000000006}";
+    AddDevice("USB\\VID_0F1A&PID_0002\\SN5", false, c5, "USB\\VID_0F1A&PID_0002", {"USB\\Class_07"});
+    AddDevice("USBPRINT\\KyvernOravin\\5&USB001", false, c5); // the container's id is compared as a GUID
+    AddDevice("USB\\VID_0F1A&PID_0002\\SN6", true, c6);
+    auto has = [](const std::string& instance) {
+        platform::devices::DeviceRecord record;
+        return platform::devices::GetDevice(instance, &record) == 0;
+    };
+    // A compatible id matches a hardware-id pattern, which still records and removes nothing.
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"5", "USB\\Class_07", "Kyvern"}), 0);
+    EXPECT_TRUE(has("USB\\VID_0F1A&PID_0002\\SN5"));
+    // Without the setup library's property reader no container id is read: nothing is removed.
+    platform::HideSystemFunction("Setupapi.dll", "SetupDiGetDevicePropertyW");
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"5", "@USB\\VID_0F1A*", "Kyvern"}), 0);
+    platform::UnhideAll();
+    EXPECT_TRUE(has("USB\\VID_0F1A&PID_0002\\SN5"));
+    // A user cannot remove devices; the command still ends with 0.
+    ::setenv("KYVERN_AS_USER", "1", 1);
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"5", "@USB\\VID_0F1A*", "Kyvern"}), 0);
+    ::unsetenv("KYVERN_AS_USER");
+    EXPECT_TRUE(has("USB\\VID_0F1A&PID_0002\\SN5"));
+    // One literal instance: a plugged-in one stays, an absent one goes with its printer instance.
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"5", "@USB\\VID_0F1A&PID_0002\\SN6", "Kyvern"}), 0);
+    EXPECT_TRUE(has("USB\\VID_0F1A&PID_0002\\SN6"));
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"5", "@usb\\vid_0f1a&pid_0002\\sn5", "Kyvern"}), 0);
+    EXPECT_FALSE(has("USB\\VID_0F1A&PID_0002\\SN5"));
+    EXPECT_FALSE(has("USBPRINT\\KyvernOravin\\5&USB001"));
+    // A device the table does not have: the walk fails.
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"5", "@USB\\VID_0F1A&PID_0002\\NONE", "Kyvern"}), 1);
+}
+
 TEST_F(KyvHlp1Test, UpdatesUsbPrinterDrivers) {
     AddDevice("USBPRINT\\KyvernOravin\\1&USB001", true);
     AddDevice("USBPRINT\\KyvernOravin\\2&USB002", false);
@@ -394,6 +430,38 @@ TEST_F(KyvHlp1Test, UpdatesADeviceFromItsPackage) {
     // An INF path of 260 characters or more.
     EXPECT_EQ(kyvhlp1::RunKyvHlp1({"6", "KyvernOravin", "/" + std::string(259, 'i')}), 17);
     EXPECT_EQ(kyvhlp1::RunKyvHlp1({"6", "KyvernOravin", root_.Path() + "/none.inf"}), 11);
+}
+
+TEST_F(KyvHlp1Test, DriverUpdateBindsOnlyTheDevicesItUpdates) {
+    const std::string inf = root_.Path() + "/oravin.inf";
+    ASSERT_TRUE(WriteFileBytes(inf, "[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=Printer\r\n"
+                                    "DriverVer=07/25/2014,6.1.7600.16385\r\n[Manufacturer]\r\nKyvern=Kyvern\r\n"
+                                    "[Kyvern]\r\n\"Kyvern Oravin\"=Oravin,USBPRINT\\KyvernOravin\r\n"));
+    // Fits by a compatible id; another present device that fits the INF is no USB printer instance.
+    AddDevice("USBPRINT\\KyvernOravin2\\1&USB001", true, "", "USBPRINT\\KyvernOravin2", {"USBPRINT\\KyvernOravin"});
+    AddDevice("USB\\VID_0F1A&PID_0002\\KyvernOravin", true);
+    AddDevice("USBPRINT\\KyvernOravin\\2&USB002", false);
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"6", "KyvernOravin", inf}), 0);
+    std::string storeName;
+    std::string driverVer;
+    EXPECT_EQ(platform::drivers::GetDeviceDriver("USBPRINT\\KyvernOravin2\\1&USB001", &storeName, &driverVer), 0u);
+    EXPECT_EQ(driverVer, "07/25/2014,6.1.7600.16385");
+    EXPECT_NE(platform::drivers::GetDeviceDriver("USB\\VID_0F1A&PID_0002\\KyvernOravin", &storeName, &driverVer),
+              0u);
+    EXPECT_NE(platform::drivers::GetDeviceDriver("USBPRINT\\KyvernOravin\\2&USB002", &storeName, &driverVer), 0u);
+    platform::devices::DeviceRecord absent;
+    ASSERT_EQ(platform::devices::GetDevice("USBPRINT\\KyvernOravin\\2&USB002", &absent), 0u);
+    EXPECT_EQ(absent.configFlags, 0x20u);
+    // No model fits: 0xE0000228 is no listed result. Without NEWDEV the update fails too.
+    AddDevice("USBPRINT\\KyvernOravin3\\3&USB003", true, "", "USBPRINT\\KyvernOravin3");
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"6", "KyvernOravin3", inf}), 2);
+    platform::HideSystemFunction("newdev", "InstallSelectedDriver");
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"6", "KyvernOravin2", inf}), 2);
+    platform::UnhideAll();
+    // A user may not install drivers.
+    ::setenv("KYVERN_AS_USER", "1", 1);
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"6", "KyvernOravin2", inf}), 7);
+    ::unsetenv("KYVERN_AS_USER");
 }
 
 struct CabMember {
