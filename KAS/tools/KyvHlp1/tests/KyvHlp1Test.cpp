@@ -1,6 +1,7 @@
 #include "KyvHlp1.h"
 #include "ToolRunner.h"
 
+#include "platform/Cabinet.h"
 #include "platform/Devices.h"
 #include "platform/DriverStore.h"
 #include "platform/SystemFunctions.h"
@@ -14,11 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -576,6 +580,110 @@ TEST_F(KyvHlp1Test, ExtractsTheCoreFilesFromTheCabinet) {
     // A damaged cabinet fails.
     ASSERT_TRUE(WriteFileBytes(cache + "/i386/sp3.cab", "MSCF and nothing else"));
     EXPECT_EQ(kyvhlp1::RunKyvHlp1({"4"}), 1);
+}
+
+// The cabinet library's handlers over memory: the cabinet is no file at all, members land in strings, and
+// every call is counted.
+struct MemoryCabinet {
+    static std::string cabinet;
+    static std::map<intptr_t, size_t> readAt;     // cabinet handles -> position
+    static std::map<intptr_t, std::string> output; // member handles -> bytes written
+    static std::map<std::string, std::string> members;
+    static int opens, closes, reads, seeks, allocs, frees;
+    static intptr_t next;
+
+    static void* Alloc(uint32_t size) {
+        ++allocs;
+        return std::malloc(size);
+    }
+    static void Free(void* memory) {
+        ++frees;
+        std::free(memory);
+    }
+    static intptr_t Open(char* path, int flags, int) {
+        ++opens;
+        if (std::string(path) != "mem/sp3.cab" || flags != 0) {
+            return -1;
+        }
+        readAt[++next] = 0;
+        return next;
+    }
+    static uint32_t Read(intptr_t handle, void* buffer, uint32_t size) {
+        ++reads;
+        size_t& at = readAt.at(handle);
+        const size_t count = std::min<size_t>(size, cabinet.size() - std::min(at, cabinet.size()));
+        std::memcpy(buffer, cabinet.data() + at, count);
+        at += count;
+        return static_cast<uint32_t>(count);
+    }
+    static uint32_t Write(intptr_t handle, void* buffer, uint32_t size) {
+        output.at(handle).append(static_cast<const char*>(buffer), size);
+        return size;
+    }
+    static int Close(intptr_t handle) {
+        ++closes;
+        return readAt.erase(handle) == 1 ? 0 : -1;
+    }
+    static long Seek(intptr_t handle, long distance, int whence) {
+        ++seeks;
+        size_t& at = readAt.at(handle);
+        const long base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<long>(at)
+                                                                    : static_cast<long>(cabinet.size());
+        if (base + distance < 0) {
+            return -1;
+        }
+        at = static_cast<size_t>(base + distance);
+        return static_cast<long>(at);
+    }
+    static intptr_t Notify(platform::cabinet::FDINOTIFICATIONTYPE type, platform::cabinet::FDINOTIFICATION* note) {
+        if (type == platform::cabinet::fdintCOPY_FILE) {
+            if (std::string(note->psz1) == "skipped.txt") {
+                return 0;
+            }
+            output[++next] = "";
+            return next;
+        }
+        if (type == platform::cabinet::fdintCLOSE_FILE_INFO) {
+            members[note->psz1] = output.at(note->hf);
+            output.erase(note->hf);
+            return 1;
+        }
+        return 0;
+    }
+};
+std::string MemoryCabinet::cabinet;
+std::map<intptr_t, size_t> MemoryCabinet::readAt;
+std::map<intptr_t, std::string> MemoryCabinet::output;
+std::map<std::string, std::string> MemoryCabinet::members;
+int MemoryCabinet::opens, MemoryCabinet::closes, MemoryCabinet::reads, MemoryCabinet::seeks, MemoryCabinet::allocs,
+    MemoryCabinet::frees;
+intptr_t MemoryCabinet::next = 100;
+
+TEST(KyvHlp1CabinetTest, TheCallersHandlersDoAllTheInputAndOutput) {
+    using namespace platform::cabinet;
+    MemoryCabinet::cabinet = StoredCabinet({{"a.dll", "alpha", 0x20}, {"skipped.txt", "no", 0x20},
+                                            {"b.dll", std::string(20000, 'b'), 0x21}});
+    ERF erf = {};
+    HFDI context = FDICreate(MemoryCabinet::Alloc, MemoryCabinet::Free, MemoryCabinet::Open, MemoryCabinet::Read,
+                             MemoryCabinet::Write, MemoryCabinet::Close, MemoryCabinet::Seek, cpu80386, &erf);
+    ASSERT_NE(context, nullptr);
+    char name[] = "sp3.cab";
+    char folder[] = "mem";
+    ASSERT_EQ(FDICopy(context, name, folder, 0, MemoryCabinet::Notify, nullptr, nullptr), 1);
+    EXPECT_EQ(MemoryCabinet::members, (std::map<std::string, std::string>{{"a.dll", "alpha"},
+                                                                          {"b.dll", std::string(20000, 'b')}}));
+    EXPECT_GT(MemoryCabinet::opens, 0);
+    EXPECT_EQ(MemoryCabinet::closes, MemoryCabinet::opens); // every cabinet handle closed, no member handle
+    EXPECT_TRUE(MemoryCabinet::readAt.empty());
+    EXPECT_GT(MemoryCabinet::reads, 0);
+    EXPECT_GT(MemoryCabinet::seeks, 0);
+    // A cabinet the open handler does not know.
+    char missing[] = "none.cab";
+    EXPECT_EQ(FDICopy(context, missing, folder, 0, MemoryCabinet::Notify, nullptr, nullptr), 0);
+    EXPECT_EQ(erf.erfOper, FDIERROR_CABINET_NOT_FOUND);
+    EXPECT_EQ(FDIDestroy(context), 1);
+    EXPECT_GT(MemoryCabinet::allocs, 1); // the library's memory as well as the context
+    EXPECT_EQ(MemoryCabinet::frees, MemoryCabinet::allocs);
 }
 
 bool HasProgram(const std::string& name) {
