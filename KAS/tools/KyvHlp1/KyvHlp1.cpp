@@ -1,8 +1,6 @@
 #include "KyvHlp1.h"
 
 #include "platform/Cabinet.h"
-#include "platform/Devices.h"
-#include "platform/DriverStore.h"
 #include "platform/InfFile.h"
 #include "platform/MachineRoot.h"
 #include "platform/PrinterApi.h"
