@@ -112,12 +112,13 @@ struct DriverInfoData {
     std::string provider;     // [Version] "Provider"
     std::string driverVer;    // [Version] "DriverVer" ("07/25/2014,6.1.7600.16385")
     std::string infPath;
-    std::string matchingId;   // the id of the model that the device's ids matched
+    std::string matchingId; // the id of the model that the device's ids matched
 };
 
 // With kDigcfDeviceInterface the interfaces of the class; with kDigcfAllClasses (the class is not looked at)
-// the devices of the device table in its order. Every one listed, plugged in or not, unless kDigcfPresent
-// asks for present devices only. Null with kErrorInvalidParameter with neither flag.
+// the devices of the device table in its order, after a refresh from the device tree. Every one listed,
+// plugged in or not, unless kDigcfPresent asks for present devices only. Null with kErrorInvalidParameter
+// with neither flag.
 DeviceInfoSet SetupDiGetClassDevs(const std::string& classGuid, uint32_t flags);
 // An empty device set.
 DeviceInfoSet SetupDiCreateDeviceInfoList();
@@ -128,8 +129,8 @@ bool SetupDiOpenDeviceInfo(DeviceInfoSet set, const std::string& instanceId, uin
 bool SetupDiEnumDeviceInfo(DeviceInfoSet set, uint32_t index, DeviceInfoData* device);
 // The device's instance id, zero-terminated, into a buffer of bufferSize characters; the size it needs
 // (terminator included) is reported also when the buffer is too small (false with kErrorInsufficientBuffer).
-bool SetupDiGetDeviceInstanceId(DeviceInfoSet set, const DeviceInfoData& device, char16_t* buffer,
-                                uint32_t bufferSize, uint32_t* requiredSize);
+bool SetupDiGetDeviceInstanceId(DeviceInfoSet set, const DeviceInfoData& device, char16_t* buffer, uint32_t bufferSize,
+                                uint32_t* requiredSize);
 // The index-th interface of the class (from 0); false with kErrorNoMoreItems past the last one.
 bool SetupDiEnumDeviceInterfaces(DeviceInfoSet set, const std::string& classGuid, uint32_t index,
                                  DeviceInterfaceData* data);
@@ -174,8 +175,9 @@ bool SetupDiBuildDriverInfoList(DeviceInfoSet set, const DeviceInfoData* device,
 bool SetupDiGetSelectedDriver(DeviceInfoSet set, const DeviceInfoData* device, DriverInfoData* driver);
 bool SetupDiSetSelectedDevice(DeviceInfoSet set, const DeviceInfoData& device);
 
-// The configuration manager's status of the device node: kCrNoSuchDevnode for a device that is not plugged
-// in or no longer in the table; a present one is started with its driver loaded (kDnStarted | kDnDriverLoaded).
+// The configuration manager's status of the device node, after a refresh from the device tree:
+// kCrNoSuchDevnode for a device that is not plugged in or no longer in the table; a present one is started
+// with its driver loaded (kDnStarted | kDnDriverLoaded).
 uint32_t CM_Get_DevNode_Status(uint32_t* status, uint32_t* problemNumber, uint32_t devInst, uint32_t flags);
 
 // NEWDEV: installs the selected driver (its package, through the driver store) on the set's selected

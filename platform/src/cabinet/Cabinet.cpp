@@ -53,12 +53,8 @@ thread_local Context* tCurrent = nullptr;
 
 class CurrentContext {
 public:
-    explicit CurrentContext(Context* context) : previous_(tCurrent) {
-        tCurrent = context;
-    }
-    ~CurrentContext() {
-        tCurrent = previous_;
-    }
+    explicit CurrentContext(Context* context) : previous_(tCurrent) { tCurrent = context; }
+    ~CurrentContext() { tCurrent = previous_; }
     CurrentContext(const CurrentContext&) = delete;
     CurrentContext& operator=(const CurrentContext&) = delete;
 
@@ -187,11 +183,11 @@ uint16_t DosTime(const mscabd_file* file) {
 
 } // namespace
 
-HFDI FDICreate(FNALLOC pfnalloc, FNFREE pfnfree, FNOPEN pfnopen, FNREAD pfnread, FNWRITE pfnwrite,
-               FNCLOSE pfnclose, FNSEEK pfnseek, int /*cpuType*/, ERF* perf) {
+HFDI FDICreate(FNALLOC pfnalloc, FNFREE pfnfree, FNOPEN pfnopen, FNREAD pfnread, FNWRITE pfnwrite, FNCLOSE pfnclose,
+               FNSEEK pfnseek, int /*cpuType*/, ERF* perf) {
     void* memory = nullptr;
-    if (pfnalloc != nullptr && pfnfree != nullptr && pfnopen != nullptr && pfnread != nullptr &&
-        pfnwrite != nullptr && pfnclose != nullptr && pfnseek != nullptr) {
+    if (pfnalloc != nullptr && pfnfree != nullptr && pfnopen != nullptr && pfnread != nullptr && pfnwrite != nullptr &&
+        pfnclose != nullptr && pfnseek != nullptr) {
         memory = pfnalloc(sizeof(Context));
     }
     if (memory == nullptr) {
@@ -271,7 +267,7 @@ int FDICopy(HFDI hfdi, char* pszCabinet, char* pszCabPath, int /*flags*/, FNFDIN
         context->memberHandle = 0;
         if (extracted != MSPACK_ERR_OK) {
             context->close(handle);
-            ok = Fail(context, extracted == MSPACK_ERR_WRITE  ? FDIERROR_TARGET_FILE
+            ok = Fail(context, extracted == MSPACK_ERR_WRITE      ? FDIERROR_TARGET_FILE
                                : extracted == MSPACK_ERR_NOMEMORY ? FDIERROR_ALLOC_FAIL
                                                                   : FDIERROR_CORRUPT_CABINET);
             break;

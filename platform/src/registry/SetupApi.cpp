@@ -48,8 +48,7 @@ bool IsUsbClass(const std::string& guid) {
     return registry::FoldName(guid) == registry::FoldName(kGuidDevInterfaceUsbDevice);
 }
 
-template <typename T>
-T Fail(uint32_t error, T value) {
+template <typename T> T Fail(uint32_t error, T value) {
     SetLastError(error);
     return value;
 }
@@ -134,8 +133,9 @@ bool ParseGuid(const std::string& text, Guid* guid) {
     unsigned int d3 = 0;
     unsigned int b[8] = {};
     char close = 0;
-    if (text.size() != 38 || std::sscanf(text.c_str(), "{%8x-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x%c", &d1, &d2, &d3, &b[0],
-                                         &b[1], &b[2], &b[3], &b[4], &b[5], &b[6], &b[7], &close) != 12 ||
+    if (text.size() != 38 ||
+        std::sscanf(text.c_str(), "{%8x-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x%c", &d1, &d2, &d3, &b[0], &b[1], &b[2], &b[3],
+                    &b[4], &b[5], &b[6], &b[7], &close) != 12 ||
         close != '}') {
         return false;
     }
@@ -201,6 +201,7 @@ DeviceInfoSet SetupDiGetClassDevs(const std::string& classGuid, uint32_t flags) 
     set->classGuid = classGuid;
     if ((flags & kDigcfDeviceInterface) == 0) {
         set->deviceSet = true;
+        devices::RefreshFromDeviceTree(); // what is plugged in now; a failed refresh leaves the table as it was
         std::vector<devices::DeviceRecord> all;
         const uint32_t error = devices::EnumDevices(&all);
         if (error != kErrorSuccess) {
@@ -278,8 +279,8 @@ bool SetupDiEnumDeviceInfo(DeviceInfoSet set, uint32_t index, DeviceInfoData* de
     return Succeed();
 }
 
-bool SetupDiGetDeviceInstanceId(DeviceInfoSet set, const DeviceInfoData& device, char16_t* buffer,
-                                uint32_t bufferSize, uint32_t* requiredSize) {
+bool SetupDiGetDeviceInstanceId(DeviceInfoSet set, const DeviceInfoData& device, char16_t* buffer, uint32_t bufferSize,
+                                uint32_t* requiredSize) {
     DeviceEntry* entry = EntryOf(set, &device);
     if (entry == nullptr) {
         return false;
@@ -584,6 +585,7 @@ uint32_t CM_Get_DevNode_Status(uint32_t* status, uint32_t* problemNumber, uint32
     if (!InstanceOfDevInst(devInst, &instanceId)) {
         return kCrInvalidDevnode;
     }
+    devices::RefreshFromDeviceTree();
     devices::DeviceRecord record;
     if (devices::GetDevice(instanceId, &record) != kErrorSuccess || !record.present) {
         return kCrNoSuchDevnode;
@@ -604,8 +606,7 @@ bool InstallSelectedDriver(void* /*parentWindow*/, DeviceInfoSet set, const char
     }
     const DriverInfoData& driver = entry->drivers[static_cast<size_t>(entry->selectedDriver)];
     bool needReboot = false;
-    const uint32_t error =
-        drivers::InstallDriverPackageOnDevice(driver.infPath, entry->record.instanceId, &needReboot);
+    const uint32_t error = drivers::InstallDriverPackageOnDevice(driver.infPath, entry->record.instanceId, &needReboot);
     if (reboot != nullptr) {
         *reboot = needReboot ? kDiNeedReboot : 0;
     }

@@ -82,7 +82,8 @@ TEST(DeviceSetsTest, EveryClassSetListsTheTableWithItsIds) {
         listed.push_back(InstanceId(all, device));
     }
     EXPECT_EQ(GetLastError(), kErrorNoMoreItems);
-    EXPECT_EQ(listed, (std::vector<std::string>{"USB\\VID_0F1A&PID_0002\\KV1", "USBPRINT\\KyvernOravin\\7&1&0&USB001"}));
+    EXPECT_EQ(listed,
+              (std::vector<std::string>{"USB\\VID_0F1A&PID_0002\\KV1", "USBPRINT\\KyvernOravin\\7&1&0&USB001"}));
 
     ASSERT_TRUE(SetupDiEnumDeviceInfo(all, 0, &device));
     // The instance id does not fit: the size it needs is told.
@@ -96,8 +97,8 @@ TEST(DeviceSetsTest, EveryClassSetListsTheTableWithItsIds) {
               (std::vector<std::string>{"USB\\Class_07&SubClass_01", "USB\\Class_07"}));
 
     // The container id through the property reader looked up in the setup library, as a GUID.
-    const auto getProperty = LookupSystemFunctionAs<SetupDiGetDevicePropertyWFunction>("Setupapi.dll",
-                                                                                       "SetupDiGetDevicePropertyW");
+    const auto getProperty =
+        LookupSystemFunctionAs<SetupDiGetDevicePropertyWFunction>("Setupapi.dll", "SetupDiGetDevicePropertyW");
     ASSERT_NE(getProperty, nullptr);
     uint32_t type = 0;
     Guid guid = {};
@@ -232,8 +233,8 @@ TEST(DeviceSetsTest, BestCompatibleDriverAndItsInstallOnTheSelectedDeviceOnly) {
         EXPECT_EQ(driver.provider, "Kyvern");
         EXPECT_EQ(driver.driverVer, "07/25/2014,6.1.7600.16385");
 
-        const auto install = LookupSystemFunctionAs<InstallSelectedDriverFunction>(
-            SystemFolder() + "/NEWDEV.DLL", "InstallSelectedDriver");
+        const auto install = LookupSystemFunctionAs<InstallSelectedDriverFunction>(SystemFolder() + "/NEWDEV.DLL",
+                                                                                   "InstallSelectedDriver");
         ASSERT_NE(install, nullptr);
         uint32_t reboot = 1;
         ASSERT_TRUE(install(nullptr, set, nullptr, true, &reboot));
