@@ -1,20 +1,21 @@
 #include "KyvHlp1.h"
 
 #include "platform/Cabinet.h"
-#include "platform/Devices.h"
-#include "platform/DriverStore.h"
 #include "platform/InfFile.h"
 #include "platform/MachineRoot.h"
 #include "platform/PrinterApi.h"
 #include "platform/Registry.h"
+#include "platform/SetupApi.h"
 #include "platform/SystemFunctions.h"
 #include "platform/Text.h"
 #include "platform/WinError.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sys/stat.h>
 #include <fcntl.h>
@@ -29,66 +30,197 @@ namespace {
 constexpr const char* kUsbPrinterInstances = "@USBPRINT\\*\\*";
 constexpr size_t kMaxDependentFilesChars = 2048;
 
+constexpr size_t kMaxInstanceIdChars = 200;
+
 bool EqualsNoCase(const std::string& a, const std::string& b) {
     return platform::FoldCase(a) == platform::FoldCase(b);
 }
 
-// The identifiers of every device of the machine, present or not, that match the pattern.
-std::vector<std::string> MatchingInstances(const std::string& pattern, bool* failed) {
-    std::vector<platform::devices::DeviceRecord> devices;
-    std::vector<std::string> matching;
-    *failed = platform::devices::EnumDevices(&devices) != 0;
-    if (*failed) {
-        return matching;
-    }
-    for (const platform::devices::DeviceRecord& device : devices) {
-        if (MatchesDevicePattern(pattern, device.instanceId, {device.hardwareId})) {
-            matching.push_back(device.instanceId);
-        }
-    }
-    return matching;
-}
+using DeviceSet = platform::setupapi::DeviceInfoSet;
+using DeviceData = platform::setupapi::DeviceInfoData;
 
-// Instance id -> container id of the devices that match an instance-id pattern and have a container id
-// (all devices, or only the present ones); a hardware-id pattern records nothing.
-bool ContainersOf(const std::string& pattern, bool presentOnly, std::map<std::string, std::string>* result) {
-    std::vector<platform::devices::DeviceRecord> devices;
-    if (platform::devices::EnumDevices(&devices) != 0) {
+// A device's instance id; false when it cannot be read or is longer than 200 characters.
+bool InstanceIdOf(DeviceSet set, const DeviceData& device, std::string* instanceId) {
+    char16_t buffer[kMaxInstanceIdChars + 1];
+    uint32_t needed = 0;
+    if (!platform::setupapi::SetupDiGetDeviceInstanceId(set, device, buffer, kMaxInstanceIdChars + 1, &needed)) {
         return false;
     }
-    if (pattern.empty() || pattern[0] != '@') {
-        return true;
-    }
-    for (const platform::devices::DeviceRecord& device : devices) {
-        if ((!presentOnly || device.present) && !device.containerId.empty() &&
-            MatchesDevicePattern(pattern, device.instanceId, {device.hardwareId})) {
-            (*result)[device.instanceId] = device.containerId;
-        }
-    }
+    *instanceId = platform::Utf16ToUtf8(buffer);
     return true;
 }
 
-// Removes the device of exactly that instance id (a "*" in it is a character like any other).
-void RemoveInstance(const std::string& instanceId) {
-    bool failed = false;
-    for (const std::string& instance : MatchingInstances("@'" + instanceId, &failed)) {
-        platform::devices::RemoveDevice(instance);
+// The ids of a list property (hardware or compatible ids); none when the device has none.
+std::vector<std::string> IdListOf(DeviceSet set, const DeviceData& device, uint32_t property) {
+    std::vector<std::string> ids;
+    uint32_t needed = 0;
+    platform::setupapi::SetupDiGetDeviceRegistryProperty(set, device, property, nullptr, 0, &needed);
+    if (needed == 0) {
+        return ids;
     }
+    std::vector<uint8_t> bytes(needed);
+    if (!platform::setupapi::SetupDiGetDeviceRegistryProperty(set, device, property, bytes.data(), needed, &needed)) {
+        return ids;
+    }
+    std::u16string id;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const char16_t c = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+        if (c != u'\0') {
+            id.push_back(c);
+        } else if (id.empty()) {
+            break;
+        } else {
+            ids.push_back(platform::Utf16ToUtf8(id));
+            id.clear();
+        }
+    }
+    return ids;
+}
+
+// The device's container id in braced text form, read through the setup library's property reader.
+bool ContainerIdOf(DeviceSet set, const DeviceData& device, std::string* containerId) {
+    const auto getProperty = platform::LookupSystemFunctionAs<platform::setupapi::SetupDiGetDevicePropertyWFunction>(
+        "Setupapi.dll", "SetupDiGetDevicePropertyW");
+    if (getProperty == nullptr) {
+        return false;
+    }
+    platform::setupapi::Guid guid = {};
+    uint32_t type = 0;
+    uint32_t size = 0;
+    if (!getProperty(set, &device, &platform::setupapi::kDevpkeyDeviceContainerId, &type,
+                     reinterpret_cast<uint8_t*>(&guid), sizeof guid, &size, 0) ||
+        type != platform::setupapi::kDevpropTypeGuid) {
+        return false;
+    }
+    char text[39];
+    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", guid.data1, guid.data2,
+                  guid.data3, guid.data4[0], guid.data4[1], guid.data4[2], guid.data4[3], guid.data4[4], guid.data4[5],
+                  guid.data4[6], guid.data4[7]);
+    *containerId = text;
+    return true;
+}
+
+using DeviceAction = std::function<int(DeviceSet, const DeviceData&, uint32_t index)>;
+using ContainerMap = std::map<std::string, std::string>; // instance id -> container id
+
+// Walks the devices that match the pattern (flags 0, or kDigcfPresent for plugged-in devices only). With a
+// result map an instance-id pattern records each matching device's container id and no action is called;
+// without one the action is called for each, and a non-zero result stops the walk and is its result.
+// 0 after a whole walk, 1 when the device set cannot be had.
+int ForEachMatchingDevice(uint32_t flags, const std::string& pattern, const DeviceAction& action,
+                          ContainerMap* result) {
+    namespace setupapi = platform::setupapi;
+    const bool instancePattern = !pattern.empty() && pattern[0] == '@';
+    const bool everyDevice = pattern.find('*') != std::string::npos || !instancePattern;
+    DeviceSet set = nullptr;
+    if (everyDevice) {
+        set = setupapi::SetupDiGetClassDevs("", setupapi::kDigcfAllClasses | flags);
+    } else {
+        set = setupapi::SetupDiCreateDeviceInfoList();
+        std::string instance = pattern.substr(1);
+        if (!instance.empty() && instance[0] == '\'') {
+            instance.erase(0, 1);
+        }
+        if (set != nullptr && !setupapi::SetupDiOpenDeviceInfo(set, instance, 0, nullptr)) {
+            setupapi::SetupDiDestroyDeviceInfoList(set);
+            return 1;
+        }
+    }
+    if (set == nullptr) {
+        return 1;
+    }
+    int walk = 0;
+    DeviceData device;
+    for (uint32_t index = 0; walk == 0 && setupapi::SetupDiEnumDeviceInfo(set, index, &device); ++index) {
+        std::string instanceId;
+        const bool haveId = InstanceIdOf(set, device, &instanceId);
+        if (everyDevice) {
+            if (!haveId) {
+                continue;
+            }
+            std::vector<std::string> ids;
+            if (!instancePattern) {
+                ids = IdListOf(set, device, setupapi::kSpdrpHardwareId);
+                const std::vector<std::string> compatible = IdListOf(set, device, setupapi::kSpdrpCompatibleIds);
+                ids.insert(ids.end(), compatible.begin(), compatible.end());
+            }
+            if (!MatchesDevicePattern(pattern, instanceId, ids)) {
+                continue;
+            }
+        } else if ((flags & setupapi::kDigcfPresent) != 0) {
+            // The one named device counts as present only while it has a device node.
+            uint32_t status = 0;
+            uint32_t problem = 0;
+            if (setupapi::CM_Get_DevNode_Status(&status, &problem, device.devInst, 0) == setupapi::kCrNoSuchDevnode) {
+                continue;
+            }
+        }
+        if (result != nullptr) {
+            std::string containerId;
+            if (instancePattern && haveId && ContainerIdOf(set, device, &containerId)) {
+                (*result)[instanceId] = containerId;
+            }
+        } else if (action) {
+            walk = action(set, device, index);
+        }
+    }
+    setupapi::SetupDiDestroyDeviceInfoList(set);
+    return walk;
+}
+
+struct RemovalContext {
+    bool reboot = false;
+    int removed = 0;
+};
+
+// Removes one device of the walk (the class installer's DIF_REMOVE, every hardware profile): 1 stops the walk
+// when the class installer cannot be called.
+int RemoveDevice(DeviceSet set, const DeviceData& device, RemovalContext* context) {
+    namespace setupapi = platform::setupapi;
+    std::string instanceId;
+    if (!InstanceIdOf(set, device, &instanceId)) {
+        return 0;
+    }
+    setupapi::RemoveDeviceParams params;
+    params.header.installFunction = setupapi::kDifRemove;
+    params.scope = setupapi::kDiRemoveDeviceGlobal;
+    params.hwProfile = 0;
+    if (!setupapi::SetupDiSetClassInstallParams(set, &device, &params.header, sizeof params) ||
+        !setupapi::SetupDiCallClassInstaller(setupapi::kDifRemove, set, &device)) {
+        return 1;
+    }
+    setupapi::DevInstallParams install;
+    if (setupapi::SetupDiGetDeviceInstallParams(set, &device, &install) &&
+        (install.flags & (setupapi::kDiNeedRestart | setupapi::kDiNeedReboot)) != 0) {
+        context->reboot = true;
+    }
+    ++context->removed;
+    return 0;
+}
+
+// Removes the device of exactly that instance id (a "*" in it is a character like any other).
+void RemoveInstance(const std::string& instanceId, RemovalContext* context) {
+    ForEachMatchingDevice(
+        0, "@'" + instanceId,
+        [context](DeviceSet set, const DeviceData& device, uint32_t) { return RemoveDevice(set, device, context); },
+        nullptr);
 }
 
 int RemoveAbsentDevices(const std::string& pattern, const std::string& part) {
-    std::map<std::string, std::string> absent;
-    std::map<std::string, std::string> present;
-    std::map<std::string, std::string> usbPrinters;
-    if (!ContainersOf(pattern, false, &absent) || !ContainersOf(pattern, true, &present)) {
+    ContainerMap absent;
+    ContainerMap present;
+    ContainerMap usbPrinters;
+    if (ForEachMatchingDevice(0, pattern, nullptr, &absent) != 0 ||
+        ForEachMatchingDevice(platform::setupapi::kDigcfPresent, pattern, nullptr, &present) != 0) {
         return 1;
     }
     for (const auto& entry : present) {
         absent.erase(entry.first);
     }
-    if (!ContainersOf(kUsbPrinterInstances, false, &usbPrinters)) {
+    if (ForEachMatchingDevice(0, kUsbPrinterInstances, nullptr, &usbPrinters) != 0) {
         return 1;
     }
+    RemovalContext context;
     for (const auto& device : absent) {
         bool kept = false;
         for (const auto& printer : usbPrinters) {
@@ -96,43 +228,49 @@ int RemoveAbsentDevices(const std::string& pattern, const std::string& part) {
                 continue;
             }
             if (printer.first.find(part) != std::string::npos) {
-                RemoveInstance(printer.first);
+                RemoveInstance(printer.first, &context);
             } else {
                 kept = true;
             }
         }
         if (!kept) {
-            RemoveInstance(device.first);
+            RemoveInstance(device.first, &context);
         }
     }
     return 0;
 }
 
 int UpdateUsbPrinters(const std::string& part, const std::string& infPath, const DeviceDriverUpdater& updater) {
-    std::vector<platform::devices::DeviceRecord> devices;
-    if (platform::devices::EnumDevices(&devices) != 0) {
-        return UpdateExitCode(platform::kErrorInvalidData, false);
-    }
+    namespace setupapi = platform::setupapi;
     bool needRestart = false;
-    for (platform::devices::DeviceRecord& device : devices) {
-        if (!MatchesIdPattern(std::string(kUsbPrinterInstances).substr(1), device.instanceId) ||
-            device.instanceId.find(part) == std::string::npos) {
-            continue;
-        }
-        if (device.present) {
-            bool restart = false;
-            const uint32_t result = updater(device.instanceId, infPath, &restart);
-            needRestart = needRestart || restart;
-            if (result != 0) {
-                return UpdateExitCode(result, needRestart);
+    const int result = ForEachMatchingDevice(
+        0, kUsbPrinterInstances,
+        [&](DeviceSet set, const DeviceData& device, uint32_t) -> int {
+            std::string instanceId;
+            if (!InstanceIdOf(set, device, &instanceId) || instanceId.find(part) == std::string::npos) {
+                return 0;
             }
-        } else {
-            constexpr uint32_t kConfigFlagReinstall = 0x20;
-            device.configFlags |= kConfigFlagReinstall;
-            platform::devices::SetDevice(device); // the flag is a hint for the next plug-in: errors are ignored
-        }
-    }
-    return UpdateExitCode(0, needRestart);
+            uint32_t status = 0;
+            uint32_t problem = 0;
+            if (setupapi::CM_Get_DevNode_Status(&status, &problem, device.devInst, 0) != setupapi::kCrNoSuchDevnode) {
+                bool restart = false;
+                const uint32_t update = updater(instanceId, infPath, &restart);
+                needRestart = needRestart || restart;
+                return static_cast<int>(update);
+            }
+            // Not plugged in: reinstalled when it next is. A hint only, so errors are passed over.
+            uint32_t flags = 0;
+            uint32_t size = 0;
+            if (setupapi::SetupDiGetDeviceRegistryProperty(set, device, setupapi::kSpdrpConfigFlags,
+                                                           reinterpret_cast<uint8_t*>(&flags), sizeof flags, &size)) {
+                flags |= setupapi::kConfigFlagReinstall;
+                setupapi::SetupDiSetDeviceRegistryProperty(set, device, setupapi::kSpdrpConfigFlags,
+                                                           reinterpret_cast<const uint8_t*>(&flags), sizeof flags);
+            }
+            return 0;
+        },
+        nullptr);
+    return UpdateExitCode(static_cast<uint32_t>(result), needRestart);
 }
 
 bool ParseDecimal(const std::string& text, unsigned long* value) {
@@ -188,11 +326,16 @@ int DeleteDriver(const std::string& driver) {
 }
 
 int FindUsbPrinter(const std::string& part, const std::string& driverPrefix) {
-    bool failed = false;
-    for (const std::string& instance : MatchingInstances(kUsbPrinterInstances, &failed)) {
-        if (instance.find(part) != std::string::npos) {
-            return 0;
-        }
+    constexpr int kFound = 2;
+    const int walk = ForEachMatchingDevice(
+        0, kUsbPrinterInstances,
+        [&](DeviceSet set, const DeviceData& device, uint32_t) {
+            std::string instanceId;
+            return InstanceIdOf(set, device, &instanceId) && instanceId.find(part) != std::string::npos ? kFound : 0;
+        },
+        nullptr);
+    if (walk == kFound) {
+        return 0;
     }
     const uint32_t flags = platform::PRINTER_ENUM_LOCAL | platform::PRINTER_ENUM_CONNECTIONS;
     uint32_t needed = 0;
@@ -462,38 +605,54 @@ int AddGenericDriver(const std::vector<std::string>& args) {
 } // namespace
 
 uint32_t UpdateDeviceDriver(const std::string& instanceId, const std::string& infPath, bool* needRestart) {
+    namespace setupapi = platform::setupapi;
     *needRestart = false;
-    constexpr uint32_t kErrorNoCompatDrivers = 0xE0000228;
-    if (infPath.size() > kMaxPathChars - 1) {
-        return platform::kErrorInvalidParameter;
+    DeviceSet set = setupapi::SetupDiCreateDeviceInfoList();
+    if (set == nullptr) {
+        return platform::GetLastError();
     }
-    if ((platform::SystemFolder() + "/NEWDEV.DLL").size() > kMaxPathChars) {
-        return platform::kErrorInsufficientBuffer;
-    }
-    platform::devices::DeviceRecord device;
-    uint32_t error = platform::devices::GetDevice(instanceId, &device);
-    if (error != 0) {
-        return error;
-    }
-    platform::InfFile inf;
-    std::string reason;
-    if (!inf.Load(infPath, &reason)) {
-        return platform::kErrorFileNotFound;
-    }
-    // The best compatible driver: a model whose id is the device's hardware id, with or without its revision.
-    std::string withoutRevision = device.hardwareId;
-    const size_t revision = platform::FoldCase(withoutRevision).find("&rev_");
-    if (revision != std::string::npos) {
-        withoutRevision.erase(revision);
-    }
-    bool compatible = false;
-    for (const std::string& id : inf.ModelIds()) {
-        compatible = compatible || EqualsNoCase(id, device.hardwareId) || EqualsNoCase(id, withoutRevision);
-    }
-    if (!compatible) {
-        return kErrorNoCompatDrivers;
-    }
-    return platform::drivers::InstallDriverPackage(infPath, platform::drivers::kPackageForce, needRestart);
+    // Every step's failure ends the update with the reason the failing call left.
+    const uint32_t result = [&]() -> uint32_t {
+        DeviceData device;
+        if (!setupapi::SetupDiOpenDeviceInfo(set, instanceId, 0, &device) ||
+            !setupapi::SetupDiSetSelectedDevice(set, device)) {
+            return platform::GetLastError();
+        }
+        setupapi::DevInstallParams params;
+        if (!setupapi::SetupDiGetDeviceInstallParams(set, &device, &params)) {
+            return platform::GetLastError();
+        }
+        if (infPath.size() > kMaxPathChars - 1) {
+            return platform::kErrorInvalidParameter;
+        }
+        params.flags |= setupapi::kDiEnumSingleInf;
+        params.driverPath = infPath;
+        params.flagsEx |= setupapi::kDiFlagsExAllowExcludedDrvs;
+        setupapi::DriverInfoData driver;
+        if (!setupapi::SetupDiSetDeviceInstallParams(set, &device, params) ||
+            !setupapi::SetupDiBuildDriverInfoList(set, &device, setupapi::kSpditCompatDriver) ||
+            !setupapi::SetupDiCallClassInstaller(setupapi::kDifSelectBestCompatDrv, set, &device) ||
+            !setupapi::SetupDiGetSelectedDriver(set, &device, &driver)) {
+            return platform::GetLastError();
+        }
+        const std::string newdev = platform::SystemFolder() + "/NEWDEV.DLL";
+        if (newdev.size() > kMaxPathChars) {
+            return platform::kErrorInsufficientBuffer;
+        }
+        const auto install =
+            platform::LookupSystemFunctionAs<setupapi::InstallSelectedDriverFunction>(newdev, "InstallSelectedDriver");
+        if (install == nullptr) {
+            return platform::GetLastError();
+        }
+        uint32_t reboot = 0;
+        if (!install(nullptr, set, nullptr, true, &reboot)) {
+            return platform::GetLastError();
+        }
+        *needRestart = (reboot & (setupapi::kDiNeedRestart | setupapi::kDiNeedReboot)) != 0;
+        return platform::kErrorSuccess;
+    }();
+    setupapi::SetupDiDestroyDeviceInfoList(set);
+    return result;
 }
 
 int UpdateExitCode(uint32_t result, bool needRestart) {

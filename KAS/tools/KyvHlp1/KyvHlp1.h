@@ -14,15 +14,19 @@
 //                                 + "/i386/" into the printer-driver directory: 0 copied, 1 not; with one
 //                                 missing it extracts them from "sp3.cab" there through "Cabinet.dll"
 //                                 (read-only members stay read-only, members keep their times)
-//   5 PATTERN PART                removes the devices matching the instance-id pattern that are not plugged
-//                                 in, with the USB printer instances of their container whose id holds PART
-//                                 (case-sensitive); a device whose container has another USB printer
-//                                 instance is kept. 0 done, 1 the devices cannot be listed
+//   5 PATTERN PART                removes the devices matching the instance-id pattern ("@...") that are not
+//                                 plugged in, with the USB printer instances of their container whose id holds
+//                                 PART (case-sensitive); a device whose container has another USB printer
+//                                 instance is kept, and a hardware-id pattern removes nothing; a pattern
+//                                 of one instance id without "*" removes it when it has no device node.
+//                                 Devices go through the setup functions' device sets and the class
+//                                 installer's DIF_REMOVE. 0 done, 1 the devices cannot be listed
 //   6 PART INF                    updates the driver of the USB printer device instances whose id holds PART
-//                                 (case-sensitive) with the INF's package (installed through the driver
-//                                 store, which binds it to every present device it fits); one not plugged
-//                                 in gets the reinstall configuration flag (0x20) instead. The exit code
-//                                 is UpdateExitCode() of the first failure, or of success
+//                                 (case-sensitive) with the INF's best compatible driver (its package becomes
+//                                 the driver of that device through NEWDEV "InstallSelectedDriver"); one
+//                                 without a device node (not plugged in) gets the reinstall configuration
+//                                 flag (0x20) instead. The exit code is UpdateExitCode() of the first
+//                                 failure, or of success
 //   7 PART IGNORED PREFIX         0 when a USB printer device instance ("@USBPRINT\*\*") holds PART
 //                                 (case-sensitive), else 1 when a printer whose driver name begins with
 //                                 PREFIX uses a port whose name begins with "USB", else 0; 2 when the
@@ -52,10 +56,11 @@ bool MatchesIdPattern(const std::string& pattern, const std::string& id);
 bool MatchesDevicePattern(const std::string& pattern, const std::string& instanceId,
                           const std::vector<std::string>& hardwareAndCompatibleIds);
 
-// Installs the INF's driver package as the driver of one plugged-in device (instance id): 87 for an INF path
-// of 260 characters or more, 122 when the system folder's "NEWDEV.DLL" path exceeds 260 characters, 2 for an
-// INF that cannot be read, 0xE0000228 when no model of the INF fits the device's hardware id, else the driver
-// store's result. *needRestart: whether a restart must complete it.
+// Installs the INF's best compatible driver on one device (instance id) through a device set, the class
+// installer's DIF_SELECTBESTCOMPATDRV and the system folder's "NEWDEV.DLL" "InstallSelectedDriver": 87 for an
+// INF path of 260 characters or more, 122 when the "NEWDEV.DLL" path exceeds 260 characters, else the
+// failing call's error (2 an INF that cannot be read, 0xE0000228 no model of the INF fits the device's
+// hardware or compatible ids, the driver store's result). *needRestart: whether a restart must complete it.
 uint32_t UpdateDeviceDriver(const std::string& instanceId, const std::string& infPath, bool* needRestart);
 using DeviceDriverUpdater = std::function<uint32_t(const std::string&, const std::string&, bool*)>;
 

@@ -1,11 +1,11 @@
 #pragma once
 // The designed platform's cabinet extraction interface ("Cabinet.dll": FDICreate, FDICopy, FDIDestroy),
-// registered in the system-function table (platform/SystemFunctions.h) and reading cabinets with libmspack.
-// The caller's handlers do the memory and the writing: FDICopy offers each member with fdintCOPY_FILE (the
-// handler returns a file handle to write it to, 0 to skip it, -1 to stop), writes the member through the
-// write handler and hands the handle back with fdintCLOSE_FILE_INFO (return 1 to go on). The cabinet itself is
-// read by the library. Names in notifications are the member names as stored (UTF-8 when the attributes
-// carry 0x80).
+// registered in the system-function table (platform/SystemFunctions.h) and decompressing with libmspack.
+// Everything goes through the caller's handlers: memory through the allocator, the cabinet through the open
+// (read-only), read, seek and close handlers. FDICopy offers each member with fdintCOPY_FILE (the handler
+// returns a file handle to write it to, 0 to skip it, -1 to stop), writes the member's bytes through the
+// write handler and hands the handle back with fdintCLOSE_FILE_INFO (the handler closes it; return 1 to go
+// on). Names in notifications are the member names as stored (UTF-8 when the attributes carry 0x80).
 #include <cstdint>
 
 namespace platform {

@@ -1,9 +1,10 @@
 #pragma once
 // The machine's device table in machine.db: the USB devices that the designed platform's device manager
-// lists, with their hardware and container ids, whether they are plugged in, their configuration flags and
-// the Linux device node that reaches them. Rows come from the Linux device tree (USB printer-class devices
-// bound to usblp, /sys/class/usbmisc/lpN) and from the administration command `kyvdev`; the registry's
-// HKLM "SYSTEM\CurrentControlSet\Enum" keys and `portmem`'s USB ports are answered from it.
+// lists, with their hardware, compatible and container ids, whether they are plugged in, their configuration
+// flags and the Linux device node that reaches them. Rows come from the Linux device tree (USB printer-class
+// devices bound to usblp, /sys/class/usbmisc/lpN) and from the administration command `kyvdev`; the
+// registry's HKLM "SYSTEM\CurrentControlSet\Enum" keys, `portmem`'s USB ports and the setup functions'
+// device sets (platform/SetupApi.h) are answered from it.
 // Results are platform error codes. Thread-safe (one database connection per thread).
 #include <cstdint>
 #include <string>
@@ -15,6 +16,7 @@ namespace devices {
 struct DeviceRecord {
     std::string instanceId;  // "USB\VID_0F1A&PID_0002\SERIAL": the key, compared without case
     std::string hardwareId;  // "USB\VID_0F1A&PID_0002&REV_0100"
+    std::vector<std::string> compatibleIds; // "USB\Class_07&SubClass_01", most specific first
     std::string containerId; // "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}" or empty
     bool present = false;    // plugged in now
     uint32_t configFlags = 0;
@@ -24,7 +26,7 @@ struct DeviceRecord {
 // Adds the device or replaces its fields. Administrators only (kErrorAccessDenied otherwise);
 // kErrorInvalidParameter for an instance id that is empty, longer than 200 characters, holds other than
 // printable ASCII without spaces or has an empty element; a container id that is not a braced GUID; a
-// device node that is not an absolute path.
+// device node that is not an absolute path; an empty compatible id or one with control characters.
 uint32_t SetDevice(const DeviceRecord& record);
 // Removes the device: administrators only; kErrorFileNotFound when it is not in the table.
 uint32_t RemoveDevice(const std::string& instanceId);

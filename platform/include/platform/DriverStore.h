@@ -51,6 +51,11 @@ uint32_t PreinstallDriverPackage(const std::string& infPath, uint32_t flags, con
 uint32_t InstallDriverPackage(const std::string& infPath, uint32_t flags, bool* needReboot,
                               const DriverLog& log = nullptr);
 
+// Preinstalls the package and makes it the driver of that one device of the device table, whatever driver it
+// had (the chosen driver of a device's setup). 0xE000020B when the table has no such device.
+uint32_t InstallDriverPackageOnDevice(const std::string& infPath, const std::string& instanceId, bool* needReboot,
+                                      const DriverLog& log = nullptr);
+
 // Removes the package from the store and from the devices that use it.
 uint32_t UninstallDriverPackage(const std::string& infPath, uint32_t flags, bool* needReboot,
                                 const DriverLog& log = nullptr);

@@ -17,6 +17,15 @@ struct InfLine {
     int lineNumber = 0;
 };
 
+// A model line of a manufacturer's models section: "description = install-section, hardware-id,
+// compatible-id ...".
+struct InfModel {
+    std::string manufacturer;     // the [Manufacturer] key
+    std::string description;
+    std::string installSection;
+    std::vector<std::string> ids; // hardware id first, then the compatible ids, as written (empty ones left out)
+};
+
 class InfFile {
 public:
     // Reads the file; false with *error ("cannot read", or the line of an unterminated quote or section).
@@ -33,6 +42,8 @@ public:
     // The hardware and compatible ids of every model line of the [Manufacturer] section's model sections
     // (with their decorations such as "NTamd64" when such a section exists), in file order, as written.
     std::vector<std::string> ModelIds() const;
+    // The same model lines whole, in the same order.
+    std::vector<InfModel> Models() const;
 
 private:
     std::string Substitute(const std::string& text) const;

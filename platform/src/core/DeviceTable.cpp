@@ -24,7 +24,12 @@ constexpr const char* kSchema =
     " present INTEGER NOT NULL DEFAULT 0,"
     " config_flags INTEGER NOT NULL DEFAULT 0,"
     " device_node TEXT NOT NULL DEFAULT '',"
-    " from_tree INTEGER NOT NULL DEFAULT 0);";
+    " from_tree INTEGER NOT NULL DEFAULT 0);"
+    "CREATE TABLE IF NOT EXISTS device_compatible_ids ("
+    " instance_id TEXT NOT NULL COLLATE NOCASE,"
+    " position INTEGER NOT NULL,"
+    " compatible_id TEXT NOT NULL,"
+    " PRIMARY KEY (instance_id, position));";
 
 constexpr const char* kColumns = "instance_id, hardware_id, container_id, present, config_flags, device_node";
 constexpr size_t kMaxInstanceIdLength = 200;
@@ -105,6 +110,48 @@ uint32_t WriteDevice(sqlite3* db, const DeviceRecord& record, bool fromTree) {
     return upsert.Run() ? kErrorSuccess : MachineDb::ErrorOf(db);
 }
 
+uint32_t WriteCompatibleIds(sqlite3* db, const DeviceRecord& record) {
+    DbStatement clear(db, "DELETE FROM device_compatible_ids WHERE instance_id = ?");
+    if (!clear.Bind(1, record.instanceId).Run()) {
+        return MachineDb::ErrorOf(db);
+    }
+    for (size_t i = 0; i < record.compatibleIds.size(); ++i) {
+        DbStatement insert(db, "INSERT INTO device_compatible_ids (instance_id, position, compatible_id)"
+                               " VALUES (?, ?, ?)");
+        insert.Bind(1, record.instanceId).Bind(2, static_cast<int64_t>(i)).Bind(3, record.compatibleIds[i]);
+        if (!insert.Run()) {
+            return MachineDb::ErrorOf(db);
+        }
+    }
+    return kErrorSuccess;
+}
+
+// Fills in the compatible ids of the records read.
+uint32_t ReadCompatibleIds(sqlite3* db, std::vector<DeviceRecord*> records) {
+    for (DeviceRecord* record : records) {
+        DbStatement select(db, "SELECT compatible_id FROM device_compatible_ids WHERE instance_id = ?"
+                               " ORDER BY position");
+        select.Bind(1, record->instanceId);
+        record->compatibleIds.clear();
+        while (select.Step()) {
+            record->compatibleIds.push_back(select.Text(0));
+        }
+        if (select.Failed()) {
+            return MachineDb::ErrorOf(db);
+        }
+    }
+    return kErrorSuccess;
+}
+
+bool ValidCompatibleIds(const std::vector<std::string>& ids) {
+    for (const std::string& id : ids) {
+        if (id.empty() || !ValidText(id)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool SameTreeFields(const DeviceRecord& a, const DeviceRecord& b) {
     return a.hardwareId == b.hardwareId && a.containerId == b.containerId && a.present == b.present &&
            a.deviceNode == b.deviceNode;
@@ -117,7 +164,7 @@ uint32_t SetDevice(const DeviceRecord& record) {
         return kErrorAccessDenied;
     }
     if (!ValidInstanceId(record.instanceId) || !ValidContainerId(record.containerId) ||
-        !ValidText(record.hardwareId) || !ValidText(record.deviceNode) ||
+        !ValidText(record.hardwareId) || !ValidText(record.deviceNode) || !ValidCompatibleIds(record.compatibleIds) ||
         (!record.deviceNode.empty() && record.deviceNode.front() != '/')) {
         return kErrorInvalidParameter;
     }
@@ -125,7 +172,10 @@ uint32_t SetDevice(const DeviceRecord& record) {
     if (Db(&error) == nullptr) {
         return error;
     }
-    return MachineDb::Transact([&](sqlite3* db) { return WriteDevice(db, record, false); });
+    return MachineDb::Transact([&](sqlite3* db) {
+        const uint32_t result = WriteDevice(db, record, false);
+        return result != kErrorSuccess ? result : WriteCompatibleIds(db, record);
+    });
 }
 
 uint32_t RemoveDevice(const std::string& instanceId) {
@@ -141,7 +191,11 @@ uint32_t RemoveDevice(const std::string& instanceId) {
         if (!remove.Bind(1, instanceId).Run()) {
             return MachineDb::ErrorOf(db);
         }
-        return sqlite3_changes(db) > 0 ? kErrorSuccess : kErrorFileNotFound;
+        if (sqlite3_changes(db) == 0) {
+            return kErrorFileNotFound;
+        }
+        DbStatement ids(db, "DELETE FROM device_compatible_ids WHERE instance_id = ?");
+        return ids.Bind(1, instanceId).Run() ? kErrorSuccess : MachineDb::ErrorOf(db);
     });
 }
 
@@ -155,7 +209,7 @@ uint32_t GetDevice(const std::string& instanceId, DeviceRecord* record) {
     select.Bind(1, instanceId);
     if (select.Step()) {
         *record = RowToRecord(select);
-        return kErrorSuccess;
+        return ReadCompatibleIds(db, {record});
     }
     return select.Failed() ? MachineDb::ErrorOf(db) : kErrorFileNotFound;
 }
@@ -171,7 +225,14 @@ uint32_t EnumDevices(std::vector<DeviceRecord>* records) {
     while (select.Step()) {
         records->push_back(RowToRecord(select));
     }
-    return select.Failed() ? MachineDb::ErrorOf(db) : kErrorSuccess;
+    if (select.Failed()) {
+        return MachineDb::ErrorOf(db);
+    }
+    std::vector<DeviceRecord*> all;
+    for (DeviceRecord& record : *records) {
+        all.push_back(&record);
+    }
+    return ReadCompatibleIds(db, all);
 }
 
 uint32_t RefreshFromDeviceTree(const std::string& sysRoot) {

@@ -322,6 +322,45 @@ uint32_t InstallDriverPackage(const std::string& infPath, uint32_t flags, bool* 
     });
 }
 
+uint32_t InstallDriverPackageOnDevice(const std::string& infPath, const std::string& instanceId, bool* needReboot,
+                                      const DriverLog& log) {
+    if (needReboot != nullptr) {
+        *needReboot = false;
+    }
+    Package package;
+    uint32_t result = ReadPackage(infPath, log, &package);
+    if (result != kErrorSuccess) {
+        return result;
+    }
+    if (!IsAdministrator()) {
+        Log(log, kLogError, kErrorAccessDenied, "Only administrators change the driver store");
+        return kErrorAccessDenied;
+    }
+    devices::DeviceRecord device;
+    result = devices::GetDevice(instanceId, &device);
+    if (result != kErrorSuccess) {
+        return result == kErrorFileNotFound ? kErrorNoSuchDevinst : result;
+    }
+    result = Preinstall(package, log);
+    if (result != kErrorSuccess && result != kErrorAlreadyExists) {
+        return result;
+    }
+    uint32_t dbError = 0;
+    if (Db(&dbError) == nullptr) {
+        return dbError;
+    }
+    return MachineDb::Transact([&](sqlite3* tx) -> uint32_t {
+        DbStatement bind(tx, "INSERT OR REPLACE INTO device_drivers (instance_id, store_name, driver_ver) "
+                             "VALUES (?, ?, ?)");
+        bind.Bind(1, device.instanceId).Bind(2, package.storeName).Bind(3, package.driverVer);
+        if (!bind.Run()) {
+            return MachineDb::ErrorOf(tx);
+        }
+        Log(log, kLogSuccess, 0, "Installed '" + package.storeName + "' on device '" + device.instanceId + "'");
+        return kErrorSuccess;
+    });
+}
+
 uint32_t UninstallDriverPackage(const std::string& infPath, uint32_t flags, bool* needReboot, const DriverLog& log) {
     if (needReboot != nullptr) {
         *needReboot = false;

@@ -248,28 +248,40 @@ std::string InfFile::Value(const std::string& section, const std::string& key) c
 
 std::vector<std::string> InfFile::ModelIds() const {
     std::vector<std::string> ids;
+    for (const InfModel& model : Models()) {
+        ids.insert(ids.end(), model.ids.begin(), model.ids.end());
+    }
+    return ids;
+}
+
+std::vector<InfModel> InfFile::Models() const {
+    std::vector<InfModel> models;
     for (const InfLine& manufacturer : Lines("Manufacturer")) {
         if (manufacturer.fields.empty()) {
             continue;
         }
         // "models, NTamd64, ...": the undecorated section and each decorated one that exists.
-        const std::string models = manufacturer.fields[0];
-        std::vector<std::string> sections = {models};
+        const std::string section = manufacturer.fields[0];
+        std::vector<std::string> sections = {section};
         for (size_t i = 1; i < manufacturer.fields.size(); ++i) {
-            sections.push_back(models + "." + manufacturer.fields[i]);
+            sections.push_back(section + "." + manufacturer.fields[i]);
         }
-        for (const std::string& section : sections) {
-            for (const InfLine& model : Lines(section)) {
-                // "description = install-section, hardware-id, compatible-id ..."
-                for (size_t i = 1; i < model.fields.size(); ++i) {
-                    if (!model.fields[i].empty()) {
-                        ids.push_back(model.fields[i]);
+        for (const std::string& name : sections) {
+            for (const InfLine& line : Lines(name)) {
+                InfModel model;
+                model.manufacturer = manufacturer.key;
+                model.description = line.key;
+                model.installSection = line.fields.empty() ? "" : line.fields[0];
+                for (size_t i = 1; i < line.fields.size(); ++i) {
+                    if (!line.fields[i].empty()) {
+                        model.ids.push_back(line.fields[i]);
                     }
                 }
+                models.push_back(model);
             }
         }
     }
-    return ids;
+    return models;
 }
 
 uint64_t InfDriverDate(const std::string& text) {

@@ -14,6 +14,7 @@ namespace registry {
 namespace {
 
 constexpr const char* kHardwareId = "HardwareID";
+constexpr const char* kCompatibleIds = "CompatibleIDs";
 constexpr const char* kContainerId = "ContainerID";
 constexpr const char* kConfigFlags = "ConfigFlags";
 constexpr const char* kParentIdPrefix = "ParentIdPrefix";
@@ -131,6 +132,9 @@ uint32_t DeviceKeyProvider::EnumValues(const std::string& path, std::vector<std:
     if (!device.hardwareId.empty()) {
         names->push_back(kHardwareId);
     }
+    if (!device.compatibleIds.empty()) {
+        names->push_back(kCompatibleIds);
+    }
     if (!device.containerId.empty()) {
         names->push_back(kContainerId);
     }
@@ -152,6 +156,10 @@ uint32_t DeviceKeyProvider::GetValue(const std::string& path, const std::string&
     if (folded == FoldName(kHardwareId) && !device.hardwareId.empty()) {
         *type = ValueType::MultiString;
         return EncodeMultiString({device.hardwareId}, data) ? kErrorSuccess : kErrorFileNotFound;
+    }
+    if (folded == FoldName(kCompatibleIds) && !device.compatibleIds.empty()) {
+        *type = ValueType::MultiString;
+        return EncodeMultiString(device.compatibleIds, data) ? kErrorSuccess : kErrorFileNotFound;
     }
     if (folded == FoldName(kContainerId) && !device.containerId.empty()) {
         *type = ValueType::String;

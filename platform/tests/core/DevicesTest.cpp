@@ -165,6 +165,14 @@ TEST(DevicesTest, EditsAreCheckedAndForAdministratorsOnly) {
     EXPECT_EQ(RemoveDevice(record.instanceId), kErrorAccessDenied);
     unsetenv("KYVERN_AS_USER");
     EXPECT_EQ(RemoveDevice(record.instanceId), 0u);
+    // A device added again after its removal does not inherit the compatible ids it had.
+    record.compatibleIds = {"USB\\Class_07"};
+    ASSERT_EQ(SetDevice(record), 0u);
+    ASSERT_EQ(RemoveDevice(record.instanceId), 0u);
+    record.compatibleIds.clear();
+    ASSERT_EQ(SetDevice(record), 0u);
+    ASSERT_EQ(GetDevice(record.instanceId, &record), 0u);
+    EXPECT_TRUE(record.compatibleIds.empty());
 }
 
 TEST(DevicesTest, KyvdevListsSetsAndRemovesFromTheShell) {
@@ -180,6 +188,20 @@ TEST(DevicesTest, KyvdevListsSetsAndRemovesFromTheShell) {
     ASSERT_EQ(kyvtest::RunProgram(tool, {"list"}, 10000, &out), 0);
     EXPECT_EQ(out, instance + "\tUSB\\VID_0F1A&PID_0002&REV_0100\t\t0\t0x40\t/dev/usb/lp7\n");
     EXPECT_EQ(kyvtest::RunProgram(tool, {"refresh"}, 10000), 0);
+    // Compatible ids keep their order, show after the node and are read back by the library.
+    ASSERT_EQ(kyvtest::RunProgram(tool, {"set", instance, "compatible=USB\\Class_07&SubClass_01,USB\\Class_07"},
+                                  10000),
+              0);
+    ASSERT_EQ(kyvtest::RunProgram(tool, {"list"}, 10000, &out), 0);
+    EXPECT_EQ(out, instance + "\tUSB\\VID_0F1A&PID_0002&REV_0100\t\t0\t0x40\t/dev/usb/lp7"
+                              "\tUSB\\Class_07&SubClass_01,USB\\Class_07\n");
+    DeviceRecord device;
+    ASSERT_EQ(GetDevice(instance, &device), 0u);
+    EXPECT_EQ(device.compatibleIds, (std::vector<std::string>{"USB\\Class_07&SubClass_01", "USB\\Class_07"}));
+    ASSERT_EQ(kyvtest::RunProgram(tool, {"set", instance, "compatible="}, 10000), 0);
+    ASSERT_EQ(GetDevice(instance, &device), 0u);
+    EXPECT_TRUE(device.compatibleIds.empty());
+    ASSERT_EQ(kyvtest::RunProgram(tool, {"set", instance, "compatible=A,,B"}, 10000), 1); // an empty id
 
     EXPECT_EQ(kyvtest::RunProgram(tool, {"set", instance, "present=2"}, 10000), 2);
     EXPECT_EQ(kyvtest::RunProgram(tool, {"set", instance, "flags=-1"}, 10000), 2);

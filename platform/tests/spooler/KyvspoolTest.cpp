@@ -70,6 +70,24 @@ TEST_F(KyvspoolTest, AdministersPrintersPortsDriversAndData) {
     EXPECT_EQ(Out({"printer", "list"}), "NAME\tDRIVER\tPORT\tATTRIBUTES\tSTATUS\tJOBS\n");
 }
 
+TEST_F(KyvspoolTest, ListsAddsAndRemovesPortMonitors) {
+    std::string list = Out({"monitor", "list"});
+    EXPECT_NE(list.find("\nTCPMON.DLL\t"), std::string::npos) << list;
+    EXPECT_NE(list.find("\nUSB\t"), std::string::npos) << list;
+    EXPECT_NE(list.find("\nLocal Monitor\t"), std::string::npos) << list;
+    EXPECT_EQ(Run({"monitor", "add", "Kyvern Monitor", "--dll", "KyvMon.dll"}), 0);
+    EXPECT_NE(Out({"monitor", "list"}).find("\nKyvern Monitor\tKyvMon.dll\t\n"), std::string::npos);
+    std::map<std::string, std::string> user = {{"KYVERN_AS_USER", "1"}};
+    EXPECT_EQ(Run({"monitor", "remove", "Kyvern Monitor"}, nullptr, user), 1);
+    EXPECT_EQ(Run({"monitor", "list"}, nullptr, user), 0);
+    EXPECT_EQ(Run({"monitor", "add", "Kyvern Monitor", "--dll", "KyvMon.dll"}), 1); // there already
+    EXPECT_EQ(Run({"monitor", "add", "Other"}), 2);                                  // no DLL
+    EXPECT_EQ(Run({"monitor", "rename", "Other"}), 2);
+    EXPECT_EQ(Run({"monitor", "remove", "kyvern monitor"}), 0); // names without case
+    EXPECT_EQ(Out({"monitor", "list"}).find("Kyvern Monitor"), std::string::npos);
+    EXPECT_EQ(Run({"monitor", "remove", "Kyvern Monitor"}), 1);
+}
+
 TEST_F(KyvspoolTest, RefusesWrongUsageAndReportsFailures) {
     struct Case {
         std::vector<std::string> args;

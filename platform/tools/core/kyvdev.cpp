@@ -1,8 +1,9 @@
 // kyvdev: shows and edits the machine's device table from a shell, for administrators, scripts and tests.
 //   kyvdev list                     one line per device: instance, hardware id, container id, present,
-//                                   configuration flags, device node (tab-separated)
+//                                   configuration flags, device node (tab-separated), then, when it has
+//                                   any, its compatible ids ("," between them)
 //   kyvdev set INSTANCE [hardware=ID] [container={GUID}] [present=0|1] [flags=N] [node=PATH]
-//                                   adds the device or changes the fields given
+//              [compatible=ID,ID...] adds the device or changes the fields given (compatible= clears them)
 //   kyvdev remove INSTANCE
 //   kyvdev refresh                  brings the table in step with the device tree (/sys)
 //   kyvdev usb-list                 one line per USB interface: path, instance, parent id prefix, service,
@@ -14,6 +15,7 @@
 #include "platform/Devices.h"
 #include "platform/WinError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +78,13 @@ int Set(int argc, char** argv) {
             device.containerId = value;
         } else if (field == "node") {
             device.deviceNode = value;
+        } else if (field == "compatible") {
+            device.compatibleIds.clear();
+            for (size_t at = 0; !value.empty() && at <= value.size();) {
+                const size_t comma = std::min(value.find(',', at), value.size());
+                device.compatibleIds.push_back(value.substr(at, comma - at));
+                at = comma + 1;
+            }
         } else if (field == "present" && (value == "0" || value == "1")) {
             device.present = value == "1";
         } else if (field != "flags" || !ParseFlags(value, &device.configFlags)) {
@@ -141,7 +150,11 @@ int main(int argc, char** argv) {
             char flags[16];
             std::snprintf(flags, sizeof flags, "0x%x", d.configFlags);
             std::cout << d.instanceId << '\t' << d.hardwareId << '\t' << d.containerId << '\t' << (d.present ? 1 : 0)
-                      << '\t' << flags << '\t' << d.deviceNode << '\n';
+                      << '\t' << flags << '\t' << d.deviceNode;
+            for (size_t i = 0; i < d.compatibleIds.size(); ++i) {
+                std::cout << (i > 0 ? "," : "\t") << d.compatibleIds[i];
+            }
+            std::cout << '\n';
         }
         return 0;
     }

@@ -1,4 +1,5 @@
-// kyvspool: the spooler's administration command. Adds, lists and removes printers, ports and drivers; shows
+// kyvspool: the spooler's administration command. Adds, lists and removes printers, ports, port monitors and
+// drivers; shows
 // and sets printer data and attributes; lists, submits and deletes jobs.
 // Exit codes: 0 success, 1 the operation failed (the reason on standard error), 2 wrong usage.
 #include "platform/MachineRoot.h"
@@ -39,6 +40,9 @@ const char* const kUsage =
     "  port list\n"
     "  port add NAME --monitor MONITOR --address ADDRESS [--description TEXT] [--replace]\n"
     "  port remove NAME\n"
+    "  monitor list\n"
+    "  monitor add NAME --dll DLL [--environment TEXT]\n"
+    "  monitor remove NAME\n"
     "  driver list\n"
     "  driver add NAME [--manufacturer TEXT] [--environment TEXT] [--monitor NAME] [--filter PROGRAM]\n"
     "              [--filter-arg ARG]... [--filter-timeout MS] [--private-size BYTES]\n"
@@ -322,6 +326,43 @@ int PortCommand(const std::string& action, const std::vector<std::string>& args)
     PortRecord p{name, o.Get("monitor"), o.Get("address"), o.Get("description")};
     uint32_t error = AddPortRecord(p, o.Has("replace"));
     return error == kErrorSuccess ? kExitOk : Failed("cannot add port \"" + name + "\"", error);
+}
+
+// ---- monitor ----
+
+int MonitorCommand(const std::string& action, const std::vector<std::string>& args) {
+    if (action == "list") {
+        std::vector<MonitorRecord> monitors;
+        uint32_t error = EnumMonitorRecords(&monitors);
+        if (error != kErrorSuccess) {
+            return Failed("cannot list the port monitors", error);
+        }
+        std::printf("NAME\tDLL\tENVIRONMENT\n");
+        for (const MonitorRecord& m : monitors) {
+            std::printf("%s\t%s\t%s\n", m.name.c_str(), m.dllName.c_str(), m.environment.c_str());
+        }
+        return kExitOk;
+    }
+    Options o = ParseOptions(args, 2, {"dll", "environment"}, {});
+    if (!o.error.empty()) {
+        return Usage(o.error);
+    }
+    if (o.positional.size() != 1) {
+        return Usage("monitor " + action + " needs one monitor name");
+    }
+    const std::string& name = o.positional[0];
+    if (action == "remove") {
+        uint32_t error = DeleteMonitorRecord(name);
+        return error == kErrorSuccess ? kExitOk : Failed("cannot remove port monitor \"" + name + "\"", error);
+    }
+    if (action != "add") {
+        return Usage("unknown monitor action \"" + action + "\"");
+    }
+    if (!o.Has("dll")) {
+        return Usage("monitor add needs --dll");
+    }
+    uint32_t error = AddMonitorRecord(MonitorRecord{name, o.Get("environment"), o.Get("dll")});
+    return error == kErrorSuccess ? kExitOk : Failed("cannot add port monitor \"" + name + "\"", error);
 }
 
 // ---- driver ----
@@ -715,6 +756,9 @@ int main(int argc, char** argv) {
     }
     if (object == "port") {
         return PortCommand(action, args);
+    }
+    if (object == "monitor") {
+        return MonitorCommand(action, args);
     }
     if (object == "driver") {
         return DriverCommand(action, args);

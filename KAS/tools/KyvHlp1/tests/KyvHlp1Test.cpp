@@ -1,6 +1,7 @@
 #include "KyvHlp1.h"
 #include "ToolRunner.h"
 
+#include "platform/Cabinet.h"
 #include "platform/Devices.h"
 #include "platform/DriverStore.h"
 #include "platform/SystemFunctions.h"
@@ -14,11 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,10 +86,13 @@ protected:
         printer.port = port;
         ASSERT_EQ(spooler::AddPrinterRecord(printer), 0u);
     }
-    void AddDevice(const std::string& instance, bool present, const std::string& container = "") {
+    void AddDevice(const std::string& instance, bool present, const std::string& container = "",
+                   const std::string& hardware = "USBPRINT\\KyvernOravin",
+                   const std::vector<std::string>& compatible = {}) {
         platform::devices::DeviceRecord device;
         device.instanceId = instance;
-        device.hardwareId = "USBPRINT\\KyvernOravin";
+        device.hardwareId = hardware;
+        device.compatibleIds = compatible;
         device.containerId = container;
         device.present = present;
         ASSERT_EQ(platform::devices::SetDevice(device), 0u);
@@ -347,6 +354,39 @@ TEST_F(KyvHlp1Test, RemovesDevicesNoLongerPresent) {
     EXPECT_TRUE(has("USB\\VID_0F1A&PID_0002\\SX"));
 }
 
+TEST_F(KyvHlp1Test, RemovalGoesThroughTheDeviceSets) {
+    const std::string c5 = "{8c7ed206-3f8a-4827-b3ab-ae9e1faefc6c}";
+    const std::string c6 = "{00000000-0000-0000-0000-000000000006}";
+    AddDevice("USB\\VID_0F1A&PID_0002\\SN5", false, c5, "USB\\VID_0F1A&PID_0002", {"USB\\Class_07"});
+    AddDevice("USBPRINT\\KyvernOravin\\5&USB001", false, c5); // the container's id is compared as a GUID
+    AddDevice("USB\\VID_0F1A&PID_0002\\SN6", true, c6);
+    auto has = [](const std::string& instance) {
+        platform::devices::DeviceRecord record;
+        return platform::devices::GetDevice(instance, &record) == 0;
+    };
+    // A compatible id matches a hardware-id pattern, which still records and removes nothing.
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"5", "USB\\Class_07", "Kyvern"}), 0);
+    EXPECT_TRUE(has("USB\\VID_0F1A&PID_0002\\SN5"));
+    // Without the setup library's property reader no container id is read: nothing is removed.
+    platform::HideSystemFunction("Setupapi.dll", "SetupDiGetDevicePropertyW");
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"5", "@USB\\VID_0F1A*", "Kyvern"}), 0);
+    platform::UnhideAll();
+    EXPECT_TRUE(has("USB\\VID_0F1A&PID_0002\\SN5"));
+    // A user cannot remove devices; the command still ends with 0.
+    ::setenv("KYVERN_AS_USER", "1", 1);
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"5", "@USB\\VID_0F1A*", "Kyvern"}), 0);
+    ::unsetenv("KYVERN_AS_USER");
+    EXPECT_TRUE(has("USB\\VID_0F1A&PID_0002\\SN5"));
+    // One literal instance: a plugged-in one stays, an absent one goes with its printer instance.
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"5", "@USB\\VID_0F1A&PID_0002\\SN6", "Kyvern"}), 0);
+    EXPECT_TRUE(has("USB\\VID_0F1A&PID_0002\\SN6"));
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"5", "@usb\\vid_0f1a&pid_0002\\sn5", "Kyvern"}), 0);
+    EXPECT_FALSE(has("USB\\VID_0F1A&PID_0002\\SN5"));
+    EXPECT_FALSE(has("USBPRINT\\KyvernOravin\\5&USB001"));
+    // A device the table does not have: the walk fails.
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"5", "@USB\\VID_0F1A&PID_0002\\NONE", "Kyvern"}), 1);
+}
+
 TEST_F(KyvHlp1Test, UpdatesUsbPrinterDrivers) {
     AddDevice("USBPRINT\\KyvernOravin\\1&USB001", true);
     AddDevice("USBPRINT\\KyvernOravin\\2&USB002", false);
@@ -394,6 +434,38 @@ TEST_F(KyvHlp1Test, UpdatesADeviceFromItsPackage) {
     // An INF path of 260 characters or more.
     EXPECT_EQ(kyvhlp1::RunKyvHlp1({"6", "KyvernOravin", "/" + std::string(259, 'i')}), 17);
     EXPECT_EQ(kyvhlp1::RunKyvHlp1({"6", "KyvernOravin", root_.Path() + "/none.inf"}), 11);
+}
+
+TEST_F(KyvHlp1Test, DriverUpdateBindsOnlyTheDevicesItUpdates) {
+    const std::string inf = root_.Path() + "/oravin.inf";
+    ASSERT_TRUE(WriteFileBytes(inf, "[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=Printer\r\n"
+                                    "DriverVer=07/25/2014,6.1.7600.16385\r\n[Manufacturer]\r\nKyvern=Kyvern\r\n"
+                                    "[Kyvern]\r\n\"Kyvern Oravin\"=Oravin,USBPRINT\\KyvernOravin\r\n"));
+    // Fits by a compatible id; another present device that fits the INF is no USB printer instance.
+    AddDevice("USBPRINT\\KyvernOravin2\\1&USB001", true, "", "USBPRINT\\KyvernOravin2", {"USBPRINT\\KyvernOravin"});
+    AddDevice("USB\\VID_0F1A&PID_0002\\KyvernOravin", true);
+    AddDevice("USBPRINT\\KyvernOravin\\2&USB002", false);
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"6", "KyvernOravin", inf}), 0);
+    std::string storeName;
+    std::string driverVer;
+    EXPECT_EQ(platform::drivers::GetDeviceDriver("USBPRINT\\KyvernOravin2\\1&USB001", &storeName, &driverVer), 0u);
+    EXPECT_EQ(driverVer, "07/25/2014,6.1.7600.16385");
+    EXPECT_NE(platform::drivers::GetDeviceDriver("USB\\VID_0F1A&PID_0002\\KyvernOravin", &storeName, &driverVer),
+              0u);
+    EXPECT_NE(platform::drivers::GetDeviceDriver("USBPRINT\\KyvernOravin\\2&USB002", &storeName, &driverVer), 0u);
+    platform::devices::DeviceRecord absent;
+    ASSERT_EQ(platform::devices::GetDevice("USBPRINT\\KyvernOravin\\2&USB002", &absent), 0u);
+    EXPECT_EQ(absent.configFlags, 0x20u);
+    // No model fits: 0xE0000228 is no listed result. Without NEWDEV the update fails too.
+    AddDevice("USBPRINT\\KyvernOravin3\\3&USB003", true, "", "USBPRINT\\KyvernOravin3");
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"6", "KyvernOravin3", inf}), 2);
+    platform::HideSystemFunction("newdev", "InstallSelectedDriver");
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"6", "KyvernOravin2", inf}), 2);
+    platform::UnhideAll();
+    // A user may not install drivers.
+    ::setenv("KYVERN_AS_USER", "1", 1);
+    EXPECT_EQ(kyvhlp1::RunKyvHlp1({"6", "KyvernOravin2", inf}), 7);
+    ::unsetenv("KYVERN_AS_USER");
 }
 
 struct CabMember {
@@ -508,6 +580,110 @@ TEST_F(KyvHlp1Test, ExtractsTheCoreFilesFromTheCabinet) {
     // A damaged cabinet fails.
     ASSERT_TRUE(WriteFileBytes(cache + "/i386/sp3.cab", "MSCF and nothing else"));
     EXPECT_EQ(kyvhlp1::RunKyvHlp1({"4"}), 1);
+}
+
+// The cabinet library's handlers over memory: the cabinet is no file at all, members land in strings, and
+// every call is counted.
+struct MemoryCabinet {
+    static std::string cabinet;
+    static std::map<intptr_t, size_t> readAt;     // cabinet handles -> position
+    static std::map<intptr_t, std::string> output; // member handles -> bytes written
+    static std::map<std::string, std::string> members;
+    static int opens, closes, reads, seeks, allocs, frees;
+    static intptr_t next;
+
+    static void* Alloc(uint32_t size) {
+        ++allocs;
+        return std::malloc(size);
+    }
+    static void Free(void* memory) {
+        ++frees;
+        std::free(memory);
+    }
+    static intptr_t Open(char* path, int flags, int) {
+        ++opens;
+        if (std::string(path) != "mem/sp3.cab" || flags != 0) {
+            return -1;
+        }
+        readAt[++next] = 0;
+        return next;
+    }
+    static uint32_t Read(intptr_t handle, void* buffer, uint32_t size) {
+        ++reads;
+        size_t& at = readAt.at(handle);
+        const size_t count = std::min<size_t>(size, cabinet.size() - std::min(at, cabinet.size()));
+        std::memcpy(buffer, cabinet.data() + at, count);
+        at += count;
+        return static_cast<uint32_t>(count);
+    }
+    static uint32_t Write(intptr_t handle, void* buffer, uint32_t size) {
+        output.at(handle).append(static_cast<const char*>(buffer), size);
+        return size;
+    }
+    static int Close(intptr_t handle) {
+        ++closes;
+        return readAt.erase(handle) == 1 ? 0 : -1;
+    }
+    static long Seek(intptr_t handle, long distance, int whence) {
+        ++seeks;
+        size_t& at = readAt.at(handle);
+        const long base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<long>(at)
+                                                                    : static_cast<long>(cabinet.size());
+        if (base + distance < 0) {
+            return -1;
+        }
+        at = static_cast<size_t>(base + distance);
+        return static_cast<long>(at);
+    }
+    static intptr_t Notify(platform::cabinet::FDINOTIFICATIONTYPE type, platform::cabinet::FDINOTIFICATION* note) {
+        if (type == platform::cabinet::fdintCOPY_FILE) {
+            if (std::string(note->psz1) == "skipped.txt") {
+                return 0;
+            }
+            output[++next] = "";
+            return next;
+        }
+        if (type == platform::cabinet::fdintCLOSE_FILE_INFO) {
+            members[note->psz1] = output.at(note->hf);
+            output.erase(note->hf);
+            return 1;
+        }
+        return 0;
+    }
+};
+std::string MemoryCabinet::cabinet;
+std::map<intptr_t, size_t> MemoryCabinet::readAt;
+std::map<intptr_t, std::string> MemoryCabinet::output;
+std::map<std::string, std::string> MemoryCabinet::members;
+int MemoryCabinet::opens, MemoryCabinet::closes, MemoryCabinet::reads, MemoryCabinet::seeks, MemoryCabinet::allocs,
+    MemoryCabinet::frees;
+intptr_t MemoryCabinet::next = 100;
+
+TEST(KyvHlp1CabinetTest, TheCallersHandlersDoAllTheInputAndOutput) {
+    using namespace platform::cabinet;
+    MemoryCabinet::cabinet = StoredCabinet({{"a.dll", "alpha", 0x20}, {"skipped.txt", "no", 0x20},
+                                            {"b.dll", std::string(20000, 'b'), 0x21}});
+    ERF erf = {};
+    HFDI context = FDICreate(MemoryCabinet::Alloc, MemoryCabinet::Free, MemoryCabinet::Open, MemoryCabinet::Read,
+                             MemoryCabinet::Write, MemoryCabinet::Close, MemoryCabinet::Seek, cpu80386, &erf);
+    ASSERT_NE(context, nullptr);
+    char name[] = "sp3.cab";
+    char folder[] = "mem";
+    ASSERT_EQ(FDICopy(context, name, folder, 0, MemoryCabinet::Notify, nullptr, nullptr), 1);
+    EXPECT_EQ(MemoryCabinet::members, (std::map<std::string, std::string>{{"a.dll", "alpha"},
+                                                                          {"b.dll", std::string(20000, 'b')}}));
+    EXPECT_GT(MemoryCabinet::opens, 0);
+    EXPECT_EQ(MemoryCabinet::closes, MemoryCabinet::opens); // every cabinet handle closed, no member handle
+    EXPECT_TRUE(MemoryCabinet::readAt.empty());
+    EXPECT_GT(MemoryCabinet::reads, 0);
+    EXPECT_GT(MemoryCabinet::seeks, 0);
+    // A cabinet the open handler does not know.
+    char missing[] = "none.cab";
+    EXPECT_EQ(FDICopy(context, missing, folder, 0, MemoryCabinet::Notify, nullptr, nullptr), 0);
+    EXPECT_EQ(erf.erfOper, FDIERROR_CABINET_NOT_FOUND);
+    EXPECT_EQ(FDIDestroy(context), 1);
+    EXPECT_GT(MemoryCabinet::allocs, 1); // the library's memory as well as the context
+    EXPECT_EQ(MemoryCabinet::frees, MemoryCabinet::allocs);
 }
 
 bool HasProgram(const std::string& name) {
