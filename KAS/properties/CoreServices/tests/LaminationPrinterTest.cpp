@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <iterator>
 #include <memory>
 
@@ -218,6 +220,11 @@ TEST_F(LaminationPrinter, ApplyWritesTheEightValuesAndRefusesValuesThatBreakComm
     EXPECT_EQ(Items(read), (QStringList{"2", "2", "1", "1", "1", "Clear patch", "130", "16600", "140", "16700", "310",
                                         "1"}));
 
+    // The settings synchronised are those of the request's printer, not of the last printer change.
+    ASSERT_TRUE(coreservicestest::Execute(*lamination_, {}, {}, 13, {"No Such Printer", "Models\\", "CardModel", "x", "y"})
+                    .handled);
+    EXPECT_EQ(Items(Function(*lamination_, 5001, Apply("1", "0"))), QStringList{"2"});
+
     // Stand-alone: no settings synchronisation, no notification-mode write, ESC then the first write.
     ClearCommands();
     Exchange alone = Function(*lamination_, 5001, Apply("1", "1", "3"));
@@ -263,6 +270,8 @@ TEST_F(LaminationPrinter, RefreshStatesStopTheChainWhereTheyArise) {
          1},
         {"alternate option", nullptr, "Clamt;1;5000;Ralt", "OPT NOT AVAILABLE.", "1",
          QStringList{"2", "1", "0", "1", "1", "Clear patch"} + kRepss + QStringList{"OPT NOT AVAILABLE."}, 10},
+        {"OK to a read", nullptr, "Clamt;1;5000;Rslam;1", "OK", "1", QStringList{"0", "", "", "0", "1"} + kNoDefaults.mid(5),
+         2},
         {"ribbon unread", "laminator_ribbon_unread", nullptr, nullptr, "1",
          QStringList{"2", "1", "0", "0", "1", ""} + kRepss + QStringList{"0"}, 9},
         {"separators", nullptr, "Clamt;1;5000;Ralt", "a;#SEP1#;b;#SEP2#;c", "1",
@@ -423,6 +432,8 @@ TEST_F(SupervisedLamination, CentreIsAskedForStandbyRefreshesAndNoBracketIsSent)
         [&] { return (applied = Function(*standby_, 4004, {"printerName", Name(), "1", "1", "2", "700"})).handled; },
         30000));
     EXPECT_TRUE(quillontest::WaitUntil([&] { return count("Rst") >= 1; }, 10000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_EQ(count("Rst"), 1);
     std::vector<std::string> commands = Commands();
     auto set = std::find(commands.begin(), commands.end(), "Pst;700");
     ASSERT_NE(set, commands.end());
