@@ -340,6 +340,10 @@ TEST_F(LaminationPrinter, InformationFillsTheReportAndStatusGivesTextAndIcon) {
     EXPECT_EQ(Items(Function(*lamination_, 5004, Refresh(Name(), "1", "0"))),
               (QStringList{"0", "", "", "", "", "", "", ""}));
     EXPECT_EQ(Bracketed(), std::vector<std::string>{"Clamt;1;5000;Rr"});
+    // Emptied for the new request, but for the laminator text of the last one that had the helper.
+    EXPECT_EQ(lamination_->GetLaminatorInfo().laminatorSelectionText, "<LamSelReport.1>");
+    EXPECT_EQ(lamination_->GetLaminatorInfo().epssSs1, "");
+    EXPECT_EQ(lamination_->GetLaminatorInfo().lamModeNotifText, "");
 
     // The status: the first table bit that is set, for laminator 1 only; nothing is sent.
     auto& control = printer_->Control();
