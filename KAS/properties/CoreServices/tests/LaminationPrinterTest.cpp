@@ -433,7 +433,11 @@ TEST_F(SupervisedLamination, CentreIsAskedForStandbyRefreshesAndNoBracketIsSent)
     ClearCommands();
     Exchange applied;
     ASSERT_TRUE(quillontest::WaitUntil(
-        [&] { return (applied = Function(*standby_, 4004, {"printerName", Name(), "1", "1", "2", "700"})).handled; },
+        [&] {
+            return (applied = Function(*standby_, 4001,
+                                       {"printerName", Name(), "1", "1", "2", "700", "3", "0", "4", "900", "5", "0"}))
+                .handled;
+        },
         30000));
     EXPECT_TRUE(quillontest::WaitUntil([&] { return count("Rst") >= 1; }, 10000));
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
@@ -444,6 +448,10 @@ TEST_F(SupervisedLamination, CentreIsAskedForStandbyRefreshesAndNoBracketIsSent)
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "Pst;700"), 1);
     EXPECT_NE(std::find(set, commands.end(), "Rst"), commands.end());
     EXPECT_EQ(count("Pem;2;V"), 0);
+    EXPECT_EQ(count("Psdc;d"), 1);
+    // What the centre published after the apply; supervised, sleep mode off keeps its published delay.
+    EXPECT_EQ(Items(Function(*standby_, 4000, StandbyRefresh(Name(), "1"))),
+              (QStringList{"0", "900", "1", "700", "0"}));
     EXPECT_EQ(centre.Stop(), 0);
 }
 
