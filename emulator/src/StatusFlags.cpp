@@ -56,7 +56,24 @@ const std::vector<StatusFlag>& StatusFlags::All() {
         {"card_fault", 3, 28, "card fault: the card fed for a cleaning is not a cleaning card (until \"Scs\")"},
         {"head_temperature", 3, 29, "print head temperature"},
         // extension word 0
-        {"laminator", 4, 19, "laminator fitted"},
+        {"laminator", 4, 19, "laminator fitted (laminator 1, raw byte 17 bit 0x08)"},
+        {"laminator_state_17_02", 4, 17, "laminator status (raw byte 17 bit 0x02)"},
+        {"laminator_state_18_80", 4, 15, "laminator status (raw byte 18 bit 0x80)"},
+        // extension word 1: the laminators' state
+        {"laminator2", 5, 23, "laminator 2 fitted (raw byte 21 bit 0x80)"},
+        {"laminator_ribbon_unread", 5, 22, "laminator ribbon values not readable (raw byte 21 bit 0x40)"},
+        {"laminator_state_21_08", 5, 19, "laminator status (raw byte 21 bit 0x08)"},
+        {"laminator_state_21_04", 5, 18, "laminator status (raw byte 21 bit 0x04)"},
+        {"laminator_state_22_80", 5, 15, "laminator status (raw byte 22 bit 0x80)"},
+        {"laminator_unavailable", 5, 14, "laminator not available to commands (raw byte 22 bit 0x40)"},
+        {"laminator_state_22_20", 5, 13, "laminator status (raw byte 22 bit 0x20)"},
+        {"laminator_state_22_10", 5, 12, "laminator status (raw byte 22 bit 0x10)"},
+        {"laminator_state_22_08", 5, 11, "laminator status (raw byte 22 bit 0x08)"},
+        {"laminator_state_23_80", 5, 7, "laminator status (raw byte 23 bit 0x80)"},
+        {"laminator_state_23_40", 5, 6, "laminator status (raw byte 23 bit 0x40)"},
+        {"laminator_state_23_20", 5, 5, "laminator status (raw byte 23 bit 0x20)"},
+        {"laminator_state_23_10", 5, 4, "laminator status (raw byte 23 bit 0x10)"},
+        {"laminator_state_23_08", 5, 3, "laminator status (raw byte 23 bit 0x08)"},
         {"scanner", 4, 25, "scanner fitted"},
     };
     return kFlags;

@@ -1,7 +1,9 @@
 #include "CoreServicesManagerFactory.h"
 
+#include "Lamination01ServiceManager.h"
 #include "SingleSettingRules01ServiceManager.h"
 #include "SingleSettingServiceManager.h"
+#include "Standby01ServiceManager.h"
 #include "StandInServiceManager.h"
 
 #include <new>
@@ -16,8 +18,6 @@ const struct {
 } kServices[] = {
     {"SvcDeviceCom01", "DeviceCom01"},
     {"SvcInfo01", "Info01"},
-    {"SvcStandby01", "Standby01"},
-    {"SvcLamination01", "Lamination01"},
 };
 
 } // namespace
@@ -40,6 +40,12 @@ IServiceManager* CoreServicesManagerFactory::create(ITransversalServicesProvider
             delete inner;
         }
         return rules;
+    }
+    if (serviceName == QLatin1String("SvcStandby01")) {
+        return new (std::nothrow) coreservices::Standby01ServiceManager(provider, paramNames, paramValues, nullptr);
+    }
+    if (serviceName == QLatin1String("SvcLamination01")) {
+        return new (std::nothrow) coreservices::Lamination01ServiceManager(provider, paramNames, paramValues, nullptr);
     }
     for (const auto& service : kServices) {
         if (serviceName == QLatin1String(service.name)) {
