@@ -120,7 +120,7 @@ TEST(QluiCentreWindow, FollowsTheCentreAndItsPrinter) {
 }
 
 #include "ChildProcess.h"
-#include "TestSupport.h"
+#include "CentreProgram.h"
 #include "platform/Security.h"
 #include "platform/Spooler.h"
 
@@ -282,7 +282,7 @@ TEST(QluiCentreWindow, ARibbonEndInAJobGivesTheEventSubmenuWhoseButtonStartsItsE
     kyvtest::TempMachineRoot root;
     const std::string delivery = kyvtest::BinDir() + "/kyvdeliver";
     ASSERT_EQ(access(delivery.c_str(), X_OK), 0) << delivery;
-    quillontest::ScopedEnv deliveryProgram(spl::kDeliveryProgramVariable, delivery);
+    kyvtest::ScopedEnv deliveryProgram(spl::kDeliveryProgramVariable, delivery);
     centretest::EmulatedPrinter printer("Quillon UI Ribbon");
     ASSERT_TRUE(printer.Ok()) << printer.Error();
     centretest::CentreService::EnableDebugLog();
@@ -321,8 +321,8 @@ TEST(QluiCentreWindow, ARibbonEndInAJobGivesTheEventSubmenuWhoseButtonStartsItsE
         std::ofstream(list, std::ios::trunc) << xml;
     }
     const std::string record = root.Path() + "/record";
-    quillontest::ScopedEnv recordFile("KYV_RECORD_FILE", record);
-    quillontest::ScopedEnv programDir(platform::kProgramDirVariable, program);
+    kyvtest::ScopedEnv recordFile("KYV_RECORD_FILE", record);
+    kyvtest::ScopedEnv programDir(platform::kProgramDirVariable, program);
     AppConfigManager config(nullptr, "QuillonUI.dat", "en", "1");
     ASSERT_TRUE(config.Initialize());
     config.SetConfigValue("AppUniqueID", QString::fromStdString(centre.UniqueId()));

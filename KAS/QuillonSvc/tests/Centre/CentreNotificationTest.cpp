@@ -5,7 +5,7 @@
 #include "NotificationClient.h"
 
 #include "process_support/CentreProcess.h"
-#include "Centre/SupervisionWait.h"
+#include "process_support/SupervisionWait.h"
 #include "TempMachineRoot.h"
 #include "TestSupport.h"
 

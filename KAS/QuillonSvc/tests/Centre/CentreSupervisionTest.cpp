@@ -4,7 +4,7 @@
 #include "LineChild.h"
 
 #include "process_support/CentreProcess.h"
-#include "Centre/SupervisionWait.h"
+#include "process_support/SupervisionWait.h"
 #include "TempMachineRoot.h"
 #include "TestSupport.h"
 

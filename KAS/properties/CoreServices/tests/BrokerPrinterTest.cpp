@@ -7,7 +7,7 @@
 
 #include "TarnSvc/Include/SdkComMessage.h"
 
-#include "TestSupport.h"
+#include "WaitUntil.h"
 
 #include "platform/MachineRoot.h"
 #include "platform/PipeServer.h"
@@ -392,7 +392,7 @@ TEST_F(CentrePrinter, SessionWritesReadsAndClosesAndGivesUpWhenTheServiceStops) 
 
     std::unique_ptr<IDeviceCommunicationManager> connection(CreateDeviceCommunicationManager(nullptr, u"quillon"));
     ASSERT_TRUE(connection->Initialize());
-    ASSERT_TRUE(quillontest::WaitUntil([&] { return connection->Open(Name16().c_str(), nullptr, 1); }, 30000));
+    ASSERT_TRUE(kyvtest::WaitUntil([&] { return connection->Open(Name16().c_str(), nullptr, 1); }, 30000));
     ClearCommands();
     std::string text;
     for (int i = 0; i < 2493; ++i) {
@@ -426,9 +426,9 @@ TEST_F(CentrePrinter, SessionWritesReadsAndClosesAndGivesUpWhenTheServiceStops) 
         CreateInfoRefreshManager(nullptr, "supervised", Name(), &ribbon, &option, &printer, &cleaning, &standby));
     ASSERT_TRUE(refresh->Initialize());
     // The centre serves clients again once it has taken the printer back after each of them.
-    EXPECT_TRUE(quillontest::WaitUntil([&] { return refresh->RefreshRibbonInfo(); }, 30000));
+    EXPECT_TRUE(kyvtest::WaitUntil([&] { return refresh->RefreshRibbonInfo(); }, 30000));
     EXPECT_EQ(std::u16string(ribbon.UIRibbonCode), u"R5F008E1");
-    EXPECT_TRUE(quillontest::WaitUntil([&] { return refresh->RefreshPrinterCleaningInfo(); }, 30000));
+    EXPECT_TRUE(kyvtest::WaitUntil([&] { return refresh->RefreshPrinterCleaningInfo(); }, 30000));
     EXPECT_EQ(std::u16string(cleaning.UICleaningInfo[0]), u"1250");
 
     // With the service stopped, the broker pipe is gone: Open gives up after its nine pauses.

@@ -9,7 +9,6 @@
 #include "KyvSetting.h"
 
 #include "ChildProcess.h"
-#include "TestSupport.h"
 
 #include "platform/Event.h"
 

@@ -8,7 +8,7 @@
 #include "Standby01ServiceManager.h"
 #include "TestLogger.h"
 
-#include "TestSupport.h"
+#include "WaitUntil.h"
 
 #include "platform/MachineRoot.h"
 
@@ -414,7 +414,7 @@ TEST_F(SupervisedLamination, CentreIsAskedForStandbyRefreshesAndNoBracketIsSent)
 
     ClearCommands();
     Exchange refresh;
-    ASSERT_TRUE(quillontest::WaitUntil(
+    ASSERT_TRUE(kyvtest::WaitUntil(
         [&] { return (refresh = Function(*lamination_, 5000, Refresh(Name(), "2", "0"))).handled &&
                      Items(refresh).value(0) == "2"; },
         30000));
@@ -426,20 +426,20 @@ TEST_F(SupervisedLamination, CentreIsAskedForStandbyRefreshesAndNoBracketIsSent)
     EXPECT_TRUE(opening.handled);
     EXPECT_EQ(count("Rst"), 0);
     Exchange later;
-    ASSERT_TRUE(quillontest::WaitUntil(
+    ASSERT_TRUE(kyvtest::WaitUntil(
         [&] { return (later = Function(*standby_, 4000, StandbyRefresh(Name(), "0"))).handled; }, 30000));
     EXPECT_GE(count("Rst"), 1);
 
     ClearCommands();
     Exchange applied;
-    ASSERT_TRUE(quillontest::WaitUntil(
+    ASSERT_TRUE(kyvtest::WaitUntil(
         [&] {
             return (applied = Function(*standby_, 4001,
                                        {"printerName", Name(), "1", "1", "2", "700", "3", "0", "4", "900", "5", "0"}))
                 .handled;
         },
         30000));
-    EXPECT_TRUE(quillontest::WaitUntil([&] { return count("Rst") >= 1; }, 10000));
+    EXPECT_TRUE(kyvtest::WaitUntil([&] { return count("Rst") >= 1; }, 10000));
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     EXPECT_EQ(count("Rst"), 1);
     std::vector<std::string> commands = Commands();

@@ -1,6 +1,6 @@
 #include "PrinterTestSupport.h"
 
-#include "TestSupport.h"
+#include "WaitUntil.h"
 
 #include "platform/MachineRoot.h"
 
@@ -38,7 +38,7 @@ int EmulatedPrinterTest::PrinterSession() {
 }
 
 bool EmulatedPrinterTest::WaitUnclaimed(int timeoutMs) {
-    return quillontest::WaitUntil([&] { return PrinterSession() == 0; }, timeoutMs);
+    return kyvtest::WaitUntil([&] { return PrinterSession() == 0; }, timeoutMs);
 }
 
 } // namespace coreservicestest

@@ -1,7 +1,7 @@
 // The single-setting service in the host's context against an emulated printer: printer change, setting
 // requests, apply, reset, profiles, synchronisation, re-reading and the supervised-ribbon report.
 #include "SettingServiceFixture.h"
-#include "TestSupport.h"
+#include "WaitUntil.h"
 
 using namespace coreservicestest;
 
@@ -343,7 +343,7 @@ TEST_F(SupervisedSetting, TheReportDecodesTheRibbonTheCentrePublishes) {
     ASSERT_TRUE(ChangePrinter().handled);
     QString report;
     // The centre publishes the ribbon once it has read the printer.
-    ASSERT_TRUE(quillontest::WaitUntil(
+    ASSERT_TRUE(kyvtest::WaitUntil(
         [&] {
             Exchange exchange = Function(FC_REFRESHSUPRIBBON, pairs);
             report = QString::fromUtf8(QByteArray::fromBase64(exchange.Parameters().value(0).toLatin1()));

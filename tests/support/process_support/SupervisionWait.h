@@ -3,7 +3,7 @@
 // listening instance of its broker pipe. Each look at the pipe allows the service a whole second to answer, so
 // a busy machine (many printers, tests side by side) does not pass for a printer that is not supervised.
 #include "process_support/CentreProcess.h"
-#include "TestSupport.h"
+#include "WaitUntil.h"
 
 #include "platform/NamedPipe.h"
 
@@ -20,7 +20,7 @@ inline bool BrokerListens(const std::string& printerId) {
 // The printer's ID once it is stored and its broker pipe listens; "" after timeoutMs.
 inline std::string WaitSupervised(const std::string& printerName, int timeoutMs) {
     std::string id;
-    const bool found = quillontest::WaitUntil(
+    const bool found = kyvtest::WaitUntil(
         [&] {
             id = CentreService::StoredPrinterId(printerName);
             return BrokerListens(id);
@@ -31,7 +31,7 @@ inline std::string WaitSupervised(const std::string& printerName, int timeoutMs)
 
 // True once the printer ID's broker pipe is gone (within timeoutMs).
 inline bool WaitUnsupervised(const std::string& printerId, int timeoutMs) {
-    return quillontest::WaitUntil([&] { return !BrokerListens(printerId); }, timeoutMs);
+    return kyvtest::WaitUntil([&] { return !BrokerListens(printerId); }, timeoutMs);
 }
 
 } // namespace centretest

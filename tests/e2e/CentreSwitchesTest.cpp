@@ -5,9 +5,9 @@
 #include "ToolRunner.h"
 
 #include "process_support/CentreProcess.h"
-#include "Centre/SupervisionWait.h"
+#include "process_support/SupervisionWait.h"
 #include "TempMachineRoot.h"
-#include "TestSupport.h"
+#include "WaitUntil.h"
 
 #include "platform/Event.h"
 #include "platform/NamedPipe.h"
@@ -26,7 +26,7 @@
 
 using centretest::CentreService;
 using centretest::EmulatedPrinter;
-using quillontest::WaitUntil;
+using kyvtest::WaitUntil;
 using tooltest::RunTool;
 using tooltest::ToolResult;
 

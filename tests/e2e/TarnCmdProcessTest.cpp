@@ -1,6 +1,6 @@
 // "CMD" end to end: TarnSvc in the console, the centre service supervising one emulated printer, and the
 // printer commands and status readings that travel through the centre's broker to the emulator.
-#include "Cmd/TarnWithCentre.h"
+#include "TarnWithCentre.h"
 
 #include <gtest/gtest.h>
 

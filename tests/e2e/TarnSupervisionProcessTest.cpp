@@ -1,8 +1,8 @@
 // "SUPERVISION" end to end: TarnSvc in the console follows the centre service's notification pipe while the
 // centre supervises one emulated printer: the printer list with its state, an open cover, and an alert during a
 // job answered with one of its buttons.
-#include "Cmd/TarnWithCentre.h"
-#include "TestSupport.h"
+#include "TarnWithCentre.h"
+#include "ScopedEnv.h"
 #include "process_support/CentreProcess.h"
 
 #include "TempMachineRoot.h"
@@ -86,7 +86,7 @@ TEST(SupervisionProcessTest, ListsThePrinterAndShowsAnOpenCover) {
 }
 
 TEST(SupervisionProcessTest, AlertDuringAJobIsAnsweredWithItsButton) {
-    quillontest::ScopedEnv delivery(spl::kDeliveryProgramVariable, kyvtest::BinDir() + "/kyvdeliver");
+    kyvtest::ScopedEnv delivery(spl::kDeliveryProgramVariable, kyvtest::BinDir() + "/kyvdeliver");
     centrefake::CentreWithPrinter setup("Alert Duvo");
     ASSERT_TRUE(setup.Start());
     centretest::EmulatedPrinter& printer = setup.Printer();
