@@ -10,6 +10,7 @@
 
 #include "ChildProcess.h"
 #include "TempMachineRoot.h"
+#include "WaitUntil.h"
 #include "emulator/EmulatorControl.h"
 #include "emulator/EmulatorProcess.h"
 
@@ -29,14 +30,7 @@ constexpr const char* kPrinter = "Virtual Card Printer";
 constexpr const char* kDriver = "Kyvern Duvo Card Printer";
 
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 30000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return kyvtest::WaitUntil(condition, timeoutMs);
 }
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {

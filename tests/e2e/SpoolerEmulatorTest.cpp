@@ -8,6 +8,7 @@
 
 #include "ChildProcess.h"
 #include "TempMachineRoot.h"
+#include "WaitUntil.h"
 #include "emulator/EmulatorControl.h"
 #include "emulator/EmulatorProcess.h"
 
@@ -27,14 +28,7 @@ constexpr const char* kPrinter = "Virtual Card Printer";
 constexpr const char* kPort = "IP_127.0.0.1";
 
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 15000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return kyvtest::WaitUntil(condition, timeoutMs);
 }
 
 bool WaitForOutcome(uint32_t jobId, JobRecord* job) {

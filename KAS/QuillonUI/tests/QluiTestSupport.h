@@ -4,6 +4,8 @@
 #include "platform/Event.h"
 #include "platform/PipeServer.h"
 
+#include "ProcessEventsUntil.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -18,15 +20,7 @@ namespace qluitest {
 
 // Runs the event loop until pred holds or timeoutMs passed; whether pred held.
 inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return kyvtest::ProcessEventsUntil(pred, timeoutMs);
 }
 
 inline std::vector<uint8_t> Le32(int32_t value) {

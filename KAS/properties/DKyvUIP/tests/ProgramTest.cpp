@@ -2,6 +2,7 @@
 // sample data, the real behaviour and service plug-ins and the stand-in contents and pages.
 #include "ChildProcess.h"
 #include "HostTestSupport.h"
+#include "WaitUntil.h"
 #include "ServicesClient.h"
 #include "serialization/BehaviorBodyMsg.h"
 #include "serialization/BehaviorHeaderMsg.h"
@@ -31,16 +32,7 @@ void RunTool(const std::string& tool, const std::vector<std::string>& args) {
     ASSERT_EQ(0, kyvtest::RunProgram(kyvtest::BinDir() + "/" + tool, args, 20000, &out)) << out;
 }
 
-bool WaitUntil(const std::function<bool()>& done, int milliseconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
+using kyvtest::WaitUntil;
 
 class ProgramTest : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 // and waiting with the event loop running.
 #include "IAppConfigManager.h"
 #include "IResourceManager.h"
+#include "ProcessEventsUntil.h"
 
 #include <QColor>
 #include <QDir>
@@ -64,15 +65,7 @@ inline QImage Screenshot(QWidget* widget, const QString& name) {
 
 // Runs the event loop until done() holds or the time runs out; the last answer of done().
 inline bool WaitFor(const std::function<bool()>& done, int milliseconds) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > milliseconds) {
-            return done();
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return kyvtest::ProcessEventsUntil(done, milliseconds);
 }
 
 inline void Spin(int milliseconds) {
