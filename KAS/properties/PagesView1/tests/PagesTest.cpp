@@ -88,7 +88,18 @@ TEST_F(PagesTest, SheetsAndBehavioursGetTheManagersParameters) {
         EXPECT_TRUE(each.endsWith("PipeRoot=SP;PipeID=" + pid)) << each.toStdString();
     }
     // The colour of the manager reaches the sheets of pages without their own; a sheet's own stays first.
-    const QStringList logs = Matching(Records(kBehaviorPlugin), "");
+    auto colours = [this](int index) {
+        QStringList found;
+        for (QLabel* label : Stack()->widget(index)->findChildren<QLabel*>()) {
+            if (label->styleSheet().startsWith(" QLabel")) {
+                found.append(label->styleSheet());
+            }
+        }
+        return found;
+    };
+    EXPECT_EQ(colours(0), (QStringList{" QLabel { color: #ff0000}", " QLabel { color: #00ff00}"}));
+    EXPECT_EQ(colours(1), QStringList{" QLabel { color: #0000ff}"});
+    EXPECT_EQ(Stack()->widget(0)->findChild<QScrollArea*>()->minimumHeight(), 380); // isMinResMode alone
     host.config.config["SPID"] = "77";
     ASSERT_TRUE(Load(Description(Page(1, Placeholder()))));
     EXPECT_TRUE(Matching(Records(kBehaviorPlugin), "behaviour ").last().endsWith("PipeRoot=SP;PipeID=77"));
