@@ -189,4 +189,48 @@ TEST_F(PagesTest, RefreshesAndTranslationsReachEverySheetOfEveryPage) {
     EXPECT_EQ(Matching(Records(kWidgetPlugin), "r: OnChangeMainUIState false").size(), 2);
 }
 
+// The resident set of this process in kilobytes.
+long ResidentKb() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLong() * 4 : 0;
+}
+
+TEST_F(PagesTest, ManyLoadsOfNestedSheetsKeepMemoryFlat) {
+    // A group holding a frame holding placeholders: the hosted sheets must go before their containers.
+    const std::string nested =
+        Sheet("sheetui03", "container01", kCoreSheetUI, "Group", "", {{"textID", "Box"}}, Behavior(kScripted, {})) +
+        Sheet("sheetui03", "container02", kCoreSheetUI, "Frame", "Group", {{"itemHasFixedHeight", "true"}},
+              Behavior(kScripted, {})) +
+        Placeholder("Frame") + Placeholder("Frame") + Placeholder("Group");
+    const std::string description = Description(Page(2, nested) + Page(1, nested));
+    WriteFile(dir.filePath("Model.xml"), description);
+    manager = std::make_unique<PagesView1Manager>(&host, QStringList(), QStringList());
+    ASSERT_TRUE(manager->Initialize());
+    long warm = 0;
+    for (int cycle = 0; cycle < 100; ++cycle) {
+        ASSERT_TRUE(manager->LoadUIForModel(dir.path())) << cycle;
+        manager->OnTranslateUI();
+        manager->OnRefreshPage(true, QString(), 0, {});
+        if (cycle == 19) {
+            ClearRecords();
+            warm = ResidentKb();
+        }
+    }
+    ClearRecords();
+    ASSERT_EQ(Stack()->count(), 2);
+    const QLabel* frame = Stack()->widget(0)->findChild<QLabel*>("Container02");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->layout()->count(), 2);
+    // Under the address sanitizer freed memory stays in quarantine; the leak check at exit stands for this.
+    if (qEnvironmentVariableIsEmpty("KYV_SANITIZED")) {
+        RecordProperty("grownKb", static_cast<int>(ResidentKb() - warm));
+        EXPECT_LT(ResidentKb() - warm, 4096) << "kB grown over 80 loads";
+    }
+    manager->ResetUI();
+}
+
 } // namespace
