@@ -90,8 +90,8 @@ std::string Model() {
                  Str("titleBgImageID", "T") + Str("titleBgImageIDRtL", "T") + Str("iconID", "I") +
                  Str("descriptionID", "Page") + Str("minWidth", "410") + Str("hasFixedSize", "true") +
                  Str("minHostHeight", "380") + Str("defaultSheetUIMinWidth", "404") +
-                 Str("defaultSheetUIHasFixedSize", "true") + "<sheetUIItemList type=\"List\" version=\"1.0\">" + sheets +
-                 "</sheetUIItemList></item>";
+                 Str("defaultSheetUIHasFixedSize", "true") + "<sheetUIItemList type=\"List\" version=\"1.0\">" +
+                 sheets + "</sheetUIItemList></item>";
     }
     return "<Model><PageUIItemList type=\"List\" version=\"1.0\">" + pages + "</PageUIItemList></Model>";
 }
@@ -146,8 +146,9 @@ public:
     // The requests the scripted service has answered so far.
     int Requests() {
         QStringList records;
-        QMetaObject::invokeMethod(QPluginLoader(QString::fromStdString(program_ + "/libPagesTestService.so")).instance(),
-                                  "Records", Q_RETURN_ARG(QStringList, records));
+        QMetaObject::invokeMethod(
+            QPluginLoader(QString::fromStdString(program_ + "/libPagesTestService.so")).instance(), "Records",
+            Q_RETURN_ARG(QStringList, records));
         return records.size();
     }
 

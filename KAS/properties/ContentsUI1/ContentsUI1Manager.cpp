@@ -107,8 +107,8 @@ bool ContentsUI1Manager::LoadUIForModel(QString modelFilesPath) {
     IResourceManager* resources = context_->GetResourceManager();
     for (ITocItemManager* item : items_) {
         auto* treeItem = new TocTreeWidgetItem();
-        const QString icon = resources != nullptr ? resources->GetResource(IResourceManager::kImage, item->GetIconID())
-                                                  : QString();
+        const QString icon =
+            resources != nullptr ? resources->GetResource(IResourceManager::kImage, item->GetIconID()) : QString();
         if (!icon.isEmpty()) {
             treeItem->setIcon(0, QIcon(icon));
         }
@@ -180,8 +180,9 @@ void ContentsUI1Manager::OnTranslateUI() {
     }
     for (ITocItemManager* item : items_) {
         QTreeWidgetItem* treeItem = item->GetTreeWidgetItem();
-        const QString text =
-            resources != nullptr ? resources->GetResource(IResourceManager::kText, item->GetDescriptionID()) : QString();
+        const QString text = resources != nullptr
+                                 ? resources->GetResource(IResourceManager::kText, item->GetDescriptionID())
+                                 : QString();
         treeItem->setText(0, text);
         treeItem->setToolTip(0, treeItem->text(0));
     }

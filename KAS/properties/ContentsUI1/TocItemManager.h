@@ -30,7 +30,7 @@ private:
 inline ITocItemManager* FactoryTocItemManager() {
     return new TocItemManager();
 }
-inline ITocItemManager* FactoryTocItemManager(int type, int pageID, const QString& iconID,
-                                              const QString& descriptionID, QTreeWidgetItem* item) {
+inline ITocItemManager* FactoryTocItemManager(int type, int pageID, const QString& iconID, const QString& descriptionID,
+                                              QTreeWidgetItem* item) {
     return new TocItemManager(type, pageID, iconID, descriptionID, item);
 }

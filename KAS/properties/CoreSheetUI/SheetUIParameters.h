@@ -25,9 +25,7 @@ public:
         const int index = names_ != nullptr ? names_->indexOf(QLatin1String(name)) : -1;
         return index >= 0 && values_ != nullptr && index < values_->size() ? values_->at(index) : fallback;
     }
-    int Int(const char* name, int fallback = 0) const {
-        return Has(name) ? Text(name).toInt(nullptr, 10) : fallback;
-    }
+    int Int(const char* name, int fallback = 0) const { return Has(name) ? Text(name).toInt(nullptr, 10) : fallback; }
     bool Bool(const char* name, bool fallback = false) const {
         return Has(name) ? Text(name) == QLatin1String("true") : fallback;
     }

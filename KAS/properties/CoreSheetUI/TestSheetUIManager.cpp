@@ -39,9 +39,9 @@ bool TestSheetUIManager::Initialize() {
     label_->setMinimumSize(364, 16);
     label_->setMaximumHeight(16);
     label_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-    label_->setStyleSheet(defaultTextColor_.isEmpty() ? QString()
-                                                      : QStringLiteral(" QLabel { color: ") + defaultTextColor_ +
-                                                            QStringLiteral("}"));
+    label_->setStyleSheet(defaultTextColor_.isEmpty()
+                              ? QString()
+                              : QStringLiteral(" QLabel { color: ") + defaultTextColor_ + QStringLiteral("}"));
     layout->addWidget(label_);
     layout->addStretch(0);
     sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");

@@ -138,8 +138,7 @@ bool PageUIManager::CreateWidgets() {
 
     scrollArea_ = new QScrollArea();
     scrollArea_->setFrameShape(QFrame::NoFrame);
-    const int height =
-        isMinResMode_ && isFixedMinResManaged_ ? kMinResScrollHeight : pageItem_->GetMinHostHeight();
+    const int height = isMinResMode_ && isFixedMinResManaged_ ? kMinResScrollHeight : pageItem_->GetMinHostHeight();
     scrollArea_->setMinimumSize(minWidth - 6, height);
     scrollArea_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
     scrollArea_->viewport()->setStyleSheet(QStringLiteral(".QWidget { background: transparent; }"));
@@ -199,8 +198,9 @@ void PageUIManager::OnTranslateUI() {
     IResourceManager* resources = context_->GetResourceManager();
     if (titleLabel_ != nullptr && resources != nullptr) {
         const bool rightToLeft = resources->IsRightToLeft();
-        const QString image = ToForwardSlashes(resources->GetResource(
-            IResourceManager::kImage, rightToLeft ? pageItem_->GetTitleBgImageIDRtL() : pageItem_->GetTitleBgImageID()));
+        const QString image = ToForwardSlashes(
+            resources->GetResource(IResourceManager::kImage,
+                                   rightToLeft ? pageItem_->GetTitleBgImageIDRtL() : pageItem_->GetTitleBgImageID()));
         const QStringList& names = pageItem_->GetParamNames();
         const int colorIndex = names.indexOf(kDefaultTextColor);
         const QString color = colorIndex >= 0 ? pageItem_->GetParamValues().value(colorIndex) : QString();
@@ -215,13 +215,14 @@ void PageUIManager::OnTranslateUI() {
         } else {
             titleLabel_->setText(text.isRightToLeft() ? spaces + text : text + spaces);
             titleLabel_->setAlignment(titleLabel_->text().isRightToLeft() ? (Qt::AlignLeft | Qt::AlignVCenter)
-                                                                           : (Qt::AlignRight | Qt::AlignVCenter));
+                                                                          : (Qt::AlignRight | Qt::AlignVCenter));
         }
     }
     emit SignalTranslateUI();
 }
 
-void PageUIManager::OnRefreshPage(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) {
+void PageUIManager::OnRefreshPage(bool isRefreshAll, QString serviceType, int notificationType,
+                                  QStringList valuesList) {
     Log(quillonUI1::kLevelDebug, u"[%s] [PageUIManager] [OnRefreshPage] [pageID: %d] {%s}",
         u"PageUIManager::OnRefreshPage");
     emit SignalRefreshSheet(isRefreshAll, serviceType, notificationType, valuesList);

@@ -15,8 +15,7 @@ SettingsTranslationHelperManager* FactorySettingsTranslationHelperManager::Build
     return new (std::nothrow) SettingsTranslationHelperManager(logger, filePath);
 }
 
-SettingsTranslationHelperManager::SettingsTranslationHelperManager(quillonUI1::ILogger* logger,
-                                                                   const QString& filePath)
+SettingsTranslationHelperManager::SettingsTranslationHelperManager(quillonUI1::ILogger* logger, const QString& filePath)
     : logger_(logger), filePath_(filePath) {
     if (logger_ != nullptr) {
         logger_->Log(u"[%s] [SettingsTranslationHelperManager] [Creating] {%s}", quillonUI1::kLevelInfo,

@@ -169,8 +169,8 @@ bool SheetUIFrameManager::LoadWidget() {
             sheetItem_->AddParam(kDefaultValue, text);
         }
     }
-    widget_ = factory->Create(context_, sheetItem_->GetType(), &sheetItem_->GetParamNames(),
-                              &sheetItem_->GetParamValues());
+    widget_ =
+        factory->Create(context_, sheetItem_->GetType(), &sheetItem_->GetParamNames(), &sheetItem_->GetParamValues());
     delete root;
     if (widget_ == nullptr || !widget_->Initialize()) {
         return false;
@@ -436,7 +436,8 @@ void SheetUIFrameManager::OnGetItemValue(QString itemKey) {
     BusyScope busy(this);
     QString value;
     QString allowedValues;
-    if (Request(kGetItemValue, &itemKey, true, value) && Request(kGetItemAllowedValues, &itemKey, true, allowedValues)) {
+    if (Request(kGetItemValue, &itemKey, true, value) &&
+        Request(kGetItemAllowedValues, &itemKey, true, allowedValues)) {
         emit SignalSetItemValue(allowedValues, value);
     }
 }

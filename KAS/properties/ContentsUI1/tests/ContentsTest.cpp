@@ -40,8 +40,8 @@ struct ReadToc {
 TEST(ContentsDescription, ReadsEntriesInAnyFieldOrder) {
     const std::string reversed = "<item type=\"TocItem\" version=\"1.0\">" + Str("descriptionID", "D") +
                                  Str("iconID", "") + Str("pageID", "abc") + Str("type", "2") + "<x/></item>";
-    ReadToc read(Toc(Entry("0", "3") + "<other/>" + reversed) +
-                 "<TocItemList type=\"List\" version=\"1.0\">" + Entry("0", "9") + "</TocItemList>");
+    ReadToc read(Toc(Entry("0", "3") + "<other/>" + reversed) + "<TocItemList type=\"List\" version=\"1.0\">" +
+                 Entry("0", "9") + "</TocItemList>");
     ASSERT_TRUE(read.ok);
     ASSERT_EQ(read.items.size(), 2);
     EXPECT_EQ(read.items.at(0)->GetPageID(), 3);
@@ -87,10 +87,10 @@ protected:
 };
 
 TEST_F(ContentsTest, BuildsTwoLevelsAndSignalsTheFirstPageDuringTheLoad) {
-    WriteFile(dir.filePath("Model.xml"), Toc(Entry("1", "7", "Icon", "Stray") + Entry("0", "3", "Icon", "A") +
-                                             Entry("1", "4", "Icon", "A1") + Entry("1", "5", "Icon", "A2") +
-                                             Entry("2", "8", "Icon", "Other") + Entry("0", "6", "Icon", "B") +
-                                             Entry("1", "9", "Icon", "B1")));
+    WriteFile(dir.filePath("Model.xml"),
+              Toc(Entry("1", "7", "Icon", "Stray") + Entry("0", "3", "Icon", "A") + Entry("1", "4", "Icon", "A1") +
+                  Entry("1", "5", "Icon", "A2") + Entry("2", "8", "Icon", "Other") + Entry("0", "6", "Icon", "B") +
+                  Entry("1", "9", "Icon", "B1")));
     auto manager = Make();
     QSignalSpy pages(manager.get(), &ITableOfContentUIManager::SignalChangePage);
     ASSERT_TRUE(manager->LoadUIForModel(dir.path()));
@@ -137,7 +137,8 @@ TEST_F(ContentsTest, EmptyOrMissingListsGiveAnEmptyTree) {
     EXPECT_FALSE(fresh.LoadUIForModel(dir.path()));
     EXPECT_TRUE(manager->Initialize());
     EXPECT_EQ(host.logger.Count("[ContentsUI1Manager] [Initialize] [pass]"), 1u);
-    EXPECT_TRUE(host.logger.Has("[ERROR  ] [ContentsUI1Manager] [LoadUIForModel] [fail] {ContentsUI1Manager::LoadUIForModel}"));
+    EXPECT_TRUE(
+        host.logger.Has("[ERROR  ] [ContentsUI1Manager] [LoadUIForModel] [fail] {ContentsUI1Manager::LoadUIForModel}"));
 }
 
 TEST_F(ContentsTest, StyleFollowsTheColourAndTheDirection) {
@@ -149,9 +150,15 @@ TEST_F(ContentsTest, StyleFollowsTheColourAndTheDirection) {
         const char* closed;
     };
     const Case cases[] = {
-        {{"DefaultTextColor"}, {"#404040"}, false, "QTreeWidget {border:0;color: #404040;background-color: transparent;}",
+        {{"DefaultTextColor"},
+         {"#404040"},
+         false,
+         "QTreeWidget {border:0;color: #404040;background-color: transparent;}",
          "treeRightTriangleBlack.png"},
-        {{"defaultTextColor"}, {"#404040"}, false, "QTreeWidget {border:0;background-color: transparent;}QTreeView",
+        {{"defaultTextColor"},
+         {"#404040"},
+         false,
+         "QTreeWidget {border:0;background-color: transparent;}QTreeView",
          "treeRightTriangleBlack.png"},
         {{}, {}, true, "QTreeWidget {border:0;background-color: transparent;}QTreeView", "treeLeftTriangleBlack.png"},
     };
@@ -162,7 +169,8 @@ TEST_F(ContentsTest, StyleFollowsTheColourAndTheDirection) {
         const QString style = Tree(*manager)->styleSheet();
         EXPECT_TRUE(style.startsWith(each.start)) << style.toStdString();
         EXPECT_TRUE(style.contains(QStringLiteral("closed:has-children:has-siblings {border-image: none; image: "
-                                                  "url(:/ContentsUI1/Resources/Images/") + each.closed));
+                                                  "url(:/ContentsUI1/Resources/Images/") +
+                                   each.closed));
         EXPECT_TRUE(style.contains("stop: 0 #a0a0a0"));
     }
 }

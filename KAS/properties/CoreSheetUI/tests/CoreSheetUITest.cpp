@@ -52,8 +52,8 @@ TEST(SheetUIFactory, ThePluginRootIsKeptUntilDeletedThenMadeAnew) {
     TestHost host;
     QStringList names;
     QStringList values;
-    std::unique_ptr<ISheetUIManager> made(qobject_cast<ISheetUIManagerFactory*>(again)->Create(&host, "test", &names,
-                                                                                               &values));
+    std::unique_ptr<ISheetUIManager> made(
+        qobject_cast<ISheetUIManagerFactory*>(again)->Create(&host, "test", &names, &values));
     EXPECT_NE(made, nullptr);
 }
 

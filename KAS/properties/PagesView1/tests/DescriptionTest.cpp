@@ -59,7 +59,8 @@ TEST(PageDescription, OneBadElementDiscardsTheWholeList) {
         Description(Page(1, "<item type=\"SheetUIItem\" version=\"1.1\"></item>")),
         Description(Page(1, Sheet("sheetui01", "test", "f", "", "", {},
                                   "<behaviorItemList type=\"List\" version=\"1.0\"><item type=\"BehaviorItem\" "
-                                  "version=\"1.0\">" + Str("type", "t") + "</item></behaviorItemList>"))),
+                                  "version=\"1.0\">" +
+                                      Str("type", "t") + "</item></behaviorItemList>"))),
         "<Model><PageUIItemList type=\"Map\" version=\"1.0\"></PageUIItemList></Model>",
         "<Model><PageUIItemList type=\"List\" version=\"1.0\">",
     };
@@ -159,7 +160,8 @@ TEST(SettingsTranslationHelper, MissingFileFailsAndAnswersNothing) {
         FactorySettingsTranslationHelperManager::Build(nullptr, QStringLiteral("/nonexistent/TransIDModel.xml")));
     EXPECT_FALSE(helper->Initialize());
     EXPECT_EQ(helper->GetTranslation("Key", "1", 0), "");
-    std::unique_ptr<SettingsTranslationHelperManager> empty(FactorySettingsTranslationHelperManager::Build(nullptr, ""));
+    std::unique_ptr<SettingsTranslationHelperManager> empty(
+        FactorySettingsTranslationHelperManager::Build(nullptr, ""));
     EXPECT_FALSE(empty->Initialize());
 }
 

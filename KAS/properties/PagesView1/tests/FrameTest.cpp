@@ -31,8 +31,8 @@ private:
     QString folder_;
 };
 
-const QStringList kSettingAnswers = {"Answer9", "2", "Answer8", "true", "Answer5", "stored", "Answer10", "LIST:a,b",
-                                     "Answer6", "a", "Answer3", "", "Answer7", ""};
+const QStringList kSettingAnswers = {"Answer9",  "2",       "Answer8", "true",    "Answer5", "stored",  "Answer10",
+                                     "LIST:a,b", "Answer6", "a",       "Answer3", "",        "Answer7", ""};
 
 class FrameTest : public ::testing::Test {
 protected:
@@ -74,7 +74,7 @@ protected:
 };
 
 TEST_F(FrameTest, KindIsChosenByTheLowerCasedFactoryType) {
-    const std::pair<const char*, bool> cases[] = {{"sheetui01", true}, {"SheetUI04", true}, {"sheetui03", true},
+    const std::pair<const char*, bool> cases[] = {{"sheetui01", true}, {"SheetUI04", true},  {"sheetui03", true},
                                                   {"", false},         {"sheetui05", false}, {" sheetui01", false}};
     for (const auto& each : cases) {
         std::unique_ptr<SheetUIItemManager> record(MakeSheet(each.first, "rec", {}, {}));
@@ -156,9 +156,9 @@ TEST_F(FrameTest, AFailedRefreshRequestSendsEmptyValues) {
     ASSERT_TRUE(Make("sheetui04", {}, {"Answer9", "2"}));
     ClearRecords();
     Refresh(true, QString(), {});
-    EXPECT_EQ(Widget(), (QStringList{"rec: OnChangeUIState 2", "rec: OnSetBindState false", "rec: OnSetValue ",
-                                     "rec: OnSetAllowedValues ", "rec: OnSetDefaultValue ",
-                                     "rec: OnRefreshSheet true||1|"}));
+    EXPECT_EQ(Widget(),
+              (QStringList{"rec: OnChangeUIState 2", "rec: OnSetBindState false", "rec: OnSetValue ",
+                           "rec: OnSetAllowedValues ", "rec: OnSetDefaultValue ", "rec: OnRefreshSheet true||1|"}));
 }
 
 TEST_F(FrameTest, AnsweringFramesAnswerInsideTheEmitSettingFramesDoNot) {
@@ -205,8 +205,8 @@ TEST_F(FrameTest, ARefreshArrivingDuringARequestWaitsForItsAnswer) {
     QTimer::singleShot(0, target, [target] { target->OnRefreshSheet(true, QString(), 1, {}); });
     QTimer::singleShot(0, target, [target] { target->OnRefreshSheet(true, QString(), 1, {}); });
     Emit("new");
-    EXPECT_EQ(Exchanges(), (QStringList{"post 3 new", "get 3", "post 9", "get 9", "post 8", "get 8", "post 5",
-                                        "get 5", "post 10", "get 10", "post 6", "get 6"}));
+    EXPECT_EQ(Exchanges(), (QStringList{"post 3 new", "get 3", "post 9", "get 9", "post 8", "get 8", "post 5", "get 5",
+                                        "post 10", "get 10", "post 6", "get 6"}));
     EXPECT_TRUE(Widget().contains("rec: OnChangeUIState 2"));
     EXPECT_EQ(Matching(Widget(), "rec: OnRefreshSheet").size(), 1);
 }
@@ -243,8 +243,8 @@ TEST_F(FrameTest, RefreshRules) {
         bool refreshed;
     };
     const QStringList key = {"SettingKey", "K"};
-    const QStringList dependants = {"DependantSettingKeysList", "AA;BB", "MappingFile", "Mapping.xml",
-                                    "MappingName", "Map1"};
+    const QStringList dependants = {
+        "DependantSettingKeysList", "AA;BB", "MappingFile", "Mapping.xml", "MappingName", "Map1"};
     const QStringList mapping = {"MappingFile", "Mapping.xml", "MappingName", "Map1"};
     const QStringList info = {"ServiceType", "Info01"};
     const Case cases[] = {
@@ -269,8 +269,8 @@ TEST_F(FrameTest, RefreshRules) {
         ASSERT_TRUE(Make(each.kind, each.sheet, behavior)) << each.kind;
         ClearRecords();
         Refresh(each.all, each.serviceType, each.values);
-        EXPECT_EQ(Refreshed(), each.refreshed) << each.kind << " " << each.behavior.join(',').toStdString() << " "
-                                               << each.values.join(',').toStdString();
+        EXPECT_EQ(Refreshed(), each.refreshed)
+            << each.kind << " " << each.behavior.join(',').toStdString() << " " << each.values.join(',').toStdString();
     }
 }
 

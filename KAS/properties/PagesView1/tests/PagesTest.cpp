@@ -21,7 +21,8 @@ namespace {
 const std::string kCoreSheetUI = KYV_CORESHEETUI_PLUGIN;
 const std::string kScripted = KYV_TEST_BEHAVIOR_PLUGIN;
 
-std::string Placeholder(const std::string& host = "", const std::vector<std::pair<std::string, std::string>>& params = {}) {
+std::string Placeholder(const std::string& host = "",
+                        const std::vector<std::pair<std::string, std::string>>& params = {}) {
     return Sheet("sheetui03", "test", kCoreSheetUI, "", host, params, Behavior(kScripted, {}));
 }
 
@@ -69,8 +70,10 @@ TEST_F(PagesTest, PagesAreStackedByPageIDAndShownByNumber) {
     EXPECT_NE(host.helpers.value("SettingsTranslationHelper"), nullptr);
     auto* helper = static_cast<ISettingsTranslationHelperManager*>(host.helpers.value("SettingsTranslationHelper"));
     EXPECT_EQ(helper->GetTranslation("K", "1", 0), "A");
-    EXPECT_TRUE(host.logger.Has("[INFO   ] [PageUIManager] [Initialize] [pageID: 3] [pass] {PageUIManager::Initialize}"));
-    EXPECT_TRUE(host.logger.Has("[INFO   ] [PagesView1Manager] [LoadUIForModel] [pass] {PagesView1Manager::LoadUIForModel}"));
+    EXPECT_TRUE(
+        host.logger.Has("[INFO   ] [PageUIManager] [Initialize] [pageID: 3] [pass] {PageUIManager::Initialize}"));
+    EXPECT_TRUE(
+        host.logger.Has("[INFO   ] [PagesView1Manager] [LoadUIForModel] [pass] {PagesView1Manager::LoadUIForModel}"));
     manager->ResetUI();
     EXPECT_EQ(stack->count(), 0);
     EXPECT_FALSE(host.helpers.contains("SettingsTranslationHelper"));
@@ -108,16 +111,16 @@ TEST_F(PagesTest, SheetsAndBehavioursGetTheManagersParameters) {
 TEST_F(PagesTest, LoadFailuresLeaveNothingStacked) {
     PagesView1Manager fresh(&host, {}, {});
     EXPECT_FALSE(fresh.LoadUIForModel(dir.path()));
-    EXPECT_TRUE(host.logger.Has("[ERROR  ] [PagesView1Manager] [LoadUIForModel] [fail] {PagesView1Manager::LoadUIForModel}"));
+    EXPECT_TRUE(
+        host.logger.Has("[ERROR  ] [PagesView1Manager] [LoadUIForModel] [fail] {PagesView1Manager::LoadUIForModel}"));
     // The second page's sheet names no frame kind: later pages are not built.
     const std::string badSheet = Sheet("sheetui09", "test", kCoreSheetUI, "", "", {}, Behavior(kScripted, {}));
     EXPECT_FALSE(Load(Description(Page(1, Placeholder()) + Page(2, badSheet) + Page(3, Placeholder()))));
     EXPECT_EQ(Stack()->count(), 0);
     EXPECT_EQ(host.logger.Count("[PageUIManager] [Creating] [pageID: 3]"), 0u);
     // A sheet hosted by a later sheet fails its page.
-    EXPECT_FALSE(Load(Description(Page(1, Placeholder("Later") +
-                                              Sheet("sheetui03", "container01", kCoreSheetUI, "Later", "", {},
-                                                    Behavior(kScripted, {}))))));
+    EXPECT_FALSE(Load(Description(Page(1, Placeholder("Later") + Sheet("sheetui03", "container01", kCoreSheetUI,
+                                                                       "Later", "", {}, Behavior(kScripted, {}))))));
     // Without the translation file the earlier pages are cleared.
     ASSERT_TRUE(Load(Description(Page(1, Placeholder()))));
     ASSERT_EQ(Stack()->count(), 1);
@@ -133,8 +136,8 @@ TEST_F(PagesTest, LoadFailuresLeaveNothingStacked) {
 
 TEST_F(PagesTest, ThePageShowsItsTitleBarAndNestedSheets) {
     const std::string sheets =
-        Sheet("sheetui03", "container02", kCoreSheetUI, "Frame", "", {{"itemHasFixedHeight", "true"}, {"itemHeight", "120"}},
-              Behavior(kScripted, {})) +
+        Sheet("sheetui03", "container02", kCoreSheetUI, "Frame", "",
+              {{"itemHasFixedHeight", "true"}, {"itemHeight", "120"}}, Behavior(kScripted, {})) +
         Placeholder("Frame") + Placeholder("Frame") + Placeholder("Frame") +
         Sheet("sheetui03", "container01", kCoreSheetUI, "Group", "", {{"textID", "Box"}}, Behavior(kScripted, {})) +
         Placeholder("Group");
@@ -163,7 +166,7 @@ TEST_F(PagesTest, ThePageShowsItsTitleBarAndNestedSheets) {
     EXPECT_EQ((QList<int>{inner->stretch(0), inner->stretch(1), inner->stretch(2)}), (QList<int>{0, 0, 1}));
     EXPECT_EQ(page->findChild<QGroupBox*>()->title(), " Card options ");
     const QImage shot = uitest::Screenshot(page, "page");
-    EXPECT_GT(uitest::CountColour(shot, QColor(200, 30, 30)), 200); // the icon
+    EXPECT_GT(uitest::CountColour(shot, QColor(200, 30, 30)), 200);  // the icon
     EXPECT_GT(uitest::CountColour(shot, QColor(20, 60, 140)), 4000); // the title bar
     // Right to left: the bar is mirrored, the icon at the left end.
     host.resources.rightToLeft = true;
@@ -188,6 +191,12 @@ TEST_F(PagesTest, RefreshesAndTranslationsReachEverySheetOfEveryPage) {
     EXPECT_EQ(Matching(Records(kWidgetPlugin), "r: OnTranslateUI").size(), 2);
     EXPECT_EQ(Matching(Records(kWidgetPlugin), "r: OnChangeMainUIState false").size(), 2);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true; // freed memory stays in quarantine; the leak check at exit stands for this
+#else
+constexpr bool kSanitized = false;
+#endif
 
 // The resident set of this process in kilobytes.
 long ResidentKb() {
@@ -225,8 +234,7 @@ TEST_F(PagesTest, ManyLoadsOfNestedSheetsKeepMemoryFlat) {
     const QLabel* frame = Stack()->widget(0)->findChild<QLabel*>("Container02");
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->layout()->count(), 2);
-    // Under the address sanitizer freed memory stays in quarantine; the leak check at exit stands for this.
-    if (qEnvironmentVariableIsEmpty("KYV_SANITIZED")) {
+    if (!kSanitized) {
         RecordProperty("grownKb", static_cast<int>(ResidentKb() - warm));
         EXPECT_LT(ResidentKb() - warm, 4096) << "kB grown over 80 loads";
     }

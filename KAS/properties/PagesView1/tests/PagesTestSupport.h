@@ -116,10 +116,16 @@ inline std::string Sheet(const std::string& factoryType, const std::string& type
 inline std::string Page(int pageID, const std::string& sheets,
                         const std::vector<std::pair<std::string, std::string>>& fields = {},
                         const std::vector<std::pair<std::string, std::string>>& params = {}) {
-    std::vector<std::pair<std::string, std::string>> all = {
-        {"pageID", std::to_string(pageID)}, {"titleBgImageID", "TitleBg"}, {"titleBgImageIDRtL", "TitleBgRtL"},
-        {"iconID", "PageIcon"}, {"descriptionID", "PageTitle"}, {"minWidth", "410"}, {"hasFixedSize", "true"},
-        {"minHostHeight", "380"}, {"defaultSheetUIMinWidth", "404"}, {"defaultSheetUIHasFixedSize", "true"}};
+    std::vector<std::pair<std::string, std::string>> all = {{"pageID", std::to_string(pageID)},
+                                                            {"titleBgImageID", "TitleBg"},
+                                                            {"titleBgImageIDRtL", "TitleBgRtL"},
+                                                            {"iconID", "PageIcon"},
+                                                            {"descriptionID", "PageTitle"},
+                                                            {"minWidth", "410"},
+                                                            {"hasFixedSize", "true"},
+                                                            {"minHostHeight", "380"},
+                                                            {"defaultSheetUIMinWidth", "404"},
+                                                            {"defaultSheetUIHasFixedSize", "true"}};
     std::string text = "<item type=\"PageUIItem\" version=\"1.0\">";
     for (auto& field : all) {
         for (const auto& change : fields) {

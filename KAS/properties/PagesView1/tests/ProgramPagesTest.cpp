@@ -46,13 +46,16 @@ protected:
         for (const char* folder : {"Texts", "Images", "Models"}) {
             fs::copy(bin / folder, program / folder, fs::copy_options::recursive);
         }
-        for (const char* plugin : {"libCoreBehavior.so", "libPagesView1.so", "libContentsUI1.so", "libCoreSheetUI.so"}) {
+        for (const char* plugin :
+             {"libCoreBehavior.so", "libPagesView1.so", "libContentsUI1.so", "libCoreSheetUI.so"}) {
             fs::create_symlink(bin / plugin, program / plugin);
         }
-        fs::create_symlink(fs::path(kyvtest::TestsDir()) / "libPagesTestService.so", program / "libPagesTestService.so");
-        program_.Write("DKyvUIPServices.xml", "<?xml version=\"1.0\"?>\n<ServiceItemList type=\"List\" version=\"1.0\">" +
-                                                  Service("SingleSetting") + Service("Info01") +
-                                                  Service("Lamination01") + "</ServiceItemList>\n");
+        fs::create_symlink(fs::path(kyvtest::TestsDir()) / "libPagesTestService.so",
+                           program / "libPagesTestService.so");
+        program_.Write("DKyvUIPServices.xml",
+                       "<?xml version=\"1.0\"?>\n<ServiceItemList type=\"List\" version=\"1.0\">" +
+                           Service("SingleSetting") + Service("Info01") + Service("Lamination01") +
+                           "</ServiceItemList>\n");
         ASSERT_TRUE(emulator_.Start()) << emulator_.LastError();
         namespace sp = platform::spooler;
         sp::DriverRecord driver;

@@ -34,10 +34,15 @@ class ScriptedServiceManager : public IServiceManager {
 public:
     ScriptedServiceManager(const QString& serviceType, const QStringList& names, const QStringList& values)
         : serviceType_(serviceType) {
-        answers_ = {{5, QStringLiteral("ALLBLACKPOINT")}, {6, QStringLiteral("ALLBLACKPOINT")},
-                    {8, QStringLiteral("true")}, {9, QStringLiteral("2")},
-                    {10, QStringLiteral("LIST:NOBLACKPOINT,ALLBLACKPOINT,TEXTINBLACK")}, {3, QStringLiteral("OK")},
-                    {7, QStringLiteral("OK")}, {1, QString()}, {2, QString()}};
+        answers_ = {{5, QStringLiteral("ALLBLACKPOINT")},
+                    {6, QStringLiteral("ALLBLACKPOINT")},
+                    {8, QStringLiteral("true")},
+                    {9, QStringLiteral("2")},
+                    {10, QStringLiteral("LIST:NOBLACKPOINT,ALLBLACKPOINT,TEXTINBLACK")},
+                    {3, QStringLiteral("OK")},
+                    {7, QStringLiteral("OK")},
+                    {1, QString()},
+                    {2, QString()}};
         for (int i = 0; i < names.size(); ++i) {
             if (names.at(i).startsWith(QLatin1String("Answer"))) {
                 answers_[names.at(i).mid(6).toInt()] = values.value(i);

@@ -51,8 +51,11 @@ public:
         std::unique_ptr<BehaviorBodyMsg> body = serialization::ReadBody(message);
         const int code = body != nullptr ? body->GetMethodType() : -1;
         const QStringList* parameters = body != nullptr ? body->GetParametersList() : nullptr;
-        gRecords.append(QStringLiteral("post %1%2").arg(code).arg(
-            parameters != nullptr && !parameters->isEmpty() ? QLatin1Char(' ') + parameters->first() : QString()));
+        gRecords.append(QStringLiteral("post %1%2")
+                            .arg(code)
+                            .arg(parameters != nullptr && !parameters->isEmpty()
+                                     ? QLatin1Char(' ') + parameters->first()
+                                     : QString()));
         gRecords.append(QStringLiteral("body ") + message);
         if (Param(names_, values_, QStringLiteral("Pump")) == QLatin1String("true")) {
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
