@@ -51,6 +51,12 @@ QString PluginPath(const QString& file) {
     return QString::fromStdString(platform::ProgramFile(file.toStdString()));
 }
 
+// "[<path>: <reason>]" for a log line's detail; the texts go into a format, so their "%" are doubled.
+std::u16string LoadFailure(const QString& path, const QString& reason) {
+    QString detail = QLatin1Char('[') + path + QStringLiteral(": ") + reason + QLatin1Char(']');
+    return detail.replace(QLatin1Char('%'), QStringLiteral("%%")).toStdU16String();
+}
+
 } // namespace
 
 // Marks the frame busy for the life of the scope; the outermost scope runs a refresh held meanwhile.
@@ -140,10 +146,13 @@ bool SheetUIFrameManager::LoadBehavior() {
         return false;
     }
     IBehaviorItemManager* item = items->first();
-    QPluginLoader loader(PluginPath(item->GetFile()));
+    const QString path = PluginPath(item->GetFile());
+    QPluginLoader loader(path);
     QObject* root = loader.instance();
     auto* factory = qobject_cast<IBehaviorManagerFactory*>(root);
     if (factory == nullptr) {
+        const QString reason = root == nullptr ? loader.errorString() : QStringLiteral("no behaviour factory");
+        Log(quillonUI1::kLevelError, u"Initialize", LoadFailure(path, reason).c_str());
         return false;
     }
     behavior_ = factory->create(context_, item->GetType(), item->GetParamNames(), item->GetParamValues());
@@ -153,10 +162,13 @@ bool SheetUIFrameManager::LoadBehavior() {
 }
 
 bool SheetUIFrameManager::LoadWidget() {
-    QPluginLoader loader(PluginPath(sheetItem_->GetFile()));
+    const QString path = PluginPath(sheetItem_->GetFile());
+    QPluginLoader loader(path);
     QObject* root = loader.instance();
     auto* factory = qobject_cast<ISheetUIManagerFactory*>(root);
     if (factory == nullptr) {
+        const QString reason = root == nullptr ? loader.errorString() : QStringLiteral("no sheet-widget factory");
+        Log(quillonUI1::kLevelError, u"Initialize", LoadFailure(path, reason).c_str());
         return false;
     }
     BusyScope busy(this);

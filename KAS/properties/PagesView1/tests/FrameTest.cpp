@@ -111,6 +111,28 @@ TEST_F(FrameTest, SettingFrameAddsServiceValuesAfterTheDescriptionsAndSendsOnlyT
                                 kWidgetPlugin.toStdString() + "'] [pass] {SheetUI04Manager::Initialize}"));
 }
 
+TEST_F(FrameTest, APluginThatDoesNotLoadIsLoggedWithItsFile) {
+    item.reset(MakeSheet("sheetui02", "rec", {}, {}, QStringLiteral("/nonexistent/100%s.so")));
+    frame.reset(CreateSheetUIManager(&host, item.get()));
+    EXPECT_FALSE(frame->Initialize());
+    EXPECT_EQ(host.logger.Count("[ERROR  ] [SheetUI02Manager] [Initialize] [type: 'rec' file: '/nonexistent/100%s.so'] "
+                                "[/nonexistent/100%s.so: "),
+              1u)
+        << [this] {
+               std::string all;
+               for (const std::string& line : host.logger.Lines()) {
+                   all += line + "\n";
+               }
+               return all;
+           }();
+    // The behaviour was made and is deleted with the failed frame; a root of another interface is refused.
+    frame.reset();
+    item.reset(MakeSheet("sheetui02", "rec", {}, {}, kBehaviorPlugin));
+    frame.reset(CreateSheetUIManager(&host, item.get()));
+    EXPECT_FALSE(frame->Initialize());
+    EXPECT_EQ(host.logger.Count("no sheet-widget factory]"), 1u);
+}
+
 TEST_F(FrameTest, OnlyTheAnsweredDefaultIsAdded) {
     ASSERT_TRUE(Make("sheetui01", {}, {"Answer9", "1", "Answer6", "d"}));
     EXPECT_EQ(Widget().first(), "rec: params DefaultValue=d");
