@@ -79,6 +79,12 @@ TEST_F(PagesTest, PagesAreStackedByPageIDAndShownByNumber) {
     EXPECT_FALSE(host.helpers.contains("SettingsTranslationHelper"));
 }
 
+TEST_F(PagesTest, APageDisplacedByTheSameIDGoesAtOnce) {
+    ASSERT_TRUE(Load(Description(Page(1, Placeholder()) + Page(1, Placeholder()))));
+    EXPECT_EQ(Stack()->count(), 1);
+    EXPECT_EQ(host.logger.Count("[PageUIManager] [Destructing] [pageID: 1]"), 1u);
+}
+
 TEST_F(PagesTest, SheetsAndBehavioursGetTheManagersParameters) {
     const std::string colouredPage = Page(1, Placeholder() + Placeholder("", {{"defaultTextColor", "#00ff00"}}),
                                           {{"defaultSheetUIMinWidth", "390"}, {"defaultSheetUIHasFixedSize", "no"}});
@@ -217,6 +223,7 @@ TEST_F(PagesTest, ManyLoadsOfNestedSheetsKeepMemoryFlat) {
         Placeholder("Frame") + Placeholder("Frame") + Placeholder("Group");
     const std::string description = Description(Page(2, nested) + Page(1, nested));
     WriteFile(dir.filePath("Model.xml"), description);
+    host.logging = false;
     manager = std::make_unique<PagesView1Manager>(&host, QStringList(), QStringList());
     ASSERT_TRUE(manager->Initialize());
     long warm = 0;
@@ -236,7 +243,7 @@ TEST_F(PagesTest, ManyLoadsOfNestedSheetsKeepMemoryFlat) {
     EXPECT_EQ(frame->layout()->count(), 2);
     if (!kSanitized) {
         RecordProperty("grownKb", static_cast<int>(ResidentKb() - warm));
-        EXPECT_LT(ResidentKb() - warm, 4096) << "kB grown over 80 loads";
+        EXPECT_LT(ResidentKb() - warm, 1024) << "kB grown over 80 loads";
     }
     manager->ResetUI();
 }

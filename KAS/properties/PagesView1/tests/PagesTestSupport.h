@@ -37,11 +37,12 @@ public:
     }
     bool UnregisterHelper(const QString& name) override { return helpers.remove(name) > 0; }
     void* GetHelper(const QString& name) override { return helpers.value(name, nullptr); }
-    quillonUI1::ILogger* GetLogger() override { return &logger; }
+    quillonUI1::ILogger* GetLogger() override { return logging ? &logger : nullptr; }
     IAppConfigManager* GetAppConfigManager() override { return &config; }
     IResourceManager* GetResourceManager() override { return &resources; }
 
     coreservicestest::TestLogger logger;
+    bool logging = true; // false: no logger (the recording logger keeps every line)
     uitest::TableConfig config;
     uitest::TableResources resources;
     QMap<QString, void*> helpers;
