@@ -1,0 +1,66 @@
+#include "SheetUIWidgetFactory.h"
+
+#include "Container01SheetUIManager.h"
+#include "Container02SheetUIManager.h"
+#include "SheetUITypeKeys.h"
+#include "TestSheetUIManager.h"
+
+#include <iterator>
+#include <new>
+
+namespace {
+
+template <typename Widget>
+ISheetUIManager* Make(ITransversalServicesProvider* context, QStringList* names, QStringList* values) {
+    return new (std::nothrow) Widget(context, names, values);
+}
+
+using Maker = ISheetUIManager* (*)(ITransversalServicesProvider*, QStringList*, QStringList*);
+
+// One maker per type key, in the order of sheetui::kTypeKeys; null where the widget is not built yet.
+constexpr Maker kMakers[] = {
+    Make<TestSheetUIManager>,
+    nullptr,
+    nullptr,
+    Make<Container01SheetUIManager>,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    Make<Container02SheetUIManager>,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+static_assert(std::size(kMakers) == std::size(sheetui::kTypeKeys), "one maker per type key");
+
+} // namespace
+
+ISheetUIManager* CreateSheetUIWidget(ITransversalServicesProvider* context, const QString& typeKey, QStringList* names,
+                                     QStringList* values) {
+    const QString key = typeKey.toLower();
+    for (size_t index = 0; index < std::size(sheetui::kTypeKeys); ++index) {
+        if (key == QLatin1String(sheetui::kTypeKeys[index])) {
+            return kMakers[index] != nullptr ? kMakers[index](context, names, values) : nullptr;
+        }
+    }
+    return nullptr;
+}

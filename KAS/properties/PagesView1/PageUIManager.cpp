@@ -1,0 +1,235 @@
+#include "PageUIManager.h"
+
+#include "ILogger.h"
+#include "IPageUIItemManager.h"
+#include "IResourceManager.h"
+#include "ISheetUIManager.h"
+#include "ITransversalServicesProvider.h"
+#include "LogLevel.h"
+#include "SheetUIFrameManager.h"
+#include "XmlDataFile.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kDefaultTextColor = QStringLiteral("defaultTextColor");
+constexpr int kTitleHeight = 42;
+constexpr int kIconSize = 30;
+constexpr int kIconEndSpacing = 20;
+constexpr int kTitleToSheets = 14;
+constexpr int kMinResScrollHeight = 343;
+
+bool Flag(const QStringList& names, const QStringList& values, const char* name) {
+    const int index = names.indexOf(QLatin1String(name));
+    return index >= 0 && index < values.size() && values.at(index) == QLatin1String("true");
+}
+
+} // namespace
+
+PageUIManager::PageUIManager(ITransversalServicesProvider* context, const QStringList& paramNames,
+                             const QStringList& paramValues, IPageUIItemManager* pageItem)
+    : context_(context), pageItem_(pageItem) {
+    isMinResMode_ = Flag(paramNames, paramValues, "isMinResMode");
+    isFixedMinResManaged_ = Flag(paramNames, paramValues, "isFixedMinResManaged");
+    Log(quillonUI1::kLevelInfo, u"[%s] [PageUIManager] [Creating] [pageID: %d] {%s}", u"PageUIManager::PageUIManager");
+}
+
+PageUIManager::~PageUIManager() {
+    Log(quillonUI1::kLevelInfo, u"[%s] [PageUIManager] [Destructing] [pageID: %d] {%s}",
+        u"PageUIManager::~PageUIManager");
+    while (!sheets_.isEmpty()) {
+        delete sheets_.takeLast();
+    }
+    containerIDs_.clear();
+    delete pageItem_;
+    pageItem_ = nullptr;
+    delete pageWidget_;
+}
+
+void PageUIManager::Log(const char16_t* level, const char16_t* format, const char16_t* method, bool withPageID) {
+    quillonUI1::ILogger* logger = context_ != nullptr ? context_->GetLogger() : nullptr;
+    if (logger == nullptr) {
+        return;
+    }
+    if (withPageID) {
+        logger->Log(format, level, pageItem_ != nullptr ? pageItem_->GetPageID() : 0, method);
+    } else {
+        logger->Log(format, level, method);
+    }
+}
+
+bool PageUIManager::Initialize() {
+    const char16_t* method = u"PageUIManager::Initialize";
+    Log(quillonUI1::kLevelInfo, u"[%s] [PageUIManager] [Initialize] [pageID: %d] {%s}", method);
+    if (state_ == 1) {
+        return true;
+    }
+    if (pageItem_ == nullptr || !CreateWidgets() || !CreateSheets()) {
+        Log(quillonUI1::kLevelError, u"[%s] [PageUIManager] [Initialize] [pageID: %d] [fail] {%s}", method);
+        return false;
+    }
+    state_ = 1;
+    Log(quillonUI1::kLevelInfo, u"[%s] [PageUIManager] [Initialize] [pageID: %d] [pass] {%s}", method);
+    return true;
+}
+
+bool PageUIManager::CreateWidgets() {
+    if (pageWidget_ != nullptr) {
+        return true;
+    }
+    const int minWidth = pageItem_->GetMinWidth();
+    pageWidget_ = new QWidget();
+    if (pageItem_->GetHasFixedSize()) {
+        pageWidget_->setFixedWidth(minWidth);
+        pageWidget_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
+    } else {
+        pageWidget_->setMinimumWidth(minWidth);
+        pageWidget_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
+    }
+    pageWidget_->setStyleSheet(QString());
+    pageLayout_ = new QVBoxLayout();
+    pageLayout_->setContentsMargins(0, 0, 0, 0);
+    pageLayout_->setSpacing(0);
+    pageWidget_->setLayout(pageLayout_);
+
+    titleLabel_ = new QLabel();
+    titleLabel_->setMinimumSize(minWidth, kTitleHeight);
+    titleLabel_->setMaximumHeight(kTitleHeight);
+    titleLabel_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
+
+    iconLabel_ = new QLabel(titleLabel_);
+    iconLabel_->setMinimumSize(kIconSize, kIconSize);
+    iconLabel_->setMaximumSize(kIconSize, kIconSize);
+    iconLabel_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    iconLabel_->setAlignment(Qt::AlignCenter);
+    iconLabel_->setScaledContents(true);
+    iconLabel_->setStyleSheet(QString());
+    IResourceManager* resources = context_->GetResourceManager();
+    if (resources != nullptr) {
+        iconLabel_->setPixmap(QPixmap(resources->GetResource(IResourceManager::kImage, pageItem_->GetIconID())));
+    }
+    auto* titleLayout = new QHBoxLayout();
+    titleLayout->setContentsMargins(0, 0, 0, 0);
+    titleLayout->setSpacing(0);
+    titleLabel_->setLayout(titleLayout);
+    // The icon sits at the trailing end of the bar (the layout follows the text direction).
+    titleLayout->addStretch();
+    titleLayout->addWidget(iconLabel_);
+    titleLayout->addSpacing(kIconEndSpacing);
+
+    sheetAreaLayout_ = new QVBoxLayout();
+    sheetAreaLayout_->setContentsMargins(3, 0, 3, 0);
+    sheetAreaLayout_->setSpacing(0);
+    pageLayout_->addWidget(titleLabel_);
+    pageLayout_->addSpacing(kTitleToSheets);
+    pageLayout_->addLayout(sheetAreaLayout_);
+
+    sheetLayout_ = new QVBoxLayout();
+    sheetLayout_->setContentsMargins(0, 0, 0, 0);
+    sheetLayout_->setSpacing(2);
+    sheetColumn_ = new QWidget();
+    sheetColumn_->setLayout(sheetLayout_);
+
+    scrollArea_ = new QScrollArea();
+    scrollArea_->setFrameShape(QFrame::NoFrame);
+    const int height = isMinResMode_ && isFixedMinResManaged_ ? kMinResScrollHeight : pageItem_->GetMinHostHeight();
+    scrollArea_->setMinimumSize(minWidth - 6, height);
+    scrollArea_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+    scrollArea_->viewport()->setStyleSheet(QStringLiteral(".QWidget { background: transparent; }"));
+    scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollArea_->setWidgetResizable(true);
+    scrollArea_->setWidget(sheetColumn_);
+    sheetAreaLayout_->addWidget(scrollArea_);
+    return true;
+}
+
+bool PageUIManager::CreateSheets() {
+    if (pageWidget_ == nullptr) {
+        return false;
+    }
+    for (ISheetUIItemManager* record : *pageItem_->GetSheetUIItemList()) {
+        // Keeps the dialog painting while a page of many sheets is built.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        ISheetUIManager* frame = CreateSheetUIManager(context_, record);
+        if (frame == nullptr) {
+            return false;
+        }
+        if (!frame->Initialize()) {
+            delete frame;
+            return false;
+        }
+        if (record->HasHostContainer()) {
+            const int host = containerIDs_.indexOf(record->GetHostContainerID());
+            if (host < 0 || !sheets_.at(host)->AddChildWidget(frame->GetWidget())) {
+                delete frame;
+                return false;
+            }
+        } else {
+            sheetLayout_->addWidget(frame->GetWidget());
+        }
+        connect(this, &IPageUIManager::SignalTranslateUI, frame, &ISheetUIManager::OnTranslateUI);
+        connect(this, &IPageUIManager::SignalRefreshSheet, frame, &ISheetUIManager::OnRefreshSheet);
+        connect(this, &IPageUIManager::SignalChangeMainUIState, frame, &ISheetUIManager::OnChangeMainUIState);
+        sheets_.append(frame);
+        containerIDs_.append(record->GetContainerID());
+    }
+    sheetLayout_->addStretch();
+    return true;
+}
+
+int PageUIManager::GetPageID() {
+    Log(quillonUI1::kLevelDebug, u"[%s] [PageUIManager] [GetPageID] [pageID: %d] {%s}", u"PageUIManager::GetPageID");
+    return pageItem_ != nullptr ? pageItem_->GetPageID() : 0;
+}
+
+QWidget* PageUIManager::GetWidget() {
+    return pageWidget_;
+}
+
+void PageUIManager::OnTranslateUI() {
+    Log(quillonUI1::kLevelDebug, u"[%s] [PageUIManager] [OnTranslateUI] [pageID: %d] {%s}",
+        u"PageUIManager::OnTranslateUI");
+    IResourceManager* resources = context_->GetResourceManager();
+    if (titleLabel_ != nullptr && resources != nullptr) {
+        const bool rightToLeft = resources->IsRightToLeft();
+        const QString image = ToForwardSlashes(
+            resources->GetResource(IResourceManager::kImage,
+                                   rightToLeft ? pageItem_->GetTitleBgImageIDRtL() : pageItem_->GetTitleBgImageID()));
+        const QStringList& names = pageItem_->GetParamNames();
+        const int colorIndex = names.indexOf(kDefaultTextColor);
+        const QString color = colorIndex >= 0 ? pageItem_->GetParamValues().value(colorIndex) : QString();
+        titleLabel_->setStyleSheet(QStringLiteral("background-image: url(") + image + QStringLiteral(");color: ") +
+                                   (color.isEmpty() ? QStringLiteral("white") : color) +
+                                   QStringLiteral("; font: bold; background-repeat: none;"));
+        const QString text = resources->GetResource(IResourceManager::kText, pageItem_->GetDescriptionID());
+        const QString spaces = QStringLiteral("  ");
+        if (!rightToLeft) {
+            titleLabel_->setText(spaces + text);
+            titleLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        } else {
+            titleLabel_->setText(text.isRightToLeft() ? spaces + text : text + spaces);
+            titleLabel_->setAlignment(titleLabel_->text().isRightToLeft() ? (Qt::AlignLeft | Qt::AlignVCenter)
+                                                                          : (Qt::AlignRight | Qt::AlignVCenter));
+        }
+    }
+    emit SignalTranslateUI();
+}
+
+void PageUIManager::OnRefreshPage(bool isRefreshAll, QString serviceType, int notificationType,
+                                  QStringList valuesList) {
+    Log(quillonUI1::kLevelDebug, u"[%s] [PageUIManager] [OnRefreshPage] [pageID: %d] {%s}",
+        u"PageUIManager::OnRefreshPage");
+    emit SignalRefreshSheet(isRefreshAll, serviceType, notificationType, valuesList);
+}
+
+void PageUIManager::OnChangeMainUIState(bool state) {
+    Log(quillonUI1::kLevelDebug, u"[%s] [PageUIManager] [OnChangeMainUIState] {%s}",
+        u"PageUIManager::OnChangeMainUIState", false);
+    emit SignalChangeMainUIState(state);
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The pages manager: the right-hand part of the properties dialog, a stack of one property page per page
+// of the selected printer model. Each load clears the pages, reads the model's translation file into the
+// settings translation helper (registered in the host context as "SettingsTranslationHelper" while the
+// model is loaded), reads the page description, completes the sheet and behaviour parameters and builds the
+// pages; they are stacked in ascending page ID. GUI thread only.
+#include "IPagesUIManager.h"
+
+#include <QMap>
+#include <QString>
+
+class IPageUIManager;
+class ISettingsTranslationHelperManager;
+class ITransversalServicesProvider;
+class QStackedWidget;
+class QVBoxLayout;
+
+class PagesView1Manager : public IPagesUIManager {
+    Q_OBJECT
+
+public:
+    // Reads "isMinResMode", "isFixedMinResManaged" (true for "true") and "DefaultTextColor"; builds nothing.
+    PagesView1Manager(ITransversalServicesProvider* context, const QStringList& paramNames,
+                      const QStringList& paramValues);
+    // Clears the pages, then deletes the widget.
+    ~PagesView1Manager() override;
+    PagesView1Manager(const PagesView1Manager&) = delete;
+    PagesView1Manager& operator=(const PagesView1Manager&) = delete;
+
+signals:
+    void SignalTranslateUI();
+    void SignalRefreshPage(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList);
+    void SignalChangeMainUIState(bool state);
+
+public slots:
+    void OnTranslateUI() override;
+    void OnChangePage(int pageID) override;
+    void OnRefreshPage(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
+    void OnChangeMainUIState(bool state) override;
+
+public:
+    bool Initialize() override;
+    // False before Initialize, without the translation file, or when the helper or a page fails (nothing is
+    // stacked then). A missing description file gives no pages and true.
+    bool LoadUIForModel(QString modelFilesPath) override;
+    void ResetUI() override;
+    QWidget* GetWidget() override;
+
+private:
+    void Clear();
+    void Log(const char16_t* level, const char16_t* format, const char16_t* method);
+
+    int state_ = 0;
+    ITransversalServicesProvider* context_;
+    ISettingsTranslationHelperManager* translationHelper_ = nullptr;
+    QMap<int, IPageUIManager*> pages_;
+    QMap<int, int> stackIndexes_;
+    QWidget* mainWidget_ = nullptr;
+    QVBoxLayout* mainLayout_ = nullptr;
+    QStackedWidget* stack_ = nullptr;
+    bool isMinResMode_ = false;
+    bool isFixedMinResManaged_ = false;
+    QString defaultTextColor_;
+};

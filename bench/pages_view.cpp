@@ -1,0 +1,282 @@
+// links: kyvdkyvuip kyvplatform
+// The properties dialog's pages: 10 pages of 20 setting sheets opened through the real pages plug-in, sheet
+// frames, sheet widgets, behaviours and the host's services pipe (to the pages tests' scripted service), beside
+// the same Qt widgets built and filled bare:
+//   PagesOpen             load, translation and refresh-all of the 200 sheets (each asks the service for
+//                         allowed values, default and UI state while it is built, then for five values)
+//   BarePagesOpen         a stack of 10 pages, each a title label and a scroll area of 20 labels, texts set
+//   SingleSettingNotify   one "SingleSetting" notification that concerns one sheet (five requests)
+//   BareNotify            the same label's text set bare
+//   PostGet               one request and its answer through a behaviour, the pipe and the service
+// Printed after the table: the ratios PagesOpen/BarePagesOpen and SingleSettingNotify/BareNotify, the
+// requests per sheet and the share of PagesOpen spent in Post (requests times PostGet).
+#include "IAppConfigManager.h"
+#include "IBehaviorManagerFactory.h"
+#include "IPagesUIManager.h"
+#include "IPagesUIManagerFactory.h"
+#include "IResourceManager.h"
+#include "LocalServicesProvider.h"
+#include "RunTable.h"
+#include "TempMachineRoot.h"
+#include "TransversalServicesProvider.h"
+#include "platform/MachineRoot.h"
+#include "serialization/BehaviorBodyMsg.h"
+#include "serialization/BehaviorMessageText.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMap>
+#include <QMetaObject>
+#include <QPluginLoader>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kPages = 10;
+constexpr int kSheets = 20;
+double gRequestsPerSheet = 0;
+
+class TableConfig : public IAppConfigManager {
+public:
+    bool Initialize() override { return true; }
+    QString GetAppDirPath() override { return QString(); }
+    QString GetProcessId() override { return QStringLiteral("42"); }
+    QString GetConfigValue(const QString& key) override { return values.value(key); }
+    void SetConfigValue(const QString& key, const QString& value) override { values[key] = value; }
+    QString GetParamValue(const QString&) override { return QString(); }
+    void SetParamValue(const QString&, const QString&) override {}
+    void ReadLanguage() override {}
+    void SaveLanguage() override {}
+    QMap<QString, QString> values{{"UIModelFileName", "Model.xml"}, {"SPID", "pv"}};
+};
+
+class TableResources : public IResourceManager {
+public:
+    bool Initialize() override { return true; }
+    QString GetResource(int kind, const QString& id) override { return kind == kText ? id : QString(); }
+    bool SetLanguage(const QString&) override { return true; }
+    QString GetLanguage() override { return QStringLiteral("en"); }
+    bool IsRightToLeft() override { return false; }
+};
+
+std::string Str(const std::string& name, const std::string& text) {
+    return "<" + name + " type=\"String\" version=\"1.0\">" + text + "</" + name + ">";
+}
+
+std::string Model() {
+    std::string pages;
+    for (int page = 1; page <= kPages; ++page) {
+        std::string sheets;
+        for (int sheet = 0; sheet < kSheets; ++sheet) {
+            sheets += "<item type=\"SheetUIItem\" version=\"1.0\">" + Str("factoryType", "sheetui04") +
+                      Str("type", "test") + Str("file", "CoreSheetUI.dll") + Str("containerID", "") +
+                      Str("hostContainerID", "") +
+                      "<behaviorItemList type=\"List\" version=\"1.0\"><item type=\"BehaviorItem\" version=\"1.0\">" +
+                      Str("type", "singlesetting") + Str("file", "CoreBehavior.dll") +
+                      "<paramList type=\"List\" version=\"1.0\"><item type=\"Pair\" version=\"1.0\">" +
+                      Str("key", "SettingKey") + Str("value", "K" + std::to_string(page * 100 + sheet)) +
+                      "</item></paramList></item></behaviorItemList></item>";
+        }
+        pages += "<item type=\"PageUIItem\" version=\"1.0\">" + Str("pageID", std::to_string(page)) +
+                 Str("titleBgImageID", "T") + Str("titleBgImageIDRtL", "T") + Str("iconID", "I") +
+                 Str("descriptionID", "Page") + Str("minWidth", "410") + Str("hasFixedSize", "true") +
+                 Str("minHostHeight", "380") + Str("defaultSheetUIMinWidth", "404") +
+                 Str("defaultSheetUIHasFixedSize", "true") + "<sheetUIItemList type=\"List\" version=\"1.0\">" +
+                 sheets + "</sheetUIItemList></item>";
+    }
+    return "<Model><PageUIItemList type=\"List\" version=\"1.0\">" + pages + "</PageUIItemList></Model>";
+}
+
+// A program folder with the plug-ins, the model and a services file routing "SingleSetting" to the scripted
+// service; the host context and the services provider on \\.\pipe\SPpv.
+class Dialog {
+public:
+    Dialog() : program_(root_.Path() + "/program"), context_(nullptr, &config_, &resources_) {
+        platform::MakeFolders(program_ + "/Model");
+        ::setenv(platform::kProgramDirVariable, program_.c_str(), 1);
+        for (const char* plugin : {"libCoreBehavior.so", "libCoreSheetUI.so", "libPagesView1.so"}) {
+            ::symlink((kyvtest::BinDir() + "/" + plugin).c_str(), (program_ + "/" + plugin).c_str());
+        }
+        ::symlink((kyvtest::TestsDir() + "/libPagesTestService.so").c_str(),
+                  (program_ + "/libPagesTestService.so").c_str());
+        std::ofstream(program_ + "/services.xml")
+            << "<ServiceItemList type=\"List\" version=\"1.0\"><item type=\"ServiceItem\" version=\"1.0\">"
+               "<name type=\"String\" version=\"1.0\">Scripted</name>"
+               "<type type=\"String\" version=\"1.0\">SingleSetting</type>"
+               "<file type=\"String\" version=\"1.0\">PagesTestService.dll</file>"
+               "<paramList type=\"List\" version=\"1.0\"/></item></ServiceItemList>";
+        std::ofstream(program_ + "/Model/Model.xml") << Model();
+        std::ofstream(program_ + "/Model/TransIDModel.xml") << "<Config/>";
+        context_.Initialize();
+        provider_ = std::make_unique<LocalServicesProvider>(
+            &context_, QStringList{"PipeRoot", "PipeID", "ServiceFileName"}, QStringList{"SP", "pv", "services.xml"});
+        QPluginLoader loader(QString::fromStdString(program_ + "/libPagesView1.so"));
+        QObject* root = loader.instance();
+        auto* factory = qobject_cast<IPagesUIManagerFactory*>(root);
+        QStringList names;
+        QStringList values;
+        pages_.reset(factory != nullptr ? factory->create(&context_, &names, &values) : nullptr);
+        delete root;
+    }
+    ~Dialog() {
+        pages_.reset();
+        provider_.reset();
+        ::unsetenv(platform::kProgramDirVariable);
+    }
+    bool Start() { return provider_->Initialize() && pages_ != nullptr && pages_->Initialize(); }
+    bool Open() {
+        if (!pages_->LoadUIForModel(QString::fromStdString(program_ + "/Model"))) {
+            return false;
+        }
+        pages_->OnTranslateUI();
+        pages_->OnRefreshPage(true, QString(), 0, {});
+        return true;
+    }
+    IPagesUIManager* Pages() { return pages_.get(); }
+    ITransversalServicesProvider* Context() { return &context_; }
+    // The requests the scripted service has answered so far.
+    int Requests() {
+        QStringList records;
+        QMetaObject::invokeMethod(
+            QPluginLoader(QString::fromStdString(program_ + "/libPagesTestService.so")).instance(), "Records",
+            Q_RETURN_ARG(QStringList, records));
+        return records.size();
+    }
+
+private:
+    kyvtest::TempMachineRoot root_;
+    std::string program_;
+    TableConfig config_;
+    TableResources resources_;
+    TransversalServicesProvider context_;
+    std::unique_ptr<LocalServicesProvider> provider_;
+    std::unique_ptr<IPagesUIManager> pages_;
+};
+
+void PagesOpen(benchmark::State& state) {
+    Dialog dialog;
+    if (!dialog.Start()) {
+        state.SkipWithError("the provider or the pages did not start");
+        return;
+    }
+    const int before = dialog.Requests();
+    for (auto _ : state) {
+        if (!dialog.Open()) {
+            state.SkipWithError("the model did not load");
+            return;
+        }
+    }
+    gRequestsPerSheet = double(dialog.Requests() - before) / double(state.iterations()) / (kPages * kSheets);
+    state.counters["requests_per_sheet"] = gRequestsPerSheet;
+}
+
+void BarePagesOpen(benchmark::State& state) {
+    for (auto _ : state) {
+        QWidget main;
+        auto* layout = new QVBoxLayout(&main);
+        auto* stack = new QStackedWidget();
+        layout->addWidget(stack);
+        for (int page = 0; page < kPages; ++page) {
+            auto* widget = new QWidget();
+            auto* column = new QVBoxLayout(widget);
+            auto* title = new QLabel(QStringLiteral("  Page"));
+            title->setStyleSheet(QStringLiteral("color: white; font: bold;"));
+            column->addWidget(title);
+            auto* scroll = new QScrollArea();
+            auto* sheets = new QWidget();
+            auto* sheetLayout = new QVBoxLayout(sheets);
+            for (int sheet = 0; sheet < kSheets; ++sheet) {
+                auto* top = new QWidget();
+                auto* line = new QVBoxLayout(top);
+                line->addWidget(new QLabel(QStringLiteral("4916")));
+                sheetLayout->addWidget(top);
+            }
+            scroll->setWidget(sheets);
+            column->addWidget(scroll);
+            stack->addWidget(widget);
+        }
+        benchmark::DoNotOptimize(stack->count());
+    }
+}
+
+void SingleSettingNotify(benchmark::State& state) {
+    Dialog dialog;
+    if (!dialog.Start() || !dialog.Open()) {
+        state.SkipWithError("the dialog did not open");
+        return;
+    }
+    for (auto _ : state) {
+        dialog.Pages()->OnRefreshPage(false, QStringLiteral("SingleSetting"), 1, {QStringLiteral("K505")});
+    }
+}
+
+void BareNotify(benchmark::State& state) {
+    QLabel label;
+    int n = 0;
+    for (auto _ : state) {
+        label.setText(QString::number(++n));
+        benchmark::DoNotOptimize(label.text().size());
+    }
+}
+
+void PostGet(benchmark::State& state) {
+    Dialog dialog;
+    QPluginLoader loader(QString::fromStdString(kyvtest::BinDir() + "/libCoreBehavior.so"));
+    QObject* root = loader.instance();
+    auto* factory = qobject_cast<IBehaviorManagerFactory*>(root);
+    QStringList keys{"PipeRoot", "PipeID", "SettingKey"};
+    QStringList values{"SP", "pv", "K101"};
+    std::unique_ptr<IBehaviorManager> behaviour(
+        factory != nullptr ? factory->create(dialog.Context(), "singlesetting", keys, values) : nullptr);
+    delete root;
+    if (!dialog.Start() || behaviour == nullptr || !behaviour->Initialize()) {
+        state.SkipWithError("the behaviour did not start");
+        return;
+    }
+    const QString body = serialization::WriteBodyText(BehaviorBodyMsg(1, 9, new QStringList)).trimmed();
+    for (auto _ : state) {
+        QString request = body;
+        QString answer;
+        if (!behaviour->Post(request) || !behaviour->Get(answer)) {
+            state.SkipWithError("Post failed");
+            return;
+        }
+    }
+}
+
+} // namespace
+
+BENCHMARK(PagesOpen)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BarePagesOpen)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SingleSettingNotify)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(50);
+BENCHMARK(BareNotify)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(PostGet)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    return kyvbench::RunAndPrint(argc, argv, [](const kyvbench::RunTable& table) {
+        const double open = table.Time("PagesOpen/iterations:3/real_time");
+        const double postGet = table.Time("PostGet/iterations:200/real_time");
+        std::printf("PagesOpen / BarePagesOpen:            %.1f\n",
+                    kyvbench::Ratio(open, table.Time("BarePagesOpen/real_time")));
+        std::printf("SingleSettingNotify / BareNotify:     %.1f\n",
+                    kyvbench::Ratio(table.Time("SingleSettingNotify/iterations:50/real_time"),
+                                    table.Time("BareNotify/real_time")));
+        std::printf("requests per sheet (open):            %.2f\n", gRequestsPerSheet);
+        // PostGet is in microseconds, PagesOpen in milliseconds.
+        std::printf("share of PagesOpen in Post:           %.0f %%\n",
+                    100.0 * kyvbench::Ratio(gRequestsPerSheet * kPages * kSheets * postGet / 1000.0, open));
+    });
+}
