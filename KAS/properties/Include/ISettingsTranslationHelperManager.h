@@ -1,15 +1,15 @@
 #pragma once
-// The translation helper that the pages plug-in registers with the host under the name
-// "SettingsTranslationHelper": the display texts of a setting's values, as text identifiers of the host's
-// language files.
+// The helper that the pages plug-in registers in the host context as "SettingsTranslationHelper" while a
+// printer model is loaded: it turns a setting's value into the text identifier of its display text. The
+// pages plug-in owns it; users keep a non-owning pointer, valid while the model's pages live. GUI thread.
 #include <QString>
 
 class ISettingsTranslationHelperManager {
 public:
     virtual ~ISettingsTranslationHelperManager() = default;
-
+    // Loads the translation file once; true at once when loaded already.
     virtual bool Initialize() = 0;
-    // Field `field` (0 the first) of the translation that the mapping holds for the value; empty when the
-    // mapping, the value or the field is missing.
-    virtual QString GetTranslation(const QString& mapping, const QString& value, int field) = 0;
+    // Field index (0 the display text, 1 the description) of the translation of value in the mapping named
+    // mappingName; empty text when not loaded, the mapping or the value is unknown, or the field is absent.
+    virtual QString GetTranslation(const QString& mappingName, const QString& value, int index) = 0;
 };
