@@ -1,7 +1,7 @@
 #pragma once
 // The engine's private heap: every page-sized buffer (page bits, panel stores, card buffers, flattened command
-// lists) comes from here. Blocks are zero-filled. Like a system heap it keeps memory it was given back and
-// serves later blocks from it. The engine runs on one thread per document; the counters are
+// lists) comes from here. Blocks are zero-filled (or filled as asked). Like a system heap it keeps memory it was
+// given back and serves later blocks from it. The engine runs on one thread per document; the counters are
 // atomic only so that a benchmark or test may read them from elsewhere.
 #include <cstddef>
 #include <cstdint>
