@@ -325,8 +325,8 @@ void PipeConnectionExchange(benchmark::State& state) {
         quillon::SdkComMessage answer;
         const uint8_t flow[4] = {2, 0, 0, 0};
         size_t moved = 0;
-        if (!client || !client->SetReadMode(platform::PipeReadMode::Message) ||
-            !client->Write(flow, 4, &moved, 2000) || !Send(client.get(), request) || !Receive(client.get(), &answer)) {
+        if (!client || !client->SetReadMode(platform::PipeReadMode::Message) || !client->Write(flow, 4, &moved, 2000) ||
+            !Send(client.get(), request) || !Receive(client.get(), &answer)) {
             state.SkipWithError("bare exchange failed");
             break;
         }
@@ -336,13 +336,13 @@ void PipeConnectionExchange(benchmark::State& state) {
 BENCHMARK(PipeConnectionExchange)->UseRealTime();
 
 void PrintRatios(const kyvbench::RunTable& runs) {
-    std::printf("\nRatios (SRMMTVP %s ms)\n", std::getenv("SDK_FLOW_SRMMTVP") != nullptr ? std::getenv("SDK_FLOW_SRMMTVP")
-                                                                                           : "100 (default)");
+    std::printf("\nRatios (SRMMTVP %s ms)\n",
+                std::getenv("SDK_FLOW_SRMMTVP") != nullptr ? std::getenv("SDK_FLOW_SRMMTVP") : "100 (default)");
     std::printf("  check service / bare pipe connection   %6.2f\n",
                 kyvbench::Ratio(runs.Time("SdkCheckService/real_time"), runs.Time("PipeConnectionExchange/real_time")));
-    std::printf("  SDK round trip / portmem round trip    %6.2f\n",
-                kyvbench::Ratio(runs.Time("SdkCommandRoundTrip/real_time"),
-                                runs.Time("PortmemCommandRoundTrip/real_time")));
+    std::printf(
+        "  SDK round trip / portmem round trip    %6.2f\n",
+        kyvbench::Ratio(runs.Time("SdkCommandRoundTrip/real_time"), runs.Time("PortmemCommandRoundTrip/real_time")));
     std::printf("  SDK write chain / portmem write        %5.1f%%\n",
                 100.0 * kyvbench::Ratio(runs.BytesPerSecond("SdkWriteChain1MiB/real_time"),
                                         runs.BytesPerSecond("PortmemWrite1MiB/real_time")));
