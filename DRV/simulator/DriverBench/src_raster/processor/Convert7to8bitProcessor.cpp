@@ -12,15 +12,21 @@ namespace {
 inline void unpackGroup(const uint8_t* k, uint8_t* out) {
     uint64_t v;
     std::memcpy(&v, k, 8);
-    v = __builtin_bswap64(v); // k[0] in the top byte
-    out[0] = static_cast<uint8_t>((v >> 56) & 0xFE);
-    out[1] = static_cast<uint8_t>((v >> 49) & 0xFE);
-    out[2] = static_cast<uint8_t>((v >> 42) & 0xFE);
-    out[3] = static_cast<uint8_t>((v >> 35) & 0xFE);
-    out[4] = static_cast<uint8_t>((v >> 28) & 0xFE);
-    out[5] = static_cast<uint8_t>((v >> 21) & 0xFE);
-    out[6] = static_cast<uint8_t>((v >> 14) & 0xFE);
-    out[7] = static_cast<uint8_t>((v >> 7) & 0xFE);
+    v = __builtin_bswap64(v); // k[0] in the top byte: value 0 in bits 63..57, value 7 in bits 14..8
+    // Values 0..3 (28 bits) in the low half, values 4..7 in the high half; then each half's four 7-bit fields
+    // are moved to the top of their bytes at once.
+    const uint64_t x = (v >> 36) | (((v >> 8) & 0xFFFFFFFu) << 32);
+    const uint64_t bytes = ((x >> 20) & 0x000000FE000000FEu) | ((x >> 5) & 0x0000FE000000FE00u) |
+                           ((x << 10) & 0x00FE000000FE0000u) | ((x << 25) & 0xFE000000FE000000u);
+    // Dot i in byte i (written one by one, merged into one store by the compiler).
+    out[0] = static_cast<uint8_t>(bytes);
+    out[1] = static_cast<uint8_t>(bytes >> 8);
+    out[2] = static_cast<uint8_t>(bytes >> 16);
+    out[3] = static_cast<uint8_t>(bytes >> 24);
+    out[4] = static_cast<uint8_t>(bytes >> 32);
+    out[5] = static_cast<uint8_t>(bytes >> 40);
+    out[6] = static_cast<uint8_t>(bytes >> 48);
+    out[7] = static_cast<uint8_t>(bytes >> 56);
 }
 } // namespace
 
