@@ -3,8 +3,8 @@
 // and monochrome by error diffusion), with its peak private-heap memory per face; decoding a job stream into
 // panel bitmaps; and, beside them, ImageMagick's Floyd-Steinberg dithering of the same page against the
 // DriverBench program encoding it (each a whole process: start-up, read, dither, write) and a plain buffered
-// read of the stream. The ratios are printed after the table. The 1200-dpi face is DPI1200300 (4064 x 648
-// dots), the finest the driver offers.
+// read of the stream (bulk, and in 4 KiB pieces through the reader's buffer). The ratios are printed after the
+// table. The 1200-dpi face is DPI1200300 (4064 x 648 dots), the finest the driver offers.
 #include "ChildProcess.h"
 #include "TempMachineRoot.h"
 
@@ -239,27 +239,49 @@ void BM_PlainReadStream(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(total));
 }
 
+// The same stream through the reader's own buffer: pieces of 4 KiB, smaller than the buffer, so every byte is
+// copied out of it (a bulk read as above goes straight from the file into the caller's memory).
+void BM_BufferedReadStream(benchmark::State& state) {
+    const std::string path = streamFile(int(state.range(0)));
+    std::vector<char> piece(4096);
+    size_t total = 0;
+    for (auto _ : state) {
+        FILE* f = std::fopen(path.c_str(), "rb");
+        std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
+        size_t n = 0, sum = 0;
+        while ((n = std::fread(piece.data(), 1, piece.size(), f)) > 0) {
+            sum += n;
+            benchmark::DoNotOptimize(piece.data());
+        }
+        std::fclose(f);
+        total += sum;
+    }
+    state.SetBytesProcessed(int64_t(total));
+}
+
 BENCHMARK(BM_EncodeColourFace)->Arg(300)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeMonoFloydFace)->Arg(300)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImageMagickFloyd)->Arg(300)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DriverBenchProcessFloyd)->Arg(300)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeStream)->Arg(300)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainReadStream)->Arg(300)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BufferedReadStream)->Arg(300)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);
 
 void PrintRatios(const kyvbench::RunTable& runs) {
     std::printf("\nRatios per resolution (processes: ImageMagick and DriverBench each run whole, start-up "
                 "included)\n");
-    std::printf("%6s %15s %13s %15s %18s %13s %15s\n", "dpi", "colour enc ms", "mono enc ms", "IM / mono enc",
-                "IM / DriverBench", "decode MB/s", "decode / read");
+    std::printf("%6s %15s %13s %15s %18s %13s %15s %15s\n", "dpi", "colour enc ms", "mono enc ms", "IM / mono enc",
+                "IM / DriverBench", "decode MB/s", "decode / read", "decode / 4K rd");
     for (const char* dpi : {"300", "600", "1200"}) {
         auto time = [&](const char* name) { return runs.Time(std::string(name) + "/" + dpi); };
         auto rate = [&](const char* name) { return runs.BytesPerSecond(std::string(name) + "/" + dpi); };
         const double mono = time("BM_EncodeMonoFloydFace");
         const double im = time("BM_ImageMagickFloyd");
-        std::printf("%6s %15.2f %13.2f %15.2f %18.2f %13.1f %14.2f%%\n", dpi, time("BM_EncodeColourFace"), mono,
-                    kyvbench::Ratio(im, mono), kyvbench::Ratio(im, time("BM_DriverBenchProcessFloyd")),
+        std::printf("%6s %15.2f %13.2f %15.2f %18.2f %13.1f %14.2f%% %14.2f%%\n", dpi, time("BM_EncodeColourFace"),
+                    mono, kyvbench::Ratio(im, mono), kyvbench::Ratio(im, time("BM_DriverBenchProcessFloyd")),
                     rate("BM_DecodeStream") / 1e6,
-                    100.0 * kyvbench::Ratio(rate("BM_DecodeStream"), rate("BM_PlainReadStream")));
+                    100.0 * kyvbench::Ratio(rate("BM_DecodeStream"), rate("BM_PlainReadStream")),
+                    100.0 * kyvbench::Ratio(rate("BM_DecodeStream"), rate("BM_BufferedReadStream")));
     }
 }
 

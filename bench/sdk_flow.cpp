@@ -8,6 +8,10 @@
 //   PortmemCommandRoundTrip  the same command and reply on one portmem link
 //   SdkWriteChain1MiB        1 MiB written as a chain of 1024 records (one acknowledgement per record)
 //   PortmemWrite1MiB         the same 1 MiB in one portmem write
+//   PipeConnectionExchange   the floor of one broker request on the platform pipe: a connection, the flow
+//                            number and one record answered by a bare server thread of this process
+// After the table: SdkCheckService / PipeConnectionExchange (what the broker adds to a connection),
+// SdkCommandRoundTrip / PortmemCommandRoundTrip and SdkWriteChain1MiB / PortmemWrite1MiB (as throughput).
 // The session manager reads the printer's status before each write and read of a session, spaced by the
 // status reader's pause (SRMMTVP, 100 ms by default): SdkCommandRoundTrip is bound by two such pauses.
 // SDK_FLOW_SRMMTVP=n runs with a pause of n ms instead.
@@ -24,6 +28,7 @@
 #include "AppParam/IAppParamManager.h"
 #include "Utility/TextUtility.h"
 #include "PortmemExchange.h"
+#include "RunTable.h"
 #include "portmem.h"
 
 #include "TempMachineRoot.h"
@@ -31,6 +36,7 @@
 #include "platform/Event.h"
 #include "platform/NamedPipe.h"
 #include "platform/PipeClient.h"
+#include "platform/PipeServer.h"
 #include "platform/Spooler.h"
 #include "platform/WinError.h"
 
@@ -252,6 +258,96 @@ void PortmemWrite1MiB(benchmark::State& state) {
 }
 BENCHMARK(PortmemWrite1MiB)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// Connections served as the broker's listeners take them: the flow number, then one record answered with the
+// record itself; the connection ends when the client closes. As in the broker, the next instance is made as
+// soon as a client is connected and each instance serves one client, but all on one thread.
+class BareConnectionServer {
+public:
+    explicit BareConnectionServer(const std::string& name)
+        : name_(name), stop_(platform::Event::CreateUnnamed(true, false)), first_(Create()) {
+        if (first_) {
+            thread_ = std::thread([this] { Run(); });
+        }
+    }
+    ~BareConnectionServer() {
+        stop_->Set();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    BareConnectionServer(const BareConnectionServer&) = delete;
+    BareConnectionServer& operator=(const BareConnectionServer&) = delete;
+    bool Serving() const { return thread_.joinable(); }
+
+private:
+    std::unique_ptr<platform::PipeServer> Create() const {
+        platform::PipeServerOptions options;
+        options.type = platform::PipeType::Message;
+        options.readMode = platform::PipeReadMode::Message;
+        return platform::PipeServer::Create(name_, options);
+    }
+    void Run() {
+        const std::vector<platform::Waitable*> stops{stop_.get()};
+        uint8_t record[quillon::kSdkMessageSize];
+        std::unique_ptr<platform::PipeServer> current = std::move(first_);
+        while (current && !stop_->IsSignalled()) {
+            if (!current->Connect(platform::kInfinite, stops) &&
+                platform::GetLastError() != platform::kErrorPipeConnected) {
+                break;
+            }
+            std::unique_ptr<platform::PipeServer> next = Create();
+            size_t got = 0;
+            if (current->Read(record, 4, &got, 5000, stops) &&
+                current->Read(record, sizeof record, &got, 5000, stops) && got == sizeof record &&
+                current->Write(record, sizeof record, nullptr, 5000, stops)) {
+                current->Read(record, sizeof record, &got, 5000, stops); // until the client closes
+            }
+            current = std::move(next);
+        }
+    }
+    std::string name_;
+    std::unique_ptr<platform::Event> stop_;
+    std::unique_ptr<platform::PipeServer> first_;
+    std::thread thread_;
+};
+
+void PipeConnectionExchange(benchmark::State& state) {
+    const std::string name = "\\\\.\\pipe\\BenchBareConnection";
+    BareConnectionServer server(name);
+    if (!server.Serving()) {
+        state.SkipWithError("no pipe server");
+        return;
+    }
+    const quillon::SdkComMessage request = Request(quillon::kSdkActionCheckService, -1);
+    for (auto _ : state) {
+        uint32_t error = 0;
+        auto client = platform::PipeClient::Open(name, 2000, &error);
+        quillon::SdkComMessage answer;
+        const uint8_t flow[4] = {2, 0, 0, 0};
+        size_t moved = 0;
+        if (!client || !client->SetReadMode(platform::PipeReadMode::Message) || !client->Write(flow, 4, &moved, 2000) ||
+            !Send(client.get(), request) || !Receive(client.get(), &answer)) {
+            state.SkipWithError("bare exchange failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(PipeConnectionExchange)->UseRealTime();
+
+void PrintRatios(const kyvbench::RunTable& runs) {
+    std::printf("\nRatios (SRMMTVP %s ms)\n",
+                std::getenv("SDK_FLOW_SRMMTVP") != nullptr ? std::getenv("SDK_FLOW_SRMMTVP") : "100 (default)");
+    std::printf("  check service / bare pipe connection   %6.2f\n",
+                kyvbench::Ratio(runs.Time("SdkCheckService/real_time"), runs.Time("PipeConnectionExchange/real_time")));
+    std::printf(
+        "  SDK round trip / portmem round trip    %6.2f\n",
+        kyvbench::Ratio(runs.Time("SdkCommandRoundTrip/real_time"), runs.Time("PortmemCommandRoundTrip/real_time")));
+    std::printf("  SDK write chain / portmem write        %5.1f%%\n",
+                100.0 * kyvbench::Ratio(runs.BytesPerSecond("SdkWriteChain1MiB/real_time"),
+                                        runs.BytesPerSecond("PortmemWrite1MiB/real_time")));
+}
+
 bool RegisterPrinter(const std::string& address) {
     namespace spl = platform::spooler;
     spl::DriverRecord driver;
@@ -307,7 +403,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "broker\n");
         return 1;
     }
-    benchmark::RunSpecifiedBenchmarks();
+    kyvbench::RunTable table;
+    benchmark::RunSpecifiedBenchmarks(&table);
+    PrintRatios(table);
     benchmark::Shutdown();
     broker.reset();
     com.reset();

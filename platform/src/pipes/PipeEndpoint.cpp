@@ -308,23 +308,28 @@ bool PipeEndpoint::SendHello(int fd, uint32_t result) {
 }
 
 void PipeEndpoint::AnswerOpen(UniqueFd fd, const PeerCredentials& peer) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!AllowedNoLock(peer)) {
-        OutputDebugLine("[pipes] \"" + name_ + "\" refused a client (" + PeerText(peer) + ")");
-        SendHello(fd.Get(), kErrorAccessDenied);
-        return;
+    std::shared_ptr<PipeInstanceSlot> slot;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!AllowedNoLock(peer)) {
+            OutputDebugLine("[pipes] \"" + name_ + "\" refused a client (" + PeerText(peer) + ")");
+            SendHello(fd.Get(), kErrorAccessDenied);
+            return;
+        }
+        slot = ListeningSlotNoLock();
+        if (!slot) {
+            SendHello(fd.Get(), kErrorPipeBusy);
+            return;
+        }
+        // The hello goes before the hand-over, so nothing the instance writes can come before it.
+        if (!SendHello(fd.Get(), kErrorSuccess)) {
+            return; // the client is gone already
+        }
+        slot->connection = std::make_shared<PipeConnection>(std::move(fd), type_, slot->readMode, peer);
+        slot->state = PipeInstanceSlot::State::Connected;
     }
-    std::shared_ptr<PipeInstanceSlot> slot = ListeningSlotNoLock();
-    if (!slot) {
-        SendHello(fd.Get(), kErrorPipeBusy);
-        return;
-    }
-    // The hello goes before the hand-over, so nothing the instance writes can come before it.
-    if (!SendHello(fd.Get(), kErrorSuccess)) {
-        return; // the client is gone already
-    }
-    slot->connection = std::make_shared<PipeConnection>(std::move(fd), type_, slot->readMode, peer);
-    slot->state = PipeInstanceSlot::State::Connected;
+    // Woken once the lock is free: an instance woken under it would only wake to wait for the lock. It finds
+    // the state under the lock; the eventfd stays valid with the slot held here.
     SignalEventFd(slot->wakeFd.Get());
 }
 

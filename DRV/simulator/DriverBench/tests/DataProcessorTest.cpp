@@ -45,6 +45,28 @@ TEST(DriverBenchSevenBitPacking, PacksMostSignificantBitFirstAndUnpacksWithTheLo
     }
 }
 
+TEST(DriverBenchSevenBitPacking, UnpacksInPlaceAsTheBitStreamReadsForEveryTailLength) {
+    // Dot i is the 7-bit value at bits 7i..7i+6 of the count x 7 / 8 packed bytes (bits past them read 0).
+    for (size_t count = 1; count <= 70; ++count) {
+        std::vector<uint8_t> plane(count);
+        for (size_t i = 0; i < count; ++i) {
+            plane[i] = uint8_t(i * 37 + count * 11 + 5);
+        }
+        const size_t packed = count * 7 / 8;
+        std::vector<uint8_t> expected(count);
+        for (size_t i = 0; i < count; ++i) {
+            unsigned value = 0;
+            for (size_t b = 7 * i; b < 7 * i + 7; ++b) {
+                const unsigned bit = b / 8 < packed ? (plane[b / 8] >> (7 - b % 8)) & 1 : 0;
+                value = value << 1 | bit;
+            }
+            expected[i] = uint8_t(value << 1);
+        }
+        ASSERT_TRUE(Convert7to8bitProcessor::unpackPlane(plane.data(), count));
+        ASSERT_EQ(plane, expected) << "count " << count;
+    }
+}
+
 TEST(DriverBenchSevenBitPacking, ProcessorsNeedAColourPanelMemory) {
     MediaDefinition media;
     GDMemoryManager memory;

@@ -56,6 +56,21 @@ TEST(DriverBenchAllocator, ReleasedPageBlocksComeBackZeroFilled) {
     }
 }
 
+// A block asked with a fill holds it everywhere, fresh (small or page-sized) or served again after a release.
+TEST(DriverBenchAllocator, FilledBlocksHoldTheFillFreshOrReused) {
+    const size_t page = 2032u * 648u * 3u;
+    for (size_t size : {size_t(4096), page, page, page / 2 + 1}) {
+        auto* block = static_cast<uint8_t*>(Allocator::alloc(size, 0xFF));
+        ASSERT_NE(block, nullptr);
+        for (size_t i = 0; i < size; i += 991) {
+            ASSERT_EQ(block[i], 0xFF) << size << " at " << i;
+        }
+        ASSERT_EQ(block[size - 1], 0xFF);
+        std::memset(block, 0x11, size);
+        Allocator::desalloc(block);
+    }
+}
+
 TEST(DriverBenchBufferedOutputWriter, WritesUpToCapacityAndFlushesTheSameBytesAgain) {
     std::string sent;
     BufferedOutputWriter writer(8);

@@ -37,8 +37,8 @@ size_t capacityOf(const unsigned char* raw) {
     return capacity;
 }
 
-// A kept block that holds size bytes (the smallest that does), zero-filled, or null.
-unsigned char* takeKept(size_t size) {
+// A kept block that holds size bytes (the smallest that does), filled with fill, or null.
+unsigned char* takeKept(size_t size, uint8_t fill) {
     FreeBlocks& kept = freeBlocks();
     unsigned char* raw = nullptr;
     {
@@ -58,7 +58,7 @@ unsigned char* takeKept(size_t size) {
         kept.blocks.erase(kept.blocks.begin() + long(best));
         kept.bytes -= capacityOf(raw);
     }
-    std::memset(raw + kHeader, 0, size);
+    std::memset(raw + kHeader, fill, size);
     return raw;
 }
 
@@ -88,6 +88,10 @@ bool Allocator::create() {
 }
 
 void* Allocator::alloc(size_t size) {
+    return alloc(size, 0);
+}
+
+void* Allocator::alloc(size_t size, uint8_t fill) {
     if (size > SIZE_MAX - kHeader) {
         trace("[KYVERN UNIDRIVER][Allocator::alloc] ERROR - HeapCreate failed\r\n");
         return nullptr;
@@ -96,13 +100,16 @@ void* Allocator::alloc(size_t size) {
     if (limit != 0 && gLiveBytes.load() + size > limit) {
         return nullptr;
     }
-    auto* raw = size >= kReusedSize ? takeKept(size) : nullptr;
+    auto* raw = size >= kReusedSize ? takeKept(size, fill) : nullptr;
     if (raw == nullptr) {
         raw = static_cast<unsigned char*>(std::calloc(1, size + kHeader));
         if (raw == nullptr) {
             return nullptr;
         }
         std::memcpy(raw + sizeof(size_t), &size, sizeof(size));
+        if (fill != 0) {
+            std::memset(raw + kHeader, fill, size);
+        }
     }
     std::memcpy(raw, &size, sizeof(size));
     ++gLiveBlocks;

@@ -1,7 +1,7 @@
 #pragma once
 // The engine's private heap: every page-sized buffer (page bits, panel stores, card buffers, flattened command
-// lists) comes from here. Blocks are zero-filled. Like a system heap it keeps memory it was given back and
-// serves later blocks from it. The engine runs on one thread per document; the counters are
+// lists) comes from here. Blocks are zero-filled (or filled as asked). Like a system heap it keeps memory it was
+// given back and serves later blocks from it. The engine runs on one thread per document; the counters are
 // atomic only so that a benchmark or test may read them from elsewhere.
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +13,8 @@ public:
     // Zero-filled block of size bytes (a block of 0 bytes is a valid, distinct pointer), or null when the heap
     // cannot give it (the failure is traced). The caller releases it with desalloc.
     static void* alloc(size_t size);
+    // The same, every byte set to fill instead of zero (one pass over a reused block).
+    static void* alloc(size_t size, uint8_t fill);
     // Releases a block of alloc. Null is ignored.
     static void desalloc(void* pointer);
     // Prepares the heap; idempotent. Always true here (the process heap backs it).

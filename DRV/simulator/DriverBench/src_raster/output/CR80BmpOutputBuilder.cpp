@@ -26,7 +26,7 @@ CR80BmpOutputBuilder::CR80BmpOutputBuilder(IGDataMemoryManager* memory, IGDataMa
         throw NullException("[CR80BmpOutputBuilder::CR80BmpOutputBuilder] Null IGDataMemoryManager or Media");
     }
     trace("[KYVERN UNIDRIVER][Object LifeLine] +CR80BmpOutputBuilder (%lx)\r\n", this);
-    clone_ = memory->clone();
+    memory_ = memory;
 }
 
 CR80BmpOutputBuilder::~CR80BmpOutputBuilder() {
@@ -34,13 +34,25 @@ CR80BmpOutputBuilder::~CR80BmpOutputBuilder() {
 }
 
 void CR80BmpOutputBuilder::build(IGDataProcessor* processor) {
-    if (state_ != kCreated || dataManager_ == nullptr || !clone_) {
+    if (state_ != kCreated || dataManager_ == nullptr) {
         state_ = kFailed;
         return;
     }
-    if (processor != nullptr && !processor->process(dataManager_, clone_.get(), media_)) {
-        state_ = kFailed;
-        return;
+    if (processor != nullptr) {
+        // The output chain changes the bytes it is given: it works on a copy, the store stays as it is.
+        clone_ = memory_->clone();
+        if (!clone_ || !processor->process(dataManager_, clone_.get(), media_)) {
+            state_ = kFailed;
+            return;
+        }
+    } else {
+        // Nothing changes the rows: the chunks are the store's own bytes (read while the builder is used).
+        auto view = std::make_unique<GDMemoryManager>();
+        if (!view->setBuffer(memory_->getPointer(0), memory_->getSize())) {
+            state_ = kFailed;
+            return;
+        }
+        clone_ = std::move(view);
     }
     state_ = colour_ && !padColourRows() ? kFailed : kBuilt;
 }

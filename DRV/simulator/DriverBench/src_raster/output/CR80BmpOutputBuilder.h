@@ -14,7 +14,9 @@ namespace kyvgdi {
 
 class CR80BmpOutputBuilder : public IGDataOutputBuilder {
 public:
-    // 24 bits for types 3 and 4, 1 bit for type 5. Throws NullException without memory or media.
+    // 24 bits for types 3 and 4, 1 bit for type 5. Throws NullException without memory or media. Without an
+    // output processor the chunks point into memory (unpadded rows) or a padded copy: memory must outlive the
+    // builder's use and stay unchanged meanwhile; with one, the processor works on a copy.
     CR80BmpOutputBuilder(IGDataMemoryManager* memory, IGDataManager* dataManager, int type, IGDataOptions* options,
                          MediaDefinition* media);
     ~CR80BmpOutputBuilder() override;
@@ -30,7 +32,8 @@ private:
     bool padColourRows();
 
     IGDataOptions* options_;
-    std::unique_ptr<IGDataMemoryManager> clone_;
+    IGDataMemoryManager* memory_ = nullptr;
+    std::unique_ptr<IGDataMemoryManager> clone_; // the rows written: a view of memory_, a copy, or padded
     IGDataManager* dataManager_;
     MediaDefinition* media_;
     bool colour_;

@@ -9,7 +9,23 @@
 #include "store/MonoDeviceSupervisor.h"
 #include "platform/WinFormat.h"
 
+#include <cstring>
+
 namespace kyvgdi {
+
+namespace {
+// The composite starts as the colour page: both are 24-bit pages of the same media, cleared alike, so the
+// page's bytes are what the same copy walk would leave in the composite.
+bool copyStore(MonoDeviceSupervisor* from, MonoDeviceSupervisor* to) {
+    IGDataMemoryManager* source = from->memory();
+    IGDataMemoryManager* target = to->memory();
+    if (source->getSize() != target->getSize() || source->getSize() == 0) {
+        return false;
+    }
+    std::memcpy(target->getPointer(0), source->getPointer(0), source->getSize());
+    return true;
+}
+} // namespace
 
 JobStreamDecoder::JobStreamDecoder(std::string pattern) : pattern_(std::move(pattern)) {}
 
@@ -44,8 +60,7 @@ bool JobStreamDecoder::run(FILE* stream) {
                 colour.setOrientation(parser.getOrientation(), nullptr);
                 ok = colour.process() && colourPage.clear(&media, false) &&
                      StandardRasterOperation(&colourPage).apply(&colour, copyPixel, nullptr, keepX, mirrorY) &&
-                     colourPage.save(name(kColorFile)) &&
-                     StandardRasterOperation(&all).apply(&colour, copyPixel, nullptr, keepX, mirrorY);
+                     colourPage.save(name(kColorFile)) && copyStore(&colourPage, &all);
             }
             if (ok && blackMemory.getSize() != 0) {
                 black.setOrientation(2, &media);

@@ -81,6 +81,7 @@ bool StandardRasterOperation::apply(IGDataSupervisor* source, PixelOperation ope
     }
     const int iw = int(w), ih = int(h);
     RunComposer runs(source, destination_, operation, fx, fy, w, h);
+    runs.skipBlackOfCopies();
     return walkInRuns(
         iterator, w, h, runs,
         [&](int x, int y) {

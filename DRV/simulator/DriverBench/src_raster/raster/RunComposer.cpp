@@ -42,7 +42,8 @@ bool RunComposer::readDots(const PixelRun& d) {
     const int nx = fx_(d.x + d.dx, d.y + d.dy, width_, height_);
     const int ny = fy_(d.x + d.dx, d.y + d.dy, width_, height_);
     sourceRun_ = PixelRun{x, y, nx - x, ny - y, d.count};
-    return source_->readRun(sourceRun_, sourceDots_.data());
+    return componentsOnly_ ? source_->readRunComponents(sourceRun_, sourceDots_.data())
+                           : source_->readRun(sourceRun_, sourceDots_.data());
 }
 
 void RunComposer::setLastSourcePixel(bool on) {

@@ -27,6 +27,9 @@ public:
     bool readSource(const PixelRun& destinationRun);
     // The same without touching the source's common pixel, for walks that read into a pixel of their own.
     bool readDots(const PixelRun& destinationRun);
+    // For a walk whose per-dot change is none: a copy into a colour destination stores only the components
+    // (also dot by dot), so the source's black is not worked out.
+    void skipBlackOfCopies() { componentsOnly_ = kind_ == Kind::kCopy && destinationColour_; }
     RunDot* sourceDots() { return sourceDots_.data(); }
     const PixelRun& sourceRun() const { return sourceRun_; }
 
@@ -60,6 +63,7 @@ private:
     bool usable_;
     bool sourceColour_;
     bool destinationColour_;
+    bool componentsOnly_ = false;
     PixelRun sourceRun_{};
     IPixel* lastPixel_ = nullptr;
     std::vector<RunDot> sourceDots_;

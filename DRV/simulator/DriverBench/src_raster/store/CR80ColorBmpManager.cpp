@@ -94,10 +94,11 @@ bool CR80ColorBmpManager::writeRun(const PixelRun& run, const RunDot* dots) {
         !runOffsets(run, orientation_, storedWidth_, storedHeight_, memory_->getSize(), &offset, &step)) {
         return false;
     }
-    for (uint32_t i = 0; i < run.count; ++i, offset += step) {
-        data[offset] = static_cast<uint8_t>(dots[i].c0 ^ 0xFF);
-        data[offset + 1] = static_cast<uint8_t>(dots[i].c1 ^ 0xFF);
-        data[offset + 2] = static_cast<uint8_t>(dots[i].c2 ^ 0xFF);
+    uint8_t* at = data + offset;
+    for (uint32_t i = 0; i < run.count; ++i, at += step) {
+        at[0] = static_cast<uint8_t>(dots[i].c0 ^ 0xFF);
+        at[1] = static_cast<uint8_t>(dots[i].c1 ^ 0xFF);
+        at[2] = static_cast<uint8_t>(dots[i].c2 ^ 0xFF);
     }
     return true;
 }

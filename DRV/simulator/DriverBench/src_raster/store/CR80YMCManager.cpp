@@ -52,11 +52,24 @@ bool CR80YMCManager::readRun(const PixelRun& run, RunDot* dots) const {
     }
     // Column-major planes: one step along x is a column of H bytes.
     const int64_t step = int64_t(run.dx) * media_->height + run.dy;
-    int64_t index = int64_t(run.x) * media_->height + run.y;
-    for (uint32_t i = 0; i < run.count; ++i, index += step) {
-        dots[i].c0 = data[index];
-        dots[i].c1 = data[index + plane];
-        dots[i].c2 = data[index + 2 * plane];
+    const int64_t index = int64_t(run.x) * media_->height + run.y;
+    const uint8_t* y = data + index;
+    const uint8_t* m = y + plane;
+    const uint8_t* c = m + plane;
+    if (step == 1) {
+        // A column down the card: three contiguous plane runs.
+        for (uint32_t i = 0; i < run.count; ++i) {
+            dots[i].c0 = y[i];
+            dots[i].c1 = m[i];
+            dots[i].c2 = c[i];
+        }
+        return true;
+    }
+    for (uint32_t i = 0; i < run.count; ++i) {
+        const int64_t at = int64_t(i) * step;
+        dots[i].c0 = y[at];
+        dots[i].c1 = m[at];
+        dots[i].c2 = c[at];
     }
     return true;
 }

@@ -33,13 +33,10 @@ bool GDMemoryManager::allocate(size_t size, uint8_t fill) {
     if (size == 0) {
         return true;
     }
-    buffer_ = static_cast<uint8_t*>(Allocator::alloc(size));
+    buffer_ = static_cast<uint8_t*>(Allocator::alloc(size, fill));
     if (buffer_ == nullptr) {
         trace("[KYVERN UNIDRIVER][GDMemoryManager::allocate] WARNING - Failed (ptr:%lx, sz:%lu)\r\n", this, size);
         return false;
-    }
-    if (fill != 0) {
-        std::memset(buffer_, fill, size);
     }
     size_ = size;
     owned_ = true;

@@ -40,6 +40,8 @@ public:
         (void)run, (void)dots;
         return false;
     }
+    // readRun for a caller that uses only the components: each dot's black may be left as it was.
+    virtual bool readRunComponents(const PixelRun& run, RunDot* dots) { return readRun(run, dots); }
     virtual bool writeRun(const PixelRun& run, const RunDot* dots) {
         (void)run, (void)dots;
         return false;

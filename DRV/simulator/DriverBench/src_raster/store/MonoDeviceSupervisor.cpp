@@ -52,10 +52,15 @@ bool MonoDeviceSupervisor::readRun(const PixelRun& run, RunDot* dots) {
     if (!dataManager_->readRun(run, dots)) {
         return false;
     }
-    const bool colour = pixel_->isColor();
     const unsigned blackSum = 3u * IPixel::blackLevel();
-    for (uint32_t i = 0; i < run.count; ++i) {
-        dots[i].black = colour ? (unsigned(dots[i].c0) + dots[i].c1 + dots[i].c2 >= blackSum) : (dots[i].c0 != 0);
+    if (pixel_->isColor()) {
+        for (uint32_t i = 0; i < run.count; ++i) {
+            dots[i].black = unsigned(dots[i].c0) + dots[i].c1 + dots[i].c2 >= blackSum ? 1 : 0;
+        }
+    } else {
+        for (uint32_t i = 0; i < run.count; ++i) {
+            dots[i].black = dots[i].c0 != 0 ? 1 : 0;
+        }
     }
     return true;
 }

@@ -40,6 +40,7 @@ public:
     bool clear(MediaDefinition* media, bool on) override { return dataManager_->clear(media, on); }
     bool process() override;
     bool readRun(const PixelRun& run, RunDot* dots) override;
+    bool readRunComponents(const PixelRun& run, RunDot* dots) override { return dataManager_->readRun(run, dots); }
     bool writeRun(const PixelRun& run, const RunDot* dots) override { return dataManager_->writeRun(run, dots); }
     bool colourPixels() const override { return pixel_->isColor(); }
 
