@@ -12,7 +12,7 @@
 #include "adapter/UniDriverAdapter.h"
 #include "infra/Allocator.h"
 #include "options/ExternalInterSettings.h"
-#include "parser/JobStreamDecoder.h"
+#include "supervisor/JobStreamDecoder.h"
 
 #include "RunTable.h"
 

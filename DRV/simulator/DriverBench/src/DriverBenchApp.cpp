@@ -7,7 +7,7 @@
 #include "adapter/UniDriverAdapter.h"
 #include "infra/Trace.h"
 #include "options/ExternalInterSettings.h"
-#include "parser/JobStreamDecoder.h"
+#include "supervisor/JobStreamDecoder.h"
 #include "parser/PageDump.h"
 
 #include <algorithm>

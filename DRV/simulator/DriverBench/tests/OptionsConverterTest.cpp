@@ -5,7 +5,7 @@
 #include "options/ExternalInterSettings.h"
 #include "options/GDataOptions.h"
 #include "options/OptionKeys.h"
-#include "options/OptionsConverter.h"
+#include "adapter/OptionsConverter.h"
 
 #include <gtest/gtest.h>
 

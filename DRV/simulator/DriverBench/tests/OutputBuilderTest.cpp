@@ -5,7 +5,7 @@
 #include "output/CR80YMCOutputBuilder.h"
 #include "output/PanelCommandHeader.h"
 #include "store/ColorPixel.h"
-#include "store/MonoDeviceSupervisor.h"
+#include "supervisor/MonoDeviceSupervisor.h"
 #include "store/MonochromePixel.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "store/CR80MonoDataManager.h"
 #include "store/CR80YMCManager.h"
 #include "store/GDMemoryManager.h"
-#include "store/MonoDeviceSupervisor.h"
+#include "supervisor/MonoDeviceSupervisor.h"
 #include "store/MonochromePixel.h"
 
 #include <gtest/gtest.h>

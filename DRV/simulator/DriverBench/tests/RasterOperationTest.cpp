@@ -4,7 +4,7 @@
 #include "raster/RasterOperations.h"
 #include "raster/StdLGRectIterator.h"
 #include "store/ColorPixel.h"
-#include "store/MonoDeviceSupervisor.h"
+#include "supervisor/MonoDeviceSupervisor.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,10 @@
 #include "invariant/FactoryGDInvariantProcessor.h"
 #include "options/GDataOptions.h"
 #include "options/OptionKeys.h"
+#include "output/IGDataOutputBuilder.h"
 #include "raster/RasterOperations.h"
 #include "store/ColorPixel.h"
-#include "store/MonoDeviceSupervisor.h"
+#include "supervisor/MonoDeviceSupervisor.h"
 #include "store/MonochromePixel.h"
 
 #include <gtest/gtest.h>

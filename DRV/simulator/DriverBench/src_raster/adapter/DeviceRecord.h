@@ -1,7 +1,7 @@
 #pragma once
 // What the driver host hands the engine for a document: the printer (may be null), the device object (through
 // which the option source is reached) and, when the host has a device mode, its copy count.
-#include "adapter/IPrinterHandle.h"
+#include "infra/IPrinterHandle.h"
 
 #include <cstdint>
 

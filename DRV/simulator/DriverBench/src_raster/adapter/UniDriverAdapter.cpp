@@ -3,7 +3,7 @@
 #include "infra/KyvGdiException.h"
 #include "infra/Trace.h"
 #include "options/OptionKeys.h"
-#include "options/OptionsConverter.h"
+#include "adapter/OptionsConverter.h"
 
 namespace kyvgdi {
 namespace {

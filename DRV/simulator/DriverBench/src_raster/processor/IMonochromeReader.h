@@ -1,7 +1,7 @@
 #pragma once
 // A source of outside 1-bit rasters (a black or overlay image chosen by the user): a bitmap file or a value
 // of the printer's driver data.
-#include "adapter/IPrinterHandle.h"
+#include "infra/IPrinterHandle.h"
 #include "infra/MediaDefinition.h"
 
 #include <cstdint>

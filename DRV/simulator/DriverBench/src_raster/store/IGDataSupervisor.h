@@ -3,7 +3,6 @@
 // Raster operations read and write dots only through supervisors.
 #include "infra/MediaDefinition.h"
 #include "options/IGDataOptions.h"
-#include "output/IGDataOutputBuilder.h"
 #include "store/IPixel.h"
 #include "store/PixelRun.h"
 
@@ -12,6 +11,9 @@
 #include <string>
 
 namespace kyvgdi {
+
+// The output builder belongs to the layer above the stores; only its pointer is named here.
+class IGDataOutputBuilder;
 
 class IGDataSupervisor {
 public:

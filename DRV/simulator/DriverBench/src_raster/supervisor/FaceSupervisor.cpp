@@ -4,6 +4,7 @@
 #include "infra/KyvGdiException.h"
 #include "infra/Trace.h"
 #include "options/OptionKeys.h"
+#include "output/IGDataOutputBuilder.h"
 #include "raster/RasterOperations.h"
 #include "raster/StdLGRectIterator.h"
 #include "store/IPixel.h"

@@ -7,7 +7,7 @@
 #include "invariant/FactoryGDInvariantProcessor.h"
 #include "options/IGDataOptions.h"
 #include "processor/IMonochromeReader.h"
-#include "store/MonoDeviceSupervisor.h"
+#include "supervisor/MonoDeviceSupervisor.h"
 
 #include <memory>
 

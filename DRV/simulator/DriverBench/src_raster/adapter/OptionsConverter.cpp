@@ -1,11 +1,11 @@
-#include "options/OptionsConverter.h"
+#include "adapter/OptionsConverter.h"
 
 #include "adapter/COemPDEV.h"
 #include "infra/Allocator.h"
 #include "infra/Trace.h"
 #include "options/ExternalInterSettings.h"
 #include "options/OptionKeys.h"
-#include "options/PassthroughOptionsParser.h"
+#include "adapter/PassthroughOptionsParser.h"
 #include "platform/WinFormat.h"
 
 #include <cctype>

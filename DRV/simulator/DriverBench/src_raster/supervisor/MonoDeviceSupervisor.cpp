@@ -1,4 +1,4 @@
-#include "store/MonoDeviceSupervisor.h"
+#include "supervisor/MonoDeviceSupervisor.h"
 
 #include "infra/KyvGdiException.h"
 #include "infra/Trace.h"

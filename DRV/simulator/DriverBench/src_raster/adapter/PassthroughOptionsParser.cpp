@@ -1,4 +1,4 @@
-#include "options/PassthroughOptionsParser.h"
+#include "adapter/PassthroughOptionsParser.h"
 
 #include "aggregator/ExternalBufferAggregator.h"
 #include "infra/Trace.h"

@@ -1,4 +1,4 @@
-#include "parser/JobStreamDecoder.h"
+#include "supervisor/JobStreamDecoder.h"
 
 #include "infra/Trace.h"
 #include "options/GDataOptions.h"
@@ -6,7 +6,7 @@
 #include "parser/CR80DBParser.h"
 #include "raster/RasterOperations.h"
 #include "store/GDMemoryManager.h"
-#include "store/MonoDeviceSupervisor.h"
+#include "supervisor/MonoDeviceSupervisor.h"
 #include "platform/WinFormat.h"
 
 #include <cstring>
