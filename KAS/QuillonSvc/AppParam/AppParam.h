@@ -2,6 +2,8 @@
 // The application parameters of the centre service: one record filled once at start from "QuillonSvc.dat"
 // and the DWORD values under HKEY_LOCAL_MACHINE\<AppRegPath>. Fields are named after their keys and hold
 // their defaults until AppParamManager::Initialize fills them. Wide texts are UTF-16, narrow texts UTF-8.
+#include "Logger/PrintLog.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -61,5 +63,11 @@ struct AppParam : AppTuning {
     std::map<int32_t, std::u16string> ModelPaths;
     std::map<int32_t, std::u16string> ModelFileNames;
 };
+
+// The print log's options of these parameters.
+inline utility::PrintLogOptions PrintLogOptionsOf(const AppParam& param) {
+    return {param.PrintLogFilename,  param.PrintLogIsRelativeOutputdir, param.PrintLogOutputdir,
+            param.PrintLogRotation,  param.PrintLogCompression,         param.PrintLogPurgeAge};
+}
 
 } // namespace quillon

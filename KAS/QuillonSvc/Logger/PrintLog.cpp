@@ -15,28 +15,28 @@
 
 namespace utility {
 
-std::string PrintLogFolder(const quillon::AppParam& param) {
-    if (param.PrintLogIsRelativeOutputdir == "true") {
-        return platform::NormalizePath(ToNarrowString(GetModuleDirectory()) + "/" + param.PrintLogOutputdir);
+std::string PrintLogFolder(const PrintLogOptions& options) {
+    if (options.relativeOutputDir == "true") {
+        return platform::NormalizePath(ToNarrowString(GetModuleDirectory()) + "/" + options.outputDir);
     }
-    return platform::NormalizePath(param.PrintLogOutputdir);
+    return platform::NormalizePath(options.outputDir);
 }
 
-std::string PrintLogPath(const quillon::AppParam& param) {
-    return platform::NormalizePath(PrintLogFolder(param) + "/" + param.PrintLogFilename);
+std::string PrintLogPath(const PrintLogOptions& options) {
+    return platform::NormalizePath(PrintLogFolder(options) + "/" + options.fileName);
 }
 
-bool OpenPrintLog(const quillon::AppParam& param, std::string* reason) {
+bool OpenPrintLog(const PrintLogOptions& options, std::string* reason) {
     try {
-        Poco::File folder(PrintLogFolder(param));
+        Poco::File folder(PrintLogFolder(options));
         if (!folder.exists()) {
             folder.createDirectories();
         }
-        Poco::AutoPtr<Poco::FileChannel> file(new Poco::FileChannel(PrintLogPath(param)));
-        file->setProperty(Poco::FileChannel::PROP_ROTATION, param.PrintLogRotation);
-        file->setProperty(Poco::FileChannel::PROP_COMPRESS, param.PrintLogCompression);
+        Poco::AutoPtr<Poco::FileChannel> file(new Poco::FileChannel(PrintLogPath(options)));
+        file->setProperty(Poco::FileChannel::PROP_ROTATION, options.rotation);
+        file->setProperty(Poco::FileChannel::PROP_COMPRESS, options.compression);
         file->setProperty(Poco::FileChannel::PROP_ARCHIVE, "timestamp");
-        file->setProperty(Poco::FileChannel::PROP_PURGEAGE, param.PrintLogPurgeAge);
+        file->setProperty(Poco::FileChannel::PROP_PURGEAGE, options.purgeAge);
         Poco::AutoPtr<Poco::PatternFormatter> formatter(new Poco::PatternFormatter(kPrintLogPattern));
         formatter->setProperty(Poco::PatternFormatter::PROP_TIMES, "local");
         Poco::AutoPtr<Poco::FormattingChannel> channel(new Poco::FormattingChannel(formatter, file));

@@ -2,7 +2,6 @@
 // The print log: a rotating text file (by default "Log/Prnlog.log" beside the program) kept by the POCO
 // logger "AppLogger". Each line is "date>time.ms>node>pid>message", the message itself ">"-separated in the
 // columns of kPrintLogHeader. One print log a process; it lives until the process ends.
-#include "AppParam/AppParam.h"
 #include "platform/WinFormat.h"
 
 #include <string>
@@ -20,17 +19,26 @@ constexpr const char16_t* kPrintLogHeader =
 // The longest message (UTF-16 units) written; a longer one is written as an empty message.
 constexpr size_t kMaxPrintLogMessage = 2047;
 
-// The file the print log goes to for these parameters: the folder (the program folder joined with
-// "PrintLogOutputdir" when "PrintLogIsRelativeOutputdir" is "true", else "PrintLogOutputdir" as it stands)
-// and "PrintLogFilename".
-std::string PrintLogFolder(const quillon::AppParam& param);
-std::string PrintLogPath(const quillon::AppParam& param);
+// Where the print log goes and how its file turns over: the service's "PrintLog*" parameters, as texts.
+struct PrintLogOptions {
+    std::string fileName;           // "PrintLogFilename"
+    std::string relativeOutputDir;  // "PrintLogIsRelativeOutputdir": "true" for a folder beside the program
+    std::string outputDir;          // "PrintLogOutputdir"
+    std::string rotation;           // "PrintLogRotation"
+    std::string compression;        // "PrintLogCompression"
+    std::string purgeAge;           // "PrintLogPurgeAge"
+};
+
+// The file the print log goes to for these options: the folder (the program folder joined with the output
+// folder when relativeOutputDir is "true", else the output folder as it stands) and the file name.
+std::string PrintLogFolder(const PrintLogOptions& options);
+std::string PrintLogPath(const PrintLogOptions& options);
 
 // Opens the print log: creates the folder with its parents when missing and sets up the file channel
-// (rotation, compression, timestamp archives, purge age from the parameters) behind the pattern formatter
+// (rotation, compression, timestamp archives, purge age from the options) behind the pattern formatter
 // (local times). False with *reason (the library's message) when any step fails; the print log then stays
 // closed and later lines are dropped. Called once, on the service thread, before the components start.
-bool OpenPrintLog(const quillon::AppParam& param, std::string* reason);
+bool OpenPrintLog(const PrintLogOptions& options, std::string* reason);
 
 // Formats a wide printf format ("%s" wide, "%S" narrow) and writes it to the print log at information
 // priority. Lines are dropped while the print log is not open. Callable from any thread; never throws.

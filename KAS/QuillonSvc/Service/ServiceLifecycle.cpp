@@ -41,10 +41,10 @@ void InitKyvQL(ServiceComponents* components, const utility::DataMapW& settings)
     }
     const AppParam param = components->params ? components->params->GetAppParam() : AppParam();
     std::string reason;
-    if (!utility::OpenPrintLog(param, &reason)) {
+    if (!utility::OpenPrintLog(quillon::PrintLogOptionsOf(param), &reason)) {
         LogLine(u"[%s] [Service] [Initializing] [fail] [no print logger] {%s}", kLevelInfo, u"InitKyvQL");
         LogLine(u"[%s] [Service] [Initializing] [print log \"%S\": %S] {%s}", kLevelDebug,
-                utility::PrintLogPath(param), reason, u"InitKyvQL");
+                utility::PrintLogPath(quillon::PrintLogOptionsOf(param)), reason, u"InitKyvQL");
     }
 }
 

@@ -1,5 +1,7 @@
 #include "Logger/PrintLog.h"
 
+#include "AppParam/AppParam.h"
+
 #include "TempMachineRoot.h"
 #include "TestSupport.h"
 
@@ -23,13 +25,13 @@ protected:
 TEST_F(QuillonSvcPrintLog, FolderIsRelativeToTheProgramOnlyWhenSaidSo) {
     quillontest::ScopedEnv programDir("KYVERN_PROGRAM_DIR", "/opt/kyvern/bin");
     AppParam param;
-    EXPECT_EQ(utility::PrintLogPath(param), "/opt/kyvern/bin/Log/Prnlog.log");
+    EXPECT_EQ(utility::PrintLogPath(quillon::PrintLogOptionsOf(param)), "/opt/kyvern/bin/Log/Prnlog.log");
     param.PrintLogOutputdir = "Logs\\Print";
     param.PrintLogFilename = "jobs.log";
-    EXPECT_EQ(utility::PrintLogPath(param), "/opt/kyvern/bin/Logs/Print/jobs.log");
+    EXPECT_EQ(utility::PrintLogPath(quillon::PrintLogOptionsOf(param)), "/opt/kyvern/bin/Logs/Print/jobs.log");
     param.PrintLogIsRelativeOutputdir = "false";
     param.PrintLogOutputdir = "/var/log/kyvern";
-    EXPECT_EQ(utility::PrintLogPath(param), "/var/log/kyvern/jobs.log");
+    EXPECT_EQ(utility::PrintLogPath(quillon::PrintLogOptionsOf(param)), "/var/log/kyvern/jobs.log");
 }
 
 TEST_F(QuillonSvcPrintLog, WritesPatternLinesIntoAFolderItCreates) {
@@ -38,7 +40,7 @@ TEST_F(QuillonSvcPrintLog, WritesPatternLinesIntoAFolderItCreates) {
     param.PrintLogOutputdir = folder_ + "/a/b";
     param.PrintLogCompression = "false";
     std::string reason;
-    ASSERT_TRUE(utility::OpenPrintLog(param, &reason)) << reason;
+    ASSERT_TRUE(utility::OpenPrintLog(quillon::PrintLogOptionsOf(param), &reason)) << reason;
     utility::WritePrintLog(utility::kPrintLogHeader);
     utility::WritePrintLog(u"Spooler Open Session Request              >%s>%s>%d>%s>%s>>", u"Duvo", u"card.prn", 12,
                            u"HOST", u"anna");
@@ -68,6 +70,6 @@ TEST_F(QuillonSvcPrintLog, FolderThatCannotBeMadeFailsTheOpening) {
     param.PrintLogIsRelativeOutputdir = "false";
     param.PrintLogOutputdir = folder_ + "/file/Log";
     std::string reason;
-    EXPECT_FALSE(utility::OpenPrintLog(param, &reason));
+    EXPECT_FALSE(utility::OpenPrintLog(quillon::PrintLogOptionsOf(param), &reason));
     EXPECT_FALSE(reason.empty());
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The print log of this test program: opened once in a temporary folder (one print log a process), and the
 // messages of one job read back from it.
+#include "AppParam/AppParam.h"
 #include "Logger/PrintLog.h"
 #include "TempMachineRoot.h"
 #include "../TestSupport.h"
@@ -21,8 +22,8 @@ public:
         param.PrintLogOutputdir = folder_;
         param.PrintLogCompression = "false";
         std::string reason;
-        ASSERT_TRUE(utility::OpenPrintLog(param, &reason)) << reason;
-        path_ = utility::PrintLogPath(param);
+        ASSERT_TRUE(utility::OpenPrintLog(quillon::PrintLogOptionsOf(param), &reason)) << reason;
+        path_ = utility::PrintLogPath(quillon::PrintLogOptionsOf(param));
     }
     void TearDown() override { kyvtest::RemoveTree(folder_); }
 

@@ -45,8 +45,8 @@ public:
         param.PrintLogIsRelativeOutputdir = "false";
         param.PrintLogOutputdir = folder_ + "/Log";
         std::string reason;
-        ASSERT_TRUE(utility::OpenPrintLog(param, &reason)) << reason;
-        printLog_ = utility::PrintLogPath(param);
+        ASSERT_TRUE(utility::OpenPrintLog(quillon::PrintLogOptionsOf(param), &reason)) << reason;
+        printLog_ = utility::PrintLogPath(quillon::PrintLogOptionsOf(param));
     }
     void TearDown() override { kyvtest::RemoveTree(folder_); }
     static std::string PrintLog() {
