@@ -1,6 +1,7 @@
 #include "CommandTable.h"
 
 #include "CleaningCommands.h"
+#include "DeviceComCommands.h"
 #include "DeviceCommands.h"
 #include "SettingCommands.h"
 #include "StatusFlags.h"
@@ -188,6 +189,7 @@ const std::vector<CommandSpec>& CommandTable::Commands() {
             rows.push_back(std::move(row));
         }
         SettingCommands::AddTo(rows);
+        DeviceComCommands::AddTo(rows);
         return rows;
     }();
     return kCommands;

@@ -1,5 +1,6 @@
 #include "CoreServicesManagerFactory.h"
 
+#include "DeviceCom01ServiceManager.h"
 #include "SingleSettingRules01ServiceManager.h"
 #include "SingleSettingServiceManager.h"
 #include "StandInServiceManager.h"
@@ -14,7 +15,6 @@ const struct {
     const char* name;
     const char* serviceType;
 } kServices[] = {
-    {"SvcDeviceCom01", "DeviceCom01"},
     {"SvcInfo01", "Info01"},
     {"SvcStandby01", "Standby01"},
     {"SvcLamination01", "Lamination01"},
@@ -40,6 +40,9 @@ IServiceManager* CoreServicesManagerFactory::create(ITransversalServicesProvider
             delete inner;
         }
         return rules;
+    }
+    if (serviceName == QLatin1String("SvcDeviceCom01")) {
+        return new (std::nothrow) coreservices::DeviceCom01ServiceManager(provider, paramNames, paramValues, nullptr);
     }
     for (const auto& service : kServices) {
         if (serviceName == QLatin1String(service.name)) {
