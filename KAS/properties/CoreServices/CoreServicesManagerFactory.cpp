@@ -1,6 +1,7 @@
 #include "CoreServicesManagerFactory.h"
 
 #include "DeviceCom01ServiceManager.h"
+#include "Info01ServiceManager.h"
 #include "SingleSettingRules01ServiceManager.h"
 #include "SingleSettingServiceManager.h"
 #include "StandInServiceManager.h"
@@ -15,7 +16,6 @@ const struct {
     const char* name;
     const char* serviceType;
 } kServices[] = {
-    {"SvcInfo01", "Info01"},
     {"SvcStandby01", "Standby01"},
     {"SvcLamination01", "Lamination01"},
 };
@@ -43,6 +43,9 @@ IServiceManager* CoreServicesManagerFactory::create(ITransversalServicesProvider
     }
     if (serviceName == QLatin1String("SvcDeviceCom01")) {
         return new (std::nothrow) coreservices::DeviceCom01ServiceManager(provider, paramNames, paramValues, nullptr);
+    }
+    if (serviceName == QLatin1String("SvcInfo01")) {
+        return new (std::nothrow) coreservices::Info01ServiceManager(provider, paramNames, paramValues, nullptr);
     }
     for (const auto& service : kServices) {
         if (serviceName == QLatin1String(service.name)) {

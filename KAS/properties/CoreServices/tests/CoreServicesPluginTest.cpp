@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 using coreservicestest::TestHostContext;
 using coreservicestest::TestLogger;
@@ -90,8 +91,10 @@ TEST_F(CoreServicesPlugin, LoadsByInterfaceAndMakesTheSixServicesByExactName) {
         EXPECT_EQ(manager != nullptr, entry.made) << entry.name;
         if (manager) {
             EXPECT_NE(manager->qt_metacast("IServiceManager"), nullptr);
-            EXPECT_TRUE(manager->Initialize());
-            EXPECT_TRUE(manager->Initialize());
+            // The information service also needs its text identifiers, which these parameters lack.
+            const bool initializes = std::string(entry.name) != "SvcInfo01";
+            EXPECT_EQ(manager->Initialize(), initializes) << entry.name;
+            EXPECT_EQ(manager->Initialize(), initializes) << entry.name;
         }
     }
     EXPECT_TRUE(logger_.Has("[INFO   ] [StandInServiceManager] [Initialize] [pass] {StandInServiceManager::Initialize}"));
