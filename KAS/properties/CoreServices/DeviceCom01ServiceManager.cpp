@@ -1,8 +1,11 @@
 #include "DeviceCom01ServiceManager.h"
 
+#include "IAppConfigManager.h"
 #include "IDeviceCommunicationManager.h"
+#include "IKyvMclInterface.h"
 #include "IInfoRefreshManager.h"
 #include "ITransversalServicesProvider.h"
+#include "KyvMclInterface.h"
 #include "PrinterInformationQueries.h"
 #include "ServiceParameters.h"
 
@@ -33,6 +36,12 @@ constexpr int kEjectTimeout = 3000;
 constexpr int kPknTimeout = 30000;
 constexpr int kPknBracketTimeout = 3000;
 constexpr int kFirmwareTimeout = 60000;
+constexpr int kMagneticRoom = 1076;
+constexpr int kReadMagneticTimeout = 20000;
+constexpr int kWriteMagneticTimeout = 30000;
+// ESC "Dm;k;" data CR within the magnetic command buffer and its terminator.
+constexpr int kMaxTrackBytes = kMagneticRoom - 8;
+constexpr const char kError[] = ";#ERROR#;";
 
 const char16_t* Wide(const QString& text) {
     return reinterpret_cast<const char16_t*>(text.utf16());
@@ -202,6 +211,16 @@ bool DeviceCom01ServiceManager::RunFunction(BehaviorBodyMsg& body) {
     case 2006:
         Answer(body, QString::number(static_cast<uint32_t>(link_->GetCommandTimeout())));
         return true;
+    case 2050:
+        return SyncSettings(body, request, true);
+    case 2051:
+        return SyncSettings(body, request, false);
+    case 2052:
+        return SyncMagneticSettings(body, request);
+    case 2104:
+        return ReadMagnetic(body, request);
+    case 2105:
+        return WriteMagnetic(body, request);
     case 2100:
         return SendPromptingCommand(body, request);
     case 2101:
@@ -476,6 +495,189 @@ bool DeviceCom01ServiceManager::UploadFirmware(BehaviorBodyMsg& body, const Func
         connection.SetCommandTimeout(kFirmwareTimeout);
         result = connection.SendCommand(frame.constData(), frame.size(), reply.data(), kCommandReplyRoom, &replyLength);
     });
+    return result;
+}
+
+bool DeviceCom01ServiceManager::WithSettings(const FunctionRequest& request,
+                                             const std::function<bool(KyvSettingHandle)>& work) const {
+    const QString printer = request.Value(kPrinterName);
+    std::unique_ptr<IKyvMclInterface> link(
+        CreateKyvMclInterface(provider_ != nullptr ? provider_->GetLogger() : nullptr,
+                              supervised_ ? QStringLiteral("quillon") : QStringLiteral("kyvsdk"), printer));
+    if (link == nullptr) {
+        return false;
+    }
+    IAppConfigManager* config = provider_ != nullptr ? provider_->GetAppConfigManager() : nullptr;
+    const QString folder = (config != nullptr ? config->GetAppDirPath() : QString()) + request.Value("modelPath");
+    const QString model = request.Value("modelName");
+    KyvSettingHandle handle =
+        KyvSetting_Create(connectors_.toLocal8Bit().constData(), Wide(printer), Wide(model), Wide(folder), link.get());
+    bool done = false;
+    if (handle != nullptr) {
+        // Crosswise: the reader-selection description names the writers, and the other way round.
+        KyvSetting_SelectWriter(handle, reader_.toLocal8Bit().constData());
+        KyvSetting_SelectReader(handle, writer_.toLocal8Bit().constData());
+        done = KyvSetting_Pull(handle) != 0 && work(handle);
+    }
+    KyvSetting_Delete(handle);
+    return done;
+}
+
+bool DeviceCom01ServiceManager::PushMagneticSettings(KyvSettingHandle handle) {
+    const struct {
+        const char* key;
+        const char* off;
+    } settings[] = {
+        {"GMagT1Encoding", "NONE"}, {"GMagT2Encoding", "NONE"}, {"GMagT3Encoding", "NONE"}, {"GMagCoercivity", "OFF"}};
+    for (const auto& setting : settings) {
+        const char* value = KyvSetting_GetValue(handle, setting.key);
+        if (value != nullptr && QString::fromUtf8(value) != QLatin1String(setting.off) &&
+            KyvSetting_PushValue(handle, setting.key) == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DeviceCom01ServiceManager::SyncSettings(BehaviorBodyMsg& body, const FunctionRequest& request, bool one) {
+    Answer(body);
+    // A printer that could not be read is not written either: that is a failure, not a success.
+    const QByteArray key = request.Value("settingKey").toLocal8Bit();
+    return WithSettings(request, [&](KyvSettingHandle handle) {
+        return one ? KyvSetting_PushValue(handle, key.constData()) != 0 : KyvSetting_Push(handle) != 0;
+    });
+}
+
+bool DeviceCom01ServiceManager::SyncMagneticSettings(BehaviorBodyMsg& body, const FunctionRequest& request) {
+    Answer(body);
+    return WithSettings(request, &PushMagneticSettings);
+}
+
+bool DeviceCom01ServiceManager::ReadMagnetic(BehaviorBodyMsg& body, const FunctionRequest& request) {
+    Answer(body);
+    const bool requested[3] = {request.Value("isReadT1") == QLatin1String("true"),
+                               request.Value("isReadT2") == QLatin1String("true"),
+                               request.Value("isReadT3") == QLatin1String("true")};
+    const int t = kReadMagneticTimeout;
+    bool result = false;
+    QString answer;
+    WithConnection(request.Value(kPrinterName), [&](IDeviceCommunicationManager& connection) {
+        bool restored = true;
+        Bracketed(
+            connection, t,
+            [&] {
+                QString reply;
+                if (!Exchange(connection, QStringLiteral("Ss"), kMagneticRoom, kMagneticRoom, t, &reply) ||
+                    reply != QLatin1String("OK")) {
+                    return false;
+                }
+                if (Exchange(connection, QStringLiteral("Smr"), kMagneticRoom, kMagneticRoom, t, &reply)) {
+                    result = true;
+                    QStringList items;
+                    for (int k = 1; k <= 3; ++k) {
+                        QString value;
+                        if (reply != QLatin1String("OK")) {
+                            items.append(Pair(QStringLiteral("T%1E").arg(k).toLatin1().constData(), reply));
+                            continue;
+                        }
+                        if (requested[k - 1] && !Exchange(connection, QStringLiteral("Rmb;%1").arg(k), kMagneticRoom,
+                                                          kMagneticRoom, t, &value)) {
+                            value = QLatin1String(kError);
+                        }
+                        items.append(Pair(QStringLiteral("T%1").arg(k).toLatin1().constData(), value));
+                    }
+                    answer = items.join(QLatin1String(kPairSeparator));
+                }
+                QString closing;
+                if (!Exchange(connection, QStringLiteral("Ste"), kMagneticRoom, kMagneticRoom, t, &closing) ||
+                    closing != QLatin1String("OK")) {
+                    result = false;
+                }
+                return result;
+            },
+            [] { return true; }, &restored);
+        result = result && restored;
+    });
+    if (result) {
+        Answer(body, answer);
+    }
+    return result;
+}
+
+bool DeviceCom01ServiceManager::WriteMagnetic(BehaviorBodyMsg& body, const FunctionRequest& request) {
+    Answer(body);
+    bool requested[3];
+    QString tracks[3];
+    for (int k = 1; k <= 3; ++k) {
+        requested[k - 1] = request.Value(QStringLiteral("isWriteT%1").arg(k).toLatin1().constData()) ==
+                           QLatin1String("true");
+        tracks[k - 1] = request.Value(QStringLiteral("T%1").arg(k).toLatin1().constData());
+        // A track that would break its frame or pass the command buffer is refused before anything is sent.
+        if (requested[k - 1] &&
+            (HoldsFrameBytes(tracks[k - 1]) || tracks[k - 1].toLocal8Bit().size() > kMaxTrackBytes)) {
+            return false;
+        }
+    }
+    if (!WithSettings(request, &PushMagneticSettings)) {
+        return false;
+    }
+    const int t = kWriteMagneticTimeout;
+    bool result = false;
+    QString answer;
+    WithConnection(request.Value(kPrinterName), [&](IDeviceCommunicationManager& connection) {
+        bool restored = true;
+        Bracketed(
+            connection, t,
+            [&] {
+                QString reply;
+                if (!Exchange(connection, QStringLiteral("Ss"), kMagneticRoom, kMagneticRoom, t, &reply) ||
+                    reply != QLatin1String("OK")) {
+                    return false;
+                }
+                result = true;
+                bool marked = false;
+                QStringList items;
+                for (int k = 1; k <= 3; ++k) {
+                    const QByteArray key = QStringLiteral("T%1").arg(k).toLatin1();
+                    if (!requested[k - 1]) {
+                        items.append(Pair(key.constData(), QString()));
+                    } else if (!Exchange(connection, QStringLiteral("Dm;%1;%2").arg(k).arg(tracks[k - 1]),
+                                         kMagneticRoom, kMagneticRoom, t, &reply)) {
+                        marked = true;
+                        items.append(Pair(key.constData(), QLatin1String(kError)));
+                    } else if (reply != QLatin1String("OK")) {
+                        marked = true;
+                        items.append(Pair((key + "E1").constData(), reply));
+                    } else {
+                        items.append(Pair(key.constData(), QString()));
+                    }
+                }
+                answer = items.join(QLatin1String(kPairSeparator));
+                if (!marked) {
+                    if (!Exchange(connection, QStringLiteral("Smw"), kMagneticRoom, kMagneticRoom, t, &reply)) {
+                        result = false;
+                    } else {
+                        const char* suffix = reply == QLatin1String("OK") ? "" : "E";
+                        QStringList written;
+                        for (int k = 1; k <= 3; ++k) {
+                            written.append(Pair(QStringLiteral("T%1%2").arg(k).arg(QLatin1String(suffix)).toLatin1().constData(), reply));
+                        }
+                        answer = written.join(QLatin1String(kPairSeparator));
+                    }
+                }
+                QString closing;
+                if (!Exchange(connection, QStringLiteral("Ste"), kMagneticRoom, kMagneticRoom, t, &closing) ||
+                    closing != QLatin1String("OK")) {
+                    result = false;
+                }
+                return result;
+            },
+            [] { return true; }, &restored);
+        result = result && restored;
+    });
+    if (result) {
+        Answer(body, answer);
+    }
     return result;
 }
 

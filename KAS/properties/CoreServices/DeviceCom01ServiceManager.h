@@ -12,6 +12,7 @@
 // One request at a time on the caller's thread; printer traffic blocks it. No lock, no thread.
 #include "BehaviorCodes.h"
 #include "IServiceManager.h"
+#include "KyvSetting.h"
 #include "ServiceLog.h"
 
 #include <QByteArray>
@@ -77,6 +78,15 @@ private:
     bool EjectClear(BehaviorBodyMsg& body, const FunctionRequest& request);
     bool ChangePkn(BehaviorBodyMsg& body, const FunctionRequest& request);
     bool UploadFirmware(BehaviorBodyMsg& body, const FunctionRequest& request);
+    bool SyncSettings(BehaviorBodyMsg& body, const FunctionRequest& request, bool one);
+    bool SyncMagneticSettings(BehaviorBodyMsg& body, const FunctionRequest& request);
+    bool ReadMagnetic(BehaviorBodyMsg& body, const FunctionRequest& request);
+    bool WriteMagnetic(BehaviorBodyMsg& body, const FunctionRequest& request);
+    // Runs the work on the printer's settings, read through the selected readers: false without running it
+    // when the printer link, the handle or the read cannot be had.
+    bool WithSettings(const FunctionRequest& request, const std::function<bool(KyvSettingHandle)>& work) const;
+    // Pushes the magnetic settings that are not switched off; false at the first failed push.
+    static bool PushMagneticSettings(KyvSettingHandle handle);
 
     // The temporary connection on the printer: made with the connection key, initialised and opened, the
     // work run, closed and deleted. False without running the work when the connection cannot be had.
