@@ -417,3 +417,121 @@ TEST_F(DeviceComService, OptionQueryAnswersTenItemsInBase64) {
 }
 
 } // namespace
+
+namespace {
+
+// The magnetic sequence and the settings pushes, with the suite's sample model.
+class DeviceComMagnetic : public DeviceComService {
+protected:
+    QStringList Model() const {
+        return {"modelName", "KyvernDuvo", "modelPath", QString(SAMPLE_MODELS) + "/"};
+    }
+    QStringList Write(const QStringList& tracks, const QStringList& requested = {"true", "true", "true"}) const {
+        return QStringList{"printerName", P(), "isWriteT1", requested[0], "isWriteT2", requested[1], "isWriteT3",
+                           requested[2], "T1", tracks[0], "T2", tracks[1], "T3", tracks[2]} +
+               Model();
+    }
+    QStringList Read(const QString& t1 = "true", const QString& t2 = "true", const QString& t3 = "true") const {
+        return {"printerName", P(), "isReadT1", t1, "isReadT2", t2, "isReadT3", t3};
+    }
+};
+
+TEST_F(DeviceComMagnetic, ReadCasesWithRepliesSetByTheControlChannel) {
+    using Replies = std::vector<std::pair<std::string, std::string>>;
+    const struct {
+        const char* what;
+        Replies fixed;
+        QStringList request;
+        bool handled;
+        const char* answer;
+        std::vector<std::string> sent;
+    } cases[] = {
+        {"no track asked", {}, Read("false", "false", "false"), true, "T1;#SEP2#;;#SEP1#;T2;#SEP2#;;#SEP1#;T3;#SEP2#;",
+         {"Rem;1", "Pem;2;V", "Ss", "Smr", "Ste", "Pem;0;V"}},
+        {"tracks 1 and 3", {{"Rmb;1", "%A1?"}, {"Rmb;3", ";3?"}}, Read("true", "True", "true"), true,
+         "T1;#SEP2#;%A1?;#SEP1#;T2;#SEP2#;;#SEP1#;T3;#SEP2#;;3?",
+         {"Rem;1", "Pem;2;V", "Ss", "Smr", "Rmb;1", "Rmb;3", "Ste", "Pem;0;V"}},
+        {"read refused", {{"Smr", "ERROR MAG"}}, Read(), true,
+         "T1E;#SEP2#;ERROR MAG;#SEP1#;T2E;#SEP2#;ERROR MAG;#SEP1#;T3E;#SEP2#;ERROR MAG",
+         {"Rem;1", "Pem;2;V", "Ss", "Smr", "Ste", "Pem;0;V"}},
+        {"sequence refused", {{"Ss", "ERROR CDE"}}, Read(), false, "", {"Rem;1", "Pem;2;V", "Ss", "Pem;0;V"}},
+        {"closing refused", {{"Ste", "ERROR CDE"}}, Read("false", "false", "false"), false, "",
+         {"Rem;1", "Pem;2;V", "Ss", "Smr", "Ste", "Pem;0;V"}},
+    };
+    for (const auto& c : cases) {
+        for (const auto& fixed : c.fixed) {
+            ASSERT_TRUE(printer_->Control().SetReply(fixed.first, fixed.second));
+        }
+        ClearCommands();
+        QString value;
+        EXPECT_EQ(Run(2104, c.request, &value), c.handled) << c.what;
+        EXPECT_EQ(value.toStdString(), c.answer) << c.what;
+        EXPECT_EQ(Commands(), c.sent) << c.what;
+        for (const auto& fixed : c.fixed) {
+            ASSERT_TRUE(printer_->Control().ClearReply(fixed.first));
+        }
+    }
+}
+
+TEST_F(DeviceComMagnetic, WritePushesTheMagneticSettingsThenTheTracks) {
+    QString value;
+    ASSERT_TRUE(Run(2105, Write({"TRACK1", "", "333"}, {"true", "false", "true"}), &value));
+    EXPECT_EQ(value, "T1;#SEP2#;OK;#SEP1#;T2;#SEP2#;OK;#SEP1#;T3;#SEP2#;OK");
+    const std::vector<std::string> sent = Commands();
+    auto at = [&](const std::string& text) { return std::find(sent.begin(), sent.end(), text) - sent.begin(); };
+    const auto ss = at("Ss");
+    ASSERT_LT(ss, static_cast<long>(sent.size()));
+    // The settings library's writes of the magnetic settings come first.
+    EXPECT_GT(ss, 0) << ::testing::PrintToString(sent);
+    // The coercivity "GMagCoercivity" (HICO) is the printer's own magnetic setting of the model.
+    EXPECT_LT(at("Pmcc;h"), ss) << ::testing::PrintToString(sent);
+    EXPECT_EQ(std::vector<std::string>(sent.begin() + ss, sent.end()),
+              (std::vector<std::string>{"Ss", "Dm;1;TRACK1", "Dm;3;333", "Smw", "Ste", "Pem;0;V"}));
+    // The card holds what was written.
+    ASSERT_TRUE(Run(2104, Read(), &value));
+    EXPECT_EQ(value.toStdString(), "T1;#SEP2#;TRACK1;#SEP1#;T2;#SEP2#;ERROR BLANK TRACK;#SEP1#;T3;#SEP2#;333");
+
+    // A refused track: no stripe write, the printer's reply reported, still a success.
+    ASSERT_TRUE(printer_->Control().SetReply("Dm;1;BAD", "ERROR PARAMETRES"));
+    ClearCommands();
+    ASSERT_TRUE(Run(2105, Write({"BAD", "22", ""}, {"true", "true", "false"}), &value));
+    EXPECT_EQ(value, "T1E1;#SEP2#;ERROR PARAMETRES;#SEP1#;T2;#SEP2#;;#SEP1#;T3;#SEP2#;");
+    EXPECT_EQ(std::count(Commands().begin(), Commands().end(), "Smw"), 0);
+    ASSERT_TRUE(printer_->Control().ClearReply("Dm;1;BAD"));
+
+    // Tracks that would break the frame or pass the buffer are refused before anything is sent.
+    ClearCommands();
+    for (const QString& track : {QString("A\rB"), QString("A\x1b"), QString(1069, 'A')}) {
+        EXPECT_FALSE(Run(2105, Write({track, "", ""}, {"true", "false", "false"}), &value));
+        EXPECT_EQ(value, "");
+    }
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_TRUE(Run(2105, Write({QString(1068, 'A'), "", ""}, {"true", "false", "false"}), &value));
+
+    // Without a model the settings cannot be pushed: nothing reaches the stripe.
+    ClearCommands();
+    QStringList noModel = Write({"X", "", ""});
+    noModel[noModel.indexOf("modelName") + 1] = "NoSuchModel";
+    EXPECT_FALSE(Run(2105, noModel, &value));
+    EXPECT_EQ(std::count(Commands().begin(), Commands().end(), "Ss"), 0);
+}
+
+TEST_F(DeviceComMagnetic, SettingsSynchronisations) {
+    QString value;
+    ASSERT_TRUE(Run(2051, QStringList{"printerName", P()} + Model(), &value));
+    EXPECT_EQ(value, "");
+    EXPECT_FALSE(Commands().empty());
+    ASSERT_TRUE(Run(2052, QStringList{"printerName", P()} + Model()));
+    ASSERT_TRUE(Run(2050, QStringList{"printerName", P(), "settingKey", "GMagCoercivity"} + Model()));
+    EXPECT_FALSE(Run(2050, QStringList{"printerName", P(), "settingKey", "NoSuchSetting"} + Model()));
+    // A printer or model that cannot be read fails, rather than succeeding with nothing written.
+    EXPECT_FALSE(Run(2051, QStringList{"printerName", "No Such Printer"} + Model()));
+    QStringList noModel = QStringList{"printerName", P()} + Model();
+    noModel[3] = "NoSuchModel";
+    EXPECT_FALSE(Run(2051, noModel));
+    EXPECT_FALSE(Run(2052, noModel));
+    // A listed name missing, although the count is right.
+    EXPECT_FALSE(Run(2051, {"printerName", P(), "modelName", "KyvernDuvo", "modelFolder", "x"}));
+}
+
+} // namespace
