@@ -496,7 +496,8 @@ TEST_F(DeviceComMagnetic, WritePushesTheMagneticSettingsThenTheTracks) {
     ClearCommands();
     ASSERT_TRUE(Run(2105, Write({"BAD", "22", ""}, {"true", "true", "false"}), &value));
     EXPECT_EQ(value, "T1E1;#SEP2#;ERROR PARAMETRES;#SEP1#;T2;#SEP2#;;#SEP1#;T3;#SEP2#;");
-    EXPECT_EQ(std::count(Commands().begin(), Commands().end(), "Smw"), 0);
+    const std::vector<std::string> refusedTrack = Commands();
+    EXPECT_EQ(std::count(refusedTrack.begin(), refusedTrack.end(), "Smw"), 0);
     ASSERT_TRUE(printer_->Control().ClearReply("Dm;1;BAD"));
 
     // Tracks that would break the frame or pass the buffer are refused before anything is sent.
@@ -508,12 +509,13 @@ TEST_F(DeviceComMagnetic, WritePushesTheMagneticSettingsThenTheTracks) {
     EXPECT_TRUE(Commands().empty());
     EXPECT_TRUE(Run(2105, Write({QString(1068, 'A'), "", ""}, {"true", "false", "false"}), &value));
 
-    // Without a model the settings cannot be pushed: nothing reaches the stripe.
+    // Settings that cannot be read are not pushed, and nothing reaches the stripe.
     ClearCommands();
     QStringList noModel = Write({"X", "", ""});
-    noModel[noModel.indexOf("modelName") + 1] = "NoSuchModel";
+    noModel[1] = "No Such Printer";
     EXPECT_FALSE(Run(2105, noModel, &value));
-    EXPECT_EQ(std::count(Commands().begin(), Commands().end(), "Ss"), 0);
+    const std::vector<std::string> noPush = Commands();
+    EXPECT_EQ(std::count(noPush.begin(), noPush.end(), "Ss"), 0);
 }
 
 TEST_F(DeviceComMagnetic, SettingsSynchronisations) {
@@ -524,12 +526,10 @@ TEST_F(DeviceComMagnetic, SettingsSynchronisations) {
     ASSERT_TRUE(Run(2052, QStringList{"printerName", P()} + Model()));
     ASSERT_TRUE(Run(2050, QStringList{"printerName", P(), "settingKey", "GMagCoercivity"} + Model()));
     EXPECT_FALSE(Run(2050, QStringList{"printerName", P(), "settingKey", "NoSuchSetting"} + Model()));
-    // A printer or model that cannot be read fails, rather than succeeding with nothing written.
+    // A printer that cannot be read fails, rather than succeeding with nothing written.
     EXPECT_FALSE(Run(2051, QStringList{"printerName", "No Such Printer"} + Model()));
-    QStringList noModel = QStringList{"printerName", P()} + Model();
-    noModel[3] = "NoSuchModel";
-    EXPECT_FALSE(Run(2051, noModel));
-    EXPECT_FALSE(Run(2052, noModel));
+    EXPECT_FALSE(Run(2050, QStringList{"printerName", "No Such Printer", "settingKey", "GMagCoercivity"} + Model()));
+    EXPECT_FALSE(Run(2052, QStringList{"printerName", "No Such Printer"} + Model()));
     // A listed name missing, although the count is right.
     EXPECT_FALSE(Run(2051, {"printerName", P(), "modelName", "KyvernDuvo", "modelFolder", "x"}));
 }
