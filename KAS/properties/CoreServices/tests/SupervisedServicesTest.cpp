@@ -80,7 +80,6 @@ TEST_F(SupervisedServices, CommandsGoThroughTheBrokerWithoutTheBracketAndInforma
     for (int n = 1; n <= 37; ++n) {
         EXPECT_TRUE(items[n - 1].startsWith(QString("2_%1;#SEP2#;").arg(n))) << items[n - 1].toStdString();
     }
-    EXPECT_EQ(items[9], "2_10;#SEP2#;F1301");
     // A supervised refresh asks the centre to read the printer again.
     ASSERT_TRUE(quillontest::WaitUntil(
         [&] {
@@ -91,6 +90,8 @@ TEST_F(SupervisedServices, CommandsGoThroughTheBrokerWithoutTheBracketAndInforma
         30000));
     EXPECT_TRUE(logger_.Has("[DEBUG  ] [Info01ServiceManager] [ExecuteRequest] [Info01Behavior] [M_SETVALUE] "
                             "[M_REFRESH] [GI_CLEANING] {Info01ServiceManager::ExecuteRequest}"));
+    EXPECT_EQ(info.DisplayText(5), "F1301");
+    EXPECT_EQ(info.DisplayText(38), "R5F008E1");
 }
 
 } // namespace
