@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -342,6 +343,16 @@ TEST_F(InfoServicePrinter, ChangePrinterRefreshAndData) {
 
     Exchange identity = Function(3002, {"groupIDList", "2"});
     ASSERT_TRUE(identity.handled);
+    // The answer is well-formed XML whose one value decodes twice (the message layer's Base64, then the
+    // answer's own) to the items.
+    EXPECT_TRUE(coreservicestest::RunTool("xmllint", {"--noout", "-"}, identity.text.toUtf8()));
+    const QRegularExpressionMatch value =
+        QRegularExpression("<parametersList[^>]*>\\s*<item[^>]*>([^<]*)</item>").match(identity.text);
+    ASSERT_TRUE(value.hasMatch()) << identity.text.toStdString();
+    QByteArray once, twice;
+    ASSERT_TRUE(coreservicestest::RunTool("base64", {"-d"}, value.captured(1).toLatin1(), &once));
+    ASSERT_TRUE(coreservicestest::RunTool("base64", {"-d"}, once, &twice));
+    EXPECT_EQ(QString::fromUtf8(twice), Decoded(identity));
     const QStringList items = Items(identity);
     ASSERT_EQ(items.size(), 37);
     for (int n = 1; n <= 37; ++n) {
