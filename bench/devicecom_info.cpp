@@ -92,9 +92,9 @@ QByteArray Image(int megabytes) {
 
 // A request body as the host hands it to a service.
 QString RequestBody(const QString& function) {
-    QString message = serialization::ComposeMessageText(
-        BehaviorHeaderMsg("DeviceCom01", {}, {}),
-        BehaviorBodyMsg(BehaviorBodyMsg::kRequest, 3, new QStringList{function}));
+    QString message =
+        serialization::ComposeMessageText(BehaviorHeaderMsg("DeviceCom01", {}, {}),
+                                          BehaviorBodyMsg(BehaviorBodyMsg::kRequest, 3, new QStringList{function}));
     QString body;
     serialization::SplitMessageText(message, body);
     return body;
@@ -111,10 +111,9 @@ void BM_UploadFirmware(benchmark::State& state) {
     const QString body = RequestBody(QStringLiteral(";#FCT#;2103;#SEP1#;printerName;#SEP2#;") + kPrinter +
                                      ";#SEP1#;buffer;#SEP2#;" + QString::fromLatin1(image.toBase64()) +
                                      ";#SEP1#;bufferSize;#SEP2#;" + QString::number(image.size()));
-    coreservices::DeviceCom01ServiceManager manager(&gContext,
-                                                    {"ConnectorsDescription", "SelectWriterDescription",
-                                                     "SelectReaderDescription"},
-                                                    {"PRN,RW", "PRN", "PRN"}, nullptr);
+    coreservices::DeviceCom01ServiceManager manager(
+        &gContext, {"ConnectorsDescription", "SelectWriterDescription", "SelectReaderDescription"},
+        {"PRN,RW", "PRN", "PRN"}, nullptr);
     if (!manager.Initialize()) {
         state.SkipWithError("Initialize failed");
         return;
@@ -132,7 +131,8 @@ void BM_UploadFirmware(benchmark::State& state) {
 BENCHMARK(BM_UploadFirmware)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 void BM_PortmemFirmware(benchmark::State& state) {
-    const QByteArray frame = coreservices::DeviceCom01ServiceManager::FirmwareFrame(Image(static_cast<int>(state.range(0))));
+    const QByteArray frame =
+        coreservices::DeviceCom01ServiceManager::FirmwareFrame(Image(static_cast<int>(state.range(0))));
     const TombleHandle handle = OpenTomble(kPrinter);
     if (handle == 0) {
         state.SkipWithError("OpenTomble failed");
@@ -159,12 +159,18 @@ BENCHMARK(BM_PortmemFirmware)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Us
 void BM_InfoRefresh(benchmark::State& state) {
     QStringList names{"isInSupervisedMode", "textID1"};
     QStringList values{"false", "T"};
-    for (int i = 1; i <= 50; ++i) names << QString("printerIdtTextID%1").arg(i), values << "T";
-    for (int i = 1; i <= 17; ++i) names << QString("ribbonTextID%1").arg(i), values << "T";
-    for (int i = 1; i <= 4; ++i) names << QString("appTextID%1").arg(i), values << "T";
-    for (int i = 1; i <= 3; ++i) names << QString("cleaningTextID%1").arg(i), values << "T";
-    names << "optionTextID1" << "optionTextID2";
-    values << "T" << "T";
+    for (int i = 1; i <= 50; ++i)
+        names << QString("printerIdtTextID%1").arg(i), values << "T";
+    for (int i = 1; i <= 17; ++i)
+        names << QString("ribbonTextID%1").arg(i), values << "T";
+    for (int i = 1; i <= 4; ++i)
+        names << QString("appTextID%1").arg(i), values << "T";
+    for (int i = 1; i <= 3; ++i)
+        names << QString("cleaningTextID%1").arg(i), values << "T";
+    names << "optionTextID1"
+          << "optionTextID2";
+    values << "T"
+           << "T";
     coreservices::Info01ServiceManager manager(&gContext, names, values, nullptr);
     if (!manager.Initialize()) {
         state.SkipWithError("Initialize failed");
@@ -231,9 +237,10 @@ int main(int argc, char** argv) {
     }
     return kyvbench::RunAndPrint(argc, argv, [](const kyvbench::RunTable& table) {
         for (const char* size : {"1", "8"}) {
-            std::printf("upload %s MB: service / portmem time %.2f\n", size,
-                        kyvbench::Ratio(table.Time(std::string("BM_UploadFirmware/") + size + "/min_time:1.000/real_time"),
-                                        table.Time(std::string("BM_PortmemFirmware/") + size + "/min_time:1.000/real_time")));
+            std::printf(
+                "upload %s MB: service / portmem time %.2f\n", size,
+                kyvbench::Ratio(table.Time(std::string("BM_UploadFirmware/") + size + "/min_time:1.000/real_time"),
+                                table.Time(std::string("BM_PortmemFirmware/") + size + "/min_time:1.000/real_time")));
         }
         std::printf("refresh of groups 1, 2, 3, 5: service / bare refresh managers time %.2f\n",
                     kyvbench::Ratio(table.Time("BM_InfoRefresh/min_time:2.000/real_time"),

@@ -14,15 +14,16 @@ CommandAnswer Reply(const char* text, const char* note = "") {
 } // namespace
 
 void DeviceComCommands::AddTo(std::vector<CommandSpec>& rows) {
-    rows.insert(rows.end(), {
-        {"Ss", [](PrinterModel&, const CommandRequest&) { return Reply(kReplyOk, "sequence open"); }},
-        {"Ste", [](PrinterModel&, const CommandRequest&) { return Reply(kReplyOk, "sequence closed"); }},
-        {"Pkn",
-         [](PrinterModel&, const CommandRequest& request) {
-             const bool valid = request.fields.size() == 2 && !request.fields[1].empty();
-             return valid ? Reply(kReplyOk, "print-head key") : Reply(kReplyBadParameters);
-         }},
-    });
+    rows.insert(rows.end(),
+                {
+                    {"Ss", [](PrinterModel&, const CommandRequest&) { return Reply(kReplyOk, "sequence open"); }},
+                    {"Ste", [](PrinterModel&, const CommandRequest&) { return Reply(kReplyOk, "sequence closed"); }},
+                    {"Pkn",
+                     [](PrinterModel&, const CommandRequest& request) {
+                         const bool valid = request.fields.size() == 2 && !request.fields[1].empty();
+                         return valid ? Reply(kReplyOk, "print-head key") : Reply(kReplyBadParameters);
+                     }},
+                });
 }
 
 } // namespace kyvemu

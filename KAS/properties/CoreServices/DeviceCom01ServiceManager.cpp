@@ -113,11 +113,11 @@ bool DeviceCom01ServiceManager::Initialize() {
     if (initialized_ == 1) {
         return true;
     }
-    bool valid = !connectors_.isEmpty() && !writer_.isEmpty() && !reader_.isEmpty() &&
-                 (next_ == nullptr || next_->Initialize());
+    bool valid =
+        !connectors_.isEmpty() && !writer_.isEmpty() && !reader_.isEmpty() && (next_ == nullptr || next_->Initialize());
     if (valid) {
-        std::unique_ptr<IDeviceCommunicationManager> link(CreateDeviceCommunicationManager(
-            provider_ != nullptr ? provider_->GetLogger() : nullptr, u"kyvsdk"));
+        std::unique_ptr<IDeviceCommunicationManager> link(
+            CreateDeviceCommunicationManager(provider_ != nullptr ? provider_->GetLogger() : nullptr, u"kyvsdk"));
         valid = link != nullptr && link->Initialize();
         if (valid) {
             link_ = std::move(link);
@@ -292,10 +292,10 @@ bool DeviceCom01ServiceManager::GetOption(BehaviorBodyMsg& body, const FunctionR
     PrinterInfo printer;
     CleaningInfo cleaning;
     StandbyInfo standby;
-    std::unique_ptr<IInfoRefreshManager> refresh(CreateInfoRefreshManager(
-        provider_ != nullptr ? provider_->GetLogger() : nullptr,
-        supervised_ ? QStringLiteral("supervised") : QStringLiteral("local"), request.Value(kPrinterName), &ribbon,
-        &option, &printer, &cleaning, &standby));
+    std::unique_ptr<IInfoRefreshManager> refresh(
+        CreateInfoRefreshManager(provider_ != nullptr ? provider_->GetLogger() : nullptr,
+                                 supervised_ ? QStringLiteral("supervised") : QStringLiteral("local"),
+                                 request.Value(kPrinterName), &ribbon, &option, &printer, &cleaning, &standby));
     const bool read = refresh != nullptr && refresh->Initialize() && refresh->RefreshPrinterOptionInfo();
     refresh.reset();
     if (!read) {
@@ -317,9 +317,8 @@ bool DeviceCom01ServiceManager::GetOption(BehaviorBodyMsg& body, const FunctionR
 
 bool DeviceCom01ServiceManager::WithConnection(const QString& printerName,
                                                const std::function<void(IDeviceCommunicationManager&)>& work) const {
-    std::unique_ptr<IDeviceCommunicationManager> connection(
-        CreateDeviceCommunicationManager(provider_ != nullptr ? provider_->GetLogger() : nullptr,
-                                         supervised_ ? u"quillon" : u"kyvsdk"));
+    std::unique_ptr<IDeviceCommunicationManager> connection(CreateDeviceCommunicationManager(
+        provider_ != nullptr ? provider_->GetLogger() : nullptr, supervised_ ? u"quillon" : u"kyvsdk"));
     if (connection == nullptr || !connection->Initialize() || !connection->Open(Wide(printerName), nullptr, 1)) {
         return false;
     }
@@ -347,8 +346,8 @@ bool DeviceCom01ServiceManager::Bracketed(IDeviceCommunicationManager& connectio
     return true;
 }
 
-bool DeviceCom01ServiceManager::Exchange(IDeviceCommunicationManager& connection, const QString& text,
-                                         int commandRoom, int replyRoom, int timeoutMs, QString* reply) {
+bool DeviceCom01ServiceManager::Exchange(IDeviceCommunicationManager& connection, const QString& text, int commandRoom,
+                                         int replyRoom, int timeoutMs, QString* reply) {
     const QByteArray command = QByteArray("\x1b") + text.toLocal8Bit() + QByteArray("\r");
     // The buffer keeps room for a terminator: a command that does not fit is not sent.
     if (command.size() > commandRoom - 1) {
@@ -457,7 +456,9 @@ bool DeviceCom01ServiceManager::ChangePkn(BehaviorBodyMsg& body, const FunctionR
 }
 
 QByteArray DeviceCom01ServiceManager::FirmwareFrame(const QByteArray& image) {
-    const QByteArray header = "\x1b" "Df;" + QByteArray::number(static_cast<qulonglong>(image.size())) + ";";
+    const QByteArray header = "\x1b"
+                              "Df;" +
+                              QByteArray::number(static_cast<qulonglong>(image.size())) + ";";
     QByteArray frame;
     frame.reserve(header.size() + image.size() + 4);
     frame.append(header);
@@ -609,8 +610,8 @@ bool DeviceCom01ServiceManager::WriteMagnetic(BehaviorBodyMsg& body, const Funct
     bool requested[3];
     QString tracks[3];
     for (int k = 1; k <= 3; ++k) {
-        requested[k - 1] = request.Value(QStringLiteral("isWriteT%1").arg(k).toLatin1().constData()) ==
-                           QLatin1String("true");
+        requested[k - 1] =
+            request.Value(QStringLiteral("isWriteT%1").arg(k).toLatin1().constData()) == QLatin1String("true");
         tracks[k - 1] = request.Value(QStringLiteral("T%1").arg(k).toLatin1().constData());
         // A track that would break its frame or pass the command buffer is refused before anything is sent.
         if (requested[k - 1] &&
@@ -660,7 +661,9 @@ bool DeviceCom01ServiceManager::WriteMagnetic(BehaviorBodyMsg& body, const Funct
                         const char* suffix = reply == QLatin1String("OK") ? "" : "E";
                         QStringList written;
                         for (int k = 1; k <= 3; ++k) {
-                            written.append(Pair(QStringLiteral("T%1%2").arg(k).arg(QLatin1String(suffix)).toLatin1().constData(), reply));
+                            written.append(
+                                Pair(QStringLiteral("T%1%2").arg(k).arg(QLatin1String(suffix)).toLatin1().constData(),
+                                     reply));
                         }
                         answer = written.join(QLatin1String(kPairSeparator));
                     }

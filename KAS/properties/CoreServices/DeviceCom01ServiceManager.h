@@ -99,8 +99,8 @@ private:
                    const std::function<bool()>& restore, bool* restored) const;
     // One printer exchange of ESC text CR within commandRoom bytes and a reply of replyRoom bytes: false
     // when the framed command does not fit (nothing is sent) or SendCommand fails; *reply the reply text.
-    static bool Exchange(IDeviceCommunicationManager& connection, const QString& text, int commandRoom,
-                         int replyRoom, int timeoutMs, QString* reply);
+    static bool Exchange(IDeviceCommunicationManager& connection, const QString& text, int commandRoom, int replyRoom,
+                         int timeoutMs, QString* reply);
 
     int initialized_ = 0;
     ITransversalServicesProvider* provider_;

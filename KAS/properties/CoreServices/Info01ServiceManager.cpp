@@ -40,21 +40,27 @@ enum Group { kRibbon = 1, kIdentity = 2, kOption = 3, kApplication = 4, kCleanin
 
 const char16_t* GroupTag(int group) {
     switch (group) {
-    case kRibbon: return u"[GI_RIBBON]";
-    case kIdentity: return u"[GI_IDENTITY]";
-    case kOption: return u"[GI_OPTION]";
-    case kApplication: return u"[GI_APPLICATION]";
-    case kCleaning: return u"[GI_CLEANING]";
-    default: return nullptr;
+    case kRibbon:
+        return u"[GI_RIBBON]";
+    case kIdentity:
+        return u"[GI_IDENTITY]";
+    case kOption:
+        return u"[GI_OPTION]";
+    case kApplication:
+        return u"[GI_APPLICATION]";
+    case kCleaning:
+        return u"[GI_CLEANING]";
+    default:
+        return nullptr;
     }
 }
 
 // The group items in answer order: a display-text index; for the option group a negative number -k stands
 // for the k-th option flag itself.
 const int kRibbonItems[] = {42, 37, 38, 46, 43, 45, 39, 41, 44, 40}; // 1_2 to 1_11; 1_1 is the brand byte
-const int kIdentityItems[] = {8,  1,  15, 16, 20, 26, 18, 21, 17, 5,  28, 9,  10, 22, 13, 14, 23, 24, 2,
-                              25, 0,  12, 7,  4,  27, 30, 29, 11, 3,  6,  31, 32, 33, 34, 35, 36, 19};
-const int kOptionItems[] = {-1, -2, -3, -4, -5, 60, 61, 62, 63, 64, 50, 51, 52, 53, 54,
+const int kIdentityItems[] = {8,  1, 15, 16, 20, 26, 18, 21, 17, 5, 28, 9,  10, 22, 13, 14, 23, 24, 2,
+                              25, 0, 12, 7,  4,  27, 30, 29, 11, 3, 6,  31, 32, 33, 34, 35, 36, 19};
+const int kOptionItems[] = {-1, -2, -3, -4, -5, 60, 61, 62, 63, 64, 50, 51, 52,  53, 54,
                             -6, 65, 66, 67, 55, 56, 57, -9, 68, 58, -7, -8, -10, 69, 59};
 const int kApplicationItems[] = {47, 48, 49};
 const int kCleaningItems[] = {70, 71, 72, 73, 74};
@@ -102,10 +108,10 @@ QString Simplified(const QString& text) {
 
 // An IPv4 address or a host name: nothing that a command line could read as an option.
 bool IsHostAddress(const QString& host) {
-    static const QRegularExpression kIpv4(
-        QStringLiteral("^((25[0-5]|2[0-4][0-9]|1[0-9]{2}|[1-9]?[0-9])\\.){3}(25[0-5]|2[0-4][0-9]|1[0-9]{2}|[1-9]?[0-9])$"));
-    static const QRegularExpression kHostName(
-        QStringLiteral("^(?=.{1,253}$)[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$"));
+    static const QRegularExpression kIpv4(QStringLiteral(
+        "^((25[0-5]|2[0-4][0-9]|1[0-9]{2}|[1-9]?[0-9])\\.){3}(25[0-5]|2[0-4][0-9]|1[0-9]{2}|[1-9]?[0-9])$"));
+    static const QRegularExpression kHostName(QStringLiteral(
+        "^(?=.{1,253}$)[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$"));
     return kIpv4.match(host).hasMatch() || kHostName.match(host).hasMatch();
 }
 
@@ -269,24 +275,41 @@ bool Info01ServiceManager::RunFunction(BehaviorBodyMsg& body) {
 
 bool Info01ServiceManager::RefreshGroup(int group, const QString& printerName) {
     switch (group) {
-    case kRibbon: ribbonInfoValid_ = true; break;
-    case kIdentity: printerInfoValid_ = true; break;
-    case kOption: optionInfoValid_ = true; break;
-    case kCleaning: cleaningInfoValid_ = true; break;
-    default: return false;
+    case kRibbon:
+        ribbonInfoValid_ = true;
+        break;
+    case kIdentity:
+        printerInfoValid_ = true;
+        break;
+    case kOption:
+        optionInfoValid_ = true;
+        break;
+    case kCleaning:
+        cleaningInfoValid_ = true;
+        break;
+    default:
+        return false;
     }
     StandbyInfo scratch;
-    std::unique_ptr<IInfoRefreshManager> refresh(CreateInfoRefreshManager(
-        provider_ != nullptr ? provider_->GetLogger() : nullptr,
-        isInSupervisedMode_ ? QStringLiteral("supervised") : QStringLiteral("local"), printerName, &ribbonInfo_,
-        &optionInfo_, &printerInfo_, &cleaningInfo_, &scratch));
+    std::unique_ptr<IInfoRefreshManager> refresh(
+        CreateInfoRefreshManager(provider_ != nullptr ? provider_->GetLogger() : nullptr,
+                                 isInSupervisedMode_ ? QStringLiteral("supervised") : QStringLiteral("local"),
+                                 printerName, &ribbonInfo_, &optionInfo_, &printerInfo_, &cleaningInfo_, &scratch));
     bool refreshed = false;
     if (refresh != nullptr && refresh->Initialize()) {
         switch (group) {
-        case kRibbon: refreshed = refresh->RefreshRibbonInfo(); break;
-        case kIdentity: refreshed = refresh->RefreshPrinterInfo(); break;
-        case kOption: refreshed = refresh->RefreshPrinterOptionInfo(); break;
-        default: refreshed = refresh->RefreshPrinterCleaningInfo(); break;
+        case kRibbon:
+            refreshed = refresh->RefreshRibbonInfo();
+            break;
+        case kIdentity:
+            refreshed = refresh->RefreshPrinterInfo();
+            break;
+        case kOption:
+            refreshed = refresh->RefreshPrinterOptionInfo();
+            break;
+        default:
+            refreshed = refresh->RefreshPrinterCleaningInfo();
+            break;
         }
     }
     refresh.reset();
@@ -455,19 +478,18 @@ QString Info01ServiceManager::RibbonModeText() const {
         return QString();
     }
     const QString base = AppDirPath() + modelFolder_;
-    KyvSettingHandle handle =
-        KyvSetting_Create(connectorsDescription_.toUtf8().constData(),
-                          reinterpret_cast<const char16_t*>(printerName_.utf16()),
-                          reinterpret_cast<const char16_t*>(modelName_.utf16()),
-                          reinterpret_cast<const char16_t*>(base.utf16()), nullptr);
+    KyvSettingHandle handle = KyvSetting_Create(connectorsDescription_.toUtf8().constData(),
+                                                reinterpret_cast<const char16_t*>(printerName_.utf16()),
+                                                reinterpret_cast<const char16_t*>(modelName_.utf16()),
+                                                reinterpret_cast<const char16_t*>(base.utf16()), nullptr);
     QString text;
     if (handle != nullptr) {
         KyvSetting_SelectReader(handle, selectReaderDescription_.toUtf8().constData());
         if (KyvSetting_Pull(handle) != 0) {
             const char* value = KyvSetting_GetValue(handle, uiRibbonModeSettingKey_.toUtf8().constData());
             if (value != nullptr) {
-                text = QString::fromUtf8(value) == QLatin1String("1") ? Text(ribbonTextID_[13])
-                                                                       : Text(ribbonTextID_[12]);
+                text =
+                    QString::fromUtf8(value) == QLatin1String("1") ? Text(ribbonTextID_[13]) : Text(ribbonTextID_[12]);
             }
         }
     }
@@ -521,23 +543,23 @@ void Info01ServiceManager::BuildDisplayTexts() {
             int index;
             QString value;
         } fields[] = {
-            {1, FieldText(p.UIPrinterPort)},        {2, FieldText(p.UIPrinterModel)},
-            {3, FieldText(p.UIPrinterZone)},        {4, FieldText(p.UIPrinterSN)},
-            {5, FieldText(p.UIPrinterFW)},          {6, FieldText(p.UIPrinterRibbonState)},
-            {7, FieldText(p.UIPrinterRPWS)},        {9, FieldText(p.UIPrinterKit1)},
-            {10, FieldText(p.UIPrinterKit2)},       {11, FieldText(p.UIPrinterXYSmart)},
-            {12, FieldText(p.UIPrinterPLLW)},       {13, FieldText(p.UIPrinterInsDuvo1)},
-            {14, FieldText(p.UIPrinterInsDuvo2)},   {15, FieldText(p.UIPrinterClean1)},
-            {16, FieldText(p.UIPrinterClean2)},     {17, FieldText(p.UIPrinterFKeySN)},
-            {18, FieldText(p.UIPrinterFActSrc)},    {19, FieldText(p.UIPrinterCActSrc)},
-            {20, FieldText(p.UIPrinterCpuNb)},      {21, FieldText(p.UIPrinterFAutKey)},
-            {22, FieldText(p.UIPrinterHostname)},   {23, FieldText(p.UIPrinterIP)},
-            {24, FieldText(p.UIPrinterMAC)},        {25, FieldText(p.UIPrinterMulticast)},
-            {27, FieldText(p.UIPrinterSubMask)},    {28, FieldText(p.UIPrinterGateway)},
-            {29, FieldText(p.UIPrinterWinsSrv)},    {30, FieldText(p.UIPrinterWifiAll)},
-            {31, FieldText(p.UIPrinterLcdFW)},      {32, FieldText(p.UIPrinterLcdBMP)},
-            {33, FieldText(p.UIPrinterLam1FW)},     {34, FieldText(p.UIPrinterLam2FW)},
-            {35, FieldText(p.UIPrinterLam1SN)},     {36, FieldText(p.UIPrinterLam2SN)},
+            {1, FieldText(p.UIPrinterPort)},      {2, FieldText(p.UIPrinterModel)},
+            {3, FieldText(p.UIPrinterZone)},      {4, FieldText(p.UIPrinterSN)},
+            {5, FieldText(p.UIPrinterFW)},        {6, FieldText(p.UIPrinterRibbonState)},
+            {7, FieldText(p.UIPrinterRPWS)},      {9, FieldText(p.UIPrinterKit1)},
+            {10, FieldText(p.UIPrinterKit2)},     {11, FieldText(p.UIPrinterXYSmart)},
+            {12, FieldText(p.UIPrinterPLLW)},     {13, FieldText(p.UIPrinterInsDuvo1)},
+            {14, FieldText(p.UIPrinterInsDuvo2)}, {15, FieldText(p.UIPrinterClean1)},
+            {16, FieldText(p.UIPrinterClean2)},   {17, FieldText(p.UIPrinterFKeySN)},
+            {18, FieldText(p.UIPrinterFActSrc)},  {19, FieldText(p.UIPrinterCActSrc)},
+            {20, FieldText(p.UIPrinterCpuNb)},    {21, FieldText(p.UIPrinterFAutKey)},
+            {22, FieldText(p.UIPrinterHostname)}, {23, FieldText(p.UIPrinterIP)},
+            {24, FieldText(p.UIPrinterMAC)},      {25, FieldText(p.UIPrinterMulticast)},
+            {27, FieldText(p.UIPrinterSubMask)},  {28, FieldText(p.UIPrinterGateway)},
+            {29, FieldText(p.UIPrinterWinsSrv)},  {30, FieldText(p.UIPrinterWifiAll)},
+            {31, FieldText(p.UIPrinterLcdFW)},    {32, FieldText(p.UIPrinterLcdBMP)},
+            {33, FieldText(p.UIPrinterLam1FW)},   {34, FieldText(p.UIPrinterLam2FW)},
+            {35, FieldText(p.UIPrinterLam1SN)},   {36, FieldText(p.UIPrinterLam2SN)},
         };
         for (const auto& f : fields) {
             t[static_cast<size_t>(f.index)] = field(f.value);
@@ -581,10 +603,18 @@ void Info01ServiceManager::AppendGroupItems(int group, QString& text) const {
         item(1, QString(QChar(static_cast<ushort>(ribbonInfo_.UIRibbonBrand & 0xFF))));
         list(std::begin(kRibbonItems), std::end(kRibbonItems), 2);
         break;
-    case kIdentity: list(std::begin(kIdentityItems), std::end(kIdentityItems), 1); break;
-    case kOption: list(std::begin(kOptionItems), std::end(kOptionItems), 1); break;
-    case kApplication: list(std::begin(kApplicationItems), std::end(kApplicationItems), 1); break;
-    default: list(std::begin(kCleaningItems), std::end(kCleaningItems), 1); break;
+    case kIdentity:
+        list(std::begin(kIdentityItems), std::end(kIdentityItems), 1);
+        break;
+    case kOption:
+        list(std::begin(kOptionItems), std::end(kOptionItems), 1);
+        break;
+    case kApplication:
+        list(std::begin(kApplicationItems), std::end(kApplicationItems), 1);
+        break;
+    default:
+        list(std::begin(kCleaningItems), std::end(kCleaningItems), 1);
+        break;
     }
     if (!text.isEmpty()) {
         text += QLatin1String(kPairSeparator);
@@ -636,8 +666,7 @@ bool Info01ServiceManager::PingPrinter(const QString& host) const {
     platform::ProcessOptions options;
     options.outputFile = "/dev/null";
     std::unique_ptr<platform::Process> ping = platform::Process::Start(
-        {"ping", "-4", "-n", "-q", "-c", "1", "-s", "48", "-t", "128", "-W", "0.5", "--", host.toStdString()},
-        options);
+        {"ping", "-4", "-n", "-q", "-c", "1", "-s", "48", "-t", "128", "-W", "0.5", "--", host.toStdString()}, options);
     if (ping == nullptr) {
         return false;
     }

@@ -47,30 +47,48 @@ private:
 
 const char* EditionText(uint32_t productType) {
     switch (productType) {
-    case 1: return "Ultimate Edition";
-    case 2: return "Home Basic Edition";
-    case 3: return "Home Premium Edition";
-    case 4: return "Enterprise Edition";
-    case 6: return "Business Edition";
-    case 7: return "Standard Edition";
-    case 8: return "Datacenter Edition";
-    case 9: return "Small Business Server";
-    case 10: return "Enterprise Edition";
-    case 11: return "Starter Edition";
-    case 12: return "Datacenter Edition (core installation)";
-    case 13: return "Standard Edition (core installation)";
-    case 14: return "Enterprise Edition (core installation)";
-    case 15: return "Enterprise Edition for Itanium-based Systems";
-    case 17: return "Web Server Edition";
-    case 18: return "Cluster Server Edition";
-    case 25: return "Small Business Server Premium Edition";
-    case 48: return "Professional";
-    default: return "";
+    case 1:
+        return "Ultimate Edition";
+    case 2:
+        return "Home Basic Edition";
+    case 3:
+        return "Home Premium Edition";
+    case 4:
+        return "Enterprise Edition";
+    case 6:
+        return "Business Edition";
+    case 7:
+        return "Standard Edition";
+    case 8:
+        return "Datacenter Edition";
+    case 9:
+        return "Small Business Server";
+    case 10:
+        return "Enterprise Edition";
+    case 11:
+        return "Starter Edition";
+    case 12:
+        return "Datacenter Edition (core installation)";
+    case 13:
+        return "Standard Edition (core installation)";
+    case 14:
+        return "Enterprise Edition (core installation)";
+    case 15:
+        return "Enterprise Edition for Itanium-based Systems";
+    case 17:
+        return "Web Server Edition";
+    case 18:
+        return "Cluster Server Edition";
+    case 25:
+        return "Small Business Server Premium Edition";
+    case 48:
+        return "Professional";
+    default:
+        return "";
     }
 }
 
-void AppendNames(const platform::OsVersionInfo& version, const platform::NativeSystemInfo& system,
-                 SystemText& text) {
+void AppendNames(const platform::OsVersionInfo& version, const platform::NativeSystemInfo& system, SystemText& text) {
     const uint32_t major = version.majorVersion;
     const uint32_t minor = version.minorVersion;
     const bool workstation = version.productType == kWorkstation;
@@ -119,9 +137,9 @@ void AppendNames(const platform::OsVersionInfo& version, const platform::NativeS
                             : (suite & 0x2) != 0 ? "Enterprise x64 Edition"
                                                  : "Standard x64 Edition");
             } else {
-                text.Append((suite & 0x4000) != 0 ? "Compute Cluster Edition"
-                            : (suite & 0x80) != 0 ? "Datacenter Edition"
-                            : (suite & 0x2) != 0  ? "Enterprise Edition"
+                text.Append((suite & 0x4000) != 0  ? "Compute Cluster Edition"
+                            : (suite & 0x80) != 0  ? "Datacenter Edition"
+                            : (suite & 0x2) != 0   ? "Enterprise Edition"
                             : (suite & 0x400) != 0 ? "Web Edition"
                                                    : "Standard Edition");
             }
@@ -143,8 +161,8 @@ void AppendNames(const platform::OsVersionInfo& version, const platform::NativeS
 // A string value of the key in the 64-bit view, when its bytes with the terminator fit roomBytes.
 QString ReadMachineString(const QString& keyPath, const char* name, size_t roomBytes) {
     std::u16string value;
-    if (platform::registry::GetStringW(platform::registry::Root::LocalMachine, keyPath.toStdString(), name,
-                                       &value) != 0) {
+    if (platform::registry::GetStringW(platform::registry::Root::LocalMachine, keyPath.toStdString(), name, &value) !=
+        0) {
         return QString();
     }
     const size_t end = value.find(u'\0');
@@ -160,18 +178,18 @@ QString ReadMachineString(const QString& keyPath, const char* name, size_t roomB
 } // namespace
 
 bool GetWindowsVersionText(char16_t* buffer) {
-    auto getVersion = platform::LookupSystemFunctionAs<int32_t (*)(platform::OsVersionInfo*)>("ntdll.dll",
-                                                                                            "RtlGetVersion");
+    auto getVersion =
+        platform::LookupSystemFunctionAs<int32_t (*)(platform::OsVersionInfo*)>("ntdll.dll", "RtlGetVersion");
     platform::OsVersionInfo version;
     if (buffer == nullptr || getVersion == nullptr || getVersion(&version) != 0) {
         return false;
     }
     platform::NativeSystemInfo system;
-    auto native = platform::LookupSystemFunctionAs<void (*)(platform::NativeSystemInfo*)>("kernel32.dll",
-                                                                                        "GetNativeSystemInfo");
+    auto native =
+        platform::LookupSystemFunctionAs<void (*)(platform::NativeSystemInfo*)>("kernel32.dll", "GetNativeSystemInfo");
     if (native == nullptr) {
-        native = platform::LookupSystemFunctionAs<void (*)(platform::NativeSystemInfo*)>("kernel32.dll",
-                                                                                       "GetSystemInfo");
+        native =
+            platform::LookupSystemFunctionAs<void (*)(platform::NativeSystemInfo*)>("kernel32.dll", "GetSystemInfo");
     }
     if (native != nullptr) {
         native(&system);
@@ -203,16 +221,16 @@ void GetBitnessSuffix(char16_t* buffer) {
     }
     // The system's own architecture (not the process's): 64-bit systems report x64, ARM64 or Itanium.
     platform::NativeSystemInfo system;
-    auto native = platform::LookupSystemFunctionAs<void (*)(platform::NativeSystemInfo*)>("kernel32.dll",
-                                                                                        "GetNativeSystemInfo");
+    auto native =
+        platform::LookupSystemFunctionAs<void (*)(platform::NativeSystemInfo*)>("kernel32.dll", "GetNativeSystemInfo");
     if (native != nullptr) {
         native(&system);
     } else {
         system.processorArchitecture = 0;
     }
     const uint16_t architecture = system.processorArchitecture;
-    const bool wide = architecture == kArchitectureX64 || architecture == kArchitectureArm64 ||
-                      architecture == kArchitectureIa64;
+    const bool wide =
+        architecture == kArchitectureX64 || architecture == kArchitectureArm64 || architecture == kArchitectureIa64;
     SystemText text;
     text.Append(wide ? ", 64-bit" : ", 32-bit");
     text.CopyTo(buffer);

@@ -21,8 +21,8 @@
 #include <random>
 
 using namespace coreservices;
-using coreservicestest::Execute;
 using coreservicestest::Exchange;
+using coreservicestest::Execute;
 using coreservicestest::FunctionText;
 
 namespace {
@@ -118,8 +118,8 @@ TEST_F(DeviceComService, FrameRefusesWhatIsNoOperationRequest) {
         {"three-part piece ignored", {}, 3, 1, {FunctionText(2005) + ";#SEP1#;a;#SEP2#;b;#SEP2#;c"}},
     };
     for (const auto& c : cases) {
-        Exchange exchange = Execute(*manager_, c.keys, c.keys.isEmpty() ? QStringList{} : QStringList{"v"}, c.method, c.parameters,
-                                    c.msgType);
+        Exchange exchange = Execute(*manager_, c.keys, c.keys.isEmpty() ? QStringList{} : QStringList{"v"}, c.method,
+                                    c.parameters, c.msgType);
         EXPECT_FALSE(exchange.handled) << c.what;
         EXPECT_EQ(exchange.Type(), 3) << c.what;
         EXPECT_EQ(exchange.Parameters(), QStringList{""}) << c.what;
@@ -255,9 +255,9 @@ TEST_F(DeviceComService, PromptTimeOutAndRefusedCommands) {
         const char* cmd;
         const char* answer;
     } timeouts[] = {
-        {"GetTimeOut", "120000"}, {"settimeout5000", "5000"}, {"gettimeout", "5000"},
+        {"GetTimeOut", "120000"},    {"settimeout5000", "5000"},     {"gettimeout", "5000"},
         {"settimeout", "ERROR CDE"}, {"SETTIMEOUTabc", "ERROR CDE"}, {"settimeout-1", "ERROR CDE"},
-        {"gettimeout", "5000"},   {"settimeout 7", "ERROR CDE"},
+        {"gettimeout", "5000"},      {"settimeout 7", "ERROR CDE"},
     };
     ClearCommands();
     for (const auto& t : timeouts) {
@@ -327,7 +327,9 @@ TEST_F(DeviceComService, EjectAndPrintHeadKey) {
     ASSERT_TRUE(printer_->Control().ClearReply("Pkn"));
     // A key that would break the frame is refused before anything is sent.
     ClearCommands();
-    for (const QString& key : {QString("A\x1b" "B"), QString("A\rB"), QString("\r")}) {
+    for (const QString& key : {QString("A\x1b"
+                                       "B"),
+                               QString("A\rB"), QString("\r")}) {
         EXPECT_FALSE(Run(2102, {"printerName", P(), "pkn", key}, &value)) << key.toUtf8().toHex().toStdString();
     }
     EXPECT_TRUE(Commands().empty());
@@ -338,8 +340,8 @@ TEST_F(DeviceComService, FirmwareFrameAsThePrinterReceivesIt) {
     ASSERT_TRUE(dir.isValid());
     auto sent = [&](const QByteArray& image, const QString& size) {
         printer_->Control().ClearJournal();
-        const bool done = Run(2103, {"printerName", P(), "buffer", QString::fromLatin1(image.toBase64()),
-                                     "bufferSize", size});
+        const bool done =
+            Run(2103, {"printerName", P(), "buffer", QString::fromLatin1(image.toBase64()), "bufferSize", size});
         // The frame as received: the data block to its CR, and the trailer after it.
         std::string bytes;
         for (const auto& entry : DataEntries()) {
@@ -385,12 +387,12 @@ TEST_F(DeviceComService, FirmwareFrameAsThePrinterReceivesIt) {
     file.write(image);
     file.close();
     QByteArray python;
-    ASSERT_TRUE(coreservicestest::RunTool(
-        "/usr/bin/python3",
-        {"-c", "import sys,functools;d=open(sys.argv[1],'rb').read();"
-               "print('%02x'%functools.reduce(lambda a,b:a^b,d,0))",
-         file.fileName()},
-        {}, &python));
+    ASSERT_TRUE(coreservicestest::RunTool("/usr/bin/python3",
+                                          {"-c",
+                                           "import sys,functools;d=open(sys.argv[1],'rb').read();"
+                                           "print('%02x'%functools.reduce(lambda a,b:a^b,d,0))",
+                                           file.fileName()},
+                                          {}, &python));
     ASSERT_GE(big.second.size(), 2u);
     const uint8_t checksum = static_cast<uint8_t>(big.second[big.second.size() - 2]);
     EXPECT_EQ(QByteArray::number(checksum, 16).rightJustified(2, '0'), python.trimmed());
@@ -423,12 +425,10 @@ namespace {
 // The magnetic sequence and the settings pushes, with the suite's sample model.
 class DeviceComMagnetic : public DeviceComService {
 protected:
-    QStringList Model() const {
-        return {"modelName", "KyvernDuvo", "modelPath", QString(SAMPLE_MODELS) + "/"};
-    }
+    QStringList Model() const { return {"modelName", "KyvernDuvo", "modelPath", QString(SAMPLE_MODELS) + "/"}; }
     QStringList Write(const QStringList& tracks, const QStringList& requested = {"true", "true", "true"}) const {
-        return QStringList{"printerName", P(), "isWriteT1", requested[0], "isWriteT2", requested[1], "isWriteT3",
-                           requested[2], "T1", tracks[0], "T2", tracks[1], "T3", tracks[2]} +
+        return QStringList{"printerName", P(),  "isWriteT1", requested[0], "isWriteT2", requested[1], "isWriteT3",
+                           requested[2],  "T1", tracks[0],   "T2",         tracks[1],   "T3",         tracks[2]} +
                Model();
     }
     QStringList Read(const QString& t1 = "true", const QString& t2 = "true", const QString& t3 = "true") const {
@@ -446,16 +446,30 @@ TEST_F(DeviceComMagnetic, ReadCasesWithRepliesSetByTheControlChannel) {
         const char* answer;
         std::vector<std::string> sent;
     } cases[] = {
-        {"no track asked", {}, Read("false", "false", "false"), true, "T1;#SEP2#;;#SEP1#;T2;#SEP2#;;#SEP1#;T3;#SEP2#;",
+        {"no track asked",
+         {},
+         Read("false", "false", "false"),
+         true,
+         "T1;#SEP2#;;#SEP1#;T2;#SEP2#;;#SEP1#;T3;#SEP2#;",
          {"Rem;1", "Pem;2;V", "Ss", "Smr", "Ste", "Pem;0;V"}},
-        {"tracks 1 and 3", {{"Rmb;1", "%A1?"}, {"Rmb;3", ";3?"}}, Read("true", "True", "true"), true,
+        {"tracks 1 and 3",
+         {{"Rmb;1", "%A1?"}, {"Rmb;3", ";3?"}},
+         Read("true", "True", "true"),
+         true,
          "T1;#SEP2#;%A1?;#SEP1#;T2;#SEP2#;;#SEP1#;T3;#SEP2#;;3?",
          {"Rem;1", "Pem;2;V", "Ss", "Smr", "Rmb;1", "Rmb;3", "Ste", "Pem;0;V"}},
-        {"read refused", {{"Smr", "ERROR MAG"}}, Read(), true,
+        {"read refused",
+         {{"Smr", "ERROR MAG"}},
+         Read(),
+         true,
          "T1E;#SEP2#;ERROR MAG;#SEP1#;T2E;#SEP2#;ERROR MAG;#SEP1#;T3E;#SEP2#;ERROR MAG",
          {"Rem;1", "Pem;2;V", "Ss", "Smr", "Ste", "Pem;0;V"}},
         {"sequence refused", {{"Ss", "ERROR CDE"}}, Read(), false, "", {"Rem;1", "Pem;2;V", "Ss", "Pem;0;V"}},
-        {"closing refused", {{"Ste", "ERROR CDE"}}, Read("false", "false", "false"), false, "",
+        {"closing refused",
+         {{"Ste", "ERROR CDE"}},
+         Read("false", "false", "false"),
+         false,
+         "",
          {"Rem;1", "Pem;2;V", "Ss", "Smr", "Ste", "Pem;0;V"}},
     };
     for (const auto& c : cases) {

@@ -26,8 +26,8 @@
 #include <cstdlib>
 
 using namespace coreservices;
-using coreservicestest::Execute;
 using coreservicestest::Exchange;
+using coreservicestest::Execute;
 using coreservicestest::FunctionText;
 
 namespace {
@@ -80,13 +80,19 @@ public:
 
 // The services file's parameters of the information service.
 QStringList InfoNames() {
-    QStringList names{"isInSupervisedMode", "ConnectorsDescription", "SelectReaderDescription", "UIRibbonModeSettingKey"};
-    for (int i = 1; i <= 50; ++i) names << QString("printerIdtTextID%1").arg(i);
-    for (int i = 1; i <= 17; ++i) names << QString("ribbonTextID%1").arg(i);
-    names << "optionTextID1" << "optionTextID2";
-    for (int i = 1; i <= 4; ++i) names << QString("appTextID%1").arg(i);
+    QStringList names{"isInSupervisedMode", "ConnectorsDescription", "SelectReaderDescription",
+                      "UIRibbonModeSettingKey"};
+    for (int i = 1; i <= 50; ++i)
+        names << QString("printerIdtTextID%1").arg(i);
+    for (int i = 1; i <= 17; ++i)
+        names << QString("ribbonTextID%1").arg(i);
+    names << "optionTextID1"
+          << "optionTextID2";
+    for (int i = 1; i <= 4; ++i)
+        names << QString("appTextID%1").arg(i);
     names << "textID1";
-    for (int i = 1; i <= 3; ++i) names << QString("cleaningTextID%1").arg(i);
+    for (int i = 1; i <= 3; ++i)
+        names << QString("cleaningTextID%1").arg(i);
     return names;
 }
 QStringList InfoValues(const QString& supervised = "false") {
@@ -119,7 +125,7 @@ TEST_F(InfoServiceFrame, InitializeChecksTheRequiredParameters) {
     const QStringList names = InfoNames();
     const struct {
         const char* what;
-        QString drop;      // parameter removed
+        QString drop; // parameter removed
         QString supervised;
         bool passes;
     } cases[] = {
@@ -177,8 +183,8 @@ TEST_F(InfoServiceFrame, InitializeChecksTheRequiredParameters) {
 
     int code = -1;
     QStringList pn, pv;
-    Info01ServiceManager::ParseFunctionRequest(";#FCT#;3000;#SEP1#;printerName;#SEP2#;P1;#SEP1#;groupIDList;#SEP2#;1;#SEP3#;2",
-                                               code, pn, pv);
+    Info01ServiceManager::ParseFunctionRequest(
+        ";#FCT#;3000;#SEP1#;printerName;#SEP2#;P1;#SEP1#;groupIDList;#SEP2#;1;#SEP3#;2", code, pn, pv);
     EXPECT_EQ(code, 3000);
     EXPECT_EQ(pn, (QStringList{"printerName", "groupIDList"}));
     EXPECT_EQ(pv, (QStringList{"P1", "1;#SEP3#;2"}));
@@ -218,8 +224,7 @@ TEST_F(InfoServiceFrame, RequestShapes) {
         {"refresh without the printer", {}, {}, 3, {FunctionText(3000, {"groupIDList", "4"})}},
         {"option with two pairs", {}, {}, 3, {FunctionText(3003, {"printerName", "P", "x", "y"})}},
         {"ribbon data before any refresh", {}, {}, 3, {FunctionText(3002, {"groupIDList", "1"})}},
-        {"ribbon and application before any refresh", {}, {}, 3,
-         {FunctionText(3002, {"groupIDList", "4;#SEP3#;1"})}},
+        {"ribbon and application before any refresh", {}, {}, 3, {FunctionText(3002, {"groupIDList", "4;#SEP3#;1"})}},
     };
     for (const auto& r : refused) {
         Exchange exchange = Execute(manager, r.keys, r.values, r.method, r.parameters);
@@ -274,9 +279,17 @@ TEST_F(InfoServiceFrame, SoftwareVersionsInOrder) {
         EXPECT_TRUE(entry.endsWith(" " + v) || entry == "Setup 4.2.1") << entry.toStdString();
         labels << entry.left(entry.lastIndexOf(' '));
     }
-    const QStringList order{"Setup", "Quillon Service version", "Tarn version", "Quillon User Interface version",
-                            "Printer Desk version", "Driver version", "Language Monitor version",
-                            "User Interface version", "PortMem version", "KyvBase version", "KyvMcl version",
+    const QStringList order{"Setup",
+                            "Quillon Service version",
+                            "Tarn version",
+                            "Quillon User Interface version",
+                            "Printer Desk version",
+                            "Driver version",
+                            "Language Monitor version",
+                            "User Interface version",
+                            "PortMem version",
+                            "KyvBase version",
+                            "KyvMcl version",
                             "KyvSetting version"};
     int last = -1;
     for (const QString& label : labels) {

@@ -13,8 +13,8 @@
 #include <algorithm>
 
 using namespace coreservices;
-using coreservicestest::Execute;
 using coreservicestest::Exchange;
+using coreservicestest::Execute;
 using coreservicestest::FunctionText;
 
 namespace {
@@ -35,10 +35,10 @@ protected:
 };
 
 TEST_F(SupervisedServices, CommandsGoThroughTheBrokerWithoutTheBracketAndInformationIsPublished) {
-    DeviceCom01ServiceManager device(&context_,
-                                     {"ConnectorsDescription", "SelectWriterDescription", "SelectReaderDescription",
-                                      "isInSupervisedMode"},
-                                     {"PRN,RW", "PRN", "PRN", "true"}, nullptr);
+    DeviceCom01ServiceManager device(
+        &context_,
+        {"ConnectorsDescription", "SelectWriterDescription", "SelectReaderDescription", "isInSupervisedMode"},
+        {"PRN,RW", "PRN", "PRN", "true"}, nullptr);
     ASSERT_TRUE(device.Initialize());
     ClearCommands();
     // The centre serves a client again once it has taken the printer back after the previous one.
@@ -51,7 +51,10 @@ TEST_F(SupervisedServices, CommandsGoThroughTheBrokerWithoutTheBracketAndInforma
         30000));
     EXPECT_EQ(prompted.Parameters(), QStringList{"F1301"});
     ASSERT_TRUE(quillontest::WaitUntil(
-        [&] { return Execute(device, {}, {}, 3, {FunctionText(2101, {"printerName", Name()})}).handled; }, 30000));
+        [&] {
+            return Execute(device, {}, {}, 3, {FunctionText(2101, {"printerName", Name()})}).handled;
+        },
+        30000));
     const std::vector<std::string> sent = Commands();
     EXPECT_NE(std::find(sent.begin(), sent.end(), "Rfv"), sent.end());
     EXPECT_NE(std::find(sent.begin(), sent.end(), "Sce"), sent.end());
@@ -61,17 +64,21 @@ TEST_F(SupervisedServices, CommandsGoThroughTheBrokerWithoutTheBracketAndInforma
     QStringList names{"isInSupervisedMode", "ConnectorsDescription", "SelectReaderDescription",
                       "UIRibbonModeSettingKey", "textID1"};
     QStringList values{"true", "PRN,R", "PRN", "UIRibbonMode", "T"};
-    for (int i = 1; i <= 50; ++i) names << QString("printerIdtTextID%1").arg(i), values << "T";
-    for (int i = 1; i <= 17; ++i) names << QString("ribbonTextID%1").arg(i), values << "T";
-    for (int i = 1; i <= 4; ++i) names << QString("appTextID%1").arg(i), values << "T";
-    for (int i = 1; i <= 3; ++i) names << QString("cleaningTextID%1").arg(i), values << "T";
-    names << "optionTextID1" << "optionTextID2";
-    values << "T" << "T";
+    for (int i = 1; i <= 50; ++i)
+        names << QString("printerIdtTextID%1").arg(i), values << "T";
+    for (int i = 1; i <= 17; ++i)
+        names << QString("ribbonTextID%1").arg(i), values << "T";
+    for (int i = 1; i <= 4; ++i)
+        names << QString("appTextID%1").arg(i), values << "T";
+    for (int i = 1; i <= 3; ++i)
+        names << QString("cleaningTextID%1").arg(i), values << "T";
+    names << "optionTextID1"
+          << "optionTextID2";
+    values << "T"
+           << "T";
     Info01ServiceManager info(&context_, names, values, nullptr);
     ASSERT_TRUE(info.Initialize());
-    ASSERT_TRUE(Execute(info, {}, {}, 13,
-                        {Name(), QString(SAMPLE_MODEL_FOLDER), "", "1", "ribbon_list.xml"})
-                    .handled);
+    ASSERT_TRUE(Execute(info, {}, {}, 13, {Name(), QString(SAMPLE_MODEL_FOLDER), "", "1", "ribbon_list.xml"}).handled);
     Exchange identity = Execute(info, {}, {}, 3, {FunctionText(3002, {"groupIDList", "2"})});
     ASSERT_TRUE(identity.handled);
     const QStringList items =

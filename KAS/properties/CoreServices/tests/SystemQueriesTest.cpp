@@ -52,14 +52,16 @@ protected:
     void TearDown() override {
         platform::UnhideAll();
         // The layer's own entries back.
-        platform::RegisterSystemFunction("ntdll", "RtlGetVersion",
-                                         reinterpret_cast<void*>(static_cast<int32_t (*)(platform::OsVersionInfo*)>(
-                                             &platform::RtlGetVersion)));
         platform::RegisterSystemFunction(
-            "kernel32", "GetNativeSystemInfo",
-            reinterpret_cast<void*>(static_cast<void (*)(platform::NativeSystemInfo*)>(&platform::GetNativeSystemInfo)));
-        platform::RegisterSystemFunction("kernel32", "GetProductInfo", reinterpret_cast<void*>(&platform::GetProductInfo));
-        platform::RegisterSystemFunction("user32", "GetSystemMetrics", reinterpret_cast<void*>(&platform::GetSystemMetrics));
+            "ntdll", "RtlGetVersion",
+            reinterpret_cast<void*>(static_cast<int32_t (*)(platform::OsVersionInfo*)>(&platform::RtlGetVersion)));
+        platform::RegisterSystemFunction("kernel32", "GetNativeSystemInfo",
+                                         reinterpret_cast<void*>(static_cast<void (*)(platform::NativeSystemInfo*)>(
+                                             &platform::GetNativeSystemInfo)));
+        platform::RegisterSystemFunction("kernel32", "GetProductInfo",
+                                         reinterpret_cast<void*>(&platform::GetProductInfo));
+        platform::RegisterSystemFunction("user32", "GetSystemMetrics",
+                                         reinterpret_cast<void*>(&platform::GetSystemMetrics));
     }
     void Inject() {
         platform::RegisterSystemFunction("ntdll", "RtlGetVersion", reinterpret_cast<void*>(&FakeGetVersion));
@@ -103,7 +105,8 @@ TEST_F(SystemQueries, WindowsVersionTextOverInjectedRecords) {
         {11, 0, 1, 1, 0, "", 48, 9, 0, "Microsoft  (build 1), 64-bit"},
         {5, 1, 2600, 1, 0x200, "Service Pack 3", 0, 0, 0,
          "Microsoft Windows XP Home Edition Service Pack 3 (build 2600), 32-bit"},
-        {5, 2, 3790, 3, 0x80, "", 0, 9, 0, "Microsoft Windows Server 2003, Datacenter x64 Edition (build 3790), 64-bit"},
+        {5, 2, 3790, 3, 0x80, "", 0, 9, 0,
+         "Microsoft Windows Server 2003, Datacenter x64 Edition (build 3790), 64-bit"},
         {5, 2, 3790, 3, 0x2, "", 0, 6, 0,
          "Microsoft Windows Server 2003, Enterprise Edition for Itanium-based Systems (build 3790), 64-bit"},
         {5, 2, 3790, 3, 0x400, "", 0, 0, 0, "Microsoft Windows Server 2003, Web Edition (build 3790), 32-bit"},
