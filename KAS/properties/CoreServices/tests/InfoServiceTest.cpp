@@ -108,6 +108,24 @@ QString Decoded(const Exchange& exchange) {
     return QString::fromUtf8(QByteArray::fromBase64(exchange.Parameters().value(0).toLatin1()));
 }
 
+// An inner manager that records what it is given and answers with a text of its own.
+class InnerManager : public IServiceManager {
+public:
+    explicit InnerManager(bool answers) : answers_(answers) {}
+    bool Initialize() override { return true; }
+    bool ExecuteRequest(const QString& body, const QStringList&, const QStringList&, QString& answer) override {
+        received.append(body);
+        answer = "inner answer";
+        return answers_;
+    }
+    void OnNotification(QString, int, QStringList) override {}
+
+    QStringList received;
+
+private:
+    bool answers_;
+};
+
 class InfoServiceFrame : public ::testing::Test {
 protected:
     // The host's program folder is build/bin, whose programs carry the build's version.
@@ -243,6 +261,25 @@ TEST_F(InfoServiceFrame, RequestShapes) {
     Exchange nothing = Execute(manager, {}, {}, 3, {FunctionText(3002, {"groupIDList", "0;#SEP3#;9;#SEP3#;"})});
     EXPECT_TRUE(nothing.handled);
     EXPECT_EQ(nothing.Parameters(), QStringList{""});
+}
+
+TEST_F(InfoServiceFrame, SuccessfulRequestsRunAgainInTheInnerManager) {
+    for (bool answers : {true, false}) {
+        auto* inner = new InnerManager(answers);
+        Info01ServiceManager manager(&context_, InfoNames(), InfoValues(), inner);
+        ASSERT_TRUE(manager.Initialize());
+        QString answer;
+        const BehaviorBodyMsg request(BehaviorBodyMsg::kRequest, 3,
+                                      new QStringList{FunctionText(3002, {"groupIDList", "4"})});
+        const QString body = "  " + serialization::WriteBodyText(request) + "\n";
+        EXPECT_EQ(manager.ExecuteRequest(body, {}, {}, answer), answers);
+        EXPECT_EQ(answer, "inner answer");
+        ASSERT_EQ(inner->received.size(), 1);
+        EXPECT_EQ(inner->received[0], body.trimmed());
+        // A failed request is not passed on.
+        EXPECT_FALSE(Execute(manager, {}, {}, 3, {FunctionText(3004)}).handled);
+        EXPECT_EQ(inner->received.size(), 1);
+    }
 }
 
 TEST_F(InfoServiceFrame, SoftwareVersionsInOrder) {
