@@ -1,26 +1,13 @@
 #include "CoreServicesManagerFactory.h"
 
+#include "DeviceCom01ServiceManager.h"
+#include "Info01ServiceManager.h"
 #include "Lamination01ServiceManager.h"
 #include "SingleSettingRules01ServiceManager.h"
 #include "SingleSettingServiceManager.h"
 #include "Standby01ServiceManager.h"
-#include "StandInServiceManager.h"
 
 #include <new>
-
-namespace {
-
-// The names the stand-in still answers: the factory names and the service types (the host's routing keys)
-// of their services.
-const struct {
-    const char* name;
-    const char* serviceType;
-} kServices[] = {
-    {"SvcDeviceCom01", "DeviceCom01"},
-    {"SvcInfo01", "Info01"},
-};
-
-} // namespace
 
 IServiceManager* CoreServicesManagerFactory::create(ITransversalServicesProvider* provider, const QString&,
                                                     const QString& serviceName, const QStringList& paramNames,
@@ -47,11 +34,11 @@ IServiceManager* CoreServicesManagerFactory::create(ITransversalServicesProvider
     if (serviceName == QLatin1String("SvcLamination01")) {
         return new (std::nothrow) coreservices::Lamination01ServiceManager(provider, paramNames, paramValues, nullptr);
     }
-    for (const auto& service : kServices) {
-        if (serviceName == QLatin1String(service.name)) {
-            return new coreservices::StandInServiceManager(provider, QString::fromLatin1(service.serviceType),
-                                                           paramNames, paramValues);
-        }
+    if (serviceName == QLatin1String("SvcDeviceCom01")) {
+        return new (std::nothrow) coreservices::DeviceCom01ServiceManager(provider, paramNames, paramValues, nullptr);
+    }
+    if (serviceName == QLatin1String("SvcInfo01")) {
+        return new (std::nothrow) coreservices::Info01ServiceManager(provider, paramNames, paramValues, nullptr);
     }
     return nullptr;
 }

@@ -9,6 +9,7 @@
 #include "RibbonItemListManager.h"
 #include "ServiceParameters.h"
 #include "SingleSettingServiceManager.h"
+#include "SystemQueries.h"
 
 #include "platform/Registry.h"
 #include "platform/Text.h"
@@ -52,7 +53,6 @@ constexpr const char kRibbonModeKey[] = "UIRibbonMode";
 constexpr const char kMagTrackModeKey[] = "UIMagTrackSettingMode";
 constexpr const char kNoDuplex[] = "NONE";
 
-constexpr const char kDriverRegistryPath[] = "Software\\KyvDrv";
 
 // A function request: ";#FCT#;" and the code, then ";#SEP1#;" name ";#SEP2#;" value for each pair.
 QString FunctionText(int code, std::initializer_list<std::pair<const char*, QString>> pairs) {
@@ -75,14 +75,6 @@ QStringList WithoutDuplicates(const QStringList& keys) {
 }
 
 } // namespace
-
-bool ReadDriverRegistryFlag(const char16_t* valueName) {
-    uint32_t value = 0;
-    return valueName != nullptr &&
-           platform::registry::GetDword(platform::registry::Root::LocalMachine, kDriverRegistryPath,
-                                        platform::Utf16ToUtf8(valueName), &value) == 0 &&
-           value != 0;
-}
 
 ComponentLog SingleSettingRules01ServiceManager::Log() const {
     return ComponentLog(provider_ != nullptr ? provider_->GetLogger() : nullptr, kClassName);

@@ -147,7 +147,4 @@ private:
     bool isInSupervisedMode_;
 };
 
-// True when the DWORD value of that name under HKEY_LOCAL_MACHINE "Software\KyvDrv" exists and is not 0.
-bool ReadDriverRegistryFlag(const char16_t* valueName);
-
 } // namespace coreservices

@@ -38,8 +38,20 @@ NativeSystemInfo GetNativeSystemInfo();
 //   "ntdll"    "RtlGetVersion"        int32_t (*)(platform::OsVersionInfo*)   0 on success, 0xC000000D for null
 //   "kernel32" "GetNativeSystemInfo"  void (*)(platform::NativeSystemInfo*)
 //   "kernel32" "GetSystemInfo"        void (*)(platform::NativeSystemInfo*)
+//   "kernel32" "GetProductInfo"       int32_t (*)(uint32_t osMajor, uint32_t osMinor, uint32_t spMajor,
+//                                                 uint32_t spMinor, uint32_t* productType)
+//   "user32"   "GetSystemMetrics"     int32_t (*)(int32_t index)
 int32_t RtlGetVersion(OsVersionInfo* info);
 void GetNativeSystemInfo(NativeSystemInfo* info);
+
+// The edition's product type code: kProductProfessional for every version; 1 with the type, 0 (type untouched)
+// for a null out-parameter.
+constexpr uint32_t kProductProfessional = 48;
+int32_t GetProductInfo(uint32_t osMajor, uint32_t osMinor, uint32_t spMajor, uint32_t spMinor, uint32_t* productType);
+
+// A system metric: 0 for every index (no metric of the designed platform's display or server editions
+// applies here).
+int32_t GetSystemMetrics(int32_t index);
 
 // File versions are the build's four numbers (the project version). A file of the program folder (a name
 // written "X.exe" or "X.dll" is the program or library X, as ProgramFile() maps it) has this version:

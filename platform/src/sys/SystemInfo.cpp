@@ -141,6 +141,8 @@ const SystemFunctionRegistrar kNativeSystemInfoEntry("kernel32", "GetNativeSyste
                                                      static_cast<void (*)(NativeSystemInfo*)>(&GetNativeSystemInfo));
 const SystemFunctionRegistrar kSystemInfoEntry("kernel32", "GetSystemInfo",
                                                static_cast<void (*)(NativeSystemInfo*)>(&GetNativeSystemInfo));
+const SystemFunctionRegistrar kProductInfoEntry("kernel32", "GetProductInfo", &GetProductInfo);
+const SystemFunctionRegistrar kSystemMetricsEntry("user32", "GetSystemMetrics", &GetSystemMetrics);
 
 } // namespace
 
@@ -156,6 +158,18 @@ int32_t RtlGetVersion(OsVersionInfo* info) {
     }
     FillOsVersion(info);
     return kStatusSuccess;
+}
+
+int32_t GetProductInfo(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* productType) {
+    if (productType == nullptr) {
+        return 0;
+    }
+    *productType = kProductProfessional;
+    return 1;
+}
+
+int32_t GetSystemMetrics(int32_t) {
+    return 0;
 }
 
 NativeSystemInfo GetNativeSystemInfo() {

@@ -136,3 +136,16 @@ TEST(SystemInfoTest, KnownFolders) {
         ::setenv("TMPDIR", saved.c_str(), 1);
     }
 }
+
+TEST(SystemInfoTest, ProductTypeAndSystemMetricsFromTheTable) {
+    using ProductInfo = int32_t (*)(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t*);
+    auto productInfo = LookupSystemFunctionAs<ProductInfo>("kernel32.dll", "GetProductInfo");
+    ASSERT_NE(productInfo, nullptr);
+    uint32_t type = 0;
+    EXPECT_EQ(productInfo(10, 0, 0, 0, &type), 1);
+    EXPECT_EQ(type, kProductProfessional);
+    EXPECT_EQ(productInfo(10, 0, 0, 0, nullptr), 0);
+    auto metrics = LookupSystemFunctionAs<int32_t (*)(int32_t)>("USER32.DLL", "GetSystemMetrics");
+    ASSERT_NE(metrics, nullptr);
+    EXPECT_EQ(metrics(89), 0);
+}

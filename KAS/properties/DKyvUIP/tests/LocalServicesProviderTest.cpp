@@ -178,7 +178,14 @@ TEST_F(ProviderTest, ServicesFileCases) {
         {"plug-in of another kind, then a good item", {{"Echo", "A", "CoreBehavior.dll", {}}, kEcho}, true, {"Echo"}},
         {"unknown name only", {{"Nobody", "A", "DKyvUIPTestService.dll", {}}}, false, {}},
         {"good item, then one whose manager fails", {kEcho, {"FailInit", "B", "DKyvUIPTestService.dll", {}}}, false, {}},
-        {"two items of one type", {{"SvcInfo01", "Echo", "CoreServices.dll", {}}, kEcho}, true, {"Echo"}},
+        {"two items of one type",
+         {{"SvcDeviceCom01",
+           "Echo",
+           "CoreServices.dll",
+           {{"ConnectorsDescription", "PRN,RW"}, {"SelectWriterDescription", "PRN"}, {"SelectReaderDescription", "PRN"}}},
+          kEcho},
+         true,
+         {"Echo"}},
     };
     for (const Case& c : cases) {
         auto provider = Make(c.items);
@@ -347,7 +354,7 @@ TEST_F(ProviderTest, ThreadsAndDescriptorsReturnToTheirBaselineAfter1000Requests
         QString answer;
         return setting->Post(request) && setting->Get(answer);
     };
-    for (int i = 0; i < 20; ++i) { // what the first exchanges set up once
+    for (int i = 0; i < 200; ++i) { // what the first exchanges set up once (threads that wait the first time)
         ASSERT_TRUE(post());
     }
     ASSERT_TRUE(Settled(*provider));

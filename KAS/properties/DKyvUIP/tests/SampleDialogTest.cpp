@@ -181,9 +181,16 @@ TEST_F(SampleDialogTest, TheEmulatedPrinterIsLoadedAndASetValueMarksAChange) {
 TEST_F(SampleDialogTest, WithoutTheSingleSettingServiceNoPrinterIsChosen) {
     const std::string services =
         "<?xml version=\"1.0\"?>\n<ServiceItemList type=\"List\" version=\"1.0\"><item type=\"ServiceItem\" "
-        "version=\"1.0\"><name type=\"String\" version=\"1.0\">SvcInfo01</name><type type=\"String\" "
-        "version=\"1.0\">Info01</type><file type=\"String\" version=\"1.0\">CoreServices.dll</file><paramList "
-        "type=\"List\" version=\"1.0\"/></item></ServiceItemList>\n";
+        "version=\"1.0\"><name type=\"String\" version=\"1.0\">SvcDeviceCom01</name><type type=\"String\" "
+        "version=\"1.0\">DeviceCom01</type><file type=\"String\" version=\"1.0\">CoreServices.dll</file><paramList "
+        "type=\"List\" version=\"1.0\">"
+        "<item type=\"Pair\" version=\"1.0\"><key type=\"String\" version=\"1.0\">ConnectorsDescription</key>"
+        "<value type=\"String\" version=\"1.0\">PRN,RW</value></item>"
+        "<item type=\"Pair\" version=\"1.0\"><key type=\"String\" version=\"1.0\">SelectWriterDescription</key>"
+        "<value type=\"String\" version=\"1.0\">PRN</value></item>"
+        "<item type=\"Pair\" version=\"1.0\"><key type=\"String\" version=\"1.0\">SelectReaderDescription</key>"
+        "<value type=\"String\" version=\"1.0\">PRN</value></item>"
+        "</paramList></item></ServiceItemList>\n";
     ASSERT_TRUE(Start(services));
     ASSERT_EQ(1, boxes_.shown.size());
     EXPECT_EQ("warning|No printer - Printer properties|The printer could not be selected.|OK", boxes_.shown.first());

@@ -1,0 +1,104 @@
+// The device-communication and information services of a printer that the centre service supervises
+// ("QuillonSvc -csl" in the console, its emulated printer): commands through the broker without the
+// error-management bracket, and the information the centre publishes.
+#include "DeviceCom01ServiceManager.h"
+#include "Info01ServiceManager.h"
+#include "PrinterTestSupport.h"
+#include "ServiceExchange.h"
+#include "TestHostContext.h"
+#include "TestLogger.h"
+
+#include "TestSupport.h"
+
+#include <algorithm>
+
+using namespace coreservices;
+using coreservicestest::Exchange;
+using coreservicestest::Execute;
+using coreservicestest::FunctionText;
+
+namespace {
+
+class SupervisedServices : public coreservicestest::EmulatedPrinterTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(context_.Initialize());
+        StartPrinter("Supervised Duvo", true);
+        ASSERT_TRUE(centre_.Start());
+        ASSERT_FALSE(centre_.WaitForSupervision(printer_->Name(), 30000).empty()) << centre_.DebugLog();
+    }
+    void TearDown() override { EXPECT_EQ(centre_.Stop(), 0); }
+
+    coreservicestest::TestLogger logger_;
+    coreservicestest::TestHostContext context_{&logger_};
+    centretest::CentreService centre_;
+};
+
+TEST_F(SupervisedServices, CommandsGoThroughTheBrokerWithoutTheBracketAndInformationIsPublished) {
+    DeviceCom01ServiceManager device(
+        &context_,
+        {"ConnectorsDescription", "SelectWriterDescription", "SelectReaderDescription", "isInSupervisedMode"},
+        {"PRN,RW", "PRN", "PRN", "true"}, nullptr);
+    ASSERT_TRUE(device.Initialize());
+    ClearCommands();
+    // The centre serves a client again once it has taken the printer back after the previous one.
+    Exchange prompted;
+    ASSERT_TRUE(quillontest::WaitUntil(
+        [&] {
+            prompted = Execute(device, {}, {}, 3, {FunctionText(2100, {"printerName", Name(), "cmd", "Rfv"})});
+            return prompted.handled;
+        },
+        30000));
+    EXPECT_EQ(prompted.Parameters(), QStringList{"F1301"});
+    ASSERT_TRUE(quillontest::WaitUntil(
+        [&] {
+            return Execute(device, {}, {}, 3, {FunctionText(2101, {"printerName", Name()})}).handled;
+        },
+        30000));
+    const std::vector<std::string> sent = Commands();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "Rfv"), sent.end());
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "Sce"), sent.end());
+    EXPECT_EQ(std::find(sent.begin(), sent.end(), "Pem;2;V"), sent.end()) << ::testing::PrintToString(sent);
+
+    // The information service takes over what the centre published at the change of printer.
+    QStringList names{"isInSupervisedMode", "ConnectorsDescription", "SelectReaderDescription",
+                      "UIRibbonModeSettingKey", "textID1"};
+    QStringList values{"true", "PRN,R", "PRN", "UIRibbonMode", "T"};
+    for (int i = 1; i <= 50; ++i)
+        names << QString("printerIdtTextID%1").arg(i), values << "T";
+    for (int i = 1; i <= 17; ++i)
+        names << QString("ribbonTextID%1").arg(i), values << "T";
+    for (int i = 1; i <= 4; ++i)
+        names << QString("appTextID%1").arg(i), values << "T";
+    for (int i = 1; i <= 3; ++i)
+        names << QString("cleaningTextID%1").arg(i), values << "T";
+    names << "optionTextID1"
+          << "optionTextID2";
+    values << "T"
+           << "T";
+    Info01ServiceManager info(&context_, names, values, nullptr);
+    ASSERT_TRUE(info.Initialize());
+    ASSERT_TRUE(Execute(info, {}, {}, 13, {Name(), QString(SAMPLE_MODEL_FOLDER), "", "1", "ribbon_list.xml"}).handled);
+    Exchange identity = Execute(info, {}, {}, 3, {FunctionText(3002, {"groupIDList", "2"})});
+    ASSERT_TRUE(identity.handled);
+    const QStringList items =
+        QString::fromUtf8(QByteArray::fromBase64(identity.Parameters().value(0).toLatin1())).split(";#SEP1#;");
+    ASSERT_EQ(items.size(), 37);
+    for (int n = 1; n <= 37; ++n) {
+        EXPECT_TRUE(items[n - 1].startsWith(QString("2_%1;#SEP2#;").arg(n))) << items[n - 1].toStdString();
+    }
+    // A supervised refresh asks the centre to read the printer again.
+    ASSERT_TRUE(quillontest::WaitUntil(
+        [&] {
+            return Execute(info, {}, {}, 3,
+                           {FunctionText(3000, {"printerName", Name(), "groupIDList", "1;#SEP3#;2;#SEP3#;3;#SEP3#;5"})})
+                .handled;
+        },
+        30000));
+    EXPECT_TRUE(logger_.Has("[DEBUG  ] [Info01ServiceManager] [ExecuteRequest] [Info01Behavior] [M_SETVALUE] "
+                            "[M_REFRESH] [GI_CLEANING] {Info01ServiceManager::ExecuteRequest}"));
+    EXPECT_EQ(info.DisplayText(5), "F1301");
+    EXPECT_EQ(info.DisplayText(38), "R5F008E1");
+}
+
+} // namespace

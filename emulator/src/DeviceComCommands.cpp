@@ -1,0 +1,29 @@
+#include "DeviceComCommands.h"
+
+namespace kyvemu {
+
+namespace {
+
+CommandAnswer Reply(const char* text, const char* note = "") {
+    CommandAnswer answer;
+    answer.reply = text;
+    answer.note = note;
+    return answer;
+}
+
+} // namespace
+
+void DeviceComCommands::AddTo(std::vector<CommandSpec>& rows) {
+    rows.insert(rows.end(),
+                {
+                    {"Ss", [](PrinterModel&, const CommandRequest&) { return Reply(kReplyOk, "sequence open"); }},
+                    {"Ste", [](PrinterModel&, const CommandRequest&) { return Reply(kReplyOk, "sequence closed"); }},
+                    {"Pkn",
+                     [](PrinterModel&, const CommandRequest& request) {
+                         const bool valid = request.fields.size() == 2 && !request.fields[1].empty();
+                         return valid ? Reply(kReplyOk, "print-head key") : Reply(kReplyBadParameters);
+                     }},
+                });
+}
+
+} // namespace kyvemu
