@@ -1,6 +1,6 @@
 #pragma once
 // Looks up one entry of the component list.
-#include "ChkSwUpd/ICmpItemManager.h"
+#include "updatecomponents/ICmpItemManager.h"
 
 #include <list>
 #include <memory>

@@ -2,7 +2,7 @@
 // Reads one entry of the component list: an element of "type" "CmpItem", "version" "1.0" with the seven
 // "String" fields "type", "target", "criticity", "sha1", "version", "file" and "changelog", in any order
 // (other children are ignored).
-#include "ChkSwUpd/ICmpItemManager.h"
+#include "updatecomponents/ICmpItemManager.h"
 
 #include "serialization/AbstractDeserializer.h"
 #include "serialization/ListDeserializer.h"

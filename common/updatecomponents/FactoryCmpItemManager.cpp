@@ -1,6 +1,6 @@
-#include "ChkSwUpd/FactoryCmpItemManager.h"
+#include "updatecomponents/FactoryCmpItemManager.h"
 
-#include "ChkSwUpd/CmpItemManager.h"
+#include "updatecomponents/CmpItemManager.h"
 
 #include <new>
 #include <utility>

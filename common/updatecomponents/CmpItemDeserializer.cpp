@@ -1,6 +1,6 @@
-#include "ChkSwUpd/CmpItemDeserializer.h"
+#include "updatecomponents/CmpItemDeserializer.h"
 
-#include "ChkSwUpd/FactoryCmpItemManager.h"
+#include "updatecomponents/FactoryCmpItemManager.h"
 
 #include "serialization/StringDeserializer.h"
 #include "serialization/XmlNodeHelpers.h"

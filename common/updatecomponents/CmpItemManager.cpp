@@ -1,4 +1,4 @@
-#include "ChkSwUpd/CmpItemManager.h"
+#include "updatecomponents/CmpItemManager.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The record of one component-list entry: seven 8-bit texts, in the order of the list's fields.
-#include "ChkSwUpd/ICmpItemManager.h"
+#include "updatecomponents/ICmpItemManager.h"
 
 namespace quillon {
 

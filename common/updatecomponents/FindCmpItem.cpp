@@ -1,4 +1,4 @@
-#include "ChkSwUpd/FindCmpItem.h"
+#include "updatecomponents/FindCmpItem.h"
 
 namespace quillon {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "ChkSwUpd/ICmpItemManager.h"
+#include "updatecomponents/ICmpItemManager.h"
 
 #include <memory>
 #include <string>
