@@ -1,0 +1,62 @@
+// The laminator firmware wizard against the emulator's printer: the laminator check and the laminator member
+// of the firmware file page (byte 21, bit 0x04 busy; 35 s settling), with a file given on the command line.
+#include "FirmwareWizardDriver.h"
+
+namespace {
+
+WizardShellOptions LaminatorShell() {
+    WizardShellOptions options;
+    options.pagesWithSelection = 4;
+    options.pagesWithoutSelection = 3;
+    options.checkRights = true;
+    return options;
+}
+
+// Extension word 0 with the laminator bit (raw byte 17, 0x08) and the flag that a second word follows;
+// the second word holds raw byte 21, whose bit 0x04 is the laminator's busy bit.
+std::vector<uint32_t> Extensions(bool busy) {
+    return {0x80080000u, busy ? 0x00040000u : 0u};
+}
+
+class WizLamFirmwareTest : public FirmwareWizardDriver {};
+
+TEST_F(WizLamFirmwareTest, AFileGivenAtStartIsSentOnceTheLaminatorIsIdle) {
+    ASSERT_TRUE(control_.SetExtensions(Extensions(true)));
+    OnSleep([this](int count, int) {
+        if (count == 3) {
+            control_.SetExtensions(Extensions(false));
+        }
+    });
+    const QString file = WriteFile("lam.lamfirm", QByteArray("\x10\x20\x30\x40", 4));
+    ASSERT_TRUE(Start("wizlamfirmware.dat", LaminatorShell(), file));
+    EXPECT_EQ(frame_->PageCount(), 3);
+    Next();
+    ASSERT_EQ(Index(), 1);
+    EXPECT_TRUE(frame_->NextButton()->isEnabled()); // the path from "fwfile=" is shown at once
+    EXPECT_EQ(FilePage(1)->Member().filter, "(*.lamfirm)");
+    Next();
+    EXPECT_EQ(Index(), 2);
+    EXPECT_TRUE(Events().empty());
+    const std::vector<std::string> blocks = Blocks();
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0], std::string("\x1b" "Df;4;\x10\x20\x30\x40;\x40\r.", 14));
+    EXPECT_EQ(Sleeps(), (std::vector<int>{3000, 3000, 3000, 35000}));
+}
+
+TEST_F(WizLamFirmwareTest, APrinterWithoutALaminatorStopsWithErrorSix) {
+    ASSERT_TRUE(Start("wizlamfirmware.dat", LaminatorShell(), WriteFile("lam.lamfirm", "x")));
+    Next();
+    EXPECT_EQ(Events(), std::vector<int>{6});
+    EXPECT_TRUE(Closed());
+    EXPECT_TRUE(Blocks().empty());
+}
+
+TEST_F(WizLamFirmwareTest, AnUnreachablePrinterStopsWithErrorFour) {
+    ASSERT_TRUE(control_.SetPower(false));
+    ASSERT_TRUE(Start("wizlamfirmware.dat", LaminatorShell(), WriteFile("lam.lamfirm", "x")));
+    Next();
+    EXPECT_EQ(Events(), std::vector<int>{4});
+    EXPECT_TRUE(Closed());
+}
+
+} // namespace
