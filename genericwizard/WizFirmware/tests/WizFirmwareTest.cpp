@@ -3,6 +3,8 @@
 #include "FirmwareWizardDriver.h"
 #include "UpdateChoicePage.h"
 
+#include "ScopedEnv.h"
+
 #include <QComboBox>
 
 namespace {
@@ -110,6 +112,15 @@ TEST_F(WizFirmwareTest, ChoosingAKindClearsAPathGivenOnTheCommandLine) {
     choice->UpdateComboBoxIndexChanged(0);
     EXPECT_EQ(data_.updateType, 0);
     EXPECT_FALSE(frame_->NextButton()->isEnabled());
+}
+
+TEST_F(WizFirmwareTest, TooFewRightsShowTheWarningBoxAndRefuseTheStart) {
+    kyvtest::ScopedEnv os("KYVERN_OS_VERSION", "5.1.2600");
+    kyvtest::ScopedEnv user("KYVERN_AS_USER", "1");
+    EXPECT_FALSE(Start("wizfirmware.dat", LcdShell()));
+    ASSERT_EQ(dialogs_.pages.size(), 1u);
+    EXPECT_EQ(dialogs_.pages[0], QString()); // the message box, not an event dialog
+    EXPECT_TRUE(Blocks().empty());
 }
 
 // Each failure of the file page: what the printer does, whether a block reached it and the sleeps asked.
