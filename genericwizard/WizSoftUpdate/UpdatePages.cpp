@@ -514,7 +514,7 @@ PackageView::PackageView(MainWizardFrameUI* frame, ITransversalServicesProvider*
     title_ = TitleLabel(this);
     message_ = TextLabel(this);
     footer_ = TextLabel(this);
-    message_->setMinimumHeight(32);
+    message_->setMinimumHeight(64);
     footer_->setMinimumHeight(32);
     message_->setTextFormat(Qt::RichText);
     connect(message_, &QLabel::linkActivated, this, &PackageView::onLinkActivated);

@@ -1,6 +1,14 @@
 // The LCD firmware wizard against the emulator's printer: the printer check, the choice of the file kind, and
 // the firmware file page's block, reply check, busy poll and settling wait.
 #include "FirmwareWizardDriver.h"
+#include "GuiTestSupport.h"
+
+#include <platform/MachineRoot.h>
+
+#include <QSettings>
+#include <QStackedWidget>
+#include <QWebFrame>
+#include <QWebView>
 #include "UpdateChoicePage.h"
 
 #include "ScopedEnv.h"
@@ -172,5 +180,43 @@ TEST_P(WizFirmwareFailureTest, EndsWithErrorFive) {
 INSTANTIATE_TEST_SUITE_P(FilePage, WizFirmwareFailureTest,
                          ::testing::Range(0, static_cast<int>(sizeof(kFailures) / sizeof(kFailures[0]))),
                          [](const ::testing::TestParamInfo<int>& info) { return kFailures[info.param].name; });
+
+TEST_F(WizFirmwareTest, ScreenshotsOfEveryPageBothDirections) {
+    for (const QString language : {"en", "ar"}) {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(platform::UserHomeFolder()));
+        QSettings store(QSettings::IniFormat, QSettings::UserScope, "Kyvern", "KAS");
+        store.setValue("User/LanguageID", language);
+        store.sync();
+        const QString file = WriteFile("f.bin", "abc");
+        ASSERT_TRUE(Start("wizfirmware.dat", LcdShell(), file));
+        EXPECT_EQ(QApplication::layoutDirection(), language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        for (int index = 0; index < 4; ++index) {
+            ASSERT_EQ(Index(), index);
+            if (index == 1) {
+                auto* choice = dynamic_cast<wizard::UpdateChoiceView*>(frame_->Pages()[1].view->getWidget());
+                ASSERT_NE(choice, nullptr);
+                choice->Choice()->setCurrentIndex(1);
+                choice->UpdateComboBoxIndexChanged(1);
+            }
+            if (index == 2) {
+                data_.firmwarePath = file;
+                FilePage(2)->initActionPage();
+            }
+            if (auto* view = frame_->PageStack()->currentWidget()->findChild<QWebView*>()) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !view->page()->mainFrame()->toPlainText().isEmpty(); }, 5000));
+            }
+            const QImage shot = frame_->grab().toImage();
+            shot.save(TestOutputDir() + QString("/page%1-%2.png").arg(index + 1).arg(language));
+            EXPECT_EQ(shot.size(), QSize(640, 480));
+            EXPECT_GT(ColourCount(shot), 20u);
+            if (index + 1 < 4) {
+                Next();
+            }
+        }
+        frame_.reset();
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+    EXPECT_TRUE(Events().empty());
+}
 
 } // namespace

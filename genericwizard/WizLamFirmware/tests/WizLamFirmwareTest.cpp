@@ -1,6 +1,14 @@
 // The laminator firmware wizard against the emulator's printer: the laminator check and the laminator member
 // of the firmware file page (byte 21, bit 0x04 busy; 35 s settling), with a file given on the command line.
 #include "FirmwareWizardDriver.h"
+#include "GuiTestSupport.h"
+
+#include <platform/MachineRoot.h>
+
+#include <QSettings>
+#include <QStackedWidget>
+#include <QWebFrame>
+#include <QWebView>
 
 namespace {
 
@@ -57,6 +65,37 @@ TEST_F(WizLamFirmwareTest, AnUnreachablePrinterStopsWithErrorFour) {
     Next();
     EXPECT_EQ(Events(), std::vector<int>{4});
     EXPECT_TRUE(Closed());
+}
+
+TEST_F(WizLamFirmwareTest, ScreenshotsOfEveryPageBothDirections) {
+    for (const QString language : {"en", "ar"}) {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(platform::UserHomeFolder()));
+        QSettings store(QSettings::IniFormat, QSettings::UserScope, "Kyvern", "KAS");
+        store.setValue("User/LanguageID", language);
+        store.sync();
+        const QString file = WriteFile("f.bin", "abc");
+        ASSERT_TRUE(Start("wizlamfirmware.dat", LaminatorShell(), file));
+        EXPECT_EQ(QApplication::layoutDirection(), language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        for (int index = 0; index < 3; ++index) {
+            ASSERT_EQ(Index(), index);
+            if (index == 0) {
+                control_.SetExtensions({0x00080000u});
+            }
+            if (auto* view = frame_->PageStack()->currentWidget()->findChild<QWebView*>()) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !view->page()->mainFrame()->toPlainText().isEmpty(); }, 5000));
+            }
+            const QImage shot = frame_->grab().toImage();
+            shot.save(TestOutputDir() + QString("/page%1-%2.png").arg(index + 1).arg(language));
+            EXPECT_EQ(shot.size(), QSize(640, 480));
+            EXPECT_GT(ColourCount(shot), 20u);
+            if (index + 1 < 3) {
+                Next();
+            }
+        }
+        frame_.reset();
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+    EXPECT_TRUE(Events().empty());
 }
 
 } // namespace

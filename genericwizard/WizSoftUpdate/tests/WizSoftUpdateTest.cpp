@@ -2,6 +2,7 @@
 // the emulator's printer: the software path (check, download, start of the package), the download
 // machinery's redirects, cancel, retry, overwrite question and digest check, the watchdog, and the firmware
 // path (equal and other versions, the firmware command line).
+#include "GuiTestSupport.h"
 #include "HttpFixture.h"
 #include "UpdatePages.h"
 
@@ -22,6 +23,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QSettings>
+#include <platform/MachineRoot.h>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -30,6 +33,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWebFrame>
 #include <QWebView>
 
 #include <gtest/gtest.h>
@@ -186,7 +190,8 @@ protected:
     // Starts and picks the download folder on the first page.
     void StartInFolder() {
         Start();
-        ASSERT_FALSE(frame_->NextButton()->isEnabled());
+        // Next waits for a folder unless one was kept from an earlier run.
+        ASSERT_EQ(frame_->NextButton()->isEnabled(), !data_.downloadFolder.isEmpty());
         auto* view = dynamic_cast<wizard::Page1UI*>(frame_->Pages()[0].view->getWidget());
         ASSERT_NE(view, nullptr);
         view->ChooseFolder(QString::fromStdString(folder_));
@@ -445,6 +450,49 @@ TEST_F(WizSoftUpdateTest, NamesWithShellCharactersStayOneArgument) {
     // An empty command line starts nothing: error 7.
     settings_.insert("WzFWCmdLine", "");
     EXPECT_TRUE(page6->FirmwareCommand().isEmpty());
+}
+
+// Every page in both directions: the software path (pages 1 to 3) and the firmware path (pages 4 to 7).
+TEST_F(WizSoftUpdateTest, ScreenshotsOfEveryPageBothDirections) {
+    const std::string package = "package";
+    const std::string firmware = "firmware";
+    for (const QString language : {"en", "ar"}) {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(platform::UserHomeFolder()));
+        QSettings store(QSettings::IniFormat, QSettings::UserScope, "Kyvern", "KAS");
+        store.setValue("User/LanguageID", language);
+        store.sync();
+        for (const bool software : {true, false}) {
+            QDir(QString::fromStdString(folder_)).removeRecursively();
+            QDir().mkpath(QString::fromStdString(folder_));
+            Offer(software ? "2.1.1.0" : "2.1.0.5", "/pkg/Setup.bin", Sha1(package), "F1500", "/fw/F1500.firm",
+                  Sha1(firmware));
+            Serve("/pkg/Setup.bin", package);
+            Serve("/fw/F1500.firm", firmware);
+            data_.components.clear();
+            StartInFolder();
+            EXPECT_EQ(QApplication::layoutDirection(), language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+            const std::vector<int> path = software ? std::vector<int>{0, 1, 2} : std::vector<int>{0, 3, 4, 5, 6};
+            for (size_t step = 0; step < path.size(); ++step) {
+                ASSERT_EQ(Index(), path[step]);
+                if (path[step] == 3) {
+                    ChoosePrinter("Duvo");
+                }
+                if (auto* view = frame_->PageStack()->currentWidget()->findChild<QWebView*>()) {
+                    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->page()->mainFrame()->toPlainText().isEmpty(); }, 5000));
+                }
+                const QImage shot = frame_->grab().toImage();
+                shot.save(TestOutputDir() + QString("/page%1-%2.png").arg(path[step] + 1).arg(language));
+                EXPECT_EQ(shot.size(), QSize(640, 480));
+                EXPECT_GT(ColourCount(shot), 20u);
+                if (step + 1 < path.size()) {
+                    Next();
+                }
+            }
+            frame_.reset();
+            QApplication::setLayoutDirection(Qt::LeftToRight);
+        }
+    }
+    EXPECT_TRUE(dialogs_.events.empty());
 }
 
 } // namespace
