@@ -232,6 +232,8 @@ void DownloadPage::startRequest() {
     QNetworkRequest request(url_);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     reply_ = network_.get(request);
+    // The reply holds at most this much before it is written out, so a large package is not kept in memory.
+    reply_->setReadBufferSize(1 << 20);
     downloadState_ = 1;
     connect(reply_.data(), &QNetworkReply::finished, this, &DownloadPage::onHttpFinished);
     connect(reply_.data(), &QNetworkReply::readyRead, this, &DownloadPage::onHttpReadyRead);

@@ -10,6 +10,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QFile>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -18,12 +20,10 @@
 
 class IWaitDialogHelperManager;
 class QComboBox;
-class QFile;
 class QLabel;
 class QLineEdit;
 class QNetworkReply;
 class QPushButton;
-class QTimer;
 
 namespace wizard {
 
