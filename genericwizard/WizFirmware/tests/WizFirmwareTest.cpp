@@ -11,6 +11,7 @@
 #include <QWebView>
 #include "UpdateChoicePage.h"
 
+#include "ChildProcess.h"
 #include "ScopedEnv.h"
 
 #include <QComboBox>
@@ -95,6 +96,13 @@ TEST_F(WizFirmwareTest, APictureSettlesLongerAndAClearBitStillWaitsTheFullTime) 
     EXPECT_TRUE(blocks[0] == std::string(expected.begin(), expected.end())) << blocks[0].size();
     EXPECT_EQ(blocks[0].substr(0, 12), "\x1b" "Df;1048576;");
     EXPECT_EQ(blocks[0].size(), 12u + bytes.size() + 4u);
+    // The same block as the firmware command-line tool writes for the file.
+    const std::string out = root_.Path() + "/kyvcom.prn";
+    ASSERT_EQ(kyvtest::RunProgram(kyvtest::BinDir() + "/KyvCom", {"-p", "Duvo", "-f", file.toStdString(), "-o", out}, 30000),
+              0);
+    QFile written(QString::fromStdString(out));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().toStdString() == blocks[0]);
 }
 
 TEST_F(WizFirmwareTest, APrinterWithoutThePanelStopsWithErrorSixAndGetsNothing) {
