@@ -2,6 +2,7 @@
 
 #include "CleaningCommands.h"
 #include "DeviceCommands.h"
+#include "FirmwareCommands.h"
 #include "SettingCommands.h"
 #include "StatusFlags.h"
 
@@ -128,6 +129,7 @@ CommandAnswer DownloadFirmware(PrinterModel& printer, const WireEvent& block) {
     }
     ++printer.firmwareDownloads;
     DeviceCommands::DownloadAccepted(printer, block.payload);
+    FirmwareCommands::DownloadAccepted(printer);
     return Reply(kReplyOk, rule);
 }
 

@@ -6,6 +6,7 @@
 #include <platform/MachineRoot.h>
 
 #include <QSettings>
+#include <QThread>
 #include <QStackedWidget>
 #include <QWebFrame>
 #include <QWebView>
@@ -49,6 +50,27 @@ TEST_F(WizLamFirmwareTest, AFileGivenAtStartIsSentOnceTheLaminatorIsIdle) {
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0], std::string("\x1b" "Df;4;\x10\x20\x30\x40;\x40\r.", 14));
     EXPECT_EQ(Sleeps(), (std::vector<int>{3000, 3000, 3000, 35000}));
+}
+
+// The printer raises the laminator's busy bit itself once it has taken the block, and clears it after a while:
+// the wizard polls until then (its 3 s waits shortened to 50 ms here).
+TEST_F(WizLamFirmwareTest, WaitsWhileThePrinterTakesTheFirmwareIn) {
+    ASSERT_TRUE(control_.SetExtensions(Extensions(false)));
+    std::string answer;
+    ASSERT_TRUE(control_.Request("{\"op\":\"set_download_busy\",\"flag\":\"laminator_updating\",\"hold_ms\":600}",
+                                 &answer))
+        << answer;
+    OnSleep([](int, int ms) { QThread::msleep(ms == 3000 ? 50 : 0); });
+    ASSERT_TRUE(Start("wizlamfirmware.dat", LaminatorShell(), WriteFile("lam.lamfirm", "abcdef")));
+    Next();
+    ASSERT_EQ(Index(), 1);
+    Next();
+    EXPECT_EQ(Index(), 2);
+    EXPECT_TRUE(Events().empty());
+    const std::vector<int> sleeps = Sleeps();
+    ASSERT_GE(sleeps.size(), 4u); // at least two polls saw the bit set
+    EXPECT_EQ(sleeps.back(), 35000);
+    EXPECT_LE(sleeps.size(), 40u);
 }
 
 TEST_F(WizLamFirmwareTest, APrinterWithoutALaminatorStopsWithErrorSix) {
