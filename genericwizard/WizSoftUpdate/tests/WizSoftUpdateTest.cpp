@@ -438,6 +438,38 @@ TEST_F(WizSoftUpdateTest, NewerFirmwareGoesThroughTheFirmwareCommandLine) {
     EXPECT_TRUE(sent);
 }
 
+TEST_F(WizSoftUpdateTest, PreviousReadsTheListAgainAndListTextsStayText) {
+    Offer("2.1.1.0", "/pkg/Setup.bin", Sha1("x"));
+    StartInFolder();
+    Next();
+    ASSERT_EQ(Index(), 1);
+    EXPECT_EQ(http_.Requests("/KAS/check.xml"), 1);
+    QTest::mouseClick(frame_->PreviousButton(), Qt::LeftButton);
+    ASSERT_EQ(Index(), 0);
+    EXPECT_TRUE(data_.components.empty());
+    // The list now offers firmware whose version and change log hold markup.
+    wzupdatetest::Route list;
+    list.body = "<?xml version=\"1.0\"?><CmpItemList type=\"List\" version=\"1.0\">" +
+                Item("1", "KAS", "2.1.0.5", http_.BaseUrl() + "/pkg/Setup.bin", Sha1("x")) +
+                "<item type=\"CmpItem\" version=\"1.0\">" + Field("type", "2") + Field("target", kDriver) +
+                Field("criticity", "1") + Field("sha1", Sha1("y")) + Field("version", "F&lt;b&gt;1") +
+                Field("file", http_.BaseUrl() + "/fw/F.firm") +
+                Field("changelog", "javascript:alert(1)&quot; onclick=&quot;x") + "</item></CmpItemList>";
+    http_.Set("/KAS/check.xml", list);
+    Next();
+    ASSERT_EQ(Index(), 3);
+    EXPECT_EQ(http_.Requests("/KAS/check.xml"), 2);
+    ChoosePrinter("Duvo");
+    Next();
+    ASSERT_EQ(Index(), 4);
+    auto* view = dynamic_cast<wizard::PackageView*>(frame_->Pages()[4].view->getWidget());
+    ASSERT_NE(view, nullptr);
+    const QString text = view->Message()->text();
+    EXPECT_TRUE(text.contains("F&lt;b&gt;1")) << text.toStdString();
+    EXPECT_FALSE(text.contains("<b>"));
+    EXPECT_TRUE(text.contains("href=\"javascript:alert(1)&quot; onclick=&quot;x\"")) << text.toStdString();
+}
+
 TEST_F(WizSoftUpdateTest, NamesWithShellCharactersStayOneArgument) {
     settings_.insert("WzFWCmdLine", "\"%REP_APP%Kyv Com\" -p %NOM_IMPR% -f %FW_FILE%");
     Start();
