@@ -74,6 +74,7 @@ protected:
         }
     }
 
+    kyvtest::TempMachineRoot root_; // first: everything below lives in it
     std::unique_ptr<centretest::EmulatedPrinter> printer_;
     std::unique_ptr<centretest::CentreService> centre_;
     RecordingDialogs dialogs_;
@@ -90,7 +91,7 @@ TEST_F(WizFirmwareCentreTest, TheBlockGoesThroughTheBroker) {
     for (int i = 0; i < bytes.size(); ++i) {
         bytes[i] = static_cast<char>(i * 7 + 3);
     }
-    const QString file = QString::fromStdString(kyvtest::MakeTempFolder("wzfwc")) + "/panel.lcdfirm";
+    const QString file = QString::fromStdString(root_.Path()) + "/panel.lcdfirm";
     {
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -150,7 +151,6 @@ TEST_F(WizFirmwareCentreTest, TheBlockGoesThroughTheBroker) {
     }
     EXPECT_EQ(found, 1);
     EXPECT_EQ(sleeps_, (std::vector<int>{3000, 25000}));
-    kyvtest::RemoveTree(QFileInfo(file).path().toStdString());
 }
 
 } // namespace

@@ -81,7 +81,8 @@ protected:
             ASSERT_LT(std::chrono::steady_clock::now(), until);
             QTest::qWait(100);
         }
-        bin_ = kyvtest::MakeTempFolder("wzping");
+        bin_ = root_.Path() + "/fakebin";
+        QDir().mkpath(QString::fromStdString(bin_));
         {
             QFile ping(QString::fromStdString(bin_ + "/ping"));
             ping.open(QIODevice::WriteOnly);
@@ -108,7 +109,6 @@ protected:
         if (centre_) {
             centre_->Stop();
         }
-        kyvtest::RemoveTree(bin_);
     }
     // Nothing new in the printer's journal for 400 ms: the centre's own reads after a session are over.
     void WaitPrinterIdle() {
@@ -125,6 +125,7 @@ protected:
         }
     }
 
+    kyvtest::TempMachineRoot root_; // first: everything below lives in it
     std::unique_ptr<centretest::EmulatedPrinter> printer_;
     std::unique_ptr<centretest::CentreService> centre_;
     wzupdatetest::HttpFixture http_;
@@ -138,7 +139,8 @@ protected:
 };
 
 TEST_F(WizSoftUpdateCentreTest, AnUpToDatePrinterReadThroughTheBroker) {
-    const std::string folder = kyvtest::MakeTempFolder("wzdl");
+    const std::string folder = root_.Path() + "/downloads";
+    QDir().mkpath(QString::fromStdString(folder));
     wzupdatetest::Route list;
     list.body = "<?xml version=\"1.0\"?><CmpItemList type=\"List\" version=\"1.0\">" + Item("1", "KAS", "2.1.0.5") +
                 Item("2", "Kyvern Duvo Card Printer", "F1400") + "</CmpItemList>";
@@ -176,7 +178,6 @@ TEST_F(WizSoftUpdateCentreTest, AnUpToDatePrinterReadThroughTheBroker) {
     EXPECT_EQ(frame_->Context().commLayerType, 1);
     EXPECT_EQ(data_.updateCase, 2);
     EXPECT_EQ(data_.printerFirmwareVersion, "F1400");
-    kyvtest::RemoveTree(folder);
 }
 
 } // namespace
