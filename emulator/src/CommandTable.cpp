@@ -3,6 +3,7 @@
 #include "CleaningCommands.h"
 #include "DeviceComCommands.h"
 #include "DeviceCommands.h"
+#include "FirmwareCommands.h"
 #include "LaminatorCommands.h"
 #include "SettingCommands.h"
 #include "StatusFlags.h"
@@ -130,6 +131,7 @@ CommandAnswer DownloadFirmware(PrinterModel& printer, const WireEvent& block) {
     }
     ++printer.firmwareDownloads;
     DeviceCommands::DownloadAccepted(printer, block.payload);
+    FirmwareCommands::DownloadAccepted(printer);
     return Reply(kReplyOk, rule);
 }
 

@@ -1,5 +1,6 @@
 #include "ControlCommands.h"
 
+#include "FirmwareCommands.h"
 #include "Journal.h"
 #include "PrinterServer.h"
 #include "PrinterState.h"
@@ -314,6 +315,19 @@ void SetRestart(const Request& request, ControlContext& context, Poco::JSON::Obj
     });
 }
 
+// {"op":"set_download_busy","flag":"laminator_updating","hold_ms":2000}: the bit an accepted "Df" raises and
+// how long it stays (FirmwareCommands).
+void SetDownloadBusy(const Request& request, ControlContext& context, Poco::JSON::Object&) {
+    const std::string flag = TextOf(request, "flag");
+    const int holdMs = static_cast<int>(NumberOf(request, "hold_ms", 0, 600000));
+    std::string error;
+    const bool known = context.state.WithLock(
+        [&](PrinterModel& printer) { return FirmwareCommands::SetDownloadBusy(printer, flag, holdMs, &error); });
+    if (!known) {
+        throw ControlError(error);
+    }
+}
+
 // {"op":"set_bare_status","on":true}: without status frames, a status request is answered by an empty text.
 void SetBareStatus(const Request& request, ControlContext& context, Poco::JSON::Object&) {
     const bool on = BoolOf(request, "on");
@@ -328,6 +342,7 @@ const struct {
     {"set_flag", SetFlag},
     {"set_raw_status", SetRawStatus},
     {"set_raw_byte", SetRawByte},
+    {"set_download_busy", SetDownloadBusy},
     {"set_word", SetWord},
     {"set_extensions", SetExtensions},
     {"set_session", SetSession},

@@ -7,6 +7,8 @@
 //   {"op":"set_flag","name":"cover_open","on":true}       named status flag (see StatusFlags)
 //   {"op":"set_raw_status","hex":"<64 hex digits>"}       all 32 raw bytes (extensions per their chain bits)
 //   {"op":"set_raw_byte","index":9,"value":2}             one raw byte (0-31)
+//   {"op":"set_download_busy","flag":"laminator_updating","hold_ms":2000}
+//                                                          bit an accepted "Df" holds set that long (0: off)
 //   {"op":"set_word","word":"warning","value":"0x20000"}  one status word: config, info, warning, error
 //   {"op":"set_extensions","words":[524288]}              0 to 4 extension words
 //   {"op":"set_session","session":5}

@@ -1,5 +1,6 @@
 #include "DeviceCommands.h"
 
+#include "FirmwareCommands.h"
 #include "PrinterModel.h"
 #include "PrinterServer.h"
 #include "PrinterState.h"
@@ -253,6 +254,7 @@ void DeviceCommands::DownloadAccepted(PrinterModel& printer, const std::string& 
 }
 
 void DeviceCommands::AnswerSent(PrinterModel& printer) {
+    FirmwareCommands::AnswerSent(printer);
     if (printer.device.restart.requested) {
         printer.device.restart.requested = false;
         printer.device.restart.due = true;

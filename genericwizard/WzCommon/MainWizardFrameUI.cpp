@@ -2,6 +2,7 @@
 
 #include "ConcreteWizardActionPageIterator.h"
 #include "Factories.h"
+#include "GuiSeams.h"
 #include "ILogger.h"
 #include "IQLComGlobal.h"
 #include "IResourceManager.h"
@@ -11,6 +12,7 @@
 #include "IWizardActionPageUI.h"
 #include "WAPIteratorBuilder.h"
 #include "WizardActionPage.h"
+#include "WizardRights.h"
 
 #include <platform/MachineRoot.h>
 
@@ -19,6 +21,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -38,8 +41,6 @@ constexpr const char* kLanguageFile = "QluiLng.xml";
 constexpr const char* kFallbackLanguage = "en";
 constexpr const char* kSettingsApplication = "KAS";
 constexpr const char* kSettingsGroup = "User";
-constexpr int kPagesWithSelection = 7;
-constexpr int kPagesWithoutSelection = 6;
 
 const char* kStepTreeStyle =
     "QTreeWidget {border:0;background-color: transparent;}"
@@ -142,10 +143,14 @@ void MainWizardFrameUI::LoadLanguage() {
 bool MainWizardFrameUI::Initialize() {
     ReadParameters(arguments_);
     LoadLanguage();
-    if (!context_.selectPrinter && settings_->value(kPrnNameKey).isEmpty()) {
+    if (options_.withoutPrinter) {
+        if (context_.selectPrinter || !settings_->value(kPrnNameKey).isEmpty()) {
+            return false;
+        }
+    } else if (!context_.selectPrinter && settings_->value(kPrnNameKey).isEmpty()) {
         return false;
     }
-    if (!context_.selectPrinter) {
+    if (!context_.selectPrinter && !options_.withoutPrinter) {
         context_.driverType = GetPrinterDriverType(context_.printerName, driverTypes_);
         context_.cleaningType = cleaningTypes_.value(context_.driverType, 0);
         context_.forceEntry = forceEntries_.value(context_.driverType, 0);
@@ -174,6 +179,15 @@ bool MainWizardFrameUI::Initialize() {
         stepTree_->topLevelItem(0)->setSelected(true);
     }
     retranslateUI();
+    if (options_.checkRights && !HasSufficientRights()) {
+        if (logger_) {
+            logger_->Log(u"[%s] Invalid user rights to run the application {%s}", kLevelInfo,
+                         u"wizard::MainWizardFrameUI::Initialize");
+        }
+        QMessageBox box(QMessageBox::Warning, Text("7"), Text("11"), QMessageBox::Ok);
+        DialogRunner().Exec(box);
+        return false;
+    }
     return true;
 }
 
@@ -221,7 +235,7 @@ void MainWizardFrameUI::CreateWidgets() {
     pageStack_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     pageStack_->setStyleSheet(QString());
 
-    pageCount_ = context_.selectPrinter ? kPagesWithSelection : kPagesWithoutSelection;
+    pageCount_ = context_.selectPrinter ? options_.pagesWithSelection : options_.pagesWithoutSelection;
     pages_ = WAPIteratorBuilder::Build(this, pageStack_, logger_, services_, &context_, settings_, pageCount_);
     iterator_ = FactoryWizardActionPageIterator::Build(this, pageStack_, logger_, services_, &context_, pages_,
                                                        pageCount_);

@@ -6,6 +6,7 @@
 #include "IWizardFrame.h"
 #include "WizardContext.h"
 #include "WizardPageEntry.h"
+#include "WizardShellOptions.h"
 #include "WizardUtils.h"
 
 #include <QDialog>
@@ -39,6 +40,8 @@ public:
 
     // False: do not start (no printer named while the printer-selection page is off).
     bool Initialize();
+    // The wizard's differences from the default shell; before Initialize.
+    void SetShellOptions(const WizardShellOptions& options) { options_ = options; }
 
     QWidget* FrameWidget() override { return this; }
     SettingsMap* GetSettings() const override { return settings_; }
@@ -95,6 +98,7 @@ private:
     int SettingInt(const QString& key) const;
 
     ILogger* logger_;
+    WizardShellOptions options_;
     IWizardActionPageIterator* iterator_ = nullptr;
     int pageCount_ = 0;
     WizardPageEntry* pages_ = nullptr;

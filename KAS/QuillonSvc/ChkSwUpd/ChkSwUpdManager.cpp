@@ -1,7 +1,7 @@
 #include "ChkSwUpd/ChkSwUpdManager.h"
 
-#include "ChkSwUpd/CmpItemDeserializer.h"
-#include "ChkSwUpd/FindCmpItem.h"
+#include "updatecomponents/CmpItemDeserializer.h"
+#include "updatecomponents/FindCmpItem.h"
 #include "ChkSwUpd/SwVersion.h"
 #include "Logger/LogLevel.h"
 #include "Utility/TextUtility.h"

@@ -1,5 +1,5 @@
-#include "ChkSwUpd/CmpItemDeserializer.h"
-#include "ChkSwUpd/FindCmpItem.h"
+#include "updatecomponents/CmpItemDeserializer.h"
+#include "updatecomponents/FindCmpItem.h"
 #include "ChkSwUpd/SwVersion.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,175 @@
+// The three update programs as started by the user: their exit codes for the settings file, the arguments,
+// the printer rule and the rights test, and one start of each that opens its window.
+#include "ChildProcess.h"
+#include "TempMachineRoot.h"
+
+#include <emulator/EmulatorControl.h>
+#include <emulator/EmulatorProcess.h>
+#include <platform/Registry.h>
+#include <platform/Spooler.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Program {
+    const char* name;
+    const char* settingsFile;
+    const char* resources;
+    const char* debugSwitch;
+    const char* title;    // as the entry log line names the program
+    const char* lastPage; // the allocation line of the last page
+};
+
+const Program kPrograms[] = {
+    {"WizSoftUpdate", "wizsoftupdate.dat", "SoftUpdate", "KASWIZSOFTUPDATE", "Download Firmware Wizard", "NEW Page7"},
+    {"WizFirmware", "wizfirmware.dat", "Firmware", "KASWIZFIRMWARE", "LCD Download Firmware Wizard", "NEW Page4"},
+    {"WizLamFirmware", "wizlamfirmware.dat", "LamFirmware", "KASWIZLAMFIRMWARE", "Laminator Download Firmware Wizard",
+     "NEW Page3"},
+};
+
+// A program folder of links to the built program and its resources, with its own settings file.
+class ProgramFolder {
+public:
+    ProgramFolder(const Program& program, const std::string& extraSettings, bool withSettings = true)
+        : path_(kyvtest::MakeTempFolder("wzupd")) {
+        for (const std::string& entry : {std::string(program.name), std::string(program.resources), std::string("QluiLng.xml")}) {
+            ::symlink((kyvtest::BinDir() + "/" + entry).c_str(), (path_ + "/" + entry).c_str());
+        }
+        if (withSettings) {
+            std::string text = ReadFile(kyvtest::BinDir() + "/" + program.settingsFile);
+            const size_t end = text.rfind("</Settings>");
+            std::ofstream(path_ + "/" + program.settingsFile) << text.substr(0, end) + extraSettings + "</Settings>\n";
+        }
+    }
+    ~ProgramFolder() { kyvtest::RemoveTree(path_); }
+    std::string Binary(const Program& program) const { return path_ + "/" + program.name; }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+std::string Setting(const std::string& key, const std::string& value) {
+    return "  <Data name=\"" + key + "\"><Value>" + value + "</Value></Data>\n";
+}
+
+int RunWizard(const std::string& binary, const std::vector<std::string>& args, const std::string& folder,
+        std::map<std::string, std::string> env = {}) {
+    env["QT_QPA_PLATFORM"] = "offscreen";
+    env["KYVERN_PROGRAM_DIR"] = folder;
+    kyvtest::ChildProcess child(binary, args, env);
+    int code = -1;
+    if (!child.Wait(20000, &code)) {
+        child.Kill(SIGKILL);
+        return -2;
+    }
+    return code;
+}
+
+bool WaitForLog(const std::string& root, const std::string& text) {
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+        if (ReadFile(root + "/log/debug.log").find(text) != std::string::npos) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+class WizardProgramsTest : public ::testing::TestWithParam<int> {
+protected:
+    const Program& P() const { return kPrograms[GetParam()]; }
+    kyvtest::TempMachineRoot root_;
+};
+
+TEST_P(WizardProgramsTest, ExitCodes) {
+    const Program& p = P();
+    const bool update = std::string(p.name) == "WizSoftUpdate";
+    ProgramFolder none(p, "", false);
+    EXPECT_EQ(RunWizard(none.Binary(p), {}, none.Path()), 0) << "no settings file";
+    // The update wizard takes one argument, the firmware wizards two.
+    ProgramFolder sample(p, update ? "" : Setting("NoSelectPrn", "0"));
+    const std::vector<std::string> tooMany =
+        update ? std::vector<std::string>{"prnname=Duvo", "x"} : std::vector<std::string>{"prnname=Duvo", "fwfile=/f", "x"};
+    EXPECT_EQ(RunWizard(sample.Binary(p), tooMany, sample.Path()), 0) << "too many arguments";
+    // A printer rule the program refuses: a named printer for the update wizard, none for the firmware ones.
+    ProgramFolder refusing(p, Setting("NoSelectPrn", update ? "0" : "1"));
+    EXPECT_EQ(RunWizard(refusing.Binary(p), {"prnname=Duvo"}, refusing.Path()), 1);
+    if (update) {
+        EXPECT_EQ(RunWizard(refusing.Binary(p), {}, refusing.Path()), 1) << "the selection page would be shown";
+    }
+    // Too few rights (an older system, a user who is no administrator): the warning box is shown before the
+    // window; the program ends with 1 once it is closed (the in-process tests answer it).
+    namespace reg = platform::registry;
+    ASSERT_EQ(reg::SetDword(reg::Root::LocalMachine, "Software\\Kyvern Duvo Printer", p.debugSwitch, 1), 0u);
+    ProgramFolder allowed(p, update ? "" : Setting("NoSelectPrn", "0"));
+    const std::vector<std::string> args = update ? std::vector<std::string>{} : std::vector<std::string>{"prnname=Duvo"};
+    kyvtest::ChildProcess child(allowed.Binary(p), args,
+                                {{"QT_QPA_PLATFORM", "offscreen"}, {"KYVERN_PROGRAM_DIR", allowed.Path()},
+                                 {"KYVERN_OS_VERSION", "5.1.2600"}, {"KYVERN_AS_USER", "1"}});
+    EXPECT_TRUE(WaitForLog(root_.Path(), "Invalid user rights to run the application {wizard::MainWizardFrameUI::Initialize}"));
+    const std::string log = ReadFile(root_.Path() + "/log/debug.log");
+    EXPECT_NE(log.find(std::string("Enter entry point of the ") + p.title + " {main}"), std::string::npos);
+    EXPECT_EQ(log.find("ALLOCATOR MEM - NEW Page1") < log.find("Invalid user rights"), true);
+    child.Kill(SIGTERM);
+    int code = 0;
+    EXPECT_TRUE(child.Wait(5000, &code));
+}
+
+TEST_P(WizardProgramsTest, OpensItsWindow) {
+    const Program& p = P();
+    const bool update = std::string(p.name) == "WizSoftUpdate";
+    kyvemu::EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.Start()) << emulator.LastError();
+    namespace spl = platform::spooler;
+    spl::DriverRecord driver;
+    driver.name = "Kyvern Duvo Card Printer";
+    ASSERT_EQ(spl::AddDriverRecord(driver), 0u);
+    spl::PortRecord port;
+    port.name = "IP_127.0.0.1";
+    port.monitor = "TCPMON.DLL";
+    port.address = emulator.Address();
+    ASSERT_EQ(spl::AddPortRecord(port), 0u);
+    spl::PrinterRecord printer;
+    printer.name = "Duvo";
+    printer.driver = driver.name;
+    printer.port = port.name;
+    ASSERT_EQ(spl::AddPrinterRecord(printer), 0u);
+    namespace reg = platform::registry;
+    ASSERT_EQ(reg::SetDword(reg::Root::LocalMachine, "Software\\Kyvern Duvo Printer", p.debugSwitch, 1), 0u);
+    ProgramFolder folder(p, "");
+    const std::vector<std::string> args =
+        update ? std::vector<std::string>{} : std::vector<std::string>{"prnname=Duvo", "fwfile=/tmp/none.firm"};
+    kyvtest::ChildProcess child(folder.Binary(p), args,
+                                {{"QT_QPA_PLATFORM", "offscreen"}, {"KYVERN_PROGRAM_DIR", folder.Path()}});
+    ASSERT_TRUE(WaitForLog(root_.Path(), p.lastPage)) << ReadFile(root_.Path() + "/log/debug.log");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(child.Running());
+    EXPECT_EQ(ReadFile(root_.Path() + "/log/debug.log").find("Invalid user rights"), std::string::npos);
+    child.Kill(SIGTERM);
+    int code = 0;
+    EXPECT_TRUE(child.Wait(5000, &code));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, WizardProgramsTest, ::testing::Range(0, 3),
+                         [](const ::testing::TestParamInfo<int>& info) { return kPrograms[info.param].name; });
+
+} // namespace
