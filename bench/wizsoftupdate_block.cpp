@@ -1,4 +1,4 @@
-// links: wzcommon QuillonSvcCore kyvemulatorclient portmem kyvplatform
+// links: wzcommon quillontestsupport QuillonSvcCore kyvemulatorclient portmem kyvplatform
 // A firmware "Df" block (ESC "Df;n;" data ";" XOR CR ".") of 1, 4 and 8 MiB written in one call and its "OK" read,
 // through the broker layer (QLSCommLayer, 1024-byte SDK records on the centre's pipe) beside the direct layer
 // (PortmemCommLayer) in the same run: MB/s and the peak resident size grown during the send against the
@@ -8,7 +8,7 @@
 #include "ExtCom/FactoryExtComManager.h"
 #include "AppParam/IAppParamManager.h"
 #include "Printer/PrinterInstance.h"
-#include "Setting/UnavailableSettingLibrary.h"
+#include "UnavailableSettingLibrary.h"
 #include "StatusManager/IStatusManager.h"
 #include "StatusReader/FactoryStatusReaderManager.h"
 #include "Utility/TextUtility.h"
