@@ -7,7 +7,7 @@
 // over the round trips.
 // The emulator and a spooler printer on its address live in a private machine root for the whole run.
 #include "AppParam/IAppParamManager.h"
-#include "BidiCom/FactoryBidiComManager.h"
+#include "ComSession/FactoryBidiComManager.h"
 #include "Printer/PrinterInstance.h"
 #include "PrinterInfo/PrinterInfoReaders.h"
 #include "PrinterInfo/PrinterInfoServices.h"

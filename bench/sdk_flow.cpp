@@ -18,7 +18,7 @@
 // The broker runs in this process (real pipe listener, flows, session manager and status reader; a status
 // manager that offers the printer); the emulator and the spooler printer live in a private machine root
 // made for the run.
-#include "BidiCom/FactoryBidiComManager.h"
+#include "ComSession/FactoryBidiComManager.h"
 #include "ExtCom/FactoryExtComManager.h"
 #include "ExtCom/SDKComFlowSupervisor.h"
 #include "Printer/PrinterInstance.h"

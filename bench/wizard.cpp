@@ -10,7 +10,7 @@
 //   ServiceAvailableNoCentre the stall of IsServiceAvailable for a printer whose centre is not running
 // The broker runs in this process as in bench_sdk_flow (real pipe listener, flows, session manager, status
 // reader); the emulator and the spooler printers live in a private machine root made for the run.
-#include "BidiCom/FactoryBidiComManager.h"
+#include "ComSession/FactoryBidiComManager.h"
 #include "ExtCom/FactoryExtComManager.h"
 #include "AppParam/IAppParamManager.h"
 #include "Printer/PrinterInstance.h"

@@ -4,7 +4,7 @@
 // (PortmemCommLayer) in the same run: MB/s and the peak resident size grown during the send against the
 // block's size. The broker runs in this process as in bench_wizard; the emulator and the spooler printer
 // live in a private machine root made for the run. Ratios are printed after the table.
-#include "BidiCom/FactoryBidiComManager.h"
+#include "ComSession/FactoryBidiComManager.h"
 #include "ExtCom/FactoryExtComManager.h"
 #include "AppParam/IAppParamManager.h"
 #include "Printer/PrinterInstance.h"

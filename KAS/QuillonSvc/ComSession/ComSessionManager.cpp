@@ -5,7 +5,7 @@
 #include "Logger/LogLevel.h"
 #include "Printer/PrinterDataNames.h"
 #include "Printer/PrinterInstance.h"
-#include "StatusReader/IStatusReaderManager.h"
+#include "BidiCom/IStatusReaderManager.h"
 #include "Utility/PrinterHandleGuard.h"
 
 #include "criticalsection/AutoCriticalSection.h"

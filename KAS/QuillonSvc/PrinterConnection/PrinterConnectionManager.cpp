@@ -1,7 +1,7 @@
 #include "PrinterConnection/PrinterConnectionManager.h"
 
 #include "Logger/LogLevel.h"
-#include "Printer/FactoryPrinter.h"
+#include "PrinterConnection/FactoryPrinter.h"
 #include "PrinterConnection/SupervisablePrinters.h"
 #include "platform/Thread.h"
 #include "platform/Waitable.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include "AppParam/IAppParamManager.h"
 #include "Logger/ILogger.h"
-#include "Printer/IPrinter.h"
+#include "PrinterConnection/IPrinter.h"
 #include "PrinterConnection/IPrinterConnectionManager.h"
 #include "Thread/GenericThreadManager.h"
 

@@ -9,7 +9,7 @@
 #include "PrinterInfo/PrinterInfoServices.h"
 #include "PrinterInfo/RibbonTypeManager.h"
 #include "Setting/SettingLibrary.h"
-#include "StatusManager/AutomaticRibbonMode.h"
+#include "PrinterInfo/AutomaticRibbonMode.h"
 #include "Utility/TextUtility.h"
 
 #include "criticalsection/AutoCriticalSection.h"

@@ -1,6 +1,6 @@
 #include "PrinterSupervisor/PrinterSupervisor.h"
 
-#include "BidiCom/FactoryBidiComManager.h"
+#include "ComSession/FactoryBidiComManager.h"
 #include "ExtCom/FactoryExtComManager.h"
 #include "GloNot/GloNotPipeNames.h"
 #include "GloNot/LocNotSupervisor.h"

@@ -8,7 +8,7 @@
 #include "PrinterEvent/IPrinterEventManager.h"
 #include "StatusManager/IStatusManager.h"
 #include "StatusManager/IStatusNotifier.h"
-#include "StatusReader/IStatusReaderManager.h"
+#include "BidiCom/IStatusReaderManager.h"
 
 #include <memory>
 #include <string>

@@ -1,5 +1,5 @@
 #pragma once
-#include "StatusReader/IStatusReaderManager.h"
+#include "BidiCom/IStatusReaderManager.h"
 
 #include <memory>
 

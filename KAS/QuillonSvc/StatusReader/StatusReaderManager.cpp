@@ -1,7 +1,7 @@
 #include "StatusReader/StatusReaderManager.h"
 
 #include "AppParam/IAppParamManager.h"
-#include "BidiCom/FactoryBidiComManager.h"
+#include "ComSession/FactoryBidiComManager.h"
 #include "BidiCom/IBidiCom.h"
 #include "Logger/ILogger.h"
 #include "Logger/LogLevel.h"

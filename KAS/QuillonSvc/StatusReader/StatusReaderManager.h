@@ -7,7 +7,7 @@
 //
 // Thread safety: every operation runs under the reader's lock. Lock order: a session manager that calls the
 // reader holds its own lock first.
-#include "StatusReader/IStatusReaderManager.h"
+#include "BidiCom/IStatusReaderManager.h"
 
 #include "criticalsection/CriticalSection.h"
 

@@ -1,5 +1,5 @@
-#include "Printer/FactoryPrinter.h"
-#include "Printer/Printer.h"
+#include "PrinterConnection/FactoryPrinter.h"
+#include "PrinterConnection/Printer.h"
 #include "Printer/PrinterId.h"
 
 #include "AppParam/AppParamManager.h"

@@ -2,7 +2,7 @@
 // trailer, the open/close rules, and the time-outs and stop events of a printer that stops answering.
 #include "PrinterLinkFixture.h"
 
-#include "BidiCom/FactoryBidiComManager.h"
+#include "ComSession/FactoryBidiComManager.h"
 #include "BidiCom/LowComLayer.h"
 #include "BidiCom/PrinterCommand.h"
 

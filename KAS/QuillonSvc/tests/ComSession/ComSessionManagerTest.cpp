@@ -3,7 +3,7 @@
 // printer, and a printer that stops answering.
 #include "../BidiCom/PrinterLinkFixture.h"
 
-#include "BidiCom/FactoryBidiComManager.h"
+#include "ComSession/FactoryBidiComManager.h"
 #include "ComSession/ComSessionManager.h"
 #include "StatusReader/FactoryStatusReaderManager.h"
 

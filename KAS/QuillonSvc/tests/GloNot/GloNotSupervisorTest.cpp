@@ -234,7 +234,7 @@ TEST_F(QuillonGloNotSupervisor, StoppingTheGlobalSideIsBoundedWithClientsConnect
 
 } // namespace
 
-#include "GloNot/StatusChange.h"
+#include "StatusManager/StatusChange.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "../Setting/OfflinePrinter.h"
 #include "../StatusManager/WaitBound.h"
 
-#include "BidiCom/FactoryBidiComManager.h"
+#include "ComSession/FactoryBidiComManager.h"
 #include "PrinterEvent/PrinterEventManager.h"
 #include "StatusReader/FactoryStatusReaderManager.h"
 

@@ -5,7 +5,7 @@
 // restored and the session closed.
 #include "../BidiCom/PrinterLinkFixture.h"
 
-#include "BidiCom/FactoryBidiComManager.h"
+#include "ComSession/FactoryBidiComManager.h"
 #include "StatusReader/FactoryStatusReaderManager.h"
 
 #include <memory>

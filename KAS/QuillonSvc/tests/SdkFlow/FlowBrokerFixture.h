@@ -4,7 +4,7 @@
 // test drives, and the broker pipe "\\.\pipe\ExtCom" + ID served by a real ExtComManager.
 #include "../BidiCom/PrinterLinkFixture.h"
 
-#include "BidiCom/FactoryBidiComManager.h"
+#include "ComSession/FactoryBidiComManager.h"
 #include "ExtCom/FactoryExtComManager.h"
 #include "ExtCom/LMComFlowSupervisor.h"
 #include "ExtCom/SDKComFlowSupervisor.h"

@@ -3,7 +3,7 @@
 // another process through the button events, the recovery commands and the print log of the job.
 #include "StatusManagerDoubles.h"
 
-#include "BidiCom/FactoryBidiComManager.h"
+#include "ComSession/FactoryBidiComManager.h"
 #include "Logger/PrintLog.h"
 #include "StatusManager/FactoryStatusManager.h"
 #include "StatusReader/FactoryStatusReaderManager.h"

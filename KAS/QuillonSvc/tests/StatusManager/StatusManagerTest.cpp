@@ -4,7 +4,7 @@
 #include "StatusManagerDoubles.h"
 
 #include "ComSession/ComSessionManager.h"
-#include "BidiCom/FactoryBidiComManager.h"
+#include "ComSession/FactoryBidiComManager.h"
 #include "Notification/NotificationRecords.h"
 #include "PrinterEvent/IPrinterEventManager.h"
 #include "StatusManager/FactoryStatusManager.h"

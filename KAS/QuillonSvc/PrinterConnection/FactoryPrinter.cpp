@@ -1,7 +1,7 @@
-#include "Printer/FactoryPrinter.h"
+#include "PrinterConnection/FactoryPrinter.h"
 
 #include "Logger/LogLevel.h"
-#include "Printer/Printer.h"
+#include "PrinterConnection/Printer.h"
 
 #include <new>
 

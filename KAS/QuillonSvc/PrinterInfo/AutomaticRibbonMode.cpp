@@ -1,4 +1,4 @@
-#include "StatusManager/AutomaticRibbonMode.h"
+#include "PrinterInfo/AutomaticRibbonMode.h"
 
 #include "Printer/PrinterInstance.h"
 #include "Setting/SettingLibrary.h"

@@ -1,4 +1,4 @@
-#include "GloNot/StatusChange.h"
+#include "StatusManager/StatusChange.h"
 
 namespace utility {
 

@@ -2,7 +2,7 @@
 // A supervised printer: its ID, its instance record and its supervisor.
 #include "AppParam/IAppParamManager.h"
 #include "Logger/ILogger.h"
-#include "Printer/IPrinter.h"
+#include "PrinterConnection/IPrinter.h"
 #include "Printer/PrinterInstance.h"
 #include "PrinterSupervisor/IPrinterSupervisor.h"
 

@@ -1,4 +1,4 @@
-#include "Printer/Printer.h"
+#include "PrinterConnection/Printer.h"
 
 #include "FactoryRibbonItemListManager.h"
 #include "Logger/LogLevel.h"

@@ -1,4 +1,4 @@
-#include "BidiCom/FactoryBidiComManager.h"
+#include "ComSession/FactoryBidiComManager.h"
 
 #include "BidiCom/LowComLayer.h"
 #include "ComSession/ComSessionManager.h"
