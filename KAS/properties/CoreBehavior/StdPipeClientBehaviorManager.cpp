@@ -4,12 +4,13 @@
 #include "FactoryServiceProviderPipeClient.h"
 #include "IServiceProviderPipeClient.h"
 #include "IServiceProviderPipeClientEvent.h"
+#include "criticalsection/AutoCriticalSection.h"
+#include "criticalsection/CriticalSection.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <thread>
 
 using behaviorlog::kLevelDebug;
 
@@ -19,37 +20,25 @@ const char16_t kClass[] = u"StdPipeClientBehaviorManager";
 constexpr std::chrono::milliseconds kPollInterval(10);
 
 // The end of one exchange, told by the request client's worker and seen by the waiting thread under the
-// completion lock. One a Post, so a nested Post waits for its own. The waiting thread sleeps between two
-// rounds of events until the end is told or the poll interval has passed, so an answer is taken as soon as it
-// arrives and the GUI thread's events are still processed every interval.
+// completion lock. One a Post, so a nested Post waits for its own.
 class ExchangeCompletion : public IServiceProviderPipeClientEvent {
 public:
     explicit ExchangeCompletion(const behaviorlog::ClassLog& log) : log_(log) {}
 
     void OnProcessingData() override {
         log_.Action(kLevelDebug, u"OnProcessingData", u"OnProcessingData");
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            done_ = true;
-        }
-        told_.notify_all();
+        criticalsection::AutoCriticalSection lock(&section_);
+        done_ = true;
     }
 
     bool IsDone() {
-        std::lock_guard<std::mutex> lock(mutex_);
+        criticalsection::AutoCriticalSection lock(&section_);
         return done_;
-    }
-
-    // True once the end was told; waits at most interval for it.
-    bool WaitDone(std::chrono::milliseconds interval) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return told_.wait_for(lock, interval, [this] { return done_; });
     }
 
 private:
     const behaviorlog::ClassLog& log_;
-    std::mutex mutex_;
-    std::condition_variable told_;
+    criticalsection::CriticalSection section_;
     bool done_ = false;
 };
 
@@ -101,10 +90,7 @@ bool StdPipeClientBehaviorManager::SendReceiveMsg(const uint8_t* request, uint32
             if (completion.IsDone()) {
                 break;
             }
-            if (completion.WaitDone(kPollInterval)) {
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                break;
-            }
+            std::this_thread::sleep_for(kPollInterval);
         }
         client->StopClient();
         outcome = result;

@@ -156,10 +156,15 @@ bool LocalServicesProvider::LoadServices() {
     return result;
 }
 
-bool LocalServicesProvider::StartNewListener() {
+bool LocalServicesProvider::StartNewListener(bool unlessOneWaits) {
     criticalsection::AutoCriticalSection lock(&listenersLock_);
     if (state_.load() == kStateStopping) {
         return false;
+    }
+    // One instance waits for the next client: a connection and the end of a served client may both ask for
+    // one at the same moment, and the second finds it there.
+    if (unlessOneWaits && !waiting_.empty()) {
+        return true;
     }
     IServicesProviderListener* listener = FactoryServicesProviderListener::Build(host_, this, pipeName_);
     if (listener == nullptr) {
@@ -180,7 +185,7 @@ bool LocalServicesProvider::OnConnecting(IServicesProviderListener* listener) {
         criticalsection::AutoCriticalSection lock(&listenersLock_);
         waiting_.erase(listener);
     }
-    return StartNewListener();
+    return StartNewListener(true);
 }
 
 void LocalServicesProvider::OnGettingClientType(IServicesProviderListener* listener) {
@@ -235,14 +240,10 @@ void LocalServicesProvider::OnDisconnecting(IServicesProviderListener* listener)
         }
         cleanUpWake_.notify_all();
     }
-    // A listener that could not start left no instance waiting: the end of a served client starts one.
-    bool anyWaiting = false;
-    {
-        criticalsection::AutoCriticalSection lock(&listenersLock_);
-        anyWaiting = !waiting_.empty();
-    }
-    if (known && served && !anyWaiting && state_.load() == kStateRunning) {
-        StartNewListener();
+    // A listener that could not start left no instance waiting: the end of a served client starts one (the
+    // check and the start are one step, so two ends never start two).
+    if (known && served && state_.load() == kStateRunning) {
+        StartNewListener(true);
     }
     teardownGate_.Leave();
 }

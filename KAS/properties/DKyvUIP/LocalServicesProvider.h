@@ -69,7 +69,8 @@ private:
     };
 
     bool LoadServices();
-    bool StartNewListener();
+    // Starts a listener waiting for the next client; with unlessOneWaits nothing is started while one waits.
+    bool StartNewListener(bool unlessOneWaits = false);
     void Uninitialize();
     void CleanUp();
     // Waits until the clean-up thread has deleted everything queued so far.
