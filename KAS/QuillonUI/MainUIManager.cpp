@@ -16,6 +16,7 @@
 #include "PrinterItemModel.h"
 #include "SystemHelpers.h"
 #include "WaitDialogHelperManager.h"
+#include "centrepipes/PipeNames.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -42,7 +43,7 @@
 
 namespace quillonUI1 {
 
-const QString MainUIManager::kPipePrefix = QStringLiteral("\\\\.\\pipe\\QUILLON_NOTIFICATION");
+const QString MainUIManager::kPipePrefix = QString::fromUtf8(centrepipes::kNotificationPipePrefix);
 
 namespace {
 const QString kWaitDialogHelper = QStringLiteral("WaitDialogHelper");

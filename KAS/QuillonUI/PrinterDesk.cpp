@@ -5,6 +5,7 @@
 #include "ITransversalServicesProvider.h"
 #include "LogLevel.h"
 #include "PipeClient.h"
+#include "centrepipes/LittleEndian.h"
 
 #include <new>
 
@@ -61,8 +62,8 @@ bool PrinterDesk::Initialize() {
 
 void PrinterDesk::OnProcessingData(const uint8_t* data, size_t size, std::vector<uint8_t>* answer) {
     const int32_t taken = sink_ != nullptr ? sink_->OnNotification(data, size) : 0;
-    answer->assign({static_cast<uint8_t>(taken), static_cast<uint8_t>(taken >> 8), static_cast<uint8_t>(taken >> 16),
-                    static_cast<uint8_t>(taken >> 24)});
+    const auto bytes = centrepipes::Le32Bytes(taken);
+    answer->assign(bytes.begin(), bytes.end());
 }
 
 } // namespace quillonUI1

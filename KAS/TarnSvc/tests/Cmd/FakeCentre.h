@@ -8,6 +8,7 @@
 // Header only; every object stops and joins its threads on destruction.
 #include "FakeBrokerPipe.h"
 #include "SdkComMessage.h"
+#include "centrepipes/LittleEndian.h"
 
 #include "platform/Event.h"
 #include "platform/PipeServer.h"
@@ -120,8 +121,8 @@ private:
             answer.result = config.openResult;
             answer.errorCode = config.openError;
             if (config.heldByOther) {
-                answer.result = request.sessionFlag != 0 ? 0 : 1;
-                answer.errorCode = request.sessionFlag != 0 ? 10 : 0;
+                answer.result = request.withSession != 0 ? 0 : 1;
+                answer.errorCode = request.withSession != 0 ? 10 : 0;
             }
             answer.session = config.openResult == 1 ? config.openSession : -1;
             WriteRecord(answer);
@@ -137,10 +138,10 @@ private:
             SdkComMessage piece = request;
             for (int32_t i = 1;; ++i) {
                 const uint32_t size = std::min<uint32_t>(piece.chunkSize, kSdkDataChunkSize);
-                buffer.insert(buffer.end(), piece.data, piece.data + size);
+                buffer.insert(buffer.end(), piece.data.begin(), piece.data.begin() + size);
                 pieces.push_back(piece.chunkSize);
                 SdkComMessage reply = piece;
-                const bool last = i >= piece.iterationCount;
+                const bool last = i >= piece.chunkCount;
                 reply.result = last ? config.writeResult : 1;
                 reply.errorCode = last ? config.writeError : 0;
                 if (!WriteRecord(reply) || last) {
@@ -159,7 +160,7 @@ private:
             if (config.readResult != 1 || config.answer.empty()) {
                 answer.result = config.readResult;
                 answer.errorCode = config.readError;
-                answer.iterationCount = 0;
+                answer.chunkCount = 0;
                 answer.totalSize = 0;
                 WriteRecord(answer);
                 return;
@@ -170,10 +171,10 @@ private:
             SdkComMessage piece = answer;
             for (int32_t i = 0; i < count; ++i) {
                 const size_t size = std::min(kSdkDataChunkSize, data.size() - offset);
-                std::memset(piece.data, 0, sizeof(piece.data));
-                std::memcpy(piece.data, data.data() + offset, size);
+                piece.data.fill(0);
+                std::memcpy(piece.data.data(), data.data() + offset, size);
                 offset += size;
-                piece.iterationCount = count;
+                piece.chunkCount = count;
                 piece.totalSize = config.totalOverride >= 0 ? static_cast<uint32_t>(config.totalOverride)
                                                             : static_cast<uint32_t>(data.size());
                 piece.chunkSize =
@@ -192,7 +193,7 @@ private:
             answer.result = config.statusResult;
             answer.errorCode = config.statusError;
             answer.session = config.statusSession;
-            std::memcpy(answer.rawStatus, config.rawStatus, kSdkRawStatusSize);
+            std::memcpy(answer.rawStatus.data(), config.rawStatus, kSdkRawStatusSize);
             WriteRecord(answer);
             return;
         case kSdkActionEnableSupervision:
@@ -216,9 +217,7 @@ private:
 
 // Little-endian record building for the notification pipe.
 inline void Put32(std::vector<uint8_t>& record, size_t offset, int32_t value) {
-    for (size_t i = 0; i < 4; ++i) {
-        record[offset + i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
-    }
+    centrepipes::WriteLeInt32(record.data(), offset, value);
 }
 inline void PutText(std::vector<uint8_t>& record, size_t offset, const std::string& text) {
     const std::vector<uint8_t> bytes = platform::Utf16ToBytes(platform::Utf8ToUtf16(text), true);
@@ -331,8 +330,7 @@ public:
                 uint8_t ack[4] = {};
                 size_t read = 0;
                 if (instance->server->Read(ack, sizeof(ack), &read, 5000) && read == 4) {
-                    acks.push_back(static_cast<int32_t>(ack[0] | (ack[1] << 8) | (ack[2] << 16) |
-                                                        (static_cast<uint32_t>(ack[3]) << 24)));
+                    acks.push_back(centrepipes::ReadLeInt32(ack, 0));
                 } else {
                     instance->connected = false;
                     acks.push_back(-1);
@@ -394,8 +392,7 @@ private:
                 }
                 {
                     std::lock_guard<std::mutex> guard(mutex_);
-                    self->kind = static_cast<int32_t>(kind[0] | (kind[1] << 8) | (kind[2] << 16) |
-                                                      (static_cast<uint32_t>(kind[3]) << 24));
+                    self->kind = centrepipes::ReadLeInt32(kind, 0);
                     self->connected = true;
                     announced_.push_back(self->kind);
                 }
