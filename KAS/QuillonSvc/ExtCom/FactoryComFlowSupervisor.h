@@ -4,6 +4,7 @@
 #include "centrepipes/FlowNumbers.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace quillon {
 
@@ -15,7 +16,7 @@ constexpr uint32_t kFlowUpdateControl = static_cast<uint32_t>(centrepipes::kFlow
 class FactoryComFlowSupervisor {
 public:
     // A new flow for numbers 1, 2, 3 and 6 (owned by the caller); null for any other number or without memory.
-    static IComFlowSupervisor* Build(ILogger* logger, uint32_t flow);
+    static std::unique_ptr<IComFlowSupervisor> Build(ILogger* logger, uint32_t flow);
 };
 
 } // namespace quillon

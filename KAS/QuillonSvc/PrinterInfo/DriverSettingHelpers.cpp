@@ -250,8 +250,8 @@ void CopyRibbonSettings(const char* printerName, const char* source, const char*
     if (!printer.Open(printerName, platform::PRINTER_ALL_ACCESS)) {
         return;
     }
-    std::unique_ptr<intersettings::IPrinterSettingsSync> from(intersettings::FactoryPrinterSettingsSync::Build());
-    std::unique_ptr<intersettings::IPrinterSettingsSync> to(intersettings::FactoryPrinterSettingsSync::Build());
+    std::unique_ptr<intersettings::IPrinterSettingsSync> from = intersettings::FactoryPrinterSettingsSync::Build();
+    std::unique_ptr<intersettings::IPrinterSettingsSync> to = intersettings::FactoryPrinterSettingsSync::Build();
     if (!from || !to || !from->Load(printer.handle, source)) {
         return;
     }
@@ -310,7 +310,7 @@ bool GetDriverRibbonType(const char* printerName, char* destination) {
     if (!printer.Open(printerName, platform::PRINTER_ACCESS_USE)) {
         return false;
     }
-    std::unique_ptr<intersettings::IPrinterSettingsSync> settings(intersettings::FactoryPrinterSettingsSync::Build());
+    std::unique_ptr<intersettings::IPrinterSettingsSync> settings = intersettings::FactoryPrinterSettingsSync::Build();
     if (!settings || !settings->Load(printer.handle, kDriverSettingsValue)) {
         return false;
     }
