@@ -5,12 +5,13 @@
 namespace centrepipes {
 
 void LMComMessage::Encode(uint8_t bytes[kLmMessageSize]) const {
-    WriteLeInt32(bytes, 0, command);
-    WriteLeInt32(bytes, 4, checkpoint);
-    WriteLeInt32(bytes, 8, session);
-    WriteLeInt32(bytes, 12, reserved);
-    WriteLe32(bytes, 16, jobId);
-    WriteLeInt32(bytes, 20, result);
+    // Six words in a row; the job ID is the one unsigned field.
+    const uint32_t words[6] = {static_cast<uint32_t>(command), static_cast<uint32_t>(checkpoint),
+                               static_cast<uint32_t>(session), static_cast<uint32_t>(reserved),
+                               jobId,                          static_cast<uint32_t>(result)};
+    for (size_t i = 0; i < 6; ++i) {
+        WriteLe32(bytes, 4 * i, words[i]);
+    }
 }
 
 LMComMessage LMComMessage::Decode(const uint8_t bytes[kLmMessageSize]) {
