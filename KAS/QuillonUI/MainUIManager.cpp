@@ -135,7 +135,7 @@ bool MainUIManager::Initialize(bool singleInstance) {
     printerModel_ = new PrinterItemModel(servicesProvider_, this, this);
     connect(printerModel_, &PrinterItemModel::otherDataChanged, this, &MainUIManager::AutoUpdateRibbonInfo);
     connect(this, &MainUIManager::RefreshUI, printerModel_, &PrinterItemModel::RefreshModel);
-    connectionManager_.reset(FactoryPrinterConnectionManager::Build(servicesProvider_, PipeName()));
+    connectionManager_ = FactoryPrinterConnectionManager::Build(servicesProvider_, PipeName());
     if (auto* manager = dynamic_cast<PrinterConnectionManager*>(connectionManager_.get())) {
         // Queued, not blocking: the pipe thread never waits for this thread, which joins it on destruction.
         connect(manager, &PrinterConnectionManager::NotificationReceived, this, &MainUIManager::ReceivePCMNotification,

@@ -16,8 +16,8 @@ namespace {
 constexpr char16_t kMethod[] = u"quillonUI1::PipeClient::ManageCommunication";
 }
 
-IPipeClient* FactoryPipeClient::Build(ILogger* logger, IPipeClientEvent* sink, const QString& pipeName) {
-    return new (std::nothrow) PipeClient(logger, sink, pipeName);
+std::unique_ptr<IPipeClient> FactoryPipeClient::Build(ILogger* logger, IPipeClientEvent* sink, const QString& pipeName) {
+    return std::unique_ptr<IPipeClient>(new (std::nothrow) PipeClient(logger, sink, pipeName));
 }
 
 PipeClient::PipeClient(ILogger* logger, IPipeClientEvent* sink, const QString& pipeName)

@@ -11,13 +11,13 @@
 
 namespace quillonUI1 {
 
-IPrinterDesk* FactoryPrinterDesk::Build(ITransversalServicesProvider* servicesProvider, IPrinterDeskEvent* sink,
-                                        const QString& pipeName) {
+std::unique_ptr<IPrinterDesk> FactoryPrinterDesk::Build(ITransversalServicesProvider* servicesProvider,
+                                                       IPrinterDeskEvent* sink, const QString& pipeName) {
     if (servicesProvider != nullptr && servicesProvider->GetLogger() != nullptr) {
         servicesProvider->GetLogger()->Log(u"[%s] [IPrinterDesk] [Building] {%s}", kLevelInfo,
                                            u"quillonUI1::FactoryPrinterDesk::Build");
     }
-    return new (std::nothrow) PrinterDesk(servicesProvider, sink, pipeName);
+    return std::unique_ptr<IPrinterDesk>(new (std::nothrow) PrinterDesk(servicesProvider, sink, pipeName));
 }
 
 PrinterDesk::PrinterDesk(ITransversalServicesProvider* servicesProvider, IPrinterDeskEvent* sink,
@@ -50,7 +50,7 @@ bool PrinterDesk::Initialize() {
     if (state_ != 0) {
         return false;
     }
-    client_.reset(FactoryPipeClient::Build(Logger(), this, pipeName_));
+    client_ = FactoryPipeClient::Build(Logger(), this, pipeName_);
     if (client_ == nullptr || client_->Start(kClientKind, 2000, PipeClient::kAnswerAlways, PipeClient::kSizeAny,
                                              kRecordCapacity) == 0) {
         client_.reset();
