@@ -9,6 +9,7 @@
 #include "FakeBrokerPipe.h"
 #include "SdkComMessage.h"
 #include "centrepipes/LittleEndian.h"
+#include "centrepipes/NotificationRecords.h"
 
 #include "platform/Event.h"
 #include "platform/PipeServer.h"
@@ -20,6 +21,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -215,57 +217,51 @@ private:
     tarntest::BrokerPipeServer pipe_; // last: its thread ends before the members above go
 };
 
-// Little-endian record building for the notification pipe.
-inline void Put32(std::vector<uint8_t>& record, size_t offset, int32_t value) {
-    centrepipes::WriteLeInt32(record.data(), offset, value);
-}
-inline void PutText(std::vector<uint8_t>& record, size_t offset, const std::string& text) {
-    const std::vector<uint8_t> bytes = platform::Utf16ToBytes(platform::Utf8ToUtf16(text), true);
-    std::copy(bytes.begin(), bytes.end(), record.begin() + static_cast<long>(offset));
-}
-// Kind 5: a printer is present (1) or gone (2).
+// The notification pipe's records, built as the centre builds them.
+// Kind 5: a printer is present (1) or gone (2); another size than 968 (the ID is left out below it) tests the
+// readers' size checks.
 inline std::vector<uint8_t> PrinterListRecord(int32_t action, int32_t drvType, const std::string& name,
-                                              const std::string& id, size_t size = 968) {
-    std::vector<uint8_t> record(size, 0);
-    Put32(record, 0, action);
-    Put32(record, 4, drvType);
-    Put32(record, 8, 3);
-    PutText(record, 12, name);
-    if (size >= 968) {
-        PutText(record, 454, id);
+                                              const std::string& id, size_t size = centrepipes::kQLUINotificationSize) {
+    centrepipes::QLUINotification record;
+    record.actionId = action;
+    record.printerDrvTypeID = drvType;
+    record.printerPortTypeID = 3;
+    record.printerName = platform::Utf8ToUtf16(name);
+    if (size >= centrepipes::kQLUINotificationSize) {
+        record.printerID = platform::Utf8ToUtf16(id);
     }
-    return record;
+    std::vector<uint8_t> bytes = record.Encode();
+    bytes.resize(size, 0);
+    return bytes;
 }
 // Kind 2026, action 1.
 inline std::vector<uint8_t> StatusChangeRecord(const std::string& id, int32_t criticity, int32_t message,
                                                const std::string& name = "printer") {
-    std::vector<uint8_t> record(628, 0);
-    Put32(record, 0, 1);
-    Put32(record, 4, criticity);
-    Put32(record, 8, message);
-    PutText(record, 12, id);
-    PutText(record, 524, name);
-    return record;
+    centrepipes::PMNotification record;
+    record.actionId = 1;
+    record.criticityLevel = criticity;
+    record.messageID = message;
+    record.printerID = platform::Utf8ToUtf16(id);
+    record.printerName = platform::Utf8ToUtf16(name);
+    return record.Encode();
 }
 // Kind 2026, action 2: eventID and buttons, applications 1..4 = 101..104.
 inline std::vector<uint8_t> PrinterEventRecord(const std::string& id, int32_t eventId, int32_t b1, int32_t b2,
                                                int32_t b3, const std::string& name = "printer") {
-    std::vector<uint8_t> record(668, 0);
-    Put32(record, 0, 2);
-    PutText(record, 4, name);
+    centrepipes::PMNotification record;
+    record.actionId = 2;
+    record.printerName = platform::Utf8ToUtf16(name);
     const int32_t values[] = {eventId, b1, b2, b3, 101, 102, 103, 104};
-    for (size_t i = 0; i < 8; ++i) {
-        Put32(record, 108 + 4 * i, values[i]);
-    }
-    PutText(record, 156, id);
-    return record;
+    std::copy(std::begin(values), std::end(values), record.values);
+    record.printerID = platform::Utf8ToUtf16(id);
+    return record.Encode();
 }
 // Kind 2026, action 3.
 inline std::vector<uint8_t> EndOfEventRecord(const std::string& id) {
-    std::vector<uint8_t> record(516, 0);
-    Put32(record, 0, 3);
-    PutText(record, 4, id);
-    return record;
+    centrepipes::PMNotification record;
+    record.actionId = 3;
+    record.printerID = platform::Utf8ToUtf16(id);
+    return record.Encode();
 }
 
 // The notification pipe: a listening instance always waits; each connected client's kind is recorded.
