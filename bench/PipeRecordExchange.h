@@ -1,6 +1,7 @@
 #pragma once
 // A named-pipe server answering on its own thread, and the round trip of one 1184-byte record through it: the
 // bare platform-pipe exchange that the suite's pipe clients are measured against.
+#include "centrepipes/SDKComMessage.h"
 #include "platform/Event.h"
 #include "platform/NamedPipe.h"
 
@@ -13,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-constexpr size_t kPipeRecordSize = 1184;
+constexpr size_t kPipeRecordSize = centrepipes::kSdkMessageSize;
 constexpr size_t kPipeResponderBuffer = 2 * 1024 * 1024;
 
 // A server instance on its own thread that answers each message: the same message back (echo), or a 4-byte

@@ -11,6 +11,7 @@
 #include "platform/NamedPipe.h"
 
 #include "TempMachineRoot.h"
+#include "centrepipes/PipeNames.h"
 
 #include <atomic>
 #include <benchmark/benchmark.h>
@@ -102,7 +103,7 @@ void BM_SendNotificationToKind2026Client(benchmark::State& state) {
     quillon::LocNotSupervisor printer(nullptr, u"\\\\.\\pipe\\GloNotIntComListenerBench",
                                       u"\\\\.\\pipe\\GloNotIntComNotifierBench");
     printer.Initialize(nullptr);
-    MessageClient client("\\\\.\\pipe\\QUILLON_NOTIFICATIONBench");
+    MessageClient client(std::string(centrepipes::kNotificationPipePrefix) + "Bench");
     if (!client.Ok()) {
         state.SkipWithError("no client");
         return;

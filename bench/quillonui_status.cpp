@@ -14,6 +14,7 @@
 #include "platform/MachineRoot.h"
 #include "platform/PipeClient.h"
 #include "platform/PipeServer.h"
+#include "centrepipes/PipeNames.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,7 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 const QString kId = QStringLiteral("0123456789ABCDEF0123456789ABCDEF01234567");
-const std::string kPipe = "\\\\.\\pipe\\QUILLON_NOTIFICATIONBench";
+const std::string kPipe = std::string(centrepipes::kNotificationPipePrefix) + "Bench";
 
 std::vector<uint8_t> Status(int level) {
     quillon::PMNotification record;

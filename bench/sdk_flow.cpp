@@ -39,6 +39,7 @@
 #include "platform/PipeServer.h"
 #include "platform/Spooler.h"
 #include "platform/WinError.h"
+#include "centrepipes/PipeNames.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,7 +55,7 @@ namespace {
 
 constexpr const char* kPrinter = "Bench Duvo";
 constexpr const char* kPrinterId = "00112233445566778899AABBCCDDEEFF00112233";
-const std::string kPipe = std::string("\\\\.\\pipe\\ExtCom") + kPrinterId;
+const std::string kPipe = std::string(centrepipes::kExtComPipePrefix) + kPrinterId;
 const std::string kCommand = std::string("\x1b") + "Echo;benchmark\r";
 constexpr size_t kChainBytes = 1 << 20;
 

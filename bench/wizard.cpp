@@ -30,6 +30,7 @@
 #include "platform/Event.h"
 #include "platform/Spooler.h"
 #include "platform/Text.h"
+#include "centrepipes/PipeNames.h"
 
 #include <QApplication>
 #include <QFile>
@@ -241,7 +242,7 @@ int main(int argc, char** argv) {
     auto offline = platform::Event::Create(std::string("Local\\OFFLINE") + kPrinterId, true, false);
     OfferingStatusManager status;
     auto broker = quillon::FactoryExtComManager::Build(
-        nullptr, utility::ToWideString(std::string("\\\\.\\pipe\\ExtCom") + kPrinterId));
+        nullptr, utility::ToWideString(std::string(centrepipes::kExtComPipePrefix) + kPrinterId));
     if (!broker || broker->Initialize(&instance, com.get(), &status, nullptr) != 1) {
         std::fprintf(stderr, "broker\n");
         return 1;

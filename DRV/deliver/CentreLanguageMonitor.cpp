@@ -1,5 +1,9 @@
 #include "CentreLanguageMonitor.h"
 
+#include "centrepipes/FlowNumbers.h"
+#include "centrepipes/LMComMessage.h"
+#include "centrepipes/LittleEndian.h"
+#include "centrepipes/PipeNames.h"
 #include "platform/DebugOutput.h"
 #include "platform/NamedPipe.h"
 #include "platform/PipeClient.h"
@@ -14,32 +18,19 @@ namespace spl = platform::spooler;
 
 namespace {
 
-constexpr int32_t kFlowLanguageMonitor = 1;
-constexpr int32_t kCommandOpen = 1;
-constexpr int32_t kCommandCheckpoint = 2;
-constexpr int32_t kCommandClose = 3;
-constexpr int32_t kCheckpointSs = 1;
-constexpr int32_t kCheckpointSe = 2;
-constexpr int32_t kCheckpointEndDoc = 5;
-constexpr int32_t kCheckpointEnd = 7;
-constexpr size_t kMessageSize = 24;
+using centrepipes::kFlowLanguageMonitor;
+constexpr int32_t kCommandOpen = centrepipes::kLmCommandOpenSession;
+constexpr int32_t kCommandCheckpoint = centrepipes::kLmCommandCheckpoint;
+constexpr int32_t kCommandClose = centrepipes::kLmCommandCloseSession;
+using centrepipes::kLmCheckpointEnd;
+using centrepipes::kLmCheckpointEndDoc;
+using centrepipes::kLmCheckpointSe;
+using centrepipes::kLmCheckpointSs;
+constexpr size_t kMessageSize = centrepipes::kLmMessageSize;
 constexpr size_t kPrinterIdUnits = 40;
 constexpr uint32_t kRetryPauseMs = 250;
 
 void Log(const std::string& text) { platform::OutputDebugLine("[spooler] kyvdeliver: [language monitor] " + text); }
-
-void PutInt(uint8_t* bytes, size_t offset, int32_t value) {
-    const uint32_t v = static_cast<uint32_t>(value);
-    for (size_t i = 0; i < 4; ++i) {
-        bytes[offset + i] = static_cast<uint8_t>(v >> (8 * i));
-    }
-}
-
-int32_t GetInt(const uint8_t* bytes, size_t offset) {
-    return static_cast<int32_t>(static_cast<uint32_t>(bytes[offset]) | static_cast<uint32_t>(bytes[offset + 1]) << 8 |
-                                static_cast<uint32_t>(bytes[offset + 2]) << 16 |
-                                static_cast<uint32_t>(bytes[offset + 3]) << 24);
-}
 
 uint32_t RemainingMs(std::chrono::steady_clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -62,7 +53,7 @@ std::string CentreLanguageMonitor::BrokerPipeOf(const std::string& printer) {
     // The ID is 40 UTF-16 hexadecimal digits and a terminator; anything else is not the centre's.
     std::string id;
     for (size_t i = 0; i < kPrinterIdUnits; ++i) {
-        const char16_t c = static_cast<char16_t>(value.data[2 * i] | value.data[2 * i + 1] << 8);
+        const char16_t c = centrepipes::ReadLeUnit16(value.data.data(), 2 * i);
         const bool hex = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
         if (!hex) {
             return "";
@@ -72,7 +63,7 @@ std::string CentreLanguageMonitor::BrokerPipeOf(const std::string& printer) {
     if (value.data[2 * kPrinterIdUnits] != 0 || value.data[2 * kPrinterIdUnits + 1] != 0) {
         return "";
     }
-    return "\\\\.\\pipe\\ExtCom" + id;
+    return centrepipes::kExtComPipePrefix + id;
 }
 
 bool CentreLanguageMonitor::Exchange(int32_t command, int32_t checkpoint, uint32_t jobId, int32_t* result,
@@ -101,15 +92,16 @@ bool CentreLanguageMonitor::Exchange(int32_t command, int32_t checkpoint, uint32
     if (!client->SetReadMode(platform::PipeReadMode::Message)) {
         return false;
     }
-    uint8_t flow[4];
-    PutInt(flow, 0, kFlowLanguageMonitor);
+    const auto flow = centrepipes::Le32Bytes(kFlowLanguageMonitor);
+    centrepipes::LMComMessage request;
+    request.command = command;
+    request.checkpoint = checkpoint;
+    request.session = session_;
+    request.jobId = jobId;
     uint8_t bytes[kMessageSize] = {};
-    PutInt(bytes, 0, command);
-    PutInt(bytes, 4, checkpoint);
-    PutInt(bytes, 8, session_);
-    PutInt(bytes, 16, static_cast<int32_t>(jobId));
+    request.Encode(bytes);
     size_t moved = 0;
-    if (!client->Write(flow, sizeof(flow), &moved, limits_.connectMs) || moved != sizeof(flow) ||
+    if (!client->Write(flow.data(), flow.size(), &moved, limits_.connectMs) || moved != flow.size() ||
         !client->Write(bytes, kMessageSize, &moved, limits_.connectMs) || moved != kMessageSize) {
         Log("cannot send on " + pipe_);
         return false;
@@ -119,8 +111,9 @@ bool CentreLanguageMonitor::Exchange(int32_t command, int32_t checkpoint, uint32
         Log("no answer read on " + pipe_);
         return false;
     }
-    *result = GetInt(answer, 20);
-    *session = GetInt(answer, 8);
+    const centrepipes::LMComMessage reply = centrepipes::LMComMessage::Decode(answer);
+    *result = reply.result;
+    *session = reply.session;
     return true;
 }
 
@@ -145,7 +138,7 @@ bool CentreLanguageMonitor::StartJob(const spl::JobRecord& job, platform::IJobTr
     }
     connected_ = true;
     session_ = session;
-    if (Exchange(kCommandCheckpoint, kCheckpointSs, job.id, &result, &session) && result == 0) {
+    if (Exchange(kCommandCheckpoint, kLmCheckpointSs, job.id, &result, &session) && result == 0) {
         *error = platform::kErrorPrintCancelled;
         *message = "the centre service cancelled the job at the card start";
         return false;
@@ -160,7 +153,7 @@ void CentreLanguageMonitor::EndJob(const spl::JobRecord& job, platform::IJobTran
     int32_t result = 1;
     int32_t session = -1;
     if (succeeded) {
-        for (int32_t checkpoint : {kCheckpointSe, kCheckpointEndDoc, kCheckpointEnd}) {
+        for (int32_t checkpoint : {kLmCheckpointSe, kLmCheckpointEndDoc, kLmCheckpointEnd}) {
             if (Exchange(kCommandCheckpoint, checkpoint, job.id, &result, &session) && result == 0) {
                 Log("job " + std::to_string(job.id) + " stopped by the centre service at checkpoint " +
                     std::to_string(checkpoint));

@@ -16,6 +16,7 @@
 #include "PrinterItemModel.h"
 #include "SystemHelpers.h"
 #include "WaitDialogHelperManager.h"
+#include "centrepipes/PipeNames.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -42,7 +43,7 @@
 
 namespace quillonUI1 {
 
-const QString MainUIManager::kPipePrefix = QStringLiteral("\\\\.\\pipe\\QUILLON_NOTIFICATION");
+const QString MainUIManager::kPipePrefix = QString::fromUtf8(centrepipes::kNotificationPipePrefix);
 
 namespace {
 const QString kWaitDialogHelper = QStringLiteral("WaitDialogHelper");
@@ -134,7 +135,7 @@ bool MainUIManager::Initialize(bool singleInstance) {
     printerModel_ = new PrinterItemModel(servicesProvider_, this, this);
     connect(printerModel_, &PrinterItemModel::otherDataChanged, this, &MainUIManager::AutoUpdateRibbonInfo);
     connect(this, &MainUIManager::RefreshUI, printerModel_, &PrinterItemModel::RefreshModel);
-    connectionManager_.reset(FactoryPrinterConnectionManager::Build(servicesProvider_, PipeName()));
+    connectionManager_ = FactoryPrinterConnectionManager::Build(servicesProvider_, PipeName());
     if (auto* manager = dynamic_cast<PrinterConnectionManager*>(connectionManager_.get())) {
         // Queued, not blocking: the pipe thread never waits for this thread, which joins it on destruction.
         connect(manager, &PrinterConnectionManager::NotificationReceived, this, &MainUIManager::ReceivePCMNotification,

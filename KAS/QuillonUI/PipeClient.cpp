@@ -6,6 +6,7 @@
 #include "platform/NamedPipe.h"
 #include "platform/PipeClient.h"
 #include "platform/WinError.h"
+#include "centrepipes/LittleEndian.h"
 
 #include <new>
 
@@ -15,8 +16,8 @@ namespace {
 constexpr char16_t kMethod[] = u"quillonUI1::PipeClient::ManageCommunication";
 }
 
-IPipeClient* FactoryPipeClient::Build(ILogger* logger, IPipeClientEvent* sink, const QString& pipeName) {
-    return new (std::nothrow) PipeClient(logger, sink, pipeName);
+std::unique_ptr<IPipeClient> FactoryPipeClient::Build(ILogger* logger, IPipeClientEvent* sink, const QString& pipeName) {
+    return std::unique_ptr<IPipeClient>(new (std::nothrow) PipeClient(logger, sink, pipeName));
 }
 
 PipeClient::PipeClient(ILogger* logger, IPipeClientEvent* sink, const QString& pipeName)
@@ -138,9 +139,8 @@ void PipeClient::ManageCommunication() {
         }
         return;
     }
-    const uint8_t kind[4] = {static_cast<uint8_t>(firstMessage_), static_cast<uint8_t>(firstMessage_ >> 8),
-                             static_cast<uint8_t>(firstMessage_ >> 16), static_cast<uint8_t>(firstMessage_ >> 24)};
-    if (!WriteMessage(*pipe, kind, sizeof kind)) {
+    const auto kind = centrepipes::Le32Bytes(static_cast<int32_t>(firstMessage_));
+    if (!WriteMessage(*pipe, kind.data(), kind.size())) {
         return;
     }
     std::vector<uint8_t> answer;

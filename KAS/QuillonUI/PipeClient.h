@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,7 +78,7 @@ private:
 class FactoryPipeClient {
 public:
     // A new client owned by the caller; null when it cannot be allocated.
-    static IPipeClient* Build(ILogger* logger, IPipeClientEvent* sink, const QString& pipeName);
+    static std::unique_ptr<IPipeClient> Build(ILogger* logger, IPipeClientEvent* sink, const QString& pipeName);
 };
 
 } // namespace quillonUI1

@@ -14,13 +14,14 @@ namespace {
 constexpr char16_t kProcessing[] = u"quillonUI1::PrinterConnectionManager::OnProcessingData";
 }
 
-IPrinterConnectionManager* FactoryPrinterConnectionManager::Build(ITransversalServicesProvider* servicesProvider,
-                                                                  const QString& pipeName) {
+std::unique_ptr<IPrinterConnectionManager>
+FactoryPrinterConnectionManager::Build(ITransversalServicesProvider* servicesProvider, const QString& pipeName) {
     if (servicesProvider != nullptr && servicesProvider->GetLogger() != nullptr) {
         servicesProvider->GetLogger()->Log(u"[%s] [IPrinterConnectionManager] [Building] {%s}", kLevelInfo,
                                            u"quillonUI1::FactoryPrinterConnectionManager::Build");
     }
-    return new (std::nothrow) PrinterConnectionManager(servicesProvider, pipeName);
+    return std::unique_ptr<IPrinterConnectionManager>(new (std::nothrow)
+                                                          PrinterConnectionManager(servicesProvider, pipeName));
 }
 
 PrinterConnectionManager::PrinterConnectionManager(ITransversalServicesProvider* servicesProvider,
@@ -56,7 +57,7 @@ bool PrinterConnectionManager::Initialize() {
     if (state_ != 0) {
         return false;
     }
-    client_.reset(FactoryPipeClient::Build(Logger(), this, pipeName_));
+    client_ = FactoryPipeClient::Build(Logger(), this, pipeName_);
     if (client_ == nullptr ||
         client_->Start(kClientKind, kReconnectDelayMs, 1, PipeClient::kSizeExact, quillon::kQLUINotificationSize) == 0) {
         client_.reset();

@@ -55,7 +55,8 @@ private:
 class FactoryPrinterConnectionManager {
 public:
     // A new manager owned by the caller; null when it cannot be allocated.
-    static IPrinterConnectionManager* Build(ITransversalServicesProvider* servicesProvider, const QString& pipeName);
+    static std::unique_ptr<IPrinterConnectionManager> Build(ITransversalServicesProvider* servicesProvider,
+                                                            const QString& pipeName);
 };
 
 } // namespace quillonUI1

@@ -5,18 +5,19 @@
 #include "ITransversalServicesProvider.h"
 #include "LogLevel.h"
 #include "PipeClient.h"
+#include "centrepipes/LittleEndian.h"
 
 #include <new>
 
 namespace quillonUI1 {
 
-IPrinterDesk* FactoryPrinterDesk::Build(ITransversalServicesProvider* servicesProvider, IPrinterDeskEvent* sink,
-                                        const QString& pipeName) {
+std::unique_ptr<IPrinterDesk> FactoryPrinterDesk::Build(ITransversalServicesProvider* servicesProvider,
+                                                       IPrinterDeskEvent* sink, const QString& pipeName) {
     if (servicesProvider != nullptr && servicesProvider->GetLogger() != nullptr) {
         servicesProvider->GetLogger()->Log(u"[%s] [IPrinterDesk] [Building] {%s}", kLevelInfo,
                                            u"quillonUI1::FactoryPrinterDesk::Build");
     }
-    return new (std::nothrow) PrinterDesk(servicesProvider, sink, pipeName);
+    return std::unique_ptr<IPrinterDesk>(new (std::nothrow) PrinterDesk(servicesProvider, sink, pipeName));
 }
 
 PrinterDesk::PrinterDesk(ITransversalServicesProvider* servicesProvider, IPrinterDeskEvent* sink,
@@ -49,7 +50,7 @@ bool PrinterDesk::Initialize() {
     if (state_ != 0) {
         return false;
     }
-    client_.reset(FactoryPipeClient::Build(Logger(), this, pipeName_));
+    client_ = FactoryPipeClient::Build(Logger(), this, pipeName_);
     if (client_ == nullptr || client_->Start(kClientKind, 2000, PipeClient::kAnswerAlways, PipeClient::kSizeAny,
                                              kRecordCapacity) == 0) {
         client_.reset();
@@ -61,8 +62,8 @@ bool PrinterDesk::Initialize() {
 
 void PrinterDesk::OnProcessingData(const uint8_t* data, size_t size, std::vector<uint8_t>* answer) {
     const int32_t taken = sink_ != nullptr ? sink_->OnNotification(data, size) : 0;
-    answer->assign({static_cast<uint8_t>(taken), static_cast<uint8_t>(taken >> 8), static_cast<uint8_t>(taken >> 16),
-                    static_cast<uint8_t>(taken >> 24)});
+    const auto bytes = centrepipes::Le32Bytes(taken);
+    answer->assign(bytes.begin(), bytes.end());
 }
 
 } // namespace quillonUI1

@@ -49,8 +49,9 @@ private:
 
 class FactoryPrinterDesk {
 public:
-    static IPrinterDesk* Build(ITransversalServicesProvider* servicesProvider, IPrinterDeskEvent* sink,
-                               const QString& pipeName);
+    // A new desk owned by the caller; null when it cannot be allocated.
+    static std::unique_ptr<IPrinterDesk> Build(ITransversalServicesProvider* servicesProvider, IPrinterDeskEvent* sink,
+                                               const QString& pipeName);
 };
 
 } // namespace quillonUI1

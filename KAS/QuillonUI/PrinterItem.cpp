@@ -70,7 +70,7 @@ bool PrinterItem::Initialize(const std::wstring& ribbonFilePath) {
     if (ribbonItemList_ == nullptr || !ribbonItemList_->Initialize()) {
         return false;
     }
-    notificationClient_.reset(FactoryPrinterDesk::Build(servicesProvider_, this, pipeName_));
+    notificationClient_ = FactoryPrinterDesk::Build(servicesProvider_, this, pipeName_);
     if (notificationClient_ == nullptr || !notificationClient_->Initialize()) {
         notificationClient_.reset();
         ribbonItemList_.reset();

@@ -1,13 +1,15 @@
 #include "QLComSDK.h"
 
 #include "ILogger.h"
-#include "SdkComMessage.h"
+#include "centrepipes/FlowNumbers.h"
+#include "centrepipes/SDKComMessage.h"
 #include "LogLevel.h"
 #include "SystemHelpers.h"
 #include "platform/Event.h"
 #include "platform/NamedPipe.h"
 #include "platform/PipeClient.h"
 #include "platform/WinError.h"
+#include "centrepipes/PipeNames.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,11 +20,11 @@
 
 namespace quillonUI1 {
 
-const QString QLComSDK::kPipePrefix = QStringLiteral("\\\\.\\pipe\\ExtCom");
+const QString QLComSDK::kPipePrefix = QString::fromUtf8(centrepipes::kExtComPipePrefix);
 
 namespace {
 
-using Tarn::SdkComMessage;
+using SdkComMessage = centrepipes::SDKComMessage;
 
 struct ExchangeNames {
     const char16_t* entry;
@@ -104,7 +106,7 @@ std::unique_ptr<platform::PipeClient> Connect(ILogger* logger, const QString& na
         }
         return nullptr;
     }
-    const uint8_t flow[4] = {static_cast<uint8_t>(Tarn::kSdkFlowNumber), 0, 0, 0};
+    const uint8_t flow[4] = {static_cast<uint8_t>(centrepipes::kFlowSdk), 0, 0, 0};
     size_t written = 0;
     if (!pipe->Write(flow, sizeof flow, &written) || written != sizeof flow) {
         return nullptr;
@@ -119,7 +121,7 @@ bool Send(platform::PipeClient& pipe, const SdkComMessage& record) {
 }
 
 bool Receive(platform::PipeClient& pipe, SdkComMessage* record) {
-    uint8_t bytes[Tarn::kSdkComMessageSize];
+    uint8_t bytes[centrepipes::kSdkMessageSize];
     size_t read = 0;
     return pipe.Read(bytes, sizeof bytes, &read) && SdkComMessage::Decode(bytes, read, record);
 }
@@ -162,9 +164,9 @@ QString QLComSDK::PipeNameOf(const QString& printerName) {
 void QLComSDK::CommonFields(SdkComMessage& record, const QString& suffix) const {
     record.session = sessionId_;
     SetParameters(record, parameterA_, parameterB_);
-    record.commandTimeout = commandTimeout_;
-    record.sessionFlag = sessionFlag_;
-    record.suffix = suffix.left(static_cast<int>(Tarn::kSdkSuffixUnits) - 1).toStdU16String();
+    record.timeout = commandTimeout_;
+    record.withSession = sessionFlag_;
+    record.SetClientSuffix(suffix.left(static_cast<int>(centrepipes::kSdkSuffixUnits) - 1).toStdU16String());
 }
 
 int QLComSDK::OpenPrn(const QString& printerName, const QString& suffix, int flag, int parameterA, int parameterB) {
@@ -180,12 +182,12 @@ int QLComSDK::OpenPrn(const QString& printerName, const QString& suffix, int fla
     }
     pipeName_ = pipe;
     SdkComMessage record;
-    record.action = Tarn::kSdkActionOpen;
+    record.action = centrepipes::kSdkActionOpenSession;
     record.session = sessionId_;
     SetParameters(record, parameterA, parameterB);
-    record.sessionFlag = flag;
-    record.commandTimeout = commandTimeout_;
-    record.suffix = suffix.left(static_cast<int>(Tarn::kSdkSuffixUnits) - 1).toStdU16String();
+    record.withSession = flag;
+    record.timeout = commandTimeout_;
+    record.SetClientSuffix(suffix.left(static_cast<int>(centrepipes::kSdkSuffixUnits) - 1).toStdU16String());
     if (!ExecuteCmd(record) || record.result == 0) {
         return 0;
     }
@@ -205,7 +207,7 @@ int QLComSDK::ClosePrn(const QString& suffix) {
         return 0;
     }
     SdkComMessage record;
-    record.action = Tarn::kSdkActionClose;
+    record.action = centrepipes::kSdkActionCloseSession;
     CommonFields(record, suffix);
     const int result = ExecuteCmd(record) && record.result != 0 ? 1 : 0;
     open_ = 0;
@@ -225,7 +227,7 @@ int QLComSDK::WritePrn(const uint8_t* data, int length, const QString& suffix) {
         return 0;
     }
     SdkComMessage record;
-    record.action = Tarn::kSdkActionWrite;
+    record.action = centrepipes::kSdkActionWrite;
     CommonFields(record, suffix);
     return ExecuteWriteCmd(record, data, length) && record.result != 0 ? 1 : 0;
 }
@@ -238,7 +240,7 @@ int QLComSDK::ReadPrn(uint8_t* buffer, int capacity, int* length, const QString&
         return 0;
     }
     SdkComMessage record;
-    record.action = Tarn::kSdkActionRead;
+    record.action = centrepipes::kSdkActionRead;
     CommonFields(record, suffix);
     record.totalSize = static_cast<uint32_t>(capacity);
     return ExecuteReadCmd(record, buffer, capacity, length) && record.result != 0 ? 1 : 0;
@@ -252,14 +254,14 @@ int QLComSDK::ReadStatusPrn(uint8_t* status32, const QString& suffix, int argume
         return 0;
     }
     SdkComMessage record;
-    record.action = Tarn::kSdkActionReadStatus;
+    record.action = centrepipes::kSdkActionReadStatus;
     CommonFields(record, suffix);
-    record.statusArgument1 = argument1;
-    record.statusArgument2 = argument2;
+    record.force = argument1;
+    record.retry = argument2;
     if (!ExecuteCmd(record) || record.result == 0) {
         return 0;
     }
-    std::memcpy(status32, record.rawStatus, Tarn::kSdkRawStatusSize);
+    std::memcpy(status32, record.rawStatus.data(), centrepipes::kSdkRawStatusSize);
     return 1;
 }
 
@@ -294,7 +296,7 @@ int QLComSDK::SetPrinterWatch(const QString& printerName, int enable) {
     }
     pipeName_ = pipe;
     SdkComMessage record;
-    record.action = enable != 0 ? Tarn::kSdkActionEnableSupervision : Tarn::kSdkActionDisableSupervision;
+    record.action = enable != 0 ? centrepipes::kSdkActionEnableSupervision : centrepipes::kSdkActionDisableSupervision;
     return ExecuteCmd(record) && record.result != 0 ? 1 : 0;
 }
 
@@ -318,14 +320,14 @@ bool QLComSDK::ExecuteWriteCmd(SdkComMessage& record, const uint8_t* data, int l
         return false;
     }
     const size_t total = static_cast<size_t>(length);
-    record.iterationCount = static_cast<int32_t>((total + Tarn::kSdkDataChunkSize - 1) / Tarn::kSdkDataChunkSize);
+    record.chunkCount = static_cast<int32_t>((total + centrepipes::kSdkChunkCapacity - 1) / centrepipes::kSdkChunkCapacity);
     record.totalSize = static_cast<uint32_t>(total);
     size_t sent = 0;
     while (sent < total) {
-        const size_t chunk = std::min(Tarn::kSdkDataChunkSize, total - sent);
-        std::memset(record.data, 0, sizeof record.data);
-        std::memcpy(record.data, data + sent, chunk);
-        record.chunkSize = static_cast<uint32_t>(chunk);
+        const size_t chunk = std::min(centrepipes::kSdkChunkCapacity, total - sent);
+        record.data.fill(0);
+        std::memcpy(record.data.data(), data + sent, chunk);
+        record.chunkSize = static_cast<int32_t>(chunk);
         if (!Send(*pipe, record) || !Receive(*pipe, &record)) {
             return false;
         }
@@ -345,18 +347,21 @@ bool QLComSDK::ExecuteReadCmd(SdkComMessage& record, uint8_t* buffer, int capaci
     if (pipe == nullptr || !Send(*pipe, record) || !Receive(*pipe, &record)) {
         return false;
     }
-    // A total beyond the broker's limit is refused before anything is allocated for it.
-    if (record.totalSize > kMaxTransfer) {
+    // Sizes travel as 32-bit words; read as unsigned, a total beyond the broker's limit is refused before
+    // anything is allocated for it.
+    const auto totalOf = [](const SdkComMessage& r) { return static_cast<uint32_t>(r.totalSize); };
+    if (totalOf(record) > kMaxTransfer) {
         return false;
     }
-    std::vector<uint8_t> work(record.totalSize, 0);
+    std::vector<uint8_t> work(totalOf(record), 0);
     size_t filled = 0;
-    for (int k = 1; k <= record.iterationCount; ++k) {
-        if (record.chunkSize > Tarn::kSdkDataChunkSize || record.chunkSize > work.size() - filled) {
+    for (int k = 1; k <= record.chunkCount; ++k) {
+        const uint32_t chunkSize = static_cast<uint32_t>(record.chunkSize);
+        if (chunkSize > centrepipes::kSdkChunkCapacity || chunkSize > work.size() - filled) {
             return false;
         }
-        std::memcpy(work.data() + filled, record.data, record.chunkSize);
-        filled += record.chunkSize;
+        std::memcpy(work.data() + filled, record.data.data(), chunkSize);
+        filled += chunkSize;
         record.result = 1;
         if (!Send(*pipe, record) || !Receive(*pipe, &record)) {
             return false;
@@ -366,22 +371,22 @@ bool QLComSDK::ExecuteReadCmd(SdkComMessage& record, uint8_t* buffer, int capaci
         }
     }
     if (record.result != 0) {
-        if (record.totalSize > work.size()) {
+        if (totalOf(record) > work.size()) {
             return false;
         }
         if (length != nullptr) {
-            *length = static_cast<int>(record.totalSize);
+            *length = static_cast<int>(totalOf(record));
         }
         if (buffer != nullptr && capacity > 0) {
             std::memset(buffer, 0, static_cast<size_t>(capacity));
-            std::memcpy(buffer, work.data(), std::min<size_t>(record.totalSize, static_cast<size_t>(capacity)));
+            std::memcpy(buffer, work.data(), std::min<size_t>(totalOf(record), static_cast<size_t>(capacity)));
         }
     }
     return true;
 }
 
 std::unique_ptr<platform::Event> CreateSessionStopEvent(const QString& suffix) {
-    if (suffix.size() >= static_cast<int>(Tarn::kSdkSuffixUnits)) {
+    if (suffix.size() >= static_cast<int>(centrepipes::kSdkSuffixUnits)) {
         return nullptr;
     }
     return platform::Event::Create("Global\\KyvSDKSE" + suffix.toStdString(), true, false);

@@ -13,9 +13,9 @@
 namespace platform {
 class Event;
 }
-namespace Tarn {
-struct SdkComMessage;
-}
+namespace centrepipes {
+struct SDKComMessage;
+} // namespace centrepipes
 
 namespace quillonUI1 {
 
@@ -60,10 +60,10 @@ public:
     static QString PipeNameOf(const QString& printerName);
 
 private:
-    void CommonFields(Tarn::SdkComMessage& record, const QString& suffix) const;
-    bool ExecuteCmd(Tarn::SdkComMessage& record);
-    bool ExecuteWriteCmd(Tarn::SdkComMessage& record, const uint8_t* data, int length);
-    bool ExecuteReadCmd(Tarn::SdkComMessage& record, uint8_t* buffer, int capacity, int* length);
+    void CommonFields(centrepipes::SDKComMessage& record, const QString& suffix) const;
+    bool ExecuteCmd(centrepipes::SDKComMessage& record);
+    bool ExecuteWriteCmd(centrepipes::SDKComMessage& record, const uint8_t* data, int length);
+    bool ExecuteReadCmd(centrepipes::SDKComMessage& record, uint8_t* buffer, int capacity, int* length);
 
     ILogger* logger_;
     int open_ = 0;

@@ -34,7 +34,7 @@ int QLComGlobal::IsServiceAvailable(const QString& printerName) {
     if (!SetPipeFor(printerName)) {
         return 0;
     }
-    Tarn::SdkComMessage record;
+    centrepipes::SDKComMessage record;
     record.action = kActionCheckService;
     return ExecuteCmd(&record) && record.result != 0 ? 1 : 0;
 }
@@ -48,16 +48,16 @@ int QLComGlobal::RequestCleaningInfoRefresh(const QString& printerName, int32_t 
     if (!SetPipeFor(printerName)) {
         return 0;
     }
-    Tarn::SdkComMessage record;
+    centrepipes::SDKComMessage record;
     record.action = kActionRefresh;
     record.refreshSelector = kRefreshCleaning;
     record.sessionTimeout = static_cast<uint32_t>(ownerWord1) |
                             (static_cast<uint64_t>(static_cast<uint32_t>(ownerWord2)) << 32);
-    record.sessionFlag = withSession;
+    record.withSession = withSession;
     return ExecuteCmd(&record) && record.result != 0 ? 1 : 0;
 }
 
-bool QLComGlobal::ExecuteCmd(Tarn::SdkComMessage* record) {
+bool QLComGlobal::ExecuteCmd(centrepipes::SDKComMessage* record) {
     auto pipe = SdkPipeConnection::Connect(pipeName_, SdkPipeConnection::RetryRules::CentreRequest, logger_);
     return pipe && pipe->Exchange(*record, record);
 }

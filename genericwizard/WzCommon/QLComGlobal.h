@@ -2,9 +2,9 @@
 // IQLComGlobal on the printer's broker pipe (SDK flow actions 8 and 9). Built for one request.
 #include "IQLComGlobal.h"
 
-namespace Tarn {
-struct SdkComMessage;
-}
+namespace centrepipes {
+struct SDKComMessage;
+} // namespace centrepipes
 
 namespace wizard {
 
@@ -25,7 +25,7 @@ public:
 
 private:
     bool SetPipeFor(const QString& printerName);
-    bool ExecuteCmd(Tarn::SdkComMessage* record);
+    bool ExecuteCmd(centrepipes::SDKComMessage* record);
 
     ILogger* logger_;
     QString pipeName_;

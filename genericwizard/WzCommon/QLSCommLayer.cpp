@@ -12,7 +12,7 @@ namespace wizard {
 
 namespace {
 
-constexpr uint32_t kChunk = static_cast<uint32_t>(Tarn::kSdkDataChunkSize);
+constexpr uint32_t kChunk = static_cast<uint32_t>(centrepipes::kSdkChunkCapacity);
 
 uint64_t OwnerWords(int32_t word1, int32_t word2) {
     return static_cast<uint32_t>(word1) | (static_cast<uint64_t>(static_cast<uint32_t>(word2)) << 32);
@@ -38,14 +38,14 @@ QLSCommLayer::~QLSCommLayer() {
     }
 }
 
-Tarn::SdkComMessage QLSCommLayer::MakeRequest(int32_t action) const {
-    Tarn::SdkComMessage record;
+centrepipes::SDKComMessage QLSCommLayer::MakeRequest(int32_t action) const {
+    centrepipes::SDKComMessage record;
     record.action = action;
     record.session = sessionId_;
     record.sessionTimeout = OwnerWords(ownerWord1_, ownerWord2_);
-    record.commandTimeout = timeout_;
-    record.sessionFlag = withSession_;
-    record.suffix = eventSuffix_.left(kMaxSuffixCharacters).toStdU16String();
+    record.timeout = timeout_;
+    record.withSession = withSession_;
+    record.SetClientSuffix(eventSuffix_.left(kMaxSuffixCharacters).toStdU16String());
     return record;
 }
 
@@ -61,14 +61,14 @@ bool QLSCommLayer::Open(const QString& printerName) {
         return false;
     }
     pipeName_ = BrokerPipeName(id);
-    Tarn::SdkComMessage record = MakeRequest(Tarn::kSdkActionOpen);
+    centrepipes::SDKComMessage record = MakeRequest(centrepipes::kSdkActionOpenSession);
     if (!ExecuteCmd(&record) || record.result == 0) {
         return false;
     }
     sessionId_ = record.session;
     ownerWord1_ = static_cast<int32_t>(record.sessionTimeout & 0xFFFFFFFFu);
     ownerWord2_ = static_cast<int32_t>(record.sessionTimeout >> 32);
-    withSession_ = record.sessionFlag;
+    withSession_ = record.withSession;
     open_ = true;
     return true;
 }
@@ -80,7 +80,7 @@ bool QLSCommLayer::Close() {
     if (!open_) {
         return false;
     }
-    Tarn::SdkComMessage record = MakeRequest(Tarn::kSdkActionClose);
+    centrepipes::SDKComMessage record = MakeRequest(centrepipes::kSdkActionCloseSession);
     const bool done = ExecuteCmd(&record) && record.result != 0;
     open_ = false;
     sessionId_ = -1;
@@ -95,7 +95,7 @@ bool QLSCommLayer::Write(const void* data, uint32_t length) {
     if (!open_) {
         return false;
     }
-    Tarn::SdkComMessage record = MakeRequest(Tarn::kSdkActionWrite);
+    centrepipes::SDKComMessage record = MakeRequest(centrepipes::kSdkActionWrite);
     return ExecuteWriteCmd(&record, static_cast<const uint8_t*>(data), length) && record.result != 0;
 }
 
@@ -106,7 +106,7 @@ bool QLSCommLayer::Read(void* buffer, uint32_t size, uint32_t* count) {
     if (!open_) {
         return false;
     }
-    Tarn::SdkComMessage record = MakeRequest(Tarn::kSdkActionRead);
+    centrepipes::SDKComMessage record = MakeRequest(centrepipes::kSdkActionRead);
     record.totalSize = size;
     return ExecuteReadCmd(&record, static_cast<uint8_t*>(buffer), size, count);
 }
@@ -118,22 +118,22 @@ bool QLSCommLayer::ReadStatus(uint8_t* status) {
     if (!open_) {
         return false;
     }
-    Tarn::SdkComMessage record = MakeRequest(Tarn::kSdkActionReadStatus);
-    record.statusArgument1 = statusArgument1_;
-    record.statusArgument2 = statusArgument2_;
+    centrepipes::SDKComMessage record = MakeRequest(centrepipes::kSdkActionReadStatus);
+    record.force = statusArgument1_;
+    record.retry = statusArgument2_;
     if (!ExecuteCmd(&record) || record.result == 0) {
         return false;
     }
-    std::memcpy(status, record.rawStatus, kRawStatusSize);
+    std::memcpy(status, record.rawStatus.data(), kRawStatusSize);
     return true;
 }
 
-bool QLSCommLayer::ExecuteCmd(Tarn::SdkComMessage* record) {
+bool QLSCommLayer::ExecuteCmd(centrepipes::SDKComMessage* record) {
     auto pipe = SdkPipeConnection::Connect(pipeName_, SdkPipeConnection::RetryRules::CommLayer, logger_);
     return pipe && pipe->Exchange(*record, record);
 }
 
-bool QLSCommLayer::ExecuteWriteCmd(Tarn::SdkComMessage* record, const uint8_t* data, uint32_t length) {
+bool QLSCommLayer::ExecuteWriteCmd(centrepipes::SDKComMessage* record, const uint8_t* data, uint32_t length) {
     if (length == 0) {
         return false;
     }
@@ -141,14 +141,14 @@ bool QLSCommLayer::ExecuteWriteCmd(Tarn::SdkComMessage* record, const uint8_t* d
     if (!pipe) {
         return false;
     }
-    record->iterationCount = static_cast<int32_t>((length + kChunk - 1) / kChunk);
-    record->totalSize = length;
+    record->chunkCount = static_cast<int32_t>((length + kChunk - 1) / kChunk);
+    record->totalSize = static_cast<int32_t>(length);
     uint32_t sent = 0;
     while (sent < length) {
         const uint32_t piece = std::min(kChunk, length - sent);
-        std::memset(record->data, 0, sizeof(record->data));
-        std::memcpy(record->data, data + sent, piece);
-        record->chunkSize = piece;
+        record->data.fill(0);
+        std::memcpy(record->data.data(), data + sent, piece);
+        record->chunkSize = static_cast<int32_t>(piece);
         if (!pipe->Exchange(*record, record)) {
             return false;
         }
@@ -157,19 +157,19 @@ bool QLSCommLayer::ExecuteWriteCmd(Tarn::SdkComMessage* record, const uint8_t* d
             return false;
         }
         // The service's iteration reply is sent back as the next chunk's record; keep the request's fields.
-        record->iterationCount = static_cast<int32_t>((length + kChunk - 1) / kChunk);
+        record->chunkCount = static_cast<int32_t>((length + kChunk - 1) / kChunk);
         record->totalSize = length;
     }
     return true;
 }
 
-bool QLSCommLayer::ExecuteReadCmd(Tarn::SdkComMessage* record, uint8_t* buffer, uint32_t size, uint32_t* count) {
+bool QLSCommLayer::ExecuteReadCmd(centrepipes::SDKComMessage* record, uint8_t* buffer, uint32_t size, uint32_t* count) {
     auto pipe = SdkPipeConnection::Connect(pipeName_, SdkPipeConnection::RetryRules::CommLayer, logger_);
     if (!pipe || !pipe->Exchange(*record, record)) {
         return false;
     }
-    const uint32_t total = record->totalSize;
-    const int32_t chunks = record->iterationCount;
+    const uint32_t total = static_cast<uint32_t>(record->totalSize);
+    const int32_t chunks = record->chunkCount;
     std::vector<uint8_t> gathered;
     gathered.reserve(std::min<uint32_t>(total, 1u << 20));
     for (int32_t i = 1; i <= chunks; ++i) {
@@ -178,8 +178,8 @@ bool QLSCommLayer::ExecuteReadCmd(Tarn::SdkComMessage* record, uint8_t* buffer, 
         }
         // A chunk size from the service is only trusted within one record and the room left of its total.
         const uint32_t room = total - static_cast<uint32_t>(gathered.size());
-        const uint32_t piece = std::min({record->chunkSize, kChunk, room});
-        gathered.insert(gathered.end(), record->data, record->data + piece);
+        const uint32_t piece = std::min({static_cast<uint32_t>(record->chunkSize), kChunk, room});
+        gathered.insert(gathered.end(), record->data.begin(), record->data.begin() + piece);
         record->result = 1;
         if (!pipe->Exchange(*record, record)) {
             return false;

@@ -3,7 +3,8 @@
 // broker pipe; the service keeps the printer session between exchanges by its session id.
 #include "IMCommLayer.h"
 
-#include <SdkComMessage.h>
+#include "centrepipes/FlowNumbers.h"
+#include "centrepipes/SDKComMessage.h"
 
 namespace wizard {
 
@@ -36,10 +37,10 @@ public:
     int32_t SessionId() const { return sessionId_; }
 
 private:
-    Tarn::SdkComMessage MakeRequest(int32_t action) const;
-    bool ExecuteCmd(Tarn::SdkComMessage* record);
-    bool ExecuteWriteCmd(Tarn::SdkComMessage* record, const uint8_t* data, uint32_t length);
-    bool ExecuteReadCmd(Tarn::SdkComMessage* record, uint8_t* buffer, uint32_t size, uint32_t* count);
+    centrepipes::SDKComMessage MakeRequest(int32_t action) const;
+    bool ExecuteCmd(centrepipes::SDKComMessage* record);
+    bool ExecuteWriteCmd(centrepipes::SDKComMessage* record, const uint8_t* data, uint32_t length);
+    bool ExecuteReadCmd(centrepipes::SDKComMessage* record, uint8_t* buffer, uint32_t size, uint32_t* count);
 
     bool open_ = false;
     ILogger* logger_;

@@ -127,7 +127,7 @@ std::unique_ptr<SdkPipeConnection> SdkPipeConnection::Connect(const QString& pip
         }
         return nullptr;
     }
-    const uint8_t flow[4] = {static_cast<uint8_t>(Tarn::kSdkFlowNumber), 0, 0, 0};
+    const uint8_t flow[4] = {static_cast<uint8_t>(centrepipes::kFlowSdk), 0, 0, 0};
     size_t written = 0;
     if (!client->Write(flow, sizeof(flow), &written, kTransferTimeoutMs) || written != sizeof(flow)) {
         return nullptr;
@@ -135,19 +135,19 @@ std::unique_ptr<SdkPipeConnection> SdkPipeConnection::Connect(const QString& pip
     return std::unique_ptr<SdkPipeConnection>(new SdkPipeConnection(std::move(client)));
 }
 
-bool SdkPipeConnection::Send(const Tarn::SdkComMessage& record) {
+bool SdkPipeConnection::Send(const centrepipes::SDKComMessage& record) {
     const std::vector<uint8_t> bytes = record.Encode();
     size_t written = 0;
     return client_->Write(bytes.data(), bytes.size(), &written, kTransferTimeoutMs) && written == bytes.size();
 }
 
-bool SdkPipeConnection::Receive(Tarn::SdkComMessage* reply) {
-    std::vector<uint8_t> bytes(Tarn::kSdkComMessageSize + 1, 0);
+bool SdkPipeConnection::Receive(centrepipes::SDKComMessage* reply) {
+    std::vector<uint8_t> bytes(centrepipes::kSdkMessageSize + 1, 0);
     size_t read = 0;
-    if (!client_->Read(bytes.data(), bytes.size(), &read, kTransferTimeoutMs) || read != Tarn::kSdkComMessageSize) {
+    if (!client_->Read(bytes.data(), bytes.size(), &read, kTransferTimeoutMs) || read != centrepipes::kSdkMessageSize) {
         return false;
     }
-    return Tarn::SdkComMessage::Decode(bytes.data(), read, reply);
+    return centrepipes::SDKComMessage::Decode(bytes.data(), read, reply);
 }
 
 QString BrokerPipeName(const uint8_t* printerId) {

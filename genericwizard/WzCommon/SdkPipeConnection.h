@@ -2,7 +2,9 @@
 // One connection to the centre service's broker pipe ("\\.\pipe\ExtCom" + PrinterID) on its SDK flow: opened
 // with the caller's retry rules, switched to message mode, flow number written. Records are exchanged whole
 // (1184 bytes each way); any short transfer fails. The connection closes with the object.
-#include <SdkComMessage.h>
+#include "centrepipes/FlowNumbers.h"
+#include "centrepipes/SDKComMessage.h"
+#include "centrepipes/PipeNames.h"
 
 #include <QString>
 
@@ -19,7 +21,7 @@ class ILogger;
 
 class SdkPipeConnection {
 public:
-    static constexpr const char* kPipePrefix = "\\\\.\\pipe\\ExtCom";
+    static constexpr const char* kPipePrefix = centrepipes::kExtComPipePrefix;
     static constexpr uint32_t kWaitMs = 3000;
 
     // The retry rules while the pipe cannot be opened.
@@ -36,9 +38,9 @@ public:
     static std::unique_ptr<SdkPipeConnection> Connect(const QString& pipeName, RetryRules rules, ILogger* logger);
 
     // Writes the record and, when reply is given, reads one record into it.
-    bool Send(const Tarn::SdkComMessage& record);
-    bool Receive(Tarn::SdkComMessage* reply);
-    bool Exchange(const Tarn::SdkComMessage& request, Tarn::SdkComMessage* reply) {
+    bool Send(const centrepipes::SDKComMessage& record);
+    bool Receive(centrepipes::SDKComMessage* reply);
+    bool Exchange(const centrepipes::SDKComMessage& request, centrepipes::SDKComMessage* reply) {
         return Send(request) && Receive(reply);
     }
 

@@ -14,6 +14,7 @@
 #include "platform/PipeClient.h"
 #include "platform/Registry.h"
 #include "platform/Spooler.h"
+#include "centrepipes/LittleEndian.h"
 
 #include <gtest/gtest.h>
 
@@ -50,15 +51,11 @@ uint32_t BidiAttribute(const std::string& printer) {
 }
 
 void PutLe32(std::vector<uint8_t>* out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        out->push_back(static_cast<uint8_t>(v >> (8 * i)));
-    }
+    const auto bytes = centrepipes::Le32Bytes(static_cast<int32_t>(v));
+    out->insert(out->end(), bytes.begin(), bytes.end());
 }
 
-uint32_t GetLe32(const uint8_t* in) {
-    return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 | static_cast<uint32_t>(in[2]) << 16 |
-           static_cast<uint32_t>(in[3]) << 24;
-}
+uint32_t GetLe32(const uint8_t* in) { return centrepipes::ReadLe32(in, 0); }
 
 // A user interface's kind-2026 connection: acknowledges every record and keeps them.
 class MessageClient {

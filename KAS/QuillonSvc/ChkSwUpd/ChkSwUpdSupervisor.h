@@ -8,6 +8,7 @@
 #include "ChkSwUpd/IChkSwUpdManager.h"
 #include "ChkSwUpd/IChkSwUpdSupervisor.h"
 #include "Logger/ILogger.h"
+#include "centrepipes/PipeNames.h"
 
 #include <memory>
 #include <string>
@@ -17,7 +18,7 @@ namespace quillon {
 class ChkSwUpdSupervisor : public IChkSwUpdSupervisor {
 public:
     // The name the control pipe starts with; the unique ID follows it.
-    static constexpr const char16_t* kPipeNamePrefix = u"\\\\.\\pipe\\ChkSwUpdExtCom";
+    static constexpr const char16_t* kPipeNamePrefix = centrepipes::kSwUpdPipePrefixW;
     // The status key below "AppRegPath".
     static constexpr const char16_t* kStatusKeyName = u"ChkSwUpd";
 

@@ -12,6 +12,7 @@
 #include "platform/PrinterApi.h"
 #include "printerstatus/RawStatus.h"
 #include "printerstatus/ReadTime.h"
+#include "centrepipes/LittleEndian.h"
 
 #include <chrono>
 #include <cstring>
@@ -435,8 +436,7 @@ int32_t ComSessionManager::NextSessionID(int32_t* session) {
                    : 0;
     }
     // A DWORD is stored little-endian.
-    const uint32_t stored = static_cast<uint32_t>(data[0]) | (static_cast<uint32_t>(data[1]) << 8) |
-                            (static_cast<uint32_t>(data[2]) << 16) | (static_cast<uint32_t>(data[3]) << 24);
+    const uint32_t stored = centrepipes::ReadLe32(data, 0);
     // Only 3 to 65535 are client numbers: a stored value outside them starts the count again at 3 rather than
     // give out the spooler's session or a number the printer cannot hold.
     const uint32_t next = stored + 1;
@@ -454,11 +454,9 @@ int32_t ComSessionManager::StoreSessionID(int32_t session) {
     if (!printer.Open(printer_->GetName(), platform::PRINTER_ACCESS_ADMINISTER, true)) {
         return 0;
     }
-    const uint32_t value = static_cast<uint32_t>(session);
-    const uint8_t data[4] = {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>((value >> 8) & 0xFF),
-                             static_cast<uint8_t>((value >> 16) & 0xFF), static_cast<uint8_t>((value >> 24) & 0xFF)};
-    return platform::SetPrinterDataExW(printer.Get(), kPrinterDataKey, kSessionIdValue, platform::REG_DWORD, data,
-                                       sizeof(data)) == 0
+    const auto data = centrepipes::Le32Bytes(session);
+    return platform::SetPrinterDataExW(printer.Get(), kPrinterDataKey, kSessionIdValue, platform::REG_DWORD,
+                                       data.data(), static_cast<uint32_t>(data.size())) == 0
                ? 1
                : 0;
 }

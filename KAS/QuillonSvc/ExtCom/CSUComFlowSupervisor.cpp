@@ -4,14 +4,12 @@
 #include "ExtCom/FlowSupport.h"
 #include "Logger/LogLevel.h"
 #include "PipeListener/IPipeListener.h"
+#include "centrepipes/SwUpdControlRecord.h"
 
 namespace quillon {
 
 namespace {
 constexpr const char16_t* kProcessing = u"quillon::CSUComFlowSupervisor::ThreadProcessing";
-
-using flow::GetInt;
-using flow::PutInt;
 } // namespace
 
 CSUComFlowSupervisor::CSUComFlowSupervisor(ILogger* logger) : GenericComFlowSupervisor(logger) {
@@ -33,18 +31,19 @@ void CSUComFlowSupervisor::ThreadProcessing() {
         listener_->Stop();
         return;
     }
-    const int32_t command = GetInt(request, 0);
-    const int32_t argument = GetInt(request, 4);
+    centrepipes::SwUpdControlRecord record = centrepipes::SwUpdControlRecord::Decode(request);
+    const int32_t command = record.command;
+    const int32_t argument = record.argument;
     const char16_t* what = nullptr;
     int32_t result = 0;
     switch (command) {
-    case 1:
+    case centrepipes::kSwUpdCommandEnable:
         what = u"request enabling check sw update";
         break;
-    case 2:
+    case centrepipes::kSwUpdCommandDisable:
         what = u"request disabling check sw update";
         break;
-    case 3:
+    case centrepipes::kSwUpdCommandExclude:
         what = u"request excluding current sw update";
         break;
     default:
@@ -55,20 +54,21 @@ void CSUComFlowSupervisor::ThreadProcessing() {
     if (logger != nullptr) {
         logger->Log(u"[%s] [CSUComFlowSupervisor] [Receive] [%s] {%s}", kLevelDebug, what, kProcessing);
     }
-    if (command == 1) {
+    if (command == centrepipes::kSwUpdCommandEnable) {
         result = updateManager_->Start(argument);
-    } else if (command == 2) {
+    } else if (command == centrepipes::kSwUpdCommandDisable) {
         result = updateManager_->Stop(argument);
     } else {
         updateManager_->ExcludeCurrentUpd();
         result = 1;
     }
-    PutInt(request, 8, result);
+    record.result = result;
+    const auto answer = record.Encode();
     if (logger != nullptr) {
         logger->Log(u"[%s] [CSUComFlowSupervisor] [Receive] [%s] [Send result] {%s}", kLevelDebug, what, kProcessing);
     }
     int written = 0;
-    const bool sent = listener_->Write(request, kRequestSize, &written) == 1 && written == kRequestSize;
+    const bool sent = listener_->Write(answer.data(), kRequestSize, &written) == 1 && written == kRequestSize;
     if (logger != nullptr) {
         logger->Log(sent ? u"[%s] [CSUComFlowSupervisor] [Receive] [%s] [Send result] [pass] {%s}"
                          : u"[%s] [CSUComFlowSupervisor] [Receive] [%s] [Send result] [fail] {%s}",

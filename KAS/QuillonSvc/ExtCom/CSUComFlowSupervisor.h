@@ -1,5 +1,6 @@
 #pragma once
 #include "ExtCom/GenericComFlowSupervisor.h"
+#include "centrepipes/SwUpdControlRecord.h"
 
 namespace quillon {
 
@@ -9,7 +10,7 @@ namespace quillon {
 // request or an unknown command ends the connection without an answer.
 class CSUComFlowSupervisor : public GenericComFlowSupervisor {
 public:
-    static constexpr int kRequestSize = 12;
+    static constexpr int kRequestSize = static_cast<int>(centrepipes::kSwUpdControlRecordSize);
 
     explicit CSUComFlowSupervisor(ILogger* logger);
     ~CSUComFlowSupervisor() override;

@@ -10,20 +10,20 @@
 
 namespace quillon {
 
-IComFlowSupervisor* FactoryComFlowSupervisor::Build(ILogger* logger, uint32_t flow) {
+std::unique_ptr<IComFlowSupervisor> FactoryComFlowSupervisor::Build(ILogger* logger, uint32_t flow) {
     if (logger != nullptr) {
         logger->Log(u"[%s] [FactoryComFlowSupervisor] [Building] {%s}", kLevelInfo,
                     u"quillon::FactoryComFlowSupervisor::Build");
     }
     switch (flow) {
     case kFlowLanguageMonitor:
-        return new (std::nothrow) LMComFlowSupervisor(logger);
+        return std::unique_ptr<IComFlowSupervisor>(new (std::nothrow) LMComFlowSupervisor(logger));
     case kFlowSdk:
-        return new (std::nothrow) SDKComFlowSupervisor(logger);
+        return std::unique_ptr<IComFlowSupervisor>(new (std::nothrow) SDKComFlowSupervisor(logger));
     case kFlowLns:
-        return new (std::nothrow) LNSComFlowSupervisor(logger);
+        return std::unique_ptr<IComFlowSupervisor>(new (std::nothrow) LNSComFlowSupervisor(logger));
     case kFlowUpdateControl:
-        return new (std::nothrow) CSUComFlowSupervisor(logger);
+        return std::unique_ptr<IComFlowSupervisor>(new (std::nothrow) CSUComFlowSupervisor(logger));
     default:
         return nullptr;
     }

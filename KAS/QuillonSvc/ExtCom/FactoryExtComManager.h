@@ -1,13 +1,14 @@
 #pragma once
 #include "ExtCom/IExtComManager.h"
 #include "Logger/ILogger.h"
+#include "centrepipes/PipeNames.h"
 
 #include <memory>
 #include <string>
 
 namespace quillon {
 
-constexpr const char16_t* kExtComPipePrefix = u"\\\\.\\pipe\\ExtCom";
+constexpr const char16_t* kExtComPipePrefix = centrepipes::kExtComPipePrefixW;
 
 class FactoryExtComManager {
 public:

@@ -3,74 +3,57 @@
 #include "ExtCom/FactoryComFlowSupervisor.h"
 #include "Logger/LogLevel.h"
 #include "PipeListener/IPipeListener.h"
-#include "PipeListener/PipeNames.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace quillon {
 
 FlowPipeServer::FlowPipeServer(ILogger* logger, const std::u16string& pipeName, const char16_t* ownerClass,
                                std::vector<uint32_t> flows)
-    : logger_(logger), pipeName_(BoundedPipeName(pipeName)), ownerClass_(ownerClass), flows_(std::move(flows)),
-      cleanup_(std::make_unique<ListenerReaper>(clientLock_, finished_)) {}
+    : PipeServerShell(logger, pipeName), logger_(logger), ownerClass_(ownerClass), flows_(std::move(flows)) {}
 
 FlowPipeServer::~FlowPipeServer() { StopServing(); }
 
 int FlowPipeServer::StartServing(const FlowCollaborators& collaborators, const std::u16string& logContext) {
-    if (state_.load() != kStateCreated) {
+    if (serverState_.load() != kStateCreated) {
         return 0;
     }
     collaborators_ = collaborators;
     logContext_ = logContext;
-    if (!cleanup_->Start()) {
+    if (!StartCleanup()) {
         return 0;
     }
     if (CreateListener() != 1) {
-        cleanup_->Stop();
+        StopCleanup();
         collaborators_ = FlowCollaborators();
         return 0;
     }
-    state_ = kStateServing;
+    serverState_ = kStateServing;
     return 1;
 }
 
 void FlowPipeServer::StopServing() {
-    {
-        std::lock_guard<std::mutex> stateGuard(stateLock_);
-        if (state_.load() == kStateClosing) {
-            return;
-        }
-        state_ = kStateClosing;
-    }
-    cleanup_->Stop();
-    std::lock_guard<std::mutex> guard(clientLock_);
-    for (auto& entry : clients_) {
+    const bool stopped = ShutDown([](IPipeListener* listener, IComFlowSupervisor* flow) {
         // A flow runs on its listener's thread: stop its printer work, end the connection and wait for the
         // thread (deleting the listener joins it) before the flow goes.
-        if (entry.second != nullptr) {
-            entry.second->RequestStop();
+        if (flow != nullptr) {
+            flow->RequestStop();
         }
-        entry.first->Terminate();
-        delete entry.first;
-        delete entry.second;
+        listener->Terminate();
+        delete listener;
+        delete flow;
+    });
+    if (stopped) {
+        collaborators_ = FlowCollaborators();
     }
-    clients_.clear();
-    DeleteListeners(finished_);
-    collaborators_ = FlowCollaborators();
 }
 
 bool FlowPipeServer::Carries(int flowNumber) const {
     return flowNumber > 0 &&
            std::find(flows_.begin(), flows_.end(), static_cast<uint32_t>(flowNumber)) != flows_.end();
 }
-
-int FlowPipeServer::CreateListener() {
-    return StartRecordedListener(logger_, this, pipeName_, clientLock_, state_, kStateClosing, clients_,
-                                 [](IPipeListener*, IComFlowSupervisor**) { return true; });
-}
-
-void FlowPipeServer::OnClientConnected(IPipeListener*) { CreateListener(); }
 
 void FlowPipeServer::OnClientTypeReceived(IPipeListener* listener) {
     const int flowNumber = listener->GetClientType();
@@ -83,16 +66,16 @@ void FlowPipeServer::OnClientTypeReceived(IPipeListener* listener) {
         listener->Stop();
         return;
     }
-    IComFlowSupervisor* flow = FactoryComFlowSupervisor::Build(logger_, static_cast<uint32_t>(flowNumber));
-    if (flow == nullptr) {
+    std::unique_ptr<IComFlowSupervisor> built = FactoryComFlowSupervisor::Build(logger_, static_cast<uint32_t>(flowNumber));
+    if (!built) {
         listener->Stop();
         return;
     }
-    if (!LockUnlessShuttingDown(clientLock_, state_, kStateClosing)) {
-        delete flow;
+    if (!LockClients()) {
         listener->Stop();
         return;
     }
+    IComFlowSupervisor* flow = built.release();
     {
         std::lock_guard<std::mutex> guard(clientLock_, std::adopt_lock);
         clients_[listener] = flow;
@@ -104,24 +87,10 @@ void FlowPipeServer::OnClientTypeReceived(IPipeListener* listener) {
 
 void FlowPipeServer::OnClientDisconnected(IPipeListener* listener) {
     IComFlowSupervisor* flow = nullptr;
-    {
-        std::lock_guard<std::mutex> stateGuard(stateLock_);
-        if (state_.load() == kStateClosing) {
-            return;
-        }
-        std::lock_guard<std::mutex> guard(clientLock_);
-        auto found = clients_.find(listener);
-        if (found != clients_.end()) {
-            flow = found->second;
-            clients_.erase(found);
-        }
-        finished_.push_back(listener);
+    if (FinishClient(listener, &flow)) {
+        // The flow ran on this thread and is over.
+        delete flow;
     }
-    // Outside the locks: the clean-up worker takes the client lock once woken. Should the server close
-    // meanwhile, it deletes the finished listeners itself, and waits for this thread's run first.
-    cleanup_->Wake();
-    // The flow ran on this thread and is over.
-    delete flow;
 }
 
 } // namespace quillon

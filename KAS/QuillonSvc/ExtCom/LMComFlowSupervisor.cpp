@@ -32,8 +32,6 @@ constexpr int kInitialisationWaits = 40;
 constexpr int kSessionATries = 40;
 constexpr uint32_t kPauseMs = 100;
 
-using flow::GetInt;
-using flow::PutInt;
 using flow::IsSignalled;
 using flow::TimeoutScope;
 
@@ -99,26 +97,6 @@ int CheckFlagOf(int32_t checkpoint) {
 }
 
 } // namespace
-
-LmComMessage LmComMessage::Decode(const uint8_t bytes[kLmMessageSize]) {
-    LmComMessage m;
-    m.command = GetInt(bytes, 0);
-    m.checkpoint = GetInt(bytes, 4);
-    m.session = GetInt(bytes, 8);
-    m.reserved = GetInt(bytes, 12);
-    m.jobId = static_cast<uint32_t>(GetInt(bytes, 16));
-    m.result = GetInt(bytes, 20);
-    return m;
-}
-
-void LmComMessage::Encode(uint8_t bytes[kLmMessageSize]) const {
-    PutInt(bytes, 0, command);
-    PutInt(bytes, 4, checkpoint);
-    PutInt(bytes, 8, session);
-    PutInt(bytes, 12, reserved);
-    PutInt(bytes, 16, static_cast<int32_t>(jobId));
-    PutInt(bytes, 20, result);
-}
 
 LMComFlowSupervisor::LMComFlowSupervisor(ILogger* logger) : GenericComFlowSupervisor(logger) {
     LogLifecycle(u"LMComFlowSupervisor", u"Creating", u"quillon::LMComFlowSupervisor::LMComFlowSupervisor");

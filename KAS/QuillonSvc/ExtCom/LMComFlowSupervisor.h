@@ -7,6 +7,7 @@
 #include "BidiCom/ComRequest.h"
 #include "ExtCom/GenericComFlowSupervisor.h"
 #include "ExtCom/SDKComFlowSupervisor.h"
+#include "centrepipes/LMComMessage.h"
 
 #include <array>
 #include <cstdint>
@@ -16,21 +17,22 @@ namespace quillon {
 
 class PrinterStatus;
 
-constexpr int32_t kLmCommandOpenSession = 1;
-constexpr int32_t kLmCommandCheckpoint = 2;
-constexpr int32_t kLmCommandCloseSession = 3;
+// The record and its constants, as the flow names them.
+using LmComMessage = centrepipes::LMComMessage;
+using centrepipes::kLmCheckpointConnectivity;
+using centrepipes::kLmCheckpointDocDuplex;
+using centrepipes::kLmCheckpointEnd;
+using centrepipes::kLmCheckpointEndDoc;
+using centrepipes::kLmCheckpointOptionDpi;
+using centrepipes::kLmCheckpointSe;
+using centrepipes::kLmCheckpointSs;
+using centrepipes::kLmCheckpointStartMag;
+using centrepipes::kLmCommandCheckpoint;
+using centrepipes::kLmCommandCloseSession;
+using centrepipes::kLmCommandOpenSession;
+using centrepipes::kLmMessageSize;
 
-// Checkpoints of command 2.
-constexpr int32_t kLmCheckpointSs = 1;
-constexpr int32_t kLmCheckpointSe = 2;
-constexpr int32_t kLmCheckpointConnectivity = 3;
-constexpr int32_t kLmCheckpointStartMag = 4;
-constexpr int32_t kLmCheckpointEndDoc = 5;
-constexpr int32_t kLmCheckpointDocDuplex = 6;
-constexpr int32_t kLmCheckpointEnd = 7;
-constexpr int32_t kLmCheckpointOptionDpi = 8;
-
-// Positions of the check flags handed to IStatusManager::CheckPrinterStatus.
+// Check flags handed to the status manager.
 constexpr int kCheckFlagSe = 0;
 constexpr int kCheckFlagOpeningConnectivity = 1;
 constexpr int kCheckFlagConnectivity = 2;
@@ -40,21 +42,6 @@ constexpr int kCheckFlagOptionDpi = 5;
 constexpr int kCheckFlagEndDoc = 6;
 constexpr int kCheckFlagEnd = 7;
 constexpr int kCheckFlagDocDuplex = 8;
-
-constexpr size_t kLmMessageSize = 24;
-
-// One LMComMessage: six little-endian 32-bit integers.
-struct LmComMessage {
-    int32_t command = 0;
-    int32_t checkpoint = 0;
-    int32_t session = 0;
-    int32_t reserved = 0;
-    uint32_t jobId = 0;
-    int32_t result = 0;
-
-    static LmComMessage Decode(const uint8_t bytes[kLmMessageSize]);
-    void Encode(uint8_t bytes[kLmMessageSize]) const;
-};
 
 class LMComFlowSupervisor : public GenericComFlowSupervisor {
 public:

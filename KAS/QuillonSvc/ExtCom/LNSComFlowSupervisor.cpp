@@ -3,6 +3,7 @@
 #include "Logger/LogLevel.h"
 #include "Notification/IGloNotExtComManager.h"
 #include "PipeListener/IPipeListener.h"
+#include "centrepipes/LittleEndian.h"
 
 namespace quillon {
 
@@ -23,16 +24,12 @@ void LNSComFlowSupervisor::ThreadProcessing() {
     int got = 0;
     int32_t result = 0;
     if (listener_->Read(request, kRequestSize, &got) == 1 && got == kRequestSize && notificationManager_ != nullptr) {
-        const int32_t kind = static_cast<int32_t>(static_cast<uint32_t>(request[0]) | static_cast<uint32_t>(request[1]) << 8 |
-                                                  static_cast<uint32_t>(request[2]) << 16 |
-                                                  static_cast<uint32_t>(request[3]) << 24);
+        const int32_t kind = centrepipes::ReadLeInt32(request, 0);
         result = notificationManager_->SendNotification(kind, request, kRequestSize);
     }
-    const uint32_t value = static_cast<uint32_t>(result);
-    const uint8_t answer[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                               static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    const auto answer = centrepipes::Le32Bytes(result);
     int written = 0;
-    listener_->Write(answer, sizeof answer, &written);
+    listener_->Write(answer.data(), static_cast<int>(answer.size()), &written);
     listener_->Stop();
 }
 

@@ -29,8 +29,6 @@ namespace {
 constexpr const char16_t* kProcessing = u"quillon::SDKComFlowSupervisor::ThreadProcessing";
 constexpr uint32_t kRefreshTimeoutMs = 2000;
 
-using flow::GetInt;
-using flow::PutInt;
 using flow::IsSignalled;
 using flow::TimeoutScope;
 
@@ -60,58 +58,6 @@ const char16_t* ActionText(int32_t action) {
 }
 
 } // namespace
-
-SdkComMessage SdkComMessage::Decode(const uint8_t bytes[kSdkMessageSize]) {
-    SdkComMessage m;
-    m.action = GetInt(bytes, 0);
-    m.refreshSelector = GetInt(bytes, 4);
-    m.session = GetInt(bytes, 8);
-    m.reserved1 = GetInt(bytes, 12);
-    m.sessionTimeout = static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(GetInt(bytes, 16))) |
-                                            static_cast<uint64_t>(static_cast<uint32_t>(GetInt(bytes, 20))) << 32);
-    m.timeout = GetInt(bytes, 24);
-    m.withSession = GetInt(bytes, 28);
-    m.chunkCount = GetInt(bytes, 32);
-    std::memcpy(m.data.data(), bytes + 36, kSdkChunkCapacity);
-    m.totalSize = GetInt(bytes, 1060);
-    m.chunkSize = GetInt(bytes, 1064);
-    m.reserved2 = GetInt(bytes, 1068);
-    std::memcpy(m.rawStatus.data(), bytes + 1072, m.rawStatus.size());
-    m.force = GetInt(bytes, 1104);
-    m.retry = GetInt(bytes, 1108);
-    for (size_t i = 0; i < kSdkSuffixUnits; ++i) {
-        m.clientSuffix[i] = static_cast<char16_t>(bytes[1112 + 2 * i] | bytes[1113 + 2 * i] << 8);
-    }
-    m.result = GetInt(bytes, 1176);
-    m.errorCode = GetInt(bytes, 1180);
-    return m;
-}
-
-void SdkComMessage::Encode(uint8_t bytes[kSdkMessageSize]) const {
-    PutInt(bytes, 0, action);
-    PutInt(bytes, 4, refreshSelector);
-    PutInt(bytes, 8, session);
-    PutInt(bytes, 12, reserved1);
-    const uint64_t timeoutBits = static_cast<uint64_t>(sessionTimeout);
-    PutInt(bytes, 16, static_cast<int32_t>(static_cast<uint32_t>(timeoutBits)));
-    PutInt(bytes, 20, static_cast<int32_t>(static_cast<uint32_t>(timeoutBits >> 32)));
-    PutInt(bytes, 24, timeout);
-    PutInt(bytes, 28, withSession);
-    PutInt(bytes, 32, chunkCount);
-    std::memcpy(bytes + 36, data.data(), kSdkChunkCapacity);
-    PutInt(bytes, 1060, totalSize);
-    PutInt(bytes, 1064, chunkSize);
-    PutInt(bytes, 1068, reserved2);
-    std::memcpy(bytes + 1072, rawStatus.data(), rawStatus.size());
-    PutInt(bytes, 1104, force);
-    PutInt(bytes, 1108, retry);
-    for (size_t i = 0; i < kSdkSuffixUnits; ++i) {
-        bytes[1112 + 2 * i] = static_cast<uint8_t>(clientSuffix[i]);
-        bytes[1113 + 2 * i] = static_cast<uint8_t>(clientSuffix[i] >> 8);
-    }
-    PutInt(bytes, 1176, result);
-    PutInt(bytes, 1180, errorCode);
-}
 
 bool ClientSuffixText(const SdkComMessage& message, std::string* suffix) {
     suffix->clear();

@@ -6,6 +6,7 @@
 // last by the service).
 #include "BidiCom/ComRequest.h"
 #include "ExtCom/GenericComFlowSupervisor.h"
+#include "centrepipes/SDKComMessage.h"
 
 #include <array>
 #include <cstdint>
@@ -19,58 +20,30 @@ class Waitable;
 
 namespace quillon {
 
-// Actions of an SDKComMessage.
-constexpr int32_t kSdkActionOpenSession = 1;
-constexpr int32_t kSdkActionCloseSession = 2;
-constexpr int32_t kSdkActionRead = 3;
-constexpr int32_t kSdkActionWrite = 4;
-constexpr int32_t kSdkActionReadStatus = 5;
-constexpr int32_t kSdkActionEnableSupervision = 6;
-constexpr int32_t kSdkActionDisableSupervision = 7;
-constexpr int32_t kSdkActionCheckService = 8;
-constexpr int32_t kSdkActionRefresh = 9;
+// The record and its constants, as the flow names them.
+using SdkComMessage = centrepipes::SDKComMessage;
+using centrepipes::kSdkActionCheckService;
+using centrepipes::kSdkActionCloseSession;
+using centrepipes::kSdkActionDisableSupervision;
+using centrepipes::kSdkActionEnableSupervision;
+using centrepipes::kSdkActionOpenSession;
+using centrepipes::kSdkActionRead;
+using centrepipes::kSdkActionReadStatus;
+using centrepipes::kSdkActionRefresh;
+using centrepipes::kSdkActionWrite;
+using centrepipes::kSdkChunkCapacity;
+using centrepipes::kSdkErrorFailed;
+using centrepipes::kSdkErrorNoStatus;
+using centrepipes::kSdkErrorNotAvailable;
+using centrepipes::kSdkMessageSize;
+using centrepipes::kSdkRefreshCleaning;
+using centrepipes::kSdkRefreshPrinter;
+using centrepipes::kSdkRefreshRibbon;
+using centrepipes::kSdkRefreshStandby;
+using centrepipes::kSdkSuffixUnits;
 
-// Error codes the flow sets itself (besides the communication request's 1, 10 and 13, passed on as they are).
-constexpr int32_t kSdkErrorFailed = 1;
-constexpr int32_t kSdkErrorNotAvailable = 11;
-constexpr int32_t kSdkErrorNoStatus = 12;
-
-// Refresh selectors of action 9.
-constexpr int32_t kSdkRefreshCleaning = 1;
-constexpr int32_t kSdkRefreshPrinter = 2;
-constexpr int32_t kSdkRefreshRibbon = 3;
-constexpr int32_t kSdkRefreshStandby = 4;
-
-constexpr size_t kSdkMessageSize = 1184;
-constexpr size_t kSdkChunkCapacity = 1024;
-constexpr size_t kSdkSuffixUnits = 32;
 // The largest read or write a client may ask for; larger totals are refused before anything is allocated.
 constexpr int32_t kSdkMaxTransferSize = 16 * 1024 * 1024;
-
-// One SDKComMessage, field by field (all integers little-endian, the suffix UTF-16LE).
-struct SdkComMessage {
-    int32_t action = 0;
-    int32_t refreshSelector = 0;
-    int32_t session = 0;
-    int32_t reserved1 = 0;
-    int64_t sessionTimeout = 0;
-    int32_t timeout = 0;
-    int32_t withSession = 0;
-    int32_t chunkCount = 0;
-    std::array<uint8_t, kSdkChunkCapacity> data{};
-    int32_t totalSize = 0;
-    int32_t chunkSize = 0;
-    int32_t reserved2 = 0;
-    std::array<uint8_t, 32> rawStatus{};
-    int32_t force = 0;
-    int32_t retry = 0;
-    std::array<char16_t, kSdkSuffixUnits> clientSuffix{};
-    int32_t result = 0;
-    int32_t errorCode = 0;
-
-    static SdkComMessage Decode(const uint8_t bytes[kSdkMessageSize]);
-    void Encode(uint8_t bytes[kSdkMessageSize]) const;
-};
 
 // The client suffix as event-name text: the field is cut at its first zero and always ends at its 32nd unit
 // (at most 31 characters). True with *suffix (possibly empty) when what remains holds only ASCII letters,

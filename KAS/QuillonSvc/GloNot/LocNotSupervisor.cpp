@@ -14,6 +14,8 @@
 #include "platform/PipeClient.h"
 #include "platform/Waitable.h"
 #include "platform/WinError.h"
+#include "centrepipes/LittleEndian.h"
+#include "centrepipes/FlowNumbers.h"
 
 #include <algorithm>
 
@@ -108,17 +110,15 @@ int32_t LocNotSupervisor::Exchange(platform::PipeClient* pipe, const uint8_t* re
                                    const std::vector<platform::Waitable*>& stopEvents) {
     int32_t result = -1;
     if (pipe->SetReadMode(platform::PipeReadMode::Message)) {
-        const uint8_t flow[4] = {3, 0, 0, 0};
+        const auto flow = centrepipes::Le32Bytes(centrepipes::kFlowLns);
         size_t moved = 0;
         const uint32_t writeTimeout = std::min<uint32_t>(PipeListener::kOperationTimeoutMs, answerTimeoutMs);
-        if (pipe->Write(flow, sizeof flow, &moved, writeTimeout, stopEvents) && moved == sizeof flow &&
+        if (pipe->Write(flow.data(), flow.size(), &moved, writeTimeout, stopEvents) && moved == flow.size() &&
             pipe->Write(request, kNotificationRequestSize, &moved, writeTimeout, stopEvents) &&
             moved == kNotificationRequestSize) {
             uint8_t answer[4] = {};
             if (pipe->Read(answer, sizeof answer, &moved, answerTimeoutMs, stopEvents) && moved == sizeof answer) {
-                result = static_cast<int32_t>(static_cast<uint32_t>(answer[0]) | static_cast<uint32_t>(answer[1]) << 8 |
-                                              static_cast<uint32_t>(answer[2]) << 16 |
-                                              static_cast<uint32_t>(answer[3]) << 24);
+                result = centrepipes::ReadLeInt32(answer, 0);
             }
         }
     }

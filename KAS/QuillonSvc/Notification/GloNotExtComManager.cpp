@@ -3,18 +3,13 @@
 #include "Logger/LogLevel.h"
 #include "Notification/FactoryGloNotExtComManager.h"
 #include "Notification/FactoryGloNotExtComSupervisor.h"
-#include "PipeListener/FactoryPipeListener.h"
 #include "PipeListener/IPipeListener.h"
-#include "PipeListener/ListenerBookkeeping.h"
-#include "PipeListener/PipeNames.h"
 #include "Utility/TextUtility.h"
 #include "platform/Event.h"
 
-namespace quillon {
+#include <new>
 
-namespace {
-constexpr int kStateShuttingDown = 2;
-} // namespace
+namespace quillon {
 
 std::unique_ptr<IGloNotExtComManager> FactoryGloNotExtComManager::Build(ILogger* logger, const std::u16string& pipeName,
                                                                         IAppParamManager* params) {
@@ -30,8 +25,7 @@ std::unique_ptr<IGloNotExtComManager> FactoryGloNotExtComManager::Build(ILogger*
 }
 
 GloNotExtComManager::GloNotExtComManager(ILogger* logger, const std::u16string& pipeName, IAppParamManager* params)
-    : logger_(logger), pipeName_(BoundedPipeName(pipeName)), params_(params),
-      cleanup_(std::make_unique<ListenerReaper>(clientLock_, finished_)) {
+    : PipeServerShell(logger, pipeName), logger_(logger), params_(params) {
     if (logger_ != nullptr) {
         logger_->Log(u"[%s] [GloNotExtComManager] [Creating] {%s}", kLevelInfo,
                      u"quillon::GloNotExtComManager::GloNotExtComManager");
@@ -45,20 +39,10 @@ GloNotExtComManager::~GloNotExtComManager() {
         logger_->Log(u"[%s] [GloNotExtComManager] [Destructing] {%s}", kLevelInfo,
                      u"quillon::GloNotExtComManager::~GloNotExtComManager");
     }
-    {
-        std::lock_guard<std::mutex> stateGuard(stateLock_);
-        state_ = kStateShuttingDown;
-    }
-    cleanup_->Stop();
-    {
-        std::lock_guard<std::mutex> guard(clientLock_);
-        for (auto& entry : clients_) {
-            entry.first->Terminate();
-            delete entry.first;
-        }
-        clients_.clear();
-        DeleteListeners(finished_);
-    }
+    ShutDown([](IPipeListener* listener, std::unique_ptr<NotificationClientEntry>&) {
+        listener->Terminate();
+        delete listener;
+    });
     if (!newClientEvent_ && logger_ != nullptr) {
         logger_->Log(u"[%s] [GloNotExtComManager] [Destructing] [invalid handle] {%s}", kLevelError,
                      u"quillon::GloNotExtComManager::~GloNotExtComManager");
@@ -70,34 +54,23 @@ int GloNotExtComManager::Initialize() {
     if (logger_ != nullptr) {
         logger_->Log(u"[%s] [GloNotExtComManager] [Initializing] {%s}", kLevelInfo, u"quillon::GloNotExtComManager::Initialize");
     }
-    if (!cleanup_ || !newClientEvent_ || state_.load() != 0 || CreateListener() != 1) {
+    if (!newClientEvent_ || serverState_.load() != kStateCreated || CreateListener() != 1) {
         return 0;
     }
-    state_ = 1;
-    cleanup_->Start();
+    serverState_ = kStateServing;
+    StartCleanup();
     return 1;
 }
 
-bool GloNotExtComManager::LockClients() {
-    // Never block against the destructor, which holds the client lock while it terminates listeners.
-    return LockUnlessShuttingDown(clientLock_, state_, kStateShuttingDown);
+bool GloNotExtComManager::MakeEntry(IPipeListener* listener, std::unique_ptr<NotificationClientEntry>* entry) {
+    entry->reset(new (std::nothrow) NotificationClientEntry());
+    if (!*entry) {
+        return false;
+    }
+    (*entry)->logger = logger_;
+    (*entry)->listener = listener;
+    return true;
 }
-
-int GloNotExtComManager::CreateListener() {
-    return StartRecordedListener(
-        logger_, this, pipeName_, clientLock_, state_, kStateShuttingDown, clients_,
-        [this](IPipeListener* listener, std::unique_ptr<NotificationClientEntry>* entry) {
-            entry->reset(new (std::nothrow) NotificationClientEntry());
-            if (!*entry) {
-                return false;
-            }
-            (*entry)->logger = logger_;
-            (*entry)->listener = listener;
-            return true;
-        });
-}
-
-void GloNotExtComManager::OnClientConnected(IPipeListener*) { CreateListener(); }
 
 void GloNotExtComManager::OnClientTypeReceived(IPipeListener* listener) {
     const int32_t kind = listener->GetClientType();
@@ -105,27 +78,13 @@ void GloNotExtComManager::OnClientTypeReceived(IPipeListener* listener) {
         listener->Stop();
         return;
     }
-    if (!LockClients()) {
-        return;
-    }
-    std::lock_guard<std::mutex> guard(clientLock_, std::adopt_lock);
-    auto found = clients_.find(listener);
-    if (found != clients_.end()) {
-        found->second->kind = kind;
+    UpdateClient(listener, [this, kind](std::unique_ptr<NotificationClientEntry>& entry) {
+        entry->kind = kind;
         newClientEvent_->Set();
-    }
+    });
 }
 
-void GloNotExtComManager::OnClientDisconnected(IPipeListener* listener) {
-    std::lock_guard<std::mutex> stateGuard(stateLock_);
-    if (state_.load() == kStateShuttingDown) {
-        return;
-    }
-    std::lock_guard<std::mutex> guard(clientLock_);
-    clients_.erase(listener);
-    finished_.push_back(listener);
-    cleanup_->Wake();
-}
+void GloNotExtComManager::OnClientDisconnected(IPipeListener* listener) { FinishClient(listener, nullptr); }
 
 int GloNotExtComManager::SendNotification(int32_t kind, const uint8_t* request, int requestSize) {
     NotificationRequest parsed;
@@ -139,7 +98,7 @@ int GloNotExtComManager::SendNotification(int32_t kind, const uint8_t* request, 
     }
     int result = 0;
     std::lock_guard<std::mutex> guard(clientLock_);
-    if (state_.load() == kStateShuttingDown) {
+    if (serverState_.load() == kStateShuttingDown) {
         return 0;
     }
     for (auto& entry : clients_) {

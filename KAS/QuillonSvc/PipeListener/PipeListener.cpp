@@ -10,6 +10,7 @@
 #include "platform/Event.h"
 #include "platform/PipeServer.h"
 #include "platform/Waitable.h"
+#include "centrepipes/LittleEndian.h"
 
 #include <chrono>
 #include <mutex>
@@ -318,8 +319,7 @@ void PipeListener::ManageCommunication() {
                          static_cast<int32_t>(platform::GetLastError()), kManage);
     }
     if (firstRead && got == sizeof first) {
-        clientType_ = static_cast<int>(static_cast<uint32_t>(first[0]) | static_cast<uint32_t>(first[1]) << 8 |
-                                       static_cast<uint32_t>(first[2]) << 16 | static_cast<uint32_t>(first[3]) << 24);
+        clientType_ = centrepipes::ReadLeInt32(first, 0);
         if (owner_ != nullptr) {
             // The owner may serve the connection's protocol right here, on this thread.
             pipeThread_ = std::this_thread::get_id();

@@ -5,8 +5,8 @@
 namespace intersettings {
 inline namespace service {
 
-IPrinterSettingsSync* FactoryPrinterSettingsSync::Build() {
-    return new (std::nothrow) PrinterSettingsSync();
+std::unique_ptr<IPrinterSettingsSync> FactoryPrinterSettingsSync::Build() {
+    return std::unique_ptr<IPrinterSettingsSync>(new (std::nothrow) PrinterSettingsSync());
 }
 
 bool PrinterSettingsSync::Load(platform::PrinterHandle printer, const char* valueName) {

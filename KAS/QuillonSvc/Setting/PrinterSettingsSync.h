@@ -6,6 +6,7 @@
 #include "uisettings/KeyValueListBuffer.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace intersettings {
 inline namespace service {
@@ -39,8 +40,8 @@ private:
 
 class FactoryPrinterSettingsSync {
 public:
-    // A new valid, empty buffer; the caller deletes it.
-    static IPrinterSettingsSync* Build();
+    // A new valid, empty buffer; null without memory.
+    static std::unique_ptr<IPrinterSettingsSync> Build();
 };
 
 } // namespace service

@@ -1,16 +1,18 @@
 #include "QLComSDK.h"
 
 #include "PrinterDataTestSupport.h"
-#include "SdkComMessage.h"
+#include "centrepipes/FlowNumbers.h"
+#include "centrepipes/SDKComMessage.h"
 #include "platform/Event.h"
 #include "platform/PipeServer.h"
+#include "centrepipes/PipeNames.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
 using quillonUI1::QLComSDK;
-using Tarn::SdkComMessage;
+using SdkComMessage = centrepipes::SDKComMessage;
 
 namespace {
 
@@ -20,7 +22,7 @@ const std::u16string kId = u"0123456789ABCDEF0123456789ABCDEF01234567";
 class FakeBroker {
 public:
     FakeBroker() : stop_(platform::Event::CreateUnnamed(true, false)) {
-        server_ = platform::PipeServer::Create("\\\\.\\pipe\\ExtCom" + std::string(kId.begin(), kId.end()), {});
+        server_ = platform::PipeServer::Create(centrepipes::kExtComPipePrefix + std::string(kId.begin(), kId.end()), {});
     }
     bool Valid() const { return server_ != nullptr; }
     // Accepts a client and checks its flow number.
@@ -35,7 +37,7 @@ public:
         return server_->Read(flow, 4, &read, 10000, {stop_.get()}) && read == 4 && flow[0] == 2;
     }
     bool Receive(SdkComMessage* record) {
-        uint8_t bytes[Tarn::kSdkComMessageSize];
+        uint8_t bytes[centrepipes::kSdkMessageSize];
         size_t read = 0;
         return server_->Read(bytes, sizeof bytes, &read, 10000, {stop_.get()}) &&
                SdkComMessage::Decode(bytes, read, record);
@@ -95,11 +97,11 @@ TEST_F(QluiQLComSDKFixture, SessionWriteInChunksAndReadIntoASmallBuffer) {
         for (int i = 0; i < 3; ++i) {
             ASSERT_TRUE(broker.Receive(&record));
             if (i == 0) {
-                firstChunkCount = record.iterationCount;
+                firstChunkCount = record.chunkCount;
             }
             EXPECT_EQ(record.session, 5);
             chunkSizes.push_back(record.chunkSize);
-            written.append(reinterpret_cast<const char*>(record.data), record.chunkSize);
+            written.append(reinterpret_cast<const char*>(record.data.data()), static_cast<uint32_t>(record.chunkSize));
             record.result = 1;
             broker.Send(record);
         }
@@ -108,9 +110,9 @@ TEST_F(QluiQLComSDKFixture, SessionWriteInChunksAndReadIntoASmallBuffer) {
         ASSERT_TRUE(broker.Accept());
         ASSERT_TRUE(broker.Receive(&record));
         EXPECT_EQ(record.action, 3);
-        EXPECT_EQ(record.totalSize, 10u); // the caller's capacity
+        EXPECT_EQ(record.totalSize, 10); // the caller's capacity
         record.totalSize = 30;
-        record.iterationCount = 1;
+        record.chunkCount = 1;
         record.chunkSize = 30;
         for (int i = 0; i < 30; ++i) {
             record.data[i] = static_cast<uint8_t>('a' + i % 26);
@@ -125,7 +127,7 @@ TEST_F(QluiQLComSDKFixture, SessionWriteInChunksAndReadIntoASmallBuffer) {
         ASSERT_TRUE(broker.Accept());
         ASSERT_TRUE(broker.Receive(&record));
         record.totalSize = QLComSDK::kMaxTransfer + 1;
-        record.iterationCount = 1;
+        record.chunkCount = 1;
         record.chunkSize = 10;
         record.result = 1;
         broker.Send(record);

@@ -3,6 +3,7 @@
 // service's notification pipe that serves one client at a time on its own thread.
 #include "platform/Event.h"
 #include "platform/PipeServer.h"
+#include "centrepipes/LittleEndian.h"
 
 #include "ProcessEventsUntil.h"
 
@@ -24,13 +25,11 @@ inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
 }
 
 inline std::vector<uint8_t> Le32(int32_t value) {
-    return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
-            static_cast<uint8_t>(value >> 24)};
+    const auto bytes = centrepipes::Le32Bytes(value);
+    return {bytes.begin(), bytes.end()};
 }
 
-inline int32_t ReadLe32(const uint8_t* bytes) {
-    return static_cast<int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24);
-}
+inline int32_t ReadLe32(const uint8_t* bytes) { return centrepipes::ReadLeInt32(bytes, 0); }
 
 // One instance of a notification pipe: Accept waits for a client and reads its 4-byte kind.
 class FakeNotificationPipe {

@@ -11,6 +11,7 @@
 #include "platform/Text.h"
 #include "platform/Thread.h"
 #include "platform/WinError.h"
+#include "centrepipes/PipeNames.h"
 
 #include <atomic>
 #include <functional>
@@ -29,7 +30,7 @@ inline std::string MakeTestPrinterId(const std::string& prefix, int n) {
 }
 
 inline std::string BrokerPipe(const std::string& printerId) {
-    return "\\\\.\\pipe\\ExtCom" + printerId;
+    return centrepipes::kExtComPipePrefix + printerId;
 }
 
 // Adds the driver, a port and the printer `name` to the test's spooler; stores printerId under "DsUser"

@@ -62,7 +62,7 @@ BrokerConnection::BrokerConnection(const std::u16string& pipeName, Retry retry, 
     if (pipe == nullptr || !pipe->SetReadMode(platform::PipeReadMode::Message)) {
         return;
     }
-    const uint8_t flow[4] = {static_cast<uint8_t>(Tarn::kSdkFlowNumber), 0, 0, 0};
+    const uint8_t flow[4] = {static_cast<uint8_t>(centrepipes::kFlowSdk), 0, 0, 0};
     size_t written = 0;
     if (!pipe->Write(flow, sizeof(flow), &written, kWriteTimeoutMs) || written != sizeof(flow)) {
         return;
@@ -72,7 +72,7 @@ BrokerConnection::BrokerConnection(const std::u16string& pipeName, Retry retry, 
 
 BrokerConnection::~BrokerConnection() = default;
 
-bool BrokerConnection::Write(const Tarn::SdkComMessage& record) {
+bool BrokerConnection::Write(const centrepipes::SDKComMessage& record) {
     if (pipe_ == nullptr) {
         return false;
     }
@@ -85,20 +85,20 @@ bool BrokerConnection::Write(const Tarn::SdkComMessage& record) {
     return true;
 }
 
-bool BrokerConnection::Read(Tarn::SdkComMessage* record) {
+bool BrokerConnection::Read(centrepipes::SDKComMessage* record) {
     if (pipe_ == nullptr) {
         return false;
     }
-    uint8_t bytes[Tarn::kSdkComMessageSize];
+    uint8_t bytes[centrepipes::kSdkMessageSize];
     size_t read = 0;
     uint32_t timeout = answerTimeoutMs_ > 0 ? static_cast<uint32_t>(answerTimeoutMs_) : platform::kInfinite;
-    if (!pipe_->Read(bytes, sizeof(bytes), &read, timeout) || !Tarn::SdkComMessage::Decode(bytes, read, record)) {
+    if (!pipe_->Read(bytes, sizeof(bytes), &read, timeout) || !centrepipes::SDKComMessage::Decode(bytes, read, record)) {
         pipe_.reset();
         return false;
     }
     return true;
 }
 
-bool BrokerConnection::Exchange(Tarn::SdkComMessage* record) { return Write(*record) && Read(record); }
+bool BrokerConnection::Exchange(centrepipes::SDKComMessage* record) { return Write(*record) && Read(record); }
 
 } // namespace coreservices

@@ -2,16 +2,18 @@
 // A connection to a printer's broker pipe of the centre service ("\\.\pipe\ExtCom" + printer ID) on its SDK
 // flow, one per request: opened with the centre's retry rules, switched to message mode, the flow number
 // written; then records of 1184 bytes are exchanged. Closed when the object goes.
-#include "TarnSvc/Include/SdkComMessage.h"
+#include "centrepipes/FlowNumbers.h"
+#include "centrepipes/SDKComMessage.h"
 
 #include "platform/PipeClient.h"
+#include "centrepipes/PipeNames.h"
 
 #include <memory>
 #include <string>
 
 namespace coreservices {
 
-inline constexpr const char16_t kBrokerPipePrefix[] = u"\\\\.\\pipe\\ExtCom";
+inline constexpr const char16_t* kBrokerPipePrefix = centrepipes::kExtComPipePrefixW;
 
 class BrokerConnection {
 public:
@@ -29,11 +31,11 @@ public:
     bool Connected() const { return pipe_ != nullptr; }
 
     // Writes the whole record; false (and the connection closed) when fewer bytes went.
-    bool Write(const Tarn::SdkComMessage& record);
+    bool Write(const centrepipes::SDKComMessage& record);
     // Reads one whole record into record; false (record untouched, connection closed) otherwise.
-    bool Read(Tarn::SdkComMessage* record);
+    bool Read(centrepipes::SDKComMessage* record);
     // Write, then Read into the same record.
-    bool Exchange(Tarn::SdkComMessage* record);
+    bool Exchange(centrepipes::SDKComMessage* record);
 
 private:
     std::unique_ptr<platform::PipeClient> pipe_;

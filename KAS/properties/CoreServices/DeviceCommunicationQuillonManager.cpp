@@ -41,13 +41,13 @@ int DeviceCommunicationQuillonManager::AnswerTimeout() const {
     return timeoutMs_ > 0 ? timeoutMs_ + kAnswerMarginMs : 0;
 }
 
-Tarn::SdkComMessage DeviceCommunicationQuillonManager::Request(int32_t action) const {
-    Tarn::SdkComMessage record;
+centrepipes::SDKComMessage DeviceCommunicationQuillonManager::Request(int32_t action) const {
+    centrepipes::SDKComMessage record;
     record.action = action;
     record.session = session_;
-    record.commandTimeout = timeoutMs_;
-    record.sessionFlag = requestFlag_;
-    record.suffix = stopEventName_;
+    record.timeout = timeoutMs_;
+    record.withSession = requestFlag_;
+    record.SetClientSuffix(stopEventName_);
     return record;
 }
 
@@ -68,7 +68,7 @@ bool DeviceCommunicationQuillonManager::Open(const char16_t* printerName, const 
             sessionPipe_ = pipe;
             requestFlag_ = requestFlag;
             stopEventName_ = stopName;
-            Tarn::SdkComMessage record = Request(Tarn::kSdkActionOpen);
+            centrepipes::SDKComMessage record = Request(centrepipes::kSdkActionOpenSession);
             BrokerConnection connection(sessionPipe_, BrokerConnection::Retry::kSingleRecord, AnswerTimeout());
             opened = connection.Exchange(&record) && record.result != 0;
             if (opened) {
@@ -89,7 +89,7 @@ bool DeviceCommunicationQuillonManager::Close() {
         log_.Step(kLevelInfo, u"Close", kFail);
         return false;
     }
-    Tarn::SdkComMessage record = Request(Tarn::kSdkActionClose);
+    centrepipes::SDKComMessage record = Request(centrepipes::kSdkActionCloseSession);
     bool closed = false;
     {
         BrokerConnection connection(sessionPipe_, BrokerConnection::Retry::kSingleRecord, AnswerTimeout());
@@ -106,16 +106,16 @@ bool DeviceCommunicationQuillonManager::Close() {
 
 bool DeviceCommunicationQuillonManager::SendChunks(const char* command, int commandLength) {
     BrokerConnection connection(sessionPipe_, BrokerConnection::Retry::kChunked, AnswerTimeout());
-    Tarn::SdkComMessage record = Request(Tarn::kSdkActionWrite);
+    centrepipes::SDKComMessage record = Request(centrepipes::kSdkActionWrite);
     const size_t length = static_cast<size_t>(commandLength);
-    record.iterationCount = static_cast<int32_t>((length + Tarn::kSdkDataChunkSize - 1) / Tarn::kSdkDataChunkSize);
-    record.totalSize = static_cast<uint32_t>(length);
+    record.chunkCount = static_cast<int32_t>((length + centrepipes::kSdkChunkCapacity - 1) / centrepipes::kSdkChunkCapacity);
+    record.totalSize = static_cast<int32_t>(length);
     size_t sent = 0;
     while (sent < length) {
-        size_t chunk = std::min(Tarn::kSdkDataChunkSize, length - sent);
-        std::memset(record.data, 0, sizeof(record.data));
-        std::memcpy(record.data, command + sent, chunk);
-        record.chunkSize = static_cast<uint32_t>(chunk);
+        size_t chunk = std::min(centrepipes::kSdkChunkCapacity, length - sent);
+        record.data.fill(0);
+        std::memcpy(record.data.data(), command + sent, chunk);
+        record.chunkSize = static_cast<int32_t>(chunk);
         if (!connection.Exchange(&record)) {
             return false;
         }
@@ -127,22 +127,22 @@ bool DeviceCommunicationQuillonManager::SendChunks(const char* command, int comm
 bool DeviceCommunicationQuillonManager::ReceiveChunks(char* answer, int capacity, int* answerLength) {
     BrokerConnection connection(sessionPipe_, BrokerConnection::Retry::kChunked, AnswerTimeout());
     const size_t room = capacity > 0 ? static_cast<size_t>(capacity) : 0;
-    Tarn::SdkComMessage record = Request(Tarn::kSdkActionRead);
-    record.totalSize = static_cast<uint32_t>(room);
+    centrepipes::SDKComMessage record = Request(centrepipes::kSdkActionRead);
+    record.totalSize = static_cast<int32_t>(room);
     if (!connection.Exchange(&record)) {
         return false;
     }
     // The reassembly buffer never holds more than the caller can take.
-    const size_t total = record.totalSize;
+    const size_t total = static_cast<uint32_t>(record.totalSize);
     std::vector<uint8_t> assembled(std::min(total, room), 0);
     size_t position = 0;
-    for (int32_t chunk = 1; chunk <= record.iterationCount; ++chunk) {
-        size_t size = record.chunkSize;
-        if (size > Tarn::kSdkDataChunkSize || size > total - position) {
+    for (int32_t chunk = 1; chunk <= record.chunkCount; ++chunk) {
+        size_t size = static_cast<uint32_t>(record.chunkSize);
+        if (size > centrepipes::kSdkChunkCapacity || size > total - position) {
             return false;
         }
         if (position < assembled.size()) {
-            std::memcpy(assembled.data() + position, record.data, std::min(size, assembled.size() - position));
+            std::memcpy(assembled.data() + position, record.data.data(), std::min(size, assembled.size() - position));
         }
         position += size;
         record.result = 1;
@@ -185,14 +185,14 @@ bool DeviceCommunicationQuillonManager::GetRawStatus(const char16_t* printerName
     if (state_ >= kStateInitialized && printerName != nullptr && buffer != nullptr && size >= kRawStatusSize) {
         statusPipe_ = BrokerPipeOf(printerName);
         if (!statusPipe_.empty()) {
-            Tarn::SdkComMessage record;
-            record.action = Tarn::kSdkActionReadStatus;
-            record.sessionTimeout = static_cast<uint64_t>(timeoutMs_);
-            record.suffix = stopEventName_;
+            centrepipes::SDKComMessage record;
+            record.action = centrepipes::kSdkActionReadStatus;
+            record.sessionTimeout = static_cast<int64_t>(timeoutMs_);
+            record.SetClientSuffix(stopEventName_);
             BrokerConnection connection(statusPipe_, BrokerConnection::Retry::kSingleRecord, AnswerTimeout());
             read = connection.Exchange(&record) && record.result != 0;
             if (read) {
-                std::memcpy(buffer, record.rawStatus, kRawStatusSize);
+                std::memcpy(buffer, record.rawStatus.data(), kRawStatusSize);
             }
         }
     }

@@ -4,7 +4,8 @@
 // in chunks of at most 1024 bytes, each answered before the next; answers come back the same way.
 #include "DeviceCommunicationManagerBase.h"
 
-#include "TarnSvc/Include/SdkComMessage.h"
+#include "centrepipes/FlowNumbers.h"
+#include "centrepipes/SDKComMessage.h"
 
 #include <string>
 
@@ -31,7 +32,7 @@ public:
     int GetSessionNumber() const { return session_; }
 
 private:
-    Tarn::SdkComMessage Request(int32_t action) const;
+    centrepipes::SDKComMessage Request(int32_t action) const;
     bool SendChunks(const char* command, int commandLength);
     bool ReceiveChunks(char* answer, int capacity, int* answerLength);
     int AnswerTimeout() const;

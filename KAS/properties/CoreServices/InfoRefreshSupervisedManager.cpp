@@ -38,10 +38,10 @@ bool InfoRefreshSupervisedManager::AskCentre(int selector) {
         return false;
     }
     pipeName_ = kBrokerPipePrefix + std::u16string(id);
-    Tarn::SdkComMessage record;
+    centrepipes::SDKComMessage record;
     record.action = kActionRefresh;
     record.refreshSelector = selector;
-    record.sessionFlag = 1;
+    record.withSession = 1;
     BrokerConnection connection(pipeName_, BrokerConnection::Retry::kSingleRecord, kRefreshAnswerTimeoutMs);
     return connection.Exchange(&record) && record.result != 0;
 }

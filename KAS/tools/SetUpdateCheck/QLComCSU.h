@@ -5,6 +5,7 @@
 #include "ILogger.h"
 #include "IQLComCSU.h"
 #include "SwUpdControlRecord.h"
+#include "centrepipes/PipeNames.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +17,7 @@ class PipeClient;
 
 namespace swupdcheck {
 
-constexpr const char* kSwUpdPipeBaseName = "\\\\.\\pipe\\ChkSwUpdExtCom";
+constexpr const char* kSwUpdPipeBaseName = centrepipes::kSwUpdPipePrefix;
 constexpr size_t kMaxPipeNameLength = 511;
 
 class QLComCSU : public IQLComCSU {

@@ -5,6 +5,7 @@
 #include "ChildProcess.h"
 #include "PrinterFixture.h"
 #include "RecordingLogger.h"
+#include "centrepipes/PipeNames.h"
 
 #include <platform/NamedPipe.h>
 
@@ -185,7 +186,7 @@ protected:
         value.type = 1;
         value.data = platform::Utf16ToBytes(kTestPrinterId, true);
         ASSERT_EQ(platform::spooler::SetPrinterDataValue(kTestPrinter, value), 0u);
-        ASSERT_TRUE(platform::PipeSocketPath("\\\\.\\pipe\\ExtCom" + platform::Utf16ToUtf8(kTestPrinterId),
+        ASSERT_TRUE(platform::PipeSocketPath(centrepipes::kExtComPipePrefix + platform::Utf16ToUtf8(kTestPrinterId),
                                              &socket_));
     }
     void StartBroker(const std::vector<std::string>& options = {}) {

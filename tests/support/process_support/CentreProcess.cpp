@@ -9,6 +9,7 @@
 #include "platform/Spooler.h"
 #include "platform/Text.h"
 #include "platform/WinError.h"
+#include "centrepipes/PipeNames.h"
 
 #include <atomic>
 #include <chrono>
@@ -181,9 +182,9 @@ std::string CentreService::StoredPrinterId(const std::string& printerName) {
     return platform::Utf16ToUtf8(text);
 }
 
-std::string CentreService::BrokerPipe(const std::string& printerId) { return "\\\\.\\pipe\\ExtCom" + printerId; }
+std::string CentreService::BrokerPipe(const std::string& printerId) { return centrepipes::kExtComPipePrefix + printerId; }
 
-std::string CentreService::NotificationPipe() const { return "\\\\.\\pipe\\QUILLON_NOTIFICATION" + uniqueId_; }
+std::string CentreService::NotificationPipe() const { return centrepipes::kNotificationPipePrefix + uniqueId_; }
 
 bool CentreService::IsSupervised(const std::string& printerId) {
     return !printerId.empty() && platform::WaitNamedPipe(BrokerPipe(printerId), 1000);

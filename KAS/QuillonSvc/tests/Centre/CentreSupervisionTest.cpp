@@ -11,6 +11,7 @@
 #include "platform/NamedPipe.h"
 #include "platform/PipeClient.h"
 #include "platform/WinError.h"
+#include "centrepipes/LittleEndian.h"
 
 #include <gtest/gtest.h>
 
@@ -84,10 +85,9 @@ std::unique_ptr<platform::PipeClient> OpenFlow(const std::string& printerId, uin
         ADD_FAILURE() << "flow " << flow << ": the broker pipe did not open (" << error << ")";
         return nullptr;
     }
-    const uint8_t value[4] = {static_cast<uint8_t>(flow), static_cast<uint8_t>(flow >> 8),
-                              static_cast<uint8_t>(flow >> 16), static_cast<uint8_t>(flow >> 24)};
+    const auto value = centrepipes::Le32Bytes(static_cast<int32_t>(flow));
     size_t moved = 0;
-    if (!client->Write(value, sizeof value, &moved, 2000) || moved != sizeof value) {
+    if (!client->Write(value.data(), value.size(), &moved, 2000) || moved != value.size()) {
         ADD_FAILURE() << "flow " << flow << ": the flow number did not go (" << platform::GetLastError() << ")";
         return nullptr;
     }

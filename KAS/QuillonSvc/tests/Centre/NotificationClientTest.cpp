@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 
 #include "platform/NamedPipe.h"
+#include "centrepipes/LittleEndian.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +37,8 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
 }
 
 std::vector<uint8_t> Le32(uint32_t v) {
-    return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-            static_cast<uint8_t>(v >> 24)};
+    const auto bytes = centrepipes::Le32Bytes(static_cast<int32_t>(v));
+    return {bytes.begin(), bytes.end()};
 }
 
 class NotificationClient : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include "platform/PipeClient.h"
 #include "platform/Registry.h"
 #include "platform/WinError.h"
+#include "centrepipes/LittleEndian.h"
 
 #include <gtest/gtest.h>
 
@@ -31,10 +32,8 @@ int64_t Dword(const char* name) {
 }
 
 void PutInt(std::vector<uint8_t>* out, int32_t value) {
-    const uint32_t v = static_cast<uint32_t>(value);
-    for (int shift = 0; shift < 32; shift += 8) {
-        out->push_back(static_cast<uint8_t>(v >> shift));
-    }
+    const auto bytes = centrepipes::Le32Bytes(value);
+    out->insert(out->end(), bytes.begin(), bytes.end());
 }
 
 // Opens the pipe (retrying while the next instance is being made), sends the flow type and the record.
@@ -78,7 +77,7 @@ int64_t Request(int32_t command, int32_t argument, int32_t flow = 6) {
     }
     EXPECT_EQ(answer[0], static_cast<uint8_t>(command));
     EXPECT_EQ(answer[4], static_cast<uint8_t>(argument));
-    return static_cast<int64_t>(answer[8] | (answer[9] << 8) | (answer[10] << 16) | (answer[11] << 24));
+    return centrepipes::ReadLeInt32(answer, 8);
 }
 
 class ChkSwUpdExtComManagerTest : public ::testing::Test {

@@ -9,6 +9,7 @@
 
 #include "platform/Event.h"
 #include "platform/Spooler.h"
+#include "centrepipes/LittleEndian.h"
 
 #include <atomic>
 #include <thread>
@@ -50,16 +51,15 @@ protected:
             value.data.size() != 4) {
             return -1;
         }
-        return static_cast<int64_t>(value.data[0] | (value.data[1] << 8) | (value.data[2] << 16)) |
-               (static_cast<int64_t>(value.data[3]) << 24);
+        return static_cast<int64_t>(centrepipes::ReadLe32(value.data.data(), 0));
     }
     void StoreCounter(uint32_t n) {
         spl::PrinterDataValue value;
         value.key = "DsUser";
         value.name = "SessionID";
         value.type = 4;
-        value.data = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16),
-                      static_cast<uint8_t>(n >> 24)};
+        const auto bytes = centrepipes::Le32Bytes(static_cast<int32_t>(n));
+        value.data.assign(bytes.begin(), bytes.end());
         ASSERT_EQ(spl::SetPrinterDataValue(kPrinter, value), platform::kErrorSuccess);
     }
 

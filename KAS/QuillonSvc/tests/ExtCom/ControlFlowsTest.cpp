@@ -6,6 +6,7 @@
 #include "TempMachineRoot.h"
 #include "tests/TestSupport.h"
 #include "platform/PipeClient.h"
+#include "centrepipes/LittleEndian.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ public:
     void OnClientConnected(quillon::IPipeListener*) override {}
     void OnClientDisconnected(quillon::IPipeListener*) override {}
     void OnClientTypeReceived(quillon::IPipeListener* listener) override {
-        flow_.reset(quillon::FactoryComFlowSupervisor::Build(logger_, static_cast<uint32_t>(listener->GetClientType())));
+        flow_ = quillon::FactoryComFlowSupervisor::Build(logger_, static_cast<uint32_t>(listener->GetClientType()));
         if (flow_) {
             flow_->Start(listener, nullptr, nullptr, nullptr, notifications_, updates_);
         }
@@ -104,9 +105,8 @@ std::vector<uint8_t> Exchange(uint32_t flow, const std::vector<uint8_t>& request
 std::vector<uint8_t> Request(int32_t a, int32_t b, int32_t c) {
     std::vector<uint8_t> out;
     for (int32_t v : {a, b, c}) {
-        for (int i = 0; i < 4; ++i) {
-            out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
-        }
+        const auto bytes = centrepipes::Le32Bytes(v);
+        out.insert(out.end(), bytes.begin(), bytes.end());
     }
     return out;
 }

@@ -9,6 +9,7 @@
 #include "Notification/QLUINewClientEventData.h"
 #include "TempMachineRoot.h"
 #include "tests/TestSupport.h"
+#include "centrepipes/LittleEndian.h"
 #include "platform/PipeClient.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +36,8 @@ public:
 const std::string kNotificationPipe = "\\\\.\\pipe\\QUILLON_NOTIFICATION" "QP1";
 
 std::vector<uint8_t> Int32(uint32_t v) {
-    return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-            static_cast<uint8_t>(v >> 24)};
+    const auto bytes = centrepipes::Le32Bytes(static_cast<int32_t>(v));
+    return {bytes.begin(), bytes.end()};
 }
 
 // A notification client of the given kind, connected and announced.

@@ -7,6 +7,7 @@
 #include "tests/TestSupport.h"
 #include "platform/PipeClient.h"
 #include "platform/PipeServer.h"
+#include "centrepipes/LittleEndian.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +31,8 @@ const std::string kName = "\\\\.\\pipe\\QpipesListenerTest";
 const std::u16string kWideName = u"\\\\.\\pipe\\QpipesListenerTest";
 
 std::vector<uint8_t> Int32(uint32_t v) {
-    return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-            static_cast<uint8_t>(v >> 24)};
+    const auto bytes = centrepipes::Le32Bytes(static_cast<int32_t>(v));
+    return {bytes.begin(), bytes.end()};
 }
 
 class RecordingOwner : public quillon::IPipeListenerEvent {

@@ -14,6 +14,7 @@
 #include "platform/Event.h"
 #include "platform/NamedPipe.h"
 #include "platform/PipeClient.h"
+#include "centrepipes/PipeNames.h"
 
 #include <atomic>
 #include <functional>
@@ -156,7 +157,7 @@ protected:
         ASSERT_TRUE(quillontest::WaitUntil([] { return platform::WaitNamedPipe(BrokerPipe(), 1); }, 5000));
     }
 
-    static std::string BrokerPipe() { return std::string("\\\\.\\pipe\\ExtCom") + kPrinterId; }
+    static std::string BrokerPipe() { return std::string(centrepipes::kExtComPipePrefix) + kPrinterId; }
     static std::u16string BrokerPipe16() { return utility::ToWideString(BrokerPipe()); }
     static std::string BrokerSocket() {
         std::string path;

@@ -9,6 +9,7 @@
 #include "IDeviceNotificationManager.h"
 #include "IDeviceNotificationManagerEvent.h"
 #include "IKASClientManagerEvent.h"
+#include "centrepipes/NotificationRecords.h"
 
 #include <memory>
 #include <string>
@@ -26,7 +27,7 @@ constexpr const char* kCentreNotificationAddress = "QUILLON_NOTIFICATION";
 
 constexpr int32_t kClientKindDeviceEvents = 2026;
 // The largest kind-2026 record (a printer event).
-constexpr size_t kDeviceRecordSize = 668;
+constexpr size_t kDeviceRecordSize = centrepipes::kPMNotificationAction2Size;
 
 class DeviceNotificationManager : public IDeviceNotificationManager, public IKASClientManagerEvent {
 public:

@@ -12,6 +12,7 @@
 #include "ConfigurationList.h"
 #include "IKASClientManagerEvent.h"
 #include "IServiceSupervisionManager.h"
+#include "centrepipes/NotificationRecords.h"
 
 #include <map>
 #include <memory>
@@ -23,7 +24,7 @@ class DeviceItemManager;
 class KASClientManager;
 
 constexpr int32_t kClientKindPrinterList = 5;
-constexpr size_t kPrinterListRecordSize = 968;
+constexpr size_t kPrinterListRecordSize = centrepipes::kQLUINotificationSize;
 
 class ServiceSupervisionManager : public IServiceSupervisionManager, public IKASClientManagerEvent {
 public:

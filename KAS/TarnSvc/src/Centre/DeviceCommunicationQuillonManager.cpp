@@ -7,6 +7,7 @@
 #include "platform/PipeClient.h"
 #include "platform/PrinterApi.h"
 #include "platform/Text.h"
+#include "centrepipes/PipeNames.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,7 +17,7 @@ namespace Tarn {
 
 namespace {
 
-constexpr const char16_t* kBrokerPipePrefix = u"\\\\.\\pipe\\ExtCom";
+constexpr const char16_t* kBrokerPipePrefix = centrepipes::kExtComPipePrefixW;
 constexpr const char16_t* kPrinterDataKey = u"DsUser";
 constexpr const char16_t* kPrinterIdValue = u"PrinterID";
 // 40 UTF-16 characters and the terminator.
@@ -112,9 +113,9 @@ SdkComMessage DeviceCommunicationQuillonManager::SessionRequest(int32_t action) 
     SdkComMessage record;
     record.action = action;
     record.session = sessionId_;
-    record.commandTimeout = commandTimeout_;
-    record.sessionFlag = sessionFlag_ ? 1 : 0;
-    record.suffix = suffix_;
+    record.timeout = commandTimeout_;
+    record.withSession = sessionFlag_ ? 1 : 0;
+    record.SetClientSuffix(suffix_);
     return record;
 }
 
@@ -154,14 +155,14 @@ bool DeviceCommunicationQuillonManager::ExecuteWriteCmd(SdkComMessage* record, c
     const uint32_t answerTimeout = static_cast<uint32_t>(std::max(commandTimeout_, 0)) + kAnswerMarginMs;
     const uint32_t pieces =
         static_cast<uint32_t>((static_cast<uint64_t>(length) + kSdkDataChunkSize - 1) / kSdkDataChunkSize);
-    record->iterationCount = static_cast<int32_t>(pieces);
-    record->totalSize = length;
+    record->chunkCount = static_cast<int32_t>(pieces);
+    record->totalSize = static_cast<int32_t>(length);
     uint32_t sent = 0;
     for (uint32_t piece = 0; piece < pieces; ++piece) {
         const uint32_t size = std::min<uint32_t>(static_cast<uint32_t>(kSdkDataChunkSize), length - sent);
-        std::memset(record->data, 0, sizeof(record->data));
-        std::memcpy(record->data, data + sent, size);
-        record->chunkSize = size;
+        record->data.fill(0);
+        std::memcpy(record->data.data(), data + sent, size);
+        record->chunkSize = static_cast<int32_t>(size);
         sent += size;
         // The next piece is built on the answer; only the answer to the last piece is the centre's result.
         if (!WriteRecord(*pipe, *record) || !ReadRecord(*pipe, record, answerTimeout)) {
@@ -180,14 +181,15 @@ bool DeviceCommunicationQuillonManager::ExecuteReadCmd(SdkComMessage* record, ui
     }
     // The announced total comes from the centre: gather no more than it announced and the caller can take,
     // and no piece beyond the chunk field's 1024 bytes.
-    const size_t room = std::min<size_t>(record->totalSize, answerSize);
+    const size_t room = std::min<size_t>(static_cast<uint32_t>(record->totalSize), answerSize);
     std::vector<uint8_t> gathered;
     gathered.reserve(room);
-    const int32_t iterations = record->iterationCount;
+    const int32_t iterations = record->chunkCount;
     for (int32_t piece = 1; piece <= iterations; ++piece) {
         const size_t size =
-            std::min<size_t>({static_cast<size_t>(record->chunkSize), kSdkDataChunkSize, room - gathered.size()});
-        gathered.insert(gathered.end(), record->data, record->data + size);
+            std::min<size_t>({static_cast<size_t>(static_cast<uint32_t>(record->chunkSize)), kSdkDataChunkSize,
+                              room - gathered.size()});
+        gathered.insert(gathered.end(), record->data.begin(), record->data.begin() + static_cast<std::ptrdiff_t>(size));
         record->result = 1;
         if (!WriteRecord(*pipe, *record) || !ReadRecord(*pipe, record, answerTimeout)) {
             return false;
@@ -291,7 +293,7 @@ int DeviceCommunicationQuillonManager::SendCommand(const uint8_t* command, uint3
         return write.errorCode != 0 ? fail(write.errorCode) : 0;
     }
     SdkComMessage read = SessionRequest(kSdkActionRead);
-    read.totalSize = answerSize;
+    read.totalSize = static_cast<int32_t>(answerSize);
     if (answerLength != nullptr) {
         *answerLength = 0;
     }
@@ -321,14 +323,14 @@ int DeviceCommunicationQuillonManager::GetRawStatus(const std::u16string& printe
     sidePipeName_ = BrokerPipeName(printerId);
     SdkComMessage record;
     record.action = kSdkActionReadStatus;
-    record.suffix = suffix_;
+    record.SetClientSuffix(suffix_);
     if (!ExecuteCmd(&record, true)) {
         return fail(1);
     }
     if (record.result != 1) {
         return record.errorCode != 0 ? fail(record.errorCode) : 0;
     }
-    std::memcpy(status, record.rawStatus, kSdkRawStatusSize);
+    std::memcpy(status, record.rawStatus.data(), kSdkRawStatusSize);
     if (sessionWord != nullptr) {
         *sessionWord = record.session;
     }

@@ -35,8 +35,8 @@ SdkComMessage QuillonPrinterJobPort::Request(int32_t action) const {
     SdkComMessage record;
     record.action = action;
     record.session = sessionId_;
-    record.commandTimeout = static_cast<int32_t>(std::min<uint32_t>(commandTimeout_, 0x7FFFFFFF));
-    record.sessionFlag = 0;
+    record.timeout = static_cast<int32_t>(std::min<uint32_t>(commandTimeout_, 0x7FFFFFFF));
+    record.withSession = 0;
     return record;
 }
 
@@ -59,16 +59,16 @@ bool QuillonPrinterJobPort::Exchange(SdkComMessage* record, const uint8_t* data,
     const uint32_t pieces =
         data == nullptr ? 1 : static_cast<uint32_t>((uint64_t(length) + kSdkDataChunkSize - 1) / kSdkDataChunkSize);
     if (data != nullptr) {
-        record->iterationCount = static_cast<int32_t>(pieces);
-        record->totalSize = length;
+        record->chunkCount = static_cast<int32_t>(pieces);
+        record->totalSize = static_cast<int32_t>(length);
     }
     uint32_t sent = 0;
     for (uint32_t piece = 0; piece < pieces; ++piece) {
         if (data != nullptr) {
             const uint32_t size = std::min<uint32_t>(static_cast<uint32_t>(kSdkDataChunkSize), length - sent);
-            std::memset(record->data, 0, sizeof(record->data));
-            std::memcpy(record->data, data + sent, size);
-            record->chunkSize = size;
+            record->data.fill(0);
+            std::memcpy(record->data.data(), data + sent, size);
+            record->chunkSize = static_cast<int32_t>(size);
             sent += size;
         }
         const std::vector<uint8_t> bytes = record->Encode();

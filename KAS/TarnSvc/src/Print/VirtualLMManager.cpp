@@ -157,7 +157,7 @@ bool VirtualLMManager::CommunicateWithQL(LMComMessage* message) {
     }
     Log(u"CommunicateWithQL", platform::WinFormatW(u"[Read %ld bytes from named pipe %s (0x%08lx)]",
                                                    static_cast<long>(moved), pipeText, platform::GetLastError()));
-    message->Decode(bytes, moved);
+    message->ReadFrom(bytes, moved);
     return true;
 }
 

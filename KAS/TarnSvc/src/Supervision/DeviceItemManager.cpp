@@ -3,8 +3,11 @@
 #include "DeviceNotificationManager.h"
 #include "LittleEndian.h"
 #include "PrintLog.h"
+#include "centrepipes/NotificationRecords.h"
 
 #include "platform/Text.h"
+
+#include <vector>
 
 namespace Tarn {
 
@@ -13,21 +16,6 @@ namespace {
 constexpr int32_t kActionStatusChange = 1;
 constexpr int32_t kActionPrinterEvent = 2;
 constexpr int32_t kActionEndOfEvent = 3;
-
-// Record sizes and field offsets of kind 2026.
-constexpr size_t kStatusChangeSize = 628;
-constexpr size_t kPrinterEventSize = 668;
-constexpr size_t kEndOfEventSize = 516;
-constexpr size_t kStatusCriticityOffset = 4;
-constexpr size_t kStatusMessageOffset = 8;
-constexpr size_t kStatusPrinterIdOffset = 12;
-constexpr size_t kStatusPrinterNameOffset = 524;
-constexpr size_t kEventPrinterNameOffset = 4;
-constexpr size_t kEventValuesOffset = 108;
-constexpr size_t kEventPrinterIdOffset = 156;
-constexpr size_t kEndPrinterIdOffset = 4;
-constexpr size_t kPrinterIdUnits = 256;
-constexpr size_t kPrinterNameUnits = 52;
 
 } // namespace
 
@@ -99,48 +87,42 @@ void DeviceItemManager::OnUpdateData(const uint8_t* record, size_t size, int32_t
         return;
     }
     const int32_t action = ReadLeInt32(record, 0);
-    switch (action) {
-    case kActionStatusChange: {
-        if (size < kStatusChangeSize || ReadLeText16(record, kStatusPrinterIdOffset, kPrinterIdUnits) != printerID16_) {
-            return;
-        }
-        *acknowledgement = 1;
-        std::lock_guard<std::mutex> guard(lock_);
-        criticityLevel_ = ReadLeInt32(record, kStatusCriticityOffset);
-        messageID_ = ReadLeInt32(record, kStatusMessageOffset);
-        PrintLog(kLogDebug, u"[ThreadID: %d] [DeviceItemManager] [OnUpdateData] [NotifStatusChange] [%s] [%s]",
-                 CurrentThreadId(), ReadLeText16(record, kStatusPrinterNameOffset, kPrinterNameUnits), printerID16_);
+    if (action != kActionStatusChange && action != kActionPrinterEvent && action != kActionEndOfEvent) {
         return;
     }
+    // A longer record than its action's layout is read as far as the layout goes.
+    const size_t expected = centrepipes::PMNotification::SizeForAction(action);
+    centrepipes::PMNotification notification;
+    if (size < expected ||
+        !centrepipes::PMNotification::Decode(std::vector<uint8_t>(record, record + expected), &notification) ||
+        notification.printerID != printerID16_) {
+        return;
+    }
+    *acknowledgement = 1;
+    std::lock_guard<std::mutex> guard(lock_);
+    switch (action) {
+    case kActionStatusChange:
+        criticityLevel_ = notification.criticityLevel;
+        messageID_ = notification.messageID;
+        PrintLog(kLogDebug, u"[ThreadID: %d] [DeviceItemManager] [OnUpdateData] [NotifStatusChange] [%s] [%s]",
+                 CurrentThreadId(), notification.printerName, printerID16_);
+        return;
     case kActionPrinterEvent: {
-        if (size < kPrinterEventSize || ReadLeText16(record, kEventPrinterIdOffset, kPrinterIdUnits) != printerID16_) {
-            return;
-        }
-        *acknowledgement = 1;
-        std::lock_guard<std::mutex> guard(lock_);
         event_.active = true;
         int32_t* values[] = {&event_.eventID,        &event_.buttonID1,      &event_.buttonID2,
                              &event_.buttonID3,      &event_.applicationID1, &event_.applicationID2,
                              &event_.applicationID3, &event_.applicationID4};
         for (size_t i = 0; i < 8; ++i) {
-            *values[i] = ReadLeInt32(record, kEventValuesOffset + 4 * i);
+            *values[i] = notification.values[i];
         }
         PrintLog(kLogDebug, u"[ThreadID: %d] [DeviceItemManager] [OnUpdateData] [NotifUnexpectedEvent] [%s] [%s]",
-                 CurrentThreadId(), ReadLeText16(record, kEventPrinterNameOffset, kPrinterNameUnits), printerID16_);
-        return;
-    }
-    case kActionEndOfEvent: {
-        if (size < kEndOfEventSize || ReadLeText16(record, kEndPrinterIdOffset, kPrinterIdUnits) != printerID16_) {
-            return;
-        }
-        *acknowledgement = 1;
-        std::lock_guard<std::mutex> guard(lock_);
-        event_ = DeviceEvent();
-        PrintLog(kLogDebug, u"[ThreadID: %d] [DeviceItemManager] [OnUpdateData] [DeNotifUnexpectedEvent] [%s]",
-                 CurrentThreadId(), printerID16_);
+                 CurrentThreadId(), notification.printerName, printerID16_);
         return;
     }
     default:
+        event_ = DeviceEvent();
+        PrintLog(kLogDebug, u"[ThreadID: %d] [DeviceItemManager] [OnUpdateData] [DeNotifUnexpectedEvent] [%s]",
+                 CurrentThreadId(), printerID16_);
         return;
     }
 }

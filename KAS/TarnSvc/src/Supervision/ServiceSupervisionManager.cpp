@@ -4,7 +4,7 @@
 #include "IDeviceCommunicationManager.h"
 #include "IDeviceNotificationManager.h"
 #include "KASClientManager.h"
-#include "LittleEndian.h"
+#include "centrepipes/NotificationRecords.h"
 #include "PrintLog.h"
 #include "RpcNames.h"
 #include "ServiceSupervisionKeys.h"
@@ -13,6 +13,7 @@
 #include "platform/Text.h"
 
 #include <new>
+#include <vector>
 
 namespace Tarn {
 
@@ -33,12 +34,6 @@ constexpr const char* kOk = "OK";
 
 constexpr int32_t kActionAdd = 1;
 constexpr int32_t kActionRemove = 2;
-constexpr size_t kOffsetDrvType = 4;
-constexpr size_t kOffsetPortType = 8;
-constexpr size_t kOffsetPrinterName = 12;
-constexpr size_t kPrinterNameUnits = 221;
-constexpr size_t kOffsetPrinterId = 454;
-constexpr size_t kPrinterIdUnits = 257; // the 514 bytes to the end of the record
 
 struct Action {
     const char* name;
@@ -136,10 +131,6 @@ bool ActionCode(const std::string& name, int32_t* code) {
     return false;
 }
 
-std::string ReadText(const uint8_t* record, size_t offset, size_t units) {
-    return platform::Utf16ToUtf8(ReadLeText16(record, offset, units));
-}
-
 } // namespace
 
 std::string DeviceTypeKey(const char* pattern, int n) {
@@ -231,14 +222,16 @@ void ServiceSupervisionManager::OnProcessingData(const uint8_t**, int32_t*) {
 }
 
 void ServiceSupervisionManager::ProcessPrinterListRecord(const uint8_t* record, size_t size) {
-    if (record == nullptr || size != kPrinterListRecordSize) {
+    centrepipes::QLUINotification notification;
+    if (record == nullptr || size != kPrinterListRecordSize ||
+        !centrepipes::QLUINotification::Decode(std::vector<uint8_t>(record, record + size), &notification)) {
         return;
     }
-    const std::string name = ReadText(record, kOffsetPrinterName, kPrinterNameUnits);
-    const std::string id = ReadText(record, kOffsetPrinterId, kPrinterIdUnits);
+    const std::string name = platform::Utf16ToUtf8(notification.printerName);
+    const std::string id = platform::Utf16ToUtf8(notification.printerID);
     const std::u16string name16 = platform::Utf8ToUtf16(name);
     std::lock_guard<std::mutex> guard(lock_);
-    switch (ReadLeInt32(record, 0)) {
+    switch (notification.actionId) {
     case kActionAdd: {
         if (items_.count(name) != 0) {
             return;
@@ -246,7 +239,7 @@ void ServiceSupervisionManager::ProcessPrinterListRecord(const uint8_t* record, 
         PrintLog(kLogDebug, u"[ThreadID: %d] [ServiceSupervisionManager] [OnProcessingData] [Add device] [%s]",
                  CurrentThreadId(), name16);
         auto item = std::make_unique<DeviceItemManager>(names_, values_);
-        if (item->Initialize(ReadLeInt32(record, kOffsetDrvType), ReadLeInt32(record, kOffsetPortType), name, id)) {
+        if (item->Initialize(notification.printerDrvTypeID, notification.printerPortTypeID, name, id)) {
             items_[name] = std::move(item);
         } else {
             PrintLog(kLogDebug,

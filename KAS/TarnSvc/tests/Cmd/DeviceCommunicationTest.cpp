@@ -3,6 +3,7 @@
 #include "Cmd/FakeCentre.h"
 #include "DeviceCommunicationQuillonManager.h"
 #include "RawPrinterStatus.h"
+#include "LittleEndian.h"
 #include "SdkComMessage.h"
 
 #include "TempMachineRoot.h"
@@ -15,10 +16,7 @@ using namespace Tarn;
 
 namespace {
 
-uint32_t LittleEndian32(const std::vector<uint8_t>& bytes, size_t offset) {
-    return bytes[offset] | (bytes[offset + 1] << 8) | (bytes[offset + 2] << 16) |
-           (static_cast<uint32_t>(bytes[offset + 3]) << 24);
-}
+uint32_t LittleEndian32(const std::vector<uint8_t>& bytes, size_t offset) { return ReadLe32(bytes.data(), offset); }
 
 TEST(SdkComMessageTest, FieldsSitAtTheirOffsetsLittleEndian) {
     SdkComMessage record;
@@ -26,18 +24,18 @@ TEST(SdkComMessageTest, FieldsSitAtTheirOffsetsLittleEndian) {
     record.refreshSelector = 5;
     record.session = -1;
     record.sessionTimeout = 0x1122334455667788ULL;
-    record.commandTimeout = 30000;
-    record.sessionFlag = 1;
-    record.iterationCount = 2;
+    record.timeout = 30000;
+    record.withSession = 1;
+    record.chunkCount = 2;
     record.data[0] = 0xAA;
     record.data[1023] = 0xBB;
     record.totalSize = 1025;
     record.chunkSize = 1024;
     record.rawStatus[0] = 0xCC;
     record.rawStatus[31] = 0xDD;
-    record.statusArgument1 = 8;
-    record.statusArgument2 = 9;
-    record.suffix = u"Ab";
+    record.force = 8;
+    record.retry = 9;
+    record.SetClientSuffix(u"Ab");
     record.result = 1;
     record.errorCode = 13;
     const std::vector<uint8_t> bytes = record.Encode();
@@ -63,7 +61,7 @@ TEST(SdkComMessageTest, FieldsSitAtTheirOffsetsLittleEndian) {
     EXPECT_FALSE(SdkComMessage::Decode(bytes.data(), 1183, &decoded));
 
     // The suffix field holds 31 characters and its terminator.
-    record.suffix = std::u16string(40, u'x');
+    record.SetClientSuffix(std::u16string(40, u'x'));
     const std::vector<uint8_t> cut = record.Encode();
     EXPECT_EQ('x', cut[1112 + 60]);
     EXPECT_EQ(0, cut[1112 + 62]);
@@ -194,10 +192,10 @@ TEST_F(BrokerTest, SessionCommandInPiecesAndClose) {
     for (const SdkComMessage& request : broker_->Requests()) {
         if (request.action == kSdkActionWrite) {
             EXPECT_EQ(7, request.session);
-            EXPECT_EQ(1, request.sessionFlag);
-            EXPECT_EQ(30000, request.commandTimeout);
+            EXPECT_EQ(1, request.withSession);
+            EXPECT_EQ(30000, request.timeout);
             EXPECT_TRUE(request.totalSize == 1024 || request.totalSize == 1025);
-            EXPECT_EQ(static_cast<int32_t>((request.totalSize + 1023) / 1024), request.iterationCount);
+            EXPECT_EQ(static_cast<int32_t>((request.totalSize + 1023) / 1024), request.chunkCount);
         }
     }
     ASSERT_EQ(0, manager_.Close());
@@ -262,7 +260,7 @@ TEST_F(BrokerTest, CentreRefusalsAndBypassedCommands) {
         c.writeError = 11;
     });
     ASSERT_EQ(0, manager_.Open(u"Card printer", nullptr, false));
-    EXPECT_EQ(0, broker_->Requests().back().sessionFlag);
+    EXPECT_EQ(0, broker_->Requests().back().withSession);
     std::string answer;
     EXPECT_EQ(11, Send("\x1BSs\r", &answer));
 
@@ -300,7 +298,7 @@ TEST_F(BrokerTest, StatusAndSupervisionNeedNoSession) {
     const SdkComMessage request = broker_->Requests().back();
     EXPECT_EQ(kSdkActionReadStatus, request.action);
     EXPECT_EQ(0, request.session);
-    EXPECT_EQ(0, request.commandTimeout);
+    EXPECT_EQ(0, request.timeout);
     EXPECT_EQ(1, manager_.GetRawStatus(u"Card printer", status, 31, &session)); // buffer too small
 
     broker_->Configure([](centrefake::FakeBroker::Config& c) {

@@ -8,6 +8,8 @@
 // Header only; every object stops and joins its threads on destruction.
 #include "FakeBrokerPipe.h"
 #include "SdkComMessage.h"
+#include "centrepipes/LittleEndian.h"
+#include "centrepipes/NotificationRecords.h"
 
 #include "platform/Event.h"
 #include "platform/PipeServer.h"
@@ -19,6 +21,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -120,8 +123,8 @@ private:
             answer.result = config.openResult;
             answer.errorCode = config.openError;
             if (config.heldByOther) {
-                answer.result = request.sessionFlag != 0 ? 0 : 1;
-                answer.errorCode = request.sessionFlag != 0 ? 10 : 0;
+                answer.result = request.withSession != 0 ? 0 : 1;
+                answer.errorCode = request.withSession != 0 ? 10 : 0;
             }
             answer.session = config.openResult == 1 ? config.openSession : -1;
             WriteRecord(answer);
@@ -137,10 +140,10 @@ private:
             SdkComMessage piece = request;
             for (int32_t i = 1;; ++i) {
                 const uint32_t size = std::min<uint32_t>(piece.chunkSize, kSdkDataChunkSize);
-                buffer.insert(buffer.end(), piece.data, piece.data + size);
+                buffer.insert(buffer.end(), piece.data.begin(), piece.data.begin() + size);
                 pieces.push_back(piece.chunkSize);
                 SdkComMessage reply = piece;
-                const bool last = i >= piece.iterationCount;
+                const bool last = i >= piece.chunkCount;
                 reply.result = last ? config.writeResult : 1;
                 reply.errorCode = last ? config.writeError : 0;
                 if (!WriteRecord(reply) || last) {
@@ -159,7 +162,7 @@ private:
             if (config.readResult != 1 || config.answer.empty()) {
                 answer.result = config.readResult;
                 answer.errorCode = config.readError;
-                answer.iterationCount = 0;
+                answer.chunkCount = 0;
                 answer.totalSize = 0;
                 WriteRecord(answer);
                 return;
@@ -170,10 +173,10 @@ private:
             SdkComMessage piece = answer;
             for (int32_t i = 0; i < count; ++i) {
                 const size_t size = std::min(kSdkDataChunkSize, data.size() - offset);
-                std::memset(piece.data, 0, sizeof(piece.data));
-                std::memcpy(piece.data, data.data() + offset, size);
+                piece.data.fill(0);
+                std::memcpy(piece.data.data(), data.data() + offset, size);
                 offset += size;
-                piece.iterationCount = count;
+                piece.chunkCount = count;
                 piece.totalSize = config.totalOverride >= 0 ? static_cast<uint32_t>(config.totalOverride)
                                                             : static_cast<uint32_t>(data.size());
                 piece.chunkSize =
@@ -192,7 +195,7 @@ private:
             answer.result = config.statusResult;
             answer.errorCode = config.statusError;
             answer.session = config.statusSession;
-            std::memcpy(answer.rawStatus, config.rawStatus, kSdkRawStatusSize);
+            std::memcpy(answer.rawStatus.data(), config.rawStatus, kSdkRawStatusSize);
             WriteRecord(answer);
             return;
         case kSdkActionEnableSupervision:
@@ -214,59 +217,51 @@ private:
     tarntest::BrokerPipeServer pipe_; // last: its thread ends before the members above go
 };
 
-// Little-endian record building for the notification pipe.
-inline void Put32(std::vector<uint8_t>& record, size_t offset, int32_t value) {
-    for (size_t i = 0; i < 4; ++i) {
-        record[offset + i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
-    }
-}
-inline void PutText(std::vector<uint8_t>& record, size_t offset, const std::string& text) {
-    const std::vector<uint8_t> bytes = platform::Utf16ToBytes(platform::Utf8ToUtf16(text), true);
-    std::copy(bytes.begin(), bytes.end(), record.begin() + static_cast<long>(offset));
-}
-// Kind 5: a printer is present (1) or gone (2).
+// The notification pipe's records, built as the centre builds them.
+// Kind 5: a printer is present (1) or gone (2); another size than 968 (the ID is left out below it) tests the
+// readers' size checks.
 inline std::vector<uint8_t> PrinterListRecord(int32_t action, int32_t drvType, const std::string& name,
-                                              const std::string& id, size_t size = 968) {
-    std::vector<uint8_t> record(size, 0);
-    Put32(record, 0, action);
-    Put32(record, 4, drvType);
-    Put32(record, 8, 3);
-    PutText(record, 12, name);
-    if (size >= 968) {
-        PutText(record, 454, id);
+                                              const std::string& id, size_t size = centrepipes::kQLUINotificationSize) {
+    centrepipes::QLUINotification record;
+    record.actionId = action;
+    record.printerDrvTypeID = drvType;
+    record.printerPortTypeID = 3;
+    record.printerName = platform::Utf8ToUtf16(name);
+    if (size >= centrepipes::kQLUINotificationSize) {
+        record.printerID = platform::Utf8ToUtf16(id);
     }
-    return record;
+    std::vector<uint8_t> bytes = record.Encode();
+    bytes.resize(size, 0);
+    return bytes;
 }
 // Kind 2026, action 1.
 inline std::vector<uint8_t> StatusChangeRecord(const std::string& id, int32_t criticity, int32_t message,
                                                const std::string& name = "printer") {
-    std::vector<uint8_t> record(628, 0);
-    Put32(record, 0, 1);
-    Put32(record, 4, criticity);
-    Put32(record, 8, message);
-    PutText(record, 12, id);
-    PutText(record, 524, name);
-    return record;
+    centrepipes::PMNotification record;
+    record.actionId = 1;
+    record.criticityLevel = criticity;
+    record.messageID = message;
+    record.printerID = platform::Utf8ToUtf16(id);
+    record.printerName = platform::Utf8ToUtf16(name);
+    return record.Encode();
 }
 // Kind 2026, action 2: eventID and buttons, applications 1..4 = 101..104.
 inline std::vector<uint8_t> PrinterEventRecord(const std::string& id, int32_t eventId, int32_t b1, int32_t b2,
                                                int32_t b3, const std::string& name = "printer") {
-    std::vector<uint8_t> record(668, 0);
-    Put32(record, 0, 2);
-    PutText(record, 4, name);
+    centrepipes::PMNotification record;
+    record.actionId = 2;
+    record.printerName = platform::Utf8ToUtf16(name);
     const int32_t values[] = {eventId, b1, b2, b3, 101, 102, 103, 104};
-    for (size_t i = 0; i < 8; ++i) {
-        Put32(record, 108 + 4 * i, values[i]);
-    }
-    PutText(record, 156, id);
-    return record;
+    std::copy(std::begin(values), std::end(values), record.values);
+    record.printerID = platform::Utf8ToUtf16(id);
+    return record.Encode();
 }
 // Kind 2026, action 3.
 inline std::vector<uint8_t> EndOfEventRecord(const std::string& id) {
-    std::vector<uint8_t> record(516, 0);
-    Put32(record, 0, 3);
-    PutText(record, 4, id);
-    return record;
+    centrepipes::PMNotification record;
+    record.actionId = 3;
+    record.printerID = platform::Utf8ToUtf16(id);
+    return record.Encode();
 }
 
 // The notification pipe: a listening instance always waits; each connected client's kind is recorded.
@@ -331,8 +326,7 @@ public:
                 uint8_t ack[4] = {};
                 size_t read = 0;
                 if (instance->server->Read(ack, sizeof(ack), &read, 5000) && read == 4) {
-                    acks.push_back(static_cast<int32_t>(ack[0] | (ack[1] << 8) | (ack[2] << 16) |
-                                                        (static_cast<uint32_t>(ack[3]) << 24)));
+                    acks.push_back(centrepipes::ReadLeInt32(ack, 0));
                 } else {
                     instance->connected = false;
                     acks.push_back(-1);
@@ -394,8 +388,7 @@ private:
                 }
                 {
                     std::lock_guard<std::mutex> guard(mutex_);
-                    self->kind = static_cast<int32_t>(kind[0] | (kind[1] << 8) | (kind[2] << 16) |
-                                                      (static_cast<uint32_t>(kind[3]) << 24));
+                    self->kind = centrepipes::ReadLeInt32(kind, 0);
                     self->connected = true;
                     announced_.push_back(self->kind);
                 }

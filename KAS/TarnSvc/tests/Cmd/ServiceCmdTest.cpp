@@ -112,9 +112,9 @@ TEST_F(CmdBrokerTest, TextualCommandIsFramedConvertedAndAnswered) {
     EXPECT_EQ(kSdkActionOpen, actions.front());
     EXPECT_EQ(kSdkActionClose, actions.back());
     for (const SdkComMessage& request : broker_->Requests()) {
-        EXPECT_EQ(1, request.sessionFlag); // a command reserves the session
+        EXPECT_EQ(1, request.withSession); // a command reserves the session
         if (request.action == kSdkActionWrite || request.action == kSdkActionRead) {
-            EXPECT_EQ(5000, request.commandTimeout);
+            EXPECT_EQ(5000, request.timeout);
         }
     }
 
@@ -215,7 +215,7 @@ TEST_F(CmdBrokerTest, StatusAndReset) {
     EXPECT_EQ(std::vector<uint8_t>(reset.begin(), reset.end()), broker_->Written());
     for (const SdkComMessage& request : broker_->Requests()) {
         if (request.action == kSdkActionOpen) {
-            EXPECT_EQ(0, request.sessionFlag); // the reset does not reserve the session
+            EXPECT_EQ(0, request.withSession); // the reset does not reserve the session
         }
     }
     // A session held by another client refuses commands, but not the reset that frees it.

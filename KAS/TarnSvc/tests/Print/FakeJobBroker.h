@@ -97,7 +97,7 @@ private:
             return;
         }
         Tarn::LMComMessage message;
-        message.Decode(bytes, read);
+        message.ReadFrom(bytes, read);
         const Config config = Current();
         {
             std::lock_guard<std::mutex> guard(mutex_);
@@ -140,9 +140,9 @@ private:
         }
         std::string buffer;
         for (int32_t i = 1;; ++i) {
-            buffer.append(reinterpret_cast<const char*>(request.data),
+            buffer.append(reinterpret_cast<const char*>(request.data.data()),
                           std::min<uint32_t>(request.chunkSize, Tarn::kSdkDataChunkSize));
-            const bool last = i >= request.iterationCount;
+            const bool last = i >= request.chunkCount;
             int index = 0;
             {
                 std::lock_guard<std::mutex> guard(mutex_);

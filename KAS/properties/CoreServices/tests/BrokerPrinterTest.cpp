@@ -5,7 +5,8 @@
 #include "PrinterTestSupport.h"
 #include "TestLogger.h"
 
-#include "TarnSvc/Include/SdkComMessage.h"
+#include "centrepipes/FlowNumbers.h"
+#include "centrepipes/SDKComMessage.h"
 
 #include "WaitUntil.h"
 
@@ -14,6 +15,7 @@
 #include "platform/PrinterApi.h"
 #include "platform/Spooler.h"
 #include "platform/Text.h"
+#include "centrepipes/PipeNames.h"
 
 #include <atomic>
 #include <chrono>
@@ -24,7 +26,7 @@
 
 using namespace coreservices;
 using coreservicestest::Framed;
-using Tarn::SdkComMessage;
+using SdkComMessage = centrepipes::SDKComMessage;
 
 namespace {
 
@@ -52,7 +54,7 @@ public:
         return pipe.Write(bytes.data(), bytes.size(), &moved, 5000) && moved == bytes.size();
     }
     static bool Receive(platform::PipeServer& pipe, SdkComMessage* record) {
-        uint8_t bytes[Tarn::kSdkComMessageSize];
+        uint8_t bytes[centrepipes::kSdkMessageSize];
         size_t moved = 0;
         return pipe.Read(bytes, sizeof(bytes), &moved, 5000) && SdkComMessage::Decode(bytes, moved, record);
     }
@@ -61,7 +63,7 @@ private:
     // One instance listens at a time; each connected instance is served on a thread of its own while the next
     // one listens, as the centre service does.
     void Serve() {
-        std::string name = platform::Utf16ToUtf8(u"\\\\.\\pipe\\ExtCom" + kPrinterId);
+        std::string name = platform::Utf16ToUtf8(centrepipes::kExtComPipePrefixW + kPrinterId);
         std::vector<std::thread> served;
         while (!stop_) {
             std::shared_ptr<platform::PipeServer> pipe = platform::PipeServer::Create(name, platform::PipeServerOptions());
@@ -87,7 +89,7 @@ private:
             handler_(pipe, record);
         }
         // Unread answers go with the instance: wait until the client has read and closed its end.
-        uint8_t rest[Tarn::kSdkComMessageSize];
+        uint8_t rest[centrepipes::kSdkMessageSize];
         while (pipe.Read(rest, sizeof(rest), &moved, 5000)) {
         }
         pipe.Disconnect();
@@ -101,10 +103,10 @@ private:
 
 SdkComMessage Chunk(int count, uint32_t total, const std::string& data, int result = 1) {
     SdkComMessage record;
-    record.iterationCount = count;
+    record.chunkCount = count;
     record.totalSize = total;
-    record.chunkSize = static_cast<uint32_t>(data.size());
-    std::memcpy(record.data, data.data(), std::min(data.size(), sizeof(record.data)));
+    record.chunkSize = static_cast<int32_t>(data.size());
+    std::memcpy(record.data.data(), data.data(), std::min(data.size(), record.data.size()));
     record.result = result;
     return record;
 }
@@ -143,31 +145,32 @@ protected:
         std::lock_guard<std::mutex> lock(mutex_);
         requests_.push_back(request);
         switch (request.action) {
-        case Tarn::kSdkActionOpen:
+        case centrepipes::kSdkActionOpenSession:
             request.session = 5;
             request.result = openResult_;
             ScriptedBroker::Send(pipe, request);
             break;
-        case Tarn::kSdkActionClose:
+        case centrepipes::kSdkActionCloseSession:
             request.result = closeResult_;
             ScriptedBroker::Send(pipe, request);
             break;
-        case Tarn::kSdkActionWrite: {
+        case centrepipes::kSdkActionWrite: {
             uint32_t received = 0;
             for (;;) {
                 chunkSizes_.push_back(request.chunkSize);
-                chunkCounts_.push_back(request.iterationCount);
-                written_.append(reinterpret_cast<const char*>(request.data), request.chunkSize);
-                received += request.chunkSize;
+                chunkCounts_.push_back(request.chunkCount);
+                written_.append(reinterpret_cast<const char*>(request.data.data()),
+                                static_cast<uint32_t>(request.chunkSize));
+                received += static_cast<uint32_t>(request.chunkSize);
                 request.result = 1;
-                if (!ScriptedBroker::Send(pipe, request) || received >= request.totalSize ||
+                if (!ScriptedBroker::Send(pipe, request) || received >= static_cast<uint32_t>(request.totalSize) ||
                     !ScriptedBroker::Receive(pipe, &request)) {
                     break;
                 }
             }
             break;
         }
-        case Tarn::kSdkActionRead:
+        case centrepipes::kSdkActionRead:
             readCapacity_ = request.totalSize;
             for (size_t i = 0; i < readScript_.size(); ++i) {
                 SdkComMessage ack;
@@ -181,8 +184,8 @@ protected:
             request.result = refreshResult_;
             ScriptedBroker::Send(pipe, request);
             break;
-        case Tarn::kSdkActionReadStatus:
-            std::memset(request.rawStatus, 0x5A, sizeof(request.rawStatus));
+        case centrepipes::kSdkActionReadStatus:
+            request.rawStatus.fill(0x5A);
             request.result = 1;
             ScriptedBroker::Send(pipe, request);
             break;
@@ -248,9 +251,9 @@ TEST_F(BrokerRecords, CommandsGoInChunksOf1024AndTheSessionTravelsInEveryRequest
     std::lock_guard<std::mutex> lock(mutex_);
     for (size_t i = 1; i < requests_.size(); ++i) {
         EXPECT_EQ(requests_[i].session, 5);
-        EXPECT_EQ(requests_[i].sessionFlag, 1);
-        EXPECT_EQ(requests_[i].commandTimeout, 30000);
-        EXPECT_EQ(requests_[i].suffix, u"suffix");
+        EXPECT_EQ(requests_[i].withSession, 1);
+        EXPECT_EQ(requests_[i].timeout, 30000);
+        EXPECT_EQ(requests_[i].ClientSuffix(), u"suffix");
     }
     EXPECT_EQ(requests_[0].session, -1);
 }
@@ -363,9 +366,9 @@ TEST_F(BrokerRecords, SupervisedRefreshesAskTheCentreUnlessMadeWithoutRefresh) {
             EXPECT_EQ(requests_[0].action, 9);
             EXPECT_EQ(requests_[0].refreshSelector, refresh.selector);
             EXPECT_EQ(requests_[0].session, 0);
-            EXPECT_EQ(requests_[0].commandTimeout, 0);
-            EXPECT_EQ(requests_[0].sessionFlag, 1);
-            EXPECT_TRUE(requests_[0].suffix.empty());
+            EXPECT_EQ(requests_[0].timeout, 0);
+            EXPECT_EQ(requests_[0].withSession, 1);
+            EXPECT_TRUE(requests_[0].ClientSuffix().empty());
         }
         EXPECT_EQ(std::u16string(standby.UIStandbyInfo[1]), u"1800");
     }
