@@ -3,7 +3,7 @@
 #include "ILogger.h"
 #include "ITransversalServicesProvider.h"
 #include "LogLevel.h"
-#include "Notification/NotificationRecords.h"
+#include "centrepipes/NotificationRecords.h"
 #include "PipeClient.h"
 
 #include <new>
@@ -59,7 +59,7 @@ bool PrinterConnectionManager::Initialize() {
     }
     client_ = FactoryPipeClient::Build(Logger(), this, pipeName_);
     if (client_ == nullptr ||
-        client_->Start(kClientKind, kReconnectDelayMs, 1, PipeClient::kSizeExact, quillon::kQLUINotificationSize) == 0) {
+        client_->Start(kClientKind, kReconnectDelayMs, 1, PipeClient::kSizeExact, centrepipes::kQLUINotificationSize) == 0) {
         client_.reset();
         return false;
     }
@@ -68,9 +68,9 @@ bool PrinterConnectionManager::Initialize() {
 }
 
 void PrinterConnectionManager::OnProcessingData(const uint8_t* data, size_t size, std::vector<uint8_t>*) {
-    quillon::QLUINotification record;
+    centrepipes::QLUINotification record;
     // The texts are taken within their fields, whatever the bytes after them hold.
-    if (!quillon::QLUINotification::Decode(std::vector<uint8_t>(data, data + size), &record)) {
+    if (!centrepipes::QLUINotification::Decode(std::vector<uint8_t>(data, data + size), &record)) {
         return;
     }
     if (ILogger* logger = Logger()) {

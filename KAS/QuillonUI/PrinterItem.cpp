@@ -4,7 +4,7 @@
 #include "IRibbonItemListManager.h"
 #include "ITransversalServicesProvider.h"
 #include "LogLevel.h"
-#include "Notification/NotificationRecords.h"
+#include "centrepipes/NotificationRecords.h"
 #include "PrinterDesk.h"
 #include "printerdata/FactoryPrinterDataGroupManager.h"
 #include "printerdata/IPrinterDataManager.h"
@@ -84,8 +84,8 @@ bool PrinterItem::Initialize(const std::wstring& ribbonFilePath) {
 }
 
 int32_t PrinterItem::OnNotification(const uint8_t* record, size_t size) {
-    quillon::PMNotification notification;
-    if (record == nullptr || !quillon::PMNotification::Decode(std::vector<uint8_t>(record, record + size), &notification) ||
+    centrepipes::PMNotification notification;
+    if (record == nullptr || !centrepipes::PMNotification::Decode(std::vector<uint8_t>(record, record + size), &notification) ||
         notification.actionId < 1 || notification.actionId > 3 || notification.printerID != printerId16_) {
         return 0;
     }

@@ -247,7 +247,7 @@ TEST(QluiCentreWindow, SupervisionAndUpdateCheckThroughTheCentresTools) {
 }
 
 #include "IMenuPopups.h"
-#include "Notification/NotificationRecords.h"
+#include "centrepipes/NotificationRecords.h"
 
 #include <QFile>
 #include <QMenu>

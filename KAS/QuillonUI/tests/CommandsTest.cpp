@@ -5,7 +5,7 @@
 #include "IMenuPopups.h"
 #include "IMessageBoxes.h"
 #include "MainUIManager.h"
-#include "Notification/NotificationRecords.h"
+#include "centrepipes/NotificationRecords.h"
 #include "PrinterItem.h"
 #include "PrinterItemModel.h"
 #include "QluiTestSupport.h"
@@ -112,7 +112,7 @@ protected:
     PrinterItem* AddPrinter(MainUIManager& window, const QString& name, const QString& id, int message, bool event) {
         auto* item = new PrinterItem(provider_.get(), PrinterItem::kNoPipe, name, id, 1, "Duvo", 1, "", nullptr);
         EXPECT_TRUE(window.GetPrinterModel()->AddItem(item));
-        quillon::PMNotification status;
+        centrepipes::PMNotification status;
         status.actionId = 1;
         status.criticityLevel = 5;
         status.messageID = message;
@@ -120,7 +120,7 @@ protected:
         std::vector<uint8_t> bytes = status.Encode();
         item->OnNotification(bytes.data(), bytes.size());
         if (event) {
-            quillon::PMNotification record;
+            centrepipes::PMNotification record;
             record.actionId = 2;
             record.printerID = id.toStdU16String();
             const int values[12] = {77, 400, -1, 402, 40, -1, 40, -1, 0, 0, 0, 1};

@@ -3,7 +3,7 @@
 // gives the ribbon text and bar. Screenshots go to build/test-output/QuillonUIMainWindow/.
 #include "AppConfigManager.h"
 #include "MainUIManager.h"
-#include "Notification/NotificationRecords.h"
+#include "centrepipes/NotificationRecords.h"
 #include "PrinterDataTestSupport.h"
 #include "PrinterItem.h"
 #include "PrinterItemModel.h"
@@ -36,7 +36,7 @@ const QString kId = QStringLiteral("0123456789ABCDEF0123456789ABCDEF01234567");
 const char kPipe[] = "\\\\.\\pipe\\QUILLON_NOTIFICATION";
 
 std::vector<uint8_t> ListRecord(int action, const QString& name, const QString& id) {
-    quillon::QLUINotification record;
+    centrepipes::QLUINotification record;
     record.actionId = action;
     record.printerDrvTypeID = 1;
     record.printerPortTypeID = 1;
@@ -46,7 +46,7 @@ std::vector<uint8_t> ListRecord(int action, const QString& name, const QString& 
 }
 
 std::vector<uint8_t> StatusRecord(const QString& id, int level, int message) {
-    quillon::PMNotification record;
+    centrepipes::PMNotification record;
     record.actionId = 1;
     record.criticityLevel = level;
     record.messageID = message;
@@ -55,7 +55,7 @@ std::vector<uint8_t> StatusRecord(const QString& id, int level, int message) {
 }
 
 std::vector<uint8_t> EventRecord(const QString& id) {
-    quillon::PMNotification record;
+    centrepipes::PMNotification record;
     record.actionId = 2;
     record.printerID = id.toStdU16String();
     for (int i = 0; i < 12; ++i) {

@@ -1,7 +1,7 @@
 #include "PrinterConnectionManager.h"
 
 #include "HostTestSupport.h"
-#include "Notification/NotificationRecords.h"
+#include "centrepipes/NotificationRecords.h"
 #include "QluiTestSupport.h"
 #include "TransversalServicesProvider.h"
 #include "AppConfigManager.h"
@@ -38,7 +38,7 @@ void Watch(PrinterConnectionManager& manager, QObject& context, Received& receiv
 }
 
 std::vector<uint8_t> Record(int action, const std::u16string& name, const std::u16string& id) {
-    quillon::QLUINotification record;
+    centrepipes::QLUINotification record;
     record.actionId = action;
     record.printerDrvTypeID = 1;
     record.printerPortTypeID = 3;

@@ -2,7 +2,7 @@
 
 #include "AppConfigManager.h"
 #include "HostTestSupport.h"
-#include "Notification/NotificationRecords.h"
+#include "centrepipes/NotificationRecords.h"
 #include "PrinterDataTestSupport.h"
 #include "QluiTestSupport.h"
 #include "ResourceManager.h"
@@ -23,7 +23,7 @@ const QString kId = QStringLiteral("0123456789ABCDEF0123456789ABCDEF01234567");
 const char kPipe[] = "\\\\.\\pipe\\QUILLON_NOTIFICATIONItemTest";
 
 std::vector<uint8_t> Status(const QString& id, int level, int message) {
-    quillon::PMNotification record;
+    centrepipes::PMNotification record;
     record.actionId = 1;
     record.criticityLevel = level;
     record.messageID = message;
@@ -33,7 +33,7 @@ std::vector<uint8_t> Status(const QString& id, int level, int message) {
 }
 
 std::vector<uint8_t> Event(const QString& id) {
-    quillon::PMNotification record;
+    centrepipes::PMNotification record;
     record.actionId = 2;
     record.printerID = id.toStdU16String();
     record.printerName = u"Card Printer Data";
@@ -44,7 +44,7 @@ std::vector<uint8_t> Event(const QString& id) {
 }
 
 std::vector<uint8_t> Closed(const QString& id) {
-    quillon::PMNotification record;
+    centrepipes::PMNotification record;
     record.actionId = 3;
     record.printerID = id.toStdU16String();
     return record.Encode();

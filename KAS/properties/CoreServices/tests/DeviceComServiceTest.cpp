@@ -8,7 +8,7 @@
 #include "TestLogger.h"
 
 #include "ChildProcess.h"
-#include "TestSupport.h"
+#include "WaitUntil.h"
 
 #include "platform/Event.h"
 

@@ -9,7 +9,7 @@
 #include "IResourceManager.h"
 #include "ITransversalServicesProvider.h"
 
-#include "TestSupport.h"
+#include "WaitUntil.h"
 
 #include "platform/MachineRoot.h"
 #include "platform/Registry.h"

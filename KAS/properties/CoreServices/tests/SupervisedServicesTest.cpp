@@ -8,7 +8,7 @@
 #include "TestHostContext.h"
 #include "TestLogger.h"
 
-#include "TestSupport.h"
+#include "WaitUntil.h"
 
 #include <algorithm>
 
@@ -43,14 +43,14 @@ TEST_F(SupervisedServices, CommandsGoThroughTheBrokerWithoutTheBracketAndInforma
     ClearCommands();
     // The centre serves a client again once it has taken the printer back after the previous one.
     Exchange prompted;
-    ASSERT_TRUE(quillontest::WaitUntil(
+    ASSERT_TRUE(kyvtest::WaitUntil(
         [&] {
             prompted = Execute(device, {}, {}, 3, {FunctionText(2100, {"printerName", Name(), "cmd", "Rfv"})});
             return prompted.handled;
         },
         30000));
     EXPECT_EQ(prompted.Parameters(), QStringList{"F1301"});
-    ASSERT_TRUE(quillontest::WaitUntil(
+    ASSERT_TRUE(kyvtest::WaitUntil(
         [&] {
             return Execute(device, {}, {}, 3, {FunctionText(2101, {"printerName", Name()})}).handled;
         },
@@ -88,7 +88,7 @@ TEST_F(SupervisedServices, CommandsGoThroughTheBrokerWithoutTheBracketAndInforma
         EXPECT_TRUE(items[n - 1].startsWith(QString("2_%1;#SEP2#;").arg(n))) << items[n - 1].toStdString();
     }
     // A supervised refresh asks the centre to read the printer again.
-    ASSERT_TRUE(quillontest::WaitUntil(
+    ASSERT_TRUE(kyvtest::WaitUntil(
         [&] {
             return Execute(info, {}, {}, 3,
                            {FunctionText(3000, {"printerName", Name(), "groupIDList", "1;#SEP3#;2;#SEP3#;3;#SEP3#;5"})})
