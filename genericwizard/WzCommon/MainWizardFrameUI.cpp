@@ -38,8 +38,6 @@ constexpr const char* kLanguageFile = "QluiLng.xml";
 constexpr const char* kFallbackLanguage = "en";
 constexpr const char* kSettingsApplication = "KAS";
 constexpr const char* kSettingsGroup = "User";
-constexpr int kPagesWithSelection = 7;
-constexpr int kPagesWithoutSelection = 6;
 
 const char* kStepTreeStyle =
     "QTreeWidget {border:0;background-color: transparent;}"
@@ -221,7 +219,7 @@ void MainWizardFrameUI::CreateWidgets() {
     pageStack_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     pageStack_->setStyleSheet(QString());
 
-    pageCount_ = context_.selectPrinter ? kPagesWithSelection : kPagesWithoutSelection;
+    pageCount_ = context_.selectPrinter ? pagesWithSelection_ : pagesWithoutSelection_;
     pages_ = WAPIteratorBuilder::Build(this, pageStack_, logger_, services_, &context_, settings_, pageCount_);
     iterator_ = FactoryWizardActionPageIterator::Build(this, pageStack_, logger_, services_, &context_, pages_,
                                                        pageCount_);

@@ -39,6 +39,12 @@ public:
 
     // False: do not start (no printer named while the printer-selection page is off).
     bool Initialize();
+    // The length of the wizard's page list with and without the printer-selection page (7 and 6 unless
+    // set); called before Initialize.
+    void SetPageCounts(int withSelection, int withoutSelection) {
+        pagesWithSelection_ = withSelection;
+        pagesWithoutSelection_ = withoutSelection;
+    }
 
     QWidget* FrameWidget() override { return this; }
     SettingsMap* GetSettings() const override { return settings_; }
@@ -97,6 +103,8 @@ private:
     ILogger* logger_;
     IWizardActionPageIterator* iterator_ = nullptr;
     int pageCount_ = 0;
+    int pagesWithSelection_ = 7;
+    int pagesWithoutSelection_ = 6;
     WizardPageEntry* pages_ = nullptr;
     int currentIndex_ = 0;
     WizardContext context_;

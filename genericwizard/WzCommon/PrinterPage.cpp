@@ -1,33 +1,35 @@
-#include "DeepCleanPage.h"
+#include "PrinterPage.h"
 
 #include "Factories.h"
 #include "MainWizardFrameUI.h"
 #include "WizardContext.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 namespace wizard {
 
-DeepCleanPage::DeepCleanPage(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
-                             WizardContext* context, const char16_t* className, int number, const QString& titleId,
-                             const QString& helpId)
+PrinterPage::PrinterPage(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
+                         WizardContext* context, const char16_t* className, int number, int lastNumber,
+                         const QString& titleId, const QString& helpId)
     : WizardActionPage(frame, services, logger, context, className), number_(number) {
     const int shift = Shift();
     pageIndex_ = number - 1 + shift;
     previousIndex_ = number == 1 ? 0 : number - 2 + shift;
-    nextIndex_ = number == 6 ? pageIndex_ : number + shift;
+    nextIndex_ = number == lastNumber ? pageIndex_ : number + shift;
     warningNumber_ = number - 1;
     titleId_ = titleId;
     helpId_ = helpId;
 }
 
-int DeepCleanPage::Shift() const {
+int PrinterPage::Shift() const {
     return context_ && context_->selectPrinter ? 1 : 0;
 }
 
-DeepCleanPage::Exchange DeepCleanPage::SendCommand(IMCommLayer& layer, const std::string& text, uint32_t timeoutMs,
-                                                   std::string* reply, uint32_t* count) {
+PrinterPage::Exchange PrinterPage::SendCommand(IMCommLayer& layer, const std::string& text, uint32_t timeoutMs,
+                                               std::string* reply, uint32_t* count) {
     char command[kMaxCommandText + 3] = {};
     if (text.size() > static_cast<size_t>(kMaxCommandText)) {
         return Exchange::WriteFailed;
@@ -52,17 +54,31 @@ DeepCleanPage::Exchange DeepCleanPage::SendCommand(IMCommLayer& layer, const std
     return Exchange::Done;
 }
 
-std::unique_ptr<IMCommLayer> DeepCleanPage::MakeLayer() const {
+std::unique_ptr<IMCommLayer> PrinterPage::MakeLayer() const {
     return std::unique_ptr<IMCommLayer>(
         FactoryCommLayer::Build(logger_, context_->commLayerType, QString(), 1, 0, 0, 0, 0));
 }
 
-void DeepCleanPage::Fail(std::unique_ptr<IMCommLayer>& layer, int errorId, int printerType) {
+void PrinterPage::Release(std::unique_ptr<IMCommLayer>& layer) {
     if (layer) {
         layer->Close();
         layer.reset();
     }
+}
+
+void PrinterPage::Fail(std::unique_ptr<IMCommLayer>& layer, int errorId, int printerType) {
+    Release(layer);
     emitErrorState(errorId, printerType, true, QString(), QString());
+}
+
+int FirmwareNumber(const std::string& reply) {
+    std::string digits;
+    for (char c : reply) {
+        if (!std::isalpha(static_cast<unsigned char>(c))) {
+            digits.push_back(c);
+        }
+    }
+    return std::atoi(digits.c_str());
 }
 
 } // namespace wizard
