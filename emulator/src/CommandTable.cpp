@@ -2,6 +2,7 @@
 
 #include "CleaningCommands.h"
 #include "DeviceCommands.h"
+#include "MaintenanceCommands.h"
 #include "SettingCommands.h"
 #include "StatusFlags.h"
 
@@ -188,6 +189,7 @@ const std::vector<CommandSpec>& CommandTable::Commands() {
             rows.push_back(std::move(row));
         }
         SettingCommands::AddTo(rows);
+        MaintenanceCommands::AddTo(rows);
         return rows;
     }();
     return kCommands;
