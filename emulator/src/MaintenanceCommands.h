@@ -3,7 +3,12 @@
 //   "Scp"    the cleaning sequence of a printer whose firmware takes no card type: run as "Scp;Adhesive card"
 //   "Scp;L"  the laminator's cleaning sequence: "OK" (its complaints, "ERR LAMI DUVO" and "ERR LAMI NO
 //            DUVO", are fixed replies set by the control channel)
-// Any other "Scp" form goes on to StartCleaning. Run under the printer state's lock, as every command handler.
+//   "Si"     takes a card from the feeder: the card is ready in the printer (raw byte 4 bit 0x02)
+//   "Se"     laminates the ready card: "OK" at once (the laminator's run takes no time here); a refusal is a
+//            fixed reply of the control channel, which also sets the lamination bit (raw byte 17 bit 0x02) and
+//            the laminator's errors (raw byte 23)
+//   "Scs;l"  clears the laminator's error only (raw byte 23)
+// Any other "Scp" form goes on to StartCleaning, any other "Scs" to AcknowledgeCleaningError. Run under the printer state's lock, as every command handler.
 #include "CommandTable.h"
 
 #include <vector>
@@ -16,6 +21,9 @@ public:
     static void AddTo(std::vector<CommandSpec>& rows);
 
     static CommandAnswer StartMaintenanceCleaning(PrinterModel& printer, const CommandRequest& request);
+    static CommandAnswer InsertCard(PrinterModel& printer, const CommandRequest& request);
+    static CommandAnswer Laminate(PrinterModel& printer, const CommandRequest& request);
+    static CommandAnswer ClearError(PrinterModel& printer, const CommandRequest& request);
 };
 
 } // namespace kyvemu

@@ -17,4 +17,6 @@ struct WizardContext {
     QString printerName;
     // 1: the centre service serves the printer (QLSCommLayer); 0: direct access (PortmemCommLayer).
     int32_t commLayerType = 0;
+    // Number of cards to laminate (the lamination wizard's card count).
+    int32_t duvoCount = 1;
 };
