@@ -1,56 +1,7 @@
 // WizLamClean: the laminator cleaning wizard.
-#include "DebugLogger.h"
-#include "MainWizardFrameUI.h"
-#include "WizardUtils.h"
-
-#include <platform/MachineRoot.h>
-
-#include <QApplication>
-
-#include <memory>
-
-namespace {
-constexpr const char* kSettingsFile = "wizlamclean.dat";
-constexpr const char* kDebugSwitch = "KASWIZLAMCLEAN";
-constexpr int kPagesWithSelection = 4;
-constexpr int kPagesWithoutSelection = 3;
-} // namespace
+#include "WizardProgram.h"
 
 int main(int argc, char** argv) {
-    QString appPath = QString::fromStdString(platform::ProgramFolder());
-    if (!appPath.endsWith('/')) {
-        appPath += '/';
-    }
-    auto settings = std::make_unique<wizard::SettingsMap>();
-    if (!wizard::LoadDataFile(appPath + kSettingsFile, *settings)) {
-        return 0;
-    }
-    auto app = std::make_unique<QApplication>(argc, argv);
-    auto arguments = std::make_unique<QStringList>(QApplication::arguments());
-    if (arguments->size() > 2) {
-        return 0;
-    }
-    auto logger = std::make_unique<wizard::DebugLogger>();
-    if (wizard::ReadCompanyRegistryDword(kDebugSwitch) != 0) {
-        logger->Enable();
-    } else {
-        logger->Disable();
-    }
-    logger->Log(u"");
-    logger->Log(u"[%s] Enter entry point of the Laminator Cleaning Wizard {%s}", wizard::kLevelInfo, u"main");
-    QApplication::setLayoutDirection(Qt::LeftToRight);
-    int exitCode = 1;
-    {
-        auto frame = std::make_unique<wizard::MainWizardFrameUI>(logger.get(), *arguments, appPath, settings.get());
-        frame->SetPageCounts(kPagesWithSelection, kPagesWithoutSelection);
-        if (frame->Initialize()) {
-            frame->show();
-            exitCode = QApplication::exec();
-        }
-    }
-    logger->Log(u"[%s] Exit entry point of the Laminator Cleaning Wizard {%s}", wizard::kLevelInfo, u"main");
-    logger.reset();
-    arguments.reset();
-    app.reset();
-    return exitCode;
+    const wizard::WizardProgramInfo info = {"wizlamclean.dat", "KASWIZLAMCLEAN", u"Laminator Cleaning Wizard", 1, 4, 3, false};
+    return wizard::RunWizardProgram(argc, argv, info);
 }
