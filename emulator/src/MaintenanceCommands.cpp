@@ -1,6 +1,8 @@
 #include "MaintenanceCommands.h"
 
 #include "CleaningCommands.h"
+#include "DeviceCommands.h"
+#include "StatusFlags.h"
 
 #include <array>
 #include <cstdint>
@@ -15,6 +17,8 @@ constexpr const char* kLaminatorOnly = "l";
 constexpr int kCardByte = 4;
 constexpr uint8_t kCardReady = 0x02;
 constexpr int kLaminatorErrorByte = 23;
+constexpr const char* kCalibration = "Tcal";
+constexpr const char* kReplyNoLcd = "OPT NOT AVAILABLE.";
 
 CommandAnswer Ok(const char* note) {
     CommandAnswer answer;
@@ -65,12 +69,43 @@ CommandAnswer MaintenanceCommands::ClearError(PrinterModel& printer, const Comma
     return AcknowledgeCleaningError(printer, request);
 }
 
+CommandAnswer MaintenanceCommands::MagneticTest(PrinterModel&, const CommandRequest& request) {
+    if (request.fields.size() != 3 || request.fields[1] != "P" || request.fields[2] != "h") {
+        CommandAnswer answer;
+        answer.reply = kReplyBadParameters;
+        return answer;
+    }
+    return Ok("magnetic test passed");
+}
+
+CommandAnswer MaintenanceCommands::Lcd(PrinterModel& printer, const CommandRequest& request) {
+    if (request.fields.size() == 2 && request.fields[1] == kCalibration) {
+        const StatusFlag* lcd = StatusFlags::Find("lcd");
+        if (lcd == nullptr || !printer.status.TestBits(lcd->word, 1u << lcd->bit)) {
+            CommandAnswer answer;
+            answer.reply = kReplyNoLcd;
+            return answer;
+        }
+        return Ok("touch calibration started");
+    }
+    for (const CommandSpec& row : DeviceCommands::Commands()) {
+        if (std::string(row.name) == "Clcd") {
+            return row.handler(printer, request);
+        }
+    }
+    CommandAnswer answer;
+    answer.reply = kReplyUnknownCommand;
+    return answer;
+}
+
 void MaintenanceCommands::AddTo(std::vector<CommandSpec>& rows) {
     const std::vector<CommandSpec> own = {
         {"Scp", StartMaintenanceCleaning},
         {"Si", InsertCard},
         {"Se", Laminate},
         {"Scs", ClearError},
+        {"Samss", MagneticTest},
+        {"Clcd", Lcd},
     };
     rows.insert(rows.begin(), own.begin(), own.end());
 }

@@ -8,7 +8,10 @@
 //            fixed reply of the control channel, which also sets the lamination bit (raw byte 17 bit 0x02) and
 //            the laminator's errors (raw byte 23)
 //   "Scs;l"  clears the laminator's error only (raw byte 23)
-// Any other "Scp" form goes on to StartCleaning, any other "Scs" to AcknowledgeCleaningError. Run under the printer state's lock, as every command handler.
+//   "Samss;P;h"  the magnetic encoder's test sequence on a card: "OK" (a failure is a fixed reply of the
+//                control channel)
+//   "Clcd;Tcal"  starts the LCD panel's touch calibration: "OK", "OPT NOT AVAILABLE." without the panel
+// Any other "Clcd" form goes on to the device commands' LCD reads. Any other "Scp" form goes on to StartCleaning, any other "Scs" to AcknowledgeCleaningError. Run under the printer state's lock, as every command handler.
 #include "CommandTable.h"
 
 #include <vector>
@@ -24,6 +27,8 @@ public:
     static CommandAnswer InsertCard(PrinterModel& printer, const CommandRequest& request);
     static CommandAnswer Laminate(PrinterModel& printer, const CommandRequest& request);
     static CommandAnswer ClearError(PrinterModel& printer, const CommandRequest& request);
+    static CommandAnswer MagneticTest(PrinterModel& printer, const CommandRequest& request);
+    static CommandAnswer Lcd(PrinterModel& printer, const CommandRequest& request);
 };
 
 } // namespace kyvemu

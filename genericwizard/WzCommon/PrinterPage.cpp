@@ -30,15 +30,7 @@ int PrinterPage::Shift() const {
 
 PrinterPage::Exchange PrinterPage::SendCommand(IMCommLayer& layer, const std::string& text, uint32_t timeoutMs,
                                                std::string* reply, uint32_t* count) {
-    char command[kMaxCommandText + 3] = {};
-    if (text.size() > static_cast<size_t>(kMaxCommandText)) {
-        return Exchange::WriteFailed;
-    }
-    command[0] = 0x1B;
-    std::memcpy(command + 1, text.data(), text.size());
-    command[1 + text.size()] = 0x0D;
-    layer.SetTimeout(timeoutMs);
-    if (!layer.Write(command, static_cast<uint32_t>(std::strlen(command)))) {
+    if (!WriteCommand(layer, text, timeoutMs)) {
         return Exchange::WriteFailed;
     }
     char buffer[kReplySize] = {};
@@ -54,9 +46,21 @@ PrinterPage::Exchange PrinterPage::SendCommand(IMCommLayer& layer, const std::st
     return Exchange::Done;
 }
 
-std::unique_ptr<IMCommLayer> PrinterPage::MakeLayer() const {
+std::unique_ptr<IMCommLayer> PrinterPage::MakeLayer(int32_t withSession) const {
     return std::unique_ptr<IMCommLayer>(
-        FactoryCommLayer::Build(logger_, context_->commLayerType, QString(), 1, 0, 0, 0, 0));
+        FactoryCommLayer::Build(logger_, context_->commLayerType, QString(), withSession, 0, 0, 0, 0));
+}
+
+bool PrinterPage::WriteCommand(IMCommLayer& layer, const std::string& text, uint32_t timeoutMs) {
+    char command[kMaxCommandText + 3] = {};
+    if (text.size() > static_cast<size_t>(kMaxCommandText)) {
+        return false;
+    }
+    command[0] = 0x1B;
+    std::memcpy(command + 1, text.data(), text.size());
+    command[1 + text.size()] = 0x0D;
+    layer.SetTimeout(timeoutMs);
+    return layer.Write(command, static_cast<uint32_t>(std::strlen(command)));
 }
 
 void PrinterPage::Release(std::unique_ptr<IMCommLayer>& layer) {

@@ -33,9 +33,13 @@ public:
     static Exchange SendCommand(IMCommLayer& layer, const std::string& text, uint32_t timeoutMs, std::string* reply,
                                 uint32_t* count = nullptr);
 
+    // Writes ESC text CR with the layer's time-out set to timeoutMs first and reads no reply; false when the
+    // text does not fit the command buffer or the write fails.
+    static bool WriteCommand(IMCommLayer& layer, const std::string& text, uint32_t timeoutMs);
+
 protected:
     // A new layer of the context's type; null when it cannot be made.
-    std::unique_ptr<IMCommLayer> MakeLayer() const;
+    std::unique_ptr<IMCommLayer> MakeLayer(int32_t withSession = 1) const;
     // Closes and deletes the layer (when there is one), then raises the error.
     void Fail(std::unique_ptr<IMCommLayer>& layer, int errorId, int printerType);
     // Closes and deletes the layer when there is one.
