@@ -140,10 +140,14 @@ void MainWizardFrameUI::LoadLanguage() {
 bool MainWizardFrameUI::Initialize() {
     ReadParameters(arguments_);
     LoadLanguage();
-    if (!context_.selectPrinter && settings_->value(kPrnNameKey).isEmpty()) {
+    if (withoutPrinter_) {
+        if (context_.selectPrinter || !settings_->value(kPrnNameKey).isEmpty()) {
+            return false;
+        }
+    } else if (!context_.selectPrinter && settings_->value(kPrnNameKey).isEmpty()) {
         return false;
     }
-    if (!context_.selectPrinter) {
+    if (!context_.selectPrinter && !withoutPrinter_) {
         context_.driverType = GetPrinterDriverType(context_.printerName, driverTypes_);
         context_.cleaningType = cleaningTypes_.value(context_.driverType, 0);
         context_.forceEntry = forceEntries_.value(context_.driverType, 0);

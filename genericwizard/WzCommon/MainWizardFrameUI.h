@@ -45,6 +45,9 @@ public:
         pagesWithSelection_ = withSelection;
         pagesWithoutSelection_ = withoutSelection;
     }
+    // A wizard that serves no printer: Initialize goes on only when the printer-selection page is off and no
+    // printer is named, and asks nothing about a printer. Called before Initialize.
+    void SetWithoutPrinter(bool on) { withoutPrinter_ = on; }
 
     QWidget* FrameWidget() override { return this; }
     SettingsMap* GetSettings() const override { return settings_; }
@@ -105,6 +108,7 @@ private:
     int pageCount_ = 0;
     int pagesWithSelection_ = 7;
     int pagesWithoutSelection_ = 6;
+    bool withoutPrinter_ = false;
     WizardPageEntry* pages_ = nullptr;
     int currentIndex_ = 0;
     WizardContext context_;

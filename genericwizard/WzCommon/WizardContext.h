@@ -19,4 +19,6 @@ struct WizardContext {
     int32_t commLayerType = 0;
     // Number of cards to laminate (the lamination wizard's card count).
     int32_t duvoCount = 1;
+    // The log wizard's choice: 1 writes the configured levels, 0 writes 0 to every switch.
+    int32_t logChoice = 1;
 };

@@ -61,6 +61,7 @@ int RunWizardProgram(int argc, char** argv, const WizardProgramInfo& info) {
     {
         auto frame = std::make_unique<MainWizardFrameUI>(logger.get(), *arguments, appPath, settings.get());
         frame->SetPageCounts(info.pagesWithSelection, info.pagesWithoutSelection);
+        frame->SetWithoutPrinter(info.withoutPrinter);
         if (frame->Initialize() && (!info.checkRights || PassesRightsCheck(logger.get(), frame->Resources()))) {
             frame->show();
             exitCode = QApplication::exec();

@@ -18,6 +18,7 @@ struct WizardProgramInfo {
     int pagesWithSelection;    // page counts with and without the printer-selection page
     int pagesWithoutSelection;
     bool checkRights;          // run the user-rights check after the window's initialisation
+    bool withoutPrinter = false; // the wizard serves no printer (MainWizardFrameUI::SetWithoutPrinter)
 };
 
 // Runs the program: 0 when the settings file cannot be read or there are too many arguments, 1 when the

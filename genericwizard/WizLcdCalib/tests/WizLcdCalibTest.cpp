@@ -3,6 +3,7 @@
 #include "WizardDriver.h"
 
 #include "LcdCalibPages.h"
+#include "PageShots.h"
 #include "WizardContext.h"
 
 namespace {
@@ -52,6 +53,12 @@ TEST_F(WzLcdCalib, WithoutAnLcdNothingIsSent) {
     EXPECT_EQ(Events("ERROR"), std::vector<int>{6});
     EXPECT_EQ(Commands(), (std::vector<std::string>{"Pem;2", "Pem;0"}));
     EXPECT_TRUE(Closed());
+}
+
+TEST_F(WzLcdCalib, ScreenshotsOfEveryPageBothDirections) {
+    ASSERT_TRUE(control_.SetFlag("lcd", true));
+    ShootEveryPage(
+        3, [&] { return StartCalib({}) && (Choose("Duvo"), true); }, [&] { return frame_.get(); }, [&] { Next(); });
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "WizardDriver.h"
 
 #include "MagneticPages.h"
+#include "PageShots.h"
 #include "WizardContext.h"
 
 #include <QStackedWidget>
@@ -89,6 +90,12 @@ TEST_F(WzMagnetic, NoReplyMeansNoEject) {
     EXPECT_EQ(Events("ERROR"), std::vector<int>{7});
     EXPECT_EQ(Count("Sce"), 0);
     EXPECT_TRUE(Closed());
+}
+
+TEST_F(WzMagnetic, ScreenshotsOfEveryPageBothDirections) {
+    ShootEveryPage(
+        7, [&] { return StartMagnetic({}) && (Choose("Duvo"), true); }, [&] { return frame_.get(); },
+        [&] { Next(); });
 }
 
 } // namespace
