@@ -11,9 +11,17 @@
 //   "Samss;P;h"  the magnetic encoder's test sequence on a card: "OK" (a failure is a fixed reply of the
 //                control channel)
 //   "Clcd;Tcal"  starts the LCD panel's touch calibration: "OK", "OPT NOT AVAILABLE." without the panel
-// Any other "Clcd" form goes on to the device commands' LCD reads. Any other "Scp" form goes on to StartCleaning, any other "Scs" to AcknowledgeCleaningError. Run under the printer state's lock, as every command handler.
+//   "Sis", "Sic" move the next card of the feeder into station 0 or 1: with a --card-station entry, an
+//                answering card connects to the station's vpcd reader and the answer "OK" waits (at most
+//                cardTakenMs, holding the printer) until the PC/SC service has taken it; a silent card does
+//                not connect
+//   "Sib"        keeps the card in the printer ("OK"): the next "Sis"/"Sic" moves the same card in again;
+//                "Sce" and "Se" take it out
+// The cards to come are a list of the control channel ("set_cards"). Any other "Clcd" form goes on to the device commands' LCD reads. Any other "Scp" form goes on to StartCleaning, any other "Scs" to AcknowledgeCleaningError. Run under the printer state's lock, as every command handler.
 #include "CommandTable.h"
 
+#include <deque>
+#include <string>
 #include <vector>
 
 namespace kyvemu {
@@ -29,6 +37,13 @@ public:
     static CommandAnswer ClearError(PrinterModel& printer, const CommandRequest& request);
     static CommandAnswer MagneticTest(PrinterModel& printer, const CommandRequest& request);
     static CommandAnswer Lcd(PrinterModel& printer, const CommandRequest& request);
+    static CommandAnswer MoveIntoStation(PrinterModel& printer, int station);
+    static CommandAnswer TakeCardOut(PrinterModel& printer, const char* note);
+
+    // "N=host:port" of --card-station: false with *error when it is not that.
+    static bool AddStation(PrinterModel& printer, const std::string& text, std::string* error);
+    // The cards that come next (true: answering).
+    static void SetCards(PrinterModel& printer, const std::deque<bool>& cards);
 };
 
 } // namespace kyvemu

@@ -3,6 +3,7 @@
 // record; the one instance of a printer lives inside PrinterState, which guards it with its lock.
 #include "DeviceCommandsState.h"
 #include "DiscoveryIdentity.h"
+#include "MaintenanceState.h"
 #include "SettingCommandsState.h"
 #include "StatusFrame.h"
 #include "StatusWords.h"
@@ -60,6 +61,8 @@ struct PrinterModel {
     DeviceCommandsState device;
     // Printer settings read and written by the settings library (SettingCommands).
     SettingCommandsState settings;
+    // Smart-card stations and their cards (MaintenanceCommands).
+    MaintenanceState maintenance;
 
     // Decides for one answer whether it is swallowed (and counts it down).
     bool TakeDrop() {

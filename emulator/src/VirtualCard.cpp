@@ -20,6 +20,9 @@ constexpr uint8_t kPowerOff = 0x00;
 constexpr uint8_t kPowerOn = 0x01;
 constexpr uint8_t kRequestAtr = 0x04;
 constexpr size_t kMaxMessage = 65535;
+// How long a removal waits for vpcd's next request, and lets the PC/SC service see the empty reader.
+constexpr int kLeaveWaitMs = 3000;
+constexpr int kSettleMs = 50;
 
 bool ReadExactly(int fd, uint8_t* data, size_t size, const std::atomic<bool>& stop) {
     size_t got = 0;
@@ -77,6 +80,7 @@ bool VirtualCard::Insert(const std::string& host, uint16_t port, bool answering)
         atrRequested_ = false;
     }
     stop_ = false;
+    served_ = false;
     fd_ = fd;
     thread_ = std::thread([this, fd] { Serve(fd); });
     return true;
@@ -88,6 +92,13 @@ bool VirtualCard::WaitAtrRequested(int timeoutMs) {
 }
 
 void VirtualCard::Remove() {
+    // The card leaves at vpcd's next request, which then goes unanswered: vpcd (and the PC/SC service with it)
+    // finds the reader empty at once instead of at some later poll.
+    leaving_ = true;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        left_.wait_for(lock, std::chrono::milliseconds(kLeaveWaitMs), [this] { return served_; });
+    }
     stop_ = true;
     if (thread_.joinable()) {
         thread_.join();
@@ -95,11 +106,20 @@ void VirtualCard::Remove() {
     const int fd = fd_.exchange(-1);
     if (fd >= 0) {
         ::close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
     }
     inserted_ = false;
+    leaving_ = false;
 }
 
 void VirtualCard::Serve(int fd) {
+    ServeRequests(fd);
+    std::lock_guard<std::mutex> lock(mutex_);
+    served_ = true;
+    left_.notify_all();
+}
+
+void VirtualCard::ServeRequests(int fd) {
     std::vector<uint8_t> message;
     // vpcd asks the ATR to see whether a card is there; the ATR asked after power-on is the PC/SC service
     // taking the card into use.
@@ -116,6 +136,9 @@ void VirtualCard::Serve(int fd) {
         message.resize(size);
         if (!ReadExactly(fd, message.data(), size, stop_)) {
             return;
+        }
+        if (leaving_) {
+            break;
         }
         if (size == 1) {
             if (message[0] == kRequestAtr) {

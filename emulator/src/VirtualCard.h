@@ -26,20 +26,24 @@ public:
     // Waits up to timeoutMs until vpcd asked the card's ATR after powering it (the PC/SC service has taken the
     // card into use); true when it did.
     bool WaitAtrRequested(int timeoutMs);
-    // Takes the card out (closes its connection).
+    // Takes the card out: closes its connection at vpcd's next request (waited for at most 3 s).
     void Remove();
     bool Inserted() const { return inserted_; }
 
 private:
     void Serve(int fd);
+    void ServeRequests(int fd);
 
     std::thread thread_;
     std::atomic<int> fd_{-1};
     std::atomic<bool> stop_{false};
+    std::atomic<bool> leaving_{false};
     bool inserted_ = false;
     std::mutex mutex_;
     std::condition_variable atrAsked_;
     bool atrRequested_ = false;
+    std::condition_variable left_;
+    bool served_ = true;
 };
 
 } // namespace kyvemu

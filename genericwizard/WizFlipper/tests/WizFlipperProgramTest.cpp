@@ -1,4 +1,4 @@
-// The real programs of the flip-over shell (WizFlipper, WizMagnetic, WizLcdCalib): exit codes, the debug switch
+// The real programs with the rights check (WizFlipper, WizMagnetic, WizLcdCalib, WizSmartDuvoTest): exit codes, the debug switch
 // with the entry and exit lines, the argument limits, and a start against the emulator's printer.
 #include "ChildProcess.h"
 #include "TempMachineRoot.h"
@@ -34,6 +34,8 @@ const Program kPrograms[] = {
     {"WizFlipper", "wizflipper.dat", "Flipper", "KASWIZFLIPPER", "Flip Activation Wizard", 1, 6},
     {"WizMagnetic", "wizmagnetic.dat", "Magnetic", "KASWIZMAGNETIC", "Magnetic Wizard", 1, 6},
     {"WizLcdCalib", "wizlcdcalib.dat", "LcdCalib", "KASWIZLCDCALIB", "Calibration LCD Wizard", 2, 2},
+    {"WizSmartDuvoTest", "wizsmartcardtest.dat", "SmartDuvoTest", "KASWIZSMARTCARDTEST", "Test PCSC Activation Wizard",
+     1, 6},
 };
 
 std::string ReadFile(const std::string& path) {
