@@ -35,9 +35,16 @@ struct Bench {
     bool brokerReady = false;
 };
 
+// The run's machine root, printer and services; stopped and removed by main after the run.
+std::unique_ptr<Bench>& TheBenchHolder() {
+    static std::unique_ptr<Bench> holder;
+    return holder;
+}
+
 Bench& TheBench() {
     static Bench* bench = [] {
-        auto* b = new Bench();
+        TheBenchHolder() = std::make_unique<Bench>();
+        Bench* b = TheBenchHolder().get();
         b->printer = std::make_unique<centretest::EmulatedPrinter>("Bench Laminator");
         if (!b->printer->Ok()) {
             std::fprintf(stderr, "emulated printer: %s\n", b->printer->Error().c_str());
@@ -140,11 +147,13 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     wizard::SetSleeper([](int) {});
-    return kyvbench::RunAndPrint(argc, argv, [](const kyvbench::RunTable& table) {
+    const int code = kyvbench::RunAndPrint(argc, argv, [](const kyvbench::RunTable& table) {
         const double direct = table.Time("BM_LaminateDirect/iterations:5");
         const double broker = table.Time("BM_LaminateBroker/iterations:5");
         std::printf("20 cards: direct %.1f ms, broker %.1f ms; broker / direct %.2f\n", direct, broker,
                     kyvbench::Ratio(broker, direct));
         std::printf("per card: direct %.2f ms, broker %.2f ms\n", direct / kCards, broker / kCards);
     });
+    TheBenchHolder().reset();
+    return code;
 }

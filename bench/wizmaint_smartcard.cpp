@@ -44,9 +44,16 @@ struct Bench {
     std::string error;
 };
 
+// The run's machine root, printer and services; stopped and removed by main after the run.
+std::unique_ptr<Bench>& TheBenchHolder() {
+    static std::unique_ptr<Bench> holder;
+    return holder;
+}
+
 Bench& TheBench() {
     static Bench* bench = [] {
-        auto* b = new Bench();
+        TheBenchHolder() = std::make_unique<Bench>();
+        Bench* b = TheBenchHolder().get();
         b->error = PcscStack::SkipReason();
         if (!b->error.empty()) {
             return b;
@@ -171,7 +178,7 @@ BENCHMARK(BM_BareClientPass)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    return kyvbench::RunAndPrint(argc, argv, [](const kyvbench::RunTable& table) {
+    const int code = kyvbench::RunAndPrint(argc, argv, [](const kyvbench::RunTable& table) {
         const double run = table.Time("BM_Mode2Run/iterations:1");
         std::printf("mode-2 run %.0f ms, fixed-wait floor %.0f ms; run / floor %.3f\n", run, kMode2FloorMs,
                     kyvbench::Ratio(run, kMode2FloorMs));
@@ -180,4 +187,6 @@ int main(int argc, char** argv) {
         std::printf("PC/SC pass %.0f us, bare client %.0f us; pass / bare %.2f\n", pass, bare,
                     kyvbench::Ratio(pass, bare));
     });
+    TheBenchHolder().reset();
+    return code;
 }
