@@ -5,6 +5,7 @@
 #include "DeviceCommands.h"
 #include "FirmwareCommands.h"
 #include "LaminatorCommands.h"
+#include "MaintenanceCommands.h"
 #include "SettingCommands.h"
 #include "StatusFlags.h"
 
@@ -194,6 +195,7 @@ const std::vector<CommandSpec>& CommandTable::Commands() {
         SettingCommands::AddTo(rows);
         LaminatorCommands::AddTo(rows);
         DeviceComCommands::AddTo(rows);
+        MaintenanceCommands::AddTo(rows);
         return rows;
     }();
     return kCommands;

@@ -2,6 +2,7 @@
 
 #include "FirmwareCommands.h"
 #include "Journal.h"
+#include "MaintenanceCommands.h"
 #include "PrinterServer.h"
 #include "PrinterState.h"
 #include "StatusFlags.h"
@@ -334,6 +335,25 @@ void SetBareStatus(const Request& request, ControlContext& context, Poco::JSON::
     context.state.WithLock([&](PrinterModel& printer) { printer.device.bareStatusAnswers = on; });
 }
 
+// {"op":"set_cards","cards":[true,false]}: the cards that come next into a smart-card station (true answers the
+// reader, false stays silent; MaintenanceCommands.h).
+void SetCards(const Request& request, ControlContext& context, Poco::JSON::Object&) {
+    Poco::Dynamic::Var value;
+    Required(request, "cards", &value);
+    Poco::JSON::Array::Ptr list = request->getArray("cards");
+    if (!list) {
+        throw ControlError("\"cards\" must be a list");
+    }
+    std::deque<bool> cards;
+    for (size_t i = 0; i < list->size(); ++i) {
+        if (!list->get(i).isBoolean()) {
+            throw ControlError("\"cards\" must hold true or false");
+        }
+        cards.push_back(list->get(i).extract<bool>());
+    }
+    context.state.WithLock([&](PrinterModel& printer) { MaintenanceCommands::SetCards(printer, cards); });
+}
+
 const struct {
     const char* op;
     Handler handler;
@@ -364,6 +384,7 @@ const struct {
     {"set_answer_pieces", SetAnswerPieces},
     {"set_restart", SetRestart},
     {"set_bare_status", SetBareStatus},
+    {"set_cards", SetCards},
 };
 
 std::string Stringify(const Poco::JSON::Object& object) {

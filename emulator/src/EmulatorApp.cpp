@@ -4,6 +4,7 @@
 #include "DiscoveryResponder.h"
 #include "EventFd.h"
 #include "Journal.h"
+#include "MaintenanceCommands.h"
 #include "PrinterServer.h"
 #include "UsbNode.h"
 #include "PrinterState.h"
@@ -55,6 +56,12 @@ int EmulatorApp::Initialize(const EmulatorOptions& options) {
     if (!options.profilePath.empty() && !Profile::ApplyFile(options.profilePath, &model, &error)) {
         Fail("bad profile: " + error);
         return kExitBadProfile;
+    }
+    for (const std::string& station : options.cardStations) {
+        if (!MaintenanceCommands::AddStation(model, station, &error)) {
+            Fail(error);
+            return kExitUsage;
+        }
     }
     state_ = std::make_unique<PrinterState>(std::move(model));
     journal_ = std::make_unique<Journal>();

@@ -8,7 +8,7 @@ namespace {
 
 const char kUsage[] =
     "usage: kyvern-emulator [--listen HOST:PORT] [--profile FILE] [--control SOCKET] [--ready-file FILE]\n"
-    "                       [--journal FILE] [--discovery INTERFACE-IP] [--usb-node PATH] [--verbose]\n"
+    "                       [--journal FILE] [--discovery INTERFACE-IP] [--usb-node PATH] [--card-station N=HOST:PORT] [--verbose]\n"
     "                       [--print-default-profile] [--help]\n"
     "A virtual card printer on a loopback address (127.x.y.z; default 127.0.0.1:9100, port 0: any free port).\n";
 
@@ -79,6 +79,12 @@ bool EmulatorOptions::Parse(const std::vector<std::string>& args, std::string* e
             if (!value(&usbNodePath)) {
                 return false;
             }
+        } else if (arg == "--card-station") {
+            std::string station;
+            if (!value(&station)) {
+                return false;
+            }
+            cardStations.push_back(station);
         } else if (arg == "--verbose") {
             verbose = true;
         } else if (arg == "--print-default-profile") {

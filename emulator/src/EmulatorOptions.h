@@ -13,6 +13,8 @@
 //                  not given): it joins 224.75.89.86 port 9100 there and calls a request's sender back
 //   --usb-node     Unix socket standing for the printer's USB printer-class device (one transfer a
 //                  connection; none when not given)
+//   --card-station N=HOST:PORT  the vpcd reader whose cards station N (0 "Sis", 1 "Sic") moves in (repeatable)
+//   --card-station N=HOST:PORT  the vpcd reader that the cards of station N (0 "Sis", 1 "Sic") connect to
 //   --verbose      one line on standard error per command and link
 #include <cstdint>
 #include <string>
@@ -29,6 +31,7 @@ struct EmulatorOptions {
     std::string journalPath;
     std::string discoveryInterface;
     std::string usbNodePath;
+    std::vector<std::string> cardStations; // "N=host:port" (MaintenanceCommands::AddStation)
     bool verbose = false;
     bool printDefaultProfile = false;
     bool help = false;

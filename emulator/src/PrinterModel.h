@@ -4,6 +4,7 @@
 #include "DeviceCommandsState.h"
 #include "DiscoveryIdentity.h"
 #include "LaminatorCommandsState.h"
+#include "MaintenanceState.h"
 #include "SettingCommandsState.h"
 #include "StatusFrame.h"
 #include "StatusWords.h"
@@ -63,6 +64,8 @@ struct PrinterModel {
     SettingCommandsState settings;
     // Laminators and the standby and sleep-mode delays (LaminatorCommands).
     LaminatorCommandsState laminators;
+    // Smart-card stations and their cards (MaintenanceCommands).
+    MaintenanceState maintenance;
 
     // Decides for one answer whether it is swallowed (and counts it down).
     bool TakeDrop() {

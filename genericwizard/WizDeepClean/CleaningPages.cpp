@@ -5,9 +5,6 @@
 #include "MainWizardFrameUI.h"
 #include "WizardContext.h"
 
-#include <cctype>
-#include <cstdlib>
-
 namespace wizard {
 
 namespace {
@@ -25,16 +22,6 @@ constexpr int kErrorCleaning = 7;
 constexpr int kErrorRefused = 8;
 
 } // namespace
-
-int FirmwareNumber(const std::string& reply) {
-    std::string digits;
-    for (char c : reply) {
-        if (!std::isalpha(static_cast<unsigned char>(c))) {
-            digits.push_back(c);
-        }
-    }
-    return std::atoi(digits.c_str());
-}
 
 Page2UI::Page2UI(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                  WizardContext* context)

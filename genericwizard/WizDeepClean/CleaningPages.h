@@ -74,7 +74,4 @@ protected:
     Messages RunMessages() const override;
 };
 
-// The firmware version of an "Rfv" reply: the letters removed, the decimal number at the start of the rest.
-int FirmwareNumber(const std::string& reply);
-
 } // namespace wizard

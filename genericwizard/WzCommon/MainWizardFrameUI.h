@@ -42,6 +42,13 @@ public:
     bool Initialize();
     // The wizard's differences from the default shell; before Initialize.
     void SetShellOptions(const WizardShellOptions& options) { options_ = options; }
+    // The same options one by one: the page counts with and without the printer-selection page, and a wizard
+    // that serves no printer.
+    void SetPageCounts(int withSelection, int withoutSelection) {
+        options_.pagesWithSelection = withSelection;
+        options_.pagesWithoutSelection = withoutSelection;
+    }
+    void SetWithoutPrinter(bool on) { options_.withoutPrinter = on; }
 
     QWidget* FrameWidget() override { return this; }
     SettingsMap* GetSettings() const override { return settings_; }

@@ -30,6 +30,16 @@ void RegisterSystemFunction(const std::string& library, const std::string& name,
 void HideSystemFunction(const std::string& library, const std::string& name);
 void UnhideAll();
 
+// Libraries of the machine that programs load by name at run time, under their designed-platform name:
+// "winscard.dll" is pcsc-lite's "libpcsclite.so.1". Every load is the caller's own and ends with its
+// FreeSystemLibrary; what HideSystemFunction hides applies to these libraries too.
+using SystemLibraryHandle = void*;
+// Null with kErrorModNotFound (126) in GetLastError() when the name is unknown, hidden, or not installed.
+SystemLibraryHandle LoadSystemLibrary(const std::string& library);
+// Null with kErrorProcNotFound (127) when the function is absent or hidden; library is the name it was loaded by.
+void* GetSystemLibraryFunction(SystemLibraryHandle handle, const std::string& library, const std::string& name);
+void FreeSystemLibrary(SystemLibraryHandle handle);
+
 // Registers one entry when the provider's library is loaded:
 //   static const platform::SystemFunctionRegistrar kRtlGetVersion("ntdll", "RtlGetVersion", &RtlGetVersion);
 class SystemFunctionRegistrar {

@@ -4,6 +4,7 @@
 #include "platform/WinError.h"
 
 #include <cctype>
+#include <dlfcn.h>
 #include <map>
 #include <mutex>
 #include <set>
@@ -35,6 +36,16 @@ std::string LibraryKey(const std::string& library) {
         key.resize(key.size() - 4);
     }
     return key;
+}
+
+// The machine's libraries behind the designed-platform names that programs load at run time.
+const std::map<std::string, std::string>& MachineLibraries() {
+    static const std::map<std::string, std::string> kLibraries = {{"winscard", "libpcsclite.so.1"}};
+    return kLibraries;
+}
+
+bool HiddenNoLock(const Table& table, const std::string& key, const std::string& name) {
+    return table.hidden.count(std::make_pair(key, name)) != 0;
 }
 
 bool LibraryKnownNoLock(const Table& table, const std::string& key) {
@@ -87,6 +98,46 @@ void UnhideAll() {
     Table& table = TheTable();
     std::lock_guard<std::mutex> lock(table.mutex);
     table.hidden.clear();
+}
+
+SystemLibraryHandle LoadSystemLibrary(const std::string& library) {
+    Table& table = TheTable();
+    const std::string key = LibraryKey(library);
+    auto it = MachineLibraries().find(key);
+    {
+        std::lock_guard<std::mutex> lock(table.mutex);
+        if (it == MachineLibraries().end() || HiddenNoLock(table, key, std::string())) {
+            SetLastError(kErrorModNotFound);
+            return nullptr;
+        }
+    }
+    void* handle = ::dlopen(it->second.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        SetLastError(kErrorModNotFound);
+    }
+    return handle;
+}
+
+void* GetSystemLibraryFunction(SystemLibraryHandle handle, const std::string& library, const std::string& name) {
+    Table& table = TheTable();
+    {
+        std::lock_guard<std::mutex> lock(table.mutex);
+        if (handle == nullptr || name.empty() || HiddenNoLock(table, LibraryKey(library), name)) {
+            SetLastError(kErrorProcNotFound);
+            return nullptr;
+        }
+    }
+    void* function = ::dlsym(handle, name.c_str());
+    if (function == nullptr) {
+        SetLastError(kErrorProcNotFound);
+    }
+    return function;
+}
+
+void FreeSystemLibrary(SystemLibraryHandle handle) {
+    if (handle != nullptr) {
+        ::dlclose(handle);
+    }
 }
 
 } // namespace platform

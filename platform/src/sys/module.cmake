@@ -10,3 +10,5 @@ target_compile_definitions(${lib} PRIVATE
     KYV_FILE_VERSION_MINOR=${kyv_version_MINOR}
     KYV_FILE_VERSION_BUILD=${kyv_version_PATCH}
     KYV_FILE_VERSION_REVISION=${kyv_version_TWEAK})
+# Libraries loaded by name at run time (SystemFunctions.h).
+target_link_libraries(${lib} PRIVATE ${CMAKE_DL_LIBS})

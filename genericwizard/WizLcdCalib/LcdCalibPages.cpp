@@ -1,0 +1,73 @@
+#include "LcdCalibPages.h"
+
+#include "WizardContext.h"
+
+namespace wizard {
+
+namespace {
+
+constexpr const char* kCalibrationCommand = "Clcd;Tcal";
+constexpr uint32_t kWriteTimeoutMs = 5000;
+constexpr int kErrorLink = 4;
+constexpr int kErrorWrite = 5;
+constexpr int kErrorNoLcd = 6;
+constexpr int kLcdByte = 2;
+constexpr uint8_t kLcdFitted = 0x02;
+constexpr int kLastPage = 2;
+
+} // namespace
+
+Page1K::Page1K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
+               WizardContext* context)
+    : PrinterPage(frame, services, logger, context, u"Page1K", 1, kLastPage, context->selectPrinter ? "71" : "70",
+                  "50") {
+    view_ = new Page1UI(frame, services, logger, nullptr, context->selectPrinter ? 3 : 1);
+    initActionPage();
+}
+
+void Page1K::initActionPage() {
+    WizardActionPage::initActionPage();
+    const bool withSelection = context_->selectPrinter;
+    SetFlags(true, withSelection, true, false, !withSelection, false, true);
+}
+
+bool Page1K::applyAction() {
+    LogStep(u"applyAction");
+    std::unique_ptr<IMCommLayer> layer = MakeLayer();
+    if (!layer || !layer->Open(context_->printerName)) {
+        LogStep(u"applyAction", "[Fail 1]");
+        Fail(layer, kErrorLink, 0);
+        return true;
+    }
+    uint8_t status[kRawStatusSize] = {};
+    if (!layer->ReadStatus(status)) {
+        LogStep(u"applyAction", "[Fail 2]");
+        Fail(layer, kErrorLink, 0);
+        return true;
+    }
+    if ((status[kLcdByte] & kLcdFitted) == 0) {
+        LogStep(u"applyAction", "[Fail 3]");
+        Fail(layer, kErrorNoLcd, 0);
+        return true;
+    }
+    if (!WriteCommand(*layer, kCalibrationCommand, kWriteTimeoutMs)) {
+        LogStep(u"applyAction", "[Fail 4]");
+        Fail(layer, kErrorWrite, 0);
+        return true;
+    }
+    // The calibration runs on the printer's panel while the closing page is shown.
+    LogStep(u"applyAction", "[Pass]");
+    emitActionComplete();
+    Release(layer);
+    return true;
+}
+
+Page2K::Page2K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
+               WizardContext* context)
+    : InfoPage(frame, services, logger, context, u"Page2K", 2, kLastPage, "72", "50",
+               {true, false, false, false, true, true, true}) {
+    view_ = new Page2UI(frame, services, logger, nullptr, 2);
+    initActionPage();
+}
+
+} // namespace wizard

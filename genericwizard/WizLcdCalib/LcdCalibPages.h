@@ -1,0 +1,35 @@
+#pragma once
+// The pages of the LCD calibration: the LCD check with the calibration command, and the closing page.
+#include "InfoPage.h"
+#include "PageWebView.h"
+
+namespace wizard {
+
+// The page views: each shows its HTML page.
+class Page1UI : public PageWebView {
+public:
+    using PageWebView::PageWebView;
+};
+class Page2UI : public PageWebView {
+public:
+    using PageWebView::PageWebView;
+};
+
+// A printer with an LCD panel gets "Clcd;Tcal"; its reply is not awaited.
+class Page1K : public PrinterPage {
+    Q_OBJECT
+public:
+    Page1K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger, WizardContext* context);
+    void initActionPage() override;
+
+protected:
+    bool applyAction() override;
+};
+
+class Page2K : public InfoPage {
+    Q_OBJECT
+public:
+    Page2K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger, WizardContext* context);
+};
+
+} // namespace wizard

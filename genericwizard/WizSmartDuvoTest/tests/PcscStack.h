@@ -1,0 +1,121 @@
+#pragma once
+// The PC/SC stack of one test: pcscd in the foreground with a reader.conf.d of its own, whose vpcd entry on a
+// free port P gives the readers "Virtual PCD 00 00" (cards connect to P) and "Virtual PCD 00 01" (P + 1). The
+// daemon runs in a private mount namespace with /run/pcscd bound to the test's folder, so its socket is the
+// test's own; PCSCLITE_CSOCK_NAME points this process (and its children) at it. Needs root and the pcscd and
+// vsmartcard-vpcd packages: SkipReason() says what is missing.
+#include "ChildProcess.h"
+#include "ScopedEnv.h"
+#include "TempMachineRoot.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+class PcscStack {
+public:
+    static constexpr const char* kDaemon = "/usr/sbin/pcscd";
+    static constexpr const char* kDriver = "/usr/lib/pcsc/drivers/serial/libifdvpcd.so";
+
+    // Why the stack cannot run here; empty when it can.
+    static std::string SkipReason() {
+        if (::geteuid() != 0) {
+            return "pcscd needs root for its private mount namespace";
+        }
+        if (::access(kDaemon, X_OK) != 0) {
+            return "pcscd is not installed (package pcscd)";
+        }
+        if (::access(kDriver, R_OK) != 0) {
+            return "the vpcd driver is not installed (package vsmartcard-vpcd)";
+        }
+        return std::string();
+    }
+
+    PcscStack() : folder_(kyvtest::MakeTempFolder("wzpcsc")) {
+        ::mkdir((folder_ + "/run").c_str(), 0755);
+        ::mkdir((folder_ + "/conf").c_str(), 0755);
+        socket_ = folder_ + "/run/pcscd.comm";
+        env_ = std::make_unique<kyvtest::ScopedEnv>("PCSCLITE_CSOCK_NAME", socket_);
+    }
+    ~PcscStack() {
+        Stop();
+        env_.reset();
+        kyvtest::RemoveTree(folder_);
+    }
+
+    // Starts the daemon with one vpcd entry (readers = false: none) and waits for its socket.
+    bool Start(bool readers = true) {
+        port_ = readers ? FreePortPair() : 0;
+        if (readers) {
+            std::ofstream conf(folder_ + "/conf/vpcd");
+            conf << "FRIENDLYNAME \"Virtual PCD\"\nDEVICENAME   /dev/null:0x" << std::hex << port_ << "\nLIBPATH      "
+                 << kDriver << "\nCHANNELID    0x" << port_ << "\n";
+        }
+        const std::string script = "mkdir -p /run/pcscd && mount --bind " + folder_ + "/run /run/pcscd && exec " +
+                                   kDaemon + " -f -c " + folder_ + "/conf";
+        daemon_ = std::make_unique<kyvtest::ChildProcess>(
+            "/usr/bin/unshare", std::vector<std::string>{"unshare", "-m", "--propagation", "private", "/bin/sh", "-c", script},
+            std::map<std::string, std::string>{});
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (::access(socket_.c_str(), F_OK) != 0) {
+            if (std::chrono::steady_clock::now() > until) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+    void Stop() {
+        if (daemon_) {
+            daemon_->Kill(SIGTERM);
+            int code = 0;
+            if (!daemon_->Wait(5000, &code)) {
+                daemon_->Kill(SIGKILL);
+            }
+            daemon_.reset();
+        }
+        ::unlink(socket_.c_str());
+    }
+    uint16_t Port() const { return port_; }
+
+private:
+    // A free loopback port P with P + 1 free too (vpcd's two slots).
+    static uint16_t FreePortPair() {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            const uint16_t port = Bound(0);
+            if (port != 0 && port < 65535 && Bound(port + 1) != 0) {
+                return port;
+            }
+        }
+        return 0;
+    }
+    static uint16_t Bound(uint16_t port) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        address.sin_port = htons(port);
+        socklen_t length = sizeof(address);
+        uint16_t got = 0;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+            got = ntohs(address.sin_port);
+        }
+        ::close(fd);
+        return got;
+    }
+
+    std::string folder_;
+    std::string socket_;
+    uint16_t port_ = 0;
+    std::unique_ptr<kyvtest::ScopedEnv> env_;
+    std::unique_ptr<kyvtest::ChildProcess> daemon_;
+};

@@ -1,0 +1,34 @@
+#pragma once
+// A page without printer work (information and closing pages): Next completes it at once.
+#include "PrinterPage.h"
+
+namespace wizard {
+
+class InfoPage : public PrinterPage {
+    Q_OBJECT
+public:
+    // The seven navigation flags in the order of SetFlags.
+    struct Flags {
+        bool nextEnabled, previousEnabled, abortEnabled, nextHidden, previousHidden, abortHidden, helpHidden;
+    };
+    InfoPage(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger, WizardContext* context,
+             const char16_t* className, int number, int lastNumber, const QString& titleId, const QString& helpId,
+             Flags flags)
+        : PrinterPage(frame, services, logger, context, className, number, lastNumber, titleId, helpId),
+          pageFlags_(flags) {}
+
+    void initActionPage() override {
+        WizardActionPage::initActionPage();
+        SetFlags(pageFlags_.nextEnabled, pageFlags_.previousEnabled, pageFlags_.abortEnabled, pageFlags_.nextHidden,
+                 pageFlags_.previousHidden, pageFlags_.abortHidden, pageFlags_.helpHidden);
+    }
+    void startAction() override {
+        LogStep(u"startAction");
+        emitActionComplete();
+    }
+
+protected:
+    Flags pageFlags_;
+};
+
+} // namespace wizard

@@ -1,0 +1,33 @@
+#pragma once
+// Builds a wizard's page array for WAPIteratorBuilder::Build: logs the array and every page, connects each
+// page's stateChanged() to the frame's refresh() and exitWizard() to its quit(), and adds each view to the page
+// stack in order. A page beyond the array's size is deleted.
+#include "WizardPageEntry.h"
+
+class QStackedWidget;
+
+namespace wizard {
+
+class ILogger;
+class MainWizardFrameUI;
+class WizardActionPage;
+
+class PageList {
+public:
+    // Allocates the array of pageCount entries (null when that fails; Add then deletes what it gets).
+    PageList(MainWizardFrameUI* frame, QStackedWidget* stack, ILogger* logger, int pageCount);
+    // number: the page's number in its log line ("NEW Page3").
+    void Add(WizardActionPage* page, int number);
+    // The array, owned by the caller from now on.
+    WizardPageEntry* Release() { return pages_; }
+
+private:
+    MainWizardFrameUI* frame_;
+    QStackedWidget* stack_;
+    ILogger* logger_;
+    WizardPageEntry* pages_;
+    int count_;
+    int index_ = 0;
+};
+
+} // namespace wizard

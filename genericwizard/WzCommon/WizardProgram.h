@@ -1,0 +1,33 @@
+#pragma once
+// The start of a maintenance wizard program: its settings file beside the executable, its argument limit, its
+// debug-log switch, its entry and exit log lines, its page counts and, for the wizards that ask for it, the
+// user-rights check after the window's initialisation.
+#include <QString>
+
+class IResourceManager;
+
+namespace wizard {
+
+class ILogger;
+
+struct WizardProgramInfo {
+    const char* settingsFile;  // "wizclean.dat"
+    const char* debugSwitch;   // registry DWORD under the company key that switches the debug log on
+    const char16_t* name;      // "Cleaning Wizard", in "Enter entry point of the ..."
+    int maxArguments;          // arguments accepted after the program name
+    int pagesWithSelection;    // page counts with and without the printer-selection page
+    int pagesWithoutSelection;
+    bool checkRights;          // run the user-rights check after the window's initialisation
+    bool withoutPrinter = false; // the wizard serves no printer (MainWizardFrameUI::SetWithoutPrinter)
+};
+
+// Runs the program: 0 when the settings file cannot be read or there are too many arguments, 1 when the
+// window's initialisation (or the rights check) fails, else the event loop's result.
+int RunWizardProgram(int argc, char** argv, const WizardProgramInfo& info);
+
+// The user-rights check of the newer wizards: true when HasSufficientRights holds; otherwise logs the refusal,
+// shows a warning box (title text "7", text "11", one OK button) through the dialog runner and returns false.
+// GUI thread.
+bool PassesRightsCheck(ILogger* logger, IResourceManager* resources);
+
+} // namespace wizard
