@@ -1,7 +1,9 @@
 #include "SheetUIWidgetFactory.h"
 
 #include "Container01SheetUIManager.h"
+#include "ComboBox01SheetUIManager.h"
 #include "Container02SheetUIManager.h"
+#include "Label01SheetUIManager.h"
 #include "SheetUITypeKeys.h"
 #include "TestSheetUIManager.h"
 
@@ -25,8 +27,8 @@ constexpr Maker kMakers[] = {
     Make<Container01SheetUIManager>,
     nullptr,
     nullptr,
-    nullptr,
-    nullptr,
+    Make<ComboBox01SheetUIManager>,
+    Make<Label01SheetUIManager>,
     nullptr,
     nullptr,
     nullptr,

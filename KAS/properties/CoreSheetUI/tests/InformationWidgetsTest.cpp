@@ -1,0 +1,156 @@
+// The widgets that show values and printer information: which parameters initialise them, the requests they
+// send at a refresh and what they show of the answers.
+#include "WidgetTestSupport.h"
+
+#include <QGridLayout>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using widgettest::Encoded;
+using widgettest::Make;
+using widgettest::ScriptedFrame;
+using widgettest::WidgetHost;
+
+QList<QLabel*> Labels(ISheetUIManager* widget) {
+    return widget->GetWidget()->findChildren<QLabel*>();
+}
+
+TEST(Label01, FunctionIdChoosesTheModeExactly) {
+    WidgetHost host;
+    const QStringList setting{"SettingKey", "Orientation", "AllowedValues", "LIST:0,1,2", "DefaultValue", "1"};
+    const QStringList info{"groupInfoKeyID", "3", "infoKeyID", "7"};
+    struct Case {
+        QStringList pairs;
+        bool passes;
+    };
+    const Case cases[] = {
+        {setting, false}, // FunctionID absent: "0"
+        {setting + QStringList{"FunctionID", "1"}, true},
+        {setting + QStringList{"FunctionID", " 1"}, false},
+        {setting + QStringList{"FunctionID", "01"}, false},
+        {info + QStringList{"FunctionID", "3002"}, true},
+        {info + QStringList{"FunctionID", "3002 "}, false},
+        {QStringList{"FunctionID", "3002", "groupInfoKeyID", "3"}, false},
+        {QStringList{"FunctionID", "1", "SettingKey", "S", "AllowedValues", "LIST:0,1", "DefaultValue", "3"}, false},
+        {QStringList{"FunctionID", "1", "SettingKey", "S", "AllowedValues", "0,1", "DefaultValue", "1"}, false},
+        {QStringList{"FunctionID", "1", "AllowedValues", "LIST:0,1", "DefaultValue", "1"}, false},
+        {QStringList{"FunctionID", "1", "SettingKey", "S", "AllowedValues", "LIST:,1"}, true},
+        {info + QStringList{"FunctionID", "3002", "hasTitle", "true"}, false},
+        {info + QStringList{"FunctionID", "3002", "hasTitle", "True"}, true},
+    };
+    for (const Case& c : cases) {
+        auto label = Make(host, "label01", c.pairs);
+        EXPECT_EQ(label->Initialize(), c.passes) << c.pairs.join(' ').toStdString();
+    }
+}
+
+TEST(Label01, InformationModeAsksForItsGroupAndShowsItsEntry) {
+    WidgetHost host;
+    auto label = Make(host, "label01", {"FunctionID", "3002", "groupInfoKeyID", "1", "infoKeyID", "2"});
+    ASSERT_TRUE(label->Initialize());
+    ScriptedFrame frame(label.get());
+    QLabel* value = Labels(label.get()).last();
+    struct Case {
+        QString answer; // null: no answer handed back
+        const char* shown;
+    };
+    const Case cases[] = {
+        {Encoded("1_1;#SEP2#;A;#SEP1#;1_2;#SEP2#;B"), "B"},
+        {Encoded("1_1;#SEP2#;A;#SEP1#;1_3;#SEP2#;B"), ""},
+        {Encoded("1_2;#SEP2#;A;#SEP2#;B"), ""},                // three pieces: skipped
+        {Encoded("1_2;#SEP2#;first;#SEP1#;1_2;#SEP2#;second"), "first"},
+        {Encoded("1_2;#SEP2#;<b>bold</b>"), "<b>bold</b>"},
+        {"", ""},
+        {QString(), ""},
+    };
+    for (const Case& c : cases) {
+        value->setText("stale");
+        frame.answer = [&](const QString&) { return c.answer; };
+        label->OnRefreshSheet(false, QString(), 0, {});
+        EXPECT_EQ(value->text(), QString(c.shown)) << c.answer.toStdString();
+    }
+    EXPECT_EQ(value->textFormat(), Qt::PlainText);
+    EXPECT_EQ(frame.sent.size(), 7);
+    EXPECT_EQ(frame.sent.first(), ";#FCT#;3002;#SEP1#;groupIDList;#SEP2#;1");
+}
+
+TEST(Label01, InformationRequestNamesOnlyItsGroup) {
+    WidgetHost host;
+    auto label = Make(host, "label01", {"FunctionID", "3002", "groupInfoKeyID", "3", "infoKeyID", "7"});
+    ASSERT_TRUE(label->Initialize());
+    ScriptedFrame frame(label.get());
+    frame.answer = [](const QString&) { return Encoded("3_6;#SEP2#;no;#SEP1#;3_7;#SEP2#;yes"); };
+    label->OnRefreshSheet(false, QString(), 0, {});
+    EXPECT_EQ(frame.sent, (QStringList{";#FCT#;3002;#SEP1#;groupIDList;#SEP2#;3"}));
+    EXPECT_EQ(Labels(label.get()).last()->text(), "yes");
+    // A group holding a marker is never sent.
+    auto marked = Make(host, "label01", {"FunctionID", "3002", "groupInfoKeyID", "3;#SEP1#;x", "infoKeyID", "7"});
+    ASSERT_TRUE(marked->Initialize());
+    ScriptedFrame markedFrame(marked.get());
+    marked->OnRefreshSheet(false, QString(), 0, {});
+    EXPECT_TRUE(markedFrame.sent.isEmpty());
+    EXPECT_TRUE(Labels(marked.get()).last()->text().isEmpty());
+}
+
+TEST(Label01, SettingModeShowsTheTranslatedValueAndTheSecondSetting) {
+    WidgetHost host;
+    host.translations.ids.insert("Orientation/1/0", "O1");
+    host.resources.texts.insert("O1", "Landscape");
+    host.resources.texts.insert("T", "Orientation");
+    const QStringList base{"FunctionID", "1", "SettingKey", "Orientation", "AllowedValues", "LIST:0,1,2",
+                           "DefaultValue", "1", "SecondSettingKey", "Copies", "hasTitle", "true", "titleTextID", "T"};
+    struct Case {
+        QStringList extra;
+        int uiState;
+        const char* shown;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {{}, 2, "Landscape (5)", true},
+        {{}, 1, "Landscape (5)", false},
+        {{}, 0, "Landscape (5)", false},
+        {{"hasConditionValueForShowingSecondKey", "true", "conditionValueForShowingSecondKey", "0"}, 2, "Landscape",
+         true},
+        {{"hasConditionValueForShowingSecondKey", "true", "conditionValueForShowingSecondKey", "1"}, 2,
+         "Landscape (5)", true},
+    };
+    for (const Case& c : cases) {
+        auto label = Make(host, "label01", base + c.extra);
+        ASSERT_TRUE(label->Initialize());
+        ScriptedFrame frame(label.get());
+        frame.items.insert("Copies", {"RANGE:1,10", "5"});
+        const QList<QLabel*> labels = Labels(label.get());
+        label->OnSetValue("1");
+        EXPECT_TRUE(labels.last()->text().isEmpty()); // stored only
+        if (c.uiState != 0) {
+            label->OnChangeUIState(c.uiState);
+        }
+        label->OnRefreshSheet(false, QString(), 0, {});
+        EXPECT_EQ(labels.first()->text(), "Orientation :");
+        EXPECT_EQ(labels.last()->text(), QString(c.shown)) << c.uiState;
+        EXPECT_EQ(labels.last()->isEnabled(), c.enabled) << c.uiState;
+        EXPECT_EQ(frame.askedItems, (QStringList{"Copies"}));
+    }
+}
+
+TEST(Label01, RightToLeftExchangesTheMarginsUnlessKeptLeftToRight) {
+    WidgetHost host;
+    host.resources.rightToLeft = true;
+    const QStringList base{"FunctionID", "3002", "groupInfoKeyID", "1", "infoKeyID", "1", "leftSpacing", "7",
+                           "rightSpacing", "2"};
+    for (const bool keep : {false, true}) {
+        auto label = Make(host, "label01", base + QStringList{"isLayoutWithNoRtL", keep ? "true" : "false"});
+        ASSERT_TRUE(label->Initialize());
+        label->OnTranslateUI();
+        const QMargins margins = label->GetWidget()->layout()->contentsMargins();
+        EXPECT_EQ(margins.left(), keep ? 7 : 2);
+        EXPECT_EQ(margins.right(), keep ? 2 : 7);
+        EXPECT_EQ(Labels(label.get()).last()->alignment() & Qt::AlignHorizontal_Mask,
+                  keep ? Qt::AlignLeft : Qt::AlignRight);
+    }
+}
+
+} // namespace
