@@ -1,9 +1,11 @@
 #include "SheetUIWidgetFactory.h"
 
 #include "Container01SheetUIManager.h"
+#include "CheckBox01SheetUIManager.h"
 #include "ComboBox01SheetUIManager.h"
 #include "Container02SheetUIManager.h"
 #include "Label01SheetUIManager.h"
+#include "Radio01SheetUIManager.h"
 #include "SheetUITypeKeys.h"
 #include "TestSheetUIManager.h"
 
@@ -25,8 +27,8 @@ constexpr Maker kMakers[] = {
     nullptr,
     nullptr,
     Make<Container01SheetUIManager>,
-    nullptr,
-    nullptr,
+    Make<Radio01SheetUIManager>,
+    Make<CheckBox01SheetUIManager>,
     Make<ComboBox01SheetUIManager>,
     Make<Label01SheetUIManager>,
     nullptr,

@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -221,6 +223,159 @@ TEST_F(ComboBox01Test, DuplexPresetsOfTheCurrentRibbonSendThePresetNumberPlusOne
     EXPECT_EQ(Captions(box), (QStringList{"", "", ""}));
     frame.Push("1", false); // unbound: the ribbon is not asked for
     EXPECT_EQ(frame.askedItems.size(), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Radio01, ParametersNeedExactlyTwoValues) {
+    WidgetHost host;
+    const QStringList key{"SettingKey", "Orientation"};
+    ExpectInitialize("radio01",
+                     {
+                         {"two values", key + QStringList{"AllowedValues", "LIST:0,1", "DefaultValue", "1"}, true},
+                         {"three", key + QStringList{"AllowedValues", "LIST:0,1,2", "DefaultValue", "1"}, false},
+                         {"one", key + QStringList{"AllowedValues", "LIST:0", "DefaultValue", "0"}, false},
+                         {"no prefix", key + QStringList{"AllowedValues", "0,1", "DefaultValue", "1"}, false},
+                         {"empty middle", key + QStringList{"AllowedValues", "LIST:0,,1", "DefaultValue", "0"}, false},
+                         {"empty first", key + QStringList{"AllowedValues", "LIST:,1"}, true},
+                         {"default outside", key + QStringList{"AllowedValues", "LIST:0,1", "DefaultValue", "2"},
+                          false},
+                         {"no key", {"AllowedValues", "LIST:0,1", "DefaultValue", "1"}, false},
+                         {"bind box without tool tip",
+                          key + QStringList{"AllowedValues", "LIST:0,1", "DefaultValue", "1", "showBindState", "true"},
+                          false},
+                         {"bind flag not exactly true",
+                          key + QStringList{"AllowedValues", "LIST:0,1", "DefaultValue", "1", "showBindState", "True"},
+                          true},
+                     },
+                     host);
+}
+
+TEST(Radio01, RefreshChecksByValueAndOnlyClicksSend) {
+    WidgetHost host;
+    host.translations.ids.insert("Orientation/0/0", "O0");
+    host.resources.texts.insert("O0", "Portrait");
+    auto widget = Make(host, "radio01", {"SettingKey", "Orientation", "AllowedValues", "LIST:0,1", "DefaultValue", "1",
+                                         "showBindState", "true", "bindTextID", "B", "leftSpacing", "6"});
+    ASSERT_TRUE(widget->Initialize());
+    ScriptedFrame frame(widget.get());
+    QList<QRadioButton*> buttons = widget->GetWidget()->findChildren<QRadioButton*>();
+    ASSERT_EQ(buttons.size(), 2);
+    auto* bind = widget->GetWidget()->findChild<QCheckBox*>();
+    widget->OnTranslateUI();
+    EXPECT_EQ(buttons[0]->text(), "Portrait");
+    EXPECT_EQ(buttons[1]->text(), "Translation missing");
+    struct Case {
+        const char* value;
+        bool bound;
+        int uiState;
+        bool first, second, enabled, bindEnabled;
+    };
+    const Case cases[] = {
+        {"0", true, 2, true, false, true, true},  {"7", true, 2, false, true, true, true},
+        {"0", true, 1, true, false, false, false}, {"1", true, 3, false, true, false, false},
+        {"0", false, 2, false, false, false, true}, {"0", true, 0, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        frame.Push(c.value, c.bound, c.uiState);
+        EXPECT_EQ(buttons[0]->isChecked(), c.first) << c.value << c.uiState;
+        EXPECT_EQ(buttons[1]->isChecked(), c.second) << c.value << c.uiState;
+        EXPECT_EQ(buttons[0]->isEnabled(), c.enabled) << c.value << c.uiState;
+        EXPECT_EQ(bind->isEnabled(), c.bindEnabled) << c.value << c.uiState;
+        EXPECT_EQ(bind->isChecked(), c.bound && c.uiState != 0);
+    }
+    EXPECT_TRUE(frame.sent.isEmpty());
+    EXPECT_TRUE(frame.bindChanges.isEmpty());
+    frame.Push("0");
+    widget->GetWidget()->show();
+    QTest::mouseClick(buttons[1], Qt::LeftButton);
+    EXPECT_EQ(frame.sent, (QStringList{"1"}));
+    QTest::mouseClick(bind, Qt::LeftButton);
+    EXPECT_EQ(frame.bindChanges, (QList<bool>{false}));
+    host.resources.rightToLeft = true;
+    widget->OnTranslateUI();
+    EXPECT_EQ(widget->GetWidget()->layout()->contentsMargins().right(), 6);
+}
+
+TEST(CheckBox01, ParametersTable) {
+    WidgetHost host;
+    const QStringList base{"textID", "T", "AllowedValues", "LIST:0,1", "DefaultValue", "0"};
+    const QStringList pictures{"hasOrientationBitmap", "true", "orientationBitmapID1", "P1", "orientationBitmapID2",
+                               "P2", "orientationBitmapID3", "P3", "orientationBitmapID4", "P4",
+                               "orientationSettingKey", "Orientation"};
+    QStringList missingPicture = pictures;
+    missingPicture[7] = "";
+    ExpectInitialize("checkbox01",
+                     {
+                         {"plain", base, true},
+                         {"no text", {"AllowedValues", "LIST:0,1", "DefaultValue", "0"}, false},
+                         {"pictures", base + pictures, true},
+                         {"a picture missing", base + missingPicture, false},
+                         {"three values", {"textID", "T", "AllowedValues", "LIST:0,1,2", "DefaultValue", "0"}, false},
+                         {"default outside", {"textID", "T", "AllowedValues", "LIST:0,1", "DefaultValue", "5"}, false},
+                         {"bind without tool tip", base + QStringList{"showBindState", "true"}, false},
+                     },
+                     host);
+}
+
+TEST(CheckBox01, MarksFollowTheValueAndPicturesTheOrientation) {
+    WidgetHost host;
+    for (const char* id : {"P1", "P2", "P3", "P4"}) {
+        host.resources.images.insert(id, QStringLiteral("/none/%1.png").arg(id));
+    }
+    const QStringList base{"textID", "T", "AllowedValues", "LIST:0,1", "DefaultValue", "0", "hasOrientationBitmap",
+                           "true", "orientationBitmapID1", "P1", "orientationBitmapID2", "P2", "orientationBitmapID3",
+                           "P3", "orientationBitmapID4", "P4", "orientationSettingKey", "Orientation"};
+    for (const bool inverted : {false, true}) {
+        auto widget = Make(host, "checkbox01", base + QStringList{"invertedValues", inverted ? "true" : "false"});
+        ASSERT_TRUE(widget->Initialize());
+        ScriptedFrame frame(widget.get());
+        widget->GetWidget()->show();
+        auto* box = widget->GetWidget()->findChildren<QCheckBox*>().last();
+        auto* picture = widget->GetWidget()->findChild<QLabel*>();
+        struct Case {
+            const char* value;
+            const char* orientation;
+            bool checked;
+            QSize size;
+        };
+        const Case cases[] = {
+            {"0", "0", true, {67, 41}},
+            {"0", "1", true, {45, 67}},
+            {"1", "0", false, {67, 41}},
+            {"1", "1", false, {45, 67}},
+        };
+        for (const Case& c : cases) {
+            frame.items.insert("Orientation", {"LIST:0,1", c.orientation});
+            host.resources.asked.clear();
+            frame.Push(c.value);
+            EXPECT_EQ(box->isChecked(), c.checked != inverted) << c.value << c.orientation;
+            EXPECT_EQ(picture->size(), c.size) << c.value << c.orientation;
+            const int index = (QString(c.value) == "0" ? 1 : 3) + (QString(c.orientation) == "0" ? 1 : 0);
+            EXPECT_TRUE(host.resources.asked.contains(QStringLiteral("1:P%1").arg(index))) << c.value << c.orientation;
+        }
+        EXPECT_EQ(frame.askedItems.size(), 4);
+        EXPECT_TRUE(frame.sent.isEmpty());
+        frame.Push("1");
+        QTest::mouseClick(box, Qt::LeftButton); // on when plain, off when inverted: entry 0 either way
+        EXPECT_EQ(box->isChecked(), !inverted);
+        QTest::mouseClick(box, Qt::LeftButton);
+        EXPECT_EQ(frame.sent, (QStringList{"0", "1"}));
+        frame.Push("0", false);
+        EXPECT_FALSE(box->isChecked());
+        EXPECT_FALSE(box->isEnabled());
+    }
+    auto grayed = Make(host, "checkbox01", {"textID", "T", "AllowedValues", "LIST:0,1", "DefaultValue", "0",
+                                            "alwaysGrayed", "true"});
+    ASSERT_TRUE(grayed->Initialize());
+    ScriptedFrame frame(grayed.get());
+    frame.Push("0");
+    auto* box = grayed->GetWidget()->findChildren<QCheckBox*>().first();
+    EXPECT_TRUE(grayed->GetWidget()->findChildren<QCheckBox*>().last()->isChecked());
+    EXPECT_FALSE(grayed->GetWidget()->findChildren<QCheckBox*>().last()->isEnabled());
+    EXPECT_TRUE(box->isEnabled()); // the bind box
 }
 
 } // namespace
