@@ -6,6 +6,7 @@
 #include "Container02SheetUIManager.h"
 #include "Label01SheetUIManager.h"
 #include "Radio01SheetUIManager.h"
+#include "Slider01SheetUIManager.h"
 #include "SheetUITypeKeys.h"
 #include "TestSheetUIManager.h"
 
@@ -31,7 +32,7 @@ constexpr Maker kMakers[] = {
     Make<CheckBox01SheetUIManager>,
     Make<ComboBox01SheetUIManager>,
     Make<Label01SheetUIManager>,
-    nullptr,
+    Make<Slider01SheetUIManager>,
     nullptr,
     nullptr,
     nullptr,

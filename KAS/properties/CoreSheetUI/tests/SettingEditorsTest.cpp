@@ -2,12 +2,18 @@
 // frame (only the user's edits, in the value texts the setting expects).
 #include "WidgetTestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QMouseEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QRadioButton>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -376,6 +382,160 @@ TEST(CheckBox01, MarksFollowTheValueAndPicturesTheOrientation) {
     EXPECT_TRUE(grayed->GetWidget()->findChildren<QCheckBox*>().last()->isChecked());
     EXPECT_FALSE(grayed->GetWidget()->findChildren<QCheckBox*>().last()->isEnabled());
     EXPECT_TRUE(box->isEnabled()); // the bind box
+}
+
+} // namespace
+
+namespace {
+
+TEST(Slider01, ParametersTable) {
+    WidgetHost host;
+    const QStringList range{"AllowedValues", "RANGE:0,10"};
+    ExpectInitialize("slider01",
+                     {
+                         {"inside", range + QStringList{"DefaultValue", "5"}, true},
+                         {"low end", range + QStringList{"DefaultValue", "0"}, true},
+                         {"high end", range + QStringList{"DefaultValue", "10"}, true},
+                         {"outside", range + QStringList{"DefaultValue", "11"}, false},
+                         {"one bound", {"AllowedValues", "RANGE:0", "DefaultValue", "0"}, false},
+                         {"list", {"AllowedValues", "LIST:0,10", "DefaultValue", "0"}, false},
+                         {"nothing shown", range + QStringList{"DefaultValue", "5", "hasSlider", "false"}, false},
+                         {"field without mask", range + QStringList{"DefaultValue", "5", "hasLineEdit", "true"}, false},
+                         {"field only", range + QStringList{"DefaultValue", "5", "hasSlider", "false", "hasLineEdit",
+                                                            "true", "lineEditInputMask", "00"}, true},
+                         {"bitmaps without slider", range + QStringList{"DefaultValue", "5", "hasSlider", "false",
+                                                                        "hasLineEdit", "true", "lineEditInputMask",
+                                                                        "00", "hasBitmap", "true"}, false},
+                         {"descriptions without bitmaps",
+                          range + QStringList{"DefaultValue", "5", "hasBitmapDescription", "true"}, false},
+                         {"title without text", range + QStringList{"DefaultValue", "5", "hasTitle", "true"}, false},
+                     },
+                     host);
+}
+
+class Slider01Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        widget = Make(host, "slider01", {"AllowedValues", "RANGE:0,10", "DefaultValue", "5", "hasLineEdit", "true",
+                                         "lineEditInputMask", "00", "minWidth", "400", "item1HasFixedSize", "true",
+                                         "item1Width", "220"});
+        ASSERT_TRUE(widget->Initialize());
+        frame = std::make_unique<ScriptedFrame>(widget.get());
+        slider = widget->GetWidget()->findChild<QSlider*>();
+        field = widget->GetWidget()->findChild<QLineEdit*>();
+        widget->GetWidget()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(widget->GetWidget()));
+    }
+    // The centre of the handle when the slider stands at value.
+    QPoint HandleAt(int value) const {
+        QStyleOptionSlider option;
+        option.initFrom(slider);
+        option.orientation = slider->orientation();
+        option.minimum = slider->minimum();
+        option.maximum = slider->maximum();
+        option.sliderPosition = value;
+        option.sliderValue = value;
+        option.upsideDown = slider->invertedAppearance();
+        return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
+    }
+
+    WidgetHost host;
+    std::unique_ptr<ISheetUIManager> widget;
+    std::unique_ptr<ScriptedFrame> frame;
+    QSlider* slider = nullptr;
+    QLineEdit* field = nullptr;
+};
+
+TEST_F(Slider01Test, ADragSendsOneValueOnReleaseWhileTheFieldFollows) {
+    frame->Push("2");
+    EXPECT_EQ(slider->value(), 2);
+    EXPECT_EQ(field->text(), "2");
+    QStringList followed;
+    QObject::connect(field, &QLineEdit::textChanged, [&](const QString& text) { followed << text; });
+    QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, HandleAt(2));
+    ASSERT_TRUE(slider->isSliderDown());
+    for (int value = 3; value <= 8; ++value) {
+        // The handle dragged with the button held.
+        QMouseEvent move(QEvent::MouseMove, HandleAt(value), slider->mapToGlobal(HandleAt(value)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(slider, &move);
+    }
+    EXPECT_TRUE(frame->sent.isEmpty());
+    QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, HandleAt(8));
+    EXPECT_EQ(frame->sent, (QStringList{"8"}));
+    EXPECT_EQ(followed, (QStringList{"3", "4", "5", "6", "7", "8"}));
+}
+
+TEST_F(Slider01Test, KeysSendAtOnceAndRefreshesSendNothing) {
+    frame->Push("7");
+    frame->Push("3");
+    EXPECT_TRUE(frame->sent.isEmpty());
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Right);
+    EXPECT_EQ(frame->sent, (QStringList{"4"}));
+    EXPECT_EQ(field->text(), "3"); // the field follows at the next refresh
+    frame->Push("12", true, 3);     // outside: the slider at the end, the field as stored
+    EXPECT_EQ(slider->value(), 10);
+    EXPECT_EQ(field->text(), "12");
+    EXPECT_FALSE(slider->isEnabled());
+    frame->Push("7", false);
+    EXPECT_EQ(slider->value(), 0);
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_FALSE(field->isEnabled());
+    EXPECT_EQ(frame->sent.size(), 1);
+}
+
+TEST_F(Slider01Test, TypedTextsOutsideTheRangeOrNoNumberSendTheDefault) {
+    struct Case {
+        const char* typed;
+        const char* sent;
+    };
+    const Case cases[] = {{"7", "7"}, {"12", "5"}, {"", "5"}, {"07", "07"}, {"10", "10"}};
+    for (const Case& c : cases) {
+        frame->Push("1");
+        frame->sent.clear();
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, c.typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(frame->sent, (QStringList{c.sent})) << c.typed;
+        EXPECT_EQ(field->text(), QString(c.sent)) << c.typed;
+    }
+}
+
+TEST(Slider01, TextsThatAreNoNumberAreRejected) {
+    WidgetHost host;
+    // A mask that lets letters through: "1a" would read as 0, inside the range.
+    auto widget = Make(host, "slider01", {"AllowedValues", "RANGE:0,10", "DefaultValue", "5", "hasLineEdit", "true",
+                                          "lineEditInputMask", "xx", "hasSlider", "false"});
+    ASSERT_TRUE(widget->Initialize());
+    ScriptedFrame frame(widget.get());
+    frame.Push("1");
+    auto* field = widget->GetWidget()->findChild<QLineEdit*>();
+    field->setText("1a");
+    emit field->editingFinished();
+    EXPECT_EQ(frame.sent, (QStringList{"5"}));
+    EXPECT_EQ(field->text(), "5");
+}
+
+TEST(Slider01, InvertedRangeLabelsAndDescriptionColumns) {
+    WidgetHost host;
+    auto widget = Make(host, "slider01", {"AllowedValues", "RANGE:1,9", "DefaultValue", "5", "invertedValues", "true",
+                                          "hasBitmap", "true", "hasBitmapDescription", "true", "item1HasFixedSize",
+                                          "true", "item1Width", "200", "bitmapWidth", "40", "imageTextLabelMinWidth",
+                                          "100"});
+    ASSERT_TRUE(widget->Initialize());
+    ScriptedFrame frame(widget.get());
+    frame.Push("5");
+    auto* grid = qobject_cast<QGridLayout*>(widget->GetWidget()->layout());
+    EXPECT_EQ(grid->columnMinimumWidth(8), 72);
+    EXPECT_EQ(grid->columnMinimumWidth(9), 72);
+    auto* slider = widget->GetWidget()->findChild<QSlider*>();
+    EXPECT_TRUE(slider->invertedAppearance());
+    auto* labels = qobject_cast<QLabel*>(grid->itemAtPosition(0, 4)->widget());
+    EXPECT_EQ(labels->text(), "9");
+    EXPECT_EQ(qobject_cast<QLabel*>(grid->itemAtPosition(0, 13)->widget())->text(), "1");
 }
 
 } // namespace

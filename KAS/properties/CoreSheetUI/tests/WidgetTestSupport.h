@@ -71,7 +71,7 @@ inline std::unique_ptr<ISheetUIManager> Make(pagestest::TestHost& host, const QS
 class ScriptedFrame {
 public:
     explicit ScriptedFrame(ISheetUIManager* widget) : widget_(widget) {
-        QObject::connect(widget, &ISheetUIManager::SignalSetValue, [this](const QString& value) {
+        QObject::connect(widget, &ISheetUIManager::SignalSetValue, &guard_, [this](const QString& value) {
             sent << value;
             if (answer) {
                 const QString reply = answer(value);
@@ -80,13 +80,13 @@ public:
                 }
             }
         });
-        QObject::connect(widget, &ISheetUIManager::SignalGetItemValue, [this](const QString& key) {
+        QObject::connect(widget, &ISheetUIManager::SignalGetItemValue, &guard_, [this](const QString& key) {
             askedItems << key;
             if (items.contains(key)) {
                 widget_->OnSetItemValue(items.value(key).first, items.value(key).second);
             }
         });
-        QObject::connect(widget, &ISheetUIManager::SignalBindChange, [this](bool state) { bindChanges << state; });
+        QObject::connect(widget, &ISheetUIManager::SignalBindChange, &guard_, [this](bool state) { bindChanges << state; });
     }
 
     // Value, bind state and UI state pushed and refreshed as a frame does.
@@ -105,6 +105,7 @@ public:
 
 private:
     ISheetUIManager* widget_;
+    QObject guard_; // ends the connections with the frame
 };
 
 // An entry-list answer: the Base64 text of the decoded text.
