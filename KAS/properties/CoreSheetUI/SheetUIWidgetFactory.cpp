@@ -4,6 +4,7 @@
 #include "CheckBox01SheetUIManager.h"
 #include "ComboBox01SheetUIManager.h"
 #include "Container02SheetUIManager.h"
+#include "IntSheetUIManager.h"
 #include "Label01SheetUIManager.h"
 #include "Radio01SheetUIManager.h"
 #include "Slider01SheetUIManager.h"
@@ -25,7 +26,7 @@ using Maker = ISheetUIManager* (*)(ITransversalServicesProvider*, QStringList*, 
 // One maker per type key, in the order of sheetui::kTypeKeys; null where the widget is not built yet.
 constexpr Maker kMakers[] = {
     Make<TestSheetUIManager>,
-    nullptr,
+    Make<IntSheetUIManager>,
     nullptr,
     Make<Container01SheetUIManager>,
     Make<Radio01SheetUIManager>,

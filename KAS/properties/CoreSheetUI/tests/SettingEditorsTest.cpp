@@ -539,3 +539,73 @@ TEST(Slider01, InvertedRangeLabelsAndDescriptionColumns) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Int, ParametersTable) {
+    WidgetHost host;
+    ExpectInitialize("int",
+                     {
+                         {"inside", {"AllowedValues", "RANGE:1,10", "DefaultValue", "5"}, true},
+                         {"below", {"AllowedValues", "RANGE:1,10", "DefaultValue", "0"}, false},
+                         {"above", {"AllowedValues", "RANGE:1,10", "DefaultValue", "11"}, false},
+                         {"lower case", {"AllowedValues", "range:1,10", "DefaultValue", "5"}, false},
+                         {"no prefix", {"AllowedValues", "1,10", "DefaultValue", "5"}, false},
+                         {"three parts: 0 to 0", {"AllowedValues", "RANGE:1,10,20", "DefaultValue", "x"}, true},
+                         {"one part: 0 to 0", {"AllowedValues", "RANGE:5", "DefaultValue", "5"}, false},
+                         {"negative minimum", {"AllowedValues", "RANGE:-5,5", "DefaultValue", "-5"}, true},
+                     },
+                     host);
+}
+
+TEST(Int, TypedEntriesAreSentAsTypedOrReplacedByTheDefault) {
+    WidgetHost host;
+    auto widget = Make(host, "int", {"AllowedValues", "RANGE:1,10", "DefaultValue", "5"});
+    ASSERT_TRUE(widget->Initialize());
+    ScriptedFrame frame(widget.get());
+    auto* field = widget->GetWidget()->findChild<QLineEdit*>();
+    auto* bind = widget->GetWidget()->findChild<QCheckBox*>();
+    widget->GetWidget()->show();
+    struct Case {
+        const char* allowed;
+        const char* typed;
+        const char* sent;
+    };
+    const Case cases[] = {
+        {"RANGE:1,10", "7", "7"},     {"RANGE:1,10", "07", "07"},  {"RANGE:1,10", "12", "5"},
+        {"RANGE:1,10", "", "5"},      {"RANGE:100,200", "99", "5"}, {"RANGE:-5,5", "6", "5"},
+        {"RANGE:-5,5", "5", "5"},     {"RANGE:1,10,20", "3", "5"},
+    };
+    for (const Case& c : cases) {
+        widget->OnSetAllowedValues(c.allowed); // takes effect at the next entry, without a redraw
+        frame.Push("3");
+        EXPECT_EQ(field->text(), "3");
+        frame.sent.clear();
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, c.typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(frame.sent, (QStringList{c.sent})) << c.allowed << " " << c.typed;
+        EXPECT_EQ(field->text(), QString(c.sent)) << c.typed;
+    }
+    frame.sent.clear();
+    frame.Push("3", true, 3);
+    EXPECT_EQ(field->text(), "3");
+    EXPECT_FALSE(field->isEnabled());
+    EXPECT_FALSE(bind->isEnabled());
+    frame.Push("3", false, 2);
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_TRUE(bind->isEnabled());
+    EXPECT_FALSE(bind->isChecked());
+    bind->setChecked(true);
+    frame.Push("3", true, 0); // cleared and disabled, the mark kept
+    EXPECT_TRUE(bind->isChecked());
+    EXPECT_FALSE(bind->isEnabled());
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_TRUE(frame.sent.isEmpty());
+    EXPECT_EQ(frame.bindChanges, (QList<bool>{true}));
+}
+
+} // namespace
