@@ -1,7 +1,6 @@
 #include "Label01SheetUIManager.h"
 
 #include "ISettingsTranslationHelperManager.h"
-#include "SheetFunctionRequest.h"
 #include "SheetUIControls.h"
 #include "SheetUIParameters.h"
 
@@ -10,7 +9,6 @@
 
 namespace {
 constexpr const char16_t* kClass = u"Label01SheetUIManager";
-constexpr int kInformationFunction = 3002;
 } // namespace
 
 Label01SheetUIManager::Label01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
@@ -152,15 +150,6 @@ void Label01SheetUIManager::TranslateUI() {
     AlignValue();
 }
 
-bool Label01SheetUIManager::GetInformationValue(const QString& group, const QString& item, QString* found) {
-    QString answer;
-    if (!sheetfunction::Request(this, value_, kInformationFunction, {{QStringLiteral("groupIDList"), group}},
-                                sheetfunction::Expect::Entries, &answer)) {
-        return false;
-    }
-    return sheetfunction::ReadEntryList(answer).Find(group + QLatin1Char('_') + item, found);
-}
-
 void Label01SheetUIManager::RefreshUI() {
     if (valueLabel_ == nullptr) {
         return;
@@ -177,7 +166,7 @@ void Label01SheetUIManager::RefreshUI() {
         TranslateUI();
     } else {
         QString found;
-        if (GetInformationValue(groupInfoKeyID_, infoKeyID_, &found)) {
+        if (sheetui::GetInformationValue(this, value_, groupInfoKeyID_, infoKeyID_, &found)) {
             valueLabel_->setText(found);
         } else {
             valueLabel_->clear();

@@ -42,8 +42,6 @@ private:
     void RefreshUI();
     void AlignValue();
     bool Mirrored() const;
-    // The value of item in group from a 3002 answer; false when there is no answer or no such entry.
-    bool GetInformationValue(const QString& group, const QString& item, QString* found);
 
     bool initialised_ = false;
     ITransversalServicesProvider* context_;

@@ -1,5 +1,7 @@
 #include "SheetUIControls.h"
 
+#include "SheetFunctionRequest.h"
+
 #include <QCheckBox>
 #include <QLayout>
 #include <QWidget>
@@ -73,6 +75,17 @@ void SetMargins(QLayout* layout, bool mirrored, int left, int top, int right, in
 
 Qt::Alignment DirectionalAlignment(bool rightToLeftLanguage, const QString& text) {
     return !rightToLeftLanguage || text.isRightToLeft() ? Qt::AlignLeft : Qt::AlignRight;
+}
+
+bool GetInformationValue(ISheetUIManager* widget, QString& value, const QString& group, const QString& item,
+                         QString* found) {
+    constexpr int kInformationFunction = 3002;
+    QString answer;
+    if (!sheetfunction::Request(widget, value, kInformationFunction, {{QStringLiteral("groupIDList"), group}},
+                                sheetfunction::Expect::Entries, &answer)) {
+        return false;
+    }
+    return sheetfunction::ReadEntryList(answer).Find(group + QLatin1Char('_') + item, found);
 }
 
 } // namespace sheetui

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <Qt>
 
+class ISheetUIManager;
 class ITransversalServicesProvider;
 class QCheckBox;
 class QLayout;
@@ -32,5 +33,10 @@ QString ColorStyle(const char* className, const QString& color);
 void SetMargins(QLayout* layout, bool mirrored, int left, int top, int right, int bottom);
 // Left when the language reads left to right or text itself reads right to left; right otherwise.
 Qt::Alignment DirectionalAlignment(bool rightToLeftLanguage, const QString& text);
+
+// Asks for the information group through the widget's value channel (request 3002) and gives the value of
+// the entry "group_item"; false when no answer came or it holds no such entry. value is empty again after.
+bool GetInformationValue(ISheetUIManager* widget, QString& value, const QString& group, const QString& item,
+                         QString* found);
 
 } // namespace sheetui

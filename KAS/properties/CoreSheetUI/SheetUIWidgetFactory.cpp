@@ -6,6 +6,7 @@
 #include "Container02SheetUIManager.h"
 #include "IntSheetUIManager.h"
 #include "Label01SheetUIManager.h"
+#include "Label02SheetUIManager.h"
 #include "Radio01SheetUIManager.h"
 #include "Slider01SheetUIManager.h"
 #include "SheetUITypeKeys.h"
@@ -49,7 +50,7 @@ constexpr Maker kMakers[] = {
     nullptr,
     nullptr,
     nullptr,
-    nullptr,
+    Make<Label02SheetUIManager>,
     nullptr,
     nullptr,
     nullptr,

@@ -4,6 +4,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,78 @@ TEST(Label01, RightToLeftExchangesTheMarginsUnlessKeptLeftToRight) {
         EXPECT_EQ(Labels(label.get()).last()->alignment() & Qt::AlignHorizontal_Mask,
                   keep ? Qt::AlignLeft : Qt::AlignRight);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(Label02, ParametersTable) {
+    WidgetHost host;
+    const QStringList info{"FunctionID", "3002", "groupInfoKeyID", "2", "infoKeyID", "4"};
+    struct Case {
+        QStringList pairs;
+        bool passes;
+    };
+    const Case cases[] = {
+        {info, true},
+        {info + QStringList{"hasEndText", "true"}, false},
+        {info + QStringList{"hasEndText", "true", "endTextID", "E"}, true},
+        {info + QStringList{"hasTitle", "true"}, false},
+        {QStringList{"FunctionID", " 1", "SettingKey", "S", "AllowedValues", "LIST:0", "DefaultValue", "0"}, false},
+        {QStringList{"FunctionID", "1", "SettingKey", "S", "AllowedValues", "LIST:0", "DefaultValue", "0"}, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Make(host, "label02", c.pairs)->Initialize(), c.passes) << c.pairs.join(' ').toStdString();
+    }
+}
+
+TEST(Label02, InformationFieldAndEndText) {
+    WidgetHost host;
+    host.resources.texts.insert("E", "days");
+    auto label = Make(host, "label02", {"FunctionID", "3002", "groupInfoKeyID", "2", "infoKeyID", "4", "hasEndText",
+                                        "true", "endTextID", "E", "dataWidth", "60"});
+    ASSERT_TRUE(label->Initialize());
+    ScriptedFrame frame(label.get());
+    auto* field = label->GetWidget()->findChild<QLineEdit*>();
+    EXPECT_EQ(field->width(), 60);
+    EXPECT_EQ(field->focusPolicy(), Qt::NoFocus);
+    frame.answer = [](const QString&) { return Encoded("2_3;#SEP2#;no;#SEP1#;2_4;#SEP2#;X"); };
+    label->OnTranslateUI();
+    label->OnRefreshSheet(false, QString(), 0, {});
+    EXPECT_EQ(frame.sent, (QStringList{";#FCT#;3002;#SEP1#;groupIDList;#SEP2#;2"}));
+    EXPECT_EQ(field->text(), "X");
+    EXPECT_EQ(Labels(label.get()).last()->text(), "days");
+    frame.answer = [](const QString&) { return QString(); };
+    label->OnRefreshSheet(false, QString(), 0, {});
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_TRUE(field->isEnabled());
+    auto* grid = qobject_cast<QGridLayout*>(label->GetWidget()->layout());
+    EXPECT_EQ(grid->itemAtPosition(0, 2)->alignment(), Qt::Alignment()); // no flag with an end text
+}
+
+TEST(Label02, SettingModeStatesAndRightToLeft) {
+    WidgetHost host;
+    host.translations.ids.insert("Orientation/1/0", "O1");
+    host.resources.texts.insert("O1", "Landscape");
+    host.resources.rightToLeft = true;
+    auto label = Make(host, "label02", {"FunctionID", "1", "SettingKey", "Orientation", "AllowedValues", "LIST:0,1",
+                                        "DefaultValue", "1", "leftSpacing", "8", "hasTitle", "true", "titleTextID",
+                                        "T"});
+    ASSERT_TRUE(label->Initialize());
+    ScriptedFrame frame(label.get());
+    auto* field = label->GetWidget()->findChild<QLineEdit*>();
+    for (const int state : {2, 1, 3, 0}) {
+        frame.Push("1", true, state);
+        EXPECT_EQ(field->text(), "Landscape") << state;
+        EXPECT_EQ(field->isEnabled(), state == 2) << state;
+    }
+    EXPECT_EQ(label->GetWidget()->layout()->contentsMargins().right(), 8);
+    EXPECT_EQ(field->alignment(), Qt::AlignHCenter | Qt::AlignVCenter);
+    auto* grid = qobject_cast<QGridLayout*>(label->GetWidget()->layout());
+    EXPECT_EQ(grid->itemAtPosition(0, 2)->alignment(), Qt::AlignLeft | Qt::AlignHCenter);
+    EXPECT_TRUE(frame.sent.isEmpty());
+    EXPECT_TRUE(frame.askedItems.isEmpty());
 }
 
 } // namespace
