@@ -7,6 +7,7 @@
 #include "IntSheetUIManager.h"
 #include "Label01SheetUIManager.h"
 #include "Label02SheetUIManager.h"
+#include "List01SheetUIManager.h"
 #include "Radio01SheetUIManager.h"
 #include "Slider01SheetUIManager.h"
 #include "SheetUITypeKeys.h"
@@ -41,7 +42,7 @@ constexpr Maker kMakers[] = {
     nullptr,
     nullptr,
     nullptr,
-    nullptr,
+    Make<List01SheetUIManager>,
     nullptr,
     nullptr,
     nullptr,

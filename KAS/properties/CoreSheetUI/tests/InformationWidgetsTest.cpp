@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 
 #include <gtest/gtest.h>
 
@@ -224,6 +225,71 @@ TEST(Label02, SettingModeStatesAndRightToLeft) {
     EXPECT_EQ(grid->itemAtPosition(0, 2)->alignment(), Qt::AlignLeft | Qt::AlignHCenter);
     EXPECT_TRUE(frame.sent.isEmpty());
     EXPECT_TRUE(frame.askedItems.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(List01, ParametersTable) {
+    WidgetHost host;
+    const QStringList base{"textID1", "T", "groupInfoKeyID", "3", "infoKeyID", "7"};
+    struct Case {
+        QStringList pairs;
+        bool passes;
+    };
+    const Case cases[] = {
+        {base + QStringList{"FunctionID", "3002"}, true},     {base, false},
+        {base + QStringList{"FunctionID", "03002"}, false},   {base + QStringList{"FunctionID", "3002 "}, false},
+        {{"FunctionID", "3002", "groupInfoKeyID", "3", "infoKeyID", "7"}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Make(host, "list01", c.pairs)->Initialize(), c.passes) << c.pairs.join(' ').toStdString();
+    }
+    for (const auto& [height, expected] : {std::pair<QString, int>{"", 16}, {"abc", 0}, {"40", 40}}) {
+        QStringList pairs = base + QStringList{"FunctionID", "3002"};
+        if (!height.isEmpty()) {
+            pairs << "listHeight" << height;
+        }
+        auto list = Make(host, "list01", pairs);
+        ASSERT_TRUE(list->Initialize());
+        EXPECT_EQ(list->GetWidget()->findChild<QListWidget*>()->height(), expected) << height.toStdString();
+    }
+}
+
+TEST(List01, RowsAreTheNonEmptyElementsOfTheEntry) {
+    WidgetHost host;
+    auto list = Make(host, "list01", {"textID1", "T", "FunctionID", "3002", "groupInfoKeyID", "1", "infoKeyID", "2"});
+    ASSERT_TRUE(list->Initialize());
+    ScriptedFrame frame(list.get());
+    auto* box = list->GetWidget()->findChild<QListWidget*>();
+    struct Case {
+        QString answer;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {Encoded("1_1;#SEP2#;A;#SEP1#;1_2;#SEP2#;X;#SEP3#;;#SEP3#;Y"), {"X", "Y"}},
+        {Encoded("1_2;#SEP2#;whole value"), {"whole value"}},
+        {Encoded("1_2;#SEP2#;"), {}},
+        {Encoded("1_2;#SEP2#;A;#SEP2#;B"), {}},
+        {Encoded("1_2;#SEP2#;first;#SEP1#;1_2;#SEP2#;second"), {"first"}},
+        {Encoded("1_2;#SEP2#;Z;#SEP3#;Z"), {"Z", "Z"}},
+        {"", {}},
+        {QString(), {}},
+    };
+    for (const Case& c : cases) {
+        frame.answer = [&](const QString&) { return c.answer; };
+        list->OnRefreshSheet(false, QString(), 0, {});
+        QStringList rows;
+        for (int i = 0; i < box->count(); ++i) {
+            rows << box->item(i)->text();
+        }
+        EXPECT_EQ(rows, c.rows) << c.answer.toStdString();
+    }
+    list->OnChangeUIState(0);
+    list->OnChangeMainUIState(false);
+    EXPECT_TRUE(box->isEnabled());
+    EXPECT_EQ(frame.sent.first(), ";#FCT#;3002;#SEP1#;groupIDList;#SEP2#;1");
 }
 
 } // namespace
