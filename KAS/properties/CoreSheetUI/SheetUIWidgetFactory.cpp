@@ -12,6 +12,7 @@
 #include "Slider01SheetUIManager.h"
 #include "SheetUITypeKeys.h"
 #include "TestSheetUIManager.h"
+#include "Title01SheetUIManager.h"
 
 #include <iterator>
 #include <new>
@@ -29,7 +30,7 @@ using Maker = ISheetUIManager* (*)(ITransversalServicesProvider*, QStringList*, 
 constexpr Maker kMakers[] = {
     Make<TestSheetUIManager>,
     Make<IntSheetUIManager>,
-    nullptr,
+    Make<Title01SheetUIManager>,
     Make<Container01SheetUIManager>,
     Make<Radio01SheetUIManager>,
     Make<CheckBox01SheetUIManager>,

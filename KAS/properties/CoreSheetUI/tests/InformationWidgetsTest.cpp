@@ -1,11 +1,14 @@
 // The widgets that show values and printer information: which parameters initialise them, the requests they
 // send at a refresh and what they show of the answers.
+#include "IWaitDialogHelperManager.h"
+#include "SheetMessageBoxes.h"
 #include "WidgetTestSupport.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -290,6 +293,173 @@ TEST(List01, RowsAreTheNonEmptyElementsOfTheEntry) {
     list->OnChangeMainUIState(false);
     EXPECT_TRUE(box->isEnabled());
     EXPECT_EQ(frame.sent.first(), ";#FCT#;3002;#SEP1#;groupIDList;#SEP2#;1");
+}
+
+} // namespace
+
+namespace {
+
+// Records each wait-dialog call.
+class RecordingWait : public IWaitDialogHelperManager {
+public:
+    bool Initialize() override { return true; }
+    void Show() override { calls << "Show"; }
+    void Hide() override { calls << "Hide"; }
+    void SetTitle(const QString& title) override { calls << "SetTitle " + title; }
+    void SetText(const QString& text) override { calls << "SetText " + text; }
+    void SetShowDelay(int milliseconds) override { calls << QStringLiteral("SetShowDelay %1").arg(milliseconds); }
+    void ResetShowDelay() override { calls << "ResetShowDelay"; }
+    QStringList calls;
+};
+
+class RecordingBoxes : public sheetui::ISheetMessageBoxes {
+public:
+    RecordingBoxes() { sheetui::SetMessageBoxes(this); }
+    ~RecordingBoxes() override { sheetui::SetMessageBoxes(nullptr); }
+    void Warning(const QString& title, const QString& text, const QString& button, bool stayOnTop) override {
+        shown << title + "|" + text + "|" + button + (stayOnTop ? "|top" : "");
+    }
+    QStringList shown;
+};
+
+class Title01Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host.RegisterHelper("WaitDialogHelper", static_cast<IWaitDialogHelperManager*>(&wait));
+        for (const char* id : {"T", "Tip", "F1", "F2", "F3", "F4"}) {
+            host.resources.texts.insert(id, QStringLiteral("text ") + id);
+        }
+    }
+    // The button's parameters after extra (a name's first occurrence is read).
+    std::unique_ptr<ISheetUIManager> MakeTitle(const QStringList& extra = {}) {
+        auto title = Make(host, "title01", extra + withButton);
+        EXPECT_TRUE(title->Initialize());
+        return title;
+    }
+
+    WidgetHost host;
+    RecordingWait wait;
+    RecordingBoxes boxes;
+    const QStringList withButton{"textID", "T", "hasRefreshButton", "true", "refreshButtonImageID", "R",
+                                 "refreshButtonTextID", "Tip", "refreshButtonFunctionID", "3000",
+                                 "groupInfoKeyIDList", "1,5", "fctTextID1", "F1", "fctTextID2", "F2",
+                                 "fctTextID3", "F3", "fctTextID4", "F4"};
+};
+
+TEST_F(Title01Test, ParametersTable) {
+    struct Case {
+        QStringList pairs;
+        bool passes;
+    };
+    QStringList missing = withButton;
+    missing[15] = "";
+    const Case cases[] = {
+        {{"textID", "T"}, true},
+        {{}, false},
+        {withButton, true},
+        {missing, false},
+        {{"textID", "T", "hasImage", "true", "imageID", "I", "imageWidth", "32", "imageHeight", "32"}, true},
+        {{"textID", "T", "hasImage", "true", "imageWidth", "32", "imageHeight", "32"}, false},
+        {{"textID", "T", "hasImage", "true", "imageID", "I", "imageWidth", "32"}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Make(host, "title01", c.pairs)->Initialize(), c.passes) << c.pairs.join(' ').toStdString();
+    }
+}
+
+TEST_F(Title01Test, TheRefreshRunsBehindTheWaitDialogAndWarnsOnlyWithoutAnswer) {
+    auto title = MakeTitle();
+    ScriptedFrame frame(title.get());
+    auto* button = title->GetWidget()->findChild<QPushButton*>();
+    title->OnRefreshSheet(false, QString(), 0, {});
+    ASSERT_TRUE(button->isEnabled());
+    frame.answer = [](const QString&) { return QString(""); }; // an empty answer: success
+    button->click();
+    EXPECT_EQ(frame.sent, (QStringList{";#FCT#;3000;#SEP1#;printerName;#SEP2#;P1;#SEP1#;groupIDList;#SEP2#;1;#SEP3#;5"}));
+    EXPECT_EQ(wait.calls, (QStringList{"ResetShowDelay", "SetTitle P1 - text F1", "SetText text F3", "Show", "Hide"}));
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    frame.answer = nullptr; // no answer
+    button->click();
+    EXPECT_EQ(boxes.shown, (QStringList{"P1 - text F1|text F2|text F4"}));
+    EXPECT_EQ(wait.calls.mid(5), (QStringList{"ResetShowDelay", "SetTitle P1 - text F1", "SetText text F3", "Show",
+                                              "Hide"}));
+}
+
+TEST_F(Title01Test, FunctionTextsAndGroupLists) {
+    struct Case {
+        const char* function;
+        const char* groups;
+        const char* sent; // empty: nothing sent
+    };
+    const Case cases[] = {
+        {"3000", "2", ";#FCT#;3000;#SEP1#;printerName;#SEP2#;P1;#SEP1#;groupIDList;#SEP2#;2"},
+        {"3000", "1,3,4", ";#FCT#;3000;#SEP1#;printerName;#SEP2#;P1;#SEP1#;groupIDList;#SEP2#;1;#SEP3#;3;#SEP3#;4"},
+        {"3000", "1, 3", ";#FCT#;3000;#SEP1#;printerName;#SEP2#;P1;#SEP1#;groupIDList;#SEP2#;1;#SEP3#; 3"},
+        {"03000", "2", ";#FCT#;03000;#SEP1#;printerName;#SEP2#;P1;#SEP1#;groupIDList;#SEP2#;2"},
+        {"3001", "2", ""},
+        {"abc", "2", ""},
+        {"3000", "2;#SEP1#;x", ""}, // a marker: never sent, taken as unanswered
+    };
+    for (const Case& c : cases) {
+        // The first occurrence of a name is read: these go first.
+        auto title = Make(host, "title01",
+                          QStringList{"refreshButtonFunctionID", c.function, "groupInfoKeyIDList", c.groups} + withButton);
+        ASSERT_TRUE(title->Initialize());
+        ScriptedFrame frame(title.get());
+        frame.answer = [](const QString&) { return QString(""); };
+        boxes.shown.clear();
+        title->GetWidget()->findChild<QPushButton*>()->click();
+        EXPECT_EQ(frame.sent, QString(c.sent).isEmpty() ? QStringList{} : QStringList{c.sent}) << c.groups;
+        const bool refused = QString(c.groups).contains(";#");
+        EXPECT_EQ(boxes.shown.size(), refused ? 1 : 0) << c.groups;
+    }
+}
+
+TEST_F(Title01Test, TheButtonFollowsTheDeviceErrorAndTheMainState) {
+    host.printer.deviceError = true;
+    auto blocked = MakeTitle();
+    blocked->OnRefreshSheet(false, QString(), 0, {});
+    EXPECT_FALSE(blocked->GetWidget()->findChild<QPushButton*>()->isEnabled());
+    host.printer.deviceError = false;
+    auto title = MakeTitle({"isMinResMode", "true"});
+    auto* button = title->GetWidget()->findChild<QPushButton*>();
+    auto* label = title->GetWidget()->findChildren<QLabel*>().at(1);
+    title->OnChangeUIState(0); // ignored with a button
+    title->OnRefreshSheet(false, QString(), 0, {});
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(label->isEnabled());
+    title->OnChangeMainUIState(false);
+    EXPECT_FALSE(button->isEnabled()); // at once
+    host.printer.deviceError = true;
+    title->OnChangeMainUIState(true);
+    EXPECT_FALSE(button->isEnabled());
+    host.printer.deviceError = false;
+    title->OnChangeMainUIState(true);
+    EXPECT_TRUE(button->isEnabled());
+    // Without a button the stored UI state rules the title.
+    auto plain = Make(host, "title01", {"textID", "T"});
+    ASSERT_TRUE(plain->Initialize());
+    auto* plainLabel = plain->GetWidget()->findChildren<QLabel*>().at(1); // after the image
+    plain->OnChangeUIState(2);
+    EXPECT_TRUE(plainLabel->isEnabled()); // nothing changes before the refresh
+    plain->OnRefreshSheet(false, QString(), 0, {});
+    EXPECT_TRUE(plainLabel->isEnabled());
+    plain->OnChangeUIState(1);
+    plain->OnRefreshSheet(false, QString(), 0, {});
+    EXPECT_FALSE(plainLabel->isEnabled());
+}
+
+TEST_F(Title01Test, TitleWidthsLeaveRoomForTheImageAndTheButton) {
+    auto withImage = Make(host, "title01", {"textID", "T", "hasImage", "true", "imageID", "I", "imageWidth", "32",
+                                            "imageHeight", "32", "minWidth", "400"});
+    ASSERT_TRUE(withImage->Initialize());
+    QList<QLabel*> labels = withImage->GetWidget()->findChildren<QLabel*>();
+    EXPECT_EQ(labels.at(0)->minimumWidth(), 32); // the image
+    EXPECT_EQ(labels.at(1)->minimumWidth(), 366);
+    auto title = Make(host, "title01", QStringList{"minWidth", "300", "leftSpacing", "10", "rightSpacing", "10"} + withButton);
+    ASSERT_TRUE(title->Initialize());
+    EXPECT_EQ(title->GetWidget()->findChildren<QLabel*>().at(1)->minimumWidth(), 254);
+    EXPECT_TRUE(title->GetWidget()->findChildren<QLabel*>().at(1)->font().bold());
 }
 
 } // namespace
