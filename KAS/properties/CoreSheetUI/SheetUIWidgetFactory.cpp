@@ -1,6 +1,7 @@
 #include "SheetUIWidgetFactory.h"
 
 #include "Container01SheetUIManager.h"
+#include "Area01SheetUIManager.h"
 #include "CheckBox01SheetUIManager.h"
 #include "ComboBox01SheetUIManager.h"
 #include "Container02SheetUIManager.h"
@@ -37,7 +38,7 @@ constexpr Maker kMakers[] = {
     Make<ComboBox01SheetUIManager>,
     Make<Label01SheetUIManager>,
     Make<Slider01SheetUIManager>,
-    nullptr,
+    Make<Area01SheetUIManager>,
     nullptr,
     nullptr,
     nullptr,

@@ -15,6 +15,7 @@
 namespace {
 
 using widgettest::Encoded;
+using widgettest::RecordingBoxes;
 using widgettest::Make;
 using widgettest::ScriptedFrame;
 using widgettest::WidgetHost;
@@ -310,16 +311,6 @@ public:
     void SetShowDelay(int milliseconds) override { calls << QStringLiteral("SetShowDelay %1").arg(milliseconds); }
     void ResetShowDelay() override { calls << "ResetShowDelay"; }
     QStringList calls;
-};
-
-class RecordingBoxes : public sheetui::ISheetMessageBoxes {
-public:
-    RecordingBoxes() { sheetui::SetMessageBoxes(this); }
-    ~RecordingBoxes() override { sheetui::SetMessageBoxes(nullptr); }
-    void Warning(const QString& title, const QString& text, const QString& button, bool stayOnTop) override {
-        shown << title + "|" + text + "|" + button + (stayOnTop ? "|top" : "");
-    }
-    QStringList shown;
 };
 
 class Title01Test : public ::testing::Test {

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QStyle>
@@ -606,6 +608,147 @@ TEST(Int, TypedEntriesAreSentAsTypedOrReplacedByTheDefault) {
     EXPECT_TRUE(field->text().isEmpty());
     EXPECT_TRUE(frame.sent.isEmpty());
     EXPECT_EQ(frame.bindChanges, (QList<bool>{true}));
+}
+
+} // namespace
+
+namespace {
+
+class Area01Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int i = 1; i <= 8; ++i) {
+            host.resources.texts.insert(QStringLiteral("A%1").arg(i), QStringLiteral("text %1").arg(i));
+        }
+    }
+    std::unique_ptr<ISheetUIManager> MakeArea(const QStringList& extra = {}) {
+        auto area = Make(host, "area01", extra + base);
+        EXPECT_TRUE(area->Initialize());
+        return area;
+    }
+    static QStringList Rows(ISheetUIManager* area) {
+        auto* list = area->GetWidget()->findChild<QListWidget*>();
+        QStringList rows;
+        for (int i = 0; i < list->count(); ++i) {
+            rows << list->item(i)->text();
+        }
+        return rows;
+    }
+    static void Type(ISheetUIManager* area, const QStringList& texts) {
+        const QList<QLineEdit*> fields = area->GetWidget()->findChildren<QLineEdit*>();
+        for (int i = 0; i < 4; ++i) {
+            fields.at(i)->setText(texts.at(i));
+        }
+    }
+    static QPushButton* Button(ISheetUIManager* area, int index) {
+        return area->GetWidget()->findChildren<QPushButton*>().at(index);
+    }
+
+    WidgetHost host;
+    widgettest::RecordingBoxes boxes;
+    const QStringList base{"textID1", "A1", "textID2", "A2", "textID3", "A3", "textID4", "A4", "textID5", "A5",
+                           "textID6", "A6", "textID7", "A7", "textID8", "A8", "lineEditWidth", "40",
+                           "lineEditInputMask", "xxxx", "listHeight", "60", "AllowedValues", "TEXT"};
+};
+
+TEST_F(Area01Test, ParametersTable) {
+    QStringList noText = base;
+    noText[9] = "";
+    ExpectInitialize("area01",
+                     {
+                         {"complete", base, true},
+                         {"a text missing", noText, false},
+                         {"no list height", QStringList{"listHeight", "0"} + base, false},
+                         {"lower-case text", QStringList{"AllowedValues", "text"} + base, false},
+                         {"text area without text", QStringList{"hasTextArea", "true"} + base, false},
+                         {"bind box without tool tip", QStringList{"showBindState", "true"} + base, true},
+                     },
+                     host);
+}
+
+TEST_F(Area01Test, StoredValuesReadIntoEntries) {
+    auto area = MakeArea();
+    ScriptedFrame frame(area.get());
+    const QStringList two{"(10,20):(30,40)", "(50,60):(70,80)"};
+    struct Case {
+        const char* value;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"10x20x30x40:50x60x70x80", two},
+        {"10x20x30x40;50x60x70x80", two},
+        {"", {}},
+        {"1x2x3", {}},
+        {"1x2x3x4x5", {}},
+        {"1x2x3x(4", {}},
+        {"1x2x3x4:5x6x7", {}},
+        {"1x2x3x4;5x6x7x8:9x10x11x12", {}},
+        {"1X2X3X4", {}},
+    };
+    for (const Case& c : cases) {
+        frame.Push(c.value);
+        EXPECT_EQ(Rows(area.get()), c.rows) << c.value;
+        EXPECT_EQ(Button(area.get(), 1)->isEnabled(), !c.rows.isEmpty()) << c.value;
+    }
+    frame.Push("10x20x30x40;50x60x70x80");
+    EXPECT_EQ(area->GetWidget()->findChild<QListWidget*>()->currentRow(), 0);
+    EXPECT_TRUE(frame.sent.isEmpty());
+    // Any button writes the list back joined by ":".
+    Type(area.get(), {"5", "6", "7", "8"});
+    Button(area.get(), 0)->click();
+    EXPECT_EQ(frame.sent, (QStringList{"10x20x30x40:50x60x70x80:5x6x7x8"}));
+}
+
+TEST_F(Area01Test, ButtonsAddRemoveAndClear) {
+    auto area = MakeArea();
+    ScriptedFrame frame(area.get());
+    frame.Push("1x2x3x4:5x6x7x8:9x10x11x12");
+    area->GetWidget()->findChild<QListWidget*>()->setCurrentRow(1);
+    Button(area.get(), 1)->click();
+    EXPECT_EQ(frame.sent.takeLast(), "1x2x3x4:9x10x11x12");
+    Button(area.get(), 2)->click();
+    EXPECT_EQ(frame.sent.takeLast(), "");
+    Button(area.get(), 2)->click(); // no current entry: nothing
+    Button(area.get(), 1)->click();
+    EXPECT_TRUE(frame.sent.isEmpty());
+    frame.Push("1x2x3x4");
+    Type(area.get(), {"5", "6", "", "8"});
+    Button(area.get(), 0)->click();
+    EXPECT_TRUE(frame.sent.isEmpty());
+    EXPECT_EQ(boxes.shown, (QStringList{"P1 - text 7|text 6|text 8"}));
+    EXPECT_EQ(Rows(area.get()), (QStringList{"(1,2):(3,4)"}));
+}
+
+TEST_F(Area01Test, FieldsHoldingSeparatorsAreRefused) {
+    auto area = MakeArea({"isMinResMode", "true", "isFixedMinResManaged", "true"});
+    ScriptedFrame frame(area.get());
+    for (const char* bad : {"1x", "2:", "3;", "4,", "(5", "6)"}) {
+        frame.Push("1x2x3x4");
+        boxes.shown.clear();
+        Type(area.get(), {"5", "6", "7", bad});
+        Button(area.get(), 0)->click();
+        EXPECT_TRUE(frame.sent.isEmpty()) << bad;
+        EXPECT_EQ(boxes.shown, (QStringList{"P1 - text 7|text 6|text 8|top"})) << bad;
+    }
+    Type(area.get(), {"5", "6", "7", "8"});
+    Button(area.get(), 0)->click();
+    EXPECT_EQ(frame.sent, (QStringList{"1x2x3x4:5x6x7x8"}));
+}
+
+TEST_F(Area01Test, StatesEnableTheControls) {
+    auto area = MakeArea({"showBindState", "true"});
+    ScriptedFrame frame(area.get());
+    auto* bind = area->GetWidget()->findChild<QCheckBox*>();
+    frame.Push("1x2x3x4", true, 3);
+    EXPECT_EQ(Rows(area.get()).size(), 1);
+    EXPECT_FALSE(Button(area.get(), 0)->isEnabled());
+    EXPECT_FALSE(area->GetWidget()->findChild<QListWidget*>()->isEnabled());
+    frame.Push("1x2x3x4", false, 2);
+    EXPECT_TRUE(Rows(area.get()).isEmpty());
+    EXPECT_TRUE(bind->isEnabled());
+    EXPECT_FALSE(bind->isChecked());
+    EXPECT_FALSE(Button(area.get(), 0)->isEnabled());
+    EXPECT_TRUE(frame.bindChanges.isEmpty());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "ISheetUIManager.h"
 #include "ISettingsTranslationHelperManager.h"
 #include "PagesTestSupport.h"
+#include "SheetMessageBoxes.h"
 #include "SheetUIWidgetFactory.h"
 
 #include <QByteArray>
@@ -106,6 +107,19 @@ public:
 private:
     ISheetUIManager* widget_;
     QObject guard_; // ends the connections with the frame
+};
+
+// Installed for its lifetime: records each warning box as "title|text|button[|top]" and answers at once.
+class RecordingBoxes : public sheetui::ISheetMessageBoxes {
+public:
+    RecordingBoxes() { sheetui::SetMessageBoxes(this); }
+    ~RecordingBoxes() override { sheetui::SetMessageBoxes(nullptr); }
+    RecordingBoxes(const RecordingBoxes&) = delete;
+    RecordingBoxes& operator=(const RecordingBoxes&) = delete;
+    void Warning(const QString& title, const QString& text, const QString& button, bool stayOnTop) override {
+        shown << title + "|" + text + "|" + button + (stayOnTop ? "|top" : "");
+    }
+    QStringList shown;
 };
 
 // An entry-list answer: the Base64 text of the decoded text.
