@@ -9,6 +9,7 @@
 #include "Label01SheetUIManager.h"
 #include "Label02SheetUIManager.h"
 #include "List01SheetUIManager.h"
+#include "Mag01SheetUIManager.h"
 #include "Radio01SheetUIManager.h"
 #include "Slider01SheetUIManager.h"
 #include "SheetUITypeKeys.h"
@@ -39,7 +40,7 @@ constexpr Maker kMakers[] = {
     Make<Label01SheetUIManager>,
     Make<Slider01SheetUIManager>,
     Make<Area01SheetUIManager>,
-    nullptr,
+    Make<Mag01SheetUIManager>,
     nullptr,
     nullptr,
     nullptr,

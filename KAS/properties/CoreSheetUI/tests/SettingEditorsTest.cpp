@@ -752,3 +752,61 @@ TEST_F(Area01Test, StatesEnableTheControls) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Mag01, ParametersTable) {
+    WidgetHost host;
+    const QStringList base{"textID1", "M1", "textID2", "M2", "lineEditWidth", "20", "lineEditRegExp", "[0-9]",
+                           "AllowedValues", "TEXT"};
+    ExpectInitialize("mag01",
+                     {
+                         {"complete", base, true},
+                         {"no expression", QStringList{"lineEditRegExp", ""} + base, false},
+                         {"no width", QStringList{"lineEditWidth", "0"} + base, false},
+                         {"list", QStringList{"AllowedValues", "LIST:1"} + base, false},
+                         {"no second text", QStringList{"textID2", ""} + base, false},
+                     },
+                     host);
+}
+
+TEST(Mag01, TwoFieldsUnderTheExpression) {
+    WidgetHost host;
+    auto widget = Make(host, "mag01", {"textID1", "M1", "textID2", "M2", "lineEditWidth", "20", "lineEditRegExp",
+                                       "[0-9]", "AllowedValues", "TEXT", "minWidth", "200"});
+    ASSERT_TRUE(widget->Initialize());
+    ScriptedFrame frame(widget.get());
+    const QList<QLineEdit*> fields = widget->GetWidget()->findChildren<QLineEdit*>();
+    struct Case {
+        const char* value;
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {{"AB", "A", "B"}, {"ABC", "A", "C"}, {"A", "A", "A"}, {"", "", ""}};
+    for (const Case& c : cases) {
+        frame.Push(c.value);
+        EXPECT_EQ(fields[0]->text(), QString(c.first)) << c.value;
+        EXPECT_EQ(fields[1]->text(), QString(c.second)) << c.value;
+    }
+    EXPECT_TRUE(frame.sent.isEmpty());
+    widget->GetWidget()->show();
+    frame.Push("12");
+    fields[0]->setText("1");
+    fields[1]->setFocus();
+    fields[1]->selectAll();
+    QTest::keyClicks(fields[1], "a"); // refused by the expression: unchanged
+    EXPECT_EQ(fields[1]->text(), "2");
+    EXPECT_TRUE(frame.sent.isEmpty());
+    fields[1]->selectAll();
+    QTest::keyClicks(fields[1], "7");
+    QTest::keyClick(fields[1], Qt::Key_Return);
+    EXPECT_EQ(frame.sent, (QStringList{"17"}));
+    frame.Push("12", false);
+    EXPECT_TRUE(fields[0]->text().isEmpty());
+    EXPECT_FALSE(fields[0]->isEnabled());
+    frame.Push("12", true, 0);
+    EXPECT_FALSE(fields[1]->isEnabled());
+    EXPECT_EQ(frame.sent.size(), 1);
+}
+
+} // namespace
