@@ -11,7 +11,13 @@
 #include "TransversalServicesProvider.h"
 #include "platform/MachineRoot.h"
 
+#include "UiTestSupport.h"
+
+#include <QApplication>
 #include <QByteArray>
+#include <QComboBox>
+#include <QLayout>
+#include <QRadioButton>
 #include <QLabel>
 #include <QListWidget>
 #include <QMap>
@@ -43,13 +49,20 @@ public:
     QMap<QString, QString> values{{"UIModelFileName", "Model.xml"}};
 };
 
+// Texts are their identifiers (with a Hebrew letter in front in a right-to-left language); no images.
 class TableResources : public IResourceManager {
 public:
     bool Initialize() override { return true; }
-    QString GetResource(int kind, const QString& id) override { return kind == kText ? id : QString(); }
+    QString GetResource(int kind, const QString& id) override {
+        if (kind != kText) {
+            return QString();
+        }
+        return rightToLeft ? QString::fromUtf8("\u05d0 ") + id : id;
+    }
     bool SetLanguage(const QString&) override { return true; }
     QString GetLanguage() override { return QStringLiteral("en"); }
-    bool IsRightToLeft() override { return false; }
+    bool IsRightToLeft() override { return rightToLeft; }
+    bool rightToLeft = false;
 };
 
 class Printer : public IPrinterItemHelperManager {
@@ -115,10 +128,13 @@ protected:
                   0);
         const QByteArray information =
             QByteArray("2_1;#SEP2#;SN-0042;#SEP1#;3_1;#SEP2#;Encoder;#SEP3#;Laminator").toBase64();
-        std::ofstream(program_ + "/services.xml")
-            << "<ServiceItemList type=\"List\" version=\"1.0\"><item type=\"ServiceItem\" version=\"1.0\">" +
-                   Str("name", "Scripted") + Str("type", "Info01") + Str("file", "PagesTestService.dll") +
-                   Pairs({{"Function3002", information.toStdString()}}) + "</item></ServiceItemList>";
+        std::string services = "<ServiceItemList type=\"List\" version=\"1.0\">";
+        for (const char* type : {"Info01", "SingleSetting"}) {
+            services += "<item type=\"ServiceItem\" version=\"1.0\">" + Str("name", std::string("Scripted") + type) +
+                        Str("type", type) + Str("file", "PagesTestService.dll") +
+                        Pairs({{"Function3002", information.toStdString()}}) + "</item>";
+        }
+        std::ofstream(program_ + "/services.xml") << services + "</ServiceItemList>";
         std::ofstream(program_ + "/Model/Model.xml") << Model();
         std::ofstream(program_ + "/Model/TransIDModel.xml") << "<Config/>";
         config_.values["SPID"] = QStringLiteral("wi%1").arg(::getpid());
@@ -192,6 +208,53 @@ TEST_F(ThroughTheFrame, AnInformationPageFillsOnRefreshAndItsTitleSendsTheRefres
     refresh->click();
     EXPECT_EQ(Records().filter(";#FCT#;3000;#SEP1#;printerName;#SEP2#;P1;#SEP1#;groupIDList;#SEP2#;2;#SEP3#;3").size(), 1)
         << Records().join('\n').toStdString();
+}
+
+// Copies a file of the sample model into the program's model folder under the name the dialog reads.
+void CopySample(const std::string& name, const std::string& to) {
+    std::ifstream in(std::string(KYV_SAMPLE_MODEL_DIR) + "/" + name, std::ios::binary);
+    std::ofstream(to, std::ios::binary) << in.rdbuf();
+}
+
+TEST_F(ThroughTheFrame, TheSamplePagesInBothDirections) {
+    CopySample("WidgetPages.xml", program_ + "/Model/Model.xml");
+    CopySample("TransIDWidgetPages.xml", program_ + "/Model/TransIDModel.xml");
+    for (const bool rightToLeft : {false, true}) {
+        resources_.rightToLeft = rightToLeft;
+        QApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        ASSERT_TRUE(pages_->LoadUIForModel(QString::fromStdString(program_ + "/Model")));
+        pages_->OnTranslateUI();
+        pages_->OnRefreshPage(true, QString(), 0, {});
+        QWidget* pages = pages_->GetWidget();
+        pages->resize(430, 720);
+        pages->show();
+        const QString suffix = rightToLeft ? "-rtl" : "-ltr";
+        pages_->OnChangePage(1);
+        QApplication::processEvents();
+        QComboBox* combo = pages->findChildren<QComboBox*>().value(0);
+        ASSERT_NE(combo, nullptr);
+        EXPECT_TRUE(combo->currentText().endsWith("ValAllBlack")) << combo->currentText().toStdString();
+        const QMargins margins = combo->parentWidget()->layout()->contentsMargins();
+        EXPECT_EQ(margins.left(), rightToLeft ? 4 : 12);
+        EXPECT_EQ(margins.right(), rightToLeft ? 12 : 4);
+        EXPECT_TRUE(pages->findChildren<QRadioButton*>().value(1)->isChecked()); // ALLBLACKPOINT is the second
+        QImage settings = pages->grab().toImage();
+        settings.save(uitest::OutputFolder() + "/sample-settings" + suffix + ".png");
+        EXPECT_FALSE(settings.isNull());
+        pages_->OnChangePage(2);
+        QApplication::processEvents();
+        QStringList texts;
+        for (QLabel* label : pages->findChildren<QLabel*>()) {
+            texts << label->text();
+        }
+        EXPECT_TRUE(texts.contains("SN-0042"));
+        QImage information = pages->grab().toImage();
+        information.save(uitest::OutputFolder() + "/sample-information" + suffix + ".png");
+        EXPECT_FALSE(information.isNull());
+        pages->hide();
+        pages_->ResetUI();
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 } // namespace
