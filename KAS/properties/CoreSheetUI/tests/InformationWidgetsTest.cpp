@@ -364,8 +364,13 @@ TEST_F(Title01Test, TheRefreshRunsBehindTheWaitDialogAndWarnsOnlyWithoutAnswer) 
     auto* button = title->GetWidget()->findChild<QPushButton*>();
     title->OnRefreshSheet(false, QString(), 0, {});
     ASSERT_TRUE(button->isEnabled());
-    frame.answer = [](const QString&) { return QString(""); }; // an empty answer: success
+    QStringList duringRequest;
+    frame.answer = [&](const QString&) { // an empty answer: success
+        duringRequest = wait.calls;
+        return QString("");
+    };
     button->click();
+    EXPECT_EQ(duringRequest.value(duringRequest.size() - 1), "Show"); // the request runs behind the shown dialog
     EXPECT_EQ(frame.sent, (QStringList{";#FCT#;3000;#SEP1#;printerName;#SEP2#;P1;#SEP1#;groupIDList;#SEP2#;1;#SEP3#;5"}));
     EXPECT_EQ(wait.calls, (QStringList{"ResetShowDelay", "SetTitle P1 - text F1", "SetText text F3", "Show", "Hide"}));
     EXPECT_TRUE(boxes.shown.isEmpty());
