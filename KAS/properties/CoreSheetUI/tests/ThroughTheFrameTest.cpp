@@ -248,6 +248,7 @@ TEST_F(ThroughTheFrame, TheSamplePagesInBothDirections) {
             texts << label->text();
         }
         EXPECT_TRUE(texts.contains("SN-0042"));
+        EXPECT_TRUE(texts.filter("ValAllBlack").size() >= 1) << texts.join('|').toStdString(); // the setting label
         QImage information = pages->grab().toImage();
         information.save(uitest::OutputFolder() + "/sample-information" + suffix + ".png");
         EXPECT_FALSE(information.isNull());
