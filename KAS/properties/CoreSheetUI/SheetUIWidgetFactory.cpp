@@ -1,9 +1,20 @@
 #include "SheetUIWidgetFactory.h"
 
 #include "Container01SheetUIManager.h"
+#include "Area01SheetUIManager.h"
+#include "CheckBox01SheetUIManager.h"
+#include "ComboBox01SheetUIManager.h"
 #include "Container02SheetUIManager.h"
+#include "IntSheetUIManager.h"
+#include "Label01SheetUIManager.h"
+#include "Label02SheetUIManager.h"
+#include "List01SheetUIManager.h"
+#include "Mag01SheetUIManager.h"
+#include "Radio01SheetUIManager.h"
+#include "Slider01SheetUIManager.h"
 #include "SheetUITypeKeys.h"
 #include "TestSheetUIManager.h"
+#include "Title01SheetUIManager.h"
 
 #include <iterator>
 #include <new>
@@ -20,21 +31,21 @@ using Maker = ISheetUIManager* (*)(ITransversalServicesProvider*, QStringList*, 
 // One maker per type key, in the order of sheetui::kTypeKeys; null where the widget is not built yet.
 constexpr Maker kMakers[] = {
     Make<TestSheetUIManager>,
-    nullptr,
-    nullptr,
+    Make<IntSheetUIManager>,
+    Make<Title01SheetUIManager>,
     Make<Container01SheetUIManager>,
+    Make<Radio01SheetUIManager>,
+    Make<CheckBox01SheetUIManager>,
+    Make<ComboBox01SheetUIManager>,
+    Make<Label01SheetUIManager>,
+    Make<Slider01SheetUIManager>,
+    Make<Area01SheetUIManager>,
+    Make<Mag01SheetUIManager>,
     nullptr,
     nullptr,
     nullptr,
     nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    Make<List01SheetUIManager>,
     nullptr,
     nullptr,
     nullptr,
@@ -43,7 +54,7 @@ constexpr Maker kMakers[] = {
     nullptr,
     nullptr,
     nullptr,
-    nullptr,
+    Make<Label02SheetUIManager>,
     nullptr,
     nullptr,
     nullptr,

@@ -31,8 +31,8 @@ TEST(SheetUIFactory, KeysAreComparedLowerCasedAndExactly) {
     EXPECT_NE(dynamic_cast<TestSheetUIManager*>(Make(host, "test").get()), nullptr);
     EXPECT_NE(dynamic_cast<Container01SheetUIManager*>(Make(host, "Container01").get()), nullptr);
     EXPECT_NE(dynamic_cast<Container02SheetUIManager*>(Make(host, "CONTAINER02").get()), nullptr);
-    for (const char* key : {" test", "", "container", "test ", "combobox01"}) {
-        EXPECT_EQ(Make(host, key), nullptr) << key; // combobox01: a widget built later
+    for (const char* key : {" test", "", "container", "test ", "combobox"}) {
+        EXPECT_EQ(Make(host, key), nullptr) << key;
     }
     std::unique_ptr<ISheetUIManager> first = Make(host, "test");
     std::unique_ptr<ISheetUIManager> second = Make(host, "test");

@@ -1,0 +1,270 @@
+#include "CheckBox01SheetUIManager.h"
+
+#include "SheetUIControls.h"
+#include "SheetUIParameters.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+
+namespace {
+constexpr const char16_t* kClass = u"CheckBox01SheetUIManager";
+constexpr int kPictureSide = 67;
+constexpr int kPictureNarrow = 45;
+constexpr int kPictureLow = 41;
+
+// The entry at index of a list, with or without its prefix; empty past the end.
+QString EntryAt(const QString& list, int index) {
+    const QStringList items = sheetui::ListItems(list);
+    return index < items.size() ? items.at(index) : QString();
+}
+} // namespace
+
+CheckBox01SheetUIManager::CheckBox01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
+                                                   QStringList* values)
+    : context_(context) {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"CheckBox01SheetUIManager");
+    const sheetui::SheetUIParameters parameters(names, values);
+    defaultTextColor_ = parameters.Text("defaultTextColor");
+    topSpacing_ = parameters.Int("topSpacing");
+    bottomSpacing_ = parameters.Int("bottomSpacing");
+    leftSpacing_ = parameters.Int("leftSpacing");
+    rightSpacing_ = parameters.Int("rightSpacing");
+    showBindState_ = parameters.Bool("showBindState");
+    minWidth_ = parameters.Int("minWidth");
+    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
+    allowedValues_ = parameters.Text("AllowedValues");
+    defaultValue_ = parameters.Text("DefaultValue");
+    bindTextID_ = parameters.Text("bindTextID");
+    textID_ = parameters.Text("textID");
+    alwaysGrayed_ = parameters.Bool("alwaysGrayed");
+    invertedValues_ = parameters.Bool("invertedValues");
+    hasOrientationBitmap_ = parameters.Bool("hasOrientationBitmap");
+    orientationBitmapIDs_[0] = parameters.Text("orientationBitmapID1");
+    orientationBitmapIDs_[1] = parameters.Text("orientationBitmapID2");
+    orientationBitmapIDs_[2] = parameters.Text("orientationBitmapID3");
+    orientationBitmapIDs_[3] = parameters.Text("orientationBitmapID4");
+    orientationSettingKey_ = parameters.Text("orientationSettingKey");
+    textMinWidth_ = parameters.Int("textMinWidth");
+}
+
+CheckBox01SheetUIManager::~CheckBox01SheetUIManager() {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~CheckBox01SheetUIManager");
+    delete topWidget_;
+}
+
+bool CheckBox01SheetUIManager::CheckParameters() const {
+    if (textID_.isEmpty()) {
+        return false;
+    }
+    if (hasOrientationBitmap_) {
+        for (const QString& id : orientationBitmapIDs_) {
+            if (id.isEmpty()) {
+                return false;
+            }
+        }
+        if (orientationSettingKey_.isEmpty()) {
+            return false;
+        }
+    }
+    if (!sheetui::IsListForm(allowedValues_) || sheetui::ListItems(allowedValues_).size() != 2) {
+        return false;
+    }
+    if (defaultValue_ != EntryAt(allowedValues_, 0) && defaultValue_ != EntryAt(allowedValues_, 1)) {
+        return false;
+    }
+    return !showBindState_ || !bindTextID_.isEmpty();
+}
+
+bool CheckBox01SheetUIManager::Initialize() {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
+    if (initialised_) {
+        return true;
+    }
+    if (!CheckParameters() || !CreateUI()) {
+        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
+        return false;
+    }
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
+    initialised_ = true;
+    return true;
+}
+
+bool CheckBox01SheetUIManager::CreateUI() {
+    if (topWidget_ != nullptr) {
+        return true;
+    }
+    topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
+    if (hasOrientationBitmap_) {
+        topWidget_->setMinimumHeight(kPictureSide);
+    }
+    bindCheckBox_ = sheetui::MakeBindCheckBox();
+    connect(bindCheckBox_, &QCheckBox::toggled, this, &CheckBox01SheetUIManager::ManageBindCheckBoxToggled);
+    checkBox_ = new QCheckBox();
+    checkBox_->setMaximumHeight(17);
+    checkBox_->setMinimumWidth(
+        qMax(0, showBindState_ ? textMinWidth_ - bindCheckBox_->minimumWidth() - 4 : textMinWidth_));
+    checkBox_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    checkBox_->setStyleSheet(sheetui::ColorStyle("QCheckBox", defaultTextColor_));
+    connect(checkBox_, &QCheckBox::toggled, this, &CheckBox01SheetUIManager::ManageCheckBoxToggled);
+    picture_ = new QLabel();
+    picture_->setAlignment(Qt::AlignCenter);
+    picture_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    picture_->setScaledContents(true);
+    picture_->setStyleSheet(QString());
+    rowLayout_ = new QHBoxLayout();
+    rowLayout_->setContentsMargins(0, 0, 0, 0);
+    rowLayout_->setSpacing(0);
+    rowLayout_->addWidget(bindCheckBox_);
+    if (showBindState_) {
+        rowLayout_->addSpacing(4);
+    }
+    rowLayout_->addWidget(checkBox_);
+    if (hasOrientationBitmap_) {
+        rowLayout_->addStretch();
+    }
+    layout_ = new QGridLayout();
+    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
+                        bottomSpacing_);
+    layout_->setSpacing(0);
+    layout_->addLayout(rowLayout_, 0, 0, Qt::AlignTop);
+    layout_->addWidget(picture_, 0, 2, Qt::AlignTop | Qt::AlignLeft);
+    if (hasOrientationBitmap_) {
+        layout_->setColumnMinimumWidth(1, 4);
+        layout_->setColumnStretch(2, 1);
+        layout_->setRowMinimumHeight(0, kPictureSide);
+    }
+    topWidget_->setLayout(layout_);
+    bindCheckBox_->setVisible(showBindState_);
+    picture_->setVisible(hasOrientationBitmap_);
+    return true;
+}
+
+void CheckBox01SheetUIManager::TranslateUI() {
+    if (topWidget_ == nullptr) {
+        return;
+    }
+    bindCheckBox_->setToolTip(sheetui::Text(context_, bindTextID_));
+    checkBox_->setText(sheetui::Text(context_, textID_));
+    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
+                        bottomSpacing_);
+}
+
+void CheckBox01SheetUIManager::ShowOrientation() {
+    const bool first = value_ == EntryAt(allowedValues_, 0);
+    const bool landscape = orientationValue_ == EntryAt(orientationAllowedValues_, 0);
+    const int index = (first ? 0 : 2) + (landscape ? 1 : 0);
+    if (landscape) {
+        picture_->setFixedSize(kPictureSide, kPictureLow);
+    } else {
+        picture_->setFixedSize(kPictureNarrow, kPictureSide);
+    }
+    IResourceManager* resources = context_ != nullptr ? context_->GetResourceManager() : nullptr;
+    const QString path =
+        resources != nullptr ? resources->GetResource(IResourceManager::kImage, orientationBitmapIDs_[index]) : QString();
+    picture_->setPixmap(QPixmap(path));
+}
+
+void CheckBox01SheetUIManager::RefreshUI() {
+    if (topWidget_ == nullptr) {
+        return;
+    }
+    updating_ = true;
+    if (hasOrientationBitmap_) {
+        orientationAllowedValues_.clear();
+        orientationValue_.clear();
+        emit SignalGetItemValue(orientationSettingKey_);
+    }
+    if (uiState_ >= 1 && uiState_ <= 3) {
+        bindCheckBox_->setEnabled(uiState_ == 2);
+        bindCheckBox_->setChecked(bindState_);
+        if (bindState_) {
+            const bool isFirst = value_ == EntryAt(allowedValues_, 0);
+            if (hasOrientationBitmap_) {
+                ShowOrientation(); // the picture follows the value as it came, before the mark may rewrite it
+            }
+            checkBox_->setChecked(isFirst != invertedValues_);
+            checkBox_->setEnabled(!alwaysGrayed_ && uiState_ == 2);
+        } else {
+            checkBox_->setChecked(false);
+            checkBox_->setEnabled(false);
+            picture_->clear();
+        }
+    } else {
+        bindCheckBox_->setChecked(false);
+        checkBox_->setChecked(false);
+        picture_->clear();
+        bindCheckBox_->setEnabled(false);
+        checkBox_->setEnabled(false);
+    }
+    updating_ = false;
+}
+
+void CheckBox01SheetUIManager::ManageCheckBoxToggled(bool checked) {
+    value_ = EntryAt(allowedValues_, checked != invertedValues_ ? 0 : 1);
+    if (!updating_) {
+        emit SignalSetValue(value_);
+    }
+}
+
+void CheckBox01SheetUIManager::ManageBindCheckBoxToggled(bool checked) {
+    bindState_ = checked;
+    if (!updating_) {
+        emit SignalBindChange(checked);
+    }
+}
+
+bool CheckBox01SheetUIManager::AddChildWidget(QWidget*) {
+    return false;
+}
+
+QWidget* CheckBox01SheetUIManager::GetWidget() {
+    return topWidget_;
+}
+
+void CheckBox01SheetUIManager::OnTranslateUI() {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    TranslateUI();
+}
+
+void CheckBox01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    RefreshUI();
+}
+
+void CheckBox01SheetUIManager::OnChangeUIState(int state) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
+    uiState_ = state;
+}
+
+void CheckBox01SheetUIManager::OnChangeMainUIState(bool) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
+}
+
+void CheckBox01SheetUIManager::OnSetValue(QString value) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+    value_ = value;
+}
+
+void CheckBox01SheetUIManager::OnSetAllowedValues(QString allowedValues) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
+    allowedValues_ = allowedValues;
+}
+
+void CheckBox01SheetUIManager::OnSetDefaultValue(QString defaultValue) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
+    defaultValue_ = defaultValue;
+}
+
+void CheckBox01SheetUIManager::OnSetItemValue(QString allowedValues, QString value) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
+    orientationAllowedValues_ = allowedValues;
+    orientationValue_ = value;
+}
+
+void CheckBox01SheetUIManager::OnSetBindState(bool state) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
+    bindState_ = state;
+}

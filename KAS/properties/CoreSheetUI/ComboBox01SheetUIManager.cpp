@@ -1,0 +1,418 @@
+#include "ComboBox01SheetUIManager.h"
+
+#include "FactoryRibbonItemListManager.h"
+#include "IPrinterItemHelperManager.h"
+#include "IRibbonItemListManager.h"
+#include "ISettingsTranslationHelperManager.h"
+#include "SheetUIControls.h"
+#include "SheetUIParameters.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+
+namespace {
+constexpr const char16_t* kClass = u"ComboBox01SheetUIManager";
+}
+
+ComboBox01SheetUIManager::ComboBox01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
+                                                   QStringList* values)
+    : context_(context) {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"ComboBox01SheetUIManager");
+    if (context_ != nullptr) {
+        translationHelper_ =
+            static_cast<ISettingsTranslationHelperManager*>(context_->GetHelper(QStringLiteral("SettingsTranslationHelper")));
+    }
+    const sheetui::SheetUIParameters parameters(names, values);
+    topSpacing_ = parameters.Int("topSpacing");
+    bottomSpacing_ = parameters.Int("bottomSpacing");
+    leftSpacing_ = parameters.Int("leftSpacing");
+    rightSpacing_ = parameters.Int("rightSpacing");
+    showBindState_ = parameters.Bool("showBindState");
+    minWidth_ = parameters.Int("minWidth");
+    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
+    defaultTextColor_ = parameters.Text("defaultTextColor");
+    allowedValues_ = parameters.Text("AllowedValues");
+    defaultValue_ = parameters.Text("DefaultValue");
+    bindTextID_ = parameters.Text("bindTextID");
+    itemHasFixedSize_ = parameters.Bool("itemHasFixedSize");
+    itemWidth_ = parameters.Int("itemWidth");
+    settingKey_ = parameters.Text("SettingKey");
+    hasTitle_ = parameters.Bool("hasTitle");
+    titleTextID_ = parameters.Text("titleTextID");
+    titleMinWidth_ = parameters.Int("titleMinWidth");
+    hasDescription_ = parameters.Bool("hasDescription");
+    descriptionMinHeight_ = parameters.Int("descriptionMinHeight");
+    hasCustomList_ = parameters.Bool("hasCustomList");
+    customListItems_ = parameters.Text("customListItems");
+    customListTextID_ = parameters.Text("customListTextID");
+    hasDuplexPresetFct_ = parameters.Bool("hasDuplexPresetFct");
+    ribbonFile_ = parameters.Text("ribbonFile");
+    ribbonKey_ = parameters.Text("ribbonKey");
+}
+
+ComboBox01SheetUIManager::~ComboBox01SheetUIManager() {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~ComboBox01SheetUIManager");
+    delete topWidget_;
+}
+
+bool ComboBox01SheetUIManager::IsAllowedValuesFormValid() const {
+    return hasCustomList_ ? allowedValues_.startsWith(QLatin1String("TEXT")) : sheetui::IsListForm(allowedValues_);
+}
+
+bool ComboBox01SheetUIManager::IsValueAllowed(const QString& value) const {
+    return IsAllowedValuesFormValid() && sheetui::ListItems(allowedValues_).contains(value);
+}
+
+QString ComboBox01SheetUIManager::GetAllowedValueAt(int position) const {
+    if (!IsAllowedValuesFormValid() || position < 0) {
+        return QString();
+    }
+    const QStringList items = sheetui::ListItems(allowedValues_);
+    return position < items.size() ? items.at(position) : QString();
+}
+
+bool ComboBox01SheetUIManager::CheckParameters() const {
+    if (!IsAllowedValuesFormValid()) {
+        return false;
+    }
+    const bool listMode =
+        !hasCustomList_ && !hasDuplexPresetFct_ && !settingKey_.isEmpty() && IsValueAllowed(defaultValue_);
+    const bool customMode = hasCustomList_ && !hasDuplexPresetFct_ && !hasDescription_;
+    const bool duplexMode = hasDuplexPresetFct_ && !hasCustomList_ && !ribbonFile_.isEmpty() &&
+                            !ribbonKey_.isEmpty() && IsValueAllowed(defaultValue_);
+    if (!listMode && !customMode && !duplexMode) {
+        return false;
+    }
+    if (showBindState_ && bindTextID_.isEmpty()) {
+        return false;
+    }
+    return !hasTitle_ || !titleTextID_.isEmpty();
+}
+
+bool ComboBox01SheetUIManager::Initialize() {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
+    if (initialised_) {
+        return true;
+    }
+    bool passed = CheckParameters() && CreateUI();
+    if (passed && IsDuplexPresetMode() && ribbonList_ == nullptr) {
+        auto* printer = context_ != nullptr ? static_cast<IPrinterItemHelperManager*>(
+                                                  context_->GetHelper(QStringLiteral("PrinterItemHelper")))
+                                            : nullptr;
+        const QString modelPath = printer != nullptr ? printer->GetFullModelPath() : QString();
+        const QString path = modelPath + QLatin1Char('\\') + ribbonFile_;
+        ribbonList_ = FactoryRibbonItemListManager::Build(path.toStdWString());
+        if (ribbonList_ == nullptr || !ribbonList_->Initialize()) {
+            ribbonList_.reset();
+            passed = false;
+        }
+    }
+    if (!passed) {
+        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
+        return false;
+    }
+    FillItemMaps();
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
+    initialised_ = true;
+    return true;
+}
+
+void ComboBox01SheetUIManager::FillItemMaps() {
+    indexMap_.clear();
+    valueMap_.clear();
+    if (IsCustomListMode()) {
+        const QStringList items = customListItems_.split(QLatin1Char(','), Qt::KeepEmptyParts);
+        for (int i = 0; i < items.size(); ++i) {
+            indexMap_.insert(i, items.at(i));
+        }
+        return;
+    }
+    const QStringList items = sheetui::ListItems(allowedValues_);
+    for (int i = 0; i < items.size(); ++i) {
+        indexMap_.insert(i, items.at(i));
+        valueMap_.insert(items.at(i), i);
+    }
+}
+
+bool ComboBox01SheetUIManager::CreateUI() {
+    if (topWidget_ != nullptr) {
+        return true;
+    }
+    topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
+    bindCheckBox_ = sheetui::MakeBindCheckBox();
+    connect(bindCheckBox_, &QCheckBox::toggled, this, &ComboBox01SheetUIManager::ManageBindCheckBoxToggled);
+    const int bindWidth = bindCheckBox_->minimumWidth() + 4;
+
+    titleLabel_ = new QLabel();
+    titleLabel_->setMinimumWidth(showBindState_ ? qMax(0, titleMinWidth_ - bindWidth) : titleMinWidth_);
+    titleLabel_->setMaximumHeight(16);
+    titleLabel_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    titleLabel_->setStyleSheet(sheetui::ColorStyle("QLabel", defaultTextColor_));
+
+    comboBox_ = new QComboBox();
+    comboBox_->setMaximumHeight(22);
+    if (itemHasFixedSize_) {
+        comboBox_->setFixedWidth(itemWidth_);
+        comboBox_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    } else {
+        int width = minWidth_ - leftSpacing_ - rightSpacing_;
+        if (showBindState_) {
+            width -= bindWidth;
+        }
+        if (hasTitle_) {
+            // The title is not laid out yet: its width is at least its minimum.
+            width -= qMax(titleLabel_->minimumWidth(), 0) + 2;
+        }
+        comboBox_->setMinimumWidth(qMax(0, width));
+        comboBox_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
+    }
+    comboBox_->setStyleSheet(QString());
+    connect(comboBox_, QOverload<int>::of(&QComboBox::activated), this,
+            &ComboBox01SheetUIManager::ManageComboBoxIndexChanged);
+
+    descriptionLabel_ = new QLabel();
+    descriptionLabel_->setMinimumHeight(descriptionMinHeight_);
+    if (itemHasFixedSize_) {
+        descriptionLabel_->setFixedWidth(comboBox_->width());
+        descriptionLabel_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
+    } else {
+        descriptionLabel_->setMinimumWidth(comboBox_->minimumWidth());
+        descriptionLabel_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
+    }
+    descriptionLabel_->setWordWrap(true);
+    QSizePolicy policy = descriptionLabel_->sizePolicy();
+    policy.setHeightForWidth(true);
+    descriptionLabel_->setSizePolicy(policy);
+    descriptionLabel_->setStyleSheet(sheetui::ColorStyle("QLabel", defaultTextColor_));
+
+    layout_ = new QGridLayout();
+    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
+                        bottomSpacing_);
+    layout_->setSpacing(0);
+    layout_->addWidget(bindCheckBox_, 0, 0, Qt::AlignVCenter);
+    layout_->addWidget(titleLabel_, 0, 2, Qt::AlignVCenter);
+    layout_->addWidget(comboBox_, 0, 4, Qt::AlignVCenter);
+    layout_->addWidget(descriptionLabel_, 2, 4, Qt::AlignVCenter);
+    if (showBindState_) {
+        layout_->setColumnMinimumWidth(1, 4);
+    }
+    if (hasTitle_) {
+        layout_->setColumnMinimumWidth(3, 2);
+    }
+    if (hasDescription_) {
+        layout_->setRowMinimumHeight(1, 2);
+    }
+    if (itemHasFixedSize_) {
+        layout_->setColumnStretch(5, 1);
+    }
+    topWidget_->setLayout(layout_);
+    bindCheckBox_->setVisible(showBindState_);
+    titleLabel_->setVisible(hasTitle_);
+    descriptionLabel_->setVisible(hasDescription_);
+    return true;
+}
+
+int ComboBox01SheetUIManager::SelectedPosition(const QString& value) const {
+    return valueMap_.value(value, 0);
+}
+
+void ComboBox01SheetUIManager::RefreshUI() {
+    if (comboBox_ == nullptr) {
+        return;
+    }
+    updating_ = true;
+    if (uiState_ >= 1 && uiState_ <= 3) {
+        const bool editable = uiState_ == 2;
+        titleLabel_->setEnabled(editable);
+        bindCheckBox_->setEnabled(editable);
+        bindCheckBox_->setChecked(bindState_);
+        if (bindState_) {
+            comboBox_->clear();
+            if (IsCustomListMode()) {
+                comboBox_->addItem(QString());
+                for (const QString& text : indexMap_) {
+                    comboBox_->addItem(text);
+                }
+                comboBox_->setCurrentIndex(0);
+                for (auto it = indexMap_.cbegin(); it != indexMap_.cend(); ++it) {
+                    if (it.value() == value_) {
+                        comboBox_->setCurrentIndex(it.key() + 1);
+                        break;
+                    }
+                }
+            } else {
+                QString selected = value_;
+                if (IsDuplexPresetMode()) {
+                    itemValue_.clear();
+                    itemAllowedValues_.clear();
+                    emit SignalGetItemValue(ribbonKey_);
+                    FillItemMaps();
+                    selected = QString::number(value_.toInt(nullptr, 10) - 1);
+                }
+                for (int i = 0; i < indexMap_.size(); ++i) {
+                    comboBox_->addItem(QString());
+                }
+                comboBox_->setCurrentIndex(SelectedPosition(selected));
+            }
+            comboBox_->setEnabled(editable);
+            descriptionLabel_->setEnabled(editable);
+        } else {
+            comboBox_->clear();
+            descriptionLabel_->clear();
+            comboBox_->setEnabled(false);
+            descriptionLabel_->setEnabled(false);
+        }
+    } else {
+        titleLabel_->setEnabled(false);
+        bindCheckBox_->setChecked(false);
+        bindCheckBox_->setEnabled(false);
+        comboBox_->clear();
+        comboBox_->setEnabled(false);
+        descriptionLabel_->clear();
+        descriptionLabel_->setEnabled(false);
+    }
+    TranslateUI();
+    updating_ = false;
+}
+
+void ComboBox01SheetUIManager::TranslateUI() {
+    if (comboBox_ == nullptr) {
+        return;
+    }
+    bindCheckBox_->setToolTip(sheetui::Text(context_, bindTextID_));
+    titleLabel_->setText(sheetui::Text(context_, titleTextID_) + QStringLiteral(" :"));
+    if (uiState_ >= 1 && uiState_ <= 3 && bindState_) {
+        if (IsCustomListMode()) {
+            if (comboBox_->count() > 0) {
+                comboBox_->setItemText(0, sheetui::Text(context_, customListTextID_));
+            }
+        } else if (IsDuplexPresetMode()) {
+            const IRibbonItemManager* ribbon = nullptr;
+            if (ribbonList_ != nullptr) {
+                const QByteArray code = itemValue_.toLocal8Bit();
+                ribbon = ribbonList_->GetRibbonItem(ribbonList_->GetRibbonIDByGpdCode(code.constData()));
+            }
+            auto presetAt = [&](int position) -> IDuplexPresetItemManager* {
+                return ribbon != nullptr ? ribbon->GetDuplexPreset(GetAllowedValueAt(position).toInt(nullptr, 10))
+                                         : nullptr;
+            };
+            for (int i = 0; i < comboBox_->count(); ++i) {
+                const IDuplexPresetItemManager* preset = presetAt(i);
+                comboBox_->setItemText(
+                    i, preset != nullptr
+                           ? sheetui::Text(context_, QString::fromStdString(preset->GetTranslationDuplexPresetID()))
+                           : QString());
+            }
+            if (hasDescription_) {
+                const int position = valueMap_.value(QString::number(value_.toInt(nullptr, 10) - 1), -1);
+                const IDuplexPresetItemManager* preset = position >= 0 ? presetAt(position) : nullptr;
+                descriptionLabel_->setText(
+                    preset != nullptr
+                        ? sheetui::Text(context_, QString::fromStdString(preset->GetDescriptionDuplexPresetID()))
+                        : QString());
+            }
+        } else if (translationHelper_ != nullptr) {
+            for (int i = 0; i < comboBox_->count(); ++i) {
+                comboBox_->setItemText(
+                    i, sheetui::Text(context_, translationHelper_->GetTranslation(settingKey_, GetAllowedValueAt(i), 0)));
+            }
+            if (hasDescription_) {
+                const int position = valueMap_.value(value_, -1);
+                descriptionLabel_->setText(
+                    position >= 0 ? sheetui::Text(context_, translationHelper_->GetTranslation(
+                                                                settingKey_, GetAllowedValueAt(position), 1))
+                                  : QString());
+            }
+        }
+    }
+    const bool mirrored = sheetui::IsRightToLeft(context_);
+    sheetui::SetMargins(layout_, mirrored, leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
+    titleLabel_->setAlignment(sheetui::DirectionalAlignment(mirrored, titleLabel_->text()) | Qt::AlignVCenter);
+    descriptionLabel_->setAlignment(sheetui::DirectionalAlignment(mirrored, descriptionLabel_->text()) | Qt::AlignTop);
+}
+
+void ComboBox01SheetUIManager::ManageComboBoxIndexChanged(int index) {
+    QString value;
+    if (IsCustomListMode()) {
+        value = index > 0 ? indexMap_.value(index - 1) : QString();
+    } else if (IsDuplexPresetMode()) {
+        value = QString::number(GetAllowedValueAt(index).toInt(nullptr, 10) + 1);
+    } else {
+        value = GetAllowedValueAt(index);
+    }
+    value_ = value;
+    if (!updating_) {
+        emit SignalSetValue(value_);
+    }
+}
+
+void ComboBox01SheetUIManager::ManageBindCheckBoxToggled(bool checked) {
+    bindState_ = checked;
+    if (!updating_) {
+        emit SignalBindChange(checked);
+    }
+}
+
+bool ComboBox01SheetUIManager::AddChildWidget(QWidget*) {
+    return false;
+}
+
+QWidget* ComboBox01SheetUIManager::GetWidget() {
+    return topWidget_;
+}
+
+void ComboBox01SheetUIManager::OnTranslateUI() {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    TranslateUI();
+}
+
+void ComboBox01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    RefreshUI();
+}
+
+void ComboBox01SheetUIManager::OnChangeUIState(int state) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
+    uiState_ = state;
+}
+
+void ComboBox01SheetUIManager::OnChangeMainUIState(bool state) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
+    mainUIState_ = state;
+}
+
+void ComboBox01SheetUIManager::OnSetValue(QString value) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+    value_ = value;
+}
+
+void ComboBox01SheetUIManager::SetAllowedValues(QString allowedValues) {
+    allowedValues_ = allowedValues;
+}
+
+void ComboBox01SheetUIManager::SetDefaultValue(QString defaultValue) {
+    defaultValue_ = defaultValue;
+}
+
+void ComboBox01SheetUIManager::OnSetAllowedValues(QString allowedValues) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
+    SetAllowedValues(allowedValues);
+}
+
+void ComboBox01SheetUIManager::OnSetDefaultValue(QString defaultValue) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
+    SetDefaultValue(defaultValue);
+}
+
+void ComboBox01SheetUIManager::OnSetItemValue(QString allowedValues, QString value) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
+    itemAllowedValues_ = allowedValues;
+    itemValue_ = value;
+}
+
+void ComboBox01SheetUIManager::OnSetBindState(bool state) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
+    bindState_ = state;
+}

@@ -1,0 +1,111 @@
+#pragma once
+// "combobox01": a drop-down list box editing one setting chosen from a closed list, with an optional bind
+// check box, title and description. Three modes: the setting's allowed values captioned through the settings
+// translation helper; a custom list of free texts behind an entry for the empty value; or the duplex presets
+// of the current ribbon (asked for through SignalGetItemValue), whose value is the preset number plus 1.
+// Only a choice made by the user is sent.
+#include "ISheetUIManager.h"
+
+#include <QMap>
+
+#include <memory>
+
+class ISettingsTranslationHelperManager;
+class IRibbonItemListManager;
+class ITransversalServicesProvider;
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QLabel;
+
+class ComboBox01SheetUIManager : public ISheetUIManager {
+    Q_OBJECT
+
+public:
+    ComboBox01SheetUIManager(ITransversalServicesProvider* context, QStringList* names, QStringList* values);
+    ~ComboBox01SheetUIManager() override;
+    ComboBox01SheetUIManager(const ComboBox01SheetUIManager&) = delete;
+    ComboBox01SheetUIManager& operator=(const ComboBox01SheetUIManager&) = delete;
+
+public slots:
+    void OnTranslateUI() override;
+    void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
+    void OnChangeUIState(int state) override;
+    void OnChangeMainUIState(bool state) override;
+    void OnSetValue(QString value) override;
+    void SetAllowedValues(QString allowedValues);
+    void SetDefaultValue(QString defaultValue);
+    void OnSetAllowedValues(QString allowedValues) override;
+    void OnSetDefaultValue(QString defaultValue) override;
+    void OnSetItemValue(QString allowedValues, QString value) override;
+    void OnSetBindState(bool state) override;
+
+public:
+    bool Initialize() override;
+    bool AddChildWidget(QWidget* widget) override;
+    QWidget* GetWidget() override;
+
+private slots:
+    void ManageBindCheckBoxToggled(bool checked);
+    void ManageComboBoxIndexChanged(int index);
+
+private:
+    bool IsAllowedValuesFormValid() const;
+    bool IsValueAllowed(const QString& value) const;
+    QString GetAllowedValueAt(int position) const;
+    bool CheckParameters() const;
+    bool CreateUI();
+    void FillItemMaps();
+    int SelectedPosition(const QString& value) const;
+    void RefreshUI();
+    void TranslateUI();
+    bool IsCustomListMode() const { return hasCustomList_ && !hasDuplexPresetFct_; }
+    bool IsDuplexPresetMode() const { return hasDuplexPresetFct_ && !hasCustomList_; }
+
+    bool initialised_ = false;
+    ITransversalServicesProvider* context_;
+    ISettingsTranslationHelperManager* translationHelper_ = nullptr;
+    std::unique_ptr<IRibbonItemListManager> ribbonList_;
+    int uiState_ = 0;
+    bool mainUIState_ = true;
+    bool bindState_ = false;
+    QString value_;
+    bool updating_ = false;
+    QString itemValue_;
+    QString itemAllowedValues_;
+    QMap<int, QString> indexMap_;
+    QMap<QString, int> valueMap_;
+
+    int topSpacing_ = 0;
+    int bottomSpacing_ = 0;
+    int leftSpacing_ = 0;
+    int rightSpacing_ = 0;
+    bool showBindState_ = false;
+    int minWidth_ = 0;
+    bool hasFixedSize_ = true;
+    QString defaultTextColor_;
+    QString allowedValues_;
+    QString defaultValue_;
+    QString bindTextID_;
+    bool itemHasFixedSize_ = false;
+    int itemWidth_ = 0;
+    QString settingKey_;
+    bool hasTitle_ = false;
+    QString titleTextID_;
+    int titleMinWidth_ = 0;
+    bool hasDescription_ = false;
+    int descriptionMinHeight_ = 0;
+    bool hasCustomList_ = false;
+    QString customListItems_;
+    QString customListTextID_;
+    bool hasDuplexPresetFct_ = false;
+    QString ribbonFile_;
+    QString ribbonKey_;
+
+    QWidget* topWidget_ = nullptr;
+    QGridLayout* layout_ = nullptr;
+    QCheckBox* bindCheckBox_ = nullptr;
+    QLabel* titleLabel_ = nullptr;
+    QComboBox* comboBox_ = nullptr;
+    QLabel* descriptionLabel_ = nullptr;
+};

@@ -1,0 +1,194 @@
+#include "IntSheetUIManager.h"
+
+#include "SheetUIParameters.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace {
+constexpr const char16_t* kClass = u"IntSheetUIManager";
+const QString kRangePrefix = QStringLiteral("RANGE:");
+} // namespace
+
+IntSheetUIManager::IntSheetUIManager(ITransversalServicesProvider* context, QStringList* names, QStringList* values)
+    : context_(context) {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"IntSheetUIManager");
+    const sheetui::SheetUIParameters parameters(names, values);
+    defaultTextColor_ = parameters.Text("defaultTextColor");
+    allowedValues_ = parameters.Text("AllowedValues");
+    defaultValue_ = parameters.Text("DefaultValue");
+}
+
+IntSheetUIManager::~IntSheetUIManager() {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~IntSheetUIManager");
+    updating_ = true; // the field's focus leaving with the display is no edit
+    delete topWidget_;
+}
+
+void IntSheetUIManager::Range(int* minimum, int* maximum) const {
+    *minimum = 0;
+    *maximum = 0;
+    if (!allowedValues_.startsWith(kRangePrefix)) {
+        return;
+    }
+    QString rest = allowedValues_;
+    rest.remove(kRangePrefix);
+    const QStringList bounds = rest.split(QLatin1Char(','), Qt::KeepEmptyParts);
+    if (bounds.size() == 2) {
+        *minimum = bounds.at(0).toInt(nullptr, 10);
+        *maximum = bounds.at(1).toInt(nullptr, 10);
+    }
+}
+
+bool IntSheetUIManager::CheckParameters() const {
+    int minimum = 0;
+    int maximum = 0;
+    Range(&minimum, &maximum);
+    const int number = defaultValue_.toInt(nullptr, 10);
+    return allowedValues_.startsWith(kRangePrefix) && number >= minimum && number <= maximum;
+}
+
+bool IntSheetUIManager::Initialize() {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
+    if (initialised_) {
+        return true;
+    }
+    if (!CheckParameters() || !CreateUI()) {
+        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
+        return false;
+    }
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
+    initialised_ = true;
+    return true;
+}
+
+bool IntSheetUIManager::CreateUI() {
+    if (topWidget_ != nullptr) {
+        return true;
+    }
+    topWidget_ = new QWidget();
+    topWidget_->setMinimumSize(404, 40);
+    topWidget_->setMaximumHeight(30);
+    topWidget_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    topWidget_->setStyleSheet(QString());
+    layout_ = new QVBoxLayout();
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+    topWidget_->setLayout(layout_);
+    checkBox_ = new QCheckBox();
+    checkBox_->setMinimumSize(17, 17);
+    checkBox_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    checkBox_->setStyleSheet(QString());
+    connect(checkBox_, &QCheckBox::toggled, this, &IntSheetUIManager::ManageCheckBoxToggled);
+    lineEdit_ = new QLineEdit();
+    lineEdit_->setMinimumSize(30, 20);
+    lineEdit_->setMaximumHeight(20);
+    lineEdit_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    lineEdit_->setAlignment(Qt::AlignCenter);
+    lineEdit_->setInputMask(QStringLiteral("00"));
+    lineEdit_->setStyleSheet(QString());
+    connect(lineEdit_, &QLineEdit::editingFinished, this, &IntSheetUIManager::ManageLineEditChange);
+    layout_->addWidget(checkBox_);
+    layout_->addWidget(lineEdit_);
+    layout_->addStretch(0);
+    return true;
+}
+
+void IntSheetUIManager::RefreshUI() {
+    if (topWidget_ == nullptr) {
+        return;
+    }
+    updating_ = true;
+    if (uiState_ >= 1 && uiState_ <= 3) {
+        checkBox_->setEnabled(uiState_ == 2);
+        checkBox_->setChecked(bindState_);
+        if (bindState_) {
+            lineEdit_->setText(value_);
+            lineEdit_->setEnabled(uiState_ == 2);
+        } else {
+            lineEdit_->clear();
+            lineEdit_->setEnabled(false);
+        }
+    } else {
+        checkBox_->setEnabled(false);
+        lineEdit_->clear();
+        lineEdit_->setEnabled(false);
+    }
+    updating_ = false;
+}
+
+void IntSheetUIManager::ManageLineEditChange() {
+    int minimum = 0;
+    int maximum = 0;
+    Range(&minimum, &maximum);
+    const QString typed = lineEdit_->text();
+    const int number = typed.toInt(nullptr, 10);
+    if (typed.isEmpty() || number < minimum || number > maximum) {
+        value_ = defaultValue_;
+        lineEdit_->setText(defaultValue_);
+    } else {
+        value_ = typed;
+    }
+    if (!updating_) {
+        emit SignalSetValue(value_);
+    }
+}
+
+void IntSheetUIManager::ManageCheckBoxToggled(bool checked) {
+    bindState_ = checked;
+    if (!updating_) {
+        emit SignalBindChange(checked);
+    }
+}
+
+bool IntSheetUIManager::AddChildWidget(QWidget*) {
+    return false;
+}
+
+QWidget* IntSheetUIManager::GetWidget() {
+    return topWidget_;
+}
+
+void IntSheetUIManager::OnTranslateUI() {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+}
+
+void IntSheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    RefreshUI();
+}
+
+void IntSheetUIManager::OnChangeUIState(int state) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
+    uiState_ = state;
+}
+
+void IntSheetUIManager::OnChangeMainUIState(bool state) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
+    mainUIState_ = state;
+}
+
+void IntSheetUIManager::OnSetValue(QString value) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+    value_ = value;
+}
+
+void IntSheetUIManager::OnSetAllowedValues(QString allowedValues) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
+    allowedValues_ = allowedValues;
+}
+
+void IntSheetUIManager::OnSetDefaultValue(QString defaultValue) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
+    defaultValue_ = defaultValue;
+}
+
+void IntSheetUIManager::OnSetItemValue(QString, QString) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
+}
+
+void IntSheetUIManager::OnSetBindState(bool state) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
+    bindState_ = state;
+}

@@ -1,0 +1,229 @@
+#include "Label01SheetUIManager.h"
+
+#include "ISettingsTranslationHelperManager.h"
+#include "SheetUIControls.h"
+#include "SheetUIParameters.h"
+
+#include <QGridLayout>
+#include <QLabel>
+
+namespace {
+constexpr const char16_t* kClass = u"Label01SheetUIManager";
+} // namespace
+
+Label01SheetUIManager::Label01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
+                                             QStringList* values)
+    : context_(context) {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"Label01SheetUIManager");
+    if (context_ != nullptr) {
+        translationHelper_ =
+            static_cast<ISettingsTranslationHelperManager*>(context_->GetHelper(QStringLiteral("SettingsTranslationHelper")));
+    }
+    const sheetui::SheetUIParameters parameters(names, values);
+    topSpacing_ = parameters.Int("topSpacing");
+    bottomSpacing_ = parameters.Int("bottomSpacing");
+    leftSpacing_ = parameters.Int("leftSpacing");
+    rightSpacing_ = parameters.Int("rightSpacing");
+    minWidth_ = parameters.Int("minWidth");
+    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
+    defaultTextColor_ = parameters.Text("defaultTextColor");
+    allowedValues_ = parameters.Text("AllowedValues");
+    defaultValue_ = parameters.Text("DefaultValue");
+    settingKey_ = parameters.Text("SettingKey");
+    hasTitle_ = parameters.Bool("hasTitle");
+    isTitleRightAligned_ = parameters.Bool("isTitleRightAligned");
+    titleTextID_ = parameters.Text("titleTextID");
+    titleMinWidth_ = parameters.Int("titleMinWidth");
+    functionID_ = parameters.Text("FunctionID", QStringLiteral("0"));
+    groupInfoKeyID_ = parameters.Text("groupInfoKeyID");
+    infoKeyID_ = parameters.Text("infoKeyID");
+    isLayoutWithNoRtL_ = parameters.Bool("isLayoutWithNoRtL");
+    secondSettingKey_ = parameters.Text("SecondSettingKey");
+    hasConditionValueForShowingSecondKey_ = parameters.Bool("hasConditionValueForShowingSecondKey");
+    conditionValueForShowingSecondKey_ = parameters.Text("conditionValueForShowingSecondKey");
+}
+
+Label01SheetUIManager::~Label01SheetUIManager() {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~Label01SheetUIManager");
+    delete topWidget_;
+}
+
+bool Label01SheetUIManager::IsSettingMode() const {
+    return functionID_ == QLatin1String("1");
+}
+
+bool Label01SheetUIManager::CheckParameters() const {
+    const bool settingMode = IsSettingMode() && !settingKey_.isEmpty() &&
+                             sheetui::IsListValue(allowedValues_, defaultValue_);
+    const bool informationMode = functionID_ == QLatin1String("3002") && !groupInfoKeyID_.isEmpty() &&
+                                 !infoKeyID_.isEmpty();
+    return (settingMode || informationMode) && (!hasTitle_ || !titleTextID_.isEmpty());
+}
+
+bool Label01SheetUIManager::Initialize() {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
+    if (initialised_) {
+        return true;
+    }
+    if (!CheckParameters() || !CreateUI()) {
+        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
+        return false;
+    }
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
+    initialised_ = true;
+    return true;
+}
+
+bool Label01SheetUIManager::Mirrored() const {
+    return sheetui::IsRightToLeft(context_) && !isLayoutWithNoRtL_;
+}
+
+bool Label01SheetUIManager::CreateUI() {
+    if (topWidget_ != nullptr) {
+        return true;
+    }
+    topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
+    titleLabel_ = new QLabel();
+    titleLabel_->setMinimumWidth(titleMinWidth_);
+    titleLabel_->setMinimumHeight(16);
+    titleLabel_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    titleLabel_->setStyleSheet(sheetui::ColorStyle("QLabel", defaultTextColor_));
+    valueLabel_ = new QLabel();
+    valueLabel_->setTextFormat(Qt::PlainText);
+    valueLabel_->setMinimumHeight(16);
+    int width = minWidth_ - leftSpacing_ - rightSpacing_;
+    if (hasTitle_) {
+        width -= qMax(titleLabel_->width(), titleMinWidth_) + 5;
+    }
+    valueLabel_->setMinimumWidth(qMax(0, width));
+    valueLabel_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
+    valueLabel_->setWordWrap(true);
+    valueLabel_->setStyleSheet(sheetui::ColorStyle("QLabel", defaultTextColor_));
+    layout_ = new QGridLayout();
+    sheetui::SetMargins(layout_, Mirrored(), leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
+    layout_->setSpacing(0);
+    layout_->addWidget(titleLabel_, 0, 0, Qt::AlignVCenter | Qt::AlignTop);
+    layout_->addWidget(valueLabel_, 0, 2, Qt::AlignVCenter | Qt::AlignTop);
+    if (hasTitle_) {
+        layout_->setColumnMinimumWidth(1, 5);
+    }
+    topWidget_->setLayout(layout_);
+    if (isLayoutWithNoRtL_) {
+        topWidget_->setLayoutDirection(Qt::LeftToRight);
+    }
+    titleLabel_->setVisible(hasTitle_);
+    return true;
+}
+
+void Label01SheetUIManager::AlignValue() {
+    if (Mirrored()) {
+        valueLabel_->setAlignment((valueLabel_->text().isRightToLeft() ? Qt::AlignLeft : Qt::AlignRight) |
+                                  Qt::AlignTop);
+    } else {
+        valueLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+}
+
+void Label01SheetUIManager::TranslateUI() {
+    if (titleLabel_ == nullptr) {
+        return;
+    }
+    titleLabel_->setText(sheetui::Text(context_, titleTextID_) + QStringLiteral(" :"));
+    if (IsSettingMode()) {
+        const QString id =
+            translationHelper_ != nullptr ? translationHelper_->GetTranslation(settingKey_, value_, 0) : QString();
+        QString text = sheetui::Text(context_, id);
+        if (!secondSettingKey_.isEmpty() && !secondValue_.isEmpty() &&
+            (!hasConditionValueForShowingSecondKey_ || value_ == conditionValueForShowingSecondKey_)) {
+            text += QStringLiteral(" (") + secondValue_ + QLatin1Char(')');
+        }
+        valueLabel_->setText(text);
+    }
+    sheetui::SetMargins(layout_, Mirrored(), leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
+    if (Mirrored()) {
+        const bool titleRtl = titleLabel_->text().isRightToLeft();
+        const bool left = isTitleRightAligned_ ? !titleRtl : titleRtl;
+        titleLabel_->setAlignment(left ? Qt::AlignLeft : Qt::AlignRight);
+    } else {
+        titleLabel_->setAlignment(isTitleRightAligned_ ? Qt::AlignRight : Qt::AlignLeft);
+    }
+    AlignValue();
+}
+
+void Label01SheetUIManager::RefreshUI() {
+    if (valueLabel_ == nullptr) {
+        return;
+    }
+    if (!secondSettingKey_.isEmpty()) {
+        secondValue_.clear();
+        emit SignalGetItemValue(secondSettingKey_);
+    }
+    if (IsSettingMode()) {
+        const bool shown = uiState_ >= 1 && uiState_ <= 3;
+        titleLabel_->setEnabled(shown && uiState_ == 2);
+        valueLabel_->setEnabled(shown && uiState_ == 2);
+        valueLabel_->clear();
+        TranslateUI();
+    } else {
+        QString found;
+        if (sheetui::GetInformationValue(this, value_, groupInfoKeyID_, infoKeyID_, &found)) {
+            valueLabel_->setText(found);
+        } else {
+            valueLabel_->clear();
+        }
+    }
+    AlignValue();
+}
+
+bool Label01SheetUIManager::AddChildWidget(QWidget*) {
+    return false;
+}
+
+QWidget* Label01SheetUIManager::GetWidget() {
+    return topWidget_;
+}
+
+void Label01SheetUIManager::OnTranslateUI() {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    TranslateUI();
+}
+
+void Label01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    RefreshUI();
+}
+
+void Label01SheetUIManager::OnChangeUIState(int state) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
+    if (IsSettingMode()) {
+        uiState_ = state;
+    }
+}
+
+void Label01SheetUIManager::OnChangeMainUIState(bool) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
+}
+
+void Label01SheetUIManager::OnSetValue(QString value) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+    value_ = value;
+}
+
+void Label01SheetUIManager::OnSetAllowedValues(QString allowedValues) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
+    allowedValues_ = allowedValues;
+}
+
+void Label01SheetUIManager::OnSetDefaultValue(QString defaultValue) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
+    defaultValue_ = defaultValue;
+}
+
+void Label01SheetUIManager::OnSetItemValue(QString, QString value) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
+    secondValue_ = value;
+}
+
+void Label01SheetUIManager::OnSetBindState(bool) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
+}

@@ -1,0 +1,155 @@
+#include "List01SheetUIManager.h"
+
+#include "SheetFunctionRequest.h"
+#include "SheetUIControls.h"
+#include "SheetUIParameters.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
+
+namespace {
+constexpr const char16_t* kClass = u"List01SheetUIManager";
+const QString kInformationFunction = QStringLiteral("3002");
+} // namespace
+
+List01SheetUIManager::List01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
+                                           QStringList* values)
+    : context_(context) {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"List01SheetUIManager");
+    const sheetui::SheetUIParameters parameters(names, values);
+    topSpacing_ = parameters.Int("topSpacing");
+    bottomSpacing_ = parameters.Int("bottomSpacing");
+    leftSpacing_ = parameters.Int("leftSpacing");
+    rightSpacing_ = parameters.Int("rightSpacing");
+    minWidth_ = parameters.Int("minWidth");
+    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
+    defaultTextColor_ = parameters.Text("defaultTextColor");
+    textID1_ = parameters.Text("textID1");
+    functionID_ = parameters.Text("FunctionID", QStringLiteral("0"));
+    groupInfoKeyID_ = parameters.Text("groupInfoKeyID");
+    infoKeyID_ = parameters.Text("infoKeyID");
+    listHeight_ = parameters.Int("listHeight", 16);
+}
+
+List01SheetUIManager::~List01SheetUIManager() {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~List01SheetUIManager");
+    delete topWidget_;
+}
+
+bool List01SheetUIManager::CheckParameters() const {
+    return !textID1_.isEmpty() && functionID_ == kInformationFunction && !groupInfoKeyID_.isEmpty() &&
+           !infoKeyID_.isEmpty();
+}
+
+bool List01SheetUIManager::Initialize() {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
+    if (initialised_) {
+        return true;
+    }
+    if (!CheckParameters() || !CreateUI()) {
+        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
+        return false;
+    }
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
+    initialised_ = true;
+    return true;
+}
+
+bool List01SheetUIManager::CreateUI() {
+    if (topWidget_ != nullptr) {
+        return true;
+    }
+    topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
+    const int innerWidth = qMax(0, minWidth_ - leftSpacing_ - rightSpacing_);
+    titleLabel_ = new QLabel();
+    titleLabel_->setMinimumWidth(innerWidth);
+    titleLabel_->setMaximumHeight(16);
+    titleLabel_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
+    titleLabel_->setStyleSheet(sheetui::ColorStyle("QLabel", defaultTextColor_));
+    list_ = new QListWidget();
+    list_->setMinimumWidth(innerWidth);
+    list_->setFixedHeight(qMax(0, listHeight_));
+    list_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
+    list_->setStyleSheet(QString());
+    layout_ = new QGridLayout();
+    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
+                        bottomSpacing_);
+    layout_->setSpacing(0);
+    layout_->addWidget(titleLabel_, 0, 0);
+    layout_->addWidget(list_, 2, 0);
+    layout_->setRowMinimumHeight(1, 4);
+    topWidget_->setLayout(layout_);
+    return true;
+}
+
+void List01SheetUIManager::TranslateUI() {
+    if (topWidget_ == nullptr) {
+        return;
+    }
+    titleLabel_->setText(sheetui::Text(context_, textID1_) + QStringLiteral(" :"));
+    const bool mirrored = sheetui::IsRightToLeft(context_);
+    sheetui::SetMargins(layout_, mirrored, leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
+    titleLabel_->setAlignment(sheetui::DirectionalAlignment(mirrored, titleLabel_->text()));
+}
+
+void List01SheetUIManager::RefreshUI() {
+    if (topWidget_ == nullptr || functionID_ != kInformationFunction) {
+        return;
+    }
+    list_->clear();
+    QString found;
+    if (!sheetui::GetInformationValue(this, value_, groupInfoKeyID_, infoKeyID_, &found)) {
+        return;
+    }
+    for (const QString& row : sheetfunction::SplitList(found, true)) {
+        list_->addItem(row);
+    }
+}
+
+bool List01SheetUIManager::AddChildWidget(QWidget*) {
+    return false;
+}
+
+QWidget* List01SheetUIManager::GetWidget() {
+    return topWidget_;
+}
+
+void List01SheetUIManager::OnTranslateUI() {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    TranslateUI();
+}
+
+void List01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    RefreshUI();
+}
+
+void List01SheetUIManager::OnChangeUIState(int) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
+}
+
+void List01SheetUIManager::OnChangeMainUIState(bool) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
+}
+
+void List01SheetUIManager::OnSetValue(QString value) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+    value_ = value;
+}
+
+void List01SheetUIManager::OnSetAllowedValues(QString) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
+}
+
+void List01SheetUIManager::OnSetDefaultValue(QString) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
+}
+
+void List01SheetUIManager::OnSetItemValue(QString, QString) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
+}
+
+void List01SheetUIManager::OnSetBindState(bool) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
+}

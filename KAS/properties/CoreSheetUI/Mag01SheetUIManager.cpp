@@ -1,0 +1,232 @@
+#include "Mag01SheetUIManager.h"
+
+#include "SheetUIControls.h"
+#include "SheetUIParameters.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegExp>
+#include <QRegExpValidator>
+
+namespace {
+constexpr const char16_t* kClass = u"Mag01SheetUIManager";
+}
+
+Mag01SheetUIManager::Mag01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
+                                         QStringList* values)
+    : context_(context) {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"Mag01SheetUIManager");
+    const sheetui::SheetUIParameters parameters(names, values);
+    defaultTextColor_ = parameters.Text("defaultTextColor");
+    topSpacing_ = parameters.Int("topSpacing");
+    bottomSpacing_ = parameters.Int("bottomSpacing");
+    leftSpacing_ = parameters.Int("leftSpacing");
+    rightSpacing_ = parameters.Int("rightSpacing");
+    showBindState_ = parameters.Bool("showBindState");
+    minWidth_ = parameters.Int("minWidth");
+    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
+    allowedValues_ = parameters.Text("AllowedValues");
+    defaultValue_ = parameters.Text("DefaultValue");
+    bindTextID_ = parameters.Text("bindTextID");
+    textID1_ = parameters.Text("textID1");
+    textID2_ = parameters.Text("textID2");
+    lineEditWidth_ = parameters.Int("lineEditWidth");
+    lineEditRegExp_ = parameters.Text("lineEditRegExp");
+}
+
+Mag01SheetUIManager::~Mag01SheetUIManager() {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~Mag01SheetUIManager");
+    updating_ = true; // a field's focus leaving with the display is no edit
+    delete validator_;
+    delete topWidget_;
+}
+
+bool Mag01SheetUIManager::CheckParameters() const {
+    return !textID1_.isEmpty() && !textID2_.isEmpty() && lineEditWidth_ != 0 && !lineEditRegExp_.isEmpty() &&
+           allowedValues_.startsWith(QLatin1String("TEXT"));
+}
+
+bool Mag01SheetUIManager::Initialize() {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
+    if (initialised_) {
+        return true;
+    }
+    if (!CheckParameters() || !CreateUI()) {
+        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
+        return false;
+    }
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
+    initialised_ = true;
+    return true;
+}
+
+bool Mag01SheetUIManager::CreateUI() {
+    if (topWidget_ != nullptr) {
+        return true;
+    }
+    const QString labelStyle = sheetui::ColorStyle("QLabel", defaultTextColor_);
+    topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
+    bindCheckBox_ = sheetui::MakeBindCheckBox();
+    connect(bindCheckBox_, &QCheckBox::toggled, this, &Mag01SheetUIManager::ManageBindCheckBoxToggled);
+    auto makeLabel = [&]() {
+        auto* label = new QLabel();
+        label->setMaximumHeight(16);
+        label->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
+        label->setStyleSheet(labelStyle);
+        return label;
+    };
+    label1_ = makeLabel();
+    label2_ = makeLabel();
+    validator_ = new QRegExpValidator(QRegExp(lineEditRegExp_, Qt::CaseSensitive), this);
+    auto makeField = [&]() {
+        auto* field = new QLineEdit();
+        field->setMaximumHeight(20);
+        field->setFixedWidth(lineEditWidth_);
+        field->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        field->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        field->setInputMask(QStringLiteral("X"));
+        field->setValidator(validator_);
+        field->setStyleSheet(QString());
+        connect(field, &QLineEdit::editingFinished, this, &Mag01SheetUIManager::ManageLineEditChange);
+        return field;
+    };
+    field1_ = makeField();
+    field2_ = makeField();
+    layout_ = new QGridLayout();
+    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
+                        bottomSpacing_);
+    layout_->setSpacing(0);
+    layout_->addWidget(bindCheckBox_, 0, 0, Qt::AlignVCenter);
+    layout_->addWidget(label1_, 0, 2, Qt::AlignVCenter);
+    layout_->addWidget(field1_, 0, 4, Qt::AlignVCenter);
+    layout_->addWidget(label2_, 2, 2, Qt::AlignVCenter);
+    layout_->addWidget(field2_, 2, 4, Qt::AlignVCenter);
+    if (showBindState_) {
+        layout_->setColumnMinimumWidth(1, 4);
+    }
+    layout_->setColumnMinimumWidth(3, 2);
+    layout_->setRowMinimumHeight(1, 4);
+    topWidget_->setLayout(layout_);
+    bindCheckBox_->setVisible(showBindState_);
+    return true;
+}
+
+void Mag01SheetUIManager::TranslateUI() {
+    if (topWidget_ == nullptr) {
+        return;
+    }
+    bindCheckBox_->setToolTip(sheetui::Text(context_, bindTextID_));
+    label1_->setText(sheetui::Text(context_, textID1_) + QStringLiteral(" :"));
+    label2_->setText(sheetui::Text(context_, textID2_) + QStringLiteral(" :"));
+    const bool mirrored = sheetui::IsRightToLeft(context_);
+    sheetui::SetMargins(layout_, mirrored, leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
+    const Qt::Alignment labels = sheetui::DirectionalAlignment(mirrored, label1_->text());
+    label1_->setAlignment(labels);
+    label2_->setAlignment(labels);
+}
+
+void Mag01SheetUIManager::RefreshUI() {
+    if (topWidget_ == nullptr) {
+        return;
+    }
+    updating_ = true;
+    for (QLineEdit* field : {field1_, field2_}) {
+        field->setValidator(nullptr);
+        field->clear();
+    }
+    if (uiState_ >= 1 && uiState_ <= 3) {
+        const bool editable = uiState_ == 2;
+        label1_->setEnabled(editable);
+        label2_->setEnabled(editable);
+        bindCheckBox_->setEnabled(editable);
+        bindCheckBox_->setChecked(bindState_);
+        if (bindState_) {
+            field1_->setValidator(validator_);
+            field2_->setValidator(validator_);
+            field1_->setText(value_.left(1));
+            field2_->setText(value_.right(1));
+            field1_->setEnabled(editable);
+            field2_->setEnabled(editable);
+        } else {
+            field1_->setEnabled(false);
+            field2_->setEnabled(false);
+        }
+    } else {
+        label1_->setEnabled(false);
+        label2_->setEnabled(false);
+        bindCheckBox_->setChecked(false);
+        bindCheckBox_->setEnabled(false);
+        field1_->setEnabled(false);
+        field2_->setEnabled(false);
+    }
+    updating_ = false;
+}
+
+void Mag01SheetUIManager::ManageLineEditChange() {
+    if (updating_) {
+        return;
+    }
+    value_ = field1_->text() + field2_->text();
+    emit SignalSetValue(value_);
+}
+
+void Mag01SheetUIManager::ManageBindCheckBoxToggled(bool checked) {
+    bindState_ = checked;
+    if (!updating_) {
+        emit SignalBindChange(checked);
+    }
+}
+
+bool Mag01SheetUIManager::AddChildWidget(QWidget*) {
+    return false;
+}
+
+QWidget* Mag01SheetUIManager::GetWidget() {
+    return topWidget_;
+}
+
+void Mag01SheetUIManager::OnTranslateUI() {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    TranslateUI();
+}
+
+void Mag01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    RefreshUI();
+}
+
+void Mag01SheetUIManager::OnChangeUIState(int state) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
+    uiState_ = state;
+}
+
+void Mag01SheetUIManager::OnChangeMainUIState(bool state) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
+    mainUIState_ = state;
+}
+
+void Mag01SheetUIManager::OnSetValue(QString value) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+    value_ = value;
+}
+
+void Mag01SheetUIManager::OnSetAllowedValues(QString allowedValues) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
+    allowedValues_ = allowedValues;
+}
+
+void Mag01SheetUIManager::OnSetDefaultValue(QString defaultValue) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
+    defaultValue_ = defaultValue;
+}
+
+void Mag01SheetUIManager::OnSetItemValue(QString, QString) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
+}
+
+void Mag01SheetUIManager::OnSetBindState(bool state) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
+    bindState_ = state;
+}

@@ -1,0 +1,222 @@
+#include "Radio01SheetUIManager.h"
+
+#include "ISettingsTranslationHelperManager.h"
+#include "SheetUIControls.h"
+#include "SheetUIParameters.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QRadioButton>
+
+namespace {
+constexpr const char16_t* kClass = u"Radio01SheetUIManager";
+}
+
+Radio01SheetUIManager::Radio01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
+                                             QStringList* values)
+    : context_(context) {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"Radio01SheetUIManager");
+    if (context_ != nullptr) {
+        translationHelper_ =
+            static_cast<ISettingsTranslationHelperManager*>(context_->GetHelper(QStringLiteral("SettingsTranslationHelper")));
+    }
+    const sheetui::SheetUIParameters parameters(names, values);
+    defaultTextColor_ = parameters.Text("defaultTextColor");
+    topSpacing_ = parameters.Int("topSpacing");
+    bottomSpacing_ = parameters.Int("bottomSpacing");
+    leftSpacing_ = parameters.Int("leftSpacing");
+    rightSpacing_ = parameters.Int("rightSpacing");
+    showBindState_ = parameters.Bool("showBindState");
+    minWidth_ = parameters.Int("minWidth");
+    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
+    allowedValues_ = parameters.Text("AllowedValues");
+    defaultValue_ = parameters.Text("DefaultValue");
+    bindTextID_ = parameters.Text("bindTextID");
+    settingKey_ = parameters.Text("SettingKey");
+}
+
+Radio01SheetUIManager::~Radio01SheetUIManager() {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~Radio01SheetUIManager");
+    delete topWidget_;
+}
+
+bool Radio01SheetUIManager::IsListValid() const {
+    return sheetui::IsListForm(allowedValues_) && sheetui::ListItems(allowedValues_).size() == 2;
+}
+
+QString Radio01SheetUIManager::GetAllowedValueAt(int index) const {
+    return IsListValid() ? sheetui::ListItemAt(allowedValues_, index) : QString();
+}
+
+bool Radio01SheetUIManager::CheckParameters() const {
+    return !settingKey_.isEmpty() && IsListValid() &&
+           (defaultValue_ == GetAllowedValueAt(0) || defaultValue_ == GetAllowedValueAt(1)) &&
+           (!showBindState_ || !bindTextID_.isEmpty());
+}
+
+bool Radio01SheetUIManager::Initialize() {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
+    if (initialised_) {
+        return true;
+    }
+    if (!CheckParameters() || !CreateUI()) {
+        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
+        return false;
+    }
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
+    initialised_ = true;
+    return true;
+}
+
+bool Radio01SheetUIManager::CreateUI() {
+    if (topWidget_ != nullptr) {
+        return true;
+    }
+    topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
+    bindCheckBox_ = sheetui::MakeBindCheckBox();
+    connect(bindCheckBox_, &QCheckBox::toggled, this, &Radio01SheetUIManager::ManageBindCheckBoxToggled);
+    int buttonWidth = minWidth_ - leftSpacing_ - rightSpacing_;
+    if (showBindState_) {
+        buttonWidth -= bindCheckBox_->minimumWidth() + 4;
+    }
+    auto makeButton = [&]() {
+        auto* button = new QRadioButton();
+        button->setMinimumWidth(qMax(0, buttonWidth));
+        button->setMaximumHeight(17);
+        button->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
+        button->setStyleSheet(sheetui::ColorStyle("QRadioButton", defaultTextColor_));
+        return button;
+    };
+    firstButton_ = makeButton();
+    secondButton_ = makeButton();
+    group_ = new QButtonGroup(topWidget_);
+    group_->addButton(firstButton_, 0);
+    group_->addButton(secondButton_, 1);
+    connect(group_, &QButtonGroup::idClicked, this, &Radio01SheetUIManager::RadioButtonClicked);
+    layout_ = new QGridLayout();
+    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
+                        bottomSpacing_);
+    layout_->setSpacing(0);
+    layout_->addWidget(bindCheckBox_, 0, 0, Qt::AlignVCenter);
+    layout_->addWidget(firstButton_, 0, 2, Qt::AlignVCenter);
+    layout_->addWidget(secondButton_, 2, 2, Qt::AlignVCenter);
+    if (showBindState_) {
+        layout_->setColumnMinimumWidth(1, 4);
+    }
+    layout_->setRowMinimumHeight(1, 4);
+    topWidget_->setLayout(layout_);
+    bindCheckBox_->setVisible(showBindState_);
+    return true;
+}
+
+void Radio01SheetUIManager::TranslateUI() {
+    if (topWidget_ == nullptr) {
+        return;
+    }
+    bindCheckBox_->setToolTip(sheetui::Text(context_, bindTextID_));
+    int index = 0;
+    for (QRadioButton* button : {firstButton_, secondButton_}) {
+        const QString id = translationHelper_ != nullptr
+                               ? translationHelper_->GetTranslation(settingKey_, GetAllowedValueAt(index), 0)
+                               : QString();
+        button->setText(sheetui::Text(context_, id));
+        ++index;
+    }
+    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
+                        bottomSpacing_);
+}
+
+void Radio01SheetUIManager::SetButtons(bool exclusive, int checkedId, bool enabled) {
+    group_->setExclusive(exclusive);
+    firstButton_->setChecked(checkedId == 0);
+    secondButton_->setChecked(checkedId == 1);
+    firstButton_->setEnabled(enabled);
+    secondButton_->setEnabled(enabled);
+}
+
+void Radio01SheetUIManager::RefreshUI() {
+    if (topWidget_ == nullptr) {
+        return;
+    }
+    updating_ = true;
+    if (uiState_ >= 1 && uiState_ <= 3) {
+        bindCheckBox_->setEnabled(uiState_ == 2);
+        bindCheckBox_->setChecked(bindState_);
+        if (bindState_) {
+            SetButtons(true, value_ == GetAllowedValueAt(0) ? 0 : 1, uiState_ == 2);
+        } else {
+            SetButtons(false, -1, false);
+        }
+    } else {
+        SetButtons(false, -1, false);
+        bindCheckBox_->setChecked(false);
+        bindCheckBox_->setEnabled(false);
+    }
+    updating_ = false;
+}
+
+void Radio01SheetUIManager::RadioButtonClicked(int id) {
+    value_ = GetAllowedValueAt(id);
+    if (!updating_) {
+        emit SignalSetValue(value_);
+    }
+}
+
+void Radio01SheetUIManager::ManageBindCheckBoxToggled(bool checked) {
+    bindState_ = checked;
+    if (!updating_) {
+        emit SignalBindChange(checked);
+    }
+}
+
+bool Radio01SheetUIManager::AddChildWidget(QWidget*) {
+    return false;
+}
+
+QWidget* Radio01SheetUIManager::GetWidget() {
+    return topWidget_;
+}
+
+void Radio01SheetUIManager::OnTranslateUI() {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    TranslateUI();
+}
+
+void Radio01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    RefreshUI();
+}
+
+void Radio01SheetUIManager::OnChangeUIState(int state) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
+    uiState_ = state;
+}
+
+void Radio01SheetUIManager::OnChangeMainUIState(bool) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
+}
+
+void Radio01SheetUIManager::OnSetValue(QString value) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+    value_ = value;
+}
+
+void Radio01SheetUIManager::OnSetAllowedValues(QString allowedValues) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
+    allowedValues_ = allowedValues;
+}
+
+void Radio01SheetUIManager::OnSetDefaultValue(QString defaultValue) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
+    defaultValue_ = defaultValue;
+}
+
+void Radio01SheetUIManager::OnSetItemValue(QString, QString) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
+}
+
+void Radio01SheetUIManager::OnSetBindState(bool state) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
+    bindState_ = state;
+}

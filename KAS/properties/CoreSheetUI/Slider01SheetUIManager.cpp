@@ -1,0 +1,409 @@
+#include "Slider01SheetUIManager.h"
+
+#include "SheetUIControls.h"
+#include "SheetUIParameters.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QSlider>
+
+#include <cmath>
+
+namespace {
+constexpr const char16_t* kClass = u"Slider01SheetUIManager";
+const QString kRangePrefix = QStringLiteral("RANGE:");
+} // namespace
+
+Slider01SheetUIManager::Slider01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
+                                               QStringList* values)
+    : context_(context) {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"Slider01SheetUIManager");
+    const sheetui::SheetUIParameters parameters(names, values);
+    defaultTextColor_ = parameters.Text("defaultTextColor");
+    topSpacing_ = parameters.Int("topSpacing");
+    bottomSpacing_ = parameters.Int("bottomSpacing");
+    leftSpacing_ = parameters.Int("leftSpacing");
+    rightSpacing_ = parameters.Int("rightSpacing");
+    showBindState_ = parameters.Bool("showBindState");
+    minWidth_ = parameters.Int("minWidth");
+    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
+    allowedValues_ = parameters.Text("AllowedValues");
+    defaultValue_ = parameters.Text("DefaultValue");
+    bindTextID_ = parameters.Text("bindTextID");
+    item1HasFixedSize_ = parameters.Bool("item1HasFixedSize");
+    item1Width_ = parameters.Int("item1Width");
+    item2HasFixedSize_ = parameters.Bool("item2HasFixedSize");
+    item2Width_ = parameters.Int("item2Width");
+    hasTitle_ = parameters.Bool("hasTitle");
+    titleTextID_ = parameters.Text("titleTextID");
+    titleMinWidth_ = parameters.Int("titleMinWidth");
+    hasSlider_ = parameters.Bool("hasSlider", true);
+    hasLineEdit_ = parameters.Bool("hasLineEdit");
+    lineEditMinWidth_ = parameters.Int("lineEditMinWidth");
+    lineEditInputMask_ = parameters.Text("lineEditInputMask");
+    hasBitmap_ = parameters.Bool("hasBitmap");
+    bitmapID1_ = parameters.Text("bitmapID1");
+    bitmapID2_ = parameters.Text("bitmapID2");
+    bitmapWidth_ = parameters.Int("bitmapWidth");
+    bitmapHeight_ = parameters.Int("bitmapHeight");
+    hasBitmapDescription_ = parameters.Bool("hasBitmapDescription");
+    bitmapDescriptionTextID1_ = parameters.Text("bitmapDescriptionTextID1");
+    bitmapDescriptionTextID2_ = parameters.Text("bitmapDescriptionTextID2");
+    textLabelMinWidth_ = parameters.Int("textLabelMinWidth");
+    imageTextLabelMinWidth_ = parameters.Int("imageTextLabelMinWidth");
+    invertedValues_ = parameters.Bool("invertedValues");
+}
+
+Slider01SheetUIManager::~Slider01SheetUIManager() {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~Slider01SheetUIManager");
+    updating_ = true; // the field's focus leaving with the display is no edit
+    delete topWidget_;
+}
+
+bool Slider01SheetUIManager::Range(int* minimum, int* maximum) const {
+    *minimum = 0;
+    *maximum = 0;
+    if (!allowedValues_.startsWith(kRangePrefix)) {
+        return false;
+    }
+    QString rest = allowedValues_;
+    rest.remove(kRangePrefix);
+    const QStringList bounds = rest.split(QLatin1Char(','), Qt::KeepEmptyParts);
+    if (bounds.size() != 2) {
+        return false;
+    }
+    *minimum = bounds.at(0).toInt(nullptr, 10);
+    *maximum = bounds.at(1).toInt(nullptr, 10);
+    return true;
+}
+
+bool Slider01SheetUIManager::InRange(int number) const {
+    int minimum = 0;
+    int maximum = 0;
+    return Range(&minimum, &maximum) && minimum <= number && number <= maximum;
+}
+
+bool Slider01SheetUIManager::CheckParameters() const {
+    return allowedValues_.startsWith(kRangePrefix) && InRange(defaultValue_.toInt(nullptr, 10)) &&
+           (!showBindState_ || !bindTextID_.isEmpty()) && (!hasTitle_ || !titleTextID_.isEmpty()) &&
+           (hasSlider_ || hasLineEdit_) && (!hasLineEdit_ || !lineEditInputMask_.isEmpty()) &&
+           (!hasBitmap_ || hasSlider_) && (!hasBitmapDescription_ || (hasBitmap_ && hasSlider_));
+}
+
+bool Slider01SheetUIManager::Initialize() {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
+    if (initialised_) {
+        return true;
+    }
+    if (!CheckParameters() || !CreateUI()) {
+        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
+        return false;
+    }
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
+    initialised_ = true;
+    return true;
+}
+
+bool Slider01SheetUIManager::CreateUI() {
+    if (topWidget_ != nullptr) {
+        return true;
+    }
+    const QString labelStyle = sheetui::ColorStyle("QLabel", defaultTextColor_);
+    topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
+    bindCheckBox_ = sheetui::MakeBindCheckBox();
+    connect(bindCheckBox_, &QCheckBox::toggled, this, &Slider01SheetUIManager::ManageBindCheckBoxToggled);
+    const int bindWidth = bindCheckBox_->minimumWidth() + 4;
+    titleLabel_ = new QLabel();
+    titleLabel_->setMinimumWidth(qMax(0, showBindState_ ? titleMinWidth_ - bindWidth : titleMinWidth_));
+    titleLabel_->setMaximumHeight(16);
+    titleLabel_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    titleLabel_->setStyleSheet(labelStyle);
+    auto makeText = [&](int minimumWidth) {
+        auto* label = new QLabel();
+        label->setMaximumHeight(16);
+        label->setMinimumWidth(minimumWidth);
+        label->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+        label->setStyleSheet(labelStyle);
+        return label;
+    };
+    rangeLabel1_ = makeText(textLabelMinWidth_);
+    rangeLabel2_ = makeText(textLabelMinWidth_);
+    IResourceManager* resources = context_ != nullptr ? context_->GetResourceManager() : nullptr;
+    auto makeBitmap = [&](const QString& id) {
+        auto* label = new QLabel();
+        label->setFixedSize(bitmapWidth_, bitmapHeight_);
+        label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        label->setScaledContents(true);
+        label->setPixmap(QPixmap(resources != nullptr ? resources->GetResource(IResourceManager::kImage, id) : QString()));
+        label->setStyleSheet(QString());
+        return label;
+    };
+    bitmapLabel1_ = makeBitmap(bitmapID1_);
+    bitmapLabel2_ = makeBitmap(bitmapID2_);
+    descriptionLabel1_ = makeText(imageTextLabelMinWidth_);
+    descriptionLabel2_ = makeText(imageTextLabelMinWidth_);
+    descriptionLabel1_->setAlignment(Qt::AlignCenter);
+    descriptionLabel2_->setAlignment(Qt::AlignCenter);
+
+    lineEdit_ = new QLineEdit();
+    lineEdit_->setMaximumHeight(20);
+    if (item2HasFixedSize_) {
+        lineEdit_->setFixedWidth(item2Width_);
+        lineEdit_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    } else {
+        lineEdit_->setMinimumWidth(lineEditMinWidth_);
+        lineEdit_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    }
+    lineEdit_->setAlignment(Qt::AlignCenter);
+    lineEdit_->setInputMask(lineEditInputMask_);
+    lineEdit_->setStyleSheet(QString());
+    connect(lineEdit_, &QLineEdit::editingFinished, this, &Slider01SheetUIManager::ManageLineEditChange);
+
+    slider_ = new QSlider(Qt::Horizontal);
+    slider_->setMaximumHeight(20);
+    if (item1HasFixedSize_) {
+        slider_->setFixedWidth(item1Width_);
+        slider_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    } else {
+        // Each step starts from the minimum the previous one left; widths are those before any layout.
+        auto reduce = [&](int by) { slider_->setMinimumWidth(qMax(0, slider_->minimumWidth() - by)); };
+        slider_->setMinimumWidth(qMax(0, minWidth_ - leftSpacing_ - rightSpacing_));
+        if (showBindState_) {
+            reduce(bindWidth);
+        }
+        if (hasTitle_) {
+            reduce(titleLabel_->width() + 2);
+        }
+        if (hasBitmapDescription_) {
+            reduce(2 * qMax(descriptionLabel1_->width(), bitmapLabel1_->width()) + 4);
+        } else if (hasBitmap_) {
+            reduce(2 * bitmapLabel1_->width() + 4);
+        } else {
+            reduce(2 * qMax(rangeLabel1_->width(), rangeLabel2_->width()) + 4);
+        }
+        if (hasLineEdit_) {
+            reduce(lineEdit_->width() + 3);
+        }
+        slider_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
+    }
+    slider_->setPageStep(1);
+    slider_->setInvertedAppearance(invertedValues_);
+    slider_->setStyleSheet(sheetui::ColorStyle("QSlider", defaultTextColor_));
+    connect(slider_, &QSlider::valueChanged, this, &Slider01SheetUIManager::ManageSliderValueChanged);
+    connect(slider_, &QSlider::sliderReleased, this, &Slider01SheetUIManager::ManageSliderReleased);
+
+    layout_ = new QGridLayout();
+    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
+                        bottomSpacing_);
+    layout_->setSpacing(0);
+    layout_->addWidget(bindCheckBox_, 0, 0, Qt::AlignVCenter);
+    layout_->addWidget(titleLabel_, 0, 2, Qt::AlignVCenter);
+    layout_->addWidget(rangeLabel1_, 0, 4, Qt::AlignVCenter);
+    layout_->addWidget(bitmapLabel1_, 0, 5, Qt::AlignCenter);
+    layout_->addWidget(slider_, 0, 7, 1, 4, Qt::AlignVCenter);
+    layout_->addWidget(bitmapLabel2_, 0, 12, Qt::AlignCenter);
+    layout_->addWidget(rangeLabel2_, 0, 13, Qt::AlignVCenter);
+    layout_->addWidget(lineEdit_, 0, 15, Qt::AlignVCenter);
+    layout_->addWidget(descriptionLabel1_, 2, 0, 1, 8, Qt::AlignVCenter | Qt::AlignRight);
+    layout_->addWidget(descriptionLabel2_, 2, 10, 1, 7, Qt::AlignVCenter | Qt::AlignLeft);
+    if (hasTitle_) {
+        layout_->setColumnStretch(2, 2);
+    }
+    if (hasSlider_) {
+        for (int column = 7; column <= 10; ++column) {
+            layout_->setColumnStretch(column, 2);
+        }
+    }
+    if (hasLineEdit_) {
+        layout_->setColumnStretch(15, 2);
+    }
+    if (showBindState_) {
+        layout_->setColumnMinimumWidth(1, 4);
+    }
+    if (hasTitle_) {
+        layout_->setColumnMinimumWidth(3, 2);
+    }
+    if (hasSlider_) {
+        layout_->setColumnMinimumWidth(6, 2);
+        layout_->setColumnMinimumWidth(11, 2);
+    }
+    if (hasSlider_ && hasLineEdit_) {
+        layout_->setColumnMinimumWidth(14, 3);
+    }
+    int descriptionColumns = 0;
+    if (hasBitmapDescription_) {
+        layout_->setRowMinimumHeight(1, 2);
+        if (item1HasFixedSize_ || item2HasFixedSize_) {
+            const float sum = static_cast<float>(item1Width_ / 2) + 2.0f + static_cast<float>(bitmapWidth_ / 2) -
+                              static_cast<float>(imageTextLabelMinWidth_ / 2);
+            descriptionColumns = static_cast<int>(std::floor(sum));
+            layout_->setColumnStretch(0, 2);
+        }
+    }
+    layout_->setColumnMinimumWidth(8, descriptionColumns);
+    layout_->setColumnMinimumWidth(9, descriptionColumns);
+    if (item1HasFixedSize_ || item2HasFixedSize_) {
+        layout_->setColumnStretch(16, 2);
+    }
+    topWidget_->setLayout(layout_);
+    bindCheckBox_->setVisible(showBindState_);
+    titleLabel_->setVisible(hasTitle_);
+    rangeLabel1_->setVisible(hasSlider_ && !hasBitmap_);
+    rangeLabel2_->setVisible(hasSlider_ && !hasBitmap_);
+    bitmapLabel1_->setVisible(hasBitmap_);
+    bitmapLabel2_->setVisible(hasBitmap_);
+    descriptionLabel1_->setVisible(hasBitmapDescription_);
+    descriptionLabel2_->setVisible(hasBitmapDescription_);
+    lineEdit_->setVisible(hasLineEdit_);
+    slider_->setVisible(hasSlider_);
+    return true;
+}
+
+void Slider01SheetUIManager::TranslateUI() {
+    if (topWidget_ == nullptr) {
+        return;
+    }
+    bindCheckBox_->setToolTip(sheetui::Text(context_, bindTextID_));
+    titleLabel_->setText(sheetui::Text(context_, titleTextID_) + QStringLiteral(" :"));
+    descriptionLabel1_->setText(sheetui::Text(context_, bitmapDescriptionTextID1_));
+    descriptionLabel2_->setText(sheetui::Text(context_, bitmapDescriptionTextID2_));
+    const bool mirrored = sheetui::IsRightToLeft(context_);
+    sheetui::SetMargins(layout_, mirrored, leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
+    titleLabel_->setAlignment(sheetui::DirectionalAlignment(mirrored, titleLabel_->text()));
+    rangeLabel1_->setAlignment(mirrored ? Qt::AlignLeft : Qt::AlignRight);
+    rangeLabel2_->setAlignment(mirrored ? Qt::AlignRight : Qt::AlignLeft);
+}
+
+void Slider01SheetUIManager::RefreshUI() {
+    if (topWidget_ == nullptr) {
+        return;
+    }
+    updating_ = true;
+    int minimum = 0;
+    int maximum = 0;
+    Range(&minimum, &maximum);
+    slider_->setRange(minimum, maximum);
+    rangeLabel1_->setText(QString::number(invertedValues_ ? slider_->maximum() : slider_->minimum()));
+    rangeLabel2_->setText(QString::number(invertedValues_ ? slider_->minimum() : slider_->maximum()));
+    const bool shown = uiState_ >= 1 && uiState_ <= 3;
+    const bool editable = uiState_ == 2;
+    for (QWidget* label : {static_cast<QWidget*>(titleLabel_), static_cast<QWidget*>(rangeLabel1_),
+                           static_cast<QWidget*>(rangeLabel2_), static_cast<QWidget*>(descriptionLabel1_),
+                           static_cast<QWidget*>(descriptionLabel2_), static_cast<QWidget*>(bitmapLabel1_),
+                           static_cast<QWidget*>(bitmapLabel2_)}) {
+        label->setEnabled(shown && editable);
+    }
+    bindCheckBox_->setEnabled(shown && editable);
+    bindCheckBox_->setChecked(shown && bindState_);
+    if (shown && bindState_) {
+        slider_->setValue(value_.toInt(nullptr, 10));
+        lineEdit_->setText(value_);
+        slider_->setEnabled(editable);
+        lineEdit_->setEnabled(editable);
+    } else {
+        slider_->setValue(0);
+        lineEdit_->clear();
+        slider_->setEnabled(false);
+        lineEdit_->setEnabled(false);
+    }
+    updating_ = false;
+}
+
+void Slider01SheetUIManager::SendValue(const QString& value) {
+    value_ = value;
+    emit SignalSetValue(value_);
+}
+
+void Slider01SheetUIManager::ManageLineEditChange() {
+    if (updating_) {
+        return;
+    }
+    const QString typed = lineEdit_->text();
+    bool isNumber = false;
+    const int number = typed.toInt(&isNumber, 10);
+    if (typed.isEmpty() || !isNumber || !InRange(number)) {
+        lineEdit_->setText(defaultValue_);
+        SendValue(defaultValue_);
+        return;
+    }
+    SendValue(typed);
+}
+
+void Slider01SheetUIManager::ManageSliderValueChanged(int value) {
+    if (updating_) {
+        return;
+    }
+    if (slider_->isSliderDown()) {
+        lineEdit_->setText(QString::number(value));
+        return;
+    }
+    SendValue(QString::number(value));
+}
+
+void Slider01SheetUIManager::ManageSliderReleased() {
+    if (updating_) {
+        return;
+    }
+    SendValue(QString::number(slider_->value()));
+}
+
+void Slider01SheetUIManager::ManageBindCheckBoxToggled(bool checked) {
+    bindState_ = checked;
+    if (!updating_) {
+        emit SignalBindChange(checked);
+    }
+}
+
+bool Slider01SheetUIManager::AddChildWidget(QWidget*) {
+    return false;
+}
+
+QWidget* Slider01SheetUIManager::GetWidget() {
+    return topWidget_;
+}
+
+void Slider01SheetUIManager::OnTranslateUI() {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    TranslateUI();
+}
+
+void Slider01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    RefreshUI();
+}
+
+void Slider01SheetUIManager::OnChangeUIState(int state) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
+    uiState_ = state;
+}
+
+void Slider01SheetUIManager::OnChangeMainUIState(bool) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
+}
+
+void Slider01SheetUIManager::OnSetValue(QString value) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+    value_ = value;
+}
+
+void Slider01SheetUIManager::OnSetAllowedValues(QString allowedValues) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
+    allowedValues_ = allowedValues;
+}
+
+void Slider01SheetUIManager::OnSetDefaultValue(QString defaultValue) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
+    defaultValue_ = defaultValue;
+}
+
+void Slider01SheetUIManager::OnSetItemValue(QString, QString) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
+}
+
+void Slider01SheetUIManager::OnSetBindState(bool state) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
+    bindState_ = state;
+}

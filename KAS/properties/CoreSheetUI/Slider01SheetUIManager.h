@@ -1,0 +1,109 @@
+#pragma once
+// "slider01": an integer setting over a range, edited with a horizontal slider between range labels or two
+// pictures, and an optional field for typing the number. A drag sends one value, on release, while the field
+// follows the handle; a key or a click on the groove sends at once; a typed text that is no number in range
+// is replaced by the default, which is sent.
+#include "ISheetUIManager.h"
+
+class ITransversalServicesProvider;
+class QCheckBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QSlider;
+
+class Slider01SheetUIManager : public ISheetUIManager {
+    Q_OBJECT
+
+public:
+    Slider01SheetUIManager(ITransversalServicesProvider* context, QStringList* names, QStringList* values);
+    ~Slider01SheetUIManager() override;
+    Slider01SheetUIManager(const Slider01SheetUIManager&) = delete;
+    Slider01SheetUIManager& operator=(const Slider01SheetUIManager&) = delete;
+
+public slots:
+    void OnTranslateUI() override;
+    void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
+    void OnChangeUIState(int state) override;
+    void OnChangeMainUIState(bool state) override;
+    void OnSetValue(QString value) override;
+    void OnSetAllowedValues(QString allowedValues) override;
+    void OnSetDefaultValue(QString defaultValue) override;
+    void OnSetItemValue(QString allowedValues, QString value) override;
+    void OnSetBindState(bool state) override;
+
+public:
+    bool Initialize() override;
+    bool AddChildWidget(QWidget* widget) override;
+    QWidget* GetWidget() override;
+
+private slots:
+    void ManageBindCheckBoxToggled(bool checked);
+    void ManageLineEditChange();
+    void ManageSliderValueChanged(int value);
+    void ManageSliderReleased();
+
+private:
+    // The range of the allowed values: false when they hold none.
+    bool Range(int* minimum, int* maximum) const;
+    bool InRange(int number) const;
+    bool CheckParameters() const;
+    bool CreateUI();
+    void TranslateUI();
+    void RefreshUI();
+    void SendValue(const QString& value);
+
+    bool initialised_ = false;
+    ITransversalServicesProvider* context_;
+    int uiState_ = 0;
+    bool bindState_ = false;
+    QString value_;
+    bool updating_ = false;
+
+    QString defaultTextColor_;
+    int topSpacing_ = 0;
+    int bottomSpacing_ = 0;
+    int leftSpacing_ = 0;
+    int rightSpacing_ = 0;
+    bool showBindState_ = false;
+    int minWidth_ = 0;
+    bool hasFixedSize_ = true;
+    QString allowedValues_;
+    QString defaultValue_;
+    QString bindTextID_;
+    bool item1HasFixedSize_ = false;
+    int item1Width_ = 0;
+    bool item2HasFixedSize_ = false;
+    int item2Width_ = 0;
+    bool hasTitle_ = false;
+    QString titleTextID_;
+    int titleMinWidth_ = 0;
+    bool hasSlider_ = true;
+    bool hasLineEdit_ = false;
+    int lineEditMinWidth_ = 0;
+    QString lineEditInputMask_;
+    bool hasBitmap_ = false;
+    QString bitmapID1_;
+    QString bitmapID2_;
+    int bitmapWidth_ = 0;
+    int bitmapHeight_ = 0;
+    bool hasBitmapDescription_ = false;
+    QString bitmapDescriptionTextID1_;
+    QString bitmapDescriptionTextID2_;
+    int textLabelMinWidth_ = 0;
+    int imageTextLabelMinWidth_ = 0;
+    bool invertedValues_ = false;
+
+    QWidget* topWidget_ = nullptr;
+    QGridLayout* layout_ = nullptr;
+    QCheckBox* bindCheckBox_ = nullptr;
+    QLabel* titleLabel_ = nullptr;
+    QSlider* slider_ = nullptr;
+    QLineEdit* lineEdit_ = nullptr;
+    QLabel* rangeLabel1_ = nullptr;
+    QLabel* rangeLabel2_ = nullptr;
+    QLabel* bitmapLabel1_ = nullptr;
+    QLabel* bitmapLabel2_ = nullptr;
+    QLabel* descriptionLabel1_ = nullptr;
+    QLabel* descriptionLabel2_ = nullptr;
+};

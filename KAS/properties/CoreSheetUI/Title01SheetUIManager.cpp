@@ -1,0 +1,310 @@
+#include "Title01SheetUIManager.h"
+
+#include "IPrinterItemHelperManager.h"
+#include "IWaitDialogHelperManager.h"
+#include "SheetFunctionRequest.h"
+#include "SheetMessageBoxes.h"
+#include "SheetUIControls.h"
+#include "SheetUIParameters.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+
+namespace {
+constexpr const char16_t* kClass = u"Title01SheetUIManager";
+constexpr int kRefreshFunction = 3000;
+constexpr int kButtonSide = 24;
+} // namespace
+
+Title01SheetUIManager::Title01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
+                                             QStringList* values)
+    : context_(context) {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"Title01SheetUIManager");
+    refreshAllowed_ = !DeviceError();
+    const sheetui::SheetUIParameters parameters(names, values);
+    topSpacing_ = parameters.Int("topSpacing");
+    bottomSpacing_ = parameters.Int("bottomSpacing");
+    leftSpacing_ = parameters.Int("leftSpacing");
+    rightSpacing_ = parameters.Int("rightSpacing");
+    minWidth_ = parameters.Int("minWidth");
+    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
+    defaultTextColor_ = parameters.Text("defaultTextColor");
+    isMinResMode_ = parameters.Bool("isMinResMode");
+    isFixedMinResManaged_ = parameters.Bool("isFixedMinResManaged");
+    textID_ = parameters.Text("textID");
+    isTitleCentered_ = parameters.Bool("isTitleCentered");
+    hasRefreshButton_ = parameters.Bool("hasRefreshButton");
+    refreshButtonImageID_ = parameters.Text("refreshButtonImageID");
+    refreshButtonTextID_ = parameters.Text("refreshButtonTextID");
+    refreshButtonFunctionID_ = parameters.Text("refreshButtonFunctionID");
+    groupInfoKeyIDList_ = parameters.Text("groupInfoKeyIDList");
+    fctTextIDs_[0] = parameters.Text("fctTextID1");
+    fctTextIDs_[1] = parameters.Text("fctTextID2");
+    fctTextIDs_[2] = parameters.Text("fctTextID3");
+    fctTextIDs_[3] = parameters.Text("fctTextID4");
+    hasImage_ = parameters.Bool("hasImage");
+    imageID_ = parameters.Text("imageID", QStringLiteral("0"));
+    isImageScaled_ = parameters.Bool("isImageScaled");
+    imageHeight_ = parameters.Int("imageHeight");
+    imageWidth_ = parameters.Int("imageWidth");
+}
+
+Title01SheetUIManager::~Title01SheetUIManager() {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~Title01SheetUIManager");
+    delete topWidget_;
+}
+
+bool Title01SheetUIManager::DeviceError() const {
+    auto* printer = context_ != nullptr
+                        ? static_cast<IPrinterItemHelperManager*>(context_->GetHelper(QStringLiteral("PrinterItemHelper")))
+                        : nullptr;
+    return printer == nullptr || printer->HasDeviceError();
+}
+
+QString Title01SheetUIManager::PrinterName() const {
+    auto* printer = context_ != nullptr
+                        ? static_cast<IPrinterItemHelperManager*>(context_->GetHelper(QStringLiteral("PrinterItemHelper")))
+                        : nullptr;
+    return printer != nullptr ? printer->GetPrinterName() : QString();
+}
+
+bool Title01SheetUIManager::CheckParameters() const {
+    if (textID_.isEmpty()) {
+        return false;
+    }
+    if (hasImage_ && (imageID_ == QLatin1String("0") || imageHeight_ == 0 || imageWidth_ == 0)) {
+        return false;
+    }
+    if (hasRefreshButton_) {
+        for (const QString* text : {&refreshButtonImageID_, &refreshButtonTextID_, &refreshButtonFunctionID_,
+                                    &groupInfoKeyIDList_, &fctTextIDs_[0], &fctTextIDs_[1], &fctTextIDs_[2],
+                                    &fctTextIDs_[3]}) {
+            if (text->isEmpty()) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool Title01SheetUIManager::Initialize() {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
+    if (initialised_) {
+        return true;
+    }
+    if (!CheckParameters() || !CreateUI()) {
+        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
+        return false;
+    }
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
+    initialised_ = true;
+    return true;
+}
+
+bool Title01SheetUIManager::CreateUI() {
+    if (topWidget_ != nullptr) {
+        return true;
+    }
+    IResourceManager* resources = context_ != nullptr ? context_->GetResourceManager() : nullptr;
+    auto imagePath = [&](const QString& id) {
+        return resources != nullptr ? resources->GetResource(IResourceManager::kImage, id) : QString();
+    };
+    topWidget_ = new QWidget();
+    if (hasFixedSize_) {
+        topWidget_->setFixedWidth(minWidth_);
+        topWidget_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
+    } else {
+        topWidget_->setMinimumWidth(minWidth_);
+        topWidget_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
+    }
+    topWidget_->setStyleSheet(QString());
+    refreshButton_ = new QPushButton();
+    refreshButton_->setMinimumSize(kButtonSide, kButtonSide);
+    refreshButton_->setMaximumSize(kButtonSide, kButtonSide);
+    refreshButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    refreshButton_->setAutoDefault(false);
+    refreshButton_->setDefault(false);
+    refreshButton_->setIcon(QIcon(imagePath(refreshButtonImageID_)));
+    refreshButton_->setStyleSheet(QString());
+    connect(refreshButton_, &QPushButton::clicked, this, &Title01SheetUIManager::ButtonClicked);
+    imageLabel_ = new QLabel();
+    imageLabel_->setMinimumSize(imageWidth_, imageHeight_);
+    imageLabel_->setMaximumSize(imageWidth_, imageHeight_);
+    imageLabel_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    imageLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    imageLabel_->setScaledContents(isImageScaled_);
+    imageLabel_->setPixmap(QPixmap(imagePath(imageID_)));
+    imageLabel_->setStyleSheet(QString());
+    titleLabel_ = new QLabel();
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    titleLabel_->setFont(bold);
+    titleLabel_->setWordWrap(true);
+    titleLabel_->setMinimumHeight(16);
+    titleLabel_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+    int width = minWidth_ - leftSpacing_ - rightSpacing_;
+    if (hasRefreshButton_) {
+        width -= kButtonSide + 2;
+    }
+    if (hasImage_) {
+        width -= imageWidth_ + 2;
+    }
+    titleLabel_->setMinimumWidth(qMax(0, width));
+    titleLabel_->setStyleSheet(sheetui::ColorStyle("QLabel", defaultTextColor_));
+    layout_ = new QGridLayout();
+    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
+                        bottomSpacing_);
+    layout_->setSpacing(0);
+    layout_->addWidget(imageLabel_, 0, 0);
+    layout_->addWidget(titleLabel_, 0, 2);
+    layout_->addWidget(refreshButton_, 0, 4);
+    if (hasImage_) {
+        layout_->setColumnMinimumWidth(1, 2);
+    }
+    if (hasRefreshButton_) {
+        layout_->setColumnMinimumWidth(3, 2);
+    }
+    topWidget_->setLayout(layout_);
+    imageLabel_->setVisible(hasImage_);
+    refreshButton_->setVisible(hasRefreshButton_);
+    return true;
+}
+
+void Title01SheetUIManager::TranslateUI() {
+    if (topWidget_ == nullptr) {
+        return;
+    }
+    titleLabel_->setText(sheetui::Text(context_, textID_));
+    if (hasRefreshButton_) {
+        refreshButton_->setToolTip(sheetui::Text(context_, refreshButtonTextID_));
+    }
+    const bool mirrored = sheetui::IsRightToLeft(context_);
+    sheetui::SetMargins(layout_, mirrored, leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
+    const Qt::Alignment horizontal =
+        isTitleCentered_ ? Qt::AlignHCenter : sheetui::DirectionalAlignment(mirrored, titleLabel_->text());
+    titleLabel_->setAlignment(horizontal | Qt::AlignVCenter);
+}
+
+int Title01SheetUIManager::GetUIState() const {
+    if (hasRefreshButton_) {
+        return refreshAllowed_ ? 2 : 0;
+    }
+    return uiState_;
+}
+
+void Title01SheetUIManager::RefreshUI() {
+    if (topWidget_ == nullptr) {
+        return;
+    }
+    updating_ = true;
+    if (hasRefreshButton_) {
+        titleLabel_->setEnabled(true);
+        refreshButton_->setEnabled(GetUIState() == 2);
+    } else {
+        titleLabel_->setEnabled(GetUIState() == 2);
+    }
+    updating_ = false;
+}
+
+bool Title01SheetUIManager::SendRefreshRequest(const QString& function, const QString& groups) {
+    const QString printer = PrinterName();
+    if (sheetfunction::HoldsMarker(function) || sheetfunction::HoldsMarker(printer) ||
+        sheetfunction::HoldsMarker(groups)) {
+        return false;
+    }
+    QString groupText = groups;
+    groupText.replace(QLatin1Char(','), QLatin1String(sheetfunction::kSep3));
+    // The function number goes out as written ("03000" stays), so the text is put together here.
+    const QString request = QLatin1String(sheetfunction::kFunction) + function + QLatin1String(sheetfunction::kSep1) +
+                            QStringLiteral("printerName") + QLatin1String(sheetfunction::kSep2) + printer +
+                            QLatin1String(sheetfunction::kSep1) + QStringLiteral("groupIDList") +
+                            QLatin1String(sheetfunction::kSep2) + groupText;
+    return sheetfunction::Send(this, value_, request, sheetfunction::Expect::AnyText, nullptr);
+}
+
+void Title01SheetUIManager::ButtonClicked() {
+    if (updating_ || refreshButtonFunctionID_.toInt(nullptr, 10) != kRefreshFunction) {
+        return;
+    }
+    auto* wait = context_ != nullptr
+                     ? static_cast<IWaitDialogHelperManager*>(context_->GetHelper(QStringLiteral("WaitDialogHelper")))
+                     : nullptr;
+    if (wait != nullptr) {
+        wait->ResetShowDelay();
+        wait->SetTitle(PrinterName() + QStringLiteral(" - ") + sheetui::Text(context_, fctTextIDs_[0]));
+        wait->SetText(sheetui::Text(context_, fctTextIDs_[2]));
+        wait->Show();
+    }
+    const bool answered = SendRefreshRequest(refreshButtonFunctionID_, groupInfoKeyIDList_);
+    if (wait != nullptr) {
+        wait->Hide();
+    }
+    if (!answered) {
+        sheetui::MessageBoxes().Warning(PrinterName() + QStringLiteral(" - ") + sheetui::Text(context_, fctTextIDs_[0]),
+                                        sheetui::Text(context_, fctTextIDs_[1]),
+                                        sheetui::Text(context_, fctTextIDs_[3]),
+                                        isMinResMode_ && isFixedMinResManaged_);
+    }
+}
+
+bool Title01SheetUIManager::AddChildWidget(QWidget*) {
+    return false;
+}
+
+QWidget* Title01SheetUIManager::GetWidget() {
+    return topWidget_;
+}
+
+void Title01SheetUIManager::OnTranslateUI() {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    TranslateUI();
+}
+
+void Title01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    RefreshUI();
+}
+
+void Title01SheetUIManager::OnChangeUIState(int state) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
+    if (!hasRefreshButton_) {
+        uiState_ = state;
+    }
+}
+
+void Title01SheetUIManager::OnChangeMainUIState(bool state) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
+    const bool allowed = state && !DeviceError();
+    if (allowed == refreshAllowed_) {
+        return;
+    }
+    refreshAllowed_ = allowed;
+    if (hasRefreshButton_) {
+        RefreshUI();
+    }
+}
+
+void Title01SheetUIManager::OnSetValue(QString value) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+    value_ = value;
+}
+
+void Title01SheetUIManager::OnSetAllowedValues(QString) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
+}
+
+void Title01SheetUIManager::OnSetDefaultValue(QString) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
+}
+
+void Title01SheetUIManager::OnSetItemValue(QString, QString) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
+}
+
+void Title01SheetUIManager::OnSetBindState(bool) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
+}
