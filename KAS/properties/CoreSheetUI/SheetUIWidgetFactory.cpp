@@ -3,6 +3,7 @@
 #include "Container01SheetUIManager.h"
 #include "Container02SheetUIManager.h"
 #include "SheetUITypeKeys.h"
+#include "SpecialButton01SheetUIManager.h"
 #include "TestSheetUIManager.h"
 
 #include <iterator>
@@ -30,7 +31,7 @@ constexpr Maker kMakers[] = {
     nullptr,
     nullptr,
     nullptr,
-    nullptr,
+    Make<SpecialButton01SheetUIManager>,
     nullptr,
     nullptr,
     nullptr,

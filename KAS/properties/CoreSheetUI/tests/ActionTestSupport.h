@@ -5,6 +5,7 @@
 #include "IPrinterItemHelperManager.h"
 #include "IPrinterUserRightHelperManager.h"
 #include "IWaitDialogHelperManager.h"
+#include "ISheetUIManager.h"
 #include "PagesTestSupport.h"
 #include "SheetUIInteraction.h"
 #include "TempMachineRoot.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,6 +115,36 @@ inline QByteArray JobData(const kyvtest::TempMachineRoot& root, uint32_t jobId) 
 inline QByteArray DataFile(const char* name) {
     QFile file(QStringLiteral(KYV_ACTION_TEST_DATA "/") + QLatin1String(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace actiontest
+
+namespace actiontest {
+
+// Answers the widget's function requests inside its emit, as a sheet of kind "sheetui02" does: by function
+// number, an answer handed back through OnSetValue; a function without an answer leaves the request as the
+// value. Every request is recorded.
+class Responder {
+public:
+    void Attach(ISheetUIManager* widget) {
+        QObject::connect(widget, &ISheetUIManager::SignalSetValue, widget, [this, widget](const QString& value) {
+            requests.append(value);
+            const int function = value.mid(7, value.indexOf(QLatin1String(";#SEP1#;")) - 7).toInt();
+            if (onRequest) {
+                onRequest(function, value);
+            }
+            if (answers.contains(function)) {
+                widget->OnSetValue(answers.value(function));
+            }
+        });
+    }
+    QMap<int, QString> answers;
+    QStringList requests;
+    std::function<void(int, const QString&)> onRequest;
+};
+
+inline QString Base64(const QString& text) {
+    return QString::fromLatin1(text.toUtf8().toBase64());
 }
 
 } // namespace actiontest
