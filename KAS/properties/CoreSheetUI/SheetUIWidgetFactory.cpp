@@ -2,6 +2,7 @@
 
 #include "Container01SheetUIManager.h"
 #include "Container02SheetUIManager.h"
+#include "DeviceSettings01SheetUIManager.h"
 #include "SheetUITypeKeys.h"
 #include "SpecialButton01SheetUIManager.h"
 #include "TestSheetUIManager.h"
@@ -49,7 +50,7 @@ constexpr Maker kMakers[] = {
     nullptr,
     nullptr,
     nullptr,
-    nullptr,
+    Make<DeviceSettings01SheetUIManager>,
 };
 static_assert(std::size(kMakers) == std::size(sheetui::kTypeKeys), "one maker per type key");
 
