@@ -3,6 +3,7 @@
 #include "Container01SheetUIManager.h"
 #include "Container02SheetUIManager.h"
 #include "DeviceSettings01SheetUIManager.h"
+#include "FwUpdate01SheetUIManager.h"
 #include "SheetUITypeKeys.h"
 #include "SpecialButton01SheetUIManager.h"
 #include "TestSheetUIManager.h"
@@ -34,7 +35,7 @@ constexpr Maker kMakers[] = {
     nullptr,
     Make<SpecialButton01SheetUIManager>,
     nullptr,
-    nullptr,
+    Make<FwUpdate01SheetUIManager>,
     nullptr,
     nullptr,
     nullptr,
