@@ -1,5 +1,6 @@
 #include "SheetUIWidgetFactory.h"
 
+#include "CmdPrompting01SheetUIManager.h"
 #include "Container01SheetUIManager.h"
 #include "Container02SheetUIManager.h"
 #include "DeviceSettings01SheetUIManager.h"
@@ -34,7 +35,7 @@ constexpr Maker kMakers[] = {
     nullptr,
     nullptr,
     Make<SpecialButton01SheetUIManager>,
-    nullptr,
+    Make<CmdPrompting01SheetUIManager>,
     Make<FwUpdate01SheetUIManager>,
     nullptr,
     nullptr,
