@@ -5,6 +5,7 @@
 #include "Container02SheetUIManager.h"
 #include "DeviceSettings01SheetUIManager.h"
 #include "FwUpdate01SheetUIManager.h"
+#include "PrintHeadRpl01SheetUIManager.h"
 #include "SheetUITypeKeys.h"
 #include "SpecialButton01SheetUIManager.h"
 #include "TestSheetUIManager.h"
@@ -45,7 +46,7 @@ constexpr Maker kMakers[] = {
     nullptr,
     Make<Container02SheetUIManager>,
     nullptr,
-    nullptr,
+    Make<PrintHeadRpl01SheetUIManager>,
     nullptr,
     nullptr,
     nullptr,
