@@ -5,6 +5,7 @@
 #include "Container02SheetUIManager.h"
 #include "DeviceSettings01SheetUIManager.h"
 #include "FwUpdate01SheetUIManager.h"
+#include "MagPrompting01SheetUIManager.h"
 #include "PrintHeadRpl01SheetUIManager.h"
 #include "SheetUITypeKeys.h"
 #include "SpecialButton01SheetUIManager.h"
@@ -38,7 +39,7 @@ constexpr Maker kMakers[] = {
     Make<SpecialButton01SheetUIManager>,
     Make<CmdPrompting01SheetUIManager>,
     Make<FwUpdate01SheetUIManager>,
-    nullptr,
+    Make<MagPrompting01SheetUIManager>,
     nullptr,
     nullptr,
     nullptr,
