@@ -1,6 +1,7 @@
 #include "CommandTable.h"
 
 #include "CleaningCommands.h"
+#include "EncodingCommands.h"
 #include "DeviceCommands.h"
 #include "LaminatorCommands.h"
 #include "SettingCommands.h"
@@ -190,6 +191,7 @@ const std::vector<CommandSpec>& CommandTable::Commands() {
         }
         SettingCommands::AddTo(rows);
         LaminatorCommands::AddTo(rows);
+        EncodingCommands::AddTo(rows);
         return rows;
     }();
     return kCommands;

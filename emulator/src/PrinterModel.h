@@ -3,6 +3,7 @@
 // record; the one instance of a printer lives inside PrinterState, which guards it with its lock.
 #include "DeviceCommandsState.h"
 #include "DiscoveryIdentity.h"
+#include "EncodingCommandsState.h"
 #include "LaminatorCommandsState.h"
 #include "SettingCommandsState.h"
 #include "StatusFrame.h"
@@ -63,6 +64,8 @@ struct PrinterModel {
     SettingCommandsState settings;
     // Laminators and the standby and sleep-mode delays (LaminatorCommands).
     LaminatorCommandsState laminators;
+    // Test cards and encoded cards of jobs (EncodingCommands).
+    EncodingCommandsState encoding;
 
     // Decides for one answer whether it is swallowed (and counts it down).
     bool TakeDrop() {
