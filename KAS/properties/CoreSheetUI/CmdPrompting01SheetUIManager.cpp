@@ -271,7 +271,12 @@ void CmdPrompting01SheetUIManager::Button1Clicked() {
         replyField_->setText(answered ? reply : Tr(textID_[6]));
         replyField_->setAlignment(OwnDirection(replyField_->text(), Qt::AlignLeft, Qt::AlignRight));
     } else {
-        sheetui::RunLongOperation([this, command] { return SendRawSpoolJob(command); });
+        // The task gets the printer and document names from the GUI thread and touches no host object.
+        const QString printerName = sheetui::PrinterName(context_);
+        const QString documentName = Tr(textID_[7]);
+        sheetui::RunLongOperation([printerName, documentName, command] {
+            return rawjob::SendRawJob(printerName, documentName, rawjob::Command(command));
+        });
         sheetui::HideWait(context_);
     }
 }

@@ -34,8 +34,9 @@ QString DriverTypeID(ITransversalServicesProvider* context) {
 }
 
 bool HasDeviceError(ITransversalServicesProvider* context) {
+    // Without the printer item there is no printer to act on: as a device error.
     auto* item = Get<IPrinterItemHelperManager>(context, helper::kPrinterItem);
-    return item != nullptr && item->HasDeviceError();
+    return item == nullptr || item->HasDeviceError();
 }
 
 bool HasUserRight(ITransversalServicesProvider* context, uint32_t mask) {

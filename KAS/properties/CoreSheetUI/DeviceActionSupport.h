@@ -17,7 +17,7 @@ constexpr uint32_t kFullPrinterAccess = 983052;
 // The printer item's printer name, empty without a printer item.
 QString PrinterName(ITransversalServicesProvider* context);
 QString DriverTypeID(ITransversalServicesProvider* context);
-// False without a printer item.
+// True without a printer item (no printer to act on).
 bool HasDeviceError(ITransversalServicesProvider* context);
 // False without a rights helper.
 bool HasUserRight(ITransversalServicesProvider* context, uint32_t mask);

@@ -45,22 +45,22 @@ bool SendRawSpoolJob(ITransversalServicesProvider* context, const QString& text,
     }
     auto* printerItem =
         static_cast<IPrinterItemHelperManager*>(context->GetHelper(QLatin1String(sheetui::helper::kPrinterItem)));
-    const std::u16string printerName = printerItem != nullptr ? printerItem->GetPrinterName().toStdU16String()
-                                                              : std::u16string();
-    platform::PRINTER_DEFAULTSW defaults{};
+    IResourceManager* resources = context->GetResourceManager();
+    return SendRawJob(printerItem != nullptr ? printerItem->GetPrinterName() : QString(),
+                      resources != nullptr ? resources->GetResource(IResourceManager::kText, documentTextId) : QString(),
+                      text);
+}
+
+bool SendRawJob(const QString& printerName, const QString& documentName, const QString& text) {
+    const std::u16string printer16 = printerName.toStdU16String();
     const std::u16string raw = u"RAW";
-    defaults.pDatatype = raw.c_str();
-    defaults.pDevMode = nullptr;
-    defaults.DesiredAccess = platform::PRINTER_ACCESS_USE;
+    platform::PRINTER_DEFAULTSW defaults{raw.c_str(), nullptr, platform::PRINTER_ACCESS_USE};
     platform::PrinterHandle printer = nullptr;
-    if (printerName.empty() || !platform::OpenPrinterW(printerName.c_str(), &printer, &defaults)) {
+    if (printer16.empty() || !platform::OpenPrinterW(printer16.c_str(), &printer, &defaults)) {
         return false;
     }
-    IResourceManager* resources = context->GetResourceManager();
-    const std::u16string documentName =
-        resources != nullptr ? resources->GetResource(IResourceManager::kText, documentTextId).toStdU16String()
-                             : std::u16string();
-    platform::DOC_INFO_1W info{documentName.c_str(), nullptr, raw.c_str()};
+    const std::u16string document16 = documentName.toStdU16String();
+    platform::DOC_INFO_1W info{document16.c_str(), nullptr, raw.c_str()};
     bool result = false;
     if (platform::StartDocPrinterW(printer, 1, reinterpret_cast<const uint8_t*>(&info)) != 0) {
         if (platform::StartPagePrinter(printer)) {

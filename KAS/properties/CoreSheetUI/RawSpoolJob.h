@@ -33,4 +33,8 @@ QByteArray JobBytes(const QString& text);
 // logs nothing.
 bool SendRawSpoolJob(ITransversalServicesProvider* context, const QString& text, const QString& documentTextId);
 
+// The same job for a printer and a document name already known (a worker thread takes them from the GUI
+// thread and touches no host object). False for an empty printer name.
+bool SendRawJob(const QString& printerName, const QString& documentName, const QString& text);
+
 } // namespace rawjob

@@ -51,6 +51,11 @@ QString DecodeAnswer(const QString& answer) {
     return QString::fromUtf8(QByteArray::fromBase64(answer.toLatin1()));
 }
 
+// The function-3 job: one card with the test-card command.
+QString TestCardJob() {
+    return rawjob::FramedCard(rawjob::Command(QStringLiteral("St")));
+}
+
 // A host name or an IP address, with an optional port: what may follow "http://".
 bool IsHostAddress(const QString& text) {
     static const QRegularExpression host(QStringLiteral(
@@ -395,12 +400,21 @@ void SpecialButton01SheetUIManager::ButtonClicked() {
         return;
     case kPrintTestPage:
         wait();
-        ok = sheetui::RunLongOperation([this] { return PrintTestPage(); });
+        ok = RunTestPage();
         hide();
         break;
     case kSendSettingsThenJob:
         wait();
-        ok = SendSettingsToPrinter() && sheetui::RunLongOperation([this] { return SendRawSpoolJob(); });
+        if (SendSettingsToPrinter()) {
+            // The task gets the printer and document names from the GUI thread and touches no host object.
+            const QString printerName = sheetui::PrinterName(context_);
+            const QString documentName = Tr(fctParam_[3]);
+            ok = sheetui::RunLongOperation([printerName, documentName] {
+                return rawjob::SendRawJob(printerName, documentName, TestCardJob());
+            });
+        } else {
+            ok = false;
+        }
         hide();
         break;
     case kOpenInformationLink:
@@ -531,7 +545,7 @@ bool SpecialButton01SheetUIManager::SendPrinterCommand(const QString& command, c
 }
 
 bool SpecialButton01SheetUIManager::SendRawSpoolJob() {
-    return rawjob::SendRawSpoolJob(context_, rawjob::FramedCard(rawjob::Command(QStringLiteral("St"))), fctParam_[3]);
+    return rawjob::SendRawSpoolJob(context_, TestCardJob(), fctParam_[3]);
 }
 
 void SpecialButton01SheetUIManager::ParseAnswer(const QString& text, QStringList& keys, QStringList& values) {
@@ -622,7 +636,34 @@ bool SpecialButton01SheetUIManager::PrintTestPage() {
     if (resources == nullptr) {
         return false;
     }
-    const std::u16string printerName = sheetui::PrinterName(context_).toStdU16String();
+    return PrintTestPage(sheetui::PrinterName(context_), Tr(fctParam_[3]),
+                         resources->GetResource(IResourceManager::kImage, fctParam_[4]), fctParam_[5], fctParam_[6],
+                         fctParam_[9], fctParam_[10]);
+}
+
+bool SpecialButton01SheetUIManager::RunTestPage() {
+    IResourceManager* resources = context_ != nullptr ? context_->GetResourceManager() : nullptr;
+    if (resources == nullptr) {
+        return false;
+    }
+    // The task gets every name and path from the GUI thread and touches no host object.
+    const QString printerName = sheetui::PrinterName(context_);
+    const QString documentName = Tr(fctParam_[3]);
+    const QString bitmapPath = resources->GetResource(IResourceManager::kImage, fctParam_[4]);
+    const QString width = fctParam_[5];
+    const QString height = fctParam_[6];
+    const QString paperWidth = fctParam_[9];
+    const QString paperLength = fctParam_[10];
+    return sheetui::RunLongOperation([=] {
+        return PrintTestPage(printerName, documentName, bitmapPath, width, height, paperWidth, paperLength);
+    });
+}
+
+bool SpecialButton01SheetUIManager::PrintTestPage(const QString& printerNameText, const QString& documentNameText,
+                                                  const QString& bitmapPathText, const QString& width300,
+                                                  const QString& height300, const QString& paperWidth,
+                                                  const QString& paperLength) {
+    const std::u16string printerName = printerNameText.toStdU16String();
     const std::u16string raw = u"RAW";
     platform::PRINTER_DEFAULTSW defaults{raw.c_str(), nullptr, platform::PRINTER_ACCESS_USE};
     platform::PrinterHandle printer = nullptr;
@@ -653,16 +694,15 @@ bool SpecialButton01SheetUIManager::PrintTestPage() {
         devMode->dmFields |= kPaperFields;
         devMode->dmOrientation = platform::DMORIENT_LANDSCAPE;
         devMode->dmPaperSize = platform::DMPAPER_USER;
-        devMode->dmPaperWidth = static_cast<int16_t>(fctParam_[9].toInt(nullptr, 10));
-        devMode->dmPaperLength = static_cast<int16_t>(fctParam_[10].toInt(nullptr, 10));
+        devMode->dmPaperWidth = static_cast<int16_t>(paperWidth.toInt(nullptr, 10));
+        devMode->dmPaperLength = static_cast<int16_t>(paperLength.toInt(nullptr, 10));
         if (platform::DocumentPropertiesW(nullptr, printer, printerName.c_str(), devMode, devMode,
                                           platform::DM_IN_BUFFER | platform::DM_OUT_BUFFER) != 1) {
             break;
         }
         // The bitmap is loaded before the document starts: without it nothing is printed (no blank card
         // reported as a test page).
-        const std::u16string bitmapPath =
-            resources->GetResource(IResourceManager::kImage, fctParam_[4]).toStdU16String();
+        const std::u16string bitmapPath = bitmapPathText.toStdU16String();
         bitmap = platform::LoadImageW(nullptr, bitmapPath.c_str(), platform::IMAGE_BITMAP, 0, 0,
                                       platform::LR_LOADFROMFILE | platform::LR_DEFAULTSIZE);
         if (bitmap == nullptr) {
@@ -672,7 +712,7 @@ bool SpecialButton01SheetUIManager::PrintTestPage() {
         if (dc == nullptr) {
             break;
         }
-        const std::u16string documentName = Tr(fctParam_[3]).toStdU16String();
+        const std::u16string documentName = documentNameText.toStdU16String();
         platform::DOCINFOW document{20, documentName.c_str(), nullptr, raw.c_str(), 0};
         if (platform::StartDocW(dc, &document) <= 0) {
             break;
@@ -682,9 +722,9 @@ bool SpecialButton01SheetUIManager::PrintTestPage() {
             break;
         }
         platform::SetMapMode(dc, platform::MM_TEXT);
-        const uint32_t width = sheetui::MulDivCeil(fctParam_[5].toUInt(nullptr, 10),
+        const uint32_t width = sheetui::MulDivCeil(width300.toUInt(nullptr, 10),
                                                    static_cast<uint32_t>(devMode->dmYResolution), 300);
-        const uint32_t height = sheetui::MulDivCeil(fctParam_[6].toUInt(nullptr, 10),
+        const uint32_t height = sheetui::MulDivCeil(height300.toUInt(nullptr, 10),
                                                     static_cast<uint32_t>(devMode->dmPrintQuality), 300);
         result = sheetui::StretchDrawBitmap(dc, bitmap, 0, 0, static_cast<int>(width), static_cast<int>(height));
         if (platform::EndPage(dc) <= 0 || platform::EndDoc(dc) <= 0) {

@@ -48,6 +48,10 @@ public:
     bool SendRawSpoolJob();
     // Draws the bitmap of fctParam4 at the top-left of a landscape page of the paper of fctParam9/10.
     bool PrintTestPage();
+    // The same with every name and value given (any thread; touches no host object).
+    static bool PrintTestPage(const QString& printerName, const QString& documentName, const QString& bitmapPath,
+                              const QString& width300, const QString& height300, const QString& paperWidth,
+                              const QString& paperLength);
 
     static void ParseAnswer(const QString& text, QStringList& keys, QStringList& values);
 
@@ -61,6 +65,7 @@ private:
     void Warn();
 
     void StartProgram();
+    bool RunTestPage();
     bool LoadSettingsFile(const QString& path);
     bool SaveSettingsFile(const QString& path);
     bool SendSettingsToPrinter();

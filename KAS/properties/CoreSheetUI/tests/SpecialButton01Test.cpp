@@ -373,3 +373,22 @@ TEST(SpecialButton01, ScreenshotShowsButtonTextAndImage) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SpecialButton01, MissingHelpersMeanNoPrinterAndNoRights) {
+    ActionHost host;
+    host.UnregisterHelper("PrinterItemHelper");
+    auto send = MakeButton(host, "1002");
+    ASSERT_TRUE(send->Initialize());
+    send->OnRefreshSheet(true, QString(), 0, {});
+    EXPECT_FALSE(send->Button()->isEnabled()); // no printer: as a device error
+    ActionHost noRights;
+    noRights.UnregisterHelper("PrinterUserRightHelper");
+    auto save = MakeButton(noRights, "1001");
+    ASSERT_TRUE(save->Initialize());
+    save->OnRefreshSheet(true, QString(), 0, {});
+    EXPECT_FALSE(save->Button()->isEnabled());
+}
+
+} // namespace
