@@ -544,13 +544,6 @@ bool MagPrompting01SheetUIManager::WriteTracks(bool write1, bool write2, bool wr
 
 bool MagPrompting01SheetUIManager::SendRawSpoolJob(bool write1, bool write2, bool write3, const QString& data1,
                                                    const QString& data2, const QString& data3) {
-    // Track texts go through the same marker check as requests: a track that could not be sent as a request
-    // is not encoded either.
-    for (const QString* data : {&data1, &data2, &data3}) {
-        if (sheetfunction::HoldsMarker(*data)) {
-            return false;
-        }
-    }
     if (!SyncMagneticSettings()) {
         return false;
     }

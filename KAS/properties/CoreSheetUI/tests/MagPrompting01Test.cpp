@@ -96,6 +96,13 @@ TEST(MagPrompting01, WriteReplyPathShowsResultsOfCheckedTracksOnly) {
     widget->responder.answers.clear();
     widget->manager->Button2Clicked();
     EXPECT_EQ(widget->manager->ResultField(1)->text(), "[Mag8]");
+    // A track holding a marker never reaches a request: the failure text.
+    const int sent = widget->responder.requests.size();
+    widget->manager->DataField(1)->setText("A;#SEP1#;T3;#SEP2#;B");
+    widget->responder.answers.insert(2105, "T1;#SEP2#;OK;#SEP1#;T2;#SEP2#;OK;#SEP1#;T3;#SEP2#;OK");
+    widget->manager->Button2Clicked();
+    EXPECT_EQ(widget->responder.requests.size(), sent);
+    EXPECT_EQ(widget->manager->ResultField(1)->text(), "[Mag8]");
     // A read empties the checked data field first.
     widget->responder.answers.insert(2104, "T1;#SEP2#;;#SEP1#;T2;#SEP2#;READ;#SEP1#;T3;#SEP2#;");
     widget->manager->Button3Clicked();
