@@ -2,6 +2,7 @@
 
 #include "CleaningCommands.h"
 #include "DeviceComCommands.h"
+#include "EncodingCommands.h"
 #include "DeviceCommands.h"
 #include "FirmwareCommands.h"
 #include "LaminatorCommands.h"
@@ -196,6 +197,7 @@ const std::vector<CommandSpec>& CommandTable::Commands() {
         LaminatorCommands::AddTo(rows);
         DeviceComCommands::AddTo(rows);
         MaintenanceCommands::AddTo(rows);
+        EncodingCommands::AddTo(rows);
         return rows;
     }();
     return kCommands;

@@ -279,6 +279,13 @@ void State(const Request&, ControlContext& context, Poco::JSON::Object& answer) 
         answer.set("drop", printer.dropCount);
         answer.set("firmware_downloads", printer.firmwareDownloads);
         answer.set("mechanical_error_code", printer.mechanicalErrorCode);
+        answer.set("test_cards", printer.encoding.testCards);
+        answer.set("encoded_cards", printer.encoding.encodedCards);
+        Poco::JSON::Array tracks;
+        for (const std::string& track : printer.device.cardTracks) {
+            tracks.add(track);
+        }
+        answer.set("card_tracks", tracks);
     });
     answer.set("powered", context.server.Powered());
     answer.set("links", context.server.LinkCount());

@@ -3,6 +3,7 @@
 // record; the one instance of a printer lives inside PrinterState, which guards it with its lock.
 #include "DeviceCommandsState.h"
 #include "DiscoveryIdentity.h"
+#include "EncodingCommandsState.h"
 #include "LaminatorCommandsState.h"
 #include "MaintenanceState.h"
 #include "SettingCommandsState.h"
@@ -66,6 +67,8 @@ struct PrinterModel {
     LaminatorCommandsState laminators;
     // Smart-card stations and their cards (MaintenanceCommands).
     MaintenanceState maintenance;
+    // Test cards and encoded cards of jobs (EncodingCommands).
+    EncodingCommandsState encoding;
 
     // Decides for one answer whether it is swallowed (and counts it down).
     bool TakeDrop() {

@@ -1,18 +1,24 @@
 #include "SheetUIWidgetFactory.h"
 
-#include "Container01SheetUIManager.h"
 #include "Area01SheetUIManager.h"
 #include "CheckBox01SheetUIManager.h"
+#include "CmdPrompting01SheetUIManager.h"
 #include "ComboBox01SheetUIManager.h"
+#include "Container01SheetUIManager.h"
 #include "Container02SheetUIManager.h"
+#include "DeviceSettings01SheetUIManager.h"
+#include "FwUpdate01SheetUIManager.h"
 #include "IntSheetUIManager.h"
 #include "Label01SheetUIManager.h"
 #include "Label02SheetUIManager.h"
 #include "List01SheetUIManager.h"
 #include "Mag01SheetUIManager.h"
+#include "MagPrompting01SheetUIManager.h"
+#include "PrintHeadRpl01SheetUIManager.h"
 #include "Radio01SheetUIManager.h"
-#include "Slider01SheetUIManager.h"
 #include "SheetUITypeKeys.h"
+#include "Slider01SheetUIManager.h"
+#include "SpecialButton01SheetUIManager.h"
 #include "TestSheetUIManager.h"
 #include "Title01SheetUIManager.h"
 
@@ -41,10 +47,10 @@ constexpr Maker kMakers[] = {
     Make<Slider01SheetUIManager>,
     Make<Area01SheetUIManager>,
     Make<Mag01SheetUIManager>,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    Make<SpecialButton01SheetUIManager>,
+    Make<CmdPrompting01SheetUIManager>,
+    Make<FwUpdate01SheetUIManager>,
+    Make<MagPrompting01SheetUIManager>,
     Make<List01SheetUIManager>,
     nullptr,
     nullptr,
@@ -52,14 +58,14 @@ constexpr Maker kMakers[] = {
     nullptr,
     Make<Container02SheetUIManager>,
     nullptr,
-    nullptr,
+    Make<PrintHeadRpl01SheetUIManager>,
     nullptr,
     Make<Label02SheetUIManager>,
     nullptr,
     nullptr,
     nullptr,
     nullptr,
-    nullptr,
+    Make<DeviceSettings01SheetUIManager>,
 };
 static_assert(std::size(kMakers) == std::size(sheetui::kTypeKeys), "one maker per type key");
 

@@ -1,0 +1,101 @@
+#include "DeviceActionSupport.h"
+
+#include "IPrinterItemHelperManager.h"
+#include "IPrinterUserRightHelperManager.h"
+#include "ITransversalServicesProvider.h"
+#include "IWaitDialogHelperManager.h"
+#include "SheetUIInteraction.h"
+#include "SheetUIParameterNames.h"
+
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QWidget>
+#include <QtConcurrent>
+
+namespace sheetui {
+
+namespace {
+
+template <typename Helper>
+Helper* Get(ITransversalServicesProvider* context, const char* name) {
+    return context != nullptr ? static_cast<Helper*>(context->GetHelper(QLatin1String(name))) : nullptr;
+}
+
+} // namespace
+
+QString PrinterName(ITransversalServicesProvider* context) {
+    auto* item = Get<IPrinterItemHelperManager>(context, helper::kPrinterItem);
+    return item != nullptr ? item->GetPrinterName() : QString();
+}
+
+QString DriverTypeID(ITransversalServicesProvider* context) {
+    auto* item = Get<IPrinterItemHelperManager>(context, helper::kPrinterItem);
+    return item != nullptr ? item->GetDriverTypeID() : QString();
+}
+
+bool HasDeviceError(ITransversalServicesProvider* context) {
+    // Without the printer item there is no printer to act on: as a device error.
+    auto* item = Get<IPrinterItemHelperManager>(context, helper::kPrinterItem);
+    return item == nullptr || item->HasDeviceError();
+}
+
+bool HasUserRight(ITransversalServicesProvider* context, uint32_t mask) {
+    auto* rights = Get<IPrinterUserRightHelperManager>(context, helper::kPrinterUserRight);
+    return rights != nullptr && rights->HasUserRight(mask);
+}
+
+void ShowWait(ITransversalServicesProvider* context, const QString& title, const QString& text) {
+    auto* wait = Get<IWaitDialogHelperManager>(context, helper::kWaitDialog);
+    if (wait == nullptr) {
+        return;
+    }
+    wait->ResetShowDelay();
+    wait->SetTitle(PrinterName(context) + QStringLiteral(" - ") + title);
+    wait->SetText(text);
+    wait->Show();
+}
+
+void HideWait(ITransversalServicesProvider* context) {
+    auto* wait = Get<IWaitDialogHelperManager>(context, helper::kWaitDialog);
+    if (wait != nullptr) {
+        wait->Hide();
+    }
+}
+
+void ShowWarning(ITransversalServicesProvider* context, const QString& title, const QString& text,
+                 const QString& button, bool stayOnTop) {
+    Interaction()->Warning(PrinterName(context) + QStringLiteral(" - ") + title, text, button, stayOnTop);
+}
+
+bool RunLongOperation(const std::function<bool()>& task) {
+    QEventLoop loop;
+    QFutureWatcher<bool> watcher;
+    QObject::connect(&watcher, &QFutureWatcher<bool>::finished, &loop, &QEventLoop::quit);
+    QFuture<bool> future = QtConcurrent::run(task);
+    watcher.setFuture(future);
+    if (!future.isFinished()) {
+        loop.exec();
+    }
+    future.waitForFinished();
+    return future.result();
+}
+
+void ApplyTopWidgetSize(QWidget* widget, int minWidth, bool hasFixedSize) {
+    widget->setMinimumWidth(minWidth);
+    if (hasFixedSize) {
+        widget->setFixedWidth(minWidth);
+        widget->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
+    } else {
+        widget->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
+    }
+    widget->setStyleSheet(QString());
+}
+
+uint32_t ParseUserRight(const QString& text, bool present) {
+    if (!present) {
+        return kFullPrinterAccess;
+    }
+    return text.toUInt(nullptr, 10);
+}
+
+} // namespace sheetui

@@ -1,0 +1,42 @@
+#pragma once
+// What the device-action widgets share around their printer actions: the host's printer item, user rights
+// and wait dialog, the warning box, the long-operation pattern and the top widget's size rules.
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+class ITransversalServicesProvider;
+class QWidget;
+
+namespace sheetui {
+
+// Full printer access of the spooler (the default of minUserRight).
+constexpr uint32_t kFullPrinterAccess = 983052;
+
+// The printer item's printer name, empty without a printer item.
+QString PrinterName(ITransversalServicesProvider* context);
+QString DriverTypeID(ITransversalServicesProvider* context);
+// True without a printer item (no printer to act on).
+bool HasDeviceError(ITransversalServicesProvider* context);
+// False without a rights helper.
+bool HasUserRight(ITransversalServicesProvider* context, uint32_t mask);
+
+// The wait dialog: delay reset, title printer name + " - " + title, text, shown. Nothing without the helper.
+void ShowWait(ITransversalServicesProvider* context, const QString& title, const QString& text);
+void HideWait(ITransversalServicesProvider* context);
+
+// The warning box titled printer name + " - " + title.
+void ShowWarning(ITransversalServicesProvider* context, const QString& title, const QString& text,
+                 const QString& button, bool stayOnTop);
+
+// Runs task on the global thread pool while the GUI thread waits in a local event loop; its result.
+bool RunLongOperation(const std::function<bool()>& task);
+
+// Minimum width, fixed width and size policy of a widget's top widget.
+void ApplyTopWidgetSize(QWidget* widget, int minWidth, bool hasFixedSize);
+
+// minUserRight as an unsigned decimal number, its default when absent or no number.
+uint32_t ParseUserRight(const QString& text, bool present);
+
+} // namespace sheetui

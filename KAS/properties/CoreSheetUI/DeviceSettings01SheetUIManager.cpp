@@ -1,0 +1,455 @@
+#include "DeviceSettings01SheetUIManager.h"
+
+#include "DeviceActionSupport.h"
+#include "SheetFunctionRequest.h"
+#include "SheetUIParameterNames.h"
+#include "SheetUIParameters.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+
+namespace {
+
+constexpr const char16_t* kClass = u"DeviceSettings01SheetUIManager";
+namespace name = sheetui::deviceSettings01;
+using sheetfunction::Expect;
+using sheetfunction::Parameter;
+
+const char kTimeout[] = "5000";
+
+// True when the text reads right to left by its own characters.
+bool TextIsRightToLeft(const QString& text) {
+    return text.isRightToLeft();
+}
+
+} // namespace
+
+DeviceSettings01SheetUIManager::DeviceSettings01SheetUIManager(ITransversalServicesProvider* context,
+                                                               QStringList* names, QStringList* values)
+    : context_(context) {
+    active_ = !sheetui::HasDeviceError(context_);
+    const sheetui::SheetUIParameters parameters(names, values);
+    topSpacing_ = parameters.Int(sheetui::param::kTopSpacing);
+    bottomSpacing_ = parameters.Int(sheetui::param::kBottomSpacing);
+    leftSpacing_ = parameters.Int(sheetui::param::kLeftSpacing);
+    rightSpacing_ = parameters.Int(sheetui::param::kRightSpacing);
+    minWidth_ = parameters.Int(sheetui::param::kMinWidth);
+    hasFixedSize_ = parameters.Bool(sheetui::param::kHasFixedSize, true);
+    defaultTextColor_ = parameters.Text(sheetui::param::kDefaultTextColor);
+    isMinResMode_ = parameters.Bool(sheetui::param::kIsMinResMode);
+    isFixedMinResManaged_ = parameters.Bool(sheetui::param::kIsFixedMinResManaged);
+    internalLeftSpacing_ = parameters.Int(name::kInternalLeftSpacing);
+    internalBottomSpacing1_ = parameters.Int(name::kInternalBottomSpacing1);
+    internalBottomSpacing2_ = parameters.Int(name::kInternalBottomSpacing2);
+    functionID_ = parameters.Text(name::kFunctionID, QStringLiteral("0"));
+    itemMinWidth_ = parameters.Int(name::kItemMinWidth);
+    hasTitle_ = parameters.Bool(name::kHasTitle);
+    titleTextID_ = parameters.Text(name::kTitleTextID);
+    titleMinWidth_ = parameters.Int(name::kTitleMinWidth);
+    textID8_ = parameters.Text(name::kTextID8);
+    textMinWidth1_ = parameters.Int(name::kTextMinWidth1);
+    hasTextArea_ = parameters.Bool(name::kHasTextArea);
+    textAreaMinWidth_ = parameters.Int(name::kTextAreaMinWidth);
+    textAreaMinHeight_ = parameters.Int(name::kTextAreaMinHeight);
+    textAreaID_ = parameters.Text(name::kTextAreaID);
+    hasImageArea_ = parameters.Bool(name::kHasImageArea);
+    imageAreaMinWidth_ = parameters.Int(name::kImageAreaMinWidth);
+    imageAreaMinHeight_ = parameters.Int(name::kImageAreaMinHeight);
+    imageAreaID_ = parameters.Text(name::kImageAreaID);
+    buttonMinWidth_ = parameters.Int(name::kButtonMinWidth);
+    const char* const textNames[] = {name::kTextID1, name::kTextID2, name::kTextID3, name::kTextID4,
+                                     name::kTextID5, name::kTextID6, name::kTextID7};
+    for (int i = 0; i < 7; ++i) {
+        textID_[i + 1] = parameters.Text(textNames[i]);
+    }
+    hasOptionChecking_ = parameters.Bool(name::kHasOptionChecking);
+    optionCheckingInfoKeyIDList_ = parameters.Text(name::kOptionCheckingInfoKeyIDList);
+    minUserRight_ = sheetui::ParseUserRight(parameters.Text(name::kMinUserRight), parameters.Has(name::kMinUserRight));
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"DeviceSettings01SheetUIManager");
+}
+
+DeviceSettings01SheetUIManager::~DeviceSettings01SheetUIManager() {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~DeviceSettings01SheetUIManager");
+    delete rootWidget_;
+}
+
+QString DeviceSettings01SheetUIManager::Tr(const QString& id) const {
+    return sheetui::Text(context_, id);
+}
+
+bool DeviceSettings01SheetUIManager::CheckParameters() const {
+    if (functionID_ != QLatin1String("1") && functionID_ != QLatin1String("2")) {
+        return false;
+    }
+    if ((hasTitle_ && titleTextID_.isEmpty()) || (hasTextArea_ && textAreaID_.isEmpty()) ||
+        (hasImageArea_ && imageAreaID_.isEmpty()) || textID8_.isEmpty()) {
+        return false;
+    }
+    for (int i = 1; i <= 7; ++i) {
+        if (textID_[i].isEmpty()) {
+            return false;
+        }
+    }
+    return !hasOptionChecking_ || !optionCheckingInfoKeyIDList_.isEmpty();
+}
+
+bool DeviceSettings01SheetUIManager::Initialize() {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
+    if (initialised_) {
+        return true;
+    }
+    if (!CheckParameters()) {
+        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
+        return false;
+    }
+    BuildWidgets();
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
+    initialised_ = true;
+    return true;
+}
+
+void DeviceSettings01SheetUIManager::BuildWidgets() {
+    if (rootWidget_ != nullptr) {
+        return;
+    }
+    rootWidget_ = new QWidget();
+    sheetui::ApplyTopWidgetSize(rootWidget_, minWidth_, hasFixedSize_);
+
+    groupBox_ = new QGroupBox();
+    groupBox_->setMinimumHeight(0);
+    groupBox_->setFixedWidth(itemMinWidth_);
+    groupBox_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::MinimumExpanding);
+    groupBox_->setStyleSheet(QStringLiteral(" QGroupBox::title {color: ") +
+                             (defaultTextColor_.isEmpty() ? QStringLiteral("black") : defaultTextColor_) +
+                             QStringLiteral("}"));
+
+    titleLabel_ = new QLabel();
+    QFont bold = titleLabel_->font();
+    bold.setBold(true);
+    titleLabel_->setFont(bold);
+    titleLabel_->setMinimumWidth(titleMinWidth_);
+    titleLabel_->setMinimumHeight(16);
+    titleLabel_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
+
+    checkBox_ = new QCheckBox();
+    checkBox_->setMaximumHeight(17);
+    checkBox_->setMinimumWidth(textMinWidth1_);
+    checkBox_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
+    connect(checkBox_, &QCheckBox::toggled, this, &DeviceSettings01SheetUIManager::ManageCheckBox1Toggled);
+
+    textLabel_ = new QLabel();
+    textLabel_->setMinimumHeight(textAreaMinHeight_);
+    textLabel_->setMinimumWidth(textAreaMinWidth_);
+    textLabel_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
+    textLabel_->setAlignment(Qt::AlignCenter);
+    textLabel_->setWordWrap(true);
+
+    imageLabel_ = new QLabel();
+    imageLabel_->setMinimumHeight(imageAreaMinHeight_);
+    imageLabel_->setMinimumWidth(imageAreaMinWidth_);
+    imageLabel_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
+    imageLabel_->setAlignment(Qt::AlignCenter);
+    imageLabel_->setScaledContents(false);
+    IResourceManager* resources = context_ != nullptr ? context_->GetResourceManager() : nullptr;
+    if (resources != nullptr && hasImageArea_) {
+        imageLabel_->setPixmap(QPixmap(resources->GetResource(IResourceManager::kImage, imageAreaID_)));
+    }
+
+    const auto makeButton = [this](void (DeviceSettings01SheetUIManager::*slot)()) {
+        auto* button = new QPushButton();
+        button->setMaximumHeight(23);
+        button->setMinimumWidth(buttonMinWidth_);
+        button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+        button->setAutoDefault(false);
+        button->setStyleSheet(QString());
+        connect(button, &QPushButton::clicked, this, slot);
+        return button;
+    };
+    readButton_ = makeButton(&DeviceSettings01SheetUIManager::Button1Clicked);
+    writeButton_ = makeButton(&DeviceSettings01SheetUIManager::Button2Clicked);
+    thirdButton_ = makeButton(&DeviceSettings01SheetUIManager::Button3Clicked);
+
+    if (!defaultTextColor_.isEmpty()) {
+        const QString label = QStringLiteral(" QLabel { color: ") + defaultTextColor_ + QStringLiteral("}");
+        titleLabel_->setStyleSheet(label);
+        textLabel_->setStyleSheet(label);
+        checkBox_->setStyleSheet(QStringLiteral(" QCheckBox { color: ") + defaultTextColor_ + QStringLiteral("}"));
+    }
+    imageLabel_->setStyleSheet(QString());
+
+    buttonRow_ = new QHBoxLayout();
+    buttonRow_->setContentsMargins(0, 0, 0, 0);
+    buttonRow_->setSpacing(0);
+    buttonRow_->addStretch(1);
+    buttonRow_->addWidget(writeButton_);
+    buttonRow_->addStretch(0);
+    buttonRow_->addSpacing(8);
+    buttonRow_->addStretch(0);
+    buttonRow_->addWidget(thirdButton_);
+    buttonRow_->addWidget(readButton_);
+    buttonRow_->addStretch(1);
+
+    innerLayout_ = new QGridLayout();
+    innerLayout_->setContentsMargins(10, 6, 6, 6);
+    innerLayout_->setSpacing(0);
+    innerLayout_->setColumnMinimumWidth(0, internalLeftSpacing_);
+    if (internalLeftSpacing_ == 0) {
+        innerLayout_->addWidget(titleLabel_, 0, 1);
+    } else {
+        innerLayout_->addWidget(titleLabel_, 0, 0, 1, 2);
+    }
+    innerLayout_->setRowMinimumHeight(1, internalBottomSpacing2_);
+    innerLayout_->addWidget(checkBox_, 2, 1);
+    innerLayout_->setRowMinimumHeight(3, internalBottomSpacing1_);
+    innerLayout_->addWidget(textLabel_, 4, 1);
+    innerLayout_->setRowMinimumHeight(5, internalBottomSpacing1_);
+    innerLayout_->addWidget(imageLabel_, 6, 1);
+    innerLayout_->setRowMinimumHeight(7, 3 * internalBottomSpacing2_);
+    innerLayout_->addLayout(buttonRow_, 8, 1);
+    groupBox_->setLayout(innerLayout_);
+
+    outerLayout_ = new QGridLayout();
+    SetMargins();
+    outerLayout_->setSpacing(0);
+    outerLayout_->addWidget(groupBox_, 0, 0);
+    rootWidget_->setLayout(outerLayout_);
+
+    groupBox_->setVisible(true);
+    checkBox_->setVisible(true);
+    readButton_->setVisible(true);
+    writeButton_->setVisible(true);
+    thirdButton_->setVisible(false);
+    titleLabel_->setVisible(hasTitle_);
+    textLabel_->setVisible(hasTextArea_);
+    imageLabel_->setVisible(hasImageArea_);
+}
+
+void DeviceSettings01SheetUIManager::SetMargins() {
+    if (sheetui::IsRightToLeft(context_)) {
+        outerLayout_->setContentsMargins(rightSpacing_, topSpacing_, leftSpacing_, bottomSpacing_);
+    } else {
+        outerLayout_->setContentsMargins(leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
+    }
+}
+
+bool DeviceSettings01SheetUIManager::AddChildWidget(QWidget*) {
+    return false;
+}
+
+QWidget* DeviceSettings01SheetUIManager::GetWidget() {
+    return rootWidget_;
+}
+
+void DeviceSettings01SheetUIManager::OnTranslateUI() {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    if (rootWidget_ == nullptr) {
+        return;
+    }
+    readButton_->setText(Tr(textID_[1]));
+    writeButton_->setText(Tr(textID_[2]));
+    thirdButton_->setText(Tr(textID_[3]));
+    titleLabel_->setText(Tr(titleTextID_));
+    textLabel_->setText(Tr(textAreaID_));
+    checkBox_->setText(Tr(textID8_));
+    SetMargins();
+    if (sheetui::IsRightToLeft(context_)) {
+        titleLabel_->setAlignment(TextIsRightToLeft(titleLabel_->text()) ? Qt::AlignLeft : Qt::AlignRight);
+        textLabel_->setAlignment(TextIsRightToLeft(textLabel_->text()) ? Qt::AlignTop | Qt::AlignLeft
+                                                                        : Qt::AlignTop | Qt::AlignRight);
+    } else {
+        titleLabel_->setAlignment(Qt::AlignLeft);
+        textLabel_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    }
+}
+
+bool DeviceSettings01SheetUIManager::Usable() {
+    return active_ && sheetui::HasUserRight(context_, minUserRight_) && (!hasOptionChecking_ || optionsPresent_);
+}
+
+void DeviceSettings01SheetUIManager::ApplyUsable(bool usable) {
+    checkBox_->setEnabled(usable);
+    textLabel_->setEnabled(usable);
+    imageLabel_->setEnabled(usable);
+    readButton_->setEnabled(usable);
+    thirdButton_->setEnabled(usable);
+}
+
+void DeviceSettings01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    if (rootWidget_ == nullptr) {
+        return;
+    }
+    refreshing_ = true;
+    optionsPresent_ = false;
+    if (hasOptionChecking_) {
+        for (const QString& key : optionCheckingInfoKeyIDList_.split(QLatin1Char(','), Qt::KeepEmptyParts)) {
+            if (!CheckOption(key)) {
+                optionsPresent_ = false;
+                break;
+            }
+            optionsPresent_ = true;
+        }
+    }
+    ApplyUsable(Usable());
+    writeButton_->setEnabled(false);
+    ReadDeviceSetting(true);
+    refreshing_ = false;
+}
+
+void DeviceSettings01SheetUIManager::OnChangeUIState(int) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
+}
+
+void DeviceSettings01SheetUIManager::OnChangeMainUIState(bool state) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
+    const bool active = state && !sheetui::HasDeviceError(context_);
+    if (active == active_) {
+        return;
+    }
+    if (active_ && !active && writeButton_ != nullptr) {
+        writeButtonRemembered_ = writeButton_->isEnabled();
+    }
+    active_ = active;
+    if (rootWidget_ == nullptr) {
+        return;
+    }
+    ApplyUsable(Usable());
+    writeButton_->setEnabled(writeButtonRemembered_);
+}
+
+void DeviceSettings01SheetUIManager::OnSetValue(QString value) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+    value_ = value;
+}
+
+void DeviceSettings01SheetUIManager::OnSetAllowedValues(QString) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
+}
+
+void DeviceSettings01SheetUIManager::OnSetDefaultValue(QString) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
+}
+
+void DeviceSettings01SheetUIManager::OnSetItemValue(QString, QString) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
+}
+
+void DeviceSettings01SheetUIManager::OnSetBindState(bool) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
+}
+
+bool DeviceSettings01SheetUIManager::SendPrinterCommand(const QString& command, const QString& timeout,
+                                                        QString* answer) {
+    return sheetfunction::Request(this, value_, 2100,
+                                  {Parameter(QStringLiteral("printerName"), sheetui::PrinterName(context_)),
+                                   Parameter(QStringLiteral("cmd"), command),
+                                   Parameter(QStringLiteral("timeout"), timeout)},
+                                  Expect::AnyText, answer);
+}
+
+bool DeviceSettings01SheetUIManager::ReadDeviceSetting(bool fromRefresh) {
+    if (fromRefresh && !Usable()) {
+        ApplyUsable(false);
+        writeButton_->setEnabled(false);
+        return false;
+    }
+    bool result = false;
+    QString answer;
+    if (functionID_ == QLatin1String("1")) {
+        const bool answered = SendPrinterCommand(QStringLiteral("Rrm;s"), QLatin1String(kTimeout), &answer);
+        const QString trimmed = answer.trimmed();
+        result = answered && (trimmed == QLatin1String("0") || trimmed == QLatin1String("1"));
+        if (result) {
+            checkBox_->setChecked(trimmed == QLatin1String("1"));
+        }
+    } else if (functionID_ == QLatin1String("2")) {
+        const bool answered = SendPrinterCommand(QStringLiteral("Rkine;M"), QLatin1String(kTimeout), &answer);
+        result = answered && (answer == QLatin1String("D") || answer == QLatin1String("E"));
+        if (result) {
+            checkBox_->setChecked(answer == QLatin1String("E"));
+        }
+    } else {
+        return false;
+    }
+    if (!result && fromRefresh) {
+        checkBox_->setChecked(false);
+    }
+    checkBox_->setEnabled(result);
+    textLabel_->setEnabled(result);
+    imageLabel_->setEnabled(result);
+    readButton_->setEnabled(true);
+    thirdButton_->setEnabled(true);
+    writeButton_->setEnabled(false);
+    return result;
+}
+
+bool DeviceSettings01SheetUIManager::WriteDeviceSetting() {
+    QString command;
+    if (functionID_ == QLatin1String("1")) {
+        command = QStringLiteral("Prm;s;%1").arg(checkBox_->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    } else if (functionID_ == QLatin1String("2")) {
+        command = QStringLiteral("Pkine;M;%1").arg(checkBox_->isChecked() ? QStringLiteral("E") : QStringLiteral("D"));
+    } else {
+        return false;
+    }
+    QString answer;
+    return SendPrinterCommand(command, QLatin1String(kTimeout), &answer) && answer == QLatin1String("OK");
+}
+
+bool DeviceSettings01SheetUIManager::CheckOption(const QString& key) {
+    QString answer;
+    if (!sheetfunction::Request(this, value_, 2150,
+                                {Parameter(QStringLiteral("printerName"), sheetui::PrinterName(context_))},
+                                Expect::Entries, &answer)) {
+        return false;
+    }
+    QString option;
+    return sheetfunction::ReadEntryList(answer).Find(key, &option) && option == QLatin1String("1");
+}
+
+void DeviceSettings01SheetUIManager::Warn() {
+    sheetui::ShowWarning(context_, Tr(textID_[4]), Tr(textID_[6]), Tr(textID_[7]),
+                         isMinResMode_ && isFixedMinResManaged_);
+}
+
+void DeviceSettings01SheetUIManager::Button1Clicked() {
+    if (refreshing_) {
+        return;
+    }
+    sheetui::ShowWait(context_, Tr(textID_[4]), Tr(textID_[5]));
+    const bool ok = ReadDeviceSetting(false);
+    sheetui::HideWait(context_);
+    if (ok) {
+        writeButton_->setEnabled(false);
+    } else {
+        Warn();
+    }
+}
+
+void DeviceSettings01SheetUIManager::Button2Clicked() {
+    if (refreshing_) {
+        return;
+    }
+    sheetui::ShowWait(context_, Tr(textID_[4]), Tr(textID_[5]));
+    const bool ok = WriteDeviceSetting();
+    sheetui::HideWait(context_);
+    if (ok) {
+        writeButton_->setEnabled(false);
+    } else {
+        Warn();
+    }
+}
+
+void DeviceSettings01SheetUIManager::Button3Clicked() {}
+
+void DeviceSettings01SheetUIManager::ManageCheckBox1Toggled(bool) {
+    if (refreshing_) {
+        return;
+    }
+    writeButton_->setEnabled(true);
+}

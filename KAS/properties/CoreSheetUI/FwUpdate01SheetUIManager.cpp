@@ -1,0 +1,256 @@
+#include "FwUpdate01SheetUIManager.h"
+
+#include "DeviceActionSupport.h"
+#include "SheetFunctionRequest.h"
+#include "SheetUIInteraction.h"
+#include "SheetUIParameterNames.h"
+#include "SheetUIParameters.h"
+#include "SheetUIUtilities.h"
+
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+constexpr const char16_t* kClass = u"FwUpdate01SheetUIManager";
+namespace name = sheetui::fwUpdate01;
+
+} // namespace
+
+FwUpdate01SheetUIManager::FwUpdate01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
+                                                   QStringList* values)
+    : context_(context) {
+    enabled_ = !sheetui::HasDeviceError(context_);
+    const sheetui::SheetUIParameters parameters(names, values);
+    topSpacing_ = parameters.Int(sheetui::param::kTopSpacing);
+    bottomSpacing_ = parameters.Int(sheetui::param::kBottomSpacing);
+    leftSpacing_ = parameters.Int(sheetui::param::kLeftSpacing);
+    rightSpacing_ = parameters.Int(sheetui::param::kRightSpacing);
+    minWidth_ = parameters.Int(sheetui::param::kMinWidth);
+    hasFixedSize_ = parameters.Bool(sheetui::param::kHasFixedSize, true);
+    defaultTextColor_ = parameters.Text(sheetui::param::kDefaultTextColor);
+    isMinResMode_ = parameters.Bool(sheetui::param::kIsMinResMode);
+    isFixedMinResManaged_ = parameters.Bool(sheetui::param::kIsFixedMinResManaged);
+    const char* const textNames[] = {name::kTextID1, name::kTextID2, name::kTextID3,
+                                     name::kTextID4, name::kTextID5, name::kTextID6};
+    for (int i = 0; i < 6; ++i) {
+        textID_[i + 1] = parameters.Text(textNames[i]);
+    }
+    fileMask_ = parameters.Text(name::kFileMask, fileMask_);
+    lineEditMinWidth_ = parameters.Int(name::kLineEditMinWidth, lineEditMinWidth_);
+    button1MinWidth_ = parameters.Int(name::kButton1MinWidth, button1MinWidth_);
+    button2MinWidth_ = parameters.Int(name::kButton2MinWidth, button2MinWidth_);
+    minUserRight_ = sheetui::ParseUserRight(parameters.Text(name::kMinUserRight), parameters.Has(name::kMinUserRight));
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"FwUpdate01SheetUIManager");
+}
+
+FwUpdate01SheetUIManager::~FwUpdate01SheetUIManager() {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~FwUpdate01SheetUIManager");
+    delete container_;
+}
+
+QString FwUpdate01SheetUIManager::Tr(const QString& id) const {
+    return sheetui::Text(context_, id);
+}
+
+bool FwUpdate01SheetUIManager::Initialize() {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
+    if (initialised_) {
+        return true;
+    }
+    for (int i = 1; i <= 6; ++i) {
+        if (textID_[i].isEmpty()) {
+            sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
+            return false;
+        }
+    }
+    BuildWidgets();
+    initialised_ = true;
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
+    return true;
+}
+
+void FwUpdate01SheetUIManager::BuildWidgets() {
+    if (container_ != nullptr) {
+        return;
+    }
+    container_ = new QWidget();
+    sheetui::ApplyTopWidgetSize(container_, minWidth_, hasFixedSize_);
+    pathField_ = new QLineEdit();
+    pathField_->setMaximumHeight(20);
+    pathField_->setMinimumWidth(lineEditMinWidth_);
+    pathField_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
+    pathField_->setReadOnly(true);
+    const auto makeButton = [this](int minWidth, void (FwUpdate01SheetUIManager::*slot)()) {
+        auto* button = new QPushButton();
+        button->setMaximumHeight(23);
+        button->setMinimumWidth(minWidth);
+        button->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, slot);
+        return button;
+    };
+    browseButton_ = makeButton(button1MinWidth_, &FwUpdate01SheetUIManager::Button1Clicked);
+    downloadButton_ = makeButton(button2MinWidth_, &FwUpdate01SheetUIManager::Button2Clicked);
+    downloadButton_->setEnabled(false);
+    layout_ = new QGridLayout();
+    layout_->setSpacing(0);
+    SetMargins();
+    layout_->addWidget(pathField_, 0, 0);
+    layout_->addWidget(browseButton_, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
+    layout_->addWidget(downloadButton_, 2, 0, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
+    layout_->setColumnMinimumWidth(1, 4);
+    layout_->setRowMinimumHeight(1, 4);
+    container_->setLayout(layout_);
+}
+
+void FwUpdate01SheetUIManager::SetMargins() {
+    if (sheetui::IsRightToLeft(context_)) {
+        layout_->setContentsMargins(rightSpacing_, topSpacing_, leftSpacing_, bottomSpacing_);
+    } else {
+        layout_->setContentsMargins(leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
+    }
+}
+
+bool FwUpdate01SheetUIManager::AddChildWidget(QWidget*) {
+    return false;
+}
+
+QWidget* FwUpdate01SheetUIManager::GetWidget() {
+    return container_;
+}
+
+void FwUpdate01SheetUIManager::OnTranslateUI() {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    if (container_ == nullptr) {
+        return;
+    }
+    browseButton_->setText(Tr(textID_[1]));
+    downloadButton_->setText(Tr(textID_[2]));
+    SetMargins();
+    if (sheetui::IsRightToLeft(context_)) {
+        pathField_->setAlignment(Qt::AlignVCenter |
+                                 (pathField_->text().isRightToLeft() ? Qt::AlignLeft : Qt::AlignRight));
+    } else {
+        pathField_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+}
+
+void FwUpdate01SheetUIManager::RefreshControls() {
+    if (container_ == nullptr) {
+        return;
+    }
+    refreshing_ = true;
+    const bool allowed = enabled_ && sheetui::HasUserRight(context_, minUserRight_);
+    pathField_->setEnabled(allowed);
+    browseButton_->setEnabled(allowed);
+    downloadButton_->setEnabled(allowed && !pathField_->text().isEmpty());
+    refreshing_ = false;
+}
+
+void FwUpdate01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    RefreshControls();
+}
+
+void FwUpdate01SheetUIManager::OnChangeUIState(int) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
+}
+
+void FwUpdate01SheetUIManager::OnChangeMainUIState(bool state) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
+    const bool enabled = state && !sheetui::HasDeviceError(context_);
+    if (enabled == enabled_) {
+        return;
+    }
+    enabled_ = enabled;
+    RefreshControls();
+}
+
+void FwUpdate01SheetUIManager::OnSetValue(QString value) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+    value_ = value;
+}
+
+void FwUpdate01SheetUIManager::OnSetAllowedValues(QString) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
+}
+
+void FwUpdate01SheetUIManager::OnSetDefaultValue(QString) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
+}
+
+void FwUpdate01SheetUIManager::OnSetItemValue(QString, QString) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
+}
+
+void FwUpdate01SheetUIManager::OnSetBindState(bool) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
+}
+
+void FwUpdate01SheetUIManager::Button1Clicked() {
+    if (refreshing_) {
+        return;
+    }
+    chosenPath_ = sheetui::Interaction()->OpenFileName(container_, QLatin1Char('(') + fileMask_ + QLatin1Char(')'));
+    if (!chosenPath_.isEmpty()) {
+        pathField_->setText(sheetui::SlashesToBackslashes(chosenPath_));
+        downloadButton_->setEnabled(true);
+    } else {
+        pathField_->clear();
+        downloadButton_->setEnabled(false);
+    }
+}
+
+void FwUpdate01SheetUIManager::Button2Clicked() {
+    if (refreshing_) {
+        return;
+    }
+    sheetui::ShowWait(context_, Tr(textID_[4]), Tr(textID_[5]));
+    const bool ok = SendFile();
+    if (ok) {
+        const int pause = restartPauseMs_;
+        sheetui::RunLongOperation([pause] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+            return true;
+        });
+    }
+    sheetui::HideWait(context_);
+    if (!ok) {
+        sheetui::ShowWarning(context_, Tr(textID_[3]), Tr(textID_[4]), Tr(textID_[6]),
+                             isMinResMode_ && isFixedMinResManaged_);
+    }
+}
+
+bool FwUpdate01SheetUIManager::SendFile() {
+    char* data = nullptr;
+    int32_t size = 0;
+    if (chosenPath_.isEmpty() || !sheetui::ReadBinaryFile(chosenPath_, &data, &size)) {
+        return false;
+    }
+    QString request;
+    {
+        const QByteArray encoded = QByteArray::fromRawData(data, size).toBase64();
+        request.reserve(encoded.size() + 128);
+        request = QLatin1String(sheetfunction::kFunction) + QStringLiteral("2103");
+        const QString printerName = sheetui::PrinterName(context_);
+        if (sheetfunction::HoldsMarker(printerName)) {
+            std::free(data);
+            return false;
+        }
+        request += QLatin1String(sheetfunction::kSep1) + QStringLiteral("printerName") +
+                   QLatin1String(sheetfunction::kSep2) + printerName;
+        request += QLatin1String(sheetfunction::kSep1) + QStringLiteral("buffer") + QLatin1String(sheetfunction::kSep2);
+        request += QLatin1String(encoded);
+        request += QLatin1String(sheetfunction::kSep1) + QStringLiteral("bufferSize") +
+                   QLatin1String(sheetfunction::kSep2) + QString::number(size);
+    }
+    std::free(data);
+    QString answer;
+    return sheetfunction::Send(this, value_, request, sheetfunction::Expect::AnyText, &answer) && answer.isEmpty();
+}

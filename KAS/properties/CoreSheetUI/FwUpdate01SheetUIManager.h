@@ -1,0 +1,86 @@
+#pragma once
+// "fwupdate01": a firmware file chosen on disk and downloaded into the printer as one function request
+// (2103, the whole file in Base64). After a download the wait dialog stays up while the printer restarts
+// (30 s); a failure shows the warning box.
+#include "ISheetUIManager.h"
+
+#include <cstdint>
+
+class ITransversalServicesProvider;
+class QGridLayout;
+class QLineEdit;
+class QPushButton;
+
+class FwUpdate01SheetUIManager : public ISheetUIManager {
+    Q_OBJECT
+
+public:
+    FwUpdate01SheetUIManager(ITransversalServicesProvider* context, QStringList* names, QStringList* values);
+    ~FwUpdate01SheetUIManager() override;
+    FwUpdate01SheetUIManager(const FwUpdate01SheetUIManager&) = delete;
+    FwUpdate01SheetUIManager& operator=(const FwUpdate01SheetUIManager&) = delete;
+
+public slots:
+    void OnTranslateUI() override;
+    void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
+    void OnChangeUIState(int state) override;
+    void OnChangeMainUIState(bool state) override;
+    void OnSetValue(QString value) override;
+    void OnSetAllowedValues(QString allowedValues) override;
+    void OnSetDefaultValue(QString defaultValue) override;
+    void OnSetItemValue(QString allowedValues, QString value) override;
+    void OnSetBindState(bool state) override;
+    void Button1Clicked();
+    void Button2Clicked();
+
+public:
+    bool Initialize() override;
+    bool AddChildWidget(QWidget* widget) override;
+    QWidget* GetWidget() override;
+
+    QLineEdit* PathField() const { return pathField_; }
+    QPushButton* BrowseButton() const { return browseButton_; }
+    QPushButton* DownloadButton() const { return downloadButton_; }
+
+    // The pause after a successful download while the printer restarts (30000 ms).
+    void SetRestartPause(int milliseconds) { restartPauseMs_ = milliseconds; }
+
+    static constexpr int kRestartPauseMs = 30000;
+
+private:
+    void BuildWidgets();
+    void SetMargins();
+    void RefreshControls();
+    bool SendFile();
+    QString Tr(const QString& id) const;
+
+    bool initialised_ = false;
+    ITransversalServicesProvider* context_;
+    bool enabled_ = true;
+    QString value_;
+    bool refreshing_ = false;
+    QWidget* container_ = nullptr;
+    QGridLayout* layout_ = nullptr;
+    QLineEdit* pathField_ = nullptr;
+    QPushButton* browseButton_ = nullptr;
+    QPushButton* downloadButton_ = nullptr;
+    // The file as chosen; the field shows it with backslashes.
+    QString chosenPath_;
+    int restartPauseMs_ = kRestartPauseMs;
+
+    int topSpacing_ = 0;
+    int bottomSpacing_ = 0;
+    int leftSpacing_ = 0;
+    int rightSpacing_ = 0;
+    int minWidth_ = 0;
+    bool hasFixedSize_ = true;
+    QString defaultTextColor_;
+    bool isMinResMode_ = false;
+    bool isFixedMinResManaged_ = false;
+    QString textID_[7];
+    QString fileMask_ = QStringLiteral("*.firm");
+    int lineEditMinWidth_ = 280;
+    int button1MinWidth_ = 75;
+    int button2MinWidth_ = 75;
+    uint32_t minUserRight_ = 0;
+};

@@ -1,0 +1,112 @@
+#pragma once
+// "magprompting01": the magnetic encoder test. Three tracks, each with a check box, a data field and a
+// result field; buttons to eject and clear the card (2101), write the checked tracks (2105 with replies, or
+// 2052 then a RAW encoding job without) and read them back (2104).
+#include "ISheetUIManager.h"
+
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+class ITransversalServicesProvider;
+class QCheckBox;
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class MagPrompting01SheetUIManager : public ISheetUIManager {
+    Q_OBJECT
+
+public:
+    MagPrompting01SheetUIManager(ITransversalServicesProvider* context, QStringList* names, QStringList* values);
+    ~MagPrompting01SheetUIManager() override;
+    MagPrompting01SheetUIManager(const MagPrompting01SheetUIManager&) = delete;
+    MagPrompting01SheetUIManager& operator=(const MagPrompting01SheetUIManager&) = delete;
+
+public slots:
+    void OnTranslateUI() override;
+    void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
+    void OnChangeUIState(int state) override;
+    void OnChangeMainUIState(bool state) override;
+    void OnSetValue(QString value) override;
+    void OnSetAllowedValues(QString allowedValues) override;
+    void OnSetDefaultValue(QString defaultValue) override;
+    void OnSetItemValue(QString allowedValues, QString value) override;
+    void OnSetBindState(bool state) override;
+    void Button1Clicked();
+    void Button2Clicked();
+    void Button3Clicked();
+    void ManageCheckBoxToggled(bool on);
+    void ManageCheckBoxT1Toggled(bool on);
+    void ManageCheckBoxT2Toggled(bool on);
+    void ManageCheckBoxT3Toggled(bool on);
+
+public:
+    bool Initialize() override;
+    bool AddChildWidget(QWidget* widget) override;
+    QWidget* GetWidget() override;
+
+    bool EjectClear();
+    bool SyncMagneticSettings();
+    bool ReadTracks(bool read1, bool read2, bool read3, QString results[3]);
+    bool WriteTracks(bool write1, bool write2, bool write3, const QString& data1, const QString& data2,
+                     const QString& data3, QString results[3]);
+    bool SendRawSpoolJob(bool write1, bool write2, bool write3, const QString& data1, const QString& data2,
+                         const QString& data3);
+    bool CheckOption(const QString& key);
+    static void ParseAnswer(const QString& text, QStringList& names, QStringList& values);
+
+    QCheckBox* ReplyCheckBox() const { return replyBox_; }
+    QCheckBox* TrackBox(int n) const { return trackBoxes_[n]; }
+    QLineEdit* DataField(int n) const { return dataFields_[n]; }
+    QLineEdit* ResultField(int n) const { return resultFields_[n]; }
+    QPushButton* WriteButton() const { return writeButton_; }
+    QPushButton* ReadButton() const { return readButton_; }
+
+private:
+    void BuildWidgets();
+    void SetMargins();
+    void ApplyEnabled();
+    void AlignResults();
+    void WithWait(const std::function<void()>& action);
+    QString Tr(const QString& id) const;
+
+    ITransversalServicesProvider* context_;
+    bool initialised_ = false;
+    bool active_ = true;
+    QString value_;
+    bool refreshing_ = false;
+    bool optionsConfirmed_ = false;
+    QWidget* rootWidget_ = nullptr;
+    QGridLayout* layout_ = nullptr;
+    QHBoxLayout* buttonRow_ = nullptr;
+    QLabel* trackLabels_[3] = {};
+    QLineEdit* dataFields_[3] = {};
+    QLineEdit* resultFields_[3] = {};
+    QPushButton* ejectButton_ = nullptr;
+    QPushButton* writeButton_ = nullptr;
+    QPushButton* readButton_ = nullptr;
+    QCheckBox* replyBox_ = nullptr;
+    QCheckBox* trackBoxes_[3] = {};
+
+    int topSpacing_ = 0;
+    int bottomSpacing_ = 0;
+    int leftSpacing_ = 0;
+    int rightSpacing_ = 0;
+    int minWidth_ = 0;
+    bool hasFixedSize_ = true;
+    QString defaultTextColor_;
+    bool hasDirectCommunication_ = true;
+    QString textID_[15];
+    int labelMinWidth_ = 60;
+    int lineEditMinWidth_ = 282;
+    int button1MinWidth_ = 100;
+    int button2MinWidth_ = 120;
+    int button3MinWidth_ = 120;
+    uint32_t minUserRight_ = 0;
+    bool hasOptionChecking_ = false;
+    QString optionCheckingInfoKeyIDList_;
+};

@@ -1,0 +1,37 @@
+// The maintenance page of the sample model: every device-action sheet it describes builds its widget.
+#include "ActionTestSupport.h"
+#include "IPageUIItemManager.h"
+#include "ISheetUIItemManager.h"
+#include "PageUIItemDeserializer.h"
+#include "SheetUIWidgetFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+TEST(SampleMaintenancePage, EverySheetBuildsItsWidget) {
+    QList<IPageUIItemManager*> pages;
+    ASSERT_TRUE(ReadPageUIItemList(QStringLiteral("PageUIItemList"), pages, QStringLiteral(KYV_SAMPLE_MODEL_DIR "/DeviceActionsModel.xml")));
+    ASSERT_EQ(pages.size(), 1);
+    actiontest::ActionHost host;
+    QStringList types;
+    for (ISheetUIItemManager* sheet : *pages.front()->GetSheetUIItemList()) {
+        std::unique_ptr<ISheetUIManager> widget(
+            CreateSheetUIWidget(&host, sheet->GetType(), &sheet->GetParamNames(), &sheet->GetParamValues()));
+        ASSERT_NE(widget, nullptr) << sheet->GetType().toStdString();
+        EXPECT_TRUE(widget->Initialize()) << sheet->GetType().toStdString() << " "
+                                          << sheet->GetParamValues().join(',').toStdString();
+        types.append(sheet->GetType());
+    }
+    EXPECT_EQ(types.count("specialbutton01"), 9);
+    EXPECT_EQ(types.count("cmdprompting01"), 2);
+    EXPECT_EQ(types.count("devicesettings01"), 2);
+    for (const char* type : {"fwupdate01", "magprompting01", "printheadrpl01"}) {
+        EXPECT_EQ(types.count(type), 1) << type;
+    }
+    qDeleteAll(pages);
+}
+
+} // namespace
