@@ -3,6 +3,8 @@
 #include "Container01SheetUIManager.h"
 #include "Container02SheetUIManager.h"
 #include "SheetUITypeKeys.h"
+#include "Standby01SheetUIManager.h"
+#include "Standby02SheetUIManager.h"
 #include "TestSheetUIManager.h"
 
 #include <iterator>
@@ -42,9 +44,9 @@ constexpr Maker kMakers[] = {
     Make<Container02SheetUIManager>,
     nullptr,
     nullptr,
+    Make<Standby01SheetUIManager>,
     nullptr,
-    nullptr,
-    nullptr,
+    Make<Standby02SheetUIManager>,
     nullptr,
     nullptr,
     nullptr,
