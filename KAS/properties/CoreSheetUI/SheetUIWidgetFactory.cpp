@@ -5,6 +5,7 @@
 #include "SheetUITypeKeys.h"
 #include "Standby01SheetUIManager.h"
 #include "Standby02SheetUIManager.h"
+#include "SupervisedRibbon01SheetUIManager.h"
 #include "TestSheetUIManager.h"
 
 #include <iterator>
@@ -42,7 +43,7 @@ constexpr Maker kMakers[] = {
     nullptr,
     nullptr,
     Make<Container02SheetUIManager>,
-    nullptr,
+    Make<SupervisedRibbon01SheetUIManager>,
     nullptr,
     Make<Standby01SheetUIManager>,
     nullptr,
