@@ -2,6 +2,7 @@
 
 #include "Container01SheetUIManager.h"
 #include "Container02SheetUIManager.h"
+#include "Lamination01SheetUIManager.h"
 #include "SheetUITypeKeys.h"
 #include "Standby01SheetUIManager.h"
 #include "Standby02SheetUIManager.h"
@@ -48,7 +49,7 @@ constexpr Maker kMakers[] = {
     Make<Standby01SheetUIManager>,
     nullptr,
     Make<Standby02SheetUIManager>,
-    nullptr,
+    Make<Lamination01SheetUIManager>,
     nullptr,
     nullptr,
     nullptr,

@@ -5,7 +5,7 @@
 #include "IWaitDialogHelperManager.h"
 #include "SheetFunctionRequest.h"
 #include "SheetUIParameters.h"
-#include "SheetUIWarningBox.h"
+#include "SheetUIMessageBoxes.h"
 
 #include <QCheckBox>
 #include <QFont>

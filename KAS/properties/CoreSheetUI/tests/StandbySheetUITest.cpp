@@ -5,7 +5,7 @@
 #include "IWaitDialogHelperManager.h"
 #include "ISheetUIManager.h"
 #include "PagesTestSupport.h"
-#include "SheetUIWarningBox.h"
+#include "SheetUIMessageBoxes.h"
 #include "SheetUIWidgetFactory.h"
 
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 #include "IPrinterUserRightHelperManager.h"
 #include "ISheetUIManager.h"
 #include "PagesTestSupport.h"
-#include "SheetUIWarningBox.h"
+#include "SheetUIMessageBoxes.h"
 #include "SheetUIWidgetFactory.h"
 
 #include <QLabel>
