@@ -4,6 +4,7 @@
 #include "IPrinterItemHelperManager.h"
 #include "IPrinterUserRightHelperManager.h"
 #include "ISettingsTranslationHelperManager.h"
+#include "InputTextDialogUIManager.h"
 #include "IWaitDialogHelperManager.h"
 #include "SheetFunctionRequest.h"
 #include "SheetUIMessageBoxes.h"
@@ -28,6 +29,8 @@
 #include <QSlider>
 #include <QTextStream>
 #include <QXmlStreamReader>
+
+#include <memory>
 
 namespace {
 
@@ -1080,6 +1083,62 @@ void Lamination01SheetUIManager::Button4Clicked() {
     if (refreshInProgress_) {
         return;
     }
+    auto flag = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
+    const QString title = PrinterName() + QStringLiteral(" - ") + sheetui::Text(provider_, textIDs_[25]);
+    const QStringList keys = {
+        QStringLiteral("InputTextDlgBgImageID"),     QStringLiteral("InputTextDlgBgImageIDRtL"),
+        QStringLiteral("InputTextDlgTextTitle"),     QStringLiteral("InputTextDlgTextID2"),
+        QStringLiteral("InputTextDlgTextID3"),       QStringLiteral("InputTextDlgTextID4"),
+        QStringLiteral("DefaultTextColor"),          QStringLiteral("InputTextDlgWidth"),
+        QStringLiteral("InputTextValidator"),        QStringLiteral("InputTextDlgHeight"),
+        QStringLiteral("InputTextDlgTextMinHeight"), QStringLiteral("isFixedMinResManaged"),
+        QStringLiteral("isMinResMode")};
+    const QStringList values = {dialogImageID1_,
+                                dialogImageID2_,
+                                title,
+                                textIDs_[35],
+                                textIDs_[30],
+                                textIDs_[36],
+                                defaultTextColor_,
+                                QString::number(dialogWidth_),
+                                dialogValidator_,
+                                QString::number(dialogHeight_),
+                                QString::number(dialogMinTextHeight_),
+                                flag(isFixedMinResManaged_),
+                                flag(isMinResMode_)};
+    std::unique_ptr<IInputTextDialogUIManager> dialog(CreateInputTextDialogUIManager(provider_, keys, values));
+    if (dialog == nullptr || !dialog->Initialize() || dialog->Show() != 1) {
+        return;
+    }
+    const QString name = dialog->GetInputValue();
+    // A separator or a line break in the name would break its line of the profile file.
+    if (name.contains(kProfileSeparator) || name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r'))) {
+        return;
+    }
+    const QString key = kProfilePrefix + name;
+    if (customDuvoTypes_.contains(key) &&
+        !sheetui::AskQuestion(title, sheetui::Text(provider_, textIDs_[34]), sheetui::Text(provider_, textIDs_[31]),
+                              sheetui::Text(provider_, textIDs_[32]), isMinResMode_ && isFixedMinResManaged_)) {
+        return;
+    }
+    CustomDuvoType profile;
+    profile.mode = ModeValue(comboBox2_->currentIndex());
+    profile.notification = Flag(checkBox1_->isChecked(), kNotificationOn, kNotificationOff);
+    QString* fields[5] = {&profile.firstSideSpeed, &profile.firstSideTemperature, &profile.secondSideSpeed,
+                          &profile.secondSideTemperature, &profile.position};
+    for (int row = 0; row < 5; ++row) {
+        *fields[row] = QString::number(rows_[row].slider->value());
+    }
+    profile.alternate = Flag(checkBox2_->isChecked(), kAlternateOn, kAlternateOff);
+    customDuvoTypes_.insert(key, profile);
+    SaveCustomDuvoTypes();
+    int index = comboBox3_->findText(key, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0) {
+        comboBox3_->addItem(key);
+        index = comboBox3_->count() - 1;
+    }
+    comboBox3_->setCurrentIndex(index);
+    button5_->setEnabled(true);
 }
 
 void Lamination01SheetUIManager::Button5Clicked() {
