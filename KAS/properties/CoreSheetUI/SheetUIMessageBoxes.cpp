@@ -1,5 +1,6 @@
 #include "SheetUIMessageBoxes.h"
 
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -44,6 +45,11 @@ QuestionBoxFunction& CurrentQuestion() {
     return box;
 }
 
+SaveFileNameFunction& CurrentSaveDialog() {
+    static SaveFileNameFunction dialog;
+    return dialog;
+}
+
 } // namespace
 
 void ShowWarningBox(const QString& title, const QString& text, const QString& button, bool stayOnTop) {
@@ -65,6 +71,15 @@ WarningBoxFunction SetWarningBox(WarningBoxFunction box) {
 
 QuestionBoxFunction SetQuestionBox(QuestionBoxFunction box) {
     return std::exchange(CurrentQuestion(), std::move(box));
+}
+
+QString AskSaveFileName(QWidget* parent, const QString& filter) {
+    return CurrentSaveDialog() ? CurrentSaveDialog()(parent, filter)
+                               : QFileDialog::getSaveFileName(parent, QString(), QString(), filter);
+}
+
+SaveFileNameFunction SetSaveFileNameDialog(SaveFileNameFunction dialog) {
+    return std::exchange(CurrentSaveDialog(), std::move(dialog));
 }
 
 } // namespace sheetui

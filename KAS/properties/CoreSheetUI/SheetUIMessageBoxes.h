@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace sheetui {
 
 // A warning box titled title, showing text, with one accept button labelled button and no standard buttons.
@@ -15,11 +17,16 @@ using WarningBoxFunction =
 using QuestionBoxFunction = std::function<bool(const QString& title, const QString& text, const QString& yes,
                                                const QString& no, bool stayOnTop)>;
 
+// The name of a file to save, asked with the platform's save dialog over parent; empty when cancelled.
+using SaveFileNameFunction = std::function<QString(QWidget* parent, const QString& filter)>;
+
 void ShowWarningBox(const QString& title, const QString& text, const QString& button, bool stayOnTop);
 bool AskQuestion(const QString& title, const QString& text, const QString& yes, const QString& no, bool stayOnTop);
 
 // Replace a box (an empty function restores the real one); each returns the one replaced.
 WarningBoxFunction SetWarningBox(WarningBoxFunction box);
 QuestionBoxFunction SetQuestionBox(QuestionBoxFunction box);
+QString AskSaveFileName(QWidget* parent, const QString& filter);
+SaveFileNameFunction SetSaveFileNameDialog(SaveFileNameFunction dialog);
 
 } // namespace sheetui

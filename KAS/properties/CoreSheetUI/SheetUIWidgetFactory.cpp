@@ -3,6 +3,7 @@
 #include "Container01SheetUIManager.h"
 #include "Container02SheetUIManager.h"
 #include "Lamination01SheetUIManager.h"
+#include "Lamination02SheetUIManager.h"
 #include "SheetUITypeKeys.h"
 #include "Standby01SheetUIManager.h"
 #include "Standby02SheetUIManager.h"
@@ -50,7 +51,7 @@ constexpr Maker kMakers[] = {
     nullptr,
     Make<Standby02SheetUIManager>,
     Make<Lamination01SheetUIManager>,
-    nullptr,
+    Make<Lamination02SheetUIManager>,
     nullptr,
     nullptr,
 };
