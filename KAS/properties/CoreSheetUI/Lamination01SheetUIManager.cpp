@@ -1,5 +1,6 @@
 #include "Lamination01SheetUIManager.h"
 
+#include "DriverTypeLookup.h"
 #include "IAppConfigManager.h"
 #include "IPrinterItemHelperManager.h"
 #include "IPrinterUserRightHelperManager.h"
@@ -28,7 +29,6 @@
 #include <QSaveFile>
 #include <QSlider>
 #include <QTextStream>
-#include <QXmlStreamReader>
 
 #include <memory>
 
@@ -70,36 +70,6 @@ constexpr int kStatusReady = 2;
 
 bool IsValueInList(const QString& value, const QString& list) {
     return list.split(QLatin1Char(','), Qt::KeepEmptyParts).contains(value);
-}
-
-// "%ID_DRVTYPE%" replaced by the driver type's text, wherever it stands.
-QString ExpandDriverTypePlaceholder(QString text, const QString& driverType) {
-    return text.replace(QStringLiteral("%ID_DRVTYPE%"), driverType);
-}
-
-// The value of a model data file ("Data" elements named by their "name" attribute, holding a "Value") for the
-// driver type, else for the fallback key; empty when neither is there or the file does not read.
-QString LookupValueForDriverType(int driverType, const QString& path, const QString& fallbackKey) {
-    QMap<QString, QString> values;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        QXmlStreamReader xml(&file);
-        QString name;
-        while (!xml.atEnd() && !xml.hasError()) {
-            xml.readNext();
-            if (!xml.isStartElement()) {
-                continue;
-            }
-            if (xml.name() == QLatin1String("Data")) {
-                name = xml.attributes().value(QLatin1String("name")).toString();
-            } else if (xml.name() == QLatin1String("Value") && !name.isNull()) {
-                values.insert(name, xml.readElementText().replace(QLatin1String("\\n"), QLatin1String("\n")));
-                name = QString();
-            }
-        }
-    }
-    const QString key = QString::number(driverType);
-    return values.contains(key) ? values.value(key) : values.value(fallbackKey);
 }
 
 QString Flag(bool on, const QString& yes, const QString& no) {
@@ -573,11 +543,11 @@ QString Lamination01SheetUIManager::HelpLink() {
     QString value;
     if (config != nullptr) {
         const int driverType = item != nullptr ? item->GetDriverTypeID().toInt(nullptr, 10) : 0;
-        value = LookupValueForDriverType(driverType,
+        value = sheetui::LookupValueForDriverType(driverType,
                                          config->GetAppDirPath() + config->GetConfigValue(QStringLiteral("DrvTypePath")),
                                          config->GetConfigValue(QStringLiteral("IDDefDrvType")));
     }
-    const QString url = ExpandDriverTypePlaceholder(sheetui::Text(provider_, textIDs_[5]), value);
+    const QString url = sheetui::ExpandDriverTypePlaceholder(sheetui::Text(provider_, textIDs_[5]), value);
     return QStringLiteral("<p align=\"center\" style=\"margin-top:0px; margin-bottom:0px; margin-left:0px; "
                           "margin-right:0px; -qt-block-indent:0; text-indent:0px;\"><a href=\"") +
            url +

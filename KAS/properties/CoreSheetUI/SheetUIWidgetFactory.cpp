@@ -2,9 +2,13 @@
 
 #include "Container01SheetUIManager.h"
 #include "Container02SheetUIManager.h"
+#include "HtmlLink01SheetUIManager.h"
+#include "Image01SheetUIManager.h"
 #include "Lamination01SheetUIManager.h"
 #include "Lamination02SheetUIManager.h"
+#include "LineEdit01SheetUIManager.h"
 #include "SheetUITypeKeys.h"
+#include "Spacer01SheetUIManager.h"
 #include "Standby01SheetUIManager.h"
 #include "Standby02SheetUIManager.h"
 #include "SupervisedRibbon01SheetUIManager.h"
@@ -41,9 +45,9 @@ constexpr Maker kMakers[] = {
     nullptr,
     nullptr,
     nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    Make<Spacer01SheetUIManager>,
+    Make<Image01SheetUIManager>,
+    Make<HtmlLink01SheetUIManager>,
     Make<Container02SheetUIManager>,
     Make<SupervisedRibbon01SheetUIManager>,
     nullptr,
@@ -52,7 +56,7 @@ constexpr Maker kMakers[] = {
     Make<Standby02SheetUIManager>,
     Make<Lamination01SheetUIManager>,
     Make<Lamination02SheetUIManager>,
-    nullptr,
+    Make<LineEdit01SheetUIManager>,
     nullptr,
 };
 static_assert(std::size(kMakers) == std::size(sheetui::kTypeKeys), "one maker per type key");
