@@ -50,6 +50,11 @@ SaveFileNameFunction& CurrentSaveDialog() {
     return dialog;
 }
 
+OpenFileNameFunction& CurrentOpenDialog() {
+    static OpenFileNameFunction dialog;
+    return dialog;
+}
+
 } // namespace
 
 void ShowWarningBox(const QString& title, const QString& text, const QString& button, bool stayOnTop) {
@@ -80,6 +85,15 @@ QString AskSaveFileName(QWidget* parent, const QString& filter) {
 
 SaveFileNameFunction SetSaveFileNameDialog(SaveFileNameFunction dialog) {
     return std::exchange(CurrentSaveDialog(), std::move(dialog));
+}
+
+QString AskOpenFileName(QWidget* parent, const QString& filter) {
+    return CurrentOpenDialog() ? CurrentOpenDialog()(parent, filter)
+                               : QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+}
+
+OpenFileNameFunction SetOpenFileNameDialog(OpenFileNameFunction dialog) {
+    return std::exchange(CurrentOpenDialog(), std::move(dialog));
 }
 
 } // namespace sheetui

@@ -19,6 +19,8 @@ using QuestionBoxFunction = std::function<bool(const QString& title, const QStri
 
 // The name of a file to save, asked with the platform's save dialog over parent; empty when cancelled.
 using SaveFileNameFunction = std::function<QString(QWidget* parent, const QString& filter)>;
+// The name of a file to open, asked the same way.
+using OpenFileNameFunction = SaveFileNameFunction;
 
 void ShowWarningBox(const QString& title, const QString& text, const QString& button, bool stayOnTop);
 bool AskQuestion(const QString& title, const QString& text, const QString& yes, const QString& no, bool stayOnTop);
@@ -28,5 +30,7 @@ WarningBoxFunction SetWarningBox(WarningBoxFunction box);
 QuestionBoxFunction SetQuestionBox(QuestionBoxFunction box);
 QString AskSaveFileName(QWidget* parent, const QString& filter);
 SaveFileNameFunction SetSaveFileNameDialog(SaveFileNameFunction dialog);
+QString AskOpenFileName(QWidget* parent, const QString& filter);
+OpenFileNameFunction SetOpenFileNameDialog(OpenFileNameFunction dialog);
 
 } // namespace sheetui

@@ -2,6 +2,7 @@
 
 #include "Container01SheetUIManager.h"
 #include "Container02SheetUIManager.h"
+#include "Duvo01SheetUIManager.h"
 #include "HtmlLink01SheetUIManager.h"
 #include "Image01SheetUIManager.h"
 #include "Lamination01SheetUIManager.h"
@@ -44,7 +45,7 @@ constexpr Maker kMakers[] = {
     nullptr,
     nullptr,
     nullptr,
-    nullptr,
+    Make<Duvo01SheetUIManager>,
     Make<Spacer01SheetUIManager>,
     Make<Image01SheetUIManager>,
     Make<HtmlLink01SheetUIManager>,
