@@ -1,6 +1,7 @@
 // Screenshots of the standby editor, the ribbon panel, the laminator editor and the laminator status panel
 // in both reading directions, filled from scripted answers and checked for their content.
 #include "DeviceSheetTestSupport.h"
+#include "TempMachineRoot.h"
 #include "UiTestSupport.h"
 
 #include <QCheckBox>
@@ -67,6 +68,8 @@ protected:
         top->adjustSize();
         return uitest::Screenshot(top, QString(name) + (GetParam() ? "-rtl" : "-ltr"));
     }
+    kyvtest::TempMachineRoot root; // the laminator editor keeps its card-type profiles under the root
+
     static bool NotBlank(const QImage& image) {
         return image.width() > 100 && image.height() > 40 && uitest::CountColour(image, QColor(Qt::black), 80) > 50;
     }
