@@ -7,10 +7,16 @@
 #include "Container01SheetUIManager.h"
 #include "Container02SheetUIManager.h"
 #include "DeviceSettings01SheetUIManager.h"
+#include "Duvo01SheetUIManager.h"
 #include "FwUpdate01SheetUIManager.h"
+#include "HtmlLink01SheetUIManager.h"
+#include "Image01SheetUIManager.h"
 #include "IntSheetUIManager.h"
 #include "Label01SheetUIManager.h"
 #include "Label02SheetUIManager.h"
+#include "Lamination01SheetUIManager.h"
+#include "Lamination02SheetUIManager.h"
+#include "LineEdit01SheetUIManager.h"
 #include "List01SheetUIManager.h"
 #include "Mag01SheetUIManager.h"
 #include "MagPrompting01SheetUIManager.h"
@@ -18,7 +24,11 @@
 #include "Radio01SheetUIManager.h"
 #include "SheetUITypeKeys.h"
 #include "Slider01SheetUIManager.h"
+#include "Spacer01SheetUIManager.h"
 #include "SpecialButton01SheetUIManager.h"
+#include "Standby01SheetUIManager.h"
+#include "Standby02SheetUIManager.h"
+#include "SupervisedRibbon01SheetUIManager.h"
 #include "TestSheetUIManager.h"
 #include "Title01SheetUIManager.h"
 
@@ -34,7 +44,7 @@ ISheetUIManager* Make(ITransversalServicesProvider* context, QStringList* names,
 
 using Maker = ISheetUIManager* (*)(ITransversalServicesProvider*, QStringList*, QStringList*);
 
-// One maker per type key, in the order of sheetui::kTypeKeys; null where the widget is not built yet.
+// One maker per type key, in the order of sheetui::kTypeKeys.
 constexpr Maker kMakers[] = {
     Make<TestSheetUIManager>,
     Make<IntSheetUIManager>,
@@ -52,19 +62,19 @@ constexpr Maker kMakers[] = {
     Make<FwUpdate01SheetUIManager>,
     Make<MagPrompting01SheetUIManager>,
     Make<List01SheetUIManager>,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    Make<Duvo01SheetUIManager>,
+    Make<Spacer01SheetUIManager>,
+    Make<Image01SheetUIManager>,
+    Make<HtmlLink01SheetUIManager>,
     Make<Container02SheetUIManager>,
-    nullptr,
+    Make<SupervisedRibbon01SheetUIManager>,
     Make<PrintHeadRpl01SheetUIManager>,
-    nullptr,
+    Make<Standby01SheetUIManager>,
     Make<Label02SheetUIManager>,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    Make<Standby02SheetUIManager>,
+    Make<Lamination01SheetUIManager>,
+    Make<Lamination02SheetUIManager>,
+    Make<LineEdit01SheetUIManager>,
     Make<DeviceSettings01SheetUIManager>,
 };
 static_assert(std::size(kMakers) == std::size(sheetui::kTypeKeys), "one maker per type key");

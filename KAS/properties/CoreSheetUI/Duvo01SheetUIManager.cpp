@@ -1,0 +1,362 @@
+#include "Duvo01SheetUIManager.h"
+
+#include "IPrinterItemHelperManager.h"
+#include "KyvBase.h"
+#include "SheetUIMessageBoxes.h"
+#include "SheetUIParameters.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr const char16_t* kClass = u"Duvo01SheetUIManager";
+constexpr int kHeadersSize = 54;         // file header and information header
+constexpr int kFileHeaderSize = 14;      // the information header starts here
+const char* const kSignatures[] = {"BM", "BA", "CI", "CP", "IC", "PT"};
+
+quint32 Read32(const QByteArray& data, int at) {
+    return static_cast<quint32>(static_cast<unsigned char>(data.at(at))) |
+           static_cast<quint32>(static_cast<unsigned char>(data.at(at + 1))) << 8 |
+           static_cast<quint32>(static_cast<unsigned char>(data.at(at + 2))) << 16 |
+           static_cast<quint32>(static_cast<unsigned char>(data.at(at + 3))) << 24;
+}
+
+quint16 Read16(const QByteArray& data, int at) {
+    return static_cast<quint16>(static_cast<unsigned char>(data.at(at)) |
+                                static_cast<unsigned char>(data.at(at + 1)) << 8);
+}
+
+} // namespace
+
+Duvo01SheetUIManager::Duvo01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
+                                           QStringList* values)
+    : context_(context) {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"Duvo01SheetUIManager");
+    const sheetui::SheetUIParameters parameters(names, values);
+    topSpacing_ = parameters.Int("topSpacing");
+    bottomSpacing_ = parameters.Int("bottomSpacing");
+    leftSpacing_ = parameters.Int("leftSpacing");
+    rightSpacing_ = parameters.Int("rightSpacing");
+    showBindState_ = parameters.Bool("showBindState");
+    minWidth_ = parameters.Int("minWidth");
+    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
+    defaultTextColor_ = parameters.Text("defaultTextColor");
+    isMinResMode_ = parameters.Bool("isMinResMode");
+    isFixedMinResManaged_ = parameters.Bool("isFixedMinResManaged");
+    allowedValues_ = parameters.Text("AllowedValues");
+    defaultValue_ = parameters.Text("DefaultValue");
+    buttonTextID_ = parameters.Text("buttonTextID");
+    buttonMinWitdth_ = parameters.Int("buttonMinWitdth");
+    textID1_ = parameters.Text("textID1");
+    textID2_ = parameters.Text("textID2");
+    textID3_ = parameters.Text("textID3");
+    hasTitle_ = parameters.Bool("hasTitle");
+    titleTextID_ = parameters.Text("titleTextID");
+    titleMinWidth_ = parameters.Int("titleMinWidth");
+    realImageWidth_ = parameters.Int("realImageWidth");
+    realImageHeight_ = parameters.Int("realImageHeight");
+}
+
+Duvo01SheetUIManager::~Duvo01SheetUIManager() {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~Duvo01SheetUIManager");
+    delete topWidget_;
+}
+
+bool Duvo01SheetUIManager::Initialize() {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
+    if (initialised_) {
+        return true;
+    }
+    if (buttonTextID_.isEmpty() || textID1_.isEmpty() || textID2_.isEmpty() || textID3_.isEmpty() ||
+        realImageWidth_ == 0 || realImageHeight_ == 0 || (hasTitle_ && titleTextID_.isEmpty())) {
+        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
+        return false;
+    }
+    topWidget_ = new QWidget();
+    topWidget_->setMinimumWidth(minWidth_);
+    if (hasFixedSize_) {
+        topWidget_->setFixedWidth(minWidth_);
+        topWidget_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
+    } else {
+        topWidget_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
+    }
+    topWidget_->setStyleSheet(QString());
+    bindCheckBox_ = new QCheckBox();
+    bindCheckBox_->setObjectName(QStringLiteral("BindCheckBox"));
+    bindCheckBox_->setMinimumSize(17, 17);
+    bindCheckBox_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(bindCheckBox_, &QCheckBox::toggled, this, &Duvo01SheetUIManager::ManageBindCheckBoxToggled);
+    title_ = new QLabel();
+    title_->setObjectName(QStringLiteral("Title"));
+    const int titleWidth = titleMinWidth_ - (showBindState_ ? bindCheckBox_->minimumWidth() + 4 : 0);
+    title_->setMinimumWidth(titleWidth);
+    title_->setMaximumHeight(16);
+    title_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    if (!defaultTextColor_.isEmpty()) {
+        title_->setStyleSheet(QStringLiteral(" QLabel { color: ") + defaultTextColor_ + QStringLiteral("}"));
+    }
+    button_ = new QPushButton();
+    button_->setObjectName(QStringLiteral("Button"));
+    button_->setMaximumHeight(23);
+    button_->setMinimumWidth(buttonMinWitdth_ - leftSpacing_ - rightSpacing_ - (hasTitle_ ? titleWidth + 4 : 0));
+    button_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    connect(button_, &QPushButton::clicked, this, &Duvo01SheetUIManager::ButtonClicked);
+    preview_ = new QLabel();
+    preview_->setObjectName(QStringLiteral("Preview"));
+    preview_->setFixedSize(110, 64);
+    preview_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    preview_->setScaledContents(true);
+    preview_->setStyleSheet(QStringLiteral("QLabel {background-color: white; border-width: 1px; border-color: black; "
+                                           "border-style: solid; border-radius: 5; padding: 0px}"));
+    auto* inner = new QGridLayout();
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->setSpacing(0);
+    inner->addWidget(bindCheckBox_, 0, 0, Qt::AlignVCenter);
+    inner->addWidget(title_, 0, 2, Qt::AlignVCenter);
+    inner->addWidget(button_, 0, 4, Qt::AlignVCenter);
+    if (showBindState_) {
+        inner->setColumnMinimumWidth(1, 4);
+    }
+    if (hasTitle_) {
+        inner->setColumnMinimumWidth(3, 4);
+    }
+    inner->setColumnStretch(5, 1);
+    outerLayout_ = new QGridLayout();
+    outerLayout_->setSpacing(0);
+    SetMargins();
+    outerLayout_->addLayout(inner, 0, 0, Qt::AlignTop);
+    outerLayout_->setColumnMinimumWidth(1, 4);
+    outerLayout_->addWidget(preview_, 0, 2, Qt::AlignTop);
+    outerLayout_->setColumnStretch(3, 1);
+    topWidget_->setLayout(outerLayout_);
+    bindCheckBox_->setVisible(showBindState_);
+    title_->setVisible(hasTitle_);
+    initialised_ = true;
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
+    return true;
+}
+
+void Duvo01SheetUIManager::SetMargins() {
+    if (sheetui::IsRightToLeft(context_)) {
+        outerLayout_->setContentsMargins(rightSpacing_, topSpacing_, leftSpacing_, bottomSpacing_);
+    } else {
+        outerLayout_->setContentsMargins(leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
+    }
+}
+
+bool Duvo01SheetUIManager::AddChildWidget(QWidget*) {
+    return false;
+}
+
+QWidget* Duvo01SheetUIManager::GetWidget() {
+    return topWidget_;
+}
+
+void Duvo01SheetUIManager::OnTranslateUI() {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    if (topWidget_ == nullptr) {
+        return;
+    }
+    title_->setText(sheetui::Text(context_, titleTextID_) + QStringLiteral(" :"));
+    button_->setText(sheetui::Text(context_, buttonTextID_));
+    SetMargins();
+    if (sheetui::IsRightToLeft(context_)) {
+        title_->setAlignment(title_->text().isRightToLeft() ? Qt::AlignLeft : Qt::AlignRight);
+    } else {
+        title_->setAlignment(Qt::AlignLeft);
+    }
+}
+
+void Duvo01SheetUIManager::ShowRefusal() {
+    auto* item = context_ != nullptr
+                     ? static_cast<IPrinterItemHelperManager*>(context_->GetHelper(QStringLiteral("PrinterItemHelper")))
+                     : nullptr;
+    sheetui::ShowWarningBox((item != nullptr ? item->GetPrinterName() : QString()) + QStringLiteral(" - ") +
+                                sheetui::Text(context_, textID1_),
+                            sheetui::Text(context_, textID2_), sheetui::Text(context_, textID3_),
+                            isMinResMode_ && isFixedMinResManaged_);
+}
+
+// The header is checked against the file itself: the pixel data must start after the headers and end with
+// the file, and the first palette entry is read where the information header ends, before the pixel data.
+bool Duvo01SheetUIManager::ReadPixelRows(const QString& path, QByteArray* rows) {
+    QImageReader reader(path);
+    const QImage image = reader.read();
+    if (image.isNull() || image.width() != realImageWidth_ || image.height() != realImageHeight_ ||
+        image.depth() != 1) {
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    QByteArray data = file.readAll();
+    if (data.size() < kHeadersSize) {
+        return false;
+    }
+    bool signed_ = false;
+    for (const char* signature : kSignatures) {
+        signed_ = signed_ || (data.at(0) == signature[0] && data.at(1) == signature[1]);
+    }
+    if (!signed_) {
+        return false;
+    }
+    const quint32 offset = Read32(data, 10);
+    const quint32 infoSize = Read32(data, kFileHeaderSize);
+    const int planes = Read16(data, 26);
+    const int bitsPerPixel = Read16(data, 28);
+    const qint64 rowSize = RowSize();
+    if (offset < static_cast<quint32>(kHeadersSize) || offset > static_cast<quint32>(data.size()) ||
+        planes * bitsPerPixel != 1 || data.size() - static_cast<qint64>(offset) != realImageHeight_ * rowSize) {
+        return false;
+    }
+    const qint64 palette = kFileHeaderSize + static_cast<qint64>(infoSize);
+    if (palette + 3 > offset) {
+        return false;
+    }
+    if (data.at(static_cast<int>(palette)) != 0 || data.at(static_cast<int>(palette) + 1) != 0 ||
+        data.at(static_cast<int>(palette) + 2) != 0) {
+        sheetui::LogLine(context_, u"WARNING", kClass, u"ButtonClicked] [Invert bitmap data", u"ButtonClicked");
+        const int pixelBytes = (realImageWidth_ + 7) / 8;
+        for (int row = 0; row < realImageHeight_; ++row) {
+            char* start = data.data() + offset + row * rowSize;
+            for (int i = 0; i < pixelBytes; ++i) {
+                start[i] = static_cast<char>(~start[i]);
+            }
+        }
+    }
+    *rows = data.mid(static_cast<int>(offset));
+    return true;
+}
+
+void Duvo01SheetUIManager::ButtonClicked() {
+    if (refreshing_) {
+        return;
+    }
+    const QString path = sheetui::AskOpenFileName(topWidget_, QStringLiteral("(*.bmp)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    QByteArray rows;
+    if (!ReadPixelRows(path, &rows)) {
+        ShowRefusal();
+        return;
+    }
+    int size = 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(rows.constData());
+    KyvBase_EncodeBinary(bytes, static_cast<unsigned>(rows.size()), nullptr, &size);
+    if (size <= 0) {
+        ShowRefusal();
+        return;
+    }
+    char* text = static_cast<char*>(std::malloc(static_cast<size_t>(size)));
+    if (text == nullptr) {
+        return;
+    }
+    KyvBase_EncodeBinary(bytes, static_cast<unsigned>(rows.size()), &text, &size);
+    value_ = QString::fromLatin1(text);
+    std::free(text);
+    emit SignalSetValue(value_);
+}
+
+// A stored value shorter than the picture needs clears the preview.
+void Duvo01SheetUIManager::ShowPreview() {
+    const QByteArray text = value_.toLatin1();
+    int size = 0;
+    KyvBase_DecodeBinary(text.constData(), nullptr, &size);
+    QByteArray rows(size > 0 ? size : 0, '\0');
+    if (size > 0) {
+        auto* buffer = reinterpret_cast<unsigned char*>(rows.data());
+        KyvBase_DecodeBinary(text.constData(), &buffer, &size);
+        rows.truncate(size);
+    }
+    const int rowSize = RowSize();
+    if (rows.isEmpty() || rows.size() < realImageHeight_ * rowSize) {
+        preview_->clear();
+        return;
+    }
+    QImage image(reinterpret_cast<const uchar*>(rows.constData()), realImageWidth_, realImageHeight_, rowSize,
+                 QImage::Format_Mono);
+    image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    preview_->setPixmap(QPixmap::fromImage(image.mirrored(false, true)).scaled(preview_->size()));
+}
+
+void Duvo01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    if (topWidget_ == nullptr) {
+        return;
+    }
+    refreshing_ = true;
+    if (uiState_ >= 1 && uiState_ <= 3) {
+        const bool editable = uiState_ == 2;
+        title_->setEnabled(editable);
+        preview_->setEnabled(editable);
+        bindCheckBox_->setEnabled(editable);
+        bindCheckBox_->setChecked(bindState_);
+        if (bindState_) {
+            button_->setEnabled(editable);
+            ShowPreview();
+        } else {
+            button_->setEnabled(false);
+            preview_->clear();
+        }
+    } else {
+        title_->setEnabled(false);
+        preview_->setEnabled(false);
+        bindCheckBox_->setChecked(false);
+        bindCheckBox_->setEnabled(false);
+        preview_->clear();
+        button_->setEnabled(false);
+    }
+    refreshing_ = false;
+}
+
+void Duvo01SheetUIManager::ManageBindCheckBoxToggled(bool checked) {
+    bindState_ = checked;
+    if (!refreshing_) {
+        emit SignalBindChange(checked);
+    }
+}
+
+void Duvo01SheetUIManager::OnChangeUIState(int state) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
+    uiState_ = state;
+}
+
+void Duvo01SheetUIManager::OnChangeMainUIState(bool state) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
+    mainUIState_ = state;
+}
+
+void Duvo01SheetUIManager::OnSetValue(QString value) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+    value_ = value;
+}
+
+void Duvo01SheetUIManager::OnSetAllowedValues(QString allowedValues) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
+    allowedValues_ = allowedValues;
+}
+
+void Duvo01SheetUIManager::OnSetDefaultValue(QString defaultValue) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
+    defaultValue_ = defaultValue;
+}
+
+void Duvo01SheetUIManager::OnSetItemValue(QString, QString) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
+}
+
+void Duvo01SheetUIManager::OnSetBindState(bool state) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
+    bindState_ = state;
+}

@@ -1,0 +1,147 @@
+#include "HtmlLink01SheetUIManager.h"
+
+#include "DriverTypeLookup.h"
+#include "IAppConfigManager.h"
+#include "IPrinterItemHelperManager.h"
+#include "SheetUIParameters.h"
+
+#include <QFont>
+#include <QGridLayout>
+#include <QLabel>
+
+namespace {
+constexpr const char16_t* kClass = u"HtmlLink01SheetUIManager";
+}
+
+HtmlLink01SheetUIManager::HtmlLink01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
+                                                   QStringList* values)
+    : context_(context) {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"HtmlLink01SheetUIManager");
+    const sheetui::SheetUIParameters parameters(names, values);
+    topSpacing_ = parameters.Int("topSpacing");
+    bottomSpacing_ = parameters.Int("bottomSpacing");
+    leftSpacing_ = parameters.Int("leftSpacing");
+    rightSpacing_ = parameters.Int("rightSpacing");
+    minWidth_ = parameters.Int("minWidth");
+    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
+    textID1_ = parameters.Text("textID1");
+    textID2_ = parameters.Text("textID2");
+}
+
+HtmlLink01SheetUIManager::~HtmlLink01SheetUIManager() {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~HtmlLink01SheetUIManager");
+    delete rootWidget_;
+}
+
+bool HtmlLink01SheetUIManager::Initialize() {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
+    if (textID1_.isEmpty() || textID2_.isEmpty()) {
+        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
+        return false;
+    }
+    if (rootWidget_ == nullptr) {
+        rootWidget_ = new QWidget();
+        rootWidget_->setMinimumWidth(minWidth_);
+        if (hasFixedSize_) {
+            rootWidget_->setFixedWidth(minWidth_);
+            rootWidget_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
+        } else {
+            rootWidget_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
+        }
+        rootWidget_->setStyleSheet(QString());
+        linkLabel_ = new QLabel();
+        linkLabel_->setObjectName(QStringLiteral("LinkLabel"));
+        linkLabel_->setMinimumWidth(minWidth_ - leftSpacing_ - rightSpacing_);
+        linkLabel_->setFixedHeight(16);
+        linkLabel_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+        QFont font;
+        font.setPointSize(7);
+        linkLabel_->setFont(font);
+        linkLabel_->setAlignment(Qt::AlignCenter);
+        linkLabel_->setOpenExternalLinks(true);
+        linkLabel_->setStyleSheet(QString());
+        layout_ = new QGridLayout();
+        layout_->setSpacing(0);
+        SetMargins();
+        layout_->addWidget(linkLabel_, 0, 0, Qt::AlignCenter);
+        rootWidget_->setLayout(layout_);
+        linkLabel_->show();
+    }
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
+    return true;
+}
+
+void HtmlLink01SheetUIManager::SetMargins() {
+    if (sheetui::IsRightToLeft(context_)) {
+        layout_->setContentsMargins(rightSpacing_, topSpacing_, leftSpacing_, bottomSpacing_);
+    } else {
+        layout_->setContentsMargins(leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
+    }
+}
+
+bool HtmlLink01SheetUIManager::AddChildWidget(QWidget*) {
+    return false;
+}
+
+QWidget* HtmlLink01SheetUIManager::GetWidget() {
+    return rootWidget_;
+}
+
+void HtmlLink01SheetUIManager::OnTranslateUI() {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    if (rootWidget_ == nullptr) {
+        return;
+    }
+    IAppConfigManager* config = context_ != nullptr ? context_->GetAppConfigManager() : nullptr;
+    auto* item = context_ != nullptr
+                     ? static_cast<IPrinterItemHelperManager*>(context_->GetHelper(QStringLiteral("PrinterItemHelper")))
+                     : nullptr;
+    QString replacement;
+    if (config != nullptr) {
+        const int driverType = item != nullptr ? item->GetDriverTypeID().toInt(nullptr, 10) : 0;
+        replacement = sheetui::LookupValueForDriverType(
+            driverType, config->GetAppDirPath() + config->GetConfigValue(QStringLiteral("DrvTypePath")),
+            config->GetConfigValue(QStringLiteral("IDDefDrvType")));
+    }
+    const QString target = sheetui::ExpandDriverTypePlaceholder(sheetui::Text(context_, textID1_), replacement);
+    linkLabel_->setText(QStringLiteral("<p align=\"center\" style=\"margin-top:0px; margin-bottom:0px; "
+                                       "margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;\">"
+                                       "<a href=\"") +
+                        target +
+                        QStringLiteral("\"><span style=\" font-size:8pt; text-decoration: underline; "
+                                       "color:#0000ff;\">") +
+                        sheetui::Text(context_, textID2_) + QStringLiteral("</span></a></p>"));
+    SetMargins();
+}
+
+void HtmlLink01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+}
+
+void HtmlLink01SheetUIManager::OnChangeUIState(int) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
+}
+
+void HtmlLink01SheetUIManager::OnChangeMainUIState(bool) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
+}
+
+void HtmlLink01SheetUIManager::OnSetValue(QString) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+}
+
+void HtmlLink01SheetUIManager::OnSetAllowedValues(QString) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
+}
+
+void HtmlLink01SheetUIManager::OnSetDefaultValue(QString) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
+}
+
+void HtmlLink01SheetUIManager::OnSetItemValue(QString, QString) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
+}
+
+void HtmlLink01SheetUIManager::OnSetBindState(bool) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
+}

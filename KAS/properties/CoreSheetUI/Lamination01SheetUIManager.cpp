@@ -1,0 +1,1195 @@
+#include "Lamination01SheetUIManager.h"
+
+#include "DriverTypeLookup.h"
+#include "IAppConfigManager.h"
+#include "IPrinterItemHelperManager.h"
+#include "IPrinterUserRightHelperManager.h"
+#include "ISettingsTranslationHelperManager.h"
+#include "InputTextDialogUIManager.h"
+#include "IWaitDialogHelperManager.h"
+#include "SheetFunctionRequest.h"
+#include "SheetUIMessageBoxes.h"
+#include "SheetUIParameters.h"
+
+#include "platform/MachineRoot.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSlider>
+#include <QTextStream>
+
+#include <memory>
+
+namespace {
+
+constexpr const char16_t* kClass = u"Lamination01SheetUIManager";
+
+// Request keys, setting names and value codes of the laminator profile editor.
+const QString kPrinterName = QStringLiteral("printerName");
+const QString kLaminatorID = QStringLiteral("laminatorID");
+const QString kLamSel = QStringLiteral("LamSel");
+const QString kLamSelDefault = QStringLiteral("1");
+const QString kLamSelList = QStringLiteral("1,2");
+const QString kLamMode = QStringLiteral("LamMode");
+const QString kLamModeDefault = QStringLiteral("R");
+const QString kLamModeList = QStringLiteral("E,R,RF,V,VF,RV,VR");
+const QString kModeNone = QStringLiteral("E");
+const QString kNotificationOn = QStringLiteral("A");
+const QString kNotificationOff = QStringLiteral("S");
+const QString kLamDuvo = QStringLiteral("LamDuvo");
+const QString kLamDuvoDefault = QStringLiteral("PVC");
+const QString kLamDuvoList = QStringLiteral("PVC,PC,PET,CUSTOM");
+const QString kDuvoCustom = QStringLiteral("CUSTOM");
+constexpr int kCoefficientMinimum = 0;
+constexpr int kCoefficientMaximum = 20;
+const QString kCoefficientMask = QStringLiteral("00");
+constexpr int kPositionDefault = 10;
+const QString kAlternateOn = QStringLiteral("D");
+const QString kAlternateOff = QStringLiteral("I");
+const QString kStandAlone = QStringLiteral("standAlone");
+const QString kListSeparator = QStringLiteral(",");
+const QString kProfileSeparator = QStringLiteral(",");
+const QString kProfilePrefix = QStringLiteral("> ");
+const QString kProfileFolder = QStringLiteral("Lamination");
+constexpr int kRefresh = 5000;
+constexpr int kApply = 5001;
+constexpr int kExecuteMatrix = 5002;
+constexpr int kStatusReady = 2;
+
+bool IsValueInList(const QString& value, const QString& list) {
+    return list.split(QLatin1Char(','), Qt::KeepEmptyParts).contains(value);
+}
+
+QString Flag(bool on, const QString& yes, const QString& no) {
+    return on ? yes : no;
+}
+
+} // namespace
+
+Lamination01SheetUIManager::Lamination01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
+                                                       QStringList* values)
+    : provider_(context) {
+    sheetui::LogLine(provider_, sheetui::kLevelInfo, kClass, u"Creating", u"Lamination01SheetUIManager");
+    const sheetui::SheetUIParameters parameters(names, values);
+    topSpacing_ = parameters.Int("topSpacing");
+    bottomSpacing_ = parameters.Int("bottomSpacing");
+    leftSpacing_ = parameters.Int("leftSpacing");
+    rightSpacing_ = parameters.Int("rightSpacing");
+    minWidth_ = parameters.Int("minWidth");
+    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
+    defaultTextColor_ = parameters.Text("defaultTextColor");
+    isMinResMode_ = parameters.Bool("isMinResMode");
+    isFixedMinResManaged_ = parameters.Bool("isFixedMinResManaged");
+    for (int i = 0; i < 40; ++i) {
+        textIDs_[i] = parameters.Text(QStringLiteral("textID%1").arg(i + 1).toLatin1().constData());
+    }
+    imageID_ = parameters.Text("imageID", QStringLiteral("0"));
+    dialogImageID1_ = parameters.Text("dialogImageID1", QStringLiteral("0"));
+    dialogImageID2_ = parameters.Text("dialogImageID2", QStringLiteral("0"));
+    dialogWidth_ = parameters.Int("dialogWidth");
+    dialogHeight_ = parameters.Int("dialogHeight");
+    dialogMinTextHeight_ = parameters.Int("dialogMinTextHeight");
+    dialogValidator_ = parameters.Text("dialogValidator");
+    for (int i = 0; i < 4; ++i) {
+        textWidth_[i] = parameters.Int(QStringLiteral("textWidth%1").arg(i + 1).toLatin1().constData());
+    }
+    lineEditWidth_ = parameters.Int("lineEditWidth");
+    for (int i = 0; i < 4; ++i) {
+        itemMinWidth_[i] = parameters.Int(QStringLiteral("itemMinWidth%1").arg(i + 1).toLatin1().constData());
+    }
+    for (int i = 0; i < 3; ++i) {
+        textMinWidth_[i] = parameters.Int(QStringLiteral("textMinWidth%1").arg(i + 1).toLatin1().constData());
+    }
+    buttonMinWidth_ = parameters.Int("buttonMinWidth");
+    customDuvoTypeFilename_ = parameters.Text("customDuvoTypeFilename");
+    if (parameters.Has("minUserRight")) {
+        minUserRight_ = static_cast<uint32_t>(parameters.Text("minUserRight").toULong(nullptr, 10));
+    }
+    itemWidth1_ = parameters.Int("itemWidth1");
+    standAloneFuncMode_ = parameters.Bool("standAloneFuncMode");
+
+    laminatorList_ = kLamSelList;
+    laminatorDefault_ = kLamSelDefault;
+    modeList_ = kLamModeList;
+    modeDefault_ = kLamModeDefault;
+    notificationDefault_ = kNotificationOn == QLatin1String("A");
+    duvoTypeList_ = kLamDuvoList;
+    duvoTypeDefault_ = kLamDuvoDefault;
+    for (SliderModel& model : sliderModels_) {
+        model = {kCoefficientMinimum, kCoefficientMaximum, kCoefficientMask};
+    }
+    positionDefault_ = kPositionDefault;
+    alternateDefault_ = kAlternateOn == QLatin1String("D");
+
+    if (provider_ != nullptr) {
+        translationHelper_ = static_cast<ISettingsTranslationHelperManager*>(
+            provider_->GetHelper(QStringLiteral("SettingsTranslationHelper")));
+        auto* item =
+            static_cast<IPrinterItemHelperManager*>(provider_->GetHelper(QStringLiteral("PrinterItemHelper")));
+        uiEnabled_ = item != nullptr && !item->HasDeviceError();
+    }
+}
+
+Lamination01SheetUIManager::~Lamination01SheetUIManager() {
+    sheetui::LogLine(provider_, sheetui::kLevelInfo, kClass, u"Destructing", u"~Lamination01SheetUIManager");
+    delete rootWidget_;
+}
+
+bool Lamination01SheetUIManager::IsValid() const {
+    for (const QString& id : textIDs_) {
+        if (id.isEmpty()) {
+            return false;
+        }
+    }
+    if (customDuvoTypeFilename_.isEmpty() || dialogValidator_.isEmpty()) {
+        return false;
+    }
+    for (const SliderModel& model : sliderModels_) {
+        if (model.minimum >= model.maximum) {
+            return false;
+        }
+    }
+    if (positionDefault_ < sliderModels_[4].minimum || positionDefault_ > sliderModels_[4].maximum) {
+        return false;
+    }
+    const QString lists[][2] = {{laminatorList_, laminatorDefault_}, {modeList_, modeDefault_},
+                                {duvoTypeList_, duvoTypeDefault_}};
+    for (const auto& list : lists) {
+        if (list[0].isEmpty() || list[1].isEmpty() || !IsValueInList(list[1], list[0])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Lamination01SheetUIManager::Initialize() {
+    sheetui::LogLine(provider_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
+    if (initialised_) {
+        return true;
+    }
+    if (!IsValid()) {
+        sheetui::LogLine(provider_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
+        return false;
+    }
+    if (rootWidget_ == nullptr) {
+        CreateUI();
+    }
+    BuildValueLists();
+    LoadCustomDuvoTypes();
+    sheetui::LogLine(provider_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
+    initialised_ = true;
+    return true;
+}
+
+QGridLayout* Lamination01SheetUIManager::CreateSliderRow(int row) {
+    const QString labelStyle = defaultTextColor_.isEmpty()
+                                   ? QString()
+                                   : QStringLiteral(" QLabel { color: ") + defaultTextColor_ + QStringLiteral("}");
+    SliderRow& r = rows_[row];
+    const QString n = QString::number(row + 1);
+    r.rowLabel = new QLabel();
+    r.rowLabel->setObjectName(QStringLiteral("RowLabel") + n);
+    r.rowLabel->setFixedWidth(textWidth_[3]);
+    r.rowLabel->setMinimumHeight(16);
+    r.rowLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    r.minLabel = new QLabel();
+    r.minLabel->setObjectName(QStringLiteral("MinLabel") + n);
+    r.maxLabel = new QLabel();
+    r.maxLabel->setObjectName(QStringLiteral("MaxLabel") + n);
+    for (QLabel* label : {r.minLabel, r.maxLabel}) {
+        label->setFixedWidth(textMinWidth_[2]);
+        label->setMaximumHeight(16);
+        label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    for (QLabel* label : {r.rowLabel, r.minLabel, r.maxLabel}) {
+        label->setStyleSheet(labelStyle);
+    }
+    r.slider = new QSlider(Qt::Horizontal);
+    r.slider->setObjectName(QStringLiteral("Slider") + n);
+    r.slider->setFixedWidth(itemWidth1_);
+    r.slider->setMaximumHeight(20);
+    r.slider->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    r.slider->setPageStep(1);
+    r.slider->setStyleSheet(defaultTextColor_.isEmpty()
+                                ? QString()
+                                : QStringLiteral(" QSlider { color: ") + defaultTextColor_ + QStringLiteral("}"));
+    r.lineEdit = new QLineEdit();
+    r.lineEdit->setObjectName(QStringLiteral("LineEdit") + n);
+    r.lineEdit->setFixedWidth(lineEditWidth_);
+    r.lineEdit->setMaximumHeight(20);
+    r.lineEdit->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    r.lineEdit->setAlignment(Qt::AlignCenter);
+    r.lineEdit->setInputMask(sliderModels_[row].inputMask);
+    connect(r.slider, &QSlider::valueChanged, this, [this, row](int value) { SliderValueChanged(row, value); });
+    connect(r.lineEdit, &QLineEdit::editingFinished, this, [this, row] { SliderLineEditChanged(row); });
+
+    auto* grid = new QGridLayout();
+    grid->setSpacing(0);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(r.rowLabel, 0, 0);
+    grid->addWidget(r.minLabel, 0, 2);
+    grid->addWidget(r.slider, 0, 4);
+    grid->addWidget(r.maxLabel, 0, 6);
+    grid->addWidget(r.lineEdit, 0, 8);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnMinimumWidth(3, 5);
+    grid->setColumnMinimumWidth(5, 5);
+    grid->setColumnMinimumWidth(7, 3);
+    return grid;
+}
+
+void Lamination01SheetUIManager::CreateUI() {
+    const QString labelStyle = defaultTextColor_.isEmpty()
+                                   ? QString()
+                                   : QStringLiteral(" QLabel { color: ") + defaultTextColor_ + QStringLiteral("}");
+    const QString checkStyle = defaultTextColor_.isEmpty()
+                                   ? QString()
+                                   : QStringLiteral(" QCheckBox { color: ") + defaultTextColor_ + QStringLiteral("}");
+    const QString groupStyle = QStringLiteral(" QGroupBox::title {color: ") +
+                               (defaultTextColor_.isEmpty() ? QStringLiteral("black") : defaultTextColor_) +
+                               QStringLiteral("}");
+    QFont bold;
+    bold.setBold(true);
+
+    rootWidget_ = new QWidget();
+    rootWidget_->setMinimumWidth(minWidth_);
+    if (hasFixedSize_) {
+        rootWidget_->setFixedWidth(minWidth_);
+        rootWidget_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
+    } else {
+        rootWidget_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
+    }
+
+    auto makeLabel = [&](const char* name, bool isBold, int fixedWidth) {
+        auto* label = new QLabel();
+        label->setObjectName(QLatin1String(name));
+        if (isBold) {
+            label->setFont(bold);
+        }
+        label->setFixedWidth(fixedWidth);
+        label->setMinimumHeight(16);
+        label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        label->setStyleSheet(labelStyle);
+        return label;
+    };
+    titleLabel_ = makeLabel("TitleLabel", true, textWidth_[0]);
+    modeLabel_ = makeLabel("ModeLabel", true, textWidth_[0]);
+    sectionLabel_ = makeLabel("SectionLabel", true, textWidth_[1]);
+    infoLabel_ = makeLabel("InfoLabel", false, textWidth_[2]);
+    duvoTypeLabel_ = makeLabel("DuvoTypeLabel", false, textWidth_[2]);
+    infoValueLabel_ = new QLabel();
+    infoValueLabel_->setObjectName(QStringLiteral("InfoValueLabel"));
+    infoValueLabel_->setMinimumWidth(textMinWidth_[1]);
+    infoValueLabel_->setMinimumHeight(16);
+    infoValueLabel_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
+    infoValueLabel_->setStyleSheet(labelStyle);
+    helpLinkLabel_ = new QLabel();
+    helpLinkLabel_->setObjectName(QStringLiteral("HelpLinkLabel"));
+    helpLinkLabel_->setFixedHeight(16);
+    helpLinkLabel_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    QFont small;
+    small.setPointSize(7);
+    helpLinkLabel_->setFont(small);
+    helpLinkLabel_->setAlignment(Qt::AlignCenter);
+    helpLinkLabel_->setOpenExternalLinks(true);
+
+    auto makeCombo = [](const char* name, int minWidth, QSizePolicy::Policy horizontal) {
+        auto* combo = new QComboBox();
+        combo->setObjectName(QLatin1String(name));
+        combo->setMaximumHeight(22);
+        combo->setMinimumWidth(minWidth);
+        combo->setSizePolicy(horizontal, QSizePolicy::Fixed);
+        return combo;
+    };
+    comboBox1_ = makeCombo("ComboBox1", itemMinWidth_[0], QSizePolicy::Expanding);
+    comboBox2_ = makeCombo("ComboBox2", itemMinWidth_[0], QSizePolicy::Expanding);
+    comboBox3_ = makeCombo("ComboBox3", itemMinWidth_[1], QSizePolicy::MinimumExpanding);
+
+    auto makeCheck = [&](const char* name) {
+        auto* box = new QCheckBox();
+        box->setObjectName(QLatin1String(name));
+        box->setMaximumHeight(17);
+        box->setMinimumWidth(textMinWidth_[0]);
+        box->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
+        box->setStyleSheet(checkStyle);
+        return box;
+    };
+    checkBox1_ = makeCheck("CheckBox1");
+    checkBox2_ = makeCheck("CheckBox2");
+
+    auto makeButton = [](const char* name) {
+        auto* button = new QPushButton();
+        button->setObjectName(QLatin1String(name));
+        button->setAutoDefault(false);
+        return button;
+    };
+    button6_ = makeButton("Button6");
+    button6_->setMinimumSize(24, 24);
+    button6_->setMaximumSize(24, 24);
+    button6_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    button6_->setDefault(false);
+    IResourceManager* resources = provider_ != nullptr ? provider_->GetResourceManager() : nullptr;
+    if (resources != nullptr) {
+        button6_->setIcon(QIcon(resources->GetResource(IResourceManager::kImage, imageID_)));
+    }
+    button4_ = makeButton("Button4");
+    button5_ = makeButton("Button5");
+    for (QPushButton* button : {button4_, button5_}) {
+        button->setMinimumSize(22, 22);
+        button->setMaximumSize(22, 22);
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        button->setDefault(false);
+    }
+    button1_ = makeButton("Button1");
+    button2_ = makeButton("Button2");
+    button3_ = makeButton("Button3");
+    for (QPushButton* button : {button1_, button2_, button3_}) {
+        button->setMaximumHeight(23);
+        button->setMinimumWidth(buttonMinWidth_);
+        button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    }
+
+    mainGroupBox_ = new QGroupBox();
+    mainGroupBox_->setObjectName(QStringLiteral("MainGroupBox"));
+    mainGroupBox_->setFixedWidth(itemMinWidth_[3]);
+    firstSideGroupBox_ = new QGroupBox();
+    firstSideGroupBox_->setObjectName(QStringLiteral("FirstSideGroupBox"));
+    secondSideGroupBox_ = new QGroupBox();
+    secondSideGroupBox_->setObjectName(QStringLiteral("SecondSideGroupBox"));
+    firstSideGroupBox_->setFixedWidth(itemMinWidth_[2]);
+    secondSideGroupBox_->setFixedWidth(itemMinWidth_[2]);
+    for (QGroupBox* box : {mainGroupBox_, firstSideGroupBox_, secondSideGroupBox_}) {
+        box->setMinimumHeight(0);
+        box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::MinimumExpanding);
+        box->setStyleSheet(groupStyle);
+    }
+
+    QGridLayout* sliderRows[5];
+    for (int row = 0; row < 5; ++row) {
+        sliderRows[row] = CreateSliderRow(row);
+    }
+    row5Layout_ = sliderRows[4];
+    for (int side = 0; side < 2; ++side) {
+        auto* grid = new QGridLayout();
+        grid->setSpacing(0);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->addLayout(sliderRows[2 * side], 1, 1);
+        grid->addLayout(sliderRows[2 * side + 1], 3, 1);
+        grid->setColumnMinimumWidth(0, 5);
+        grid->setColumnMinimumWidth(2, 5);
+        grid->setRowMinimumHeight(0, 3);
+        grid->setRowMinimumHeight(2, 3);
+        grid->setRowMinimumHeight(4, 4);
+        (side == 0 ? firstSideGroupBox_ : secondSideGroupBox_)->setLayout(grid);
+    }
+
+    auto* titleRow = new QHBoxLayout();
+    titleRow->setSpacing(0);
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    titleRow->addWidget(comboBox1_);
+    titleRow->addSpacing(4);
+    if (standAloneFuncMode_) {
+        titleRow->addStretch();
+    }
+    titleRow->addWidget(button6_);
+    auto* sectionRow = new QHBoxLayout();
+    sectionRow->setSpacing(0);
+    sectionRow->setContentsMargins(0, 0, 0, 0);
+    sectionRow->addWidget(sectionLabel_);
+    sectionRow->addStretch();
+    sectionRow->addWidget(helpLinkLabel_);
+    auto* duvoRow = new QHBoxLayout();
+    duvoRow->setSpacing(0);
+    duvoRow->setContentsMargins(0, 0, 0, 0);
+    duvoRow->addWidget(comboBox3_);
+    duvoRow->addSpacing(4);
+    duvoRow->addWidget(button4_);
+    duvoRow->addWidget(button5_);
+    auto* buttonRow = new QHBoxLayout();
+    buttonRow->setSpacing(0);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    buttonRow->addStretch(1);
+    buttonRow->addWidget(button2_);
+    buttonRow->addStretch();
+    buttonRow->addSpacing(8);
+    buttonRow->addStretch();
+    buttonRow->addWidget(button3_);
+    buttonRow->addWidget(button1_);
+    buttonRow->addStretch(1);
+
+    auto* main = new QGridLayout();
+    main->setSpacing(0);
+    main->setContentsMargins(10, 6, 10, 6);
+    main->addWidget(modeLabel_, 0, 0, 1, 3);
+    main->addWidget(comboBox2_, 0, 4);
+    main->addWidget(checkBox1_, 2, 4);
+    main->addLayout(sectionRow, 4, 0, 1, 5);
+    main->addWidget(infoLabel_, 6, 2);
+    main->addWidget(infoValueLabel_, 6, 4);
+    main->addWidget(checkBox2_, 8, 4);
+    main->addWidget(duvoTypeLabel_, 10, 2);
+    main->addLayout(duvoRow, 10, 4);
+    main->addWidget(firstSideGroupBox_, 12, 2, 1, 3);
+    main->addWidget(secondSideGroupBox_, 14, 2, 1, 3);
+    main->addLayout(sliderRows[4], 16, 2, 1, 3);
+    main->addLayout(buttonRow, 18, 0, 1, 5);
+    main->setColumnMinimumWidth(3, 5);
+    for (int row : {1, 3, 7}) {
+        main->setRowMinimumHeight(row, 4);
+    }
+    for (int row : {5, 9}) {
+        main->setRowMinimumHeight(row, 5);
+    }
+    for (int row : {11, 13, 15}) {
+        main->setRowMinimumHeight(row, 6);
+    }
+    main->setRowMinimumHeight(17, 12);
+    mainGroupBox_->setLayout(main);
+
+    rootLayout_ = new QGridLayout();
+    rootLayout_->setSpacing(0);
+    rootLayout_->addWidget(titleLabel_, 0, 0);
+    rootLayout_->addLayout(titleRow, 0, 2);
+    rootLayout_->addWidget(mainGroupBox_, 2, 0, 1, 3);
+    rootLayout_->setColumnMinimumWidth(1, 17);
+    rootLayout_->setRowMinimumHeight(1, 4);
+    rootWidget_->setLayout(rootLayout_);
+    SetMargins();
+
+    connect(comboBox1_, QOverload<int>::of(&QComboBox::activated), this,
+            &Lamination01SheetUIManager::ManageComboBox1IndexChanged);
+    connect(comboBox2_, QOverload<int>::of(&QComboBox::activated), this,
+            &Lamination01SheetUIManager::ManageComboBox2IndexChanged);
+    connect(comboBox3_, QOverload<int>::of(&QComboBox::activated), this,
+            &Lamination01SheetUIManager::ManageComboBox3IndexChanged);
+    connect(checkBox1_, &QCheckBox::toggled, this, &Lamination01SheetUIManager::ManageCheckBoxToggled);
+    connect(checkBox2_, &QCheckBox::toggled, this, &Lamination01SheetUIManager::ManageCheckBoxToggled);
+    connect(button1_, &QPushButton::clicked, this, &Lamination01SheetUIManager::Button1Clicked);
+    connect(button2_, &QPushButton::clicked, this, &Lamination01SheetUIManager::Button2Clicked);
+    connect(button3_, &QPushButton::clicked, this, &Lamination01SheetUIManager::Button3Clicked);
+    connect(button4_, &QPushButton::clicked, this, &Lamination01SheetUIManager::Button4Clicked);
+    connect(button5_, &QPushButton::clicked, this, &Lamination01SheetUIManager::Button5Clicked);
+    connect(button6_, &QPushButton::clicked, this, &Lamination01SheetUIManager::Button6Clicked);
+
+    button3_->setVisible(false);
+    comboBox1_->setVisible(!standAloneFuncMode_);
+    checkBox1_->setVisible(!standAloneFuncMode_);
+}
+
+void Lamination01SheetUIManager::SetMargins() {
+    const bool rightToLeft = sheetui::IsRightToLeft(provider_);
+    if (rightToLeft) {
+        rootLayout_->setContentsMargins(rightSpacing_, topSpacing_, leftSpacing_, bottomSpacing_);
+    } else {
+        rootLayout_->setContentsMargins(leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
+    }
+    row5Layout_->setColumnMinimumWidth(9, rightToLeft ? 6 : 4);
+}
+
+bool Lamination01SheetUIManager::AddChildWidget(QWidget*) {
+    return false;
+}
+
+QWidget* Lamination01SheetUIManager::GetWidget() {
+    return rootWidget_;
+}
+
+void Lamination01SheetUIManager::BuildValueLists() {
+    auto build = [](const QString& list, QMap<int, QString>& values) {
+        values.clear();
+        const QStringList parts = list.split(kListSeparator, Qt::KeepEmptyParts);
+        for (int i = 0; i < parts.size(); ++i) {
+            values.insert(i, parts.at(i));
+        }
+    };
+    build(laminatorList_, laminatorValues_);
+    build(modeList_, modeValues_);
+    build(duvoTypeList_, duvoTypeValues_);
+}
+
+bool Lamination01SheetUIManager::Permitted() {
+    if (!uiEnabled_ || provider_ == nullptr) {
+        return false;
+    }
+    auto* rights =
+        static_cast<IPrinterUserRightHelperManager*>(provider_->GetHelper(QStringLiteral("PrinterUserRightHelper")));
+    return rights != nullptr && rights->HasUserRight(minUserRight_);
+}
+
+QString Lamination01SheetUIManager::PrinterName() {
+    auto* item = provider_ != nullptr ? static_cast<IPrinterItemHelperManager*>(
+                                            provider_->GetHelper(QStringLiteral("PrinterItemHelper")))
+                                      : nullptr;
+    return item != nullptr ? item->GetPrinterName() : QString();
+}
+
+QString Lamination01SheetUIManager::HelpLink() {
+    auto* item = provider_ != nullptr ? static_cast<IPrinterItemHelperManager*>(
+                                            provider_->GetHelper(QStringLiteral("PrinterItemHelper")))
+                                      : nullptr;
+    IAppConfigManager* config = provider_ != nullptr ? provider_->GetAppConfigManager() : nullptr;
+    QString value;
+    if (config != nullptr) {
+        const int driverType = item != nullptr ? item->GetDriverTypeID().toInt(nullptr, 10) : 0;
+        value = sheetui::LookupValueForDriverType(driverType,
+                                         config->GetAppDirPath() + config->GetConfigValue(QStringLiteral("DrvTypePath")),
+                                         config->GetConfigValue(QStringLiteral("IDDefDrvType")));
+    }
+    const QString url = sheetui::ExpandDriverTypePlaceholder(sheetui::Text(provider_, textIDs_[5]), value);
+    return QStringLiteral("<p align=\"center\" style=\"margin-top:0px; margin-bottom:0px; margin-left:0px; "
+                          "margin-right:0px; -qt-block-indent:0; text-indent:0px;\"><a href=\"") +
+           url +
+           QStringLiteral("\"><span style=\" font-size:8pt; text-decoration: underline; color:#0000ff;\">") +
+           sheetui::Text(provider_, textIDs_[6]) + QStringLiteral("</span></a></p>");
+}
+
+void Lamination01SheetUIManager::OnTranslateUI() {
+    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    if (rootWidget_ == nullptr) {
+        return;
+    }
+    auto text = [this](int number) { return sheetui::Text(provider_, textIDs_[number - 1]); };
+    const QString colon = QStringLiteral(" :");
+    titleLabel_->setText(standAloneFuncMode_ ? text(1) : text(1) + colon);
+    modeLabel_->setText(text(2) + colon);
+    checkBox1_->setText(text(3));
+    checkBox1_->setToolTip(text(4));
+    sectionLabel_->setText(text(5));
+    helpLinkLabel_->setText(HelpLink());
+    infoLabel_->setText(text(8) + colon);
+    duvoTypeLabel_->setText(text(9) + colon);
+    button4_->setText(QStringLiteral("+"));
+    button4_->setToolTip(text(10));
+    button5_->setText(QStringLiteral("-"));
+    button5_->setToolTip(text(11));
+    firstSideGroupBox_->setTitle(QLatin1Char(' ') + text(12) + QLatin1Char(' '));
+    secondSideGroupBox_->setTitle(QLatin1Char(' ') + text(17) + QLatin1Char(' '));
+    for (int row : {0, 2}) {
+        rows_[row].rowLabel->setText(text(13) + colon);
+        rows_[row + 1].rowLabel->setText(text(16) + colon);
+    }
+    for (int row = 0; row < 4; ++row) {
+        rows_[row].minLabel->setText(text(14));
+        rows_[row].maxLabel->setText(text(15));
+    }
+    rows_[4].rowLabel->setText(text(18) + colon);
+    rows_[4].minLabel->setText(text(19));
+    rows_[4].maxLabel->setText(text(20));
+    button1_->setText(text(21));
+    button2_->setText(text(22));
+    button3_->setText(text(23));
+    button6_->setToolTip(text(24));
+    checkBox2_->setText(text(39));
+    checkBox2_->setToolTip(text(40));
+
+    auto translated = [this](const QString& setting, const QString& value) {
+        const QString id = translationHelper_ != nullptr ? translationHelper_->GetTranslation(setting, value, 0)
+                                                         : QString();
+        return id.isEmpty() ? QString() : sheetui::Text(provider_, id);
+    };
+    for (int i = 0; i < comboBox1_->count() && i < laminatorValues_.size(); ++i) {
+        comboBox1_->setItemText(i, translated(kLamSel, laminatorValues_.value(i)));
+    }
+    for (int i = 0; i < comboBox2_->count() && i < modeValues_.size(); ++i) {
+        comboBox2_->setItemText(i, translated(kLamMode, modeValues_.value(i)));
+    }
+    for (int i = 0; i < comboBox3_->count() && i < StandardDuvoTypeCount(); ++i) {
+        comboBox3_->setItemText(i, translated(kLamDuvo, duvoTypeValues_.value(i)));
+    }
+
+    SetMargins();
+    const bool rightToLeft = sheetui::IsRightToLeft(provider_);
+    // Left to right: captions and upper ends left, lower ends right. Right to left: from each label's text.
+    auto captionAlign = [rightToLeft](QLabel* label, Qt::Alignment extra) {
+        const bool left = !rightToLeft || label->text().isRightToLeft();
+        label->setAlignment((left ? Qt::AlignLeft : Qt::AlignRight) | extra);
+    };
+    for (QLabel* label : {titleLabel_, modeLabel_, sectionLabel_, infoLabel_, duvoTypeLabel_}) {
+        captionAlign(label, Qt::AlignVCenter);
+    }
+    captionAlign(infoValueLabel_, Qt::AlignTop);
+    for (SliderRow& row : rows_) {
+        captionAlign(row.rowLabel, Qt::AlignVCenter);
+        captionAlign(row.maxLabel, Qt::AlignVCenter);
+        const bool right = !rightToLeft || row.minLabel->text().isRightToLeft();
+        row.minLabel->setAlignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    }
+}
+
+void Lamination01SheetUIManager::SetSliderRowEnabled(int row, bool enabled) {
+    const SliderRow& r = rows_[row];
+    for (QWidget* widget : std::initializer_list<QWidget*>{r.rowLabel, r.minLabel, r.slider, r.maxLabel, r.lineEdit}) {
+        widget->setEnabled(enabled);
+    }
+}
+
+void Lamination01SheetUIManager::SliderValueChanged(int row, int value) {
+    button2_->setEnabled(true);
+    rows_[row].lineEdit->setText(QString::number(value));
+}
+
+void Lamination01SheetUIManager::SliderLineEditChanged(int row) {
+    const SliderRow& r = rows_[row];
+    const QString text = r.lineEdit->text();
+    const int number = text.toInt(nullptr, 10);
+    if (text.isEmpty() || number < sliderModels_[row].minimum || number > sliderModels_[row].maximum) {
+        r.lineEdit->setText(QString::number(r.slider->value()));
+        return;
+    }
+    button2_->setEnabled(true);
+    r.slider->setValue(number);
+}
+
+void Lamination01SheetUIManager::ManageCheckBoxToggled(bool) {
+    button2_->setEnabled(true);
+}
+
+void Lamination01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
+    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    if (rootWidget_ == nullptr) {
+        return;
+    }
+    refreshInProgress_ = true;
+    comboBox1_->clear();
+    comboBox1_->setEnabled(true);
+    for (int i = 0; i < laminatorValues_.size(); ++i) {
+        comboBox1_->addItem(QString());
+    }
+    const int index = laminatorValues_.key(laminatorDefault_, 0);
+    comboBox1_->setCurrentIndex(index);
+    currentLaminatorIndex_ = index;
+    for (int row = 0; row < 5; ++row) {
+        rows_[row].slider->setRange(sliderModels_[row].minimum, sliderModels_[row].maximum);
+    }
+    laminatorReady_ = ReadLaminatorSettings(true) == kStatusReady;
+    refreshInProgress_ = false;
+}
+
+void Lamination01SheetUIManager::ManageComboBox1IndexChanged(int index) {
+    if (button2_->isEnabled() &&
+        !sheetui::AskQuestion(PrinterName() + QStringLiteral(" - ") + sheetui::Text(provider_, textIDs_[25]),
+                              sheetui::Text(provider_, textIDs_[24]), sheetui::Text(provider_, textIDs_[31]),
+                              sheetui::Text(provider_, textIDs_[32]), isMinResMode_ && isFixedMinResManaged_)) {
+        comboBox1_->setCurrentIndex(currentLaminatorIndex_);
+        return;
+    }
+    currentLaminatorIndex_ = index;
+    laminatorReady_ = ReadLaminatorSettings(true) == kStatusReady;
+}
+
+void Lamination01SheetUIManager::ManageComboBox2IndexChanged(int index) {
+    button2_->setEnabled(true);
+    const QString mode = ModeValue(index);
+    const bool custom = comboBox3_->currentIndex() >= StandardDuvoTypeCount();
+    if (mode == kModeNone) {
+        for (QWidget* widget : std::initializer_list<QWidget*>{infoLabel_, infoValueLabel_, duvoTypeLabel_, comboBox3_,
+                                                               button4_, button5_}) {
+            widget->setEnabled(false);
+        }
+        for (int row = 0; row < 5; ++row) {
+            SetSliderRowEnabled(row, false);
+        }
+    } else if (mode == QLatin1String("R") || mode == QLatin1String("RF") || mode == QLatin1String("V") ||
+               mode == QLatin1String("VF") || mode == QLatin1String("RV") || mode == QLatin1String("VR")) {
+        for (QWidget* widget :
+             std::initializer_list<QWidget*>{infoLabel_, infoValueLabel_, duvoTypeLabel_, comboBox3_, button4_}) {
+            widget->setEnabled(true);
+        }
+        button5_->setEnabled(custom);
+        const bool bothSides = mode == QLatin1String("RV") || mode == QLatin1String("VR");
+        for (int row = 0; row < 5; ++row) {
+            SetSliderRowEnabled(row, row == 0 || row == 1 || row == 4 || bothSides);
+        }
+    }
+    if (!custom && duvoTypeValues_.value(comboBox3_->currentIndex()) != kDuvoCustom && mode != kModeNone) {
+        RequestDuvoTypeDefaults();
+    }
+}
+
+void Lamination01SheetUIManager::ManageComboBox3IndexChanged(int index) {
+    button2_->setEnabled(true);
+    const bool custom = index >= StandardDuvoTypeCount();
+    button5_->setEnabled(custom);
+    if (custom) {
+        const CustomDuvoType profile = customDuvoTypes_.value(comboBox3_->currentText());
+        for (auto it = modeValues_.cbegin(); it != modeValues_.cend(); ++it) {
+            if (it.value() == profile.mode) {
+                comboBox2_->setCurrentIndex(it.key());
+                break;
+            }
+        }
+        checkBox1_->setChecked(profile.notification == kNotificationOn);
+        checkBox2_->setChecked(profile.alternate == kAlternateOn);
+        const QString* fields[5] = {&profile.firstSideSpeed, &profile.firstSideTemperature, &profile.secondSideSpeed,
+                                    &profile.secondSideTemperature, &profile.position};
+        for (int row = 0; row < 5; ++row) {
+            rows_[row].slider->setValue(fields[row]->toInt(nullptr, 10));
+            rows_[row].lineEdit->setText(*fields[row]);
+        }
+        ManageComboBox2IndexChanged(comboBox2_->currentIndex());
+        return;
+    }
+    if (duvoTypeValues_.value(index) != kDuvoCustom && ModeValue(comboBox2_->currentIndex()) != kModeNone) {
+        RequestDuvoTypeDefaults();
+    }
+}
+
+QString Lamination01SheetUIManager::Lookup(const QStringList& keys, const QStringList& values, const QString& key) {
+    const int index = keys.indexOf(key);
+    return index >= 0 ? values.at(index) : QString();
+}
+
+bool Lamination01SheetUIManager::HasKeys(const QStringList& keys, int count) {
+    if (keys.size() != count) {
+        return false;
+    }
+    for (int i = 1; i <= count; ++i) {
+        if (!keys.contains(QString::number(i))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Lamination01SheetUIManager::RoundTrip(int function, const QVector<QPair<QString, QString>>& pairs,
+                                           QStringList* keys, QStringList* values) {
+    QVector<sheetfunction::Parameter> parameters;
+    for (const auto& pair : pairs) {
+        parameters.append({pair.first, pair.second});
+    }
+    QString answer;
+    keys->clear();
+    values->clear();
+    if (!sheetfunction::Request(this, lastReply_, function, parameters, sheetfunction::Expect::Entries, &answer)) {
+        return false;
+    }
+    const sheetfunction::EntryList entries = sheetfunction::ReadEntryList(answer);
+    *keys = entries.names;
+    *values = entries.values;
+    return true;
+}
+
+int Lamination01SheetUIManager::ReadLaminatorSettings(bool atRefresh) {
+    const bool permitted = Permitted();
+    int status = -1;
+    bool ok = false;
+    if (atRefresh && permitted) {
+        comboBox2_->clear();
+        for (int i = 0; i < modeValues_.size(); ++i) {
+            comboBox2_->addItem(QString());
+        }
+        comboBox3_->clear();
+        for (int i = 0; i < StandardDuvoTypeCount(); ++i) {
+            comboBox3_->addItem(QString());
+        }
+        for (auto it = customDuvoTypes_.cbegin(); it != customDuvoTypes_.cend(); ++it) {
+            comboBox3_->addItem(it.key());
+        }
+        comboBox3_->setCurrentIndex(duvoTypeValues_.key(duvoTypeDefault_, 0));
+    }
+    if (!atRefresh || permitted) {
+        QStringList keys;
+        QStringList values;
+        if (RoundTrip(kRefresh,
+                      {{kPrinterName, PrinterName()},
+                       {kLaminatorID, laminatorValues_.value(comboBox1_->currentIndex())},
+                       {kStandAlone, Flag(standAloneFuncMode_, QStringLiteral("1"), QStringLiteral("0"))}},
+                      &keys, &values) &&
+            HasKeys(keys, 12)) {
+            const QString statusText = Lookup(keys, values, QStringLiteral("1"));
+            status = statusText.toInt(nullptr, 10);
+            if (statusText == QLatin1String("2")) {
+                ok = true;
+                const QString mode = Lookup(keys, values, QStringLiteral("2"));
+                for (auto it = modeValues_.cbegin(); it != modeValues_.cend(); ++it) {
+                    if (it.value() == mode) {
+                        comboBox2_->setCurrentIndex(it.key());
+                        break;
+                    }
+                }
+                checkBox1_->setChecked(Lookup(keys, values, QStringLiteral("3")) == kNotificationOn);
+                checkBox2_->setChecked(Lookup(keys, values, QStringLiteral("12")) == kAlternateOn);
+                filmType_ = Lookup(keys, values, QStringLiteral("5"));
+                infoValueLabel_->setText(Lookup(keys, values, QStringLiteral("6")));
+                comboBox3_->setCurrentIndex(duvoTypeValues_.key(kDuvoCustom, 0));
+                for (int row = 0; row < 5; ++row) {
+                    const QString value = Lookup(keys, values, QString::number(row + 7));
+                    rows_[row].slider->setValue(value.toInt(nullptr, 10));
+                    rows_[row].lineEdit->setText(value);
+                }
+            }
+        }
+        lastReply_.clear();
+    }
+    if (!atRefresh || (permitted && ok)) {
+        button6_->setEnabled(false);
+        comboBox2_->setEnabled(true);
+        checkBox1_->setEnabled(comboBox1_->currentIndex() == 0);
+        checkBox2_->setEnabled(true);
+        ManageComboBox2IndexChanged(comboBox2_->currentIndex());
+        button1_->setEnabled(true);
+        button2_->setEnabled(false);
+        button3_->setEnabled(true);
+    } else {
+        button6_->setEnabled(atRefresh && permitted && !ok);
+        comboBox2_->clear();
+        comboBox2_->setEnabled(false);
+        comboBox3_->clear();
+        comboBox3_->setEnabled(false);
+        checkBox1_->setChecked(true);
+        checkBox1_->setEnabled(false);
+        checkBox2_->setChecked(true);
+        checkBox2_->setEnabled(false);
+        infoLabel_->setEnabled(false);
+        duvoTypeLabel_->setEnabled(false);
+        infoValueLabel_->clear();
+        infoValueLabel_->setEnabled(false);
+        button4_->setEnabled(false);
+        button5_->setEnabled(false);
+        for (int row = 0; row < 5; ++row) {
+            rows_[row].rowLabel->setEnabled(false);
+            rows_[row].minLabel->setEnabled(false);
+            rows_[row].maxLabel->setEnabled(false);
+            rows_[row].slider->setValue(rows_[row].slider->minimum());
+            rows_[row].slider->setEnabled(false);
+            rows_[row].lineEdit->clear();
+            rows_[row].lineEdit->setEnabled(false);
+        }
+        button1_->setEnabled(false);
+        button2_->setEnabled(false);
+        button3_->setEnabled(false);
+    }
+    OnTranslateUI();
+    return status;
+}
+
+int Lamination01SheetUIManager::WriteLaminatorSettings() {
+    QStringList keys;
+    QStringList values;
+    QVector<QPair<QString, QString>> pairs = {
+        {kPrinterName, PrinterName()},
+        {kLaminatorID, laminatorValues_.value(comboBox1_->currentIndex())},
+        {QStringLiteral("1"), ModeValue(comboBox2_->currentIndex())},
+        {QStringLiteral("2"), Flag(checkBox1_->isChecked(), kNotificationOn, kNotificationOff)}};
+    for (int row = 0; row < 5; ++row) {
+        pairs.append({QString::number(row + 3), QString::number(rows_[row].slider->value())});
+    }
+    pairs.append({QStringLiteral("8"), Flag(checkBox2_->isChecked(), kAlternateOn, kAlternateOff)});
+    pairs.append({kStandAlone, Flag(standAloneFuncMode_, QStringLiteral("1"), QStringLiteral("0"))});
+    int status = -1;
+    if (RoundTrip(kApply, pairs, &keys, &values) && keys == QStringList{QStringLiteral("1")}) {
+        status = values.at(0).toInt(nullptr, 10);
+    }
+    lastReply_.clear();
+    return status;
+}
+
+void Lamination01SheetUIManager::RequestDuvoTypeDefaults() {
+    QStringList keys;
+    QStringList values;
+    const QString key = ModeValue(comboBox2_->currentIndex()) + filmType_ +
+                        duvoTypeValues_.value(comboBox3_->currentIndex());
+    if (RoundTrip(kExecuteMatrix, {{QStringLiteral("1"), key}}, &keys, &values) && HasKeys(keys, 4)) {
+        for (int row = 0; row < 4; ++row) {
+            rows_[row].slider->setValue(Lookup(keys, values, QString::number(row + 1)).toInt(nullptr, 10));
+        }
+    }
+    lastReply_.clear();
+}
+
+int Lamination01SheetUIManager::RunFramed(const std::function<int()>& operation) {
+    auto* wait = provider_ != nullptr ? static_cast<IWaitDialogHelperManager*>(
+                                            provider_->GetHelper(QStringLiteral("WaitDialogHelper")))
+                                      : nullptr;
+    if (wait != nullptr) {
+        wait->ResetShowDelay();
+        wait->SetTitle(PrinterName() + QStringLiteral(" - ") + sheetui::Text(provider_, textIDs_[25]));
+        wait->SetText(sheetui::Text(provider_, textIDs_[29]));
+        wait->Show();
+    }
+    const int status = operation();
+    if (wait != nullptr) {
+        wait->Hide();
+    }
+    return status;
+}
+
+void Lamination01SheetUIManager::ShowFailure(const QString& text) {
+    sheetui::ShowWarningBox(PrinterName() + QStringLiteral(" - ") + sheetui::Text(provider_, textIDs_[25]), text,
+                            sheetui::Text(provider_, textIDs_[30]), isMinResMode_ && isFixedMinResManaged_);
+}
+
+void Lamination01SheetUIManager::Button1Clicked() {
+    if (refreshInProgress_) {
+        return;
+    }
+    const int status = RunFramed([this] { return ReadLaminatorSettings(false); });
+    laminatorReady_ = status == kStatusReady;
+    if (laminatorReady_) {
+        button2_->setEnabled(false);
+        return;
+    }
+    const int text = status == 0 ? 28 : status == 1 ? 29 : status == 3 ? 38 : 27;
+    ShowFailure(sheetui::Text(provider_, textIDs_[text - 1]));
+}
+
+void Lamination01SheetUIManager::Button6Clicked() {
+    if (refreshInProgress_) {
+        return;
+    }
+    const int status = RunFramed([this] { return ReadLaminatorSettings(true); });
+    laminatorReady_ = status == kStatusReady;
+    if (!laminatorReady_) {
+        const int text = status == 0 ? 28 : status == 1 ? 29 : status == 3 ? 38 : 27;
+        ShowFailure(sheetui::Text(provider_, textIDs_[text - 1]));
+    }
+}
+
+void Lamination01SheetUIManager::Button2Clicked() {
+    if (refreshInProgress_) {
+        return;
+    }
+    const int status = RunFramed([this] { return WriteLaminatorSettings(); });
+    if (status == kStatusReady) {
+        button2_->setEnabled(false);
+        return;
+    }
+    ShowFailure(sheetui::Text(provider_, textIDs_[status == 0 ? 27 : 26]));
+}
+
+void Lamination01SheetUIManager::Button3Clicked() {
+    if (refreshInProgress_) {
+        return;
+    }
+    comboBox2_->setCurrentIndex(modeValues_.key(modeDefault_, 0));
+    checkBox1_->setChecked(notificationDefault_);
+    checkBox2_->setChecked(alternateDefault_);
+    comboBox3_->setCurrentIndex(duvoTypeValues_.key(duvoTypeDefault_, 0));
+    rows_[4].slider->setValue(positionDefault_);
+    rows_[4].lineEdit->setText(QString::number(positionDefault_));
+    ManageComboBox2IndexChanged(comboBox2_->currentIndex());
+}
+
+QString Lamination01SheetUIManager::ProfileFolder(const QString& configKey) const {
+    IAppConfigManager* config = provider_ != nullptr ? provider_->GetAppConfigManager() : nullptr;
+    const QString base = QString::fromStdString(platform::DataFolder());
+    if (base.isEmpty() || config == nullptr) {
+        return QString();
+    }
+    QString sub = config->GetConfigValue(configKey);
+    sub.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QDir::cleanPath(base + QLatin1Char('/') + sub + QLatin1Char('/') + kProfileFolder);
+}
+
+void Lamination01SheetUIManager::LoadCustomDuvoTypes() {
+    customDuvoTypes_.clear();
+    const QString mainFolder = ProfileFolder(QStringLiteral("AppDataPath"));
+    const QString fallbackFolder = ProfileFolder(QStringLiteral("AppRegPath"));
+    if (mainFolder.isEmpty()) {
+        return;
+    }
+    const QString mainFile = mainFolder + QLatin1Char('/') + customDuvoTypeFilename_;
+    const QString fallbackFile = fallbackFolder + QLatin1Char('/') + customDuvoTypeFilename_;
+    const QString chosen =
+        QFileInfo::exists(mainFile) || !QFileInfo::exists(fallbackFile) ? mainFile : fallbackFile;
+    if (!QDir().mkpath(mainFolder)) {
+        return;
+    }
+    QFile file(chosen);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return;
+    }
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QStringList parts = in.readLine().split(kProfileSeparator, Qt::KeepEmptyParts);
+        if (parts.size() != 8 && parts.size() != 9) {
+            continue;
+        }
+        customDuvoTypes_.insert(parts.at(0), CustomDuvoType{parts.at(1), parts.at(2), parts.at(3), parts.at(4),
+                                                            parts.at(5), parts.at(6), parts.at(7),
+                                                            parts.size() == 9 ? parts.at(8) : kAlternateOn});
+    }
+}
+
+// Written to a temporary file renamed over the old one: a failed save leaves the file as it was.
+void Lamination01SheetUIManager::SaveCustomDuvoTypes() {
+    const QString mainFolder = ProfileFolder(QStringLiteral("AppDataPath"));
+    if (mainFolder.isEmpty() || !QDir().mkpath(mainFolder)) {
+        return;
+    }
+    QSaveFile file(mainFolder + QLatin1Char('/') + customDuvoTypeFilename_);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return;
+    }
+    QTextStream out(&file);
+    bool first = true;
+    for (auto it = customDuvoTypes_.cbegin(); it != customDuvoTypes_.cend(); ++it) {
+        const CustomDuvoType& p = it.value();
+        if (!first) {
+            out << "\r\n";
+        }
+        first = false;
+        out << QStringList{it.key(), p.mode, p.notification, p.firstSideSpeed, p.firstSideTemperature,
+                           p.secondSideSpeed, p.secondSideTemperature, p.position, p.alternate}
+                   .join(kProfileSeparator);
+    }
+    out.flush();
+    file.commit();
+}
+
+void Lamination01SheetUIManager::Button4Clicked() {
+    if (refreshInProgress_) {
+        return;
+    }
+    auto flag = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
+    const QString title = PrinterName() + QStringLiteral(" - ") + sheetui::Text(provider_, textIDs_[25]);
+    const QStringList keys = {
+        QStringLiteral("InputTextDlgBgImageID"),     QStringLiteral("InputTextDlgBgImageIDRtL"),
+        QStringLiteral("InputTextDlgTextTitle"),     QStringLiteral("InputTextDlgTextID2"),
+        QStringLiteral("InputTextDlgTextID3"),       QStringLiteral("InputTextDlgTextID4"),
+        QStringLiteral("DefaultTextColor"),          QStringLiteral("InputTextDlgWidth"),
+        QStringLiteral("InputTextValidator"),        QStringLiteral("InputTextDlgHeight"),
+        QStringLiteral("InputTextDlgTextMinHeight"), QStringLiteral("isFixedMinResManaged"),
+        QStringLiteral("isMinResMode")};
+    const QStringList values = {dialogImageID1_,
+                                dialogImageID2_,
+                                title,
+                                textIDs_[35],
+                                textIDs_[30],
+                                textIDs_[36],
+                                defaultTextColor_,
+                                QString::number(dialogWidth_),
+                                dialogValidator_,
+                                QString::number(dialogHeight_),
+                                QString::number(dialogMinTextHeight_),
+                                flag(isFixedMinResManaged_),
+                                flag(isMinResMode_)};
+    std::unique_ptr<IInputTextDialogUIManager> dialog(CreateInputTextDialogUIManager(provider_, keys, values));
+    if (dialog == nullptr || !dialog->Initialize() || dialog->Show() != 1) {
+        return;
+    }
+    const QString name = dialog->GetInputValue();
+    // A separator or a line break in the name would break its line of the profile file.
+    if (name.contains(kProfileSeparator) || name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r'))) {
+        return;
+    }
+    const QString key = kProfilePrefix + name;
+    if (customDuvoTypes_.contains(key) &&
+        !sheetui::AskQuestion(title, sheetui::Text(provider_, textIDs_[34]), sheetui::Text(provider_, textIDs_[31]),
+                              sheetui::Text(provider_, textIDs_[32]), isMinResMode_ && isFixedMinResManaged_)) {
+        return;
+    }
+    CustomDuvoType profile;
+    profile.mode = ModeValue(comboBox2_->currentIndex());
+    profile.notification = Flag(checkBox1_->isChecked(), kNotificationOn, kNotificationOff);
+    QString* fields[5] = {&profile.firstSideSpeed, &profile.firstSideTemperature, &profile.secondSideSpeed,
+                          &profile.secondSideTemperature, &profile.position};
+    for (int row = 0; row < 5; ++row) {
+        *fields[row] = QString::number(rows_[row].slider->value());
+    }
+    profile.alternate = Flag(checkBox2_->isChecked(), kAlternateOn, kAlternateOff);
+    customDuvoTypes_.insert(key, profile);
+    SaveCustomDuvoTypes();
+    int index = comboBox3_->findText(key, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0) {
+        comboBox3_->addItem(key);
+        index = comboBox3_->count() - 1;
+    }
+    comboBox3_->setCurrentIndex(index);
+    button5_->setEnabled(true);
+}
+
+void Lamination01SheetUIManager::Button5Clicked() {
+    if (refreshInProgress_) {
+        return;
+    }
+    if (!sheetui::AskQuestion(PrinterName() + QStringLiteral(" - ") + sheetui::Text(provider_, textIDs_[25]),
+                              sheetui::Text(provider_, textIDs_[33]), sheetui::Text(provider_, textIDs_[31]),
+                              sheetui::Text(provider_, textIDs_[32]), isMinResMode_ && isFixedMinResManaged_)) {
+        return;
+    }
+    const int index = comboBox3_->currentIndex();
+    customDuvoTypes_.remove(comboBox3_->currentText());
+    SaveCustomDuvoTypes();
+    comboBox3_->setCurrentIndex(duvoTypeValues_.key(kDuvoCustom, 0));
+    comboBox3_->removeItem(index);
+    button5_->setEnabled(false);
+}
+
+void Lamination01SheetUIManager::OnChangeUIState(int) {
+    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
+}
+
+void Lamination01SheetUIManager::OnChangeMainUIState(bool state) {
+    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
+    auto* item = provider_ != nullptr ? static_cast<IPrinterItemHelperManager*>(
+                                            provider_->GetHelper(QStringLiteral("PrinterItemHelper")))
+                                      : nullptr;
+    const bool newState = state && item != nullptr && !item->HasDeviceError();
+    if (newState == uiEnabled_) {
+        return;
+    }
+    if (rootWidget_ == nullptr) {
+        uiEnabled_ = newState;
+        return;
+    }
+    if (uiEnabled_) {
+        applyWasEnabled_ = button2_->isEnabled();
+    }
+    uiEnabled_ = newState;
+    if (uiEnabled_) {
+        comboBox1_->setEnabled(true);
+        button6_->setEnabled(!laminatorReady_);
+        comboBox2_->setEnabled(laminatorReady_);
+        checkBox2_->setEnabled(laminatorReady_);
+        checkBox1_->setEnabled(laminatorReady_ && comboBox1_->currentIndex() == 0);
+        if (laminatorReady_) {
+            ManageComboBox2IndexChanged(comboBox2_->currentIndex());
+        }
+        button1_->setEnabled(laminatorReady_);
+        button3_->setEnabled(laminatorReady_);
+        button2_->setEnabled(applyWasEnabled_);
+        return;
+    }
+    for (QWidget* widget : std::initializer_list<QWidget*>{comboBox1_, button6_, comboBox2_, checkBox1_, infoLabel_,
+                                                           infoValueLabel_, checkBox2_, duvoTypeLabel_, comboBox3_,
+                                                           button4_, button5_, button1_, button2_, button3_}) {
+        widget->setEnabled(false);
+    }
+    for (int row = 0; row < 5; ++row) {
+        SetSliderRowEnabled(row, false);
+    }
+}
+
+void Lamination01SheetUIManager::OnSetValue(QString value) {
+    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+    lastReply_ = value;
+}
+
+void Lamination01SheetUIManager::OnSetAllowedValues(QString) {
+    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
+}
+
+void Lamination01SheetUIManager::OnSetDefaultValue(QString) {
+    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
+}
+
+void Lamination01SheetUIManager::OnSetItemValue(QString, QString) {
+    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
+}
+
+void Lamination01SheetUIManager::OnSetBindState(bool) {
+    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
+}

@@ -1,0 +1,195 @@
+#pragma once
+// "lamination01": the lamination settings of a laminator attached to the printer (laminator, mode,
+// notification, card type, four coefficients, position, alternate option), read with request 5000, written
+// with 5001, the coefficients of a standard card type asked with 5002; and the user's own card-type
+// profiles, kept in a file of the common application-data folder.
+#include "ISheetUIManager.h"
+
+#include <QMap>
+
+#include <cstdint>
+#include <functional>
+
+class ITransversalServicesProvider;
+class ISettingsTranslationHelperManager;
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+
+// A custom card-type profile: the eight values it gives the editor's controls.
+struct CustomDuvoType {
+    QString mode;
+    QString notification;
+    QString firstSideSpeed;
+    QString firstSideTemperature;
+    QString secondSideSpeed;
+    QString secondSideTemperature;
+    QString position;
+    QString alternate;
+};
+
+class Lamination01SheetUIManager : public ISheetUIManager {
+    Q_OBJECT
+
+public:
+    Lamination01SheetUIManager(ITransversalServicesProvider* context, QStringList* names, QStringList* values);
+    ~Lamination01SheetUIManager() override;
+    Lamination01SheetUIManager(const Lamination01SheetUIManager&) = delete;
+    Lamination01SheetUIManager& operator=(const Lamination01SheetUIManager&) = delete;
+
+public slots:
+    void OnTranslateUI() override;
+    void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
+    void OnChangeUIState(int state) override;
+    void OnChangeMainUIState(bool state) override;
+    void OnSetValue(QString value) override;
+    void OnSetAllowedValues(QString allowedValues) override;
+    void OnSetDefaultValue(QString defaultValue) override;
+    void OnSetItemValue(QString allowedValues, QString value) override;
+    void OnSetBindState(bool state) override;
+
+public:
+    bool Initialize() override;
+    bool AddChildWidget(QWidget* widget) override;
+    QWidget* GetWidget() override;
+
+private slots:
+    void Button1Clicked();
+    void Button2Clicked();
+    void Button3Clicked();
+    void Button4Clicked();
+    void Button5Clicked();
+    void Button6Clicked();
+    void ManageComboBox1IndexChanged(int index);
+    void ManageComboBox2IndexChanged(int index);
+    void ManageComboBox3IndexChanged(int index);
+    void ManageCheckBoxToggled(bool checked);
+
+private:
+    struct SliderModel {
+        int minimum;
+        int maximum;
+        QString inputMask;
+    };
+    struct SliderRow {
+        QLabel* rowLabel = nullptr;
+        QLabel* minLabel = nullptr;
+        QSlider* slider = nullptr;
+        QLabel* maxLabel = nullptr;
+        QLineEdit* lineEdit = nullptr;
+    };
+
+    bool IsValid() const;
+    void CreateUI();
+    QGridLayout* CreateSliderRow(int row);
+    void SetMargins();
+    void SetSliderRowEnabled(int row, bool enabled);
+    void SliderValueChanged(int row, int value);
+    void SliderLineEditChanged(int row);
+    bool Permitted();
+    QString PrinterName();
+    QString HelpLink();
+    int StandardDuvoTypeCount() const { return duvoTypeValues_.size(); }
+    // True with the decoded pairs when an answer other than the request came back.
+    bool RoundTrip(int function, const QVector<QPair<QString, QString>>& pairs, QStringList* keys,
+                   QStringList* values);
+    // The key's value of the first pair named key; empty when there is none.
+    static QString Lookup(const QStringList& keys, const QStringList& values, const QString& key);
+    static bool HasKeys(const QStringList& keys, int count);
+    void BuildValueLists();
+    int ReadLaminatorSettings(bool atRefresh);
+    int WriteLaminatorSettings();
+    void RequestDuvoTypeDefaults();
+    // Wait dialog around operation; its status.
+    int RunFramed(const std::function<int()>& operation);
+    void ShowFailure(const QString& text);
+    QString ProfileFolder(const QString& configKey) const;
+    void LoadCustomDuvoTypes();
+    void SaveCustomDuvoTypes();
+    QString ModeValue(int index) const { return modeValues_.value(index); }
+
+    ITransversalServicesProvider* provider_;
+    ISettingsTranslationHelperManager* translationHelper_ = nullptr;
+    bool initialised_ = false;
+    bool uiEnabled_ = false;
+    QString lastReply_;
+    bool refreshInProgress_ = false;
+    bool laminatorReady_ = false;
+    bool applyWasEnabled_ = false;
+    int currentLaminatorIndex_ = 0;
+    QMap<int, QString> laminatorValues_;
+    QMap<int, QString> modeValues_;
+    QMap<int, QString> duvoTypeValues_;
+    QMap<QString, CustomDuvoType> customDuvoTypes_;
+    QString filmType_;
+
+    int topSpacing_ = 0;
+    int bottomSpacing_ = 0;
+    int leftSpacing_ = 0;
+    int rightSpacing_ = 0;
+    int minWidth_ = 0;
+    bool hasFixedSize_ = true;
+    QString defaultTextColor_;
+    bool isMinResMode_ = false;
+    bool isFixedMinResManaged_ = false;
+    QString textIDs_[40];
+    QString imageID_;
+    QString dialogImageID1_;
+    QString dialogImageID2_;
+    int dialogWidth_ = 0;
+    int dialogHeight_ = 0;
+    int dialogMinTextHeight_ = 0;
+    QString dialogValidator_;
+    int textWidth_[4] = {};
+    int lineEditWidth_ = 0;
+    int itemMinWidth_[4] = {};
+    int textMinWidth_[3] = {};
+    int buttonMinWidth_ = 0;
+    QString customDuvoTypeFilename_;
+    uint32_t minUserRight_ = 983052;
+    int itemWidth1_ = 0;
+    bool standAloneFuncMode_ = false;
+
+    // The value model.
+    QString laminatorList_;
+    QString laminatorDefault_;
+    QString modeList_;
+    QString modeDefault_;
+    bool notificationDefault_ = true;
+    QString duvoTypeList_;
+    QString duvoTypeDefault_;
+    SliderModel sliderModels_[5];
+    int positionDefault_ = 10;
+    bool alternateDefault_ = true;
+
+    QWidget* rootWidget_ = nullptr;
+    QGridLayout* rootLayout_ = nullptr;
+    QGridLayout* row5Layout_ = nullptr;
+    QLabel* titleLabel_ = nullptr;
+    QComboBox* comboBox1_ = nullptr;
+    QPushButton* button6_ = nullptr;
+    QGroupBox* mainGroupBox_ = nullptr;
+    QLabel* modeLabel_ = nullptr;
+    QComboBox* comboBox2_ = nullptr;
+    QCheckBox* checkBox1_ = nullptr;
+    QLabel* sectionLabel_ = nullptr;
+    QLabel* helpLinkLabel_ = nullptr;
+    QLabel* infoLabel_ = nullptr;
+    QLabel* infoValueLabel_ = nullptr;
+    QCheckBox* checkBox2_ = nullptr;
+    QLabel* duvoTypeLabel_ = nullptr;
+    QComboBox* comboBox3_ = nullptr;
+    QPushButton* button4_ = nullptr;
+    QPushButton* button5_ = nullptr;
+    QGroupBox* firstSideGroupBox_ = nullptr;
+    QGroupBox* secondSideGroupBox_ = nullptr;
+    SliderRow rows_[5];
+    QPushButton* button1_ = nullptr;
+    QPushButton* button2_ = nullptr;
+    QPushButton* button3_ = nullptr;
+};

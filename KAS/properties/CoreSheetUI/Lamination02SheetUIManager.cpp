@@ -1,0 +1,690 @@
+#include "Lamination02SheetUIManager.h"
+
+#include "IPrinterItemHelperManager.h"
+#include "ISettingsTranslationHelperManager.h"
+#include "IWaitDialogHelperManager.h"
+#include "SheetFunctionRequest.h"
+#include "SheetUIMessageBoxes.h"
+#include "SheetUIParameters.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFont>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTextCodec>
+#include <QTextStream>
+
+namespace {
+
+constexpr const char16_t* kClass = u"Lamination02SheetUIManager";
+
+// Request keys, setting names and values of the status panel.
+const QString kPrinterName = QStringLiteral("printerName");
+const QString kLaminatorID = QStringLiteral("laminatorID");
+const QString kUnit = QStringLiteral("unit");
+const QString kStandAlone = QStringLiteral("standAlone");
+const QString kStandAloneOn = QStringLiteral("1");
+const QString kStandAloneOff = QStringLiteral("0");
+const QString kSeparator = QStringLiteral(",");
+const QString kLamSel = QStringLiteral("LamSel");
+const QString kLamUnits = QStringLiteral("LamUnits");
+constexpr int kRefreshStatus = 5003;
+constexpr int kRefreshInfo = 5004;
+constexpr int kUnitChange = 5005;
+constexpr int kGetReport = 5006;
+constexpr int kReady = 2;
+
+} // namespace
+
+Lamination02SheetUIManager::Lamination02SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
+                                                       QStringList* values)
+    : context_(context) {
+    if (context_ != nullptr) {
+        translationHelper_ = static_cast<ISettingsTranslationHelperManager*>(
+            context_->GetHelper(QStringLiteral("SettingsTranslationHelper")));
+        auto* item =
+            static_cast<IPrinterItemHelperManager*>(context_->GetHelper(QStringLiteral("PrinterItemHelper")));
+        uiEnabled_ = item != nullptr && !item->HasDeviceError();
+    }
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"Lamination02SheetUIManager");
+    const sheetui::SheetUIParameters parameters(names, values);
+    topSpacing_ = parameters.Int("topSpacing");
+    bottomSpacing_ = parameters.Int("bottomSpacing");
+    leftSpacing_ = parameters.Int("leftSpacing");
+    rightSpacing_ = parameters.Int("rightSpacing");
+    minWidth_ = parameters.Int("minWidth");
+    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
+    defaultTextColor_ = parameters.Text("defaultTextColor");
+    isMinResMode_ = parameters.Bool("isMinResMode");
+    isFixedMinResManaged_ = parameters.Bool("isFixedMinResManaged");
+    for (int i = 0; i < 20; ++i) {
+        textIDs_[i] = parameters.Text(QStringLiteral("textID%1").arg(i + 1).toLatin1().constData());
+    }
+    imageID1_ = parameters.Text("imageID1", QStringLiteral("0"));
+    imageID2_ = parameters.Text("imageID2", QStringLiteral("0"));
+    textWidth1_ = parameters.Int("textWidth1");
+    textWidth2_ = parameters.Int("textWidth2");
+    for (int i = 0; i < 4; ++i) {
+        textMinWidth_[i] = parameters.Int(QStringLiteral("textMinWidth%1").arg(i + 1).toLatin1().constData());
+    }
+    image1Width_ = parameters.Int("image1Width");
+    image1Height_ = parameters.Int("image1Height");
+    image2Width_ = parameters.Int("image2Width");
+    image2Height_ = parameters.Int("image2Height");
+    buttonMinWidth_ = parameters.Int("buttonMinWidth");
+    containerWidth_ = parameters.Int("containerWidth");
+    containerHeight_ = parameters.Int("containerHeight");
+    containerTopSpacing_ = parameters.Int("containerTopSpacing");
+    containerBottomSpacing_ = parameters.Int("containerBottomSpacing");
+    containerLeftSpacing_ = parameters.Int("containerLeftSpacing");
+    containerRightSpacing_ = parameters.Int("containerRightSpacing");
+    statusLeftSpacing_ = parameters.Int("statusLeftSpacing");
+    isImage2Scaled_ = parameters.Bool("isImage2Scaled");
+    statusImageID_ = parameters.Text("statusImageID", QStringLiteral("0"));
+    statusTextIDDefault_ = parameters.Text("statusTextID");
+    standAloneFuncMode_ = parameters.Bool("standAloneFuncMode");
+    laminatorList_ = QStringLiteral("1") + kSeparator + QStringLiteral("2");
+    laminatorDefault_ = QStringLiteral("1");
+    unitList_ = QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}.join(
+        kSeparator);
+    unitDefault_ = QStringLiteral("1");
+    statusPictureID_ = statusImageID_;
+    statusTextID_ = statusTextIDDefault_;
+}
+
+Lamination02SheetUIManager::~Lamination02SheetUIManager() {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~Lamination02SheetUIManager");
+    delete panel_;
+}
+
+bool Lamination02SheetUIManager::CheckParameters() const {
+    for (const QString& id : textIDs_) {
+        if (id.isEmpty()) {
+            return false;
+        }
+    }
+    if (statusImageID_.isEmpty() || statusTextIDDefault_.isEmpty()) {
+        return false;
+    }
+    auto allowed = [](const QString& list, const QString& value) {
+        return !list.isEmpty() && !value.isEmpty() && list.split(kSeparator, Qt::KeepEmptyParts).contains(value);
+    };
+    return allowed(laminatorList_, laminatorDefault_) && allowed(unitList_, unitDefault_);
+}
+
+bool Lamination02SheetUIManager::Initialize() {
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
+    if (state_ == 1) {
+        return true;
+    }
+    if (!CheckParameters()) {
+        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
+        return false;
+    }
+    BuildUI();
+    FillValueMaps();
+    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
+    state_ = 1;
+    return true;
+}
+
+void Lamination02SheetUIManager::BuildUI() {
+    if (panel_ != nullptr) {
+        return;
+    }
+    const QString colourStyle = defaultTextColor_.isEmpty()
+                                    ? QString()
+                                    : QStringLiteral(" QLabel { color: ") + defaultTextColor_ + QStringLiteral("}");
+    QFont bold;
+    bold.setBold(true);
+    IResourceManager* resources = context_ != nullptr ? context_->GetResourceManager() : nullptr;
+    auto image = [resources](const QString& id) {
+        return resources != nullptr ? resources->GetResource(IResourceManager::kImage, id) : QString();
+    };
+
+    panel_ = new QWidget();
+    panel_->setMinimumWidth(minWidth_);
+    if (hasFixedSize_) {
+        panel_->setFixedWidth(minWidth_);
+        panel_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
+    } else {
+        panel_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
+    }
+    title_ = new QLabel();
+    title_->setObjectName(QStringLiteral("Title"));
+    title_->setFixedWidth(textWidth1_);
+    title_->setMinimumHeight(16);
+    title_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    title_->setFont(bold);
+    title_->setStyleSheet(colourStyle);
+    auto makeRefreshButton = [&](const char* name) {
+        auto* button = new QPushButton();
+        button->setObjectName(QLatin1String(name));
+        button->setMinimumSize(24, 24);
+        button->setMaximumSize(24, 24);
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        button->setIcon(QIcon(QPixmap(image(imageID1_))));
+        return button;
+    };
+    statusButton_ = makeRefreshButton("RefreshStatusButton");
+    connect(statusButton_, &QPushButton::clicked, this, &Lamination02SheetUIManager::Button1Clicked);
+    statusPicture_ = new QLabel();
+    statusPicture_->setObjectName(QStringLiteral("StatusPicture"));
+    statusPicture_->setMinimumSize(image1Width_, image1Height_);
+    statusPicture_->setMaximumSize(image1Width_, image1Height_);
+    statusPicture_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    statusPicture_->setAlignment(Qt::AlignCenter);
+    statusText_ = new QLabel();
+    statusText_->setObjectName(QStringLiteral("StatusText"));
+    statusText_->setMinimumWidth(textMinWidth_[0]);
+    statusText_->setMinimumHeight(16);
+    statusText_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
+    statusText_->setStyleSheet(colourStyle);
+    container_ = new QLabel();
+    container_->setObjectName(QStringLiteral("ContainerLam"));
+    container_->setFixedWidth(containerWidth_);
+    container_->setMinimumHeight(containerHeight_);
+    container_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    container_->setStyleSheet(QStringLiteral(
+        "QLabel#ContainerLam {background-color: white; border-width: 1px; border-color: black; border-style: solid; "
+        "border-radius: 5; padding: 3px;}"));
+    picture_ = new QLabel();
+    picture_->setObjectName(QStringLiteral("Picture"));
+    picture_->setMinimumSize(image2Width_, image2Height_);
+    picture_->setMaximumSize(image2Width_, image2Height_);
+    picture_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    picture_->setAlignment(Qt::AlignCenter);
+    picture_->setScaledContents(isImage2Scaled_);
+    picture_->setPixmap(QPixmap(image(imageID2_)));
+    subtitle_ = new QLabel();
+    subtitle_->setObjectName(QStringLiteral("Subtitle"));
+    subtitle_->setMinimumWidth(textMinWidth_[1]);
+    subtitle_->setMinimumHeight(16);
+    subtitle_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+    subtitle_->setAlignment(Qt::AlignCenter);
+    subtitle_->setFont(bold);
+    subtitle_->setStyleSheet(colourStyle);
+    informationButton_ = makeRefreshButton("RefreshInformationButton");
+    connect(informationButton_, &QPushButton::clicked, this, &Lamination02SheetUIManager::Button2Clicked);
+
+    auto makeSelector = [this](const char* name) {
+        auto* combo = new QComboBox();
+        combo->setObjectName(QLatin1String(name));
+        combo->setMaximumHeight(22);
+        combo->setMinimumWidth(textMinWidth_[2]);
+        combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        return combo;
+    };
+    for (int i = 0; i < 9; ++i) {
+        rowLabels_[i] = new QLabel();
+        rowLabels_[i]->setObjectName(QStringLiteral("RowLabel%1").arg(i + 1));
+        rowLabels_[i]->setFixedWidth(textWidth2_);
+        rowLabels_[i]->setMinimumHeight(16);
+        rowLabels_[i]->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        rowLabels_[i]->setStyleSheet(colourStyle);
+        if (i == 0) {
+            laminatorSelector_ = makeSelector("LaminatorSelector");
+        } else if (i == 1) {
+            unitSelector_ = makeSelector("UnitSelector");
+        } else {
+            QLabel*& value = valueLabels_[i - 2];
+            value = new QLabel();
+            value->setObjectName(QStringLiteral("ValueLabel%1").arg(i - 1));
+            value->setMinimumWidth(textMinWidth_[3]);
+            value->setMinimumHeight(16);
+            value->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
+            value->setStyleSheet(colourStyle);
+        }
+    }
+    connect(laminatorSelector_, QOverload<int>::of(&QComboBox::activated), this,
+            &Lamination02SheetUIManager::ManageComboBox1IndexChanged);
+    connect(unitSelector_, QOverload<int>::of(&QComboBox::activated), this,
+            &Lamination02SheetUIManager::ManageComboBox2IndexChanged);
+    reportButton_ = new QPushButton();
+    reportButton_->setObjectName(QStringLiteral("ReportButton"));
+    reportButton_->setMaximumHeight(23);
+    reportButton_->setMinimumWidth(buttonMinWidth_);
+    reportButton_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
+    connect(reportButton_, &QPushButton::clicked, this, &Lamination02SheetUIManager::Button3Clicked);
+
+    const bool rightToLeft = sheetui::IsRightToLeft(context_);
+    headerRow_ = new QHBoxLayout();
+    headerRow_->setContentsMargins(0, 0, 0, 0);
+    headerRow_->setSpacing(0);
+    headerRow_->addWidget(title_);
+    headerRow_->addStretch();
+    headerRow_->addWidget(statusButton_);
+    headerRow_->addSpacing((rightToLeft ? containerLeftSpacing_ : containerRightSpacing_) + 4);
+    statusGrid_ = new QGridLayout();
+    statusGrid_->setContentsMargins(0, 0, 0, 0);
+    statusGrid_->setSpacing(0);
+    statusGrid_->addWidget(statusPicture_, 0, 1);
+    statusGrid_->addWidget(statusText_, 0, 4);
+    statusGrid_->setColumnMinimumWidth(0, statusLeftSpacing_);
+    statusGrid_->setColumnMinimumWidth(3, 10);
+    pictureRow_ = new QGridLayout();
+    pictureRow_->setContentsMargins(0, 0, 0, 0);
+    pictureRow_->setSpacing(0);
+    pictureRow_->addWidget(picture_, 0, 0);
+    pictureRow_->addWidget(subtitle_, 0, 2);
+    pictureRow_->addWidget(informationButton_, 0, 4);
+    pictureRow_->setColumnMinimumWidth(1, 5);
+    pictureRow_->setColumnMinimumWidth(3, 5);
+    dataGrid_ = new QGridLayout();
+    dataGrid_->setContentsMargins(0, 0, 0, 0);
+    dataGrid_->setSpacing(0);
+    for (int i = 0; i < 9; ++i) {
+        dataGrid_->addWidget(rowLabels_[i], 2 * i, 0, Qt::AlignVCenter);
+        QWidget* value = i == 0 ? static_cast<QWidget*>(laminatorSelector_)
+                                : i == 1 ? static_cast<QWidget*>(unitSelector_) : valueLabels_[i - 2];
+        dataGrid_->addWidget(value, 2 * i, 2, Qt::AlignVCenter);
+    }
+    for (int row : {1, 5, 7, 9, 11, 13, 15}) {
+        dataGrid_->setRowMinimumHeight(row, 4);
+    }
+    dataGrid_->setRowMinimumHeight(3, 8);
+    dataGrid_->setColumnMinimumWidth(1, 10);
+    dataGrid_->setRowStretch(17, 1);
+    dataWidget_ = new QWidget();
+    dataWidget_->setLayoutDirection(Qt::LeftToRight);
+    dataWidget_->setLayout(dataGrid_);
+    containerGrid_ = new QGridLayout();
+    containerGrid_->setSpacing(0);
+    containerGrid_->addLayout(pictureRow_, 0, 0);
+    containerGrid_->addWidget(dataWidget_, 2, 0);
+    containerGrid_->setRowMinimumHeight(1, 8);
+    container_->setLayout(containerGrid_);
+    mainGrid_ = new QGridLayout();
+    mainGrid_->setSpacing(0);
+    mainGrid_->addLayout(headerRow_, 0, 0);
+    mainGrid_->addLayout(statusGrid_, 2, 0);
+    mainGrid_->addWidget(container_, 4, 0);
+    mainGrid_->addWidget(reportButton_, 6, 0);
+    mainGrid_->setRowMinimumHeight(1, 1);
+    mainGrid_->setRowMinimumHeight(3, 14);
+    mainGrid_->setRowMinimumHeight(5, 6);
+    panel_->setLayout(mainGrid_);
+    if (rightToLeft) {
+        mainGrid_->setContentsMargins(rightSpacing_, topSpacing_, leftSpacing_, bottomSpacing_);
+        containerGrid_->setContentsMargins(containerRightSpacing_, containerTopSpacing_, containerLeftSpacing_,
+                                           containerBottomSpacing_);
+    } else {
+        mainGrid_->setContentsMargins(leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
+        containerGrid_->setContentsMargins(containerLeftSpacing_, containerTopSpacing_, containerRightSpacing_,
+                                           containerBottomSpacing_);
+    }
+    rowLabels_[0]->setVisible(!standAloneFuncMode_);
+    laminatorSelector_->setVisible(!standAloneFuncMode_);
+}
+
+void Lamination02SheetUIManager::FillValueMaps() {
+    laminatorValues_.clear();
+    unitValues_.clear();
+    const QStringList laminators = laminatorList_.split(kSeparator, Qt::KeepEmptyParts);
+    for (int i = 0; i < laminators.size(); ++i) {
+        laminatorValues_.insert(i, laminators.at(i));
+    }
+    const QStringList units = unitList_.split(kSeparator, Qt::KeepEmptyParts);
+    for (int i = 0; i < units.size(); ++i) {
+        unitValues_.insert(i, units.at(i));
+    }
+}
+
+bool Lamination02SheetUIManager::AddChildWidget(QWidget*) {
+    return false;
+}
+
+QWidget* Lamination02SheetUIManager::GetWidget() {
+    return panel_;
+}
+
+QString Lamination02SheetUIManager::PrinterName() {
+    auto* item = context_ != nullptr
+                     ? static_cast<IPrinterItemHelperManager*>(context_->GetHelper(QStringLiteral("PrinterItemHelper")))
+                     : nullptr;
+    return item != nullptr ? item->GetPrinterName() : QString();
+}
+
+void Lamination02SheetUIManager::UpdateTexts() {
+    if (panel_ == nullptr) {
+        return;
+    }
+    auto text = [this](const QString& id) { return sheetui::Text(context_, id); };
+    IResourceManager* resources = context_ != nullptr ? context_->GetResourceManager() : nullptr;
+    title_->setText(text(textIDs_[0]));
+    statusButton_->setToolTip(text(textIDs_[1]));
+    const QString statusImage =
+        resources != nullptr ? resources->GetResource(IResourceManager::kImage, statusPictureID_) : QString();
+    statusPicture_->setPixmap(QIcon(statusImage).pixmap(image1Width_, image1Height_));
+    statusText_->setText(text(statusTextID_));
+    subtitle_->setText(text(textIDs_[2]));
+    informationButton_->setToolTip(text(textIDs_[1]));
+    for (int i = 0; i < 9; ++i) {
+        rowLabels_[i]->setText(text(textIDs_[3 + i]) + QStringLiteral(" :"));
+    }
+    reportButton_->setText(text(textIDs_[12]));
+    auto itemText = [this, &text](const QString& setting, const QString& value) {
+        return translationHelper_ != nullptr ? text(translationHelper_->GetTranslation(setting, value, 0))
+                                             : QString();
+    };
+    for (int i = 0; i < laminatorValues_.size() && i < laminatorSelector_->count(); ++i) {
+        laminatorSelector_->setItemText(i, itemText(kLamSel, laminatorValues_.value(i)));
+    }
+    for (int i = 0; i < unitValues_.size() && i < unitSelector_->count(); ++i) {
+        unitSelector_->setItemText(i, itemText(kLamUnits, unitValues_.value(i)));
+    }
+    if (sheetui::IsRightToLeft(context_)) {
+        mainGrid_->setContentsMargins(rightSpacing_, topSpacing_, leftSpacing_, bottomSpacing_);
+        title_->setAlignment(title_->text().isRightToLeft() ? Qt::AlignLeft : Qt::AlignRight);
+        statusText_->setAlignment((statusText_->text().isRightToLeft() ? Qt::AlignLeft : Qt::AlignRight) |
+                                  Qt::AlignVCenter);
+    } else {
+        mainGrid_->setContentsMargins(leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
+        title_->setAlignment(Qt::AlignLeft);
+        statusText_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    for (QLabel* label : rowLabels_) {
+        label->setAlignment(Qt::AlignRight);
+    }
+    for (QLabel* label : valueLabels_) {
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+}
+
+bool Lamination02SheetUIManager::Exchange(int function, const QVector<QPair<QString, QString>>& pairs, bool entries,
+                                          QString* decoded) {
+    QVector<sheetfunction::Parameter> parameters;
+    for (const auto& pair : pairs) {
+        parameters.append({pair.first, pair.second});
+    }
+    QString answer;
+    const bool answered =
+        sheetfunction::Request(this, exchange_, function, parameters,
+                               entries ? sheetfunction::Expect::Entries : sheetfunction::Expect::AnyText, &answer);
+    exchange_.clear();
+    *decoded = answered ? QString::fromUtf8(QByteArray::fromBase64(answer.toLatin1())) : QString();
+    return answered;
+}
+
+bool Lamination02SheetUIManager::ReadPairs(const QString& decoded, int count, QStringList* values) {
+    QStringList names;
+    QStringList found;
+    for (const QString& part : decoded.split(QLatin1String(sheetfunction::kSep1), Qt::KeepEmptyParts)) {
+        const QStringList pieces = part.split(QLatin1String(sheetfunction::kSep2), Qt::KeepEmptyParts);
+        if (pieces.size() == 2) {
+            names << pieces.at(0);
+            found << pieces.at(1);
+        }
+    }
+    if (names.size() != count) {
+        return false;
+    }
+    values->clear();
+    for (int i = 1; i <= count; ++i) {
+        const int index = names.indexOf(QString::number(i));
+        if (index < 0) {
+            return false;
+        }
+        values->append(found.at(index));
+    }
+    return true;
+}
+
+int Lamination02SheetUIManager::RefreshStatus() {
+    int result = -1;
+    statusPictureID_ = statusImageID_;
+    statusTextID_ = statusTextIDDefault_;
+    QString decoded;
+    QStringList values;
+    if (Exchange(kRefreshStatus, {{kPrinterName, PrinterName()}}, true, &decoded) && ReadPairs(decoded, 3, &values)) {
+        result = values.at(0).toInt(nullptr, 10);
+        if (result == kReady) {
+            statusPictureID_ = values.at(1);
+            statusTextID_ = values.at(2);
+        }
+    }
+    UpdateTexts();
+    return result;
+}
+
+int Lamination02SheetUIManager::RefreshInformation() {
+    int result = -1;
+    QString decoded;
+    QStringList values;
+    if (Exchange(kRefreshInfo,
+                 {{kPrinterName, PrinterName()},
+                  {kLaminatorID, laminatorValues_.value(laminatorSelector_->currentIndex())},
+                  {kStandAlone, standAloneFuncMode_ ? kStandAloneOn : kStandAloneOff}},
+                 true, &decoded) &&
+        ReadPairs(decoded, 8, &values)) {
+        result = values.at(0).toInt(nullptr, 10);
+        if (result == kReady) {
+            for (int i = 0; i < 4; ++i) {
+                valueLabels_[i]->setText(values.at(i + 1));
+            }
+            for (int i = 0; i < 3; ++i) {
+                measures_[i] = values.at(i + 5);
+            }
+            ManageComboBox2IndexChanged(unitSelector_->currentIndex());
+        }
+    }
+    const bool ready = result == kReady;
+    if (!ready) {
+        for (QLabel* label : valueLabels_) {
+            label->clear();
+        }
+    }
+    unitSelector_->setEnabled(ready);
+    reportButton_->setEnabled(ready);
+    return result;
+}
+
+bool Lamination02SheetUIManager::ChangeUnit() {
+    for (int i = 4; i < 7; ++i) {
+        valueLabels_[i]->clear();
+    }
+    QString decoded;
+    QStringList values;
+    if (!Exchange(kUnitChange,
+                  {{kUnit, unitValues_.value(unitSelector_->currentIndex())},
+                   {QStringLiteral("1"), measures_[0]},
+                   {QStringLiteral("2"), measures_[1]},
+                   {QStringLiteral("3"), measures_[2]}},
+                  true, &decoded) ||
+        !ReadPairs(decoded, 3, &values)) {
+        return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        valueLabels_[4 + i]->setText(values.at(i));
+    }
+    return true;
+}
+
+bool Lamination02SheetUIManager::SaveReport(const QString& fileName) {
+    QString report;
+    if (!Exchange(kGetReport, {}, false, &report)) {
+        return false;
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
+        return false;
+    }
+    QTextStream out(&file);
+    out.setCodec("UTF-8");
+    out.setAutoDetectUnicode(true);
+    out.setGenerateByteOrderMark(false);
+    out << report;
+    out.flush();
+    file.close();
+    return true;
+}
+
+void Lamination02SheetUIManager::Refresh() {
+    busy_ = true;
+    laminatorSelector_->clear();
+    for (int i = 0; i < laminatorValues_.size(); ++i) {
+        laminatorSelector_->addItem(QString());
+    }
+    laminatorSelector_->setCurrentIndex(laminatorValues_.key(laminatorDefault_, 0));
+    unitSelector_->clear();
+    for (int i = 0; i < unitValues_.size(); ++i) {
+        unitSelector_->addItem(QString());
+    }
+    unitSelector_->setCurrentIndex(unitValues_.key(unitDefault_, 0));
+    const bool enabled = GetUIState() == 2;
+    for (QWidget* widget : std::initializer_list<QWidget*>{statusButton_, informationButton_, reportButton_,
+                                                           laminatorSelector_, unitSelector_}) {
+        widget->setEnabled(enabled);
+    }
+    RefreshStatus();
+    informationValid_ = RefreshInformation() == kReady;
+    busy_ = false;
+}
+
+void Lamination02SheetUIManager::ApplyMainUIState(bool enabled) {
+    bool newState = false;
+    if (enabled) {
+        auto* item = context_ != nullptr ? static_cast<IPrinterItemHelperManager*>(
+                                               context_->GetHelper(QStringLiteral("PrinterItemHelper")))
+                                         : nullptr;
+        newState = item != nullptr && !item->HasDeviceError();
+    }
+    if (newState == uiEnabled_) {
+        return;
+    }
+    uiEnabled_ = newState;
+    if (panel_ == nullptr) {
+        return;
+    }
+    const bool usable = GetUIState() == 2;
+    statusButton_->setEnabled(usable);
+    informationButton_->setEnabled(usable);
+    laminatorSelector_->setEnabled(usable);
+    reportButton_->setEnabled(usable && informationValid_);
+    unitSelector_->setEnabled(usable && informationValid_);
+}
+
+void Lamination02SheetUIManager::BeginWait() {
+    auto* wait = context_ != nullptr
+                     ? static_cast<IWaitDialogHelperManager*>(context_->GetHelper(QStringLiteral("WaitDialogHelper")))
+                     : nullptr;
+    if (wait != nullptr) {
+        wait->ResetShowDelay();
+        wait->SetTitle(PrinterName() + QStringLiteral(" - ") + sheetui::Text(context_, textIDs_[13]));
+        wait->SetText(sheetui::Text(context_, textIDs_[14]));
+        wait->Show();
+    }
+}
+
+void Lamination02SheetUIManager::EndWait() {
+    auto* wait = context_ != nullptr
+                     ? static_cast<IWaitDialogHelperManager*>(context_->GetHelper(QStringLiteral("WaitDialogHelper")))
+                     : nullptr;
+    if (wait != nullptr) {
+        wait->Hide();
+    }
+}
+
+void Lamination02SheetUIManager::ShowMessage(const QString& text) {
+    sheetui::ShowWarningBox(PrinterName() + QStringLiteral(" - ") + sheetui::Text(context_, textIDs_[13]), text,
+                            sheetui::Text(context_, textIDs_[18]), isMinResMode_ && isFixedMinResManaged_);
+}
+
+void Lamination02SheetUIManager::Button1Clicked() {
+    if (busy_) {
+        return;
+    }
+    BeginWait();
+    const int result = RefreshStatus();
+    EndWait();
+    if (result != kReady) {
+        ShowMessage(sheetui::Text(context_, textIDs_[result == 0 ? 16 : 15]));
+    }
+}
+
+void Lamination02SheetUIManager::Button2Clicked() {
+    if (busy_) {
+        return;
+    }
+    BeginWait();
+    const int result = RefreshInformation();
+    EndWait();
+    informationValid_ = result == kReady;
+    if (result != kReady) {
+        const int text = result == 0 ? 17 : result == 1 ? 18 : result == 3 ? 20 : 16;
+        ShowMessage(sheetui::Text(context_, textIDs_[text - 1]));
+    }
+}
+
+void Lamination02SheetUIManager::Button3Clicked() {
+    if (busy_) {
+        return;
+    }
+    const QString fileName = sheetui::AskSaveFileName(panel_, QStringLiteral("(*.txt)"));
+    if (fileName.isEmpty()) {
+        return;
+    }
+    BeginWait();
+    const bool saved = SaveReport(fileName);
+    EndWait();
+    if (!saved) {
+        ShowMessage(sheetui::Text(context_, textIDs_[15]));
+    }
+}
+
+void Lamination02SheetUIManager::ManageComboBox1IndexChanged(int) {
+    informationValid_ = RefreshInformation() == kReady;
+}
+
+void Lamination02SheetUIManager::ManageComboBox2IndexChanged(int) {
+    ChangeUnit();
+}
+
+void Lamination02SheetUIManager::OnTranslateUI() {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    UpdateTexts();
+}
+
+void Lamination02SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    if (panel_ != nullptr) {
+        Refresh();
+    }
+}
+
+void Lamination02SheetUIManager::OnChangeUIState(int) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
+}
+
+void Lamination02SheetUIManager::OnChangeMainUIState(bool state) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
+    ApplyMainUIState(state);
+}
+
+void Lamination02SheetUIManager::OnSetValue(QString value) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+    exchange_ = value;
+}
+
+void Lamination02SheetUIManager::OnSetAllowedValues(QString) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
+}
+
+void Lamination02SheetUIManager::OnSetDefaultValue(QString) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
+}
+
+void Lamination02SheetUIManager::OnSetItemValue(QString, QString) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
+}
+
+void Lamination02SheetUIManager::OnSetBindState(bool) {
+    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
+}

@@ -1,0 +1,346 @@
+#include "SupervisedRibbon01SheetUIManager.h"
+
+#include "IPrinterItemHelperManager.h"
+#include "IPrinterUserRightHelperManager.h"
+#include "IWaitDialogHelperManager.h"
+#include "SheetFunctionRequest.h"
+#include "SheetUIParameters.h"
+#include "SheetUIMessageBoxes.h"
+
+#include <QFont>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+
+constexpr const char16_t* kClass = u"SupervisedRibbon01SheetUIManager";
+
+// Request keys of the ribbon sheet.
+const QString kPrinterName = QStringLiteral("printerName");
+const QString kIsAtStart = QStringLiteral("isAtStart");
+const QString kForceUIRibbonMode = QStringLiteral("forceUIRibbonMode");
+const QString kUIRibbonModeValue = QStringLiteral("uiRibbonModeValue");
+constexpr int kRefreshSupRibbon = 1003;
+constexpr int kRefreshSettings = 1004;
+constexpr uint32_t kAdministerRight = 0x4;
+constexpr int kButtonSize = 24;
+
+} // namespace
+
+SupervisedRibbon01SheetUIManager::SupervisedRibbon01SheetUIManager(ITransversalServicesProvider* context,
+                                                                   QStringList* names, QStringList* values)
+    : provider_(context) {
+    sheetui::LogLine(provider_, sheetui::kLevelInfo, kClass, u"Creating", u"SupervisedRibbon01SheetUIManager");
+    const sheetui::SheetUIParameters parameters(names, values);
+    topSpacing_ = parameters.Int("topSpacing");
+    bottomSpacing_ = parameters.Int("bottomSpacing");
+    leftSpacing_ = parameters.Int("leftSpacing");
+    rightSpacing_ = parameters.Int("rightSpacing");
+    minWidth_ = parameters.Int("minWidth");
+    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
+    defaultTextColor_ = parameters.Text("defaultTextColor");
+    isMinResMode_ = parameters.Bool("isMinResMode");
+    isFixedMinResManaged_ = parameters.Bool("isFixedMinResManaged");
+    for (int i = 0; i < 12; ++i) {
+        textIDs_[i] = parameters.Text(QStringLiteral("textID%1").arg(i + 1).toLatin1().constData());
+    }
+    imageID_ = parameters.Text("imageID", imageID_);
+    label1MinWidth_ = parameters.Int("label1MinWidth");
+    label2MinWidth_ = parameters.Int("label2MinWidth");
+    internalLeftSpacing_ = parameters.Int("internalLeftSpacing");
+}
+
+SupervisedRibbon01SheetUIManager::~SupervisedRibbon01SheetUIManager() {
+    sheetui::LogLine(provider_, sheetui::kLevelInfo, kClass, u"Destructing", u"~SupervisedRibbon01SheetUIManager");
+    delete rootWidget_;
+}
+
+bool SupervisedRibbon01SheetUIManager::Initialize() {
+    sheetui::LogLine(provider_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
+    if (initialised_) {
+        return true;
+    }
+    for (const QString& id : textIDs_) {
+        if (id.isEmpty()) {
+            sheetui::LogLine(provider_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
+            return false;
+        }
+    }
+    if (rootWidget_ == nullptr) {
+        CreateUI();
+    }
+    initialised_ = true;
+    sheetui::LogLine(provider_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
+    return true;
+}
+
+void SupervisedRibbon01SheetUIManager::CreateUI() {
+    rootWidget_ = new QWidget();
+    rootWidget_->setMinimumWidth(minWidth_);
+    if (hasFixedSize_) {
+        rootWidget_->setFixedWidth(minWidth_);
+        rootWidget_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
+    } else {
+        rootWidget_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
+    }
+    rootWidget_->setStyleSheet(QString());
+
+    button_ = new QPushButton();
+    button_->setObjectName(QStringLiteral("Button"));
+    button_->setMinimumSize(kButtonSize, kButtonSize);
+    button_->setMaximumSize(kButtonSize, kButtonSize);
+    button_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    button_->setAutoDefault(false);
+    button_->setDefault(false);
+    IResourceManager* resources = provider_ != nullptr ? provider_->GetResourceManager() : nullptr;
+    if (resources != nullptr) {
+        button_->setIcon(QIcon(resources->GetResource(IResourceManager::kImage, imageID_)));
+    }
+    button_->setStyleSheet(QString());
+    connect(button_, &QPushButton::clicked, this, &SupervisedRibbon01SheetUIManager::ButtonClicked);
+
+    const QString labelStyle = defaultTextColor_.isEmpty()
+                                   ? QString()
+                                   : QStringLiteral(" QLabel { color: ") + defaultTextColor_ + QStringLiteral("}");
+    titleLabel_ = new QLabel();
+    titleLabel_->setObjectName(QStringLiteral("TitleLabel"));
+    QFont bold;
+    bold.setBold(true);
+    titleLabel_->setFont(bold);
+    titleLabel_->setMinimumWidth(minWidth_ - leftSpacing_ - rightSpacing_ - kButtonSize - 2);
+    titleLabel_->setMinimumHeight(16);
+    titleLabel_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+    titleLabel_->setWordWrap(true);
+    titleLabel_->setStyleSheet(labelStyle);
+    for (int i = 0; i < 5; ++i) {
+        captionLabels_[i] = new QLabel();
+        captionLabels_[i]->setObjectName(QStringLiteral("CaptionLabel%1").arg(i + 1));
+        captionLabels_[i]->setMinimumHeight(16);
+        captionLabels_[i]->setMinimumWidth(label1MinWidth_);
+        captionLabels_[i]->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+        captionLabels_[i]->setWordWrap(true);
+        captionLabels_[i]->setStyleSheet(labelStyle);
+    }
+    for (int i = 0; i < 4; ++i) {
+        valueLabels_[i] = new QLabel();
+        valueLabels_[i]->setObjectName(QStringLiteral("ValueLabel%1").arg(i + 1));
+        valueLabels_[i]->setMinimumHeight(16);
+        valueLabels_[i]->setMinimumWidth(label2MinWidth_);
+        valueLabels_[i]->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
+        valueLabels_[i]->setWordWrap(true);
+        valueLabels_[i]->setStyleSheet(labelStyle);
+    }
+    progressBar_ = new QProgressBar();
+    progressBar_->setObjectName(QStringLiteral("ProgressBar"));
+    progressBar_->setMaximumHeight(10);
+    progressBar_->setMinimumWidth(label2MinWidth_);
+    progressBar_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    progressBar_->setRange(0, 100);
+    progressBar_->setStyleSheet(defaultTextColor_.isEmpty() ? QString()
+                                                            : QStringLiteral(" QProgressBar { color: ") +
+                                                                  defaultTextColor_ + QStringLiteral("}"));
+
+    headerRow_ = new QHBoxLayout();
+    headerRow_->setContentsMargins(0, 0, 0, 0);
+    headerRow_->setSpacing(0);
+    headerRow_->addWidget(titleLabel_);
+    headerRow_->addStretch(0);
+    headerRow_->addSpacing(2);
+    headerRow_->addWidget(button_);
+
+    grid_ = new QGridLayout();
+    grid_->setSpacing(0);
+    grid_->addLayout(headerRow_, 0, 0, 1, 4);
+    grid_->setRowMinimumHeight(1, 2);
+    for (int i = 0; i < 4; ++i) {
+        grid_->addWidget(captionLabels_[i], 2 + 2 * i, 1, Qt::AlignTop | Qt::AlignLeft);
+        grid_->addWidget(valueLabels_[i], 2 + 2 * i, 3);
+        grid_->setRowMinimumHeight(3 + 2 * i, 4);
+    }
+    grid_->addWidget(captionLabels_[4], 10, 1, Qt::AlignVCenter | Qt::AlignLeft);
+    grid_->addWidget(progressBar_, 10, 3, Qt::AlignVCenter | Qt::AlignLeft);
+    grid_->setColumnMinimumWidth(0, internalLeftSpacing_);
+    grid_->setColumnMinimumWidth(2, 3);
+    grid_->setColumnStretch(3, 1);
+    rootWidget_->setLayout(grid_);
+    SetMargins();
+}
+
+void SupervisedRibbon01SheetUIManager::SetMargins() {
+    if (sheetui::IsRightToLeft(provider_)) {
+        grid_->setContentsMargins(rightSpacing_, topSpacing_, leftSpacing_, bottomSpacing_);
+    } else {
+        grid_->setContentsMargins(leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
+    }
+}
+
+// Left, vertically centred; in a right-to-left language right unless the label's own text runs right to left.
+void SupervisedRibbon01SheetUIManager::AlignLabel(QLabel* label) {
+    const bool left = !sheetui::IsRightToLeft(provider_) || label->text().isRightToLeft();
+    label->setAlignment((left ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+}
+
+bool SupervisedRibbon01SheetUIManager::AddChildWidget(QWidget*) {
+    return false;
+}
+
+QWidget* SupervisedRibbon01SheetUIManager::GetWidget() {
+    return rootWidget_;
+}
+
+QString SupervisedRibbon01SheetUIManager::PrinterName() {
+    auto* item = provider_ != nullptr ? static_cast<IPrinterItemHelperManager*>(
+                                            provider_->GetHelper(QStringLiteral("PrinterItemHelper")))
+                                      : nullptr;
+    return item != nullptr ? item->GetPrinterName() : QString();
+}
+
+void SupervisedRibbon01SheetUIManager::OnTranslateUI() {
+    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    if (rootWidget_ == nullptr) {
+        return;
+    }
+    const QString caption = QStringLiteral(" :");
+    titleLabel_->setText(sheetui::Text(provider_, textIDs_[0]) + caption);
+    for (int i = 0; i < 5; ++i) {
+        captionLabels_[i]->setText(sheetui::Text(provider_, textIDs_[i + 1]) + caption);
+    }
+    button_->setToolTip(sheetui::Text(provider_, textIDs_[6]));
+    SetMargins();
+    AlignLabel(titleLabel_);
+    for (QLabel* label : captionLabels_) {
+        AlignLabel(label);
+    }
+    for (QLabel* label : valueLabels_) {
+        AlignLabel(label);
+    }
+}
+
+bool SupervisedRibbon01SheetUIManager::ReadRibbonInformation(bool isAtStart) {
+    QString answer;
+    if (!sheetfunction::Request(this, value_, kRefreshSupRibbon,
+                                {{kPrinterName, PrinterName()},
+                                 {kIsAtStart, isAtStart ? QStringLiteral("1") : QStringLiteral("0")}},
+                                sheetfunction::Expect::Entries, &answer)) {
+        return false;
+    }
+    const sheetfunction::EntryList fields = sheetfunction::ReadEntryList(answer);
+    auto field = [&fields](const char* key) {
+        QString text;
+        fields.Find(QLatin1String(key), &text);
+        return text;
+    };
+    QString ribbonMode;
+    if (!fields.Find(QStringLiteral("9"), &ribbonMode)) {
+        ribbonMode = QStringLiteral("0");
+    }
+    QString supervised;
+    bool result = fields.Find(QStringLiteral("1"), &supervised);
+    if (result && supervised.toInt(nullptr, 10) != 0) {
+        valueLabels_[0]->setText(field("3"));
+        valueLabels_[1]->setText(field("4"));
+        valueLabels_[2]->setText(field("6"));
+        valueLabels_[3]->setText(field("5"));
+        if (field("7") == QLatin1String("0")) {
+            progressBar_->hide();
+        } else {
+            progressBar_->setValue(field("8").toInt(nullptr, 10));
+            progressBar_->show();
+        }
+    } else if (result) {
+        QString line;
+        result = fields.Find(QStringLiteral("3"), &line);
+        if (result) {
+            valueLabels_[0]->setText(line);
+            for (int i = 1; i < 4; ++i) {
+                valueLabels_[i]->clear();
+            }
+            progressBar_->hide();
+        }
+    }
+    for (QLabel* label : valueLabels_) {
+        AlignLabel(label);
+    }
+    if (result && !isAtStart && ribbonMode == QLatin1String("1")) {
+        // The service reloads the driver settings and answers with an empty text.
+        QString reloadAnswer;
+        const bool answered = sheetfunction::Request(
+            this, value_, kRefreshSettings, {{kForceUIRibbonMode, QStringLiteral("1")}, {kUIRibbonModeValue, ribbonMode}},
+            sheetfunction::Expect::AnyText, &reloadAnswer);
+        result = answered && reloadAnswer.isEmpty();
+    }
+    value_.clear();
+    return result;
+}
+
+void SupervisedRibbon01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
+    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    if (rootWidget_ == nullptr) {
+        return;
+    }
+    refreshing_ = true;
+    auto* rights = provider_ != nullptr ? static_cast<IPrinterUserRightHelperManager*>(
+                                              provider_->GetHelper(QStringLiteral("PrinterUserRightHelper")))
+                                        : nullptr;
+    button_->setEnabled(dialogUsable_ && rights != nullptr && rights->HasUserRight(kAdministerRight));
+    ReadRibbonInformation(true);
+    refreshing_ = false;
+}
+
+void SupervisedRibbon01SheetUIManager::ButtonClicked() {
+    if (refreshing_) {
+        return;
+    }
+    auto* wait = provider_ != nullptr ? static_cast<IWaitDialogHelperManager*>(
+                                            provider_->GetHelper(QStringLiteral("WaitDialogHelper")))
+                                      : nullptr;
+    if (wait != nullptr) {
+        wait->ResetShowDelay();
+        wait->SetTitle(PrinterName() + QStringLiteral(" - ") + sheetui::Text(provider_, textIDs_[9]));
+        wait->SetText(sheetui::Text(provider_, textIDs_[10]));
+        wait->Show();
+    }
+    const bool done = ReadRibbonInformation(false);
+    if (wait != nullptr) {
+        wait->Hide();
+    }
+    if (!done) {
+        sheetui::ShowWarningBox(PrinterName() + QStringLiteral(" - ") + sheetui::Text(provider_, textIDs_[8]),
+                                sheetui::Text(provider_, textIDs_[7]), sheetui::Text(provider_, textIDs_[11]),
+                                isMinResMode_ && isFixedMinResManaged_);
+    }
+}
+
+void SupervisedRibbon01SheetUIManager::OnChangeUIState(int) {
+    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
+}
+
+void SupervisedRibbon01SheetUIManager::OnChangeMainUIState(bool state) {
+    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
+    dialogUsable_ = state;
+}
+
+void SupervisedRibbon01SheetUIManager::OnSetValue(QString value) {
+    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+    value_ = value;
+}
+
+void SupervisedRibbon01SheetUIManager::OnSetAllowedValues(QString) {
+    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
+}
+
+void SupervisedRibbon01SheetUIManager::OnSetDefaultValue(QString) {
+    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
+}
+
+void SupervisedRibbon01SheetUIManager::OnSetItemValue(QString, QString) {
+    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
+}
+
+void SupervisedRibbon01SheetUIManager::OnSetBindState(bool) {
+    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
+}

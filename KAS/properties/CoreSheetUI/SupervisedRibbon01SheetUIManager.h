@@ -1,0 +1,78 @@
+#pragma once
+// "supervisedribbon01": what the supervision knows of the inserted ribbon, four text lines and a progress bar
+// under a bold title, read with request 1003 at each refresh and from a small icon button. From the button,
+// when the driver's ribbon mode is on, request 1004 makes the service reload the driver settings.
+#include "ISheetUIManager.h"
+
+class ITransversalServicesProvider;
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+class SupervisedRibbon01SheetUIManager : public ISheetUIManager {
+    Q_OBJECT
+
+public:
+    SupervisedRibbon01SheetUIManager(ITransversalServicesProvider* context, QStringList* names, QStringList* values);
+    ~SupervisedRibbon01SheetUIManager() override;
+    SupervisedRibbon01SheetUIManager(const SupervisedRibbon01SheetUIManager&) = delete;
+    SupervisedRibbon01SheetUIManager& operator=(const SupervisedRibbon01SheetUIManager&) = delete;
+
+public slots:
+    void OnTranslateUI() override;
+    void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
+    void OnChangeUIState(int state) override;
+    void OnChangeMainUIState(bool state) override;
+    void OnSetValue(QString value) override;
+    void OnSetAllowedValues(QString allowedValues) override;
+    void OnSetDefaultValue(QString defaultValue) override;
+    void OnSetItemValue(QString allowedValues, QString value) override;
+    void OnSetBindState(bool state) override;
+
+public:
+    bool Initialize() override;
+    bool AddChildWidget(QWidget* widget) override;
+    QWidget* GetWidget() override;
+
+private slots:
+    void ButtonClicked();
+
+private:
+    void CreateUI();
+    void SetMargins();
+    void AlignLabel(QLabel* label);
+    QString PrinterName();
+    bool ReadRibbonInformation(bool isAtStart);
+
+    bool initialised_ = false;
+    ITransversalServicesProvider* provider_;
+    bool dialogUsable_ = true;
+    QString value_;
+    bool refreshing_ = false;
+
+    int topSpacing_ = 0;
+    int bottomSpacing_ = 0;
+    int leftSpacing_ = 0;
+    int rightSpacing_ = 0;
+    int minWidth_ = 0;
+    bool hasFixedSize_ = true;
+    QString defaultTextColor_;
+    bool isMinResMode_ = false;
+    bool isFixedMinResManaged_ = false;
+    QString textIDs_[12];
+    QString imageID_ = QStringLiteral("0");
+    int label1MinWidth_ = 0;
+    int label2MinWidth_ = 0;
+    int internalLeftSpacing_ = 0;
+
+    QWidget* rootWidget_ = nullptr;
+    QGridLayout* grid_ = nullptr;
+    QHBoxLayout* headerRow_ = nullptr;
+    QLabel* titleLabel_ = nullptr;
+    QLabel* captionLabels_[5] = {};
+    QLabel* valueLabels_[4] = {};
+    QPushButton* button_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+};
