@@ -1,6 +1,6 @@
 #include "HtmlLink01SheetUIManager.h"
 
-#include "DriverTypeLookup.h"
+#include "SheetUIUtilities.h"
 #include "IAppConfigManager.h"
 #include "IPrinterItemHelperManager.h"
 #include "SheetUIParameters.h"

@@ -1,6 +1,6 @@
 #include "Lamination01SheetUIManager.h"
 
-#include "DriverTypeLookup.h"
+#include "SheetUIUtilities.h"
 #include "IAppConfigManager.h"
 #include "IPrinterItemHelperManager.h"
 #include "IPrinterUserRightHelperManager.h"
