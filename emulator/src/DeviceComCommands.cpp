@@ -16,7 +16,6 @@ CommandAnswer Reply(const char* text, const char* note = "") {
 void DeviceComCommands::AddTo(std::vector<CommandSpec>& rows) {
     rows.insert(rows.end(),
                 {
-                    {"Ss", [](PrinterModel&, const CommandRequest&) { return Reply(kReplyOk, "sequence open"); }},
                     {"Ste", [](PrinterModel&, const CommandRequest&) { return Reply(kReplyOk, "sequence closed"); }},
                     {"Pkn",
                      [](PrinterModel&, const CommandRequest& request) {

@@ -1,5 +1,6 @@
 #include "EncodingCommands.h"
 
+#include "MaintenanceCommands.h"
 #include "PrinterModel.h"
 
 namespace kyvemu {
@@ -23,9 +24,16 @@ void EncodingCommands::AddTo(std::vector<CommandSpec>& rows) {
                         printer.encoding.sequenceOpen = true;
                         return Answer(kReplyOk, "magnetic sequence");
                     }});
-    rows.push_back({"Se", [](PrinterModel& printer, const CommandRequest&) {
+    // The end of a card: of a magnetic sequence ("Ss" ... "Se"), or of a card the maintenance commands brought in.
+    rows.push_back({"Se", [](PrinterModel& printer, const CommandRequest& request) {
                         if (!printer.encoding.sequenceOpen) {
+                            if (MaintenanceCommands::HoldsCard(printer)) {
+                                return MaintenanceCommands::Laminate(printer, request);
+                            }
                             return Answer(kReplyUnknownCommand, "no magnetic sequence");
+                        }
+                        if (printer.maintenance.card) {
+                            MaintenanceCommands::TakeCardOut(printer, "card out");
                         }
                         for (int t = 0; t < 3; ++t) {
                             printer.device.cardTracks[t] = printer.device.pendingTracks[t];

@@ -56,6 +56,10 @@ CommandAnswer MaintenanceCommands::InsertCard(PrinterModel& printer, const Comma
     return Ok("card ready");
 }
 
+bool MaintenanceCommands::HoldsCard(const PrinterModel& printer) {
+    return printer.maintenance.card != nullptr || (printer.status.RawBytes()[kCardByte] & kCardReady) != 0;
+}
+
 CommandAnswer MaintenanceCommands::Laminate(PrinterModel& printer, const CommandRequest&) {
     TakeCardOut(printer, "card laminated");
     return Ok("card laminated");
@@ -167,7 +171,6 @@ void MaintenanceCommands::AddTo(std::vector<CommandSpec>& rows) {
     const std::vector<CommandSpec> own = {
         {"Scp", StartMaintenanceCleaning},
         {"Si", InsertCard},
-        {"Se", Laminate},
         {"Scs", ClearError},
         {"Samss", MagneticTest},
         {"Sis", [](PrinterModel& printer, const CommandRequest&) { return MoveIntoStation(printer, 0); }},

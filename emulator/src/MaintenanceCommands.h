@@ -33,7 +33,10 @@ public:
 
     static CommandAnswer StartMaintenanceCleaning(PrinterModel& printer, const CommandRequest& request);
     static CommandAnswer InsertCard(PrinterModel& printer, const CommandRequest& request);
+    // "Se" of a card the maintenance commands brought in (a smart card in its station, a card made ready by
+    // "Si"): the card leaves through the laminator. EncodingCommands' "Se" hands such a card here.
     static CommandAnswer Laminate(PrinterModel& printer, const CommandRequest& request);
+    static bool HoldsCard(const PrinterModel& printer);
     static CommandAnswer ClearError(PrinterModel& printer, const CommandRequest& request);
     static CommandAnswer MagneticTest(PrinterModel& printer, const CommandRequest& request);
     static CommandAnswer Lcd(PrinterModel& printer, const CommandRequest& request);
