@@ -1,4 +1,3 @@
-// links: quillontestsupport portmem
 // The idle cost of the centre service: N emulated spooler printers (32 by default), each supervised with the
 // default polling period, for a given time (600 s by default). Reports the service process's CPU use as a
 // share of one core, its resident memory at the start, in the middle and at the end of the measure, and its

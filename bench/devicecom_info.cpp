@@ -1,4 +1,3 @@
-// links: kyvcoreservices KyvSetting KyvMcl portmem kyvemulatorclient kyvplatform
 // What the device-communication and information services cost against the printer emulator, beside the
 // paths they stand on, for a spooler printer of a private machine root:
 //   BM_UploadFirmware/1, /8       M_UPLOADFW (2103) of a 1 or 8 MB image through DeviceCom01ServiceManager, from

@@ -1,4 +1,3 @@
-// links: KyvDiscoveryCore
 // 200 printers calling back at once, each with one description, on loopback.
 //   BM_CallBacks/discovery:1   the discovery tool's call-back server (one receive, judged, one printer line
 //                              each under the output lock); one iteration ends when the last line is formed

@@ -1,4 +1,3 @@
-// links: driverbench_app kyvplatform
 // The card-rendering engine: encoding one face into the job stream at 300, 600 and 1200 dpi (colour panels,
 // and monochrome by error diffusion), with its peak private-heap memory per face; decoding a job stream into
 // panel bitmaps; and, beside them, ImageMagick's Floyd-Steinberg dithering of the same page against the

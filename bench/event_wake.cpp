@@ -1,4 +1,3 @@
-// links: kyvplatform_events
 // How fast a Set wakes a wait, and what waiting costs while nothing happens.
 //   BM_WakeAcrossThreads/named:0|1   ping-pong between two threads of this process; one iteration is a round
 //                                    trip (two wake-ups)

@@ -1,4 +1,3 @@
-// links: KyvMcl portmem kyvemulatorclient kyvplatform
 // Status reads and command round trips per second of the device manager library against the printer emulator,
 // beside portmem alone on the same printer. The library spaces its status reads at least 50 ms apart (also
 // after the status of a command's reply) and reads the status twice for a status call and once before every

@@ -1,4 +1,3 @@
-// links: KyvSetting KyvBase kyvplatform_spooler kyvplatform_registry kyvplatform_core
 // What a settings handle costs its callers: KyvSetting_Create (loading "settings.xml" with 300 settings and the
 // connectors' value formatters) followed by KyvSetting_Pull from a spooler printer whose "QLSettings" and
 // "UISettings" hold every setting, then KyvSetting_Delete. The model folder and the printer live in a private

@@ -1,4 +1,3 @@
-// links: LibKyvern portmem kyvemulatorclient kyvplatform kyvcentrepipes
 // The device access library's C interface against the printer emulator: kyvern_send_command of "Rfv" over
 // TCP, over the emulator's USB node and through a stand-in framework service (its own process, reaching the
 // printer through portmem), beside portmem's exchange (bench/PortmemExchange.h); a 1 MiB download command

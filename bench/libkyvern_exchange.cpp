@@ -1,4 +1,3 @@
-// links: LibKyvern portmem kyvemulatorclient kyvplatform
 // The device access library's TCP path to the printer emulator: "Rfv" round trips per second through
 // kyvio::KyvConnection (a connection per exchange, a status read when the last is 250 ms old, the 50 ms pause
 // before the reply is read) beside portmem's exchange and a bare connect, send, half-close, receive loop (the

@@ -1,4 +1,3 @@
-// links: QuillonSvcCore
 // How long a printer's notification takes to reach a kind-2026 client of the notification pipe: from
 // LocNotSupervisor::SendNotification (internal listener pipe, flow 3, the notification pipe's sender, the
 // client's 4-byte acknowledgement, the answer back) to the record in the client's hands, beside a bare pipe

@@ -1,4 +1,3 @@
-// links: kyvdkyvuip kyvplatform
 // The properties dialog's pages: 10 pages of 20 setting sheets opened through the real pages plug-in, sheet
 // frames, sheet widgets, behaviours and the host's services pipe (to the pages tests' scripted service), beside
 // the same Qt widgets built and filled bare:

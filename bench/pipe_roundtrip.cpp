@@ -1,4 +1,3 @@
-// links: kyvplatform_pipes kyvplatform_events kyvcentrepipes
 // Named pipes beside a bare Unix socketpair doing the same work: the round trip of one 1184-byte record,
 // the throughput of 1 MiB messages, and what 100 reads blocked on idle pipes cost in CPU.
 #include "PipeRecordExchange.h"

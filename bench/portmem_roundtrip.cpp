@@ -1,4 +1,3 @@
-// links: portmem kyvemulatorclient kyvplatform
 // Command round trips per second to the printer emulator: through portmem (write the command, read the reply
 // with its status, exchange lock included) beside a bare TCP request/response loop on one connection, and
 // portmem's fresh status reads (on the status connection the handle keeps). The emulator runs on loopback in a

@@ -1,4 +1,3 @@
-// links: quillontestsupport QuillonSvcCore kyvemulatorclient portmem kyvplatform
 // The whole identity read of the centre service (34 printer commands on an open session, the spooler's port,
 // and optionally the publication of the 35 identity items in the printer data) against the printer emulator
 // answering at once, beside the same 34 commands sent one after the other through portmem alone: the

@@ -1,4 +1,3 @@
-// links: kyvdkyvuip kyvplatform
 // The properties dialog's start: the DKyvUIP program (offscreen, with its sample data, the real behaviour and
 // service plug-ins and the tests' stand-in contents and pages) from its start to the dialog's "[Show]" line,
 // beside a bare Qt Widgets program (this one, started with --bare-dialog) from its start to showing a dialog:

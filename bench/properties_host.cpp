@@ -1,4 +1,3 @@
-// links: kyvdkyvuip kyvplatform
 // The properties host's services pipe: a behaviour's Post and Get through the local services provider to a
 // stand-in service manager (the tests' plug-in, which answers a short text), beside the bare platform pipe
 // carrying the same frames and echoes between two threads of the process:

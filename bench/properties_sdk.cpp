@@ -1,4 +1,3 @@
-// links: kyvcoreservices quillontestsupport portmem kyvemulatorclient kyvplatform
 // The service plug-in's printer connections against the printer emulator, with the centre service running
 // in the console, beside the same traffic straight through portmem:
 //   QuillonCommandRoundTrip   "quillon": an "Echo" command written and its reply read through the centre's

@@ -1,4 +1,3 @@
-// links: kyvquillonui
 // The centre window's side of a printer status: from the status record written on a printer's
 // notification pipe to the row's dataChanged in the list model (pipe thread, answer, queued signal, GUI
 // thread), beside a bare round trip of the same record and its 4-byte answer on the pipe. And the window

@@ -1,4 +1,3 @@
-// links: kyvrawprocessor kyvplatform
 // The raw print processor: OptionsConverter::convert of a full feature set (every step's feature given by the
 // job, over the Oravin defaults), and the nearest-neighbour resize of a Lunetra card (2048 x 1300 device dots,
 // 24-bit and 1-bit) beside a memcpy of the same bytes. The ratios are printed after the table.

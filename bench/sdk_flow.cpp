@@ -1,4 +1,3 @@
-// links: quillontestsupport QuillonSvcCore kyvemulatorclient portmem kyvplatform
 // The SDK flow of a printer's broker pipe against the printer emulator, beside the same traffic straight
 // through portmem:
 //   SdkCheckService          one action-8 request (connection, flow number, record, answer): the broker's

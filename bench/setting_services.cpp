@@ -1,4 +1,3 @@
-// links: kyvcoreservices KyvSetting KyvBase kyvplatform_spooler kyvplatform_registry kyvplatform_core
 // What the properties dialog's setting services cost beside the settings library they stand on, over a model
 // of 40 user-interface settings (the ribbon, duplex, panel, magnetic and pipe settings the rules read and
 // write among them) and a ribbon list of four ribbons, for a spooler printer of a private machine root:

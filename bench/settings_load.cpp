@@ -1,4 +1,3 @@
-// links: KyvSettingInternal
 // Loading a printer model's descriptions as a settings handle does when it is created: "settings.xml" with
 // about 300 settings, and the value formatters of the printer, driver, user-interface and registry connectors
 // from "formats.xml" and "registry_map.xml". The model folder is generated in a temporary folder.

@@ -1,4 +1,3 @@
-// links: kyvcoresheetui kyvplatform_spooler kyvplatform
 // What the device-action widgets cost beside the bare work they wrap:
 //   BM_FirmwareRequest    a 16 MB firmware file from the download click to the emitted 2103 request (read,
 //                         Base64, request text), the answer handed back at once, no restart pause

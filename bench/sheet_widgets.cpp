@@ -1,4 +1,3 @@
-// links: kyvdkyvuip kyvplatform
 // The setting and information widgets of the sheet-widget plug-in in a real dialog (pages plug-in, sheet
 // frames, behaviours, the host's services pipe, the pages tests' scripted service), beside bare baselines:
 //   InputPageOpen        load, translation and refresh-all of a page holding one of every input widget

@@ -1,4 +1,3 @@
-// links: kyvcoreservices kyvemulatorclient portmem kyvplatform_spooler kyvplatform_core kyvplatform
 // What the laminator and standby services cost over the printer commands they send, against the printer
 // emulator (two laminators fitted) answering at once, for a spooler printer of a private machine root:
 //   BM_LaminatorInfo       5004 for attached laminator 1 (direct link, error-management bracket, 22 exchanges)

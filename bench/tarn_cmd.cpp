@@ -1,4 +1,3 @@
-// links: tarnconsolesupport quillontestsupport portmem kyvemulatorclient kyvplatform
 // A printer command's round trip through the framework service ("CMD.SendCommand" over its pipe: the service
 // opens a broker session at the centre service, writes the command, reads the answer in pieces and closes the
 // session, each step one connection to the centre's broker pipe) beside the same command sent with portmem

@@ -1,4 +1,3 @@
-// links: tarnconsolesupport kyvplatform_pipes kyvplatform_events kyvplatform_core
 // The framework service answering "ECHO.Echo" over TCP and over its pipe, one connection per benchmark thread,
 // beside a bare loopback TCP echo of the same bytes in a process of its own (the floor the transport sets). Time per iteration is
 // the round-trip latency; items per second the requests answered per second (real time, all threads).

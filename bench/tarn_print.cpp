@@ -1,4 +1,3 @@
-// links: tarnconsolesupport quillontestsupport kyvemulatorclient kyvplatform
 // Card printing through the framework service: "PRINT.Begin" to "PRINT.End" of a small card (Set, SetBitmap of a
 // 64 x 40 image, Print, End), each card rendered by the print processor and delivered through the centre
 // service (its print session and checkpoints) to the printer emulator; "PRINT.SetBitmap" of a 300-dpi card

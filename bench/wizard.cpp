@@ -1,4 +1,3 @@
-// links: wizdeepclean_pages quillontestsupport QuillonSvcCore kyvemulatorclient portmem kyvplatform
 // The advanced-cleaning wizard, each beside a bare baseline in the same run:
 //   WizardFirstPage          the frame built from the sample model set and its first page (printer
 //                            selection) shown and painted

@@ -1,4 +1,3 @@
-// links: wizlaminator_pages quillontestsupport kyvemulatorclient
 // The lamination wizard's card loop, 20 cards laminated on the emulator's printer without answer delays and
 // without the run's fixed waits (the sleep seam takes them out), through each printer link in the same run:
 //   LaminateDirect   the direct layer (portmem)

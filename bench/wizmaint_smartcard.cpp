@@ -1,4 +1,3 @@
-// links: wizsmartduvotest_pages kyvemulatorclient kyvemulatorcore
 // The smart-card test wizard against pcscd with the vpcd driver and the emulator's virtual cards:
 //   Mode2Run        the ten-card run (moves, reader checks, ejects) with its fixed waits, beside its fixed-wait
 //                   floor of 10 x (500 + 150 + 1500) ms

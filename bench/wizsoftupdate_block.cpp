@@ -1,4 +1,3 @@
-// links: wzcommon quillontestsupport QuillonSvcCore kyvemulatorclient portmem kyvplatform
 // A firmware "Df" block (ESC "Df;n;" data ";" XOR CR ".") of 1, 4 and 8 MiB written in one call and its "OK" read,
 // through the broker layer (QLSCommLayer, 1024-byte SDK records on the centre's pipe) beside the direct layer
 // (PortmemCommLayer) in the same run: MB/s and the peak resident size grown during the send against the

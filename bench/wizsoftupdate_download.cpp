@@ -1,4 +1,3 @@
-// links: wizsoftupdate_pages Poco::Net Poco::Foundation kyvplatform
 // The update wizard's transfer and digest, each beside the usual tool in the same run:
 //   WizardDownload100MiB   the download machinery of the package pages (one GET, the file written as it
 //                          arrives, the watchdog armed) fetching 100 MiB from a loopback HTTP server
