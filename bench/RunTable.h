@@ -42,7 +42,9 @@ private:
 };
 
 // a / b, or 0 when b is 0 (a run that is missing).
-inline double Ratio(double a, double b) { return b > 0 ? a / b : 0.0; }
+inline double Ratio(double a, double b) {
+    return b > 0 ? a / b : 0.0;
+}
 
 // Runs the registered benchmarks, then prints the program's ratios from what they measured.
 inline int RunAndPrint(int argc, char** argv, const std::function<void(const RunTable&)>& print) {

@@ -205,8 +205,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    const double setup =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - setupStart).count();
+    const double setup = std::chrono::duration<double>(std::chrono::steady_clock::now() - setupStart).count();
     CountingClient kind5;
     const bool withClient = argc > 3 && std::string(argv[3]) == "kind5";
     if (withClient && !kind5.Connect(service.NotificationPipe(), 5)) {

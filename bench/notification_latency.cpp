@@ -123,7 +123,8 @@ void BM_SendNotificationToKind2026Client(benchmark::State& state) {
             state.ResumeTiming();
         }
         const Clock::time_point start = Clock::now();
-        const int answer = quillon::SendNotificationRecord(&printer, quillon::kClientKindPrinterMessages, Message(++id));
+        const int answer =
+            quillon::SendNotificationRecord(&printer, quillon::kClientKindPrinterMessages, Message(++id));
         if (answer == 1) {
             ++delivered;
             toClientUs += std::chrono::duration<double, std::micro>(client.LastArrival() - start).count();

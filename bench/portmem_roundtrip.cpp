@@ -26,7 +26,9 @@ kyvemu::EmulatorProcess* g_emulator = nullptr;
 
 const std::string kCommand = std::string("\x1b") + "Echo;benchmark\r";
 
-void PortmemRoundTrip(benchmark::State& state) { PortmemExchangeLoop(state, g_emulator->Address(), kCommand); }
+void PortmemRoundTrip(benchmark::State& state) {
+    PortmemExchangeLoop(state, g_emulator->Address(), kCommand);
+}
 BENCHMARK(PortmemRoundTrip)->UseRealTime();
 
 // The same exchange by hand: send the command, read up to the text's NUL, then the two length bytes and the

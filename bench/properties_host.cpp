@@ -9,7 +9,8 @@
 //                              outcome echo, one answer frame and its echo, the final frame
 //   BarePipeExchange/1048576   the same with 1 MiB
 // The ratios of interest: ProviderExchange/BarePipeExchange at each size (what the provider, its threads and
-// hand-offs and the header routing add to the wire) and ProviderPostGet/ProviderExchange (the behaviour). Each run makes its own machine root.
+// hand-offs and the header routing add to the wire) and ProviderPostGet/ProviderExchange (the behaviour). Each run
+// makes its own machine root.
 #include "IBehaviorManagerFactory.h"
 #include "LocalServicesProvider.h"
 #include "ServicesPipeFrame.h"
@@ -140,7 +141,8 @@ bool SendFrames(platform::PipeServer* server, platform::PipeClient* client, cons
 }
 
 // Receives a message, echoing every frame but the last.
-bool ReceiveFrames(platform::PipeServer* server, platform::PipeClient* client, ServicesPipeFrame& frame, bool echoLast) {
+bool ReceiveFrames(platform::PipeServer* server, platform::PipeClient* client, ServicesPipeFrame& frame,
+                   bool echoLast) {
     if (!ReadFrame(server, client, frame)) {
         return false;
     }

@@ -26,16 +26,20 @@
 
 namespace {
 
-const std::string kEcho = "\x1b" "Echo;benchmark\r";
+const std::string kEcho = "\x1b"
+                          "Echo;benchmark\r";
 constexpr size_t kBulkBytes = 1 << 20;
 centretest::EmulatedPrinter* g_printer = nullptr;
 
-std::u16string PrinterName() { return std::u16string(u"Bench Properties Duvo"); }
+std::u16string PrinterName() {
+    return std::u16string(u"Bench Properties Duvo");
+}
 
 // Bytes outside any command (the printer skips them without an answer), then a short command whose answer
 // ends the exchange: 1 MiB in all.
 std::string BulkCommand() {
-    const std::string tail = "\x1b" "Echo;done\r";
+    const std::string tail = "\x1b"
+                             "Echo;done\r";
     return std::string(kBulkBytes - tail.size(), 'x') + tail;
 }
 
@@ -68,11 +72,21 @@ void CommandLoop(benchmark::State& state, const char16_t* key, const std::string
     connection->Close();
 }
 
-void QuillonCommandRoundTrip(benchmark::State& state) { CommandLoop(state, u"quillon", kEcho, 1024); }
-void KyvSdkCommandRoundTrip(benchmark::State& state) { CommandLoop(state, u"kyvsdk", kEcho, 1024); }
-void PortmemCommandRoundTrip(benchmark::State& state) { PortmemExchangeLoop(state, g_printer->Address(), kEcho); }
-void QuillonWrite1MiB(benchmark::State& state) { CommandLoop(state, u"quillon", BulkCommand(), 1024); }
-void KyvSdkWrite1MiB(benchmark::State& state) { CommandLoop(state, u"kyvsdk", BulkCommand(), 1024); }
+void QuillonCommandRoundTrip(benchmark::State& state) {
+    CommandLoop(state, u"quillon", kEcho, 1024);
+}
+void KyvSdkCommandRoundTrip(benchmark::State& state) {
+    CommandLoop(state, u"kyvsdk", kEcho, 1024);
+}
+void PortmemCommandRoundTrip(benchmark::State& state) {
+    PortmemExchangeLoop(state, g_printer->Address(), kEcho);
+}
+void QuillonWrite1MiB(benchmark::State& state) {
+    CommandLoop(state, u"quillon", BulkCommand(), 1024);
+}
+void KyvSdkWrite1MiB(benchmark::State& state) {
+    CommandLoop(state, u"kyvsdk", BulkCommand(), 1024);
+}
 
 } // namespace
 

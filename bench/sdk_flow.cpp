@@ -201,7 +201,9 @@ void SdkCommandRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(SdkCommandRoundTrip)->UseRealTime();
 
-void PortmemCommandRoundTrip(benchmark::State& state) { PortmemExchangeLoop(state, g_emulator->Address(), kCommand); }
+void PortmemCommandRoundTrip(benchmark::State& state) {
+    PortmemExchangeLoop(state, g_emulator->Address(), kCommand);
+}
 BENCHMARK(PortmemCommandRoundTrip)->UseRealTime();
 
 // Bytes outside any command: the printer skips them without an answer.
@@ -384,8 +386,8 @@ int main(int argc, char** argv) {
     info.portType = quillon::kPortTypeTcpIp;
     info.supervisionFlag = 0x800;
     quillon::UnavailableSettingLibrary settings;
-    quillon::PrinterInstance instance(info, utility::ToWideString(kPrinter), nullptr,
-                                      utility::ToWideString(kPrinterId), settings,
+    quillon::PrinterInstance instance(info, utility::ToWideString(kPrinter), nullptr, utility::ToWideString(kPrinterId),
+                                      settings,
                                       quillon::RibbonListBuilder([](const std::wstring&) { return nullptr; }));
     FixedParams params;
     auto reader = quillon::FactoryStatusReaderManager::Build(nullptr, &params);

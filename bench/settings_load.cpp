@@ -31,7 +31,9 @@ std::string Str(const std::string& name, const std::string& text) {
     return "<" + name + " type=\"String\" version=\"1.0\">" + text + "</" + name + ">";
 }
 
-std::string Key(int i) { return "ISetting" + std::to_string(1000 + i); }
+std::string Key(int i) {
+    return "ISetting" + std::to_string(1000 + i);
+}
 
 // One setting of every fourth kind: RANGE, LIST, TEXT, BLOB.
 std::string SettingItem(int i) {
@@ -39,10 +41,22 @@ std::string SettingItem(int i) {
     std::string values;
     std::string value;
     switch (i % 4) {
-    case 0: values = "RANGE:0,100"; value = std::to_string(i % 101); break;
-    case 1: values = "LIST:0,1,2,3,4,5"; value = std::to_string(i % 6); break;
-    case 2: values = "TEXT"; value = "Text of setting " + std::to_string(i); break;
-    default: values = "BLOB"; value = "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo="; break;
+    case 0:
+        values = "RANGE:0,100";
+        value = std::to_string(i % 101);
+        break;
+    case 1:
+        values = "LIST:0,1,2,3,4,5";
+        value = std::to_string(i % 6);
+        break;
+    case 2:
+        values = "TEXT";
+        value = "Text of setting " + std::to_string(i);
+        break;
+    default:
+        values = "BLOB";
+        value = "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo=";
+        break;
     }
     return "\t\t<item type=\"Pair\" version=\"1.0\">\n\t\t\t" + Str("key", Key(i)) +
            "\n\t\t\t<value type=\"SettingData\" version=\"1.0\">\n\t\t\t\t" + Str("value", value) + "\n\t\t\t\t" +
@@ -64,7 +78,8 @@ std::string List(const std::string& name, int entries, const std::string& keyPre
 class Model {
 public:
     Model() : folder_(kyvtest::MakeTempFolder("kyvbench.")) {
-        std::string settings = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Data>\n\t<SettingsMap type=\"List\" version=\"1.0\">\n";
+        std::string settings =
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Data>\n\t<SettingsMap type=\"List\" version=\"1.0\">\n";
         for (int i = 0; i < kSettings; ++i) {
             settings += SettingItem(i);
         }
@@ -77,10 +92,9 @@ public:
             // The writer's lists put the direction letter elsewhere for the driver and the interface.
             bool ql1 = p == "QL1";
             bool drv = p == "Drv";
-            const std::string lists[6] = {
-                "Val" + p + "1R", "Fmt" + p + "R", "Val" + p + "2R",
-                drv || ql1 ? "Val" + p + "W1" : "Val" + p + "1W", "Fmt" + p + "W",
-                drv || ql1 ? "Val" + p + "W2" : "Val" + p + "2W"};
+            const std::string lists[6] = {"Val" + p + "1R", "Fmt" + p + "R",
+                                          "Val" + p + "2R", drv || ql1 ? "Val" + p + "W1" : "Val" + p + "1W",
+                                          "Fmt" + p + "W",  drv || ql1 ? "Val" + p + "W2" : "Val" + p + "2W"};
             for (int direction = 0; direction < 2; ++direction) {
                 formats += List(lists[direction * 3], kSettings + 20, "ISetting1", p + "Name");
                 formats += List(lists[direction * 3 + 1], kSettings / 3, "ISetting1", p + "Cmd;%s;");

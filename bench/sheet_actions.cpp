@@ -96,7 +96,8 @@ class Host : public ITransversalServicesProvider {
 public:
     Host() {
         helpers_.insert(QStringLiteral("PrinterItemHelper"), static_cast<IPrinterItemHelperManager*>(&item_));
-        helpers_.insert(QStringLiteral("PrinterUserRightHelper"), static_cast<IPrinterUserRightHelperManager*>(&rights_));
+        helpers_.insert(QStringLiteral("PrinterUserRightHelper"),
+                        static_cast<IPrinterUserRightHelperManager*>(&rights_));
         helpers_.insert(QStringLiteral("WaitDialogHelper"), static_cast<IWaitDialogHelperManager*>(&wait_));
     }
     bool Initialize() override { return true; }
@@ -240,8 +241,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     return kyvbench::RunAndPrint(argc, argv, [](const kyvbench::RunTable& table) {
-        std::printf("firmware request / base64: %.2f\n",
-                    kyvbench::Ratio(table.Time("BM_FirmwareRequest/iterations:5"), table.Time("BM_Base64/iterations:5")));
+        std::printf("firmware request / base64: %.2f\n", kyvbench::Ratio(table.Time("BM_FirmwareRequest/iterations:5"),
+                                                                         table.Time("BM_Base64/iterations:5")));
         std::printf("SendRawSpoolJob / SubmitRawJob: %.2f\n",
                     kyvbench::Ratio(table.Time("BM_SendRawSpoolJob"), table.Time("BM_SubmitRawJob")));
     });

@@ -100,20 +100,41 @@ std::string Page(const std::string& sheets) {
 
 std::string InputModel() {
     const std::vector<std::pair<std::string, Pairs>> widgets = {
-        {"combobox01", {{"AllowedValues", "LIST:NOBLACKPOINT,ALLBLACKPOINT,TEXTINBLACK"},
-                        {"DefaultValue", "ALLBLACKPOINT"}, {"SettingKey", "K1"}}},
-        {"radio01", {{"AllowedValues", "LIST:NOBLACKPOINT,ALLBLACKPOINT"}, {"DefaultValue", "ALLBLACKPOINT"},
-                     {"SettingKey", "K2"}}},
-        {"checkbox01", {{"AllowedValues", "LIST:NOBLACKPOINT,ALLBLACKPOINT"}, {"DefaultValue", "ALLBLACKPOINT"},
-                        {"textID", "T"}}},
-        {"slider01", {{"AllowedValues", "RANGE:0,10"}, {"DefaultValue", "5"}, {"hasLineEdit", "true"},
-                      {"lineEditInputMask", "00"}}},
+        {"combobox01",
+         {{"AllowedValues", "LIST:NOBLACKPOINT,ALLBLACKPOINT,TEXTINBLACK"},
+          {"DefaultValue", "ALLBLACKPOINT"},
+          {"SettingKey", "K1"}}},
+        {"radio01",
+         {{"AllowedValues", "LIST:NOBLACKPOINT,ALLBLACKPOINT"},
+          {"DefaultValue", "ALLBLACKPOINT"},
+          {"SettingKey", "K2"}}},
+        {"checkbox01",
+         {{"AllowedValues", "LIST:NOBLACKPOINT,ALLBLACKPOINT"}, {"DefaultValue", "ALLBLACKPOINT"}, {"textID", "T"}}},
+        {"slider01",
+         {{"AllowedValues", "RANGE:0,10"},
+          {"DefaultValue", "5"},
+          {"hasLineEdit", "true"},
+          {"lineEditInputMask", "00"}}},
         {"int", {{"AllowedValues", "RANGE:0,10"}, {"DefaultValue", "5"}}},
-        {"area01", {{"AllowedValues", "TEXT"}, {"textID1", "A"}, {"textID2", "A"}, {"textID3", "A"}, {"textID4", "A"},
-                    {"textID5", "A"}, {"textID6", "A"}, {"textID7", "A"}, {"textID8", "A"}, {"lineEditWidth", "40"},
-                    {"lineEditInputMask", "9999"}, {"listHeight", "50"}}},
-        {"mag01", {{"AllowedValues", "TEXT"}, {"textID1", "M"}, {"textID2", "M"}, {"lineEditWidth", "20"},
-                   {"lineEditRegExp", "[0-9A-Z]"}}},
+        {"area01",
+         {{"AllowedValues", "TEXT"},
+          {"textID1", "A"},
+          {"textID2", "A"},
+          {"textID3", "A"},
+          {"textID4", "A"},
+          {"textID5", "A"},
+          {"textID6", "A"},
+          {"textID7", "A"},
+          {"textID8", "A"},
+          {"lineEditWidth", "40"},
+          {"lineEditInputMask", "9999"},
+          {"listHeight", "50"}}},
+        {"mag01",
+         {{"AllowedValues", "TEXT"},
+          {"textID1", "M"},
+          {"textID2", "M"},
+          {"lineEditWidth", "20"},
+          {"lineEditRegExp", "[0-9A-Z]"}}},
     };
     std::string sheets;
     int key = 0;
@@ -155,8 +176,8 @@ public:
         std::string services = "<ServiceItemList type=\"List\" version=\"1.0\">";
         for (const char* type : {"SingleSetting", "Info01"}) {
             services += "<item type=\"ServiceItem\" version=\"1.0\">" + Str("name", std::string("Scripted") + type) +
-                        Str("type", type) + Str("file", "PagesTestService.dll") +
-                        List({{"Function3002", encoded}}) + "</item>";
+                        Str("type", type) + Str("file", "PagesTestService.dll") + List({{"Function3002", encoded}}) +
+                        "</item>";
         }
         std::ofstream(program_ + "/services.xml") << services + "</ServiceItemList>";
         std::ofstream(program_ + "/Model/Model.xml") << model;

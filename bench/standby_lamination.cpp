@@ -80,8 +80,7 @@ private:
 // A set-value body carrying one function request, as the host hands it to a service.
 QString FunctionBody(const QString& function) {
     BehaviorHeaderMsg header("Lamination01", QStringList{}, QStringList{});
-    const QString message =
-        serialization::ComposeMessageText(header, BehaviorBodyMsg(1, 3, new QStringList{function}));
+    const QString message = serialization::ComposeMessageText(header, BehaviorBodyMsg(1, 3, new QStringList{function}));
     QString body;
     serialization::SplitMessageText(message, body);
     return body;
@@ -143,8 +142,8 @@ struct Bench {
             values << QString("IDI_LAM_CRI%1").arg(number) << QString::number(number * 10);
         }
         lamination = std::make_unique<coreservices::Lamination01ServiceManager>(&context, names, values, nullptr);
-        standby = std::make_unique<coreservices::Standby01ServiceManager>(&context, QStringList{}, QStringList{},
-                                                                          nullptr);
+        standby =
+            std::make_unique<coreservices::Standby01ServiceManager>(&context, QStringList{}, QStringList{}, nullptr);
         return lamination->Initialize() && standby->Initialize();
     }
 
@@ -172,8 +171,8 @@ struct Bench {
         static const QString bodies[3] = {
             FunctionBody(FunctionText(5004, {"printerName", kPrinter, "laminatorID", "1", "standAlone", "0"})),
             FunctionBody(FunctionText(5000, {"printerName", kPrinter, "laminatorID", "1", "standAlone", "0"})),
-            FunctionBody(FunctionText(4001, {"printerName", kPrinter, "1", "1", "2", "300", "3", "0", "4", "900", "5",
-                                             "0"})),
+            FunctionBody(
+                FunctionText(4001, {"printerName", kPrinter, "1", "1", "2", "300", "3", "0", "4", "900", "5", "0"})),
         };
         IServiceManager& service = n == 2 ? static_cast<IServiceManager&>(*standby) : *lamination;
         return service.ExecuteRequest(bodies[n], {}, {}, *answer);
@@ -200,11 +199,17 @@ void ServiceRun(benchmark::State& state, int n) {
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_LaminatorInfo(benchmark::State& state) { ServiceRun(state, 0); }
+void BM_LaminatorInfo(benchmark::State& state) {
+    ServiceRun(state, 0);
+}
 BENCHMARK(BM_LaminatorInfo)->UseRealTime()->Unit(benchmark::kMillisecond);
-void BM_LaminatorRefresh(benchmark::State& state) { ServiceRun(state, 1); }
+void BM_LaminatorRefresh(benchmark::State& state) {
+    ServiceRun(state, 1);
+}
 BENCHMARK(BM_LaminatorRefresh)->UseRealTime()->Unit(benchmark::kMillisecond);
-void BM_StandbyApply(benchmark::State& state) { ServiceRun(state, 2); }
+void BM_StandbyApply(benchmark::State& state) {
+    ServiceRun(state, 2);
+}
 BENCHMARK(BM_StandbyApply)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_PortmemSame(benchmark::State& state) {

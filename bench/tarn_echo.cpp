@@ -1,6 +1,6 @@
 // The framework service answering "ECHO.Echo" over TCP and over its pipe, one connection per benchmark thread,
-// beside a bare loopback TCP echo of the same bytes in a process of its own (the floor the transport sets). Time per iteration is
-// the round-trip latency; items per second the requests answered per second (real time, all threads).
+// beside a bare loopback TCP echo of the same bytes in a process of its own (the floor the transport sets). Time per
+// iteration is the round-trip latency; items per second the requests answered per second (real time, all threads).
 // TarnSvc runs in console mode with a private machine root and program folder.
 //
 // The TCP cases run 1, 8, 32 and 256 clients at once, each a fixed number of round trips; after the run a
@@ -49,9 +49,12 @@ std::mutex gRunsMutex;
 std::map<std::pair<std::string, int>, LoadRun> gRuns;
 
 // Round trips per client: about 20000 requests a case, at least 200 a client.
-int IterationsFor(int clients) { return std::max(200, 20000 / clients); }
+int IterationsFor(int clients) {
+    return std::max(200, 20000 / clients);
+}
 
-const std::string kRequest = R"({"jsonrpc":"2.0","method":"ECHO.Echo","params":{"data":"hello, card printer"},"id":"1"})";
+const std::string kRequest =
+    R"({"jsonrpc":"2.0","method":"ECHO.Echo","params":{"data":"hello, card printer"},"id":"1"})";
 const std::string kAnswer = R"({"jsonrpc":"2.0","result":"hello, card printer","id":"1"})";
 
 int FreePort() {
@@ -247,7 +250,6 @@ private:
     pid_t child_ = -1;
 };
 
-
 void BM_BareTcpEcho(benchmark::State& state) {
     TcpEchoLoad(state, "bare", BareEchoServer::Get().Port(), kRequest.size(), nullptr);
 }
@@ -257,14 +259,15 @@ double Percentile(std::vector<double>& values, double fraction) {
         return 0;
     }
     std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())));
+    const size_t index =
+        std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())));
     return values[index];
 }
 
 void PrintSideBySide() {
     std::printf("\nTCP echo, TarnSvc beside the bare server (ratio = TarnSvc / bare)\n");
-    std::printf("%8s %12s %12s %7s %10s %10s %7s %10s %10s %7s %8s\n", "clients", "bare req/s", "tarn req/s",
-                "ratio", "bare p50", "tarn p50", "ratio", "bare p99", "tarn p99", "ratio", "failures");
+    std::printf("%8s %12s %12s %7s %10s %10s %7s %10s %10s %7s %8s\n", "clients", "bare req/s", "tarn req/s", "ratio",
+                "bare p50", "tarn p50", "ratio", "bare p99", "tarn p99", "ratio", "failures");
     for (int clients : {1, 8, 32, 256}) {
         auto bare = gRuns.find({"bare", clients});
         auto tarn = gRuns.find({"TarnSvc", clients});

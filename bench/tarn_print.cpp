@@ -134,8 +134,9 @@ private:
 void BM_TarnPrintSmallCard(benchmark::State& state) {
     PrintFixture& fixture = PrintFixture::Get();
     const std::string device = "\"" + kPrinter + "\"";
-    const std::string image = Request(
-        "PRINT.SetBitmap", R"({"session":"BENCH","face":"front","panel":"color","data":"base64:)" + Base64(Bmp24(64, 40)) + "\"}");
+    const std::string image =
+        Request("PRINT.SetBitmap",
+                R"({"session":"BENCH","face":"front","panel":"color","data":"base64:)" + Base64(Bmp24(64, 40)) + "\"}");
     const std::string steps[] = {
         Request("PRINT.Begin", R"({"device":)" + device + R"(,"session":"BENCH"})"),
         Request("PRINT.Set", R"({"session":"BENCH","data":"GHighQualityMode=ON;GRibbonType=RC_YMCKO"})"),
@@ -169,8 +170,9 @@ BENCHMARK(BM_TarnPrintSmallCard)->UseRealTime()->Unit(benchmark::kMillisecond)->
 void BM_TarnSetBitmap300Dpi(benchmark::State& state) {
     PrintFixture& fixture = PrintFixture::Get();
     const std::string card = Bmp24(1016, 648);
-    const std::string request = Request(
-        "PRINT.SetBitmap", R"({"session":"BITMAP","face":"front","panel":"color","data":"base64:)" + Base64(card) + "\"}");
+    const std::string request =
+        Request("PRINT.SetBitmap",
+                R"({"session":"BITMAP","face":"front","panel":"color","data":"base64:)" + Base64(card) + "\"}");
     fixture.Call(Request("PRINT.Begin", R"({"device":"Bitmap device","session":"BITMAP"})"));
     for (auto _ : state) {
         if (ResultOf(fixture.Call(request)) != "OK") {

@@ -70,8 +70,7 @@ public:
 };
 
 // Runs the event loop until done() holds, at most timeoutMs.
-template <typename Done>
-bool ProcessUntil(Done done, int timeoutMs = 5000) {
+template <typename Done> bool ProcessUntil(Done done, int timeoutMs = 5000) {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
@@ -228,7 +227,8 @@ int main(int argc, char** argv) {
     info.supervisionFlag = 0x800;
     quillon::UnavailableSettingLibrary settings;
     quillon::PrinterInstance instance(info, utility::ToWideString(kPrinter), nullptr, utility::ToWideString(kPrinterId),
-                                      settings, quillon::RibbonListBuilder([](const std::wstring&) { return nullptr; }));
+                                      settings,
+                                      quillon::RibbonListBuilder([](const std::wstring&) { return nullptr; }));
     FixedParams params;
     auto reader = quillon::FactoryStatusReaderManager::Build(nullptr, &params);
     if (!reader || reader->Initialize(&instance) != 1) {

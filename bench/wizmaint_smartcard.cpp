@@ -159,8 +159,8 @@ void BM_BareClientPass(benchmark::State& state) {
         DWORD protocol = 0;
         if (establish(SCARD_SCOPE_USER, nullptr, nullptr, &context) != SCARD_S_SUCCESS ||
             list(context, nullptr, reinterpret_cast<char*>(&names), &length) != SCARD_S_SUCCESS ||
-            connect(context, kReader, SCARD_SHARE_SHARED, SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &handle,
-                    &protocol) != SCARD_S_SUCCESS) {
+            connect(context, kReader, SCARD_SHARE_SHARED, SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &handle, &protocol) !=
+                SCARD_S_SUCCESS) {
             state.SkipWithError("the pass failed");
             break;
         }

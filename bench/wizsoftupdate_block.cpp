@@ -80,7 +80,9 @@ std::vector<char> Block(size_t size) {
         data[i] = static_cast<char>((i * 2654435761u) >> 24);
         checksum ^= static_cast<uint8_t>(data[i]);
     }
-    std::string block = "\x1b" "Df;" + std::to_string(size) + ";";
+    std::string block = "\x1b"
+                        "Df;" +
+                        std::to_string(size) + ";";
     block.append(data.data(), size);
     block += ';';
     block += static_cast<char>(checksum);
@@ -88,8 +90,7 @@ std::vector<char> Block(size_t size) {
     return std::vector<char>(block.begin(), block.end());
 }
 
-template <typename Layer>
-void SendBlock(benchmark::State& state, Layer& layer, const char* name) {
+template <typename Layer> void SendBlock(benchmark::State& state, Layer& layer, const char* name) {
     const size_t size = static_cast<size_t>(state.range(0)) << 20;
     layer.SetTimeout(120000);
     if (!layer.Open(kPrinter)) {
@@ -122,13 +123,25 @@ void BlockThroughQLSCommLayer(benchmark::State& state) {
     wizard::QLSCommLayer layer(nullptr, "", 1, 0, 0, 0, 0);
     SendBlock(state, layer, "QLS");
 }
-BENCHMARK(BlockThroughQLSCommLayer)->Arg(1)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BlockThroughQLSCommLayer)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void BlockThroughPortmemLayer(benchmark::State& state) {
     wizard::PortmemCommLayer layer(nullptr, nullptr, 0);
     SendBlock(state, layer, "Portmem");
 }
-BENCHMARK(BlockThroughPortmemLayer)->Arg(1)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BlockThroughPortmemLayer)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 bool RegisterPrinters(const std::string& address) {
     namespace spl = platform::spooler;
@@ -180,7 +193,8 @@ int main(int argc, char** argv) {
     info.supervisionFlag = 0x800;
     quillon::UnavailableSettingLibrary settings;
     quillon::PrinterInstance instance(info, utility::ToWideString(kPrinter), nullptr, utility::ToWideString(kPrinterId),
-                                      settings, quillon::RibbonListBuilder([](const std::wstring&) { return nullptr; }));
+                                      settings,
+                                      quillon::RibbonListBuilder([](const std::wstring&) { return nullptr; }));
     FixedParams params;
     auto reader = quillon::FactoryStatusReaderManager::Build(nullptr, &params);
     if (!reader || reader->Initialize(&instance) != 1) {

@@ -111,8 +111,9 @@ void CurlDownload100MiB(benchmark::State& state) {
     // would count this process's pages).
     std::string output;
     kyvtest::RunProgram("/usr/bin/python3",
-                        {"-c", "import resource,subprocess,sys; subprocess.run(['/usr/bin/curl','-s','-o',sys.argv[1],"
-                               "sys.argv[2]]); print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)",
+                        {"-c",
+                         "import resource,subprocess,sys; subprocess.run(['/usr/bin/curl','-s','-o',sys.argv[1],"
+                         "sys.argv[2]]); print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)",
                          path, g_url},
                         60000, &output);
     g_curlPeakKb = std::atol(output.c_str());

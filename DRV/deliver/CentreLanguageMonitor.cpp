@@ -30,10 +30,13 @@ constexpr size_t kMessageSize = centrepipes::kLmMessageSize;
 constexpr size_t kPrinterIdUnits = 40;
 constexpr uint32_t kRetryPauseMs = 250;
 
-void Log(const std::string& text) { platform::OutputDebugLine("[spooler] kyvdeliver: [language monitor] " + text); }
+void Log(const std::string& text) {
+    platform::OutputDebugLine("[spooler] kyvdeliver: [language monitor] " + text);
+}
 
 uint32_t RemainingMs(std::chrono::steady_clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return left.count() > 0 ? static_cast<uint32_t>(left.count()) : 0;
 }
 

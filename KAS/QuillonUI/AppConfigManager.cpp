@@ -41,8 +41,7 @@ AppConfigManager::AppConfigManager(ILogger* logger, const QString& fileName, con
 
 AppConfigManager::~AppConfigManager() {
     if (logger_ != nullptr) {
-        logger_->Log(u"[%s] [AppConfigManager] [Destructing] {%s}", kLevelInfo,
-                     u"AppConfigManager::~AppConfigManager");
+        logger_->Log(u"[%s] [AppConfigManager] [Destructing] {%s}", kLevelInfo, u"AppConfigManager::~AppConfigManager");
     }
 }
 
@@ -75,9 +74,13 @@ bool AppConfigManager::Initialize() {
     return false;
 }
 
-QString AppConfigManager::GetAppDirPath() { return IsInitialized() ? appDirPath_ : QString(); }
+QString AppConfigManager::GetAppDirPath() {
+    return IsInitialized() ? appDirPath_ : QString();
+}
 
-QString AppConfigManager::GetProcessId() { return QString::number(QCoreApplication::applicationPid()); }
+QString AppConfigManager::GetProcessId() {
+    return QString::number(QCoreApplication::applicationPid());
+}
 
 QString AppConfigManager::GetConfigValue(const QString& key) {
     return IsInitialized() ? configValues_.value(key) : QString();

@@ -33,7 +33,9 @@ constexpr char16_t kDebugSwitchValue[] = u"KASQLUI";
 constexpr int kInstancePollMs = 1000;
 } // namespace
 
-IAppManager* FactoryAppManager::Build(int& argc, char** argv) { return new (std::nothrow) AppManager(argc, argv); }
+IAppManager* FactoryAppManager::Build(int& argc, char** argv) {
+    return new (std::nothrow) AppManager(argc, argv);
+}
 
 AppManager::AppManager(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -46,9 +48,13 @@ AppManager::~AppManager() {
     segment_.reset();
 }
 
-QString AppManager::InstanceKey(const QString& uniqueId) { return kInstancePrefix + uniqueId; }
+QString AppManager::InstanceKey(const QString& uniqueId) {
+    return kInstancePrefix + uniqueId;
+}
 
-QString AppManager::ActivationMessage(const QString& uniqueId) { return kActivationPrefix + uniqueId; }
+QString AppManager::ActivationMessage(const QString& uniqueId) {
+    return kActivationPrefix + uniqueId;
+}
 
 void AppManager::CreateLogger() {
     logger_ = new (std::nothrow) CentreDebugLogger();

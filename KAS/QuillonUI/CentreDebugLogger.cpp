@@ -14,7 +14,9 @@ constexpr char16_t kCentreTag[] = u"[KYVERN][QLUI]";
 
 CentreDebugLogger::CentreDebugLogger() : number_(g_nextNumber.fetch_add(1)) {}
 
-void CentreDebugLogger::SetOutputFile(const char16_t*) { enabled_ = false; }
+void CentreDebugLogger::SetOutputFile(const char16_t*) {
+    enabled_ = false;
+}
 
 void CentreDebugLogger::LogArgs(const char16_t* format, const platform::FormatArg* args, size_t count) {
     if (!enabled_ || format == nullptr) {

@@ -1,9 +1,9 @@
 #pragma once
 // The base of every class that owns one worker thread. The owner starts the worker and stops it
-// cooperatively: a stop raises the request (under mutex_, a standard mutex so that the thread checker sees it) and sets the stop event, which ends every wait of
-// the worker body that includes it (pipe opens, reads, writes and retry delays), so the body returns
-// promptly. TerminateThread and the destructor wait for the worker without a deadline: a running thread is
-// never destroyed. Start, stop and destruction are called from the owner's thread.
+// cooperatively: a stop raises the request (under mutex_, a standard mutex so that the thread checker sees it) and sets
+// the stop event, which ends every wait of the worker body that includes it (pipe opens, reads, writes and retry
+// delays), so the body returns promptly. TerminateThread and the destructor wait for the worker without a deadline: a
+// running thread is never destroyed. Start, stop and destruction are called from the owner's thread.
 #include "IThreadManager.h"
 
 #include <QThread>

@@ -98,15 +98,21 @@ QString MainUIManager::Config(const QString& key) const {
     return servicesProvider_->GetAppConfigManager()->GetConfigValue(key);
 }
 
-int MainUIManager::ConfigInt(const QString& key) const { return ToInt(Config(key)); }
+int MainUIManager::ConfigInt(const QString& key) const {
+    return ToInt(Config(key));
+}
 
 QString MainUIManager::Text(const QString& id) const {
     return servicesProvider_->GetResourceManager()->GetResource(IResourceManager::kText, id);
 }
 
-QString MainUIManager::PipeName() const { return kPipePrefix + Config(QStringLiteral("AppUniqueID")); }
+QString MainUIManager::PipeName() const {
+    return kPipePrefix + Config(QStringLiteral("AppUniqueID"));
+}
 
-QLabel* MainUIManager::ValueLabel(int row) const { return row >= 1 && row <= 4 ? valueLabels_[row - 1] : nullptr; }
+QLabel* MainUIManager::ValueLabel(int row) const {
+    return row >= 1 && row <= 4 ? valueLabels_[row - 1] : nullptr;
+}
 
 bool MainUIManager::Initialize(bool singleInstance) {
     if (ILogger* logger = Logger()) {
@@ -127,10 +133,10 @@ bool MainUIManager::Initialize(bool singleInstance) {
         driverImageIds_[type] = ConfigInt(key("Driver_ImageID1_%1"));
         driverAppIds_[type] = ConfigInt(key("Driver_AppID_%1"));
         // The model folder and the list file are joined with this platform's separator.
-        ribbonFilePaths_[ToInt(type)] = (dir + Config(key("Driver_ModelPath_%1")) +
-                                         Config(key("Driver_ModelFileName_%1")) + QLatin1Char('/') +
-                                         Config(key("Driver_RibbonFileName_%1")))
-                                            .toStdWString();
+        ribbonFilePaths_[ToInt(type)] =
+            (dir + Config(key("Driver_ModelPath_%1")) + Config(key("Driver_ModelFileName_%1")) + QLatin1Char('/') +
+             Config(key("Driver_RibbonFileName_%1")))
+                .toStdWString();
     }
     printerModel_ = new PrinterItemModel(servicesProvider_, this, this);
     connect(printerModel_, &PrinterItemModel::otherDataChanged, this, &MainUIManager::AutoUpdateRibbonInfo);
@@ -447,10 +453,9 @@ void MainUIManager::UpdatePrinterDetails(const QModelIndex& index) {
                                          : Text(QStringLiteral("133")) + QStringLiteral(" (") + ribbon.code +
                                                QLatin1Char(')'));
             valueLabels_[2]->setText(ribbon.label == kReadError ? Text(QStringLiteral("134")) : ribbon.label);
-            const IRibbonItemManager* ribbonItem =
-                ribbon.type != -1 && item->GetRibbonItemList() != nullptr
-                    ? item->GetRibbonItemList()->GetRibbonItem(ribbon.type)
-                    : nullptr;
+            const IRibbonItemManager* ribbonItem = ribbon.type != -1 && item->GetRibbonItemList() != nullptr
+                                                       ? item->GetRibbonItemList()->GetRibbonItem(ribbon.type)
+                                                       : nullptr;
             // Without a listed ribbon both names read as unknown.
             valueLabels_[1]->setText(ribbonItem != nullptr
                                          ? Text(QString::fromStdString(ribbonItem->GetTranslationRange1RibbonID()))
@@ -463,8 +468,8 @@ void MainUIManager::UpdatePrinterDetails(const QModelIndex& index) {
             } else {
                 ribbonProgressBar_->setValue(ribbon.capacity);
                 ribbonProgressHidden_ = false;
-                ribbonProgressBar_->setVisible(
-                    servicesProvider_->GetAppConfigManager()->GetParamValue(kShowFrame) == QLatin1String("1"));
+                ribbonProgressBar_->setVisible(servicesProvider_->GetAppConfigManager()->GetParamValue(kShowFrame) ==
+                                               QLatin1String("1"));
             }
         }
     }
@@ -489,15 +494,16 @@ void MainUIManager::TranslateUI() {
     AutoUpdateRibbonInfo();
     const bool rightToLeft = resources->IsRightToLeft();
     QApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
-    const QString image = ToForwardSlashes(resources->GetResource(
-        IResourceManager::kImage, Config(rightToLeft ? QStringLiteral("UIBgImageIDRtL") : QStringLiteral("UIBgImageID"))));
+    const QString image = ToForwardSlashes(
+        resources->GetResource(IResourceManager::kImage,
+                               Config(rightToLeft ? QStringLiteral("UIBgImageIDRtL") : QStringLiteral("UIBgImageID"))));
     detailsFrame_->setStyleSheet(
         QStringLiteral("QFrame{background-image: url(%1);background-position: top %2; background-origin: content; "
                        "background-repeat: none;}")
             .arg(image, rightToLeft ? QStringLiteral("right") : QStringLiteral("left")));
     openCloseButton_->setArrowType(rightToLeft == shown ? Qt::LeftArrow : Qt::RightArrow);
-    QLabel* captions[] = {detailsTitleLabel_, captionLabels_[0], captionLabels_[1], captionLabels_[2],
-                          captionLabels_[3], ribbonCaptionLabel_};
+    QLabel* captions[] = {detailsTitleLabel_, captionLabels_[0], captionLabels_[1],
+                          captionLabels_[2],  captionLabels_[3], ribbonCaptionLabel_};
     for (QLabel* caption : captions) {
         Align(caption, rightToLeft);
     }
@@ -534,8 +540,8 @@ void MainUIManager::ReceivePCMNotification(int action, int printerDrvType, int p
     constexpr char16_t kMethod[] = u"quillonUI1::MainUIManager::ReceivePCMNotification";
     if (ILogger* logger = Logger()) {
         logger->Log(u"[%s] [MainUIManager] [ReceivePCMNotification] {%s}", kLevelInfo, kMethod);
-        logger->Log(u"[%s] [MainUIManager] [ReceivePCMNotification] [actionId          = %d] {%s}", kLevelDebug,
-                    action, kMethod);
+        logger->Log(u"[%s] [MainUIManager] [ReceivePCMNotification] [actionId          = %d] {%s}", kLevelDebug, action,
+                    kMethod);
         logger->Log(u"[%s] [MainUIManager] [ReceivePCMNotification] [printerName       = %s] {%s}", kLevelDebug,
                     printerName.toStdU16String().c_str(), kMethod);
         logger->Log(u"[%s] [MainUIManager] [ReceivePCMNotification] [printerID         = %s] {%s}", kLevelDebug,
@@ -709,9 +715,9 @@ void MainUIManager::TranslateMenus() {
         }
     }
     const std::pair<QAction*, const char*> texts[] = {
-        {startServiceAction_, "117"}, {stopServiceAction_, "118"}, {enableUpdateCheckAction_, "167"},
-        {disableUpdateCheckAction_, "168"}, {quitAction_, "115"}, {aboutAction_, "102"},
-        {propertiesAction_, "132"}, {superviseOnAction_, "147"}, {superviseOffAction_, "148"}};
+        {startServiceAction_, "117"},       {stopServiceAction_, "118"}, {enableUpdateCheckAction_, "167"},
+        {disableUpdateCheckAction_, "168"}, {quitAction_, "115"},        {aboutAction_, "102"},
+        {propertiesAction_, "132"},         {superviseOnAction_, "147"}, {superviseOffAction_, "148"}};
     for (const auto& each : texts) {
         each.first->setText(Text(QString::fromLatin1(each.second)));
     }
@@ -753,10 +759,10 @@ MainUIManager::CommandLine MainUIManager::ExpandApplication(const QString& appli
     const QString language = config->GetParamValue(QStringLiteral("LanguageID"));
     QString dir = config->GetAppDirPath();
     dir.chop(1);
-    const QString entry = resources->GetLanguageResource(IResourceLanguageManager::kApplicationEntry, applicationId,
-                                                         language);
-    const QString text = ExpandCommandTemplate(entry, dir, language, EscapeQuoted(printerId),
-                                               EscapeQuoted(printerName), eventId, button1, button2, button3);
+    const QString entry =
+        resources->GetLanguageResource(IResourceLanguageManager::kApplicationEntry, applicationId, language);
+    const QString text = ExpandCommandTemplate(entry, dir, language, EscapeQuoted(printerId), EscapeQuoted(printerName),
+                                               eventId, button1, button2, button3);
     CommandLine command;
     const int quote = text.indexOf(QLatin1Char('"'), 1);
     if (quote < 0) {
@@ -806,9 +812,13 @@ bool MainUIManager::RunWithWaitDialog(const CommandLine& command, bool wait) {
     return watcher.result();
 }
 
-bool MainUIManager::StartQLService() { return RunWithWaitDialog(ExpandApplication(QStringLiteral("10")), true); }
+bool MainUIManager::StartQLService() {
+    return RunWithWaitDialog(ExpandApplication(QStringLiteral("10")), true);
+}
 
-bool MainUIManager::StopQLService() { return RunWithWaitDialog(ExpandApplication(QStringLiteral("11")), true); }
+bool MainUIManager::StopQLService() {
+    return RunWithWaitDialog(ExpandApplication(QStringLiteral("11")), true);
+}
 
 bool MainUIManager::EnableChkSwUpd() {
     const QString parameters = QStringLiteral("1 \"%1\"").arg(EscapeQuoted(Config(QStringLiteral("AppUniqueID"))));
@@ -826,7 +836,9 @@ void MainUIManager::ExecuteSupervision(QString printerName, bool enable) {
     RunWithWaitDialog(ExpandApplication(QStringLiteral("9"), {}, {}, {}, {}, {}, {}, &parameters), false);
 }
 
-bool MainUIManager::RightsNeeded() const { return IsBeforeVista() || IsUacEnabled() == 0; }
+bool MainUIManager::RightsNeeded() const {
+    return IsBeforeVista() || IsUacEnabled() == 0;
+}
 
 void MainUIManager::CheckChangesForUI() {
     if (!IsInitialized()) {
@@ -929,7 +941,9 @@ void MainUIManager::BuildPrinterMenu(const QModelIndex& index, QMenu* menu, QMen
     menu->addMenu(eventMenu);
 }
 
-QString MainUIManager::StatusIconPath(const PrinterItem& item) { return printerModel_->StatusIconPath(item); }
+QString MainUIManager::StatusIconPath(const PrinterItem& item) {
+    return printerModel_->StatusIconPath(item);
+}
 
 void MainUIManager::ShowTreeContextMenu(const QPoint& pos) {
     const QModelIndex index = printerView_->indexAt(pos);
@@ -977,8 +991,8 @@ void MainUIManager::ManagePrinterItemDoubleClick(const QModelIndex& index) {
 void MainUIManager::ExecutePopupAction(int idApp, const QString& printerID, const QString& printerName,
                                        const QString& printerDrvTypeName, const QString& idEvent,
                                        const QString& idButton1, const QString& idButton2, const QString& idButton3) {
-    CommandLine command = ExpandApplication(QString::number(idApp), printerID, printerName, idEvent, idButton1,
-                                            idButton2, idButton3);
+    CommandLine command =
+        ExpandApplication(QString::number(idApp), printerID, printerName, idEvent, idButton1, idButton2, idButton3);
     command.program.replace(QStringLiteral("%ID_DRVTYPE%"), printerDrvTypeName);
     command.parameters.replace(QStringLiteral("%ID_DRVTYPE%"), EscapeQuoted(printerDrvTypeName));
     RunCommand(command, false);

@@ -9,8 +9,8 @@ namespace {
 
 class QtMessageBoxes : public IMessageBoxes {
 public:
-    QMessageBox::StandardButton Show(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                                     const QString& text, QMessageBox::StandardButtons buttons,
+    QMessageBox::StandardButton Show(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+                                     QMessageBox::StandardButtons buttons,
                                      QMessageBox::StandardButton defaultButton) override {
         QMessageBox box(icon, title, text, buttons, parent);
         box.setDefaultButton(defaultButton);
@@ -63,9 +63,13 @@ IMessageBoxes& DefaultBoxes() {
 
 } // namespace
 
-IMessageBoxes& MessageBoxes() { return g_override != nullptr ? *g_override : DefaultBoxes(); }
+IMessageBoxes& MessageBoxes() {
+    return g_override != nullptr ? *g_override : DefaultBoxes();
+}
 
-void SetMessageBoxes(IMessageBoxes* boxes) { g_override = boxes; }
+void SetMessageBoxes(IMessageBoxes* boxes) {
+    g_override = boxes;
+}
 
 } // namespace quillonUI1
 
@@ -88,6 +92,8 @@ IMenuPopups& MenuPopups() {
     return g_popups != nullptr ? *g_popups : qtPopups;
 }
 
-void SetMenuPopups(IMenuPopups* popups) { g_popups = popups; }
+void SetMenuPopups(IMenuPopups* popups) {
+    g_popups = popups;
+}
 
 } // namespace quillonUI1

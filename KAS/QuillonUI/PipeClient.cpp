@@ -16,7 +16,8 @@ namespace {
 constexpr char16_t kMethod[] = u"quillonUI1::PipeClient::ManageCommunication";
 }
 
-std::unique_ptr<IPipeClient> FactoryPipeClient::Build(ILogger* logger, IPipeClientEvent* sink, const QString& pipeName) {
+std::unique_ptr<IPipeClient> FactoryPipeClient::Build(ILogger* logger, IPipeClientEvent* sink,
+                                                      const QString& pipeName) {
     return std::unique_ptr<IPipeClient>(new (std::nothrow) PipeClient(logger, sink, pipeName));
 }
 

@@ -58,8 +58,8 @@ bool PrinterConnectionManager::Initialize() {
         return false;
     }
     client_ = FactoryPipeClient::Build(Logger(), this, pipeName_);
-    if (client_ == nullptr ||
-        client_->Start(kClientKind, kReconnectDelayMs, 1, PipeClient::kSizeExact, centrepipes::kQLUINotificationSize) == 0) {
+    if (client_ == nullptr || client_->Start(kClientKind, kReconnectDelayMs, 1, PipeClient::kSizeExact,
+                                             centrepipes::kQLUINotificationSize) == 0) {
         client_.reset();
         return false;
     }
@@ -91,6 +91,8 @@ void PrinterConnectionManager::OnProcessingData(const uint8_t* data, size_t size
                               QString::fromStdU16String(record.printerID));
 }
 
-void PrinterConnectionManager::OnNoCommunication() { emit NoCommunication(); }
+void PrinterConnectionManager::OnNoCommunication() {
+    emit NoCommunication();
+}
 
 } // namespace quillonUI1

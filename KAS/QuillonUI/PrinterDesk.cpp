@@ -12,7 +12,7 @@
 namespace quillonUI1 {
 
 std::unique_ptr<IPrinterDesk> FactoryPrinterDesk::Build(ITransversalServicesProvider* servicesProvider,
-                                                       IPrinterDeskEvent* sink, const QString& pipeName) {
+                                                        IPrinterDeskEvent* sink, const QString& pipeName) {
     if (servicesProvider != nullptr && servicesProvider->GetLogger() != nullptr) {
         servicesProvider->GetLogger()->Log(u"[%s] [IPrinterDesk] [Building] {%s}", kLevelInfo,
                                            u"quillonUI1::FactoryPrinterDesk::Build");
@@ -51,8 +51,8 @@ bool PrinterDesk::Initialize() {
         return false;
     }
     client_ = FactoryPipeClient::Build(Logger(), this, pipeName_);
-    if (client_ == nullptr || client_->Start(kClientKind, 2000, PipeClient::kAnswerAlways, PipeClient::kSizeAny,
-                                             kRecordCapacity) == 0) {
+    if (client_ == nullptr ||
+        client_->Start(kClientKind, 2000, PipeClient::kAnswerAlways, PipeClient::kSizeAny, kRecordCapacity) == 0) {
         client_.reset();
         return false;
     }

@@ -85,7 +85,8 @@ bool PrinterItem::Initialize(const std::wstring& ribbonFilePath) {
 
 int32_t PrinterItem::OnNotification(const uint8_t* record, size_t size) {
     centrepipes::PMNotification notification;
-    if (record == nullptr || !centrepipes::PMNotification::Decode(std::vector<uint8_t>(record, record + size), &notification) ||
+    if (record == nullptr ||
+        !centrepipes::PMNotification::Decode(std::vector<uint8_t>(record, record + size), &notification) ||
         notification.actionId < 1 || notification.actionId > 3 || notification.printerID != printerId16_) {
         return 0;
     }
@@ -180,9 +181,13 @@ PrinterItem* PrinterItem::GetChild(int row) const {
     return row >= 0 && row < children_.size() ? children_.at(row) : nullptr;
 }
 
-int PrinterItem::GetRow() const { return parent_ != nullptr ? parent_->children_.indexOf(const_cast<PrinterItem*>(this)) : 0; }
+int PrinterItem::GetRow() const {
+    return parent_ != nullptr ? parent_->children_.indexOf(const_cast<PrinterItem*>(this)) : 0;
+}
 
-int PrinterItem::GetChildRow(const QString& printerID) const { return rowIndex_.value(printerID, -1); }
+int PrinterItem::GetChildRow(const QString& printerID) const {
+    return rowIndex_.value(printerID, -1);
+}
 
 void PrinterItem::AddChild(PrinterItem* child) {
     child->parent_ = this;

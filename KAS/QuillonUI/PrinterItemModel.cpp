@@ -83,7 +83,9 @@ int PrinterItemModel::rowCount(const QModelIndex& parent) const {
     return GetItem(parent)->GetChildCount();
 }
 
-int PrinterItemModel::columnCount(const QModelIndex&) const { return kColumnCount; }
+int PrinterItemModel::columnCount(const QModelIndex&) const {
+    return kColumnCount;
+}
 
 QString PrinterItemModel::StatusText(const PrinterItem& item) const {
     int level = 0;
@@ -220,8 +222,7 @@ QRect PrinterViewDelegate::BarRect(const QRect& cell) {
     return QRect(QPoint(left, top), QPoint(left + kBarWidth, top + kBarHeight));
 }
 
-void PrinterViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                const QModelIndex& index) const {
+void PrinterViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QStyledItemDelegate::paint(painter, option, index);
     if (index.column() != 3 || host_->GetPrinterModel() == nullptr) {
         return;

@@ -128,8 +128,8 @@ bool Receive(platform::PipeClient& pipe, SdkComMessage* record) {
 
 // The two session parameters travel in the 8 bytes at offset 16, A first.
 void SetParameters(SdkComMessage& record, int a, int b) {
-    record.sessionTimeout = static_cast<uint64_t>(static_cast<uint32_t>(a)) |
-                            static_cast<uint64_t>(static_cast<uint32_t>(b)) << 32;
+    record.sessionTimeout =
+        static_cast<uint64_t>(static_cast<uint32_t>(a)) | static_cast<uint64_t>(static_cast<uint32_t>(b)) << 32;
 }
 
 } // namespace
@@ -320,7 +320,8 @@ bool QLComSDK::ExecuteWriteCmd(SdkComMessage& record, const uint8_t* data, int l
         return false;
     }
     const size_t total = static_cast<size_t>(length);
-    record.chunkCount = static_cast<int32_t>((total + centrepipes::kSdkChunkCapacity - 1) / centrepipes::kSdkChunkCapacity);
+    record.chunkCount =
+        static_cast<int32_t>((total + centrepipes::kSdkChunkCapacity - 1) / centrepipes::kSdkChunkCapacity);
     record.totalSize = static_cast<uint32_t>(total);
     size_t sent = 0;
     while (sent < total) {
@@ -392,9 +393,13 @@ std::unique_ptr<platform::Event> CreateSessionStopEvent(const QString& suffix) {
     return platform::Event::Create("Global\\KyvSDKSE" + suffix.toStdString(), true, false);
 }
 
-int SetSessionStopEvent(platform::Event* event) { return event != nullptr && event->Set() ? 1 : 0; }
+int SetSessionStopEvent(platform::Event* event) {
+    return event != nullptr && event->Set() ? 1 : 0;
+}
 
-int ResetSessionStopEvent(platform::Event* event) { return event != nullptr && event->Reset() ? 1 : 0; }
+int ResetSessionStopEvent(platform::Event* event) {
+    return event != nullptr && event->Reset() ? 1 : 0;
+}
 
 int CloseSessionStopEvent(std::unique_ptr<platform::Event>& event) {
     if (event == nullptr) {

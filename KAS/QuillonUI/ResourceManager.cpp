@@ -22,9 +22,9 @@ IResourceLanguageManager* FactoryResourceManager::Build(ILogger* logger, const Q
                                                         const QString& appPath, const QString& defaultEventImageId,
                                                         const QString& defaultLanguage, const QString& language,
                                                         const QStringList& rightToLeftLanguages) {
-    return new (std::nothrow) ResourceManager(logger, appDirPath, uiImagePath, iconPath, imagePath, messagePath,
-                                              appPath, defaultEventImageId, defaultLanguage, language,
-                                              rightToLeftLanguages);
+    return new (std::nothrow)
+        ResourceManager(logger, appDirPath, uiImagePath, iconPath, imagePath, messagePath, appPath, defaultEventImageId,
+                        defaultLanguage, language, rightToLeftLanguages);
 }
 
 ResourceManager::ResourceManager(ILogger* logger, const QString& appDirPath, const QString& uiImagePath,
@@ -34,8 +34,7 @@ ResourceManager::ResourceManager(ILogger* logger, const QString& appDirPath, con
                                  const QStringList& rightToLeftLanguages)
     : logger_(logger), appDirPath_(appDirPath), defaultLanguage_(defaultLanguage), language_(language),
       rightToLeftLanguages_(rightToLeftLanguages), messagePath_(messagePath), appPath_(appPath),
-      uiImagePath_(uiImagePath), iconPath_(iconPath), imagePath_(imagePath),
-      defaultEventImageId_(defaultEventImageId) {
+      uiImagePath_(uiImagePath), iconPath_(iconPath), imagePath_(imagePath), defaultEventImageId_(defaultEventImageId) {
     if (logger_ != nullptr) {
         logger_->Log(u"[%s] [ResourceManager] [Creating] {%s}", kLevelInfo, u"ResourceManager::ResourceManager");
     }
@@ -151,6 +150,8 @@ QString ResourceManager::GetLanguage() {
     return language_;
 }
 
-bool ResourceManager::IsRightToLeft() { return rightToLeftLanguages_.contains(language_, Qt::CaseSensitive); }
+bool ResourceManager::IsRightToLeft() {
+    return rightToLeftLanguages_.contains(language_, Qt::CaseSensitive);
+}
 
 } // namespace quillonUI1

@@ -92,7 +92,9 @@ bool StartServiceAndWait(const QString& serviceName) {
 
 bool StopServiceAndWait(const QString& serviceName) {
     const auto start = std::chrono::steady_clock::now();
-    const auto expired = [&] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kStopTimeoutMs); };
+    const auto expired = [&] {
+        return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kStopTimeoutMs);
+    };
     svc::ServiceQuery query;
     if (!Query(serviceName, &query)) {
         return false;
@@ -129,7 +131,9 @@ bool StopServiceAndWait(const QString& serviceName) {
     return true;
 }
 
-bool IsUserAdministrator() { return platform::IsAdministrator(); }
+bool IsUserAdministrator() {
+    return platform::IsAdministrator();
+}
 
 bool IsBeforeVista() {
     const platform::OsVersionInfo version = platform::GetOsVersion();
@@ -140,8 +144,9 @@ uint32_t IsUacEnabled() {
     uint32_t value = 0;
     std::vector<uint8_t> data;
     ValueType type = ValueType::None;
-    if (platform::registry::GetValue(Root::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System",
-                                     "EnableLUA", &type, &data) != platform::kErrorSuccess ||
+    if (platform::registry::GetValue(Root::LocalMachine,
+                                     "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System", "EnableLUA",
+                                     &type, &data) != platform::kErrorSuccess ||
         data.size() > 4) {
         return 0;
     }

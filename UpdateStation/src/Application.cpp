@@ -30,8 +30,12 @@ bool startUp(QTranslator* translator, const QLocale& locale) {
     return true;
 }
 
-ProcessorTables::ProcessorTables() { kyvprn::processor::raw::buildDefaultTables(); }
+ProcessorTables::ProcessorTables() {
+    kyvprn::processor::raw::buildDefaultTables();
+}
 
-ProcessorTables::~ProcessorTables() { kyvprn::processor::raw::releaseDefaultTables(); }
+ProcessorTables::~ProcessorTables() {
+    kyvprn::processor::raw::releaseDefaultTables();
+}
 
 } // namespace updatestation

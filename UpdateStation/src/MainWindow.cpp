@@ -11,7 +11,8 @@
 namespace updatestation {
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
-    qInfo() << "=====" << "Start installation : " << kMakerName << "=====";
+    qInfo() << "====="
+            << "Start installation : " << kMakerName << "=====";
     setWindowTitle(tr("%1 Update tool").arg(kMakerName));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);

@@ -136,7 +136,7 @@ FirmwareModel checkFirmware(const QString& name, PendingUpdates* pending) {
             qInfo() << name << "LCD checksum\t" << model.lcdChecksum;
             if (!matches(model.lcdVersion, kLcdVersion) || !matches(model.lcdChecksum, kLcdChecksum)) {
                 model.status = model.status == FirmwareModel::FirmwareOutdated ? FirmwareModel::BothOutdated
-                                                                                : FirmwareModel::LcdOutdated;
+                                                                               : FirmwareModel::LcdOutdated;
             }
         } else {
             qInfo() << name << "no LCD";
@@ -153,7 +153,9 @@ FirmwareModel checkFirmware(const QString& name, PendingUpdates* pending) {
 namespace {
 
 int runUpdate(Printer& printer, const QString& name, int status) {
-    qInfo() << name << "------" << "Start updating firmware" << "------";
+    qInfo() << name << "------"
+            << "Start updating firmware"
+            << "------";
     if (!printer.isOpen()) {
         return 1;
     }
@@ -220,14 +222,14 @@ int runUpdate(Printer& printer, const QString& name, int status) {
     });
     QString rsid = ok ? printer.command("Rsid") : QString();
     ok = ok && waitUntil([&] {
-        if (rsid.trimmed() == "0") {
-            return true;
-        }
-        QThread::msleep(kPollMs);
-        rsid = printer.command("Rsid");
-        qInfo() << name << "[tmp] rsid" << rsid << "r = " << (rsid.trimmed() == "0");
-        return rsid.trimmed() == "0";
-    });
+             if (rsid.trimmed() == "0") {
+                 return true;
+             }
+             QThread::msleep(kPollMs);
+             rsid = printer.command("Rsid");
+             qInfo() << name << "[tmp] rsid" << rsid << "r = " << (rsid.trimmed() == "0");
+             return rsid.trimmed() == "0";
+         });
     if (ok) {
         const QString version = printer.command("Rfv");
         qInfo() << name << "=> Firmware current version :" << version;

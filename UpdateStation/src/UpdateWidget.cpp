@@ -157,9 +157,8 @@ void UpdateWidget::startNextUpdate() {
     }
     updating_ = true;
     disconnect(updateConnection_);
-    updateConnection_ = connect(&updateWatcher_, &QFutureWatcher<int>::finished, this, [this, name] {
-        updateEnded(name);
-    });
+    updateConnection_ =
+        connect(&updateWatcher_, &QFutureWatcher<int>::finished, this, [this, name] { updateEnded(name); });
     updateWatcher_.setFuture(
         QtConcurrent::run([this, name, status] { return updateFirmware(name, status, &pendingUpdates_); }));
     setIcon(name, "loading");

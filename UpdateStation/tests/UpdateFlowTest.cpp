@@ -223,7 +223,7 @@ TEST_F(UpdateStationFlow, TheSuiteCountsInEitherViewOnlyWhenEqual) {
         const char* view32;
         bool current;
     } cases[] = {
-        {"6.36.0.1678", nullptr, true}, {"6.0", "6.36.0.1678", true}, {"6.36", nullptr, false},
+        {"6.36.0.1678", nullptr, true}, {"6.0", "6.36.0.1678", true},     {"6.36", nullptr, false},
         {"", nullptr, false},           {" 6.36.0.1678 ", nullptr, true}, {nullptr, nullptr, false},
     };
     for (const Case& c : cases) {
@@ -248,7 +248,8 @@ TEST_F(UpdateStationFlow, TheSuiteCountsInEitherViewOnlyWhenEqual) {
 TEST_F(UpdateStationFlow, TheInstallersEndingsDecideTheBoxes) {
     // The test installer ends with the code in the file beside it (500 arrives as its low byte, 244).
     const std::string suite = folder_ + "/Suite";
-    std::ofstream(suite) << "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/suite.args\"\nexit $(cat \"$(dirname \"$0\")/suite.code\")\n";
+    std::ofstream(suite)
+        << "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/suite.args\"\nexit $(cat \"$(dirname \"$0\")/suite.code\")\n";
     ::chmod(suite.c_str(), 0755);
     struct Case {
         const char* code;

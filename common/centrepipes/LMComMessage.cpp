@@ -6,9 +6,12 @@ namespace centrepipes {
 
 void LMComMessage::Encode(uint8_t bytes[kLmMessageSize]) const {
     // Six words in a row; the job ID is the one unsigned field.
-    const uint32_t words[6] = {static_cast<uint32_t>(command), static_cast<uint32_t>(checkpoint),
-                               static_cast<uint32_t>(session), static_cast<uint32_t>(reserved),
-                               jobId,                          static_cast<uint32_t>(result)};
+    const uint32_t words[6] = {static_cast<uint32_t>(command),
+                               static_cast<uint32_t>(checkpoint),
+                               static_cast<uint32_t>(session),
+                               static_cast<uint32_t>(reserved),
+                               jobId,
+                               static_cast<uint32_t>(result)};
     for (size_t i = 0; i < 6; ++i) {
         WriteLe32(bytes, 4 * i, words[i]);
     }

@@ -17,7 +17,9 @@ inline uint32_t ReadLe32(const uint8_t* bytes, size_t offset) {
     return value;
 }
 
-inline int32_t ReadLeInt32(const uint8_t* bytes, size_t offset) { return static_cast<int32_t>(ReadLe32(bytes, offset)); }
+inline int32_t ReadLeInt32(const uint8_t* bytes, size_t offset) {
+    return static_cast<int32_t>(ReadLe32(bytes, offset));
+}
 
 inline void WriteLe32(uint8_t* bytes, size_t offset, uint32_t value) {
     for (size_t i = 0; i < 4; ++i) {

@@ -40,24 +40,24 @@ constexpr int32_t kSdkRefreshRibbon = 3;
 constexpr int32_t kSdkRefreshStandby = 4;
 
 struct SDKComMessage {
-    int32_t action = 0;                                 // offset 0
-    int32_t refreshSelector = 0;                        // offset 4
-    int32_t session = 0;                                // offset 8
-    int32_t reserved1 = 0;                              // offset 12
-    int64_t sessionTimeout = 0;                         // offset 16, low word first
-    int32_t timeout = 0;                                // offset 24, ms
-    int32_t withSession = 0;                            // offset 28
-    int32_t chunkCount = 0;                             // offset 32
-    std::array<uint8_t, kSdkChunkCapacity> data{};      // offset 36
-    int32_t totalSize = 0;                              // offset 1060
-    int32_t chunkSize = 0;                              // offset 1064
-    int32_t reserved2 = 0;                              // offset 1068
-    std::array<uint8_t, kSdkRawStatusSize> rawStatus{}; // offset 1072
-    int32_t force = 0;                                  // offset 1104
-    int32_t retry = 0;                                  // offset 1108
+    int32_t action = 0;                                   // offset 0
+    int32_t refreshSelector = 0;                          // offset 4
+    int32_t session = 0;                                  // offset 8
+    int32_t reserved1 = 0;                                // offset 12
+    int64_t sessionTimeout = 0;                           // offset 16, low word first
+    int32_t timeout = 0;                                  // offset 24, ms
+    int32_t withSession = 0;                              // offset 28
+    int32_t chunkCount = 0;                               // offset 32
+    std::array<uint8_t, kSdkChunkCapacity> data{};        // offset 36
+    int32_t totalSize = 0;                                // offset 1060
+    int32_t chunkSize = 0;                                // offset 1064
+    int32_t reserved2 = 0;                                // offset 1068
+    std::array<uint8_t, kSdkRawStatusSize> rawStatus{};   // offset 1072
+    int32_t force = 0;                                    // offset 1104
+    int32_t retry = 0;                                    // offset 1108
     std::array<char16_t, kSdkSuffixUnits> clientSuffix{}; // offset 1112, as it travels
-    int32_t result = 0;                                 // offset 1176: 1 success, 0 failure
-    int32_t errorCode = 0;                              // offset 1180
+    int32_t result = 0;                                   // offset 1176: 1 success, 0 failure
+    int32_t errorCode = 0;                                // offset 1180
 
     // The suffix as text: up to its first zero unit, and never past the 31st unit (the 32nd is always taken
     // as the terminator, whatever a client put there).

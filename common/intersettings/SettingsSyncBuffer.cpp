@@ -14,7 +14,9 @@ constexpr uint32_t kRegMultiSz = static_cast<uint32_t>(platform::registry::Value
 
 } // namespace
 
-SettingsSyncBuffer::SettingsSyncBuffer() { Clear(); }
+SettingsSyncBuffer::SettingsSyncBuffer() {
+    Clear();
+}
 
 void SettingsSyncBuffer::Clear() {
     std::memset(buffer_, 0, sizeof(buffer_));
@@ -28,8 +30,8 @@ bool SettingsSyncBuffer::Load(platform::PrinterHandle printer, const char* value
     uint32_t type = 0;
     uint32_t needed = 0;
     std::memset(buffer_, 0, sizeof(buffer_));
-    uint32_t error = platform::GetPrinterDataExA(printer, kPrinterDataKey, valueName, &type, buffer_, kBufferSize,
-                                                 &needed);
+    uint32_t error =
+        platform::GetPrinterDataExA(printer, kPrinterDataKey, valueName, &type, buffer_, kBufferSize, &needed);
     if (error == platform::kErrorFileNotFound) {
         Clear();
         return true;
@@ -116,8 +118,8 @@ int SettingsSyncBuffer::FindKey(const char* key) const {
                 return offset;
             }
         }
-        int next = offset + length + 1;         // past the key and its terminator
-        next += TextLength(next) + 1;           // past its value and terminator
+        int next = offset + length + 1; // past the key and its terminator
+        next += TextLength(next) + 1;   // past its value and terminator
         if (next <= offset) {
             break;
         }

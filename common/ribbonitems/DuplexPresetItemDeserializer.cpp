@@ -15,10 +15,10 @@ std::unique_ptr<IDuplexPresetItemManager> DuplexPresetItemDeserializer::Deserial
     if (element == nullptr) {
         return nullptr;
     }
-    static const char* const kFields[] = {kDuplexPresetID,           kTranslationDuplexPresetID,
-                                          kDescriptionDuplexPresetID, kGpdDuplexModeCode,
-                                          kRectoVirtualPrinterRibbonID, kVersoVirtualPrinterRibbonID,
-                                          kDuplexPresetCustom};
+    static const char* const kFields[] = {
+        kDuplexPresetID,    kTranslationDuplexPresetID,   kDescriptionDuplexPresetID,
+        kGpdDuplexModeCode, kRectoVirtualPrinterRibbonID, kVersoVirtualPrinterRibbonID,
+        kDuplexPresetCustom};
     std::string texts[7];
     StringDeserializer text;
     for (int i = 0; i < 7; ++i) {

@@ -3,10 +3,12 @@
 #include <cstring>
 #include <new>
 
-std::unique_ptr<DuplexPresetItemManager> DuplexPresetItemManager::Create(
-    int duplexPresetID, const std::string& gpdDuplexModeCode, const std::string& translationDuplexPresetID,
-    const std::string& descriptionDuplexPresetID, int rectoVirtualPrinterRibbonID, int versoVirtualPrinterRibbonID,
-    bool custom) {
+std::unique_ptr<DuplexPresetItemManager> DuplexPresetItemManager::Create(int duplexPresetID,
+                                                                         const std::string& gpdDuplexModeCode,
+                                                                         const std::string& translationDuplexPresetID,
+                                                                         const std::string& descriptionDuplexPresetID,
+                                                                         int rectoVirtualPrinterRibbonID,
+                                                                         int versoVirtualPrinterRibbonID, bool custom) {
     // A code that does not fit would be cut and then match another code; the entry is refused instead. A zero
     // byte cannot come from a document, but would cut the code the same way.
     if (gpdDuplexModeCode.size() >= static_cast<size_t>(ribbonitems::kGpdCodeFieldSize) ||

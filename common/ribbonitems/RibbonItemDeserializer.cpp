@@ -43,11 +43,19 @@ std::unique_ptr<IRibbonItemManager> RibbonItemDeserializer::Deserialize(const st
     if (element == nullptr) {
         return nullptr;
     }
-    static const char* const kFields[kFieldCount] = {
-        kRibbonID,      kTranslationRibbonID, kTranslationRange1RibbonID, kTranslationRange2RibbonID,
-        kGpdRibbonCode, kSubstituableRibbonID, kRibbonRangeTypeID,       kRibbonOverlay,
-        kRibbonK,       kRibbonOnlyK,          kRibbonShort,             kDefaultUIDuplexPresetID,
-        kUISimplexPresetID};
+    static const char* const kFields[kFieldCount] = {kRibbonID,
+                                                     kTranslationRibbonID,
+                                                     kTranslationRange1RibbonID,
+                                                     kTranslationRange2RibbonID,
+                                                     kGpdRibbonCode,
+                                                     kSubstituableRibbonID,
+                                                     kRibbonRangeTypeID,
+                                                     kRibbonOverlay,
+                                                     kRibbonK,
+                                                     kRibbonOnlyK,
+                                                     kRibbonShort,
+                                                     kDefaultUIDuplexPresetID,
+                                                     kUISimplexPresetID};
     std::string texts[kFieldCount];
     StringDeserializer text;
     for (int i = 0; i < kFieldCount; ++i) {

@@ -6,9 +6,9 @@
 std::unique_ptr<RibbonItemManager> RibbonItemManager::Create(int ribbonID, const std::string& translationRibbonID,
                                                              const std::string& translationRange1RibbonID,
                                                              const std::string& translationRange2RibbonID,
-                                                             const std::string& gpdRibbonCode,
-                                                             int substituableRibbonID, int ribbonRangeTypeID,
-                                                             bool overlay, bool k, bool onlyK, bool isShort) {
+                                                             const std::string& gpdRibbonCode, int substituableRibbonID,
+                                                             int ribbonRangeTypeID, bool overlay, bool k, bool onlyK,
+                                                             bool isShort) {
     // A code that does not fit would be cut and could then match another ribbon's code; refused instead.
     if (gpdRibbonCode.size() >= static_cast<size_t>(ribbonitems::kGpdCodeFieldSize) ||
         gpdRibbonCode.find('\0') != std::string::npos) {

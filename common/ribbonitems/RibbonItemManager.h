@@ -12,12 +12,10 @@ public:
     // A new ribbon with these values, an empty preset map, both UI preset keys -1 and the initialised flag
     // clear; null when the code does not fit its 26-byte field (more than 25 characters) or memory runs out.
     // The caller owns it.
-    static std::unique_ptr<RibbonItemManager> Create(int ribbonID, const std::string& translationRibbonID,
-                                                     const std::string& translationRange1RibbonID,
-                                                     const std::string& translationRange2RibbonID,
-                                                     const std::string& gpdRibbonCode, int substituableRibbonID,
-                                                     int ribbonRangeTypeID, bool overlay, bool k, bool onlyK,
-                                                     bool isShort);
+    static std::unique_ptr<RibbonItemManager>
+    Create(int ribbonID, const std::string& translationRibbonID, const std::string& translationRange1RibbonID,
+           const std::string& translationRange2RibbonID, const std::string& gpdRibbonCode, int substituableRibbonID,
+           int ribbonRangeTypeID, bool overlay, bool k, bool onlyK, bool isShort);
 
     bool Initialize() override;
     int GetRibbonID() const override { return ribbonID_; }

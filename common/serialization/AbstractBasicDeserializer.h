@@ -10,8 +10,7 @@
 
 namespace serialization {
 
-template <typename T>
-class AbstractBasicDeserializer {
+template <typename T> class AbstractBasicDeserializer {
 public:
     using ValueType = T;
 

@@ -11,8 +11,7 @@
 
 namespace serialization {
 
-template <typename T>
-class AbstractBasicSerializer {
+template <typename T> class AbstractBasicSerializer {
 public:
     using ValueType = T;
 
@@ -42,8 +41,7 @@ public:
     }
 
 private:
-    bool SerializeCaught(const T* value, const std::string& name, std::ostream& out,
-                         XmlWriteContext& context) const {
+    bool SerializeCaught(const T* value, const std::string& name, std::ostream& out, XmlWriteContext& context) const {
         try {
             Serialize(value, name, out, context);
         } catch (const std::exception&) {

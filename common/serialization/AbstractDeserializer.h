@@ -10,8 +10,7 @@
 
 namespace serialization {
 
-template <typename T>
-class AbstractDeserializer {
+template <typename T> class AbstractDeserializer {
 public:
     using ValueType = T;
 
@@ -25,8 +24,7 @@ public:
     // With a context: Deserialize on it (the stream is not read). Without one (null): loads the whole stream
     // into a context of its own, reads the value named name under the root element and frees the context;
     // null when the stream does not load as a document.
-    std::unique_ptr<T> DeserializeFromStream(XmlReadContext* context, const std::string& name,
-                                             std::istream& in) const {
+    std::unique_ptr<T> DeserializeFromStream(XmlReadContext* context, const std::string& name, std::istream& in) const {
         if (context != nullptr) {
             return Deserialize(name, *context);
         }

@@ -10,8 +10,7 @@
 
 namespace serialization {
 
-template <typename T>
-class AbstractSerializer {
+template <typename T> class AbstractSerializer {
 public:
     using ValueType = T;
 

@@ -6,8 +6,7 @@
 
 namespace serialization {
 
-std::unique_ptr<StringPair> BasicPairDeserializer::Deserialize(const std::string& name,
-                                                               XmlReadContext& context) const {
+std::unique_ptr<StringPair> BasicPairDeserializer::Deserialize(const std::string& name, XmlReadContext& context) const {
     XmlNode* element = LocateTypedElement(context, name, kPairKind);
     if (element == nullptr) {
         return nullptr;

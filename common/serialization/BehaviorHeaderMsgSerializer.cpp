@@ -10,8 +10,8 @@
 
 namespace serialization {
 
-void BehaviorHeaderMsgSerializer::Serialize(const BehaviorHeaderMsg* header, const std::string& name,
-                                            std::ostream& out, XmlWriteContext& context) const {
+void BehaviorHeaderMsgSerializer::Serialize(const BehaviorHeaderMsg* header, const std::string& name, std::ostream& out,
+                                            XmlWriteContext& context) const {
     if (header == nullptr) {
         throw std::invalid_argument("null header");
     }

@@ -12,8 +12,7 @@ namespace serialization {
 
 namespace {
 
-template <typename Serializer, typename T>
-QString WriteText(const T& value, const char* name) {
+template <typename Serializer, typename T> QString WriteText(const T& value, const char* name) {
     std::ostringstream out;
     if (!Serializer().SerializeToStream(&value, name, out)) {
         return QString();
@@ -22,8 +21,7 @@ QString WriteText(const T& value, const char* name) {
     return QString::fromLatin1(bytes.data(), static_cast<int>(bytes.size()));
 }
 
-template <typename Deserializer>
-auto ReadText(const QString& text, const char* name) {
+template <typename Deserializer> auto ReadText(const QString& text, const char* name) {
     std::istringstream in(text.toLatin1().toStdString());
     return Deserializer().DeserializeFromStream(name, in);
 }
@@ -34,7 +32,9 @@ QString WriteHeaderText(const BehaviorHeaderMsg& header) {
     return WriteText<BehaviorHeaderMsgSerializer>(header, kBehaviorHeaderName);
 }
 
-QString WriteBodyText(const BehaviorBodyMsg& body) { return WriteText<BehaviorBodyMsgSerializer>(body, kBehaviorBodyName); }
+QString WriteBodyText(const BehaviorBodyMsg& body) {
+    return WriteText<BehaviorBodyMsgSerializer>(body, kBehaviorBodyName);
+}
 
 std::unique_ptr<BehaviorHeaderMsg> ReadHeader(const QString& text) {
     return ReadText<BehaviorHeaderMsgDeserializer>(text, kBehaviorHeaderName);

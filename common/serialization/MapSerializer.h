@@ -10,12 +10,10 @@
 namespace serialization {
 
 namespace detail {
-template <typename V>
-const V* MappedValue(const V& value) {
+template <typename V> const V* MappedValue(const V& value) {
     return &value;
 }
-template <typename V>
-const V* MappedValue(const std::unique_ptr<V>& value) {
+template <typename V> const V* MappedValue(const std::unique_ptr<V>& value) {
     return value.get();
 }
 } // namespace detail

@@ -5,8 +5,7 @@
 
 namespace serialization {
 
-template <typename K, typename V>
-struct Pair {
+template <typename K, typename V> struct Pair {
     std::unique_ptr<K> key;
     std::unique_ptr<V> value;
 };

@@ -18,10 +18,16 @@ int TextToInt(const std::string& text) {
     return static_cast<int>(value);
 }
 
-bool TextToFlag(const std::string& text) { return text == kTrue; }
+bool TextToFlag(const std::string& text) {
+    return text == kTrue;
+}
 
-std::string IntToText(int value) { return std::to_string(value); }
+std::string IntToText(int value) {
+    return std::to_string(value);
+}
 
-std::string FlagToText(bool value) { return value ? kTrue : kFalse; }
+std::string FlagToText(bool value) {
+    return value ? kTrue : kFalse;
+}
 
 } // namespace serialization

@@ -66,7 +66,8 @@ XmlNode* LocateTypedElement(XmlReadContext& context, const std::string& name, co
         return nullptr;
     }
     context.SetCurrentNode(element);
-    if (GetAttributeValue(element, kTypeAttribute) != kind || GetAttributeValue(element, kVersionAttribute) != kVersion10) {
+    if (GetAttributeValue(element, kTypeAttribute) != kind ||
+        GetAttributeValue(element, kVersionAttribute) != kVersion10) {
         return nullptr;
     }
     return element;

@@ -6,8 +6,8 @@ namespace quillon {
 
 class CmpItemManager : public ICmpItemManager {
 public:
-    CmpItemManager(std::string type, std::string target, std::string criticity, std::string sha1,
-                   std::string version, std::string file, std::string changelog);
+    CmpItemManager(std::string type, std::string target, std::string criticity, std::string sha1, std::string version,
+                   std::string file, std::string changelog);
 
     std::string GetType() const override { return type_; }
     std::string GetTarget() const override { return target_; }

@@ -259,8 +259,7 @@ bool EmulatorControl::SetDiscoveryAnswer(const std::string& mode, int lateMs) {
 }
 
 bool EmulatorControl::SetJobDataFollowsJobs(bool on) {
-    return Request(std::string("{\"op\":\"job_data_follows_jobs\",\"on\":") + (on ? "true" : "false") + "}",
-                   nullptr);
+    return Request(std::string("{\"op\":\"job_data_follows_jobs\",\"on\":") + (on ? "true" : "false") + "}", nullptr);
 }
 
 bool EmulatorControl::CloseLinks(int* closed) {

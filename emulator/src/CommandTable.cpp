@@ -221,8 +221,9 @@ std::vector<CommandSpec> CommandTable::BaseCommands() {
         // ("Psmgr;2" while a centre service supervises the printer, "Psmgr;0" when it lets go).
         {"Ppcid",
          [](PrinterModel&, const CommandRequest& request) {
-             const bool valid = (request.fields.size() == 2 && request.fields[1] == "0") ||
-                                (request.fields.size() == 3 && !request.fields[1].empty() && !request.fields[2].empty());
+             const bool valid =
+                 (request.fields.size() == 2 && request.fields[1] == "0") ||
+                 (request.fields.size() == 3 && !request.fields[1].empty() && !request.fields[2].empty());
              return Reply(valid ? kReplyOk : kReplyBadParameters);
          }},
         {"Psmgr",

@@ -1,8 +1,8 @@
 #pragma once
 // The maintenance commands of the properties dialog's device actions that the other tables do not answer:
 // the magnetic sequence's closing "Ste" (its opening "Ss" is EncodingCommands'; the stripe itself is
-// DeviceCommands' "Dm", "Smw", "Smr" and "Rmb;t"), and the print-head key "Pkn;key" (one non-empty field). Each answers "OK"; a refusal
-// is a fixed reply set over the control channel.
+// DeviceCommands' "Dm", "Smw", "Smr" and "Rmb;t"), and the print-head key "Pkn;key" (one non-empty field). Each answers
+// "OK"; a refusal is a fixed reply set over the control channel.
 #include "CommandTable.h"
 
 #include <vector>

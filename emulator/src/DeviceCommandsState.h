@@ -12,9 +12,9 @@ struct DeviceCommandsState {
     char rejectionMode = 'R';
     char ejectionMode = 'D';
     char magneticConfig = 0;
-    std::string pendingTracks[3]; // "Dm" data, written by "Smw"
-    std::string cardTracks[3];    // the card's tracks, read by "Smr"
-    std::string readTracks[3];    // what "Smr" read, given by "Rmb"
+    std::string pendingTracks[3];   // "Dm" data, written by "Smw"
+    std::string cardTracks[3];      // the card's tracks, read by "Smr"
+    std::string readTracks[3];      // what "Smr" read, given by "Rmb"
     std::string standbyDelay = "0"; // "Psdt;n" / "Rsdt": seconds before standby, 0 to 3600
     std::string duplexMode = "0";   // "Pdx;n" / "Rdx": 0 to 2
 

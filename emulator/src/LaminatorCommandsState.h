@@ -14,11 +14,11 @@ struct LaminatorUnit {
     std::map<std::string, std::string> values = {
         {"ss1", "120"}, {"st1", "16500"}, {"ss2", "120"}, {"st2", "16500"}, {"slp", "300"}};
     // "Rrt;name": the laminator ribbon
-    std::map<std::string, std::string> ribbon = {{"ref", "LR0001"},    {"label", "Clear patch"}, {"qty", "500"},
-                                                 {"progress", "45"},   {"m3", "LM3A"},            {"kyvsn", "LS0001"},
+    std::map<std::string, std::string> ribbon = {{"ref", "LR0001"},  {"label", "Clear patch"}, {"qty", "500"},
+                                                 {"progress", "45"}, {"m3", "LM3A"},           {"kyvsn", "LS0001"},
                                                  {"k7", "LK701"}};
-    std::string temperature1 = "16450"; // "Rs;T1"
-    std::string temperature2 = "16520"; // "Rs;T2"
+    std::string temperature1 = "16450";      // "Rs;T1"
+    std::string temperature2 = "16520";      // "Rs;T2"
     std::string rollerTemperature = "16500"; // "Rtr;T"
 };
 

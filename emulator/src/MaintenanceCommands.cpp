@@ -112,8 +112,7 @@ bool MaintenanceCommands::AddStation(PrinterModel& printer, const std::string& t
     const std::string number = text.substr(0, equals);
     const std::string port = text.substr(colon + 1);
     if ((number != "0" && number != "1") || port.empty() || port.size() > 5 ||
-        port.find_first_not_of("0123456789") != std::string::npos || std::stoi(port) == 0 ||
-        std::stoi(port) > 65535) {
+        port.find_first_not_of("0123456789") != std::string::npos || std::stoi(port) == 0 || std::stoi(port) > 65535) {
         *error = "bad --card-station \"" + text + "\" (station 0 or 1, port 1 to 65535)";
         return false;
     }

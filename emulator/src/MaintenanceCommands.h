@@ -17,7 +17,9 @@
 //                not connect
 //   "Sib"        keeps the card in the printer ("OK"): the next "Sis"/"Sic" moves the same card in again;
 //                "Sce" and "Se" take it out
-// The cards to come are a list of the control channel ("set_cards"). Any other "Clcd" form goes on to the device commands' LCD reads. Any other "Scp" form goes on to StartCleaning, any other "Scs" to AcknowledgeCleaningError. Run under the printer state's lock, as every command handler.
+// The cards to come are a list of the control channel ("set_cards"). Any other "Clcd" form goes on to the device
+// commands' LCD reads. Any other "Scp" form goes on to StartCleaning, any other "Scs" to AcknowledgeCleaningError. Run
+// under the printer state's lock, as every command handler.
 #include "CommandTable.h"
 
 #include <deque>

@@ -52,7 +52,8 @@ bool WholeAnswer(const std::string& answer) {
     if (zero == std::string::npos || answer.size() < zero + 3) {
         return false;
     }
-    const size_t length = (static_cast<unsigned char>(answer[zero + 1]) << 8) | static_cast<unsigned char>(answer[zero + 2]);
+    const size_t length =
+        (static_cast<unsigned char>(answer[zero + 1]) << 8) | static_cast<unsigned char>(answer[zero + 2]);
     return answer.size() >= zero + 3 + length;
 }
 

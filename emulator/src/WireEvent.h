@@ -16,11 +16,11 @@ struct WireEvent {
     };
 
     Kind kind = Kind::kGarbage;
-    std::string raw;               // the bytes exactly as received
-    std::string text;              // command text without ESC and CR; data block: its header text ("Df;12;")
-    std::string payload;           // data block: the data bytes
-    std::string trailer;           // data block: the bytes between the data and the closing CR
-    bool complete = true;          // data block, job: the framing ended as it should (false at a cut)
+    std::string raw;      // the bytes exactly as received
+    std::string text;     // command text without ESC and CR; data block: its header text ("Df;12;")
+    std::string payload;  // data block: the data bytes
+    std::string trailer;  // data block: the bytes between the data and the closing CR
+    bool complete = true; // data block, job: the framing ended as it should (false at a cut)
     // Job command: it came after a document's end tag ("</DOC>") and before the next document tag, when the
     // printer has taken the document; it is answered as a top-level command.
     bool betweenDocuments = false;

@@ -87,8 +87,8 @@ private:
     WireEvent block_;      // data block being read
     size_t remaining_ = 0; // data or payload bytes still to take
     size_t trailerLength_ = 0;
-    WireEvent job_;           // job stream being read
-    bool jobEndSeen_ = false; // "<END>" met: the job ends with the next command
+    WireEvent job_;              // job stream being read
+    bool jobEndSeen_ = false;    // "<END>" met: the job ends with the next command
     bool documentTaken_ = false; // the last document tag of the job was its end ("</DOC>")
 };
 

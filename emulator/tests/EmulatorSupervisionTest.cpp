@@ -26,7 +26,8 @@ protected:
     void SetUp() override {
         kyvemu::EmulatorProcessOptions options;
         const int pid = static_cast<int>(getpid());
-        options.listen = "127.91." + std::to_string(pid % 250 + 1) + "." + std::to_string(pid / 250 % 250 + 1) + ":9100";
+        options.listen =
+            "127.91." + std::to_string(pid % 250 + 1) + "." + std::to_string(pid / 250 % 250 + 1) + ":9100";
         StartEmulator(options);
     }
     bool JobDataTaken() {

@@ -367,8 +367,8 @@ TEST_F(EmulatorWire, JobStreamIsStoredRawAppliedAndAnsweredOnlyAfterItsDocument)
     EXPECT_FALSE(jobs[0].answered);
     EXPECT_EQ(jobs[0].bytes, head + card + tail);
     EXPECT_EQ(jobs[0].tags, (std::vector<std::string>{"HEADER", "/HEADER", "DOC Duplex=0", "DUVO",
-                                                         "BINARY Size=" + std::to_string(panel.size()), "/BINARY",
-                                                         "/DUVO", "/DOC", "END"}));
+                                                      "BINARY Size=" + std::to_string(panel.size()), "/BINARY", "/DUVO",
+                                                      "/DOC", "END"}));
     ASSERT_TRUE(control_.State(&state));
     EXPECT_FALSE(state.Flag("claimed"));
 }
@@ -386,11 +386,12 @@ TEST_F(EmulatorWire, ReadsAreAnsweredBetweenTheDocumentsOfAJob) {
         {"document", Command("Psync;3;1") + "<DOC Duplex=1>" + Command("Psync;3;0") + Command("Rrt;ref"), {}},
         {"card", "<DUVO><BINARY Size=4>" + Command("Rs") + "</BINARY>" + Command("Rco;clp") + "</DUVO>", {}},
         {"document end", Command("Psync;4;1") + "</DOC>", {}},
-        {"checkpoint reads", Command("Rrt;ref") + Command("Rco;clp") + Command("Rzz"),
+        {"checkpoint reads",
+         Command("Rrt;ref") + Command("Rco;clp") + Command("Rzz"),
          {"R5F008E1", "1250", "ERROR CDE"}},
         {"between the documents", Command("Psync;4;0") + Command("Psid;0"), {"OK"}},
-        {"second document", Command("Psync;3;1") + "<DOC Duplex=0>" + Command("Rrt;ref") + "</DOC>" +
-                                Command("Rrt;ref"),
+        {"second document",
+         Command("Psync;3;1") + "<DOC Duplex=0>" + Command("Rrt;ref") + "</DOC>" + Command("Rrt;ref"),
          {"R5F008E1"}},
         {"job end", Command("Psync;11;1") + "<END>" + Command("Psync;11;0"), {}},
         {"after the job", Command("Rrt;ref"), {"R5F008E1"}},

@@ -19,9 +19,8 @@ std::string Cmd(const std::string& text) {
 std::string FramedCard(const std::string& commands) {
     return Cmd("Psync;1;0") + "<HEADER>" + Cmd("Psmgr;1") + Cmd("Pcla;1") + Cmd("Psid;2") + Cmd("Psync;2") +
            "</HEADER>" + Cmd("Psync;3;1") + "<DOC Duplex=0>" + Cmd("Psync;3;0") + Cmd("Psync;5;1") + "<DUVO>" +
-           Cmd("Psync;5;0") + commands + Cmd("Psync;6;1") + "</DUVO>" + Cmd("Psync;6;0") + Cmd("Psync;4;1") +
-           "</DOC>" + Cmd("Psync;4;0") + Cmd("Pcla;0") + Cmd("Psid;0") + Cmd("Psync;11;1") + "<END>" +
-           Cmd("Psync;11;0");
+           Cmd("Psync;5;0") + commands + Cmd("Psync;6;1") + "</DUVO>" + Cmd("Psync;6;0") + Cmd("Psync;4;1") + "</DOC>" +
+           Cmd("Psync;4;0") + Cmd("Pcla;0") + Cmd("Psid;0") + Cmd("Psync;11;1") + "<END>" + Cmd("Psync;11;0");
 }
 
 class EncodingCommands : public EmulatorFixture {

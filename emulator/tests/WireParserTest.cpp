@@ -109,7 +109,10 @@ TEST(EmulatorWireParser, MarksTheJobCommandsBetweenDocuments) {
         std::string marks;
         for (const WireEvent& e : ParseInPieces(stream, piece, true)) {
             if (e.kind == WireEvent::Kind::kJobCommand || e.kind == WireEvent::Kind::kCommand) {
-                marks += e.text + (e.kind == WireEvent::Kind::kCommand ? ":top" : e.betweenDocuments ? ":taken" : "") +
+                marks += e.text +
+                         (e.kind == WireEvent::Kind::kCommand ? ":top"
+                          : e.betweenDocuments                ? ":taken"
+                                                              : "") +
                          " ";
             }
         }

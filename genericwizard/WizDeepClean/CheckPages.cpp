@@ -10,9 +10,9 @@ namespace wizard {
 namespace {
 
 // Status block bytes the checks read (status words big-endian from byte 0).
-constexpr int kCardByte = 4;          // bits 24..29 of status word 1
+constexpr int kCardByte = 4; // bits 24..29 of status word 1
 constexpr uint8_t kCardBits = 0x3F;
-constexpr int kRibbonCoverByte = 9;   // bits 16 and 17 of status word 2
+constexpr int kRibbonCoverByte = 9; // bits 16 and 17 of status word 2
 constexpr uint8_t kNoRibbon = 0x01;
 constexpr uint8_t kCoverOpen = 0x02;
 

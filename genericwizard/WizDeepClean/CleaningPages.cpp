@@ -189,8 +189,8 @@ void Page2K::initActionPage() {
 
 CleaningPage::Messages Page2K::RunMessages() const {
     const int type = context_->driverType;
-    return {"Scp;T card", true, false, 14, type, 10, 0, kErrorCleaning, type, kErrorCleaning, type,
-            "[Fail 5]", "[Fail 6]", "[Fail 7]"};
+    return {"Scp;T card",   true, false,          14,   type,       10,         0,
+            kErrorCleaning, type, kErrorCleaning, type, "[Fail 5]", "[Fail 6]", "[Fail 7]"};
 }
 
 Page4K::Page4K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
@@ -207,8 +207,8 @@ void Page4K::initActionPage() {
 
 CleaningPage::Messages Page4K::RunMessages() const {
     const int type = context_->driverType;
-    return {"Scp;Adhesive card", false, true, 13, 0, 12, type, kErrorRefused, 0, kErrorRefused, 0,
-            "[Fail 1]", "[Fail 2]", "[Fail 3]"};
+    return {"Scp;Adhesive card", false, true,          13, 0,          12,         type,
+            kErrorRefused,       0,     kErrorRefused, 0,  "[Fail 1]", "[Fail 2]", "[Fail 3]"};
 }
 
 } // namespace wizard

@@ -79,8 +79,8 @@ void FirmwareHtmlView::retranslateUI() {
     if (!resources) {
         return;
     }
-    const QString path = BackslashesToSlashes(resources->GetSectionText(
-        IResourceManager::kText, QString::number(documentId_), 0, QString()));
+    const QString path = BackslashesToSlashes(
+        resources->GetSectionText(IResourceManager::kText, QString::number(documentId_), 0, QString()));
     webView_->setUrl(QUrl::fromLocalFile(path));
 }
 
@@ -160,7 +160,9 @@ std::vector<char> BuildFirmwareBlock(const char* data, size_t size) {
     } catch (const std::bad_alloc&) {
         return {};
     }
-    const std::string header = "\x1b" "Df;" + std::to_string(static_cast<unsigned long>(size)) + ";";
+    const std::string header = "\x1b"
+                               "Df;" +
+                               std::to_string(static_cast<unsigned long>(size)) + ";";
     std::memcpy(block.data(), header.data(), header.size());
     if (size > 0) {
         std::memcpy(block.data() + header.size(), data, size);
@@ -260,8 +262,7 @@ bool FirmwareFilePage::OnDownloadFw(const std::u16string& path) {
     }
     char reply[kReplySize] = {};
     uint32_t count = 0;
-    if (!layer->Read(reply, sizeof(reply), &count) ||
-        std::string(reply, strnlen(reply, sizeof(reply))) != "OK") {
+    if (!layer->Read(reply, sizeof(reply), &count) || std::string(reply, strnlen(reply, sizeof(reply))) != "OK") {
         Fail(6);
         CloseLayer(layer);
         return false;

@@ -14,8 +14,8 @@
 namespace wizard {
 
 WizardPageEntry* WAPIteratorBuilder::Build(MainWizardFrameUI* frame, QStackedWidget* stack, ILogger* logger,
-                                           ITransversalServicesProvider* services, WizardContext* context,
-                                           SettingsMap*, int pageCount) {
+                                           ITransversalServicesProvider* services, WizardContext* context, SettingsMap*,
+                                           int pageCount) {
     auto* pages = new (std::nothrow) WizardPageEntry[pageCount];
     if (!pages) {
         return nullptr;

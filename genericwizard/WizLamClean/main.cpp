@@ -2,6 +2,7 @@
 #include "WizardProgram.h"
 
 int main(int argc, char** argv) {
-    const wizard::WizardProgramInfo info = {"wizlamclean.dat", "KASWIZLAMCLEAN", u"Laminator Cleaning Wizard", 1, 4, 3, false};
+    const wizard::WizardProgramInfo info = {
+        "wizlamclean.dat", "KASWIZLAMCLEAN", u"Laminator Cleaning Wizard", 1, 4, 3, false};
     return wizard::RunWizardProgram(argc, argv, info);
 }

@@ -66,8 +66,7 @@ const ConditionRow kAfterLamination[] = {
     {23, 0x80, true, "ERR_LAMI_TEMPERATURE", 16},
 };
 
-template <size_t N>
-CheckpointCondition FirstOf(const ConditionRow (&rows)[N], const uint8_t* status) {
+template <size_t N> CheckpointCondition FirstOf(const ConditionRow (&rows)[N], const uint8_t* status) {
     for (const ConditionRow& row : rows) {
         if (((status[row.byte] & row.mask) != 0) == row.whenSet) {
             return {row.name, row.warningId};
@@ -247,8 +246,8 @@ void Page2K::onCardsnumberSelected(bool state) {
 }
 
 void Page2K::SetProgress() {
-    auto* wait = services_ ? static_cast<IWaitDialogHelperManager*>(services_->GetService(kWaitDialogServiceName))
-                           : nullptr;
+    auto* wait =
+        services_ ? static_cast<IWaitDialogHelperManager*>(services_->GetService(kWaitDialogServiceName)) : nullptr;
     if (wait) {
         wait->SetText(Text("20") + " (" + QString::number(currentCard_) + "/" + QString::number(context_->duvoCount) +
                       ")");

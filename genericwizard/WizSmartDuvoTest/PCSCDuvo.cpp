@@ -80,7 +80,8 @@ bool PCSCDuvo::Initialize() {
     }
     if (length > 0 && names && names[0] != '\0') {
         // A multi-string: texts each ended by a zero byte, the whole ended by an empty text.
-        for (const char* name = names; *name != '\0' && name < names + length; name += std::char_traits<char>::length(name) + 1) {
+        for (const char* name = names; *name != '\0' && name < names + length;
+             name += std::char_traits<char>::length(name) + 1) {
             readerNames.emplace_back(name);
         }
     }

@@ -119,10 +119,9 @@ public:
     void Load() {
         IResourceManager* resources = services_ ? services_->GetResourceManager() : nullptr;
         const int id = documentId_();
-        const QString path = resources && id > 0
-                                 ? BackslashesToSlashes(resources->GetSectionText(IResourceManager::kText,
-                                                                                  QString::number(id), 0, QString()))
-                                 : QString();
+        const QString path = resources && id > 0 ? BackslashesToSlashes(resources->GetSectionText(
+                                                       IResourceManager::kText, QString::number(id), 0, QString()))
+                                                 : QString();
         view_->setUrl(path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path));
     }
 
@@ -164,8 +163,7 @@ UpdatePage::UpdatePage(MainWizardFrameUI* frame, ITransversalServicesProvider* s
     warningNumber_ = index;
 }
 
-template <typename T>
-T UpdatePage::RunTask(std::function<T()> work) {
+template <typename T> T UpdatePage::RunTask(std::function<T()> work) {
     QEventLoop loop;
     QFutureWatcher<T> watcher;
     connect(&watcher, &QFutureWatcher<T>::finished, &loop, &QEventLoop::quit);
@@ -311,7 +309,8 @@ void DownloadPage::onCancelDownload() {
 
 // ---- Page 1 ----
 
-Page1UI::Page1UI(MainWizardFrameUI* frame, ITransversalServicesProvider* services) : QWidget(frame), services_(services) {
+Page1UI::Page1UI(MainWizardFrameUI* frame, ITransversalServicesProvider* services)
+    : QWidget(frame), services_(services) {
     title_ = TitleLabel(this);
     text1_ = TextLabel(this);
     text2_ = TextLabel(this);
@@ -367,9 +366,8 @@ void Page1UI::retranslateUI() {
 
 void Page1UI::onBrowseClicked() {
     SoftUpdateData* data = SoftUpdateData::Current();
-    const QString folder = QFileDialog::getExistingDirectory(this, ResourceText(services_, "72"),
-                                                             data ? data->downloadFolder : QString(),
-                                                             QFileDialog::ShowDirsOnly);
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, ResourceText(services_, "72"), data ? data->downloadFolder : QString(), QFileDialog::ShowDirsOnly);
     if (!folder.isEmpty()) {
         ChooseFolder(folder);
     }
@@ -551,8 +549,8 @@ void PackageView::retranslateUI() {
             installed = ReadInstalledVersion(frame_ ? frame_->GetSettings()->value("SetupRegPath") : QString());
         } else {
             WizardContext& context = frame_->Context();
-            component = FindComponent(data->components, kFirmwareType,
-                                      DriverNameByType(data->driverTypes, context.driverType));
+            component =
+                FindComponent(data->components, kFirmwareType, DriverNameByType(data->driverTypes, context.driverType));
             installed = data->printerFirmwareVersion;
         }
     }

@@ -41,8 +41,7 @@ public:
 protected:
     SoftUpdateData* Data() const { return SoftUpdateData::Current(); }
     // Runs work on the global thread pool while this thread waits in a local event loop.
-    template <typename T>
-    T RunTask(std::function<T()> work);
+    template <typename T> T RunTask(std::function<T()> work);
     IWaitDialogHelperManager* WaitBox() const;
     void PrepareWaitBox();
     MainWizardFrameUI* frame_;

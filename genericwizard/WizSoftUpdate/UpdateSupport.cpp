@@ -15,8 +15,7 @@ namespace wizard {
 namespace {
 SoftUpdateData* g_current = nullptr;
 constexpr int kPingWaitMs = 30000;
-const char* const kDefaultHosts[] = {"8.8.8.8", "1.1.1.1", "www.kyvern.example", "www.example.com",
-                                     "www.example.org"};
+const char* const kDefaultHosts[] = {"8.8.8.8", "1.1.1.1", "www.kyvern.example", "www.example.com", "www.example.org"};
 } // namespace
 
 SoftUpdateData* SoftUpdateData::Current() {
@@ -58,7 +57,8 @@ quillon::ICmpItemManager* FindComponent(const quillon::CmpItemList& list, const 
 }
 
 SuiteVersion ParseSuiteVersion(const QString& text) {
-    static const QRegularExpression kPattern(QStringLiteral("^([\\d]{1,99})\\.([\\d]{1,99})\\.([\\d]{1,99})\\.([\\d]{1,99})$"));
+    static const QRegularExpression kPattern(
+        QStringLiteral("^([\\d]{1,99})\\.([\\d]{1,99})\\.([\\d]{1,99})\\.([\\d]{1,99})$"));
     SuiteVersion version;
     const QRegularExpressionMatch match = kPattern.match(text);
     if (!match.hasMatch()) {

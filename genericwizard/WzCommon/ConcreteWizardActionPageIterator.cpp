@@ -23,15 +23,33 @@ IWizardActionPage* ConcreteWizardActionPageIterator::Current() const {
     return current_ >= 0 && current_ < count_ ? pages_[current_].page : nullptr;
 }
 
-bool ConcreteWizardActionPageIterator::isPreviousEnabled() const { return Current()->isPreviousEnabled(); }
-bool ConcreteWizardActionPageIterator::isPreviousHidden() const { return Current()->isPreviousHidden(); }
-bool ConcreteWizardActionPageIterator::isNextEnabled() const { return Current()->isNextEnabled(); }
-bool ConcreteWizardActionPageIterator::isNextHidden() const { return Current()->isNextHidden(); }
-bool ConcreteWizardActionPageIterator::isAbortEnabled() const { return Current()->isAbortEnabled(); }
-bool ConcreteWizardActionPageIterator::isAbortHidden() const { return Current()->isAbortHidden(); }
-bool ConcreteWizardActionPageIterator::isHelpHidden() const { return Current()->isHelpHidden(); }
-QString ConcreteWizardActionPageIterator::getUrlHelpID() const { return Current()->getUrlHelpID(); }
-bool ConcreteWizardActionPageIterator::isActionRunning() const { return Current()->isActionRunning(); }
+bool ConcreteWizardActionPageIterator::isPreviousEnabled() const {
+    return Current()->isPreviousEnabled();
+}
+bool ConcreteWizardActionPageIterator::isPreviousHidden() const {
+    return Current()->isPreviousHidden();
+}
+bool ConcreteWizardActionPageIterator::isNextEnabled() const {
+    return Current()->isNextEnabled();
+}
+bool ConcreteWizardActionPageIterator::isNextHidden() const {
+    return Current()->isNextHidden();
+}
+bool ConcreteWizardActionPageIterator::isAbortEnabled() const {
+    return Current()->isAbortEnabled();
+}
+bool ConcreteWizardActionPageIterator::isAbortHidden() const {
+    return Current()->isAbortHidden();
+}
+bool ConcreteWizardActionPageIterator::isHelpHidden() const {
+    return Current()->isHelpHidden();
+}
+QString ConcreteWizardActionPageIterator::getUrlHelpID() const {
+    return Current()->getUrlHelpID();
+}
+bool ConcreteWizardActionPageIterator::isActionRunning() const {
+    return Current()->isActionRunning();
+}
 
 // While an action runs, a click that came before the wait dialog covered the window is refused.
 void ConcreteWizardActionPageIterator::rollbackAction() {
@@ -70,8 +88,8 @@ void ConcreteWizardActionPageIterator::onAbortCompleted() {
 int ConcreteWizardActionPageIterator::ShowEvent(const char* kind, int errorID, int printerType, bool isHelpHidden,
                                                 const QString& urlHelp, const QString& parameter,
                                                 const QString& button1ID, const QString& button2ID) {
-    auto* wait = services_ ? static_cast<IWaitDialogHelperManager*>(services_->GetService(kWaitDialogServiceName))
-                           : nullptr;
+    auto* wait =
+        services_ ? static_cast<IWaitDialogHelperManager*>(services_->GetService(kWaitDialogServiceName)) : nullptr;
     IResourceManager* resources = services_ ? services_->GetResourceManager() : nullptr;
     if (wait && resources) {
         wait->ResetShowDelay();
@@ -108,8 +126,8 @@ void ConcreteWizardActionPageIterator::onError(int errorID, int printerType, boo
 void ConcreteWizardActionPageIterator::onWarning(int errorID, int pageID, int printerType, QString button1ID,
                                                  QString button2ID, bool isHelpHidden, QString urlHelp,
                                                  QString parameter) {
-    const int result = ShowEvent(EventDialog::kWarning, errorID, printerType, isHelpHidden, urlHelp, parameter,
-                                 button1ID, button2ID);
+    const int result =
+        ShowEvent(EventDialog::kWarning, errorID, printerType, isHelpHidden, urlHelp, parameter, button1ID, button2ID);
     emit resultWarning(result == QDialog::Accepted, pageID);
 }
 
@@ -118,8 +136,7 @@ void ConcreteWizardActionPageIterator::onInfo(int errorID, int printerType, bool
     ShowEvent(EventDialog::kInfo, errorID, printerType, isHelpHidden, urlHelp, parameter, QString(), QString());
 }
 
-IWizardActionPageIterator* FactoryWizardActionPageIterator::Build(IWizardFrame* frame, QStackedWidget*,
-                                                                  ILogger* logger,
+IWizardActionPageIterator* FactoryWizardActionPageIterator::Build(IWizardFrame* frame, QStackedWidget*, ILogger* logger,
                                                                   ITransversalServicesProvider* services,
                                                                   WizardContext* context, WizardPageEntry* pages,
                                                                   int count) {

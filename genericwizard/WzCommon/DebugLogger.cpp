@@ -24,9 +24,9 @@ void DebugLogger::LogArgs(const char16_t* format, const platform::FormatArg* arg
     const QDateTime now = QDateTime::currentDateTime();
     const QDate date = now.date();
     const QTime time = now.time();
-    std::u16string line = platform::WinFormatW(std::u16string(u"[KYVERN][WZ] (ID:%03x) %04d/%02d/%02d %02d:%02d:%02d.%03d : "),
-                                               id_, date.year(), date.month(), date.day(), time.hour(), time.minute(),
-                                               time.second(), time.msec());
+    std::u16string line = platform::WinFormatW(
+        std::u16string(u"[KYVERN][WZ] (ID:%03x) %04d/%02d/%02d %02d:%02d:%02d.%03d : "), id_, date.year(), date.month(),
+        date.day(), time.hour(), time.minute(), time.second(), time.msec());
     std::u16string message = platform::WinFormatArgsW(format ? format : u"", args, count);
     if (message.size() > kMaxMessageCharacters) {
         message.resize(kMaxMessageCharacters);

@@ -35,14 +35,14 @@ EventDialog::EventDialog(IWizardFrame* frame, const QString& kind, ILogger* logg
                   ");background-position: " + (rtl ? "bottom right" : "bottom left") +
                   "; background-origin: content; background-repeat: none;}");
 
-    const QString bannerColor = frame_ && frame_->GetSettings() ? frame_->GetSettings()->value(kBannerFontColorKey)
-                                                                 : QString();
+    const QString bannerColor =
+        frame_ && frame_->GetSettings() ? frame_->GetSettings()->value(kBannerFontColorKey) : QString();
     banner_ = new QLabel(this);
     banner_->setMinimumSize(492, 42);
     banner_->setMaximumHeight(42);
     banner_->setAlignment(Qt::AlignCenter);
-    banner_->setStyleSheet("background-image: url(" + BackslashesToSlashes(ImagePath("5")) + ");color: " +
-                           bannerColor + "; font: bold; font-size: 12pt");
+    banner_->setStyleSheet("background-image: url(" + BackslashesToSlashes(ImagePath("5")) + ");color: " + bannerColor +
+                           "; font: bold; font-size: 12pt");
     auto* bannerRow = new QHBoxLayout(banner_);
     bannerRow->setContentsMargins(0, 0, 0, 0);
     bannerRow->setSpacing(0);
@@ -108,9 +108,9 @@ EventDialog::EventDialog(IWizardFrame* frame, const QString& kind, ILogger* logg
         buttonRow_->addWidget(returnButton_);
     }
 
-    const QString page = resources ? resources->GetSectionText(IResourceManager::kText, QString::number(eventId),
-                                                               printerType, parameter)
-                                   : QString();
+    const QString page =
+        resources ? resources->GetSectionText(IResourceManager::kText, QString::number(eventId), printerType, parameter)
+                  : QString();
     if (!page.isEmpty()) {
         webView_->setUrl(QUrl::fromLocalFile(BackslashesToSlashes(page)));
     }
@@ -173,8 +173,8 @@ void EventDialog::onHelpClicked() {
         logger_->Log(u"[%s] [EventDialog] [onHelpClicked] {%s}", kLevelDebug, u"wizard::EventDialog::onHelpClicked");
     }
     const QString appPath = frame_ ? frame_->GetAppPath() : QString();
-    const QString listPath = appPath + (frame_ && frame_->GetSettings() ? frame_->GetSettings()->value(kDrvTypePathKey)
-                                                                         : QString());
+    const QString listPath =
+        appPath + (frame_ && frame_->GetSettings() ? frame_->GetSettings()->value(kDrvTypePathKey) : QString());
     const QString driverTypeName = GetDataFileValueById(context_ ? context_->driverType : 0, listPath, "");
     QString command = ReplaceDriverTypeTag(helpTarget_, driverTypeName);
     if (!command.isEmpty()) {

@@ -24,10 +24,11 @@ IMCommLayer* FactoryCommLayer::Build(ILogger* logger, int type, const QString& p
         return layer;
     }
     if (type == kCommLayerCentre) {
-        IMCommLayer* layer = new (std::nothrow) QLSCommLayer(logger, printerName, withSession, ownerWord1, ownerWord2,
-                                                             statusArgument1, statusArgument2);
+        IMCommLayer* layer = new (std::nothrow)
+            QLSCommLayer(logger, printerName, withSession, ownerWord1, ownerWord2, statusArgument1, statusArgument2);
         if (layer && logger) {
-            logger->Log(u"[%s] [FactoryCommLayer] [QLSCommLayer] {%s}", kLevelDebug, u"wizard::FactoryCommLayer::Build");
+            logger->Log(u"[%s] [FactoryCommLayer] [QLSCommLayer] {%s}", kLevelDebug,
+                        u"wizard::FactoryCommLayer::Build");
         }
         return layer;
     }

@@ -26,8 +26,7 @@ struct FactoryCommLayer {
     // as its event suffix (may be empty) and the options with-session flag, owner words 1 and 2, status
     // arguments 1 and 2; any other type: null.
     static IMCommLayer* Build(ILogger* logger, int type, const QString& printerName, int32_t withSession,
-                              int32_t ownerWord1, int32_t ownerWord2, int32_t statusArgument1,
-                              int32_t statusArgument2);
+                              int32_t ownerWord1, int32_t ownerWord2, int32_t statusArgument1, int32_t statusArgument2);
 };
 
 struct FactoryQLComGlobal {

@@ -21,8 +21,7 @@ public:
     virtual bool Initialize(int unused) = 0;
 
     // Writes one line when output is on.
-    template <typename... Args>
-    void Log(const char16_t* format, const Args&... args) {
+    template <typename... Args> void Log(const char16_t* format, const Args&... args) {
         const platform::FormatArg list[] = {platform::FormatArg(), platform::FormatArg(args)...};
         LogArgs(format, list + 1, sizeof...(Args));
     }

@@ -165,9 +165,8 @@ bool MainWizardFrameUI::Initialize() {
     resources_->Initialize();
     services_ = FactoryTransversalServicesProvider::Build(logger_, resources_);
     services_->Initialize();
-    waitManager_ = FactoryWaitDialogHelperManager::Build(logger_, resources_,
-                                                         {kWaitDialogBgImageParam, kWaitDialogBgImageRtlParam},
-                                                         {"11", "11"}, this);
+    waitManager_ = FactoryWaitDialogHelperManager::Build(
+        logger_, resources_, {kWaitDialogBgImageParam, kWaitDialogBgImageRtlParam}, {"11", "11"}, this);
     waitManager_->Initialize();
     services_->AddService(kWaitDialogServiceName, waitManager_);
     QApplication::setLayoutDirection(resources_->IsRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
@@ -237,8 +236,8 @@ void MainWizardFrameUI::CreateWidgets() {
 
     pageCount_ = context_.selectPrinter ? options_.pagesWithSelection : options_.pagesWithoutSelection;
     pages_ = WAPIteratorBuilder::Build(this, pageStack_, logger_, services_, &context_, settings_, pageCount_);
-    iterator_ = FactoryWizardActionPageIterator::Build(this, pageStack_, logger_, services_, &context_, pages_,
-                                                       pageCount_);
+    iterator_ =
+        FactoryWizardActionPageIterator::Build(this, pageStack_, logger_, services_, &context_, pages_, pageCount_);
     connect(iterator_, &IWizardActionPageIterator::exitWizard, this, &QDialog::close);
     connect(iterator_, &IWizardActionPageIterator::nextDone, this, &MainWizardFrameUI::onNextDone);
     connect(iterator_, &IWizardActionPageIterator::previousDone, this, &MainWizardFrameUI::onPreviousDone);

@@ -13,8 +13,7 @@ namespace wizard {
 
 PageWebView::PageWebView(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                          WizardContext* context, int documentId)
-    : QWidget(frame), logger_(logger), services_(services), context_(context), frame_(frame),
-      documentId_(documentId) {
+    : QWidget(frame), logger_(logger), services_(services), context_(context), frame_(frame), documentId_(documentId) {
     webView_ = new QWebView(this);
     webView_->page()->setLinkDelegationPolicy(QWebPage::DelegateAllLinks);
     webView_->setContextMenuPolicy(Qt::NoContextMenu);

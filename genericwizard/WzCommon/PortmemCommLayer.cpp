@@ -36,7 +36,8 @@ constexpr size_t kExtensionCount = 4;
 PortmemCommLayer::PortmemCommLayer(ILogger* logger, const TombleEvent* stopEvents, int32_t stopEventCount)
     : logger_(logger), stopEvents_(stopEvents), stopEventCount_(stopEventCount) {
     if (logger_) {
-        logger_->Log(u"[%s] [PortmemCommLayer] [Creating] {%s}", kLevelDebug, u"wizard::PortmemCommLayer::PortmemCommLayer");
+        logger_->Log(u"[%s] [PortmemCommLayer] [Creating] {%s}", kLevelDebug,
+                     u"wizard::PortmemCommLayer::PortmemCommLayer");
     }
 }
 
@@ -75,10 +76,10 @@ bool PortmemCommLayer::Open(const QString& printerName) {
     }
     char reply[kReplySize] = {};
     uint32_t count = 0;
-    const bool ok = SendCommand(kPemOn) &&
-                    ReadTombleExEx(handle_, reply, sizeof(reply), &count, kPemTimeoutMs, stopEvents_,
-                                   stopEventCount_) != 0 &&
-                    std::strcmp(reply, kOk) == 0;
+    const bool ok =
+        SendCommand(kPemOn) &&
+        ReadTombleExEx(handle_, reply, sizeof(reply), &count, kPemTimeoutMs, stopEvents_, stopEventCount_) != 0 &&
+        std::strcmp(reply, kOk) == 0;
     if (!ok) {
         // A printer that refuses the error management is not ours to keep: release the link.
         CloseTomble(handle_);
@@ -114,15 +115,16 @@ bool PortmemCommLayer::Read(void* buffer, uint32_t size, uint32_t* count) {
 
 bool PortmemCommLayer::ReadStatus(uint8_t* status) {
     if (logger_) {
-        logger_->Log(u"[%s] [PortmemCommLayer] [ReadStatus] {%s}", kLevelDebug, u"wizard::PortmemCommLayer::ReadStatus");
+        logger_->Log(u"[%s] [PortmemCommLayer] [ReadStatus] {%s}", kLevelDebug,
+                     u"wizard::PortmemCommLayer::ReadStatus");
     }
     if (!open_) {
         return false;
     }
     uint8_t reply[kStatusBufferSize] = {};
     uint32_t length = 0;
-    const bool ok = ReadStatusExEx(handle_, reply, sizeof(reply), &length, kStatusTimeoutMs, stopEvents_,
-                                   stopEventCount_) != 0;
+    const bool ok =
+        ReadStatusExEx(handle_, reply, sizeof(reply), &length, kStatusTimeoutMs, stopEvents_, stopEventCount_) != 0;
     if (!ok || std::strncmp(reinterpret_cast<const char*>(reply), PORTMEM_TIME_OUT_TEXT,
                             std::strlen(PORTMEM_TIME_OUT_TEXT)) == 0) {
         if (logger_) {

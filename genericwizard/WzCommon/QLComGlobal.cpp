@@ -51,8 +51,8 @@ int QLComGlobal::RequestCleaningInfoRefresh(const QString& printerName, int32_t 
     centrepipes::SDKComMessage record;
     record.action = kActionRefresh;
     record.refreshSelector = kRefreshCleaning;
-    record.sessionTimeout = static_cast<uint32_t>(ownerWord1) |
-                            (static_cast<uint64_t>(static_cast<uint32_t>(ownerWord2)) << 32);
+    record.sessionTimeout =
+        static_cast<uint32_t>(ownerWord1) | (static_cast<uint64_t>(static_cast<uint32_t>(ownerWord2)) << 32);
     record.withSession = withSession;
     return ExecuteCmd(&record) && record.result != 0 ? 1 : 0;
 }

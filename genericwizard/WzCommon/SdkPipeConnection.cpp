@@ -41,7 +41,8 @@ std::unique_ptr<platform::PipeClient> OpenForLayer(const std::string& name) {
         if (client) {
             return client;
         }
-        if (!(error == platform::kErrorPipeBusy || (error == platform::kErrorFileNotFound && sleeps < kLayerMaxSleeps))) {
+        if (!(error == platform::kErrorPipeBusy ||
+              (error == platform::kErrorFileNotFound && sleeps < kLayerMaxSleeps))) {
             return nullptr;
         }
         if (platform::WaitNamedPipe(name, SdkPipeConnection::kWaitMs)) {

@@ -17,8 +17,8 @@ class MainWizardFrameUI;
 
 struct WAPIteratorBuilder {
     static WizardPageEntry* Build(MainWizardFrameUI* frame, QStackedWidget* stack, ILogger* logger,
-                                  ITransversalServicesProvider* services, WizardContext* context,
-                                  SettingsMap* settings, int pageCount);
+                                  ITransversalServicesProvider* services, WizardContext* context, SettingsMap* settings,
+                                  int pageCount);
 };
 
 } // namespace wizard

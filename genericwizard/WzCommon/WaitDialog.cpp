@@ -90,8 +90,8 @@ bool WaitDialog::Initialize() {
 
 void WaitDialog::ApplyBackground() {
     const bool rtl = resources_->IsRightToLeft();
-    const QString path =
-        wizard::BackslashesToSlashes(resources_->GetText(IResourceManager::kImagePath, rtl ? bgImageIdRtl_ : bgImageId_));
+    const QString path = wizard::BackslashesToSlashes(
+        resources_->GetText(IResourceManager::kImagePath, rtl ? bgImageIdRtl_ : bgImageId_));
     setStyleSheet("QDialog{background-image: url(" + path + ");background-position: " +
                   (rtl ? "bottom right" : "bottom left") + "; background-origin: content; background-repeat: none;}");
     setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);

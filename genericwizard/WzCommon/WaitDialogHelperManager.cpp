@@ -4,8 +4,8 @@
 #include "WaitDialog.h"
 
 WaitDialogHelperManager::WaitDialogHelperManager(wizard::ILogger* logger, IResourceManager* resources,
-                                                 const QStringList& parameterNames,
-                                                 const QStringList& parameterValues, QWidget* parent)
+                                                 const QStringList& parameterNames, const QStringList& parameterValues,
+                                                 QWidget* parent)
     : logger_(logger), resources_(resources), parent_(parent), parameterNames_(parameterNames),
       parameterValues_(parameterValues) {
     if (logger_) {

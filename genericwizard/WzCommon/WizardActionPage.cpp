@@ -68,8 +68,8 @@ void WizardActionPage::startAction() {
         return;
     }
     actionRunning_ = true;
-    auto* wait = services_ ? static_cast<IWaitDialogHelperManager*>(services_->GetService(kWaitDialogServiceName))
-                           : nullptr;
+    auto* wait =
+        services_ ? static_cast<IWaitDialogHelperManager*>(services_->GetService(kWaitDialogServiceName)) : nullptr;
     if (wait) {
         wait->ResetShowDelay();
         wait->SetTitle(Text("7"));

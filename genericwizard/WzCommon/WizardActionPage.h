@@ -70,8 +70,8 @@ public:
 signals:
     void errorState(int errorID, int printerType, bool isHelpHidden, QString urlHelpID, QString parameter);
     void infoState(int errorID, int printerType, bool isHelpHidden, QString urlHelpID, QString parameter);
-    void warningState(int errorID, int pageID, int printerType, QString button1ID, QString button2ID,
-                      bool isHelpHidden, QString urlHelpID, QString parameter);
+    void warningState(int errorID, int pageID, int printerType, QString button1ID, QString button2ID, bool isHelpHidden,
+                      QString urlHelpID, QString parameter);
     void actionComplete();
     void rollbackComplete();
     void abortComplete();
@@ -96,8 +96,16 @@ protected:
     void LogStep(const char16_t* operation, const QString& tag = QString());
     QString Text(const QString& id) const;
 
-    enum Flag { kNextEnabled, kPreviousEnabled, kAbortEnabled, kNextHidden, kPreviousHidden, kAbortHidden,
-                kHelpHidden, kFlagCount };
+    enum Flag {
+        kNextEnabled,
+        kPreviousEnabled,
+        kAbortEnabled,
+        kNextHidden,
+        kPreviousHidden,
+        kAbortHidden,
+        kHelpHidden,
+        kFlagCount
+    };
     void SetFlag(Flag flag, bool on);
 
     QWidget* parent_;

@@ -11,13 +11,13 @@ namespace wizard {
 class ILogger;
 
 struct WizardProgramInfo {
-    const char* settingsFile;  // "wizclean.dat"
-    const char* debugSwitch;   // registry DWORD under the company key that switches the debug log on
-    const char16_t* name;      // "Cleaning Wizard", in "Enter entry point of the ..."
-    int maxArguments;          // arguments accepted after the program name
-    int pagesWithSelection;    // page counts with and without the printer-selection page
+    const char* settingsFile; // "wizclean.dat"
+    const char* debugSwitch;  // registry DWORD under the company key that switches the debug log on
+    const char16_t* name;     // "Cleaning Wizard", in "Enter entry point of the ..."
+    int maxArguments;         // arguments accepted after the program name
+    int pagesWithSelection;   // page counts with and without the printer-selection page
     int pagesWithoutSelection;
-    bool checkRights;          // run the user-rights check after the window's initialisation
+    bool checkRights;            // run the user-rights check after the window's initialisation
     bool withoutPrinter = false; // the wizard serves no printer (MainWizardFrameUI::SetWithoutPrinter)
 };
 

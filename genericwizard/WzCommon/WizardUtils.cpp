@@ -65,8 +65,7 @@ private:
 };
 
 // Calls a sizing enumeration twice: once for the size, once into a buffer of that size.
-template <typename Call>
-bool EnumerateInto(std::vector<uint8_t>& buffer, uint32_t& count, Call call) {
+template <typename Call> bool EnumerateInto(std::vector<uint8_t>& buffer, uint32_t& count, Call call) {
     uint32_t needed = 0;
     count = 0;
     call(nullptr, 0, &needed, &count);
@@ -154,8 +153,8 @@ QString ReplaceDriverTypeTag(const QString& text, const QString& replacement) {
 
 uint32_t ReadCompanyRegistryDword(const QString& name) {
     uint32_t value = 0;
-    if (platform::registry::GetDword(platform::registry::Root::LocalMachine, kCompanyKey, name.toStdString(),
-                                     &value, platform::registry::View::Default) != platform::kErrorSuccess) {
+    if (platform::registry::GetDword(platform::registry::Root::LocalMachine, kCompanyKey, name.toStdString(), &value,
+                                     platform::registry::View::Default) != platform::kErrorSuccess) {
         return 0;
     }
     return value;
@@ -171,8 +170,8 @@ bool ReadPrinterId(const QString& printerName, uint8_t* buffer) {
     }
     uint32_t type = 0;
     uint32_t needed = 0;
-    const uint32_t error = platform::GetPrinterDataExW(printer.Get(), kPrinterDataKey, kPrinterIdValue, &type,
-                                                       buffer, kPrinterIdBytes, &needed);
+    const uint32_t error = platform::GetPrinterDataExW(printer.Get(), kPrinterDataKey, kPrinterIdValue, &type, buffer,
+                                                       kPrinterIdBytes, &needed);
     return error == platform::kErrorSuccess && needed == kPrinterIdBytes;
 }
 

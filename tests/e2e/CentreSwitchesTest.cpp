@@ -55,7 +55,9 @@ void PutLe32(std::vector<uint8_t>* out, uint32_t v) {
     out->insert(out->end(), bytes.begin(), bytes.end());
 }
 
-uint32_t GetLe32(const uint8_t* in) { return centrepipes::ReadLe32(in, 0); }
+uint32_t GetLe32(const uint8_t* in) {
+    return centrepipes::ReadLe32(in, 0);
+}
 
 // A user interface's kind-2026 connection: acknowledges every record and keeps them.
 class MessageClient {
@@ -189,9 +191,8 @@ TEST(CentreSwitches, SetUpdateCheckSwitchesTheRunningServicesUpdateCheck) {
     kyvtest::TempMachineRoot root;
     const std::string offline = kyvtest::MakeTempFolder("centre-switches-update");
     // The check is built but off at start; its list would come from a local folder that has none.
-    CentreService centre({{"CheckForSWUpdateSvc", "1"},
-                          {"CheckForSWUpdateSvcDefState", "0"},
-                          {"SWCheckURL", "file://" + offline}});
+    CentreService centre(
+        {{"CheckForSWUpdateSvc", "1"}, {"CheckForSWUpdateSvcDefState", "0"}, {"SWCheckURL", "file://" + offline}});
     ASSERT_TRUE(centre.Start());
     ASSERT_TRUE(WaitUntil([&] { return platform::WaitNamedPipe("\\\\.\\pipe\\ChkSwUpdExtCom" + centre.UniqueId(), 1); },
                           10000));

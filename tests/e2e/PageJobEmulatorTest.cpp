@@ -38,7 +38,9 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
+int Channel(uint32_t pixel, int shift) {
+    return static_cast<int>((pixel >> shift) & 0xFF);
+}
 
 // Colours may lose their lowest bit in the printer's 7-bit colour form.
 bool Near(uint32_t actual, uint32_t expected) {
@@ -80,8 +82,8 @@ TEST(PageJobEmulatorTest, DrawnCardReachesThePrinterAsAJobStreamThatDecodesToThe
     devMode.publicPart.dmOrientation = DMORIENT_LANDSCAPE;
     std::vector<uint8_t> block(devMode.Size());
     DevModeToMemory(devMode, block.data());
-    HDC dc = CreateDCW(u"WINSPOOL", Utf8ToUtf16(kPrinter).c_str(), nullptr,
-                       reinterpret_cast<const DEVMODEW*>(block.data()));
+    HDC dc =
+        CreateDCW(u"WINSPOOL", Utf8ToUtf16(kPrinter).c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(block.data()));
     ASSERT_NE(dc, nullptr) << GetLastError();
     DOCINFOW info = {20, u"Quadrant card", nullptr, u"RAW", 0};
     ASSERT_GT(StartDocW(dc, &info), 0) << GetLastError();
@@ -126,9 +128,8 @@ TEST(PageJobEmulatorTest, DrawnCardReachesThePrinterAsAJobStreamThatDecodesToThe
 
     const std::string pattern = root.Path() + "/decoded";
     std::string output;
-    ASSERT_EQ(kyvtest::RunProgram(kyvtest::BinDir() + "/DriverBench", {"-d", "-f", pattern, streamPath}, 60000,
-                                  &output),
-              0)
+    ASSERT_EQ(
+        kyvtest::RunProgram(kyvtest::BinDir() + "/DriverBench", {"-d", "-f", pattern, streamPath}, 60000, &output), 0)
         << output;
     GdiImage colour;
     std::string reason;

@@ -193,7 +193,8 @@ protected:
             for (std::string line; std::getline(log, line);) {
                 if (line.find("VirtualLMManager") != std::string::npos ||
                     line.find("QuillonPrinterJobPort") != std::string::npos ||
-                    line.find("ComFlow") != std::string::npos || line.find("ServicePrintManager") != std::string::npos) {
+                    line.find("ComFlow") != std::string::npos ||
+                    line.find("ServicePrintManager") != std::string::npos) {
                     lines += line.substr(0, 300) + "\n";
                 }
             }
@@ -340,14 +341,14 @@ TEST_F(PrintProcess, PrintsABitmapCardThroughTheCentre) {
     EXPECT_EQ(requests.back(), "Close Session");
     std::vector<std::string> expected = {"Open Session"};
     for (size_t at = received.find('<'); at != std::string::npos; at = received.find('<', at + 1)) {
-        for (const auto& tag : std::vector<std::pair<std::string, std::string>>{
-                 {"<DOC Duplex=1>", "Duvo Checkpoint (duplex)"},
-                 {"<OPTION Dpi=600x300>", "Duvo Checkpoint (optionDpi)"},
-                 {"<DUVO>", "Duvo Checkpoint (starting)"},
-                 {"<MAG ", "Duvo Checkpoint (startMag)"},
-                 {"</DUVO>", "Duvo Checkpoint (ending)"},
-                 {"</DOC>", "Duvo Checkpoint (ref.info)"},
-                 {"<END>", "Duvo Checkpoint (end)"}}) {
+        for (const auto& tag :
+             std::vector<std::pair<std::string, std::string>>{{"<DOC Duplex=1>", "Duvo Checkpoint (duplex)"},
+                                                              {"<OPTION Dpi=600x300>", "Duvo Checkpoint (optionDpi)"},
+                                                              {"<DUVO>", "Duvo Checkpoint (starting)"},
+                                                              {"<MAG ", "Duvo Checkpoint (startMag)"},
+                                                              {"</DUVO>", "Duvo Checkpoint (ending)"},
+                                                              {"</DOC>", "Duvo Checkpoint (ref.info)"},
+                                                              {"<END>", "Duvo Checkpoint (end)"}}) {
             if (received.compare(at, tag.first.size(), tag.first) == 0) {
                 expected.push_back(tag.second);
             }
@@ -365,9 +366,10 @@ TEST_F(PrintProcess, DeliversEveryByteOfAJobWithABlankPanel) {
                                "</BINARY></FACE><MAG Size=5>12345</MAG></DUVO></DOC><END>\x1bPsync;1;1\r";
     const std::string script = TemporaryFolder("tarnprintproc.");
     { std::ofstream(script + "/job.prn", std::ios::binary) << stream; }
-    StartService("blankjob", WriteScript(script, "blankjob",
-                                         "#!/usr/bin/python3\nimport shutil, sys\nshutil.copyfile(" +
-                                             JsonText(script + "/job.prn") + ", sys.argv[sys.argv.index('-f') + 1])\n"));
+    StartService("blankjob",
+                 WriteScript(script, "blankjob",
+                             "#!/usr/bin/python3\nimport shutil, sys\nshutil.copyfile(" +
+                                 JsonText(script + "/job.prn") + ", sys.argv[sys.argv.index('-f') + 1])\n"));
 
     const std::string device = JsonText(printer.Name());
     const std::string session = JsonText("MYJOB");

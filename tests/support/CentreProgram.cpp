@@ -69,7 +69,9 @@ std::string NewProgramFolder() {
 
 ProgramFolder::ProgramFolder() : path_(NewProgramFolder()), env_("KYVERN_PROGRAM_DIR", path_) {}
 
-ProgramFolder::~ProgramFolder() { kyvtest::RemoveTree(path_); }
+ProgramFolder::~ProgramFolder() {
+    kyvtest::RemoveTree(path_);
+}
 
 void ProgramFolder::WriteSettings(const std::vector<std::pair<std::string, std::string>>& entries) const {
     WriteFile(path_ + "/QuillonSvc.dat", SettingsFileText(entries));

@@ -123,8 +123,8 @@ bool ChildProcess::Running() {
     return true;
 }
 
-int RunProgram(const std::string& program, const std::vector<std::string>& args, int timeoutMs,
-               std::string* output, const std::map<std::string, std::string>& extraEnv) {
+int RunProgram(const std::string& program, const std::vector<std::string>& args, int timeoutMs, std::string* output,
+               const std::map<std::string, std::string>& extraEnv) {
     std::string outFile;
     if (output != nullptr) {
         char name[] = "/tmp/kyvout.XXXXXX";

@@ -63,6 +63,8 @@ std::string BinDir() {
     return dir != nullptr && *dir ? dir : KYV_BUILD_BIN_DIR;
 }
 
-std::string TestsDir() { return KYV_BUILD_TESTS_DIR; }
+std::string TestsDir() {
+    return KYV_BUILD_TESTS_DIR;
+}
 
 } // namespace kyvtest

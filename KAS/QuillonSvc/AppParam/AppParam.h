@@ -35,7 +35,7 @@ struct AppParam : AppTuning {
     // with the terminator).
     std::u16string EnMessagePath = u"\\Ressource\\Message\\ui_en.xml"; // relative to the program folder
     std::u16string AppRegPath = u"Software\\Kyvern Duvo Printer\\KyvQLS";
-    std::u16string AppUniqueID;                                        // suffix of pipe and event names
+    std::u16string AppUniqueID; // suffix of pipe and event names
     std::string SetupRegPath = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kyvern Ardent Suite_is1";
     std::string SWCheckURL = "http://update.kyvern.example/KAS";
     std::string SWTarget = "KAS";
@@ -66,8 +66,8 @@ struct AppParam : AppTuning {
 
 // The print log's options of these parameters.
 inline utility::PrintLogOptions PrintLogOptionsOf(const AppParam& param) {
-    return {param.PrintLogFilename,  param.PrintLogIsRelativeOutputdir, param.PrintLogOutputdir,
-            param.PrintLogRotation,  param.PrintLogCompression,         param.PrintLogPurgeAge};
+    return {param.PrintLogFilename, param.PrintLogIsRelativeOutputdir, param.PrintLogOutputdir,
+            param.PrintLogRotation, param.PrintLogCompression,         param.PrintLogPurgeAge};
 }
 
 } // namespace quillon

@@ -61,7 +61,8 @@ std::u16string DriverValue(const utility::DataMapW& settings, const char16_t* ke
 
 // The program folder followed by parts of the settings file, which may use "\" or "/": joined with "/".
 std::u16string ProgramPath(const std::u16string& relative) {
-    std::string joined = utility::ToNarrowString(utility::GetModuleDirectory()) + "/" + utility::ToNarrowString(relative);
+    std::string joined =
+        utility::ToNarrowString(utility::GetModuleDirectory()) + "/" + utility::ToNarrowString(relative);
     return utility::ToWideString(platform::NormalizePath(joined));
 }
 
@@ -73,7 +74,8 @@ constexpr size_t kAppUniqueIDCapacity = 256;
 
 AppParamManager::AppParamManager(ILogger* logger) : logger_(logger) {
     if (logger_ != nullptr) {
-        logger_->Log(u"[%s] [AppParamManager] [Creating] {%s}", kLevelInfo, u"quillon::AppParamManager::AppParamManager");
+        logger_->Log(u"[%s] [AppParamManager] [Creating] {%s}", kLevelInfo,
+                     u"quillon::AppParamManager::AppParamManager");
     }
 }
 
@@ -86,7 +88,8 @@ AppParamManager::~AppParamManager() {
 
 bool AppParamManager::Initialize(const utility::DataMapW& settings) {
     if (logger_ != nullptr) {
-        logger_->Log(u"[%s] [AppParamManager] [Initializing] {%s}", kLevelInfo, u"quillon::AppParamManager::Initialize");
+        logger_->Log(u"[%s] [AppParamManager] [Initializing] {%s}", kLevelInfo,
+                     u"quillon::AppParamManager::Initialize");
     }
     if (initialized_ != 0) {
         return true;
@@ -105,9 +108,13 @@ bool AppParamManager::Initialize(const utility::DataMapW& settings) {
     return true;
 }
 
-AppParam AppParamManager::GetAppParam() const { return param_; }
+AppParam AppParamManager::GetAppParam() const {
+    return param_;
+}
 
-AppTuning AppParamManager::GetTuning() const { return param_; }
+AppTuning AppParamManager::GetTuning() const {
+    return param_;
+}
 
 void AppParamManager::ReadSettingsFile(const utility::DataMapW& settings) {
     CopyBounded(settings, kKeyEnMessagePath, kEnMessagePathCapacity, &param_.EnMessagePath);
@@ -157,12 +164,12 @@ void AppParamManager::ReadRegistryValues() {
         int32_t* field;
     };
     const Tuning values[] = {
-        {kRegSRMMTVP, &param_.SRMMTVP},       {kRegSRMMTVFR1, &param_.SRMMTVFR1},
-        {kRegSRMMTVFR2, &param_.SRMMTVFR2},   {kRegSRMMTVFR1NS, &param_.SRMMTVFR1NS},
+        {kRegSRMMTVP, &param_.SRMMTVP},         {kRegSRMMTVFR1, &param_.SRMMTVFR1},
+        {kRegSRMMTVFR2, &param_.SRMMTVFR2},     {kRegSRMMTVFR1NS, &param_.SRMMTVFR1NS},
         {kRegSRMMTVFR2NS, &param_.SRMMTVFR2NS}, {kRegSMTVP, &param_.SMTVP},
-        {kRegSMCVSB, &param_.SMCVSB},         {kRegSMTVPCPSS, &param_.SMTVPCPSS},
-        {kRegSMTVPCPSE, &param_.SMTVPCPSE},   {kRegSMCVSPRL, &param_.SMCVSPRL},
-        {kRegSMCVSPFNE, &param_.SMCVSPFNE},   {kRegSMCVSPLL, &param_.SMCVSPLL},
+        {kRegSMCVSB, &param_.SMCVSB},           {kRegSMTVPCPSS, &param_.SMTVPCPSS},
+        {kRegSMTVPCPSE, &param_.SMTVPCPSE},     {kRegSMCVSPRL, &param_.SMCVSPRL},
+        {kRegSMCVSPFNE, &param_.SMCVSPFNE},     {kRegSMCVSPLL, &param_.SMCVSPLL},
         {kRegSMCVSPPS, &param_.SMCVSPPS},
     };
     for (const Tuning& value : values) {

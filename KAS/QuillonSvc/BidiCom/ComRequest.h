@@ -28,11 +28,11 @@ constexpr int32_t kSessionLastClient = 65535;
 struct ComRequest {
     explicit ComRequest(ILogger* requestLogger = nullptr) : logger(requestLogger) {}
 
-    ILogger* logger;            // the caller's debug logger, may be null
+    ILogger* logger;                // the caller's debug logger, may be null
     int32_t session = kSessionNone; // set by Open, back to -1 by Close
-    int64_t sessionTimeout = 0; // milliseconds: a client session older than this may be freed; 0 = never
-    uint32_t spoolerJob = 0;    // 1: a print job of the spooler, which uses session 2
-    uint32_t withSession = 1;   // 1: Open takes a printer session; 0: plain link
+    int64_t sessionTimeout = 0;     // milliseconds: a client session older than this may be freed; 0 = never
+    uint32_t spoolerJob = 0;        // 1: a print job of the spooler, which uses session 2
+    uint32_t withSession = 1;       // 1: Open takes a printer session; 0: plain link
     platform::Waitable* const* stopEvents = nullptr; // signalling one ends a wait in progress; not owned
     int32_t stopEventCount = 0;
     int32_t error = kComErrorNone; // 0 passed, 1 failed, 10 session not free, 13 session lost

@@ -16,7 +16,6 @@ namespace {
 
 const char16_t* const kNoPrinter = u"";
 
-
 bool HoldsTimeOut(const std::vector<uint8_t>& buffer, uint32_t length) {
     return printerstatus::StartsWithTimeOut(buffer.data(), length);
 }
@@ -142,9 +141,8 @@ int32_t LowComLayer::ReadStatus(ComRequest* request, PrinterStatus* status, int3
     std::vector<uint8_t> statusBuffer(printerstatus::kStatusBufferSize, 0);
     uint32_t statusLength = 0;
     // A status read waits at most 1000 ms whatever the layer's time-out, which stays as it is.
-    const int32_t result = ReadStatusExEx(handle_, statusBuffer.data(), printerstatus::kStatusBufferSize,
-                                          &statusLength, kStatusReadTimeoutMs, request->stopEvents,
-                                          request->stopEventCount);
+    const int32_t result = ReadStatusExEx(handle_, statusBuffer.data(), printerstatus::kStatusBufferSize, &statusLength,
+                                          kStatusReadTimeoutMs, request->stopEvents, request->stopEventCount);
     if (statusLength > printerstatus::kStatusBufferSize) {
         statusLength = printerstatus::kStatusBufferSize;
     }

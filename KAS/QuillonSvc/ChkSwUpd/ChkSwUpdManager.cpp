@@ -66,7 +66,7 @@ std::string ReadShortString(const std::string& key, const char* name) {
 } // namespace
 
 const std::vector<long>& ChkSwUpdManager::DefaultRetryTable() {
-    static const std::vector<long> table = {160000, 260000, 420000, 680000, 1100000,
+    static const std::vector<long> table = {160000,  260000,  420000,  680000, 1100000,
                                             1780000, 2880000, 4660000, 7540000};
     return table;
 }
@@ -247,9 +247,8 @@ void ChkSwUpdManager::ExcludeCurrentUpd() {
 int ChkSwUpdManager::IsGlobalStatusUndefined() {
     std::lock_guard<std::mutex> lock(mutex_);
     uint32_t value = 0;
-    return reg::GetDword(reg::Root::LocalMachine, statusKey_, kRunGlobalStatus, &value) == platform::kErrorSuccess
-               ? 0
-               : 1;
+    return reg::GetDword(reg::Root::LocalMachine, statusKey_, kRunGlobalStatus, &value) == platform::kErrorSuccess ? 0
+                                                                                                                   : 1;
 }
 
 int ChkSwUpdManager::IsGlobalStatusEnabled() {
@@ -351,7 +350,8 @@ void ChkSwUpdManager::OnTimer(Poco::Timer& timer) {
         }
         int newer = -1;
         if (listRead) {
-            newer = ReadShortString(statusKey_, kExcludedVer) == candidate ? 0 : SwVersion::IsNewer(installed, candidate);
+            newer =
+                ReadShortString(statusKey_, kExcludedVer) == candidate ? 0 : SwVersion::IsNewer(installed, candidate);
         }
         if (newer < 0) {
             if (logger_ != nullptr) {

@@ -11,7 +11,8 @@ namespace quillon {
 std::unique_ptr<IChkSwUpdSupervisor> FactoryChkSwUpdSupervisor::Build(IAppParamManager* params) {
     ILogger* logger = GlobalLogger();
     if (logger != nullptr) {
-        logger->Log(u"[%s] [FactoryChkSwUpdSupervisor] [Building] {%s}", kLevelInfo, u"quillon::FactoryChkSwUpdSupervisor::Build");
+        logger->Log(u"[%s] [FactoryChkSwUpdSupervisor] [Building] {%s}", kLevelInfo,
+                    u"quillon::FactoryChkSwUpdSupervisor::Build");
     }
     try {
         return std::make_unique<ChkSwUpdSupervisor>(logger, params);

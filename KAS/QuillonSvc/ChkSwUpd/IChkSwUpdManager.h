@@ -11,8 +11,8 @@ class IChkSwUpdManager {
 public:
     // Keeps the installed version, the base URL, the target and the status key path, and writes
     // "runStatus" = 0. True when the status key could be created; false when it could not or when called twice.
-    virtual bool Initialize(const std::string& installedVersion, const std::string& baseUrl,
-                            const std::string& target, const std::u16string& statusKeyPath) = 0;
+    virtual bool Initialize(const std::string& installedVersion, const std::string& baseUrl, const std::string& target,
+                            const std::u16string& statusKeyPath) = 0;
 
     // Starts the check (first run after the first retry delay). global != 0 records the user's lasting choice
     // ("runGlobalStatus" = 1). 1 when started; 0 when not initialised or already running.

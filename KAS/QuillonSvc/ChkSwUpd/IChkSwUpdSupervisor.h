@@ -1,5 +1,6 @@
 #pragma once
-// The software-update supervisor: sets up the software-update check and its control pipe when the parameters switch it on. Built, initialised and deleted by the service frame.
+// The software-update supervisor: sets up the software-update check and its control pipe when the parameters switch it
+// on. Built, initialised and deleted by the service frame.
 namespace quillon {
 
 class IChkSwUpdSupervisor {
@@ -8,7 +9,8 @@ public:
     // result: a component whose initialisation failed stays in place and is deleted at stop like the others.
     virtual bool Initialize() = 0;
 
-    // Deletes the control pipe server, then the check manager. Deleted after the global notification supervisor and before the parameters manager.
+    // Deletes the control pipe server, then the check manager. Deleted after the global notification supervisor and
+    // before the parameters manager.
     virtual ~IChkSwUpdSupervisor() = default;
 };
 

@@ -72,8 +72,7 @@ int64_t ComSessionManager::NowMs() const {
     if (clock_) {
         return clock_();
     }
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -388,8 +387,9 @@ int32_t ComSessionManager::SetSessionIDNoLock(int32_t session, ComRequest* reque
         PrinterStatus check(logger_);
         ReadStatus(request, &check, 0, 1, 1);
         passed = check.valid != 0 && check.session == session;
-        Log(kLevelDebug, passed ? u"[SetSessionID] [%d] [READ] [timeout] [status shows session]"
-                                : u"[SetSessionID] [%d] [READ] [timeout] [status does not show session]",
+        Log(kLevelDebug,
+            passed ? u"[SetSessionID] [%d] [READ] [timeout] [status shows session]"
+                   : u"[SetSessionID] [%d] [READ] [timeout] [status does not show session]",
             kSetSession, session);
     }
     Log(kLevelDebug, passed ? u"[SetSessionID] [%d] [pass]" : u"[SetSessionID] [%d] [fail]", kSetSession, session);
@@ -430,8 +430,8 @@ int32_t ComSessionManager::NextSessionID(int32_t* session) {
     if (error != 0 || needed != sizeof(data)) {
         *session = kSessionFirstClient;
         const uint8_t first[4] = {static_cast<uint8_t>(kSessionFirstClient), 0, 0, 0};
-        return platform::SetPrinterDataExW(printer.Get(), kPrinterDataKey, kSessionIdValue, platform::REG_DWORD,
-                                           first, sizeof(first)) == 0
+        return platform::SetPrinterDataExW(printer.Get(), kPrinterDataKey, kSessionIdValue, platform::REG_DWORD, first,
+                                           sizeof(first)) == 0
                    ? 1
                    : 0;
     }

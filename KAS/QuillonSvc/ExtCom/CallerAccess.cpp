@@ -18,8 +18,7 @@ constexpr size_t kFirstEntryBuffer = 4096;
 constexpr size_t kLargestEntryBuffer = 1 << 20;
 
 // Runs lookup(buffer, size) -> error code of a reentrant database call, growing the buffer on ERANGE.
-template <typename Lookup>
-int LookUp(std::vector<char>* buffer, Lookup lookup) {
+template <typename Lookup> int LookUp(std::vector<char>* buffer, Lookup lookup) {
     buffer->resize(kFirstEntryBuffer);
     int error;
     while ((error = lookup(buffer->data(), buffer->size())) == ERANGE && buffer->size() < kLargestEntryBuffer) {
@@ -45,8 +44,7 @@ bool IsGroupMember(uint32_t uid, const char* group) {
     struct passwd user {};
     struct passwd* account = nullptr;
     if (LookUp(&userBuffer,
-               [&](char* b, size_t n) { return ::getpwuid_r(static_cast<uid_t>(uid), &user, b, n, &account); }) !=
-            0 ||
+               [&](char* b, size_t n) { return ::getpwuid_r(static_cast<uid_t>(uid), &user, b, n, &account); }) != 0 ||
         account == nullptr) {
         return false;
     }

@@ -9,7 +9,8 @@ namespace quillon {
 
 std::unique_ptr<IExtComManager> FactoryExtComManager::Build(ILogger* logger, const std::u16string& pipeName) {
     if (logger != nullptr) {
-        logger->Log(u"[%s] [FactoryExtComManager] [Building] {%s}", kLevelInfo, u"quillon::FactoryExtComManager::Build");
+        logger->Log(u"[%s] [FactoryExtComManager] [Building] {%s}", kLevelInfo,
+                    u"quillon::FactoryExtComManager::Build");
     }
     try {
         return std::make_unique<ExtComManager>(logger, pipeName);
@@ -27,7 +28,8 @@ ExtComManager::ExtComManager(ILogger* logger, const std::u16string& pipeName)
 
 ExtComManager::~ExtComManager() {
     if (Logger() != nullptr) {
-        Logger()->Log(u"[%s] [ExtComManager] [Destructing] {%s}", kLevelInfo, u"quillon::ExtComManager::~ExtComManager");
+        Logger()->Log(u"[%s] [ExtComManager] [Destructing] {%s}", kLevelInfo,
+                      u"quillon::ExtComManager::~ExtComManager");
     }
     StopServing();
     printer_ = nullptr;

@@ -14,7 +14,9 @@ FlowPipeServer::FlowPipeServer(ILogger* logger, const std::u16string& pipeName, 
                                std::vector<uint32_t> flows)
     : PipeServerShell(logger, pipeName), logger_(logger), ownerClass_(ownerClass), flows_(std::move(flows)) {}
 
-FlowPipeServer::~FlowPipeServer() { StopServing(); }
+FlowPipeServer::~FlowPipeServer() {
+    StopServing();
+}
 
 int FlowPipeServer::StartServing(const FlowCollaborators& collaborators, const std::u16string& logContext) {
     if (serverState_.load() != kStateCreated) {
@@ -51,8 +53,7 @@ void FlowPipeServer::StopServing() {
 }
 
 bool FlowPipeServer::Carries(int flowNumber) const {
-    return flowNumber > 0 &&
-           std::find(flows_.begin(), flows_.end(), static_cast<uint32_t>(flowNumber)) != flows_.end();
+    return flowNumber > 0 && std::find(flows_.begin(), flows_.end(), static_cast<uint32_t>(flowNumber)) != flows_.end();
 }
 
 void FlowPipeServer::OnClientTypeReceived(IPipeListener* listener) {
@@ -66,7 +67,8 @@ void FlowPipeServer::OnClientTypeReceived(IPipeListener* listener) {
         listener->Stop();
         return;
     }
-    std::unique_ptr<IComFlowSupervisor> built = FactoryComFlowSupervisor::Build(logger_, static_cast<uint32_t>(flowNumber));
+    std::unique_ptr<IComFlowSupervisor> built =
+        FactoryComFlowSupervisor::Build(logger_, static_cast<uint32_t>(flowNumber));
     if (!built) {
         listener->Stop();
         return;

@@ -12,7 +12,9 @@ namespace quillon {
 namespace flow {
 
 // A missing event is never signalled.
-inline bool IsSignalled(platform::Waitable* event) { return event != nullptr && event->IsSignalled(); }
+inline bool IsSignalled(platform::Waitable* event) {
+    return event != nullptr && event->IsSignalled();
+}
 
 // Saves the shared link's time-out, sets another one and puts the saved one back on destruction.
 class TimeoutScope {

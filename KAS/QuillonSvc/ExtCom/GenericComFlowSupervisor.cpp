@@ -12,7 +12,9 @@ namespace quillon {
 GenericComFlowSupervisor::GenericComFlowSupervisor(ILogger* logger)
     : GenericThreadManager(logger), stop_(platform::Event::CreateUnnamed(true, false)) {}
 
-GenericComFlowSupervisor::~GenericComFlowSupervisor() { EndFlow(); }
+GenericComFlowSupervisor::~GenericComFlowSupervisor() {
+    EndFlow();
+}
 
 void GenericComFlowSupervisor::EndFlow() {
     RequestStop();
@@ -37,10 +39,11 @@ void GenericComFlowSupervisor::RequestStop() {
     }
 }
 
-platform::Waitable* GenericComFlowSupervisor::FlowStopEvent() const { return stop_.get(); }
+platform::Waitable* GenericComFlowSupervisor::FlowStopEvent() const {
+    return stop_.get();
+}
 
-void GenericComFlowSupervisor::LogLifecycle(const char16_t* flow, const char16_t* phase,
-                                            const char16_t* where) const {
+void GenericComFlowSupervisor::LogLifecycle(const char16_t* flow, const char16_t* phase, const char16_t* where) const {
     if (GetLogger() != nullptr) {
         GetLogger()->Log(u"[%s] [%s] [%s] {%s}", kLevelInfo, flow, phase, where);
     }

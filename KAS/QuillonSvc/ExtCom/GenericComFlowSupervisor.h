@@ -47,9 +47,8 @@ protected:
     IChkSwUpdManager* updateManager_ = nullptr;
 
 private:
-    void Keep(IPipeListener* listener, PrinterInstance* printer, IBidiCom* communication,
-              IStatusManager* statusManager, IGloNotExtComManager* notificationManager,
-              IChkSwUpdManager* updateManager);
+    void Keep(IPipeListener* listener, PrinterInstance* printer, IBidiCom* communication, IStatusManager* statusManager,
+              IGloNotExtComManager* notificationManager, IChkSwUpdManager* updateManager);
 
     int flowState_ = 0;
     std::unique_ptr<platform::Event> stop_;

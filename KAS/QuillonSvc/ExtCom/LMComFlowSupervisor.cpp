@@ -164,8 +164,7 @@ void LMComFlowSupervisor::LogStep(const char16_t* step) {
 }
 
 void LMComFlowSupervisor::PrintLog(const char16_t* format) {
-    utility::WritePrintLog(format, printerName_, documentName_, static_cast<int32_t>(jobId_), machineName_,
-                           userName_);
+    utility::WritePrintLog(format, printerName_, documentName_, static_cast<int32_t>(jobId_), machineName_, userName_);
 }
 
 void LMComFlowSupervisor::RibbonAutomaticSelection() {

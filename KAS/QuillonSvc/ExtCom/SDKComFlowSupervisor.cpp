@@ -67,8 +67,8 @@ bool ClientSuffixText(const SdkComMessage& message, std::string* suffix) {
         if (c == 0) {
             break;
         }
-        const bool allowed = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-                             c == u'_' || c == u'-';
+        const bool allowed =
+            (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'-';
         if (!allowed) {
             suffix->clear();
             return false;
@@ -93,9 +93,13 @@ void ClientFlowEvents::Close() {
     offline_.reset();
 }
 
-bool ClientFlowEvents::SupervisionSignalled() const { return supervision_ == nullptr || supervision_->IsSignalled(); }
+bool ClientFlowEvents::SupervisionSignalled() const {
+    return supervision_ == nullptr || supervision_->IsSignalled();
+}
 
-bool ClientFlowEvents::OfflineSignalled() const { return offline_ == nullptr || offline_->IsSignalled(); }
+bool ClientFlowEvents::OfflineSignalled() const {
+    return offline_ == nullptr || offline_->IsSignalled();
+}
 
 SDKComFlowSupervisor::SDKComFlowSupervisor(ILogger* logger) : GenericComFlowSupervisor(logger) {
     LogLifecycle(u"SDKComFlowSupervisor", u"Creating", u"quillon::SDKComFlowSupervisor::SDKComFlowSupervisor");

@@ -11,7 +11,8 @@ namespace quillon {
 std::unique_ptr<IGloNotSupervisor> FactoryGloNotSupervisor::Build(IAppParamManager* params) {
     ILogger* logger = GlobalLogger();
     if (logger != nullptr) {
-        logger->Log(u"[%s] [FactoryGloNotSupervisor] [Building] {%s}", kLevelInfo, u"quillon::FactoryGloNotSupervisor::Build");
+        logger->Log(u"[%s] [FactoryGloNotSupervisor] [Building] {%s}", kLevelInfo,
+                    u"quillon::FactoryGloNotSupervisor::Build");
     }
     try {
         return std::make_unique<GloNotSupervisor>(logger, params);

@@ -18,7 +18,8 @@ constexpr int kTerminateTimeoutMs = 15000;
 GloNotIntComNotifier::GloNotIntComNotifier(ILogger* logger, const std::u16string& pipeName, IAppParamManager* params)
     : PipeServerShell(logger, pipeName), GenericThreadManager(logger), params_(params) {
     const std::u16string uniqueId = params_ != nullptr ? params_->GetAppParam().AppUniqueID : std::u16string();
-    newClientEvent_ = platform::Event::Create(utility::ToNarrowString(std::u16string(kNewClientEventPrefix) + uniqueId), true, false);
+    newClientEvent_ =
+        platform::Event::Create(utility::ToNarrowString(std::u16string(kNewClientEventPrefix) + uniqueId), true, false);
 }
 
 GloNotIntComNotifier::~GloNotIntComNotifier() {
@@ -72,7 +73,9 @@ void GloNotIntComNotifier::OnClientTypeReceived(IPipeListener* listener) {
     UpdateClient(listener, [](int& unannounced) { unannounced = 0; });
 }
 
-void GloNotIntComNotifier::OnClientDisconnected(IPipeListener* listener) { FinishClient(listener, nullptr); }
+void GloNotIntComNotifier::OnClientDisconnected(IPipeListener* listener) {
+    FinishClient(listener, nullptr);
+}
 
 void GloNotIntComNotifier::ThreadProcessing() {
     for (;;) {

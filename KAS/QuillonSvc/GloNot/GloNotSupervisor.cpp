@@ -11,13 +11,15 @@ namespace quillon {
 
 GloNotSupervisor::GloNotSupervisor(ILogger* logger, IAppParamManager* params) : logger_(logger), params_(params) {
     if (logger_ != nullptr) {
-        logger_->Log(u"[%s] [GloNotSupervisor] [Creating] {%s}", kLevelInfo, u"quillon::GloNotSupervisor::GloNotSupervisor");
+        logger_->Log(u"[%s] [GloNotSupervisor] [Creating] {%s}", kLevelInfo,
+                     u"quillon::GloNotSupervisor::GloNotSupervisor");
     }
 }
 
 GloNotSupervisor::~GloNotSupervisor() {
     if (logger_ != nullptr) {
-        logger_->Log(u"[%s] [GloNotSupervisor] [Destructing] {%s}", kLevelInfo, u"quillon::GloNotSupervisor::~GloNotSupervisor");
+        logger_->Log(u"[%s] [GloNotSupervisor] [Destructing] {%s}", kLevelInfo,
+                     u"quillon::GloNotSupervisor::~GloNotSupervisor");
     }
     listener_.reset();
     notifier_.reset();
@@ -26,7 +28,8 @@ GloNotSupervisor::~GloNotSupervisor() {
 
 bool GloNotSupervisor::Initialize() {
     if (logger_ != nullptr) {
-        logger_->Log(u"[%s] [GloNotSupervisor] [Initializing] {%s}", kLevelInfo, u"quillon::GloNotSupervisor::Initialize");
+        logger_->Log(u"[%s] [GloNotSupervisor] [Initializing] {%s}", kLevelInfo,
+                     u"quillon::GloNotSupervisor::Initialize");
     }
     if (initialized_ != 0) {
         return false;

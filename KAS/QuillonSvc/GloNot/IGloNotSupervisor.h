@@ -1,5 +1,6 @@
 #pragma once
-// The global notification supervisor: the notification pipe and the service's internal notification pipes. Built, initialised and deleted by the service frame.
+// The global notification supervisor: the notification pipe and the service's internal notification pipes. Built,
+// initialised and deleted by the service frame.
 namespace quillon {
 
 class IGloNotSupervisor {

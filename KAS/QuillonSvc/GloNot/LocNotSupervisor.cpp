@@ -28,10 +28,12 @@ namespace {
 constexpr const char16_t* kSend = u"quillon::LocNotSupervisor::SendNotification";
 }
 
-std::unique_ptr<ILocNotSupervisor> FactoryLocNotSupervisor::Build(ILogger* logger, const std::u16string& listenerPipeName,
+std::unique_ptr<ILocNotSupervisor> FactoryLocNotSupervisor::Build(ILogger* logger,
+                                                                  const std::u16string& listenerPipeName,
                                                                   const std::u16string& notifierPipeName) {
     if (logger != nullptr) {
-        logger->Log(u"[%s] [FactoryLocNotSupervisor] [Building] {%s}", kLevelInfo, u"quillon::FactoryLocNotSupervisor::Build");
+        logger->Log(u"[%s] [FactoryLocNotSupervisor] [Building] {%s}", kLevelInfo,
+                    u"quillon::FactoryLocNotSupervisor::Build");
     }
     try {
         return std::make_unique<LocNotSupervisor>(logger, listenerPipeName, notifierPipeName);
@@ -45,7 +47,8 @@ LocNotSupervisor::LocNotSupervisor(ILogger* logger, const std::u16string& listen
     : logger_(logger), listenerPipeName_(BoundedPipeName(listenerPipeName)),
       notifierPipeName_(BoundedPipeName(notifierPipeName)) {
     if (logger_ != nullptr) {
-        logger_->Log(u"[%s] [LocNotSupervisor] [Creating] {%s}", kLevelInfo, u"quillon::LocNotSupervisor::LocNotSupervisor");
+        logger_->Log(u"[%s] [LocNotSupervisor] [Creating] {%s}", kLevelInfo,
+                     u"quillon::LocNotSupervisor::LocNotSupervisor");
     }
 }
 
@@ -69,7 +72,8 @@ LocNotSupervisor::~LocNotSupervisor() {
 
 int LocNotSupervisor::Initialize(PrinterInstance* printer) {
     if (logger_ != nullptr) {
-        logger_->Log(u"[%s] [LocNotSupervisor] [Initializing] {%s}", kLevelInfo, u"quillon::LocNotSupervisor::Initialize");
+        logger_->Log(u"[%s] [LocNotSupervisor] [Initializing] {%s}", kLevelInfo,
+                     u"quillon::LocNotSupervisor::Initialize");
     }
     if (initialized_ != 0) {
         return 0;
@@ -170,7 +174,8 @@ std::unique_ptr<platform::PipeClient> LocNotSupervisor::OpenBounded(const std::v
     const std::string name = utility::ToNarrowString(listenerPipeName_);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
     auto remaining = [&deadline]() -> uint32_t {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         return left.count() > 0 ? static_cast<uint32_t>(left.count()) : 0;
     };
     auto stopped = [&stopEvents]() {
@@ -244,7 +249,8 @@ int LocNotSupervisor::SendNotificationBounded(const uint8_t* request,
         return -1;
     }
     const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    const uint32_t left = spent.count() < static_cast<int64_t>(maxMs) ? maxMs - static_cast<uint32_t>(spent.count()) : 1;
+    const uint32_t left =
+        spent.count() < static_cast<int64_t>(maxMs) ? maxMs - static_cast<uint32_t>(spent.count()) : 1;
     const int32_t result = Exchange(pipe.get(), request, left, stopEvents);
     if (result != -1) {
         AddMarks(parsed.kind);

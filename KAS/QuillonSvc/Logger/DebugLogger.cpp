@@ -16,11 +16,17 @@ constexpr const char16_t* kLinePrefix = u"[KYVERN][QL] (ID:%03x) %04d/%02d/%02d 
 
 DebugLogger::DebugLogger() : instanceId_(g_nextInstanceId.fetch_add(1)) {}
 
-void DebugLogger::SetOutputFile(const std::u16string& /*fileName*/) { enabled_.store(1); }
+void DebugLogger::SetOutputFile(const std::u16string& /*fileName*/) {
+    enabled_.store(1);
+}
 
-void DebugLogger::Enable() { enabled_.store(1); }
+void DebugLogger::Enable() {
+    enabled_.store(1);
+}
 
-void DebugLogger::Disable() { enabled_.store(0); }
+void DebugLogger::Disable() {
+    enabled_.store(0);
+}
 
 std::u16string DebugLogger::FormatLine(const char16_t* format, const platform::FormatArg* args, size_t count) const {
     timespec now{};

@@ -8,8 +8,12 @@ namespace {
 std::atomic<ILogger*> g_logger{nullptr};
 }
 
-ILogger* GlobalLogger() { return g_logger.load(); }
+ILogger* GlobalLogger() {
+    return g_logger.load();
+}
 
-void SetGlobalLogger(ILogger* logger) { g_logger.store(logger); }
+void SetGlobalLogger(ILogger* logger) {
+    g_logger.store(logger);
+}
 
 } // namespace quillon

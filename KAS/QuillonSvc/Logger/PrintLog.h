@@ -21,12 +21,12 @@ constexpr size_t kMaxPrintLogMessage = 2047;
 
 // Where the print log goes and how its file turns over: the service's "PrintLog*" parameters, as texts.
 struct PrintLogOptions {
-    std::string fileName;           // "PrintLogFilename"
-    std::string relativeOutputDir;  // "PrintLogIsRelativeOutputdir": "true" for a folder beside the program
-    std::string outputDir;          // "PrintLogOutputdir"
-    std::string rotation;           // "PrintLogRotation"
-    std::string compression;        // "PrintLogCompression"
-    std::string purgeAge;           // "PrintLogPurgeAge"
+    std::string fileName;          // "PrintLogFilename"
+    std::string relativeOutputDir; // "PrintLogIsRelativeOutputdir": "true" for a folder beside the program
+    std::string outputDir;         // "PrintLogOutputdir"
+    std::string rotation;          // "PrintLogRotation"
+    std::string compression;       // "PrintLogCompression"
+    std::string purgeAge;          // "PrintLogPurgeAge"
 };
 
 // The file the print log goes to for these options: the folder (the program folder joined with the output

@@ -31,7 +31,8 @@ GloNotExtComManager::GloNotExtComManager(ILogger* logger, const std::u16string& 
                      u"quillon::GloNotExtComManager::GloNotExtComManager");
     }
     const std::u16string uniqueId = params_ != nullptr ? params_->GetAppParam().AppUniqueID : std::u16string();
-    newClientEvent_ = platform::Event::Create(utility::ToNarrowString(std::u16string(kNewClientEventPrefix) + uniqueId), true, false);
+    newClientEvent_ =
+        platform::Event::Create(utility::ToNarrowString(std::u16string(kNewClientEventPrefix) + uniqueId), true, false);
 }
 
 GloNotExtComManager::~GloNotExtComManager() {
@@ -52,7 +53,8 @@ GloNotExtComManager::~GloNotExtComManager() {
 
 int GloNotExtComManager::Initialize() {
     if (logger_ != nullptr) {
-        logger_->Log(u"[%s] [GloNotExtComManager] [Initializing] {%s}", kLevelInfo, u"quillon::GloNotExtComManager::Initialize");
+        logger_->Log(u"[%s] [GloNotExtComManager] [Initializing] {%s}", kLevelInfo,
+                     u"quillon::GloNotExtComManager::Initialize");
     }
     if (!newClientEvent_ || serverState_.load() != kStateCreated || CreateListener() != 1) {
         return 0;
@@ -84,7 +86,9 @@ void GloNotExtComManager::OnClientTypeReceived(IPipeListener* listener) {
     });
 }
 
-void GloNotExtComManager::OnClientDisconnected(IPipeListener* listener) { FinishClient(listener, nullptr); }
+void GloNotExtComManager::OnClientDisconnected(IPipeListener* listener) {
+    FinishClient(listener, nullptr);
+}
 
 int GloNotExtComManager::SendNotification(int32_t kind, const uint8_t* request, int requestSize) {
     NotificationRequest parsed;

@@ -52,7 +52,8 @@ int PMGloNotExtComSupervisor::SendNotification(const std::vector<uint8_t>& recor
     PMLastSentCache& cache = *client_->cache;
     const int32_t tag = ClientTag(client_);
     if (logger_ != nullptr) {
-        logger_->Log(u"[%s] [PMGloNotExtComSupervisor] [SendNotification] [Client 0x%x] {%s}", kLevelDebug, tag, kPmSend);
+        logger_->Log(u"[%s] [PMGloNotExtComSupervisor] [SendNotification] [Client 0x%x] {%s}", kLevelDebug, tag,
+                     kPmSend);
     }
     switch (fields.actionId) {
     case 1: {
@@ -61,10 +62,11 @@ int PMGloNotExtComSupervisor::SendNotification(const std::vector<uint8_t>& recor
             return 0;
         }
         if (logger_ != nullptr) {
-            logger_->Log(u"[%s] [PMGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [actionId       = %d] "
-                         u"[criticityLevel = %d] [messageID      = %d] [printerID      = %s] [printerName    = %s] {%s}",
-                         kLevelDebug, tag, fields.actionId, fields.criticityLevel, fields.messageID, fields.printerID,
-                         fields.printerName, kPmSend);
+            logger_->Log(
+                u"[%s] [PMGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [actionId       = %d] "
+                u"[criticityLevel = %d] [messageID      = %d] [printerID      = %s] [printerName    = %s] {%s}",
+                kLevelDebug, tag, fields.actionId, fields.criticityLevel, fields.messageID, fields.printerID,
+                fields.printerName, kPmSend);
         }
         if (WriteAndAcknowledge(record) != 1) {
             return 0;
@@ -86,10 +88,11 @@ int PMGloNotExtComSupervisor::SendNotification(const std::vector<uint8_t>& recor
             return 0;
         }
         if (logger_ != nullptr) {
-            logger_->Log(u"[%s] [PMGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [actionId         = %d] "
-                         u"[printerName      = %s] [eventID          = %d] [printerDrvTypeID = %d] [printerID        = %s] {%s}",
-                         kLevelDebug, tag, fields.actionId, fields.printerName, fields.values[0], fields.values[11],
-                         fields.printerID, kPmSend);
+            logger_->Log(
+                u"[%s] [PMGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [actionId         = %d] "
+                u"[printerName      = %s] [eventID          = %d] [printerDrvTypeID = %d] [printerID        = %s] {%s}",
+                kLevelDebug, tag, fields.actionId, fields.printerName, fields.values[0], fields.values[11],
+                fields.printerID, kPmSend);
         }
         if (WriteAndAcknowledge(record) != 1) {
             return 0;

@@ -26,17 +26,23 @@ int QLUIGloNotExtComSupervisor::SendNotification(const std::vector<uint8_t>& rec
     }
     if (logger_ != nullptr) {
         const int32_t tag = ClientTag(client_);
-        logger_->Log(u"[%s] [QLUIGloNotExtComSupervisor] [SendNotification] [Client 0x%x] {%s}", kLevelDebug, tag, kQluiSend);
-        logger_->Log(u"[%s] [QLUIGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [actionId          = %d] {%s}",
-                     kLevelDebug, tag, fields.actionId, kQluiSend);
-        logger_->Log(u"[%s] [QLUIGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [printerDrvTypeID  = %d] {%s}",
-                     kLevelDebug, tag, fields.printerDrvTypeID, kQluiSend);
-        logger_->Log(u"[%s] [QLUIGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [printerPortTypeID = %d] {%s}",
-                     kLevelDebug, tag, fields.printerPortTypeID, kQluiSend);
-        logger_->Log(u"[%s] [QLUIGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [printerName       = %s] {%s}",
-                     kLevelDebug, tag, fields.printerName, kQluiSend);
-        logger_->Log(u"[%s] [QLUIGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [printerID         = %s] {%s}",
-                     kLevelDebug, tag, fields.printerID, kQluiSend);
+        logger_->Log(u"[%s] [QLUIGloNotExtComSupervisor] [SendNotification] [Client 0x%x] {%s}", kLevelDebug, tag,
+                     kQluiSend);
+        logger_->Log(
+            u"[%s] [QLUIGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [actionId          = %d] {%s}",
+            kLevelDebug, tag, fields.actionId, kQluiSend);
+        logger_->Log(
+            u"[%s] [QLUIGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [printerDrvTypeID  = %d] {%s}",
+            kLevelDebug, tag, fields.printerDrvTypeID, kQluiSend);
+        logger_->Log(
+            u"[%s] [QLUIGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [printerPortTypeID = %d] {%s}",
+            kLevelDebug, tag, fields.printerPortTypeID, kQluiSend);
+        logger_->Log(
+            u"[%s] [QLUIGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [printerName       = %s] {%s}",
+            kLevelDebug, tag, fields.printerName, kQluiSend);
+        logger_->Log(
+            u"[%s] [QLUIGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [printerID         = %s] {%s}",
+            kLevelDebug, tag, fields.printerID, kQluiSend);
     }
     int written = 0;
     return client_->listener->Write(record.data(), static_cast<int>(record.size()), &written) == 1 &&

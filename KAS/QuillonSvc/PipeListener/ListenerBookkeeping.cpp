@@ -54,7 +54,9 @@ void DeleteFinishedListeners(std::mutex& lock, std::vector<IPipeListener*>& fini
 ListenerReaper::ListenerReaper(std::mutex& lock, std::vector<IPipeListener*>& finished)
     : lock_(lock), finished_(finished) {}
 
-ListenerReaper::~ListenerReaper() { Stop(); }
+ListenerReaper::~ListenerReaper() {
+    Stop();
+}
 
 bool ListenerReaper::Start() {
     std::lock_guard<std::mutex> guard(wakeLock_);

@@ -14,9 +14,9 @@ namespace quillon {
 
 class IPipeListener;
 
-// Takes `lock` by polling (pauses growing from 50 us to 10 ms) so that a caller on a listener's thread never blocks against an owner
-// whose destructor holds the lock while it terminates that listener. Returns true with `lock` held, or false
-// without it once `state` reads `shuttingDownState` (checked again after the lock is taken).
+// Takes `lock` by polling (pauses growing from 50 us to 10 ms) so that a caller on a listener's thread never blocks
+// against an owner whose destructor holds the lock while it terminates that listener. Returns true with `lock` held, or
+// false without it once `state` reads `shuttingDownState` (checked again after the lock is taken).
 bool LockUnlessShuttingDown(std::mutex& lock, const std::atomic<int>& state, int shuttingDownState);
 
 // Builds one more listener of a pipe server on pipeName, reporting to owner, records it in clients with the
@@ -24,8 +24,8 @@ bool LockUnlessShuttingDown(std::mutex& lock, const std::atomic<int>& state, int
 // LockUnlessShuttingDown does. 1 started; 0 while shutting down, when the listener or its value cannot be
 // made, or when it does not start (a listener that never ran reports nothing: it is forgotten and deleted).
 template <typename Value, typename MakeValue>
-int StartRecordedListener(ILogger* logger, IPipeListenerEvent* owner, const std::u16string& pipeName,
-                          std::mutex& lock, const std::atomic<int>& state, int shuttingDownState,
+int StartRecordedListener(ILogger* logger, IPipeListenerEvent* owner, const std::u16string& pipeName, std::mutex& lock,
+                          const std::atomic<int>& state, int shuttingDownState,
                           std::map<IPipeListener*, Value>& clients, MakeValue makeValue) {
     if (!LockUnlessShuttingDown(lock, state, shuttingDownState)) {
         return 0;

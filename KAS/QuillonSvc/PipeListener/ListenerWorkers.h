@@ -59,7 +59,7 @@ private:
     std::condition_variable quiet_; // signalled when no worker is running work any more
     std::vector<Worker*> idle_;     // the worker that went idle last is handed work first
     size_t workers_ = 0;
-    size_t busy_ = 0;     // workers handed work that have not gone idle again
+    size_t busy_ = 0; // workers handed work that have not gone idle again
     size_t listeners_ = 0;
 };
 

@@ -25,11 +25,17 @@ std::unique_ptr<IPipeClient> FactoryPipeClient::Build(ILogger* logger, IPipeClie
 PipeClient::PipeClient(ILogger* logger, IPipeClientEvent* owner, const std::u16string& pipeName)
     : GenericThreadManager(logger), pipeName_(BoundedPipeName(pipeName)), owner_(owner) {}
 
-PipeClient::~PipeClient() { TerminateThread(PipeListener::kTerminateTimeoutMs); }
+PipeClient::~PipeClient() {
+    TerminateThread(PipeListener::kTerminateTimeoutMs);
+}
 
-int PipeClient::Start() { return StartThread(-1); }
+int PipeClient::Start() {
+    return StartThread(-1);
+}
 
-void PipeClient::Stop() { TerminateThread(PipeListener::kTerminateTimeoutMs); }
+void PipeClient::Stop() {
+    TerminateThread(PipeListener::kTerminateTimeoutMs);
+}
 
 void PipeClient::ThreadProcessing() {
     while (!IsStopRequested()) {
@@ -59,7 +65,8 @@ void PipeClient::ManageCommunication() {
     for (;;) {
         uint8_t message[4];
         size_t got = 0;
-        if (!pipe->Read(message, sizeof message, &got, platform::kInfinite, {GetStopEvent()}) || got != sizeof message) {
+        if (!pipe->Read(message, sizeof message, &got, platform::kInfinite, {GetStopEvent()}) ||
+            got != sizeof message) {
             return;
         }
         if (owner_ != nullptr) {

@@ -27,15 +27,11 @@ IPipeListener* FactoryPipeListener::Build(ILogger* logger, IPipeListenerEvent* o
 }
 
 PipeListener::PipeListener(ILogger* logger, IPipeListenerEvent* owner, const std::u16string& pipeName)
-    : GenericThreadManager(logger),
-      stop_(platform::Event::CreateUnnamed(true, false)),
+    : GenericThreadManager(logger), stop_(platform::Event::CreateUnnamed(true, false)),
       writeRequest_(platform::Event::CreateUnnamed(true, false)),
       writeDone_(platform::Event::CreateUnnamed(true, false)),
-      readRequest_(platform::Event::CreateUnnamed(true, false)),
-      readDone_(platform::Event::CreateUnnamed(true, false)),
-      ended_(platform::Event::CreateUnnamed(true, false)),
-      pipeName_(BoundedPipeName(pipeName)),
-      owner_(owner) {
+      readRequest_(platform::Event::CreateUnnamed(true, false)), readDone_(platform::Event::CreateUnnamed(true, false)),
+      ended_(platform::Event::CreateUnnamed(true, false)), pipeName_(BoundedPipeName(pipeName)), owner_(owner) {
     ListenerWorkers::Instance().Attach();
 }
 
@@ -157,7 +153,9 @@ int PipeListener::Write(const void* data, int size, int* written) {
     return Request(true, const_cast<void*>(data), size, written);
 }
 
-int PipeListener::Read(void* buffer, int size, int* read) { return Request(false, buffer, size, read); }
+int PipeListener::Read(void* buffer, int size, int* read) {
+    return Request(false, buffer, size, read);
+}
 
 int PipeListener::Request(bool write, void* buffer, int size, int* count) {
     if (count != nullptr) {

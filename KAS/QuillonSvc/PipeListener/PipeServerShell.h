@@ -22,8 +22,7 @@
 
 namespace quillon {
 
-template <typename Entry>
-class PipeServerShell : public IPipeListenerEvent {
+template <typename Entry> class PipeServerShell : public IPipeListenerEvent {
 public:
     static constexpr int kStateCreated = 0;
     static constexpr int kStateServing = 1;
@@ -49,8 +48,9 @@ protected:
     // One more listener on the pipe, recorded with its entry and started. 1 started; 0 while shutting down or
     // when the listener cannot be made or started.
     int CreateListener() {
-        return StartRecordedListener(shellLogger_, this, pipeName_, clientLock_, serverState_, kStateShuttingDown, clients_,
-                                     [this](IPipeListener* listener, Entry* entry) { return MakeEntry(listener, entry); });
+        return StartRecordedListener(
+            shellLogger_, this, pipeName_, clientLock_, serverState_, kStateShuttingDown, clients_,
+            [this](IPipeListener* listener, Entry* entry) { return MakeEntry(listener, entry); });
     }
 
     bool StartCleanup() { return cleanup_->Start(); }
@@ -61,8 +61,7 @@ protected:
 
     // Hands the live entry of listener to update(entry) under the client lock (taken as LockClients does).
     // False when the server is shutting down or the listener is not live.
-    template <typename Update>
-    bool UpdateClient(IPipeListener* listener, Update update) {
+    template <typename Update> bool UpdateClient(IPipeListener* listener, Update update) {
         if (!LockClients()) {
             return false;
         }
@@ -103,8 +102,7 @@ protected:
     // worker, then, under the client lock, hands every live listener and its entry to release(listener,
     // entry), which ends and deletes the listener (and whatever the entry owns), and deletes the finished
     // listeners. Nothing is called back afterwards.
-    template <typename Release>
-    bool ShutDown(Release release) {
+    template <typename Release> bool ShutDown(Release release) {
         {
             std::lock_guard<std::mutex> stateGuard(stateLock_);
             if (serverState_.load() == kStateShuttingDown) {

@@ -40,7 +40,8 @@ std::unique_ptr<platform::PipeClient> OpenServicePipe(ILogger* logger, const cha
             return nullptr;
         }
         uint32_t error = 0;
-        std::unique_ptr<platform::PipeClient> pipe = platform::PipeClient::Open(name, platform::kPipeOpenTimeoutMs, &error, stops);
+        std::unique_ptr<platform::PipeClient> pipe =
+            platform::PipeClient::Open(name, platform::kPipeOpenTimeoutMs, &error, stops);
         if (pipe) {
             if (logger != nullptr) {
                 logger->Log(u"[%s] [%s] [PIPE] [opened] {%s}", kLevelDebug, className, method);

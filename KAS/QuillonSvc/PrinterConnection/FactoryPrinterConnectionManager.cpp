@@ -11,7 +11,8 @@ namespace quillon {
 std::unique_ptr<IPrinterConnectionManager> FactoryPrinterConnectionManager::Build(IAppParamManager* params) {
     ILogger* logger = GlobalLogger();
     if (logger != nullptr) {
-        logger->Log(u"[%s] [FactoryPrinterConnectionManager] [Building] {%s}", kLevelInfo, u"quillon::FactoryPrinterConnectionManager::Build");
+        logger->Log(u"[%s] [FactoryPrinterConnectionManager] [Building] {%s}", kLevelInfo,
+                    u"quillon::FactoryPrinterConnectionManager::Build");
     }
     try {
         return std::make_unique<PrinterConnectionManager>(logger, params);

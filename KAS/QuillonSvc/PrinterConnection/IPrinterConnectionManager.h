@@ -1,5 +1,6 @@
 #pragma once
-// The printer connection manager: follows the spooler's printers of the configured drivers and keeps one Printer each. Built, initialised and deleted by the service frame, 2500 ms after the global notification supervisor.
+// The printer connection manager: follows the spooler's printers of the configured drivers and keeps one Printer each.
+// Built, initialised and deleted by the service frame, 2500 ms after the global notification supervisor.
 namespace quillon {
 
 class IPrinterConnectionManager {

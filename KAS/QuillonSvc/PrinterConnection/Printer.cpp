@@ -94,7 +94,8 @@ bool Printer::Initialize(const std::u16string& printerName, const PrinterInfo& i
     }
 
     info_.driverType = info.driverType;
-    info_.portName = info.portName.size() < kPortNameCapacity ? info.portName : info.portName.substr(0, kPortNameCapacity - 1);
+    info_.portName =
+        info.portName.size() < kPortNameCapacity ? info.portName : info.portName.substr(0, kPortNameCapacity - 1);
     info_.portType = info.portType;
     info_.supervisionFlag = info.supervisionFlag;
     supervisionFlag_.store(info.supervisionFlag);
@@ -108,7 +109,8 @@ bool Printer::Initialize(const std::u16string& printerName, const PrinterInfo& i
         info_.readerDescription = param.SelectReaderDescription;
     }
 
-    ISettingLibrary& settings = services_.settingLibrary != nullptr ? *services_.settingLibrary : DefaultSettingLibrary();
+    ISettingLibrary& settings =
+        services_.settingLibrary != nullptr ? *services_.settingLibrary : DefaultSettingLibrary();
     try {
         instance_ = std::make_unique<PrinterInstance>(info_, printerName, logger_, printerId, settings,
                                                       services_.buildRibbonList);

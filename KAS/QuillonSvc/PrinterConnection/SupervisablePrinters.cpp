@@ -51,7 +51,8 @@ int EnumerateSupervisablePrinters(const std::map<std::u16string, int32_t>& drive
         }
         quillon::PrinterInfo info;
         info.driverType = driver->second;
-        info.portName = port.size() < quillon::kPortNameCapacity ? port : port.substr(0, quillon::kPortNameCapacity - 1);
+        info.portName =
+            port.size() < quillon::kPortNameCapacity ? port : port.substr(0, quillon::kPortNameCapacity - 1);
         info.portType = portType;
         info.supervisionFlag = printer.attributes & platform::spooler::kAttributeEnableBidi;
         (*result)[ToWideString(printer.name)] = info;

@@ -82,7 +82,8 @@ void PrinterEventManager::StartEventSupervisor(int32_t eventNumber) {
         }
         table_.erase(found); // joins its ended thread
     }
-    std::unique_ptr<IPrinterEventSupervisor> supervisor = FactoryPrinterEventSupervisor::Build(GetLogger(), eventNumber);
+    std::unique_ptr<IPrinterEventSupervisor> supervisor =
+        FactoryPrinterEventSupervisor::Build(GetLogger(), eventNumber);
     if (!supervisor) {
         return;
     }

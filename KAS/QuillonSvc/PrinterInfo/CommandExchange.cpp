@@ -136,7 +136,9 @@ ReplyClass CommandExchange::RunRaw(const std::string& commandText, const char16_
     return ReplyClass::Value;
 }
 
-bool TextFits(const std::u16string& value, size_t fieldSize) { return value.size() + 1 <= fieldSize; }
+bool TextFits(const std::u16string& value, size_t fieldSize) {
+    return value.size() + 1 <= fieldSize;
+}
 
 bool ScanNumber(const std::string& reply, int* number) {
     return std::sscanf(reply.c_str(), "%d", number) == 1;

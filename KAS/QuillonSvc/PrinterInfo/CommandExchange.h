@@ -18,12 +18,12 @@ namespace utility {
 
 // The refusal texts of the printer command language, as bits of a reader's refusal set.
 enum RefusalBits : unsigned {
-    kRefuseOk = 0x01,          // "OK": a set-command's acknowledgement, never a value
-    kRefuseErrorCde = 0x02,    // "ERROR CDE"
-    kRefuseRibDetect = 0x04,   // "ERR RIB DETECTION"
-    kRefuseParams = 0x08,      // "ERROR PARAMETRES"
-    kRefuseOptMissing = 0x10,  // "OPT NOT AVAILABLE."
-    kRefuseTimeOut = 0x20,     // "Time out"
+    kRefuseOk = 0x01,         // "OK": a set-command's acknowledgement, never a value
+    kRefuseErrorCde = 0x02,   // "ERROR CDE"
+    kRefuseRibDetect = 0x04,  // "ERR RIB DETECTION"
+    kRefuseParams = 0x08,     // "ERROR PARAMETRES"
+    kRefuseOptMissing = 0x10, // "OPT NOT AVAILABLE."
+    kRefuseTimeOut = 0x20,    // "Time out"
 };
 
 // How a reply read turned out.

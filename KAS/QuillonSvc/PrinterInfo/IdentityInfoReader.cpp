@@ -22,7 +22,7 @@ struct IdentityStep {
     const char* command;
     int id;
     size_t width;
-    bool opt;        // "OPT NOT AVAILABLE." is a refusal too
+    bool opt; // "OPT NOT AVAILABLE." is a refusal too
     StepKind kind;
     bool largeReply; // the Wi-Fi list: 513-byte reply
 };
@@ -175,9 +175,8 @@ void GetPrinterInfo(quillon::ComRequest* request, quillon::ILogger* logger, cons
     RunIdentitySteps(request, logger, printer, com, kWords, steps, 0, publisher);
 }
 
-void GetPrinterFlipInfo(quillon::ComRequest* request, quillon::ILogger* logger,
-                        const quillon::PrinterInstance* printer, quillon::IBidiCom* com,
-                        IPrinterDataPublisher* publisher) {
+void GetPrinterFlipInfo(quillon::ComRequest* request, quillon::ILogger* logger, const quillon::PrinterInstance* printer,
+                        quillon::IBidiCom* com, IPrinterDataPublisher* publisher) {
     static const ReaderWords kWords = {u"DEBUG  ", u"GetPrinterFlipInfo", u"utility::GetPrinterFlipInfo"};
     RunIdentitySteps(request, logger, printer, com, kWords, {StepOf(23), StepOf(24), StepOf(26)}, 0, publisher);
 }

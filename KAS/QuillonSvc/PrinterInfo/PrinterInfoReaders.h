@@ -37,9 +37,8 @@ void GetPrinterInfo(quillon::ComRequest* request, quillon::ILogger* logger, cons
                     quillon::IBidiCom* com, int countersOnly, IPrinterDataPublisher* publisher);
 
 // Identity ids 23, 24 and 26 (flip-over module).
-void GetPrinterFlipInfo(quillon::ComRequest* request, quillon::ILogger* logger,
-                        const quillon::PrinterInstance* printer, quillon::IBidiCom* com,
-                        IPrinterDataPublisher* publisher);
+void GetPrinterFlipInfo(quillon::ComRequest* request, quillon::ILogger* logger, const quillon::PrinterInstance* printer,
+                        quillon::IBidiCom* com, IPrinterDataPublisher* publisher);
 
 // Identity ids 35 and 26 (colour module).
 void GetPrinterColorInfo(quillon::ComRequest* request, quillon::ILogger* logger,

@@ -14,7 +14,9 @@ constexpr size_t kStandbyField = 33;
 const char16_t kDefaultDelay[] = u"1800";
 const char16_t kDefaultTime[] = u"600";
 
-bool IsFailure(ReplyClass result) { return result == ReplyClass::WriteFailed || result == ReplyClass::ReadFailed; }
+bool IsFailure(ReplyClass result) {
+    return result == ReplyClass::WriteFailed || result == ReplyClass::ReadFailed;
+}
 
 } // namespace
 

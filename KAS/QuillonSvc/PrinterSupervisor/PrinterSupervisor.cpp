@@ -22,7 +22,8 @@ constexpr const char16_t* kInitialize = u"quillon::PrinterSupervisor::Initialize
 
 PrinterSupervisor::PrinterSupervisor(ILogger* logger, IAppParamManager* params) : logger_(logger), params_(params) {
     if (logger_ != nullptr) {
-        logger_->Log(u"[%s] [PrinterSupervisor] [Creating] {%s}", kLevelInfo, u"quillon::PrinterSupervisor::PrinterSupervisor");
+        logger_->Log(u"[%s] [PrinterSupervisor] [Creating] {%s}", kLevelInfo,
+                     u"quillon::PrinterSupervisor::PrinterSupervisor");
     }
 }
 
@@ -77,15 +78,15 @@ bool PrinterSupervisor::Initialize(PrinterInstance* instance) {
     }
     broker_ = FactoryExtComManager::Build(logger_, brokerName);
 
-    bool started = notifier_ && statusNotifier_ && statusReader_ && communication_ && eventManager_ &&
-                   statusManager_ && broker_;
+    bool started =
+        notifier_ && statusNotifier_ && statusReader_ && communication_ && eventManager_ && statusManager_ && broker_;
     started = started && notifier_->Initialize(instance) == 1;
     started = started && statusReader_->Initialize(instance) == 1;
     started = started && eventManager_->Initialize(instance, communication_.get()) == 1;
     started = started && statusManager_->Initialize(instance, statusNotifier_.get(), statusReader_.get(),
                                                     eventManager_.get(), communication_.get()) == 1;
-    started = started &&
-              broker_->Initialize(instance, communication_.get(), statusManager_.get(), notifier_.get()) == 1;
+    started =
+        started && broker_->Initialize(instance, communication_.get(), statusManager_.get(), notifier_.get()) == 1;
     if (started) {
         initialized_ = 1;
         if (logger_ != nullptr) {

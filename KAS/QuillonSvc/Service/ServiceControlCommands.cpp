@@ -30,7 +30,9 @@ unsigned ElapsedMs(Clock::time_point since) {
     return static_cast<unsigned>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }
 
-void Pause(unsigned waitHintMs) { std::this_thread::sleep_for(std::chrono::milliseconds(ServicePollPause(waitHintMs))); }
+void Pause(unsigned waitHintMs) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ServicePollPause(waitHintMs)));
+}
 
 // "Opens" the service: true when it is installed, else logs the failure with the method tag.
 bool OpenService(const std::string& name, const char16_t* tag) {
@@ -54,7 +56,9 @@ bool Query(const std::string& name, svc::ServiceQuery* query, const char16_t* ta
 
 } // namespace
 
-unsigned ServicePollPause(unsigned waitHintMs) { return std::clamp(waitHintMs / 10, kMinimumPauseMs, kMaximumPauseMs); }
+unsigned ServicePollPause(unsigned waitHintMs) {
+    return std::clamp(waitHintMs / 10, kMinimumPauseMs, kMaximumPauseMs);
+}
 
 int InstallService(const std::string& binaryPath, const std::u16string& serviceName, bool autoStart) {
     constexpr const char16_t* kTag = u"InstallService";

@@ -160,7 +160,8 @@ void PrintCheckpointSupervisor::PrintLogAction(const CheckpointCall& call, const
 }
 
 std::u16string PrintCheckpointSupervisor::MessageText(int32_t messageId) {
-    const std::u16string relative = parameters_ != nullptr ? parameters_->GetAppParam().EnMessagePath : std::u16string();
+    const std::u16string relative =
+        parameters_ != nullptr ? parameters_->GetAppParam().EnMessagePath : std::u16string();
     const std::string path = platform::NormalizePath(utility::ToNarrowString(utility::GetModuleDirectory()) + "/" +
                                                      utility::ToNarrowString(relative));
     utility::DataMap messages;
@@ -549,8 +550,10 @@ bool PrintCheckpointSupervisor::HandleAlertPoll(CheckpointCall& call, int32_t co
         if (parameters_ != nullptr) {
             param = parameters_->GetAppParam();
         }
-        const int32_t limit = code == 33 ? param.SMCVSPRL : code == 42 ? param.SMCVSPFNE : code == 45 ? param.SMCVSPLL
-                                                                                                      : param.SMCVSPPS;
+        const int32_t limit = code == 33   ? param.SMCVSPRL
+                              : code == 42 ? param.SMCVSPFNE
+                              : code == 45 ? param.SMCVSPLL
+                                           : param.SMCVSPPS;
         if (*autoOkCount == limit) {
             call.result = 1;
             if (code == 33) {
@@ -591,7 +594,8 @@ int32_t PrintCheckpointSupervisor::CheckPrinterStatus(ComRequest* request, const
     if (!IsConnectivityCheck(call.checkpoint) && call.checkpoint != Checkpoint::kNotBusy) {
         const std::u16string tag = CheckpointTag(call.checkpoint);
         const bool endOfJob = call.checkpoint == Checkpoint::kEndDoc || call.checkpoint == Checkpoint::kEnd;
-        Log(kLevelDebug, u"[CheckPrinterStatus] [Wait that printer has gotten all the data from LM] [Begin " + tag + u"]",
+        Log(kLevelDebug,
+            u"[CheckPrinterStatus] [Wait that printer has gotten all the data from LM] [Begin " + tag + u"]",
             kCheckMethod);
         withChecks = false;
         while (!CheckpointStopped()) {
@@ -662,7 +666,8 @@ int32_t PrintCheckpointSupervisor::CheckPrinterStatus(ComRequest* request, const
             if (call.AtSe() && !call.recoveryPending && status.valid != 0) {
                 for (int i = 0; i < 10; ++i) {
                     if (PersistentBitSet(i, status, automatic)) {
-                        persistenceCounters_[i] = persistenceCounters_[i] >= PersistentWrap(i) ? 0 : persistenceCounters_[i] + 1;
+                        persistenceCounters_[i] =
+                            persistenceCounters_[i] >= PersistentWrap(i) ? 0 : persistenceCounters_[i] + 1;
                     } else {
                         persistenceCounters_[i] = 0;
                         raisedFlags_[i] = false;

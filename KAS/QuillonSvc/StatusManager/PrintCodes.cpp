@@ -90,7 +90,7 @@ struct PersistentBit {
 };
 // kPersistentCodes order: 38, 33, 42, 25, 26, 30, 32, 31, 45, 57.
 const PersistentBit kPersistentBits[10] = {
-    {5, 0x10, 9}, {5, 0x08, 9}, {18, 0x01, 9}, {7, 0x10, 9},  {6, 0x04, 24},
+    {5, 0x10, 9},  {5, 0x08, 9},  {18, 0x01, 9}, {7, 0x10, 9},  {6, 0x04, 24},
     {6, 0x08, 49}, {5, 0x02, 49}, {6, 0x20, 49}, {21, 0x20, 9}, {8, 0x80, 49},
 };
 
@@ -148,10 +148,10 @@ const int32_t kMessageIds[58] = {
 } // namespace
 
 Checkpoint CheckpointOfFlags(const int32_t flags[9]) {
-    static const Checkpoint kOrder[9] = {Checkpoint::kSe,       Checkpoint::kConnectivityAtOpening,
+    static const Checkpoint kOrder[9] = {Checkpoint::kSe,           Checkpoint::kConnectivityAtOpening,
                                          Checkpoint::kConnectivity, Checkpoint::kNotBusy,
-                                         Checkpoint::kStartMag, Checkpoint::kOptionDpi,
-                                         Checkpoint::kEndDoc,   Checkpoint::kEnd,
+                                         Checkpoint::kStartMag,     Checkpoint::kOptionDpi,
+                                         Checkpoint::kEndDoc,       Checkpoint::kEnd,
                                          Checkpoint::kDocDuplex};
     if (flags != nullptr) {
         for (int i = 0; i < 9; ++i) {
@@ -245,8 +245,7 @@ int HandlingClass(int32_t code) {
     if (code == 0 || code == 1) {
         return 0;
     }
-    if (InRange(code, 2, 5) || code == 7 || InRange(code, 9, 12) ||
-        InList(code, {14, 34, 35, 47, 48, 50, 53, 55})) {
+    if (InRange(code, 2, 5) || code == 7 || InRange(code, 9, 12) || InList(code, {14, 34, 35, 47, 48, 50, 53, 55})) {
         return 1;
     }
     if (code == 8 || InRange(code, 15, 24) || InList(code, {27, 28, 37, 39, 41, 43, 44, 46, 49, 51, 52, 54})) {

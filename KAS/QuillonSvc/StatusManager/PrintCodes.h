@@ -10,8 +10,18 @@
 namespace quillon {
 
 // The checkpoints a language monitor reports. Ss is the start of a card side, Se its end.
-enum class Checkpoint { kSs, kSe, kConnectivityAtOpening, kConnectivity, kNotBusy, kStartMag, kOptionDpi, kEndDoc,
-                        kEnd, kDocDuplex };
+enum class Checkpoint {
+    kSs,
+    kSe,
+    kConnectivityAtOpening,
+    kConnectivity,
+    kNotBusy,
+    kStartMag,
+    kOptionDpi,
+    kEndDoc,
+    kEnd,
+    kDocDuplex
+};
 
 // The checkpoint of the nine flags of CheckPrinterStatus (Se, connectivity at session opening, connectivity,
 // not busy, StartMAG, OptionDpi, EndDoc, End, DocDuplex); none set is Ss. The first flag set counts.
@@ -31,10 +41,10 @@ int32_t PersistentWrap(int index);
 
 // What the code choice reads besides the status.
 struct PrintCodeContext {
-    bool sleep = false;            // the printer fell silent out of standby
-    bool recoveryPending = false;  // Se after a Retry-class error of this call: check every job-level line
-    bool automaticRibbon = false;  // the driver selects the ribbon automatically
-    bool skip36 = false;           // OK given to code 36, 29 or 38 earlier in this call
+    bool sleep = false;           // the printer fell silent out of standby
+    bool recoveryPending = false; // Se after a Retry-class error of this call: check every job-level line
+    bool automaticRibbon = false; // the driver selects the ribbon automatically
+    bool skip36 = false;          // OK given to code 36, 29 or 38 earlier in this call
     bool skip29 = false;
     bool skip38 = false;
     std::array<int32_t, 10> counters{}; // persistence counters (kPersistentCodes order)

@@ -50,8 +50,7 @@ StatusManager::StatusManager(ILogger* logger, IAppParamManager* parameters)
     : GenericThreadManager(logger), parameters_(parameters), current_(logger), published_(logger),
       pollStop_(platform::Event::CreateUnnamed(true, false)),
       releaseAbort_(platform::Event::CreateUnnamed(true, false)),
-      threadDone_(platform::Event::CreateUnnamed(true, false)),
-      endAbort_(platform::Event::CreateUnnamed(true, false)),
+      threadDone_(platform::Event::CreateUnnamed(true, false)), endAbort_(platform::Event::CreateUnnamed(true, false)),
       checkpoint_(this, logger, parameters, pollStop_.get(), &named_) {}
 
 void StatusManager::SetHeldByOtherPcPauses(uint32_t beforeRetryMs, uint32_t afterBidiClearedMs) {
@@ -335,8 +334,9 @@ void StatusManager::ThreadProcessing() {
     auto budgetLeft = [&endStart]() -> uint32_t {
         const auto spent =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - endStart).count();
-        return spent < static_cast<int64_t>(kSupervisionEndBudgetMs) ? kSupervisionEndBudgetMs - static_cast<uint32_t>(spent)
-                                                                      : 0;
+        return spent < static_cast<int64_t>(kSupervisionEndBudgetMs)
+                   ? kSupervisionEndBudgetMs - static_cast<uint32_t>(spent)
+                   : 0;
     };
     QLUINotification endRecord;
     endRecord.actionId = 2;
@@ -346,9 +346,9 @@ void StatusManager::ThreadProcessing() {
     endRecord.printerID = printer_->GetPrinterId().substr(0, 255);
     const std::vector<uint8_t> endBytes = endRecord.Encode();
     const std::vector<platform::Waitable*> endStops{endAbort_.get()};
-    int32_t result = startAnswered ? notifier_->SendNotificationBounded(kClientKindSupervision, endBytes, endStops,
-                                                                        budgetLeft())
-                                   : 0;
+    int32_t result = startAnswered
+                         ? notifier_->SendNotificationBounded(kClientKindSupervision, endBytes, endStops, budgetLeft())
+                         : 0;
     for (int retry = 0; result == -1 && retry < kSupervisionEndRetries && budgetLeft() > 0 && !endAbort_->IsSignalled();
          ++retry) {
         platform::WaitForOne(endAbort_.get(), kStepMs);

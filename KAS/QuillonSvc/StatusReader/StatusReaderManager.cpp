@@ -160,8 +160,8 @@ void StatusReaderManager::CopyOutNoLock(PrinterStatus* out) const {
     out->rawStatus = currentStatus_.rawStatus;
 }
 
-int32_t StatusReaderManager::GetPrinterStatus(ComRequest* request, PrinterStatus* out, int32_t reopen,
-                                              int32_t force, int32_t retry) {
+int32_t StatusReaderManager::GetPrinterStatus(ComRequest* request, PrinterStatus* out, int32_t reopen, int32_t force,
+                                              int32_t retry) {
     criticalsection::AutoCriticalSection guard(&lock_);
     if (initialized_ == 0 || !link_) {
         CopyOutNoLock(out);

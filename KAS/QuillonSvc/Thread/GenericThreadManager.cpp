@@ -85,9 +85,13 @@ void GenericThreadManager::JoinThread() {
     state_.store(kStateIdle);
 }
 
-platform::Waitable* GenericThreadManager::GetStopEvent() const { return stopEvent_.get(); }
+platform::Waitable* GenericThreadManager::GetStopEvent() const {
+    return stopEvent_.get();
+}
 
-bool GenericThreadManager::IsStopRequested() const { return stopEvent_ && stopEvent_->IsSignalled(); }
+bool GenericThreadManager::IsStopRequested() const {
+    return stopEvent_ && stopEvent_->IsSignalled();
+}
 
 platform::Waitable* GenericThreadManager::GetThreadExitEvent() const {
     return thread_ ? thread_->ExitEvent() : nullptr;

@@ -25,7 +25,8 @@ constexpr const char* kNameAttribute = "name";
 
 // Walks the file and hands every (name attribute, value text) pair to store. False when the file cannot be
 // opened or parsed.
-bool WalkDataFile(const std::u16string& path, const std::function<void(const std::string&, const std::string&)>& store) {
+bool WalkDataFile(const std::u16string& path,
+                  const std::function<void(const std::string&, const std::string&)>& store) {
     std::ifstream file(ToNarrowString(path), std::ios::binary);
     if (!file) {
         return false;

@@ -8,7 +8,9 @@
 
 namespace utility {
 
-std::u16string GetModuleDirectory() { return ToWideString(platform::ProgramFolder()); }
+std::u16string GetModuleDirectory() {
+    return ToWideString(platform::ProgramFolder());
+}
 
 std::string GetModuleFileName() {
     char buffer[PATH_MAX];

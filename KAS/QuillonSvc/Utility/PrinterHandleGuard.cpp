@@ -2,7 +2,9 @@
 
 namespace utility {
 
-PrinterHandleGuard::~PrinterHandleGuard() { Close(); }
+PrinterHandleGuard::~PrinterHandleGuard() {
+    Close();
+}
 
 bool PrinterHandleGuard::Open(const std::u16string& printerName, uint32_t access, bool rawDatatype) {
     Close();

@@ -52,6 +52,8 @@ int32_t ParseDecimal(const std::u16string& text) {
     return static_cast<int32_t>(value);
 }
 
-std::u16string DecimalText(int64_t value) { return platform::Utf8ToUtf16(std::to_string(value)); }
+std::u16string DecimalText(int64_t value) {
+    return platform::Utf8ToUtf16(std::to_string(value));
+}
 
 } // namespace utility

@@ -51,11 +51,12 @@ TEST_F(QuillonSvcAppParam, EmptyMapKeepsEveryDefault) {
     EXPECT_EQ(param.PrintLogPurgeAge, "1 months");
     EXPECT_TRUE(param.DriverTypes.empty());
     EXPECT_TRUE(param.ConnectorsDescription.empty());
-    EXPECT_EQ(logger.Messages(), (std::vector<std::string>{
-                                     "[INFO   ] [AppParamManager] [Creating] {quillon::AppParamManager::AppParamManager}",
-                                     "[INFO   ] [AppParamManager] [Initializing] {quillon::AppParamManager::Initialize}",
-                                     "[INFO   ] [AppParamManager] [Initializing] [pass] {quillon::AppParamManager::Initialize}",
-                                     "[INFO   ] [AppParamManager] [Destructing] {quillon::AppParamManager::~AppParamManager}"}));
+    EXPECT_EQ(logger.Messages(),
+              (std::vector<std::string>{
+                  "[INFO   ] [AppParamManager] [Creating] {quillon::AppParamManager::AppParamManager}",
+                  "[INFO   ] [AppParamManager] [Initializing] {quillon::AppParamManager::Initialize}",
+                  "[INFO   ] [AppParamManager] [Initializing] [pass] {quillon::AppParamManager::Initialize}",
+                  "[INFO   ] [AppParamManager] [Destructing] {quillon::AppParamManager::~AppParamManager}"}));
 }
 
 TEST_F(QuillonSvcAppParam, SettingsFileKeysFollowTheirRules) {
@@ -137,12 +138,18 @@ TEST_F(QuillonSvcAppParam, TuningValuesWithDefaultsAndRegistryOverrides) {
         int32_t defaultValue;
     };
     const Case cases[] = {
-        {"SRMMTVFR1", &AppParam::SRMMTVFR1, 5},     {"SRMMTVFR2", &AppParam::SRMMTVFR2, 1},
-        {"SRMMTVFR1NS", &AppParam::SRMMTVFR1NS, 24}, {"SRMMTVFR2NS", &AppParam::SRMMTVFR2NS, 32},
-        {"SRMMTVP", &AppParam::SRMMTVP, 100},       {"SMTVP", &AppParam::SMTVP, 500},
-        {"SMCVSB", &AppParam::SMCVSB, 6},           {"SMTVPCPSS", &AppParam::SMTVPCPSS, 100},
-        {"SMTVPCPSE", &AppParam::SMTVPCPSE, 500},   {"SMCVSPRL", &AppParam::SMCVSPRL, 20},
-        {"SMCVSPFNE", &AppParam::SMCVSPFNE, 20},    {"SMCVSPLL", &AppParam::SMCVSPLL, 20},
+        {"SRMMTVFR1", &AppParam::SRMMTVFR1, 5},
+        {"SRMMTVFR2", &AppParam::SRMMTVFR2, 1},
+        {"SRMMTVFR1NS", &AppParam::SRMMTVFR1NS, 24},
+        {"SRMMTVFR2NS", &AppParam::SRMMTVFR2NS, 32},
+        {"SRMMTVP", &AppParam::SRMMTVP, 100},
+        {"SMTVP", &AppParam::SMTVP, 500},
+        {"SMCVSB", &AppParam::SMCVSB, 6},
+        {"SMTVPCPSS", &AppParam::SMTVPCPSS, 100},
+        {"SMTVPCPSE", &AppParam::SMTVPCPSE, 500},
+        {"SMCVSPRL", &AppParam::SMCVSPRL, 20},
+        {"SMCVSPFNE", &AppParam::SMCVSPFNE, 20},
+        {"SMCVSPLL", &AppParam::SMCVSPLL, 20},
         {"SMCVSPPS", &AppParam::SMCVSPPS, 20},
     };
     // No key at all: every default.

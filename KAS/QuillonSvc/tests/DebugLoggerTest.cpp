@@ -24,8 +24,7 @@ const std::regex kPrefix(R"(\[KYVERN\]\[QL\] \(ID:[0-9a-f]{3}\) \d{4}/\d{2}/\d{2
 TEST(QuillonSvcDebugLogger, LineLayoutAndTheWindowsDialect) {
     DebugLogger logger;
     const platform::FormatArg args[] = {quillon::kLevelInfo, u"Duvo \u00E9", "narrow", 42};
-    const std::string line =
-        utility::ToNarrowString(logger.FormatLine(u"[%s] [Printer] [%s] [%S] [%d] {%s}", args, 4));
+    const std::string line = utility::ToNarrowString(logger.FormatLine(u"[%s] [Printer] [%s] [%S] [%d] {%s}", args, 4));
     std::smatch match;
     ASSERT_TRUE(std::regex_search(line, match, kPrefix)) << line;
     EXPECT_EQ(match.position(0), 0);

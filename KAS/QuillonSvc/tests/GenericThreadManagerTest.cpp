@@ -19,9 +19,8 @@ using quillon::GenericThreadManager;
 
 namespace {
 
-constexpr const char* kTimeoutWarning =
-    "[WARNING] [GenericThreadManager] [Terminate Thread] [thread timeout elapsed] "
-    "{quillon::GenericThreadManager::TerminateThread}";
+constexpr const char* kTimeoutWarning = "[WARNING] [GenericThreadManager] [Terminate Thread] [thread timeout elapsed] "
+                                        "{quillon::GenericThreadManager::TerminateThread}";
 
 // A worker that waits for its stop event, or, when held, for its release as well; it records what it saw.
 class Worker : public GenericThreadManager {

@@ -57,7 +57,8 @@ TEST_F(QuillonSvcPrintLog, WritesPatternLinesIntoAFolderItCreates) {
     const std::regex stamp(R"(\d{4}-\d{2}-\d{2}>\d{2}:\d{2}:\d{2}\.\d{3}>[^>]+>)" + pid + ">");
     std::smatch match;
     ASSERT_TRUE(std::regex_search(lines[0], match, stamp)) << lines[0];
-    EXPECT_EQ(match.suffix().str(), "Message>Printer Name>Job Name>Job ID>Job Computer Name>Job User Name>Status>RawStatus");
+    EXPECT_EQ(match.suffix().str(),
+              "Message>Printer Name>Job Name>Job ID>Job Computer Name>Job User Name>Status>RawStatus");
     ASSERT_TRUE(std::regex_search(lines[1], match, stamp));
     EXPECT_EQ(match.suffix().str(), "Spooler Open Session Request              >Duvo>card.prn>12>HOST>anna>>");
     ASSERT_TRUE(std::regex_search(lines[2], match, stamp));

@@ -277,10 +277,10 @@ TEST_F(QuillonSvcPrinter, InitializeBuildsTheInstanceAndPublishesTypes) {
     EXPECT_EQ(ribbonLoads_, 1);
     EXPECT_NE(instance->GetRibbonList(), nullptr);
     EXPECT_EQ(instance->GetSettingsHandle(), &settings_.handle);
-    EXPECT_EQ(settings_.calls, (std::vector<std::string>{
-                                   "Create connectors.xml " + longName + " Duvo /opt/kyvern/bin/Models/",
-                                   "SelectWriter PrinterWriter", "SelectReader PrinterReader", "Pull",
-                                   "PushValue UIRibbonMode", "PushValue UIMagTrackSettingMode"}));
+    EXPECT_EQ(settings_.calls,
+              (std::vector<std::string>{"Create connectors.xml " + longName + " Duvo /opt/kyvern/bin/Models/",
+                                        "SelectWriter PrinterWriter", "SelectReader PrinterReader", "Pull",
+                                        "PushValue UIRibbonMode", "PushValue UIMagTrackSettingMode"}));
 
     // The supervision flag follows the spooler in the printer and its instance.
     EXPECT_EQ(printer.IsSupervisionEnabled(), 0x800u);
@@ -325,5 +325,6 @@ TEST_F(QuillonSvcPrinter, FactoryPrinterRunsWithTheServiceDefaults) {
     EXPECT_EQ(concrete->GetPrinterInstance()->GetSettingsHandle(), nullptr); // no settings library linked yet
     EXPECT_EQ(concrete->GetPrinterInstance()->GetPrinterId().size(), 40u);
     printer.reset();
-    EXPECT_TRUE(logger.Contains("[INFO   ] [Printer] [Destructing] [Printer instance: \"Duvo C\"] {quillon::Printer::~Printer}"));
+    EXPECT_TRUE(logger.Contains(
+        "[INFO   ] [Printer] [Destructing] [Printer instance: \"Duvo C\"] {quillon::Printer::~Printer}"));
 }

@@ -117,21 +117,23 @@ TEST_F(QuillonSvcProgram, ConsoleRunLogsItsStartAndStopsOnAKeyPress) {
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.front(), ""); // the entry's empty line
     // The frame's own lines, in start and stop order (the components log their own lines between them).
-    ExpectInOrder(messages, {
-        "[INFO   ] [Service] [Enter] {wmain}",
-        "[DEBUG  ] [Service] [Command line] [-csl] {ServiceMainProc}",
-        "[INFO   ] [Service] [Initializing] {InitKyvQL}",
-        "[INFO   ] [FactoryAppParamManager] [Building] {quillon::FactoryAppParamManager::Build}",
-        "[INFO   ] [AppParamManager] [Creating] {quillon::AppParamManager::AppParamManager}",
-        "[INFO   ] [AppParamManager] [Initializing] [pass] {quillon::AppParamManager::Initialize}",
-        "[INFO   ] [Service] [Starting] {StartKyvQL}",
-        "[INFO   ] [FactoryChkSwUpdSupervisor] [Building] {quillon::FactoryChkSwUpdSupervisor::Build}",
-        "[INFO   ] [FactoryGloNotSupervisor] [Building] {quillon::FactoryGloNotSupervisor::Build}",
-        "[INFO   ] [FactoryPrinterConnectionManager] [Building] {quillon::FactoryPrinterConnectionManager::Build}",
-        "[INFO   ] [AppParamManager] [Destructing] {quillon::AppParamManager::~AppParamManager}",
-        "[INFO   ] [Service] [Ending] {StopKyvQL}",
-        "[INFO   ] [Service] [Exit] {wmain}",
-    });
+    ExpectInOrder(
+        messages,
+        {
+            "[INFO   ] [Service] [Enter] {wmain}",
+            "[DEBUG  ] [Service] [Command line] [-csl] {ServiceMainProc}",
+            "[INFO   ] [Service] [Initializing] {InitKyvQL}",
+            "[INFO   ] [FactoryAppParamManager] [Building] {quillon::FactoryAppParamManager::Build}",
+            "[INFO   ] [AppParamManager] [Creating] {quillon::AppParamManager::AppParamManager}",
+            "[INFO   ] [AppParamManager] [Initializing] [pass] {quillon::AppParamManager::Initialize}",
+            "[INFO   ] [Service] [Starting] {StartKyvQL}",
+            "[INFO   ] [FactoryChkSwUpdSupervisor] [Building] {quillon::FactoryChkSwUpdSupervisor::Build}",
+            "[INFO   ] [FactoryGloNotSupervisor] [Building] {quillon::FactoryGloNotSupervisor::Build}",
+            "[INFO   ] [FactoryPrinterConnectionManager] [Building] {quillon::FactoryPrinterConnectionManager::Build}",
+            "[INFO   ] [AppParamManager] [Destructing] {quillon::AppParamManager::~AppParamManager}",
+            "[INFO   ] [Service] [Ending] {StopKyvQL}",
+            "[INFO   ] [Service] [Exit] {wmain}",
+        });
 }
 
 TEST_F(QuillonSvcProgram, ConsoleRunStopsOnSigtermAndLogsNothingWhenSwitchedOff) {
@@ -149,14 +151,16 @@ TEST_F(QuillonSvcProgram, ConsoleRunStopsOnSigtermAndLogsNothingWhenSwitchedOff)
 TEST_F(QuillonSvcProgram, PrintLogThatCannotBeOpenedIsReportedOnce) {
     SwitchDebugLog(1);
     quillontest::WriteFile(program_.Path() + "/blocker", "a file where the folder should be");
-    program_.WriteSampleSettings({{"PrintLogIsRelativeOutputdir", "0"},
-                                  {"PrintLogOutputdir", program_.Path() + "/blocker/Log"}});
+    program_.WriteSampleSettings(
+        {{"PrintLogIsRelativeOutputdir", "0"}, {"PrintLogOutputdir", program_.Path() + "/blocker/Log"}});
     quillontest::ConsoleChild child(program_.Program(), {"-csl"});
     const std::string starting = "[INFO   ] [Service] [Starting] {StartKyvQL}";
-    ASSERT_TRUE(WaitUntil([&] {
-        std::vector<std::string> messages = DebugMessages();
-        return std::find(messages.begin(), messages.end(), starting) != messages.end();
-    }, 15000));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            std::vector<std::string> messages = DebugMessages();
+            return std::find(messages.begin(), messages.end(), starting) != messages.end();
+        },
+        15000));
     ASSERT_TRUE(child.PressKey());
     int exitCode = -1;
     ASSERT_TRUE(child.Wait(15000, &exitCode));
@@ -202,9 +206,10 @@ TEST_F(QuillonSvcProgram, WithoutTheServiceControlTheServiceRunFails) {
     EXPECT_EQ(kyvtest::RunProgram(program_.Program(), {}, 20000), 1);
     EXPECT_EQ(Run("-x"), 1); // an unknown switch is taken as no switch
     const std::vector<std::string> messages = DebugMessages();
-    EXPECT_EQ(std::count(messages.begin(), messages.end(),
-                         "[ERROR  ] [Service] [StartServiceCtrlDispatcher failed, error code = 1063] {ServiceMainProc}"),
-              2);
+    EXPECT_EQ(
+        std::count(messages.begin(), messages.end(),
+                   "[ERROR  ] [Service] [StartServiceCtrlDispatcher failed, error code = 1063] {ServiceMainProc}"),
+        2);
     EXPECT_EQ(std::count(messages.begin(), messages.end(),
                          "[INFO   ] [Service] [The service is probably being started by the SCM] {ServiceMainProc}"),
               2);
@@ -251,19 +256,21 @@ TEST_F(QuillonSvcProgram, InstallStartStopAndRemoveOnDemand) {
     EXPECT_EQ(Run("-u"), 1); // no longer there
     EXPECT_EQ(Run("-stop"), 1);
 
-    ExpectInOrder(DebugMessages(), {
-        "[INFO   ] [Service] [Service 'QuillonSvc' installed] {InstallService}",
-        "[ERROR  ] [Service] [Failed to create service 'QuillonSvc', error code = 1073] {InstallService}",
-        "[INFO   ] [Service] [The service is probably being started by the SCM] {ServiceMainProc}",
-        "[INFO   ] [Service] [Starting] {StartKyvQL}",
-        "[INFO   ] [Service] [Service 'QuillonSvc' started] {StartServiceW}",
-        "[WARNING] [Service] [Cannot start the service 'QuillonSvc' because it is already running] {StartServiceW}",
-        "[INFO   ] [Service] [Ending] {StopKyvQL}",
-        "[INFO   ] [Service] [Service 'QuillonSvc' already stopped] {StopService}",
-        "[INFO   ] [Service] [Service 'QuillonSvc' uninstalled] {UninstallService}",
-        "[ERROR  ] [Service] [OpenService failed, error code = 1060] {UninstallService}",
-        "[ERROR  ] [Service] [OpenService failed, error code = 1060] {StopService}",
-    });
+    ExpectInOrder(
+        DebugMessages(),
+        {
+            "[INFO   ] [Service] [Service 'QuillonSvc' installed] {InstallService}",
+            "[ERROR  ] [Service] [Failed to create service 'QuillonSvc', error code = 1073] {InstallService}",
+            "[INFO   ] [Service] [The service is probably being started by the SCM] {ServiceMainProc}",
+            "[INFO   ] [Service] [Starting] {StartKyvQL}",
+            "[INFO   ] [Service] [Service 'QuillonSvc' started] {StartServiceW}",
+            "[WARNING] [Service] [Cannot start the service 'QuillonSvc' because it is already running] {StartServiceW}",
+            "[INFO   ] [Service] [Ending] {StopKyvQL}",
+            "[INFO   ] [Service] [Service 'QuillonSvc' already stopped] {StopService}",
+            "[INFO   ] [Service] [Service 'QuillonSvc' uninstalled] {UninstallService}",
+            "[ERROR  ] [Service] [OpenService failed, error code = 1060] {UninstallService}",
+            "[ERROR  ] [Service] [OpenService failed, error code = 1060] {StopService}",
+        });
 }
 
 TEST_F(QuillonSvcProgram, AutomaticStartServiceStopsWithTheStopCommand) {

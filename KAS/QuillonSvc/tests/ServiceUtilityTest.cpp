@@ -71,8 +71,15 @@ TEST(QuillonSvcUtility, RawStatusTextAndFileTime) {
 
 TEST(QuillonSvcUtility, DecimalParsingAsTheRunTimeReadsIt) {
     const std::pair<const char16_t*, int32_t> cases[] = {
-        {u"12", 12}, {u"  7x", 7}, {u"-3", -3}, {u"+4", 4}, {u"", 0}, {u"abc", 0}, {u"\n\t", 0},
-        {u"99999999999", 2147483647}, {u"-99999999999", -2147483647 - 1},
+        {u"12", 12},
+        {u"  7x", 7},
+        {u"-3", -3},
+        {u"+4", 4},
+        {u"", 0},
+        {u"abc", 0},
+        {u"\n\t", 0},
+        {u"99999999999", 2147483647},
+        {u"-99999999999", -2147483647 - 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(utility::ParseDecimal(c.first), c.second) << utility::ToNarrowString(c.first);

@@ -24,8 +24,12 @@ void UnavailableSettingLibrary::SelectWriter(void* /*handle*/, const std::string
 
 void UnavailableSettingLibrary::SelectReader(void* /*handle*/, const std::string& /*connector*/) {}
 
-bool UnavailableSettingLibrary::Pull(void* /*handle*/) { return false; }
+bool UnavailableSettingLibrary::Pull(void* /*handle*/) {
+    return false;
+}
 
-bool UnavailableSettingLibrary::PushValue(void* /*handle*/, const std::string& /*key*/) { return false; }
+bool UnavailableSettingLibrary::PushValue(void* /*handle*/, const std::string& /*key*/) {
+    return false;
+}
 
 } // namespace quillon

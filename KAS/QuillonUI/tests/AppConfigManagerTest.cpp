@@ -29,9 +29,9 @@ QString StoredValue(const QString& application, const QString& key) {
 
 TEST(QluiAppConfigManagerTest, ReadsKeysExactlyWithLineBreaksAndLogs) {
     hosttest::ProgramFolder program;
-    program.Write("QuillonUI.dat", hosttest::DataFile({{"AppRegPath", "Kyvern"},
-                                                       {"IDDefStaMes", "first\\nsecond"},
-                                                       {"SvcName", "QuillonSvc"}}));
+    program.Write(
+        "QuillonUI.dat",
+        hosttest::DataFile({{"AppRegPath", "Kyvern"}, {"IDDefStaMes", "first\\nsecond"}, {"SvcName", "QuillonSvc"}}));
     hosttest::RecordingLogger logger;
     auto config = Started(&logger);
     ASSERT_TRUE(config->IsInitialized());

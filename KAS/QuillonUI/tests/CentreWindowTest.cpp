@@ -109,8 +109,8 @@ TEST(QluiCentreWindow, FollowsTheCentreAndItsPrinter) {
         EXPECT_EQ(centre->Stop(), 0);
         centre.reset();
         EXPECT_TRUE(qluitest::WaitUntil([&] { return model.rowCount() == 0; }, 30000));
-        auto again = std::make_unique<centretest::CentreService>(
-            std::map<std::string, std::string>{{"AppUniqueID", uniqueId}});
+        auto again =
+            std::make_unique<centretest::CentreService>(std::map<std::string, std::string>{{"AppUniqueID", uniqueId}});
         again->LinkShippedData();
         ASSERT_TRUE(again->Start());
         EXPECT_TRUE(qluitest::WaitUntil([&] { return model.rowCount() == 1; }, 40000)) << again->DebugLog();
@@ -140,8 +140,7 @@ TEST(QluiCentreWindow, StartsAndStopsTheInstalledCentreService) {
         fs::copy(bin / file, program.Path() + "/" + file, fs::copy_options::overwrite_existing);
     }
     if (!fs::exists(program.Path() + "/Ressource/QuillonUI")) { // the shipped data may bring it along
-        fs::copy(bin / "Ressource" / "QuillonUI", program.Path() + "/Ressource/QuillonUI",
-                 fs::copy_options::recursive);
+        fs::copy(bin / "Ressource" / "QuillonUI", program.Path() + "/Ressource/QuillonUI", fs::copy_options::recursive);
     }
     ASSERT_EQ(kyvtest::RunProgram(program.Program(), {"-i"}, 60000), 0);
 
@@ -180,9 +179,8 @@ TEST(QluiCentreWindow, SupervisionAndUpdateCheckThroughTheCentresTools) {
     const std::string offline = kyvtest::MakeTempFolder("qlui-update");
     centretest::EmulatedPrinter printer("Quillon UI Watched");
     ASSERT_TRUE(printer.Ok()) << printer.Error();
-    centretest::CentreService centre({{"CheckForSWUpdateSvc", "1"},
-                                      {"CheckForSWUpdateSvcDefState", "0"},
-                                      {"SWCheckURL", "file://" + offline}});
+    centretest::CentreService centre(
+        {{"CheckForSWUpdateSvc", "1"}, {"CheckForSWUpdateSvcDefState", "0"}, {"SWCheckURL", "file://" + offline}});
     centre.LinkShippedData();
     ASSERT_TRUE(centre.Start());
     ASSERT_FALSE(centre.WaitForSupervision(printer.Name(), 30000).empty());
@@ -346,15 +344,16 @@ TEST(QluiCentreWindow, ARibbonEndInAJobGivesTheEventSubmenuWhoseButtonStartsItsE
         ASSERT_TRUE(qluitest::WaitUntil([&] { return StatusOf(item).level != -1; }, 30000)) << centre.DebugLog();
 
         ASSERT_TRUE(printer.Control().SetFlag("ribbon_ended_error", true));
-        const std::string text = "\x1b" "Echo;job\r<HEADER><DOC Duplex=0><DUVO><BINARY Size=4>card</BINARY></DUVO>"
-                                 "</DOC><END>\x1b" "Echo;done\r";
+        const std::string text = "\x1b"
+                                 "Echo;job\r<HEADER><DOC Duplex=0><DUVO><BINARY Size=4>card</BINARY></DUVO>"
+                                 "</DOC><END>\x1b"
+                                 "Echo;done\r";
         uint32_t job = 0;
-        ASSERT_EQ(spl::SubmitRawJob(printer.Name(), "ribbon.prn", std::vector<uint8_t>(text.begin(), text.end()),
-                                    &job),
+        ASSERT_EQ(spl::SubmitRawJob(printer.Name(), "ribbon.prn", std::vector<uint8_t>(text.begin(), text.end()), &job),
                   platform::kErrorSuccess);
         // The ribbon end's alert (event 221) reaches the row; a printer-busy alert may come first.
-        ASSERT_TRUE(qluitest::WaitUntil([&] { return item->GetEvent().present != 0 && item->GetEvent().eventID == 221; },
-                                        30000))
+        ASSERT_TRUE(qluitest::WaitUntil(
+            [&] { return item->GetEvent().present != 0 && item->GetEvent().eventID == 221; }, 30000))
             << centre.DebugLog();
         const PrinterEventInfo event = item->GetEvent();
 
@@ -370,9 +369,9 @@ TEST(QluiCentreWindow, ARibbonEndInAJobGivesTheEventSubmenuWhoseButtonStartsItsE
         window.ShowTreeContextMenu(row.center());
         EXPECT_EQ(popups.buttons.size(), eventMenu.actions().size());
         ASSERT_TRUE(qluitest::WaitUntil([&] { return QFile::exists(QString::fromStdString(record)); }, 10000))
-            << popups.buttons.join('|').toStdString() << " apps " << event.applicationID1 << ' '
-            << event.applicationID2 << ' ' << event.applicationID3 << " buttons " << event.buttonID1 << ' '
-            << event.buttonID2 << ' ' << event.buttonID3;
+            << popups.buttons.join('|').toStdString() << " apps " << event.applicationID1 << ' ' << event.applicationID2
+            << ' ' << event.applicationID3 << " buttons " << event.buttonID1 << ' ' << event.buttonID2 << ' '
+            << event.buttonID3;
         const std::vector<std::string> argv = qluitest::ReadRecord(record);
         ASSERT_GE(argv.size(), 3u);
         EXPECT_EQ(argv[0], program + "/EventAction");
@@ -437,7 +436,8 @@ TEST(QluiCentreWindow, ADoubleClickInTheProgramStartsThePropertiesOfThePrinter) 
     {
         kyvtest::ChildProcess window(ui, {ui}, env);
         ASSERT_TRUE(qluitest::WaitUntil([&] { return fs::exists(record); }, 30000)) << centre.DebugLog();
-        EXPECT_EQ(qluitest::ReadRecord(record), (std::vector<std::string>{program + "/DKyvUIP", "/PRNNAME=" + printer.Name()}));
+        EXPECT_EQ(qluitest::ReadRecord(record),
+                  (std::vector<std::string>{program + "/DKyvUIP", "/PRNNAME=" + printer.Name()}));
         EXPECT_TRUE(window.Running());
     }
     EXPECT_FALSE(fs::exists(boxes));

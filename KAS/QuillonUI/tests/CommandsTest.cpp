@@ -158,7 +158,7 @@ TEST_F(QluiCommandsFixture, MenusFollowTheSettings) {
     EXPECT_TRUE(window.LanguageMenu()->actions().at(0)->isChecked());
     EXPECT_FALSE(window.LanguageMenu()->actions().at(1)->isChecked());
     EXPECT_EQ(Texts(window.ServiceMenu()), (QStringList{"Start the centre service", "Stop the centre service",
-                                                       "Check for updates", "Do not check for updates"}));
+                                                        "Check for updates", "Do not check for updates"}));
     ASSERT_NE(window.EntriesMenu(), nullptr);
     EXPECT_EQ(Texts(window.EntriesMenu()), (QStringList{"Printer help", "-", "Diagnostics"}));
     // Application, text and administrator flag ride with each entry.
@@ -212,7 +212,7 @@ TEST_F(QluiCommandsFixture, RefreshFollowsServiceRightsAndUpdateCheck) {
     // The centre service is not installed here: it reads as stopped.
     const struct {
         const char* name;
-        int enableLua;  // -1: absent
+        int enableLua; // -1: absent
         bool asUser;
         int runStatus; // -1: absent
         bool adminCommands;

@@ -144,8 +144,8 @@ TEST_F(QluiMainWindowFixture, CriticityRangesChooseIconsAndHideRibbons) {
         bool critical;
         const char* icon;
     } cases[] = {
-        {-1, true, "unknown.ico"}, {0, false, "unknown.ico"}, {1, false, "info.ico"},   {3, false, "info.ico"},
-        {4, false, "warning.ico"}, {6, false, "warning.ico"}, {7, false, "error.ico"},  {9, false, "error.ico"},
+        {-1, true, "unknown.ico"},  {0, false, "unknown.ico"},  {1, false, "info.ico"},  {3, false, "info.ico"},
+        {4, false, "warning.ico"},  {6, false, "warning.ico"},  {7, false, "error.ico"}, {9, false, "error.ico"},
         {10, false, "unknown.ico"}, {-5, false, "unknown.ico"},
     };
     for (const auto& each : cases) {
@@ -177,10 +177,14 @@ TEST_F(QluiMainWindowFixture, DriverTableAndBarGeometry) {
 }
 
 TEST_F(QluiMainWindowFixture, PrintersComeAndGoWithTheCentreAndShowTheirState) {
-    Store(u"UIRibbonInfo", printerdatatest::Encode({{u"UIRibbonBrand", u"1"}, {u"UIRibbonCode", u"YMCKO"},
-                                                    {u"UIRibbonType", u"1"}, {u"UIRibbonCap", u"45"},
-                                                    {u"UIRibbonCap1", u"250"}, {u"UIRibbonIntCode", u"A1"},
-                                                    {u"UIRibbonSN", u"SN1"}, {u"UIRibbonK7", u"K7"},
+    Store(u"UIRibbonInfo", printerdatatest::Encode({{u"UIRibbonBrand", u"1"},
+                                                    {u"UIRibbonCode", u"YMCKO"},
+                                                    {u"UIRibbonType", u"1"},
+                                                    {u"UIRibbonCap", u"45"},
+                                                    {u"UIRibbonCap1", u"250"},
+                                                    {u"UIRibbonIntCode", u"A1"},
+                                                    {u"UIRibbonSN", u"SN1"},
+                                                    {u"UIRibbonK7", u"K7"},
                                                     {u"UIRibbonLabel", u"Colour"}}));
     qluitest::FakeNotificationPipe list(kPipe);
     qluitest::FakeNotificationPipe printer(kPipe);

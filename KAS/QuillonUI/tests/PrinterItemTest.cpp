@@ -14,8 +14,8 @@
 
 #include <thread>
 
-using quillonUI1::PrinterItem;
 using printerdatatest::Encode;
+using quillonUI1::PrinterItem;
 
 namespace {
 
@@ -123,9 +123,15 @@ TEST_F(QluiPrinterItemFixture, RecordsForThisPrinterAreTakenAndOthersAnsweredZer
 TEST_F(QluiPrinterItemFixture, RibbonValuesAreTakenWhenTheFirstFourChange) {
     auto item = Item(PrinterItem::kNoPipe);
     QSignalSpy updated(item.get(), &PrinterItem::ribbonInfoUpdated);
-    Store(u"UIRibbonInfo", Encode({{u"UIRibbonBrand", u"1"}, {u"UIRibbonCode", u"YMCKO"}, {u"UIRibbonType", u"7"},
-                                   {u"UIRibbonCap", u"<re>"}, {u"UIRibbonCap1", u"250"}, {u"UIRibbonIntCode", u"A1"},
-                                   {u"UIRibbonSN", u"SN1"}, {u"UIRibbonK7", u"K7"}, {u"UIRibbonLabel", u"Colour"}}));
+    Store(u"UIRibbonInfo", Encode({{u"UIRibbonBrand", u"1"},
+                                   {u"UIRibbonCode", u"YMCKO"},
+                                   {u"UIRibbonType", u"7"},
+                                   {u"UIRibbonCap", u"<re>"},
+                                   {u"UIRibbonCap1", u"250"},
+                                   {u"UIRibbonIntCode", u"A1"},
+                                   {u"UIRibbonSN", u"SN1"},
+                                   {u"UIRibbonK7", u"K7"},
+                                   {u"UIRibbonLabel", u"Colour"}}));
     item->ReadRibbonPrinterData();
     ASSERT_EQ(updated.count(), 1);
     quillonUI1::RibbonInfo ribbon = item->GetRibbonInfo();
@@ -136,14 +142,23 @@ TEST_F(QluiPrinterItemFixture, RibbonValuesAreTakenWhenTheFirstFourChange) {
     EXPECT_EQ(ribbon.label, "Colour");
     item->ReadRibbonPrinterData(); // unchanged
     EXPECT_EQ(updated.count(), 1);
-    Store(u"UIRibbonInfo", Encode({{u"UIRibbonBrand", u"1"}, {u"UIRibbonCode", u"YMCKO"}, {u"UIRibbonType", u"7"},
-                                   {u"UIRibbonCap", u"<re>"}, {u"UIRibbonCap1", u"250"}, {u"UIRibbonIntCode", u"A1"},
-                                   {u"UIRibbonSN", u"SN1"}, {u"UIRibbonK7", u"K7"}, {u"UIRibbonLabel", u"Other"}}));
+    Store(u"UIRibbonInfo", Encode({{u"UIRibbonBrand", u"1"},
+                                   {u"UIRibbonCode", u"YMCKO"},
+                                   {u"UIRibbonType", u"7"},
+                                   {u"UIRibbonCap", u"<re>"},
+                                   {u"UIRibbonCap1", u"250"},
+                                   {u"UIRibbonIntCode", u"A1"},
+                                   {u"UIRibbonSN", u"SN1"},
+                                   {u"UIRibbonK7", u"K7"},
+                                   {u"UIRibbonLabel", u"Other"}}));
     item->ReadRibbonPrinterData(); // the label alone is not taken
     EXPECT_EQ(updated.count(), 1);
     EXPECT_EQ(item->GetRibbonInfo().label, "Colour");
-    Store(u"UIRibbonInfo", Encode({{u"UIRibbonBrand", u"1"}, {u"UIRibbonCode", u"YMCKO"}, {u"UIRibbonType", u"7"},
-                                   {u"UIRibbonCap", u"45"}, {u"UIRibbonLabel", u"Other"}}));
+    Store(u"UIRibbonInfo", Encode({{u"UIRibbonBrand", u"1"},
+                                   {u"UIRibbonCode", u"YMCKO"},
+                                   {u"UIRibbonType", u"7"},
+                                   {u"UIRibbonCap", u"45"},
+                                   {u"UIRibbonLabel", u"Other"}}));
     item->ReadRibbonPrinterData();
     EXPECT_EQ(updated.count(), 2);
     EXPECT_EQ(item->GetRibbonInfo().capacity, 45);

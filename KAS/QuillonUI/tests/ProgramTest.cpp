@@ -36,8 +36,8 @@ size_t CountOf(const std::string& text, const std::string& part) {
 class QluiProgramFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(platform::registry::SetDword(platform::registry::Root::LocalMachine,
-                                               "Software\\Kyvern Duvo Printer", "KASQLUI", 1),
+        ASSERT_EQ(platform::registry::SetDword(platform::registry::Root::LocalMachine, "Software\\Kyvern Duvo Printer",
+                                               "KASQLUI", 1),
                   0u);
         boxes_ = root_.Path() + "/boxes.txt";
     }
@@ -57,7 +57,8 @@ protected:
     }
 
     std::map<std::string, std::string> Env(const std::string& folder) const {
-        return {{platform::kProgramDirVariable, folder}, {"KYV_SCRIPTED_BOXES", boxes_}, {"QT_QPA_PLATFORM", "offscreen"}};
+        return {
+            {platform::kProgramDirVariable, folder}, {"KYV_SCRIPTED_BOXES", boxes_}, {"QT_QPA_PLATFORM", "offscreen"}};
     }
 
     std::string Program() const { return kyvtest::BinDir() + "/QuillonUI"; }

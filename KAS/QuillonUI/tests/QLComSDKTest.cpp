@@ -22,14 +22,14 @@ const std::u16string kId = u"0123456789ABCDEF0123456789ABCDEF01234567";
 class FakeBroker {
 public:
     FakeBroker() : stop_(platform::Event::CreateUnnamed(true, false)) {
-        server_ = platform::PipeServer::Create(centrepipes::kExtComPipePrefix + std::string(kId.begin(), kId.end()), {});
+        server_ =
+            platform::PipeServer::Create(centrepipes::kExtComPipePrefix + std::string(kId.begin(), kId.end()), {});
     }
     bool Valid() const { return server_ != nullptr; }
     // Accepts a client and checks its flow number.
     bool Accept() {
         // A client that came before the call is connected all the same.
-        if (!server_->Connect(10000, {stop_.get()}) &&
-            platform::GetLastError() != platform::kErrorPipeConnected) {
+        if (!server_->Connect(10000, {stop_.get()}) && platform::GetLastError() != platform::kErrorPipeConnected) {
             return false;
         }
         uint8_t flow[4] = {};

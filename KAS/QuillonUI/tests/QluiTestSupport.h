@@ -29,13 +29,14 @@ inline std::vector<uint8_t> Le32(int32_t value) {
     return {bytes.begin(), bytes.end()};
 }
 
-inline int32_t ReadLe32(const uint8_t* bytes) { return centrepipes::ReadLeInt32(bytes, 0); }
+inline int32_t ReadLe32(const uint8_t* bytes) {
+    return centrepipes::ReadLeInt32(bytes, 0);
+}
 
 // One instance of a notification pipe: Accept waits for a client and reads its 4-byte kind.
 class FakeNotificationPipe {
 public:
-    explicit FakeNotificationPipe(const std::string& name)
-        : stop_(platform::Event::CreateUnnamed(true, false)) {
+    explicit FakeNotificationPipe(const std::string& name) : stop_(platform::Event::CreateUnnamed(true, false)) {
         platform::PipeServerOptions options;
         server_ = platform::PipeServer::Create(name, options);
     }
@@ -44,8 +45,7 @@ public:
     // The client's kind, or -1 when none came within timeoutMs.
     int32_t Accept(uint32_t timeoutMs) {
         // A client that came before the call is connected all the same.
-        if (!server_->Connect(timeoutMs, {stop_.get()}) &&
-            platform::GetLastError() != platform::kErrorPipeConnected) {
+        if (!server_->Connect(timeoutMs, {stop_.get()}) && platform::GetLastError() != platform::kErrorPipeConnected) {
             return -1;
         }
         uint8_t kind[4] = {};

@@ -8,14 +8,18 @@
 // Qt's offscreen platform plugin keeps its screen objects until the process ends: not a leak of ours, in
 // this process nor in the programs it starts (they take the same list through LSAN_OPTIONS).
 extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions() { return "leak:libqoffscreen.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libqoffscreen.so\n";
+}
 #endif
 
 #if defined(__SANITIZE_THREAD__)
 // Qt 5 hands data between threads through its own futex-based locks, which the thread sanitizer cannot see in
 // the uninstrumented Qt libraries: the hand-offs through queued signals and thread joins are left out.
 extern "C" const char* __tsan_default_suppressions();
-extern "C" const char* __tsan_default_suppressions() { return "race:libQt5Core.so\n"; }
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libQt5Core.so\n";
+}
 #endif
 
 int main(int argc, char** argv) {

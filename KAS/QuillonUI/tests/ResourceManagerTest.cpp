@@ -19,7 +19,8 @@ namespace {
 class QluiResourceFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        program_.Write("Lang/Mes_en.xml", hosttest::DataFile({{"1", "Title"}, {"2", "Only default"}, {"3", "Fallback"}}));
+        program_.Write("Lang/Mes_en.xml",
+                       hosttest::DataFile({{"1", "Title"}, {"2", "Only default"}, {"3", "Fallback"}}));
         program_.Write("Lang/Mes_fr.xml", hosttest::DataFile({{"1", "Titre"}, {"3", ""}}));
         program_.Write("UIImg.xml", hosttest::DataFile({{"1", "img/default.png"}, {"10", "img/bg.png"}}));
         program_.Write("Ico.xml", hosttest::DataFile({{"1", "ico/ok.ico"}}));
@@ -52,13 +53,13 @@ TEST_F(QluiResourceFixture, ResourcesByKindWithTheirFallbacks) {
         QString expected;
     } cases[] = {
         {IResourceLanguageManager::kText, "1", "Titre"},
-        {IResourceLanguageManager::kText, "2", "Only default"},       // only in the default language
-        {IResourceLanguageManager::kText, "3", "Fallback"},           // empty in the current language
+        {IResourceLanguageManager::kText, "2", "Only default"}, // only in the default language
+        {IResourceLanguageManager::kText, "3", "Fallback"},     // empty in the current language
         {IResourceLanguageManager::kText, "99", "Translation missing"},
         {IResourceLanguageManager::kUIImage, "10", Dir() + "img/bg.png"},
         {IResourceLanguageManager::kUIImage, "77", Dir() + "img/default.png"}, // unlisted: the entry "1"
         {IResourceLanguageManager::kIcon, "1", Dir() + "ico/ok.ico"},
-        {IResourceLanguageManager::kIcon, "77", ""},                  // unlisted: empty, not the folder
+        {IResourceLanguageManager::kIcon, "77", ""}, // unlisted: empty, not the folder
         {3, "1", ""},
     };
     for (const auto& each : cases) {
@@ -89,10 +90,8 @@ TEST_F(QluiResourceFixture, RightToLeftComparesCodesExactly) {
         QStringList list;
         bool expected;
     } cases[] = {
-        {"ar", {"ar", "he"}, true},
-        {"AR", {"ar", "he"}, false},
-        {"en", {"ar", "he"}, false},
-        {"en", QString().split(';'), false}, // an empty setting: one empty code
+        {"ar", {"ar", "he"}, true},       {"AR", {"ar", "he"}, false},
+        {"en", {"ar", "he"}, false},      {"en", QString().split(';'), false}, // an empty setting: one empty code
         {"", QString().split(';'), true},
     };
     for (const auto& each : cases) {

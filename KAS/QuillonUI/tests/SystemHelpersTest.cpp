@@ -50,7 +50,8 @@ TEST(QluiSystemHelpersTest, ExpandCommandTemplateReplacesInOrder) {
         const char* b3;
         const char* expected;
     } cases[] = {
-        {"%REP_APP%DKyvUIP.exe -p \"%NOM_IMPR%\" -l %LANGUE%", "-1", "-1", "-1", "/opt/app/DKyvUIP.exe -p \"Duvo 1\" -l fr"},
+        {"%REP_APP%DKyvUIP.exe -p \"%NOM_IMPR%\" -l %LANGUE%", "-1", "-1", "-1",
+         "/opt/app/DKyvUIP.exe -p \"Duvo 1\" -l fr"},
         {"ev %ID_NOTIF% [%ID_BTN1%][%ID_BTN2%][%ID_BTN3%]", "-1", "12", "-1", "ev 42 [][12][]"},
         {"a%NEW_LINE%b%new_line%", "-1", "-1", "-1", "a\nb%new_line%"},
         {"%ID_IMPR%", "-1", "-1", "-1", "0123456789ABCDEF0123456789ABCDEF01234567"},

@@ -43,8 +43,7 @@ int32_t ConfigInt32(const ConfigList& names, const ConfigList& values, const std
     return text != nullptr && ParseConfigInt32(*text, &value) ? value : fallback;
 }
 
-uint32_t ConfigUInt32(const ConfigList& names, const ConfigList& values, const std::string& key,
-                      uint32_t fallback) {
+uint32_t ConfigUInt32(const ConfigList& names, const ConfigList& values, const std::string& key, uint32_t fallback) {
     const std::string* text = FindConfigValue(names, values, key);
     uint32_t value = 0;
     return text != nullptr && ParseConfigUInt32(*text, &value) ? value : fallback;

@@ -9,9 +9,13 @@ namespace Tarn {
 GenericThreadManager::GenericThreadManager()
     : stopEvent_(platform::Event::CreateUnnamed(false, false)), thread_("TarnWorker") {}
 
-GenericThreadManager::~GenericThreadManager() { EndThread(); }
+GenericThreadManager::~GenericThreadManager() {
+    EndThread();
+}
 
-void GenericThreadManager::SetShutdownTimeout(unsigned milliseconds) { shutdownTimeout_ = milliseconds; }
+void GenericThreadManager::SetShutdownTimeout(unsigned milliseconds) {
+    shutdownTimeout_ = milliseconds;
+}
 
 bool GenericThreadManager::StartThread(int priority) {
     (void)priority;
@@ -53,7 +57,8 @@ void GenericThreadManager::EndThread() {
         return;
     }
     if (!TerminateThread(shutdownTimeout_)) {
-        PrintLog(kLogWarning, u"[ThreadID: %d] [GenericThreadManager] [Terminate] [thread still running after %u ms, waiting]",
+        PrintLog(kLogWarning,
+                 u"[ThreadID: %d] [GenericThreadManager] [Terminate] [thread still running after %u ms, waiting]",
                  CurrentThreadId(), shutdownTimeout_);
         TerminateThread(0);
     }

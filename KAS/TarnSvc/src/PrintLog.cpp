@@ -17,31 +17,49 @@ std::atomic<int> g_logLevel{kLogError};
 
 } // namespace
 
-void SetLogEnabled(bool enabled) { g_logEnabled.store(enabled); }
-bool IsLogEnabled() { return g_logEnabled.load(); }
-void SetLogLevel(int level) { g_logLevel.store(level); }
-int GetLogLevel() { return g_logLevel.load(); }
+void SetLogEnabled(bool enabled) {
+    g_logEnabled.store(enabled);
+}
+bool IsLogEnabled() {
+    return g_logEnabled.load();
+}
+void SetLogLevel(int level) {
+    g_logLevel.store(level);
+}
+int GetLogLevel() {
+    return g_logLevel.load();
+}
 
-bool IsLogged(int level) { return g_logEnabled.load(std::memory_order_relaxed) && level <= g_logLevel.load(); }
+bool IsLogged(int level) {
+    return g_logEnabled.load(std::memory_order_relaxed) && level <= g_logLevel.load();
+}
 
 std::u16string LogLevelName(int level) {
     switch (level) {
-    case kLogFatal: return u"FATAL      ";
-    case kLogCritical: return u"CRITICAL   ";
-    case kLogError: return u"ERROR      ";
-    case kLogWarning: return u"WARNING    ";
-    case kLogNotice: return u"NOTICE     ";
-    case kLogInformation: return u"INFORMATION";
-    case kLogDebug: return u"DEBUG      ";
-    default: return u"";
+    case kLogFatal:
+        return u"FATAL      ";
+    case kLogCritical:
+        return u"CRITICAL   ";
+    case kLogError:
+        return u"ERROR      ";
+    case kLogWarning:
+        return u"WARNING    ";
+    case kLogNotice:
+        return u"NOTICE     ";
+    case kLogInformation:
+        return u"INFORMATION";
+    case kLogDebug:
+        return u"DEBUG      ";
+    default:
+        return u"";
     }
 }
 
 std::u16string BuildLogLine(int level, const std::u16string& message) {
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const int millis = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+    const int millis =
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
     std::tm local{};
     ::localtime_r(&seconds, &local);
     std::u16string line = platform::WinFormatW(std::u16string(u"[TARN] [%s] %04d/%02d/%02d %02d:%02d:%02d.%03d : "),

@@ -61,7 +61,9 @@ void TerminationRequest::Request() {
     }
 }
 
-bool TerminationRequest::IsRequested() { return g_requested.load(); }
+bool TerminationRequest::IsRequested() {
+    return g_requested.load();
+}
 
 void TerminationRequest::Wait() {
     while (!g_requested.load()) {

@@ -76,8 +76,10 @@ TEST(TarnContextTest, ContextLocksAreTakenWithoutWaiting) {
     std::thread again([&] {
         printTaken = print->TryLock();
         settingTaken = setting.TryLock();
-        if (printTaken) print->Unlock();
-        if (settingTaken) setting.Unlock();
+        if (printTaken)
+            print->Unlock();
+        if (settingTaken)
+            setting.Unlock();
     });
     again.join();
     EXPECT_TRUE(printTaken);

@@ -17,7 +17,8 @@ namespace {
 // A worker that waits for its stop event, or (when told to) ignores it until released.
 class Worker : public GenericThreadManager {
 public:
-    explicit Worker(bool ignoreStop = false) : ignoreStop_(ignoreStop), release_(platform::Event::CreateUnnamed(true, false)) {}
+    explicit Worker(bool ignoreStop = false)
+        : ignoreStop_(ignoreStop), release_(platform::Event::CreateUnnamed(true, false)) {}
     ~Worker() override {
         release_->Set();
         EndThread();

@@ -21,14 +21,14 @@ TEST(TarnServiceJsonRpcRequestSupervisorTest, FramingDecidesTypeAndCompleteness)
         {"", false, false},
         {"   ", false, false},
         {"  {\"a\":1}", true, true},
-        {"\n{\"a\":1}", false, true},   // only spaces are skipped
+        {"\n{\"a\":1}", false, true}, // only spaces are skipped
         {"\t{}", false, true},
-        {"{\"a\":\"}\"", true, false},  // a brace inside a string does not close
+        {"{\"a\":\"}\"", true, false}, // a brace inside a string does not close
         {"{\"a\":\"}\"}", true, true},
         {"{\"a\":\"\\\"}\"", true, false}, // an escaped quote keeps the string open
-        {"{[}", true, true},            // square brackets do not count in an object
+        {"{[}", true, true},               // square brackets do not count in an object
         {"[{]", true, true},
-        {"x{\"a\":{}}", false, true},   // balanced but not a valid start
+        {"x{\"a\":{}}", false, true}, // balanced but not a valid start
         {"{\"a\":{\"b\":1}", true, false},
         {"[]", true, true},
     };
@@ -72,8 +72,8 @@ TEST(TarnServiceJsonRpcRequestSupervisorTest, DeserializeChecksTheRequestObject)
         {"{\"jsonrpc\":2.0,\"method\":\"A\",\"id\":\"1\"}", "-32600"},
         {"{\"jsonrpc\":\"2.0\",\"id\":\"1\"}", "-32600"},
         {"{\"jsonrpc\":\"2.0\",\"method\":null,\"id\":\"1\"}", "-32600"},
-        {"{\"jsonrpc\":\"2.0\",\"method\":\"A\"}", "-32600"},                 // notification
-        {"{\"jsonrpc\":\"2.0\",\"method\":\"A\",\"id\":1}", "-32600"},        // numeric id
+        {"{\"jsonrpc\":\"2.0\",\"method\":\"A\"}", "-32600"},          // notification
+        {"{\"jsonrpc\":\"2.0\",\"method\":\"A\",\"id\":1}", "-32600"}, // numeric id
         {"{\"jsonrpc\":\"2.0\",\"method\":\"A\",\"id\":\"1\",\"params\":[]}", "-32600"},
         {"{\"jsonrpc\":\"2.0\",\"method\":\"A\",\"id\":\"1\",\"params\":null}", "-32600"},
         {"{\"jsonrpc\":\"2.0\",\"method\":\"A\",\"id\":\"1\",\"params\":{\"n\":3}}", "-32600"},

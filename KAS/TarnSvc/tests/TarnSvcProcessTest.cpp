@@ -81,8 +81,8 @@ TEST(TarnSvcProcessTest, AnswersOverThePipeAndOverTcp) {
 TEST(TarnSvcProcessTest, TcpFramingTimeoutAndSizeCap) {
     kyvtest::TempMachineRoot root;
     Service service(Settings{{"TarnTcpServerConnectionSupervisor.receivetimeout", "300"},
-                     {"TarnTcpServerConnectionSupervisor.receivebuffersize", "7"},
-                     {"TarnTcpServerConnectionSupervisor.maxrequestsize", "4096"}});
+                             {"TarnTcpServerConnectionSupervisor.receivebuffersize", "7"},
+                             {"TarnTcpServerConnectionSupervisor.maxrequestsize", "4096"}});
     const std::string request = kEchoHi;
 
     // In pieces with pauses shorter than the time-out: answered once.
@@ -94,7 +94,8 @@ TEST(TarnSvcProcessTest, TcpFramingTimeoutAndSizeCap) {
         if (i + 20 >= request.size()) {
             break;
         }
-        EXPECT_FALSE(pieces.ReadAnswer(&early, 50)) << "answered before the request was complete: " << early << " at " << i;
+        EXPECT_FALSE(pieces.ReadAnswer(&early, 50))
+            << "answered before the request was complete: " << early << " at " << i;
     }
     std::string answer;
     ASSERT_TRUE(pieces.ReadAnswer(&answer, 5000));
@@ -134,7 +135,7 @@ TEST(TarnSvcProcessTest, TcpFramingTimeoutAndSizeCap) {
 TEST(TarnSvcProcessTest, PipeSessionsReadLongMessagesAndReleaseTheirInstance) {
     kyvtest::TempMachineRoot root;
     Service service(Settings{{"TarnPipeServerConnectionSupervisor.receivebuffersize", "16"},
-                     {"TarnPipeServerConnectionSupervisor.maxrequestsize", "4096"}});
+                             {"TarnPipeServerConnectionSupervisor.maxrequestsize", "4096"}});
     PipeRpcClient pipe;
     ASSERT_TRUE(pipe.Open(service.PipeName(), kStartTimeoutMs));
     // Longer than the receive buffer: read in pieces, processed once.
@@ -177,7 +178,7 @@ TEST(TarnSvcProcessTest, StartUpOutcomesAndExitCodes) {
         {{{"TarnServerManager.serveraddress", ""}}, {"/consoleMode"}, 69, ""},
         {{{"TarnService.loglevel", "abc"}}, {"/consoleMode"}, 70, ""},
         {{{"TarnServerManager.bindaddress", "not-an-address"}}, {"--consoleMode"}, 69, ""},
-        {{}, {}, 0, ""},                      // interactive without consoleMode: nothing starts
+        {{}, {}, 0, ""}, // interactive without consoleMode: nothing starts
         {{}, {"/help"}, 0, "Tarn Service."},
         {{}, {"--help"}, 0, "consoleMode"},
         {{}, {"/noSuchOption"}, 70, ""},
@@ -227,10 +228,10 @@ TEST(TarnSvcProcessTest, RegistersRunsAndStopsAsAService) {
     // The service is started by the layer with the starter's environment, so it finds this folder too.
     ::setenv("KYVERN_PROGRAM_DIR", folder.Path().c_str(), 1);
     std::string output;
-    ASSERT_EQ(0, kyvtest::RunProgram(folder.Program(),
-                                     {"/registerService", "/displayName:Tarn Test", "/description:SDK service",
-                                      "/startup:automatic"},
-                                     10000, &output))
+    ASSERT_EQ(0, kyvtest::RunProgram(
+                     folder.Program(),
+                     {"/registerService", "/displayName:Tarn Test", "/description:SDK service", "/startup:automatic"},
+                     10000, &output))
         << output;
     namespace svc = platform::services;
     svc::ServiceConfig config;

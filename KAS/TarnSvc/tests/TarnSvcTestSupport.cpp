@@ -41,9 +41,13 @@ ProgramFolder::ProgramFolder(const std::map<std::string, std::string>& settings)
     }
 }
 
-ProgramFolder::~ProgramFolder() { kyvtest::RemoveTree(path_); }
+ProgramFolder::~ProgramFolder() {
+    kyvtest::RemoveTree(path_);
+}
 
-std::map<std::string, std::string> ProgramFolder::Environment() const { return {{"KYVERN_PROGRAM_DIR", path_}}; }
+std::map<std::string, std::string> ProgramFolder::Environment() const {
+    return {{"KYVERN_PROGRAM_DIR", path_}};
+}
 
 int FreeTcpPort() {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -87,7 +91,9 @@ size_t CompleteJsonLength(const std::string& text) {
     return 0;
 }
 
-TcpRpcClient::~TcpRpcClient() { Close(); }
+TcpRpcClient::~TcpRpcClient() {
+    Close();
+}
 
 void TcpRpcClient::Close() {
     if (fd_ >= 0) {

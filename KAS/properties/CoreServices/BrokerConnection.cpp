@@ -18,14 +18,17 @@ constexpr int kMaxWaitTimeouts = 4;
 constexpr uint32_t kWaitMs = 3000;
 constexpr uint32_t kWriteTimeoutMs = 30000;
 
-void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(kPauseMs)); }
+void Pause() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPauseMs));
+}
 
 std::unique_ptr<platform::PipeClient> OpenBrokerPipe(const std::string& name, BrokerConnection::Retry retry) {
     int pauses = 0;
     int timeouts = 0;
     for (;;) {
         uint32_t error = platform::kErrorSuccess;
-        std::unique_ptr<platform::PipeClient> pipe = platform::PipeClient::Open(name, platform::kPipeOpenTimeoutMs, &error);
+        std::unique_ptr<platform::PipeClient> pipe =
+            platform::PipeClient::Open(name, platform::kPipeOpenTimeoutMs, &error);
         if (pipe != nullptr) {
             return pipe;
         }
@@ -92,13 +95,16 @@ bool BrokerConnection::Read(centrepipes::SDKComMessage* record) {
     uint8_t bytes[centrepipes::kSdkMessageSize];
     size_t read = 0;
     uint32_t timeout = answerTimeoutMs_ > 0 ? static_cast<uint32_t>(answerTimeoutMs_) : platform::kInfinite;
-    if (!pipe_->Read(bytes, sizeof(bytes), &read, timeout) || !centrepipes::SDKComMessage::Decode(bytes, read, record)) {
+    if (!pipe_->Read(bytes, sizeof(bytes), &read, timeout) ||
+        !centrepipes::SDKComMessage::Decode(bytes, read, record)) {
         pipe_.reset();
         return false;
     }
     return true;
 }
 
-bool BrokerConnection::Exchange(centrepipes::SDKComMessage* record) { return Write(*record) && Read(record); }
+bool BrokerConnection::Exchange(centrepipes::SDKComMessage* record) {
+    return Write(*record) && Read(record);
+}
 
 } // namespace coreservices

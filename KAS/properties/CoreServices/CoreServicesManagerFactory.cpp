@@ -21,8 +21,8 @@ IServiceManager* CoreServicesManagerFactory::create(ITransversalServicesProvider
         if (inner == nullptr) {
             return nullptr;
         }
-        auto* rules =
-            new (std::nothrow) coreservices::SingleSettingRules01ServiceManager(provider, paramNames, paramValues, inner);
+        auto* rules = new (std::nothrow)
+            coreservices::SingleSettingRules01ServiceManager(provider, paramNames, paramValues, inner);
         if (rules == nullptr) {
             delete inner;
         }

@@ -32,7 +32,8 @@ bool DeviceCommunicationKyvSDKManager::Open(const char16_t* printerName, const c
         opened = claimed;
         if (claimed && stopEventName != nullptr) {
             stopEvent_ = CreateNamedStopEvent(stopEventName, kDeviceCommunicationEventPrefix);
-            opened = stopEvent_ != nullptr && KyvMcl_DeviceManager_SetStopEventHandleArray(device_, &stopEvent_, 1) != 0;
+            opened =
+                stopEvent_ != nullptr && KyvMcl_DeviceManager_SetStopEventHandleArray(device_, &stopEvent_, 1) != 0;
         }
         if (!opened) {
             if (claimed) {
@@ -86,6 +87,8 @@ bool DeviceCommunicationKyvSDKManager::GetRawStatus(const char16_t* printerName,
     return read;
 }
 
-int DeviceCommunicationKyvSDKManager::GetRawStatusBufferSize() { return KyvMcl_DeviceStatus_GetRawPrinterStatusBufferSize(); }
+int DeviceCommunicationKyvSDKManager::GetRawStatusBufferSize() {
+    return KyvMcl_DeviceStatus_GetRawPrinterStatusBufferSize();
+}
 
 } // namespace coreservices

@@ -7,7 +7,9 @@ DeviceCommunicationManagerBase::DeviceCommunicationManagerBase(quillonUI1::ILogg
     log_.Creating();
 }
 
-DeviceCommunicationManagerBase::~DeviceCommunicationManagerBase() { log_.Destructing(); }
+DeviceCommunicationManagerBase::~DeviceCommunicationManagerBase() {
+    log_.Destructing();
+}
 
 bool DeviceCommunicationManagerBase::Initialize() {
     log_.Step(kLevelInfo, u"Initialize");

@@ -15,7 +15,9 @@ constexpr int kRawStatusSize = 32;
 // What a read waits beyond the command time-out: the centre answers once its printer exchange is done.
 constexpr int kAnswerMarginMs = 30000;
 
-const char16_t* Text(const char16_t* text) { return text != nullptr ? text : u""; }
+const char16_t* Text(const char16_t* text) {
+    return text != nullptr ? text : u"";
+}
 
 // "\\.\pipe\ExtCom" + the printer's stored ID; empty when it has none.
 std::u16string BrokerPipeOf(const char16_t* printerName) {
@@ -108,7 +110,8 @@ bool DeviceCommunicationQuillonManager::SendChunks(const char* command, int comm
     BrokerConnection connection(sessionPipe_, BrokerConnection::Retry::kChunked, AnswerTimeout());
     centrepipes::SDKComMessage record = Request(centrepipes::kSdkActionWrite);
     const size_t length = static_cast<size_t>(commandLength);
-    record.chunkCount = static_cast<int32_t>((length + centrepipes::kSdkChunkCapacity - 1) / centrepipes::kSdkChunkCapacity);
+    record.chunkCount =
+        static_cast<int32_t>((length + centrepipes::kSdkChunkCapacity - 1) / centrepipes::kSdkChunkCapacity);
     record.totalSize = static_cast<int32_t>(length);
     size_t sent = 0;
     while (sent < length) {
@@ -200,6 +203,8 @@ bool DeviceCommunicationQuillonManager::GetRawStatus(const char16_t* printerName
     return read;
 }
 
-int DeviceCommunicationQuillonManager::GetRawStatusBufferSize() { return kRawStatusSize; }
+int DeviceCommunicationQuillonManager::GetRawStatusBufferSize() {
+    return kRawStatusSize;
+}
 
 } // namespace coreservices

@@ -33,8 +33,7 @@ public:
     // Sends one command as framed by the caller (ESC, text, CR) and reads the answer into answer (capacity
     // bytes); *answerLength is the length of the answer the printer gave. False when not open or the
     // exchange failed.
-    virtual bool SendCommand(const char* command, int commandLength, char* answer, int capacity,
-                             int* answerLength) = 0;
+    virtual bool SendCommand(const char* command, int commandLength, char* answer, int capacity, int* answerLength) = 0;
 
     // Reads the named printer's raw status into buffer (size bytes; 32 are needed) without the session.
     virtual bool GetRawStatus(const char16_t* printerName, uint8_t* buffer, int size) = 0;

@@ -10,10 +10,13 @@ InfoRefreshLocalManager::InfoRefreshLocalManager(quillonUI1::ILogger* logger, co
     : InfoRefreshManagerBase(logger, u"InfoRefreshLocalManager", printerName, ribbon, option, printer, cleaning,
                              standby) {}
 
-bool InfoRefreshLocalManager::Initialize() { return InitializeWhen(!printerName_.isEmpty() && HasRecords()); }
+bool InfoRefreshLocalManager::Initialize() {
+    return InitializeWhen(!printerName_.isEmpty() && HasRecords());
+}
 
 bool InfoRefreshLocalManager::RefreshRibbonInfo() {
-    return Refresh(u"RefreshRibbonInfo", [&] { return QueryRibbonInfo(log_.GetLogger(), printerName_, ribbon_, false); });
+    return Refresh(u"RefreshRibbonInfo",
+                   [&] { return QueryRibbonInfo(log_.GetLogger(), printerName_, ribbon_, false); });
 }
 
 bool InfoRefreshLocalManager::RefreshPrinterOptionInfo() {
@@ -22,7 +25,8 @@ bool InfoRefreshLocalManager::RefreshPrinterOptionInfo() {
 }
 
 bool InfoRefreshLocalManager::RefreshPrinterInfo() {
-    return Refresh(u"RefreshPrinterInfo", [&] { return QueryPrinterInfo(log_.GetLogger(), printerName_, printer_, false); });
+    return Refresh(u"RefreshPrinterInfo",
+                   [&] { return QueryPrinterInfo(log_.GetLogger(), printerName_, printer_, false); });
 }
 
 bool InfoRefreshLocalManager::RefreshPrinterCleaningInfo() {

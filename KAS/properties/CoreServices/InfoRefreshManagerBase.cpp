@@ -10,9 +10,13 @@ InfoRefreshManagerBase::InfoRefreshManagerBase(quillonUI1::ILogger* logger, cons
     log_.Creating();
 }
 
-InfoRefreshManagerBase::~InfoRefreshManagerBase() { log_.Destructing(); }
+InfoRefreshManagerBase::~InfoRefreshManagerBase() {
+    log_.Destructing();
+}
 
-bool InfoRefreshManagerBase::HasRecords() const { return ribbon_ && option_ && printer_ && cleaning_ && standby_; }
+bool InfoRefreshManagerBase::HasRecords() const {
+    return ribbon_ && option_ && printer_ && cleaning_ && standby_;
+}
 
 bool InfoRefreshManagerBase::InitializeWhen(bool ready) {
     log_.Step(kLevelInfo, u"Initialize");

@@ -20,14 +20,16 @@ constexpr int kRefreshAnswerTimeoutMs = 180000;
 } // namespace
 
 InfoRefreshSupervisedManager::InfoRefreshSupervisedManager(quillonUI1::ILogger* logger, const QString& printerName,
-                                                           bool withoutRefresh, RibbonInfo* ribbon,
-                                                           OptionInfo* option, PrinterInfo* printer,
-                                                           CleaningInfo* cleaning, StandbyInfo* standby)
+                                                           bool withoutRefresh, RibbonInfo* ribbon, OptionInfo* option,
+                                                           PrinterInfo* printer, CleaningInfo* cleaning,
+                                                           StandbyInfo* standby)
     : InfoRefreshManagerBase(logger, u"InfoRefreshSupervisedManager", printerName, ribbon, option, printer, cleaning,
                              standby),
       withoutRefresh_(withoutRefresh) {}
 
-bool InfoRefreshSupervisedManager::Initialize() { return InitializeWhen(HasRecords()); }
+bool InfoRefreshSupervisedManager::Initialize() {
+    return InitializeWhen(HasRecords());
+}
 
 bool InfoRefreshSupervisedManager::AskCentre(int selector) {
     if (withoutRefresh_) {
@@ -65,7 +67,8 @@ bool InfoRefreshSupervisedManager::RefreshPrinterInfo() {
 
 bool InfoRefreshSupervisedManager::RefreshPrinterCleaningInfo() {
     return Refresh(u"RefreshPrinterCleaningInfo", [&] {
-        return AskCentre(kSelectorCleaning) && QueryPrinterCleaningInfo(log_.GetLogger(), printerName_, cleaning_, true);
+        return AskCentre(kSelectorCleaning) &&
+               QueryPrinterCleaningInfo(log_.GetLogger(), printerName_, cleaning_, true);
     });
 }
 

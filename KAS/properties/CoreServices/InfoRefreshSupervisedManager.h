@@ -11,8 +11,8 @@ namespace coreservices {
 class InfoRefreshSupervisedManager : public InfoRefreshManagerBase {
 public:
     InfoRefreshSupervisedManager(quillonUI1::ILogger* logger, const QString& printerName, bool withoutRefresh,
-                                 RibbonInfo* ribbon, OptionInfo* option, PrinterInfo* printer,
-                                 CleaningInfo* cleaning, StandbyInfo* standby);
+                                 RibbonInfo* ribbon, OptionInfo* option, PrinterInfo* printer, CleaningInfo* cleaning,
+                                 StandbyInfo* standby);
 
     // Needs all five records (not the printer name).
     bool Initialize() override;

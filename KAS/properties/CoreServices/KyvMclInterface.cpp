@@ -12,7 +12,9 @@ KyvMclInterface::KyvMclInterface(quillonUI1::ILogger* logger, const QString& key
     }
 }
 
-KyvMclInterface::~KyvMclInterface() { delete manager_; }
+KyvMclInterface::~KyvMclInterface() {
+    delete manager_;
+}
 
 bool KyvMclInterface::Open() {
     if (manager_ == nullptr) {
@@ -21,7 +23,9 @@ bool KyvMclInterface::Open() {
     return manager_->Open(reinterpret_cast<const char16_t*>(printerName_.utf16()), nullptr, 1);
 }
 
-bool KyvMclInterface::Close() { return manager_ != nullptr && manager_->Close(); }
+bool KyvMclInterface::Close() {
+    return manager_ != nullptr && manager_->Close();
+}
 
 bool KyvMclInterface::SendCommand(const char* command, int commandLength, char* answer, int answerSize,
                                   int* answerLength, int timeoutMs) {

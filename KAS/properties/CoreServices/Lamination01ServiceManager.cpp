@@ -48,19 +48,23 @@ const QString kEsc = QStringLiteral("\x1b");
 const QString kCr = QStringLiteral("\r");
 
 // Printer and laminator commands (without prefix; ESC and CR where they belong to the command itself).
-const QString kPassThrough = QStringLiteral("\x1b" "Clamt;%1;%2;");
+const QString kPassThrough = QStringLiteral("\x1b"
+                                            "Clamt;%1;%2;");
 const QString kPassThroughTimeout = QStringLiteral("5000");
-const QString kStandAloneStart = QStringLiteral("\x1b" "Psa;1\r");
+const QString kStandAloneStart = QStringLiteral("\x1b"
+                                                "Psa;1\r");
 const QString kRibbonCheck = QStringLiteral("Rr\r");
 const QString kLaminationModeRead = QStringLiteral("Rslam;1\r");
 const QString kLaminationModeWrite = QStringLiteral("Pslam;%3;1\r");
-const QString kNotificationModeRead = QStringLiteral("\x1b" "Rlpm\r");
-const QString kNotificationModeWrite = QStringLiteral("\x1b" "Plpm;%1\r");
+const QString kNotificationModeRead = QStringLiteral("\x1b"
+                                                     "Rlpm\r");
+const QString kNotificationModeWrite = QStringLiteral("\x1b"
+                                                      "Plpm;%1\r");
 const QString kAlternateModeRead = QStringLiteral("Ralt\r");
 const QString kAlternateModeWrite = QStringLiteral("Palt;%3\r");
 const QString kRibbonLabelRead = QStringLiteral("Rrt;label\r");
-const char* const kRibbonReads[] = {"Rrt;ref\r",   "Rrt;label\r", "Rrt;qty\r", "Rrt;progress\r",
-                                    "Rrt;m3\r",    "Rrt;kyvsn\r", "Rrt;k7\r"};
+const char* const kRibbonReads[] = {"Rrt;ref\r", "Rrt;label\r", "Rrt;qty\r", "Rrt;progress\r",
+                                    "Rrt;m3\r",  "Rrt;kyvsn\r", "Rrt;k7\r"};
 const char* const kTemperatureReads[] = {"Rs;T1\r", "Rs;T2\r", "Rtr;T\r"};
 const char* const kValueReads[] = {"Repss;ss1\r", "Repss;st1\r", "Repss;ss2\r", "Repss;st2\r", "Repss;slp\r"};
 const char* const kValueWrites[] = {"Pepss;ss1;%3\r", "Pepss;st1;%3\r", "Pepss;ss2;%3\r", "Pepss;st2;%3\r",
@@ -76,11 +80,10 @@ const char kAlternateSetting[] = "LamModeAltReport";
 const char kTranslationHelper[] = "SettingsTranslationHelper";
 
 const std::initializer_list<const char*> kR4 = {"OK", "ERROR PARAMETRES", "ERROR CDE", "Time out"};
-const std::initializer_list<const char*> kR6 = {"OK",        "ERROR PARAMETRES",   "ERROR CDE",
-                                                "Time out",  "OPT NOT AVAILABLE.", "ERR TIME OUT"};
-const std::initializer_list<const char*> kR7 = {"OK",           "ERROR PARAMETRES",   "ERROR CDE",
-                                                "Time out",     "OPT NOT AVAILABLE.", "ERR TIME OUT",
-                                                "ERR RIB DETECTION"};
+const std::initializer_list<const char*> kR6 = {"OK",       "ERROR PARAMETRES",   "ERROR CDE",
+                                                "Time out", "OPT NOT AVAILABLE.", "ERR TIME OUT"};
+const std::initializer_list<const char*> kR7 = {
+    "OK", "ERROR PARAMETRES", "ERROR CDE", "Time out", "OPT NOT AVAILABLE.", "ERR TIME OUT", "ERR RIB DETECTION"};
 
 constexpr int kCommandBuffer = 1031;
 constexpr int kAnswerBuffer = 1029;
@@ -238,7 +241,8 @@ Lamination01ServiceManager::Lamination01ServiceManager(ITransversalServicesProvi
     : servicesProvider_(provider), innerManager_(inner) {
     isInSupervisedMode_ = ParameterFlag(paramNames, paramValues, QStringLiteral("isInSupervisedMode"));
     matrixFilename_ = ParameterValue(paramNames, paramValues, QStringLiteral("matrixFilename"));
-    syncSelectWriterDescription_ = ParameterValue(paramNames, paramValues, QStringLiteral("SyncSelectWriterDescription"));
+    syncSelectWriterDescription_ =
+        ParameterValue(paramNames, paramValues, QStringLiteral("SyncSelectWriterDescription"));
     selectReaderDescription_ = ParameterValue(paramNames, paramValues, QStringLiteral("SelectReaderDescription"));
     connectorsDescription_ = ParameterValue(paramNames, paramValues, QStringLiteral("ConnectorsDescription"));
     for (int number = 1; number <= kTextCount; ++number) {
@@ -249,7 +253,8 @@ Lamination01ServiceManager::Lamination01ServiceManager(ITransversalServicesProvi
             ParameterValue(paramNames, paramValues, QStringLiteral("idRangeCriIco%1").arg(number));
     }
     for (int number = 1; number <= kRangeCount; ++number) {
-        rangeCri_[number - 1] = ParameterValue(paramNames, paramValues, QStringLiteral("rangeCri%1").arg(number)).toInt();
+        rangeCri_[number - 1] =
+            ParameterValue(paramNames, paramValues, QStringLiteral("rangeCri%1").arg(number)).toInt();
     }
     Log().Creating();
 }
@@ -404,47 +409,51 @@ bool Lamination01ServiceManager::Refresh(BehaviorBodyMsg& body, const QStringLis
     const QString prefix = CommandPrefix(standAlone, laminatorId);
     QStringList items = {"0", "", "", "0", "", "", "", "", "", "", "", ""};
     bool restored = true;
-    const bool made = RunPrinterSession(ValueOf(names, values, "printerName"), [&](Session& session) {
-        IDeviceCommunicationManager& connection = session.connection;
-        if (session.ok && standAlone) {
-            session.ok = WriteQuery(connection, kStandAloneStart, kLongTimeout);
-        }
-        if (!session.ok || !session.Present(laminatorId)) {
-            return;
-        }
-        if ((session.Bytes()[22] & 0x40) != 0) {
-            items[0] = QStringLiteral("3");
-            return;
-        }
-        QString ribbon;
-        if (!ReadQuery(connection, prefix + kRibbonCheck, kLongTimeout, kR6, &ribbon)) {
-            return;
-        }
-        if (ribbon == QLatin1String(kRibbonError)) {
-            items[0] = QStringLiteral("1");
-            return;
-        }
-        items[4] = ribbon;
-        bool ok = ReadQuery(connection, prefix + kLaminationModeRead, kLongTimeout, kR6, &items[1]);
-        if (ok) {
-            if (standAlone) {
-                items[2] = kStandAloneMode;
-            } else {
-                ok = ReadQuery(connection, kNotificationModeRead, kShortTimeout, kR4, &items[2]);
+    const bool made = RunPrinterSession(
+        ValueOf(names, values, "printerName"),
+        [&](Session& session) {
+            IDeviceCommunicationManager& connection = session.connection;
+            if (session.ok && standAlone) {
+                session.ok = WriteQuery(connection, kStandAloneStart, kLongTimeout);
             }
-        }
-        ok = ok && ReadQuery(connection, prefix + kAlternateModeRead, kShortTimeout, kR4, &items[11]);
-        if (ok && (session.Bytes()[21] & 0x40) == 0) {
-            items[3] = QStringLiteral("1");
-            ok = ReadQuery(connection, prefix + kRibbonLabelRead, kLongTimeout, kR7, &items[5]);
-        }
-        for (int index = 0; index < 5 && ok; ++index) {
-            ok = ReadQuery(connection, prefix + QLatin1String(kValueReads[index]), kLongTimeout, kR6, &items[6 + index]);
-        }
-        if (ok) {
-            items[0] = QStringLiteral("2");
-        }
-    }, &restored);
+            if (!session.ok || !session.Present(laminatorId)) {
+                return;
+            }
+            if ((session.Bytes()[22] & 0x40) != 0) {
+                items[0] = QStringLiteral("3");
+                return;
+            }
+            QString ribbon;
+            if (!ReadQuery(connection, prefix + kRibbonCheck, kLongTimeout, kR6, &ribbon)) {
+                return;
+            }
+            if (ribbon == QLatin1String(kRibbonError)) {
+                items[0] = QStringLiteral("1");
+                return;
+            }
+            items[4] = ribbon;
+            bool ok = ReadQuery(connection, prefix + kLaminationModeRead, kLongTimeout, kR6, &items[1]);
+            if (ok) {
+                if (standAlone) {
+                    items[2] = kStandAloneMode;
+                } else {
+                    ok = ReadQuery(connection, kNotificationModeRead, kShortTimeout, kR4, &items[2]);
+                }
+            }
+            ok = ok && ReadQuery(connection, prefix + kAlternateModeRead, kShortTimeout, kR4, &items[11]);
+            if (ok && (session.Bytes()[21] & 0x40) == 0) {
+                items[3] = QStringLiteral("1");
+                ok = ReadQuery(connection, prefix + kRibbonLabelRead, kLongTimeout, kR7, &items[5]);
+            }
+            for (int index = 0; index < 5 && ok; ++index) {
+                ok = ReadQuery(connection, prefix + QLatin1String(kValueReads[index]), kLongTimeout, kR6,
+                               &items[6 + index]);
+            }
+            if (ok) {
+                items[0] = QStringLiteral("2");
+            }
+        },
+        &restored);
     if (!made || !restored) {
         AnswerFailure(body);
         return false;
@@ -482,7 +491,8 @@ bool Lamination01ServiceManager::SynchroniseSettings(const QString& printerName,
 bool Lamination01ServiceManager::Apply(BehaviorBodyMsg& body, const QStringList& names, const QStringList& values) {
     LogFunction(u"M_APPLY");
     body.GetParametersList()->clear();
-    bool valid = HasExactly(names, {"printerName", "laminatorID", "1", "2", "3", "4", "5", "6", "7", "8", "standAlone"});
+    bool valid =
+        HasExactly(names, {"printerName", "laminatorID", "1", "2", "3", "4", "5", "6", "7", "8", "standAlone"});
     for (const char* name : {"laminatorID", "1", "2", "3", "4", "5", "6", "7", "8"}) {
         valid = valid && !BreaksCommand(ValueOf(names, values, name));
     }
@@ -509,28 +519,34 @@ bool Lamination01ServiceManager::Apply(BehaviorBodyMsg& body, const QStringList&
     if (ok) {
         result = false;
         bool restored = true;
-        const bool made = RunPrinterSession(printerName, [&](Session& session) {
-            if (!session.ok || !session.Present(laminatorId)) {
-                return;
-            }
-            IDeviceCommunicationManager& connection = session.connection;
-            bool written = WriteQuery(connection, prefix + kLaminationModeWrite.arg(ValueOf(names, values, "1")),
-                                      kLongTimeout);
-            if (written && !standAlone) {
-                written = WriteQuery(connection, kNotificationModeWrite.arg(ValueOf(names, values, "2")), kShortTimeout);
-            }
-            written = written &&
-                      WriteQuery(connection, prefix + kAlternateModeWrite.arg(ValueOf(names, values, "8")), kShortTimeout);
-            const char* const positions[] = {"3", "4", "5", "6", "7"};
-            for (int index = 0; index < 5 && written; ++index) {
-                written = WriteQuery(connection,
-                                     prefix + QLatin1String(kValueWrites[index]).arg(ValueOf(names, values, positions[index])),
-                                     kLongTimeout);
-            }
-            if (written) {
-                applyState = QStringLiteral("2");
-            }
-        }, &restored);
+        const bool made = RunPrinterSession(
+            printerName,
+            [&](Session& session) {
+                if (!session.ok || !session.Present(laminatorId)) {
+                    return;
+                }
+                IDeviceCommunicationManager& connection = session.connection;
+                bool written = WriteQuery(connection, prefix + kLaminationModeWrite.arg(ValueOf(names, values, "1")),
+                                          kLongTimeout);
+                if (written && !standAlone) {
+                    written =
+                        WriteQuery(connection, kNotificationModeWrite.arg(ValueOf(names, values, "2")), kShortTimeout);
+                }
+                written =
+                    written && WriteQuery(connection, prefix + kAlternateModeWrite.arg(ValueOf(names, values, "8")),
+                                          kShortTimeout);
+                const char* const positions[] = {"3", "4", "5", "6", "7"};
+                for (int index = 0; index < 5 && written; ++index) {
+                    written = WriteQuery(
+                        connection,
+                        prefix + QLatin1String(kValueWrites[index]).arg(ValueOf(names, values, positions[index])),
+                        kLongTimeout);
+                }
+                if (written) {
+                    applyState = QStringLiteral("2");
+                }
+            },
+            &restored);
         result = made && restored;
     }
     if (!result) {
@@ -602,75 +618,80 @@ bool Lamination01ServiceManager::RefreshInfo(BehaviorBodyMsg& body, const QStrin
     ClearLaminatorInfo();
     LaminatorInfo& info = laminatorInfo_;
     bool restored = true;
-    const bool made = RunPrinterSession(ValueOf(names, values, "printerName"), [&](Session& session) {
-        if (!session.ok || !session.Present(laminatorId)) {
-            return;
-        }
-        if ((session.Bytes()[22] & 0x40) != 0) {
-            items[0] = QStringLiteral("3");
-            return;
-        }
-        IDeviceCommunicationManager& connection = session.connection;
-        QString ribbon;
-        if (!ReadQuery(connection, prefix + kRibbonCheck, kLongTimeout, kR6, &ribbon)) {
-            return;
-        }
-        if (ribbon == QLatin1String(kRibbonError)) {
-            items[0] = QStringLiteral("1");
-            return;
-        }
-        void* helper = servicesProvider_ != nullptr ? servicesProvider_->GetHelper(QLatin1String(kTranslationHelper))
-                                                    : nullptr;
-        if (helper == nullptr) {
-            return;
-        }
-        info.laminatorSelectionText = Translated(helper, QLatin1String(kSelectionSetting), laminatorId);
-        bool ok = true;
-        if ((session.Bytes()[21] & 0x40) == 0) {
-            QString* const fields[] = {&info.rtRef, &info.rtLabel, &info.rtQty, &info.rtProgress,
-                                       &info.rtM3,  &info.rtKyvsn, &info.rtK7};
-            for (int index = 0; index < 7 && ok; ++index) {
-                QString value;
-                ok = ReadQuery(connection, prefix + QLatin1String(kRibbonReads[index]), kLongTimeout, kR7, &value);
-                if (ok) {
-                    *fields[index] = index == 3 ? value + QStringLiteral(" %") : value;
-                    if (index < 4) {
-                        items[1 + index] = *fields[index];
+    const bool made = RunPrinterSession(
+        ValueOf(names, values, "printerName"),
+        [&](Session& session) {
+            if (!session.ok || !session.Present(laminatorId)) {
+                return;
+            }
+            if ((session.Bytes()[22] & 0x40) != 0) {
+                items[0] = QStringLiteral("3");
+                return;
+            }
+            IDeviceCommunicationManager& connection = session.connection;
+            QString ribbon;
+            if (!ReadQuery(connection, prefix + kRibbonCheck, kLongTimeout, kR6, &ribbon)) {
+                return;
+            }
+            if (ribbon == QLatin1String(kRibbonError)) {
+                items[0] = QStringLiteral("1");
+                return;
+            }
+            void* helper = servicesProvider_ != nullptr
+                               ? servicesProvider_->GetHelper(QLatin1String(kTranslationHelper))
+                               : nullptr;
+            if (helper == nullptr) {
+                return;
+            }
+            info.laminatorSelectionText = Translated(helper, QLatin1String(kSelectionSetting), laminatorId);
+            bool ok = true;
+            if ((session.Bytes()[21] & 0x40) == 0) {
+                QString* const fields[] = {&info.rtRef, &info.rtLabel, &info.rtQty, &info.rtProgress,
+                                           &info.rtM3,  &info.rtKyvsn, &info.rtK7};
+                for (int index = 0; index < 7 && ok; ++index) {
+                    QString value;
+                    ok = ReadQuery(connection, prefix + QLatin1String(kRibbonReads[index]), kLongTimeout, kR7, &value);
+                    if (ok) {
+                        *fields[index] = index == 3 ? value + QStringLiteral(" %") : value;
+                        if (index < 4) {
+                            items[1 + index] = *fields[index];
+                        }
                     }
                 }
             }
-        }
-        for (int index = 0; index < 3 && ok; ++index) {
-            ok = ReadQuery(connection, prefix + QLatin1String(kTemperatureReads[index]), kLongTimeout, kR7,
-                           &items[5 + index]);
-        }
-        QString answer;
-        ok = ReadQuery(connection, prefix + kLaminationModeRead, kLongTimeout, kR6, &answer);
-        if (ok) {
-            info.lamModeText = Translated(helper, QLatin1String(kModeSetting), answer);
-            if (standAlone) {
-                info.lamModeNotifText = Translated(helper, QLatin1String(kNotificationSetting), kStandAloneMode);
-            } else {
-                ok = ReadQuery(connection, kNotificationModeRead, kLongTimeout, kR4, &answer);
-                if (ok) {
-                    info.lamModeNotifText = Translated(helper, QLatin1String(kNotificationSetting), answer);
+            for (int index = 0; index < 3 && ok; ++index) {
+                ok = ReadQuery(connection, prefix + QLatin1String(kTemperatureReads[index]), kLongTimeout, kR7,
+                               &items[5 + index]);
+            }
+            QString answer;
+            ok = ReadQuery(connection, prefix + kLaminationModeRead, kLongTimeout, kR6, &answer);
+            if (ok) {
+                info.lamModeText = Translated(helper, QLatin1String(kModeSetting), answer);
+                if (standAlone) {
+                    info.lamModeNotifText = Translated(helper, QLatin1String(kNotificationSetting), kStandAloneMode);
+                } else {
+                    ok = ReadQuery(connection, kNotificationModeRead, kLongTimeout, kR4, &answer);
+                    if (ok) {
+                        info.lamModeNotifText = Translated(helper, QLatin1String(kNotificationSetting), answer);
+                    }
                 }
             }
-        }
-        if (ok) {
-            ok = ReadQuery(connection, prefix + kAlternateModeRead, kLongTimeout, kR4, &answer);
             if (ok) {
-                info.lamModeAltText = Translated(helper, QLatin1String(kAlternateSetting), answer);
+                ok = ReadQuery(connection, prefix + kAlternateModeRead, kLongTimeout, kR4, &answer);
+                if (ok) {
+                    info.lamModeAltText = Translated(helper, QLatin1String(kAlternateSetting), answer);
+                }
             }
-        }
-        QString* const values5[] = {&info.epssSs1, &info.epssSt1, &info.epssSs2, &info.epssSt2, &info.epssSlp};
-        for (int index = 0; index < 5 && ok; ++index) {
-            ok = ReadQuery(connection, prefix + QLatin1String(kValueReads[index]), kLongTimeout, kR6, values5[index]);
-        }
-        if (ok) {
-            items[0] = QStringLiteral("2");
-        }
-    }, &restored);
+            QString* const values5[] = {&info.epssSs1, &info.epssSt1, &info.epssSs2, &info.epssSt2, &info.epssSlp};
+            for (int index = 0; index < 5 && ok; ++index) {
+                ok = ReadQuery(connection, prefix + QLatin1String(kValueReads[index]), kLongTimeout, kR6,
+                               values5[index]);
+            }
+            if (ok) {
+                items[0] = QStringLiteral("2");
+            }
+        },
+        &restored);
     if (!made || !restored) {
         AnswerFailure(body);
         return false;
@@ -817,7 +838,8 @@ void Lamination01ServiceManager::LoadMatrix() {
     while (!in.atEnd()) {
         const QStringList fields = in.readLine().split(QLatin1Char(','), Qt::KeepEmptyParts);
         if (fields.size() == 7) {
-            matrix_.insert(fields[0] + fields[1] + fields[2], LaminationMatrixEntry{fields[3], fields[4], fields[5], fields[6]});
+            matrix_.insert(fields[0] + fields[1] + fields[2],
+                           LaminationMatrixEntry{fields[3], fields[4], fields[5], fields[6]});
         }
     }
 }

@@ -26,15 +26,13 @@ struct IdentityItem {
     bool optional;
 };
 constexpr IdentityItem kItems[35] = {
-    {"Rzp", false},        {"Rsn", false},        {"Rfv", false},        {"Rpws", true},
-    {"Rtp;a", false},      {"Rkn", false},        {nullptr, false},      {"Rehn", true},
-    {"Rip", true},         {"Rmac;2", true},      {"Rmip", true},        {"Rip;1", true},
-    {"Renm", true},        {"Regw", true},        {"Rews", true},        {"Rstc;4", false},
-    {"Rstc;0", false},     {"Rstc;1", false},     {"Rstc;3", false},     {"Rstc;2", false},
-    {"Rco;cl", false},     {"Rco;gcl", false},    {"Rksn", false},       {"Rflo;m", false},
-    {"Rcpu", false},       {"Rauth", false},      {"Rwifi;all", true},   {"Rvtods", false},
-    {"Clcd;Rfv", true},    {"Clcd;Rbmp", true},   {"Clam;1;Rfv", true},  {"Clam;2;Rfv", true},
-    {"Clam;1;Rsn", true},  {"Clam;2;Rsn", true},  {"Rmoo;m", false},
+    {"Rzp", false},       {"Rsn", false},       {"Rfv", false},       {"Rpws", true},       {"Rtp;a", false},
+    {"Rkn", false},       {nullptr, false},     {"Rehn", true},       {"Rip", true},        {"Rmac;2", true},
+    {"Rmip", true},       {"Rip;1", true},      {"Renm", true},       {"Regw", true},       {"Rews", true},
+    {"Rstc;4", false},    {"Rstc;0", false},    {"Rstc;1", false},    {"Rstc;3", false},    {"Rstc;2", false},
+    {"Rco;cl", false},    {"Rco;gcl", false},   {"Rksn", false},      {"Rflo;m", false},    {"Rcpu", false},
+    {"Rauth", false},     {"Rwifi;all", true},  {"Rvtods", false},    {"Clcd;Rfv", true},   {"Clcd;Rbmp", true},
+    {"Clam;1;Rfv", true}, {"Clam;2;Rfv", true}, {"Clam;1;Rsn", true}, {"Clam;2;Rsn", true}, {"Rmoo;m", false},
 };
 constexpr int kPortItem = 7;
 constexpr int kDhcpItem = 12;
@@ -44,23 +42,25 @@ constexpr int kLastItem = 35;
 constexpr Refusals kOptionalRefusals = {kRefusedOk, kRefusedCommand, kRefusedParameters, kRefusedOption,
                                         kRefusedTimeOut};
 
-template <size_t N> TextField Field(char16_t (&field)[N]) { return TextField{field, N}; }
+template <size_t N> TextField Field(char16_t (&field)[N]) {
+    return TextField{field, N};
+}
 
 // The text field of item id (null for the DHCP number).
 TextField TextOf(PrinterInfo& info, int id) {
     const TextField fields[35] = {
-        Field(info.UIPrinterZone),      Field(info.UIPrinterSN),        Field(info.UIPrinterFW),
-        Field(info.UIPrinterRPWS),      Field(info.UIPrinterModel),     Field(info.UIPrinterKit2),
-        Field(info.UIPrinterPort),      Field(info.UIPrinterHostname),  Field(info.UIPrinterIP),
-        Field(info.UIPrinterMAC),       Field(info.UIPrinterMulticast), TextField{nullptr, 0},
-        Field(info.UIPrinterSubMask),   Field(info.UIPrinterGateway),   Field(info.UIPrinterWinsSrv),
-        Field(info.UIPrinterKit1),      Field(info.UIPrinterXYSmart),   Field(info.UIPrinterPLLW),
-        Field(info.UIPrinterInsDuvo1),  Field(info.UIPrinterInsDuvo2),  Field(info.UIPrinterClean1),
-        Field(info.UIPrinterClean2),    Field(info.UIPrinterFKeySN),    Field(info.UIPrinterFActSrc),
-        Field(info.UIPrinterCpuNb),     Field(info.UIPrinterFAutKey),   Field(info.UIPrinterWifiAll),
-        Field(info.UIPrinterRibbonState), Field(info.UIPrinterLcdFW),   Field(info.UIPrinterLcdBMP),
-        Field(info.UIPrinterLam1FW),    Field(info.UIPrinterLam2FW),    Field(info.UIPrinterLam1SN),
-        Field(info.UIPrinterLam2SN),    Field(info.UIPrinterCActSrc),
+        Field(info.UIPrinterZone),        Field(info.UIPrinterSN),        Field(info.UIPrinterFW),
+        Field(info.UIPrinterRPWS),        Field(info.UIPrinterModel),     Field(info.UIPrinterKit2),
+        Field(info.UIPrinterPort),        Field(info.UIPrinterHostname),  Field(info.UIPrinterIP),
+        Field(info.UIPrinterMAC),         Field(info.UIPrinterMulticast), TextField{nullptr, 0},
+        Field(info.UIPrinterSubMask),     Field(info.UIPrinterGateway),   Field(info.UIPrinterWinsSrv),
+        Field(info.UIPrinterKit1),        Field(info.UIPrinterXYSmart),   Field(info.UIPrinterPLLW),
+        Field(info.UIPrinterInsDuvo1),    Field(info.UIPrinterInsDuvo2),  Field(info.UIPrinterClean1),
+        Field(info.UIPrinterClean2),      Field(info.UIPrinterFKeySN),    Field(info.UIPrinterFActSrc),
+        Field(info.UIPrinterCpuNb),       Field(info.UIPrinterFAutKey),   Field(info.UIPrinterWifiAll),
+        Field(info.UIPrinterRibbonState), Field(info.UIPrinterLcdFW),     Field(info.UIPrinterLcdBMP),
+        Field(info.UIPrinterLam1FW),      Field(info.UIPrinterLam2FW),    Field(info.UIPrinterLam1SN),
+        Field(info.UIPrinterLam2SN),      Field(info.UIPrinterCActSrc),
     };
     return fields[id - 1];
 }

@@ -11,12 +11,13 @@ namespace coreservices {
 
 namespace {
 
-template <size_t N> void Store(char16_t (&field)[N], const std::u16string& text) { StoreText(field, N, text); }
+template <size_t N> void Store(char16_t (&field)[N], const std::u16string& text) {
+    StoreText(field, N, text);
+}
 
 // Ribbon
 
-constexpr Refusals kRibbonRefusals = {kRefusedOk, kRefusedCommand, kRefusedRibbon, kRefusedParameters,
-                                      kRefusedTimeOut};
+constexpr Refusals kRibbonRefusals = {kRefusedOk, kRefusedCommand, kRefusedRibbon, kRefusedParameters, kRefusedTimeOut};
 
 void RibbonDefaults(RibbonInfo* info) {
     *info = RibbonInfo();
@@ -32,7 +33,8 @@ int RibbonNumber(IDeviceCommunicationManager& connection, const char* command) {
     return value;
 }
 
-template <size_t N> void RibbonText(IDeviceCommunicationManager& connection, const char* command, char16_t (&field)[N]) {
+template <size_t N>
+void RibbonText(IDeviceCommunicationManager& connection, const char* command, char16_t (&field)[N]) {
     std::string answer;
     Store(field, ReadAccepted(connection, command, &answer, kRibbonRefusals) ? Widen(answer) : kNotRead);
 }
@@ -77,8 +79,8 @@ const struct {
     uint8_t mask;
     bool inverted;
 } kOptionBits[10] = {
-    {1, 0x02, false}, {3, 0x40, false}, {1, 0x40, false}, {1, 0x10, false}, {1, 0x80, false},
-    {2, 0x02, false}, {17, 0x08, false}, {21, 0x80, false}, {3, 0x08, true}, {3, 0x02, false},
+    {1, 0x02, false}, {3, 0x40, false},  {1, 0x40, false},  {1, 0x10, false}, {1, 0x80, false},
+    {2, 0x02, false}, {17, 0x08, false}, {21, 0x80, false}, {3, 0x08, true},  {3, 0x02, false},
 };
 
 void OptionDefaults(OptionInfo* info) {
@@ -170,15 +172,33 @@ bool QueryRibbonInfo(quillonUI1::ILogger* logger, const QString& printerName, Ri
         [](RibbonInfo& read, int id, const char16_t* text) {
             std::u16string value = text;
             switch (id) {
-            case 1: read.UIRibbonBrand = WholeNumber(text); break;
-            case 2: Store(read.UIRibbonCode, value); break;
-            case 3: read.UIRibbonType = value == kNotRead ? -1 : WholeNumber(text); break;
-            case 4: read.UIRibbonCap = value == kNotRead ? -1 : WholeNumber(text); break;
-            case 5: Store(read.UIRibbonCap1, value); break;
-            case 6: Store(read.UIRibbonIntCode, value); break;
-            case 7: Store(read.UIRibbonSN, value); break;
-            case 8: Store(read.UIRibbonK7, value); break;
-            default: Store(read.UIRibbonLabel, value); break;
+            case 1:
+                read.UIRibbonBrand = WholeNumber(text);
+                break;
+            case 2:
+                Store(read.UIRibbonCode, value);
+                break;
+            case 3:
+                read.UIRibbonType = value == kNotRead ? -1 : WholeNumber(text);
+                break;
+            case 4:
+                read.UIRibbonCap = value == kNotRead ? -1 : WholeNumber(text);
+                break;
+            case 5:
+                Store(read.UIRibbonCap1, value);
+                break;
+            case 6:
+                Store(read.UIRibbonIntCode, value);
+                break;
+            case 7:
+                Store(read.UIRibbonSN, value);
+                break;
+            case 8:
+                Store(read.UIRibbonK7, value);
+                break;
+            default:
+                Store(read.UIRibbonLabel, value);
+                break;
             }
         },
         [&](IDeviceCommunicationManager& connection, RibbonInfo& read) {

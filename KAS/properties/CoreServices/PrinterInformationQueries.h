@@ -30,7 +30,6 @@ bool QueryPrinterCleaningInfo(quillonUI1::ILogger* logger, const QString& printe
 // standbyOnly: the standby-only refresh, which leaves item 2 as it was on success.
 bool QueryPrinterStandbyInfo(quillonUI1::ILogger* logger, const QString& printerName, StandbyInfo* info,
                              bool fromPrinterData, bool standbyOnly);
-bool QueryPrinterInfo(quillonUI1::ILogger* logger, const QString& printerName, PrinterInfo* info,
-                      bool fromPrinterData);
+bool QueryPrinterInfo(quillonUI1::ILogger* logger, const QString& printerName, PrinterInfo* info, bool fromPrinterData);
 
 } // namespace coreservices

@@ -63,7 +63,9 @@ bool PublishedValueUnreadable(const char16_t* printerName, const char16_t* value
 
 } // namespace
 
-const char16_t* WideName(const QString& text) { return reinterpret_cast<const char16_t*>(text.utf16()); }
+const char16_t* WideName(const QString& text) {
+    return reinterpret_cast<const char16_t*>(text.utf16());
+}
 
 std::string ExchangeCommand(IDeviceCommunicationManager& connection, const std::string& text, bool* sent,
                             int capacity) {
@@ -154,8 +156,8 @@ bool SetErrorManagementValue(IDeviceCommunicationManager* connection, int value,
     char answer[512] = {};
     int length = 0;
     connection->SetCommandTimeout(timeoutMs);
-    bool sent = connection->SendCommand(command.data(), static_cast<int>(command.size()), answer, sizeof(answer),
-                                        &length);
+    bool sent =
+        connection->SendCommand(command.data(), static_cast<int>(command.size()), answer, sizeof(answer), &length);
     answer[sizeof(answer) - 1] = '\0';
     return sent && std::string(answer) == kRefusedOk;
 }

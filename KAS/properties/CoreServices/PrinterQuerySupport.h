@@ -70,9 +70,8 @@ const char16_t* WideName(const QString& text);
 // The two ways of a query into a copy of the record, which replaces the caller's at the end: the published
 // group (each item through copy) or the local sequence around body. On failure the copy gets defaults.
 template <typename Record>
-bool RunQuery(quillonUI1::ILogger* logger, const QString& printerName, Record* info, Record read,
-              bool fromPrinterData, int groupBit, int items,
-              const std::function<void(Record& read, int id, const char16_t* text)>& copy,
+bool RunQuery(quillonUI1::ILogger* logger, const QString& printerName, Record* info, Record read, bool fromPrinterData,
+              int groupBit, int items, const std::function<void(Record& read, int id, const char16_t* text)>& copy,
               const std::function<bool(IDeviceCommunicationManager&, Record& read)>& body, void (*defaults)(Record*)) {
     if (info == nullptr) {
         return false;

@@ -4,7 +4,9 @@
 
 namespace coreservices {
 
-PrinterRawStatus::PrinterRawStatus(quillonUI1::ILogger* logger) : logger_(logger) { (void)logger_; }
+PrinterRawStatus::PrinterRawStatus(quillonUI1::ILogger* logger) : logger_(logger) {
+    (void)logger_;
+}
 
 void PrinterRawStatus::Parse(const uint8_t* bytes, size_t length) {
     if (bytes == nullptr || length < kStatusBytes) {

@@ -53,7 +53,6 @@ constexpr const char kRibbonModeKey[] = "UIRibbonMode";
 constexpr const char kMagTrackModeKey[] = "UIMagTrackSettingMode";
 constexpr const char kNoDuplex[] = "NONE";
 
-
 // A function request: ";#FCT#;" and the code, then ";#SEP1#;" name ";#SEP2#;" value for each pair.
 QString FunctionText(int code, std::initializer_list<std::pair<const char*, QString>> pairs) {
     QString text = QLatin1String(kFunctionMarker) + QString::number(code);

@@ -28,9 +28,12 @@ enum StandbyFunction {
     M_APPLYSTDBY = 4004,
 };
 
-const QString kSetStandbyDelay = QStringLiteral("\x1b" "Pst;%1\r");
-const QString kSleepModeOn = QStringLiteral("\x1b" "Psdc;e;%1\r");
-const QString kSleepModeOff = QStringLiteral("\x1b" "Psdc;d\r");
+const QString kSetStandbyDelay = QStringLiteral("\x1b"
+                                                "Pst;%1\r");
+const QString kSleepModeOn = QStringLiteral("\x1b"
+                                            "Psdc;e;%1\r");
+const QString kSleepModeOff = QStringLiteral("\x1b"
+                                             "Psdc;d\r");
 
 constexpr int kCommandBuffer = 1031;
 constexpr int kAnswerBuffer = 1029;
@@ -204,7 +207,8 @@ bool Standby01ServiceManager::Refresh(BehaviorBodyMsg& body, int code, const QSt
     CleaningInfo cleaning;
     QString key = QStringLiteral("local");
     if (isInSupervisedMode_) {
-        key = isAtStart == QLatin1String("0") ? QStringLiteral("supervised") : QStringLiteral("supervisedwithoutrefresh");
+        key =
+            isAtStart == QLatin1String("0") ? QStringLiteral("supervised") : QStringLiteral("supervisedwithoutrefresh");
     }
     std::unique_ptr<IInfoRefreshManager> refresh(
         CreateInfoRefreshManager(servicesProvider_ != nullptr ? servicesProvider_->GetLogger() : nullptr, key,
@@ -274,9 +278,8 @@ bool Standby01ServiceManager::Apply(BehaviorBodyMsg& body, int code, const QStri
             } else {
                 result = StandbyCommand(*connection, kSetStandbyDelay.arg(standbyDelay));
                 if (result && both) {
-                    result = StandbyCommand(*connection, request.Value("3") == one
-                                                             ? kSleepModeOn.arg(request.Value("4"))
-                                                             : kSleepModeOff);
+                    result = StandbyCommand(
+                        *connection, request.Value("3") == one ? kSleepModeOn.arg(request.Value("4")) : kSleepModeOff);
                 }
             }
             if (!isInSupervisedMode_ && !SetErrorManagementValue(connection.get(), kept, kCommandTimeout)) {

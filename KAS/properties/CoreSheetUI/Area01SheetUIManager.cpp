@@ -238,9 +238,10 @@ void Area01SheetUIManager::SendList() {
 }
 
 void Area01SheetUIManager::ShowWarning() {
-    auto* printer = context_ != nullptr
-                        ? static_cast<IPrinterItemHelperManager*>(context_->GetHelper(QStringLiteral("PrinterItemHelper")))
-                        : nullptr;
+    auto* printer =
+        context_ != nullptr
+            ? static_cast<IPrinterItemHelperManager*>(context_->GetHelper(QStringLiteral("PrinterItemHelper")))
+            : nullptr;
     const QString name = printer != nullptr ? printer->GetPrinterName() : QString();
     sheetui::MessageBoxes().Warning(name + QStringLiteral(" - ") + sheetui::Text(context_, textIDs_[6]),
                                     sheetui::Text(context_, textIDs_[5]), sheetui::Text(context_, textIDs_[7]),

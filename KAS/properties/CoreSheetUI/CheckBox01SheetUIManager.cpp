@@ -162,8 +162,9 @@ void CheckBox01SheetUIManager::ShowOrientation() {
         picture_->setFixedSize(kPictureNarrow, kPictureSide);
     }
     IResourceManager* resources = context_ != nullptr ? context_->GetResourceManager() : nullptr;
-    const QString path =
-        resources != nullptr ? resources->GetResource(IResourceManager::kImage, orientationBitmapIDs_[index]) : QString();
+    const QString path = resources != nullptr
+                             ? resources->GetResource(IResourceManager::kImage, orientationBitmapIDs_[index])
+                             : QString();
     picture_->setPixmap(QPixmap(path));
 }
 

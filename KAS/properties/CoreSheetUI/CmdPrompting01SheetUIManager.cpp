@@ -195,7 +195,7 @@ void CmdPrompting01SheetUIManager::RefreshControls() {
     refreshing_ = true;
     const bool usable = active_ && sheetui::HasUserRight(context_, minUserRight_);
     for (QWidget* control : std::initializer_list<QWidget*>{commandLabel_, replyLabel_, commandField_, sendButton_,
-                                                           secondButton_, checkBox_}) {
+                                                            secondButton_, checkBox_}) {
         control->setEnabled(usable);
     }
     replyField_->setEnabled(usable && checkBox_->isChecked());

@@ -21,8 +21,8 @@ ComboBox01SheetUIManager::ComboBox01SheetUIManager(ITransversalServicesProvider*
     : context_(context) {
     sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"ComboBox01SheetUIManager");
     if (context_ != nullptr) {
-        translationHelper_ =
-            static_cast<ISettingsTranslationHelperManager*>(context_->GetHelper(QStringLiteral("SettingsTranslationHelper")));
+        translationHelper_ = static_cast<ISettingsTranslationHelperManager*>(
+            context_->GetHelper(QStringLiteral("SettingsTranslationHelper")));
     }
     const sheetui::SheetUIParameters parameters(names, values);
     topSpacing_ = parameters.Int("topSpacing");
@@ -80,8 +80,8 @@ bool ComboBox01SheetUIManager::CheckParameters() const {
     const bool listMode =
         !hasCustomList_ && !hasDuplexPresetFct_ && !settingKey_.isEmpty() && IsValueAllowed(defaultValue_);
     const bool customMode = hasCustomList_ && !hasDuplexPresetFct_ && !hasDescription_;
-    const bool duplexMode = hasDuplexPresetFct_ && !hasCustomList_ && !ribbonFile_.isEmpty() &&
-                            !ribbonKey_.isEmpty() && IsValueAllowed(defaultValue_);
+    const bool duplexMode = hasDuplexPresetFct_ && !hasCustomList_ && !ribbonFile_.isEmpty() && !ribbonKey_.isEmpty() &&
+                            IsValueAllowed(defaultValue_);
     if (!listMode && !customMode && !duplexMode) {
         return false;
     }
@@ -98,9 +98,10 @@ bool ComboBox01SheetUIManager::Initialize() {
     }
     bool passed = CheckParameters() && CreateUI();
     if (passed && IsDuplexPresetMode() && ribbonList_ == nullptr) {
-        auto* printer = context_ != nullptr ? static_cast<IPrinterItemHelperManager*>(
-                                                  context_->GetHelper(QStringLiteral("PrinterItemHelper")))
-                                            : nullptr;
+        auto* printer =
+            context_ != nullptr
+                ? static_cast<IPrinterItemHelperManager*>(context_->GetHelper(QStringLiteral("PrinterItemHelper")))
+                : nullptr;
         const QString modelPath = printer != nullptr ? printer->GetFullModelPath() : QString();
         const QString path = modelPath + QLatin1Char('\\') + ribbonFile_;
         ribbonList_ = FactoryRibbonItemListManager::Build(path.toStdWString());
@@ -315,8 +316,8 @@ void ComboBox01SheetUIManager::TranslateUI() {
             }
         } else if (translationHelper_ != nullptr) {
             for (int i = 0; i < comboBox_->count(); ++i) {
-                comboBox_->setItemText(
-                    i, sheetui::Text(context_, translationHelper_->GetTranslation(settingKey_, GetAllowedValueAt(i), 0)));
+                comboBox_->setItemText(i, sheetui::Text(context_, translationHelper_->GetTranslation(
+                                                                      settingKey_, GetAllowedValueAt(i), 0)));
             }
             if (hasDescription_) {
                 const int position = valueMap_.value(value_, -1);

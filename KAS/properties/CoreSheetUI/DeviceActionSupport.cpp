@@ -16,8 +16,7 @@ namespace sheetui {
 
 namespace {
 
-template <typename Helper>
-Helper* Get(ITransversalServicesProvider* context, const char* name) {
+template <typename Helper> Helper* Get(ITransversalServicesProvider* context, const char* name) {
     return context != nullptr ? static_cast<Helper*>(context->GetHelper(QLatin1String(name))) : nullptr;
 }
 

@@ -260,7 +260,7 @@ void DeviceSettings01SheetUIManager::OnTranslateUI() {
     if (sheetui::IsRightToLeft(context_)) {
         titleLabel_->setAlignment(TextIsRightToLeft(titleLabel_->text()) ? Qt::AlignLeft : Qt::AlignRight);
         textLabel_->setAlignment(TextIsRightToLeft(textLabel_->text()) ? Qt::AlignTop | Qt::AlignLeft
-                                                                        : Qt::AlignTop | Qt::AlignRight);
+                                                                       : Qt::AlignTop | Qt::AlignRight);
     } else {
         titleLabel_->setAlignment(Qt::AlignLeft);
         textLabel_->setAlignment(Qt::AlignTop | Qt::AlignLeft);

@@ -19,8 +19,8 @@
 namespace {
 
 constexpr const char16_t* kClass = u"Duvo01SheetUIManager";
-constexpr int kHeadersSize = 54;         // file header and information header
-constexpr int kFileHeaderSize = 14;      // the information header starts here
+constexpr int kHeadersSize = 54;    // file header and information header
+constexpr int kFileHeaderSize = 14; // the information header starts here
 const char* const kSignatures[] = {"BM", "BA", "CI", "CP", "IC", "PT"};
 
 quint32 Read32(const QByteArray& data, int at) {
@@ -31,8 +31,8 @@ quint32 Read32(const QByteArray& data, int at) {
 }
 
 quint16 Read16(const QByteArray& data, int at) {
-    return static_cast<quint16>(static_cast<unsigned char>(data.at(at)) |
-                                static_cast<unsigned char>(data.at(at + 1)) << 8);
+    return static_cast<quint16>(static_cast<unsigned char>(data.at(at)) | static_cast<unsigned char>(data.at(at + 1))
+                                                                              << 8);
 }
 
 } // namespace

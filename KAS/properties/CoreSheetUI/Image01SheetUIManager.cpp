@@ -10,7 +10,8 @@ namespace {
 constexpr const char16_t* kClass = u"Image01SheetUIManager";
 }
 
-Image01SheetUIManager::Image01SheetUIManager(ITransversalServicesProvider* context, QStringList* names, QStringList* values)
+Image01SheetUIManager::Image01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
+                                             QStringList* values)
     : context_(context) {
     sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"Image01SheetUIManager");
     const sheetui::SheetUIParameters parameters(names, values);
@@ -62,8 +63,8 @@ bool Image01SheetUIManager::Initialize() {
         label_->setFixedSize(imageWidth_, imageHeight_);
         label_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         IResourceManager* resources = context_ != nullptr ? context_->GetResourceManager() : nullptr;
-        label_->setPixmap(QPixmap(resources != nullptr ? resources->GetResource(IResourceManager::kImage, imageID_)
-                                                       : QString()));
+        label_->setPixmap(
+            QPixmap(resources != nullptr ? resources->GetResource(IResourceManager::kImage, imageID_) : QString()));
         label_->setScaledContents(isScaled_);
         layout_->addWidget(label_, 0, 0, isCentered_ ? Qt::AlignCenter : Qt::AlignLeft);
         topWidget_->setLayout(layout_);

@@ -86,9 +86,8 @@ bool InputTextDialogUIManager::CreateUI() {
     promptLabel_->setObjectName(QStringLiteral("PromptLabel"));
     promptLabel_->setMinimumHeight(promptMinHeight_);
     promptLabel_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
-    promptLabel_->setStyleSheet(textColor_.isEmpty() ? QString()
-                                                     : QStringLiteral(" QLabel { color: ") + textColor_ +
-                                                           QStringLiteral("}"));
+    promptLabel_->setStyleSheet(
+        textColor_.isEmpty() ? QString() : QStringLiteral(" QLabel { color: ") + textColor_ + QStringLiteral("}"));
     promptLabel_->setWordWrap(true);
     inputEdit_ = new QLineEdit();
     inputEdit_->setObjectName(QStringLiteral("InputEdit"));
@@ -154,10 +153,10 @@ void InputTextDialogUIManager::ApplyTexts() {
     okButton_->setText(sheetui::Text(context_, okTextID_));
     cancelButton_->setText(sheetui::Text(context_, cancelTextID_));
     const bool rightToLeft = sheetui::IsRightToLeft(context_);
-    const QString image = resources != nullptr
-                              ? resources->GetResource(IResourceManager::kImage,
-                                                       rightToLeft ? backgroundImageIDRtL_ : backgroundImageID_)
-                              : QString();
+    const QString image =
+        resources != nullptr
+            ? resources->GetResource(IResourceManager::kImage, rightToLeft ? backgroundImageIDRtL_ : backgroundImageID_)
+            : QString();
     setStyleSheet(QStringLiteral("QDialog{background-image: url(") + ToStyleSheetPath(image) +
                   (rightToLeft ? QStringLiteral(");background-position: bottom right;")
                                : QStringLiteral(");background-position: bottom left;")) +

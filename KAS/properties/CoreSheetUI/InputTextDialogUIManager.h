@@ -29,8 +29,7 @@ class InputTextDialogUIManager : public QDialog, public IInputTextDialogUIManage
     Q_OBJECT
 
 public:
-    InputTextDialogUIManager(ITransversalServicesProvider* context, const QStringList& keys,
-                             const QStringList& values);
+    InputTextDialogUIManager(ITransversalServicesProvider* context, const QStringList& keys, const QStringList& values);
     ~InputTextDialogUIManager() override;
     InputTextDialogUIManager(const InputTextDialogUIManager&) = delete;
     InputTextDialogUIManager& operator=(const InputTextDialogUIManager&) = delete;

@@ -16,8 +16,8 @@ Label01SheetUIManager::Label01SheetUIManager(ITransversalServicesProvider* conte
     : context_(context) {
     sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"Label01SheetUIManager");
     if (context_ != nullptr) {
-        translationHelper_ =
-            static_cast<ISettingsTranslationHelperManager*>(context_->GetHelper(QStringLiteral("SettingsTranslationHelper")));
+        translationHelper_ = static_cast<ISettingsTranslationHelperManager*>(
+            context_->GetHelper(QStringLiteral("SettingsTranslationHelper")));
     }
     const sheetui::SheetUIParameters parameters(names, values);
     topSpacing_ = parameters.Int("topSpacing");
@@ -53,10 +53,10 @@ bool Label01SheetUIManager::IsSettingMode() const {
 }
 
 bool Label01SheetUIManager::CheckParameters() const {
-    const bool settingMode = IsSettingMode() && !settingKey_.isEmpty() &&
-                             sheetui::IsListValue(allowedValues_, defaultValue_);
-    const bool informationMode = functionID_ == QLatin1String("3002") && !groupInfoKeyID_.isEmpty() &&
-                                 !infoKeyID_.isEmpty();
+    const bool settingMode =
+        IsSettingMode() && !settingKey_.isEmpty() && sheetui::IsListValue(allowedValues_, defaultValue_);
+    const bool informationMode =
+        functionID_ == QLatin1String("3002") && !groupInfoKeyID_.isEmpty() && !infoKeyID_.isEmpty();
     return (settingMode || informationMode) && (!hasTitle_ || !titleTextID_.isEmpty());
 }
 

@@ -17,8 +17,8 @@ Label02SheetUIManager::Label02SheetUIManager(ITransversalServicesProvider* conte
     : context_(context) {
     sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"Label02SheetUIManager");
     if (context_ != nullptr) {
-        translationHelper_ =
-            static_cast<ISettingsTranslationHelperManager*>(context_->GetHelper(QStringLiteral("SettingsTranslationHelper")));
+        translationHelper_ = static_cast<ISettingsTranslationHelperManager*>(
+            context_->GetHelper(QStringLiteral("SettingsTranslationHelper")));
     }
     const sheetui::SheetUIParameters parameters(names, values);
     topSpacing_ = parameters.Int("topSpacing");
@@ -54,10 +54,10 @@ bool Label02SheetUIManager::IsSettingMode() const {
 }
 
 bool Label02SheetUIManager::CheckParameters() const {
-    const bool settingMode = IsSettingMode() && !settingKey_.isEmpty() &&
-                             sheetui::IsListValue(allowedValues_, defaultValue_);
-    const bool informationMode = functionID_ == QLatin1String("3002") && !groupInfoKeyID_.isEmpty() &&
-                                 !infoKeyID_.isEmpty();
+    const bool settingMode =
+        IsSettingMode() && !settingKey_.isEmpty() && sheetui::IsListValue(allowedValues_, defaultValue_);
+    const bool informationMode =
+        functionID_ == QLatin1String("3002") && !groupInfoKeyID_.isEmpty() && !infoKeyID_.isEmpty();
     return (settingMode || informationMode) && (!hasTitle_ || !titleTextID_.isEmpty()) &&
            (!hasEndText_ || !endTextID_.isEmpty());
 }

@@ -136,8 +136,7 @@ Lamination01SheetUIManager::Lamination01SheetUIManager(ITransversalServicesProvi
     if (provider_ != nullptr) {
         translationHelper_ = static_cast<ISettingsTranslationHelperManager*>(
             provider_->GetHelper(QStringLiteral("SettingsTranslationHelper")));
-        auto* item =
-            static_cast<IPrinterItemHelperManager*>(provider_->GetHelper(QStringLiteral("PrinterItemHelper")));
+        auto* item = static_cast<IPrinterItemHelperManager*>(provider_->GetHelper(QStringLiteral("PrinterItemHelper")));
         uiEnabled_ = item != nullptr && !item->HasDeviceError();
     }
 }
@@ -164,8 +163,8 @@ bool Lamination01SheetUIManager::IsValid() const {
     if (positionDefault_ < sliderModels_[4].minimum || positionDefault_ > sliderModels_[4].maximum) {
         return false;
     }
-    const QString lists[][2] = {{laminatorList_, laminatorDefault_}, {modeList_, modeDefault_},
-                                {duvoTypeList_, duvoTypeDefault_}};
+    const QString lists[][2] = {
+        {laminatorList_, laminatorDefault_}, {modeList_, modeDefault_}, {duvoTypeList_, duvoTypeDefault_}};
     for (const auto& list : lists) {
         if (list[0].isEmpty() || list[1].isEmpty() || !IsValueInList(list[1], list[0])) {
             return false;
@@ -529,29 +528,30 @@ bool Lamination01SheetUIManager::Permitted() {
 }
 
 QString Lamination01SheetUIManager::PrinterName() {
-    auto* item = provider_ != nullptr ? static_cast<IPrinterItemHelperManager*>(
-                                            provider_->GetHelper(QStringLiteral("PrinterItemHelper")))
-                                      : nullptr;
+    auto* item =
+        provider_ != nullptr
+            ? static_cast<IPrinterItemHelperManager*>(provider_->GetHelper(QStringLiteral("PrinterItemHelper")))
+            : nullptr;
     return item != nullptr ? item->GetPrinterName() : QString();
 }
 
 QString Lamination01SheetUIManager::HelpLink() {
-    auto* item = provider_ != nullptr ? static_cast<IPrinterItemHelperManager*>(
-                                            provider_->GetHelper(QStringLiteral("PrinterItemHelper")))
-                                      : nullptr;
+    auto* item =
+        provider_ != nullptr
+            ? static_cast<IPrinterItemHelperManager*>(provider_->GetHelper(QStringLiteral("PrinterItemHelper")))
+            : nullptr;
     IAppConfigManager* config = provider_ != nullptr ? provider_->GetAppConfigManager() : nullptr;
     QString value;
     if (config != nullptr) {
         const int driverType = item != nullptr ? item->GetDriverTypeID().toInt(nullptr, 10) : 0;
-        value = sheetui::LookupValueForDriverType(driverType,
-                                         config->GetAppDirPath() + config->GetConfigValue(QStringLiteral("DrvTypePath")),
-                                         config->GetConfigValue(QStringLiteral("IDDefDrvType")));
+        value = sheetui::LookupValueForDriverType(
+            driverType, config->GetAppDirPath() + config->GetConfigValue(QStringLiteral("DrvTypePath")),
+            config->GetConfigValue(QStringLiteral("IDDefDrvType")));
     }
     const QString url = sheetui::ExpandDriverTypePlaceholder(sheetui::Text(provider_, textIDs_[5]), value);
     return QStringLiteral("<p align=\"center\" style=\"margin-top:0px; margin-bottom:0px; margin-left:0px; "
                           "margin-right:0px; -qt-block-indent:0; text-indent:0px;\"><a href=\"") +
-           url +
-           QStringLiteral("\"><span style=\" font-size:8pt; text-decoration: underline; color:#0000ff;\">") +
+           url + QStringLiteral("\"><span style=\" font-size:8pt; text-decoration: underline; color:#0000ff;\">") +
            sheetui::Text(provider_, textIDs_[6]) + QStringLiteral("</span></a></p>");
 }
 
@@ -595,8 +595,8 @@ void Lamination01SheetUIManager::OnTranslateUI() {
     checkBox2_->setToolTip(text(40));
 
     auto translated = [this](const QString& setting, const QString& value) {
-        const QString id = translationHelper_ != nullptr ? translationHelper_->GetTranslation(setting, value, 0)
-                                                         : QString();
+        const QString id =
+            translationHelper_ != nullptr ? translationHelper_->GetTranslation(setting, value, 0) : QString();
         return id.isEmpty() ? QString() : sheetui::Text(provider_, id);
     };
     for (int i = 0; i < comboBox1_->count() && i < laminatorValues_.size(); ++i) {
@@ -899,8 +899,8 @@ int Lamination01SheetUIManager::WriteLaminatorSettings() {
 void Lamination01SheetUIManager::RequestDuvoTypeDefaults() {
     QStringList keys;
     QStringList values;
-    const QString key = ModeValue(comboBox2_->currentIndex()) + filmType_ +
-                        duvoTypeValues_.value(comboBox3_->currentIndex());
+    const QString key =
+        ModeValue(comboBox2_->currentIndex()) + filmType_ + duvoTypeValues_.value(comboBox3_->currentIndex());
     if (RoundTrip(kExecuteMatrix, {{QStringLiteral("1"), key}}, &keys, &values) && HasKeys(keys, 4)) {
         for (int row = 0; row < 4; ++row) {
             rows_[row].slider->setValue(Lookup(keys, values, QString::number(row + 1)).toInt(nullptr, 10));
@@ -910,9 +910,9 @@ void Lamination01SheetUIManager::RequestDuvoTypeDefaults() {
 }
 
 int Lamination01SheetUIManager::RunFramed(const std::function<int()>& operation) {
-    auto* wait = provider_ != nullptr ? static_cast<IWaitDialogHelperManager*>(
-                                            provider_->GetHelper(QStringLiteral("WaitDialogHelper")))
-                                      : nullptr;
+    auto* wait = provider_ != nullptr
+                     ? static_cast<IWaitDialogHelperManager*>(provider_->GetHelper(QStringLiteral("WaitDialogHelper")))
+                     : nullptr;
     if (wait != nullptr) {
         wait->ResetShowDelay();
         wait->SetTitle(PrinterName() + QStringLiteral(" - ") + sheetui::Text(provider_, textIDs_[25]));
@@ -1002,8 +1002,7 @@ void Lamination01SheetUIManager::LoadCustomDuvoTypes() {
     }
     const QString mainFile = mainFolder + QLatin1Char('/') + customDuvoTypeFilename_;
     const QString fallbackFile = fallbackFolder + QLatin1Char('/') + customDuvoTypeFilename_;
-    const QString chosen =
-        QFileInfo::exists(mainFile) || !QFileInfo::exists(fallbackFile) ? mainFile : fallbackFile;
+    const QString chosen = QFileInfo::exists(mainFile) || !QFileInfo::exists(fallbackFile) ? mainFile : fallbackFile;
     if (!QDir().mkpath(mainFolder)) {
         return;
     }
@@ -1041,8 +1040,15 @@ void Lamination01SheetUIManager::SaveCustomDuvoTypes() {
             out << "\r\n";
         }
         first = false;
-        out << QStringList{it.key(), p.mode, p.notification, p.firstSideSpeed, p.firstSideTemperature,
-                           p.secondSideSpeed, p.secondSideTemperature, p.position, p.alternate}
+        out << QStringList{it.key(),
+                           p.mode,
+                           p.notification,
+                           p.firstSideSpeed,
+                           p.firstSideTemperature,
+                           p.secondSideSpeed,
+                           p.secondSideTemperature,
+                           p.position,
+                           p.alternate}
                    .join(kProfileSeparator);
     }
     out.flush();
@@ -1055,14 +1061,19 @@ void Lamination01SheetUIManager::Button4Clicked() {
     }
     auto flag = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
     const QString title = PrinterName() + QStringLiteral(" - ") + sheetui::Text(provider_, textIDs_[25]);
-    const QStringList keys = {
-        QStringLiteral("InputTextDlgBgImageID"),     QStringLiteral("InputTextDlgBgImageIDRtL"),
-        QStringLiteral("InputTextDlgTextTitle"),     QStringLiteral("InputTextDlgTextID2"),
-        QStringLiteral("InputTextDlgTextID3"),       QStringLiteral("InputTextDlgTextID4"),
-        QStringLiteral("DefaultTextColor"),          QStringLiteral("InputTextDlgWidth"),
-        QStringLiteral("InputTextValidator"),        QStringLiteral("InputTextDlgHeight"),
-        QStringLiteral("InputTextDlgTextMinHeight"), QStringLiteral("isFixedMinResManaged"),
-        QStringLiteral("isMinResMode")};
+    const QStringList keys = {QStringLiteral("InputTextDlgBgImageID"),
+                              QStringLiteral("InputTextDlgBgImageIDRtL"),
+                              QStringLiteral("InputTextDlgTextTitle"),
+                              QStringLiteral("InputTextDlgTextID2"),
+                              QStringLiteral("InputTextDlgTextID3"),
+                              QStringLiteral("InputTextDlgTextID4"),
+                              QStringLiteral("DefaultTextColor"),
+                              QStringLiteral("InputTextDlgWidth"),
+                              QStringLiteral("InputTextValidator"),
+                              QStringLiteral("InputTextDlgHeight"),
+                              QStringLiteral("InputTextDlgTextMinHeight"),
+                              QStringLiteral("isFixedMinResManaged"),
+                              QStringLiteral("isMinResMode")};
     const QStringList values = {dialogImageID1_,
                                 dialogImageID2_,
                                 title,
@@ -1134,9 +1145,10 @@ void Lamination01SheetUIManager::OnChangeUIState(int) {
 
 void Lamination01SheetUIManager::OnChangeMainUIState(bool state) {
     sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
-    auto* item = provider_ != nullptr ? static_cast<IPrinterItemHelperManager*>(
-                                            provider_->GetHelper(QStringLiteral("PrinterItemHelper")))
-                                      : nullptr;
+    auto* item =
+        provider_ != nullptr
+            ? static_cast<IPrinterItemHelperManager*>(provider_->GetHelper(QStringLiteral("PrinterItemHelper")))
+            : nullptr;
     const bool newState = state && item != nullptr && !item->HasDeviceError();
     if (newState == uiEnabled_) {
         return;

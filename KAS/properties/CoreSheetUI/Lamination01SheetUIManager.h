@@ -96,8 +96,7 @@ private:
     QString HelpLink();
     int StandardDuvoTypeCount() const { return duvoTypeValues_.size(); }
     // True with the decoded pairs when an answer other than the request came back.
-    bool RoundTrip(int function, const QVector<QPair<QString, QString>>& pairs, QStringList* keys,
-                   QStringList* values);
+    bool RoundTrip(int function, const QVector<QPair<QString, QString>>& pairs, QStringList* keys, QStringList* values);
     // The key's value of the first pair named key; empty when there is none.
     static QString Lookup(const QStringList& keys, const QStringList& values, const QString& key);
     static bool HasKeys(const QStringList& keys, int count);

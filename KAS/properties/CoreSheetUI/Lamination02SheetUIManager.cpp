@@ -47,8 +47,7 @@ Lamination02SheetUIManager::Lamination02SheetUIManager(ITransversalServicesProvi
     if (context_ != nullptr) {
         translationHelper_ = static_cast<ISettingsTranslationHelperManager*>(
             context_->GetHelper(QStringLiteral("SettingsTranslationHelper")));
-        auto* item =
-            static_cast<IPrinterItemHelperManager*>(context_->GetHelper(QStringLiteral("PrinterItemHelper")));
+        auto* item = static_cast<IPrinterItemHelperManager*>(context_->GetHelper(QStringLiteral("PrinterItemHelper")));
         uiEnabled_ = item != nullptr && !item->HasDeviceError();
     }
     sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"Lamination02SheetUIManager");
@@ -282,8 +281,9 @@ void Lamination02SheetUIManager::BuildUI() {
     dataGrid_->setSpacing(0);
     for (int i = 0; i < 9; ++i) {
         dataGrid_->addWidget(rowLabels_[i], 2 * i, 0, Qt::AlignVCenter);
-        QWidget* value = i == 0 ? static_cast<QWidget*>(laminatorSelector_)
-                                : i == 1 ? static_cast<QWidget*>(unitSelector_) : valueLabels_[i - 2];
+        QWidget* value = i == 0   ? static_cast<QWidget*>(laminatorSelector_)
+                         : i == 1 ? static_cast<QWidget*>(unitSelector_)
+                                  : valueLabels_[i - 2];
         dataGrid_->addWidget(value, 2 * i, 2, Qt::AlignVCenter);
     }
     for (int row : {1, 5, 7, 9, 11, 13, 15}) {
@@ -371,8 +371,7 @@ void Lamination02SheetUIManager::UpdateTexts() {
     }
     reportButton_->setText(text(textIDs_[12]));
     auto itemText = [this, &text](const QString& setting, const QString& value) {
-        return translationHelper_ != nullptr ? text(translationHelper_->GetTranslation(setting, value, 0))
-                                             : QString();
+        return translationHelper_ != nullptr ? text(translationHelper_->GetTranslation(setting, value, 0)) : QString();
     };
     for (int i = 0; i < laminatorValues_.size() && i < laminatorSelector_->count(); ++i) {
         laminatorSelector_->setItemText(i, itemText(kLamSel, laminatorValues_.value(i)));
@@ -551,9 +550,10 @@ void Lamination02SheetUIManager::Refresh() {
 void Lamination02SheetUIManager::ApplyMainUIState(bool enabled) {
     bool newState = false;
     if (enabled) {
-        auto* item = context_ != nullptr ? static_cast<IPrinterItemHelperManager*>(
-                                               context_->GetHelper(QStringLiteral("PrinterItemHelper")))
-                                         : nullptr;
+        auto* item =
+            context_ != nullptr
+                ? static_cast<IPrinterItemHelperManager*>(context_->GetHelper(QStringLiteral("PrinterItemHelper")))
+                : nullptr;
         newState = item != nullptr && !item->HasDeviceError();
     }
     if (newState == uiEnabled_) {

@@ -14,8 +14,7 @@ namespace {
 constexpr const char16_t* kClass = u"Mag01SheetUIManager";
 }
 
-Mag01SheetUIManager::Mag01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
-                                         QStringList* values)
+Mag01SheetUIManager::Mag01SheetUIManager(ITransversalServicesProvider* context, QStringList* names, QStringList* values)
     : context_(context) {
     sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"Mag01SheetUIManager");
     const sheetui::SheetUIParameters parameters(names, values);

@@ -65,10 +65,9 @@ MagPrompting01SheetUIManager::MagPrompting01SheetUIManager(ITransversalServicesP
     hasFixedSize_ = parameters.Bool(sheetui::param::kHasFixedSize, true);
     defaultTextColor_ = parameters.Text(sheetui::param::kDefaultTextColor);
     hasDirectCommunication_ = parameters.Bool(name::kHasDirectCommunication, true);
-    const char* const textNames[] = {name::kTextID1,  name::kTextID2,  name::kTextID3,  name::kTextID4,
-                                     name::kTextID5,  name::kTextID6,  name::kTextID7,  name::kTextID8,
-                                     name::kTextID9,  name::kTextID10, name::kTextID11, name::kTextID12,
-                                     name::kTextID13, name::kTextID14};
+    const char* const textNames[] = {name::kTextID1,  name::kTextID2,  name::kTextID3,  name::kTextID4, name::kTextID5,
+                                     name::kTextID6,  name::kTextID7,  name::kTextID8,  name::kTextID9, name::kTextID10,
+                                     name::kTextID11, name::kTextID12, name::kTextID13, name::kTextID14};
     for (int i = 0; i < 14; ++i) {
         textID_[i + 1] = parameters.Text(textNames[i]);
     }
@@ -246,15 +245,15 @@ void MagPrompting01SheetUIManager::OnTranslateUI() {
     SetMargins();
     const bool rightToLeft = sheetui::IsRightToLeft(context_);
     for (QLabel* label : trackLabels_) {
-        label->setAlignment(Qt::AlignVCenter | (rightToLeft ? (label->text().isRightToLeft() ? Qt::AlignLeft
-                                                                                             : Qt::AlignRight)
-                                                            : Qt::AlignLeft));
+        label->setAlignment(
+            Qt::AlignVCenter |
+            (rightToLeft ? (label->text().isRightToLeft() ? Qt::AlignLeft : Qt::AlignRight) : Qt::AlignLeft));
     }
 }
 
 void MagPrompting01SheetUIManager::ApplyEnabled() {
-    const bool usable = active_ && sheetui::HasUserRight(context_, minUserRight_) &&
-                        (!hasOptionChecking_ || optionsConfirmed_);
+    const bool usable =
+        active_ && sheetui::HasUserRight(context_, minUserRight_) && (!hasOptionChecking_ || optionsConfirmed_);
     for (int n = 0; n < 3; ++n) {
         trackLabels_[n]->setEnabled(usable);
         trackBoxes_[n]->setEnabled(usable);
@@ -499,16 +498,15 @@ bool MagPrompting01SheetUIManager::ReadTracks(bool read1, bool read2, bool read3
 bool MagPrompting01SheetUIManager::WriteTracks(bool write1, bool write2, bool write3, const QString& data1,
                                                const QString& data2, const QString& data3, QString results[3]) {
     QString answer;
-    if (!sheetfunction::Request(this, value_, 2105,
-                                {Parameter(QStringLiteral("printerName"), sheetui::PrinterName(context_)),
-                                 Parameter(QStringLiteral("isWriteT1"), Flag(write1)),
-                                 Parameter(QStringLiteral("isWriteT2"), Flag(write2)),
-                                 Parameter(QStringLiteral("isWriteT3"), Flag(write3)),
-                                 Parameter(QStringLiteral("T1"), data1), Parameter(QStringLiteral("T2"), data2),
-                                 Parameter(QStringLiteral("T3"), data3),
-                                 Parameter(QStringLiteral("modelName"), ModelName(context_)),
-                                 Parameter(QStringLiteral("modelPath"), ModelPath(context_))},
-                                Expect::AnyText, &answer)) {
+    if (!sheetfunction::Request(
+            this, value_, 2105,
+            {Parameter(QStringLiteral("printerName"), sheetui::PrinterName(context_)),
+             Parameter(QStringLiteral("isWriteT1"), Flag(write1)), Parameter(QStringLiteral("isWriteT2"), Flag(write2)),
+             Parameter(QStringLiteral("isWriteT3"), Flag(write3)), Parameter(QStringLiteral("T1"), data1),
+             Parameter(QStringLiteral("T2"), data2), Parameter(QStringLiteral("T3"), data3),
+             Parameter(QStringLiteral("modelName"), ModelName(context_)),
+             Parameter(QStringLiteral("modelPath"), ModelPath(context_))},
+            Expect::AnyText, &answer)) {
         return false;
     }
     QStringList names;

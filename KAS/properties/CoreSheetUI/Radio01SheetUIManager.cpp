@@ -18,8 +18,8 @@ Radio01SheetUIManager::Radio01SheetUIManager(ITransversalServicesProvider* conte
     : context_(context) {
     sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"Radio01SheetUIManager");
     if (context_ != nullptr) {
-        translationHelper_ =
-            static_cast<ISettingsTranslationHelperManager*>(context_->GetHelper(QStringLiteral("SettingsTranslationHelper")));
+        translationHelper_ = static_cast<ISettingsTranslationHelperManager*>(
+            context_->GetHelper(QStringLiteral("SettingsTranslationHelper")));
     }
     const sheetui::SheetUIParameters parameters(names, values);
     defaultTextColor_ = parameters.Text("defaultTextColor");

@@ -46,9 +46,9 @@ bool SendRawSpoolJob(ITransversalServicesProvider* context, const QString& text,
     auto* printerItem =
         static_cast<IPrinterItemHelperManager*>(context->GetHelper(QLatin1String(sheetui::helper::kPrinterItem)));
     IResourceManager* resources = context->GetResourceManager();
-    return SendRawJob(printerItem != nullptr ? printerItem->GetPrinterName() : QString(),
-                      resources != nullptr ? resources->GetResource(IResourceManager::kText, documentTextId) : QString(),
-                      text);
+    return SendRawJob(
+        printerItem != nullptr ? printerItem->GetPrinterName() : QString(),
+        resources != nullptr ? resources->GetResource(IResourceManager::kText, documentTextId) : QString(), text);
 }
 
 bool SendRawJob(const QString& printerName, const QString& documentName, const QString& text) {

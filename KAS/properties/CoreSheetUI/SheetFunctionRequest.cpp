@@ -52,8 +52,8 @@ bool Send(ISheetUIManager* widget, QString& value, const QString& request, Expec
     return answered;
 }
 
-bool Request(ISheetUIManager* widget, QString& value, int function, const QVector<Parameter>& parameters,
-             Expect expect, QString* answer) {
+bool Request(ISheetUIManager* widget, QString& value, int function, const QVector<Parameter>& parameters, Expect expect,
+             QString* answer) {
     QString request;
     if (!BuildRequest(function, parameters, &request)) {
         if (answer != nullptr) {

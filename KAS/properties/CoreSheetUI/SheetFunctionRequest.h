@@ -45,8 +45,8 @@ enum class Expect { AnyText, Entries };
 bool Send(ISheetUIManager* widget, QString& value, const QString& request, Expect expect, QString* answer);
 
 // BuildRequest then Send; false without sending when the request cannot be built.
-bool Request(ISheetUIManager* widget, QString& value, int function, const QVector<Parameter>& parameters,
-             Expect expect, QString* answer);
+bool Request(ISheetUIManager* widget, QString& value, int function, const QVector<Parameter>& parameters, Expect expect,
+             QString* answer);
 
 // An entry-list answer: names and values in their order.
 struct EntryList {

@@ -92,7 +92,8 @@ QString ScriptedSheetUIInteraction::SaveFileName(QWidget*, const QString& filter
 }
 
 bool ScriptedSheetUIInteraction::StartProgram(const QString& program, const QStringList& arguments) {
-    Record(QStringLiteral("run|") + program + (arguments.isEmpty() ? QString() : QLatin1Char('|') + arguments.join('|')));
+    Record(QStringLiteral("run|") + program +
+           (arguments.isEmpty() ? QString() : QLatin1Char('|') + arguments.join('|')));
     return startResult;
 }
 

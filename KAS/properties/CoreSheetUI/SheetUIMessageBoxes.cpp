@@ -25,8 +25,7 @@ void RealWarningBox(const QString& title, const QString& text, const QString& bu
     box.exec();
 }
 
-bool RealQuestionBox(const QString& title, const QString& text, const QString& yes, const QString& no,
-                     bool stayOnTop) {
+bool RealQuestionBox(const QString& title, const QString& text, const QString& yes, const QString& no, bool stayOnTop) {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, nullptr);
     QPushButton* yesButton = box.addButton(yes, QMessageBox::YesRole);
     box.addButton(no, QMessageBox::NoRole);

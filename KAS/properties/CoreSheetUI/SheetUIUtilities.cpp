@@ -116,8 +116,7 @@ bool StretchDrawBitmap(platform::HDC target, platform::HBITMAP bitmap, int x, in
         }
         platform::DeleteDC(copy);
     }
-    platform::StretchBlt(target, x, y, width, height, memory, 0, 0, source.bmWidth, source.bmHeight,
-                         platform::SRCCOPY);
+    platform::StretchBlt(target, x, y, width, height, memory, 0, 0, source.bmWidth, source.bmHeight, platform::SRCCOPY);
 
     if (previous != nullptr) {
         platform::SelectObject(memory, previous);

@@ -137,7 +137,8 @@ bool Slider01SheetUIManager::CreateUI() {
         label->setFixedSize(bitmapWidth_, bitmapHeight_);
         label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         label->setScaledContents(true);
-        label->setPixmap(QPixmap(resources != nullptr ? resources->GetResource(IResourceManager::kImage, id) : QString()));
+        label->setPixmap(
+            QPixmap(resources != nullptr ? resources->GetResource(IResourceManager::kImage, id) : QString()));
         label->setStyleSheet(QString());
         return label;
     };
@@ -290,10 +291,10 @@ void Slider01SheetUIManager::RefreshUI() {
     rangeLabel2_->setText(QString::number(invertedValues_ ? slider_->minimum() : slider_->maximum()));
     const bool shown = uiState_ >= 1 && uiState_ <= 3;
     const bool editable = uiState_ == 2;
-    for (QWidget* label : {static_cast<QWidget*>(titleLabel_), static_cast<QWidget*>(rangeLabel1_),
-                           static_cast<QWidget*>(rangeLabel2_), static_cast<QWidget*>(descriptionLabel1_),
-                           static_cast<QWidget*>(descriptionLabel2_), static_cast<QWidget*>(bitmapLabel1_),
-                           static_cast<QWidget*>(bitmapLabel2_)}) {
+    for (QWidget* label :
+         {static_cast<QWidget*>(titleLabel_), static_cast<QWidget*>(rangeLabel1_), static_cast<QWidget*>(rangeLabel2_),
+          static_cast<QWidget*>(descriptionLabel1_), static_cast<QWidget*>(descriptionLabel2_),
+          static_cast<QWidget*>(bitmapLabel1_), static_cast<QWidget*>(bitmapLabel2_)}) {
         label->setEnabled(shown && editable);
     }
     bindCheckBox_->setEnabled(shown && editable);

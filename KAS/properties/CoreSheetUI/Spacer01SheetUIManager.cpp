@@ -10,7 +10,8 @@ namespace {
 constexpr const char16_t* kClass = u"Spacer01SheetUIManager";
 }
 
-Spacer01SheetUIManager::Spacer01SheetUIManager(ITransversalServicesProvider* context, QStringList* names, QStringList* values)
+Spacer01SheetUIManager::Spacer01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
+                                               QStringList* values)
     : context_(context) {
     sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"Spacer01SheetUIManager");
     const sheetui::SheetUIParameters parameters(names, values);

@@ -71,8 +71,8 @@ bool IsHostAddress(const QString& text) {
 
 } // namespace
 
-SpecialButton01SheetUIManager::SpecialButton01SheetUIManager(ITransversalServicesProvider* context,
-                                                             QStringList* names, QStringList* values)
+SpecialButton01SheetUIManager::SpecialButton01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
+                                                             QStringList* values)
     : context_(context) {
     const sheetui::SheetUIParameters parameters(names, values);
     isMinResMode_ = parameters.Bool(sheetui::param::kIsMinResMode);
@@ -286,8 +286,9 @@ void SpecialButton01SheetUIManager::OnTranslateUI() {
         textArea_->setText(Tr(textAreaID_));
     } else {
         IAppConfigManager* config = context_ != nullptr ? context_->GetAppConfigManager() : nullptr;
-        const QString dataFile =
-            config != nullptr ? config->GetAppDirPath() + config->GetConfigValue(QStringLiteral("DrvTypePath")) : QString();
+        const QString dataFile = config != nullptr
+                                     ? config->GetAppDirPath() + config->GetConfigValue(QStringLiteral("DrvTypePath"))
+                                     : QString();
         const QString fallback = config != nullptr ? config->GetConfigValue(QStringLiteral("IDDefDrvType")) : QString();
         const QString driverType =
             sheetui::LookupValueForDriverType(sheetui::DriverTypeID(context_).toInt(nullptr, 10), dataFile, fallback);
@@ -409,9 +410,8 @@ void SpecialButton01SheetUIManager::ButtonClicked() {
             // The task gets the printer and document names from the GUI thread and touches no host object.
             const QString printerName = sheetui::PrinterName(context_);
             const QString documentName = Tr(fctParam_[3]);
-            ok = sheetui::RunLongOperation([printerName, documentName] {
-                return rawjob::SendRawJob(printerName, documentName, TestCardJob());
-            });
+            ok = sheetui::RunLongOperation(
+                [printerName, documentName] { return rawjob::SendRawJob(printerName, documentName, TestCardJob()); });
         } else {
             ok = false;
         }
@@ -654,9 +654,8 @@ bool SpecialButton01SheetUIManager::RunTestPage() {
     const QString height = fctParam_[6];
     const QString paperWidth = fctParam_[9];
     const QString paperLength = fctParam_[10];
-    return sheetui::RunLongOperation([=] {
-        return PrintTestPage(printerName, documentName, bitmapPath, width, height, paperWidth, paperLength);
-    });
+    return sheetui::RunLongOperation(
+        [=] { return PrintTestPage(printerName, documentName, bitmapPath, width, height, paperWidth, paperLength); });
 }
 
 bool SpecialButton01SheetUIManager::PrintTestPage(const QString& printerNameText, const QString& documentNameText,
@@ -722,10 +721,10 @@ bool SpecialButton01SheetUIManager::PrintTestPage(const QString& printerNameText
             break;
         }
         platform::SetMapMode(dc, platform::MM_TEXT);
-        const uint32_t width = sheetui::MulDivCeil(width300.toUInt(nullptr, 10),
-                                                   static_cast<uint32_t>(devMode->dmYResolution), 300);
-        const uint32_t height = sheetui::MulDivCeil(height300.toUInt(nullptr, 10),
-                                                    static_cast<uint32_t>(devMode->dmPrintQuality), 300);
+        const uint32_t width =
+            sheetui::MulDivCeil(width300.toUInt(nullptr, 10), static_cast<uint32_t>(devMode->dmYResolution), 300);
+        const uint32_t height =
+            sheetui::MulDivCeil(height300.toUInt(nullptr, 10), static_cast<uint32_t>(devMode->dmPrintQuality), 300);
         result = sheetui::StretchDrawBitmap(dc, bitmap, 0, 0, static_cast<int>(width), static_cast<int>(height));
         if (platform::EndPage(dc) <= 0 || platform::EndDoc(dc) <= 0) {
             result = false;

@@ -82,9 +82,10 @@ Standby01SheetUIManager::Standby01SheetUIManager(ITransversalServicesProvider* c
     if (parameters.Has("minUserRight")) {
         minUserRight_ = static_cast<uint32_t>(parameters.Text("minUserRight").toULong(nullptr, 10));
     }
-    auto* item = provider_ != nullptr ? static_cast<IPrinterItemHelperManager*>(
-                                            provider_->GetHelper(QStringLiteral("PrinterItemHelper")))
-                                      : nullptr;
+    auto* item =
+        provider_ != nullptr
+            ? static_cast<IPrinterItemHelperManager*>(provider_->GetHelper(QStringLiteral("PrinterItemHelper")))
+            : nullptr;
     uiEnabled_ = item == nullptr || !item->HasDeviceError();
 }
 
@@ -98,8 +99,8 @@ bool Standby01SheetUIManager::Initialize() {
     if (initialised_) {
         return true;
     }
-    bool valid = minSleepMode_ != 0 && minSleepMode_ < maxSleepMode_ && minStandby_ != 0 &&
-                 minStandby_ < maxStandby_ && !sleepModeDefaultValue_.isEmpty() && !standbyDefaultValue_.isEmpty();
+    bool valid = minSleepMode_ != 0 && minSleepMode_ < maxSleepMode_ && minStandby_ != 0 && minStandby_ < maxStandby_ &&
+                 !sleepModeDefaultValue_.isEmpty() && !standbyDefaultValue_.isEmpty();
     for (const QString& id : textIDs_) {
         valid = valid && !id.isEmpty();
     }
@@ -162,17 +163,16 @@ void Standby01SheetUIManager::CreateUI() {
     };
     QFont bold;
     bold.setBold(true);
-    standbyTitleLabel_ = makeLabel("StandbyTitleLabel", textMinWidth_[2], 16, QSizePolicy::MinimumExpanding,
-                                   QSizePolicy::Fixed);
+    standbyTitleLabel_ =
+        makeLabel("StandbyTitleLabel", textMinWidth_[2], 16, QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
     sleepTitleLabel_ =
         makeLabel("SleepTitleLabel", textMinWidth_[2], 16, QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
     standbyTitleLabel_->setFont(bold);
     sleepTitleLabel_->setFont(bold);
-    standbyDelayLabel_ =
-        makeLabel("StandbyDelayLabel", textMinWidth_[3], 16, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    standbyDelayLabel_ = makeLabel("StandbyDelayLabel", textMinWidth_[3], 16, QSizePolicy::Minimum, QSizePolicy::Fixed);
     sleepDelayLabel_ = makeLabel("SleepDelayLabel", textMinWidth_[3], 16, QSizePolicy::Minimum, QSizePolicy::Fixed);
-    standbyNoteLabel_ = makeLabel("StandbyNoteLabel", textMinWidth_[4], textMinHeight_,
-                                  QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
+    standbyNoteLabel_ = makeLabel("StandbyNoteLabel", textMinWidth_[4], textMinHeight_, QSizePolicy::MinimumExpanding,
+                                  QSizePolicy::Minimum);
     sleepNoteLabel_ = makeLabel("SleepNoteLabel", textMinWidth_[4], textMinHeight_, QSizePolicy::MinimumExpanding,
                                 QSizePolicy::Minimum);
     standbyNoteLabel_->setWordWrap(true);
@@ -298,9 +298,10 @@ bool Standby01SheetUIManager::Permitted() {
 }
 
 QString Standby01SheetUIManager::PrinterName() {
-    auto* item = provider_ != nullptr ? static_cast<IPrinterItemHelperManager*>(
-                                            provider_->GetHelper(QStringLiteral("PrinterItemHelper")))
-                                      : nullptr;
+    auto* item =
+        provider_ != nullptr
+            ? static_cast<IPrinterItemHelperManager*>(provider_->GetHelper(QStringLiteral("PrinterItemHelper")))
+            : nullptr;
     return item != nullptr ? item->GetPrinterName() : QString();
 }
 
@@ -341,15 +342,14 @@ void Standby01SheetUIManager::OnTranslateUI() {
 
 bool Standby01SheetUIManager::ReadStandbySettings(bool isAtStart) {
     QString answer;
-    const bool answered = sheetfunction::Request(
-        this, lastReply_, kRefresh,
-        {{kPrinterName, PrinterName()},
-         {kIsAtStart, Flag(isAtStart)},
-         {kSleepModeDefaultState, Flag(sleepModeDefaultState_)},
-         {kSleepModeDefaultValue, sleepModeDefaultValue_},
-         {kStandbyDefaultState, Flag(standbyDefaultState_)},
-         {kStandbyDefaultValue, standbyDefaultValue_}},
-        sheetfunction::Expect::Entries, &answer);
+    const bool answered = sheetfunction::Request(this, lastReply_, kRefresh,
+                                                 {{kPrinterName, PrinterName()},
+                                                  {kIsAtStart, Flag(isAtStart)},
+                                                  {kSleepModeDefaultState, Flag(sleepModeDefaultState_)},
+                                                  {kSleepModeDefaultValue, sleepModeDefaultValue_},
+                                                  {kStandbyDefaultState, Flag(standbyDefaultState_)},
+                                                  {kStandbyDefaultValue, standbyDefaultValue_}},
+                                                 sheetfunction::Expect::Entries, &answer);
     if (!answered) {
         return false;
     }
@@ -409,9 +409,9 @@ bool Standby01SheetUIManager::WriteStandbySettings() {
 
 bool Standby01SheetUIManager::RunFramed(bool (Standby01SheetUIManager::*operation)()) {
     const QString title = PrinterName() + QStringLiteral(" - ") + sheetui::Text(provider_, textIDs_[12]);
-    auto* wait = provider_ != nullptr ? static_cast<IWaitDialogHelperManager*>(
-                                            provider_->GetHelper(QStringLiteral("WaitDialogHelper")))
-                                      : nullptr;
+    auto* wait = provider_ != nullptr
+                     ? static_cast<IWaitDialogHelperManager*>(provider_->GetHelper(QStringLiteral("WaitDialogHelper")))
+                     : nullptr;
     if (wait != nullptr) {
         wait->ResetShowDelay();
         wait->SetTitle(title);
@@ -548,9 +548,10 @@ void Standby01SheetUIManager::OnChangeMainUIState(bool state) {
     sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
     bool newState = state;
     if (newState) {
-        auto* item = provider_ != nullptr ? static_cast<IPrinterItemHelperManager*>(
-                                                provider_->GetHelper(QStringLiteral("PrinterItemHelper")))
-                                          : nullptr;
+        auto* item =
+            provider_ != nullptr
+                ? static_cast<IPrinterItemHelperManager*>(provider_->GetHelper(QStringLiteral("PrinterItemHelper")))
+                : nullptr;
         newState = item == nullptr || !item->HasDeviceError();
     }
     if (newState == uiEnabled_) {
@@ -565,10 +566,10 @@ void Standby01SheetUIManager::OnChangeMainUIState(bool state) {
     }
     uiEnabled_ = newState;
     const bool permitted = Permitted();
-    for (QWidget* widget : {static_cast<QWidget*>(standbyDelayLabel_), static_cast<QWidget*>(standbyNoteLabel_),
-                            static_cast<QWidget*>(sleepDelayLabel_), static_cast<QWidget*>(sleepNoteLabel_),
-                            static_cast<QWidget*>(button1_), static_cast<QWidget*>(button3_),
-                            static_cast<QWidget*>(checkBox1_)}) {
+    for (QWidget* widget :
+         {static_cast<QWidget*>(standbyDelayLabel_), static_cast<QWidget*>(standbyNoteLabel_),
+          static_cast<QWidget*>(sleepDelayLabel_), static_cast<QWidget*>(sleepNoteLabel_),
+          static_cast<QWidget*>(button1_), static_cast<QWidget*>(button3_), static_cast<QWidget*>(checkBox1_)}) {
         widget->setEnabled(permitted);
     }
     button2_->setEnabled(uiEnabled_ && applyWasEnabled_);

@@ -77,9 +77,10 @@ Standby02SheetUIManager::Standby02SheetUIManager(ITransversalServicesProvider* c
     if (parameters.Has("minUserRight")) {
         minUserRight_ = static_cast<uint32_t>(parameters.Text("minUserRight").toULong(nullptr, 10));
     }
-    auto* item = provider_ != nullptr ? static_cast<IPrinterItemHelperManager*>(
-                                            provider_->GetHelper(QStringLiteral("PrinterItemHelper")))
-                                      : nullptr;
+    auto* item =
+        provider_ != nullptr
+            ? static_cast<IPrinterItemHelperManager*>(provider_->GetHelper(QStringLiteral("PrinterItemHelper")))
+            : nullptr;
     uiEnabled_ = item == nullptr || !item->HasDeviceError();
 }
 
@@ -137,8 +138,9 @@ void Standby02SheetUIManager::CreateUI() {
                                   ? QString()
                                   : QStringLiteral(" QCheckBox { color: ") + defaultTextColor_ + QStringLiteral("}"));
 
-    const QString labelStyle =
-        defaultTextColor_.isEmpty() ? QString() : QStringLiteral(" QLabel { color: ") + defaultTextColor_ + QStringLiteral("}");
+    const QString labelStyle = defaultTextColor_.isEmpty()
+                                   ? QString()
+                                   : QStringLiteral(" QLabel { color: ") + defaultTextColor_ + QStringLiteral("}");
     auto makeLabel = [&](const char* name, int minWidth, int minHeight, QSizePolicy::Policy horizontal,
                          QSizePolicy::Policy vertical) {
         auto* label = new QLabel();
@@ -149,15 +151,14 @@ void Standby02SheetUIManager::CreateUI() {
         label->setStyleSheet(labelStyle);
         return label;
     };
-    standbyTitleLabel_ = makeLabel("StandbyTitleLabel", textMinWidth_[2], 16, QSizePolicy::MinimumExpanding,
-                                   QSizePolicy::Fixed);
+    standbyTitleLabel_ =
+        makeLabel("StandbyTitleLabel", textMinWidth_[2], 16, QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
     QFont bold;
     bold.setBold(true);
     standbyTitleLabel_->setFont(bold);
-    standbyDelayLabel_ =
-        makeLabel("StandbyDelayLabel", textMinWidth_[3], 16, QSizePolicy::Minimum, QSizePolicy::Fixed);
-    standbyNoteLabel_ = makeLabel("StandbyNoteLabel", textMinWidth_[4], textMinHeight_,
-                                  QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
+    standbyDelayLabel_ = makeLabel("StandbyDelayLabel", textMinWidth_[3], 16, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    standbyNoteLabel_ = makeLabel("StandbyNoteLabel", textMinWidth_[4], textMinHeight_, QSizePolicy::MinimumExpanding,
+                                  QSizePolicy::Minimum);
     standbyNoteLabel_->setWordWrap(true);
 
     standbySpinBox_ = new QSpinBox();
@@ -260,9 +261,10 @@ bool Standby02SheetUIManager::Permitted() {
 }
 
 QString Standby02SheetUIManager::PrinterName() {
-    auto* item = provider_ != nullptr ? static_cast<IPrinterItemHelperManager*>(
-                                            provider_->GetHelper(QStringLiteral("PrinterItemHelper")))
-                                      : nullptr;
+    auto* item =
+        provider_ != nullptr
+            ? static_cast<IPrinterItemHelperManager*>(provider_->GetHelper(QStringLiteral("PrinterItemHelper")))
+            : nullptr;
     return item != nullptr ? item->GetPrinterName() : QString();
 }
 
@@ -329,9 +331,9 @@ bool Standby02SheetUIManager::WriteStandbySettings() {
 
 bool Standby02SheetUIManager::RunFramed(bool (Standby02SheetUIManager::*operation)()) {
     const QString title = PrinterName() + QStringLiteral(" - ") + sheetui::Text(provider_, textIDs_[12]);
-    auto* wait = provider_ != nullptr ? static_cast<IWaitDialogHelperManager*>(
-                                            provider_->GetHelper(QStringLiteral("WaitDialogHelper")))
-                                      : nullptr;
+    auto* wait = provider_ != nullptr
+                     ? static_cast<IWaitDialogHelperManager*>(provider_->GetHelper(QStringLiteral("WaitDialogHelper")))
+                     : nullptr;
     if (wait != nullptr) {
         wait->ResetShowDelay();
         wait->SetTitle(title);
@@ -423,9 +425,10 @@ void Standby02SheetUIManager::OnChangeMainUIState(bool state) {
     sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
     bool newState = state;
     if (newState) {
-        auto* item = provider_ != nullptr ? static_cast<IPrinterItemHelperManager*>(
-                                                provider_->GetHelper(QStringLiteral("PrinterItemHelper")))
-                                          : nullptr;
+        auto* item =
+            provider_ != nullptr
+                ? static_cast<IPrinterItemHelperManager*>(provider_->GetHelper(QStringLiteral("PrinterItemHelper")))
+                : nullptr;
         newState = item == nullptr || !item->HasDeviceError();
     }
     if (newState == uiEnabled_) {

@@ -193,9 +193,10 @@ QWidget* SupervisedRibbon01SheetUIManager::GetWidget() {
 }
 
 QString SupervisedRibbon01SheetUIManager::PrinterName() {
-    auto* item = provider_ != nullptr ? static_cast<IPrinterItemHelperManager*>(
-                                            provider_->GetHelper(QStringLiteral("PrinterItemHelper")))
-                                      : nullptr;
+    auto* item =
+        provider_ != nullptr
+            ? static_cast<IPrinterItemHelperManager*>(provider_->GetHelper(QStringLiteral("PrinterItemHelper")))
+            : nullptr;
     return item != nullptr ? item->GetPrinterName() : QString();
 }
 
@@ -222,10 +223,10 @@ void SupervisedRibbon01SheetUIManager::OnTranslateUI() {
 
 bool SupervisedRibbon01SheetUIManager::ReadRibbonInformation(bool isAtStart) {
     QString answer;
-    if (!sheetfunction::Request(this, value_, kRefreshSupRibbon,
-                                {{kPrinterName, PrinterName()},
-                                 {kIsAtStart, isAtStart ? QStringLiteral("1") : QStringLiteral("0")}},
-                                sheetfunction::Expect::Entries, &answer)) {
+    if (!sheetfunction::Request(
+            this, value_, kRefreshSupRibbon,
+            {{kPrinterName, PrinterName()}, {kIsAtStart, isAtStart ? QStringLiteral("1") : QStringLiteral("0")}},
+            sheetfunction::Expect::Entries, &answer)) {
         return false;
     }
     const sheetfunction::EntryList fields = sheetfunction::ReadEntryList(answer);
@@ -268,9 +269,10 @@ bool SupervisedRibbon01SheetUIManager::ReadRibbonInformation(bool isAtStart) {
     if (result && !isAtStart && ribbonMode == QLatin1String("1")) {
         // The service reloads the driver settings and answers with an empty text.
         QString reloadAnswer;
-        const bool answered = sheetfunction::Request(
-            this, value_, kRefreshSettings, {{kForceUIRibbonMode, QStringLiteral("1")}, {kUIRibbonModeValue, ribbonMode}},
-            sheetfunction::Expect::AnyText, &reloadAnswer);
+        const bool answered =
+            sheetfunction::Request(this, value_, kRefreshSettings,
+                                   {{kForceUIRibbonMode, QStringLiteral("1")}, {kUIRibbonModeValue, ribbonMode}},
+                                   sheetfunction::Expect::AnyText, &reloadAnswer);
         result = answered && reloadAnswer.isEmpty();
     }
     value_.clear();
@@ -295,9 +297,9 @@ void SupervisedRibbon01SheetUIManager::ButtonClicked() {
     if (refreshing_) {
         return;
     }
-    auto* wait = provider_ != nullptr ? static_cast<IWaitDialogHelperManager*>(
-                                            provider_->GetHelper(QStringLiteral("WaitDialogHelper")))
-                                      : nullptr;
+    auto* wait = provider_ != nullptr
+                     ? static_cast<IWaitDialogHelperManager*>(provider_->GetHelper(QStringLiteral("WaitDialogHelper")))
+                     : nullptr;
     if (wait != nullptr) {
         wait->ResetShowDelay();
         wait->SetTitle(PrinterName() + QStringLiteral(" - ") + sheetui::Text(provider_, textIDs_[9]));

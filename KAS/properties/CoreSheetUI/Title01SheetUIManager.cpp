@@ -59,16 +59,18 @@ Title01SheetUIManager::~Title01SheetUIManager() {
 }
 
 bool Title01SheetUIManager::DeviceError() const {
-    auto* printer = context_ != nullptr
-                        ? static_cast<IPrinterItemHelperManager*>(context_->GetHelper(QStringLiteral("PrinterItemHelper")))
-                        : nullptr;
+    auto* printer =
+        context_ != nullptr
+            ? static_cast<IPrinterItemHelperManager*>(context_->GetHelper(QStringLiteral("PrinterItemHelper")))
+            : nullptr;
     return printer == nullptr || printer->HasDeviceError();
 }
 
 QString Title01SheetUIManager::PrinterName() const {
-    auto* printer = context_ != nullptr
-                        ? static_cast<IPrinterItemHelperManager*>(context_->GetHelper(QStringLiteral("PrinterItemHelper")))
-                        : nullptr;
+    auto* printer =
+        context_ != nullptr
+            ? static_cast<IPrinterItemHelperManager*>(context_->GetHelper(QStringLiteral("PrinterItemHelper")))
+            : nullptr;
     return printer != nullptr ? printer->GetPrinterName() : QString();
 }
 
@@ -80,9 +82,9 @@ bool Title01SheetUIManager::CheckParameters() const {
         return false;
     }
     if (hasRefreshButton_) {
-        for (const QString* text : {&refreshButtonImageID_, &refreshButtonTextID_, &refreshButtonFunctionID_,
-                                    &groupInfoKeyIDList_, &fctTextIDs_[0], &fctTextIDs_[1], &fctTextIDs_[2],
-                                    &fctTextIDs_[3]}) {
+        for (const QString* text :
+             {&refreshButtonImageID_, &refreshButtonTextID_, &refreshButtonFunctionID_, &groupInfoKeyIDList_,
+              &fctTextIDs_[0], &fctTextIDs_[1], &fctTextIDs_[2], &fctTextIDs_[3]}) {
             if (text->isEmpty()) {
                 return false;
             }

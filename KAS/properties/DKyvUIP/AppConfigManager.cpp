@@ -73,9 +73,13 @@ bool AppConfigManager::Initialize() {
     return false;
 }
 
-QString AppConfigManager::GetAppDirPath() { return state_ == 1 ? appDirPath_ : QString(); }
+QString AppConfigManager::GetAppDirPath() {
+    return state_ == 1 ? appDirPath_ : QString();
+}
 
-QString AppConfigManager::GetProcessId() { return QString::number(static_cast<qint64>(::getpid())); }
+QString AppConfigManager::GetProcessId() {
+    return QString::number(static_cast<qint64>(::getpid()));
+}
 
 QString AppConfigManager::GetConfigValue(const QString& key) {
     return state_ == 1 ? configMap_.value(key) : QString();
@@ -87,7 +91,9 @@ void AppConfigManager::SetConfigValue(const QString& key, const QString& value) 
     }
 }
 
-QString AppConfigManager::GetParamValue(const QString& key) { return state_ == 1 ? paramMap_.value(key) : QString(); }
+QString AppConfigManager::GetParamValue(const QString& key) {
+    return state_ == 1 ? paramMap_.value(key) : QString();
+}
 
 void AppConfigManager::SetParamValue(const QString& key, const QString& value) {
     if (state_ == 1) {

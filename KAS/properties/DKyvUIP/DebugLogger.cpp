@@ -11,9 +11,13 @@ std::atomic<int32_t> g_nextNumber{0};
 
 DebugLogger::DebugLogger() : number_(g_nextNumber.fetch_add(1)) {}
 
-void DebugLogger::SetNextNumber(int32_t number) { g_nextNumber = number; }
+void DebugLogger::SetNextNumber(int32_t number) {
+    g_nextNumber = number;
+}
 
-void DebugLogger::SetOutputFile(const char16_t*) { enabled_ = false; }
+void DebugLogger::SetOutputFile(const char16_t*) {
+    enabled_ = false;
+}
 
 void DebugLogger::LogArgs(const char16_t* format, const platform::FormatArg* args, size_t count) {
     if (!enabled_ || format == nullptr) {

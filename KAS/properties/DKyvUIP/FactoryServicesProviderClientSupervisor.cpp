@@ -5,8 +5,9 @@
 
 #include <new>
 
-IServicesProviderClientSupervisor* FactoryServicesProviderClientSupervisor::Build(
-    ITransversalServicesProvider* host, int32_t clientType, IServicesProviderClientSupervisorEvent* sink) {
+IServicesProviderClientSupervisor*
+FactoryServicesProviderClientSupervisor::Build(ITransversalServicesProvider* host, int32_t clientType,
+                                               IServicesProviderClientSupervisorEvent* sink) {
     switch (clientType) {
     case kRequestClient:
         return new (std::nothrow) ServicesProviderStdPipeClientSupervisor(host, sink);

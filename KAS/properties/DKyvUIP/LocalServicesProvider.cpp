@@ -50,14 +50,13 @@ IServicesProvider* FactoryServicesProvider::Build(ITransversalServicesProvider* 
     if (providerType != kLocalType) {
         return nullptr;
     }
-    return new (std::nothrow)
-        LocalServicesProvider(host, names != nullptr ? *names : QStringList(), values != nullptr ? *values : QStringList());
+    return new (std::nothrow) LocalServicesProvider(host, names != nullptr ? *names : QStringList(),
+                                                    values != nullptr ? *values : QStringList());
 }
 
 LocalServicesProvider::LocalServicesProvider(ITransversalServicesProvider* host, const QStringList& names,
                                              const QStringList& values)
-    : host_(host),
-      pipeRoot_(ValueOf(names, values, QStringLiteral("PipeRoot"))),
+    : host_(host), pipeRoot_(ValueOf(names, values, QStringLiteral("PipeRoot"))),
       pipeId_(ValueOf(names, values, QStringLiteral("PipeID"))),
       serviceFileName_(ValueOf(names, values, QStringLiteral("ServiceFileName"))) {
     Log(kLevelInfo, u"[%s] [LocalServicesProvider] [Creating] {%s}", u"LocalServicesProvider::LocalServicesProvider");
@@ -65,7 +64,8 @@ LocalServicesProvider::LocalServicesProvider(ITransversalServicesProvider* host,
 }
 
 LocalServicesProvider::~LocalServicesProvider() {
-    Log(kLevelInfo, u"[%s] [LocalServicesProvider] [Destructing] {%s}", u"LocalServicesProvider::~LocalServicesProvider");
+    Log(kLevelInfo, u"[%s] [LocalServicesProvider] [Destructing] {%s}",
+        u"LocalServicesProvider::~LocalServicesProvider");
     Uninitialize();
     {
         std::lock_guard<std::mutex> guard(cleanUpLock_);
@@ -130,8 +130,8 @@ bool LocalServicesProvider::LoadServices() {
         if (factory == nullptr) {
             continue; // not a service plug-in: skipped
         }
-        IServiceManager* manager = factory->create(host_, item->GetType(), item->GetName(), item->GetParamNames(),
-                                                   item->GetParamValues());
+        IServiceManager* manager =
+            factory->create(host_, item->GetType(), item->GetName(), item->GetParamNames(), item->GetParamValues());
         delete root; // the plug-in makes a new root object on the next request for it
         if (manager == nullptr) {
             continue;

@@ -43,13 +43,27 @@ bool PrinterItemHelperManager::Initialize() {
     return true;
 }
 
-QString PrinterItemHelperManager::GetPrinterName() { return Current() ? Current()->GetPrinterName() : QString(); }
-QString PrinterItemHelperManager::GetModelPath() { return Current() ? Current()->GetModelPath() : QString(); }
-QString PrinterItemHelperManager::GetModelFileName() { return Current() ? Current()->GetModelFileName() : QString(); }
+QString PrinterItemHelperManager::GetPrinterName() {
+    return Current() ? Current()->GetPrinterName() : QString();
+}
+QString PrinterItemHelperManager::GetModelPath() {
+    return Current() ? Current()->GetModelPath() : QString();
+}
+QString PrinterItemHelperManager::GetModelFileName() {
+    return Current() ? Current()->GetModelFileName() : QString();
+}
 QString PrinterItemHelperManager::GetSettingsFileName() {
     return Current() ? Current()->GetSettingsFileName() : QString();
 }
-QString PrinterItemHelperManager::GetRibbonFileName() { return Current() ? Current()->GetRibbonFileName() : QString(); }
-QString PrinterItemHelperManager::GetFullModelPath() { return Current() ? Current()->GetFullModelPath() : QString(); }
-QString PrinterItemHelperManager::GetDriverTypeID() { return Current() ? Current()->GetDriverTypeID() : QString(); }
-bool PrinterItemHelperManager::HasDeviceError() { return Current() ? Current()->HasDeviceError() : true; }
+QString PrinterItemHelperManager::GetRibbonFileName() {
+    return Current() ? Current()->GetRibbonFileName() : QString();
+}
+QString PrinterItemHelperManager::GetFullModelPath() {
+    return Current() ? Current()->GetFullModelPath() : QString();
+}
+QString PrinterItemHelperManager::GetDriverTypeID() {
+    return Current() ? Current()->GetDriverTypeID() : QString();
+}
+bool PrinterItemHelperManager::HasDeviceError() {
+    return Current() ? Current()->HasDeviceError() : true;
+}

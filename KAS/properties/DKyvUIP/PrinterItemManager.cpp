@@ -6,12 +6,8 @@ PrinterItemManager::PrinterItemManager(const QString& printerName, const QString
                                        const QString& modelFileName, const QString& settingsFileName,
                                        const QString& ribbonFileName, const QString& fullModelPath,
                                        const QString& driverTypeId)
-    : printerName_(printerName),
-      modelPath_(modelPath),
-      modelFileName_(modelFileName),
-      settingsFileName_(settingsFileName),
-      ribbonFileName_(ribbonFileName),
-      fullModelPath_(fullModelPath),
+    : printerName_(printerName), modelPath_(modelPath), modelFileName_(modelFileName),
+      settingsFileName_(settingsFileName), ribbonFileName_(ribbonFileName), fullModelPath_(fullModelPath),
       driverTypeId_(driverTypeId) {}
 
 IPrinterItemManager* BuildPrinterItemManager(const QString& printerName, const QString& modelPath,

@@ -24,14 +24,9 @@ ResourceManager::ResourceManager(quillonUI1::ILogger* logger, const QString& app
                                  const QString& textFilePattern, const QString& appValueFilePattern,
                                  const QString& defaultLanguage, const QString& language,
                                  const QStringList& rightToLeftLanguages)
-    : logger_(logger),
-      appDirPath_(appDirPath),
-      defaultLanguage_(defaultLanguage),
-      language_(language),
-      rightToLeftLanguages_(rightToLeftLanguages),
-      textFilePattern_(textFilePattern),
-      appValueFilePattern_(appValueFilePattern),
-      imageFilePath_(imageFilePath) {
+    : logger_(logger), appDirPath_(appDirPath), defaultLanguage_(defaultLanguage), language_(language),
+      rightToLeftLanguages_(rightToLeftLanguages), textFilePattern_(textFilePattern),
+      appValueFilePattern_(appValueFilePattern), imageFilePath_(imageFilePath) {
     if (logger_ != nullptr) {
         logger_->Log(u"[%s] [ResourceManager] [Creating] {%s}", kLevelInfo, u"ResourceManager::ResourceManager");
     }
@@ -109,4 +104,6 @@ QString ResourceManager::GetLanguage() {
     return language_;
 }
 
-bool ResourceManager::IsRightToLeft() { return rightToLeftLanguages_.contains(language_, Qt::CaseSensitive); }
+bool ResourceManager::IsRightToLeft() {
+    return rightToLeftLanguages_.contains(language_, Qt::CaseSensitive);
+}

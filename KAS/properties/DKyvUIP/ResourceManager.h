@@ -19,8 +19,8 @@ class ResourceManager : public IResourceManager {
 public:
     // The text and application-value patterns name a file per language ("%1" is the language code).
     ResourceManager(quillonUI1::ILogger* logger, const QString& appDirPath, const QString& imageFilePath,
-                    const QString& textFilePattern, const QString& appValueFilePattern,
-                    const QString& defaultLanguage, const QString& language, const QStringList& rightToLeftLanguages);
+                    const QString& textFilePattern, const QString& appValueFilePattern, const QString& defaultLanguage,
+                    const QString& language, const QStringList& rightToLeftLanguages);
     ~ResourceManager() override;
 
     bool Initialize() override;
@@ -49,8 +49,8 @@ private:
 class FactoryResourceManager {
 public:
     // A new, uninitialised resource manager owned by the caller, or null when it cannot be allocated.
-    static IResourceManager* Build(quillonUI1::ILogger* logger, const QString& appDirPath,
-                                   const QString& imageFilePath, const QString& textFilePattern,
-                                   const QString& appValueFilePattern, const QString& defaultLanguage,
-                                   const QString& language, const QStringList& rightToLeftLanguages);
+    static IResourceManager* Build(quillonUI1::ILogger* logger, const QString& appDirPath, const QString& imageFilePath,
+                                   const QString& textFilePattern, const QString& appValueFilePattern,
+                                   const QString& defaultLanguage, const QString& language,
+                                   const QStringList& rightToLeftLanguages);
 };

@@ -13,7 +13,9 @@ constexpr char kServiceItemKind[] = "ServiceItem";
 using StringPairDeserializer = PairDeserializer<std::string, StringDeserializer, std::string, StringDeserializer>;
 using StringPairListDeserializer = ListDeserializer<StringPairDeserializer>;
 
-QString Latin1(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<int>(text.size())); }
+QString Latin1(const std::string& text) {
+    return QString::fromLatin1(text.data(), static_cast<int>(text.size()));
+}
 } // namespace
 
 std::unique_ptr<IServiceItemManager> ServiceItemDeserializer::Deserialize(const std::string& name,
@@ -38,7 +40,8 @@ std::unique_ptr<IServiceItemManager> ServiceItemDeserializer::Deserialize(const 
         return nullptr;
     }
     context.SetCurrentNode(element);
-    std::unique_ptr<StringPairListDeserializer::List> pairs = StringPairListDeserializer().Deserialize("paramList", context);
+    std::unique_ptr<StringPairListDeserializer::List> pairs =
+        StringPairListDeserializer().Deserialize("paramList", context);
     if (pairs == nullptr) {
         return nullptr;
     }

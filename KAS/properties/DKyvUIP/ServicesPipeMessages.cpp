@@ -29,8 +29,7 @@ void FillFrame(ServicesPipeFrame& frame, const QByteArray& message, size_t offse
 
 } // namespace
 
-bool ReceiveMessage(IServicesProviderListener* listener, ServicesPipeFrame& last, bool& received,
-                    QByteArray& message) {
+bool ReceiveMessage(IServicesProviderListener* listener, ServicesPipeFrame& last, bool& received, QByteArray& message) {
     received = false;
     message.clear();
     if (!ReadFrame(listener, last)) {

@@ -15,8 +15,7 @@ namespace servicespipe {
 // Receives one message (the server's side of a request). Every frame but the last is echoed with ok 1; the
 // last frame read stays in `last` for the echo that carries the outcome. False when no frame arrived
 // (`received` false) or the message failed (`received` true: `last` is the frame to echo with ok 0).
-bool ReceiveMessage(IServicesProviderListener* listener, ServicesPipeFrame& last, bool& received,
-                    QByteArray& message);
+bool ReceiveMessage(IServicesProviderListener* listener, ServicesPipeFrame& last, bool& received, QByteArray& message);
 
 // Sends an answer: each frame followed by the client's echo, then the final frame, whose ok is 0 when the
 // answer could not be sent whole. True when the final frame was written in full with ok 1.

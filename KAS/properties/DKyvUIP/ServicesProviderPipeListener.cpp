@@ -29,15 +29,12 @@ IServicesProviderListener* FactoryServicesProviderListener::Build(ITransversalSe
 ServicesProviderPipeListener::ServicesProviderPipeListener(ITransversalServicesProvider* host,
                                                            IServicesProviderListenerEvent* sink,
                                                            const std::u16string& pipeName)
-    : GenericThreadManager(host != nullptr ? host->GetLogger() : nullptr),
-      host_(host),
+    : GenericThreadManager(host != nullptr ? host->GetLogger() : nullptr), host_(host),
       logger_(host != nullptr ? host->GetLogger() : nullptr),
       writeRequest_(platform::Event::CreateUnnamed(true, false)),
       writeDone_(platform::Event::CreateUnnamed(true, false)),
-      readRequest_(platform::Event::CreateUnnamed(true, false)),
-      readDone_(platform::Event::CreateUnnamed(true, false)),
-      ended_(platform::Event::CreateUnnamed(true, false)),
-      pipeName_(pipeName.substr(0, kMaxPipeNameLength)),
+      readRequest_(platform::Event::CreateUnnamed(true, false)), readDone_(platform::Event::CreateUnnamed(true, false)),
+      ended_(platform::Event::CreateUnnamed(true, false)), pipeName_(pipeName.substr(0, kMaxPipeNameLength)),
       sink_(sink) {
     if (logger_ != nullptr) {
         logger_->Log(u"[%s] [ServicesProviderPipeListener] [Creating] {%s}", kLevelDebug,
@@ -236,12 +233,10 @@ void ServicesProviderPipeListener::Run() {
 
 void ServicesProviderPipeListener::ManageCommunication() {
     const char16_t* method = u"ServicesProviderPipeListener::ManageCommunication";
-    LogLine(kLevelDebug, u"[%s] [ServicesProviderPipeListener] [ManageCommunication] [handle: %x id: %u] {%s}",
-            method);
+    LogLine(kLevelDebug, u"[%s] [ServicesProviderPipeListener] [ManageCommunication] [handle: %x id: %u] {%s}", method);
     if (!pipe_) {
         LogLine(kLevelError,
-                u"[%s] [ServicesProviderPipeListener] [ManageCommunication] [fail 1] [handle: %x id: %u] {%s}",
-                method);
+                u"[%s] [ServicesProviderPipeListener] [ManageCommunication] [fail 1] [handle: %x id: %u] {%s}", method);
         return;
     }
     bool connected = false;
@@ -262,9 +257,9 @@ void ServicesProviderPipeListener::ManageCommunication() {
         }
         uint8_t code[4] = {0, 0, 0, 0};
         if (Transfer(false, code, sizeof code)) {
-            clientType_ = static_cast<int32_t>(static_cast<uint32_t>(code[0]) | static_cast<uint32_t>(code[1]) << 8 |
-                                               static_cast<uint32_t>(code[2]) << 16 |
-                                               static_cast<uint32_t>(code[3]) << 24);
+            clientType_ =
+                static_cast<int32_t>(static_cast<uint32_t>(code[0]) | static_cast<uint32_t>(code[1]) << 8 |
+                                     static_cast<uint32_t>(code[2]) << 16 | static_cast<uint32_t>(code[3]) << 24);
             if (sink_ != nullptr) {
                 sink_->OnGettingClientType(this);
             }

@@ -14,9 +14,9 @@ ServicesProviderStdPipeNotificationClientSupervisor::ServicesProviderStdPipeNoti
     ITransversalServicesProvider* host, IServicesProviderClientSupervisorEvent* sink)
     : GenericServicesProviderClientSupervisor(host, sink) {
     if (Logger() != nullptr) {
-        Logger()->Log(
-            u"[%s] [ServicesProviderStdPipeNotificationClientSupervisor] [Creating] {%s}", kLevelDebug,
-            u"ServicesProviderStdPipeNotificationClientSupervisor::ServicesProviderStdPipeNotificationClientSupervisor");
+        Logger()->Log(u"[%s] [ServicesProviderStdPipeNotificationClientSupervisor] [Creating] {%s}", kLevelDebug,
+                      u"ServicesProviderStdPipeNotificationClientSupervisor::"
+                      u"ServicesProviderStdPipeNotificationClientSupervisor");
     }
 }
 
@@ -25,7 +25,8 @@ ServicesProviderStdPipeNotificationClientSupervisor::~ServicesProviderStdPipeNot
         Logger()->Log(
             u"[%s] [ServicesProviderStdPipeNotificationClientSupervisor] [Destructing] [handle: %x id: %u] {%s}",
             kLevelDebug, GetThreadHandle(), GetThreadId(),
-            u"ServicesProviderStdPipeNotificationClientSupervisor::~ServicesProviderStdPipeNotificationClientSupervisor");
+            u"ServicesProviderStdPipeNotificationClientSupervisor::~"
+            u"ServicesProviderStdPipeNotificationClientSupervisor");
     }
     TerminateThread(kTerminateTimeoutMs);
     JoinThread();

@@ -9,10 +9,7 @@
 namespace quillonUI1 {
 
 TranslationManager::TranslationManager(ILogger* logger, const QString& defaultLanguage, const QString& filePattern)
-    : QObject(nullptr),
-      logger_(logger),
-      defaultLanguage_(defaultLanguage),
-      language_(defaultLanguage),
+    : QObject(nullptr), logger_(logger), defaultLanguage_(defaultLanguage), language_(defaultLanguage),
       filePattern_(filePattern) {
     if (logger_ != nullptr) {
         logger_->Log(u"[%s] [TranslationManager] [Creating] {%s}", kLevelInfo,

@@ -70,11 +70,17 @@ void* TransversalServicesProvider::GetHelper(const QString& name) {
     return state_ == 1 ? helpers_.value(name, nullptr) : nullptr;
 }
 
-quillonUI1::ILogger* TransversalServicesProvider::GetLogger() { return state_ == 1 ? logger_ : nullptr; }
+quillonUI1::ILogger* TransversalServicesProvider::GetLogger() {
+    return state_ == 1 ? logger_ : nullptr;
+}
 
-IAppConfigManager* TransversalServicesProvider::GetAppConfigManager() { return state_ == 1 ? config_ : nullptr; }
+IAppConfigManager* TransversalServicesProvider::GetAppConfigManager() {
+    return state_ == 1 ? config_ : nullptr;
+}
 
-IResourceManager* TransversalServicesProvider::GetResourceManager() { return state_ == 1 ? resources_ : nullptr; }
+IResourceManager* TransversalServicesProvider::GetResourceManager() {
+    return state_ == 1 ? resources_ : nullptr;
+}
 
 std::shared_lock<std::shared_mutex> TransversalServicesProvider::HoldHelpers() {
     return std::shared_lock<std::shared_mutex>(helperUse_);

@@ -21,8 +21,8 @@ public:
     // with the header's parameters (keys in ascending order, values parallel). True with the trimmed answer
     // body in answerText; false when the request was not executed or failed (answerText may then hold an
     // answer with message type 3, which the host does not send). False without reading when not initialized.
-    virtual bool ExecuteRequest(const QString& bodyText, const QStringList& headerKeys,
-                                const QStringList& headerValues, QString& answerText) = 0;
+    virtual bool ExecuteRequest(const QString& bodyText, const QStringList& headerKeys, const QStringList& headerValues,
+                                QString& answerText) = 0;
 
 signals:
     void SignalNotification(QString serviceType, int notificationType, QStringList valuesList);

@@ -94,9 +94,9 @@ bool NetworkPrinter::Receive(int fd, size_t maxReply, int64_t timeoutMs, std::st
     if (timeoutMs >= 0) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  deadline - std::chrono::steady_clock::now())
-                                  .count();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                    .count();
             pollfd ready{fd, POLLIN, 0};
             const int rc = ::poll(&ready, 1, left > 0 ? static_cast<int>(std::min<int64_t>(left, INT32_MAX)) : 0);
             if (rc > 0) {

@@ -85,22 +85,24 @@ DeviceList getDevices() {
     DeviceList devices;
     std::vector<uint8_t> printerBlock, portBlock, driverBlock;
     uint32_t printerCount = 0, portCount = 0, driverCount = 0;
-    if (!enumerate("_getPrinters", "enumerate devices",
-                   [](uint8_t* buffer, uint32_t size, uint32_t* needed, uint32_t* count) {
-                       return platform::EnumPrintersW(platform::PRINTER_ENUM_LOCAL, nullptr, 2, buffer, size, needed,
-                                                      count);
-                   },
-                   &printerBlock, &printerCount) ||
-        !enumerate("_getPorts", "enum ports",
-                   [](uint8_t* buffer, uint32_t size, uint32_t* needed, uint32_t* count) {
-                       return platform::EnumPortsW(nullptr, 2, buffer, size, needed, count);
-                   },
-                   &portBlock, &portCount) ||
-        !enumerate("_getDrivers", "enum drivers",
-                   [](uint8_t* buffer, uint32_t size, uint32_t* needed, uint32_t* count) {
-                       return platform::EnumPrinterDriversW(nullptr, nullptr, 6, buffer, size, needed, count);
-                   },
-                   &driverBlock, &driverCount)) {
+    if (!enumerate(
+            "_getPrinters", "enumerate devices",
+            [](uint8_t* buffer, uint32_t size, uint32_t* needed, uint32_t* count) {
+                return platform::EnumPrintersW(platform::PRINTER_ENUM_LOCAL, nullptr, 2, buffer, size, needed, count);
+            },
+            &printerBlock, &printerCount) ||
+        !enumerate(
+            "_getPorts", "enum ports",
+            [](uint8_t* buffer, uint32_t size, uint32_t* needed, uint32_t* count) {
+                return platform::EnumPortsW(nullptr, 2, buffer, size, needed, count);
+            },
+            &portBlock, &portCount) ||
+        !enumerate(
+            "_getDrivers", "enum drivers",
+            [](uint8_t* buffer, uint32_t size, uint32_t* needed, uint32_t* count) {
+                return platform::EnumPrinterDriversW(nullptr, nullptr, 6, buffer, size, needed, count);
+            },
+            &driverBlock, &driverCount)) {
         return devices;
     }
     const auto* printers = reinterpret_cast<const platform::PRINTER_INFO_2W*>(printerBlock.data());

@@ -117,8 +117,8 @@ bool KyvService::sendRawRequest(const std::string& request, Poco::JSON::Object::
     const std::string where = "sendRawRequest: [" + name_ + "] ";
     bool ok = false;
     {
-        const kyvio::DeviceHandle pipe = kyvio::openDevice(
-            pipePath_, platform::deviceio::kGenericRead | platform::deviceio::kGenericWrite);
+        const kyvio::DeviceHandle pipe =
+            kyvio::openDevice(pipePath_, platform::deviceio::kGenericRead | platform::deviceio::kGenericWrite);
         if (pipe) {
             kyvio::Overlapped overlapped;
             const int written = kyvio::writeDevice(pipe, &overlapped, reinterpret_cast<const uint8_t*>(request.data()),

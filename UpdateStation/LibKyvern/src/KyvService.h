@@ -39,8 +39,8 @@ public:
     static KyvService& instance();
     virtual ~KyvService();
 
-    int call(Result* result, const std::string& method, const std::string& signature,
-             const std::vector<Param>& params, int timeout = kDefaultTimeoutMs);
+    int call(Result* result, const std::string& method, const std::string& signature, const std::vector<Param>& params,
+             int timeout = kDefaultTimeoutMs);
     // As call, with a text result; an object result fails with -1.
     int callText(std::string* text, const std::string& method, const std::string& signature,
                  const std::vector<Param>& params, int timeout = kDefaultTimeoutMs);

@@ -123,11 +123,12 @@ TEST_F(LibKyvernCApi, CallsAreLoggedWithTheirArguments) {
     std::ifstream in(log);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     char pointer[32];
-    std::snprintf(pointer, sizeof pointer, "0x%016llX", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(ctx)));
-    for (const std::string& line : {std::string("kyvern_open(name=Oravin, supervised=false)"),
-                                    "kyvern_status(ctx=" + std::string(pointer) + ", status=",
-                                    "kyvern_close(ctx=" + std::string(pointer) + ")",
-                                    std::string("kyvern_close(ctx=0x0000000000000000)")}) {
+    std::snprintf(pointer, sizeof pointer, "0x%016llX",
+                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(ctx)));
+    for (const std::string& line :
+         {std::string("kyvern_open(name=Oravin, supervised=false)"),
+          "kyvern_status(ctx=" + std::string(pointer) + ", status=", "kyvern_close(ctx=" + std::string(pointer) + ")",
+          std::string("kyvern_close(ctx=0x0000000000000000)")}) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     }
 }

@@ -34,8 +34,8 @@ protected:
         device.present = true;
         ASSERT_EQ(platform::devices::SetDevice(device), 0u);
         ASSERT_EQ(platform::devices::SetUsbInterface({kUsbPath, device.instanceId, "7&KV1&0", "usbprint",
-                                                      "USBPRINT\\KyvernOravin\\7&KV1&0&USB001", "Kyvern Oravin",
-                                                      node_, 0x18}),
+                                                      "USBPRINT\\KyvernOravin\\7&KV1&0&USB001", "Kyvern Oravin", node_,
+                                                      0x18}),
                   0u);
     }
     void Spool(const std::vector<std::string>& args) {

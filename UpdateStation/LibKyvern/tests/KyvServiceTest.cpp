@@ -61,9 +61,9 @@ TEST_F(LibKyvernService, RequestsAreCompactJsonInNameOrder) {
     kyvtest::ServiceStandIn service([&](const std::string&) { return answer; });
     ASSERT_TRUE(service.Running());
     std::string text;
-    EXPECT_EQ(KyvService::instance().callText(&text, "CMD.SendCommand", "ssdd",
-                                              {{"device", "Duvo printer"}, {"command", "base64:G1Jmdg0A"},
-                                               {"timeout", 5000}, {"session", 9}}),
+    EXPECT_EQ(KyvService::instance().callText(
+                  &text, "CMD.SendCommand", "ssdd",
+                  {{"device", "Duvo printer"}, {"command", "base64:G1Jmdg0A"}, {"timeout", 5000}, {"session", 9}}),
               0);
     EXPECT_EQ(text, "OK");
     EXPECT_EQ(KyvService::instance().callText(&text, "SUPERVISION.GetState", "s", {{"device", "Q \"1\""}}), 0);

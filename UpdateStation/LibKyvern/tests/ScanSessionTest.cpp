@@ -114,7 +114,7 @@ TEST_F(LibKyvernScanSession, ABoundModuleScansTheCardsFaces) {
         EXPECT_EQ(session->version(), "Scanlet V1.2.3");
         ASSERT_TRUE(session->acquire());
         EXPECT_EQ(gModule.commands, (std::vector<std::string>{"#GV", "#SC W540,H860,D600,B32,L4", "#AS", "#GB0", "#GB1",
-                                                             "#GB2", "#GB3"}));
+                                                              "#GB2", "#GB3"}));
         ASSERT_EQ(session->images().size(), 4u);
         EXPECT_EQ(session->images().at(ScanSession::kTop), std::vector<uint8_t>(3, 'a'));
         EXPECT_EQ(session->images().at(ScanSession::kBottomIr), std::vector<uint8_t>(6, 'd'));

@@ -82,8 +82,8 @@ TEST_F(LibKyvernSrvTransport, AnswersAreKeptUntilTheNextRead) {
     EXPECT_STREQ(reinterpret_cast<char*>(buffer), "A");
     // The status was read once for the first write and still fresh for the two others.
     const auto methods = Methods();
-    EXPECT_EQ(methods, (std::vector<std::string>{"CMD.GetStatus", "CMD.SendCommand", "CMD.SendCommand",
-                                                 "CMD.SendCommand"}));
+    EXPECT_EQ(methods,
+              (std::vector<std::string>{"CMD.GetStatus", "CMD.SendCommand", "CMD.SendCommand", "CMD.SendCommand"}));
     const std::string first = service_.Requests()[1];
     EXPECT_NE(first.find("\"command\":\"base64:G1Jmdg0=\",\"device\":\"Duvo printer\",\"session\":0,\"timeout\":5000"),
               std::string::npos)

@@ -283,18 +283,18 @@ TEST_F(LibKyvernUsbCharacterNode, BytesCrossTheNodeAndASilentPrinterTimesOut) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
         // A pseudo-terminal gives no LPT status.
         uint8_t lpt[4];
-        EXPECT_EQ(kyvio::controlDevice(device, &overlapped, platform::deviceio::kIoctlUsbprintGetLptStatus, lpt, 4,
-                                       1000),
-                  kyvio::kResultFailed);
+        EXPECT_EQ(
+            kyvio::controlDevice(device, &overlapped, platform::deviceio::kIoctlUsbprintGetLptStatus, lpt, 4, 1000),
+            kyvio::kResultFailed);
     }
     EXPECT_FALSE(io.readStatus(1000));
     // A transport read that gets nothing logs its error and clears the open flag; the next write opens again.
     uint8_t buffer[16];
     class Probe : public kyvio::KyvUsbConnectionIo {
     public:
-        using KyvUsbConnectionIo::KyvUsbConnectionIo;
         using KyvUsbConnectionIo::internalRead;
         using KyvUsbConnectionIo::internalWrite;
+        using KyvUsbConnectionIo::KyvUsbConnectionIo;
     } probe("usb://USB001/Kyvern Oravin");
     ASSERT_TRUE(probe.open());
     EXPECT_EQ(probe.internalRead(buffer, sizeof buffer, 50), kyvio::kResultTimedOut);

@@ -116,7 +116,8 @@ TEST(PrinterSettingsSync, RawBufferInAndOut) {
     size = 12;
     ASSERT_TRUE(sync.WriteToBuffer(larger, &size));
     EXPECT_EQ(size, 9);
-    EXPECT_EQ(std::vector<uint8_t>(larger, larger + 12), (std::vector<uint8_t>{'k', 0, 'v', 0, 'x', 0, 'y', 0, 0, 0, 0, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(larger, larger + 12),
+              (std::vector<uint8_t>{'k', 0, 'v', 0, 'x', 0, 'y', 0, 0, 0, 0, 0}));
 
     std::vector<uint8_t> tooLong(kBufferSize, 0);
     EXPECT_FALSE(sync.ReadFromBuffer(tooLong.data(), kBufferSize));

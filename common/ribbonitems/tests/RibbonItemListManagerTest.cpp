@@ -131,7 +131,8 @@ TEST_F(RibbonItemList, ConversionsAndDuplicates) {
     }
     {
         // Two presets under one key: one preset, the later one.
-        std::string text = Edited("<key type=\"String\" version=\"1.0\">11</key>", "<key type=\"String\" version=\"1.0\">10</key>");
+        std::string text =
+            Edited("<key type=\"String\" version=\"1.0\">11</key>", "<key type=\"String\" version=\"1.0\">10</key>");
         RibbonItemListManager list(Write(text));
         ASSERT_TRUE(list.Initialize());
         EXPECT_EQ(list.GetRibbonItem(1)->GetDuplexPresetCount(), 2);
@@ -148,7 +149,8 @@ TEST_F(RibbonItemList, EmptyListAndEmptyPresetMap) {
     std::string text = Fixture();
     size_t from = text.find("<duplexPresetItemManagerMap");
     size_t to = text.find("</duplexPresetItemManagerMap>") + std::string("</duplexPresetItemManagerMap>").size();
-    text.replace(from, to - from, "<duplexPresetItemManagerMap type=\"List\" version=\"1.0\"></duplexPresetItemManagerMap>");
+    text.replace(from, to - from,
+                 "<duplexPresetItemManagerMap type=\"List\" version=\"1.0\"></duplexPresetItemManagerMap>");
     RibbonItemListManager list(Write(text));
     ASSERT_TRUE(list.Initialize());
     EXPECT_EQ(list.GetRibbonItem(1)->GetDuplexPresetCount(), 0);
@@ -162,11 +164,15 @@ TEST_F(RibbonItemList, AnyBadPartFailsTheWholeList) {
                                                  "<otherMap type=\"List\" version=\"1.0\">")},
         {"a preset without its custom flag", Edited(Field("duplexPresetCustom", "true"), "")},
         {"a preset of another type", Edited("type=\"DuplexPresetItem\"", "type=\"duplexPresetItem\"")},
-        {"a ribbon of another version", Edited("type=\"RibbonItem\" version=\"1.0\"", "type=\"RibbonItem\" version=\"2.0\"")},
+        {"a ribbon of another version",
+         Edited("type=\"RibbonItem\" version=\"1.0\"", "type=\"RibbonItem\" version=\"2.0\"")},
         {"a map entry that is not a pair", Edited("<item type=\"Pair\"", "<item type=\"List\"")},
-        {"a ribbon code of 26 characters", Edited(Field("gpdRibbonCode", "YMCKO"), Field("gpdRibbonCode", std::string(26, 'Y')))},
-        {"a duplex code of 26 characters", Edited(Field("gpdDuplexModeCode", "DUPLEX_CC"), Field("gpdDuplexModeCode", std::string(26, 'D')))},
-        {"a field of another type", Edited(Field("ribbonK", "true"), "<ribbonK type=\"Text\" version=\"1.0\">true</ribbonK>")},
+        {"a ribbon code of 26 characters",
+         Edited(Field("gpdRibbonCode", "YMCKO"), Field("gpdRibbonCode", std::string(26, 'Y')))},
+        {"a duplex code of 26 characters",
+         Edited(Field("gpdDuplexModeCode", "DUPLEX_CC"), Field("gpdDuplexModeCode", std::string(26, 'D')))},
+        {"a field of another type",
+         Edited(Field("ribbonK", "true"), "<ribbonK type=\"Text\" version=\"1.0\">true</ribbonK>")},
         {"no RibbonItemList", Edited("<RibbonItemList type", "<RibbonList type")},
         {"text cut in the middle", Fixture().substr(0, Fixture().size() / 2)},
         {"empty file", ""},

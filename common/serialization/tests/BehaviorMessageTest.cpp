@@ -18,9 +18,13 @@ using namespace serialization;
 
 namespace {
 
-std::string Bytes(const QString& text) { return text.toLatin1().toStdString(); }
+std::string Bytes(const QString& text) {
+    return text.toLatin1().toStdString();
+}
 
-QString Text(const std::string& bytes) { return QString::fromLatin1(bytes.data(), static_cast<int>(bytes.size())); }
+QString Text(const std::string& bytes) {
+    return QString::fromLatin1(bytes.data(), static_cast<int>(bytes.size()));
+}
 
 // A document must be plain well-formed XML for any other tool.
 void ExpectWellFormed(const QString& document) {
@@ -36,26 +40,24 @@ void ExpectWellFormed(const QString& document) {
     kyvtest::RemoveTree(folder);
 }
 
-const std::string kSetValueHeader =
-    "<Behavior:Header type=\"Behavior:Header\" version=\"1.0\">\n"
-    "\t<serviceType type=\"String\" version=\"1.0\">SingleSetting</serviceType>\n"
-    "\t<paramList type=\"List\" version=\"1.0\">\n"
-    "\t\t<item type=\"Pair\" version=\"1.0\">\n"
-    "\t\t\t<key type=\"String\" version=\"1.0\">SettingKey</key>\n"
-    "\t\t\t<value type=\"String\" version=\"1.0\">Duplex&amp;Side</value>\n"
-    "\t\t</item>\n"
-    "\t</paramList>\n"
-    "</Behavior:Header>\n";
+const std::string kSetValueHeader = "<Behavior:Header type=\"Behavior:Header\" version=\"1.0\">\n"
+                                    "\t<serviceType type=\"String\" version=\"1.0\">SingleSetting</serviceType>\n"
+                                    "\t<paramList type=\"List\" version=\"1.0\">\n"
+                                    "\t\t<item type=\"Pair\" version=\"1.0\">\n"
+                                    "\t\t\t<key type=\"String\" version=\"1.0\">SettingKey</key>\n"
+                                    "\t\t\t<value type=\"String\" version=\"1.0\">Duplex&amp;Side</value>\n"
+                                    "\t\t</item>\n"
+                                    "\t</paramList>\n"
+                                    "</Behavior:Header>\n";
 
 // "Recto / Verso é" in UTF-8, Base64.
-const std::string kSetValueBody =
-    "<Behavior:Body type=\"Behavior:Body\" version=\"1.0\">\n"
-    "\t<msgtype type=\"String\" version=\"1.0\">1</msgtype>\n"
-    "\t<methodtype type=\"String\" version=\"1.0\">3</methodtype>\n"
-    "\t<parametersList type=\"List\" version=\"1.0\">\n"
-    "\t\t<item type=\"String\" version=\"1.0\">UmVjdG8gLyBWZXJzbyDDqQ==</item>\n"
-    "\t</parametersList>\n"
-    "</Behavior:Body>";
+const std::string kSetValueBody = "<Behavior:Body type=\"Behavior:Body\" version=\"1.0\">\n"
+                                  "\t<msgtype type=\"String\" version=\"1.0\">1</msgtype>\n"
+                                  "\t<methodtype type=\"String\" version=\"1.0\">3</methodtype>\n"
+                                  "\t<parametersList type=\"List\" version=\"1.0\">\n"
+                                  "\t\t<item type=\"String\" version=\"1.0\">UmVjdG8gLyBWZXJzbyDDqQ==</item>\n"
+                                  "\t</parametersList>\n"
+                                  "</Behavior:Body>";
 
 BehaviorHeaderMsg SetValueHeader() {
     BehaviorHeaderMsg header;
@@ -97,11 +99,11 @@ TEST(BehaviorMessage, AnswerWithoutParametersRepeatsTheHeaderAndClosesTheEmptyLi
     BehaviorBodyMsg answer(BehaviorBodyMsg::kAnswerSucceeded, 3, nullptr);
     QString message = ComposeMessageText(SetValueHeader(), WriteBodyText(answer).trimmed());
     EXPECT_EQ(Bytes(message), kSetValueHeader + "\n"
-                                  "<Behavior:Body type=\"Behavior:Body\" version=\"1.0\">\n"
-                                  "\t<msgtype type=\"String\" version=\"1.0\">2</msgtype>\n"
-                                  "\t<methodtype type=\"String\" version=\"1.0\">3</methodtype>\n"
-                                  "\t<parametersList type=\"List\" version=\"1.0\"/>\n"
-                                  "</Behavior:Body>");
+                                                "<Behavior:Body type=\"Behavior:Body\" version=\"1.0\">\n"
+                                                "\t<msgtype type=\"String\" version=\"1.0\">2</msgtype>\n"
+                                                "\t<methodtype type=\"String\" version=\"1.0\">3</methodtype>\n"
+                                                "\t<parametersList type=\"List\" version=\"1.0\"/>\n"
+                                                "</Behavior:Body>");
     std::unique_ptr<BehaviorBodyMsg> back = ReadBody(message);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->GetMsgType(), 2);
@@ -166,8 +168,9 @@ TEST(BehaviorMessage, HeaderIsWrittenFromItsSortedLatin1Map) {
         EXPECT_EQ(Bytes(rest).find("Behavior:Header"), std::string::npos) << Bytes(rest);
         EXPECT_NE(ReadBody(rest), nullptr);
     }
-    EXPECT_NE(Bytes(WriteHeaderText(BehaviorHeaderMsg("S", {"e"}, {""}))).find("<value type=\"String\" version=\"1.0\"/>"),
-              std::string::npos);
+    EXPECT_NE(
+        Bytes(WriteHeaderText(BehaviorHeaderMsg("S", {"e"}, {""}))).find("<value type=\"String\" version=\"1.0\"/>"),
+        std::string::npos);
 }
 
 TEST(BehaviorMessage, DamagedTextsYieldNoMessage) {
@@ -187,15 +190,19 @@ TEST(BehaviorMessage, DamagedTextsYieldNoMessage) {
     const Case cases[] = {
         {"whole message", header + kSetValueBody, true, true},
         {"body only", kSetValueBody, false, true},
-        {"no parametersList", replace(kSetValueBody, "\t<parametersList type=\"List\" version=\"1.0\">\n"
-                                                     "\t\t<item type=\"String\" version=\"1.0\">UmVjdG8gLyBWZXJzbyDDqQ==</item>\n"
-                                                     "\t</parametersList>\n", ""), false, false},
+        {"no parametersList",
+         replace(kSetValueBody,
+                 "\t<parametersList type=\"List\" version=\"1.0\">\n"
+                 "\t\t<item type=\"String\" version=\"1.0\">UmVjdG8gLyBWZXJzbyDDqQ==</item>\n"
+                 "\t</parametersList>\n",
+                 ""),
+         false, false},
         {"no paramList", replace(header, "paramList", "paramlist") + kSetValueBody, false, true},
         {"msgtype with other capitals", replace(kSetValueBody, "msgtype", "MsgType"), false, false},
         {"wrong version", replace(kSetValueBody, "Body\" version=\"1.0\"", "Body\" version=\"1.1\""), false, false},
         {"wrong item type", replace(kSetValueBody, "<item type=\"String\"", "<item type=\"Pair\""), false, false},
-        {"pair without value", replace(header, "\t\t\t<value type=\"String\" version=\"1.0\">Duplex&amp;Side</value>\n", ""),
-         false, false},
+        {"pair without value",
+         replace(header, "\t\t\t<value type=\"String\" version=\"1.0\">Duplex&amp;Side</value>\n", ""), false, false},
         {"not XML", header + "<Behavior:Body type=\"Behavior:Body\" version=\"1.0\">\n</Behavior:Bod>", false, false},
         {"empty", "", false, false},
     };
@@ -217,13 +224,15 @@ TEST(BehaviorMessage, NumbersAndBase64AreReadLeniently) {
     };
     const Case cases[] = {
         {"2", "YWJj", 2, "abc"},
-        {"-7", "YW Jj\n", -7, "abc"},     // blanks and line breaks are skipped
-        {"one", "Y*W!J#j", 0, "abc"},     // not a number reads 0; other characters are skipped
+        {"-7", "YW Jj\n", -7, "abc"}, // blanks and line breaks are skipped
+        {"one", "Y*W!J#j", 0, "abc"}, // not a number reads 0; other characters are skipped
         {"3x", "", 0, ""},
     };
     for (const Case& c : cases) {
         std::string text = "<Behavior:Body type=\"Behavior:Body\" version=\"1.0\">"
-                           "<msgtype type=\"String\" version=\"1.0\">" + c.msgType + "</msgtype>"
+                           "<msgtype type=\"String\" version=\"1.0\">" +
+                           c.msgType +
+                           "</msgtype>"
                            "<methodtype type=\"String\" version=\"1.0\">5</methodtype>"
                            "<parametersList type=\"List\" version=\"1.0\"><item type=\"String\" version=\"1.0\">" +
                            c.item + "</item></parametersList></Behavior:Body>";

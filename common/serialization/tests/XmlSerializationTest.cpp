@@ -82,7 +82,9 @@ std::string Write(const Serializer& serializer, const T& value, const std::strin
     return out.str();
 }
 
-std::string Doc(const std::string& body) { return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Data>" + body + "</Data>"; }
+std::string Doc(const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Data>" + body + "</Data>";
+}
 
 std::string Str(const std::string& name, const std::string& text) {
     return "<" + name + " type=\"String\" version=\"1.0\">" + text + "</" + name + ">";
@@ -111,8 +113,8 @@ void ExpectWellFormed(const std::string& text) {
 TEST(SerializationRoundTrip, StringKeepsEveryByteAndWhiteSpace) {
     StringSerializer writer;
     StringDeserializer reader;
-    for (const std::string value : {"", "plain", "  leading and trailing  ", "a<b>&\"quotes'", "line1\nline2",
-                                    "\xc3\xa9t\xc3\xa9 UTF-8"}) {
+    for (const std::string value :
+         {"", "plain", "  leading and trailing  ", "a<b>&\"quotes'", "line1\nline2", "\xc3\xa9t\xc3\xa9 UTF-8"}) {
         std::string text = Write(writer, value, "Name");
         ExpectWellFormed(text);
         std::unique_ptr<std::string> back = Read(reader, "Name", text);
@@ -208,18 +210,21 @@ TEST(SerializationReading, AcceptedShapes) {
     };
     const std::string list = "<L type=\"List\" version=\"1.0\">";
     const Case cases[] = {
-        {"attributes in the other order", Doc("<L version=\"1.0\" type=\"List\"><item version=\"1.0\" type=\"Pair\">" +
-                                              Str("key", "k") + Str("value", "v") + "</item></L>"),
+        {"attributes in the other order",
+         Doc("<L version=\"1.0\" type=\"List\"><item version=\"1.0\" type=\"Pair\">" + Str("key", "k") +
+             Str("value", "v") + "</item></L>"),
          {{"k", "v"}}},
         {"root not named Data", "<Other>" + list + PairItem("k", "v") + "</L></Other>", {{"k", "v"}}},
         {"items separated by other elements",
          Doc(list + PairItem("1", "a") + "<note/>" + Str("x", "y") + PairItem("2", "b") + "</L>"),
          {{"1", "a"}, {"2", "b"}}},
         {"unknown child inside an item is ignored",
-         Doc(list + "<item type=\"Pair\" version=\"1.0\"><extra/>" + Str("value", "v") + Str("key", "k") + "</item></L>"),
+         Doc(list + "<item type=\"Pair\" version=\"1.0\"><extra/>" + Str("value", "v") + Str("key", "k") +
+             "</item></L>"),
          {{"k", "v"}}},
-        {"a String element without text", Doc(list + "<item type=\"Pair\" version=\"1.0\">" + Str("key", "k") +
-                                              "<value type=\"String\" version=\"1.0\"/></item></L>"),
+        {"a String element without text",
+         Doc(list + "<item type=\"Pair\" version=\"1.0\">" + Str("key", "k") +
+             "<value type=\"String\" version=\"1.0\"/></item></L>"),
          {{"k", ""}}},
         {"no items", Doc(list + "</L>"), {}},
         {"byte-order mark, comment, doctype, processing instruction and entities",
@@ -253,8 +258,8 @@ TEST(SerializationReading, RefusedShapes) {
         {"missing version attribute", Doc("<L type=\"List\">" + good + "</L>")},
         {"list element missing", Doc("<M type=\"List\" version=\"1.0\">" + good + "</M>")},
         {"list nested one level too deep", Doc("<x>" + list + good + "</L></x>")},
-        {"one bad item among good ones", Doc(list + good + "<item type=\"Pair\" version=\"1.0\">" + Str("key", "k") +
-                                             "</item>" + good + "</L>")},
+        {"one bad item among good ones",
+         Doc(list + good + "<item type=\"Pair\" version=\"1.0\">" + Str("key", "k") + "</item>" + good + "</L>")},
         {"an entry that is not a pair", Doc(list + good + Str("item", "x") + "</L>")},
         {"text that does not parse", Doc(list + good + "</L")},
         {"mismatched closing tag", Doc(list + good + "</X>")},
@@ -316,8 +321,13 @@ TEST(SerializationNodeHelpers, FindAndAttributes) {
 }
 
 TEST(SerializationTextConversion, NumbersAndFlags) {
-    const std::pair<const char*, int> numbers[] = {{"12abc", 12}, {"abc", 0}, {"", 0},      {"  -7", -7},
-                                                   {"+3", 3},     {"0x10", 0}, {"99999999999", 2147483647},
+    const std::pair<const char*, int> numbers[] = {{"12abc", 12},
+                                                   {"abc", 0},
+                                                   {"", 0},
+                                                   {"  -7", -7},
+                                                   {"+3", 3},
+                                                   {"0x10", 0},
+                                                   {"99999999999", 2147483647},
                                                    {"-99999999999", -2147483647 - 1}};
     for (const auto& n : numbers) {
         EXPECT_EQ(TextToInt(n.first), n.second) << n.first;
@@ -352,9 +362,15 @@ TEST(SerializationReading, DamagedDocumentsNeverCrash) {
         for (int c = 0; c < changes; ++c) {
             size_t at = next() % text.size();
             switch (next() % 3) {
-            case 0: text[at] = damage[next() % (sizeof(damage) - 1)]; break;
-            case 1: text.insert(at, 1, damage[next() % (sizeof(damage) - 1)]); break;
-            default: text.resize(at); break;
+            case 0:
+                text[at] = damage[next() % (sizeof(damage) - 1)];
+                break;
+            case 1:
+                text.insert(at, 1, damage[next() % (sizeof(damage) - 1)]);
+                break;
+            default:
+                text.resize(at);
+                break;
             }
             if (text.empty()) {
                 break;

@@ -24,8 +24,8 @@ inline void ShootEveryPage(int pageCount, const std::function<bool()>& start,
                            const std::function<wizard::MainWizardFrameUI*()>& frame,
                            const std::function<void()>& next) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString dir = QString::fromStdString(kyvtest::BinDir()) + "/../test-output/" + info->test_suite_name() +
-                        "." + info->name();
+    const QString dir =
+        QString::fromStdString(kyvtest::BinDir()) + "/../test-output/" + info->test_suite_name() + "." + info->name();
     QDir().mkpath(dir);
     for (const QString language : {"en", "ar"}) {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
@@ -38,8 +38,7 @@ inline void ShootEveryPage(int pageCount, const std::function<bool()>& start,
         for (int index = 0; index < pageCount; ++index) {
             ASSERT_EQ(frame()->CurrentIndex(), index) << language.toStdString();
             if (auto* view = frame()->PageStack()->currentWidget()->findChild<QWebView*>()) {
-                ASSERT_TRUE(
-                    QTest::qWaitFor([&] { return !view->page()->mainFrame()->toPlainText().isEmpty(); }, 5000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !view->page()->mainFrame()->toPlainText().isEmpty(); }, 5000));
                 EXPECT_TRUE(view->page()->mainFrame()->toPlainText().contains("/" + language + "]"));
             }
             const QImage shot = frame()->grab().toImage();

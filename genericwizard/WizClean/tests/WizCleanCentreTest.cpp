@@ -172,7 +172,7 @@ TEST_F(WzCleanCentre, ComplaintsAcknowledgedAndCountersRefreshed) {
     const auto count = [&](const std::string& text) { return std::count(commands.begin(), commands.end(), text); };
     EXPECT_EQ(count("Scp;Adhesive card"), 2);
     EXPECT_EQ(count("Rfv"), 2);
-    EXPECT_EQ(count("Scs"), 1); // "Scs" cleared the card fault, so the second attempt passed
+    EXPECT_EQ(count("Scs"), 1);   // "Scs" cleared the card fault, so the second attempt passed
     EXPECT_EQ(count("Pem;2"), 0); // the centre owns the printer's link
     const auto scs = std::find(commands.begin(), commands.end(), "Scs");
     const auto secondRfv = std::find(commands.rbegin(), commands.rend(), "Rfv");

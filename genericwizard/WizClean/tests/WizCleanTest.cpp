@@ -47,15 +47,13 @@ TEST(WzCleanTables, ReadinessOfTheRawStatus) {
         bool ready;
     };
     const Case cases[] = {
-        {0x00, 0x01, 0x00, 0x00, true},  // ribbon out, cover closed, no card
-        {0x00, 0x00, 0x00, 0x00, false}, // ribbon in
-        {0x00, 0x03, 0x00, 0x00, false}, // cover open
-        {0x20, 0x01, 0x00, 0x00, false}, // card bit 0x20 counts without the S[17] bit
-        {0x01, 0x01, 0x00, 0x00, false},
-        {0x20, 0x01, 0x20, 0x80, true},  // with the S[17] bit only 0x1F counts ...
-        {0x10, 0x01, 0x20, 0x80, false},
-        {0x00, 0x01, 0x20, 0x00, false}, // ... and S[19] bit 0x80 must be set
-        {0xC0, 0x01, 0x00, 0x00, true},  // bits above the card bits do not count
+        {0x00, 0x01, 0x00, 0x00, true},                                   // ribbon out, cover closed, no card
+        {0x00, 0x00, 0x00, 0x00, false},                                  // ribbon in
+        {0x00, 0x03, 0x00, 0x00, false},                                  // cover open
+        {0x20, 0x01, 0x00, 0x00, false},                                  // card bit 0x20 counts without the S[17] bit
+        {0x01, 0x01, 0x00, 0x00, false}, {0x20, 0x01, 0x20, 0x80, true},  // with the S[17] bit only 0x1F counts ...
+        {0x10, 0x01, 0x20, 0x80, false}, {0x00, 0x01, 0x20, 0x00, false}, // ... and S[19] bit 0x80 must be set
+        {0xC0, 0x01, 0x00, 0x00, true},                                   // bits above the card bits do not count
     };
     for (const Case& c : cases) {
         uint8_t status[wizard::kRawStatusSize] = {};
@@ -70,8 +68,12 @@ TEST(WzCleanTables, ReadinessOfTheRawStatus) {
 
 TEST(WzCleanTables, CleaningCommandByFirmware) {
     const std::pair<std::string, std::string> cases[] = {
-        {"V1214A", "Scp"}, {"V1215A", "Scp;Adhesive card"}, {"F 1300", "Scp;Adhesive card"},
-        {"ABC", "Scp"},    {"1214", "Scp"},                 {"V1.215", "Scp"}, // "1.215" reads as 1
+        {"V1214A", "Scp"},
+        {"V1215A", "Scp;Adhesive card"},
+        {"F 1300", "Scp;Adhesive card"},
+        {"ABC", "Scp"},
+        {"1214", "Scp"},
+        {"V1.215", "Scp"}, // "1.215" reads as 1
         {"V-1300", "Scp"},
     };
     for (const auto& c : cases) {
@@ -106,8 +108,8 @@ TEST_F(WzClean, FullRunWithSelectionDirect) {
     Next();
     EXPECT_TRUE(Closed());
     EXPECT_TRUE(dialogs_.shown.empty());
-    const std::vector<std::string> expected = {"Pem;2", "Pfen;1", "Pfex;1", "Pem;0",
-                                               "Pem;2", "Rfv",    "Scp;Adhesive card", "Pem;0"};
+    const std::vector<std::string> expected = {
+        "Pem;2", "Pfen;1", "Pfex;1", "Pem;0", "Pem;2", "Rfv", "Scp;Adhesive card", "Pem;0"};
     EXPECT_EQ(Commands(), expected);
 }
 
@@ -156,8 +158,8 @@ TEST_F(WzClean, ForcedEntries) {
     };
     const Case cases[] = {
         {"Pfen;1#Pbad;1#Pfex;1", {"Pfen;1", "Pbad;1"}, 6, 3},
-        {"", {""}, 6, 3},                                     // one empty command, answered "ERROR CDE"
-        {"Pfen;1#" + QString(46, 'P'), {"Pfen;1"}, 5, 0},    // too long for the buffer: refused unsent
+        {"", {""}, 6, 3},                                 // one empty command, answered "ERROR CDE"
+        {"Pfen;1#" + QString(46, 'P'), {"Pfen;1"}, 5, 0}, // too long for the buffer: refused unsent
         {"Pfen;1#" + QString(45, 'P'), {"Pfen;1", std::string(45, 'P')}, 6, 3},
     };
     for (const Case& c : cases) {
@@ -254,8 +256,8 @@ TEST_F(WzClean, ErrorsEndTheWizard) {
 
 QString TestOutputDir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString dir = QString::fromStdString(kyvtest::BinDir()) + "/../test-output/" + info->test_suite_name() +
-                        "." + info->name();
+    const QString dir =
+        QString::fromStdString(kyvtest::BinDir()) + "/../test-output/" + info->test_suite_name() + "." + info->name();
     QDir().mkpath(dir);
     return QDir(dir).absolutePath();
 }
@@ -275,8 +277,7 @@ TEST_F(WzClean, ScreenshotsOfEveryPageBothDirections) {
             if (index > 0) {
                 auto* view = frame_->PageStack()->currentWidget()->findChild<QWebView*>();
                 ASSERT_NE(view, nullptr);
-                ASSERT_TRUE(
-                    QTest::qWaitFor([&] { return !view->page()->mainFrame()->toPlainText().isEmpty(); }, 5000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !view->page()->mainFrame()->toPlainText().isEmpty(); }, 5000));
                 EXPECT_TRUE(view->page()->mainFrame()->toPlainText().contains(QString("[3/%1]").arg(language)));
             }
             EXPECT_FALSE(frame_->SubtitleLabel()->text().isEmpty());

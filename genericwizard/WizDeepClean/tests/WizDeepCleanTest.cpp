@@ -20,8 +20,8 @@ namespace {
 
 QString TestOutputDir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString dir = QString::fromStdString(kyvtest::BinDir()) + "/../test-output/" + info->test_suite_name() +
-                        "." + info->name();
+    const QString dir =
+        QString::fromStdString(kyvtest::BinDir()) + "/../test-output/" + info->test_suite_name() + "." + info->name();
     QDir().mkpath(dir);
     return QDir(dir).absolutePath();
 }
@@ -66,16 +66,18 @@ TEST_F(WzDeepClean, FullRunWithSelectionDirect) {
     EXPECT_TRUE(Closed());
     EXPECT_TRUE(dialogs_.shown.empty());
 
-    const std::vector<std::string> expected = {"Pem;2", "Pem;0", "Pem;2",  "Rfv",   "Pfen;1",
-                                               "Pfex;1", "Scp;T card", "Pem;0", "Pem;2", "Pem;0",
-                                               "Pem;2", "Pfen;1", "Pfex;1", "Scp;Adhesive card", "Pem;0"};
+    const std::vector<std::string> expected = {
+        "Pem;2", "Pem;0", "Pem;2", "Rfv",   "Pfen;1", "Pfex;1", "Scp;T card",
+        "Pem;0", "Pem;2", "Pem;0", "Pem;2", "Pfen;1", "Pfex;1", "Scp;Adhesive card",
+        "Pem;0"};
     EXPECT_EQ(Commands(), expected);
     EXPECT_EQ(Count("Scs"), 0);
 }
 
 TEST_F(WzDeepClean, ScreenshotsOfEveryPageBothDirections) {
     for (const QString language : {"en", "ar"}) {
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(platform::UserHomeFolder()));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                           QString::fromStdString(platform::UserHomeFolder()));
         QSettings store(QSettings::IniFormat, QSettings::UserScope, "Kyvern", "KAS");
         store.setValue("User/LanguageID", language);
         store.sync();
@@ -163,13 +165,13 @@ TEST_F(WzDeepClean, CleaningTypeOneSkipsTheAdhesivePages) {
 TEST_F(WzDeepClean, WarningsAnsweredBothWays) {
     struct Case {
         const char* name;
-        int page;           // page number reached before Next
-        const char* flag;   // printer condition that raises the warning
+        int page;         // page number reached before Next
+        const char* flag; // printer condition that raises the warning
         bool on;
         int warning;
     };
     const Case cases[] = {
-        {"ribbon in", 1, "no_ribbon", false, 9},  {"cover open", 1, "cover_open", true, 9},
+        {"ribbon in", 1, "no_ribbon", false, 9},         {"cover open", 1, "cover_open", true, 9},
         {"feeder empty 2", 2, "feeder_empty", true, 10}, {"card inside", 3, "card_inside", true, 11},
         {"feeder empty 4", 4, "feeder_empty", true, 12}, {"card fault 4", 4, "card_fault", true, 13},
         {"card fault 2", 2, "card_fault", true, 14},
@@ -213,8 +215,7 @@ TEST_F(WzDeepClean, ErrorsEndTheWizard) {
     const Case cases[] = {
         {"firmware 1214", 2, [](kyvemu::EmulatorControl& c) { c.SetReply("Rfv", "V1214Z"); }, 7, "Scp;T card"},
         {"firmware empty", 2, [](kyvemu::EmulatorControl& c) { c.SetReply("Rfv", ""); }, 7, "Scp;T card"},
-        {"force entry refused", 2, [](kyvemu::EmulatorControl& c) { c.SetReply("Pfen;1", "ERROR CDE"); }, 8,
-         "Pfex;1"},
+        {"force entry refused", 2, [](kyvemu::EmulatorControl& c) { c.SetReply("Pfen;1", "ERROR CDE"); }, 8, "Pfex;1"},
         {"cleaning refused", 2, [](kyvemu::EmulatorControl& c) { c.SetReply("Scp", "ERROR CDE"); }, 7, ""},
         {"adhesive refused", 4, [](kyvemu::EmulatorControl& c) { c.SetReply("Scp", "ERROR CDE"); }, 8, ""},
         {"printer refuses Pem", 1, [](kyvemu::EmulatorControl& c) { c.SetReply("Pem;2", "ERROR CDE"); }, 6, ""},
@@ -247,8 +248,8 @@ TEST(WzDeepCleanFirmware, NumberAfterTheLettersAreRemoved) {
     const struct {
         const char* reply;
         int number;
-    } cases[] = {{"V1215A", 1215}, {"F1214B", 1214}, {"A1B2C3", 123}, {"", 0}, {"VX", 0}, {" 1300.2", 1300},
-                 {"V-12", -12}};
+    } cases[] = {{"V1215A", 1215}, {"F1214B", 1214},  {"A1B2C3", 123}, {"", 0},
+                 {"VX", 0},        {" 1300.2", 1300}, {"V-12", -12}};
     for (const auto& c : cases) {
         EXPECT_EQ(wizard::FirmwareNumber(c.reply), c.number) << c.reply;
     }
@@ -390,7 +391,7 @@ TEST_F(WzDeepClean, PreviousKeepsFlagsAndNextInitialisesAgain) {
     Previous();
     EXPECT_EQ(Index(), 0);
     EXPECT_TRUE(frame_->NextButton()->isEnabled()); // the printer-selection page kept its state
-    Previous(); // on the first page: nothing
+    Previous();                                     // on the first page: nothing
     EXPECT_EQ(Index(), 0);
     Next();
     Next();

@@ -64,8 +64,9 @@ public:
         ShownEvent event;
         auto* eventDialog = qobject_cast<wizard::EventDialog*>(&dialog);
         if (eventDialog) {
-            event.kind = eventDialog->ContinueButton() ? "WARNING"
-                         : eventDialog->Banner()->text() == "Error" ? "ERROR" : "INFO";
+            event.kind = eventDialog->ContinueButton()              ? "WARNING"
+                         : eventDialog->Banner()->text() == "Error" ? "ERROR"
+                                                                    : "INFO";
             event.page = eventDialog->WebView()->url().toLocalFile();
             const QString file = QFileInfo(event.page).baseName();
             event.eventId = file.startsWith("event") ? file.mid(5).toInt() : 0;
@@ -134,8 +135,8 @@ protected:
 
     // Builds and shows the frame; arguments after the program name.
     bool Start(const QStringList& arguments = {}) {
-        frame_ = std::make_unique<wizard::MainWizardFrameUI>(nullptr, QStringList{"WizDeepClean"} + arguments,
-                                                             appPath_, &settings_);
+        frame_ = std::make_unique<wizard::MainWizardFrameUI>(nullptr, QStringList{"WizDeepClean"} + arguments, appPath_,
+                                                             &settings_);
         if (!frame_->Initialize()) {
             return false;
         }

@@ -143,7 +143,9 @@ public:
         control_.Journal(&entries);
         std::vector<std::string> blocks;
         for (const auto& e : entries) {
-            if (e.bytes.compare(0, 4, "\x1b" "Df;") == 0) {
+            if (e.bytes.compare(0, 4,
+                                "\x1b"
+                                "Df;") == 0) {
                 blocks.push_back(e.bytes + (e.complete ? "." : ""));
             }
         }

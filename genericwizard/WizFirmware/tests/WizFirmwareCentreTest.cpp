@@ -144,7 +144,9 @@ TEST_F(WizFirmwareCentreTest, TheBlockGoesThroughTheBroker) {
     const std::vector<char> expected = wizard::BuildFirmwareBlock(bytes.constData(), bytes.size());
     int found = 0;
     for (const auto& e : entries) {
-        if (e.bytes.compare(0, 4, "\x1b" "Df;") == 0) {
+        if (e.bytes.compare(0, 4,
+                            "\x1b"
+                            "Df;") == 0) {
             ++found;
             EXPECT_TRUE(e.bytes + "." == std::string(expected.begin(), expected.end())) << e.bytes.size();
         }

@@ -94,12 +94,14 @@ TEST_F(WizFirmwareTest, APictureSettlesLongerAndAClearBitStillWaitsTheFullTime) 
     const std::vector<char> expected = wizard::BuildFirmwareBlock(bytes.constData(), bytes.size());
     // Compared without printing a mebibyte on failure.
     EXPECT_TRUE(blocks[0] == std::string(expected.begin(), expected.end())) << blocks[0].size();
-    EXPECT_EQ(blocks[0].substr(0, 12), "\x1b" "Df;1048576;");
+    EXPECT_EQ(blocks[0].substr(0, 12), "\x1b"
+                                       "Df;1048576;");
     EXPECT_EQ(blocks[0].size(), 12u + bytes.size() + 4u);
     // The same block as the firmware command-line tool writes for the file.
     const std::string out = root_.Path() + "/kyvcom.prn";
-    ASSERT_EQ(kyvtest::RunProgram(kyvtest::BinDir() + "/KyvCom", {"-p", "Duvo", "-f", file.toStdString(), "-o", out}, 30000),
-              0);
+    ASSERT_EQ(
+        kyvtest::RunProgram(kyvtest::BinDir() + "/KyvCom", {"-p", "Duvo", "-f", file.toStdString(), "-o", out}, 30000),
+        0);
     QFile written(QString::fromStdString(out));
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(written.readAll().toStdString() == blocks[0]);
@@ -152,7 +154,8 @@ const FailureCase kFailures[] = {
     {"EmptyFile", QByteArray(), {}, 0, {}},
     {"ReplyOkWithCr", "abc", [](FirmwareWizardDriver& t) { t.control_.SetReply("Df", "OK\r"); }, 1, {}},
     {"BlockRefused", "abc", [](FirmwareWizardDriver& t) { t.control_.SetReply("Df", "ERROR PARAMETRES"); }, 1, {}},
-    {"LinkLostWhilePolling", "abc",
+    {"LinkLostWhilePolling",
+     "abc",
      [](FirmwareWizardDriver& t) {
          t.control_.SetFlag("firmware_updating", true);
          t.OnSleep([&t](int count, int) {
@@ -161,13 +164,16 @@ const FailureCase kFailures[] = {
              }
          });
      },
-     1, {3000, 3000}},
-    {"BusyPastTheDeadline", "abc",
+     1,
+     {3000, 3000}},
+    {"BusyPastTheDeadline",
+     "abc",
      [](FirmwareWizardDriver& t) {
          t.control_.SetFlag("firmware_updating", true);
          t.extraSettings_.insert("FwBusyDeadlineMs", "9000");
      },
-     1, {3000, 3000, 3000}},
+     1,
+     {3000, 3000, 3000}},
 };
 
 class WizFirmwareFailureTest : public WizFirmwareTest, public ::testing::WithParamInterface<int> {};
@@ -191,7 +197,8 @@ INSTANTIATE_TEST_SUITE_P(FilePage, WizFirmwareFailureTest,
 
 TEST_F(WizFirmwareTest, ScreenshotsOfEveryPageBothDirections) {
     for (const QString language : {"en", "ar"}) {
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(platform::UserHomeFolder()));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                           QString::fromStdString(platform::UserHomeFolder()));
         QSettings store(QSettings::IniFormat, QSettings::UserScope, "Kyvern", "KAS");
         store.setValue("User/LanguageID", language);
         store.sync();

@@ -1,5 +1,5 @@
-// The real programs with the rights check (WizFlipper, WizMagnetic, WizLcdCalib, WizSmartDuvoTest): exit codes, the debug switch
-// with the entry and exit lines, the argument limits, and a start against the emulator's printer.
+// The real programs with the rights check (WizFlipper, WizMagnetic, WizLcdCalib, WizSmartDuvoTest): exit codes, the
+// debug switch with the entry and exit lines, the argument limits, and a start against the emulator's printer.
 #include "ChildProcess.h"
 #include "TempMachineRoot.h"
 
@@ -48,8 +48,7 @@ std::string ReadFile(const std::string& path) {
 // A program folder of links to the built program's files, with its own settings file.
 class ProgramFolder {
 public:
-    ProgramFolder(const Program& program, const std::string& settings)
-        : path_(kyvtest::MakeTempFolder("wzprog")) {
+    ProgramFolder(const Program& program, const std::string& settings) : path_(kyvtest::MakeTempFolder("wzprog")) {
         for (const char* entry : {program.dataFolder, "DeepClean", "QluiLng.xml"}) {
             ::symlink((kyvtest::BinDir() + "/" + entry).c_str(), (path_ + "/" + entry).c_str());
         }
@@ -93,13 +92,16 @@ TEST(WzFlipperShellProgram, ExitCodesAndLogLines) {
         std::vector<std::string> tooMany(program.maxArguments + 1, "x");
         tooMany[0] = "prnname=Duvo";
         EXPECT_EQ(RunWizard(program, tooMany, {{"KYVERN_PROGRAM_DIR", sample.Path()}}), 0);
-        ProgramFolder noSelection(program, SampleSettings(program, "  <Data name=\"NoSelectPrn\"><Value>1</Value></Data>\n"));
+        ProgramFolder noSelection(program,
+                                  SampleSettings(program, "  <Data name=\"NoSelectPrn\"><Value>1</Value></Data>\n"));
         namespace reg = platform::registry;
         ASSERT_EQ(reg::SetDword(reg::Root::LocalMachine, "Software\\Kyvern Duvo Printer", program.debugSwitch, 1), 0u);
         EXPECT_EQ(RunWizard(program, {"prnname=Duvo"}, {{"KYVERN_PROGRAM_DIR", noSelection.Path()}}), 1);
         const std::string log = ReadFile(root.Path() + "/log/debug.log");
-        const size_t entry = log.find(std::string("[INFO   ] Enter entry point of the ") + program.wizardName + " {main}");
-        const size_t exit = log.find(std::string("[INFO   ] Exit entry point of the ") + program.wizardName + " {main}");
+        const size_t entry =
+            log.find(std::string("[INFO   ] Enter entry point of the ") + program.wizardName + " {main}");
+        const size_t exit =
+            log.find(std::string("[INFO   ] Exit entry point of the ") + program.wizardName + " {main}");
         ASSERT_NE(entry, std::string::npos) << log;
         ASSERT_NE(exit, std::string::npos) << log;
         EXPECT_LT(entry, exit);

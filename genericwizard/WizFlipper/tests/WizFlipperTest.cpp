@@ -45,8 +45,8 @@ protected:
         WizardDriver::TearDown();
     }
     bool StartFlipper(const QStringList& arguments = {}) {
-        frame_ = std::make_unique<wizard::MainWizardFrameUI>(nullptr, QStringList{"WizFlipper"} + arguments,
-                                                             appPath_, &settings_);
+        frame_ = std::make_unique<wizard::MainWizardFrameUI>(nullptr, QStringList{"WizFlipper"} + arguments, appPath_,
+                                                             &settings_);
         frame_->SetPageCounts(7, 6);
         if (!frame_->Initialize()) {
             return false;
@@ -91,14 +91,15 @@ TEST_F(WzFlipper, RightsCheckTable) {
         bool passes;
     };
     const Case cases[] = {
-        {"5.1.2600", 0, false, false}, {"5.1.2600", 0, true, true},   {"10.0.19045", 0, false, false},
+        {"5.1.2600", 0, false, false},  {"5.1.2600", 0, true, true},   {"10.0.19045", 0, false, false},
         {"10.0.19045", 1, false, true}, {"10.0.19045", 0, true, true},
     };
     ASSERT_TRUE(StartFlipper({"prnname=Duvo"}));
     for (const Case& c : cases) {
         namespace reg = platform::registry;
-        ASSERT_EQ(reg::SetDword(reg::Root::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System",
-                                "EnableLUA", static_cast<uint32_t>(c.enableLua)),
+        ASSERT_EQ(reg::SetDword(reg::Root::LocalMachine,
+                                "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System", "EnableLUA",
+                                static_cast<uint32_t>(c.enableLua)),
                   0u);
         kyvtest::ScopedEnv os("KYVERN_OS_VERSION", c.os);
         kyvtest::ScopedEnv user("KYVERN_AS_USER", c.administrator ? "0" : "1");
@@ -197,8 +198,8 @@ TEST_F(WzFlipper, WaitForTheModule) {
 
 QString TestOutputDir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString dir = QString::fromStdString(kyvtest::BinDir()) + "/../test-output/" + info->test_suite_name() +
-                        "." + info->name();
+    const QString dir =
+        QString::fromStdString(kyvtest::BinDir()) + "/../test-output/" + info->test_suite_name() + "." + info->name();
     QDir().mkpath(dir);
     return QDir(dir).absolutePath();
 }
@@ -221,8 +222,7 @@ TEST_F(WzFlipper, ScreenshotsOfEveryPageBothDirections) {
             if (index > 0) {
                 auto* view = frame_->PageStack()->currentWidget()->findChild<QWebView*>();
                 ASSERT_NE(view, nullptr);
-                ASSERT_TRUE(
-                    QTest::qWaitFor([&] { return !view->page()->mainFrame()->toPlainText().isEmpty(); }, 5000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !view->page()->mainFrame()->toPlainText().isEmpty(); }, 5000));
                 EXPECT_TRUE(view->page()->mainFrame()->toPlainText().contains(language));
             }
             const QImage shot = frame_->grab().toImage();

@@ -7,7 +7,6 @@
 #include "QLSCommLayer.h"
 #include "process_support/CentreProcess.h"
 
-
 #include <chrono>
 #include <iostream>
 

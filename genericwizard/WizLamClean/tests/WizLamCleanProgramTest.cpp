@@ -55,7 +55,8 @@ std::string SampleSettings(const std::string& extra) {
     return text.substr(0, end) + extra + "</Settings>\n";
 }
 
-int RunWizard(const std::vector<std::string>& args, const std::map<std::string, std::string>& env, int timeoutMs = 20000) {
+int RunWizard(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+              int timeoutMs = 20000) {
     std::map<std::string, std::string> all = env;
     all["QT_QPA_PLATFORM"] = "offscreen";
     kyvtest::ChildProcess child(Program(), args, all);

@@ -36,8 +36,8 @@ protected:
         ASSERT_TRUE(control_.SetRawByte(22, s22));
     }
     bool StartLam(const QStringList& arguments = {}) {
-        frame_ = std::make_unique<wizard::MainWizardFrameUI>(nullptr, QStringList{"WizLamClean"} + arguments,
-                                                             appPath_, &settings_);
+        frame_ = std::make_unique<wizard::MainWizardFrameUI>(nullptr, QStringList{"WizLamClean"} + arguments, appPath_,
+                                                             &settings_);
         frame_->SetPageCounts(4, 3);
         if (!frame_->Initialize()) {
             return false;
@@ -53,11 +53,11 @@ TEST(WzLamCleanTables, LaminatorReadiness) {
         bool present, ready;
     };
     const Case cases[] = {
-        {0x08, 0x00, 0x80, true, true},   {0x00, 0x00, 0x80, false, true}, // presence is its own test
-        {0x08, 0x00, 0x00, true, false},  // film loaded
-        {0x08, 0x00, 0xC0, true, false},  // cover open
-        {0x08, 0x10, 0x80, true, false},  // S[21] bit 0x10
-        {0xF7, 0xEF, 0xBF, false, true},  // the other bits do not count
+        {0x08, 0x00, 0x80, true, true},  {0x00, 0x00, 0x80, false, true}, // presence is its own test
+        {0x08, 0x00, 0x00, true, false},                                  // film loaded
+        {0x08, 0x00, 0xC0, true, false},                                  // cover open
+        {0x08, 0x10, 0x80, true, false},                                  // S[21] bit 0x10
+        {0xF7, 0xEF, 0xBF, false, true},                                  // the other bits do not count
     };
     for (const Case& c : cases) {
         uint8_t status[wizard::kRawStatusSize] = {};
@@ -163,8 +163,8 @@ TEST_F(WzLamClean, ComplaintsAndErrorsOfTheCleaningRun) {
 
 QString TestOutputDir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString dir = QString::fromStdString(kyvtest::BinDir()) + "/../test-output/" + info->test_suite_name() +
-                        "." + info->name();
+    const QString dir =
+        QString::fromStdString(kyvtest::BinDir()) + "/../test-output/" + info->test_suite_name() + "." + info->name();
     QDir().mkpath(dir);
     return QDir(dir).absolutePath();
 }
@@ -183,8 +183,7 @@ TEST_F(WzLamClean, ScreenshotsOfEveryPageBothDirections) {
             if (index > 0) {
                 auto* view = frame_->PageStack()->currentWidget()->findChild<QWebView*>();
                 ASSERT_NE(view, nullptr);
-                ASSERT_TRUE(
-                    QTest::qWaitFor([&] { return !view->page()->mainFrame()->toPlainText().isEmpty(); }, 5000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !view->page()->mainFrame()->toPlainText().isEmpty(); }, 5000));
                 EXPECT_TRUE(view->page()->mainFrame()->toPlainText().contains(QString("[3/%1]").arg(language)));
             }
             const QImage shot = frame_->grab().toImage();

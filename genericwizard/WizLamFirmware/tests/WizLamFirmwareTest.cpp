@@ -48,7 +48,9 @@ TEST_F(WizLamFirmwareTest, AFileGivenAtStartIsSentOnceTheLaminatorIsIdle) {
     EXPECT_TRUE(Events().empty());
     const std::vector<std::string> blocks = Blocks();
     ASSERT_EQ(blocks.size(), 1u);
-    EXPECT_EQ(blocks[0], std::string("\x1b" "Df;4;\x10\x20\x30\x40;\x40\r.", 14));
+    EXPECT_EQ(blocks[0], std::string("\x1b"
+                                     "Df;4;\x10\x20\x30\x40;\x40\r.",
+                                     14));
     EXPECT_EQ(Sleeps(), (std::vector<int>{3000, 3000, 3000, 35000}));
 }
 
@@ -57,8 +59,8 @@ TEST_F(WizLamFirmwareTest, AFileGivenAtStartIsSentOnceTheLaminatorIsIdle) {
 TEST_F(WizLamFirmwareTest, WaitsWhileThePrinterTakesTheFirmwareIn) {
     ASSERT_TRUE(control_.SetExtensions(Extensions(false)));
     std::string answer;
-    ASSERT_TRUE(control_.Request("{\"op\":\"set_download_busy\",\"flag\":\"laminator_updating\",\"hold_ms\":600}",
-                                 &answer))
+    ASSERT_TRUE(
+        control_.Request("{\"op\":\"set_download_busy\",\"flag\":\"laminator_updating\",\"hold_ms\":600}", &answer))
         << answer;
     OnSleep([](int, int ms) { QThread::msleep(ms == 3000 ? 50 : 0); });
     ASSERT_TRUE(Start("wizlamfirmware.dat", LaminatorShell(), WriteFile("lam.lamfirm", "abcdef")));
@@ -91,7 +93,8 @@ TEST_F(WizLamFirmwareTest, AnUnreachablePrinterStopsWithErrorFour) {
 
 TEST_F(WizLamFirmwareTest, ScreenshotsOfEveryPageBothDirections) {
     for (const QString language : {"en", "ar"}) {
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(platform::UserHomeFolder()));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                           QString::fromStdString(platform::UserHomeFolder()));
         QSettings store(QSettings::IniFormat, QSettings::UserScope, "Kyvern", "KAS");
         store.setValue("User/LanguageID", language);
         store.sync();

@@ -7,7 +7,6 @@
 #include "WizardSleep.h"
 #include "process_support/CentreProcess.h"
 
-
 #include <chrono>
 #include <iostream>
 

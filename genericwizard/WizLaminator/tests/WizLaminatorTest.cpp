@@ -44,8 +44,8 @@ protected:
         WizardDriver::TearDown();
     }
     bool StartLaminator(const QStringList& arguments = {}) {
-        frame_ = std::make_unique<wizard::MainWizardFrameUI>(nullptr, QStringList{"WizLaminator"} + arguments,
-                                                             appPath_, &settings_);
+        frame_ = std::make_unique<wizard::MainWizardFrameUI>(nullptr, QStringList{"WizLaminator"} + arguments, appPath_,
+                                                             &settings_);
         frame_->SetPageCounts(4, 3);
         if (!frame_->Initialize()) {
             return false;
@@ -271,8 +271,8 @@ TEST_F(WzLaminator, StopsAndFailures) {
 
 QString TestOutputDir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString dir = QString::fromStdString(kyvtest::BinDir()) + "/../test-output/" + info->test_suite_name() +
-                        "." + info->name();
+    const QString dir =
+        QString::fromStdString(kyvtest::BinDir()) + "/../test-output/" + info->test_suite_name() + "." + info->name();
     QDir().mkpath(dir);
     return QDir(dir).absolutePath();
 }
@@ -291,8 +291,7 @@ TEST_F(WzLaminator, ScreenshotsOfEveryPageBothDirections) {
             if (index == 1 || index == 3) {
                 auto* view = frame_->PageStack()->currentWidget()->findChild<QWebView*>();
                 ASSERT_NE(view, nullptr);
-                ASSERT_TRUE(
-                    QTest::qWaitFor([&] { return !view->page()->mainFrame()->toPlainText().isEmpty(); }, 5000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !view->page()->mainFrame()->toPlainText().isEmpty(); }, 5000));
                 EXPECT_TRUE(view->page()->mainFrame()->toPlainText().contains(QString("[Common/%1]").arg(language)));
             }
             const QImage shot = frame_->grab().toImage();

@@ -16,8 +16,8 @@ protected:
         ASSERT_TRUE(wizard::LoadDataFile(appPath_ + "wizlcdcalib.dat", settings_));
     }
     bool StartCalib(const QStringList& arguments) {
-        frame_ = std::make_unique<wizard::MainWizardFrameUI>(nullptr, QStringList{"WizLcdCalib"} + arguments,
-                                                             appPath_, &settings_);
+        frame_ = std::make_unique<wizard::MainWizardFrameUI>(nullptr, QStringList{"WizLcdCalib"} + arguments, appPath_,
+                                                             &settings_);
         frame_->SetPageCounts(3, 2);
         if (!frame_->Initialize()) {
             return false;

@@ -99,8 +99,8 @@ TEST_F(WzLogs, StartsOnlyWithoutAPrinter) {
 }
 
 TEST_F(WzLogs, WritesTheLevelsOrZeros) {
-    WriteConfig({{"2", "3"}, {"3", "KASWIZCLEAN"}, {"4", "1"}, {"5", "KASWIZLAMINATOR"}, {"6", "7"},
-                 {"7", "KASWIZFLIPPER"}});
+    WriteConfig(
+        {{"2", "3"}, {"3", "KASWIZCLEAN"}, {"4", "1"}, {"5", "KASWIZLAMINATOR"}, {"6", "7"}, {"7", "KASWIZFLIPPER"}});
     RunTo(true);
     EXPECT_TRUE(dialogs_.shown.empty());
     EXPECT_EQ(Index(), 3);

@@ -24,8 +24,8 @@ protected:
         WizardDriver::TearDown();
     }
     bool StartMagnetic(const QStringList& arguments = {"prnname=Duvo"}) {
-        frame_ = std::make_unique<wizard::MainWizardFrameUI>(nullptr, QStringList{"WizMagnetic"} + arguments,
-                                                             appPath_, &settings_);
+        frame_ = std::make_unique<wizard::MainWizardFrameUI>(nullptr, QStringList{"WizMagnetic"} + arguments, appPath_,
+                                                             &settings_);
         frame_->SetPageCounts(7, 6);
         if (!frame_->Initialize()) {
             return false;
@@ -94,8 +94,7 @@ TEST_F(WzMagnetic, NoReplyMeansNoEject) {
 
 TEST_F(WzMagnetic, ScreenshotsOfEveryPageBothDirections) {
     ShootEveryPage(
-        7, [&] { return StartMagnetic({}) && (Choose("Duvo"), true); }, [&] { return frame_.get(); },
-        [&] { Next(); });
+        7, [&] { return StartMagnetic({}) && (Choose("Duvo"), true); }, [&] { return frame_.get(); }, [&] { Next(); });
 }
 
 } // namespace

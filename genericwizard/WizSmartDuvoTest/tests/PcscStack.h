@@ -62,7 +62,8 @@ public:
         const std::string script = "mkdir -p /run/pcscd && mount --bind " + folder_ + "/run /run/pcscd && exec " +
                                    kDaemon + " -f -c " + folder_ + "/conf";
         daemon_ = std::make_unique<kyvtest::ChildProcess>(
-            "/usr/bin/unshare", std::vector<std::string>{"unshare", "-m", "--propagation", "private", "/bin/sh", "-c", script},
+            "/usr/bin/unshare",
+            std::vector<std::string>{"unshare", "-m", "--propagation", "private", "/bin/sh", "-c", script},
             std::map<std::string, std::string>{});
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (::access(socket_.c_str(), F_OK) != 0) {

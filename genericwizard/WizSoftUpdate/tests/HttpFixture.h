@@ -14,9 +14,9 @@ namespace wzupdatetest {
 struct Route {
     int status = 200;
     std::string body;
-    std::string location;  // sent as "Location" when not empty
-    size_t pieceSize = 0;  // >0: the body goes out in pieces of this size ...
-    int pauseMs = 0;       // ... with this pause between them
+    std::string location;                // sent as "Location" when not empty
+    size_t pieceSize = 0;                // >0: the body goes out in pieces of this size ...
+    int pauseMs = 0;                     // ... with this pause between them
     size_t cutAfter = std::string::npos; // the connection closes after this many body bytes
 };
 

@@ -45,7 +45,8 @@ protected:
 };
 
 TEST_F(ComponentListTest, ReadsAppendsAndFindsTheFirstMatch) {
-    const QString path = Write(List(Item("1", "KAS", "2.1.1.0") + Item("2", "Duvo", "F1") + Item("1", "KAS", "9.0.0.0")));
+    const QString path =
+        Write(List(Item("1", "KAS", "2.1.1.0") + Item("2", "Duvo", "F1") + Item("1", "KAS", "9.0.0.0")));
     quillon::CmpItemList list;
     ASSERT_TRUE(LoadComponentList(path, list, "CmpItemList"));
     ASSERT_EQ(list.size(), 3u);
@@ -65,7 +66,8 @@ TEST_F(ComponentListTest, AFaultyListAddsNothing) {
         {"entry without sha1", List(Item("1", "KAS", "1.0.0.0") + Item("1", "B", "1.0.0.0", "c", false))},
         {"list below another element", "<Root>" + List(Item("1", "KAS", "1.0.0.0")) + "</Root>"},
         {"not well-formed", List(Item("1", "KAS", "1.0.0.0")).substr(0, 60)},
-        {"wrong list version", "<CmpItemList type=\"List\" version=\"2.0\">" + Item("1", "KAS", "1") + "</CmpItemList>"},
+        {"wrong list version",
+         "<CmpItemList type=\"List\" version=\"2.0\">" + Item("1", "KAS", "1") + "</CmpItemList>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,9 +89,14 @@ TEST(UpdateVersions, CompareNumberByNumber) {
         const char* offered;
         bool upToDate;
     } cases[] = {
-        {"2.1.0.5", "2.1.0.5", true},  {"2.1.0.5", "2.1.1.0", false}, {"2.1.0.5", "2.0.9.9", true},
-        {"", "2.1.1.0", false},        {"", "0.0.0.0", true},         {"2.1.0.5", "2.1", true},
-        {"2.0.0.0", "1.65536.0.0", true}, {"1.65536.0.0", "2.0.0.0", false},
+        {"2.1.0.5", "2.1.0.5", true},
+        {"2.1.0.5", "2.1.1.0", false},
+        {"2.1.0.5", "2.0.9.9", true},
+        {"", "2.1.1.0", false},
+        {"", "0.0.0.0", true},
+        {"2.1.0.5", "2.1", true},
+        {"2.0.0.0", "1.65536.0.0", true},
+        {"1.65536.0.0", "2.0.0.0", false},
         {"2.1.0.5", "2.1.0.99999999999", true}, // a number past 32 bits reads as 0
         {"10.0.0.0", "9.99.99.99", true},
     };
@@ -101,8 +108,8 @@ TEST(UpdateVersions, CompareNumberByNumber) {
 TEST(UpdateDownloadNames, OnlyAPlainLastSegment) {
     EXPECT_EQ(wizard::DownloadFileName(QUrl("http://h/pkg/Setup-2.1.1.0.exe")), "Setup-2.1.1.0.exe");
     EXPECT_EQ(wizard::DownloadFileName(QUrl("http://h/a/b.bin?x=1")), "b.bin");
-    for (const char* address : {"http://h/", "http://h/a/..", "http://h/a/.", "http://h/a/%2E%2E",
-                                "http://h/a/x%5Cy"}) {
+    for (const char* address :
+         {"http://h/", "http://h/a/..", "http://h/a/.", "http://h/a/%2E%2E", "http://h/a/x%5Cy"}) {
         EXPECT_EQ(wizard::DownloadFileName(QUrl(address)), QString()) << address;
     }
     // An encoded separator splits the segment: only the part after it is the name.
@@ -115,7 +122,8 @@ TEST(UpdateCommandLine, SplitsByTheWindowsRules) {
         QStringList arguments;
     } cases[] = {
         {"KyvCom -p %NOM_IMPR% -f %FW_FILE%", {"KyvCom", "-p", "%NOM_IMPR%", "-f", "%FW_FILE%"}},
-        {"\"C:\\Program Files\\K\\KyvCom.exe\"  -p \"%NOM_IMPR%\"", {"C:\\Program Files\\K\\KyvCom.exe", "-p", "%NOM_IMPR%"}},
+        {"\"C:\\Program Files\\K\\KyvCom.exe\"  -p \"%NOM_IMPR%\"",
+         {"C:\\Program Files\\K\\KyvCom.exe", "-p", "%NOM_IMPR%"}},
         {"a\\\\\"b c\" d", {"a\\b c", "d"}},
         {"a\\\"b", {"a\"b"}},
         {"\"a\"\"b\"", {"a\"b"}},
@@ -133,9 +141,10 @@ TEST(UpdateConnectivity, AnswerWithTtlInAnyLetterCase) {
     const std::string bin = root.Path() + "/fakebin";
     QDir().mkpath(QString::fromStdString(bin));
     // The stand-in answers for the hosts listed in its folder's "answering" file.
-    const std::string script = "#!/bin/sh\nfor last; do :; done\nif grep -qx \"$last\" " + bin +
-                               "/answering 2>/dev/null; then echo \"64 bytes from $last: icmp_seq=1 ttl=57 time=1 ms\"; "
-                               "exit 0; fi\necho \"no answer from $last\"\nexit 1\n";
+    const std::string script =
+        "#!/bin/sh\nfor last; do :; done\nif grep -qx \"$last\" " + bin +
+        "/answering 2>/dev/null; then echo \"64 bytes from $last: icmp_seq=1 ttl=57 time=1 ms\"; "
+        "exit 0; fi\necho \"no answer from $last\"\nexit 1\n";
     {
         QFile file(QString::fromStdString(bin + "/ping"));
         file.open(QIODevice::WriteOnly);

@@ -97,8 +97,8 @@ protected:
         ASSERT_TRUE(wizard::LoadDataFile(appPath_ + "wizsoftupdate.dat", settings_));
         settings_.insert("CheckURL", QString::fromStdString(http_.BaseUrl() + "/KAS"));
         namespace reg = platform::registry;
-        ASSERT_EQ(reg::SetString(reg::Root::LocalMachine, settings_.value("SetupRegPath").toStdString(), "DisplayVersion",
-                                 "2.1.0.5"),
+        ASSERT_EQ(reg::SetString(reg::Root::LocalMachine, settings_.value("SetupRegPath").toStdString(),
+                                 "DisplayVersion", "2.1.0.5"),
                   0u);
     }
     void TearDown() override {
@@ -149,7 +149,8 @@ TEST_F(WizSoftUpdateCentreTest, AnUpToDatePrinterReadThroughTheBroker) {
     for (int attempt = 0; attempt < 4 && !passed; ++attempt) {
         frame_.reset();
         data_ = wizard::SoftUpdateData();
-        frame_ = std::make_unique<wizard::MainWizardFrameUI>(nullptr, QStringList{"WizSoftUpdate"}, appPath_, &settings_);
+        frame_ =
+            std::make_unique<wizard::MainWizardFrameUI>(nullptr, QStringList{"WizSoftUpdate"}, appPath_, &settings_);
         WizardShellOptions options;
         options.pagesWithSelection = 7;
         options.pagesWithoutSelection = 7;
@@ -158,7 +159,8 @@ TEST_F(WizSoftUpdateCentreTest, AnUpToDatePrinterReadThroughTheBroker) {
         frame_->SetShellOptions(options);
         ASSERT_TRUE(frame_->Initialize());
         frame_->show();
-        dynamic_cast<wizard::Page1UI*>(frame_->Pages()[0].view->getWidget())->ChooseFolder(QString::fromStdString(folder));
+        dynamic_cast<wizard::Page1UI*>(frame_->Pages()[0].view->getWidget())
+            ->ChooseFolder(QString::fromStdString(folder));
         QTest::mouseClick(frame_->NextButton(), Qt::LeftButton);
         ASSERT_EQ(frame_->CurrentIndex(), 3);
         auto* view = dynamic_cast<wizard::Page4UI*>(frame_->Pages()[3].view->getWidget());

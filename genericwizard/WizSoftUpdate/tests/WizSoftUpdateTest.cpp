@@ -125,8 +125,9 @@ protected:
         // The stand-in ping answers while its folder holds no "down" file.
         bin_ = root_.Path() + "/fakebin";
         QDir().mkpath(QString::fromStdString(bin_));
-        WriteFile(bin_ + "/ping", "#!/bin/sh\nif [ -e " + bin_ + "/down ]; then echo unreachable; exit 1; fi\n"
-                                  "echo '64 bytes from 127.0.0.1: icmp_seq=1 ttl=64 time=0.1 ms'\n");
+        WriteFile(bin_ + "/ping", "#!/bin/sh\nif [ -e " + bin_ +
+                                      "/down ]; then echo unreachable; exit 1; fi\n"
+                                      "echo '64 bytes from 127.0.0.1: icmp_seq=1 ttl=64 time=0.1 ms'\n");
         ::chmod((bin_ + "/ping").c_str(), 0755);
         path_ = std::make_unique<kyvtest::ScopedEnv>("PATH", bin_ + ":" + std::getenv("PATH"));
         folder_ = root_.Path() + "/downloads";
@@ -177,7 +178,8 @@ protected:
         http_.Set(path, route);
     }
     void Start() {
-        frame_ = std::make_unique<wizard::MainWizardFrameUI>(nullptr, QStringList{"WizSoftUpdate"}, appPath_, &settings_);
+        frame_ =
+            std::make_unique<wizard::MainWizardFrameUI>(nullptr, QStringList{"WizSoftUpdate"}, appPath_, &settings_);
         WizardShellOptions options;
         options.pagesWithSelection = 7;
         options.pagesWithoutSelection = 7;
@@ -489,7 +491,8 @@ TEST_F(WizSoftUpdateTest, ScreenshotsOfEveryPageBothDirections) {
     const std::string package = "package";
     const std::string firmware = "firmware";
     for (const QString language : {"en", "ar"}) {
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(platform::UserHomeFolder()));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                           QString::fromStdString(platform::UserHomeFolder()));
         QSettings store(QSettings::IniFormat, QSettings::UserScope, "Kyvern", "KAS");
         store.setValue("User/LanguageID", language);
         store.sync();
@@ -510,7 +513,8 @@ TEST_F(WizSoftUpdateTest, ScreenshotsOfEveryPageBothDirections) {
                     ChoosePrinter("Duvo");
                 }
                 if (auto* view = frame_->PageStack()->currentWidget()->findChild<QWebView*>()) {
-                    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->page()->mainFrame()->toPlainText().isEmpty(); }, 5000));
+                    EXPECT_TRUE(
+                        QTest::qWaitFor([&] { return !view->page()->mainFrame()->toPlainText().isEmpty(); }, 5000));
                 }
                 const QImage shot = frame_->grab().toImage();
                 shot.save(TestOutputDir() + QString("/page%1-%2.png").arg(path[step] + 1).arg(language));

@@ -49,7 +49,8 @@ class ProgramFolder {
 public:
     ProgramFolder(const Program& program, const std::string& extraSettings, bool withSettings = true)
         : path_(kyvtest::MakeTempFolder("wzupd")) {
-        for (const std::string& entry : {std::string(program.name), std::string(program.resources), std::string("QluiLng.xml")}) {
+        for (const std::string& entry :
+             {std::string(program.name), std::string(program.resources), std::string("QluiLng.xml")}) {
             ::symlink((kyvtest::BinDir() + "/" + entry).c_str(), (path_ + "/" + entry).c_str());
         }
         if (withSettings) {
@@ -71,7 +72,7 @@ std::string Setting(const std::string& key, const std::string& value) {
 }
 
 int RunWizard(const std::string& binary, const std::vector<std::string>& args, const std::string& folder,
-        std::map<std::string, std::string> env = {}) {
+              std::map<std::string, std::string> env = {}) {
     env["QT_QPA_PLATFORM"] = "offscreen";
     env["KYVERN_PROGRAM_DIR"] = folder;
     kyvtest::ChildProcess child(binary, args, env);
@@ -107,8 +108,8 @@ TEST_P(WizardProgramsTest, ExitCodes) {
     EXPECT_EQ(RunWizard(none.Binary(p), {}, none.Path()), 0) << "no settings file";
     // The update wizard takes one argument, the firmware wizards two.
     ProgramFolder sample(p, update ? "" : Setting("NoSelectPrn", "0"));
-    const std::vector<std::string> tooMany =
-        update ? std::vector<std::string>{"prnname=Duvo", "x"} : std::vector<std::string>{"prnname=Duvo", "fwfile=/f", "x"};
+    const std::vector<std::string> tooMany = update ? std::vector<std::string>{"prnname=Duvo", "x"}
+                                                    : std::vector<std::string>{"prnname=Duvo", "fwfile=/f", "x"};
     EXPECT_EQ(RunWizard(sample.Binary(p), tooMany, sample.Path()), 0) << "too many arguments";
     // A printer rule the program refuses: a named printer for the update wizard, none for the firmware ones.
     ProgramFolder refusing(p, Setting("NoSelectPrn", update ? "0" : "1"));
@@ -121,11 +122,15 @@ TEST_P(WizardProgramsTest, ExitCodes) {
     namespace reg = platform::registry;
     ASSERT_EQ(reg::SetDword(reg::Root::LocalMachine, "Software\\Kyvern Duvo Printer", p.debugSwitch, 1), 0u);
     ProgramFolder allowed(p, update ? "" : Setting("NoSelectPrn", "0"));
-    const std::vector<std::string> args = update ? std::vector<std::string>{} : std::vector<std::string>{"prnname=Duvo"};
+    const std::vector<std::string> args =
+        update ? std::vector<std::string>{} : std::vector<std::string>{"prnname=Duvo"};
     kyvtest::ChildProcess child(allowed.Binary(p), args,
-                                {{"QT_QPA_PLATFORM", "offscreen"}, {"KYVERN_PROGRAM_DIR", allowed.Path()},
-                                 {"KYVERN_OS_VERSION", "5.1.2600"}, {"KYVERN_AS_USER", "1"}});
-    EXPECT_TRUE(WaitForLog(root_.Path(), "Invalid user rights to run the application {wizard::MainWizardFrameUI::Initialize}"));
+                                {{"QT_QPA_PLATFORM", "offscreen"},
+                                 {"KYVERN_PROGRAM_DIR", allowed.Path()},
+                                 {"KYVERN_OS_VERSION", "5.1.2600"},
+                                 {"KYVERN_AS_USER", "1"}});
+    EXPECT_TRUE(
+        WaitForLog(root_.Path(), "Invalid user rights to run the application {wizard::MainWizardFrameUI::Initialize}"));
     const std::string log = ReadFile(root_.Path() + "/log/debug.log");
     EXPECT_NE(log.find(std::string("Enter entry point of the ") + p.title + " {main}"), std::string::npos);
     EXPECT_EQ(log.find("ALLOCATOR MEM - NEW Page1") < log.find("Invalid user rights"), true);

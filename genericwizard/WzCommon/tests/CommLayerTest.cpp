@@ -67,7 +67,8 @@ TEST_F(WzPortmemLayer, OpenExchangeStatusClose) {
     EXPECT_EQ(commands.front(), "Pem;2");
     EXPECT_EQ(commands[1], "Rfv");
     EXPECT_EQ(commands.back(), "Pem;0");
-    EXPECT_TRUE(logger.Contains("[DEBUG  ] [PortmemCommLayer] [Destructing] {wizard::PortmemCommLayer::~PortmemCommLayer}"));
+    EXPECT_TRUE(
+        logger.Contains("[DEBUG  ] [PortmemCommLayer] [Destructing] {wizard::PortmemCommLayer::~PortmemCommLayer}"));
 }
 
 TEST_F(WzPortmemLayer, RefusedErrorManagementReleasesTheLink) {
@@ -76,10 +77,12 @@ TEST_F(WzPortmemLayer, RefusedErrorManagementReleasesTheLink) {
     EXPECT_FALSE(layer.Open(kTestPrinter));
     EXPECT_FALSE(layer.Write("x", 1));
     // The link the open made is closed again.
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        kyvemu::EmulatorState state;
-        return control_.State(&state) && state.links == 0;
-    }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            kyvemu::EmulatorState state;
+            return control_.State(&state) && state.links == 0;
+        },
+        3000));
     EXPECT_FALSE(Received("Pem;0"));
 }
 
@@ -156,7 +159,8 @@ TEST(WzParseStatusReply, MalformedRepliesAndAbsentExtensions) {
         EXPECT_EQ(block[1], 1) << c.name;
         EXPECT_EQ(block[15], 15) << c.name;
         const std::vector<uint8_t> extension(block + 16, block + 20);
-        const std::vector<uint8_t> expected = c.extension ? std::vector<uint8_t>({1, 2, 3, 4}) : std::vector<uint8_t>(4, 0);
+        const std::vector<uint8_t> expected =
+            c.extension ? std::vector<uint8_t>({1, 2, 3, 4}) : std::vector<uint8_t>(4, 0);
         EXPECT_EQ(extension, expected) << c.name;
         EXPECT_EQ(std::vector<uint8_t>(block + 20, block + 32), std::vector<uint8_t>(12, 0)) << c.name;
     }
@@ -186,15 +190,14 @@ protected:
         value.type = 1;
         value.data = platform::Utf16ToBytes(kTestPrinterId, true);
         ASSERT_EQ(platform::spooler::SetPrinterDataValue(kTestPrinter, value), 0u);
-        ASSERT_TRUE(platform::PipeSocketPath(centrepipes::kExtComPipePrefix + platform::Utf16ToUtf8(kTestPrinterId),
-                                             &socket_));
+        ASSERT_TRUE(
+            platform::PipeSocketPath(centrepipes::kExtComPipePrefix + platform::Utf16ToUtf8(kTestPrinterId), &socket_));
     }
     void StartBroker(const std::vector<std::string>& options = {}) {
         broker_.reset();
         const std::string ready = dir_.filePath("ready").toStdString();
         QFile::remove(QString::fromStdString(ready));
-        std::vector<std::string> args = {std::string(WZ_TEST_SOURCE_DIR) + "/sdk_broker.py",
-                                         socket_, LogPath(), ready};
+        std::vector<std::string> args = {std::string(WZ_TEST_SOURCE_DIR) + "/sdk_broker.py", socket_, LogPath(), ready};
         args.insert(args.end(), options.begin(), options.end());
         broker_ = std::make_unique<kyvtest::ChildProcess>("/usr/bin/python3", args);
         ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(QString::fromStdString(ready)); }, 10000));
@@ -329,7 +332,8 @@ TEST_F(WzBrokerLayers, CentreRequests) {
     clock.start();
     EXPECT_EQ(wizard::QLComGlobal(&logger).IsServiceAvailable(kTestPrinter), 0);
     EXPECT_GE(clock.elapsed(), 9 * 250 - 50);
-    EXPECT_TRUE(logger.Contains("[ERROR  ] [ExecuteCmd] [PIPE] [cannot open pipe code 1] {wizard::QLComGlobal::ExecuteCmd}"));
+    EXPECT_TRUE(
+        logger.Contains("[ERROR  ] [ExecuteCmd] [PIPE] [cannot open pipe code 1] {wizard::QLComGlobal::ExecuteCmd}"));
 
     ASSERT_EQ(platform::spooler::DeletePrinterDataValue(kTestPrinter, "DsUser", "PrinterID"), 0u);
     clock.restart();

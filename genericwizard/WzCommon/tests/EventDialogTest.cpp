@@ -48,7 +48,9 @@ TEST_F(WzEventDialog, EachKindBothDirections) {
         int eventId;
         const char* banner;
         const char* buttons;
-    } kinds[] = {{"ERROR", 6, "Error", "Close"}, {"WARNING", 9, "Warning", "Continue Return"}, {"INFO", 10, "Information", "OK"}};
+    } kinds[] = {{"ERROR", 6, "Error", "Close"},
+                 {"WARNING", 9, "Warning", "Continue Return"},
+                 {"INFO", 10, "Information", "OK"}};
     for (const QString language : {"en", "ar"}) {
         Use(language);
         for (const auto& k : kinds) {
@@ -63,7 +65,8 @@ TEST_F(WzEventDialog, EachKindBothDirections) {
             const QString url = dialog->WebView()->url().toLocalFile();
             EXPECT_TRUE(url.endsWith(QString("/html/3/%1/event%2.html").arg(language).arg(k.eventId)))
                 << url.toStdString();
-            EXPECT_TRUE(dialog->WebView()->page()->mainFrame()->toPlainText().contains(QString("Event %1").arg(k.eventId)));
+            EXPECT_TRUE(
+                dialog->WebView()->page()->mainFrame()->toPlainText().contains(QString("Event %1").arg(k.eventId)));
             EXPECT_FALSE(dialog->HelpButton()->isVisible());
             QString buttons;
             for (QPushButton* b : {dialog->CloseButton(), dialog->ContinueButton(), dialog->ReturnButton()}) {

@@ -75,15 +75,15 @@ protected:
         auto* it = iterator_.get();
         for (ScriptedPage* page : pages_) {
             QObject::connect(page, &wizard::WizardActionPage::errorState, it,
-                    [it](int e, int t, bool h, QString u, QString p) { it->onError(e, t, h, u, p); });
+                             [it](int e, int t, bool h, QString u, QString p) { it->onError(e, t, h, u, p); });
             QObject::connect(page, &wizard::WizardActionPage::warningState, it,
-                    &wizard::ConcreteWizardActionPageIterator::onWarning, Qt::BlockingQueuedConnection);
+                             &wizard::ConcreteWizardActionPageIterator::onWarning, Qt::BlockingQueuedConnection);
             QObject::connect(page, &wizard::WizardActionPage::actionComplete, it,
-                    &wizard::ConcreteWizardActionPageIterator::onActionCompleted);
+                             &wizard::ConcreteWizardActionPageIterator::onActionCompleted);
             QObject::connect(page, &wizard::WizardActionPage::rollbackComplete, it,
-                    &wizard::ConcreteWizardActionPageIterator::onRollbackCompleted);
+                             &wizard::ConcreteWizardActionPageIterator::onRollbackCompleted);
             QObject::connect(it, &wizard::IWizardActionPageIterator::resultWarning, page,
-                    &wizard::WizardActionPage::onResultWarning);
+                             &wizard::WizardActionPage::onResultWarning);
         }
         wizard::SetDialogRunner(&dialogs_);
     }
@@ -133,12 +133,15 @@ TEST_F(WzIterator, AnErrorEndsTheWizardAndNavigationWaitsForTheAction) {
     QSignalSpy exit(iterator_.get(), &wizard::IWizardActionPageIterator::exitWizard);
     bool reentered = false;
     pages_[0]->action = [&](ScriptedPage& page) {
-        QMetaObject::invokeMethod(iterator_.get(), [&] {
-            // A click that arrives while the action runs is refused.
-            reentered = iterator_->isActionRunning();
-            iterator_->startAction();
-            iterator_->rollbackAction();
-        }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            iterator_.get(),
+            [&] {
+                // A click that arrives while the action runs is refused.
+                reentered = iterator_->isActionRunning();
+                iterator_->startAction();
+                iterator_->rollbackAction();
+            },
+            Qt::BlockingQueuedConnection);
         page.emitErrorState(6, 3, true, QString(), QString());
     };
     iterator_->startAction();

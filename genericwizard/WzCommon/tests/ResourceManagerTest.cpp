@@ -36,8 +36,8 @@ protected:
         Write(base_ + "html.xml", Entries({{"1", "doc1.html"}}));
     }
     std::unique_ptr<ResourceManager> Make(const QString& language, const QStringList& rtl = {}) {
-        return std::make_unique<ResourceManager>(&logger_, base_, base_ + "images.xml", base_ + "html", base_ + "html.xml",
-                                                 base_ + "Msg_%1.xml", "en", language, rtl);
+        return std::make_unique<ResourceManager>(&logger_, base_, base_ + "images.xml", base_ + "html",
+                                                 base_ + "html.xml", base_ + "Msg_%1.xml", "en", language, rtl);
     }
     QTemporaryDir dir_;
     QString base_;
@@ -46,7 +46,7 @@ protected:
 
 TEST_F(WzResources, TextsFallBackToTheFallbackLanguage) {
     auto resources = Make("fr");
-    EXPECT_EQ(resources->GetText(0, "20"), "");  // before Initialize
+    EXPECT_EQ(resources->GetText(0, "20"), ""); // before Initialize
     ASSERT_TRUE(resources->Initialize());
     const struct {
         const char* id;
@@ -80,9 +80,7 @@ TEST_F(WzResources, SectionPathsAndDirection) {
 }
 
 TEST_F(WzResources, MissingFileFailsInitialize) {
-    const struct {
-        const char* remove;
-    } cases[] = {{"Msg_fr.xml"}, {"images.xml"}, {"html.xml"}};
+    const struct { const char* remove; } cases[] = {{"Msg_fr.xml"}, {"images.xml"}, {"html.xml"}};
     for (const auto& c : cases) {
         SetUp();
         QFile::remove(base_ + c.remove);

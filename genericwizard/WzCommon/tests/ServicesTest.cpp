@@ -42,11 +42,12 @@ TEST(WzServices, RegistryBeforeAndAfterInitialize) {
     }
     const auto lines = logger.Lines();
     ASSERT_GE(lines.size(), 4u);
-    EXPECT_EQ(lines.front(),
-              "[INFO   ] [TransversalServicesProvider] [Creating] {TransversalServicesProvider::TransversalServicesProvider}");
-    EXPECT_EQ(lines[2], "[INFO   ] [TransversalServicesProvider] [Initialize] [pass] {TransversalServicesProvider::Initialize}");
-    EXPECT_EQ(lines.back(),
-              "[INFO   ] [TransversalServicesProvider] [Destructing] {TransversalServicesProvider::~TransversalServicesProvider}");
+    EXPECT_EQ(lines.front(), "[INFO   ] [TransversalServicesProvider] [Creating] "
+                             "{TransversalServicesProvider::TransversalServicesProvider}");
+    EXPECT_EQ(lines[2],
+              "[INFO   ] [TransversalServicesProvider] [Initialize] [pass] {TransversalServicesProvider::Initialize}");
+    EXPECT_EQ(lines.back(), "[INFO   ] [TransversalServicesProvider] [Destructing] "
+                            "{TransversalServicesProvider::~TransversalServicesProvider}");
 }
 
 TEST(WzServices, RegistryWithoutResourcesStaysClosed) {
@@ -54,7 +55,8 @@ TEST(WzServices, RegistryWithoutResourcesStaysClosed) {
     TransversalServicesProvider registry(&logger, nullptr);
     EXPECT_FALSE(registry.Initialize());
     EXPECT_EQ(registry.GetLogger(), nullptr);
-    EXPECT_TRUE(logger.Contains("[ERROR  ] [TransversalServicesProvider] [Initialize] [fail] {TransversalServicesProvider::Initialize}"));
+    EXPECT_TRUE(logger.Contains(
+        "[ERROR  ] [TransversalServicesProvider] [Initialize] [fail] {TransversalServicesProvider::Initialize}"));
     TransversalServicesProvider silent(nullptr, nullptr); // no logger: no line, no fault
     EXPECT_FALSE(silent.Initialize());
 }

@@ -40,16 +40,16 @@ protected:
         file.write(text);
     }
     std::unique_ptr<ResourceManager> Resources(const QString& language) {
-        auto resources = std::make_unique<ResourceManager>(&logger_, base_, base_ + "images.xml", base_ + "html",
-                                                           base_ + "html.xml", base_ + "Msg_%1.xml", "en", language,
-                                                           QStringList{"ar"});
+        auto resources =
+            std::make_unique<ResourceManager>(&logger_, base_, base_ + "images.xml", base_ + "html", base_ + "html.xml",
+                                              base_ + "Msg_%1.xml", "en", language, QStringList{"ar"});
         EXPECT_TRUE(resources->Initialize());
         return resources;
     }
     std::unique_ptr<WaitDialogHelperManager> Manager(IResourceManager* resources) {
         auto manager = std::make_unique<WaitDialogHelperManager>(
-            &logger_, resources, QStringList{"WaitDialogBgImageID", "WaitDialogBgImageIDRtL"},
-            QStringList{"11", "11"}, nullptr);
+            &logger_, resources, QStringList{"WaitDialogBgImageID", "WaitDialogBgImageIDRtL"}, QStringList{"11", "11"},
+            nullptr);
         return manager;
     }
     QTemporaryDir dir_;

@@ -28,10 +28,10 @@ TEST(WzRights, OsVersionPolicyAndAdministratorTable) {
         bool allowed;
     };
     const Case cases[] = {
-        {"5.1.2600", -1, true, true, true},     {"5.1.2600", -1, false, true, false},
-        {"5.1.2600", 1, false, true, false},    {"5.1.2600", 0, true, true, true},
-        {"10.0.19045", 1, false, false, true},  {"10.0.19045", 1, true, false, true},
-        {"10.0.19045", 0, false, false, false}, {"10.0.19045", 0, true, false, true},
+        {"5.1.2600", -1, true, true, true},      {"5.1.2600", -1, false, true, false},
+        {"5.1.2600", 1, false, true, false},     {"5.1.2600", 0, true, true, true},
+        {"10.0.19045", 1, false, false, true},   {"10.0.19045", 1, true, false, true},
+        {"10.0.19045", 0, false, false, false},  {"10.0.19045", 0, true, false, true},
         {"10.0.19045", -1, false, false, false}, {"10.0.19045", -1, true, false, true},
         {"6.1.7601", 1, false, false, true},
     };
@@ -41,8 +41,9 @@ TEST(WzRights, OsVersionPolicyAndAdministratorTable) {
         kyvtest::TempMachineRoot root;
         kyvtest::ScopedEnv os("KYVERN_OS_VERSION", c.os);
         if (c.enableLua >= 0) {
-            ASSERT_EQ(reg::SetDword(reg::Root::LocalMachine, kPolicyKey, "EnableLUA", static_cast<uint32_t>(c.enableLua)),
-                      0u);
+            ASSERT_EQ(
+                reg::SetDword(reg::Root::LocalMachine, kPolicyKey, "EnableLUA", static_cast<uint32_t>(c.enableLua)),
+                0u);
         }
         kyvtest::ScopedEnv user("KYVERN_AS_USER", c.administrator ? "0" : "1");
         EXPECT_EQ(wizard::IsOsBeforeVista(), c.beforeVista);

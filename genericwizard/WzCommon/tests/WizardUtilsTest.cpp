@@ -185,8 +185,7 @@ TEST(WzCompanyRegistry, DwordOrZero) {
     ASSERT_EQ(reg::SetDword(reg::Root::LocalMachine, "Software\\Kyvern Duvo Printer", "KASWIZDEEPCLEAN", 7), 0u);
     EXPECT_EQ(wizard::ReadCompanyRegistryDword("KASWIZDEEPCLEAN"), 7u);
     // The 32-bit view is another key.
-    ASSERT_EQ(reg::SetDword(reg::Root::LocalMachine, "Software\\Kyvern Duvo Printer", "Only32", 5,
-                            reg::View::Wow64_32),
+    ASSERT_EQ(reg::SetDword(reg::Root::LocalMachine, "Software\\Kyvern Duvo Printer", "Only32", 5, reg::View::Wow64_32),
               0u);
     EXPECT_EQ(wizard::ReadCompanyRegistryDword("Only32"), 0u);
 }
@@ -205,8 +204,8 @@ TEST(WzRunShellCommand, RunsProgramsAndStartsNothingElse) {
 
     // "start" opens one target: an address with operators and quotes in it starts nothing else.
     const QString third = dir.filePath("third");
-    for (const QString& target : {"nothing-here & touch " + third, "\"nothing\" | touch " + third,
-                                  "nothing\" && touch " + third}) {
+    for (const QString& target :
+         {"nothing-here & touch " + third, "\"nothing\" | touch " + third, "nothing\" && touch " + third}) {
         EXPECT_FALSE(wizard::RunShellCommand("start " + target, dir.path(), false, false)) << target.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(third));

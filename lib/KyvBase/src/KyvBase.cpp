@@ -61,18 +61,28 @@ void Stop() {
 
 // Load and unload of the library. A start that fails (memory) leaves the library stopped: every function
 // then answers with its defaults.
-__attribute__((constructor)) void AttachProcess() { Start(); }
-__attribute__((destructor)) void DetachProcess() { Stop(); }
+__attribute__((constructor)) void AttachProcess() {
+    Start();
+}
+__attribute__((destructor)) void DetachProcess() {
+    Stop();
+}
 
-int ToIntSize(uint64_t size) { return size <= static_cast<uint64_t>(INT_MAX) ? static_cast<int>(size) : -1; }
+int ToIntSize(uint64_t size) {
+    return size <= static_cast<uint64_t>(INT_MAX) ? static_cast<int>(size) : -1;
+}
 
 } // namespace
 
 extern "C" {
 
-const char* KyvBase_GetVersion(void) { return kVersion; }
+const char* KyvBase_GetVersion(void) {
+    return kVersion;
+}
 
-const char16_t* KyvBase_GetVersionW(void) { return kVersionW; }
+const char16_t* KyvBase_GetVersionW(void) {
+    return kVersionW;
+}
 
 const char* KyvBase_GetConfig(const char* key, const char* defaultValue) {
     ConfigurationMap* config = g_config.load();

@@ -17,8 +17,14 @@ std::string Decoded(const char* text) {
 
 TEST(KyvBaseBase64, KnownTexts) {
     const std::pair<std::string, std::string> cases[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {std::string("\0\xff\xfe", 3), "AP/+"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {std::string("\0\xff\xfe", 3), "AP/+"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Base64::Encode(reinterpret_cast<const uint8_t*>(c.first.data()), c.first.size()), c.second);
@@ -28,16 +34,13 @@ TEST(KyvBaseBase64, KnownTexts) {
 
 TEST(KyvBaseBase64, DecodingStopsAtTheFirstCharacterOutsideTheAlphabet) {
     const std::pair<const char*, std::string> cases[] = {
-        {"Zm9v\nYmFy", "foo"},   // a line break ends the text
-        {"Zm9vYmFy====", "foobar"},
-        {"Zm=9v", "f"},          // "=" ends it even in the middle
-        {"Zm9vY", "foo"},        // a lone last character gives nothing
-        {"Zm9vYm", "foob"},      // two give one byte
-        {"Zm9vYmE", "fooba"},    // three give two
-        {"Zm9v YmFy", "foo"},
-        {"Zm9v-_", "foo"},       // the URL alphabet is not this one
-        {"\xc3\xa9Zm9v", ""},
-        {"", ""},
+        {"Zm9v\nYmFy", "foo"},                         // a line break ends the text
+        {"Zm9vYmFy====", "foobar"}, {"Zm=9v", "f"},    // "=" ends it even in the middle
+        {"Zm9vY", "foo"},                              // a lone last character gives nothing
+        {"Zm9vYm", "foob"},                            // two give one byte
+        {"Zm9vYmE", "fooba"},                          // three give two
+        {"Zm9v YmFy", "foo"},       {"Zm9v-_", "foo"}, // the URL alphabet is not this one
+        {"\xc3\xa9Zm9v", ""},       {"", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Decoded(c.first), c.second) << c.first;

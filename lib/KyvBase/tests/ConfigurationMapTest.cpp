@@ -7,7 +7,8 @@ using KyvBaseInternal::ConfigurationMap;
 
 namespace {
 
-std::string Str(const std::string& name, const std::string& text, const std::string& attributes = "type=\"String\" version=\"1.0\"") {
+std::string Str(const std::string& name, const std::string& text,
+                const std::string& attributes = "type=\"String\" version=\"1.0\"") {
     return "<" + name + " " + attributes + ">" + text + "</" + name + ">";
 }
 
@@ -42,8 +43,8 @@ TEST(KyvBaseConfiguration, ReadsPairsAndTheLaterOfTwoKeysWins) {
 TEST(KyvBaseConfiguration, AnyFaultLeavesTheWholeMapEmpty) {
     const std::string good = Item("setting_map_file", "a.xml");
     const std::pair<const char*, std::string> cases[] = {
-        {"a value without its type attribute",
-         Doc(good + "<item type=\"Pair\" version=\"1.0\">" + Str("key", "k") + Str("value", "v", "version=\"1.0\"") + "</item>")},
+        {"a value without its type attribute", Doc(good + "<item type=\"Pair\" version=\"1.0\">" + Str("key", "k") +
+                                                   Str("value", "v", "version=\"1.0\"") + "</item>")},
         {"an item that is not a pair", Doc(good + Str("item", "x"))},
         {"Map of another version", Doc(good, "<Map type=\"List\" version=\"2.0\">")},
         {"no Map element", "<Data><Other type=\"List\" version=\"1.0\">" + good + "</Other></Data>"},
@@ -72,9 +73,12 @@ TEST(KyvBaseConfiguration, TheFixturesOfTheCProgram) {
 
 TEST(KyvBaseConfiguration, UnsignedValues) {
     const std::pair<const char*, unsigned> cases[] = {
-        {"42", 42},        {"42 bytes", 42}, {" \t 7", 7},           {"+5", 5},       {"0", 0},
-        {"4294967295", 4294967295u}, {"4294967296", 99}, {"99999999999999999999", 99}, {"abc", 99},
-        {"", 99},          {"-5", 99},       {" ", 99},
+        {"42", 42},         {"42 bytes", 42},
+        {" \t 7", 7},       {"+5", 5},
+        {"0", 0},           {"4294967295", 4294967295u},
+        {"4294967296", 99}, {"99999999999999999999", 99},
+        {"abc", 99},        {"", 99},
+        {"-5", 99},         {" ", 99},
     };
     std::string items;
     for (const auto& c : cases) {

@@ -11,12 +11,12 @@
 
 static int g_failures = 0;
 
-#define CHECK(condition)                                                                                         \
-    do {                                                                                                         \
-        if (!(condition)) {                                                                                      \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);                        \
-            ++g_failures;                                                                                        \
-        }                                                                                                        \
+#define CHECK(condition)                                                                                               \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);                              \
+            ++g_failures;                                                                                              \
+        }                                                                                                              \
     } while (0)
 
 static int g_calls = 0;
@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
     CHECK(SameUtf16(KyvBase_GetVersionW(), u"3.19.0.218"));
 
     /* Configuration: the good file's values (the later of two equal keys wins); defaults otherwise. */
-    CHECK(strcmp(KyvBase_GetConfig("setting_map_file", "settings.xml"), good ? "model_settings.xml" : "settings.xml") == 0);
+    CHECK(strcmp(KyvBase_GetConfig("setting_map_file", "settings.xml"), good ? "model_settings.xml" : "settings.xml") ==
+          0);
     CHECK(strcmp(KyvBase_GetConfig("formats_map_file", "formats.xml"), "formats.xml") == 0);
     CHECK(KyvBase_GetConfig(NULL, NULL) == NULL);
     CHECK(KyvBase_GetConfigUInt("standard_timeout", 5000) == (good ? 7000u : 5000u));

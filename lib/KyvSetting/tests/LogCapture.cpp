@@ -26,9 +26,13 @@ LogCapture::LogCapture() {
     KyvBase_SetLogger(Collect);
 }
 
-LogCapture::~LogCapture() { KyvBase_SetLogger(nullptr); }
+LogCapture::~LogCapture() {
+    KyvBase_SetLogger(nullptr);
+}
 
-const std::vector<LogCapture::Line>& LogCapture::Lines() const { return g_lines; }
+const std::vector<LogCapture::Line>& LogCapture::Lines() const {
+    return g_lines;
+}
 
 bool LogCapture::Contains(int level, const std::string& text) const {
     for (const Line& line : g_lines) {
@@ -39,6 +43,8 @@ bool LogCapture::Contains(int level, const std::string& text) const {
     return false;
 }
 
-void LogCapture::Clear() { g_lines.clear(); }
+void LogCapture::Clear() {
+    g_lines.clear();
+}
 
 } // namespace kyvsettingtest

@@ -17,7 +17,9 @@ using KyvSettingInternal::SettingData;
 
 namespace {
 
-std::u16string ModelFolder() { return platform::Utf8ToUtf16(std::string(KYVSETTING_FIXTURES) + "/model"); }
+std::u16string ModelFolder() {
+    return platform::Utf8ToUtf16(std::string(KYVSETTING_FIXTURES) + "/model");
+}
 
 std::string Fixture(const std::string& name) {
     std::ifstream file(std::string(KYVSETTING_FIXTURES) + "/model/" + name);
@@ -84,7 +86,8 @@ TEST(KyvSettingMapFiles, AnyBadItemRejectsTheWholeList) {
         {"a type without enable", Replaced(text, "<enable type=\"String\" version=\"1.0\">true</enable>", "")},
         {"a value of another kind", Replaced(text, "type=\"SettingData\"", "type=\"String\"")},
         {"bound missing", Replaced(text, "<bound type=\"String\" version=\"1.0\">true</bound>", "")},
-        {"a type of another version", Replaced(text, "type=\"SettingType\" version=\"1.0\"", "type=\"SettingType\" version=\"1.1\"")},
+        {"a type of another version",
+         Replaced(text, "type=\"SettingType\" version=\"1.0\"", "type=\"SettingType\" version=\"1.1\"")},
         {"another list name", Replaced(text, "<SettingsMap type", "<Settings type")},
         {"not XML", text.substr(0, text.size() - 20)},
     };
@@ -133,7 +136,8 @@ TEST(KyvSettingMapFiles, SettingsRoundTrip) {
         file << text;
     }
     std::string output;
-    EXPECT_EQ(kyvtest::RunProgram("/usr/bin/xmllint", {"--noout", folder + "/profile.xml"}, 10000, &output), 0) << output;
+    EXPECT_EQ(kyvtest::RunProgram("/usr/bin/xmllint", {"--noout", folder + "/profile.xml"}, 10000, &output), 0)
+        << output;
     kyvtest::RemoveTree(folder);
 
     auto back = ReadSettings(text);

@@ -18,7 +18,9 @@ using KyvSettingInternal::ValueFormattor;
 
 namespace {
 
-std::u16string ModelFolder() { return platform::Utf8ToUtf16(std::string(KYVSETTING_FIXTURES) + "/model"); }
+std::u16string ModelFolder() {
+    return platform::Utf8ToUtf16(std::string(KYVSETTING_FIXTURES) + "/model");
+}
 
 std::string Format(const ValueFormattor& formattor, const std::string& key, const char* value) {
     std::string text = value != nullptr ? value : "";
@@ -64,7 +66,8 @@ TEST(KyvSettingValueFormattor, RefusedFormatsAreLogged) {
     ASSERT_NE(formattor, nullptr);
     kyvsettingtest::LogCapture log;
     EXPECT_EQ(Format(*formattor, "IBadD", "5"), "");
-    EXPECT_TRUE(log.Contains(KYVBASE_LOG_ERROR, "ValueFormattor::Format failed : unusable format '%d' for key 'IBadD'"));
+    EXPECT_TRUE(
+        log.Contains(KYVBASE_LOG_ERROR, "ValueFormattor::Format failed : unusable format '%d' for key 'IBadD'"));
 }
 
 // The formatted text lives in a buffer of "max_string_size" bytes (260 by default): it is cut to fit.

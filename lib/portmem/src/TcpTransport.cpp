@@ -57,14 +57,15 @@ void TcpTransport::Finish(uint32_t boundMs) {
         uint8_t sink[4096];
         bool answered = false;
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
                 break;
             }
             // A printer that has nothing more to say is not waited for beyond a short grace; one still
             // answering is drained until it closes its side or the bound passes.
-            const int wait = static_cast<int>(std::min<long long>(left.count(), answered ? left.count() : kQuietGraceMs));
+            const int wait =
+                static_cast<int>(std::min<long long>(left.count(), answered ? left.count() : kQuietGraceMs));
             pollfd pfd{fd_, POLLIN, 0};
             const int ready = ::poll(&pfd, 1, wait);
             if (ready < 0 && errno == EINTR) {

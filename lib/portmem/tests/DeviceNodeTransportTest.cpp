@@ -131,9 +131,9 @@ std::string AnswerWithStatus(const std::string& text) {
 // The version command written and its reply read with status on an open handle.
 struct VersionExchange {
     bool ok = false;
-    std::string reply;        // the reply buffer as a C string
+    std::string reply; // the reply buffer as a C string
     uint32_t replyLength = 0;
-    std::string status;       // the status buffer's bytes
+    std::string status; // the status buffer's bytes
 };
 
 VersionExchange AskVersion(TombleHandle handle) {
@@ -145,8 +145,8 @@ VersionExchange AskVersion(TombleHandle handle) {
     char reply[512] = {};
     char status[4096] = {};
     uint32_t statusLength = 0;
-    result.ok = ReadWithStatus(handle, reply, sizeof reply, &result.replyLength, status, sizeof status,
-                               &statusLength, 2000, nullptr, 0) != 0;
+    result.ok = ReadWithStatus(handle, reply, sizeof reply, &result.replyLength, status, sizeof status, &statusLength,
+                               2000, nullptr, 0) != 0;
     result.reply = reply;
     result.status.assign(status, statusLength);
     return result;

@@ -14,13 +14,13 @@ namespace platform {
 namespace devices {
 
 struct DeviceRecord {
-    std::string instanceId;  // "USB\VID_0F1A&PID_0002\SERIAL": the key, compared without case
-    std::string hardwareId;  // "USB\VID_0F1A&PID_0002&REV_0100"
+    std::string instanceId;                 // "USB\VID_0F1A&PID_0002\SERIAL": the key, compared without case
+    std::string hardwareId;                 // "USB\VID_0F1A&PID_0002&REV_0100"
     std::vector<std::string> compatibleIds; // "USB\Class_07&SubClass_01", most specific first
-    std::string containerId; // "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}" or empty
-    bool present = false;    // plugged in now
+    std::string containerId;                // "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}" or empty
+    bool present = false;                   // plugged in now
     uint32_t configFlags = 0;
-    std::string deviceNode;  // "/dev/usb/lp0", or empty when none is known
+    std::string deviceNode; // "/dev/usb/lp0", or empty when none is known
 };
 
 // Adds the device or replaces its fields. Administrators only (kErrorAccessDenied otherwise);
@@ -61,13 +61,13 @@ namespace devices {
 // node that reaches the printer (a character device, or a Unix socket taking one transfer a connection)
 // and the LPT status byte that a status request returns (-1: the request fails).
 struct UsbInterfaceRecord {
-    std::string interfacePath;   // "\\?\USB#VID_0F1A&PID_0002#SERIAL#{a5dcbf10-6530-11d2-901f-00c04fb951ed}"
-    std::string instanceId;      // "USB\VID_0F1A&PID_0002\SERIAL"
-    std::string parentIdPrefix;  // "7&1a2b3c4d&0"
-    std::string service;         // "usbprint"
-    std::string printInstance;   // "USBPRINT\KyvernOravin\7&1a2b3c4d&0&USB001", or empty
-    std::string description;     // "DeviceDesc" of the printer-class child
-    std::string deviceNode;      // "/dev/usb/lp0" or a socket path, or empty
+    std::string interfacePath;  // "\\?\USB#VID_0F1A&PID_0002#SERIAL#{a5dcbf10-6530-11d2-901f-00c04fb951ed}"
+    std::string instanceId;     // "USB\VID_0F1A&PID_0002\SERIAL"
+    std::string parentIdPrefix; // "7&1a2b3c4d&0"
+    std::string service;        // "usbprint"
+    std::string printInstance;  // "USBPRINT\KyvernOravin\7&1a2b3c4d&0&USB001", or empty
+    std::string description;    // "DeviceDesc" of the printer-class child
+    std::string deviceNode;     // "/dev/usb/lp0" or a socket path, or empty
     int lptStatus = 0x18;
 };
 

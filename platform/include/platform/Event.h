@@ -58,8 +58,8 @@ public:
 
 private:
     explicit Event(std::unique_ptr<Impl> impl);
-    static std::unique_ptr<Event> OpenNamed(const std::string& name, bool create, bool manualReset,
-                                            bool initialState, uint32_t* error, bool* existed);
+    static std::unique_ptr<Event> OpenNamed(const std::string& name, bool create, bool manualReset, bool initialState,
+                                            uint32_t* error, bool* existed);
     std::unique_ptr<Impl> impl_;
 };
 

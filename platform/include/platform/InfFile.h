@@ -20,7 +20,7 @@ struct InfLine {
 // A model line of a manufacturer's models section: "description = install-section, hardware-id,
 // compatible-id ...".
 struct InfModel {
-    std::string manufacturer;     // the [Manufacturer] key
+    std::string manufacturer; // the [Manufacturer] key
     std::string description;
     std::string installSection;
     std::vector<std::string> ids; // hardware id first, then the compatible ids, as written (empty ones left out)

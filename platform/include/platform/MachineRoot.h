@@ -14,15 +14,15 @@ std::string MachineRoot();
 
 // Folders under the root. Each call creates the folder (mode 2770) when missing; a failure is logged to debug
 // output and the path returned all the same, so the caller's own open reports the error.
-std::string MachineDbPath();   // <root>/machine.db
-std::string RunFolder();       // <root>/run: sockets, event table, locks, pid files; the first use in a process
-                               // prepares the root (PrepareMachineRoot), so run/ is wiped after a reboot
-std::string LogFolder();       // <root>/log
-std::string DataFolder();      // <root>/data: the common application-data folder
-std::string SpoolFolder();     // <root>/spool
-std::string CertsFolder();     // <root>/certs
-std::string SystemFolder();    // <root>/system: the system directory (port monitor files, "NEWDEV.DLL", ...)
-std::string UserHomeFolder();  // <root>/home/<uid> of the calling user
+std::string MachineDbPath();  // <root>/machine.db
+std::string RunFolder();      // <root>/run: sockets, event table, locks, pid files; the first use in a process
+                              // prepares the root (PrepareMachineRoot), so run/ is wiped after a reboot
+std::string LogFolder();      // <root>/log
+std::string DataFolder();     // <root>/data: the common application-data folder
+std::string SpoolFolder();    // <root>/spool
+std::string CertsFolder();    // <root>/certs
+std::string SystemFolder();   // <root>/system: the system directory (port monitor files, "NEWDEV.DLL", ...)
+std::string UserHomeFolder(); // <root>/home/<uid> of the calling user
 std::string RunSubfolder(const std::string& name); // <root>/run/<name>, e.g. "pipe", "lock"
 
 // Prepares the root: creates it and its folders and, when the boot id differs from the one recorded in run/,

@@ -17,12 +17,12 @@ enum class Root { ClassesRoot, CurrentUser, LocalMachine, Users, CurrentConfig }
 
 enum class ValueType : uint32_t {
     None = 0,
-    String = 1,         // REG_SZ
-    ExpandString = 2,   // REG_EXPAND_SZ, expanded on read (%NAME% from the environment)
-    Binary = 3,         // REG_BINARY
-    Dword = 4,          // REG_DWORD (little-endian)
-    MultiString = 7,    // REG_MULTI_SZ
-    Qword = 11          // REG_QWORD
+    String = 1,       // REG_SZ
+    ExpandString = 2, // REG_EXPAND_SZ, expanded on read (%NAME% from the environment)
+    Binary = 3,       // REG_BINARY
+    Dword = 4,        // REG_DWORD (little-endian)
+    MultiString = 7,  // REG_MULTI_SZ
+    Qword = 11        // REG_QWORD
 };
 
 enum class View { Default, Wow64_32 };
@@ -51,10 +51,8 @@ uint32_t CreateKey(Root root, const std::string& path, View view = View::Default
 uint32_t KeyExists(Root root, const std::string& path, View view = View::Default); // 0 or kErrorFileNotFound
 // Deletes the key and everything below it.
 uint32_t DeleteKey(Root root, const std::string& path, View view = View::Default);
-uint32_t EnumSubKeys(Root root, const std::string& path, std::vector<std::string>* names,
-                     View view = View::Default);
-uint32_t EnumValues(Root root, const std::string& path, std::vector<std::string>* names,
-                    View view = View::Default);
+uint32_t EnumSubKeys(Root root, const std::string& path, std::vector<std::string>* names, View view = View::Default);
+uint32_t EnumValues(Root root, const std::string& path, std::vector<std::string>* names, View view = View::Default);
 
 // Raw values: the stored bytes and type. SetValue creates the key when missing.
 uint32_t SetValue(Root root, const std::string& path, const std::string& name, ValueType type,
@@ -85,8 +83,8 @@ uint32_t GetString(Root root, const std::string& path, const std::string& name, 
                    View view = View::Default);
 uint32_t GetStringW(Root root, const std::string& path, const std::string& name, std::u16string* value,
                     View view = View::Default);
-uint32_t GetMultiString(Root root, const std::string& path, const std::string& name,
-                        std::vector<std::string>* values, View view = View::Default);
+uint32_t GetMultiString(Root root, const std::string& path, const std::string& name, std::vector<std::string>* values,
+                        View view = View::Default);
 uint32_t GetDword(Root root, const std::string& path, const std::string& name, uint32_t* value,
                   View view = View::Default);
 uint32_t GetQword(Root root, const std::string& path, const std::string& name, uint64_t* value,
@@ -112,9 +110,10 @@ std::string FoldName(const std::string& text);
 // shows the prefix's next element among its sub-keys. The prefix follows the view and alias rules above at
 // registration. The registry holds no lock while a provider runs, so a provider may call the registry itself;
 // a registry call made while the thread holds a MachineDb::Transaction runs inside that transaction, so a
-// provider's table and stored keys can change in one commit. Rights are checked before the provider is called. Registration is per process and
-// thread-safe; the registry keeps the provider alive until it is unregistered. A second provider for the same
-// prefix gives kErrorAlreadyExists (183); a null provider or bad prefix kErrorInvalidParameter (87).
+// provider's table and stored keys can change in one commit. Rights are checked before the provider is called.
+// Registration is per process and thread-safe; the registry keeps the provider alive until it is unregistered. A second
+// provider for the same prefix gives kErrorAlreadyExists (183); a null provider or bad prefix kErrorInvalidParameter
+// (87).
 uint32_t RegisterVirtualKeyProvider(Root root, const std::string& pathPrefix,
                                     std::shared_ptr<IRegistryKeyProvider> provider, View view = View::Default);
 // kErrorFileNotFound when nothing is registered for the prefix. Calls already inside the provider finish.

@@ -72,14 +72,14 @@ struct ServiceStatus {
 // What a query tells beyond the status.
 struct ServiceQuery {
     ServiceStatus status;
-    uint32_t processId = 0;  // 0 when stopped
-    int64_t startedAt = 0;   // seconds since 1970 of the last start, 0 when never started
+    uint32_t processId = 0; // 0 when stopped
+    int64_t startedAt = 0;  // seconds since 1970 of the last start, 0 when never started
     bool deletePending = false;
 };
 
 struct ServiceConfig {
     std::string name;
-    std::string displayName;            // the name when empty at install
+    std::string displayName; // the name when empty at install
     std::string description;
     std::string program;                // absolute path of the program
     std::vector<std::string> arguments; // the program's arguments (argv[1..])
@@ -139,8 +139,7 @@ uint32_t EnumServices(std::vector<ServiceEntry>* services);
 
 // Polls the state until it is `state` or timeoutMs has passed (then kErrorServiceRequestTimeout); the last
 // query is left in *last when given. Blocks the calling thread.
-uint32_t WaitForServiceState(const std::string& name, uint32_t state, uint32_t timeoutMs,
-                             ServiceQuery* last = nullptr);
+uint32_t WaitForServiceState(const std::string& name, uint32_t state, uint32_t timeoutMs, ServiceQuery* last = nullptr);
 
 // Starts every auto-start service that is stopped (the machine's start-up). Returns the first failure
 // (kErrorSuccess when all started); *results, when given, gets each service tried with its result.

@@ -78,13 +78,13 @@ constexpr uint32_t kErrorDeviceNotConnected = 1167;
 constexpr uint32_t kErrorNotFound = 1168;
 constexpr uint32_t kErrorResourceTypeNotFound = 1813;
 constexpr uint32_t kErrorBadPipe = 230;
-constexpr uint32_t kErrorNetnameDeleted = 64;      // the printer link was lost
-constexpr uint32_t kErrorBadNetName = 67;          // a host name that does not resolve
+constexpr uint32_t kErrorNetnameDeleted = 64; // the printer link was lost
+constexpr uint32_t kErrorBadNetName = 67;     // a host name that does not resolve
 constexpr uint32_t kErrorConnectionRefused = 1225;
 constexpr uint32_t kErrorInvalidServiceControl = 1052;
 constexpr uint32_t kErrorExceptionInService = 1064;   // a service's run ended by an exception
 constexpr uint32_t kErrorBadConfiguration = 1610;     // a program's configuration data is unusable
-constexpr uint32_t kErrorServiceSpecificError = 1066;  // the service's own exit code is in the status record
+constexpr uint32_t kErrorServiceSpecificError = 1066; // the service's own exit code is in the status record
 
 // Wait results.
 constexpr uint32_t kWaitObject0 = 0;

@@ -52,9 +52,7 @@ void OutputDebugLine(const std::string& line) noexcept try {
 } catch (...) {
 }
 
-void OutputDebugLineW(const std::u16string& line) noexcept try {
-    OutputDebugLine(Utf16ToUtf8(line));
-} catch (...) {
+void OutputDebugLineW(const std::u16string& line) noexcept try { OutputDebugLine(Utf16ToUtf8(line)); } catch (...) {
 }
 
 } // namespace platform

@@ -16,20 +16,19 @@ namespace {
 // Later columns are added with ALTER TABLE ... ADD COLUMN and a default; every statement names its columns.
 // from_tree marks the rows that the device tree brought in: only those lose their presence when the device
 // leaves the tree.
-constexpr const char* kSchema =
-    "CREATE TABLE IF NOT EXISTS devices ("
-    " instance_id TEXT PRIMARY KEY COLLATE NOCASE,"
-    " hardware_id TEXT NOT NULL DEFAULT '',"
-    " container_id TEXT NOT NULL DEFAULT '',"
-    " present INTEGER NOT NULL DEFAULT 0,"
-    " config_flags INTEGER NOT NULL DEFAULT 0,"
-    " device_node TEXT NOT NULL DEFAULT '',"
-    " from_tree INTEGER NOT NULL DEFAULT 0);"
-    "CREATE TABLE IF NOT EXISTS device_compatible_ids ("
-    " instance_id TEXT NOT NULL COLLATE NOCASE,"
-    " position INTEGER NOT NULL,"
-    " compatible_id TEXT NOT NULL,"
-    " PRIMARY KEY (instance_id, position));";
+constexpr const char* kSchema = "CREATE TABLE IF NOT EXISTS devices ("
+                                " instance_id TEXT PRIMARY KEY COLLATE NOCASE,"
+                                " hardware_id TEXT NOT NULL DEFAULT '',"
+                                " container_id TEXT NOT NULL DEFAULT '',"
+                                " present INTEGER NOT NULL DEFAULT 0,"
+                                " config_flags INTEGER NOT NULL DEFAULT 0,"
+                                " device_node TEXT NOT NULL DEFAULT '',"
+                                " from_tree INTEGER NOT NULL DEFAULT 0);"
+                                "CREATE TABLE IF NOT EXISTS device_compatible_ids ("
+                                " instance_id TEXT NOT NULL COLLATE NOCASE,"
+                                " position INTEGER NOT NULL,"
+                                " compatible_id TEXT NOT NULL,"
+                                " PRIMARY KEY (instance_id, position));";
 
 constexpr const char* kColumns = "instance_id, hardware_id, container_id, present, config_flags, device_node";
 constexpr size_t kMaxInstanceIdLength = 200;
@@ -94,12 +93,11 @@ bool ValidText(const std::string& text) {
 }
 
 uint32_t WriteDevice(sqlite3* db, const DeviceRecord& record, bool fromTree) {
-    DbStatement upsert(db,
-                       std::string("INSERT INTO devices (") + kColumns +
-                           ", from_tree) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT(instance_id) DO UPDATE SET"
-                           " hardware_id = excluded.hardware_id, container_id = excluded.container_id,"
-                           " present = excluded.present, config_flags = excluded.config_flags,"
-                           " device_node = excluded.device_node, from_tree = max(from_tree, excluded.from_tree)");
+    DbStatement upsert(db, std::string("INSERT INTO devices (") + kColumns +
+                               ", from_tree) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT(instance_id) DO UPDATE SET"
+                               " hardware_id = excluded.hardware_id, container_id = excluded.container_id,"
+                               " present = excluded.present, config_flags = excluded.config_flags,"
+                               " device_node = excluded.device_node, from_tree = max(from_tree, excluded.from_tree)");
     upsert.Bind(1, record.instanceId)
         .Bind(2, record.hardwareId)
         .Bind(3, record.containerId)
@@ -163,8 +161,8 @@ uint32_t SetDevice(const DeviceRecord& record) {
     if (!IsAdministrator()) {
         return kErrorAccessDenied;
     }
-    if (!ValidInstanceId(record.instanceId) || !ValidContainerId(record.containerId) ||
-        !ValidText(record.hardwareId) || !ValidText(record.deviceNode) || !ValidCompatibleIds(record.compatibleIds) ||
+    if (!ValidInstanceId(record.instanceId) || !ValidContainerId(record.containerId) || !ValidText(record.hardwareId) ||
+        !ValidText(record.deviceNode) || !ValidCompatibleIds(record.compatibleIds) ||
         (!record.deviceNode.empty() && record.deviceNode.front() != '/')) {
         return kErrorInvalidParameter;
     }
@@ -314,16 +312,15 @@ uint32_t ResolveDeviceNode(const std::string& instanceId, std::string* node) {
 namespace {
 
 // The interfaces keep the order they were added in (rowid), as the setup functions enumerate them.
-constexpr const char* kUsbSchema =
-    "CREATE TABLE IF NOT EXISTS usb_interfaces ("
-    " interface_path TEXT PRIMARY KEY COLLATE NOCASE,"
-    " instance_id TEXT NOT NULL DEFAULT '',"
-    " parent_id_prefix TEXT NOT NULL DEFAULT '',"
-    " service TEXT NOT NULL DEFAULT '',"
-    " print_instance TEXT NOT NULL DEFAULT '',"
-    " description TEXT NOT NULL DEFAULT '',"
-    " device_node TEXT NOT NULL DEFAULT '',"
-    " lpt_status INTEGER NOT NULL DEFAULT 24);";
+constexpr const char* kUsbSchema = "CREATE TABLE IF NOT EXISTS usb_interfaces ("
+                                   " interface_path TEXT PRIMARY KEY COLLATE NOCASE,"
+                                   " instance_id TEXT NOT NULL DEFAULT '',"
+                                   " parent_id_prefix TEXT NOT NULL DEFAULT '',"
+                                   " service TEXT NOT NULL DEFAULT '',"
+                                   " print_instance TEXT NOT NULL DEFAULT '',"
+                                   " description TEXT NOT NULL DEFAULT '',"
+                                   " device_node TEXT NOT NULL DEFAULT '',"
+                                   " lpt_status INTEGER NOT NULL DEFAULT 24);";
 
 constexpr const char* kUsbColumns =
     "interface_path, instance_id, parent_id_prefix, service, print_instance, description, device_node, lpt_status";
@@ -351,10 +348,9 @@ UsbInterfaceRecord RowToInterface(const DbStatement& row) {
 }
 
 bool ValidInterface(const UsbInterfaceRecord& r) {
-    return r.interfacePath.size() > 4 && r.interfacePath.compare(0, 4, "\\\\?\\") == 0 &&
-           ValidText(r.interfacePath) && ValidInstanceId(r.instanceId) &&
-           (r.printInstance.empty() || ValidInstanceId(r.printInstance)) && ValidText(r.parentIdPrefix) &&
-           ValidText(r.service) && ValidText(r.description) && ValidText(r.deviceNode) &&
+    return r.interfacePath.size() > 4 && r.interfacePath.compare(0, 4, "\\\\?\\") == 0 && ValidText(r.interfacePath) &&
+           ValidInstanceId(r.instanceId) && (r.printInstance.empty() || ValidInstanceId(r.printInstance)) &&
+           ValidText(r.parentIdPrefix) && ValidText(r.service) && ValidText(r.description) && ValidText(r.deviceNode) &&
            (r.deviceNode.empty() || r.deviceNode.front() == '/') && r.lptStatus >= -1 && r.lptStatus <= 255;
 }
 

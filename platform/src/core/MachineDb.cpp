@@ -57,8 +57,8 @@ bool ApplySchemas(ThreadConnection& conn, uint32_t* error) {
         char* message = nullptr;
         int rc = sqlite3_exec(conn.db, ddl.c_str(), nullptr, nullptr, &message);
         if (rc != SQLITE_OK) {
-            OutputDebugLine("[platform] machine.db schema failed (" + conn.path + "): " +
-                            (message != nullptr ? message : sqlite3_errstr(rc)));
+            OutputDebugLine("[platform] machine.db schema failed (" + conn.path +
+                            "): " + (message != nullptr ? message : sqlite3_errstr(rc)));
             sqlite3_free(message);
             if (error != nullptr) {
                 *error = (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) ? kErrorBadDb : kErrorCantWrite;
@@ -73,8 +73,8 @@ bool ApplySchemas(ThreadConnection& conn, uint32_t* error) {
 } // namespace
 
 DbStatement::DbStatement(sqlite3* db, const std::string& sql) : db_(db) {
-    if (db_ == nullptr || sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr) !=
-                              SQLITE_OK) {
+    if (db_ == nullptr ||
+        sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK) {
         if (db_ != nullptr) {
             OutputDebugLine(std::string("[platform] machine.db prepare failed: ") + sqlite3_errmsg(db_) +
                             " in: " + sql);
@@ -142,7 +142,9 @@ bool DbStatement::Run() {
     return !failed_;
 }
 
-int64_t DbStatement::Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+int64_t DbStatement::Int(int column) const {
+    return sqlite3_column_int64(stmt_, column);
+}
 
 std::string DbStatement::Text(int column) const {
     const unsigned char* text = sqlite3_column_text(stmt_, column);
@@ -160,7 +162,9 @@ std::vector<uint8_t> DbStatement::Blob(int column) const {
     return std::vector<uint8_t>(bytes, bytes + size);
 }
 
-bool DbStatement::IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+bool DbStatement::IsNull(int column) const {
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
 
 sqlite3* MachineDb::Connection(uint32_t* error) {
     ThreadConnection& conn = t_connection;
@@ -173,8 +177,8 @@ sqlite3* MachineDb::Connection(uint32_t* error) {
         int rc = sqlite3_open_v2(path.c_str(), &conn.db,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
-            OutputDebugLine("[platform] cannot open machine.db \"" + path + "\": " +
-                            (conn.db != nullptr ? sqlite3_errmsg(conn.db) : sqlite3_errstr(rc)));
+            OutputDebugLine("[platform] cannot open machine.db \"" + path +
+                            "\": " + (conn.db != nullptr ? sqlite3_errmsg(conn.db) : sqlite3_errstr(rc)));
             conn.Close();
             if (error != nullptr) {
                 *error = rc == SQLITE_CANTOPEN ? kErrorAccessDenied : kErrorBadDb;
@@ -201,8 +205,8 @@ sqlite3* MachineDb::Connection(uint32_t* error) {
         }
         if (rc != SQLITE_OK) {
             // A file that is not a database answers here: report it, leave the file as it is.
-            OutputDebugLine("[platform] machine.db \"" + path + "\" is not usable: " +
-                            (message != nullptr ? message : sqlite3_errstr(rc)));
+            OutputDebugLine("[platform] machine.db \"" + path +
+                            "\" is not usable: " + (message != nullptr ? message : sqlite3_errstr(rc)));
             sqlite3_free(message);
             conn.Close();
             if (error != nullptr) {
@@ -323,6 +327,8 @@ bool MachineDb::Exec(sqlite3* db, const std::string& sql) {
     return true;
 }
 
-void MachineDb::CloseThisThread() { t_connection.Close(); }
+void MachineDb::CloseThisThread() {
+    t_connection.Close();
+}
 
 } // namespace platform

@@ -174,12 +174,24 @@ std::string RunFolder() {
     EnsurePrepared();
     return Folder("run");
 }
-std::string LogFolder() { return Folder("log"); }
-std::string DataFolder() { return Folder("data"); }
-std::string SpoolFolder() { return Folder("spool"); }
-std::string CertsFolder() { return Folder("certs"); }
-std::string SystemFolder() { return Folder("system"); }
-std::string UserHomeFolder() { return Folder("home/" + std::to_string(::getuid())); }
+std::string LogFolder() {
+    return Folder("log");
+}
+std::string DataFolder() {
+    return Folder("data");
+}
+std::string SpoolFolder() {
+    return Folder("spool");
+}
+std::string CertsFolder() {
+    return Folder("certs");
+}
+std::string SystemFolder() {
+    return Folder("system");
+}
+std::string UserHomeFolder() {
+    return Folder("home/" + std::to_string(::getuid()));
+}
 std::string RunSubfolder(const std::string& name) {
     EnsurePrepared();
     return Folder("run/" + name);

@@ -12,10 +12,10 @@ namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 
 // Windows-1252 bytes 0x80..0x9F; zero marks the five unassigned bytes, which map to the C1 control of the value.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr char16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 // Decodes one code point at text[i], advancing i; malformed input yields U+FFFD and skips one byte.
 char32_t NextCodePoint(const std::string& text, size_t& i) {
@@ -226,15 +226,16 @@ std::string FoldCase(const std::string& text) {
         } else {
             // The program's own locale is usually "C", which folds ASCII only: fold with the Unicode tables.
             static locale_t unicode = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-            wint_t folded = unicode != static_cast<locale_t>(nullptr)
-                                ? ::towlower_l(static_cast<wint_t>(cp), unicode)
-                                : std::towlower(static_cast<wint_t>(cp));
+            wint_t folded = unicode != static_cast<locale_t>(nullptr) ? ::towlower_l(static_cast<wint_t>(cp), unicode)
+                                                                      : std::towlower(static_cast<wint_t>(cp));
             AppendUtf8(out, static_cast<char32_t>(folded));
         }
     }
     return out;
 }
 
-bool EqualsNoCase(const std::string& a, const std::string& b) { return FoldCase(a) == FoldCase(b); }
+bool EqualsNoCase(const std::string& a, const std::string& b) {
+    return FoldCase(a) == FoldCase(b);
+}
 
 } // namespace platform

@@ -41,7 +41,9 @@ void Report(uint32_t code, uint32_t* error) {
 
 } // namespace
 
-Event::Event(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) { impl_->owner = this; }
+Event::Event(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
+    impl_->owner = this;
+}
 
 Event::~Event() = default;
 
@@ -100,12 +102,26 @@ std::unique_ptr<Event> Event::OpenNamed(const std::string& name, bool create, bo
     return std::unique_ptr<Event>(new Event(std::make_unique<Impl>(std::move(table), slot, name, slotManualReset)));
 }
 
-bool Event::Set() { return impl_->Set(); }
-bool Event::Reset() { return impl_->Reset(); }
-bool Event::Pulse() { return impl_->Pulse(); }
-bool Event::TryAcquire() { return impl_->TryAcquireForWait(impl_->PulseSequence()); }
-bool Event::IsSignalled() const { return impl_->IsSignalled(); }
-const std::string& Event::Name() const { return impl_->Name(); }
-bool Event::IsManualReset() const { return impl_->IsManualReset(); }
+bool Event::Set() {
+    return impl_->Set();
+}
+bool Event::Reset() {
+    return impl_->Reset();
+}
+bool Event::Pulse() {
+    return impl_->Pulse();
+}
+bool Event::TryAcquire() {
+    return impl_->TryAcquireForWait(impl_->PulseSequence());
+}
+bool Event::IsSignalled() const {
+    return impl_->IsSignalled();
+}
+const std::string& Event::Name() const {
+    return impl_->Name();
+}
+bool Event::IsManualReset() const {
+    return impl_->IsManualReset();
+}
 
 } // namespace platform

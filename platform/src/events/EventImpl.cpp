@@ -25,8 +25,12 @@ private:
     std::mutex mutex_;
 };
 
-uint32_t Load(const uint32_t* word) { return __atomic_load_n(word, __ATOMIC_SEQ_CST); }
-void Store(uint32_t* word, uint32_t value) { __atomic_store_n(word, value, __ATOMIC_SEQ_CST); }
+uint32_t Load(const uint32_t* word) {
+    return __atomic_load_n(word, __ATOMIC_SEQ_CST);
+}
+void Store(uint32_t* word, uint32_t value) {
+    __atomic_store_n(word, value, __ATOMIC_SEQ_CST);
+}
 
 } // namespace
 
@@ -98,9 +102,13 @@ bool Event::Impl::Pulse() {
     return true;
 }
 
-bool Event::Impl::IsSignalled() const { return Load(words_ + kSignalled) != 0; }
+bool Event::Impl::IsSignalled() const {
+    return Load(words_ + kSignalled) != 0;
+}
 
-uint32_t Event::Impl::PulseSequence() const { return Load(words_ + kPulseSequence); }
+uint32_t Event::Impl::PulseSequence() const {
+    return Load(words_ + kPulseSequence);
+}
 
 bool Event::Impl::TryAcquireForWait(uint32_t pulseSeen) {
     bool pulsed = Load(words_ + kPulseSequence) != pulseSeen;
@@ -128,7 +136,9 @@ bool Event::Impl::TryAcquireForWait(uint32_t pulseSeen) {
     return acquired;
 }
 
-bool Event::Impl::IsSignalledNoLock() const { return Load(words_ + kSignalled) != 0; }
+bool Event::Impl::IsSignalledNoLock() const {
+    return Load(words_ + kSignalled) != 0;
+}
 
 void Event::Impl::AcquireNoLock() {
     if (!manualReset_) {

@@ -61,8 +61,12 @@ static_assert(sizeof(pthread_mutex_t) <= kMutexSpace, "the shared mutex must fit
 static_assert(kMutexOffset + kMutexSpace <= EventTable::kHeaderSize, "header fields overlap the slots");
 static_assert(kSlotName + EventTable::kMaxNameBytes <= EventTable::kSlotSize, "a name must fit its slot");
 
-uint32_t Load(const uint32_t* word) { return __atomic_load_n(word, __ATOMIC_SEQ_CST); }
-void Store(uint32_t* word, uint32_t value) { __atomic_store_n(word, value, __ATOMIC_SEQ_CST); }
+uint32_t Load(const uint32_t* word) {
+    return __atomic_load_n(word, __ATOMIC_SEQ_CST);
+}
+void Store(uint32_t* word, uint32_t value) {
+    __atomic_store_n(word, value, __ATOMIC_SEQ_CST);
+}
 
 uint32_t HashName(const std::string& name) {
     uint32_t hash = 2166136261u; // FNV-1a
@@ -160,7 +164,9 @@ int Futex(uint32_t* word, int op, uint32_t value) {
     return static_cast<int>(::syscall(SYS_futex, word, op, value, nullptr, nullptr, 0));
 }
 
-std::string ErrnoText() { return std::strerror(errno); }
+std::string ErrnoText() {
+    return std::strerror(errno);
+}
 
 // Builds a complete table under a temporary name and links it into place; the loser of a race finds the
 // winner's file there (EEXIST) and uses it. False with *error when the file cannot be made.
@@ -320,9 +326,13 @@ EventTable::~EventTable() {
     ::close(fd_);
 }
 
-uint32_t* EventTable::Word(uint64_t offset) const { return reinterpret_cast<uint32_t*>(base_ + offset); }
+uint32_t* EventTable::Word(uint64_t offset) const {
+    return reinterpret_cast<uint32_t*>(base_ + offset);
+}
 
-uint64_t EventTable::SlotOffset(uint32_t slot) const { return kHeaderSize + uint64_t(slot) * kSlotSize; }
+uint64_t EventTable::SlotOffset(uint32_t slot) const {
+    return kHeaderSize + uint64_t(slot) * kSlotSize;
+}
 
 uint64_t EventTable::HolderOffset(uint32_t holder) const {
     return kHeaderSize + uint64_t(kSlotCount) * kSlotSize + uint64_t(holder) * kHolderSize;
@@ -345,9 +355,13 @@ bool EventTable::Lock() {
     return false;
 }
 
-void EventTable::Unlock() { pthread_mutex_unlock(reinterpret_cast<pthread_mutex_t*>(base_ + kMutexOffset)); }
+void EventTable::Unlock() {
+    pthread_mutex_unlock(reinterpret_cast<pthread_mutex_t*>(base_ + kMutexOffset));
+}
 
-uint32_t* EventTable::StateWords(uint32_t slot) { return Word(SlotOffset(slot) + kSlotStateWords); }
+uint32_t* EventTable::StateWords(uint32_t slot) {
+    return Word(SlotOffset(slot) + kSlotStateWords);
+}
 
 void EventTable::BumpGeneration() {
     uint32_t* generation = Word(kGenerationOffset);
@@ -355,8 +369,8 @@ void EventTable::BumpGeneration() {
     Futex(generation, FUTEX_WAKE, INT_MAX);
 }
 
-bool EventTable::OpenSlot(const std::string& name, bool create, bool manualReset, bool initialState,
-                          uint32_t* slot, bool* existed, bool* slotManualReset, uint32_t* error) {
+bool EventTable::OpenSlot(const std::string& name, bool create, bool manualReset, bool initialState, uint32_t* slot,
+                          bool* existed, bool* slotManualReset, uint32_t* error) {
     if (name.size() > kMaxNameBytes) {
         *error = kErrorBadPathname;
         return false;
@@ -393,8 +407,8 @@ bool EventTable::OpenSlot(const std::string& name, bool create, bool manualReset
     if (found < 0 && freeSlot < 0) {
         if (slotEnd >= kSlotCount) {
             Unlock();
-            OutputDebugLine("events: the event table is full (" + std::to_string(kSlotCount) + " events); cannot make \"" +
-                            name + "\"");
+            OutputDebugLine("events: the event table is full (" + std::to_string(kSlotCount) +
+                            " events); cannot make \"" + name + "\"");
             *error = kErrorNoSystemResources;
             return false;
         }

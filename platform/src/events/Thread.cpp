@@ -93,8 +93,12 @@ bool Thread::TryJoin(uint32_t timeoutMs) {
     return true;
 }
 
-bool Thread::IsRunning() const { return !exitEvent_->IsSignalled(); }
+bool Thread::IsRunning() const {
+    return !exitEvent_->IsSignalled();
+}
 
-Waitable* Thread::ExitEvent() const { return exitEvent_.get(); }
+Waitable* Thread::ExitEvent() const {
+    return exitEvent_.get();
+}
 
 } // namespace platform

@@ -218,7 +218,9 @@ Outcome Wait(pollfd* fds, size_t nfds, std::vector<Target>& targets, bool all, i
     return outcome;
 }
 
-int64_t WaitTimeout(uint32_t timeoutMs) { return timeoutMs == kInfinite ? -1 : int64_t(timeoutMs); }
+int64_t WaitTimeout(uint32_t timeoutMs) {
+    return timeoutMs == kInfinite ? -1 : int64_t(timeoutMs);
+}
 
 uint32_t WaitResult(Outcome outcome, size_t index) {
     switch (outcome) {

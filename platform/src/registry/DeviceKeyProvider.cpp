@@ -93,8 +93,8 @@ uint32_t ChildrenOf(const std::string& path, std::vector<std::string>* names, bo
 
 struct DeviceKeysRegistration {
     DeviceKeysRegistration() {
-        const uint32_t error =
-            RegisterVirtualKeyProvider(Root::LocalMachine, kDeviceEnumRegistryPath, std::make_shared<DeviceKeyProvider>());
+        const uint32_t error = RegisterVirtualKeyProvider(Root::LocalMachine, kDeviceEnumRegistryPath,
+                                                          std::make_shared<DeviceKeyProvider>());
         if (error != kErrorSuccess && error != kErrorAlreadyExists) {
             OutputDebugLine(std::string("[registry] cannot answer the device keys: error ") + std::to_string(error));
         }

@@ -26,8 +26,8 @@ struct RootEntry {
 };
 
 constexpr RootEntry kRootNames[] = {
-    {"HKEY_CLASSES_ROOT", "HKCR", Root::ClassesRoot},   {"HKEY_CURRENT_USER", "HKCU", Root::CurrentUser},
-    {"HKEY_LOCAL_MACHINE", "HKLM", Root::LocalMachine}, {"HKEY_USERS", "HKU", Root::Users},
+    {"HKEY_CLASSES_ROOT", "HKCR", Root::ClassesRoot},     {"HKEY_CURRENT_USER", "HKCU", Root::CurrentUser},
+    {"HKEY_LOCAL_MACHINE", "HKLM", Root::LocalMachine},   {"HKEY_USERS", "HKU", Root::Users},
     {"HKEY_CURRENT_CONFIG", "HKCC", Root::CurrentConfig},
 };
 
@@ -74,11 +74,10 @@ void SortAndMerge(std::vector<std::string>* names, const std::vector<std::string
     for (const std::string& name : extra) {
         keyed.emplace_back(FoldName(name), name);
     }
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    keyed.erase(std::unique(keyed.begin(), keyed.end(),
-                            [](const auto& a, const auto& b) { return a.first == b.first; }),
-                keyed.end());
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    keyed.erase(
+        std::unique(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+        keyed.end());
     names->clear();
     for (auto& entry : keyed) {
         names->push_back(std::move(entry.second));
@@ -119,8 +118,9 @@ uint32_t ReadText(Root root, const std::string& path, const std::string& name, s
     return kErrorSuccess;
 }
 
-template <typename Number> uint32_t ReadNumber(Root root, const std::string& path, const std::string& name,
-                                               ValueType expected, Number* value, View view) {
+template <typename Number>
+uint32_t ReadNumber(Root root, const std::string& path, const std::string& name, ValueType expected, Number* value,
+                    View view) {
     if (value == nullptr) {
         return kErrorInvalidParameter;
     }
@@ -304,8 +304,7 @@ uint32_t DeleteValue(Root root, const std::string& path, const std::string& name
     return RegistryStore::DeleteValue(target.location, name);
 }
 
-uint32_t SetString(Root root, const std::string& path, const std::string& name, const std::string& value,
-                   View view) {
+uint32_t SetString(Root root, const std::string& path, const std::string& name, const std::string& value, View view) {
     return SetValue(root, path, name, ValueType::String, EncodeString(Utf8ToUtf16(value)), view);
 }
 
@@ -353,16 +352,15 @@ uint32_t GetString(Root root, const std::string& path, const std::string& name, 
     return error;
 }
 
-uint32_t GetStringW(Root root, const std::string& path, const std::string& name, std::u16string* value,
-                    View view) {
+uint32_t GetStringW(Root root, const std::string& path, const std::string& name, std::u16string* value, View view) {
     if (value == nullptr) {
         return kErrorInvalidParameter;
     }
     return ReadText(root, path, name, value, view);
 }
 
-uint32_t GetMultiString(Root root, const std::string& path, const std::string& name,
-                        std::vector<std::string>* values, View view) {
+uint32_t GetMultiString(Root root, const std::string& path, const std::string& name, std::vector<std::string>* values,
+                        View view) {
     if (values == nullptr) {
         return kErrorInvalidParameter;
     }

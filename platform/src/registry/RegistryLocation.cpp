@@ -90,7 +90,9 @@ std::string RegistryLocation::Path() const {
     return out;
 }
 
-std::string UserHive(uint32_t uid) { return kUserHivePrefix + std::to_string(uid); }
+std::string UserHive(uint32_t uid) {
+    return kUserHivePrefix + std::to_string(uid);
+}
 
 uint32_t ResolveLocation(Root root, const std::string& path, View view, RegistryLocation* location) {
     RegistryLocation out;
@@ -98,8 +100,8 @@ uint32_t ResolveLocation(Root root, const std::string& path, View view, Registry
     if (error != kErrorSuccess) {
         return error;
     }
-    if (view == View::Wow64_32 && (root == Root::LocalMachine || root == Root::CurrentUser) &&
-        !out.names.empty() && FoldName(out.names[0]) == kSoftware &&
+    if (view == View::Wow64_32 && (root == Root::LocalMachine || root == Root::CurrentUser) && !out.names.empty() &&
+        FoldName(out.names[0]) == kSoftware &&
         (out.names.size() < 2 || FoldName(out.names[1]) != FoldName(kWow64Node))) {
         out.names.insert(out.names.begin() + 1, kWow64Node);
     }

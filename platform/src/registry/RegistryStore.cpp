@@ -236,7 +236,8 @@ uint32_t RegistryStore::DeleteKey(const RegistryLocation& key) {
         if (!keys.Run()) {
             return ErrorOf(db);
         }
-        DbStatement values(db, "DELETE FROM registry_values WHERE hive = ?1 AND (key = ?2 OR (key >= ?3 AND key < ?4))");
+        DbStatement values(db,
+                           "DELETE FROM registry_values WHERE hive = ?1 AND (key = ?2 OR (key >= ?3 AND key < ?4))");
         values.Bind(1, key.hive).Bind(2, key.folded).Bind(3, low).Bind(4, high);
         return values.Run() ? kErrorSuccess : ErrorOf(db);
     });

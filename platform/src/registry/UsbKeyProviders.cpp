@@ -119,8 +119,8 @@ std::vector<KeyEntry> PrintInstanceEntries() {
 }
 
 void Register(const std::string& prefix, std::function<std::vector<KeyEntry>()> entries) {
-    const uint32_t error = RegisterVirtualKeyProvider(Root::LocalMachine, prefix,
-                                                      std::make_shared<EntryKeyProvider>(std::move(entries)));
+    const uint32_t error =
+        RegisterVirtualKeyProvider(Root::LocalMachine, prefix, std::make_shared<EntryKeyProvider>(std::move(entries)));
     if (error != kErrorSuccess && error != kErrorAlreadyExists) {
         OutputDebugLine("[registry] cannot answer the keys of " + prefix + ": error " + std::to_string(error));
     }

@@ -102,7 +102,9 @@ std::vector<uint8_t> EncodeQword(uint64_t value) {
     return out;
 }
 
-std::u16string DecodeString(const std::vector<uint8_t>& data) { return BytesToUtf16(data.data(), data.size()); }
+std::u16string DecodeString(const std::vector<uint8_t>& data) {
+    return BytesToUtf16(data.data(), data.size());
+}
 
 std::vector<std::u16string> DecodeMultiString(const std::vector<uint8_t>& data) {
     std::vector<std::u16string> out;

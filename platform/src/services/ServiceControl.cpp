@@ -314,8 +314,8 @@ uint32_t StartService(const std::string& name, const std::vector<std::string>& a
         return Done(kErrorSuccess);
     case ServiceLauncher::Outcome::ExecFailed:
         error = ExecErrorToPlatform(execErrno);
-        OutputDebugLine("[services] \"" + name + "\": cannot run \"" + row.config.program + "\": " +
-                        std::strerror(execErrno));
+        OutputDebugLine("[services] \"" + name + "\": cannot run \"" + row.config.program +
+                        "\": " + std::strerror(execErrno));
         RecordFailedStart(name, token, error);
         return Done(error);
     case ServiceLauncher::Outcome::Exited:

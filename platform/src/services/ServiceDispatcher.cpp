@@ -261,8 +261,7 @@ void Dispatcher::Answer(int fd) {
     uint32_t result = kErrorSuccess;
     if (status.currentState == kServiceStopped) {
         result = kErrorServiceNotActive;
-    } else if (!handler || status.currentState == kServiceStartPending ||
-               status.currentState == kServiceStopPending ||
+    } else if (!handler || status.currentState == kServiceStartPending || status.currentState == kServiceStopPending ||
                (status.controlsAccepted == 0 && control != kControlInterrogate)) {
         result = kErrorServiceCannotAcceptControl;
     } else if ((status.controlsAccepted & required) != required) {
@@ -352,8 +351,8 @@ uint32_t StartServiceCtrlDispatcher(const std::vector<ServiceTableEntry>& table)
     auto dispatcher = std::make_shared<Dispatcher>();
     uint32_t error = dispatcher->Connect(name, token);
     if (error != kErrorSuccess) {
-        OutputDebugLine("[services] \"" + name + "\": not started by the service controller (" +
-                        std::to_string(error) + ")");
+        OutputDebugLine("[services] \"" + name + "\": not started by the service controller (" + std::to_string(error) +
+                        ")");
         platform::SetLastError(error);
         return error;
     }

@@ -24,10 +24,10 @@ namespace {
 
 // Milliseconds from now to deadline for poll(), clamped to what an int holds (an "infinite" wait is far off).
 int MsUntil(std::chrono::steady_clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     return static_cast<int>(std::min<long long>(left, std::numeric_limits<int>::max()));
 }
-
 
 using Clock = std::chrono::steady_clock;
 
@@ -146,8 +146,7 @@ uint32_t ServiceLauncher::Launch(const LaunchRequest& request, pid_t* pid) {
             ::_exit(1);
         }
         if (child == 0) {
-            RunProgram(request.program.c_str(), argv.data(), envp.data(), nullFd.Get(), logFd.Get(),
-                       writeEnd.Get());
+            RunProgram(request.program.c_str(), argv.data(), envp.data(), nullFd.Get(), logFd.Get(), writeEnd.Get());
         }
         WriteRecord(writeEnd.Get(), kReadyTagPid, static_cast<uint32_t>(child));
         ::_exit(0);

@@ -52,7 +52,9 @@ sqlite3* Connect(uint32_t* error) {
     return MachineDb::Connection(error);
 }
 
-uint32_t U32(int64_t value) { return static_cast<uint32_t>(value); }
+uint32_t U32(int64_t value) {
+    return static_cast<uint32_t>(value);
+}
 
 void ReadRow(const DbStatement& q, ServiceRow* row) {
     row->id = q.Int(0);
@@ -188,8 +190,7 @@ uint32_t ServiceTable::DeleteNoLock(sqlite3* db, int64_t id) {
 }
 
 bool ServiceTable::IsDead(const ServiceRow& row) {
-    return row.status.currentState != kServiceStopped &&
-           !IsProcessAlive(static_cast<pid_t>(row.pid), row.pidStart);
+    return row.status.currentState != kServiceStopped && !IsProcessAlive(static_cast<pid_t>(row.pid), row.pidStart);
 }
 
 bool ServiceTable::SettleDeadNoLock(sqlite3* db, ServiceRow* row, bool* removed, uint32_t* error) {

@@ -19,9 +19,9 @@ struct ServiceRow {
     ServiceConfig config;
     ServiceStatus status;
     uint32_t pid = 0;
-    uint64_t pidStart = 0;   // the process's start time (ProcessIdentity)
-    int64_t startedAt = 0;   // seconds since 1970
-    std::string token;       // the current start's token; empty when stopped
+    uint64_t pidStart = 0; // the process's start time (ProcessIdentity)
+    int64_t startedAt = 0; // seconds since 1970
+    std::string token;     // the current start's token; empty when stopped
     std::vector<std::string> startArgs;
     bool deletePending = false;
 };

@@ -6,7 +6,6 @@
 #include "platform/Security.h"
 #include "platform/SystemFunctions.h"
 
-
 namespace platform {
 
 using spooler::api::In;

@@ -67,13 +67,13 @@ const DeviceRecord* Find(const std::vector<DeviceRecord>& all, const std::string
 
 TEST(DevicesTest, ReadsUsbPrintersOfTheDeviceTreeAndPassesOverWhatIsNotOne) {
     FakeDeviceTree tree;
-    tree.AddNode("lp0", "1-1", "07", {{"idVendor", "0f1a"}, {"idProduct", "00a2"}, {"bcdDevice", "0103"},
-                                      {"serial", "KV 12\\34"}});
+    tree.AddNode("lp0", "1-1", "07",
+                 {{"idVendor", "0f1a"}, {"idProduct", "00a2"}, {"bcdDevice", "0103"}, {"serial", "KV 12\\34"}});
     tree.AddNode("lp1", "1-2.3", "", {{"idVendor", "0F1A"}, {"idProduct", "00A3"}}); // no serial, no class file
     tree.AddNode("lp2", "1-4", "08", {{"idVendor", "0f1a"}, {"idProduct", "00a2"}}); // mass storage
     tree.AddNode("lp3", "1-5", "07", {{"idVendor", "0f1"}, {"idProduct", "00a2"}});  // vendor not 4 hex digits
     tree.AddNode("lpx", "1-6", "07", {{"idVendor", "0f1a"}, {"idProduct", "00a2"}}); // not a node name
-    tree.AddNode("lp4", "1-7", "07", {{"idProduct", "00a2"}});                        // no vendor
+    tree.AddNode("lp4", "1-7", "07", {{"idProduct", "00a2"}});                       // no vendor
 
     std::vector<DeviceRecord> found = ReadUsbPrinters(tree.Root());
     ASSERT_EQ(found.size(), 2u);
@@ -179,8 +179,9 @@ TEST(DevicesTest, KyvdevListsSetsAndRemovesFromTheShell) {
     kyvtest::TempMachineRoot root;
     const std::string tool = kyvtest::BinDir() + "/kyvdev";
     const std::string instance = "USB\\VID_0F1A&PID_0002\\KV1";
-    ASSERT_EQ(kyvtest::RunProgram(tool, {"set", instance, "hardware=USB\\VID_0F1A&PID_0002&REV_0100",
-                                         "present=1", "flags=0x40", "node=/dev/usb/lp7"},
+    ASSERT_EQ(kyvtest::RunProgram(tool,
+                                  {"set", instance, "hardware=USB\\VID_0F1A&PID_0002&REV_0100", "present=1",
+                                   "flags=0x40", "node=/dev/usb/lp7"},
                                   10000),
               0);
     ASSERT_EQ(kyvtest::RunProgram(tool, {"set", instance, "present=0"}, 10000), 0); // other fields kept
@@ -189,8 +190,7 @@ TEST(DevicesTest, KyvdevListsSetsAndRemovesFromTheShell) {
     EXPECT_EQ(out, instance + "\tUSB\\VID_0F1A&PID_0002&REV_0100\t\t0\t0x40\t/dev/usb/lp7\n");
     EXPECT_EQ(kyvtest::RunProgram(tool, {"refresh"}, 10000), 0);
     // Compatible ids keep their order, show after the node and are read back by the library.
-    ASSERT_EQ(kyvtest::RunProgram(tool, {"set", instance, "compatible=USB\\Class_07&SubClass_01,USB\\Class_07"},
-                                  10000),
+    ASSERT_EQ(kyvtest::RunProgram(tool, {"set", instance, "compatible=USB\\Class_07&SubClass_01,USB\\Class_07"}, 10000),
               0);
     ASSERT_EQ(kyvtest::RunProgram(tool, {"list"}, 10000, &out), 0);
     EXPECT_EQ(out, instance + "\tUSB\\VID_0F1A&PID_0002&REV_0100\t\t0\t0x40\t/dev/usb/lp7"
@@ -218,9 +218,10 @@ TEST(DevicesTest, UsbInterfacesAreCheckedAndEditedFromTheShell) {
     kyvtest::TempMachineRoot root;
     const std::string tool = kyvtest::BinDir() + "/kyvdev";
     const std::string path = "\\\\?\\USB#VID_0F1A&PID_0002#KV1#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
-    ASSERT_EQ(kyvtest::RunProgram(tool, {"usb-set", path, "instance=USB\\VID_0F1A&PID_0002\\KV1", "parent=7&1&0",
-                                         "service=usbprint", "print=USBPRINT\\KyvernOravin\\7&1&0&USB001",
-                                         "desc=Kyvern Oravin", "node=/dev/usb/lp0"},
+    ASSERT_EQ(kyvtest::RunProgram(tool,
+                                  {"usb-set", path, "instance=USB\\VID_0F1A&PID_0002\\KV1", "parent=7&1&0",
+                                   "service=usbprint", "print=USBPRINT\\KyvernOravin\\7&1&0&USB001",
+                                   "desc=Kyvern Oravin", "node=/dev/usb/lp0"},
                                   10000),
               0);
     ASSERT_EQ(kyvtest::RunProgram(tool, {"usb-set", path, "lpt=-1"}, 10000), 0); // other fields kept

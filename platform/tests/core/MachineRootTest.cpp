@@ -20,9 +20,8 @@ TEST(PathTest, JoinsAndNormalisesBothSeparators) {
     struct Case {
         std::string a, b, joined;
     } cases[] = {
-        {"a", "b", "a/b"},           {"a/", "b", "a/b"},          {"a\\\\b", "c\\d.txt", "a/b/c/d.txt"},
-        {"", "x", "x"},              {"a", "", "a"},              {"a", "/abs/x", "/abs/x"},
-        {"C:\\dir", "f.xml", "C:/dir/f.xml"},
+        {"a", "b", "a/b"}, {"a/", "b", "a/b"},        {"a\\\\b", "c\\d.txt", "a/b/c/d.txt"}, {"", "x", "x"},
+        {"a", "", "a"},    {"a", "/abs/x", "/abs/x"}, {"C:\\dir", "f.xml", "C:/dir/f.xml"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(JoinPath(c.a, c.b), c.joined) << c.a << " + " << c.b;
@@ -89,7 +88,8 @@ TEST(MachineDbTest, TransactionsCommitOrRollBack) {
     kyvtest::TempMachineRoot root;
     MachineDb::RegisterSchema("CREATE TABLE IF NOT EXISTS t_probe (v INTEGER);");
     ASSERT_NE(MachineDb::Connection(), nullptr);
-    EXPECT_TRUE(MachineDb::Transaction([](sqlite3* db) { return DbStatement(db, "INSERT INTO t_probe VALUES (1)").Run(); }));
+    EXPECT_TRUE(
+        MachineDb::Transaction([](sqlite3* db) { return DbStatement(db, "INSERT INTO t_probe VALUES (1)").Run(); }));
     EXPECT_FALSE(MachineDb::Transaction([](sqlite3* db) {
         DbStatement(db, "INSERT INTO t_probe VALUES (2)").Run();
         return false;
@@ -114,8 +114,9 @@ TEST(MachineDbTest, ProcessesOpeningAFreshFileAtOnceAllSucceed) {
         pid_t pid = ::fork();
         if (pid == 0) {
             MachineDb::RegisterSchema("CREATE TABLE IF NOT EXISTS t_fresh (v INTEGER);");
-            bool ok = MachineDb::Connection() != nullptr &&
-                      MachineDb::Transaction([](sqlite3* db) { return DbStatement(db, "INSERT INTO t_fresh VALUES (1)").Run(); });
+            bool ok = MachineDb::Connection() != nullptr && MachineDb::Transaction([](sqlite3* db) {
+                          return DbStatement(db, "INSERT INTO t_fresh VALUES (1)").Run();
+                      });
             ::_exit(ok ? 0 : 1);
         }
         children.push_back(pid);

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-using platform::InfFile;
 using platform::InfDriverDate;
 using platform::InfDriverVersion;
+using platform::InfFile;
 using platform::InfLine;
 
 namespace {
@@ -89,7 +89,7 @@ TEST(InfFileTest, DriverVerDateAndVersion) {
         uint64_t fileTime;
     };
     const Case dates[] = {
-        {"01/01/1601", 0},                    // the epoch itself
+        {"01/01/1601", 0},                     // the epoch itself
         {"01/01/1970", 116444736000000000ULL}, // the Unix epoch
         {"07/25/2014", 130507200000000000ULL},
         {"02-29-2016", 131011776000000000ULL}, // any single separator

@@ -40,7 +40,9 @@ void AwaitReady(Event* ready, kyvtest::ChildProcess& child) {
     ASSERT_TRUE(child.Running());
 }
 
-bool AwaitExit(kyvtest::ChildProcess& child, int* code) { return child.Wait(10000, code); }
+bool AwaitExit(kyvtest::ChildProcess& child, int* code) {
+    return child.Wait(10000, code);
+}
 
 } // namespace
 
@@ -160,7 +162,8 @@ TEST_F(EventTest, FullTableIsReportedAndRecovers) {
     std::vector<std::unique_ptr<Event>> events;
     uint32_t error = 0;
     for (;;) {
-        std::unique_ptr<Event> event = Event::Create("Local\\fill-" + std::to_string(events.size()), false, false, &error);
+        std::unique_ptr<Event> event =
+            Event::Create("Local\\fill-" + std::to_string(events.size()), false, false, &error);
         if (!event) {
             break;
         }
@@ -215,7 +218,8 @@ TEST_F(EventTest, SetInOneProcessWakesWaitForAnyInAnother) {
     }
     std::unique_ptr<Event> ready = Event::Create("Local\\ready", true, false);
     {
-        kyvtest::ChildProcess child(kProbe, {"wait", "any", "10000", "Local\\ready", "Local\\a", "Local\\b", "Local\\c"});
+        kyvtest::ChildProcess child(kProbe,
+                                    {"wait", "any", "10000", "Local\\ready", "Local\\a", "Local\\b", "Local\\c"});
         AwaitReady(ready.get(), child);
         events[2]->Set();
         int code = -1;
@@ -297,8 +301,8 @@ TEST_F(EventTest, ProcessesCreatingTheTableAtOnceShareOne) {
     for (int i = 0; i < kChildren; ++i) {
         outputs.push_back(root_.Path() + "/race" + std::to_string(i) + ".txt");
         children.push_back(std::make_unique<kyvtest::ChildProcess>(
-            kProbe, std::vector<std::string>{"race", "Local\\race", "Local\\quit"}, std::map<std::string, std::string>{},
-            outputs.back()));
+            kProbe, std::vector<std::string>{"race", "Local\\race", "Local\\quit"},
+            std::map<std::string, std::string>{}, outputs.back()));
     }
     int created = 0;
     for (int i = 0; i < kChildren; ++i) {

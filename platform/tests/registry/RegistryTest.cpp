@@ -45,7 +45,8 @@ TEST_F(RegistryTest, EightWritersAtOnceLoseNoValue) {
     std::vector<std::unique_ptr<kyvtest::ChildProcess>> writers;
     for (int i = 0; i < kWriters; ++i) {
         writers.push_back(std::make_unique<kyvtest::ChildProcess>(
-            kyvtest::TestsDir() + "/registry_writer", std::vector<std::string>{std::to_string(i), std::to_string(kValues)}));
+            kyvtest::TestsDir() + "/registry_writer",
+            std::vector<std::string>{std::to_string(i), std::to_string(kValues)}));
     }
     for (auto& writer : writers) {
         int code = -1;
@@ -145,7 +146,8 @@ TEST_F(RegistryTest, ValuesRoundTripInEveryTypeAsTheDesignedPlatformStoresThem) 
 
 TEST_F(RegistryTest, NarrowAndWideReadsOfOneStringConvert) {
     const std::string key = "Software\\KyvText";
-    const std::string narrow = "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80"; // Grüße 日本 😀
+    const std::string narrow = "Gr\xC3\xBC\xC3\x9F"
+                               "e \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80"; // Grüße 日本 😀
     const std::u16string wide = u"\u00C9t\u00E9 \u0416 \U0001F600";
 
     ASSERT_EQ(SetString(Root::CurrentUser, key, "narrow", narrow), kErrorSuccess);
@@ -181,27 +183,42 @@ TEST_F(RegistryTest, NarrowAndWideReadsOfOneStringConvert) {
 }
 
 TEST_F(RegistryTest, LookupsIgnoreCaseAndEnumerationKeepsIt) {
-    ASSERT_EQ(SetDword(Root::LocalMachine, "Software\\Kyvern Duvo Printer\\\xC3\x9C" "bersicht", "LogLevel", 3),
+    ASSERT_EQ(SetDword(Root::LocalMachine,
+                       "Software\\Kyvern Duvo Printer\\\xC3\x9C"
+                       "bersicht",
+                       "LogLevel", 3),
               kErrorSuccess); // "Übersicht"
     ASSERT_EQ(CreateKey(Root::LocalMachine, "Software\\Kyvern Duvo Printer\\\xD0\x96urnal"), kErrorSuccess); // "Журнал"
     ASSERT_EQ(CreateKey(Root::LocalMachine, "Software\\Kyvern Duvo Printer\\alpha"), kErrorSuccess);
 
     uint32_t value = 0;
     // "SOFTWARE\kyvern duvo printer\üBERSICHT", value "LOGLEVEL"
-    EXPECT_EQ(GetDword(Root::LocalMachine, "SOFTWARE\\kyvern duvo printer\\\xC3\xBC" "BERSICHT", "LOGLEVEL", &value),
+    EXPECT_EQ(GetDword(Root::LocalMachine,
+                       "SOFTWARE\\kyvern duvo printer\\\xC3\xBC"
+                       "BERSICHT",
+                       "LOGLEVEL", &value),
               kErrorSuccess);
     EXPECT_EQ(value, 3u);
     EXPECT_EQ(KeyExists(Root::LocalMachine, "software/KYVERN DUVO PRINTER/\xD0\xB6URNAL"), kErrorSuccess); // "жURNAL"
 
     // Writing under another case updates the same key and value; the first spelling stays.
-    ASSERT_EQ(SetDword(Root::LocalMachine, "SOFTWARE\\KYVERN DUVO PRINTER\\\xC3\xBC" "bersicht", "loglevel", 4),
+    ASSERT_EQ(SetDword(Root::LocalMachine,
+                       "SOFTWARE\\KYVERN DUVO PRINTER\\\xC3\xBC"
+                       "bersicht",
+                       "loglevel", 4),
               kErrorSuccess);
     std::vector<std::string> names;
-    ASSERT_EQ(EnumValues(Root::LocalMachine, "Software\\Kyvern Duvo Printer\\\xC3\x9C" "bersicht", &names),
+    ASSERT_EQ(EnumValues(Root::LocalMachine,
+                         "Software\\Kyvern Duvo Printer\\\xC3\x9C"
+                         "bersicht",
+                         &names),
               kErrorSuccess);
     EXPECT_EQ(names, std::vector<std::string>{"LogLevel"});
     ASSERT_EQ(EnumSubKeys(Root::LocalMachine, "software\\kyvern duvo printer", &names), kErrorSuccess);
-    EXPECT_EQ(names, (std::vector<std::string>{"alpha", "\xC3\x9C" "bersicht", "\xD0\x96urnal"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"alpha",
+                                               "\xC3\x9C"
+                                               "bersicht",
+                                               "\xD0\x96urnal"}));
     ASSERT_EQ(EnumSubKeys(Root::LocalMachine, "", &names), kErrorSuccess);
     // SYSTEM is the way to the device keys, which the device table answers in every process.
     EXPECT_EQ(names, (std::vector<std::string>{"Software", "SYSTEM"}));
@@ -213,7 +230,10 @@ TEST_F(RegistryTest, LookupsIgnoreCaseAndEnumerationKeepsIt) {
     ASSERT_EQ(SetDword(Root::LocalMachine, "Software\\Order", "ZETA", 2), kErrorSuccess);
     ASSERT_EQ(EnumValues(Root::LocalMachine, "Software\\Order", &names), kErrorSuccess);
     EXPECT_EQ(names, (std::vector<std::string>{"zeta", "Alpha", "mid"}));
-    EXPECT_EQ(FoldName("\xC3\xA4" "b"), FoldName("\xC3\x84" "B")); // "äb" / "ÄB"
+    EXPECT_EQ(FoldName("\xC3\xA4"
+                       "b"),
+              FoldName("\xC3\x84"
+                       "B")); // "äb" / "ÄB"
 }
 
 TEST_F(RegistryTest, ExpandStringsAreExpandedOnRead) {
@@ -257,12 +277,12 @@ TEST_F(RegistryTest, RootsParseAndTheAliasesReachTheirKeys) {
         bool known;
         Root root;
     } cases[] = {
-        {"HKEY_LOCAL_MACHINE", true, Root::LocalMachine}, {"HKLM", true, Root::LocalMachine},
-        {"hkey_current_user", true, Root::CurrentUser},   {"HKCU", true, Root::CurrentUser},
-        {"HKEY_CLASSES_ROOT", true, Root::ClassesRoot},   {"HKEY_USERS", true, Root::Users},
+        {"HKEY_LOCAL_MACHINE", true, Root::LocalMachine},   {"HKLM", true, Root::LocalMachine},
+        {"hkey_current_user", true, Root::CurrentUser},     {"HKCU", true, Root::CurrentUser},
+        {"HKEY_CLASSES_ROOT", true, Root::ClassesRoot},     {"HKEY_USERS", true, Root::Users},
         {"HKEY_CURRENT_CONFIG", true, Root::CurrentConfig}, {"HKCC", true, Root::CurrentConfig},
-        {"HKEY_LOCAL", false, Root::LocalMachine},       {"", false, Root::LocalMachine},
-        {"HKLM\\Software", false, Root::LocalMachine},   {"HKEY_PERFORMANCE_DATA", false, Root::LocalMachine},
+        {"HKEY_LOCAL", false, Root::LocalMachine},          {"", false, Root::LocalMachine},
+        {"HKLM\\Software", false, Root::LocalMachine},      {"HKEY_PERFORMANCE_DATA", false, Root::LocalMachine},
     };
     for (const Case& c : cases) {
         Root root = Root::Users;
@@ -317,8 +337,8 @@ TEST_F(RegistryTest, DeletingAKeyDeletesEverythingBelowItAndNothingBeside) {
 
     ASSERT_EQ(DeleteKey(Root::LocalMachine, "software\\tree\\a"), kErrorSuccess);
     uint32_t value = 0;
-    for (const char* gone : {"Software\\Tree\\A", "Software\\Tree\\A\\B", "Software\\Tree\\A\\B\\C",
-                             "Software\\Tree\\A\\B2"}) {
+    for (const char* gone :
+         {"Software\\Tree\\A", "Software\\Tree\\A\\B", "Software\\Tree\\A\\B\\C", "Software\\Tree\\A\\B2"}) {
         EXPECT_EQ(KeyExists(Root::LocalMachine, gone), kErrorFileNotFound) << gone;
         EXPECT_EQ(GetDword(Root::LocalMachine, gone, "v", &value), kErrorFileNotFound) << gone;
     }
@@ -341,8 +361,10 @@ TEST_F(RegistryTest, BadArgumentsAndRights) {
         std::string path;
         std::string name;
     } bad[] = {
-        {"Software\\\\Kyv", "v"},         {"Software\\" + longName, "v"},
-        {std::string("Soft\0ware", 9), "v"}, {"Software\\Kyv", std::string("v\0w", 3)},
+        {"Software\\\\Kyv", "v"},
+        {"Software\\" + longName, "v"},
+        {std::string("Soft\0ware", 9), "v"},
+        {"Software\\Kyv", std::string("v\0w", 3)},
         {"Software\\Kyv", std::string(16384, 'n')},
     };
     for (const Case& c : bad) {

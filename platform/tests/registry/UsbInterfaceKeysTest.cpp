@@ -57,14 +57,15 @@ TEST(UsbInterfaceKeysTest, SetupFunctionsAndKeysFollowTheTable) {
     ASSERT_TRUE(SetupDiOpenClassRegKeyEx(kGuidDevInterfaceUsbDevice, kDiocrInterface, &classKey));
     std::vector<std::string> names;
     ASSERT_EQ(EnumSubKeys(Root::LocalMachine, classKey, &names), 0u);
-    EXPECT_EQ(names, (std::vector<std::string>{"##?#USB#VID_0F1A&PID_0001#H1#{a5dcbf10-6530-11d2-901f-00c04fb951ed}",
-                                               "##?#USB#VID_0F1A&PID_0002#KV1#{a5dcbf10-6530-11d2-901f-00c04fb951ed}"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"##?#USB#VID_0F1A&PID_0001#H1#{a5dcbf10-6530-11d2-901f-00c04fb951ed}",
+                                        "##?#USB#VID_0F1A&PID_0002#KV1#{a5dcbf10-6530-11d2-901f-00c04fb951ed}"}));
     std::string text;
     EXPECT_EQ(GetString(Root::LocalMachine, classKey + "\\" + names[1], "DeviceInstance", &text), 0u);
     EXPECT_EQ(text, device.instanceId);
-    EXPECT_EQ(GetString(Root::LocalMachine, "SYSTEM\\CurrentControlSet\\Enum\\" + device.instanceId, "ParentIdPrefix",
-                        &text),
-              0u);
+    EXPECT_EQ(
+        GetString(Root::LocalMachine, "SYSTEM\\CurrentControlSet\\Enum\\" + device.instanceId, "ParentIdPrefix", &text),
+        0u);
     EXPECT_EQ(text, "7&1&0");
     const std::string usbprint = "SYSTEM\\CurrentControlSet\\Enum\\USBPRINT";
     ASSERT_EQ(EnumSubKeys(Root::LocalMachine, usbprint + "\\kyvernoravin", &names), 0u);

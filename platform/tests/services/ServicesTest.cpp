@@ -31,7 +31,9 @@ std::string ReadFile(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void Touch(const std::string& path) { std::ofstream(path) << "open\n"; }
+void Touch(const std::string& path) {
+    std::ofstream(path) << "open\n";
+}
 
 using kyvtest::WaitUntil;
 
@@ -98,8 +100,8 @@ protected:
 
 TEST_F(ServicesTest, SampleServiceRunsThroughItsStatesAndIsRemoved) {
     const std::string journal = File("journal"), startGate = File("start.gate"), stopGate = File("stop.gate");
-    ServiceConfig config = Sample("KyvSample", {"--journal", journal, "--start-gate", startGate, "--stop-gate",
-                                                stopGate, "--exit-code", "0"});
+    ServiceConfig config = Sample(
+        "KyvSample", {"--journal", journal, "--start-gate", startGate, "--stop-gate", stopGate, "--exit-code", "0"});
     ASSERT_EQ(InstallService(config), kErrorSuccess);
     ServiceConfig stored;
     ASSERT_EQ(QueryServiceConfig("kyvsample", &stored), kErrorSuccess);
@@ -215,7 +217,9 @@ TEST_F(ServicesTest, TheDispatcherFailsOutsideTheLayer) {
     EXPECT_EQ(Query("KyvSample").status.currentState, kServiceRunning);
 
     uint32_t error = 0;
-    EXPECT_EQ(RegisterServiceCtrlHandler("KyvSample", [](uint32_t) {}, &error), 0u);
+    EXPECT_EQ(RegisterServiceCtrlHandler(
+                  "KyvSample", [](uint32_t) {}, &error),
+              0u);
     EXPECT_EQ(error, kErrorFailedServiceControllerConnect);
     EXPECT_EQ(SetServiceStatus(1, ServiceStatus()), kErrorInvalidHandle);
     EXPECT_EQ(StartServiceCtrlDispatcher({}), kErrorInvalidParameter);
@@ -232,9 +236,12 @@ TEST_F(ServicesTest, RefusesWhatItCannotDo) {
         std::string name, program;
         uint32_t error;
     } bad[] = {
-        {"", helper_, kErrorInvalidName},          {"a/b", helper_, kErrorInvalidName},
-        {"a\\b", helper_, kErrorInvalidName},      {"tab\there", helper_, kErrorInvalidName},
-        {std::string(257, 's'), helper_, kErrorInvalidName}, {"Relative", "svc_sample", kErrorInvalidParameter},
+        {"", helper_, kErrorInvalidName},
+        {"a/b", helper_, kErrorInvalidName},
+        {"a\\b", helper_, kErrorInvalidName},
+        {"tab\there", helper_, kErrorInvalidName},
+        {std::string(257, 's'), helper_, kErrorInvalidName},
+        {"Relative", "svc_sample", kErrorInvalidParameter},
     };
     for (const Bad& b : bad) {
         ServiceConfig config = Sample("x");
@@ -342,8 +349,9 @@ TEST_F(ServicesTest, KyvscDrivesTheSameFlow) {
     const std::string kyvsc = kyvtest::BinDir() + "/kyvsc";
     const std::string journal = File("cli.journal");
     std::string out;
-    ASSERT_EQ(kyvtest::RunProgram(kyvsc, {"install", "KyvCli", helper_, "--display", "Kyv CLI", "--description",
-                                          "driven from the shell", "--start", "demand", "--", "--journal", journal},
+    ASSERT_EQ(kyvtest::RunProgram(kyvsc,
+                                  {"install", "KyvCli", helper_, "--display", "Kyv CLI", "--description",
+                                   "driven from the shell", "--start", "demand", "--", "--journal", journal},
                                   kWaitMs, &out),
               0)
         << out;

@@ -81,7 +81,7 @@ TEST_F(KyvspoolTest, ListsAddsAndRemovesPortMonitors) {
     EXPECT_EQ(Run({"monitor", "remove", "Kyvern Monitor"}, nullptr, user), 1);
     EXPECT_EQ(Run({"monitor", "list"}, nullptr, user), 0);
     EXPECT_EQ(Run({"monitor", "add", "Kyvern Monitor", "--dll", "KyvMon.dll"}), 1); // there already
-    EXPECT_EQ(Run({"monitor", "add", "Other"}), 2);                                  // no DLL
+    EXPECT_EQ(Run({"monitor", "add", "Other"}), 2);                                 // no DLL
     EXPECT_EQ(Run({"monitor", "rename", "Other"}), 2);
     EXPECT_EQ(Run({"monitor", "remove", "kyvern monitor"}), 0); // names without case
     EXPECT_EQ(Out({"monitor", "list"}).find("Kyvern Monitor"), std::string::npos);

@@ -642,8 +642,8 @@ TEST_F(SpoolerApiTest, ConnectionsAddNoPrinters) {
     EXPECT_EQ(count, 0u);
     EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 1, nullptr, 0, &needed, &count);
     std::vector<uint8_t> buffer(needed);
-    ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 1, buffer.data(), needed,
-                              &needed, &count));
+    ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 1, buffer.data(), needed, &needed,
+                              &count));
     EXPECT_EQ(count, 2u);
 }
 

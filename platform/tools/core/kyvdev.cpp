@@ -177,8 +177,8 @@ int main(int argc, char** argv) {
         }
         for (const UsbInterfaceRecord& u : all) {
             std::cout << u.interfacePath << '\t' << u.instanceId << '\t' << u.parentIdPrefix << '\t' << u.service
-                      << '\t' << u.printInstance << '\t' << u.description << '\t' << u.deviceNode << '\t'
-                      << u.lptStatus << '\n';
+                      << '\t' << u.printInstance << '\t' << u.description << '\t' << u.deviceNode << '\t' << u.lptStatus
+                      << '\n';
         }
         return 0;
     }

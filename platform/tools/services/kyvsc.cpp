@@ -71,7 +71,9 @@ int Usage(const std::string& problem) {
     return static_cast<int>(kErrorInvalidParameter);
 }
 
-std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+std::string Quoted(const std::string& name) {
+    return "\"" + name + "\"";
+}
 
 // An absolute form of a program path given on the command line.
 std::string AbsoluteProgram(const std::string& program) {
@@ -122,8 +124,8 @@ void PrintQuery(const ServiceConfig& config, const ServiceQuery& query) {
 }
 
 // Reads the options shared by install and config from args[from...]; stops at "--".
-bool ParseConfigOptions(const std::vector<std::string>& args, size_t from, ServiceConfigChange* change,
-                        size_t* end, std::string* problem) {
+bool ParseConfigOptions(const std::vector<std::string>& args, size_t from, ServiceConfigChange* change, size_t* end,
+                        std::string* problem) {
     size_t i = from;
     for (; i < args.size(); ++i) {
         const std::string& option = args[i];

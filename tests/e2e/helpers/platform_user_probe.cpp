@@ -44,7 +44,6 @@ int main(int argc, char** argv) {
             lock->Release();
         }
     }
-    std::printf("%s %u%s%s\n", action.c_str(), static_cast<unsigned>(error), detail.empty() ? "" : " ",
-                detail.c_str());
+    std::printf("%s %u%s%s\n", action.c_str(), static_cast<unsigned>(error), detail.empty() ? "" : " ", detail.c_str());
     return 0;
 }

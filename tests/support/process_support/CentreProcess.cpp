@@ -124,7 +124,9 @@ CentreService::~CentreService() {
     }
 }
 
-void CentreService::LinkShippedData() { folder_->LinkShippedData(); }
+void CentreService::LinkShippedData() {
+    folder_->LinkShippedData();
+}
 
 bool CentreService::Start() {
     if (child_) {
@@ -157,9 +159,13 @@ bool CentreService::Running() {
     return !child_->Wait(0, &exitCode);
 }
 
-int CentreService::Pid() const { return child_ ? child_->Pid() : -1; }
+int CentreService::Pid() const {
+    return child_ ? child_->Pid() : -1;
+}
 
-std::string CentreService::ProgramFolder() const { return folder_->Path(); }
+std::string CentreService::ProgramFolder() const {
+    return folder_->Path();
+}
 
 std::string CentreService::DebugLog() const {
     const char* root = ::getenv("KYVERN_ROOT");
@@ -182,9 +188,13 @@ std::string CentreService::StoredPrinterId(const std::string& printerName) {
     return platform::Utf16ToUtf8(text);
 }
 
-std::string CentreService::BrokerPipe(const std::string& printerId) { return centrepipes::kExtComPipePrefix + printerId; }
+std::string CentreService::BrokerPipe(const std::string& printerId) {
+    return centrepipes::kExtComPipePrefix + printerId;
+}
 
-std::string CentreService::NotificationPipe() const { return centrepipes::kNotificationPipePrefix + uniqueId_; }
+std::string CentreService::NotificationPipe() const {
+    return centrepipes::kNotificationPipePrefix + uniqueId_;
+}
 
 bool CentreService::IsSupervised(const std::string& printerId) {
     return !printerId.empty() && platform::WaitNamedPipe(BrokerPipe(printerId), 1000);

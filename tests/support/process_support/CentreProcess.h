@@ -22,11 +22,11 @@ constexpr const char* kSuiteDriver = "Kyvern Duvo Card Printer";
 struct PrinterOptions {
     std::string driver = kSuiteDriver;
     std::string portMonitor = "TCPMON.DLL";
-    std::string portName;      // empty: "IP_" + the emulator's host
-    bool bidi = true;          // the spooler's bidi attribute: the centre supervises only such printers
-    std::string profile;       // emulator profile file applied over its default (empty: default)
-    std::string journalFile;   // emulator journal file (empty: none)
-    bool listenOn9100 = true;  // the printer's own 127.x.y.z at port 9100; false: 127.0.0.1 with a free port
+    std::string portName;     // empty: "IP_" + the emulator's host
+    bool bidi = true;         // the spooler's bidi attribute: the centre supervises only such printers
+    std::string profile;      // emulator profile file applied over its default (empty: default)
+    std::string journalFile;  // emulator journal file (empty: none)
+    bool listenOn9100 = true; // the printer's own 127.x.y.z at port 9100; false: 127.0.0.1 with a free port
 };
 
 // An emulator on a loopback address of its own, and its spooler driver, port and printer. The printer is

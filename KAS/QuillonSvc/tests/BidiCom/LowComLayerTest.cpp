@@ -166,7 +166,7 @@ TEST_F(QuillonLowComLayer, ASilentPrinterEndsEveryCallWithinItsTimeOut) {
     EXPECT_EQ(status.noStatus, 1u);
     EXPECT_EQ(status.valid, 0u);
     EXPECT_EQ(link.GetTimeout(), quillon::kLinkDefaultTimeoutMs); // left as it was
-    EXPECT_TRUE(link.IsOpen()); // the link itself is in step
+    EXPECT_TRUE(link.IsOpen());                                   // the link itself is in step
     EXPECT_TRUE(logger_.Contains("[LowComLayer] [fail to read status]"));
 
     link.SetTimeout(500);

@@ -88,8 +88,9 @@ TEST(CentreNotification, AKindFiveClientAloneCausesOneResendAPrinter) {
     ASSERT_TRUE(centre.Start());
     ASSERT_NE(centretest::WaitSupervised(printer.Name(), 15000), "");
     // Settled: taken over, its first events run and its state offered (to nobody).
-    ASSERT_TRUE(WaitUntil([&] { return centre.DebugLog().find("[EV2PrinterEventSupervisor] [End processing]") !=
-                                       std::string::npos; }, 30000))
+    ASSERT_TRUE(WaitUntil(
+        [&] { return centre.DebugLog().find("[EV2PrinterEventSupervisor] [End processing]") != std::string::npos; },
+        30000))
         << centre.DebugLog();
     const std::string sent = "[LocNotSupervisor] [Send notification] [Result]";
     const size_t before = centre.DebugLog().size();

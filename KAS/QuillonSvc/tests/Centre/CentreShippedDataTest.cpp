@@ -69,18 +69,21 @@ TEST(CentreShippedData, RibbonChangesReachTheDriverAndAlertsAreLoggedWithTheirTe
     // The take-over's ribbon check sets the driver to the printer's ribbon; a ribbon changed later (the
     // printer's ribbon-changed bit, byte 6 bit 0x02) does so again.
     EXPECT_TRUE(WaitUntil([&] { return DriverRibbon(printer.Name()) == "KO"; }, 30000))
-        << DriverRibbon(printer.Name()) << "\n" << centre.DebugLog();
+        << DriverRibbon(printer.Name()) << "\n"
+        << centre.DebugLog();
     ASSERT_TRUE(printer.Control().SetReply("Rrt;type", "4")); // the YMCKO ribbon
     ASSERT_TRUE(printer.Control().SetRawByte(6, 0x02));
     EXPECT_TRUE(WaitUntil([&] { return DriverRibbon(printer.Name()) == "YMCKO"; }, 30000))
-        << DriverRibbon(printer.Name()) << "\n" << centre.DebugLog();
+        << DriverRibbon(printer.Name()) << "\n"
+        << centre.DebugLog();
     ASSERT_TRUE(printer.Control().SetRawByte(6, 0x00));
 
     // A job started with the cover open: the alert reaches the kind-2026 client, and its print-log line
     // carries the message file's text; closing the cover lets the job through.
     std::unique_ptr<centretest::LineChild> messages = centretest::ConnectNotificationClient(centre, 2026);
     ASSERT_TRUE(printer.Control().SetFlag("cover_open", true));
-    const std::string text = "\x1b" "Echo;job\r<HEADER><DOC Duplex=0><DUVO><BINARY Size=4>card</BINARY></DUVO>"
+    const std::string text = "\x1b"
+                             "Echo;job\r<HEADER><DOC Duplex=0><DUVO><BINARY Size=4>card</BINARY></DUVO>"
                              "</DOC><END>";
     uint32_t job = 0;
     ASSERT_EQ(spl::SubmitRawJob(printer.Name(), "card.prn", std::vector<uint8_t>(text.begin(), text.end()), &job),

@@ -251,8 +251,8 @@ TEST(CentreSupervision, BrokerPipeServesFlowsOneAndTwoOnlyAndClientsLeaveNothing
         uint32_t error = 0;
         EXPECT_TRUE(OpenBroker(id, &error)) << round << ": " << error;
     }
-    EXPECT_TRUE(WaitUntil([&] { return CountEntries(proc + "/task") <= threads && CountEntries(proc + "/fd") <= fds; },
-                          10000))
+    EXPECT_TRUE(
+        WaitUntil([&] { return CountEntries(proc + "/task") <= threads && CountEntries(proc + "/fd") <= fds; }, 10000))
         << "threads " << threads << " -> " << CountEntries(proc + "/task") << ", fds " << fds << " -> "
         << CountEntries(proc + "/fd");
     // And the pipe still serves the next client.

@@ -83,7 +83,8 @@ protected:
 
     // The Python client on a pipe of the driver, connected (its first value sent).
     LineChild* Client(const std::string& pipePrefix, int first, const std::vector<std::string>& extra = {}) {
-        std::vector<std::string> args{kClientScript, "--socket", SocketOf(pipePrefix), "--first", std::to_string(first)};
+        std::vector<std::string> args{kClientScript, "--socket", SocketOf(pipePrefix), "--first",
+                                      std::to_string(first)};
         args.insert(args.end(), extra.begin(), extra.end());
         clients_.push_back(std::make_unique<LineChild>("/usr/bin/python3", args));
         LineChild* client = clients_.back().get();
@@ -175,13 +176,13 @@ TEST_F(NotificationClient, Kind2026AcknowledgesEachRecordAndStaysWithThePrinterO
         const char* delivered; // what the client then sees, "" when nothing reaches it
     } steps[] = {
         {"message 0 2 101", 1, "\"messageID\": 101"},
-        {"message 0 2 101", 0, ""},                 // the record just delivered is not offered again
-        {"alert 0 7", 1, "\"eventID\": 7"},         // attaches the client to printer 0
-        {"alert 1 8", 0, ""},                       // another printer's alert waits until that one ends
-        {"end 1", 0, ""},                           // so does its withdrawal
-        {"alert 0 7", 0, ""},                       // the same alert again
+        {"message 0 2 101", 0, ""},                   // the record just delivered is not offered again
+        {"alert 0 7", 1, "\"eventID\": 7"},           // attaches the client to printer 0
+        {"alert 1 8", 0, ""},                         // another printer's alert waits until that one ends
+        {"end 1", 0, ""},                             // so does its withdrawal
+        {"alert 0 7", 0, ""},                         // the same alert again
         {"message 1 3 201", 1, "\"messageID\": 201"}, // messages without buttons still come
-        {"end 0", 1, "\"size\": 516"},              // the alert ends: detached, and every printer sends again
+        {"end 0", 1, "\"size\": 516"},                // the alert ends: detached, and every printer sends again
         {"alert 1 8", 1, "\"eventID\": 8"},
         {"action4 1", 1, "\"size\": 4,"},
     };
@@ -228,10 +229,20 @@ TEST_F(NotificationClient, Kind2026AlertRecordLayout) {
     ASSERT_EQ(answer, 1);
     const std::string record = client->Take("\"record\"", kAnswerMs);
     const std::pair<const char*, const char*> fields[] = {
-        {"size", "668"},          {"actionId", "2"},       {"printerName", "Printer1"}, {"eventID", "9"},
-        {"buttonID1", "1"},       {"buttonID2", "2"},      {"buttonID3", "3"},          {"applicationID1", "11"},
-        {"applicationID4", "14"}, {"appCloseWnd1", "21"},  {"appCloseWnd3", "23"},      {"printerDrvTypeID", "1"},
-        {"printerID", "PRINTERID1"}, {"valid", "true"},
+        {"size", "668"},
+        {"actionId", "2"},
+        {"printerName", "Printer1"},
+        {"eventID", "9"},
+        {"buttonID1", "1"},
+        {"buttonID2", "2"},
+        {"buttonID3", "3"},
+        {"applicationID1", "11"},
+        {"applicationID4", "14"},
+        {"appCloseWnd1", "21"},
+        {"appCloseWnd3", "23"},
+        {"printerDrvTypeID", "1"},
+        {"printerID", "PRINTERID1"},
+        {"valid", "true"},
     };
     for (const auto& field : fields) {
         EXPECT_EQ(JsonField(record, field.first), field.second) << field.first << " in " << record;

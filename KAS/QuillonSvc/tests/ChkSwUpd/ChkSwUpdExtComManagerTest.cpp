@@ -108,7 +108,8 @@ TEST_F(ChkSwUpdExtComManagerTest, RecordsSwitchTheCheckOnAndOff) {
     EXPECT_EQ(Dword("runGlobalStatus"), 0);
     EXPECT_EQ(Request(2, 1), 0);
     EXPECT_EQ(Request(3, 0), 1); // answered even when the check is not running
-    EXPECT_TRUE(logger_.Contains("[CSUComFlowSupervisor] [Receive] [request enabling check sw update] [Send result] [pass]"));
+    EXPECT_TRUE(
+        logger_.Contains("[CSUComFlowSupervisor] [Receive] [request enabling check sw update] [Send result] [pass]"));
     EXPECT_TRUE(server_.Initialize(&manager_) == false);
 }
 

@@ -34,8 +34,7 @@ int64_t Dword(const char* name) {
 
 std::string Text(const char* name) {
     std::string value;
-    return reg::GetString(reg::Root::LocalMachine, kKey, name, &value) == platform::kErrorSuccess ? value
-                                                                                                  : "<absent>";
+    return reg::GetString(reg::Root::LocalMachine, kKey, name, &value) == platform::kErrorSuccess ? value : "<absent>";
 }
 
 class ChkSwUpdManagerTest : public ::testing::Test {

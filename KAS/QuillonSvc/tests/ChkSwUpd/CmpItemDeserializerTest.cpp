@@ -37,8 +37,8 @@ std::unique_ptr<quillon::CmpItemList> Read(const std::string& text) {
 } // namespace
 
 TEST(ChkSwUpdCmpItemList, ReadsEveryFieldInAnyOrderAndIgnoresOtherChildren) {
-    auto list = Read(ListDoc(Entry("1", "KAS", "2.1.0.1", "<other>x</other>") + "<note/>" +
-                             Entry("2", "DRV", "\n 1.0.0.0 \n")));
+    auto list = Read(
+        ListDoc(Entry("1", "KAS", "2.1.0.1", "<other>x</other>") + "<note/>" + Entry("2", "DRV", "\n 1.0.0.0 \n")));
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->size(), 2u);
     const auto& first = *list->front();
@@ -55,10 +55,9 @@ TEST(ChkSwUpdCmpItemList, ReadsEveryFieldInAnyOrderAndIgnoresOtherChildren) {
 
 TEST(ChkSwUpdCmpItemList, RejectsMalformedDocumentsAndEntries) {
     const std::string good = Entry("1", "KAS", "1.0.0.0");
-    const std::string capitalField =
-        "<item type=\"CmpItem\" version=\"1.0\">" + Field("Type", "1") + Field("target", "KAS") +
-        Field("criticity", "0") + Field("sha1", "") + Field("version", "1") + Field("file", "") +
-        Field("changelog", "") + "</item>";
+    const std::string capitalField = "<item type=\"CmpItem\" version=\"1.0\">" + Field("Type", "1") +
+                                     Field("target", "KAS") + Field("criticity", "0") + Field("sha1", "") +
+                                     Field("version", "1") + Field("file", "") + Field("changelog", "") + "</item>";
     const std::string missingFile = "<item type=\"CmpItem\" version=\"1.0\">" + Field("type", "1") +
                                     Field("target", "KAS") + Field("criticity", "0") + Field("sha1", "") +
                                     Field("version", "1") + Field("changelog", "") + "</item>";
@@ -67,7 +66,7 @@ TEST(ChkSwUpdCmpItemList, RejectsMalformedDocumentsAndEntries) {
                                        Field("version", "1") + Field("file", "") + Field("changelog", "") + "</item>";
     const std::string wrongEntryKind = "<item type=\"Cmp\" version=\"1.0\"/>";
     const std::vector<std::string> cases = {
-        "<CmpItemList type=\"List\" version=\"1.0\"><item>",     // not well-formed
+        "<CmpItemList type=\"List\" version=\"1.0\"><item>",         // not well-formed
         "<Other type=\"List\" version=\"1.0\">" + good + "</Other>", // no list element
         ListDoc(good, "type=\"List\" version=\"2.0\""),
         ListDoc(good, "version=\"1.0\""),
@@ -113,8 +112,8 @@ TEST(ChkSwUpdSwVersion, ComparesAsTheInstallerNumbersThem) {
         {"2.1.0.0", "2.0.9.9", 0},
         {"2.1.0.0", "3.0.0.0", 1},
         {"2.1.0.0", "2.2.0.0", 1},
-        {"1.0.0.5", "1.0.08.0", 0},   // "08" is octal and stops at 8: 0
-        {"1.0.0.7", "1.0.0.010", 1},  // "010" is octal 8
+        {"1.0.0.5", "1.0.08.0", 0},                   // "08" is octal and stops at 8: 0
+        {"1.0.0.7", "1.0.0.010", 1},                  // "010" is octal 8
         {"1.0.0.0", "1.0.0.99999999999999999999", 1}, // clamped to 2147483647
         {"2.1.0.0", "2.1.0", -1},
         {"2.1.0.0", " 2.1.0.1", -1},

@@ -65,7 +65,9 @@ ListServer::~ListServer() {
     server_->stopAll(true);
 }
 
-std::string ListServer::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/KAS"; }
+std::string ListServer::BaseUrl() const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/KAS";
+}
 
 void ListServer::Serve(const std::string& body, int status) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -128,9 +130,13 @@ std::string ListWithVersion(const std::string& version, const std::string& chang
            "    <target type=\"String\" version=\"1.0\">KAS</target>\n"
            "    <criticity type=\"String\" version=\"1.0\">0</criticity>\n"
            "    <sha1 type=\"String\" version=\"1.0\">00</sha1>\n"
-           "    <version type=\"String\" version=\"1.0\">" + version + "</version>\n"
+           "    <version type=\"String\" version=\"1.0\">" +
+           version +
+           "</version>\n"
            "    <file type=\"String\" version=\"1.0\">setup.exe</file>\n"
-           "    <changelog type=\"String\" version=\"1.0\">" + changelog + "</changelog>\n"
+           "    <changelog type=\"String\" version=\"1.0\">" +
+           changelog +
+           "</changelog>\n"
            "  </item>\n"
            "</CmpItemList>\n";
 }

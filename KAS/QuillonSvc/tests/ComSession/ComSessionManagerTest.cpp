@@ -145,8 +145,8 @@ TEST_F(QuillonComSession, TheCounterWrapsAndStartsAtThree) {
         int64_t stored; // -1: no value
         int32_t expected;
     };
-    const Case cases[] = {{"missing", -1, 3}, {"last", 65535, 3}, {"first", 3, 4}, {"below the clients", 1, 3},
-                          {"too large", 70000, 3}};
+    const Case cases[] = {
+        {"missing", -1, 3}, {"last", 65535, 3}, {"first", 3, 4}, {"below the clients", 1, 3}, {"too large", 70000, 3}};
     Enable();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,7 +233,7 @@ TEST_F(QuillonComSession, AnExpiredClientSessionIsFreedForTheNext) {
     EXPECT_EQ(com_->Close(&gone), 0);
     EXPECT_EQ(gone.error, quillon::kComErrorSessionLost);
     EXPECT_EQ(gone.session, quillon::kSessionNone);
-    EXPECT_EQ(PrinterSession(), next.session); // the new holder keeps the printer
+    EXPECT_EQ(PrinterSession(), next.session);                      // the new holder keeps the printer
     EXPECT_EQ(Command(next, "Rsid"), std::to_string(next.session)); // and the link stayed open
     EXPECT_NE(com_->Close(&next), 0);
 }

@@ -66,8 +66,8 @@ protected:
         reader_ = quillon::FactoryStatusReaderManager::Build(&logger_, &params_);
         ASSERT_EQ(reader_->Initialize(instance_.get()), 1);
         manager_ = std::make_unique<quillon::ComSessionManager>(
-            &logger_, std::make_unique<RecordingLink>(instance_.get(), &writes_, &loseSessionReply_),
-            instance_.get(), reader_.get());
+            &logger_, std::make_unique<RecordingLink>(instance_.get(), &writes_, &loseSessionReply_), instance_.get(),
+            reader_.get());
         manager_->EnableCommunication(nullptr, 1);
     }
     void TearDown() override {

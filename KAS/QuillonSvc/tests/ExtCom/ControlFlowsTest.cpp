@@ -56,7 +56,8 @@ public:
 // Runs one flow per connection, as the pipe servers do, with the given collaborators.
 class FlowServer : public quillon::IPipeListenerEvent {
 public:
-    FlowServer(quillon::ILogger* logger, quillon::IGloNotExtComManager* notifications, quillon::IChkSwUpdManager* updates)
+    FlowServer(quillon::ILogger* logger, quillon::IGloNotExtComManager* notifications,
+               quillon::IChkSwUpdManager* updates)
         : logger_(logger), notifications_(notifications), updates_(updates) {
         listener_.reset(quillon::FactoryPipeListener::Build(logger, this, u"\\\\.\\pipe\\QpipesControlFlow"));
         listener_->Start();

@@ -65,7 +65,9 @@ TEST_F(QuillonExtComManager, FlowNumbersOutsideOneAndTwoAreRefused) {
         const auto started = std::chrono::steady_clock::now();
         EXPECT_FALSE(client->Read(buffer, 4, &moved, 5000)) << flow;
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << flow;
-        EXPECT_TRUE(WaitUntil([&]() { return logger_.Contains("[ExtComManager] [refused flow] [" + std::to_string(flow) + "]"); }, 2000)) << flow << Dump();
+        EXPECT_TRUE(WaitUntil(
+            [&]() { return logger_.Contains("[ExtComManager] [refused flow] [" + std::to_string(flow) + "]"); }, 2000))
+            << flow << Dump();
     }
     EXPECT_FALSE(logger_.Contains("[LMComFlowSupervisor] [Creating]"));
 }
@@ -74,13 +76,21 @@ TEST_F(QuillonExtComManager, ClientsOneAfterTheOtherEachGetTheirFlow) {
     auto first = ConnectFlow(1);
     auto second = ConnectFlow(2);
     ASSERT_TRUE(first && second);
-    EXPECT_TRUE(WaitUntil([&]() { return logger_.Contains("[LMComFlowSupervisor] [Creating]") &&
-                                         logger_.Contains("[SDKComFlowSupervisor] [Creating]"); }, 5000));
+    EXPECT_TRUE(WaitUntil(
+        [&]() {
+            return logger_.Contains("[LMComFlowSupervisor] [Creating]") &&
+                   logger_.Contains("[SDKComFlowSupervisor] [Creating]");
+        },
+        5000));
     // Each flow is deleted when its connection ends.
     first.reset();
     second.reset();
-    EXPECT_TRUE(WaitUntil([&]() { return logger_.Contains("[LMComFlowSupervisor] [Destructing]") &&
-                                         logger_.Contains("[SDKComFlowSupervisor] [Destructing]"); }, 5000));
+    EXPECT_TRUE(WaitUntil(
+        [&]() {
+            return logger_.Contains("[LMComFlowSupervisor] [Destructing]") &&
+                   logger_.Contains("[SDKComFlowSupervisor] [Destructing]");
+        },
+        5000));
     // A further client still finds a waiting instance.
     auto third = ConnectFlow(2);
     EXPECT_TRUE(third);
@@ -118,8 +128,13 @@ TEST_F(QuillonExtComManager, EachConnectionCostsOneThreadThatAlsoServesItsFlow) 
         clients.push_back(ConnectFlow(i % 2 == 0 ? 1 : 2));
         ASSERT_TRUE(clients.back());
     }
-    ASSERT_TRUE(WaitUntil([&]() { return Count(logger_, "[SDKComFlowSupervisor] [Creating]") == 3 &&
-                                         Count(logger_, "[LMComFlowSupervisor] [Creating]") == 2; }, 5000)) << Dump();
+    ASSERT_TRUE(WaitUntil(
+        [&]() {
+            return Count(logger_, "[SDKComFlowSupervisor] [Creating]") == 3 &&
+                   Count(logger_, "[LMComFlowSupervisor] [Creating]") == 2;
+        },
+        5000))
+        << Dump();
     EXPECT_EQ(ThreadCount(), before + 4);
     // Leaving clients take their threads with them.
     clients.clear();

@@ -33,7 +33,8 @@ public:
     }
 };
 
-const std::string kNotificationPipe = "\\\\.\\pipe\\QUILLON_NOTIFICATION" "QP1";
+const std::string kNotificationPipe = "\\\\.\\pipe\\QUILLON_NOTIFICATION"
+                                      "QP1";
 
 std::vector<uint8_t> Int32(uint32_t v) {
     const auto bytes = centrepipes::Le32Bytes(static_cast<int32_t>(v));
@@ -65,7 +66,7 @@ protected:
         ASSERT_TRUE(supervisor_);
         ASSERT_TRUE(supervisor_->Initialize());
         printer_ = std::make_unique<quillon::LocNotSupervisor>(&logger_, u"\\\\.\\pipe\\GloNotIntComListenerQP1",
-                                                              u"\\\\.\\pipe\\GloNotIntComNotifierQP1");
+                                                               u"\\\\.\\pipe\\GloNotIntComNotifierQP1");
         ASSERT_EQ(printer_->Initialize(nullptr), 1);
     }
 
@@ -157,10 +158,12 @@ TEST_F(QuillonGloNotSupervisor, Kind2026ClientAcknowledgesAndIsNotOfferedTheSame
     const quillon::PMNotification message = StateRecord(2, 41, u"A");
     std::atomic<int> result{-2};
     std::thread sender([&]() {
-        WaitUntil([&]() {
-            result = Send(2026, message.Encode());
-            return result.load() != 0;
-        }, 5000);
+        WaitUntil(
+            [&]() {
+                result = Send(2026, message.Encode());
+                return result.load() != 0;
+            },
+            5000);
     });
     std::vector<uint8_t> got(1000);
     size_t moved = 0;
@@ -189,8 +192,11 @@ TEST_F(QuillonGloNotSupervisor, ANewNotificationClientSetsEveryPrinterMark) {
     ASSERT_TRUE(WaitUntil([&]() { return logger_.Contains("[PipeClient] [PIPE] [opened]"); }, 5000));
     auto client = ConnectClient(2026);
     ASSERT_TRUE(client);
-    EXPECT_TRUE(WaitUntil([&]() { return supervision->IsNewClient() && messages->IsNewClientForStatus() &&
-                                         messages->IsNewClientForEvent(); }, 5000));
+    EXPECT_TRUE(WaitUntil(
+        [&]() {
+            return supervision->IsNewClient() && messages->IsNewClientForStatus() && messages->IsNewClientForEvent();
+        },
+        5000));
     // A client of an unknown kind is dropped and marks nothing.
     supervision->ResetNewClient();
     auto stranger = ConnectClient(7);
@@ -205,10 +211,12 @@ TEST_F(QuillonGloNotSupervisor, ANewNotificationClientSetsEveryPrinterMark) {
 // connection that announced flow 3 and then stalls) does not hold up another printer's notification.
 TEST_F(QuillonGloNotSupervisor, AStalledSenderDoesNotHoldUpAnotherPrinter) {
     std::unique_ptr<platform::PipeClient> stalled;
-    ASSERT_TRUE(WaitUntil([&]() {
-        stalled = platform::PipeClient::Open("\\\\.\\pipe\\GloNotIntComListenerQP1", 1000);
-        return stalled != nullptr;
-    }, 5000));
+    ASSERT_TRUE(WaitUntil(
+        [&]() {
+            stalled = platform::PipeClient::Open("\\\\.\\pipe\\GloNotIntComListenerQP1", 1000);
+            return stalled != nullptr;
+        },
+        5000));
     stalled->SetReadMode(platform::PipeReadMode::Message);
     size_t moved = 0;
     const auto flow = Int32(3);
@@ -244,9 +252,9 @@ TEST(QuillonStatusChange, OnlyMonitoredBitsCount) {
         size_t byte;
         uint8_t bit;
         int changed;
-    } cases[] = {{0, 0xFF, 0}, {1, 0x01, 0}, {1, 0x02, 1}, {1, 0x10, 1}, {3, 0xFF, 0}, {6, 0x12, 0},
-                 {6, 0x01, 1}, {11, 0xFF, 0}, {13, 0x01, 1}, {16, 0xFF, 0}, {18, 0x80, 1}, {23, 0x07, 0},
-                 {23, 0x08, 1}, {24, 0xFF, 0}, {31, 0xFF, 0}};
+    } cases[] = {{0, 0xFF, 0},  {1, 0x01, 0},  {1, 0x02, 1},  {1, 0x10, 1},  {3, 0xFF, 0},
+                 {6, 0x12, 0},  {6, 0x01, 1},  {11, 0xFF, 0}, {13, 0x01, 1}, {16, 0xFF, 0},
+                 {18, 0x80, 1}, {23, 0x07, 0}, {23, 0x08, 1}, {24, 0xFF, 0}, {31, 0xFF, 0}};
     for (const auto& row : cases) {
         quillon::PrinterStatus status(nullptr);
         status.rawStatus.fill(0);

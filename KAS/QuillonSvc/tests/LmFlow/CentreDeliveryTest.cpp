@@ -43,8 +43,7 @@ TEST(QuillonCentreDelivery, SupervisedJobIsReportedToTheCentreAroundItsData) {
     ASSERT_TRUE(printer.Ok()) << printer.Error();
     const std::string printLogFolder = root.Path() + "/printlog";
     centretest::CentreService::EnableDebugLog();
-    centretest::CentreService centre({{"PrintLogIsRelativeOutputdir", "false"},
-                                      {"PrintLogOutputdir", printLogFolder}});
+    centretest::CentreService centre({{"PrintLogIsRelativeOutputdir", "false"}, {"PrintLogOutputdir", printLogFolder}});
     ASSERT_TRUE(centre.Start());
     ASSERT_FALSE(centre.WaitForSupervision(printer.Name(), 30000).empty()) << centre.DebugLog();
     // The centre is ready for jobs once its status manager took the printer over.
@@ -61,8 +60,11 @@ TEST(QuillonCentreDelivery, SupervisedJobIsReportedToTheCentreAroundItsData) {
     for (int i = 0; i < 5000; ++i) {
         payload.push_back(static_cast<char>('a' + i % 19));
     }
-    const std::string text = "\x1b" "Echo;job\r<HEADER><DOC Duplex=0><DUVO><BINARY Size=5000>" + payload +
-                             "</BINARY></DUVO></DOC><END>\x1b" "Echo;done\r";
+    const std::string text = "\x1b"
+                             "Echo;job\r<HEADER><DOC Duplex=0><DUVO><BINARY Size=5000>" +
+                             payload +
+                             "</BINARY></DUVO></DOC><END>\x1b"
+                             "Echo;done\r";
     uint32_t job = 0;
     ASSERT_EQ(spl::SubmitRawJob(printer.Name(), "card.prn", std::vector<uint8_t>(text.begin(), text.end()), &job),
               platform::kErrorSuccess);
@@ -79,18 +81,12 @@ TEST(QuillonCentreDelivery, SupervisedJobIsReportedToTheCentreAroundItsData) {
 
     const auto lines = CentreJobLines(printLogFolder + "/Prnlog.log", printer.Name(), job);
     const std::vector<std::string> expected = {
-        "Spooler Open Session Request              >",
-        "Spooler Open Session Result               >Pass",
-        "Spooler Duvo Checkpoint (starting) Request>",
-        "Spooler Duvo Checkpoint (starting) Result >Pass",
-        "Spooler Duvo Checkpoint (ending)   Request>",
-        "Spooler Duvo Checkpoint (ending)   Result >Pass",
-        "Spooler Duvo Checkpoint (ref.info) Request>",
-        "Spooler Duvo Checkpoint (ref.info) Result >Pass",
-        "Spooler Duvo Checkpoint (end)      Request>",
-        "Spooler Duvo Checkpoint (end)      Result >Pass",
-        "Spooler Close Session Request             >",
-        "Spooler Close Session Result              >Pass",
+        "Spooler Open Session Request              >", "Spooler Open Session Result               >Pass",
+        "Spooler Duvo Checkpoint (starting) Request>", "Spooler Duvo Checkpoint (starting) Result >Pass",
+        "Spooler Duvo Checkpoint (ending)   Request>", "Spooler Duvo Checkpoint (ending)   Result >Pass",
+        "Spooler Duvo Checkpoint (ref.info) Request>", "Spooler Duvo Checkpoint (ref.info) Result >Pass",
+        "Spooler Duvo Checkpoint (end)      Request>", "Spooler Duvo Checkpoint (end)      Result >Pass",
+        "Spooler Close Session Request             >", "Spooler Close Session Result              >Pass",
     };
     // Other lines of the job (the checkpoint supervision's own) may come between these.
     size_t next = 0;

@@ -40,8 +40,11 @@ protected:
         for (int i = 0; i < 3000; ++i) {
             payload_.push_back(static_cast<char>('A' + i % 23));
         }
-        const std::string text = "\x1b" "Echo;job\r<HEADER><DOC Duplex=0><DUVO><BINARY Size=3000>" + payload_ +
-                                 "</BINARY></DUVO></DOC><END>\x1b" "Echo;done\r";
+        const std::string text = "\x1b"
+                                 "Echo;job\r<HEADER><DOC Duplex=0><DUVO><BINARY Size=3000>" +
+                                 payload_ +
+                                 "</BINARY></DUVO></DOC><END>\x1b"
+                                 "Echo;done\r";
         return std::vector<uint8_t>(text.begin(), text.end());
     }
 

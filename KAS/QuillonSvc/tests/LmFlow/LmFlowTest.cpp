@@ -54,15 +54,12 @@ TEST_F(QuillonLmFlow, JobSessionCheckpointsAndCloseFollowThePrinter) {
     }
     EXPECT_EQ(status_.Pending(), (std::vector<int32_t>{1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0}));
     EXPECT_EQ(flowtest::JobLines(kPrinter, job),
-              (std::vector<std::string>{kOpenRequest, kOpenPass,
-                                        "Spooler Duvo Checkpoint (starting) Request>",
-                                        "Spooler Duvo Checkpoint (starting) Result >Pass",
-                                        "Spooler Duvo Checkpoint (ending)   Request>",
-                                        "Spooler Duvo Checkpoint (ending)   Result >Pass",
-                                        "Spooler Duvo Checkpoint (ref.info) Request>",
-                                        "Spooler Duvo Checkpoint (ref.info) Result >Pass",
-                                        "Spooler Duvo Checkpoint (end)      Request>",
-                                        "Spooler Duvo Checkpoint (end)      Result >Pass", kCloseRequest, kClosePass}));
+              (std::vector<std::string>{
+                  kOpenRequest, kOpenPass, "Spooler Duvo Checkpoint (starting) Request>",
+                  "Spooler Duvo Checkpoint (starting) Result >Pass", "Spooler Duvo Checkpoint (ending)   Request>",
+                  "Spooler Duvo Checkpoint (ending)   Result >Pass", "Spooler Duvo Checkpoint (ref.info) Request>",
+                  "Spooler Duvo Checkpoint (ref.info) Result >Pass", "Spooler Duvo Checkpoint (end)      Request>",
+                  "Spooler Duvo Checkpoint (end)      Result >Pass", kCloseRequest, kClosePass}));
     EXPECT_TRUE(logger_.Contains("[LMComFlowSupervisor] [Receive] [request opening of session] [Send result] [pass]"));
 }
 

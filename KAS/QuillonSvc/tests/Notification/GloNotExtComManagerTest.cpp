@@ -68,7 +68,8 @@ TEST(QuillonNotificationRecords, LayoutsHaveTheirFixedSizesAndOffsets) {
 class QuillonNotificationPipe : public ::testing::Test {
 protected:
     void SetUp() override {
-        manager_ = quillon::FactoryGloNotExtComManager::Build(&logger_, u"\\\\.\\pipe\\QUILLON_NOTIFICATIONQN", &params_);
+        manager_ =
+            quillon::FactoryGloNotExtComManager::Build(&logger_, u"\\\\.\\pipe\\QUILLON_NOTIFICATIONQN", &params_);
         ASSERT_TRUE(manager_);
         ASSERT_EQ(manager_->Initialize(), 1);
         newClient_ = platform::Event::Open("Global\\GloNotECMNewClientQN");
@@ -139,11 +140,13 @@ TEST_F(QuillonNotificationPipe, AKind2026ClientStaysAttachedToOnePrinterUntilIts
     // The new client signals the event for every printer.
     ASSERT_TRUE(WaitUntil([&]() { return newClient_->IsSignalled(); }, 3000));
     newClient_->Reset();
-    ASSERT_TRUE(WaitUntil([&]() {
-        quillon::PMNotification ping;
-        ping.actionId = 4;
-        return Deliver(client.get(), ping).first == 1;
-    }, 3000));
+    ASSERT_TRUE(WaitUntil(
+        [&]() {
+            quillon::PMNotification ping;
+            ping.actionId = 4;
+            return Deliver(client.get(), ping).first == 1;
+        },
+        3000));
 
     EXPECT_EQ(Deliver(client.get(), Buttons(u"A", 1)), std::make_pair(1, size_t{668}));
     // The same record again, and printer B's buttons, are not offered.

@@ -155,8 +155,8 @@ TEST_F(QuillonPrinterConnection, StoppingStopsEverySupervisedPrinterWithinBounds
     ASSERT_TRUE(WaitUntil([&]() { return BrokerListens(a) && BrokerListens(b); }, 2000));
     // A client keeps one broker connection open while the service stops.
     std::unique_ptr<platform::PipeClient> client;
-    ASSERT_TRUE(WaitUntil([&]() { return (client = platform::PipeClient::Open("\\\\.\\pipe\\ExtCom" + a, 500)) != nullptr; },
-                          2000));
+    ASSERT_TRUE(WaitUntil(
+        [&]() { return (client = platform::PipeClient::Open("\\\\.\\pipe\\ExtCom" + a, 500)) != nullptr; }, 2000));
     const auto started = std::chrono::steady_clock::now();
     manager.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));

@@ -84,9 +84,9 @@ protected:
         if (!platform::OpenPrinterA(kPrinter, &printer, &defaults)) {
             return false;
         }
-        const uint32_t error =
-            platform::SetPrinterDataExA(printer, "DsUser", name.c_str(), platform::REG_MULTI_SZ,
-                                        reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+        const uint32_t error = platform::SetPrinterDataExA(printer, "DsUser", name.c_str(), platform::REG_MULTI_SZ,
+                                                           reinterpret_cast<const uint8_t*>(bytes.data()),
+                                                           static_cast<uint32_t>(bytes.size()));
         platform::ClosePrinter(printer);
         return error == platform::kErrorSuccess;
     }
@@ -201,11 +201,23 @@ TEST_F(QuillonPrinterEvents, Event1SavesAndLoadsTheRibbonSettingsOfTheDriversRib
     } kRuns[] = {
         // The ribbon group was never published: nothing is saved; the ribbon read publishes it, and the copy is
         // loaded into the driver's settings.
-        {"unknown ribbon at first", 0, 1, {{"BBlackManagement", "ALLBLACKPOINT"}},
-         {{"GRibbonType", "YMCKO"}, {"Contrast", "7"}, {"GDuplexType", "DUPLEX_CM"}, {"BBlackManagement", "ALLBLACKPOINT"}}},
+        {"unknown ribbon at first",
+         0,
+         1,
+         {{"BBlackManagement", "ALLBLACKPOINT"}},
+         {{"GRibbonType", "YMCKO"},
+          {"Contrast", "7"},
+          {"GDuplexType", "DUPLEX_CM"},
+          {"BBlackManagement", "ALLBLACKPOINT"}}},
         // Known now: the driver's ribbon keys are saved into the copy, which keeps its other keys.
-        {"known ribbon", 1, 2, {{"BBlackManagement", "ALLBLACKPOINT"}, {"GDuplexType", "DUPLEX_CM"}},
-         {{"GRibbonType", "YMCKO"}, {"Contrast", "7"}, {"GDuplexType", "DUPLEX_CM"}, {"BBlackManagement", "ALLBLACKPOINT"}}},
+        {"known ribbon",
+         1,
+         2,
+         {{"BBlackManagement", "ALLBLACKPOINT"}, {"GDuplexType", "DUPLEX_CM"}},
+         {{"GRibbonType", "YMCKO"},
+          {"Contrast", "7"},
+          {"GDuplexType", "DUPLEX_CM"},
+          {"BBlackManagement", "ALLBLACKPOINT"}}},
     };
     for (const auto& run : kRuns) {
         SCOPED_TRACE(run.step);
@@ -224,7 +236,8 @@ TEST_F(QuillonPrinterEvents, Event1SavesAndLoadsTheRibbonSettingsOfTheDriversRib
     EXPECT_EQ(LogCount("[EV1PrinterEventSupervisor] [Processing] [SaveRibbonSettings]"), 1u);
     EXPECT_EQ(LogCount("[EV1PrinterEventSupervisor] [Processing] [LoadRibbonSettings]"), 2u);
     EXPECT_EQ(Settings("YMCKO")["GDuplexType"], "DUPLEX_CM");
-    EXPECT_EQ(Settings("QLSettings"), (std::map<std::string, std::string>{{"Contrast", "7"}, {"GDuplexType", "DUPLEX_MM"}}));
+    EXPECT_EQ(Settings("QLSettings"),
+              (std::map<std::string, std::string>{{"Contrast", "7"}, {"GDuplexType", "DUPLEX_MM"}}));
 }
 
 } // namespace

@@ -92,9 +92,7 @@ private:
 
 class QuillonPrinterInfo : public quillontest::SessionLinkFixture {
 protected:
-    void SetUp() override {
-        SetUpSession(5);
-    }
+    void SetUp() override { SetUpSession(5); }
     bool Logged(const std::string& text) { return logger_.Contains(text); }
 
     MemoryPublisher published_;
@@ -121,8 +119,8 @@ TEST_F(QuillonPrinterInfo, UnclaimPassesOnlyOnAnExactOk) {
 TEST_F(QuillonPrinterInfo, RibbonInfoPublishesEveryItemTheEmulatorAnswers) {
     Reply("Rrt;qty", "250");
     utility::GetRibbonInfo(&logger_, instance_.get(), com_.get(), &request_, 4, 1, 0, &published_);
-    const char* kExpected[] = {"1",     "R5F008E1",     "4",     "87", "250",
-                               "M3A0",  "RS0000123456", "K7X01", "YMCKO colour ribbon"};
+    const char* kExpected[] = {"1",     "R5F008E1",           "4", "87", "250", "M3A0", "RS0000123456",
+                               "K7X01", "YMCKO colour ribbon"};
     for (int id = 1; id <= 9; ++id) {
         EXPECT_EQ(published_.Item(kRibbon, id), kExpected[id - 1]) << "item " << id;
     }
@@ -287,8 +285,8 @@ TEST_F(QuillonPrinterInfo, PrinterInfoFullRunPublishesAllThirtyFiveItems) {
 
 TEST_F(QuillonPrinterInfo, PrinterInfoOptionalReadsAndWidths) {
     // Every optional module answers, so only the step under test decides the final line.
-    for (const char* command : {"Rwifi;all", "Clcd;Rfv", "Clcd;Rbmp", "Clam;1;Rfv", "Clam;2;Rfv", "Clam;1;Rsn",
-                                "Clam;2;Rsn"}) {
+    for (const char* command :
+         {"Rwifi;all", "Clcd;Rfv", "Clcd;Rbmp", "Clam;1;Rfv", "Clam;2;Rfv", "Clam;1;Rsn", "Clam;2;Rsn"}) {
         Reply(command, "V1");
     }
     const std::map<std::string, std::string> kDefaults = {

@@ -70,9 +70,7 @@ protected:
         utility::ManageRibbonType(&logger_, instance_.get(), com_.get(), &request_, acknowledge, &known_, &type_,
                                   &driver_);
     }
-    void UnknownRibbon() {
-        ASSERT_TRUE(control_.SetRawByte(5, 0x10)) << control_.LastError();
-    }
+    void UnknownRibbon() { ASSERT_TRUE(control_.SetRawByte(5, 0x10)) << control_.LastError(); }
 
     FakeSettings driver_;
     int known_ = -2;

@@ -128,8 +128,8 @@ TEST_F(QuillonCentreStatus, CoverOpenAndCloseReachTheMessageClientsOnly) {
 }
 
 TEST_F(QuillonCentreStatus, ASwitchedOffPrinterGoesOfflineAndComesBack) {
-    ASSERT_TRUE(WaitUntil([&] { return !EventSignalled("Local\\OFFLINE") && !EventSignalled("Local\\SUPENABLED"); },
-                          15000));
+    ASSERT_TRUE(
+        WaitUntil([&] { return !EventSignalled("Local\\OFFLINE") && !EventSignalled("Local\\SUPENABLED"); }, 15000));
     ASSERT_TRUE(printer_->Control().SetPower(false));
     EXPECT_TRUE(WaitUntil([&] { return EventSignalled("Local\\OFFLINE"); }, 15000));
     EXPECT_FALSE(EventSignalled("Local\\SUPENABLED")) << "still supervised, only not initialised";
@@ -166,8 +166,10 @@ TEST(QuillonCentreJob, RibbonEndDuringAJobIsRetriedThroughTheButtonEvent) {
     ASSERT_TRUE(messages.Connected());
 
     ASSERT_TRUE(printer.Control().SetFlag("ribbon_ended_error", true));
-    const std::string text = "\x1b" "Echo;job\r<HEADER><DOC Duplex=0><DUVO><BINARY Size=4>card</BINARY></DUVO></DOC>"
-                             "<END>\x1b" "Echo;done\r";
+    const std::string text = "\x1b"
+                             "Echo;job\r<HEADER><DOC Duplex=0><DUVO><BINARY Size=4>card</BINARY></DUVO></DOC>"
+                             "<END>\x1b"
+                             "Echo;done\r";
     uint32_t job = 0;
     ASSERT_EQ(spl::SubmitRawJob(printer.Name(), "ribbon.prn", std::vector<uint8_t>(text.begin(), text.end()), &job),
               platform::kErrorSuccess);
@@ -212,7 +214,8 @@ TEST(QuillonCentreJob, RibbonEndDuringAJobIsRetriedThroughTheButtonEvent) {
 
     std::string log;
     for (const std::string& line : quillontest::ReadLines(printLogFolder + "/Prnlog.log")) {
-        if (line.find(">Duvo Ribbon Job>") != std::string::npos && line.find(">" + std::to_string(job) + ">") != std::string::npos) {
+        if (line.find(">Duvo Ribbon Job>") != std::string::npos &&
+            line.find(">" + std::to_string(job) + ">") != std::string::npos) {
             log += line + "\n";
         }
     }

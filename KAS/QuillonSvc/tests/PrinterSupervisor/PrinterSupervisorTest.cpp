@@ -73,7 +73,7 @@ protected:
     quillon::AppParamManager params{&logger};
     quillon::UnavailableSettingLibrary settings;
     quillon::PrinterInstance instance{CardInfo(), u"Card", &logger, u"0123456789ABCDEF0123456789ABCDEF01234567",
-                                      settings, {}};
+                                      settings,   {}};
 };
 
 TEST_F(QuillonPrinterSupervisor, BuildsEveryManagerOnceAndServesTheBrokerPipe) {
@@ -83,7 +83,8 @@ TEST_F(QuillonPrinterSupervisor, BuildsEveryManagerOnceAndServesTheBrokerPipe) {
     EXPECT_FALSE(supervisor->Initialize(&instance));
     EXPECT_TRUE(logger.Contains("[PrinterSupervisor] [Initializing] [pass] [Printer instance: \"Card\"]"));
     // An empty unique ID gives the internal pipe names without a suffix.
-    EXPECT_TRUE(WaitUntil([&]() { return logger.Contains("[PipeClient] [PIPE]") || logger.Contains("[LocNotSupervisor]"); }, 2000));
+    EXPECT_TRUE(WaitUntil(
+        [&]() { return logger.Contains("[PipeClient] [PIPE]") || logger.Contains("[LocNotSupervisor]"); }, 2000));
     auto client = Connect("\\\\.\\pipe\\ExtCom0123456789ABCDEF0123456789ABCDEF01234567", 1, 3000);
     ASSERT_TRUE(client);
     const auto started = std::chrono::steady_clock::now();
@@ -154,11 +155,10 @@ TEST_F(QuillonPrinterSupervisor, DISABLED_PartsFailingOneAfterTheOther) {
         if (!passed) {
             ++failures;
             const std::vector<std::string> all = logger.Messages();
-            EXPECT_TRUE(std::any_of(all.begin() + static_cast<std::ptrdiff_t>(before), all.end(),
-                                    [](const std::string& line) {
-                                        return line.find("[PrinterSupervisor] [Initializing] [fail]") !=
-                                               std::string::npos;
-                                    }));
+            EXPECT_TRUE(
+                std::any_of(all.begin() + static_cast<std::ptrdiff_t>(before), all.end(), [](const std::string& line) {
+                    return line.find("[PrinterSupervisor] [Initializing] [fail]") != std::string::npos;
+                }));
             EXPECT_EQ(ThreadCount(), threads) << "every thread of the parts built so far has ended";
             failed = std::move(supervisor);
         }
@@ -175,10 +175,11 @@ TEST_F(QuillonPrinterSupervisor, DISABLED_PartsFailingOneAfterTheOther) {
 
 TEST_F(QuillonPrinterSupervisor, APartThatCannotStartTearsEverythingDown) {
     std::string output;
-    const int code = kyvtest::RunProgram("/proc/self/exe",
-                                         {"--gtest_also_run_disabled_tests",
-                                          "--gtest_filter=QuillonPrinterSupervisor.DISABLED_PartsFailingOneAfterTheOther"},
-                                         240000, &output);
+    const int code =
+        kyvtest::RunProgram("/proc/self/exe",
+                            {"--gtest_also_run_disabled_tests",
+                             "--gtest_filter=QuillonPrinterSupervisor.DISABLED_PartsFailingOneAfterTheOther"},
+                            240000, &output);
     EXPECT_EQ(code, 0) << output;
 }
 

@@ -13,7 +13,9 @@
 
 namespace {
 
-std::string ClientScript() { return std::string(QUILLONSVC_SOURCE_DIR) + "/tests/SdkFlow/sdk_client.py"; }
+std::string ClientScript() {
+    return std::string(QUILLONSVC_SOURCE_DIR) + "/tests/SdkFlow/sdk_client.py";
+}
 
 // Action 8 on its own connection: 1 when the centre offers the printer to clients.
 int32_t CheckService(const std::string& pipe) {
@@ -50,9 +52,8 @@ TEST(QuillonCentreSdk, IndependentClientDrivesTheSupervisedPrinter) {
     std::string socketPath;
     ASSERT_TRUE(platform::PipeSocketPath(pipe, &socketPath));
     std::string output;
-    EXPECT_EQ(kyvtest::RunProgram("/usr/bin/python3", {ClientScript(), socketPath, "roundtrip", "2500"}, 60000,
-                                  &output),
-              0)
+    EXPECT_EQ(
+        kyvtest::RunProgram("/usr/bin/python3", {ClientScript(), socketPath, "roundtrip", "2500"}, 60000, &output), 0)
         << output;
     // The write chain reached the printer as one whole command.
     std::string text;

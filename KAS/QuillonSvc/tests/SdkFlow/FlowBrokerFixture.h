@@ -27,7 +27,7 @@ constexpr const char* kPrinterId = "0123456789ABCDEF0123456789ABCDEF01234567";
 
 // What the flows asked of the status manager.
 struct CheckCall {
-    int flag;         // the index of the flag set, -1 when none
+    int flag; // the index of the flag set, -1 when none
     uint32_t jobId;
     uint32_t spoolerJob;
     int32_t session;
@@ -93,7 +93,9 @@ private:
 class PrinterLostOnOpen : public quillon::IBidiCom {
 public:
     PrinterLostOnOpen(quillon::IBidiCom* inner, platform::Event* offline) : inner_(inner), offline_(offline) {}
-    int32_t EnableCommunication(quillon::ComRequest* r, int32_t e) override { return inner_->EnableCommunication(r, e); }
+    int32_t EnableCommunication(quillon::ComRequest* r, int32_t e) override {
+        return inner_->EnableCommunication(r, e);
+    }
     int32_t Open(quillon::ComRequest* r) override {
         const int32_t opened = inner_->Open(r);
         offline_->Set();
@@ -104,7 +106,9 @@ public:
         return inner_->Close(r);
     }
     int32_t Write(quillon::ComRequest* r, const uint8_t* b, uint32_t c) override { return inner_->Write(r, b, c); }
-    int32_t Read(quillon::ComRequest* r, uint8_t* b, uint32_t s, uint32_t* n) override { return inner_->Read(r, b, s, n); }
+    int32_t Read(quillon::ComRequest* r, uint8_t* b, uint32_t s, uint32_t* n) override {
+        return inner_->Read(r, b, s, n);
+    }
     int32_t ReadWithStatus(quillon::ComRequest* r, uint8_t* b, uint32_t s, uint32_t* n,
                            quillon::PrinterStatus* st) override {
         return inner_->ReadWithStatus(r, b, s, n, st);
@@ -216,8 +220,8 @@ protected:
     }
 
     // One language-monitor request and its answer (result -1 when none came).
-    quillon::LmComMessage Lm(int32_t command, int32_t checkpoint, int32_t session, uint32_t jobId,
-                             int32_t result = 0, uint32_t timeoutMs = 20000) {
+    quillon::LmComMessage Lm(int32_t command, int32_t checkpoint, int32_t session, uint32_t jobId, int32_t result = 0,
+                             uint32_t timeoutMs = 20000) {
         quillon::LmComMessage request;
         request.command = command;
         request.checkpoint = checkpoint;

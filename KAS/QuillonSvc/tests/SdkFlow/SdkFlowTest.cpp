@@ -27,14 +27,16 @@ namespace {
 
 namespace spl = platform::spooler;
 
-std::string ClientScript() { return std::string(QUILLONSVC_SOURCE_DIR) + "/tests/SdkFlow/sdk_client.py"; }
+std::string ClientScript() {
+    return std::string(QUILLONSVC_SOURCE_DIR) + "/tests/SdkFlow/sdk_client.py";
+}
 
 class QuillonSdkFlow : public flowtest::FlowBrokerFixture {};
 
 TEST_F(QuillonSdkFlow, IndependentClientRoundTripCarriesTheBytesIntact) {
     std::string output;
-    const int code = kyvtest::RunProgram("/usr/bin/python3", {ClientScript(), BrokerSocket(), "roundtrip", "2500"},
-                                         60000, &output);
+    const int code =
+        kyvtest::RunProgram("/usr/bin/python3", {ClientScript(), BrokerSocket(), "roundtrip", "2500"}, 60000, &output);
     EXPECT_EQ(code, 0) << output << quillontest::Dump(logger_);
     // The 2500 bytes of the write chain reached the printer as one command.
     std::string text;
@@ -113,8 +115,8 @@ std::string RunClientAs(uid_t uid, const std::vector<std::string>& args, const s
         ::_exit(127);
     }
     int status = 0;
-    const bool ended = child > 0 && quillontest::WaitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; },
-                                                           60000);
+    const bool ended =
+        child > 0 && quillontest::WaitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 60000);
     if (child > 0 && !ended) {
         ::kill(child, SIGKILL);
         ::waitpid(child, &status, 0);
@@ -180,8 +182,8 @@ TEST(QuillonCallerAccess, MembershipComesFromTheGroupDatabase) {
 
 TEST_F(QuillonSdkFlow, WithoutStatusManagerThePrinterIsNotOffered) {
     StartBroker(nullptr);
-    for (int32_t action : {quillon::kSdkActionCheckService, quillon::kSdkActionReadStatus,
-                           quillon::kSdkActionOpenSession}) {
+    for (int32_t action :
+         {quillon::kSdkActionCheckService, quillon::kSdkActionReadStatus, quillon::kSdkActionOpenSession}) {
         const SdkComMessage answer = Sdk(SdkRequest(action));
         EXPECT_EQ(answer.result, 0) << action;
         EXPECT_EQ(answer.errorCode, quillon::kSdkErrorNotAvailable) << action;
@@ -195,7 +197,8 @@ TEST_F(QuillonSdkFlow, SingleChunkWriteIsAnsweredOnceAndEmptyReadSendsOnlyTheFin
     EXPECT_EQ(status_.Pending(), (std::vector<int32_t>{1, 0}));
 
     SdkComMessage write = SdkRequest(quillon::kSdkActionWrite, opened.session);
-    const std::string command = "\x1b" "Echo;Ready\r";
+    const std::string command = "\x1b"
+                                "Echo;Ready\r";
     std::copy(command.begin(), command.end(), write.data.begin());
     write.chunkSize = static_cast<int32_t>(command.size());
     write.totalSize = write.chunkSize;

@@ -141,7 +141,8 @@ TEST_F(QuillonBoundedNotification, ARecordNobodyTookWaitsForANewClient) {
     printerMarks->ResetNewClientForStatus();
     printerMarks->ResetNewClientForEvent();
     std::unique_ptr<platform::PipeClient> client;
-    ASSERT_TRUE(WaitUntil([&] { return (client = platform::PipeClient::Open(notificationPipe_, 500)) != nullptr; }, 5000));
+    ASSERT_TRUE(
+        WaitUntil([&] { return (client = platform::PipeClient::Open(notificationPipe_, 500)) != nullptr; }, 5000));
     client->SetReadMode(platform::PipeReadMode::Message);
     const uint8_t kind[4] = {0xEA, 0x07, 0, 0};
     size_t moved = 0;

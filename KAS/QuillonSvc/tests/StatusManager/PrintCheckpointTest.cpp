@@ -378,7 +378,7 @@ TEST_F(QuillonPrintCheckpoint, AlertClassesEndByThemselvesOrByTheUsersButton) {
         Condition condition;
         const int32_t* flags;
         int32_t messageId;
-        int button;  // 0: the condition goes
+        int button; // 0: the condition goes
         int32_t result;
         const char* action;
     };

@@ -35,7 +35,7 @@ public:
     bool IsNewClient(int32_t kind) override {
         std::lock_guard<std::mutex> guard(mutex_);
         return kind == quillon::kClientKindPrinterMessages ? newPmClient_
-                                                            : kind == quillon::kClientKindSupervision && newSupClient_;
+                                                           : kind == quillon::kClientKindSupervision && newSupClient_;
     }
     void ResetNewClient(int32_t kind) override {
         std::lock_guard<std::mutex> guard(mutex_);
@@ -65,8 +65,8 @@ public:
     bool HasNewClientMark(int32_t kind) { return IsNewClient(kind); }
     size_t CountOf(int32_t kind) const {
         std::lock_guard<std::mutex> guard(mutex_);
-        return static_cast<size_t>(std::count_if(records_.begin(), records_.end(),
-                                                 [kind](const auto& entry) { return entry.first == kind; }));
+        return static_cast<size_t>(
+            std::count_if(records_.begin(), records_.end(), [kind](const auto& entry) { return entry.first == kind; }));
     }
     // Message IDs of the state records sent, in order.
     std::vector<int32_t> StateMessages() const {
@@ -158,6 +158,5 @@ public:
 private:
     quillon::IBidiCom* inner_;
 };
-
 
 } // namespace quillontest

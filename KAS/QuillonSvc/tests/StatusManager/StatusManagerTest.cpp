@@ -376,9 +376,9 @@ TEST_F(QuillonStatusManager, ANewClientGetsOneResendWhateverTheAnswer) {
         int32_t kind;
         int32_t answer;
     };
-    const Case cases[] = {{quillon::kClientKindSupervision, 1},      {quillon::kClientKindSupervision, 0},
-                          {quillon::kClientKindSupervision, -1},     {quillon::kClientKindPrinterMessages, 1},
-                          {quillon::kClientKindPrinterMessages, 0},  {quillon::kClientKindPrinterMessages, -1}};
+    const Case cases[] = {{quillon::kClientKindSupervision, 1},     {quillon::kClientKindSupervision, 0},
+                          {quillon::kClientKindSupervision, -1},    {quillon::kClientKindPrinterMessages, 1},
+                          {quillon::kClientKindPrinterMessages, 0}, {quillon::kClientKindPrinterMessages, -1}};
     Start();
     ASSERT_TRUE(WaitUntil([&] { return Online() && notifier_.LastStateIs(203); }, kWaitMs))
         << quillontest::Dump(logger_);

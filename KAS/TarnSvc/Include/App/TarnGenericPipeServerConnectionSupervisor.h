@@ -14,9 +14,9 @@ class ITransversalContextProvider;
 
 // The settings of every session of one server, read once from the configuration lists.
 struct PipeSessionConfig {
-    uint32_t receiveBufferSize = 1024; // bytes a read asks for; at least 1
-    int32_t shutdownTimeoutMs = 0;     // join time-out of the session thread; 0 without limit
-    bool logRequest = false;           // "TarnService.logrequest" is exactly "true"
+    uint32_t receiveBufferSize = 1024;  // bytes a read asks for; at least 1
+    int32_t shutdownTimeoutMs = 0;      // join time-out of the session thread; 0 without limit
+    bool logRequest = false;            // "TarnService.logrequest" is exactly "true"
     uint32_t maxRequestSize = 16777216; // a longer request is refused and the session ends
 
     static PipeSessionConfig FromLists(const ConfigList& names, const ConfigList& values);

@@ -43,13 +43,13 @@ enum ParserCommand : int32_t {
 };
 
 // Results of Parse.
-constexpr int kParseBadCharacter = -2;  // a byte outside the class allowed at that point
-constexpr int kParseBadValue = -1;      // a token over 127 characters, a bad duplex flag or size, a payload not
-                                        // followed by '<'
-constexpr int kParseNeedData = 0;       // the buffer ended inside a tag or payload, or outside any tag
-constexpr int kParseTag = 1;            // a tag without payload is complete up to its '>'
-constexpr int kParsePayloadTag = 2;     // a BINARY or MAG tag is complete up to its '>'; its payload follows
-constexpr int kParsePayloadEnd = 3;     // the payload has been passed over
+constexpr int kParseBadCharacter = -2; // a byte outside the class allowed at that point
+constexpr int kParseBadValue = -1;     // a token over 127 characters, a bad duplex flag or size, a payload not
+                                       // followed by '<'
+constexpr int kParseNeedData = 0;      // the buffer ended inside a tag or payload, or outside any tag
+constexpr int kParseTag = 1;           // a tag without payload is complete up to its '>'
+constexpr int kParsePayloadTag = 2;    // a BINARY or MAG tag is complete up to its '>'; its payload follows
+constexpr int kParsePayloadEnd = 3;    // the payload has been passed over
 
 // The longest token (tag name, attribute name or value), in characters; the fields hold one more byte.
 constexpr int kParserTokenChars = 127;
@@ -57,27 +57,27 @@ constexpr int kParserTokenChars = 127;
 constexpr int kParserMaxSizeDigits = 10;
 
 struct ParserContext {
-    uint32_t size = 0;              // length of the current buffer
-    const uint8_t* data = nullptr;  // the current buffer (borrowed)
-    int32_t positionValid = 1;      // 0: the last sub-step ran out of data inside a token; it carries on
-    int32_t payloadContinues = 0;   // 1 while a payload that began in an earlier buffer is being passed over
-    uint32_t state = kSeekTagStart; // one ParserState bit
-    uint32_t tagId = 0;             // 0 none, 1 unknown tag, 2-16 tag table index + 2
-    int32_t command = 0;            // ParserCommand of the tag that the last successful Parse completed
-    uint32_t position = 0;          // index in data of the next byte to examine
-    uint32_t tagStart = 0;          // index of the last '<' found
-    int64_t payloadRemaining = -1;  // payload bytes still to pass over; -1 when none is pending
-    int64_t payloadSize = -1;       // the size of the last BINARY or MAG tag; -1 when none
-    int32_t duplex = 0;             // 0 or 1, from the DOC tag's attribute
-    int32_t attributePhase = 0;     // 0 before the attribute name was read, 1 after it
-    int32_t tokenLength = 0;        // characters gathered in token
-    char token[kParserTokenChars + 1] = {};         // the tag name, then the attribute value
+    uint32_t size = 0;                      // length of the current buffer
+    const uint8_t* data = nullptr;          // the current buffer (borrowed)
+    int32_t positionValid = 1;              // 0: the last sub-step ran out of data inside a token; it carries on
+    int32_t payloadContinues = 0;           // 1 while a payload that began in an earlier buffer is being passed over
+    uint32_t state = kSeekTagStart;         // one ParserState bit
+    uint32_t tagId = 0;                     // 0 none, 1 unknown tag, 2-16 tag table index + 2
+    int32_t command = 0;                    // ParserCommand of the tag that the last successful Parse completed
+    uint32_t position = 0;                  // index in data of the next byte to examine
+    uint32_t tagStart = 0;                  // index of the last '<' found
+    int64_t payloadRemaining = -1;          // payload bytes still to pass over; -1 when none is pending
+    int64_t payloadSize = -1;               // the size of the last BINARY or MAG tag; -1 when none
+    int32_t duplex = 0;                     // 0 or 1, from the DOC tag's attribute
+    int32_t attributePhase = 0;             // 0 before the attribute name was read, 1 after it
+    int32_t tokenLength = 0;                // characters gathered in token
+    char token[kParserTokenChars + 1] = {}; // the tag name, then the attribute value
     char attributeName[kParserTokenChars + 1] = {}; // the tag's attribute name
     // The caller's bookkeeping (the scanner reads pieceStart only).
     uint32_t sentOffset = 0;
     uint32_t consumedLength = 0; // bytes from pieceStart through the last byte the last sub-step consumed
     uint32_t lastPieceLength = 0;
-    uint32_t pieceStart = 0;     // offset in data where the piece not yet forwarded begins
+    uint32_t pieceStart = 0; // offset in data where the piece not yet forwarded begins
     int32_t retryPending = 0;
     uint32_t retryRemaining = 0;
     int32_t stopWriting = 0;

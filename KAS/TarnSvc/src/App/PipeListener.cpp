@@ -40,7 +40,9 @@ bool PipeListener::Start() {
     return StartThread(0);
 }
 
-void PipeListener::Stop() { closeEvent_->Set(); }
+void PipeListener::Stop() {
+    closeEvent_->Set();
+}
 
 void PipeListener::Terminate() {
     terminated_.store(true);
@@ -48,7 +50,9 @@ void PipeListener::Terminate() {
     EndThread();
 }
 
-uint32_t PipeListener::PeerPid() const { return pipe_ ? pipe_->PeerPid() : platform::kPipeNoPeer; }
+uint32_t PipeListener::PeerPid() const {
+    return pipe_ ? pipe_->PeerPid() : platform::kPipeNoPeer;
+}
 
 void PipeListener::run() {
     bool connected = false;
@@ -81,8 +85,8 @@ void PipeListener::run() {
 bool PipeListener::Write(const char* data, uint32_t length, uint32_t* written) {
     *written = 0;
     size_t moved = 0;
-    if (!closeEvent_->IsSignalled() &&
-        pipe_->Write(data, length, &moved, kIoTimeoutMs, {closeEvent_.get()}) && moved == length) {
+    if (!closeEvent_->IsSignalled() && pipe_->Write(data, length, &moved, kIoTimeoutMs, {closeEvent_.get()}) &&
+        moved == length) {
         *written = static_cast<uint32_t>(moved);
         return true;
     }

@@ -14,7 +14,9 @@
 
 namespace Tarn {
 
-TarnPipeServerConnectionSupervisor::~TarnPipeServerConnectionSupervisor() { EndThread(); }
+TarnPipeServerConnectionSupervisor::~TarnPipeServerConnectionSupervisor() {
+    EndThread();
+}
 
 void TarnPipeServerConnectionSupervisor::run() {
     PrintLog(kLogInformation, u"[ThreadID: %d] [TarnPipeServerConnectionSupervisor] [Client connection from pipe]",
@@ -52,7 +54,8 @@ bool TarnPipeServerConnectionSupervisor::ServeRequest(std::vector<char>& receive
         PrintLog(kLogDebug, u"[ThreadID: %d] [TarnPipeServerConnectionSupervisor] [run] [read %d bytes]",
                  CurrentThreadId(), got);
         if (buffer.GetBuffer().size() + got > config_.maxRequestSize) {
-            PrintLog(kLogError, u"[ThreadID: %d] [TarnPipeServerConnectionSupervisor] [run] [request larger than %u bytes]",
+            PrintLog(kLogError,
+                     u"[ThreadID: %d] [TarnPipeServerConnectionSupervisor] [run] [request larger than %u bytes]",
                      CurrentThreadId(), config_.maxRequestSize);
             const std::string answer = ServiceJsonRpcRequestSupervisor::BuildErrorResponse(kCodeInvalidRequest);
             uint32_t written = 0;
@@ -67,7 +70,8 @@ bool TarnPipeServerConnectionSupervisor::ServeRequest(std::vector<char>& receive
     PrintLog(kLogDebug, u"[ThreadID: %d] [TarnPipeServerConnectionSupervisor] [Check if request type is valid]",
              CurrentThreadId());
     if (!supervisor.IsRequestTypeValid()) {
-        PrintLog(kLogDebug, u"[ThreadID: %d] [TarnPipeServerConnectionSupervisor] [Check if request type is valid] [no]",
+        PrintLog(kLogDebug,
+                 u"[ThreadID: %d] [TarnPipeServerConnectionSupervisor] [Check if request type is valid] [no]",
                  CurrentThreadId());
         return false;
     }
@@ -94,7 +98,8 @@ bool TarnPipeServerConnectionSupervisor::ServeRequest(std::vector<char>& receive
         if (config_.logRequest) {
             LogAnswerText(answer);
         }
-        PrintLog(kLogInformation, u"[ThreadID: %d] [TarnPipeServerConnectionSupervisor] [Send request response] [%d bytes] [%S]",
+        PrintLog(kLogInformation,
+                 u"[ThreadID: %d] [TarnPipeServerConnectionSupervisor] [Send request response] [%d bytes] [%S]",
                  CurrentThreadId(), answer.size(), answer);
         uint32_t written = 0;
         if (!instance_->Write(answer.data(), static_cast<uint32_t>(answer.size()), &written) ||

@@ -35,7 +35,9 @@ TarnPipeServerManager::TarnPipeServerManager(ITransversalContextProvider* regist
     sessionConfig_ = PipeSessionConfig::FromLists(names_, values_);
 }
 
-TarnPipeServerManager::~TarnPipeServerManager() { Stop(); }
+TarnPipeServerManager::~TarnPipeServerManager() {
+    Stop();
+}
 
 bool TarnPipeServerManager::Start() {
     std::lock_guard<std::mutex> state(stateMutex_);
@@ -104,7 +106,9 @@ std::string TarnPipeServerManager::GetParam(const std::string& name) {
     return ConfigText(names_, values_, name, "");
 }
 
-bool TarnPipeServerManager::SetParam(const std::string&, const std::string&) { return false; }
+bool TarnPipeServerManager::SetParam(const std::string&, const std::string&) {
+    return false;
+}
 
 bool TarnPipeServerManager::LockInstancesWhileRunning(std::unique_lock<std::mutex>& lock) {
     // Stop holds the instance mutex while it joins the instance threads, so an instance thread never blocks
@@ -139,7 +143,8 @@ bool TarnPipeServerManager::CreateListener() {
 
 bool TarnPipeServerManager::OnClientConnected(IPipeListener*) {
     if (!CreateListener() && state_.load() == kStateRunning) {
-        PrintLog(kLogError, u"[ThreadID: %d] [TarnPipeServerManager] [OnClientConnected] [cannot create the next instance]",
+        PrintLog(kLogError,
+                 u"[ThreadID: %d] [TarnPipeServerManager] [OnClientConnected] [cannot create the next instance]",
                  CurrentThreadId());
         return false;
     }

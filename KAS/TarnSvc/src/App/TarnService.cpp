@@ -96,9 +96,12 @@ int TarnService::RunInteractive(const std::vector<std::string>& args) {
         return EXIT_SOFTWARE;
     }
     switch (action_) {
-    case Action::Register: return RegisterService();
-    case Action::Unregister: return UnregisterService();
-    case Action::Run: break;
+    case Action::Register:
+        return RegisterService();
+    case Action::Unregister:
+        return UnregisterService();
+    case Action::Run:
+        break;
     }
     return Application::run();
 }
@@ -147,7 +150,9 @@ void TarnService::RunAsService(const std::vector<std::string>& args, const std::
     ReportStatus(svc::kServiceStopped, static_cast<uint32_t>(rc));
 }
 
-std::string TarnService::ServiceName() { return config().getString("application.baseName", "TarnSvc"); }
+std::string TarnService::ServiceName() {
+    return config().getString("application.baseName", "TarnSvc");
+}
 
 int TarnService::RegisterService() {
     svc::ServiceConfig service;
@@ -211,7 +216,9 @@ void TarnService::initialize(Poco::Util::Application& self) {
     Application::initialize(self);
 }
 
-void TarnService::uninitialize() { Application::uninitialize(); }
+void TarnService::uninitialize() {
+    Application::uninitialize();
+}
 
 void TarnService::defineOptions(Poco::Util::OptionSet& options) {
     Application::defineOptions(options);
@@ -255,11 +262,21 @@ void TarnService::HandleHelp(const std::string&, const std::string&) {
     stopOptionsProcessing();
 }
 
-void TarnService::HandleConsoleMode(const std::string&, const std::string&) { consoleMode = true; }
-void TarnService::HandleRegisterService(const std::string&, const std::string&) { action_ = Action::Register; }
-void TarnService::HandleUnregisterService(const std::string&, const std::string&) { action_ = Action::Unregister; }
-void TarnService::HandleDisplayName(const std::string&, const std::string& value) { displayName_ = value; }
-void TarnService::HandleDescription(const std::string&, const std::string& value) { description_ = value; }
+void TarnService::HandleConsoleMode(const std::string&, const std::string&) {
+    consoleMode = true;
+}
+void TarnService::HandleRegisterService(const std::string&, const std::string&) {
+    action_ = Action::Register;
+}
+void TarnService::HandleUnregisterService(const std::string&, const std::string&) {
+    action_ = Action::Unregister;
+}
+void TarnService::HandleDisplayName(const std::string&, const std::string& value) {
+    displayName_ = value;
+}
+void TarnService::HandleDescription(const std::string&, const std::string& value) {
+    description_ = value;
+}
 
 void TarnService::HandleStartup(const std::string&, const std::string& value) {
     if (Poco::icompare(value, 4, std::string("auto")) == 0) {
@@ -296,7 +313,8 @@ bool TarnService::SetUpRequestLog() {
     }
     if (folder.empty()) {
         PrintLog(kLogWarning,
-                 u"[ThreadID: %d] [TarnService] [Starting Tarn Service] [cannot create request log directory, disable log request]",
+                 u"[ThreadID: %d] [TarnService] [Starting Tarn Service] [cannot create request log directory, disable "
+                 u"log request]",
                  CurrentThreadId());
         return false;
     }
@@ -315,7 +333,8 @@ bool TarnService::SetUpRequestLog() {
         return true;
     } catch (const Poco::Exception&) {
         PrintLog(kLogWarning,
-                 u"[ThreadID: %d] [TarnService] [Starting Tarn Service] [cannot create request log directory %S, disable log request]",
+                 u"[ThreadID: %d] [TarnService] [Starting Tarn Service] [cannot create request log directory %S, "
+                 u"disable log request]",
                  CurrentThreadId(), folder);
         return false;
     }
@@ -353,9 +372,12 @@ void TarnService::BuildSupervisionLists(ConfigList& names, ConfigList& values) {
     const std::pair<const char*, const char*> keys[] = {
         {kKeySupervisionServerAddress, kDefaultNotificationServerAddress},
         {kKeySupervisionUniqueId, ""},
-        {kKeySupervisionPollingInterval, "2000"}, {kKeySupervisionShutdownTimeout, "10000"},
-        {kKeySupervisionCriticityMaxS0, "2"},  {kKeySupervisionCriticityMaxS1, "10"},
-        {kKeySupervisionCriticityMaxS2, "15"}, {kKeySupervisionCriticityMaxS3, "30"},
+        {kKeySupervisionPollingInterval, "2000"},
+        {kKeySupervisionShutdownTimeout, "10000"},
+        {kKeySupervisionCriticityMaxS0, "2"},
+        {kKeySupervisionCriticityMaxS1, "10"},
+        {kKeySupervisionCriticityMaxS2, "15"},
+        {kKeySupervisionCriticityMaxS3, "30"},
         {kKeySupervisionDeviceTypeNb, "0"},
         {kKeyDeviceNotificationServerAddress, kDefaultNotificationServerAddress},
         {kKeyDeviceNotificationUniqueId, ""},
@@ -470,7 +492,8 @@ int TarnService::main(const std::vector<std::string>&) {
 
     auto startManagers = [&]() -> bool {
         ConfigList names, values;
-        PrintLog(kLogDebug, u"[ThreadID: %d] [TarnService] [main] [create ServiceSupervisionManager]", CurrentThreadId());
+        PrintLog(kLogDebug, u"[ThreadID: %d] [TarnService] [main] [create ServiceSupervisionManager]",
+                 CurrentThreadId());
         BuildSupervisionLists(names, values);
         supervision = ServiceSupervisionManager::Create(names, values);
         if (!supervision || !supervision->Initialize()) {

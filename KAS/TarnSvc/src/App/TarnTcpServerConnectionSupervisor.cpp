@@ -40,7 +40,9 @@ TarnTcpServerConnectionSupervisor::TarnTcpServerConnectionSupervisor(platform::U
     : socket_(std::move(socket)), peer_(std::move(peer)), callerLocal_(callerLocal), registry_(registry),
       config_(config) {}
 
-TarnTcpServerConnectionSupervisor::~TarnTcpServerConnectionSupervisor() { End(); }
+TarnTcpServerConnectionSupervisor::~TarnTcpServerConnectionSupervisor() {
+    End();
+}
 
 void TarnTcpServerConnectionSupervisor::Begin() {
     PrintLog(kLogInformation, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Client connection from] [%S]",
@@ -55,7 +57,7 @@ bool TarnTcpServerConnectionSupervisor::WaitReadable(int timeoutMs) const {
 }
 
 TarnTcpServerConnectionSupervisor::ReadOutcome TarnTcpServerConnectionSupervisor::ReadAvailable(char* scratch,
-                                                                                             int maxPieces) {
+                                                                                                int maxPieces) {
     for (int piece = 0; piece < maxPieces; ++piece) {
         const ssize_t got = ::recv(socket_.Get(), scratch, config_.receiveBufferSize, MSG_DONTWAIT);
         if (got < 0) {
@@ -82,7 +84,8 @@ TarnTcpServerConnectionSupervisor::ReadOutcome TarnTcpServerConnectionSupervisor
         PrintLog(kLogDebug, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [run] [read %d bytes]",
                  CurrentThreadId(), static_cast<int>(got));
         if (buffer_->GetBuffer().size() + static_cast<size_t>(got) > config_.maxRequestSize) {
-            PrintLog(kLogError, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [run] [request larger than %u bytes]",
+            PrintLog(kLogError,
+                     u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [run] [request larger than %u bytes]",
                      CurrentThreadId(), config_.maxRequestSize);
             // The reactor does not wait for a peer that does not read: what does not fit now is dropped.
             const std::string answer = ServiceJsonRpcRequestSupervisor::BuildErrorResponse(kCodeInvalidRequest);
@@ -95,17 +98,20 @@ TarnTcpServerConnectionSupervisor::ReadOutcome TarnTcpServerConnectionSupervisor
         PrintLog(kLogDebug, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Check if request type is valid]",
                  CurrentThreadId());
         if (!typeValid_ && !supervisor_->IsRequestTypeValid()) {
-            PrintLog(kLogDebug, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Check if request type is valid] [no]",
+            PrintLog(kLogDebug,
+                     u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Check if request type is valid] [no]",
                      CurrentThreadId());
             return ReadOutcome::kEnd;
         }
         typeValid_ = true;
-        PrintLog(kLogDebug, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Check if request type is valid] [yes]",
+        PrintLog(kLogDebug,
+                 u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Check if request type is valid] [yes]",
                  CurrentThreadId());
         PrintLog(kLogDebug, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Check if request is complete]",
                  CurrentThreadId());
         if (supervisor_->IsRequestComplete()) {
-            PrintLog(kLogDebug, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Check if request is complete] [yes]",
+            PrintLog(kLogDebug,
+                     u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Check if request is complete] [yes]",
                      CurrentThreadId());
             return ReadOutcome::kComplete;
         }
@@ -132,7 +138,8 @@ bool TarnTcpServerConnectionSupervisor::ServeRequest() {
         if (config_.logRequest) {
             LogAnswerText(answer);
         }
-        PrintLog(kLogInformation, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Send request response] [%d bytes] [%S]",
+        PrintLog(kLogInformation,
+                 u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Send request response] [%d bytes] [%S]",
                  CurrentThreadId(), answer.size(), answer);
         // The request's bytes are no longer needed while the answer goes out.
         ForgetRequest();

@@ -186,9 +186,8 @@ bool DeviceCommunicationQuillonManager::ExecuteReadCmd(SdkComMessage* record, ui
     gathered.reserve(room);
     const int32_t iterations = record->chunkCount;
     for (int32_t piece = 1; piece <= iterations; ++piece) {
-        const size_t size =
-            std::min<size_t>({static_cast<size_t>(static_cast<uint32_t>(record->chunkSize)), kSdkDataChunkSize,
-                              room - gathered.size()});
+        const size_t size = std::min<size_t>(
+            {static_cast<size_t>(static_cast<uint32_t>(record->chunkSize)), kSdkDataChunkSize, room - gathered.size()});
         gathered.insert(gathered.end(), record->data.begin(), record->data.begin() + static_cast<std::ptrdiff_t>(size));
         record->result = 1;
         if (!WriteRecord(*pipe, *record) || !ReadRecord(*pipe, record, answerTimeout)) {

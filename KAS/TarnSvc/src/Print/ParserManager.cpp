@@ -8,7 +8,7 @@ namespace Tarn {
 namespace {
 
 // The tag table, searched in order; the command code of entry i is i + 1 and its tag identifier i + 2.
-constexpr const char* kTagNames[] = {"HEADER", "/HEADER", "DOC",  "/DOC", "DUVO",  "/DUVO", "BINARY", "/BINARY",
+constexpr const char* kTagNames[] = {"HEADER", "/HEADER", "DOC",  "/DOC",  "DUVO", "/DUVO",  "BINARY", "/BINARY",
                                      "MAG",    "/MAG",    "FACE", "/FACE", "END",  "OPTION", "/OPTION"};
 constexpr uint32_t kTagCount = sizeof(kTagNames) / sizeof(kTagNames[0]);
 constexpr uint32_t kTagIdUnknown = 1;
@@ -22,9 +22,13 @@ bool IsAlphanumeric(uint8_t byte) {
     return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9');
 }
 
-bool IsDigit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
+bool IsDigit(uint8_t byte) {
+    return byte >= '0' && byte <= '9';
+}
 
-int32_t CommandOfTagId(uint32_t tagId) { return tagId >= 2 ? static_cast<int32_t>(tagId - 1) : 0; }
+int32_t CommandOfTagId(uint32_t tagId) {
+    return tagId >= 2 ? static_cast<int32_t>(tagId - 1) : 0;
+}
 
 } // namespace
 
@@ -41,7 +45,9 @@ int32_t ParserManager::CommandOfTagName(const char* name) {
     return kCommandUnknown;
 }
 
-void ParserManager::Reset(ParserContext& context) { context = ParserContext(); }
+void ParserManager::Reset(ParserContext& context) {
+    context = ParserContext();
+}
 
 void ParserManager::SetBuffer(ParserContext& context, const uint8_t* data, uint32_t size) {
     context.data = data;

@@ -28,15 +28,22 @@ constexpr const char* kMethodSetBitmap = "PRINT.SetBitmap";
 constexpr const char* kMethodPrint = "PRINT.Print";
 
 int Base64Value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
     return -1;
 }
 
-std::u16string U16(const std::string& text) { return platform::Utf8ToUtf16(text); }
+std::u16string U16(const std::string& text) {
+    return platform::Utf8ToUtf16(text);
+}
 
 void LogRequest(const char16_t* operation) {
     PrintLog(kLogInformation, u"[ThreadID: %d] [ServicePrintInterpreter] [Print service request] [%s]",
@@ -97,8 +104,7 @@ bool ServicePrintInterpreter::DecodeImageData(const std::string& data, std::vect
             if (padding < 1) {
                 bytes->push_back(static_cast<uint8_t>(group));
             }
-            if (padding > 0 && i + 1 < data.size() &&
-                data.find_first_not_of(" \t\r\n", i + 1) != std::string::npos) {
+            if (padding > 0 && i + 1 < data.size() && data.find_first_not_of(" \t\r\n", i + 1) != std::string::npos) {
                 return false;
             }
             group = 0;
@@ -140,7 +146,8 @@ std::string ServicePrintInterpreter::Interpret(RpcFields& response) {
             return kCodeInvalidParams;
         }
         if (session != nullptr) {
-            PrintLog(kLogInformation, u"[ThreadID: %d] [ServicePrintInterpreter] [Print service request] [Begin] [%s] [%s]",
+            PrintLog(kLogInformation,
+                     u"[ThreadID: %d] [ServicePrintInterpreter] [Print service request] [Begin] [%s] [%s]",
                      CurrentThreadId(), U16(*device), U16(*session));
             code = Manager()->BeginSessionEx(*device, *session, out);
         } else {

@@ -46,7 +46,9 @@ constexpr uint32_t kKillWaitMs = 5000;
 uint32_t jobCounter = 0;
 std::mutex jobCounterLock;
 
-std::u16string U16(const std::string& text) { return platform::Utf8ToUtf16(text); }
+std::u16string U16(const std::string& text) {
+    return platform::Utf8ToUtf16(text);
+}
 
 // The path without "." and ".." parts and without a trailing separator; symbolic links are resolved for the
 // part that exists.
@@ -158,8 +160,7 @@ std::unique_ptr<IVirtualLMManager> CentreMonitor(const ConfigList& names, const 
 
 std::unique_ptr<IServicePrintManager> ServicePrintManager::Create(const ConfigList& names, const ConfigList& values,
                                                                   MonitorFactory monitorFactory) {
-    return std::unique_ptr<IServicePrintManager>(new (std::nothrow)
-                                                     ServicePrintManager(names, values, monitorFactory));
+    return std::unique_ptr<IServicePrintManager>(new (std::nothrow) ServicePrintManager(names, values, monitorFactory));
 }
 
 ServicePrintManager::ServicePrintManager(const ConfigList& names, const ConfigList& values,
@@ -207,8 +208,7 @@ ServicePrintManager::~ServicePrintManager() {
         return;
     }
     for (auto& entry : contextsByJob_) {
-        DeleteSessionFiles(*entry.second,
-                           u"[ThreadID: %d] [ServicePrintManager] [destructor] [cannot delete file %s]");
+        DeleteSessionFiles(*entry.second, u"[ThreadID: %d] [ServicePrintManager] [destructor] [cannot delete file %s]");
     }
     contextsByJob_.clear();
     sessionsByDevice_.clear();
@@ -219,7 +219,9 @@ ServicePrintManager::~ServicePrintManager() {
     }
 }
 
-std::string ServicePrintManager::NewFileName() const { return Poco::TemporaryFile::tempName(workFolder_); }
+std::string ServicePrintManager::NewFileName() const {
+    return Poco::TemporaryFile::tempName(workFolder_);
+}
 
 void ServicePrintManager::DeleteFile(const std::string& path, const char16_t* failureFormat) const {
     if (path.empty()) {
@@ -292,8 +294,7 @@ std::string ServicePrintManager::BeginSession(const std::string& device, std::st
     return OpenSessionNoLock(device, jobId, u"BeginSession", out);
 }
 
-std::string ServicePrintManager::BeginSessionEx(const std::string& device, const std::string& jobId,
-                                                std::string& out) {
+std::string ServicePrintManager::BeginSessionEx(const std::string& device, const std::string& jobId, std::string& out) {
     out.clear();
     std::lock_guard<std::mutex> guard(lock_);
     if (!initialized_) {
@@ -460,8 +461,8 @@ std::string ServicePrintManager::Print(const std::string& jobId, std::string& ou
         return kCodeProcessingError;
     }
     // The image files are the session's own: a client's settings never name files for the processor to read.
-    for (const char* key : {kSettingFrontBlackFile, kSettingBackBlackFile, kSettingFrontOverlayFile,
-                            kSettingBackOverlayFile}) {
+    for (const char* key :
+         {kSettingFrontBlackFile, kSettingBackBlackFile, kSettingFrontOverlayFile, kSettingBackOverlayFile}) {
         settings.erase(key);
     }
     settings[kSettingMonoReaderType] = kMonoReaderFile;
@@ -494,7 +495,8 @@ std::string ServicePrintManager::Print(const std::string& jobId, std::string& ou
         } else if (hasResin) {
             images.push_back(resin);
         }
-        if (context->HasBitmapFile(keys.face, kPanelVarnish) && context->GetBitmapFile(keys.face, kPanelVarnish, varnish)) {
+        if (context->HasBitmapFile(keys.face, kPanelVarnish) &&
+            context->GetBitmapFile(keys.face, kPanelVarnish, varnish)) {
             settings[keys.overlayFile] = varnish;
             settings[keys.overlayManagement] = kVarnishManagement;
         }

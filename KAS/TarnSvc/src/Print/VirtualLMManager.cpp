@@ -25,21 +25,30 @@ constexpr uint32_t kAnswerMarginMs = 5000;
 
 const char16_t* CheckpointName(int32_t type) {
     switch (type) {
-    case kCheckpointSs: return u"Ss";
-    case kCheckpointSe: return u"Se";
-    case kCheckpointConnectivity: return u"Connectivity";
-    case kCheckpointStartMag: return u"StartMAG";
-    case kCheckpointEndDoc: return u"EndDoc";
-    case kCheckpointDocDuplex: return u"DocDuplex";
-    case kCheckpointEnd: return u"End";
-    case kCheckpointOptionDpi: return u"OptionDpi";
-    default: return u"Unknown";
+    case kCheckpointSs:
+        return u"Ss";
+    case kCheckpointSe:
+        return u"Se";
+    case kCheckpointConnectivity:
+        return u"Connectivity";
+    case kCheckpointStartMag:
+        return u"StartMAG";
+    case kCheckpointEndDoc:
+        return u"EndDoc";
+    case kCheckpointDocDuplex:
+        return u"DocDuplex";
+    case kCheckpointEnd:
+        return u"End";
+    case kCheckpointOptionDpi:
+        return u"OptionDpi";
+    default:
+        return u"Unknown";
     }
 }
 
 std::u16string CommandText(const ParserContext& context) {
-    static const char16_t* const kNames[] = {u"Unknown", u"HEADER", u"/HEADER", u"DOC",   u"/DOC",   u"DUVO",
-                                             u"/DUVO",   u"BINARY", u"/BINARY", u"MAG",   u"/MAG",   u"FACE",
+    static const char16_t* const kNames[] = {u"Unknown", u"HEADER", u"/HEADER", u"DOC",    u"/DOC", u"DUVO",
+                                             u"/DUVO",   u"BINARY", u"/BINARY", u"MAG",    u"/MAG", u"FACE",
                                              u"/FACE",   u"END",    u"OPTION",  u"/OPTION"};
     const int32_t command = context.command >= 0 && context.command <= kCommandOptionEnd ? context.command : 0;
     std::u16string text = kNames[command];
@@ -60,8 +69,7 @@ std::unique_ptr<IVirtualLMManager> VirtualLMManager::Create(const ConfigList& na
     return std::unique_ptr<IVirtualLMManager>(new (std::nothrow) VirtualLMManager(names, values, portFactory));
 }
 
-VirtualLMManager::VirtualLMManager(const ConfigList& names, const ConfigList& values,
-                                   PrinterJobPortFactory portFactory)
+VirtualLMManager::VirtualLMManager(const ConfigList& names, const ConfigList& values, PrinterJobPortFactory portFactory)
     : portFactory_(portFactory != nullptr ? portFactory : &QuillonPrinterJobPort::Create) {
     printingTimeout_ = ConfigUInt32(names, values, kKeyLMPrintingTimeout, 0);
 }
@@ -114,8 +122,9 @@ bool VirtualLMManager::CommunicateWithQL(LMComMessage* message) {
         OpenCentrePipe(pipeName, u"[VirtualLMManager] [CommunicateWithQL]", &outcome, {}, &failure);
     if (!pipe) {
         if (outcome == CentrePipeOpen::ModeFailed) {
-            Log(u"CommunicateWithQL", platform::WinFormatW(u"[SetNamedPipeHandleState failed on named pipe %s (0x%08lx)]",
-                                                           pipeText, platform::GetLastError()));
+            Log(u"CommunicateWithQL",
+                platform::WinFormatW(u"[SetNamedPipeHandleState failed on named pipe %s (0x%08lx)]", pipeText,
+                                     platform::GetLastError()));
         } else if (failure.code != 0) {
             Log(u"CommunicateWithQL", platform::WinFormatW(u"[Unable to open named pipe code %d %s (0x%08lx)]",
                                                            failure.code, pipeText, failure.error));
@@ -137,8 +146,8 @@ bool VirtualLMManager::CommunicateWithQL(LMComMessage* message) {
     uint8_t bytes[kLMComMessageSize];
     message->Encode(bytes);
     if (!pipe->Write(bytes, sizeof(bytes), &moved, kMessageWriteTimeoutMs) || moved != sizeof(bytes)) {
-        Log(u"CommunicateWithQL", platform::WinFormatW(u"[Unable to send message by named pipe %s (0x%08lx)]",
-                                                       pipeText, platform::GetLastError()));
+        Log(u"CommunicateWithQL", platform::WinFormatW(u"[Unable to send message by named pipe %s (0x%08lx)]", pipeText,
+                                                       platform::GetLastError()));
         return false;
     }
     Log(u"CommunicateWithQL", platform::WinFormatW(u"[Send %ld bytes by named pipe %s (0x%08lx)]",
@@ -251,18 +260,25 @@ bool VirtualLMManager::Checkpoint(int32_t type) {
 
 int32_t VirtualLMManager::CheckpointOfTag(const ParserContext& context) const {
     switch (context.command) {
-    case kCommandDuvo: return kCheckpointSs;
-    case kCommandDuvoEnd: return kCheckpointSe;
-    case kCommandMag: return kCheckpointStartMag;
-    case kCommandDocEnd: return kCheckpointEndDoc;
-    case kCommandEnd: return kCheckpointEnd;
-    case kCommandDoc: return context.duplex == 1 ? kCheckpointDocDuplex : 0;
+    case kCommandDuvo:
+        return kCheckpointSs;
+    case kCommandDuvoEnd:
+        return kCheckpointSe;
+    case kCommandMag:
+        return kCheckpointStartMag;
+    case kCommandDocEnd:
+        return kCheckpointEndDoc;
+    case kCommandEnd:
+        return kCheckpointEnd;
+    case kCommandDoc:
+        return context.duplex == 1 ? kCheckpointDocDuplex : 0;
     case kCommandOption:
         return std::strcmp(context.attributeName, "Dpi") == 0 &&
                        (std::strcmp(context.token, "600x300") == 0 || std::strcmp(context.token, "1200x300") == 0)
                    ? kCheckpointOptionDpi
                    : 0;
-    default: return 0;
+    default:
+        return 0;
     }
 }
 

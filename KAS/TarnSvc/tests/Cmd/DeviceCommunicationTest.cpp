@@ -16,7 +16,9 @@ using namespace Tarn;
 
 namespace {
 
-uint32_t LittleEndian32(const std::vector<uint8_t>& bytes, size_t offset) { return ReadLe32(bytes.data(), offset); }
+uint32_t LittleEndian32(const std::vector<uint8_t>& bytes, size_t offset) {
+    return ReadLe32(bytes.data(), offset);
+}
 
 TEST(SdkComMessageTest, FieldsSitAtTheirOffsetsLittleEndian) {
     SdkComMessage record;

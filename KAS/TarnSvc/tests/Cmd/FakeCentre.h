@@ -34,7 +34,9 @@ namespace centrefake {
 using namespace Tarn;
 
 // A printer ID of exactly 40 characters, as the centre stores them.
-inline std::string MakePrinterId(int n) { return tarntest::MakeTestPrinterId("{4C1D2E3F-0000-4000-8000-", n); }
+inline std::string MakePrinterId(int n) {
+    return tarntest::MakeTestPrinterId("{4C1D2E3F-0000-4000-8000-", n);
+}
 
 // Adds driver, port and printer `name`; stores printerId under "DsUser" "PrinterID" unless it is empty. The
 // value is written as the string it is (a test of a malformed ID passes one of another length).

@@ -17,7 +17,9 @@
 namespace printtest {
 
 // A printer ID of exactly 40 characters, as the centre stores them.
-inline std::string MakePrinterId(int n) { return tarntest::MakeTestPrinterId("{7A31C0DE-0000-4000-8000-", n); }
+inline std::string MakePrinterId(int n) {
+    return tarntest::MakeTestPrinterId("{7A31C0DE-0000-4000-8000-", n);
+}
 
 using tarntest::BrokerPipe;
 
@@ -30,11 +32,11 @@ inline bool AddTestPrinter(const std::string& name, const std::string& printerId
 class FakeJobBroker {
 public:
     struct Config {
-        int32_t openResult = 1;  // flow 1 open session
+        int32_t openResult = 1; // flow 1 open session
         int32_t session = 2;
         std::map<int32_t, int32_t> checkpointResults; // type -> result (default 1)
-        int writeFailing = -1;   // index of the flow-2 write that fails (-1: none)
-        bool answerShort = false; // flow 1 answers with 8 bytes only
+        int writeFailing = -1;                        // index of the flow-2 write that fails (-1: none)
+        bool answerShort = false;                     // flow 1 answers with 8 bytes only
     };
 
     explicit FakeJobBroker(const std::string& printerId)

@@ -18,12 +18,16 @@ class RecordingManager : public IServicePrintManager {
 public:
     std::string calls;
     bool Initialize() override { return true; }
-    std::string BeginSession(const std::string& d, std::string& o) override { return Call("BeginSession(" + d + ")", o); }
+    std::string BeginSession(const std::string& d, std::string& o) override {
+        return Call("BeginSession(" + d + ")", o);
+    }
     std::string BeginSessionEx(const std::string& d, const std::string& j, std::string& o) override {
         return Call("BeginSessionEx(" + d + "," + j + ")", o);
     }
     std::string EndSession(const std::string& j, std::string& o) override { return Call("EndSession(" + j + ")", o); }
-    std::string EndSessionEx(const std::string& d, std::string& o) override { return Call("EndSessionEx(" + d + ")", o); }
+    std::string EndSessionEx(const std::string& d, std::string& o) override {
+        return Call("EndSessionEx(" + d + ")", o);
+    }
     std::string GetSession(const std::string& d, std::string& o) override { return Call("GetSession(" + d + ")", o); }
     std::string Set(const std::string& j, const std::string& s, std::string& o) override {
         return Call("Set(" + j + "," + s + ")", o);
@@ -72,18 +76,36 @@ TEST(ServicePrintInterpreter, ChecksParametersAndCallsTheManager) {
         {{{"method", "PRINT.Set"}, {"session", "J7"}}, "-32602", ""},
         {{{"method", "PRINT.Print"}, {"session", "J7"}}, "0", "Print(J7)"},
         {{{"method", "PRINT.Print"}, {"device", "P1"}}, "-32602", ""},
-        {{{"method", "PRINT.SetBitmap"}, {"session", "J"}, {"face", "back"}, {"panel", "varnish"}, {"data", "base64:QUJD"}},
-         "0", "SetBitmap(J,2,3,ABC)"},
-        {{{"method", "PRINT.SetBitmap"}, {"session", "J"}, {"face", "front"}, {"panel", "resin"}, {"data", "base64 QU\nJD"}},
-         "0", "SetBitmap(J,1,2,ABC)"},
+        {{{"method", "PRINT.SetBitmap"},
+          {"session", "J"},
+          {"face", "back"},
+          {"panel", "varnish"},
+          {"data", "base64:QUJD"}},
+         "0",
+         "SetBitmap(J,2,3,ABC)"},
+        {{{"method", "PRINT.SetBitmap"},
+          {"session", "J"},
+          {"face", "front"},
+          {"panel", "resin"},
+          {"data", "base64 QU\nJD"}},
+         "0",
+         "SetBitmap(J,1,2,ABC)"},
         {{{"method", "PRINT.SetBitmap"}, {"session", "J"}, {"face", "front"}, {"panel", "color"}, {"data", "base64"}},
-         "0", "SetBitmap(J,1,1,)"},
+         "0",
+         "SetBitmap(J,1,1,)"},
         {{{"method", "PRINT.SetBitmap"}, {"session", "J"}, {"face", "Front"}, {"panel", "color"}, {"data", "base64"}},
-         "-32602", ""},
+         "-32602",
+         ""},
         {{{"method", "PRINT.SetBitmap"}, {"session", "J"}, {"face", "front"}, {"panel", "Color"}, {"data", "base64"}},
-         "-32602", ""},
-        {{{"method", "PRINT.SetBitmap"}, {"session", "J"}, {"face", "front"}, {"panel", "color"}, {"data", "BASE64:QUJD"}},
-         "-32602", ""},
+         "-32602",
+         ""},
+        {{{"method", "PRINT.SetBitmap"},
+          {"session", "J"},
+          {"face", "front"},
+          {"panel", "color"},
+          {"data", "BASE64:QUJD"}},
+         "-32602",
+         ""},
         {{{"method", "PRINT.SetBitmap"}, {"session", "J"}, {"face", "front"}, {"panel", "color"}}, "-32602", ""},
         {{{"method", "PRINT.Foo"}, {"session", "J"}}, "-32601", ""},
         {{{"session", "J"}}, "-32601", ""},
@@ -110,8 +132,13 @@ TEST(ServicePrintInterpreter, ChecksParametersAndCallsTheManager) {
 
 TEST(ServicePrintInterpreter, DecodesImageData) {
     const std::pair<const char*, const char*> valid[] = {
-        {"base64:QUJD", "ABC"}, {"base64,QUI=", "AB"}, {"base64 QQ==", "A"}, {"base64", ""},
-        {"base64:", ""},        {"base64:Q U\tJ\r\nD", "ABC"}, {"base64xQUJDRA==\n", "ABCD"},
+        {"base64:QUJD", "ABC"},
+        {"base64,QUI=", "AB"},
+        {"base64 QQ==", "A"},
+        {"base64", ""},
+        {"base64:", ""},
+        {"base64:Q U\tJ\r\nD", "ABC"},
+        {"base64xQUJDRA==\n", "ABCD"},
         {"base64:+/8=", "\xfb\xff"},
     };
     for (const auto& c : valid) {
@@ -119,8 +146,8 @@ TEST(ServicePrintInterpreter, DecodesImageData) {
         EXPECT_TRUE(ServicePrintInterpreter::DecodeImageData(c.first, &bytes)) << c.first;
         EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.second) << c.first;
     }
-    for (const char* invalid : {"base6", "BASE64:QUJD", "base64:QUJ", "base64:QU*D", "base64:Q===", "base64:QQ==QUJD",
-                                "image:QUJD"}) {
+    for (const char* invalid :
+         {"base6", "BASE64:QUJD", "base64:QUJ", "base64:QU*D", "base64:Q===", "base64:QQ==QUJD", "image:QUJD"}) {
         std::vector<uint8_t> bytes;
         EXPECT_FALSE(ServicePrintInterpreter::DecodeImageData(invalid, &bytes)) << invalid;
     }

@@ -77,7 +77,9 @@ std::string ReadText(const std::string& path) {
     return text.str();
 }
 
-void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
 
 bool Exists(const std::string& path) {
     struct stat info;
@@ -123,7 +125,8 @@ protected:
     }
     void TearDown() override { kyvtest::RemoveTree(appDir); }
 
-    std::unique_ptr<ServicePrintManager> Manager(const std::string& outputDir = "out", const std::string& relative = "true",
+    std::unique_ptr<ServicePrintManager> Manager(const std::string& outputDir = "out",
+                                                 const std::string& relative = "true",
                                                  const std::string& timeout = "20000") {
         std::unique_ptr<IServicePrintManager> created = ServicePrintManager::Create(
             {kKeyPrintOutputDir, kKeyPrintIsRelativeOutputDir, kKeyPrintProcessor, kKeyPrintDir, kKeyPrintingTimeout},
@@ -323,12 +326,14 @@ TEST_F(ServicePrintManagerTest, GivesTheProcessorItsWordsAndCompletedSettings) {
     std::string frontResin, frontVarnish;
     for (const std::string& name : FilesIn(manager->WorkFolder())) {
         const std::string path = manager->WorkFolder() + "/" + name;
-        if (ReadText(path) == "FR") frontResin = path;
-        if (ReadText(path) == "FV") frontVarnish = path;
+        if (ReadText(path) == "FR")
+            frontResin = path;
+        if (ReadText(path) == "FV")
+            frontVarnish = path;
     }
     const std::map<std::string, std::string> expected = {
-        {"GRibbonType", "RC_YMCKO"},      {"FBlackManagement", "BMPBLACK"}, {"IFBlackCustom", frontResin},
-        {"IGMonoReaderType", "FILE"},     {"IFOverlayCustom", frontVarnish}, {"FOverlayManagement", "BMPVARNISH"},
+        {"GRibbonType", "RC_YMCKO"},  {"FBlackManagement", "BMPBLACK"},  {"IFBlackCustom", frontResin},
+        {"IGMonoReaderType", "FILE"}, {"IFOverlayCustom", frontVarnish}, {"FOverlayManagement", "BMPVARNISH"},
     };
     EXPECT_EQ(pairs, expected);
 
@@ -365,8 +370,8 @@ TEST_F(ServicePrintManagerTest, OnlyTheWholeJobCountsAsPrinted) {
         const char* result;
     };
     const Case cases[] = {
-        {true, true, -1, "0/OK"},    {true, true, 0, "1705/"},   {true, true, 5, "1600/"},
-        {true, false, 5, "1600/"},   {true, false, 0, "1600/"},  {false, true, -1, "1705/"},
+        {true, true, -1, "0/OK"},  {true, true, 0, "1705/"},  {true, true, 5, "1600/"},
+        {true, false, 5, "1600/"}, {true, false, 0, "1600/"}, {false, true, -1, "1705/"},
     };
     for (const Case& c : cases) {
         plan.startOk = c.startOk;

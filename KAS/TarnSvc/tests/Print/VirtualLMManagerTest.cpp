@@ -198,6 +198,7 @@ TEST_F(VirtualLMManagerTest, WithoutTheCentreTheJobIsNotMonitoredNorWritten) {
     std::stringstream text;
     text << file.rdbuf();
     const std::string expected = "[VirtualLMManager] [CommunicateWithQL] [Unable to open named pipe code 1 "
-                                 "\\\\.\\pipe\\ExtCom" + otherId + " (0x00000002)] [Printer instance: Other printer]";
+                                 "\\\\.\\pipe\\ExtCom" +
+                                 otherId + " (0x00000002)] [Printer instance: Other printer]";
     EXPECT_NE(text.str().find(expected), std::string::npos) << text.str();
 }

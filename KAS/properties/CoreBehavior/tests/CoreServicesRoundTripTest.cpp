@@ -108,12 +108,13 @@ protected:
             formats += QString("<%1 type=\"List\" version=\"1.0\"/>").arg(name);
         }
         write("formats.xml", formats + "</Data>\n");
-        ASSERT_TRUE(QFile::copy(QString(KYV_COREBEHAVIOR_FIXTURES) + "/model/ribbons.xml", models + "RoundTrip/ribbons.xml"));
+        ASSERT_TRUE(
+            QFile::copy(QString(KYV_COREBEHAVIOR_FIXTURES) + "/model/ribbons.xml", models + "RoundTrip/ribbons.xml"));
         // Without the host's configuration the model folders are named by their full path.
         QString answer;
         ASSERT_TRUE(service_->ExecuteRequest(
-            serialization::WriteBodyText(BehaviorBodyMsg(1, 13, new QStringList{"Round Trip Printer", models,
-                                                                                 "RoundTrip", "ribbons.xml"})),
+            serialization::WriteBodyText(
+                BehaviorBodyMsg(1, 13, new QStringList{"Round Trip Printer", models, "RoundTrip", "ribbons.xml"})),
             {}, {}, answer))
             << answer.toStdString();
     }

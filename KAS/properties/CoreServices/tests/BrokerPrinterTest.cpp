@@ -66,7 +66,8 @@ private:
         std::string name = platform::Utf16ToUtf8(centrepipes::kExtComPipePrefixW + kPrinterId);
         std::vector<std::thread> served;
         while (!stop_) {
-            std::shared_ptr<platform::PipeServer> pipe = platform::PipeServer::Create(name, platform::PipeServerOptions());
+            std::shared_ptr<platform::PipeServer> pipe =
+                platform::PipeServer::Create(name, platform::PipeServerOptions());
             if (!pipe) {
                 break;
             }
@@ -235,8 +236,8 @@ TEST_F(BrokerRecords, CommandsGoInChunksOf1024AndTheSessionTravelsInEveryRequest
         }
         char answer[64] = {};
         int length = -1;
-        ASSERT_TRUE(connection->SendCommand(command.data(), static_cast<int>(command.size()), answer, sizeof(answer),
-                                            &length));
+        ASSERT_TRUE(
+            connection->SendCommand(command.data(), static_cast<int>(command.size()), answer, sizeof(answer), &length));
         std::lock_guard<std::mutex> lock(mutex_);
         EXPECT_EQ(chunkSizes_, c.chunks) << c.length;
         for (int32_t count : chunkCounts_) {
@@ -270,12 +271,23 @@ TEST_F(BrokerRecords, AnswersAreBoundedByTheCapacityAndBadChunksFailTheRead) {
         std::string answer;
     };
     const Case cases[] = {
-        {"two chunks", {Chunk(2, 1030, k1024), Chunk(2, 1030, "tail!!"), Chunk(0, 1030, "")}, true, 16,
+        {"two chunks",
+         {Chunk(2, 1030, k1024), Chunk(2, 1030, "tail!!"), Chunk(0, 1030, "")},
+         true,
+         16,
          std::string(16, 'k')},
         {"empty answer", {Chunk(0, 0, "")}, true, 0, ""},
         {"fits", {Chunk(1, 5, "12345"), Chunk(1, 5, "")}, true, 5, "12345"},
-        {"chunk over 1024", {[&] { SdkComMessage r = Chunk(1, 2000, k1024); r.chunkSize = 1025; return r; }(),
-                             Chunk(1, 2000, "")}, false, -1, ""},
+        {"chunk over 1024",
+         {[&] {
+              SdkComMessage r = Chunk(1, 2000, k1024);
+              r.chunkSize = 1025;
+              return r;
+          }(),
+          Chunk(1, 2000, "")},
+         false,
+         -1,
+         ""},
         {"chunk past the total", {Chunk(2, 6, "12345"), Chunk(2, 6, "6789"), Chunk(2, 6, "")}, false, -1, ""},
         {"broken off", {Chunk(2, 1030, k1024), Chunk(2, 1030, "tail!!", 0)}, false, -1, ""},
         {"final result 0", {Chunk(0, 0, "", 0)}, false, -1, ""},
@@ -337,8 +349,8 @@ TEST_F(BrokerRecords, SupervisedRefreshesAskTheCentreUnlessMadeWithoutRefresh) {
     StandbyInfo standby;
     for (const char* key : {"supervised", "supervisedwithoutrefresh"}) {
         bool asks = std::string(key) == "supervised";
-        std::unique_ptr<IInfoRefreshManager> manager(CreateInfoRefreshManager(
-            &logger_, key, "Broker Duvo", &ribbon, &option, &printer, &cleaning, &standby));
+        std::unique_ptr<IInfoRefreshManager> manager(
+            CreateInfoRefreshManager(&logger_, key, "Broker Duvo", &ribbon, &option, &printer, &cleaning, &standby));
         ASSERT_TRUE(manager->Initialize());
         const struct {
             std::function<bool()> refresh;

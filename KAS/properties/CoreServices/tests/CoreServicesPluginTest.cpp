@@ -23,7 +23,9 @@ using coreservicestest::TestLogger;
 
 namespace {
 
-QString PluginPath() { return QString::fromStdString(kyvtest::BinDir() + "/libCoreServices.so"); }
+QString PluginPath() {
+    return QString::fromStdString(kyvtest::BinDir() + "/libCoreServices.so");
+}
 
 class CoreServicesPlugin : public ::testing::Test {
 protected:
@@ -57,9 +59,15 @@ TEST_F(CoreServicesPlugin, LoadsByInterfaceAndMakesTheSixServicesByExactName) {
         const char* name;
         bool made;
     } names[] = {
-        {"SvcSingleSetting", true}, {"SvcDeviceCom01", true},          {"SvcInfo01", true},
-        {"SvcSingleSettingRules01", true}, {"SvcStandby01", true},     {"SvcLamination01", true},
-        {"svcsinglesetting", false}, {"SvcInfo01 ", false},            {"", false},
+        {"SvcSingleSetting", true},
+        {"SvcDeviceCom01", true},
+        {"SvcInfo01", true},
+        {"SvcSingleSettingRules01", true},
+        {"SvcStandby01", true},
+        {"SvcLamination01", true},
+        {"svcsinglesetting", false},
+        {"SvcInfo01 ", false},
+        {"", false},
         {"SvcInfo02", false},
     };
     // The parameters the services file gives the single-setting service, which it needs to initialise.
@@ -106,7 +114,8 @@ TEST(ServiceParameters, FirstOccurrenceExactNameAndOnlyTrueSetsAFlag) {
         {{}, {}, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ParameterFlag(c.names, c.values, "isInSupervisedMode"), c.supervised) << c.names.join(",").toStdString();
+        EXPECT_EQ(ParameterFlag(c.names, c.values, "isInSupervisedMode"), c.supervised)
+            << c.names.join(",").toStdString();
     }
     EXPECT_EQ(ParameterValue({"a", "textID1", "textID1"}, {"0", "first", "second"}, "textID1"), "first");
     EXPECT_EQ(ParameterValue({"textid1"}, {"x"}, "textID1"), "");

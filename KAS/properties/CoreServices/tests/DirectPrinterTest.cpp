@@ -102,8 +102,7 @@ TEST_F(DirectPrinter, StopEventSetByAnotherProcessEndsADelayedCommand) {
     auto go = platform::Event::Create("Global\\KyvCoreServicesTestGo", true, false);
     ASSERT_NE(go, nullptr);
     kyvtest::ChildProcess setter(kyvtest::TestsDir() + "/portmem_set_event",
-                                 {"Global\\KyvCoreServicesTestGo",
-                                  "Global\\KyvDeviceCommunicationh7stop", "300"});
+                                 {"Global\\KyvCoreServicesTestGo", "Global\\KyvDeviceCommunicationh7stop", "300"});
     go->Set();
     auto start = std::chrono::steady_clock::now();
     bool sent = true;
@@ -125,8 +124,8 @@ TEST_F(DirectPrinter, DeviceLinkOpensSendsWithItsTimeOutAndClosesWhenDeleted) {
     std::string command = Framed("Rfv");
     char answer[1024] = {};
     int length = 0;
-    EXPECT_TRUE(link->SendCommand(command.data(), static_cast<int>(command.size()), answer, sizeof(answer), &length,
-                                  10000));
+    EXPECT_TRUE(
+        link->SendCommand(command.data(), static_cast<int>(command.size()), answer, sizeof(answer), &length, 10000));
     EXPECT_STREQ(answer, "F1301");
     EXPECT_TRUE(logger_.Has("[INFO   ] [DeviceCommunicationKyvSDKManager] [SetCommandTimeout] [10000] "
                             "{DeviceCommunicationKyvSDKManager::SetCommandTimeout}"));

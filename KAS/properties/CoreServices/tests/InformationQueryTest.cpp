@@ -20,7 +20,9 @@ using namespace coreservices;
 
 namespace {
 
-std::string Utf8(const char16_t* text) { return platform::Utf16ToUtf8(text); }
+std::string Utf8(const char16_t* text) {
+    return platform::Utf16ToUtf8(text);
+}
 
 class InformationQuery : public coreservicestest::EmulatedPrinterTest {
 protected:
@@ -77,7 +79,8 @@ TEST_F(InformationQuery, RibbonFieldsFromTheirRepliesInsideTheBracket) {
     };
     const std::string label64(64, 'L');
     const Case cases[] = {
-        {{{"Rrt;qty", "42 left"}}, [](const RibbonInfo& r) {
+        {{{"Rrt;qty", "42 left"}},
+         [](const RibbonInfo& r) {
              EXPECT_EQ(r.UIRibbonBrand, 1);
              EXPECT_EQ(Utf8(r.UIRibbonCode), "R5F008E1");
              EXPECT_EQ(r.UIRibbonType, 4);
@@ -91,11 +94,13 @@ TEST_F(InformationQuery, RibbonFieldsFromTheirRepliesInsideTheBracket) {
              EXPECT_EQ(Utf8(r.UIRibbonCap1), "<re>");
              EXPECT_EQ(r.UIRibbonCap, -1);
          }},
-        {{{"Rrt;label", label64}, {"Rrt;ref", "OK"}}, [&](const RibbonInfo& r) {
+        {{{"Rrt;label", label64}, {"Rrt;ref", "OK"}},
+         [&](const RibbonInfo& r) {
              EXPECT_EQ(Utf8(r.UIRibbonLabel), label64);
              EXPECT_EQ(Utf8(r.UIRibbonCode), "<re>");
          }},
-        {{{"Rrt;label", label64 + "L"}, {"Rrt;k7", "ERR RIB DETECTION"}}, [](const RibbonInfo& r) {
+        {{{"Rrt;label", label64 + "L"}, {"Rrt;k7", "ERR RIB DETECTION"}},
+         [](const RibbonInfo& r) {
              EXPECT_EQ(Utf8(r.UIRibbonLabel), "<re>");
              EXPECT_EQ(Utf8(r.UIRibbonK7), "<re>");
          }},
@@ -247,8 +252,13 @@ TEST_F(InformationQuery, OptionsFromStatusBits) {
 
 TEST_F(InformationQuery, IdentityFromRepliesAndTheSpoolerPort) {
     const std::string wifi512(512, 'w');
-    Replies({{"Rip", "OPT NOT AVAILABLE."}, {"Rsn", "OPT NOT AVAILABLE."}, {"Rksn", "ERR RIB DETECTION"},
-             {"Rwifi;all", wifi512}, {"Rstc;4", "12345"}, {"Rstc;3", "1234567890123"}, {"Rip;1", "DHCP Auto"}});
+    Replies({{"Rip", "OPT NOT AVAILABLE."},
+             {"Rsn", "OPT NOT AVAILABLE."},
+             {"Rksn", "ERR RIB DETECTION"},
+             {"Rwifi;all", wifi512},
+             {"Rstc;4", "12345"},
+             {"Rstc;3", "1234567890123"},
+             {"Rip;1", "DHCP Auto"}});
     ClearCommands();
     PrinterInfo info;
     ASSERT_TRUE(QueryPrinterInfo(nullptr, Name(), &info, false));
@@ -264,7 +274,9 @@ TEST_F(InformationQuery, IdentityFromRepliesAndTheSpoolerPort) {
     EXPECT_EQ(info.UIPrinterDHCP, 1);
     // Item 35 is read between items 24 and 25.
     std::vector<std::string> commands = Commands();
-    auto at = [&](const std::string& text) { return std::find(commands.begin(), commands.end(), text) - commands.begin(); };
+    auto at = [&](const std::string& text) {
+        return std::find(commands.begin(), commands.end(), text) - commands.begin();
+    };
     EXPECT_EQ(at("Rmoo;m"), at("Rflo;m") + 1);
     EXPECT_EQ(at("Rcpu"), at("Rmoo;m") + 1);
     EXPECT_EQ(commands.size(), 37u); // 34 reads and the bracket's three

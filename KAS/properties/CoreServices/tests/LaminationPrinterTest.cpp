@@ -62,8 +62,8 @@ protected:
         coreservicestest::LaminationParameters(&names, &values, supervised ? "true" : "false");
         lamination_ = std::make_unique<Lamination01ServiceManager>(host_.get(), names, values, nullptr);
         ASSERT_TRUE(lamination_->Initialize());
-        ASSERT_TRUE(coreservicestest::Execute(*lamination_, {}, {}, 13, {Name(), "Models\\", "CardModel", "x", "y"})
-                        .handled);
+        ASSERT_TRUE(
+            coreservicestest::Execute(*lamination_, {}, {}, 13, {Name(), "Models\\", "CardModel", "x", "y"}).handled);
         standby_ = std::make_unique<coreservices::Standby01ServiceManager>(
             host_.get(), QStringList{"isInSupervisedMode"}, QStringList{supervised ? "true" : "false"}, nullptr);
         ASSERT_TRUE(standby_->Initialize());
@@ -99,12 +99,13 @@ protected:
         return std::vector<std::string>(read + 2, commands.end() - 1);
     }
     QStringList Apply(const QString& laminator, const QString& standAlone, const QString& mode = "2") {
-        return {"printerName", Name(), "laminatorID", laminator, "1", mode, "2", "1", "3", "130", "4", "16600",
-                "5", "140", "6", "16700", "7", "310", "8", "1", "standAlone", standAlone};
+        return {"printerName", Name(), "laminatorID", laminator, "1",          mode,      "2", "1",
+                "3",           "130",  "4",           "16600",   "5",          "140",     "6", "16700",
+                "7",           "310",  "8",           "1",       "standAlone", standAlone};
     }
     static QStringList StandbyRefresh(const QString& printer, const QString& isAtStart) {
-        return {"printerName", printer, "isAtStart", isAtStart, "sleepModeDefaultState", "1",
-                "sleepModeDefaultValue", "600", "standbyDefaultState", "1", "standbyDefaultValue", "1800"};
+        return {"printerName",           printer, "isAtStart",           isAtStart, "sleepModeDefaultState", "1",
+                "sleepModeDefaultValue", "600",   "standbyDefaultState", "1",       "standbyDefaultValue",   "1800"};
     }
 
     coreservicestest::TestLogger logger_;
@@ -134,13 +135,15 @@ TEST_F(LaminationPrinter, PluginServicesSendPrefixedLaminatorCommandsAndTheStand
     Exchange attached = Function(*lamination, 5000, Refresh(Name(), "2", "0"));
     ASSERT_TRUE(attached.handled);
     EXPECT_EQ(Items(attached), (QStringList{"2", "1", "0", "1", "1", "Clear patch"} + kRepss + QStringList{"0"}));
-    EXPECT_EQ(Bracketed(), (std::vector<std::string>{"Clamt;2;5000;Rr", "Clamt;2;5000;Rslam;1", "Rlpm",
-                                                     "Clamt;2;5000;Ralt", "Clamt;2;5000;Rrt;label",
-                                                     "Clamt;2;5000;Repss;ss1", "Clamt;2;5000;Repss;st1",
-                                                     "Clamt;2;5000;Repss;ss2", "Clamt;2;5000;Repss;st2",
-                                                     "Clamt;2;5000;Repss;slp"}));
+    EXPECT_EQ(Bracketed(),
+              (std::vector<std::string>{"Clamt;2;5000;Rr", "Clamt;2;5000;Rslam;1", "Rlpm", "Clamt;2;5000;Ralt",
+                                        "Clamt;2;5000;Rrt;label", "Clamt;2;5000;Repss;ss1", "Clamt;2;5000;Repss;st1",
+                                        "Clamt;2;5000;Repss;ss2", "Clamt;2;5000;Repss;st2", "Clamt;2;5000;Repss;slp"}));
     std::vector<std::string> bytes = CommandBytes();
-    EXPECT_NE(std::find(bytes.begin(), bytes.end(), "\x1b" "Clamt;2;5000;Rr\r"), bytes.end());
+    EXPECT_NE(std::find(bytes.begin(), bytes.end(),
+                        "\x1b"
+                        "Clamt;2;5000;Rr\r"),
+              bytes.end());
     EXPECT_NE(std::find(bytes.begin(), bytes.end(), "\x1bRlpm\r"), bytes.end());
 
     // Stand-alone: the start, then ESC "Rr" CR; no notification-mode read, which the answer gives as "S".
@@ -217,12 +220,13 @@ TEST_F(LaminationPrinter, ApplyWritesTheEightValuesAndRefusesValuesThatBreakComm
                                                 "Clamt;1;5000;Pepss;ss2;140", "Clamt;1;5000;Pepss;st2;16700",
                                                 "Clamt;1;5000;Pepss;slp;310"}));
     Exchange read = Function(*lamination_, 5000, Refresh(Name(), "1", "0"));
-    EXPECT_EQ(Items(read), (QStringList{"2", "2", "1", "1", "1", "Clear patch", "130", "16600", "140", "16700", "310",
-                                        "1"}));
+    EXPECT_EQ(Items(read),
+              (QStringList{"2", "2", "1", "1", "1", "Clear patch", "130", "16600", "140", "16700", "310", "1"}));
 
     // The settings synchronised are those of the request's printer, not of the last printer change.
-    ASSERT_TRUE(coreservicestest::Execute(*lamination_, {}, {}, 13, {"No Such Printer", "Models\\", "CardModel", "x", "y"})
-                    .handled);
+    ASSERT_TRUE(
+        coreservicestest::Execute(*lamination_, {}, {}, 13, {"No Such Printer", "Models\\", "CardModel", "x", "y"})
+            .handled);
     EXPECT_EQ(Items(Function(*lamination_, 5001, Apply("1", "0"))), QStringList{"2"});
 
     // Stand-alone: no settings synchronisation, no notification-mode write, ESC then the first write.
@@ -270,8 +274,8 @@ TEST_F(LaminationPrinter, RefreshStatesStopTheChainWhereTheyArise) {
          1},
         {"alternate option", nullptr, "Clamt;1;5000;Ralt", "OPT NOT AVAILABLE.", "1",
          QStringList{"2", "1", "0", "1", "1", "Clear patch"} + kRepss + QStringList{"OPT NOT AVAILABLE."}, 10},
-        {"OK to a read", nullptr, "Clamt;1;5000;Rslam;1", "OK", "1", QStringList{"0", "", "", "0", "1"} + kNoDefaults.mid(5),
-         2},
+        {"OK to a read", nullptr, "Clamt;1;5000;Rslam;1", "OK", "1",
+         QStringList{"0", "", "", "0", "1"} + kNoDefaults.mid(5), 2},
         {"ribbon unread", "laminator_ribbon_unread", nullptr, nullptr, "1",
          QStringList{"2", "1", "0", "0", "1", ""} + kRepss + QStringList{"0"}, 9},
         {"separators", nullptr, "Clamt;1;5000;Ralt", "a;#SEP1#;b;#SEP2#;c", "1",
@@ -362,7 +366,8 @@ TEST_F(LaminationPrinter, InformationFillsTheReportAndStatusGivesTextAndIcon) {
 }
 
 TEST_F(LaminationPrinter, StandbyAppliesAndRefreshesWithTheRequestDefaults) {
-    Exchange both = Function(*standby_, 4001, {"printerName", Name(), "1", "1", "2", "450", "3", "1", "4", "120", "5", "0"});
+    Exchange both =
+        Function(*standby_, 4001, {"printerName", Name(), "1", "1", "2", "450", "3", "1", "4", "120", "5", "0"});
     EXPECT_TRUE(both.handled);
     EXPECT_EQ(Bracketed(), (std::vector<std::string>{"Pst;450", "Psdc;e;120"}));
     EXPECT_EQ(Items(Function(*standby_, 4000, StandbyRefresh(Name(), "0"))),
@@ -415,8 +420,10 @@ TEST_F(SupervisedLamination, CentreIsAskedForStandbyRefreshesAndNoBracketIsSent)
     ClearCommands();
     Exchange refresh;
     ASSERT_TRUE(kyvtest::WaitUntil(
-        [&] { return (refresh = Function(*lamination_, 5000, Refresh(Name(), "2", "0"))).handled &&
-                     Items(refresh).value(0) == "2"; },
+        [&] {
+            return (refresh = Function(*lamination_, 5000, Refresh(Name(), "2", "0"))).handled &&
+                   Items(refresh).value(0) == "2";
+        },
         30000));
     EXPECT_EQ(count("Clamt;2;5000;Rr"), 1);
     EXPECT_EQ(count("Pem;2;V"), 0);

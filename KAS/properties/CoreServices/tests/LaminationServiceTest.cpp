@@ -107,9 +107,14 @@ TEST_F(LaminationService, InitializeNeedsTheMatrixFileAndEveryText) {
         const char* name;
         const char* value;
     } kBreaks[] = {
-        {"matrixFilename", ""},        {"matrixFilename", "Missing.csv"}, {"ConnectorsDescription", ""},
-        {"SelectReaderDescription", ""}, {"SyncSelectWriterDescription", ""}, {"textID43", ""},
-        {"textID1", ""},               {"idRangeCriIco4", ""},
+        {"matrixFilename", ""},
+        {"matrixFilename", "Missing.csv"},
+        {"ConnectorsDescription", ""},
+        {"SelectReaderDescription", ""},
+        {"SyncSelectWriterDescription", ""},
+        {"textID43", ""},
+        {"textID1", ""},
+        {"idRangeCriIco4", ""},
     };
     for (const auto& each : kBreaks) {
         QStringList values = values_;
@@ -133,7 +138,9 @@ TEST_F(LaminationService, FunctionRequestsKeepWholePairsOnly) {
         QStringList names;
         QStringList values;
     } kCases[] = {
-        {";#FCT#;5004;#SEP1#;printerName;#SEP2#;P1;#SEP1#;laminatorID;#SEP2#;1", 5004, {"printerName", "laminatorID"},
+        {";#FCT#;5004;#SEP1#;printerName;#SEP2#;P1;#SEP1#;laminatorID;#SEP2#;1",
+         5004,
+         {"printerName", "laminatorID"},
          {"P1", "1"}},
         {";#FCT#;5001;#SEP1#;a;#SEP1#;b;#SEP2#;1;#SEP2#;2;#SEP1#;c;#SEP2#;", 5001, {"c"}, {""}},
         {"5006", 5006, {}, {}},
@@ -160,8 +167,8 @@ TEST_F(LaminationService, MatrixLinesOfSevenFieldsAnswerTheirFourValues) {
 
     EXPECT_EQ(Items(Function(*service_, 5002, {"1", "k1"})), (QStringList{"10", "20", "30", "40"}));
     EXPECT_EQ(Items(Function(*service_, 5002, {"1", "pqr"})), (QStringList{"", "", "", ""}));
-    for (const QStringList& refused : {QStringList{"1", "K1"}, QStringList{"1", "xyz"}, QStringList{"2", "k1"},
-                                       QStringList{"1", "k1", "2", "x"}}) {
+    for (const QStringList& refused :
+         {QStringList{"1", "K1"}, QStringList{"1", "xyz"}, QStringList{"2", "k1"}, QStringList{"1", "k1", "2", "x"}}) {
         Exchange exchange = Function(*service_, 5002, refused);
         EXPECT_FALSE(exchange.handled) << refused.join(",").toStdString();
         EXPECT_EQ(exchange.Type(), 3);
@@ -176,8 +183,15 @@ TEST_F(LaminationService, CriticityRangesAndStatusTable) {
     const struct {
         int value;
         const char* icon;
-    } kRanges[] = {{-5, "0"}, {0, "0"}, {1, "IDI_LAM_CRI1"}, {10, "IDI_LAM_CRI1"}, {11, "IDI_LAM_CRI2"},
-                   {15, "IDI_LAM_CRI2"}, {30, "IDI_LAM_CRI3"}, {31, "IDI_LAM_CRI4"}, {100, "IDI_LAM_CRI4"},
+    } kRanges[] = {{-5, "0"},
+                   {0, "0"},
+                   {1, "IDI_LAM_CRI1"},
+                   {10, "IDI_LAM_CRI1"},
+                   {11, "IDI_LAM_CRI2"},
+                   {15, "IDI_LAM_CRI2"},
+                   {30, "IDI_LAM_CRI3"},
+                   {31, "IDI_LAM_CRI4"},
+                   {100, "IDI_LAM_CRI4"},
                    {101, "0"}};
     for (const auto& each : kRanges) {
         EXPECT_EQ(service_->GetRangeCriIcon(each.value), each.icon) << each.value;
@@ -214,8 +228,11 @@ TEST_F(LaminationService, CriticityRangesAndStatusTable) {
 
 TEST_F(LaminationService, UnitChangeConvertsInSinglePrecisionAndTheReportShowsIt) {
     ASSERT_TRUE(service_->Initialize());
-    host_.resources.texts = {{"IDS_LAM_17", QString::fromUtf8("\xc2\xb0" "C")}, {"IDS_LAM_18", "F"},
-                             {"IDS_LAM_19", "in"}, {"IDS_LAM_20", "mm"}};
+    host_.resources.texts = {{"IDS_LAM_17", QString::fromUtf8("\xc2\xb0"
+                                                              "C")},
+                             {"IDS_LAM_18", "F"},
+                             {"IDS_LAM_19", "in"},
+                             {"IDS_LAM_20", "mm"}};
     const struct {
         const char* unit;
         const char* v1;
@@ -223,10 +240,28 @@ TEST_F(LaminationService, UnitChangeConvertsInSinglePrecisionAndTheReportShowsIt
         const char* v3;
         QStringList items;
     } kCases[] = {
-        {"1", "1234", "50", "2540", {"12.3 mm", "0.5 mm", QString::fromUtf8("25 \xc2\xb0" "C")}},
-        {"1", "1235", "1245", "x", {"12.4 mm", "12.4 mm", QString::fromUtf8("0 \xc2\xb0" "C")}},
+        {"1",
+         "1234",
+         "50",
+         "2540",
+         {"12.3 mm", "0.5 mm",
+          QString::fromUtf8("25 \xc2\xb0"
+                            "C")}},
+        {"1",
+         "1235",
+         "1245",
+         "x",
+         {"12.4 mm", "12.4 mm",
+          QString::fromUtf8("0 \xc2\xb0"
+                            "C")}},
         {"2", "2540", "x", "10000", {"1.000 in", "0.000 in", "212 F"}},
-        {"3", "2540", "100", "10000", {"1.000 in", "0.039 in", QString::fromUtf8("100 \xc2\xb0" "C")}},
+        {"3",
+         "2540",
+         "100",
+         "10000",
+         {"1.000 in", "0.039 in",
+          QString::fromUtf8("100 \xc2\xb0"
+                            "C")}},
         {"4", "2540", "100", "x", {"25.4 mm", "1.0 mm", "32 F"}},
     };
     for (const auto& each : kCases) {
@@ -236,7 +271,8 @@ TEST_F(LaminationService, UnitChangeConvertsInSinglePrecisionAndTheReportShowsIt
     }
     // The answer travels as the Base64 of the text's UTF-8 bytes.
     EXPECT_EQ(Function(*service_, 5005, {"unit", "1", "1", "0", "2", "0", "3", "0"}).Parameters().value(0),
-              QString::fromLatin1(QString::fromUtf8("1;#SEP2#;0.0 mm;#SEP1#;2;#SEP2#;0.0 mm;#SEP1#;3;#SEP2#;0 \xc2\xb0" "C")
+              QString::fromLatin1(QString::fromUtf8("1;#SEP2#;0.0 mm;#SEP1#;2;#SEP2#;0.0 mm;#SEP1#;3;#SEP2#;0 \xc2\xb0"
+                                                    "C")
                                       .toUtf8()
                                       .toBase64()));
     EXPECT_FALSE(Function(*service_, 5005, {"unit", "1", "1", "0", "2", "0"}).handled);
@@ -258,12 +294,11 @@ TEST_F(LaminationService, ReportBeforeAnyInformationShowsEveryLabelWithAnEmptyVa
     Exchange report = Function(*service_, 5006);
     ASSERT_TRUE(report.handled);
     const QString pad(34, ' ');
-    const QString expected = "L21\n\n" + pad + "L22: \n" + pad + "L23: \n" + pad + "L24: \n" + pad + "L41: \n" +
-                             pad + "L25: \n" + pad + "L26: \n" + pad + "L27: \n" + pad + "L28: \n" + pad +
-                             "L29: \n\n\nL30\n\n" + pad + "L22: \n" + pad + "L31: \n" + pad + "L32: \n" + pad +
-                             "L33: \n" + pad + "L34: \n" + pad + "L35: 12.3 mm\n" + pad + "L36: 0.5 mm\n" + pad +
-                             "L37: 25 C\n" + pad + "L38: \n" + pad + "L39: \n" +
-                             "A label that is longer than the field of the report: \n";
+    const QString expected =
+        "L21\n\n" + pad + "L22: \n" + pad + "L23: \n" + pad + "L24: \n" + pad + "L41: \n" + pad + "L25: \n" + pad +
+        "L26: \n" + pad + "L27: \n" + pad + "L28: \n" + pad + "L29: \n\n\nL30\n\n" + pad + "L22: \n" + pad + "L31: \n" +
+        pad + "L32: \n" + pad + "L33: \n" + pad + "L34: \n" + pad + "L35: 12.3 mm\n" + pad + "L36: 0.5 mm\n" + pad +
+        "L37: 25 C\n" + pad + "L38: \n" + pad + "L39: \n" + "A label that is longer than the field of the report: \n";
     EXPECT_EQ(coreservicestest::AnswerText(report), expected);
     EXPECT_FALSE(Function(*service_, 5006, {"x", "1"}).handled);
 }
@@ -278,9 +313,9 @@ TEST(StandbyService, RefusesOtherCodesAndParameterSetsWithType3) {
     EXPECT_FALSE(service.ExecuteRequest("<x/>", {}, {}, answer));
     EXPECT_EQ(answer, "untouched");
     ASSERT_TRUE(service.Initialize());
-    const QStringList refresh = {"printerName", "P", "isAtStart", "0", "sleepModeDefaultState", "1",
-                                 "sleepModeDefaultValue", "600", "standbyDefaultState", "1", "standbyDefaultValue",
-                                 "1800"};
+    const QStringList refresh = {
+        "printerName",           "P",   "isAtStart",           "0", "sleepModeDefaultState", "1",
+        "sleepModeDefaultValue", "600", "standbyDefaultState", "1", "standbyDefaultValue",   "1800"};
     const struct {
         const char* what;
         QString text;

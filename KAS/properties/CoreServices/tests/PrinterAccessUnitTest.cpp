@@ -67,8 +67,8 @@ TEST(PrinterRawStatus, TakesTheExtensionWordsTheChainBitsAnnounce) {
         bool word2;
     };
     const Case cases[] = {
-        {32, 0x08, 0x80, true, true},  {32, 0x00, 0x80, false, false}, {32, 0x08, 0x7F, true, false},
-        {16, 0x08, 0x80, false, false}, {20, 0x08, 0x80, true, false}, {23, 0x08, 0x80, true, false},
+        {32, 0x08, 0x80, true, true},   {32, 0x00, 0x80, false, false}, {32, 0x08, 0x7F, true, false},
+        {16, 0x08, 0x80, false, false}, {20, 0x08, 0x80, true, false},  {23, 0x08, 0x80, true, false},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes(32, 0xA5);
@@ -95,11 +95,11 @@ TEST(PrinterAccessFactories, ChooseByKey) {
     ASSERT_TRUE(platform::PrepareMachineRoot());
     struct Case {
         const char16_t* key;
-        bool connection;   // CreateDeviceCommunicationManager: lower-cased
-        bool deviceLink;   // CreateKyvMclInterface: exact
+        bool connection; // CreateDeviceCommunicationManager: lower-cased
+        bool deviceLink; // CreateKyvMclInterface: exact
     };
     const Case cases[] = {
-        {u"kyvsdk", true, true}, {u"quillon", true, true}, {u"KyvSDK", true, false}, {u"QUILLON", true, false},
+        {u"kyvsdk", true, true}, {u"quillon", true, true},   {u"KyvSDK", true, false}, {u"QUILLON", true, false},
         {u"", false, false},     {u"kyvsdk ", false, false}, {u"local", false, false},
     };
     for (const Case& c : cases) {
@@ -125,13 +125,13 @@ TEST(PrinterAccessFactories, ChooseByKey) {
         bool supervised;
         bool withoutRefresh;
     } refreshKeys[] = {
-        {"local", true, false, false},          {"LOCAL", true, false, false},
-        {"Supervised", true, true, false},      {"SUPERVISEDWITHOUTREFRESH", true, true, true},
-        {"supervised ", false, false, false},   {"", false, false, false},
+        {"local", true, false, false},        {"LOCAL", true, false, false},
+        {"Supervised", true, true, false},    {"SUPERVISEDWITHOUTREFRESH", true, true, true},
+        {"supervised ", false, false, false}, {"", false, false, false},
     };
     for (const auto& entry : refreshKeys) {
-        std::unique_ptr<IInfoRefreshManager> manager(CreateInfoRefreshManager(
-            nullptr, entry.key, "", &ribbon, &option, &printer, &cleaning, &standby));
+        std::unique_ptr<IInfoRefreshManager> manager(
+            CreateInfoRefreshManager(nullptr, entry.key, "", &ribbon, &option, &printer, &cleaning, &standby));
         ASSERT_EQ(manager != nullptr, entry.made) << entry.key;
         if (!manager) {
             continue;
@@ -173,7 +173,7 @@ TEST(PrinterAccessLookups, StopEventNamesBelow32AndPrinterIdsOfExactly40) {
 
     AddPrinter("Id Printer");
     char16_t id[kPrinterIdUnits] = {};
-    EXPECT_FALSE(ReadPrinterId(u"Id Printer", id));  // nothing stored
+    EXPECT_FALSE(ReadPrinterId(u"Id Printer", id)); // nothing stored
     EXPECT_FALSE(ReadPrinterId(u"No Such Printer", id));
     const struct {
         size_t length;

@@ -30,7 +30,9 @@ std::vector<std::string> EmulatedPrinterTest::Commands() {
     return commands;
 }
 
-void EmulatedPrinterTest::ClearCommands() { printer_->Control().ClearJournal(); }
+void EmulatedPrinterTest::ClearCommands() {
+    printer_->Control().ClearJournal();
+}
 
 int EmulatedPrinterTest::PrinterSession() {
     kyvemu::EmulatorState state;

@@ -34,6 +34,8 @@ protected:
 };
 
 // ESC text CR.
-inline std::string Framed(const std::string& text) { return "\x1b" + text + "\r"; }
+inline std::string Framed(const std::string& text) {
+    return "\x1b" + text + "\r";
+}
 
 } // namespace coreservicestest

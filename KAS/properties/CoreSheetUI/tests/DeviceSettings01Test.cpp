@@ -21,8 +21,10 @@ using actiontest::ActionHost;
 using actiontest::Responder;
 using Params = std::vector<std::pair<QString, QString>>;
 
-const QString kRead1 = ";#FCT#;2100;#SEP1#;printerName;#SEP2#;Card Printer;#SEP1#;cmd;#SEP2#;Rrm;s;#SEP1#;timeout;#SEP2#;5000";
-const QString kRead2 = ";#FCT#;2100;#SEP1#;printerName;#SEP2#;Card Printer;#SEP1#;cmd;#SEP2#;Rkine;M;#SEP1#;timeout;#SEP2#;5000";
+const QString kRead1 =
+    ";#FCT#;2100;#SEP1#;printerName;#SEP2#;Card Printer;#SEP1#;cmd;#SEP2#;Rrm;s;#SEP1#;timeout;#SEP2#;5000";
+const QString kRead2 =
+    ";#FCT#;2100;#SEP1#;printerName;#SEP2#;Card Printer;#SEP1#;cmd;#SEP2#;Rkine;M;#SEP1#;timeout;#SEP2#;5000";
 
 struct Widget {
     std::unique_ptr<DeviceSettings01SheetUIManager> manager;
@@ -30,8 +32,8 @@ struct Widget {
 };
 
 std::unique_ptr<Widget> MakeSettings(ActionHost& host, const QString& function, const Params& extra = {}) {
-    QStringList names = {"FunctionID", "textID1", "textID2", "textID3", "textID4", "textID5", "textID6", "textID7",
-                         "textID8"};
+    QStringList names = {"FunctionID", "textID1", "textID2", "textID3", "textID4",
+                         "textID5",    "textID6", "textID7", "textID8"};
     QStringList values = {function, "Read", "Write", "Third", "Title", "Wait", "Error", "Button", "Box"};
     for (const auto& pair : extra) {
         names.prepend(pair.first);
@@ -41,8 +43,8 @@ std::unique_ptr<Widget> MakeSettings(ActionHost& host, const QString& function, 
         host.resources.texts.insert(id, QStringLiteral("[") + id + "]");
     }
     auto widget = std::make_unique<Widget>();
-    widget->manager.reset(dynamic_cast<DeviceSettings01SheetUIManager*>(
-        CreateSheetUIWidget(&host, "devicesettings01", &names, &values)));
+    widget->manager.reset(
+        dynamic_cast<DeviceSettings01SheetUIManager*>(CreateSheetUIWidget(&host, "devicesettings01", &names, &values)));
     if (widget->manager != nullptr) {
         widget->responder.Attach(widget->manager.get());
     }
@@ -55,8 +57,12 @@ TEST(DeviceSettings01, InitializeNeedsAKnownFunctionAndItsTexts) {
         QString function;
         Params extra;
         bool passes;
-    } cases[] = {{"1", {}, true}, {"2", {}, true}, {"0", {}, false}, {"3", {}, false},
-                 {"1", {{"textID5", ""}}, false}, {"1", {{"hasTitle", "true"}}, false},
+    } cases[] = {{"1", {}, true},
+                 {"2", {}, true},
+                 {"0", {}, false},
+                 {"3", {}, false},
+                 {"1", {{"textID5", ""}}, false},
+                 {"1", {{"hasTitle", "true"}}, false},
                  {"1", {{"hasOptionChecking", "true"}}, false}};
     for (const Case& c : cases) {
         auto widget = MakeSettings(host, c.function, c.extra);
@@ -72,9 +78,9 @@ TEST(DeviceSettings01, ReadAnswersAreJudgedPerFunction) {
         bool valid;
         bool checked;
     } cases[] = {
-        {"1", true, " 1\r", true, true},  {"1", true, "0", true, false}, {"1", true, "2", false, false},
-        {"1", false, "", false, false},   {"2", true, "E", true, true},  {"2", true, "D", true, false},
-        {"2", true, "E ", false, false},  {"2", true, ";#ERROR#;", false, false},
+        {"1", true, " 1\r", true, true}, {"1", true, "0", true, false},          {"1", true, "2", false, false},
+        {"1", false, "", false, false},  {"2", true, "E", true, true},           {"2", true, "D", true, false},
+        {"2", true, "E ", false, false}, {"2", true, ";#ERROR#;", false, false},
     };
     for (const Case& c : cases) {
         ActionHost host;
@@ -117,13 +123,14 @@ TEST(DeviceSettings01, WriteButtonLivesFromAToggleToASuccessfulWrite) {
         EXPECT_TRUE(widget->manager->WriteButton()->isEnabled());
         EXPECT_TRUE(widget->manager->CheckBox()->isChecked());
     }
-    EXPECT_EQ(host.interaction.shown,
-              (QStringList{"warning|Card Printer - [Title]|[Error]|[Button]|on top", "warning|Card Printer - [Title]|[Error]|[Button]|on top"}));
+    EXPECT_EQ(host.interaction.shown, (QStringList{"warning|Card Printer - [Title]|[Error]|[Button]|on top",
+                                                   "warning|Card Printer - [Title]|[Error]|[Button]|on top"}));
     widget->responder.answers.insert(2100, "OK");
     widget->manager->Button2Clicked();
     EXPECT_FALSE(widget->manager->WriteButton()->isEnabled());
-    EXPECT_EQ(widget->responder.requests.last(),
-              ";#FCT#;2100;#SEP1#;printerName;#SEP2#;Card Printer;#SEP1#;cmd;#SEP2#;Pkine;M;E;#SEP1#;timeout;#SEP2#;5000");
+    EXPECT_EQ(
+        widget->responder.requests.last(),
+        ";#FCT#;2100;#SEP1#;printerName;#SEP2#;Card Printer;#SEP1#;cmd;#SEP2#;Pkine;M;E;#SEP1#;timeout;#SEP2#;5000");
     EXPECT_EQ(host.waitDialog.calls.mid(0, 5),
               (QStringList{"reset", "title|Card Printer - [Title]", "text|[Wait]", "show", "hide"}));
 
@@ -136,8 +143,9 @@ TEST(DeviceSettings01, WriteButtonLivesFromAToggleToASuccessfulWrite) {
     one->manager->CheckBox()->setChecked(false);
     one->responder.answers.insert(2100, "OK");
     one->manager->Button2Clicked();
-    EXPECT_EQ(one->responder.requests.last(),
-              ";#FCT#;2100;#SEP1#;printerName;#SEP2#;Card Printer;#SEP1#;cmd;#SEP2#;Prm;s;0;#SEP1#;timeout;#SEP2#;5000");
+    EXPECT_EQ(
+        one->responder.requests.last(),
+        ";#FCT#;2100;#SEP1#;printerName;#SEP2#;Card Printer;#SEP1#;cmd;#SEP2#;Prm;s;0;#SEP1#;timeout;#SEP2#;5000");
     one->responder.answers.remove(2100);
     one->manager->Button1Clicked();
     EXPECT_EQ(host1.interaction.shown, QStringList{"warning|Card Printer - [Title]|[Error]|[Button]"});
@@ -192,11 +200,18 @@ TEST(DeviceSettings01, ScreenshotShowsTitleBoxTextAndButtons) {
     for (bool rightToLeft : {false, true}) {
         ActionHost host;
         host.resources.rightToLeft = rightToLeft;
-        auto widget = MakeSettings(host, "1", {{"hasTitle", "true"}, {"titleTextID", "Heading"},
-                                               {"hasTextArea", "true"}, {"textAreaID", "Explain"},
-                                               {"minWidth", "360"}, {"itemMinWidth", "350"}, {"buttonMinWidth", "90"},
-                                               {"internalBottomSpacing1", "6"}, {"internalBottomSpacing2", "4"},
-                                               {"leftSpacing", "4"}, {"textAreaMinHeight", "40"}});
+        auto widget = MakeSettings(host, "1",
+                                   {{"hasTitle", "true"},
+                                    {"titleTextID", "Heading"},
+                                    {"hasTextArea", "true"},
+                                    {"textAreaID", "Explain"},
+                                    {"minWidth", "360"},
+                                    {"itemMinWidth", "350"},
+                                    {"buttonMinWidth", "90"},
+                                    {"internalBottomSpacing1", "6"},
+                                    {"internalBottomSpacing2", "4"},
+                                    {"leftSpacing", "4"},
+                                    {"textAreaMinHeight", "40"}});
         host.resources.texts.insert("Heading", "Magnetic encoder");
         host.resources.texts.insert("Explain", "Keeps the encoder switched on between cards.");
         ASSERT_TRUE(widget->manager->Initialize());

@@ -33,8 +33,7 @@ protected:
         sheetui::SetWarningBox(previousWarning);
     }
     bool Open(const QString& type, const QStringList& sheetParams, const QString& answer) {
-        item.reset(pagestest::MakeSheet("sheetui02", type, sheetParams, {"Answer3", answer, "ServiceType",
-                                                                       "Standby01"},
+        item.reset(pagestest::MakeSheet("sheetui02", type, sheetParams, {"Answer3", answer, "ServiceType", "Standby01"},
                                         kCoreSheetUIPlugin));
         frame.reset(CreateSheetUIManager(&host, item.get()));
         return frame != nullptr && frame->Initialize() && frame->GetWidget() != nullptr;
@@ -47,10 +46,7 @@ protected:
         }
         return found;
     }
-    template <typename T>
-    T* Find(const QString& name) {
-        return frame->GetWidget()->findChild<T*>(name);
-    }
+    template <typename T> T* Find(const QString& name) { return frame->GetWidget()->findChild<T*>(name); }
 
     pagestest::TestHost host;
     devicesheettest::FakePrinterItem printer;
@@ -63,13 +59,26 @@ protected:
 };
 
 TEST_F(DeviceSheetFrameTest, StandbyReadsEditsAndApplies) {
-    QStringList parameters = {"minWidth", "404", "minStandby", "1", "maxStandby", "60", "minSleepMode", "1",
-                              "maxSleepMode", "120", "sleepModeDefaultValue", "600", "standbyDefaultValue", "300"};
+    QStringList parameters = {"minWidth",
+                              "404",
+                              "minStandby",
+                              "1",
+                              "maxStandby",
+                              "60",
+                              "minSleepMode",
+                              "1",
+                              "maxSleepMode",
+                              "120",
+                              "sleepModeDefaultValue",
+                              "600",
+                              "standbyDefaultValue",
+                              "300"};
     for (int i = 1; i <= 16; ++i) {
         parameters << "textID" + QString::number(i) << "T" + QString::number(i);
     }
-    ASSERT_TRUE(Open("standby01", parameters,
-                     Encode("1;#SEP2#;1;#SEP1#;2;#SEP2#;1800;#SEP1#;3;#SEP2#;1;#SEP1#;4;#SEP2#;600;#SEP1#;5;#SEP2#;0")));
+    ASSERT_TRUE(
+        Open("standby01", parameters,
+             Encode("1;#SEP2#;1;#SEP1#;2;#SEP2#;1800;#SEP1#;3;#SEP2#;1;#SEP1#;4;#SEP2#;600;#SEP1#;5;#SEP2#;0")));
     frame->OnRefreshSheet(true, "Standby01", 1, {});
     ASSERT_EQ(Find<QSpinBox>("StandbySpinBox")->value(), 10);
     Find<QSpinBox>("StandbySpinBox")->setValue(7);

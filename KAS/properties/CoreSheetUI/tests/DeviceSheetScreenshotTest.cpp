@@ -18,8 +18,7 @@ namespace {
 
 using devicesheettest::Encode;
 
-class ScreenshotFixture : public devicesheettest::DeviceSheetFixture,
-                          public ::testing::WithParamInterface<bool> {
+class ScreenshotFixture : public devicesheettest::DeviceSheetFixture, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
         DeviceSheetFixture::SetUp();
@@ -76,12 +75,30 @@ protected:
 };
 
 TEST_P(ScreenshotFixture, StandbyEditor) {
-    ISheetUIManager* editor =
-        Make("standby01", Texts("S", 16) + QStringList{"minWidth", "404", "itemMinWidth", "390", "minStandby", "1",
-                                                       "maxStandby", "60", "minSleepMode", "1", "maxSleepMode", "120",
-                                                       "sleepModeDefaultValue", "600", "standbyDefaultValue", "300",
-                                                       "internalBottomSpacing1", "4", "internalBottomSpacing2", "6",
-                                                       "textMinHeight", "30", "buttonMinWidth", "90"});
+    ISheetUIManager* editor = Make("standby01", Texts("S", 16) + QStringList{"minWidth",
+                                                                             "404",
+                                                                             "itemMinWidth",
+                                                                             "390",
+                                                                             "minStandby",
+                                                                             "1",
+                                                                             "maxStandby",
+                                                                             "60",
+                                                                             "minSleepMode",
+                                                                             "1",
+                                                                             "maxSleepMode",
+                                                                             "120",
+                                                                             "sleepModeDefaultValue",
+                                                                             "600",
+                                                                             "standbyDefaultValue",
+                                                                             "300",
+                                                                             "internalBottomSpacing1",
+                                                                             "4",
+                                                                             "internalBottomSpacing2",
+                                                                             "6",
+                                                                             "textMinHeight",
+                                                                             "30",
+                                                                             "buttonMinWidth",
+                                                                             "90"});
     ASSERT_TRUE(editor->Initialize());
     editor->OnTranslateUI();
     editor->OnRefreshSheet(true, "", 0, {});
@@ -92,9 +109,9 @@ TEST_P(ScreenshotFixture, StandbyEditor) {
 }
 
 TEST_P(ScreenshotFixture, RibbonPanel) {
-    ISheetUIManager* panel = Make("supervisedribbon01", Texts("R", 12) + QStringList{"minWidth", "404",
-                                                                                      "label1MinWidth", "130",
-                                                                                      "label2MinWidth", "220"});
+    ISheetUIManager* panel =
+        Make("supervisedribbon01",
+             Texts("R", 12) + QStringList{"minWidth", "404", "label1MinWidth", "130", "label2MinWidth", "220"});
     ASSERT_TRUE(panel->Initialize());
     panel->OnTranslateUI();
     panel->OnRefreshSheet(true, "", 0, {});
@@ -104,13 +121,36 @@ TEST_P(ScreenshotFixture, RibbonPanel) {
 }
 
 TEST_P(ScreenshotFixture, LaminatorEditor) {
-    ISheetUIManager* editor = Make(
-        "lamination01",
-        Texts("L", 40) + QStringList{"minWidth", "404", "itemMinWidth4", "394", "itemMinWidth3", "350", "itemWidth1",
-                                     "150", "textWidth1", "110", "textWidth2", "150", "textWidth3", "90", "textWidth4",
-                                     "100", "lineEditWidth", "28", "textMinWidth3", "24", "itemMinWidth1", "140",
-                                     "itemMinWidth2", "140", "buttonMinWidth", "90", "customDuvoTypeFilename",
-                                     "DuvoTypes.txt", "dialogValidator", ".+"});
+    ISheetUIManager* editor = Make("lamination01", Texts("L", 40) + QStringList{"minWidth",
+                                                                                "404",
+                                                                                "itemMinWidth4",
+                                                                                "394",
+                                                                                "itemMinWidth3",
+                                                                                "350",
+                                                                                "itemWidth1",
+                                                                                "150",
+                                                                                "textWidth1",
+                                                                                "110",
+                                                                                "textWidth2",
+                                                                                "150",
+                                                                                "textWidth3",
+                                                                                "90",
+                                                                                "textWidth4",
+                                                                                "100",
+                                                                                "lineEditWidth",
+                                                                                "28",
+                                                                                "textMinWidth3",
+                                                                                "24",
+                                                                                "itemMinWidth1",
+                                                                                "140",
+                                                                                "itemMinWidth2",
+                                                                                "140",
+                                                                                "buttonMinWidth",
+                                                                                "90",
+                                                                                "customDuvoTypeFilename",
+                                                                                "DuvoTypes.txt",
+                                                                                "dialogValidator",
+                                                                                ".+"});
     ASSERT_TRUE(editor->Initialize());
     editor->OnRefreshSheet(true, "", 0, {});
     EXPECT_EQ(Find<QSlider>("Slider4")->value(), 14);
@@ -120,12 +160,30 @@ TEST_P(ScreenshotFixture, LaminatorEditor) {
 }
 
 TEST_P(ScreenshotFixture, LaminatorStatusPanel) {
-    ISheetUIManager* panel = Make(
-        "lamination02", Texts("T", 20) + QStringList{"minWidth", "404", "containerWidth", "394", "containerHeight",
-                                                     "240", "statusImageID", "0", "statusTextID", "T1", "textWidth1",
-                                                     "200", "textWidth2", "150", "textMinWidth4", "180",
-                                                     "containerLeftSpacing", "8", "containerTopSpacing", "6",
-                                                     "containerRightSpacing", "8", "buttonMinWidth", "120"});
+    ISheetUIManager* panel = Make("lamination02", Texts("T", 20) + QStringList{"minWidth",
+                                                                               "404",
+                                                                               "containerWidth",
+                                                                               "394",
+                                                                               "containerHeight",
+                                                                               "240",
+                                                                               "statusImageID",
+                                                                               "0",
+                                                                               "statusTextID",
+                                                                               "T1",
+                                                                               "textWidth1",
+                                                                               "200",
+                                                                               "textWidth2",
+                                                                               "150",
+                                                                               "textMinWidth4",
+                                                                               "180",
+                                                                               "containerLeftSpacing",
+                                                                               "8",
+                                                                               "containerTopSpacing",
+                                                                               "6",
+                                                                               "containerRightSpacing",
+                                                                               "8",
+                                                                               "buttonMinWidth",
+                                                                               "120"});
     ASSERT_TRUE(panel->Initialize());
     panel->OnTranslateUI();
     panel->OnRefreshSheet(true, "", 0, {});

@@ -112,10 +112,7 @@ protected:
         });
         return raw;
     }
-    template <typename T>
-    T* Find(const QString& name) {
-        return widget->GetWidget()->template findChild<T*>(name);
-    }
+    template <typename T> T* Find(const QString& name) { return widget->GetWidget()->template findChild<T*>(name); }
 
     pagestest::TestHost host;
     FakePrinterItem printer;

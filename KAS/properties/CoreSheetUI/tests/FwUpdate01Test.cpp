@@ -25,8 +25,18 @@ struct Widget {
 };
 
 std::unique_ptr<Widget> MakeFw(ActionHost& host, QStringList names = {}, QStringList values = {}) {
-    names << "textID1" << "textID2" << "textID3" << "textID4" << "textID5" << "textID6";
-    values << "Browse" << "Download" << "FwTitle" << "FwError" << "FwWait" << "FwButton";
+    names << "textID1"
+          << "textID2"
+          << "textID3"
+          << "textID4"
+          << "textID5"
+          << "textID6";
+    values << "Browse"
+           << "Download"
+           << "FwTitle"
+           << "FwError"
+           << "FwWait"
+           << "FwButton";
     for (const char* id : {"Browse", "Download", "FwTitle", "FwError", "FwWait", "FwButton"}) {
         host.resources.texts.insert(id, QStringLiteral("[") + id + "]");
     }
@@ -99,7 +109,8 @@ TEST(FwUpdate01, AnEmptyFileSendsNothingAndWarns) {
     widget->manager->Button1Clicked();
     widget->manager->Button2Clicked();
     EXPECT_TRUE(widget->responder.requests.isEmpty());
-    EXPECT_EQ(host.interaction.shown, (QStringList{"open|(*.bin)", "warning|Card Printer - [FwTitle]|[FwError]|[FwButton]"}));
+    EXPECT_EQ(host.interaction.shown,
+              (QStringList{"open|(*.bin)", "warning|Card Printer - [FwTitle]|[FwError]|[FwButton]"}));
 }
 
 TEST(FwUpdate01, EnablingFollowsRightsMainStateAndDeviceError) {

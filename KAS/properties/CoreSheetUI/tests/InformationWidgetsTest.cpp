@@ -15,8 +15,8 @@
 namespace {
 
 using widgettest::Encoded;
-using widgettest::RecordingBoxes;
 using widgettest::Make;
+using widgettest::RecordingBoxes;
 using widgettest::ScriptedFrame;
 using widgettest::WidgetHost;
 
@@ -66,7 +66,7 @@ TEST(Label01, InformationModeAsksForItsGroupAndShowsItsEntry) {
     const Case cases[] = {
         {Encoded("1_1;#SEP2#;A;#SEP1#;1_2;#SEP2#;B"), "B"},
         {Encoded("1_1;#SEP2#;A;#SEP1#;1_3;#SEP2#;B"), ""},
-        {Encoded("1_2;#SEP2#;A;#SEP2#;B"), ""},                // three pieces: skipped
+        {Encoded("1_2;#SEP2#;A;#SEP2#;B"), ""}, // three pieces: skipped
         {Encoded("1_2;#SEP2#;first;#SEP1#;1_2;#SEP2#;second"), "first"},
         {Encoded("1_2;#SEP2#;<b>bold</b>"), "<b>bold</b>"},
         {"", ""},
@@ -106,8 +106,9 @@ TEST(Label01, SettingModeShowsTheTranslatedValueAndTheSecondSetting) {
     host.translations.ids.insert("Orientation/1/0", "O1");
     host.resources.texts.insert("O1", "Landscape");
     host.resources.texts.insert("T", "Orientation");
-    const QStringList base{"FunctionID", "1", "SettingKey", "Orientation", "AllowedValues", "LIST:0,1,2",
-                           "DefaultValue", "1", "SecondSettingKey", "Copies", "hasTitle", "true", "titleTextID", "T"};
+    const QStringList base{"FunctionID",   "1", "SettingKey",       "Orientation", "AllowedValues", "LIST:0,1,2",
+                           "DefaultValue", "1", "SecondSettingKey", "Copies",      "hasTitle",      "true",
+                           "titleTextID",  "T"};
     struct Case {
         QStringList extra;
         int uiState;
@@ -118,10 +119,14 @@ TEST(Label01, SettingModeShowsTheTranslatedValueAndTheSecondSetting) {
         {{}, 2, "Landscape (5)", true},
         {{}, 1, "Landscape (5)", false},
         {{}, 0, "Landscape (5)", false},
-        {{"hasConditionValueForShowingSecondKey", "true", "conditionValueForShowingSecondKey", "0"}, 2, "Landscape",
+        {{"hasConditionValueForShowingSecondKey", "true", "conditionValueForShowingSecondKey", "0"},
+         2,
+         "Landscape",
          true},
-        {{"hasConditionValueForShowingSecondKey", "true", "conditionValueForShowingSecondKey", "1"}, 2,
-         "Landscape (5)", true},
+        {{"hasConditionValueForShowingSecondKey", "true", "conditionValueForShowingSecondKey", "1"},
+         2,
+         "Landscape (5)",
+         true},
     };
     for (const Case& c : cases) {
         auto label = Make(host, "label01", base + c.extra);
@@ -145,8 +150,8 @@ TEST(Label01, SettingModeShowsTheTranslatedValueAndTheSecondSetting) {
 TEST(Label01, RightToLeftExchangesTheMarginsUnlessKeptLeftToRight) {
     WidgetHost host;
     host.resources.rightToLeft = true;
-    const QStringList base{"FunctionID", "3002", "groupInfoKeyID", "1", "infoKeyID", "1", "leftSpacing", "7",
-                           "rightSpacing", "2"};
+    const QStringList base{"FunctionID",  "3002", "groupInfoKeyID", "1", "infoKeyID", "1",
+                           "leftSpacing", "7",    "rightSpacing",   "2"};
     for (const bool keep : {false, true}) {
         auto label = Make(host, "label01", base + QStringList{"isLayoutWithNoRtL", keep ? "true" : "false"});
         ASSERT_TRUE(label->Initialize());
@@ -186,8 +191,9 @@ TEST(Label02, ParametersTable) {
 TEST(Label02, InformationFieldAndEndText) {
     WidgetHost host;
     host.resources.texts.insert("E", "days");
-    auto label = Make(host, "label02", {"FunctionID", "3002", "groupInfoKeyID", "2", "infoKeyID", "4", "hasEndText",
-                                        "true", "endTextID", "E", "dataWidth", "60"});
+    auto label = Make(host, "label02",
+                      {"FunctionID", "3002", "groupInfoKeyID", "2", "infoKeyID", "4", "hasEndText", "true", "endTextID",
+                       "E", "dataWidth", "60"});
     ASSERT_TRUE(label->Initialize());
     ScriptedFrame frame(label.get());
     auto* field = label->GetWidget()->findChild<QLineEdit*>();
@@ -212,9 +218,9 @@ TEST(Label02, SettingModeStatesAndRightToLeft) {
     host.translations.ids.insert("Orientation/1/0", "O1");
     host.resources.texts.insert("O1", "Landscape");
     host.resources.rightToLeft = true;
-    auto label = Make(host, "label02", {"FunctionID", "1", "SettingKey", "Orientation", "AllowedValues", "LIST:0,1",
-                                        "DefaultValue", "1", "leftSpacing", "8", "hasTitle", "true", "titleTextID",
-                                        "T"});
+    auto label = Make(host, "label02",
+                      {"FunctionID", "1", "SettingKey", "Orientation", "AllowedValues", "LIST:0,1", "DefaultValue", "1",
+                       "leftSpacing", "8", "hasTitle", "true", "titleTextID", "T"});
     ASSERT_TRUE(label->Initialize());
     ScriptedFrame frame(label.get());
     auto* field = label->GetWidget()->findChild<QLineEdit*>();
@@ -243,8 +249,10 @@ TEST(List01, ParametersTable) {
         bool passes;
     };
     const Case cases[] = {
-        {base + QStringList{"FunctionID", "3002"}, true},     {base, false},
-        {base + QStringList{"FunctionID", "03002"}, false},   {base + QStringList{"FunctionID", "3002 "}, false},
+        {base + QStringList{"FunctionID", "3002"}, true},
+        {base, false},
+        {base + QStringList{"FunctionID", "03002"}, false},
+        {base + QStringList{"FunctionID", "3002 "}, false},
         {{"FunctionID", "3002", "groupInfoKeyID", "3", "infoKeyID", "7"}, false},
     };
     for (const Case& c : cases) {
@@ -331,10 +339,26 @@ protected:
     WidgetHost host;
     RecordingWait wait;
     RecordingBoxes boxes;
-    const QStringList withButton{"textID", "T", "hasRefreshButton", "true", "refreshButtonImageID", "R",
-                                 "refreshButtonTextID", "Tip", "refreshButtonFunctionID", "3000",
-                                 "groupInfoKeyIDList", "1,5", "fctTextID1", "F1", "fctTextID2", "F2",
-                                 "fctTextID3", "F3", "fctTextID4", "F4"};
+    const QStringList withButton{"textID",
+                                 "T",
+                                 "hasRefreshButton",
+                                 "true",
+                                 "refreshButtonImageID",
+                                 "R",
+                                 "refreshButtonTextID",
+                                 "Tip",
+                                 "refreshButtonFunctionID",
+                                 "3000",
+                                 "groupInfoKeyIDList",
+                                 "1,5",
+                                 "fctTextID1",
+                                 "F1",
+                                 "fctTextID2",
+                                 "F2",
+                                 "fctTextID3",
+                                 "F3",
+                                 "fctTextID4",
+                                 "F4"};
 };
 
 TEST_F(Title01Test, ParametersTable) {
@@ -371,14 +395,15 @@ TEST_F(Title01Test, TheRefreshRunsBehindTheWaitDialogAndWarnsOnlyWithoutAnswer) 
     };
     button->click();
     EXPECT_EQ(duringRequest.value(duringRequest.size() - 1), "Show"); // the request runs behind the shown dialog
-    EXPECT_EQ(frame.sent, (QStringList{";#FCT#;3000;#SEP1#;printerName;#SEP2#;P1;#SEP1#;groupIDList;#SEP2#;1;#SEP3#;5"}));
+    EXPECT_EQ(frame.sent,
+              (QStringList{";#FCT#;3000;#SEP1#;printerName;#SEP2#;P1;#SEP1#;groupIDList;#SEP2#;1;#SEP3#;5"}));
     EXPECT_EQ(wait.calls, (QStringList{"ResetShowDelay", "SetTitle P1 - text F1", "SetText text F3", "Show", "Hide"}));
     EXPECT_TRUE(boxes.shown.isEmpty());
     frame.answer = nullptr; // no answer
     button->click();
     EXPECT_EQ(boxes.shown, (QStringList{"P1 - text F1|text F2|text F4"}));
-    EXPECT_EQ(wait.calls.mid(5), (QStringList{"ResetShowDelay", "SetTitle P1 - text F1", "SetText text F3", "Show",
-                                              "Hide"}));
+    EXPECT_EQ(wait.calls.mid(5),
+              (QStringList{"ResetShowDelay", "SetTitle P1 - text F1", "SetText text F3", "Show", "Hide"}));
 }
 
 TEST_F(Title01Test, FunctionTextsAndGroupLists) {
@@ -398,8 +423,9 @@ TEST_F(Title01Test, FunctionTextsAndGroupLists) {
     };
     for (const Case& c : cases) {
         // The first occurrence of a name is read: these go first.
-        auto title = Make(host, "title01",
-                          QStringList{"refreshButtonFunctionID", c.function, "groupInfoKeyIDList", c.groups} + withButton);
+        auto title =
+            Make(host, "title01",
+                 QStringList{"refreshButtonFunctionID", c.function, "groupInfoKeyIDList", c.groups} + withButton);
         ASSERT_TRUE(title->Initialize());
         ScriptedFrame frame(title.get());
         frame.answer = [](const QString&) { return QString(""); };
@@ -446,13 +472,15 @@ TEST_F(Title01Test, TheButtonFollowsTheDeviceErrorAndTheMainState) {
 }
 
 TEST_F(Title01Test, TitleWidthsLeaveRoomForTheImageAndTheButton) {
-    auto withImage = Make(host, "title01", {"textID", "T", "hasImage", "true", "imageID", "I", "imageWidth", "32",
-                                            "imageHeight", "32", "minWidth", "400"});
+    auto withImage = Make(host, "title01",
+                          {"textID", "T", "hasImage", "true", "imageID", "I", "imageWidth", "32", "imageHeight", "32",
+                           "minWidth", "400"});
     ASSERT_TRUE(withImage->Initialize());
     QList<QLabel*> labels = withImage->GetWidget()->findChildren<QLabel*>();
     EXPECT_EQ(labels.at(0)->minimumWidth(), 32); // the image
     EXPECT_EQ(labels.at(1)->minimumWidth(), 366);
-    auto title = Make(host, "title01", QStringList{"minWidth", "300", "leftSpacing", "10", "rightSpacing", "10"} + withButton);
+    auto title =
+        Make(host, "title01", QStringList{"minWidth", "300", "leftSpacing", "10", "rightSpacing", "10"} + withButton);
     ASSERT_TRUE(title->Initialize());
     EXPECT_EQ(title->GetWidget()->findChildren<QLabel*>().at(1)->minimumWidth(), 254);
     EXPECT_TRUE(title->GetWidget()->findChildren<QLabel*>().at(1)->font().bold());

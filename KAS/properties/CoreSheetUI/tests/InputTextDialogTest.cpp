@@ -17,8 +17,8 @@
 namespace {
 
 QStringList Keys() {
-    return {"InputTextDlgBgImageID", "InputTextDlgBgImageIDRtL", "InputTextDlgTextTitle", "InputTextDlgTextID2",
-            "InputTextDlgTextID3",   "InputTextDlgTextID4",      "DefaultTextColor",      "InputTextDlgWidth",
+    return {"InputTextDlgBgImageID", "InputTextDlgBgImageIDRtL", "InputTextDlgTextTitle",    "InputTextDlgTextID2",
+            "InputTextDlgTextID3",   "InputTextDlgTextID4",      "DefaultTextColor",         "InputTextDlgWidth",
             "InputTextValidator",    "InputTextDlgHeight",       "InputTextDlgTextMinHeight"};
 }
 QStringList Values() {
@@ -160,9 +160,20 @@ protected:
                 dialogValues = values;
                 return new ScriptedDialog(dialogResult, typedName, &dialogKeys, &dialogValues, &deleted);
             });
-        QStringList parameters = {"customDuvoTypeFilename", "DuvoTypes.txt", "dialogValidator", "[A-Za-z ]{1,20}",
-                                  "dialogImageID1", "Bg", "dialogImageID2", "BgRtL", "dialogWidth", "260",
-                                  "dialogHeight", "180", "dialogMinTextHeight", "60"};
+        QStringList parameters = {"customDuvoTypeFilename",
+                                  "DuvoTypes.txt",
+                                  "dialogValidator",
+                                  "[A-Za-z ]{1,20}",
+                                  "dialogImageID1",
+                                  "Bg",
+                                  "dialogImageID2",
+                                  "BgRtL",
+                                  "dialogWidth",
+                                  "260",
+                                  "dialogHeight",
+                                  "180",
+                                  "dialogMinTextHeight",
+                                  "60"};
         for (int i = 1; i <= 40; ++i) {
             parameters << "textID" + QString::number(i) << "L" + QString::number(i);
         }
@@ -172,9 +183,10 @@ protected:
             if (!request.startsWith(";#FCT#;5000")) {
                 return QString("");
             }
-            return devicesheettest::Encode("1;#SEP2#;2;#SEP1#;2;#SEP2#;RV;#SEP1#;3;#SEP2#;A;#SEP1#;4;#SEP2#;0;#SEP1#;"
-                                           "5;#SEP2#;F;#SEP1#;6;#SEP2#;Film;#SEP1#;7;#SEP2#;1;#SEP1#;8;#SEP2#;2;"
-                                           "#SEP1#;9;#SEP2#;3;#SEP1#;10;#SEP2#;4;#SEP1#;11;#SEP2#;5;#SEP1#;12;#SEP2#;I");
+            return devicesheettest::Encode(
+                "1;#SEP2#;2;#SEP1#;2;#SEP2#;RV;#SEP1#;3;#SEP2#;A;#SEP1#;4;#SEP2#;0;#SEP1#;"
+                "5;#SEP2#;F;#SEP1#;6;#SEP2#;Film;#SEP1#;7;#SEP2#;1;#SEP1#;8;#SEP2#;2;"
+                "#SEP1#;9;#SEP2#;3;#SEP1#;10;#SEP2#;4;#SEP1#;11;#SEP2#;5;#SEP1#;12;#SEP2#;I");
         };
         editor->OnRefreshSheet(true, "", 0, {});
     }

@@ -22,8 +22,8 @@ using devicesheettest::Encode;
 QString ReadAnswer(const QString& status, const QString& mode = "R", const QString& film = "F1",
                    const QStringList& coefficients = {"3", "4", "5", "6", "12"}, const QString& extra = QString(),
                    bool withAlternate = true) {
-    QStringList pairs = {"1;#SEP2#;" + status, "2;#SEP2#;" + mode, "3;#SEP2#;S", "4;#SEP2#;0", "5;#SEP2#;" + film,
-                         "6;#SEP2#;Film label"};
+    QStringList pairs = {"1;#SEP2#;" + status, "2;#SEP2#;" + mode, "3;#SEP2#;S",
+                         "4;#SEP2#;0",         "5;#SEP2#;" + film, "6;#SEP2#;Film label"};
     for (int i = 0; i < 5; ++i) {
         pairs << QString::number(i + 7) + ";#SEP2#;" + coefficients.at(i);
     }
@@ -36,10 +36,34 @@ QString ReadAnswer(const QString& status, const QString& mode = "R", const QStri
 class LaminationFixture : public devicesheettest::DeviceSheetFixture {
 protected:
     QStringList Parameters() const {
-        QStringList list = {"minWidth", "404", "itemMinWidth4", "390", "itemMinWidth3", "340", "itemWidth1", "150",
-                            "textWidth1", "110", "textWidth2", "150", "textWidth3", "90", "textWidth4", "100",
-                            "lineEditWidth", "28", "textMinWidth3", "18", "itemMinWidth1", "140", "itemMinWidth2",
-                            "140", "customDuvoTypeFilename", "DuvoTypes.txt", "dialogValidator", "[A-Za-z0-9 ]{1,20}"};
+        QStringList list = {"minWidth",
+                            "404",
+                            "itemMinWidth4",
+                            "390",
+                            "itemMinWidth3",
+                            "340",
+                            "itemWidth1",
+                            "150",
+                            "textWidth1",
+                            "110",
+                            "textWidth2",
+                            "150",
+                            "textWidth3",
+                            "90",
+                            "textWidth4",
+                            "100",
+                            "lineEditWidth",
+                            "28",
+                            "textMinWidth3",
+                            "18",
+                            "itemMinWidth1",
+                            "140",
+                            "itemMinWidth2",
+                            "140",
+                            "customDuvoTypeFilename",
+                            "DuvoTypes.txt",
+                            "dialogValidator",
+                            "[A-Za-z0-9 ]{1,20}"};
         for (int i = 1; i <= 40; ++i) {
             list << "textID" + QString::number(i) << "L" + QString::number(i);
         }
@@ -92,7 +116,7 @@ TEST_F(LaminationFixture, RequestTexts) {
     };
     editor->OnRefreshSheet(true, "", 0, {});
     EXPECT_EQ(Find<QComboBox>("ComboBox3")->currentIndex(), 3); // a read leaves the card type on "CUSTOM"
-    Choose("ManageComboBox3IndexChanged", "ComboBox3", 0); // PVC with mode R, no film type read yet
+    Choose("ManageComboBox3IndexChanged", "ComboBox3", 0);      // PVC with mode R, no film type read yet
     EXPECT_EQ(Find<QSlider>("Slider1")->value(), 8);
     EXPECT_EQ(Find<QLineEdit>("LineEdit4")->text(), "11");
     EXPECT_EQ(Find<QSlider>("Slider5")->value(), 12); // the position is not a card-type default
@@ -167,7 +191,8 @@ TEST_F(LaminationFixture, ReadAnswersAndResultMessages) {
     EXPECT_FALSE(Find<QPushButton>("Button6")->isEnabled());
     // Write results.
     boxes.clear();
-    for (const auto& result : {std::make_pair(QString("0"), QString("Lam 28")), std::make_pair(QString(), QString("Lam 27"))}) {
+    for (const auto& result :
+         {std::make_pair(QString("0"), QString("Lam 28")), std::make_pair(QString(), QString("Lam 27"))}) {
         const QString status = result.first;
         answerFor = [status](const QString&) { return status.isEmpty() ? QString("") : Encode("1;#SEP2#;" + status); };
         Find<QSlider>("Slider5")->setValue(6);
@@ -247,9 +272,9 @@ TEST_F(LaminationFixture, ProfilesInTheMachineRoot) {
     {
         QFile file(fallback);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("> Thick,RV,A,1,2,3,4,5\r\n"              // eight fields: alternate "D"
-                   "> seven,R,A,1,2,3,4\r\n"                 // skipped
-                   "> ten,R,A,1,2,3,4,5,I,x\r\n"             // skipped
+        file.write("> Thick,RV,A,1,2,3,4,5\r\n"  // eight fields: alternate "D"
+                   "> seven,R,A,1,2,3,4\r\n"     // skipped
+                   "> ten,R,A,1,2,3,4,5,I,x\r\n" // skipped
                    "\r\n"
                    "> Thin,VF,S,6,7,8,9,10,I\r\n"
                    "> thin,R,A,1,1,1,1,1,D");

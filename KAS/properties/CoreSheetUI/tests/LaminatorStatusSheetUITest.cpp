@@ -15,14 +15,16 @@ namespace {
 using devicesheettest::Encode;
 
 const QString kStatus = ";#FCT#;5003;#SEP1#;printerName;#SEP2#;Card P1";
-const QString kInfo = ";#FCT#;5004;#SEP1#;printerName;#SEP2#;Card P1;#SEP1#;laminatorID;#SEP2#;1;#SEP1#;standAlone;#SEP2#;%1";
+const QString kInfo =
+    ";#FCT#;5004;#SEP1#;printerName;#SEP2#;Card P1;#SEP1#;laminatorID;#SEP2#;1;#SEP1#;standAlone;#SEP2#;%1";
 const QString kUnit = ";#FCT#;5005;#SEP1#;unit;#SEP2#;1;#SEP1#;1;#SEP2#;120;#SEP1#;2;#SEP2#;35;#SEP1#;3;#SEP2#;7";
 
 QString StatusAnswer(const QString& code, const QString& extra = QString()) {
     return Encode("1;#SEP2#;" + code + ";#SEP1#;2;#SEP2#;LamOk;#SEP1#;3;#SEP2#;S1" + extra);
 }
 QString InfoAnswer(const QString& code) {
-    return Encode("1;#SEP2#;" + code + ";#SEP1#;2;#SEP2#;Model L;#SEP1#;3;#SEP2#;SN 9;#SEP1#;4;#SEP2#;FW 2;#SEP1#;"
+    return Encode("1;#SEP2#;" + code +
+                  ";#SEP1#;2;#SEP2#;Model L;#SEP1#;3;#SEP2#;SN 9;#SEP1#;4;#SEP2#;FW 2;#SEP1#;"
                   "5;#SEP2#;1234;#SEP1#;6;#SEP2#;120;#SEP1#;7;#SEP2#;35;#SEP1#;8;#SEP2#;7");
 }
 
@@ -46,8 +48,8 @@ protected:
         DeviceSheetFixture::TearDown();
     }
     ISheetUIManager* Panel(const QStringList& extra = {}) {
-        QStringList parameters = {"minWidth", "404", "containerWidth", "390", "statusImageID", "NoStatusPicture",
-                                  "statusTextID", "NoStatus", "textWidth2", "150"};
+        QStringList parameters = {"minWidth",        "404",          "containerWidth", "390",        "statusImageID",
+                                  "NoStatusPicture", "statusTextID", "NoStatus",       "textWidth2", "150"};
         for (int i = 1; i <= 20; ++i) {
             parameters << "textID" + QString::number(i) << "S" + QString::number(i);
         }
@@ -74,7 +76,7 @@ TEST_F(StatusFixture, RefreshRequestsAndAnswers) {
     };
     panel->OnRefreshSheet(true, "", 0, {});
     EXPECT_EQ(requests, (QStringList{kStatus, kInfo.arg("0"), kUnit})); // 5004 of result 2 sends 5005
-    EXPECT_EQ(Find<QLabel>("StatusText")->text(), "Laminator"); // the text id "S1" of the answer
+    EXPECT_EQ(Find<QLabel>("StatusText")->text(), "Laminator");         // the text id "S1" of the answer
     EXPECT_EQ((QStringList{Value(1), Value(4), Value(5), Value(7)}), (QStringList{"Model L", "1234", "12 m", "0.7 m"}));
     EXPECT_EQ(Find<QComboBox>("UnitSelector")->itemText(0), "Metres");
     EXPECT_TRUE(Find<QPushButton>("ReportButton")->isEnabled());
@@ -105,8 +107,8 @@ TEST_F(StatusFixture, RefreshRequestsAndAnswers) {
     EXPECT_EQ(Find<QLabel>("StatusText")->text(), "Status unknown");
     EXPECT_TRUE(Value(1).isEmpty() && Value(5).isEmpty());
     EXPECT_FALSE(Find<QComboBox>("UnitSelector")->isEnabled() || Find<QPushButton>("ReportButton")->isEnabled());
-    EXPECT_EQ(wait.calls.mid(0, 5), (QStringList{"ResetShowDelay", "SetTitle Card P1 - Status 14", "SetText Status 15",
-                                                 "Show", "Hide"}));
+    EXPECT_EQ(wait.calls.mid(0, 5),
+              (QStringList{"ResetShowDelay", "SetTitle Card P1 - Status 14", "SetText Status 15", "Show", "Hide"}));
     // Through a refresh no message is shown.
     boxes.clear();
     answerFor = [](const QString&) { return InfoAnswer("1"); };
@@ -144,9 +146,11 @@ TEST_F(StatusFixture, ReportFileAndMainState) {
     EXPECT_EQ(boxes.last(), "Card P1 - Status 14|Status 16|Status 19");
     // Main state off and on: the report button comes back as the last information read allows.
     panel->OnChangeMainUIState(false);
-    EXPECT_FALSE(Find<QPushButton>("RefreshStatusButton")->isEnabled() || Find<QPushButton>("ReportButton")->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>("RefreshStatusButton")->isEnabled() ||
+                 Find<QPushButton>("ReportButton")->isEnabled());
     panel->OnChangeMainUIState(true);
-    EXPECT_TRUE(Find<QPushButton>("RefreshStatusButton")->isEnabled() && Find<QPushButton>("ReportButton")->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>("RefreshStatusButton")->isEnabled() &&
+                Find<QPushButton>("ReportButton")->isEnabled());
     answerFor = [](const QString&) { return QString(); };
     Find<QPushButton>("RefreshInformationButton")->click();
     panel->OnChangeMainUIState(false);

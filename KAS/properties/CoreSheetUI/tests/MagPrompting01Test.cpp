@@ -45,12 +45,13 @@ TEST(MagPrompting01, ReadAnswersBecomeTrackResults) {
         const char* r3;
     } cases[] = {
         {"T1;#SEP2#;%B12345?;#SEP1#;T2;#SEP2#;;#SEP1#;T3;#SEP2#;", true, "%B12345?", "", ""},
-        {"T1E;#SEP2#;ERROR CDE;#SEP1#;T2E;#SEP2#;ERROR CDE;#SEP1#;T3E;#SEP2#;ERROR CDE", true,
-         "[Mag11] (ERROR CDE)", "[Mag11] (ERROR CDE)", "[Mag11] (ERROR CDE)"},
+        {"T1E;#SEP2#;ERROR CDE;#SEP1#;T2E;#SEP2#;ERROR CDE;#SEP1#;T3E;#SEP2#;ERROR CDE", true, "[Mag11] (ERROR CDE)",
+         "[Mag11] (ERROR CDE)", "[Mag11] (ERROR CDE)"},
         {"T1;#SEP2#;;#ERROR#;;#SEP1#;T2;#SEP2#;x;#SEP1#;T3;#SEP2#;y", true, "[Mag8]", "x", "y"},
         {"T1;#SEP2#;a;#SEP1#;T2;#SEP2#;b", false, "", "", ""},
         {"T1;#SEP2#;a;#SEP1#;T2;#SEP2#;b;#SEP1#;T4;#SEP2#;c", false, "", "", ""},
-        {"T1;#SEP2#;a;#SEP1#;junk;#SEP1#;T2;#SEP2#;b;#SEP2#;c;#SEP1#;T2;#SEP2#;b;#SEP1#;T3;#SEP2#;c", true, "a", "b", "c"},
+        {"T1;#SEP2#;a;#SEP1#;junk;#SEP1#;T2;#SEP2#;b;#SEP2#;c;#SEP1#;T2;#SEP2#;b;#SEP1#;T3;#SEP2#;c", true, "a", "b",
+         "c"},
     };
     for (const Case& c : cases) {
         ActionHost host;
@@ -78,8 +79,7 @@ TEST(MagPrompting01, WriteReplyPathShowsResultsOfCheckedTracksOnly) {
     widget->manager->TrackBox(1)->setChecked(true);
     widget->manager->DataField(0)->setText("unchecked");
     widget->manager->DataField(1)->setText("ABC");
-    widget->responder.answers.insert(
-        2105, "T1;#SEP2#;OK;#SEP1#;T2E1;#SEP2#;BAD DATA;#SEP1#;T3;#SEP2#;OK");
+    widget->responder.answers.insert(2105, "T1;#SEP2#;OK;#SEP1#;T2E1;#SEP2#;BAD DATA;#SEP1#;T3;#SEP2#;OK");
     widget->manager->Button2Clicked();
     EXPECT_EQ(widget->responder.requests,
               QStringList{";#FCT#;2105;#SEP1#;printerName;#SEP2#;Card Printer;#SEP1#;isWriteT1;#SEP2#;false"
@@ -164,7 +164,8 @@ TEST(MagPrompting01, OptionsAndRightsDecideUsability) {
         QString answer;
         int optionRequests;
         bool usable;
-    } cases[] = {{"1;#SEP2#;1;#SEP1#;4;#SEP2#;1", 2, true}, {"1;#SEP2#;0;#SEP1#;4;#SEP2#;1", 1, false},
+    } cases[] = {{"1;#SEP2#;1;#SEP1#;4;#SEP2#;1", 2, true},
+                 {"1;#SEP2#;0;#SEP1#;4;#SEP2#;1", 1, false},
                  {"1;#SEP2#;1;#SEP1#;4;#SEP2#;", 2, false}};
     for (const Case& c : cases) {
         ActionHost host;

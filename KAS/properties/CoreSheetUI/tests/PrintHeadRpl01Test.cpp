@@ -80,7 +80,8 @@ TEST(PrintHeadRpl01, ParametersAndLayout) {
     ActionHost host;
     auto broken = MakeHead(host, {"hasImageArea"}, {"true"});
     EXPECT_FALSE(broken->manager->Initialize());
-    auto widget = MakeHead(host, {"leftSpacing", "rightSpacing", "buttonMinWidth", "minWidth"}, {"10", "10", "100", "300"});
+    auto widget =
+        MakeHead(host, {"leftSpacing", "rightSpacing", "buttonMinWidth", "minWidth"}, {"10", "10", "100", "300"});
     ASSERT_TRUE(widget->manager->Initialize());
     EXPECT_EQ(widget->manager->Button()->minimumWidth(), 80);
     EXPECT_EQ(widget->manager->Layout()->rowMinimumHeight(1), 0);
@@ -94,7 +95,8 @@ TEST(PrintHeadRpl01, ParametersAndLayout) {
     widget->manager->GetWidget()->show();
     EXPECT_TRUE(widget->manager->Button()->isEnabled() && widget->manager->KeyField()->isVisible());
     QDir().mkpath(QStringLiteral(KYV_ACTION_TEST_OUTPUT));
-    EXPECT_TRUE(widget->manager->GetWidget()->grab().save(QStringLiteral(KYV_ACTION_TEST_OUTPUT "/printheadrpl01.png")));
+    EXPECT_TRUE(
+        widget->manager->GetWidget()->grab().save(QStringLiteral(KYV_ACTION_TEST_OUTPUT "/printheadrpl01.png")));
 }
 
 } // namespace

@@ -13,7 +13,8 @@ namespace {
 
 TEST(SampleMaintenancePage, EverySheetBuildsItsWidget) {
     QList<IPageUIItemManager*> pages;
-    ASSERT_TRUE(ReadPageUIItemList(QStringLiteral("PageUIItemList"), pages, QStringLiteral(KYV_SAMPLE_MODEL_DIR "/DeviceActionsModel.xml")));
+    ASSERT_TRUE(ReadPageUIItemList(QStringLiteral("PageUIItemList"), pages,
+                                   QStringLiteral(KYV_SAMPLE_MODEL_DIR "/DeviceActionsModel.xml")));
     ASSERT_EQ(pages.size(), 1);
     actiontest::ActionHost host;
     QStringList types;
@@ -21,8 +22,8 @@ TEST(SampleMaintenancePage, EverySheetBuildsItsWidget) {
         std::unique_ptr<ISheetUIManager> widget(
             CreateSheetUIWidget(&host, sheet->GetType(), &sheet->GetParamNames(), &sheet->GetParamValues()));
         ASSERT_NE(widget, nullptr) << sheet->GetType().toStdString();
-        EXPECT_TRUE(widget->Initialize()) << sheet->GetType().toStdString() << " "
-                                          << sheet->GetParamValues().join(',').toStdString();
+        EXPECT_TRUE(widget->Initialize())
+            << sheet->GetType().toStdString() << " " << sheet->GetParamValues().join(',').toStdString();
         types.append(sheet->GetType());
     }
     EXPECT_EQ(types.count("specialbutton01"), 9);

@@ -88,8 +88,10 @@ protected:
             host.resources.texts.insert(id, QStringLiteral("text ") + id);
         }
         for (const char* value : {"0", "1", "2"}) {
-            host.translations.ids.insert(QStringLiteral("Orientation/%1/0").arg(value), QStringLiteral("O%1").arg(value));
-            host.translations.ids.insert(QStringLiteral("Orientation/%1/1").arg(value), QStringLiteral("OD%1").arg(value));
+            host.translations.ids.insert(QStringLiteral("Orientation/%1/0").arg(value),
+                                         QStringLiteral("O%1").arg(value));
+            host.translations.ids.insert(QStringLiteral("Orientation/%1/1").arg(value),
+                                         QStringLiteral("OD%1").arg(value));
             host.resources.texts.insert(QStringLiteral("O%1").arg(value), QStringLiteral("Caption %1").arg(value));
             host.resources.texts.insert(QStringLiteral("OD%1").arg(value), QStringLiteral("About %1").arg(value));
         }
@@ -121,10 +123,11 @@ protected:
     QTemporaryDir folder;
     WidgetHost host;
     const QStringList listMode{"AllowedValues", "LIST:0,1,2", "DefaultValue", "1", "SettingKey", "Orientation"};
-    const QStringList customMode{"hasCustomList", "true", "AllowedValues", "TEXT", "customListItems", "A4,Letter",
-                                 "customListTextID", "Empty"};
-    const QStringList duplexMode{"hasDuplexPresetFct", "true", "AllowedValues", "LIST:0,1,2", "DefaultValue", "0",
-                                 "ribbonFile", "Ribbons.xml", "ribbonKey", "GRibbonType", "hasDescription", "true"};
+    const QStringList customMode{"hasCustomList",   "true",      "AllowedValues",    "TEXT",
+                                 "customListItems", "A4,Letter", "customListTextID", "Empty"};
+    const QStringList duplexMode{"hasDuplexPresetFct", "true",        "AllowedValues",  "LIST:0,1,2",
+                                 "DefaultValue",       "0",           "ribbonFile",     "Ribbons.xml",
+                                 "ribbonKey",          "GRibbonType", "hasDescription", "true"};
 };
 
 TEST_F(ComboBox01Test, ParametersChooseOneOfThreeModes) {
@@ -132,21 +135,26 @@ TEST_F(ComboBox01Test, ParametersChooseOneOfThreeModes) {
     ExpectInitialize("combobox01",
                      {
                          {"list mode", listMode, true},
-                         {"default outside the list", {"AllowedValues", "LIST:0,1,2", "DefaultValue", "3",
-                                                       "SettingKey", "Orientation"}, false},
+                         {"default outside the list",
+                          {"AllowedValues", "LIST:0,1,2", "DefaultValue", "3", "SettingKey", "Orientation"},
+                          false},
                          {"list without setting key", {"AllowedValues", "LIST:0,1,2", "DefaultValue", "1"}, false},
-                         {"list in lower case", {"AllowedValues", "list:0,1,2", "DefaultValue", "1", "SettingKey",
-                                                 "Orientation"}, false},
+                         {"list in lower case",
+                          {"AllowedValues", "list:0,1,2", "DefaultValue", "1", "SettingKey", "Orientation"},
+                          false},
                          {"custom list", customMode, true},
                          {"custom list with description", customMode + QStringList{"hasDescription", "true"}, false},
                          {"custom list over LIST:", {"hasCustomList", "true", "AllowedValues", "LIST:0,1"}, false},
                          {"both modes", both, false},
                          {"duplex presets", duplexMode, true},
-                         {"duplex without ribbon key", {"hasDuplexPresetFct", "true", "AllowedValues", "LIST:0",
-                                                        "DefaultValue", "0", "ribbonFile", "Ribbons.xml"}, false},
-                         {"duplex ribbon file missing", {"hasDuplexPresetFct", "true", "AllowedValues", "LIST:0",
-                                                         "DefaultValue", "0", "ribbonFile", "None.xml", "ribbonKey",
-                                                         "GRibbonType"}, false},
+                         {"duplex without ribbon key",
+                          {"hasDuplexPresetFct", "true", "AllowedValues", "LIST:0", "DefaultValue", "0", "ribbonFile",
+                           "Ribbons.xml"},
+                          false},
+                         {"duplex ribbon file missing",
+                          {"hasDuplexPresetFct", "true", "AllowedValues", "LIST:0", "DefaultValue", "0", "ribbonFile",
+                           "None.xml", "ribbonKey", "GRibbonType"},
+                          false},
                          {"bind box without tool tip", listMode + QStringList{"showBindState", "true"}, false},
                          {"bind box", listMode + QStringList{"showBindState", "true", "bindTextID", "B"}, true},
                          {"title without text", listMode + QStringList{"hasTitle", "true"}, false},
@@ -156,8 +164,8 @@ TEST_F(ComboBox01Test, ParametersChooseOneOfThreeModes) {
 }
 
 TEST_F(ComboBox01Test, ListModeShowsCaptionsAndSendsOnlyUserChoices) {
-    auto widget = Make(host, "combobox01", listMode + QStringList{"hasDescription", "true", "showBindState", "true",
-                                                                   "bindTextID", "B"});
+    auto widget = Make(host, "combobox01",
+                       listMode + QStringList{"hasDescription", "true", "showBindState", "true", "bindTextID", "B"});
     ASSERT_TRUE(widget->Initialize());
     ScriptedFrame frame(widget.get());
     QSignalSpy sent(widget.get(), &ISheetUIManager::SignalSetValue);
@@ -240,33 +248,32 @@ namespace {
 TEST(Radio01, ParametersNeedExactlyTwoValues) {
     WidgetHost host;
     const QStringList key{"SettingKey", "Orientation"};
-    ExpectInitialize("radio01",
-                     {
-                         {"two values", key + QStringList{"AllowedValues", "LIST:0,1", "DefaultValue", "1"}, true},
-                         {"three", key + QStringList{"AllowedValues", "LIST:0,1,2", "DefaultValue", "1"}, false},
-                         {"one", key + QStringList{"AllowedValues", "LIST:0", "DefaultValue", "0"}, false},
-                         {"no prefix", key + QStringList{"AllowedValues", "0,1", "DefaultValue", "1"}, false},
-                         {"empty middle", key + QStringList{"AllowedValues", "LIST:0,,1", "DefaultValue", "0"}, false},
-                         {"empty first", key + QStringList{"AllowedValues", "LIST:,1"}, true},
-                         {"default outside", key + QStringList{"AllowedValues", "LIST:0,1", "DefaultValue", "2"},
-                          false},
-                         {"no key", {"AllowedValues", "LIST:0,1", "DefaultValue", "1"}, false},
-                         {"bind box without tool tip",
-                          key + QStringList{"AllowedValues", "LIST:0,1", "DefaultValue", "1", "showBindState", "true"},
-                          false},
-                         {"bind flag not exactly true",
-                          key + QStringList{"AllowedValues", "LIST:0,1", "DefaultValue", "1", "showBindState", "True"},
-                          true},
-                     },
-                     host);
+    ExpectInitialize(
+        "radio01",
+        {
+            {"two values", key + QStringList{"AllowedValues", "LIST:0,1", "DefaultValue", "1"}, true},
+            {"three", key + QStringList{"AllowedValues", "LIST:0,1,2", "DefaultValue", "1"}, false},
+            {"one", key + QStringList{"AllowedValues", "LIST:0", "DefaultValue", "0"}, false},
+            {"no prefix", key + QStringList{"AllowedValues", "0,1", "DefaultValue", "1"}, false},
+            {"empty middle", key + QStringList{"AllowedValues", "LIST:0,,1", "DefaultValue", "0"}, false},
+            {"empty first", key + QStringList{"AllowedValues", "LIST:,1"}, true},
+            {"default outside", key + QStringList{"AllowedValues", "LIST:0,1", "DefaultValue", "2"}, false},
+            {"no key", {"AllowedValues", "LIST:0,1", "DefaultValue", "1"}, false},
+            {"bind box without tool tip",
+             key + QStringList{"AllowedValues", "LIST:0,1", "DefaultValue", "1", "showBindState", "true"}, false},
+            {"bind flag not exactly true",
+             key + QStringList{"AllowedValues", "LIST:0,1", "DefaultValue", "1", "showBindState", "True"}, true},
+        },
+        host);
 }
 
 TEST(Radio01, RefreshChecksByValueAndOnlyClicksSend) {
     WidgetHost host;
     host.translations.ids.insert("Orientation/0/0", "O0");
     host.resources.texts.insert("O0", "Portrait");
-    auto widget = Make(host, "radio01", {"SettingKey", "Orientation", "AllowedValues", "LIST:0,1", "DefaultValue", "1",
-                                         "showBindState", "true", "bindTextID", "B", "leftSpacing", "6"});
+    auto widget = Make(host, "radio01",
+                       {"SettingKey", "Orientation", "AllowedValues", "LIST:0,1", "DefaultValue", "1", "showBindState",
+                        "true", "bindTextID", "B", "leftSpacing", "6"});
     ASSERT_TRUE(widget->Initialize());
     ScriptedFrame frame(widget.get());
     QList<QRadioButton*> buttons = widget->GetWidget()->findChildren<QRadioButton*>();
@@ -282,8 +289,8 @@ TEST(Radio01, RefreshChecksByValueAndOnlyClicksSend) {
         bool first, second, enabled, bindEnabled;
     };
     const Case cases[] = {
-        {"0", true, 2, true, false, true, true},  {"7", true, 2, false, true, true, true},
-        {"0", true, 1, true, false, false, false}, {"1", true, 3, false, true, false, false},
+        {"0", true, 2, true, false, true, true},    {"7", true, 2, false, true, true, true},
+        {"0", true, 1, true, false, false, false},  {"1", true, 3, false, true, false, false},
         {"0", false, 2, false, false, false, true}, {"0", true, 0, false, false, false, false},
     };
     for (const Case& c : cases) {
@@ -310,9 +317,9 @@ TEST(Radio01, RefreshChecksByValueAndOnlyClicksSend) {
 TEST(CheckBox01, ParametersTable) {
     WidgetHost host;
     const QStringList base{"textID", "T", "AllowedValues", "LIST:0,1", "DefaultValue", "0"};
-    const QStringList pictures{"hasOrientationBitmap", "true", "orientationBitmapID1", "P1", "orientationBitmapID2",
-                               "P2", "orientationBitmapID3", "P3", "orientationBitmapID4", "P4",
-                               "orientationSettingKey", "Orientation"};
+    const QStringList pictures{"hasOrientationBitmap", "true", "orientationBitmapID1",  "P1",
+                               "orientationBitmapID2", "P2",   "orientationBitmapID3",  "P3",
+                               "orientationBitmapID4", "P4",   "orientationSettingKey", "Orientation"};
     QStringList missingPicture = pictures;
     missingPicture[7] = "";
     ExpectInitialize("checkbox01",
@@ -333,9 +340,24 @@ TEST(CheckBox01, MarksFollowTheValueAndPicturesTheOrientation) {
     for (const char* id : {"P1", "P2", "P3", "P4"}) {
         host.resources.images.insert(id, QStringLiteral("/none/%1.png").arg(id));
     }
-    const QStringList base{"textID", "T", "AllowedValues", "LIST:0,1", "DefaultValue", "0", "hasOrientationBitmap",
-                           "true", "orientationBitmapID1", "P1", "orientationBitmapID2", "P2", "orientationBitmapID3",
-                           "P3", "orientationBitmapID4", "P4", "orientationSettingKey", "Orientation"};
+    const QStringList base{"textID",
+                           "T",
+                           "AllowedValues",
+                           "LIST:0,1",
+                           "DefaultValue",
+                           "0",
+                           "hasOrientationBitmap",
+                           "true",
+                           "orientationBitmapID1",
+                           "P1",
+                           "orientationBitmapID2",
+                           "P2",
+                           "orientationBitmapID3",
+                           "P3",
+                           "orientationBitmapID4",
+                           "P4",
+                           "orientationSettingKey",
+                           "Orientation"};
     for (const bool inverted : {false, true}) {
         auto widget = Make(host, "checkbox01", base + QStringList{"invertedValues", inverted ? "true" : "false"});
         ASSERT_TRUE(widget->Initialize());
@@ -375,8 +397,8 @@ TEST(CheckBox01, MarksFollowTheValueAndPicturesTheOrientation) {
         EXPECT_FALSE(box->isChecked());
         EXPECT_FALSE(box->isEnabled());
     }
-    auto grayed = Make(host, "checkbox01", {"textID", "T", "AllowedValues", "LIST:0,1", "DefaultValue", "0",
-                                            "alwaysGrayed", "true"});
+    auto grayed = Make(host, "checkbox01",
+                       {"textID", "T", "AllowedValues", "LIST:0,1", "DefaultValue", "0", "alwaysGrayed", "true"});
     ASSERT_TRUE(grayed->Initialize());
     ScriptedFrame frame(grayed.get());
     frame.Push("0");
@@ -403,11 +425,14 @@ TEST(Slider01, ParametersTable) {
                          {"list", {"AllowedValues", "LIST:0,10", "DefaultValue", "0"}, false},
                          {"nothing shown", range + QStringList{"DefaultValue", "5", "hasSlider", "false"}, false},
                          {"field without mask", range + QStringList{"DefaultValue", "5", "hasLineEdit", "true"}, false},
-                         {"field only", range + QStringList{"DefaultValue", "5", "hasSlider", "false", "hasLineEdit",
-                                                            "true", "lineEditInputMask", "00"}, true},
-                         {"bitmaps without slider", range + QStringList{"DefaultValue", "5", "hasSlider", "false",
-                                                                        "hasLineEdit", "true", "lineEditInputMask",
-                                                                        "00", "hasBitmap", "true"}, false},
+                         {"field only",
+                          range + QStringList{"DefaultValue", "5", "hasSlider", "false", "hasLineEdit", "true",
+                                              "lineEditInputMask", "00"},
+                          true},
+                         {"bitmaps without slider",
+                          range + QStringList{"DefaultValue", "5", "hasSlider", "false", "hasLineEdit", "true",
+                                              "lineEditInputMask", "00", "hasBitmap", "true"},
+                          false},
                          {"descriptions without bitmaps",
                           range + QStringList{"DefaultValue", "5", "hasBitmapDescription", "true"}, false},
                          {"title without text", range + QStringList{"DefaultValue", "5", "hasTitle", "true"}, false},
@@ -418,9 +443,9 @@ TEST(Slider01, ParametersTable) {
 class Slider01Test : public ::testing::Test {
 protected:
     void SetUp() override {
-        widget = Make(host, "slider01", {"AllowedValues", "RANGE:0,10", "DefaultValue", "5", "hasLineEdit", "true",
-                                         "lineEditInputMask", "00", "minWidth", "400", "item1HasFixedSize", "true",
-                                         "item1Width", "220"});
+        widget = Make(host, "slider01",
+                      {"AllowedValues", "RANGE:0,10", "DefaultValue", "5", "hasLineEdit", "true", "lineEditInputMask",
+                       "00", "minWidth", "400", "item1HasFixedSize", "true", "item1Width", "220"});
         ASSERT_TRUE(widget->Initialize());
         frame = std::make_unique<ScriptedFrame>(widget.get());
         slider = widget->GetWidget()->findChild<QSlider*>();
@@ -476,7 +501,7 @@ TEST_F(Slider01Test, KeysSendAtOnceAndRefreshesSendNothing) {
     QTest::keyClick(slider, Qt::Key_Right);
     EXPECT_EQ(frame->sent, (QStringList{"4"}));
     EXPECT_EQ(field->text(), "3"); // the field follows at the next refresh
-    frame->Push("12", true, 3);     // outside: the slider at the end, the field as stored
+    frame->Push("12", true, 3);    // outside: the slider at the end, the field as stored
     EXPECT_EQ(slider->value(), 10);
     EXPECT_EQ(field->text(), "12");
     EXPECT_FALSE(slider->isEnabled());
@@ -509,8 +534,9 @@ TEST_F(Slider01Test, TypedTextsOutsideTheRangeOrNoNumberSendTheDefault) {
 TEST(Slider01, TextsThatAreNoNumberAreRejected) {
     WidgetHost host;
     // A mask that lets letters through: "1a" would read as 0, inside the range.
-    auto widget = Make(host, "slider01", {"AllowedValues", "RANGE:0,10", "DefaultValue", "5", "hasLineEdit", "true",
-                                          "lineEditInputMask", "xx", "hasSlider", "false"});
+    auto widget = Make(host, "slider01",
+                       {"AllowedValues", "RANGE:0,10", "DefaultValue", "5", "hasLineEdit", "true", "lineEditInputMask",
+                        "xx", "hasSlider", "false"});
     ASSERT_TRUE(widget->Initialize());
     ScriptedFrame frame(widget.get());
     frame.Push("1");
@@ -523,10 +549,10 @@ TEST(Slider01, TextsThatAreNoNumberAreRejected) {
 
 TEST(Slider01, InvertedRangeLabelsAndDescriptionColumns) {
     WidgetHost host;
-    auto widget = Make(host, "slider01", {"AllowedValues", "RANGE:1,9", "DefaultValue", "5", "invertedValues", "true",
-                                          "hasBitmap", "true", "hasBitmapDescription", "true", "item1HasFixedSize",
-                                          "true", "item1Width", "200", "bitmapWidth", "40", "imageTextLabelMinWidth",
-                                          "100"});
+    auto widget = Make(host, "slider01",
+                       {"AllowedValues", "RANGE:1,9", "DefaultValue", "5", "invertedValues", "true", "hasBitmap",
+                        "true", "hasBitmapDescription", "true", "item1HasFixedSize", "true", "item1Width", "200",
+                        "bitmapWidth", "40", "imageTextLabelMinWidth", "100"});
     ASSERT_TRUE(widget->Initialize());
     ScriptedFrame frame(widget.get());
     frame.Push("5");
@@ -574,9 +600,9 @@ TEST(Int, TypedEntriesAreSentAsTypedOrReplacedByTheDefault) {
         const char* sent;
     };
     const Case cases[] = {
-        {"RANGE:1,10", "7", "7"},     {"RANGE:1,10", "07", "07"},  {"RANGE:1,10", "12", "5"},
-        {"RANGE:1,10", "", "5"},      {"RANGE:100,200", "99", "5"}, {"RANGE:-5,5", "6", "5"},
-        {"RANGE:-5,5", "5", "5"},     {"RANGE:1,10,20", "3", "5"},
+        {"RANGE:1,10", "7", "7"}, {"RANGE:1,10", "07", "07"},   {"RANGE:1,10", "12", "5"},
+        {"RANGE:1,10", "", "5"},  {"RANGE:100,200", "99", "5"}, {"RANGE:-5,5", "6", "5"},
+        {"RANGE:-5,5", "5", "5"}, {"RANGE:1,10,20", "3", "5"},
     };
     for (const Case& c : cases) {
         widget->OnSetAllowedValues(c.allowed); // takes effect at the next entry, without a redraw
@@ -646,8 +672,9 @@ protected:
 
     WidgetHost host;
     widgettest::RecordingBoxes boxes;
-    const QStringList base{"textID1", "A1", "textID2", "A2", "textID3", "A3", "textID4", "A4", "textID5", "A5",
-                           "textID6", "A6", "textID7", "A7", "textID8", "A8", "lineEditWidth", "40",
+    const QStringList base{"textID1",           "A1",   "textID2",    "A2", "textID3",       "A3",
+                           "textID4",           "A4",   "textID5",    "A5", "textID6",       "A6",
+                           "textID7",           "A7",   "textID8",    "A8", "lineEditWidth", "40",
                            "lineEditInputMask", "xxxx", "listHeight", "60", "AllowedValues", "TEXT"};
 };
 
@@ -757,8 +784,8 @@ namespace {
 
 TEST(Mag01, ParametersTable) {
     WidgetHost host;
-    const QStringList base{"textID1", "M1", "textID2", "M2", "lineEditWidth", "20", "lineEditRegExp", "[0-9]",
-                           "AllowedValues", "TEXT"};
+    const QStringList base{"textID1",        "M1",    "textID2",       "M2",  "lineEditWidth", "20",
+                           "lineEditRegExp", "[0-9]", "AllowedValues", "TEXT"};
     ExpectInitialize("mag01",
                      {
                          {"complete", base, true},
@@ -772,8 +799,9 @@ TEST(Mag01, ParametersTable) {
 
 TEST(Mag01, TwoFieldsUnderTheExpression) {
     WidgetHost host;
-    auto widget = Make(host, "mag01", {"textID1", "M1", "textID2", "M2", "lineEditWidth", "20", "lineEditRegExp",
-                                       "[0-9]", "AllowedValues", "TEXT", "minWidth", "200"});
+    auto widget = Make(host, "mag01",
+                       {"textID1", "M1", "textID2", "M2", "lineEditWidth", "20", "lineEditRegExp", "[0-9]",
+                        "AllowedValues", "TEXT", "minWidth", "200"});
     ASSERT_TRUE(widget->Initialize());
     ScriptedFrame frame(widget.get());
     const QList<QLineEdit*> fields = widget->GetWidget()->findChildren<QLineEdit*>();

@@ -22,9 +22,13 @@ TEST(SheetFunctionRequest, RequestTextsAndTheMarkerCheck) {
     const Case cases[] = {
         {1001, {}, true, ";#FCT#;1001"},
         {3002, {{"groupIDList", QStringList{"1", "2"}}}, true, ";#FCT#;3002;#SEP1#;groupIDList;#SEP2#;1;#SEP3#;2"},
-        {3000, {{"printerName", "P1"}, {"groupIDList", QStringList{"1", "5"}}}, true,
+        {3000,
+         {{"printerName", "P1"}, {"groupIDList", QStringList{"1", "5"}}},
+         true,
          ";#FCT#;3000;#SEP1#;printerName;#SEP2#;P1;#SEP1#;groupIDList;#SEP2#;1;#SEP3#;5"},
-        {2100, {{"printerName", "P 1"}, {"cmd", ""}, {"timeout", "0"}}, true,
+        {2100,
+         {{"printerName", "P 1"}, {"cmd", ""}, {"timeout", "0"}},
+         true,
          ";#FCT#;2100;#SEP1#;printerName;#SEP2#;P 1;#SEP1#;cmd;#SEP2#;;#SEP1#;timeout;#SEP2#;0"},
         // A marker anywhere in a name, a value or a list element: nothing is built.
         {2100, {{"printerName", "P1"}, {"cmd", "Rfv;#SEP1#;x"}}, false, ""},
@@ -47,7 +51,7 @@ TEST(SheetFunctionRequest, RoundTripThroughTheValueChannel) {
     QStringList values;
     TestSheetUIManager widget(&host, &names, &values);
     QString value;
-    QString handBack;     // what the frame hands back into the widget's value
+    QString handBack; // what the frame hands back into the widget's value
     bool frameAnswers = true;
     QStringList seen;
     QObject::connect(&widget, &ISheetUIManager::SignalSetValue, [&](const QString& request) {
@@ -82,8 +86,8 @@ TEST(SheetFunctionRequest, RoundTripThroughTheValueChannel) {
     }
     seen.clear();
     QString answer;
-    EXPECT_FALSE(sheetfunction::Request(&widget, value, 2100, {{"cmd", "a;#SEP2#;b"}}, sheetfunction::Expect::AnyText,
-                                        &answer));
+    EXPECT_FALSE(
+        sheetfunction::Request(&widget, value, 2100, {{"cmd", "a;#SEP2#;b"}}, sheetfunction::Expect::AnyText, &answer));
     EXPECT_TRUE(seen.isEmpty()); // refused requests are never sent
 }
 

@@ -50,7 +50,8 @@ protected:
         ASSERT_TRUE(emulator_.Start()) << emulator_.LastError();
         ASSERT_TRUE(control_.Connect(emulator_.ControlPath())) << control_.LastError();
         ASSERT_EQ(Kyvspool({"driver", "add", "Kyvern Card Driver", "--manufacturer", "Kyvern"}), 0);
-        ASSERT_EQ(Kyvspool({"port", "add", "IP_127.0.0.1", "--monitor", "TCPMON.DLL", "--address", emulator_.Address()}), 0);
+        ASSERT_EQ(
+            Kyvspool({"port", "add", "IP_127.0.0.1", "--monitor", "TCPMON.DLL", "--address", emulator_.Address()}), 0);
         ASSERT_EQ(Kyvspool({"printer", "add", kPrinter, "--driver", "Kyvern Card Driver", "--port", "IP_127.0.0.1",
                             "--bidi"}),
                   0);
@@ -109,7 +110,8 @@ TEST_F(SheetJobsEmulator, EachWidgetsJobReachesThePrinterByteForByte) {
     std::vector<std::string> expected;
 
     auto button = Make<SpecialButton01SheetUIManager>(
-        host, "specialbutton01", {"FunctionID", "buttonTextID", "fctParam1", "fctParam2", "fctParam3", "fctParam7", "fctParam8"},
+        host, "specialbutton01",
+        {"FunctionID", "buttonTextID", "fctParam1", "fctParam2", "fctParam3", "fctParam7", "fctParam8"},
         {"3", "B", "T", "E", "Doc", "W", "O"}, responder);
     ASSERT_NE(button, nullptr);
     button->ButtonClicked();

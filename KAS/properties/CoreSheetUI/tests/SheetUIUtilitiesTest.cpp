@@ -67,14 +67,16 @@ TEST(SheetUIUtilities, CommandPlaceholdersExpandInTheirOrder) {
         {"%NOM_IMPR%%NOM_IMPR%", "/app", "P", "PP"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(sheetui::ExpandCommandPlaceholders(QString::fromUtf8(c.commandTemplate), QString::fromUtf8(c.appFolder),
-                                                     QStringLiteral("fr"), QString::fromUtf8(c.printerName)),
+        EXPECT_EQ(sheetui::ExpandCommandPlaceholders(QString::fromUtf8(c.commandTemplate),
+                                                     QString::fromUtf8(c.appFolder), QStringLiteral("fr"),
+                                                     QString::fromUtf8(c.printerName)),
                   QString::fromUtf8(c.expected))
             << c.commandTemplate;
     }
     EXPECT_EQ(sheetui::ExpandDriverTypePlaceholder(QStringLiteral("h/%ID_DRVTYPE%/%ID_DRVTYPE%.html"), "12"),
               QStringLiteral("h/12/12.html"));
-    EXPECT_EQ(sheetui::ExpandDriverTypePlaceholder(QStringLiteral("%id_drvtype%"), "12"), QStringLiteral("%id_drvtype%"));
+    EXPECT_EQ(sheetui::ExpandDriverTypePlaceholder(QStringLiteral("%id_drvtype%"), "12"),
+              QStringLiteral("%id_drvtype%"));
 }
 
 TEST(SheetUIUtilities, SeparatorsAndEscapedNewLines) {
@@ -104,8 +106,8 @@ TEST(SheetUIUtilities, DriverTypeLookupFallsBackAndEmptyWithoutFile) {
 TEST(SheetUIUtilities, MulDivCeilRoundsUp) {
     struct Case {
         uint32_t a, b, c, expected;
-    } cases[] = {{600, 300, 300, 600}, {1, 301, 300, 2}, {1, 1, 300, 1}, {0, 600, 300, 0},
-                 {100, 600, 300, 200}, {65536, 65536, 3, 0}};
+    } cases[] = {{600, 300, 300, 600}, {1, 301, 300, 2},     {1, 1, 300, 1},
+                 {0, 600, 300, 0},     {100, 600, 300, 200}, {65536, 65536, 3, 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(sheetui::MulDivCeil(c.a, c.b, c.c), c.expected) << c.a << "*" << c.b << "/" << c.c;
     }

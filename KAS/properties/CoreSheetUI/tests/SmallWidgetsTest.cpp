@@ -22,9 +22,9 @@ TEST_F(SmallWidgetsFixture, SpacerHeightWidthAndMargins) {
     for (bool rightToLeft : {false, true}) {
         host.resources.rightToLeft = rightToLeft;
         for (int height : {0, 20}) {
-            ISheetUIManager* spacer = Make("spacer01", {"minWidth", "300", "leftSpacing", "10", "rightSpacing", "20",
-                                                        "topSpacing", "3", "bottomSpacing", "5", "spacerHeight",
-                                                        QString::number(height)});
+            ISheetUIManager* spacer =
+                Make("spacer01", {"minWidth", "300", "leftSpacing", "10", "rightSpacing", "20", "topSpacing", "3",
+                                  "bottomSpacing", "5", "spacerHeight", QString::number(height)});
             ASSERT_TRUE(spacer->Initialize());
             QWidget* top = spacer->GetWidget();
             top->adjustSize();
@@ -48,16 +48,15 @@ TEST_F(SmallWidgetsFixture, ImageRequiredParametersScalingAndPlace) {
     plain.fill(QColor(30, 160, 60));
     ASSERT_TRUE(plain.save(picture));
     host.resources.images.insert("Pic", picture);
-    for (const QStringList& parameters :
-         {QStringList{"imageWidth", "40", "imageHeight", "20"},
-          QStringList{"imageID", "0", "imageWidth", "40", "imageHeight", "20"},
-          QStringList{"imageID", "Pic", "imageWidth", "0", "imageHeight", "20"},
-          QStringList{"imageID", "Pic", "imageWidth", "40"}}) {
+    for (const QStringList& parameters : {QStringList{"imageWidth", "40", "imageHeight", "20"},
+                                          QStringList{"imageID", "0", "imageWidth", "40", "imageHeight", "20"},
+                                          QStringList{"imageID", "Pic", "imageWidth", "0", "imageHeight", "20"},
+                                          QStringList{"imageID", "Pic", "imageWidth", "40"}}) {
         EXPECT_FALSE(Make("image01", parameters)->Initialize()) << parameters.join(",").toStdString();
     }
     // Scaled: the picture fills exactly its label.
-    ISheetUIManager* scaled = Make("image01", {"imageID", "Pic", "imageWidth", "80", "imageHeight", "40", "isScaled",
-                                               "true", "minWidth", "200"});
+    ISheetUIManager* scaled = Make(
+        "image01", {"imageID", "Pic", "imageWidth", "80", "imageHeight", "40", "isScaled", "true", "minWidth", "200"});
     ASSERT_TRUE(scaled->Initialize());
     auto* label = Find<QLabel>("ImageLabel");
     EXPECT_EQ(label->size(), QSize(80, 40));

@@ -62,7 +62,9 @@ TEST(SpecialButton01, InitializeChecksTheFunctionAndItsParameters) {
         {"1", {{"fctParam1", "Cmd"}}, true},
         {"1002", {{"hasTextArea", "true"}}, false},
         {"1002", {{"hasHelpLink", "true"}, {"helpLinkID1", "Link"}}, false},
-        {"2", {{"fctParam3", "D"}, {"fctParam4", "I"}, {"fctParam5", "1"}, {"fctParam6", "1"}, {"fctParam9", "1"}}, false},
+        {"2",
+         {{"fctParam3", "D"}, {"fctParam4", "I"}, {"fctParam5", "1"}, {"fctParam6", "1"}, {"fctParam9", "1"}},
+         false},
     };
     for (const Case& c : cases) {
         auto button = MakeButton(host, c.function, c.extra);
@@ -70,7 +72,8 @@ TEST(SpecialButton01, InitializeChecksTheFunctionAndItsParameters) {
         EXPECT_EQ(button->Initialize(), c.passes) << c.function.toStdString() << " " << c.extra.size();
         EXPECT_EQ(button->GetWidget() != nullptr, c.passes);
     }
-    EXPECT_TRUE(host.logger.Has("[ERROR  ] [SpecialButton01SheetUIManager] [Initialize] [fail] {SpecialButton01SheetUIManager::Initialize}"));
+    EXPECT_TRUE(host.logger.Has(
+        "[ERROR  ] [SpecialButton01SheetUIManager] [Initialize] [fail] {SpecialButton01SheetUIManager::Initialize}"));
 }
 
 TEST(SpecialButton01, EnablingFollowsFunctionRightsAndDeviceError) {
@@ -83,9 +86,9 @@ TEST(SpecialButton01, EnablingFollowsFunctionRightsAndDeviceError) {
         QString minUserRight;
         bool enabled;
     } cases[] = {
-        {"1002", kFull, false, "", true},   {"1002", kUse, false, "", false},  {"1002", kFull, true, "", false},
-        {"1002", kUse, false, "8", true},   {"2100", 0, true, "", true},       {"1000", kUse, false, "8", false},
-        {"1000", kFull, false, "8", true},  {"1001", kFull, true, "", true},   {"3001", kUse, true, "8", true},
+        {"1002", kFull, false, "", true},  {"1002", kUse, false, "", false}, {"1002", kFull, true, "", false},
+        {"1002", kUse, false, "8", true},  {"2100", 0, true, "", true},      {"1000", kUse, false, "8", false},
+        {"1000", kFull, false, "8", true}, {"1001", kFull, true, "", true},  {"3001", kUse, true, "8", true},
     };
     for (const Case& c : cases) {
         ActionHost host;
@@ -102,7 +105,8 @@ TEST(SpecialButton01, EnablingFollowsFunctionRightsAndDeviceError) {
     }
 
     // Main state: 1001 follows it even with a device error; 1002 stays disabled.
-    for (const auto& pair : {std::make_pair(QStringLiteral("1001"), true), std::make_pair(QStringLiteral("1002"), false)}) {
+    for (const auto& pair :
+         {std::make_pair(QStringLiteral("1001"), true), std::make_pair(QStringLiteral("1002"), false)}) {
         ActionHost host;
         host.printerItem.deviceError = true;
         auto button = MakeButton(host, pair.first);
@@ -127,9 +131,12 @@ TEST(SpecialButton01, RequestsAndAnswersDecideTheWarning) {
         {"1002", true, "", ";#FCT#;1002", false},
         {"1002", true, "OK", ";#FCT#;1002", true},
         {"1002", false, "", ";#FCT#;1002", true},
-        {"2100", true, "OK", ";#FCT#;2100;#SEP1#;printerName;#SEP2#;Card Printer;#SEP1#;cmd;#SEP2#;Rst;#SEP1#;timeout;#SEP2#;5000", false},
-        {"2100", true, "ok", ";#FCT#;2100;#SEP1#;printerName;#SEP2#;Card Printer;#SEP1#;cmd;#SEP2#;Rst;#SEP1#;timeout;#SEP2#;5000", true},
-        {"2100", false, "", ";#FCT#;2100;#SEP1#;printerName;#SEP2#;Card Printer;#SEP1#;cmd;#SEP2#;Rst;#SEP1#;timeout;#SEP2#;5000", true},
+        {"2100", true, "OK",
+         ";#FCT#;2100;#SEP1#;printerName;#SEP2#;Card Printer;#SEP1#;cmd;#SEP2#;Rst;#SEP1#;timeout;#SEP2#;5000", false},
+        {"2100", true, "ok",
+         ";#FCT#;2100;#SEP1#;printerName;#SEP2#;Card Printer;#SEP1#;cmd;#SEP2#;Rst;#SEP1#;timeout;#SEP2#;5000", true},
+        {"2100", false, "",
+         ";#FCT#;2100;#SEP1#;printerName;#SEP2#;Card Printer;#SEP1#;cmd;#SEP2#;Rst;#SEP1#;timeout;#SEP2#;5000", true},
     };
     for (const Case& c : cases) {
         ActionHost host;
@@ -261,8 +268,11 @@ TEST(SpecialButton01, FunctionFourOpensOnlyAHostAddressAndChecksOptions) {
     };
     for (const OptionCase& c : options) {
         ActionHost host;
-        auto button = MakeButton(host, "4", {{"groupInfoKeyID", "2"}, {"infoKeyID", "5"},
-                                             {"hasOptionChecking", "true"}, {"optionCheckingInfoKeyIDList", c.list}});
+        auto button = MakeButton(host, "4",
+                                 {{"groupInfoKeyID", "2"},
+                                  {"infoKeyID", "5"},
+                                  {"hasOptionChecking", "true"},
+                                  {"optionCheckingInfoKeyIDList", c.list}});
         ASSERT_TRUE(button->Initialize());
         Responder responder;
         responder.Attach(button.get());
@@ -336,11 +346,17 @@ TEST(SpecialButton01, ScreenshotShowsButtonTextAndImage) {
         host.resources.rightToLeft = rightToLeft;
         host.resources.images.insert("Pic", image);
         host.resources.texts.insert("Area", "Sends the settings to the printer.");
-        auto button = MakeButton(host, "1002", {{"hasTextArea", "true"}, {"textAreaID", "Area"},
-                                                {"hasImageArea", "true"}, {"imageAreaID", "Pic"},
-                                                {"imageAreaMinWidth", "60"}, {"imageAreaMinHeight", "40"},
-                                                {"minWidth", "300"}, {"buttonMinWidth", "200"},
-                                                {"leftSpacing", "10"}, {"rightSpacing", "2"}});
+        auto button = MakeButton(host, "1002",
+                                 {{"hasTextArea", "true"},
+                                  {"textAreaID", "Area"},
+                                  {"hasImageArea", "true"},
+                                  {"imageAreaID", "Pic"},
+                                  {"imageAreaMinWidth", "60"},
+                                  {"imageAreaMinHeight", "40"},
+                                  {"minWidth", "300"},
+                                  {"buttonMinWidth", "200"},
+                                  {"leftSpacing", "10"},
+                                  {"rightSpacing", "2"}});
         ASSERT_TRUE(button->Initialize());
         button->OnTranslateUI();
         button->OnRefreshSheet(true, QString(), 0, {});
@@ -357,8 +373,8 @@ TEST(SpecialButton01, ScreenshotShowsButtonTextAndImage) {
         widget->layout()->getContentsMargins(&left, nullptr, &right, nullptr);
         EXPECT_EQ(std::make_pair(left, right), rightToLeft ? std::make_pair(2, 10) : std::make_pair(10, 2));
         const QImage shot = widget->grab().toImage();
-        const QString out = QStringLiteral(KYV_ACTION_TEST_OUTPUT "/specialbutton01") +
-                            (rightToLeft ? "-rtl.png" : ".png");
+        const QString out =
+            QStringLiteral(KYV_ACTION_TEST_OUTPUT "/specialbutton01") + (rightToLeft ? "-rtl.png" : ".png");
         QDir().mkpath(QStringLiteral(KYV_ACTION_TEST_OUTPUT));
         EXPECT_TRUE(shot.save(out));
         // The blue picture is on it.

@@ -58,8 +58,8 @@ QString Encode(const QString& text) {
 }
 
 // An answer of five pairs: sleep on, sleep delay, standby on, standby delay, all off.
-QString Answer(const QString& sleepOn, const QString& sleepDelay, const QString& standbyOn,
-               const QString& standbyDelay, const QString& allOff, const QString& extra = QString()) {
+QString Answer(const QString& sleepOn, const QString& sleepDelay, const QString& standbyOn, const QString& standbyDelay,
+               const QString& allOff, const QString& extra = QString()) {
     return Encode("1;#SEP2#;" + sleepOn + ";#SEP1#;2;#SEP2#;" + sleepDelay + ";#SEP1#;3;#SEP2#;" + standbyOn +
                   ";#SEP1#;4;#SEP2#;" + standbyDelay + ";#SEP1#;5;#SEP2#;" + allOff + extra);
 }
@@ -73,17 +73,32 @@ protected:
         for (int i = 1; i <= 16; ++i) {
             host.resources.texts.insert("T" + QString::number(i), "Text " + QString::number(i));
         }
-        previousBox = sheetui::SetWarningBox([this](const QString& title, const QString& text, const QString& button,
-                                                    bool onTop) {
-            boxes << title + "|" + text + "|" + button + (onTop ? "|top" : "");
-        });
+        previousBox = sheetui::SetWarningBox(
+            [this](const QString& title, const QString& text, const QString& button, bool onTop) {
+                boxes << title + "|" + text + "|" + button + (onTop ? "|top" : "");
+            });
     }
     void TearDown() override { sheetui::SetWarningBox(previousBox); }
 
     QStringList Parameters(const QString& type) const {
-        QStringList list = {"minWidth", "404", "itemMinWidth", "380", "minStandby", "1", "maxStandby", "60",
-                            "minSleepMode", "1", "maxSleepMode", "120", "sleepModeDefaultValue", "600",
-                            "standbyDefaultValue", "300", "standbyDefaultState", "true"};
+        QStringList list = {"minWidth",
+                            "404",
+                            "itemMinWidth",
+                            "380",
+                            "minStandby",
+                            "1",
+                            "maxStandby",
+                            "60",
+                            "minSleepMode",
+                            "1",
+                            "maxSleepMode",
+                            "120",
+                            "sleepModeDefaultValue",
+                            "600",
+                            "standbyDefaultValue",
+                            "300",
+                            "standbyDefaultState",
+                            "true"};
         for (int i = 1; i <= 16; ++i) {
             list << "textID" + QString::number(i) << "T" + QString::number(i);
         }
@@ -114,8 +129,7 @@ protected:
         });
         return raw;
     }
-    template <typename T>
-    T* Find(const char* name) {
+    template <typename T> T* Find(const char* name) {
         return widget->GetWidget()->template findChild<T*>(QLatin1String(name));
     }
 
@@ -161,8 +175,8 @@ TEST_F(StandbyFixture, Standby01RequestTexts) {
     EXPECT_EQ(requests, expected);
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_FALSE(Find<QPushButton>("Button2")->isEnabled()); // written: nothing pending
-    EXPECT_EQ(wait.calls.mid(0, 5), (QStringList{"ResetShowDelay", "SetTitle Card P1 - Text 13", "SetText Text 14",
-                                                 "Show", "Hide"}));
+    EXPECT_EQ(wait.calls.mid(0, 5),
+              (QStringList{"ResetShowDelay", "SetTitle Card P1 - Text 13", "SetText Text 14", "Show", "Hide"}));
 }
 
 TEST_F(StandbyFixture, Standby01ShowsAnswersAndFallsBack) {
@@ -177,8 +191,8 @@ TEST_F(StandbyFixture, Standby01ShowsAnswersAndFallsBack) {
         {"90 s shows 1 minute, 600 s 10", Answer("1", "600", "1", "90", "0"), true, 1, 10},
         {"below a minute is raised to the minimum", Answer("0", "30", "1", "59", "0"), true, 1, 1},
         {"a sixth pair", Answer("1", "600", "1", "90", "0", ";#SEP1#;6;#SEP2#;x"), false, 0, 0},
-        {"key 5 missing", Encode("1;#SEP2#;1;#SEP1#;2;#SEP2#;600;#SEP1#;3;#SEP2#;1;#SEP1#;4;#SEP2#;90;#SEP1#;6;#SEP2#;0"),
-         false, 0, 0},
+        {"key 5 missing",
+         Encode("1;#SEP2#;1;#SEP1#;2;#SEP2#;600;#SEP1#;3;#SEP2#;1;#SEP1#;4;#SEP2#;90;#SEP1#;6;#SEP2#;0"), false, 0, 0},
         {"empty answer", QString(""), false, 0, 0},
         {"no answer", QString(), false, 0, 0},
     };
@@ -244,8 +258,8 @@ TEST_F(StandbyFixture, Standby01CheckBoxCascadeAndMainState) {
 }
 
 TEST_F(StandbyFixture, FailuresShowTheBoxAndKeepApplyPending) {
-    ISheetUIManager* editor = Make("standby01", Parameters("standby01") + QStringList{"isMinResMode", "true",
-                                                                                      "isFixedMinResManaged", "true"});
+    ISheetUIManager* editor = Make(
+        "standby01", Parameters("standby01") + QStringList{"isMinResMode", "true", "isFixedMinResManaged", "true"});
     ASSERT_TRUE(editor->Initialize());
     answerFor = [](const QString& request) {
         return request.startsWith(";#FCT#;4000") ? Answer("1", "600", "1", "300", "0") : QString();
@@ -298,8 +312,8 @@ TEST_F(StandbyFixture, InitializeChecksTheParameters) {
 
 TEST_F(StandbyFixture, Standby02RequestsAndAnswers) {
     ISheetUIManager* editor =
-        Make("standby02", QStringList{"sleepModeDefaultState", "true", "sleepModeDefaultValue", "900"} +
-                              Parameters("standby02"));
+        Make("standby02",
+             QStringList{"sleepModeDefaultState", "true", "sleepModeDefaultValue", "900"} + Parameters("standby02"));
     ASSERT_TRUE(editor->Initialize());
     QString readAnswer = Encode("3;#SEP2#;1;#SEP1#;4;#SEP2#;600"); // only the two keys it shows: invalid
     answerFor = [&readAnswer](const QString& request) {
@@ -323,9 +337,10 @@ TEST_F(StandbyFixture, Standby02RequestsAndAnswers) {
     const QString read = ";#FCT#;4002;#SEP1#;printerName;#SEP2#;Card P1;#SEP1#;isAtStart;#SEP2#;%1;#SEP1#;"
                          "sleepModeDefaultState;#SEP2#;0;#SEP1#;sleepModeDefaultValue;#SEP2#;1;#SEP1#;"
                          "standbyDefaultState;#SEP2#;1;#SEP1#;standbyDefaultValue;#SEP2#;300";
-    EXPECT_EQ(requests, (QStringList{read.arg("1"), read.arg("0"),
-                                     ";#FCT#;4004;#SEP1#;printerName;#SEP2#;Card P1;#SEP1#;1;#SEP2#;1;#SEP1#;2;#SEP2#;1800",
-                                     ";#FCT#;4004;#SEP1#;printerName;#SEP2#;Card P1;#SEP1#;1;#SEP2#;0;#SEP1#;2;#SEP2#;1800"}));
+    EXPECT_EQ(requests,
+              (QStringList{read.arg("1"), read.arg("0"),
+                           ";#FCT#;4004;#SEP1#;printerName;#SEP2#;Card P1;#SEP1#;1;#SEP2#;1;#SEP1#;2;#SEP2#;1800",
+                           ";#FCT#;4004;#SEP1#;printerName;#SEP2#;Card P1;#SEP1#;1;#SEP2#;0;#SEP1#;2;#SEP2#;1800"}));
     EXPECT_TRUE(boxes.isEmpty());
     // Button2 survives a main-state off and on.
     box2->setChecked(true);

@@ -43,7 +43,8 @@ QString Encode(const QString& text) {
 }
 
 const QString kRead = QStringLiteral(";#FCT#;1003;#SEP1#;printerName;#SEP2#;Card P1;#SEP1#;isAtStart;#SEP2#;%1");
-const QString kReload = QStringLiteral(";#FCT#;1004;#SEP1#;forceUIRibbonMode;#SEP2#;1;#SEP1#;uiRibbonModeValue;#SEP2#;1");
+const QString kReload =
+    QStringLiteral(";#FCT#;1004;#SEP1#;forceUIRibbonMode;#SEP2#;1;#SEP1#;uiRibbonModeValue;#SEP2#;1");
 const QString kFull = QStringLiteral("1;#SEP2#;1;#SEP1#;3;#SEP2#;YMCKO;#SEP1#;4;#SEP2#;Serial 77;#SEP1#;"
                                      "5;#SEP2#;Fifth;#SEP1#;6;#SEP2#;Sixth;#SEP1#;7;#SEP2#;%1;#SEP1#;8;#SEP2#;40%2");
 
@@ -52,17 +53,19 @@ protected:
     void SetUp() override {
         host.RegisterHelper("PrinterItemHelper", &printer);
         host.RegisterHelper("PrinterUserRightHelper", &rights);
-        previousBox = sheetui::SetWarningBox(
-            [this](const QString& title, const QString& text, const QString& button, bool) {
-                boxes << title + "|" + text + "|" + button;
-            });
+        previousBox = sheetui::SetWarningBox([this](const QString& title, const QString& text, const QString& button,
+                                                    bool) { boxes << title + "|" + text + "|" + button; });
         for (int i = 1; i <= 12; ++i) {
             names << "textID" + QString::number(i);
             values << "R" + QString::number(i);
             host.resources.texts.insert("R" + QString::number(i), "Ribbon " + QString::number(i));
         }
-        names << "minWidth" << "label1MinWidth" << "label2MinWidth";
-        values << "404" << "120" << "200";
+        names << "minWidth"
+              << "label1MinWidth"
+              << "label2MinWidth";
+        values << "404"
+               << "120"
+               << "200";
         panel.reset(CreateSheetUIWidget(&host, "supervisedribbon01", &names, &values));
         ASSERT_NE(panel, nullptr);
         ASSERT_TRUE(panel->Initialize());
@@ -76,7 +79,9 @@ protected:
     }
     void TearDown() override { sheetui::SetWarningBox(previousBox); }
 
-    QString Line(int number) { return panel->GetWidget()->findChild<QLabel*>("ValueLabel" + QString::number(number))->text(); }
+    QString Line(int number) {
+        return panel->GetWidget()->findChild<QLabel*>("ValueLabel" + QString::number(number))->text();
+    }
     QProgressBar* Bar() { return panel->GetWidget()->findChild<QProgressBar*>("ProgressBar"); }
     QPushButton* Button() { return panel->GetWidget()->findChild<QPushButton*>("Button"); }
 

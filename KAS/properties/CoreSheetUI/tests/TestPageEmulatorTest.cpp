@@ -106,9 +106,9 @@ TEST(TestPageEmulator, TheBitmapFillsItsCornerOfTheDecodedPanel) {
         std::ofstream(streamPath, std::ios::binary) << stream;
         const std::string pattern = root.Path() + "/decoded";
         std::string output;
-        ASSERT_EQ(kyvtest::RunProgram(kyvtest::BinDir() + "/DriverBench", {"-d", "-f", pattern, streamPath}, 60000,
-                                      &output),
-                  0)
+        ASSERT_EQ(
+            kyvtest::RunProgram(kyvtest::BinDir() + "/DriverBench", {"-d", "-f", pattern, streamPath}, 60000, &output),
+            0)
             << output;
         GdiImage colour;
         std::string reason;
@@ -121,10 +121,14 @@ TEST(TestPageEmulator, TheBitmapFillsItsCornerOfTheDecodedPanel) {
         // The test bitmap: a black frame around blue; white beyond it.
         const int inset = width / 20;
         EXPECT_TRUE(Near(colour.PixelAt(0, 0), 0x000000)) << std::hex << colour.PixelAt(0, 0);
-        EXPECT_TRUE(Near(colour.PixelAt(width - 1, height - 1), 0x000000)) << std::hex << colour.PixelAt(width - 1, height - 1);
-        EXPECT_TRUE(Near(colour.PixelAt(width / 2, height / 2), 0x1450C8)) << std::hex << colour.PixelAt(width / 2, height / 2);
-        EXPECT_TRUE(Near(colour.PixelAt(width + inset, inset), 0xFFFFFF)) << std::hex << colour.PixelAt(width + inset, inset);
-        EXPECT_TRUE(Near(colour.PixelAt(inset, height + inset), 0xFFFFFF)) << std::hex << colour.PixelAt(inset, height + inset);
+        EXPECT_TRUE(Near(colour.PixelAt(width - 1, height - 1), 0x000000))
+            << std::hex << colour.PixelAt(width - 1, height - 1);
+        EXPECT_TRUE(Near(colour.PixelAt(width / 2, height / 2), 0x1450C8))
+            << std::hex << colour.PixelAt(width / 2, height / 2);
+        EXPECT_TRUE(Near(colour.PixelAt(width + inset, inset), 0xFFFFFF))
+            << std::hex << colour.PixelAt(width + inset, inset);
+        EXPECT_TRUE(Near(colour.PixelAt(inset, height + inset), 0xFFFFFF))
+            << std::hex << colour.PixelAt(inset, height + inset);
         EXPECT_TRUE(kyvtest::WaitUntil([] { return !IsDeliveryRunning(kPrinter); }, 15000));
     }
 }

@@ -34,8 +34,8 @@ void SetResolution(const std::string& printer, int16_t dpi) {
 std::unique_ptr<SpecialButton01SheetUIManager> MakeTestPageButton(ActionHost& host) {
     QStringList names = {"FunctionID", "buttonTextID", "fctParam1", "fctParam2", "fctParam3", "fctParam4",
                          "fctParam5",  "fctParam6",    "fctParam7", "fctParam8", "fctParam9", "fctParam10"};
-    QStringList values = {"2", "Btn", "Title", "Error", "DocName", "TestBitmap", "100", "50", "Wait", "Button",
-                          "540", "860"};
+    QStringList values = {"2",   "Btn", "Title", "Error",  "DocName", "TestBitmap",
+                          "100", "50",  "Wait",  "Button", "540",     "860"};
     host.resources.texts.insert("DocName", "Test page");
     return std::unique_ptr<SpecialButton01SheetUIManager>(
         dynamic_cast<SpecialButton01SheetUIManager*>(CreateSheetUIWidget(&host, "specialbutton01", &names, &values)));

@@ -99,13 +99,22 @@ std::string InfoSheet(const std::string& type, const std::vector<std::pair<std::
 
 std::string Model() {
     const std::string sheets =
-        InfoSheet("title01", {{"textID", "Information"}, {"hasRefreshButton", "true"}, {"refreshButtonImageID", "R"},
-                              {"refreshButtonTextID", "Refresh"}, {"refreshButtonFunctionID", "3000"},
-                              {"groupInfoKeyIDList", "2,3"}, {"fctTextID1", "F1"}, {"fctTextID2", "F2"},
-                              {"fctTextID3", "F3"}, {"fctTextID4", "F4"}}) +
+        InfoSheet("title01", {{"textID", "Information"},
+                              {"hasRefreshButton", "true"},
+                              {"refreshButtonImageID", "R"},
+                              {"refreshButtonTextID", "Refresh"},
+                              {"refreshButtonFunctionID", "3000"},
+                              {"groupInfoKeyIDList", "2,3"},
+                              {"fctTextID1", "F1"},
+                              {"fctTextID2", "F2"},
+                              {"fctTextID3", "F3"},
+                              {"fctTextID4", "F4"}}) +
         InfoSheet("label01", {{"FunctionID", "3002"}, {"groupInfoKeyID", "2"}, {"infoKeyID", "1"}}) +
-        InfoSheet("list01", {{"textID1", "Options"}, {"FunctionID", "3002"}, {"groupInfoKeyID", "3"},
-                             {"infoKeyID", "1"}, {"listHeight", "60"}});
+        InfoSheet("list01", {{"textID1", "Options"},
+                             {"FunctionID", "3002"},
+                             {"groupInfoKeyID", "3"},
+                             {"infoKeyID", "1"},
+                             {"listHeight", "60"}});
     return "<Model><PageUIItemList type=\"List\" version=\"1.0\"><item type=\"PageUIItem\" version=\"1.0\">" +
            Str("pageID", "1") + Str("titleBgImageID", "T") + Str("titleBgImageIDRtL", "T") + Str("iconID", "I") +
            Str("descriptionID", "Page") + Str("minWidth", "410") + Str("hasFixedSize", "true") +
@@ -141,9 +150,9 @@ protected:
         context_ = std::make_unique<TransversalServicesProvider>(nullptr, &config_, &resources_);
         ASSERT_TRUE(context_->Initialize());
         ASSERT_TRUE(context_->RegisterHelper("PrinterItemHelper", static_cast<IPrinterItemHelperManager*>(&printer_)));
-        provider_ = std::make_unique<LocalServicesProvider>(
-            context_.get(), QStringList{"PipeRoot", "PipeID", "ServiceFileName"},
-            QStringList{"SP", config_.values["SPID"], "services.xml"});
+        provider_ = std::make_unique<LocalServicesProvider>(context_.get(),
+                                                            QStringList{"PipeRoot", "PipeID", "ServiceFileName"},
+                                                            QStringList{"SP", config_.values["SPID"], "services.xml"});
         ASSERT_TRUE(provider_->Initialize());
         QPluginLoader loader(QString::fromStdString(program_ + "/libPagesView1.so"));
         QObject* root = loader.instance();
@@ -195,7 +204,8 @@ TEST_F(ThroughTheFrame, AnInformationPageFillsOnRefreshAndItsTitleSendsTheRefres
     EXPECT_EQ(list->item(0)->text(), "Encoder");
     EXPECT_EQ(list->item(1)->text(), "Laminator");
     const QStringList requests = Records().filter(";#FCT#;");
-    EXPECT_TRUE(requests.filter(";#FCT#;3002;#SEP1#;groupIDList;#SEP2#;2").size() >= 1) << requests.join('\n').toStdString();
+    EXPECT_TRUE(requests.filter(";#FCT#;3002;#SEP1#;groupIDList;#SEP2#;2").size() >= 1)
+        << requests.join('\n').toStdString();
     EXPECT_TRUE(requests.filter(";#FCT#;3002;#SEP1#;groupIDList;#SEP2#;3").size() >= 1);
     QPushButton* refresh = nullptr;
     for (QPushButton* button : page->findChildren<QPushButton*>()) {
@@ -206,7 +216,8 @@ TEST_F(ThroughTheFrame, AnInformationPageFillsOnRefreshAndItsTitleSendsTheRefres
     ASSERT_NE(refresh, nullptr);
     ASSERT_TRUE(refresh->isEnabled());
     refresh->click();
-    EXPECT_EQ(Records().filter(";#FCT#;3000;#SEP1#;printerName;#SEP2#;P1;#SEP1#;groupIDList;#SEP2#;2;#SEP3#;3").size(), 1)
+    EXPECT_EQ(Records().filter(";#FCT#;3000;#SEP1#;printerName;#SEP2#;P1;#SEP1#;groupIDList;#SEP2#;2;#SEP3#;3").size(),
+              1)
         << Records().join('\n').toStdString();
 }
 

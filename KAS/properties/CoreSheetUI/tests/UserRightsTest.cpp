@@ -25,7 +25,7 @@ TEST(SheetUIUserRights, ButtonAndDeviceSettingsFollowTheSpoolersRights) {
         QString minUserRight;
         bool enabled;
     } cases[] = {
-        {false, "1002", "", true}, {true, "1002", "", false}, {true, "1002", "8", true},
+        {false, "1002", "", true},  {true, "1002", "", false},  {true, "1002", "8", true},
         {true, "1000", "8", false}, {false, "1000", "8", true}, {true, "2100", "", true},
     };
     for (const Case& c : cases) {
@@ -35,22 +35,22 @@ TEST(SheetUIUserRights, ButtonAndDeviceSettingsFollowTheSpoolersRights) {
         actiontest::ActionHost host;
         host.UnregisterHelper("PrinterUserRightHelper");
         host.RegisterHelper("PrinterUserRightHelper", static_cast<IPrinterUserRightHelperManager*>(&rights));
-        QStringList names = {"FunctionID", "buttonTextID", "fctParam1", "fctParam2", "fctParam7", "fctParam8",
-                             "fctParam11", "fctParam12"};
+        QStringList names = {"FunctionID", "buttonTextID", "fctParam1",  "fctParam2",
+                             "fctParam7",  "fctParam8",    "fctParam11", "fctParam12"};
         QStringList values = {c.function, "B", "T", "E", "W", "O", "Rst", "5000"};
         if (!c.minUserRight.isEmpty()) {
             names << "minUserRight";
             values << c.minUserRight;
         }
-        std::unique_ptr<SpecialButton01SheetUIManager> button(
-            dynamic_cast<SpecialButton01SheetUIManager*>(CreateSheetUIWidget(&host, "specialbutton01", &names, &values)));
+        std::unique_ptr<SpecialButton01SheetUIManager> button(dynamic_cast<SpecialButton01SheetUIManager*>(
+            CreateSheetUIWidget(&host, "specialbutton01", &names, &values)));
         ASSERT_TRUE(button->Initialize());
         button->OnRefreshSheet(true, QString(), 0, {});
         EXPECT_EQ(button->Button()->isEnabled(), c.enabled)
             << c.function.toStdString() << (c.asUser ? " as user" : " as administrator");
 
-        QStringList deviceNames = {"FunctionID", "textID1", "textID2", "textID3", "textID4", "textID5", "textID6",
-                                   "textID7", "textID8"};
+        QStringList deviceNames = {"FunctionID", "textID1", "textID2", "textID3", "textID4",
+                                   "textID5",    "textID6", "textID7", "textID8"};
         QStringList deviceValues = {"1", "a", "b", "c", "d", "e", "f", "g", "h"};
         if (!c.minUserRight.isEmpty()) {
             deviceNames << "minUserRight";

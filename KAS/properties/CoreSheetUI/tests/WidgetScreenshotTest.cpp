@@ -32,8 +32,8 @@ TEST(WidgetScreenshots, EveryWidgetInBothDirections) {
     for (const bool rightToLeft : {false, true}) {
         WidgetHost host;
         host.resources.rightToLeft = rightToLeft;
-        const QStringList texts{"Orientation", "Portrait", "Landscape", "Copies", "Serial number", "Options",
-                                "Printer", "Add", "Remove", "Remove all", "Area", "Field"};
+        const QStringList texts{"Orientation", "Portrait", "Landscape", "Copies",     "Serial number", "Options",
+                                "Printer",     "Add",      "Remove",    "Remove all", "Area",          "Field"};
         for (const QString& text : texts) {
             host.resources.texts.insert(text, rightToLeft ? QString::fromUtf8("\u05d0 ") + text : text);
         }
@@ -42,26 +42,40 @@ TEST(WidgetScreenshots, EveryWidgetInBothDirections) {
         const QStringList common{"minWidth", "404", "leftSpacing", "20", "rightSpacing", "4"};
         const std::vector<Sheet> sheets = {
             {"title01", {"textID", "Printer"}, ""},
-            {"combobox01", {"AllowedValues", "LIST:0,1", "DefaultValue", "0", "SettingKey", "Orientation", "hasTitle",
-                            "true", "titleTextID", "Orientation", "titleMinWidth", "120"}, "1"},
+            {"combobox01",
+             {"AllowedValues", "LIST:0,1", "DefaultValue", "0", "SettingKey", "Orientation", "hasTitle", "true",
+              "titleTextID", "Orientation", "titleMinWidth", "120"},
+             "1"},
             {"radio01", {"AllowedValues", "LIST:0,1", "DefaultValue", "0", "SettingKey", "Orientation"}, "0"},
             {"checkbox01", {"AllowedValues", "LIST:0,1", "DefaultValue", "0", "textID", "Landscape"}, "0"},
-            {"slider01", {"AllowedValues", "RANGE:1,10", "DefaultValue", "5", "hasLineEdit", "true",
-                          "lineEditInputMask", "00", "hasTitle", "true", "titleTextID", "Copies", "item1HasFixedSize",
-                          "true", "item1Width", "180", "item2HasFixedSize", "true", "item2Width", "30"}, "7"},
+            {"slider01",
+             {"AllowedValues",     "RANGE:1,10", "DefaultValue", "5",    "hasLineEdit",       "true",
+              "lineEditInputMask", "00",         "hasTitle",     "true", "titleTextID",       "Copies",
+              "item1HasFixedSize", "true",       "item1Width",   "180",  "item2HasFixedSize", "true",
+              "item2Width",        "30"},
+             "7"},
             {"int", {"AllowedValues", "RANGE:1,10", "DefaultValue", "5"}, "3"},
-            {"area01", {"textID1", "Area", "textID2", "Area", "textID3", "Add", "textID4", "Remove", "textID5",
-                        "Remove all", "textID6", "Field", "textID7", "Field", "textID8", "Field", "lineEditWidth",
-                        "40", "lineEditInputMask", "9999", "listHeight", "50", "AllowedValues", "TEXT"},
+            {"area01",
+             {"textID1",           "Area",   "textID2",    "Area",       "textID3",       "Add",
+              "textID4",           "Remove", "textID5",    "Remove all", "textID6",       "Field",
+              "textID7",           "Field",  "textID8",    "Field",      "lineEditWidth", "40",
+              "lineEditInputMask", "9999",   "listHeight", "50",         "AllowedValues", "TEXT"},
              "10x20x30x40:50x60x70x80"},
-            {"mag01", {"textID1", "Field", "textID2", "Field", "lineEditWidth", "20", "lineEditRegExp", "[0-9A-Z]",
-                       "AllowedValues", "TEXT"}, "AB"},
-            {"label01", {"FunctionID", "1", "SettingKey", "Orientation", "AllowedValues", "LIST:0,1", "DefaultValue",
-                         "0", "hasTitle", "true", "titleTextID", "Orientation", "titleMinWidth", "120"}, "1"},
-            {"label02", {"FunctionID", "3002", "groupInfoKeyID", "2", "infoKeyID", "1", "hasTitle", "true",
-                         "titleTextID", "Serial number", "titleMinWidth", "120", "dataWidth", "120"}, ""},
-            {"list01", {"textID1", "Options", "FunctionID", "3002", "groupInfoKeyID", "3", "infoKeyID", "1",
-                        "listHeight", "60"}, ""},
+            {"mag01",
+             {"textID1", "Field", "textID2", "Field", "lineEditWidth", "20", "lineEditRegExp", "[0-9A-Z]",
+              "AllowedValues", "TEXT"},
+             "AB"},
+            {"label01",
+             {"FunctionID", "1", "SettingKey", "Orientation", "AllowedValues", "LIST:0,1", "DefaultValue", "0",
+              "hasTitle", "true", "titleTextID", "Orientation", "titleMinWidth", "120"},
+             "1"},
+            {"label02",
+             {"FunctionID", "3002", "groupInfoKeyID", "2", "infoKeyID", "1", "hasTitle", "true", "titleTextID",
+              "Serial number", "titleMinWidth", "120", "dataWidth", "120"},
+             ""},
+            {"list01",
+             {"textID1", "Options", "FunctionID", "3002", "groupInfoKeyID", "3", "infoKeyID", "1", "listHeight", "60"},
+             ""},
         };
         QWidget page;
         page.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);

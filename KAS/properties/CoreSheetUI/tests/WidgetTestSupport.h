@@ -56,8 +56,7 @@ struct WidgetHost : pagestest::TestHost {
 };
 
 // Page parameters as alternating names and values.
-inline std::unique_ptr<ISheetUIManager> Make(pagestest::TestHost& host, const QString& key,
-                                             const QStringList& pairs) {
+inline std::unique_ptr<ISheetUIManager> Make(pagestest::TestHost& host, const QString& key, const QStringList& pairs) {
     QStringList names;
     QStringList values;
     for (int i = 0; i + 1 < pairs.size(); i += 2) {
@@ -87,7 +86,8 @@ public:
                 widget_->OnSetItemValue(items.value(key).first, items.value(key).second);
             }
         });
-        QObject::connect(widget, &ISheetUIManager::SignalBindChange, &guard_, [this](bool state) { bindChanges << state; });
+        QObject::connect(widget, &ISheetUIManager::SignalBindChange, &guard_,
+                         [this](bool state) { bindChanges << state; });
     }
 
     // Value, bind state and UI state pushed and refreshed as a frame does.

@@ -24,7 +24,6 @@
 
 namespace {
 
-
 struct Item {
     std::string name;
     std::string type;
@@ -33,7 +32,9 @@ struct Item {
 };
 
 // The setting service of the plug-in, with the connectors it reads and writes through.
-const Item kSingleSetting{"SvcSingleSetting", "SingleSetting", "CoreServices.dll",
+const Item kSingleSetting{"SvcSingleSetting",
+                          "SingleSetting",
+                          "CoreServices.dll",
                           {{"ConnectorsDescription", "DRV,RW"},
                            {"SelectWriterDescription", "DRV"},
                            {"SelectReaderDescription", "DRV"},
@@ -96,8 +97,9 @@ class ProviderTest : public ::testing::Test {
 protected:
     // The configuration names no program folder: the setting service then takes model folders by their full path.
     ProviderTest() : context_(&logger_, &config_, &resources_) {
-        for (const std::string& file : {kyvtest::BinDir() + "/libCoreServices.so", kyvtest::BinDir() + "/libCoreBehavior.so",
-                                        kyvtest::TestsDir() + "/libDKyvUIPTestService.so"}) {
+        for (const std::string& file :
+             {kyvtest::BinDir() + "/libCoreServices.so", kyvtest::BinDir() + "/libCoreBehavior.so",
+              kyvtest::TestsDir() + "/libDKyvUIPTestService.so"}) {
             const std::string link = program_.Path() + file.substr(file.rfind('/'));
             EXPECT_EQ(::symlink(file.c_str(), link.c_str()), 0);
         }
@@ -107,9 +109,9 @@ protected:
     std::unique_ptr<LocalServicesProvider> Make(const std::vector<Item>& items, const QString& pipeId = "1234",
                                                 const QString& fileName = "services.xml") {
         program_.Write("services.xml", ServicesFile(items));
-        return std::make_unique<LocalServicesProvider>(
-            &context_, QStringList{"PipeRoot", "PipeID", "ServiceFileName", "PipeID"},
-            QStringList{"SP", pipeId, fileName, "ignored"});
+        return std::make_unique<LocalServicesProvider>(&context_,
+                                                       QStringList{"PipeRoot", "PipeID", "ServiceFileName", "PipeID"},
+                                                       QStringList{"SP", pipeId, fileName, "ignored"});
     }
 
     // A request text: the header as the behaviours write it, then a body.
@@ -143,8 +145,8 @@ protected:
                   0u);
         ASSERT_EQ(sp::AddPrinterRecord(printer), 0u);
         const QString models = QString::fromStdString(kyvtest::BinDir()) + "/Models/";
-        const QString body = serialization::WriteBodyText(BehaviorBodyMsg(
-            1, 13, new QStringList{"Provider Duvo", models, "KyvernDuvo", "ribbon_list.xml"}));
+        const QString body = serialization::WriteBodyText(
+            BehaviorBodyMsg(1, 13, new QStringList{"Provider Duvo", models, "KyvernDuvo", "ribbon_list.xml"}));
         const QString header = serialization::WriteHeaderText(BehaviorHeaderMsg("SingleSetting", {}, {}));
         ASSERT_EQ(Send(provider, (header + body).trimmed().toUtf8().toStdString())["outcome"].toInt(), 1);
     }
@@ -177,12 +179,17 @@ TEST_F(ProviderTest, ServicesFileCases) {
         {"missing plug-in, then a good item", {{"Echo", "A", "Missing.dll", {}}, kEcho}, true, {"Echo"}},
         {"plug-in of another kind, then a good item", {{"Echo", "A", "CoreBehavior.dll", {}}, kEcho}, true, {"Echo"}},
         {"unknown name only", {{"Nobody", "A", "DKyvUIPTestService.dll", {}}}, false, {}},
-        {"good item, then one whose manager fails", {kEcho, {"FailInit", "B", "DKyvUIPTestService.dll", {}}}, false, {}},
+        {"good item, then one whose manager fails",
+         {kEcho, {"FailInit", "B", "DKyvUIPTestService.dll", {}}},
+         false,
+         {}},
         {"two items of one type",
          {{"SvcDeviceCom01",
            "Echo",
            "CoreServices.dll",
-           {{"ConnectorsDescription", "PRN,RW"}, {"SelectWriterDescription", "PRN"}, {"SelectReaderDescription", "PRN"}}},
+           {{"ConnectorsDescription", "PRN,RW"},
+            {"SelectWriterDescription", "PRN"},
+            {"SelectReaderDescription", "PRN"}}},
           kEcho},
          true,
          {"Echo"}},
@@ -201,7 +208,8 @@ TEST_F(ProviderTest, ServicesFileCases) {
         }
     }
     EXPECT_EQ(AliveTestManagers(), 0);
-    EXPECT_TRUE(logger_.Has("[ERROR  ] [LocalServicesProvider] [Initialize] [fail] {LocalServicesProvider::Initialize}"));
+    EXPECT_TRUE(
+        logger_.Has("[ERROR  ] [LocalServicesProvider] [Initialize] [fail] {LocalServicesProvider::Initialize}"));
 }
 
 TEST_F(ProviderTest, MalformedFilesAndMissingParameters) {
@@ -226,8 +234,8 @@ TEST_F(ProviderTest, MalformedFilesAndMissingParameters) {
 }
 
 TEST_F(ProviderTest, RoutingParametersAndAnswers) {
-    auto provider = Make({{"Echo", "S", "DKyvUIPTestService.dll", {{"b", "2"}, {"a", "1"}, {"b", "3"}}},
-                          kSingleSetting});
+    auto provider =
+        Make({{"Echo", "S", "DKyvUIPTestService.dll", {{"b", "2"}, {"a", "1"}, {"b", "3"}}}, kSingleSetting});
     ASSERT_TRUE(provider->Initialize());
     const std::string request = Request("S", {"SettingKey"}, {"K"}, "PING");
     const QJsonObject answer = Send(*provider, request);
@@ -250,7 +258,8 @@ TEST_F(ProviderTest, RoutingParametersAndAnswers) {
     // Type 3 and a bad frame are closed while the provider serves on.
     hosttest::ServicesClient three(program_.Path(), provider->GetPipeName(), {"silent", "3"});
     EXPECT_LT(three.Result()["seconds"].toDouble(), 2.0);
-    hosttest::ServicesClient bad(program_.Path(), provider->GetPipeName(), {"badframe", "datasize", File(std::string(5000, 'x'))});
+    hosttest::ServicesClient bad(program_.Path(), provider->GetPipeName(),
+                                 {"badframe", "datasize", File(std::string(5000, 'x'))});
     EXPECT_EQ(bad.Result()["outcome"].toInt(), 0);
     EXPECT_EQ(Send(*provider, request)["outcome"].toInt(), 1);
     EXPECT_TRUE(Settled(*provider));

@@ -20,7 +20,9 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
-std::string DebugLog(const kyvtest::TempMachineRoot& root) { return ReadFile(root.Path() + "/log/debug.log"); }
+std::string DebugLog(const kyvtest::TempMachineRoot& root) {
+    return ReadFile(root.Path() + "/log/debug.log");
+}
 
 const std::regex kPrefix(R"(\[KYVERN\]\[PGUI\] \(ID:([0-9a-f]{3,})\) \d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{3} : )");
 
@@ -33,8 +35,11 @@ TEST(DebugLoggerTest, LinesCarryTheNumberTheTimeAndTheMessageCutAt1023Characters
         size_t messageLength;
         size_t writtenLength;
     };
-    const Case cases[] = {{0, "000", 0, 0},        {1, "001", 10, 10},       {0xfff, "fff", 1023, 1023},
-                          {0x1000, "1000", 1024, 1023}, {5, "005", 5000, 1023}};
+    const Case cases[] = {{0, "000", 0, 0},
+                          {1, "001", 10, 10},
+                          {0xfff, "fff", 1023, 1023},
+                          {0x1000, "1000", 1024, 1023},
+                          {5, "005", 5000, 1023}};
     for (const Case& c : cases) {
         kyvtest::TempMachineRoot root;
         quillonUI1::DebugLogger::SetNextNumber(c.number);
@@ -61,7 +66,8 @@ TEST(DebugLoggerTest, TheDocumentedLineFormat) {
     const std::string text = DebugLog(root);
     std::smatch match;
     ASSERT_TRUE(std::regex_search(text, match, kPrefix));
-    EXPECT_EQ(text.substr(match.length(0)), "[INFO   ] [ResourceManager] [Initialize] {ResourceManager::Initialize}\r\n");
+    EXPECT_EQ(text.substr(match.length(0)),
+              "[INFO   ] [ResourceManager] [Initialize] {ResourceManager::Initialize}\r\n");
 }
 
 TEST(DebugLoggerTest, DisabledLoggerWritesNothing) {

@@ -96,9 +96,9 @@ TEST(MetaObjectTest, SharedManagerInterfaces) {
                     {"isRefreshAll", "serviceType", "notificationType", "valuesList"},
                     kPublic},
                    {kSlot, "OnChangeMainUIState(bool)", {"state"}, kPublic}});
-    ExpectMethods(ITableOfContentUIManager::staticMetaObject, "ITableOfContentUIManager", "QObject",
-                  {{kSignal, "SignalChangePage(int)", {"pageID"}, kProtected},
-                   {kSlot, "OnTranslateUI()", {}, kPublic}});
+    ExpectMethods(
+        ITableOfContentUIManager::staticMetaObject, "ITableOfContentUIManager", "QObject",
+        {{kSignal, "SignalChangePage(int)", {"pageID"}, kProtected}, {kSlot, "OnTranslateUI()", {}, kPublic}});
 }
 
 TEST(MetaObjectTest, HostInterfaces) {

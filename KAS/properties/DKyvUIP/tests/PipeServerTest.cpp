@@ -222,7 +222,8 @@ TEST(PipeListenerTest, StartOnceAndTerminateWithoutCallback) {
         void OnGettingClientType(IServicesProviderListener*) override {}
         std::atomic<int> ended{0};
     } counter;
-    ServicesProviderPipeListener listener(nullptr, &counter, u"\\\\.\\pipe\\SPL" + QString::number(::getpid()).toStdU16String());
+    ServicesProviderPipeListener listener(nullptr, &counter,
+                                          u"\\\\.\\pipe\\SPL" + QString::number(::getpid()).toStdU16String());
     EXPECT_TRUE(listener.StartListener());
     EXPECT_FALSE(listener.StartListener());
     uint8_t buffer[4];
@@ -324,7 +325,7 @@ TEST(PipeListenerTest, PushToAClientThatClosedItsEndFailsAndEndsTheInstance) {
     // The first write may still be taken by the socket; the echo that never comes fails the exchange.
     size_t read = 0;
     const bool pushed = listener.Write(frame.Bytes(), ServicesPipeFrame::kSize, &written) &&
-             listener.Read(frame.Bytes(), ServicesPipeFrame::kSize, &read);
+                        listener.Read(frame.Bytes(), ServicesPipeFrame::kSize, &read);
     EXPECT_FALSE(pushed);
     EXPECT_TRUE(owner.WaitEnded());
     EXPECT_FALSE(listener.Write(frame.Bytes(), ServicesPipeFrame::kSize, &written)); // stopped: at once

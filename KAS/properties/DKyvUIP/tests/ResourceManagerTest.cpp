@@ -13,8 +13,9 @@ namespace {
 struct Resources {
     explicit Resources(const QStringList& rightToLeft = {}, const QString& language = "fr",
                        bool withFrenchTexts = true) {
-        program.Write("texts/en.xml", hosttest::DataFile({{"Both", "en both"}, {"EnOnly", "en only"},
-                                                          {"EmptyFr", "en fallback"}, {"EmptyBoth", ""}}));
+        program.Write("texts/en.xml",
+                      hosttest::DataFile(
+                          {{"Both", "en both"}, {"EnOnly", "en only"}, {"EmptyFr", "en fallback"}, {"EmptyBoth", ""}}));
         if (withFrenchTexts) {
             program.Write("texts/fr.xml",
                           hosttest::DataFile({{"Both", "fr both"}, {"EmptyFr", ""}, {"EmptyBoth", ""}}));
@@ -57,9 +58,11 @@ TEST(ResourceManagerTest, LookupsAndTheirFallbacks) {
                           {3, "Both", ""},
                           {-1, "Both", ""}};
     for (const Case& c : cases) {
-        EXPECT_EQ(r.manager->GetResource(c.kind, c.identifier), c.expected) << c.kind << " " << c.identifier.toStdString();
+        EXPECT_EQ(r.manager->GetResource(c.kind, c.identifier), c.expected)
+            << c.kind << " " << c.identifier.toStdString();
     }
-    EXPECT_TRUE(r.logger.Has("[INFO   ] [TranslationManager] [Initialize] [pass]{quillonUI1::TranslationManager::Initialize}"));
+    EXPECT_TRUE(
+        r.logger.Has("[INFO   ] [TranslationManager] [Initialize] [pass]{quillonUI1::TranslationManager::Initialize}"));
     EXPECT_TRUE(r.logger.Has("[INFO   ] [ResourceManager] [Initialize] [pass] {ResourceManager::Initialize}"));
 }
 
@@ -111,8 +114,8 @@ TEST(ResourceManagerTest, RightToLeftList) {
         QString language;
         bool expected;
     };
-    const Case cases[] = {{{"ar", "he"}, "ar", true}, {{"ar", "he"}, "he", true}, {{"ar", "he"}, "AR", false},
-                          {{"ar", "he"}, "fr", false}, {{""}, "fr", false},      {{" ar"}, "ar", false}};
+    const Case cases[] = {{{"ar", "he"}, "ar", true},  {{"ar", "he"}, "he", true}, {{"ar", "he"}, "AR", false},
+                          {{"ar", "he"}, "fr", false}, {{""}, "fr", false},        {{" ar"}, "ar", false}};
     for (const Case& c : cases) {
         Resources r(c.list, c.language);
         EXPECT_EQ(r.manager->IsRightToLeft(), c.expected) << c.language.toStdString();

@@ -450,8 +450,7 @@ TEST_F(KyvHlp1Test, DriverUpdateBindsOnlyTheDevicesItUpdates) {
     std::string driverVer;
     EXPECT_EQ(platform::drivers::GetDeviceDriver("USBPRINT\\KyvernOravin2\\1&USB001", &storeName, &driverVer), 0u);
     EXPECT_EQ(driverVer, "07/25/2014,6.1.7600.16385");
-    EXPECT_NE(platform::drivers::GetDeviceDriver("USB\\VID_0F1A&PID_0002\\KyvernOravin", &storeName, &driverVer),
-              0u);
+    EXPECT_NE(platform::drivers::GetDeviceDriver("USB\\VID_0F1A&PID_0002\\KyvernOravin", &storeName, &driverVer), 0u);
     EXPECT_NE(platform::drivers::GetDeviceDriver("USBPRINT\\KyvernOravin\\2&USB002", &storeName, &driverVer), 0u);
     platform::devices::DeviceRecord absent;
     ASSERT_EQ(platform::devices::GetDevice("USBPRINT\\KyvernOravin\\2&USB002", &absent), 0u);
@@ -586,7 +585,7 @@ TEST_F(KyvHlp1Test, ExtractsTheCoreFilesFromTheCabinet) {
 // every call is counted.
 struct MemoryCabinet {
     static std::string cabinet;
-    static std::map<intptr_t, size_t> readAt;     // cabinet handles -> position
+    static std::map<intptr_t, size_t> readAt;      // cabinet handles -> position
     static std::map<intptr_t, std::string> output; // member handles -> bytes written
     static std::map<std::string, std::string> members;
     static int opens, closes, reads, seeks, allocs, frees;
@@ -627,8 +626,9 @@ struct MemoryCabinet {
     static long Seek(intptr_t handle, long distance, int whence) {
         ++seeks;
         size_t& at = readAt.at(handle);
-        const long base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<long>(at)
-                                                                    : static_cast<long>(cabinet.size());
+        const long base = whence == SEEK_SET   ? 0
+                          : whence == SEEK_CUR ? static_cast<long>(at)
+                                               : static_cast<long>(cabinet.size());
         if (base + distance < 0) {
             return -1;
         }
@@ -661,8 +661,8 @@ intptr_t MemoryCabinet::next = 100;
 
 TEST(KyvHlp1CabinetTest, TheCallersHandlersDoAllTheInputAndOutput) {
     using namespace platform::cabinet;
-    MemoryCabinet::cabinet = StoredCabinet({{"a.dll", "alpha", 0x20}, {"skipped.txt", "no", 0x20},
-                                            {"b.dll", std::string(20000, 'b'), 0x21}});
+    MemoryCabinet::cabinet = StoredCabinet(
+        {{"a.dll", "alpha", 0x20}, {"skipped.txt", "no", 0x20}, {"b.dll", std::string(20000, 'b'), 0x21}});
     ERF erf = {};
     HFDI context = FDICreate(MemoryCabinet::Alloc, MemoryCabinet::Free, MemoryCabinet::Open, MemoryCabinet::Read,
                              MemoryCabinet::Write, MemoryCabinet::Close, MemoryCabinet::Seek, cpu80386, &erf);
@@ -670,8 +670,8 @@ TEST(KyvHlp1CabinetTest, TheCallersHandlersDoAllTheInputAndOutput) {
     char name[] = "sp3.cab";
     char folder[] = "mem";
     ASSERT_EQ(FDICopy(context, name, folder, 0, MemoryCabinet::Notify, nullptr, nullptr), 1);
-    EXPECT_EQ(MemoryCabinet::members, (std::map<std::string, std::string>{{"a.dll", "alpha"},
-                                                                          {"b.dll", std::string(20000, 'b')}}));
+    EXPECT_EQ(MemoryCabinet::members,
+              (std::map<std::string, std::string>{{"a.dll", "alpha"}, {"b.dll", std::string(20000, 'b')}}));
     EXPECT_GT(MemoryCabinet::opens, 0);
     EXPECT_EQ(MemoryCabinet::closes, MemoryCabinet::opens); // every cabinet handle closed, no member handle
     EXPECT_TRUE(MemoryCabinet::readAt.empty());

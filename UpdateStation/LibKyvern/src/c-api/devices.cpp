@@ -10,8 +10,7 @@
 namespace {
 
 // Copies text into a field of size units, cut to size - 1 and zero-filled behind.
-template <typename Unit, typename Text>
-void copyField(Unit* field, size_t size, const Text& text) {
+template <typename Unit, typename Text> void copyField(Unit* field, size_t size, const Text& text) {
     std::memset(field, 0, size * sizeof(Unit));
     const size_t count = text.size() < size - 1 ? text.size() : size - 1;
     for (size_t i = 0; i < count; ++i) {

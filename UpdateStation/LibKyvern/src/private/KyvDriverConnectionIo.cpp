@@ -109,8 +109,8 @@ KyvDriverConnectionIo::KyvDriverConnectionIo(std::shared_ptr<Device> device, boo
             KYVLOG_HELPER(kLogDebug).log("windowsDevice->portName() = %s", portName);
         }
     } else {
-        KYVLOG_HELPER(kLogError).log("new KyvDriverConnectionIo(%s, %b): error _internalIo=NULL",
-                                     device_->narrowName(), false);
+        KYVLOG_HELPER(kLogError).log("new KyvDriverConnectionIo(%s, %b): error _internalIo=NULL", device_->narrowName(),
+                                     false);
     }
     if (device_->model() == kVelquin2Model) {
         setSessionsEnabled(false);

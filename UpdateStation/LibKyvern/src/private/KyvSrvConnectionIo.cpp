@@ -56,10 +56,9 @@ int KyvSrvConnectionIo::write(const uint8_t* data, int size, int timeout) {
         return kResultOtherSession;
     }
     std::string answer;
-    if (KyvService::instance().callText(&answer, "CMD.SendCommand", "ssdd",
-                                        {{"device", name_}, {"command", command}, {"timeout", timeout},
-                                         {"session", session()}},
-                                        timeout) != 0) {
+    if (KyvService::instance().callText(
+            &answer, "CMD.SendCommand", "ssdd",
+            {{"device", name_}, {"command", command}, {"timeout", timeout}, {"session", session()}}, timeout) != 0) {
         return kResultFailed;
     }
     pendingReply_ += answer;

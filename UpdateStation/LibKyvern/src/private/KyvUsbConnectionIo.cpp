@@ -71,8 +71,9 @@ int KyvUsbConnectionIo::internalWrite(const uint8_t* data, int size, int timeout
         Overlapped overlapped;
         result = writeDevice(device, &overlapped, data, size, timeout);
         if (result < 0) {
-            KYVLOG(kLogError) << "internalWrite: [" << port_ << "] write error, GetLastError()="
-                              << int32_t(overlapped.error) << " n=" << int32_t(result);
+            KYVLOG(kLogError) << "internalWrite: [" << port_
+                              << "] write error, GetLastError()=" << int32_t(overlapped.error)
+                              << " n=" << int32_t(result);
             close();
         }
     }
@@ -90,8 +91,9 @@ int KyvUsbConnectionIo::internalRead(uint8_t* buffer, int maxSize, int timeout) 
         Overlapped overlapped;
         result = readDevice(device, &overlapped, buffer, maxSize, timeout);
         if (result < 0) {
-            KYVLOG(kLogError) << "internalRead: [" << port_ << "] read error, GetLastError()="
-                              << int32_t(overlapped.error) << " n=" << int32_t(result);
+            KYVLOG(kLogError) << "internalRead: [" << port_
+                              << "] read error, GetLastError()=" << int32_t(overlapped.error)
+                              << " n=" << int32_t(result);
             close();
         } else {
             KYVLOG_HELPER(kLogTrace).dump("internalRead: data=", buffer, static_cast<size_t>(result));

@@ -152,7 +152,8 @@ int SrvScanSession::sendCommand(const uint8_t* cmd, int cmdLen, char* reply, int
     if (data.compare(0, 7, "base64:") == 0) {
         data = kyvcore::base64Decode(data.substr(7));
     }
-    const size_t count = data.size() < static_cast<size_t>(replyMax - 1) ? data.size() : static_cast<size_t>(replyMax - 1);
+    const size_t count =
+        data.size() < static_cast<size_t>(replyMax - 1) ? data.size() : static_cast<size_t>(replyMax - 1);
     std::memcpy(reply, data.data(), count);
     reply[count] = 0;
     return static_cast<int>(count);
@@ -164,18 +165,18 @@ std::string SrvScanSession::optionsText() const {
         if (entry.first < kWidth || entry.first > kDuvoSpeed) {
             continue;
         }
-        text += (text.empty() ? "" : ",") + std::string(kParameterNames[entry.first]) + "=" +
-                std::to_string(entry.second);
+        text +=
+            (text.empty() ? "" : ",") + std::string(kParameterNames[entry.first]) + "=" + std::to_string(entry.second);
     }
     return text;
 }
 
 bool SrvScanSession::acquire() {
     KyvService::Result result;
-    if (KyvService::instance().call(&result, "SCAN.Acquire", "sssd",
-                                    {{"device", device_}, {"images", "TOP,TOP_IR,BOTTOM,BOTTOM_IR"},
-                                     {"options", optionsText()}, {"eject", 0}},
-                                    60000) != 0) {
+    if (KyvService::instance().call(
+            &result, "SCAN.Acquire", "sssd",
+            {{"device", device_}, {"images", "TOP,TOP_IR,BOTTOM,BOTTOM_IR"}, {"options", optionsText()}, {"eject", 0}},
+            60000) != 0) {
         return false;
     }
     if (!result.isObject() || !result.object->has("images")) {
@@ -290,10 +291,12 @@ bool ScanletScanSession::acquire() {
         std::unique_lock<std::mutex> guard(mutex);
         started.wait(guard, [&] { return running; });
     }
-    const int printerResult = connection_->sendCommand(scanCommand(), printerReply, sizeof printerReply, kPrinterTimeoutMs);
+    const int printerResult =
+        connection_->sendCommand(scanCommand(), printerReply, sizeof printerReply, kPrinterTimeoutMs);
     worker.join();
     if (scanResult < 1 || printerResult < 1) {
-        KYVLOG(kLogError) << "scan fail: wsCommand(\"#AS\") => " << int32_t(scanResult) << " " << int32_t(printerResult);
+        KYVLOG(kLogError) << "scan fail: wsCommand(\"#AS\") => " << int32_t(scanResult) << " "
+                          << int32_t(printerResult);
         return false;
     }
     for (int face = 0; face < 4; ++face) {

@@ -56,7 +56,9 @@ std::string Base64::Encode(const uint8_t* data, size_t size) {
     return text;
 }
 
-uint64_t Base64::EncodedLength(uint64_t size) { return 4 * ((size + 2) / 3); }
+uint64_t Base64::EncodedLength(uint64_t size) {
+    return 4 * ((size + 2) / 3);
+}
 
 std::vector<uint8_t> Base64::Decode(const char* text) {
     std::vector<uint8_t> bytes;
@@ -89,6 +91,8 @@ std::vector<uint8_t> Base64::Decode(const char* text) {
     return bytes;
 }
 
-uint64_t Base64::DecodedBound(uint64_t length) { return (3 * length + 3) / 4; }
+uint64_t Base64::DecodedBound(uint64_t length) {
+    return (3 * length + 3) / 4;
+}
 
 } // namespace KyvBaseInternal

@@ -12,9 +12,8 @@ namespace KyvBaseInternal {
 
 namespace {
 
-using StringPairDeserializer =
-    serialization::PairDeserializer<std::string, serialization::StringDeserializer, std::string,
-                                    serialization::StringDeserializer>;
+using StringPairDeserializer = serialization::PairDeserializer<std::string, serialization::StringDeserializer,
+                                                               std::string, serialization::StringDeserializer>;
 using StringPairListDeserializer = serialization::ListDeserializer<StringPairDeserializer>;
 
 } // namespace

@@ -39,15 +39,15 @@ Logger::Time Logger::Now() {
     auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     std::tm local{};
     localtime_r(&seconds, &local);
-    return Time{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+    return Time{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,           local.tm_hour,
                 local.tm_min,         local.tm_sec,     static_cast<int>(millis)};
 }
 
 std::u16string Logger::FormatLine(int level, const Time& time, const std::u16string& message) {
-    std::u16string line = platform::WinFormatW(std::u16string(u"%s%s%s%s%s%s%S%04d/%02d/%02d %02d:%02d:%02d.%03d%s"),
-                                               u"|", u"KYVERN", u"|", u"KYVCOMMON", u"|", LevelName(level), "|",
-                                               time.year, time.month, time.day, time.hour, time.minute, time.second,
-                                               time.millisecond, u"|");
+    std::u16string line =
+        platform::WinFormatW(std::u16string(u"%s%s%s%s%s%s%S%04d/%02d/%02d %02d:%02d:%02d.%03d%s"), u"|", u"KYVERN",
+                             u"|", u"KYVCOMMON", u"|", LevelName(level), "|", time.year, time.month, time.day,
+                             time.hour, time.minute, time.second, time.millisecond, u"|");
     if (line.size() > kMaxLineLength) {
         line.resize(kMaxLineLength);
     }
@@ -60,14 +60,14 @@ std::u16string Logger::FormatLine(int level, const Time& time, const std::u16str
 int Logger::ReadThresholdFromRegistry() {
     platform::registry::ValueType type = platform::registry::ValueType::None;
     std::vector<uint8_t> data;
-    uint32_t error = platform::registry::GetValue(platform::registry::Root::LocalMachine, kSwitchKey, kSwitchValue,
-                                                  &type, &data);
+    uint32_t error =
+        platform::registry::GetValue(platform::registry::Root::LocalMachine, kSwitchKey, kSwitchValue, &type, &data);
     // The value is read as four bytes whatever its registry type says.
     if (error != 0 || data.size() != 4) {
         return 1;
     }
-    uint32_t value = uint32_t(data[0]) | (uint32_t(data[1]) << 8) | (uint32_t(data[2]) << 16) |
-                     (uint32_t(data[3]) << 24);
+    uint32_t value =
+        uint32_t(data[0]) | (uint32_t(data[1]) << 8) | (uint32_t(data[2]) << 16) | (uint32_t(data[3]) << 24);
     return value >= 1 && value <= 6 ? static_cast<int>(value) : 1;
 }
 

@@ -19,7 +19,7 @@ inline unsigned LogAddress(const void* object) {
 } // namespace KyvSettingInternal
 
 // text is a string literal; its arguments follow it and must match its conversions (narrow texts as %S).
-#define KYVSETTING_LOG(level, object, text, ...)                                                                 \
-    KyvBase_PrintLog((level), u"%S| *** " text u" *** |Ver:%S|Ptr:%x|File:%S(%u)",                               \
-                     ::KyvSettingInternal::kLibraryTag, ##__VA_ARGS__, ::KyvSettingInternal::kLibraryVersion,    \
-                     ::KyvSettingInternal::LogAddress(object), __FILE__, static_cast<unsigned>(__LINE__))
+#define KYVSETTING_LOG(level, object, text, ...)                                                                       \
+    KyvBase_PrintLog((level), u"%S| *** " text u" *** |Ver:%S|Ptr:%x|File:%S(%u)", ::KyvSettingInternal::kLibraryTag,  \
+                     ##__VA_ARGS__, ::KyvSettingInternal::kLibraryVersion, ::KyvSettingInternal::LogAddress(object),   \
+                     __FILE__, static_cast<unsigned>(__LINE__))

@@ -55,7 +55,9 @@ private:
     std::u16string uniqueId_;
 };
 
-std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+std::u16string Wide(const std::string& text) {
+    return std::u16string(text.begin(), text.end());
+}
 
 std::mutex gOutput;
 
@@ -115,8 +117,9 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<FakePrinter>> printers;
     for (int p = 0; p < count; ++p) {
         auto printer = std::make_unique<FakePrinter>();
-        printer->supervisor = quillon::FactoryLocNotSupervisor::Build(
-            printerLogger, u"\\\\.\\pipe\\GloNotIntComListener" + uniqueId, u"\\\\.\\pipe\\GloNotIntComNotifier" + uniqueId);
+        printer->supervisor =
+            quillon::FactoryLocNotSupervisor::Build(printerLogger, u"\\\\.\\pipe\\GloNotIntComListener" + uniqueId,
+                                                    u"\\\\.\\pipe\\GloNotIntComNotifier" + uniqueId);
         if (!printer->supervisor || printer->supervisor->Initialize(nullptr) != 1) {
             Say("error printer side did not start");
             return 1;
@@ -160,7 +163,8 @@ int main(int argc, char** argv) {
                     printer->supervisor->GetNewClientEventData(quillon::kClientKindSupervision));
                 auto* pm = dynamic_cast<quillon::PMNewClientEventData*>(
                     printer->supervisor->GetNewClientEventData(quillon::kClientKindPrinterMessages));
-                allSet = allSet && qlui != nullptr && pm != nullptr && qlui->IsNewClient() && pm->IsNewClientForStatus();
+                allSet =
+                    allSet && qlui != nullptr && pm != nullptr && qlui->IsNewClient() && pm->IsNewClientForStatus();
             }
         }
         if (!allSet) {

@@ -88,7 +88,8 @@ int readDevice(const DeviceHandle& handle, Overlapped* overlapped, uint8_t* buff
     uint32_t error = platform::kErrorSuccess;
     if (handle->pipe) {
         size_t got = 0;
-        if (!handle->pipe->Read(buffer, static_cast<size_t>(size), &got, static_cast<uint32_t>(effectiveTimeout(timeout)))) {
+        if (!handle->pipe->Read(buffer, static_cast<size_t>(size), &got,
+                                static_cast<uint32_t>(effectiveTimeout(timeout)))) {
             error = platform::GetLastError();
             if (error == platform::kErrorBrokenPipe) {
                 error = platform::kErrorSuccess; // the server's end is closed: the answer is complete
@@ -112,7 +113,8 @@ int writeDevice(const DeviceHandle& handle, Overlapped* overlapped, const uint8_
     uint32_t error = platform::kErrorSuccess;
     if (handle->pipe) {
         size_t written = 0;
-        if (!handle->pipe->Write(data, static_cast<size_t>(size), &written, static_cast<uint32_t>(effectiveTimeout(timeout)))) {
+        if (!handle->pipe->Write(data, static_cast<size_t>(size), &written,
+                                 static_cast<uint32_t>(effectiveTimeout(timeout)))) {
             error = platform::GetLastError();
         }
         transferred = static_cast<uint32_t>(written);

@@ -58,7 +58,8 @@ std::string serviceName(setup::DeviceInfoSet set, const setup::DeviceInfoData& d
         return std::string();
     }
     std::vector<uint8_t> bytes(required);
-    if (!setup::SetupDiGetDeviceRegistryProperty(set, device, setup::kSpdrpService, bytes.data(), required, &required)) {
+    if (!setup::SetupDiGetDeviceRegistryProperty(set, device, setup::kSpdrpService, bytes.data(), required,
+                                                 &required)) {
         return std::string();
     }
     std::u16string wide;

@@ -5,7 +5,9 @@ namespace KyvSettingInternal {
 SettingData::SettingData(std::unique_ptr<SettingType> type, const std::string& value, bool bound)
     : type_(std::move(type)), bound_(bound), value_(value), defaultValue_(value), hasDefault_(bound) {}
 
-bool SettingData::IsValid(const std::string& value) const { return type_ != nullptr && !type_->IsInvalid(value); }
+bool SettingData::IsValid(const std::string& value) const {
+    return type_ != nullptr && !type_->IsInvalid(value);
+}
 
 void SettingData::Bind(const std::string& value) {
     if (IsValid(value)) {

@@ -69,11 +69,11 @@ std::unique_ptr<MapFileLoader::StringMap> MapFileLoader::ReadStringMap(std::istr
         return nullptr;
     }
     return ReadPairs<std::string, serialization::StringDeserializer, StringMap>(*context, context->GetCurrentNode(),
-                                                                               listName, StoreString);
+                                                                                listName, StoreString);
 }
 
 std::unique_ptr<MapFileLoader::SettingsMap> MapFileLoader::ReadSettingsMap(std::istream& in,
-                                                                          const std::string& listName) {
+                                                                           const std::string& listName) {
     auto context = ParseDocument(in);
     if (context == nullptr) {
         return nullptr;
@@ -102,11 +102,12 @@ std::unique_ptr<MapFileLoader::StringMap> MapFileLoader::ReadStringMap(const Doc
     }
     // Each list is read from the document's root, whichever list was read before.
     return ReadPairs<std::string, serialization::StringDeserializer, StringMap>(*document.context, document.root,
-                                                                               listName, StoreString);
+                                                                                listName, StoreString);
 }
 
-std::vector<std::unique_ptr<MapFileLoader::StringMap>> MapFileLoader::LoadStringMaps(
-    const std::u16string& folder, const std::string& fileName, const std::vector<std::string>& listNames) {
+std::vector<std::unique_ptr<MapFileLoader::StringMap>>
+MapFileLoader::LoadStringMaps(const std::u16string& folder, const std::string& fileName,
+                              const std::vector<std::string>& listNames) {
     std::vector<std::unique_ptr<StringMap>> maps(listNames.size());
     Document document;
     if (!LoadDocument(folder, fileName, &document)) {
@@ -118,9 +119,8 @@ std::vector<std::unique_ptr<MapFileLoader::StringMap>> MapFileLoader::LoadString
     return maps;
 }
 
-std::unique_ptr<MapFileLoader::StringMap> MapFileLoader::LoadStringMap(const std::u16string& folder,
-                                                                       const std::string& fileName,
-                                                                       const std::string& listName) {
+std::unique_ptr<MapFileLoader::StringMap>
+MapFileLoader::LoadStringMap(const std::u16string& folder, const std::string& fileName, const std::string& listName) {
     std::ifstream file(FilePath(folder, fileName), std::ios::binary);
     if (!file.is_open()) {
         return nullptr;
@@ -128,9 +128,8 @@ std::unique_ptr<MapFileLoader::StringMap> MapFileLoader::LoadStringMap(const std
     return ReadStringMap(file, listName);
 }
 
-std::unique_ptr<MapFileLoader::SettingsMap> MapFileLoader::LoadSettingsMap(const std::u16string& folder,
-                                                                           const std::string& fileName,
-                                                                           const std::string& listName) {
+std::unique_ptr<MapFileLoader::SettingsMap>
+MapFileLoader::LoadSettingsMap(const std::u16string& folder, const std::string& fileName, const std::string& listName) {
     std::ifstream file(FilePath(folder, fileName), std::ios::binary);
     if (!file.is_open()) {
         return nullptr;

@@ -43,7 +43,8 @@ bool ListsOf(int type, bool reading, Lists* lists) {
 void LogBuildFailure(int type) {
     switch (type) {
     case ConnectorDescriptor::kPrinter:
-        KYVSETTING_LOG(KYVBASE_LOG_ERROR, nullptr, "FactoryValueFormattor::Build failed : unable to load map (Printer)");
+        KYVSETTING_LOG(KYVBASE_LOG_ERROR, nullptr,
+                       "FactoryValueFormattor::Build failed : unable to load map (Printer)");
         break;
     case ConnectorDescriptor::kUserInterface:
         KYVSETTING_LOG(KYVBASE_LOG_ERROR, nullptr, "FactoryValueFormattor::Build failed : unable to load map (QL1)");

@@ -73,7 +73,8 @@ std::string ValueFormattor::Format(std::string key, const std::string* value) co
     // reported instead of used.
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[size == 0 ? 1 : size]);
     if (buffer == nullptr) {
-        KYVSETTING_LOG(KYVBASE_LOG_ERROR, this, "ValueFormattor::Format failed : memory allocation failed (size:%lu)", size);
+        KYVSETTING_LOG(KYVBASE_LOG_ERROR, this, "ValueFormattor::Format failed : memory allocation failed (size:%lu)",
+                       size);
         return std::string();
     }
     if (!IsUsableFormat(format->second)) {
