@@ -1,63 +1,15 @@
 // WizLamFirmware: the laminator firmware wizard.
-#include "DebugLogger.h"
 #include "FirmwareData.h"
-#include "MainWizardFrameUI.h"
-#include "WizardUtils.h"
-
-#include <platform/MachineRoot.h>
-
-#include <QApplication>
-
-#include <memory>
-
-namespace {
-constexpr const char* kSettingsFile = "wizlamfirmware.dat";
-constexpr const char* kDebugSwitch = "KASWIZLAMFIRMWARE";
-} // namespace
+#include "WizardProgram.h"
 
 int main(int argc, char** argv) {
-    QString appPath = QString::fromStdString(platform::ProgramFolder());
-    if (!appPath.endsWith('/')) {
-        appPath += '/';
-    }
-    auto settings = std::make_unique<wizard::SettingsMap>();
-    if (!wizard::LoadDataFile(appPath + kSettingsFile, *settings)) {
-        return 0;
-    }
-    auto app = std::make_unique<QApplication>(argc, argv);
-    auto arguments = std::make_unique<QStringList>(QApplication::arguments());
-    if (arguments->size() > 3) {
-        return 0;
-    }
-    auto logger = std::make_unique<wizard::DebugLogger>();
-    if (wizard::ReadCompanyRegistryDword(kDebugSwitch) != 0) {
-        logger->Enable();
-    } else {
-        logger->Disable();
-    }
-    logger->Log(u"");
-    logger->Log(u"[%s] Enter entry point of the Laminator Download Firmware Wizard {%s}", wizard::kLevelInfo, u"main");
-    QApplication::setLayoutDirection(Qt::LeftToRight);
     wizard::FirmwareWizardData data;
-    data.firmwarePath = wizard::FirmwarePathArgument(*arguments);
-    wizard::FirmwareWizardData::Install(&data);
-    int exitCode = 1;
-    {
-        auto frame = std::make_unique<wizard::MainWizardFrameUI>(logger.get(), *arguments, appPath, settings.get());
-        WizardShellOptions options;
-        options.pagesWithSelection = 4;
-        options.pagesWithoutSelection = 3;
-        options.checkRights = true;
-        frame->SetShellOptions(options);
-        if (frame->Initialize()) {
-            frame->show();
-            exitCode = QApplication::exec();
-        }
-    }
-    wizard::FirmwareWizardData::Install(nullptr);
-    logger->Log(u"[%s] Exit entry point of the Laminator Download Firmware Wizard {%s}", wizard::kLevelInfo, u"main");
-    logger.reset();
-    arguments.reset();
-    app.reset();
-    return exitCode;
+    wizard::WizardProgramInfo info = {
+        "wizlamfirmware.dat", "KASWIZLAMFIRMWARE", u"Laminator Download Firmware Wizard", 2, 4, 3, true};
+    info.start = [&data](const QStringList& arguments) {
+        data.firmwarePath = wizard::FirmwarePathArgument(arguments);
+        wizard::FirmwareWizardData::Install(&data);
+    };
+    info.end = [] { wizard::FirmwareWizardData::Install(nullptr); };
+    return wizard::RunWizardProgram(argc, argv, info);
 }

@@ -1,63 +1,12 @@
 // WizSoftUpdate: the software and firmware update wizard.
-#include "DebugLogger.h"
 #include "UpdateSupport.h"
-#include "MainWizardFrameUI.h"
-#include "WizardUtils.h"
-
-#include <platform/MachineRoot.h>
-
-#include <QApplication>
-
-#include <memory>
-
-namespace {
-constexpr const char* kSettingsFile = "wizsoftupdate.dat";
-constexpr const char* kDebugSwitch = "KASWIZSOFTUPDATE";
-} // namespace
+#include "WizardProgram.h"
 
 int main(int argc, char** argv) {
-    QString appPath = QString::fromStdString(platform::ProgramFolder());
-    if (!appPath.endsWith('/')) {
-        appPath += '/';
-    }
-    auto settings = std::make_unique<wizard::SettingsMap>();
-    if (!wizard::LoadDataFile(appPath + kSettingsFile, *settings)) {
-        return 0;
-    }
-    auto app = std::make_unique<QApplication>(argc, argv);
-    auto arguments = std::make_unique<QStringList>(QApplication::arguments());
-    if (arguments->size() > 2) {
-        return 0;
-    }
-    auto logger = std::make_unique<wizard::DebugLogger>();
-    if (wizard::ReadCompanyRegistryDword(kDebugSwitch) != 0) {
-        logger->Enable();
-    } else {
-        logger->Disable();
-    }
-    logger->Log(u"");
-    logger->Log(u"[%s] Enter entry point of the Download Firmware Wizard {%s}", wizard::kLevelInfo, u"main");
-    QApplication::setLayoutDirection(Qt::LeftToRight);
     wizard::SoftUpdateData data;
-    wizard::SoftUpdateData::Install(&data);
-    int exitCode = 1;
-    {
-        auto frame = std::make_unique<wizard::MainWizardFrameUI>(logger.get(), *arguments, appPath, settings.get());
-        WizardShellOptions options;
-        options.pagesWithSelection = 7;
-        options.pagesWithoutSelection = 7;
-        options.withoutPrinter = true;
-        options.checkRights = true;
-        frame->SetShellOptions(options);
-        if (frame->Initialize()) {
-            frame->show();
-            exitCode = QApplication::exec();
-        }
-    }
-    wizard::SoftUpdateData::Install(nullptr);
-    logger->Log(u"[%s] Exit entry point of the Download Firmware Wizard {%s}", wizard::kLevelInfo, u"main");
-    logger.reset();
-    arguments.reset();
-    app.reset();
-    return exitCode;
+    wizard::WizardProgramInfo info = {
+        "wizsoftupdate.dat", "KASWIZSOFTUPDATE", u"Download Firmware Wizard", 1, 7, 7, true, true};
+    info.start = [&data](const QStringList&) { wizard::SoftUpdateData::Install(&data); };
+    info.end = [] { wizard::SoftUpdateData::Install(nullptr); };
+    return wizard::RunWizardProgram(argc, argv, info);
 }

@@ -21,7 +21,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -178,13 +177,7 @@ bool MainWizardFrameUI::Initialize() {
         stepTree_->topLevelItem(0)->setSelected(true);
     }
     retranslateUI();
-    if (options_.checkRights && !HasSufficientRights()) {
-        if (logger_) {
-            logger_->Log(u"[%s] Invalid user rights to run the application {%s}", kLevelInfo,
-                         u"wizard::MainWizardFrameUI::Initialize");
-        }
-        QMessageBox box(QMessageBox::Warning, Text("7"), Text("11"), QMessageBox::Ok);
-        DialogRunner().Exec(box);
+    if (options_.checkRights && !PassesRightsCheck(logger_, resources_)) {
         return false;
     }
     return true;

@@ -1,36 +1,17 @@
 #include "WizardProgram.h"
 
 #include "DebugLogger.h"
-#include "GuiSeams.h"
-#include "IResourceManager.h"
 #include "MainWizardFrameUI.h"
-#include "WizardRights.h"
 #include "WizardUtils.h"
 
 #include <platform/MachineRoot.h>
 
 #include <QApplication>
-#include <QMessageBox>
 
 #include <memory>
 #include <string>
 
 namespace wizard {
-
-bool PassesRightsCheck(ILogger* logger, IResourceManager* resources) {
-    if (HasSufficientRights()) {
-        return true;
-    }
-    if (logger) {
-        logger->Log(u"[%s] Invalid user rights to run the application {%s}", kLevelInfo,
-                    u"wizard::MainWizardFrameUI::Initialize");
-    }
-    const QString title = resources ? resources->GetText(IResourceManager::kText, "7") : QString();
-    const QString text = resources ? resources->GetText(IResourceManager::kText, "11") : QString();
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok);
-    DialogRunner().Exec(box);
-    return false;
-}
 
 int RunWizardProgram(int argc, char** argv, const WizardProgramInfo& info) {
     QString appPath = QString::fromStdString(platform::ProgramFolder());
@@ -57,15 +38,25 @@ int RunWizardProgram(int argc, char** argv, const WizardProgramInfo& info) {
     logger->Log(u"");
     logger->Log(enter.c_str(), kLevelInfo, u"main");
     QApplication::setLayoutDirection(Qt::LeftToRight);
+    if (info.start) {
+        info.start(*arguments);
+    }
     int exitCode = 1;
     {
         auto frame = std::make_unique<MainWizardFrameUI>(logger.get(), *arguments, appPath, settings.get());
-        frame->SetPageCounts(info.pagesWithSelection, info.pagesWithoutSelection);
-        frame->SetWithoutPrinter(info.withoutPrinter);
-        if (frame->Initialize() && (!info.checkRights || PassesRightsCheck(logger.get(), frame->Resources()))) {
+        WizardShellOptions options;
+        options.pagesWithSelection = info.pagesWithSelection;
+        options.pagesWithoutSelection = info.pagesWithoutSelection;
+        options.withoutPrinter = info.withoutPrinter;
+        options.checkRights = info.checkRights;
+        frame->SetShellOptions(options);
+        if (frame->Initialize()) {
             frame->show();
             exitCode = QApplication::exec();
         }
+    }
+    if (info.end) {
+        info.end();
     }
     logger->Log(exit.c_str(), kLevelInfo, u"main");
     logger.reset();

@@ -1,8 +1,11 @@
 #pragma once
 // The start of a maintenance wizard program: its settings file beside the executable, its argument limit, its
 // debug-log switch, its entry and exit log lines, its page counts and, for the wizards that ask for it, the
-// user-rights check after the window's initialisation.
+// user-rights check at the end of the window's initialisation.
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class IResourceManager;
 
@@ -19,15 +22,14 @@ struct WizardProgramInfo {
     int pagesWithoutSelection;
     bool checkRights;            // run the user-rights check after the window's initialisation
     bool withoutPrinter = false; // the wizard serves no printer (MainWizardFrameUI::SetWithoutPrinter)
+    // Called with the program's arguments before the window is made, and after it is gone (the data a
+    // wizard's pages share beyond the frame's context).
+    std::function<void(const QStringList& arguments)> start;
+    std::function<void()> end;
 };
 
 // Runs the program: 0 when the settings file cannot be read or there are too many arguments, 1 when the
 // window's initialisation (or the rights check) fails, else the event loop's result.
 int RunWizardProgram(int argc, char** argv, const WizardProgramInfo& info);
-
-// The user-rights check of the newer wizards: true when HasSufficientRights holds; otherwise logs the refusal,
-// shows a warning box (title text "7", text "11", one OK button) through the dialog runner and returns false.
-// GUI thread.
-bool PassesRightsCheck(ILogger* logger, IResourceManager* resources);
 
 } // namespace wizard

@@ -1,11 +1,16 @@
 #include "WizardRights.h"
 
+#include "GuiSeams.h"
+#include "ILogger.h"
+#include "IResourceManager.h"
+
 #include <platform/Registry.h>
 #include <platform/Security.h>
 #include <platform/SystemInfo.h>
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QMessageBox>
 
 namespace wizard {
 
@@ -43,6 +48,21 @@ bool IsUserAdministrator(const UserToken* token) {
 
 bool HasSufficientRights() {
     return (!IsOsBeforeVista() && IsUacEnabled() != 0) || IsUserAdministrator(nullptr);
+}
+
+bool PassesRightsCheck(ILogger* logger, IResourceManager* resources) {
+    if (HasSufficientRights()) {
+        return true;
+    }
+    if (logger) {
+        logger->Log(u"[%s] Invalid user rights to run the application {%s}", kLevelInfo,
+                    u"wizard::MainWizardFrameUI::Initialize");
+    }
+    const QString title = resources ? resources->GetText(IResourceManager::kText, "7") : QString();
+    const QString text = resources ? resources->GetText(IResourceManager::kText, "11") : QString();
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok);
+    DialogRunner().Exec(box);
+    return false;
 }
 
 QString ReadInstalledVersion(const QString& registryPath) {

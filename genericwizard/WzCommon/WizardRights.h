@@ -4,6 +4,8 @@
 // driver type. Free functions without state; none logs or throws.
 #include "WizardUtils.h"
 
+class IResourceManager;
+
 #include <QString>
 
 namespace wizard {
@@ -25,6 +27,13 @@ bool IsUserAdministrator(const UserToken* token = nullptr);
 
 // The wizard may run: (Vista or later and account control on) or the caller is an administrator.
 bool HasSufficientRights();
+
+class ILogger;
+
+// The rights test of the newer wizards' windows: true when HasSufficientRights holds; otherwise logs the
+// refusal, shows a warning box (title text "7", text "11" of the resources, one OK button) through the dialog
+// runner and returns false. GUI thread.
+bool PassesRightsCheck(ILogger* logger, IResourceManager* resources);
 
 // The value "DisplayVersion" at path under HKLM (64-bit view): the UTF-16 text up to its first NUL; "" when the key
 // or value is absent or the value does not fit 512 bytes.

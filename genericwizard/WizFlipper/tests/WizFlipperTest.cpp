@@ -6,6 +6,7 @@
 #include "MainWizardFrameUI.h"
 #include "WizardContext.h"
 #include "WizardProgram.h"
+#include "WizardRights.h"
 #include "WizardSleep.h"
 
 #include "ScopedEnv.h"
