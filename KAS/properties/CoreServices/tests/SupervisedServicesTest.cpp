@@ -48,13 +48,13 @@ TEST_F(SupervisedServices, CommandsGoThroughTheBrokerWithoutTheBracketAndInforma
             prompted = Execute(device, {}, {}, 3, {FunctionText(2100, {"printerName", Name(), "cmd", "Rfv"})});
             return prompted.handled;
         },
-        30000));
+        90000)); // the centre takes the printer back between clients for its own readings
     EXPECT_EQ(prompted.Parameters(), QStringList{"F1301"});
     ASSERT_TRUE(kyvtest::WaitUntil(
         [&] {
             return Execute(device, {}, {}, 3, {FunctionText(2101, {"printerName", Name()})}).handled;
         },
-        30000));
+        90000));
     const std::vector<std::string> sent = Commands();
     EXPECT_NE(std::find(sent.begin(), sent.end(), "Rfv"), sent.end());
     EXPECT_NE(std::find(sent.begin(), sent.end(), "Sce"), sent.end());
@@ -94,7 +94,7 @@ TEST_F(SupervisedServices, CommandsGoThroughTheBrokerWithoutTheBracketAndInforma
                            {FunctionText(3000, {"printerName", Name(), "groupIDList", "1;#SEP3#;2;#SEP3#;3;#SEP3#;5"})})
                 .handled;
         },
-        30000));
+        90000));
     EXPECT_TRUE(logger_.Has("[DEBUG  ] [Info01ServiceManager] [ExecuteRequest] [Info01Behavior] [M_SETVALUE] "
                             "[M_REFRESH] [GI_CLEANING] {Info01ServiceManager::ExecuteRequest}"));
     EXPECT_EQ(info.DisplayText(5), "F1301");
