@@ -74,7 +74,7 @@ void ExchangeLockReaper::Run() {
             }
         }
     } catch (const std::exception& e) {
-        platform::OutputDebugLine(std::string("portmem: exchange lock reaper stopped: ") + e.what());
+        platform::OutputDebugParts("portmem: exchange lock reaper stopped: ", e.what());
     } catch (...) {
         platform::OutputDebugLine("portmem: exchange lock reaper stopped");
     }

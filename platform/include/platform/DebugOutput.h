@@ -14,4 +14,15 @@ void OutputDebugLine(const std::string& line) noexcept;
 // UTF-16 text, converted to UTF-8.
 void OutputDebugLineW(const std::u16string& line) noexcept;
 
+// Joins the parts (C strings or std::strings) into one line and writes it; never throws, also where forming the
+// line needs memory there is none of (the line is dropped then). For catch handlers and failure paths.
+template <typename... Parts> void OutputDebugParts(const Parts&... parts) noexcept {
+    try {
+        std::string line;
+        (line.append(parts), ...);
+        OutputDebugLine(line);
+    } catch (...) {
+    }
+}
+
 } // namespace platform

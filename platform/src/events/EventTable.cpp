@@ -617,7 +617,7 @@ bool EventTable::AddWatchInterest() {
         try {
             watcher_ = std::thread(&EventTable::WatcherMain, this);
         } catch (const std::exception& e) {
-            OutputDebugLine(std::string("events: cannot start the event watcher: ") + e.what());
+            OutputDebugParts("events: cannot start the event watcher: ", e.what());
             return false;
         }
     }
@@ -651,7 +651,7 @@ void EventTable::WatcherMain() {
             Futex(generation, FUTEX_WAIT, seen);
         }
     } catch (const std::exception& e) {
-        OutputDebugLine(std::string("events: the event watcher failed: ") + e.what());
+        OutputDebugParts("events: the event watcher failed: ", e.what());
     } catch (...) {
         OutputDebugLine("events: the event watcher failed");
     }

@@ -15,10 +15,7 @@ namespace {
 // Logs how a thread function ended by an exception. Forming the line may fail in turn (a thread ended by
 // std::bad_alloc may find no memory either): the line is then lost, the thread still ends normally.
 void ReportEnd(const std::string& name, const char* how, const char* what) noexcept {
-    try {
-        OutputDebugLine("thread \"" + name + "\": ended by " + how + what);
-    } catch (...) {
-    }
+    OutputDebugParts("thread \"", name, "\": ended by ", how, what);
 }
 
 } // namespace
@@ -46,7 +43,7 @@ bool Thread::Start(std::function<void()> work) {
         thread_ = std::thread([this, work = std::move(work)]() { Run(work); });
     } catch (const std::exception& e) {
         exitEvent_->Set();
-        OutputDebugLine("thread \"" + name_ + "\": cannot start: " + e.what());
+        OutputDebugParts("thread \"", name_, "\": cannot start: ", e.what());
         return false;
     }
     return true;

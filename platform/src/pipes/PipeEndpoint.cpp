@@ -222,7 +222,7 @@ bool PipeEndpoint::Start(uint32_t* error) {
     try {
         acceptor_ = std::thread(&PipeEndpoint::AcceptorMain, this);
     } catch (const std::exception& e) {
-        OutputDebugLine(std::string("[pipes] cannot start the acceptor: ") + e.what());
+        OutputDebugParts("[pipes] cannot start the acceptor: ", e.what());
         *error = kErrorNoSystemResources;
         Shutdown();
         return false;
@@ -408,9 +408,9 @@ void PipeEndpoint::AcceptorMain() {
     try {
         AcceptorLoop();
     } catch (const std::exception& e) {
-        OutputDebugLine("[pipes] the acceptor of \"" + name_ + "\" failed: " + e.what());
+        OutputDebugParts("[pipes] the acceptor of \"", name_, "\" failed: ", e.what());
     } catch (...) {
-        OutputDebugLine("[pipes] the acceptor of \"" + name_ + "\" failed");
+        OutputDebugParts("[pipes] the acceptor of \"", name_, "\" failed");
     }
 }
 

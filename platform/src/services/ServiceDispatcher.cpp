@@ -181,9 +181,9 @@ uint32_t Dispatcher::Run(const ServiceMainFunction& main, UniqueFd ready) {
         try {
             main(args);
         } catch (const std::exception& e) {
-            OutputDebugLine("[services] \"" + name_ + "\": the service main ended with an exception: " + e.what());
+            OutputDebugParts("[services] \"", name_, "\": the service main ended with an exception: ", e.what());
         } catch (...) {
-            OutputDebugLine("[services] \"" + name_ + "\": the service main ended with an exception");
+            OutputDebugParts("[services] \"", name_, "\": the service main ended with an exception");
         }
     });
     Serve(listener.Get());
@@ -271,8 +271,8 @@ void Dispatcher::Answer(int fd) {
         try {
             handler(control);
         } catch (...) {
-            OutputDebugLine("[services] \"" + name_ + "\": the control handler threw on control " +
-                            std::to_string(control));
+            OutputDebugParts("[services] \"", name_, "\": the control handler threw on control ",
+                             std::to_string(control));
         }
         std::lock_guard<std::mutex> lock(mutex_);
         status = status_;
