@@ -4,13 +4,12 @@
 #include "FactoryServiceProviderPipeClient.h"
 #include "IServiceProviderPipeClient.h"
 #include "IServiceProviderPipeClientEvent.h"
-#include "criticalsection/AutoCriticalSection.h"
-#include "criticalsection/CriticalSection.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <chrono>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 using behaviorlog::kLevelDebug;
 
@@ -20,25 +19,37 @@ const char16_t kClass[] = u"StdPipeClientBehaviorManager";
 constexpr std::chrono::milliseconds kPollInterval(10);
 
 // The end of one exchange, told by the request client's worker and seen by the waiting thread under the
-// completion lock. One a Post, so a nested Post waits for its own.
+// completion lock. One a Post, so a nested Post waits for its own. The waiting thread sleeps between two
+// rounds of events until the end is told or the poll interval has passed, so an answer is taken as soon as it
+// arrives and the GUI thread's events are still processed every interval.
 class ExchangeCompletion : public IServiceProviderPipeClientEvent {
 public:
     explicit ExchangeCompletion(const behaviorlog::ClassLog& log) : log_(log) {}
 
     void OnProcessingData() override {
         log_.Action(kLevelDebug, u"OnProcessingData", u"OnProcessingData");
-        criticalsection::AutoCriticalSection lock(&section_);
-        done_ = true;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        told_.notify_all();
     }
 
     bool IsDone() {
-        criticalsection::AutoCriticalSection lock(&section_);
+        std::lock_guard<std::mutex> lock(mutex_);
         return done_;
+    }
+
+    // True once the end was told; waits at most interval for it.
+    bool WaitDone(std::chrono::milliseconds interval) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return told_.wait_for(lock, interval, [this] { return done_; });
     }
 
 private:
     const behaviorlog::ClassLog& log_;
-    criticalsection::CriticalSection section_;
+    std::mutex mutex_;
+    std::condition_variable told_;
     bool done_ = false;
 };
 
@@ -90,7 +101,10 @@ bool StdPipeClientBehaviorManager::SendReceiveMsg(const uint8_t* request, uint32
             if (completion.IsDone()) {
                 break;
             }
-            std::this_thread::sleep_for(kPollInterval);
+            if (completion.WaitDone(kPollInterval)) {
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                break;
+            }
         }
         client->StopClient();
         outcome = result;

@@ -215,7 +215,8 @@ void LocalServicesProvider::OnGettingClientType(IServicesProviderListener* liste
 
 void LocalServicesProvider::OnDisconnecting(IServicesProviderListener* listener) {
     Log(kLevelDebug, u"[%s] [LocalServicesProvider] [OnDisconnecting] {%s}", u"LocalServicesProvider::OnDisconnecting");
-    if (!teardownGate_.TryEnter()) {
+    std::shared_lock<std::shared_mutex> gate(teardownGate_, std::try_to_lock);
+    if (!gate.owns_lock()) {
         return; // the teardown deletes this listener itself
     }
     IServicesProviderClientSupervisor* supervisor = nullptr;
@@ -245,7 +246,6 @@ void LocalServicesProvider::OnDisconnecting(IServicesProviderListener* listener)
     if (known && served && state_.load() == kStateRunning) {
         StartNewListener(true);
     }
-    teardownGate_.Leave();
 }
 
 bool LocalServicesProvider::OnServiceRequestDispatching(IServicesProviderListener* listener, QString& request,
@@ -305,7 +305,7 @@ void LocalServicesProvider::OnNotification(QString serviceType, int notification
 }
 
 void LocalServicesProvider::Uninitialize() {
-    teardownGate_.Enter();
+    std::unique_lock<std::shared_mutex> gate(teardownGate_);
     std::map<IServicesProviderListener*, IServicesProviderClientSupervisor*> listeners;
     {
         criticalsection::AutoCriticalSection listenersLock(&listenersLock_);
@@ -333,7 +333,6 @@ void LocalServicesProvider::Uninitialize() {
     }
     services_.clear();
     state_ = kStateIdle;
-    teardownGate_.Leave();
 }
 
 void LocalServicesProvider::CleanUp() {

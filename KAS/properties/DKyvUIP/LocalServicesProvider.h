@@ -21,6 +21,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <shared_mutex>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -84,7 +85,9 @@ private:
     std::map<IServicesProviderListener*, IServicesProviderClientSupervisor*> listeners_;
     std::set<IServicesProviderListener*> waiting_; // started and not yet taken by a client
     criticalsection::CriticalSection listenersLock_;
-    criticalsection::CriticalSection teardownGate_;
+    // Held exclusively by the teardown; the ends of clients share it, so that ends at the same moment do not
+    // take each other for the teardown (each then moves its listener to the clean-up).
+    std::shared_mutex teardownGate_;
     std::map<IServicesProviderListener*, QString> subscriptions_;
     criticalsection::CriticalSection subscriptionsLock_;
     QString pipeRoot_;

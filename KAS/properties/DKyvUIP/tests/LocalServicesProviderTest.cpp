@@ -363,7 +363,7 @@ TEST_F(ProviderTest, ThreadsAndDescriptorsReturnToTheirBaselineAfter1000Requests
         QString answer;
         return setting->Post(request) && setting->Get(answer);
     };
-    for (int i = 0; i < 20; ++i) { // what the first exchanges set up once
+    for (int i = 0; i < 200; ++i) { // what the first exchanges set up once (threads waiting the first time)
         ASSERT_TRUE(post());
     }
     ASSERT_TRUE(Settled(*provider));
