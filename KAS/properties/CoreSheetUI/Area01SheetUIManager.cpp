@@ -1,5 +1,6 @@
 #include "Area01SheetUIManager.h"
 
+#include "DeviceActionSupport.h"
 #include "IPrinterItemHelperManager.h"
 #include "SheetMessageBoxes.h"
 #include "SheetUIControls.h"
@@ -238,10 +239,7 @@ void Area01SheetUIManager::SendList() {
 }
 
 void Area01SheetUIManager::ShowWarning() {
-    auto* printer =
-        context_ != nullptr
-            ? static_cast<IPrinterItemHelperManager*>(context_->GetHelper(QStringLiteral("PrinterItemHelper")))
-            : nullptr;
+    auto* printer = sheetui::PrinterItem(context_);
     const QString name = printer != nullptr ? printer->GetPrinterName() : QString();
     sheetui::MessageBoxes().Warning(name + QStringLiteral(" - ") + sheetui::Text(context_, textIDs_[6]),
                                     sheetui::Text(context_, textIDs_[5]), sheetui::Text(context_, textIDs_[7]),

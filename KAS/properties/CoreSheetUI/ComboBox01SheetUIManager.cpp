@@ -1,5 +1,6 @@
 #include "ComboBox01SheetUIManager.h"
 
+#include "DeviceActionSupport.h"
 #include "FactoryRibbonItemListManager.h"
 #include "IPrinterItemHelperManager.h"
 #include "IRibbonItemListManager.h"
@@ -98,10 +99,7 @@ bool ComboBox01SheetUIManager::Initialize() {
     }
     bool passed = CheckParameters() && CreateUI();
     if (passed && IsDuplexPresetMode() && ribbonList_ == nullptr) {
-        auto* printer =
-            context_ != nullptr
-                ? static_cast<IPrinterItemHelperManager*>(context_->GetHelper(QStringLiteral("PrinterItemHelper")))
-                : nullptr;
+        auto* printer = sheetui::PrinterItem(context_);
         const QString modelPath = printer != nullptr ? printer->GetFullModelPath() : QString();
         const QString path = modelPath + QLatin1Char('\\') + ribbonFile_;
         ribbonList_ = FactoryRibbonItemListManager::Build(path.toStdWString());

@@ -22,19 +22,23 @@ template <typename Helper> Helper* Get(ITransversalServicesProvider* context, co
 
 } // namespace
 
+IPrinterItemHelperManager* PrinterItem(ITransversalServicesProvider* context) {
+    return Get<IPrinterItemHelperManager>(context, helper::kPrinterItem);
+}
+
 QString PrinterName(ITransversalServicesProvider* context) {
-    auto* item = Get<IPrinterItemHelperManager>(context, helper::kPrinterItem);
+    auto* item = PrinterItem(context);
     return item != nullptr ? item->GetPrinterName() : QString();
 }
 
 QString DriverTypeID(ITransversalServicesProvider* context) {
-    auto* item = Get<IPrinterItemHelperManager>(context, helper::kPrinterItem);
+    auto* item = PrinterItem(context);
     return item != nullptr ? item->GetDriverTypeID() : QString();
 }
 
 bool HasDeviceError(ITransversalServicesProvider* context) {
     // Without the printer item there is no printer to act on: as a device error.
-    auto* item = Get<IPrinterItemHelperManager>(context, helper::kPrinterItem);
+    auto* item = PrinterItem(context);
     return item == nullptr || item->HasDeviceError();
 }
 

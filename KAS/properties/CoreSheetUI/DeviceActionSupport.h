@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 
+class IPrinterItemHelperManager;
 class ITransversalServicesProvider;
 class QWidget;
 
@@ -13,6 +14,9 @@ namespace sheetui {
 
 // Full printer access of the spooler (the default of minUserRight).
 constexpr uint32_t kFullPrinterAccess = 983052;
+
+// The host's "PrinterItemHelper", null without a context or helper.
+IPrinterItemHelperManager* PrinterItem(ITransversalServicesProvider* context);
 
 // The printer item's printer name, empty without a printer item.
 QString PrinterName(ITransversalServicesProvider* context);

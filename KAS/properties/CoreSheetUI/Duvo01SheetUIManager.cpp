@@ -1,5 +1,6 @@
 #include "Duvo01SheetUIManager.h"
 
+#include "DeviceActionSupport.h"
 #include "IPrinterItemHelperManager.h"
 #include "KyvBase.h"
 #include "SheetUIMessageBoxes.h"
@@ -177,9 +178,7 @@ void Duvo01SheetUIManager::OnTranslateUI() {
 }
 
 void Duvo01SheetUIManager::ShowRefusal() {
-    auto* item = context_ != nullptr
-                     ? static_cast<IPrinterItemHelperManager*>(context_->GetHelper(QStringLiteral("PrinterItemHelper")))
-                     : nullptr;
+    auto* item = sheetui::PrinterItem(context_);
     sheetui::ShowWarningBox((item != nullptr ? item->GetPrinterName() : QString()) + QStringLiteral(" - ") +
                                 sheetui::Text(context_, textID1_),
                             sheetui::Text(context_, textID2_), sheetui::Text(context_, textID3_),

@@ -1,5 +1,6 @@
 #include "HtmlLink01SheetUIManager.h"
 
+#include "DeviceActionSupport.h"
 #include "SheetUIUtilities.h"
 #include "IAppConfigManager.h"
 #include "IPrinterItemHelperManager.h"
@@ -93,9 +94,7 @@ void HtmlLink01SheetUIManager::OnTranslateUI() {
         return;
     }
     IAppConfigManager* config = context_ != nullptr ? context_->GetAppConfigManager() : nullptr;
-    auto* item = context_ != nullptr
-                     ? static_cast<IPrinterItemHelperManager*>(context_->GetHelper(QStringLiteral("PrinterItemHelper")))
-                     : nullptr;
+    auto* item = sheetui::PrinterItem(context_);
     QString replacement;
     if (config != nullptr) {
         const int driverType = item != nullptr ? item->GetDriverTypeID().toInt(nullptr, 10) : 0;

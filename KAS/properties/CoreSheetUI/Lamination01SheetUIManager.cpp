@@ -1,5 +1,6 @@
 #include "Lamination01SheetUIManager.h"
 
+#include "DeviceActionSupport.h"
 #include "SheetUIUtilities.h"
 #include "IAppConfigManager.h"
 #include "IPrinterItemHelperManager.h"
@@ -136,7 +137,7 @@ Lamination01SheetUIManager::Lamination01SheetUIManager(ITransversalServicesProvi
     if (provider_ != nullptr) {
         translationHelper_ = static_cast<ISettingsTranslationHelperManager*>(
             provider_->GetHelper(QStringLiteral("SettingsTranslationHelper")));
-        auto* item = static_cast<IPrinterItemHelperManager*>(provider_->GetHelper(QStringLiteral("PrinterItemHelper")));
+        auto* item = sheetui::PrinterItem(provider_);
         uiEnabled_ = item != nullptr && !item->HasDeviceError();
     }
 }
@@ -528,18 +529,12 @@ bool Lamination01SheetUIManager::Permitted() {
 }
 
 QString Lamination01SheetUIManager::PrinterName() {
-    auto* item =
-        provider_ != nullptr
-            ? static_cast<IPrinterItemHelperManager*>(provider_->GetHelper(QStringLiteral("PrinterItemHelper")))
-            : nullptr;
+    auto* item = sheetui::PrinterItem(provider_);
     return item != nullptr ? item->GetPrinterName() : QString();
 }
 
 QString Lamination01SheetUIManager::HelpLink() {
-    auto* item =
-        provider_ != nullptr
-            ? static_cast<IPrinterItemHelperManager*>(provider_->GetHelper(QStringLiteral("PrinterItemHelper")))
-            : nullptr;
+    auto* item = sheetui::PrinterItem(provider_);
     IAppConfigManager* config = provider_ != nullptr ? provider_->GetAppConfigManager() : nullptr;
     QString value;
     if (config != nullptr) {
@@ -1145,10 +1140,7 @@ void Lamination01SheetUIManager::OnChangeUIState(int) {
 
 void Lamination01SheetUIManager::OnChangeMainUIState(bool state) {
     sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
-    auto* item =
-        provider_ != nullptr
-            ? static_cast<IPrinterItemHelperManager*>(provider_->GetHelper(QStringLiteral("PrinterItemHelper")))
-            : nullptr;
+    auto* item = sheetui::PrinterItem(provider_);
     const bool newState = state && item != nullptr && !item->HasDeviceError();
     if (newState == uiEnabled_) {
         return;

@@ -1,5 +1,6 @@
 #include "Lamination02SheetUIManager.h"
 
+#include "DeviceActionSupport.h"
 #include "IPrinterItemHelperManager.h"
 #include "ISettingsTranslationHelperManager.h"
 #include "IWaitDialogHelperManager.h"
@@ -47,7 +48,7 @@ Lamination02SheetUIManager::Lamination02SheetUIManager(ITransversalServicesProvi
     if (context_ != nullptr) {
         translationHelper_ = static_cast<ISettingsTranslationHelperManager*>(
             context_->GetHelper(QStringLiteral("SettingsTranslationHelper")));
-        auto* item = static_cast<IPrinterItemHelperManager*>(context_->GetHelper(QStringLiteral("PrinterItemHelper")));
+        auto* item = sheetui::PrinterItem(context_);
         uiEnabled_ = item != nullptr && !item->HasDeviceError();
     }
     sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"Lamination02SheetUIManager");
@@ -346,9 +347,7 @@ QWidget* Lamination02SheetUIManager::GetWidget() {
 }
 
 QString Lamination02SheetUIManager::PrinterName() {
-    auto* item = context_ != nullptr
-                     ? static_cast<IPrinterItemHelperManager*>(context_->GetHelper(QStringLiteral("PrinterItemHelper")))
-                     : nullptr;
+    auto* item = sheetui::PrinterItem(context_);
     return item != nullptr ? item->GetPrinterName() : QString();
 }
 
@@ -550,10 +549,7 @@ void Lamination02SheetUIManager::Refresh() {
 void Lamination02SheetUIManager::ApplyMainUIState(bool enabled) {
     bool newState = false;
     if (enabled) {
-        auto* item =
-            context_ != nullptr
-                ? static_cast<IPrinterItemHelperManager*>(context_->GetHelper(QStringLiteral("PrinterItemHelper")))
-                : nullptr;
+        auto* item = sheetui::PrinterItem(context_);
         newState = item != nullptr && !item->HasDeviceError();
     }
     if (newState == uiEnabled_) {

@@ -28,19 +28,13 @@ QString Flag(bool on) {
     return on ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-IPrinterItemHelperManager* PrinterItem(ITransversalServicesProvider* context) {
-    return context != nullptr ? static_cast<IPrinterItemHelperManager*>(
-                                    context->GetHelper(QLatin1String(sheetui::helper::kPrinterItem)))
-                              : nullptr;
-}
-
 QString ModelName(ITransversalServicesProvider* context) {
-    IPrinterItemHelperManager* item = PrinterItem(context);
+    IPrinterItemHelperManager* item = sheetui::PrinterItem(context);
     return item != nullptr ? item->GetModelFileName() : QString();
 }
 
 QString ModelPath(ITransversalServicesProvider* context) {
-    IPrinterItemHelperManager* item = PrinterItem(context);
+    IPrinterItemHelperManager* item = sheetui::PrinterItem(context);
     return item != nullptr ? item->GetModelPath() : QString();
 }
 

@@ -1,5 +1,7 @@
 #include "RawSpoolJob.h"
 
+#include "DeviceActionSupport.h"
+
 #include "IPrinterItemHelperManager.h"
 #include "IResourceManager.h"
 #include "ITransversalServicesProvider.h"
@@ -43,8 +45,7 @@ bool SendRawSpoolJob(ITransversalServicesProvider* context, const QString& text,
     if (context == nullptr) {
         return false;
     }
-    auto* printerItem =
-        static_cast<IPrinterItemHelperManager*>(context->GetHelper(QLatin1String(sheetui::helper::kPrinterItem)));
+    auto* printerItem = sheetui::PrinterItem(context);
     IResourceManager* resources = context->GetResourceManager();
     return SendRawJob(
         printerItem != nullptr ? printerItem->GetPrinterName() : QString(),

@@ -1,5 +1,6 @@
 #include "Standby01SheetUIManager.h"
 
+#include "DeviceActionSupport.h"
 #include "IPrinterItemHelperManager.h"
 #include "IPrinterUserRightHelperManager.h"
 #include "IWaitDialogHelperManager.h"
@@ -82,10 +83,7 @@ Standby01SheetUIManager::Standby01SheetUIManager(ITransversalServicesProvider* c
     if (parameters.Has("minUserRight")) {
         minUserRight_ = static_cast<uint32_t>(parameters.Text("minUserRight").toULong(nullptr, 10));
     }
-    auto* item =
-        provider_ != nullptr
-            ? static_cast<IPrinterItemHelperManager*>(provider_->GetHelper(QStringLiteral("PrinterItemHelper")))
-            : nullptr;
+    auto* item = sheetui::PrinterItem(provider_);
     uiEnabled_ = item == nullptr || !item->HasDeviceError();
 }
 
@@ -298,10 +296,7 @@ bool Standby01SheetUIManager::Permitted() {
 }
 
 QString Standby01SheetUIManager::PrinterName() {
-    auto* item =
-        provider_ != nullptr
-            ? static_cast<IPrinterItemHelperManager*>(provider_->GetHelper(QStringLiteral("PrinterItemHelper")))
-            : nullptr;
+    auto* item = sheetui::PrinterItem(provider_);
     return item != nullptr ? item->GetPrinterName() : QString();
 }
 
@@ -548,10 +543,7 @@ void Standby01SheetUIManager::OnChangeMainUIState(bool state) {
     sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
     bool newState = state;
     if (newState) {
-        auto* item =
-            provider_ != nullptr
-                ? static_cast<IPrinterItemHelperManager*>(provider_->GetHelper(QStringLiteral("PrinterItemHelper")))
-                : nullptr;
+        auto* item = sheetui::PrinterItem(provider_);
         newState = item == nullptr || !item->HasDeviceError();
     }
     if (newState == uiEnabled_) {

@@ -1,5 +1,6 @@
 #include "Standby02SheetUIManager.h"
 
+#include "DeviceActionSupport.h"
 #include "IPrinterItemHelperManager.h"
 #include "IPrinterUserRightHelperManager.h"
 #include "IWaitDialogHelperManager.h"
@@ -77,10 +78,7 @@ Standby02SheetUIManager::Standby02SheetUIManager(ITransversalServicesProvider* c
     if (parameters.Has("minUserRight")) {
         minUserRight_ = static_cast<uint32_t>(parameters.Text("minUserRight").toULong(nullptr, 10));
     }
-    auto* item =
-        provider_ != nullptr
-            ? static_cast<IPrinterItemHelperManager*>(provider_->GetHelper(QStringLiteral("PrinterItemHelper")))
-            : nullptr;
+    auto* item = sheetui::PrinterItem(provider_);
     uiEnabled_ = item == nullptr || !item->HasDeviceError();
 }
 
@@ -261,10 +259,7 @@ bool Standby02SheetUIManager::Permitted() {
 }
 
 QString Standby02SheetUIManager::PrinterName() {
-    auto* item =
-        provider_ != nullptr
-            ? static_cast<IPrinterItemHelperManager*>(provider_->GetHelper(QStringLiteral("PrinterItemHelper")))
-            : nullptr;
+    auto* item = sheetui::PrinterItem(provider_);
     return item != nullptr ? item->GetPrinterName() : QString();
 }
 
@@ -425,10 +420,7 @@ void Standby02SheetUIManager::OnChangeMainUIState(bool state) {
     sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
     bool newState = state;
     if (newState) {
-        auto* item =
-            provider_ != nullptr
-                ? static_cast<IPrinterItemHelperManager*>(provider_->GetHelper(QStringLiteral("PrinterItemHelper")))
-                : nullptr;
+        auto* item = sheetui::PrinterItem(provider_);
         newState = item == nullptr || !item->HasDeviceError();
     }
     if (newState == uiEnabled_) {

@@ -1,5 +1,6 @@
 #include "SupervisedRibbon01SheetUIManager.h"
 
+#include "DeviceActionSupport.h"
 #include "IPrinterItemHelperManager.h"
 #include "IPrinterUserRightHelperManager.h"
 #include "IWaitDialogHelperManager.h"
@@ -193,10 +194,7 @@ QWidget* SupervisedRibbon01SheetUIManager::GetWidget() {
 }
 
 QString SupervisedRibbon01SheetUIManager::PrinterName() {
-    auto* item =
-        provider_ != nullptr
-            ? static_cast<IPrinterItemHelperManager*>(provider_->GetHelper(QStringLiteral("PrinterItemHelper")))
-            : nullptr;
+    auto* item = sheetui::PrinterItem(provider_);
     return item != nullptr ? item->GetPrinterName() : QString();
 }
 

@@ -1,5 +1,6 @@
 #include "Title01SheetUIManager.h"
 
+#include "DeviceActionSupport.h"
 #include "IPrinterItemHelperManager.h"
 #include "IWaitDialogHelperManager.h"
 #include "SheetFunctionRequest.h"
@@ -59,18 +60,12 @@ Title01SheetUIManager::~Title01SheetUIManager() {
 }
 
 bool Title01SheetUIManager::DeviceError() const {
-    auto* printer =
-        context_ != nullptr
-            ? static_cast<IPrinterItemHelperManager*>(context_->GetHelper(QStringLiteral("PrinterItemHelper")))
-            : nullptr;
+    auto* printer = sheetui::PrinterItem(context_);
     return printer == nullptr || printer->HasDeviceError();
 }
 
 QString Title01SheetUIManager::PrinterName() const {
-    auto* printer =
-        context_ != nullptr
-            ? static_cast<IPrinterItemHelperManager*>(context_->GetHelper(QStringLiteral("PrinterItemHelper")))
-            : nullptr;
+    auto* printer = sheetui::PrinterItem(context_);
     return printer != nullptr ? printer->GetPrinterName() : QString();
 }
 
