@@ -419,12 +419,13 @@ TEST_F(SupervisedLamination, CentreIsAskedForStandbyRefreshesAndNoBracketIsSent)
 
     ClearCommands();
     Exchange refresh;
+    // The centre takes the printer back between clients for its own readings: each step may wait for it.
     ASSERT_TRUE(kyvtest::WaitUntil(
         [&] {
             return (refresh = Function(*lamination_, 5000, Refresh(Name(), "2", "0"))).handled &&
                    Items(refresh).value(0) == "2";
         },
-        30000));
+        90000));
     EXPECT_EQ(count("Clamt;2;5000;Rr"), 1);
     EXPECT_EQ(count("Pem;2;V"), 0);
 
@@ -434,7 +435,7 @@ TEST_F(SupervisedLamination, CentreIsAskedForStandbyRefreshesAndNoBracketIsSent)
     EXPECT_EQ(count("Rst"), 0);
     Exchange later;
     ASSERT_TRUE(kyvtest::WaitUntil(
-        [&] { return (later = Function(*standby_, 4000, StandbyRefresh(Name(), "0"))).handled; }, 30000));
+        [&] { return (later = Function(*standby_, 4000, StandbyRefresh(Name(), "0"))).handled; }, 90000));
     EXPECT_GE(count("Rst"), 1);
 
     ClearCommands();
@@ -445,7 +446,7 @@ TEST_F(SupervisedLamination, CentreIsAskedForStandbyRefreshesAndNoBracketIsSent)
                                        {"printerName", Name(), "1", "1", "2", "700", "3", "0", "4", "900", "5", "0"}))
                 .handled;
         },
-        30000));
+        90000));
     EXPECT_TRUE(kyvtest::WaitUntil([&] { return count("Rst") >= 1; }, 10000));
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     EXPECT_EQ(count("Rst"), 1);
