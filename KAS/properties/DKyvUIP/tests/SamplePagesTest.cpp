@@ -24,6 +24,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -232,6 +233,21 @@ TEST_P(SamplePagesTest, EveryPageShowsWhatTheServicesSay) {
         EXPECT_EQ(QApplication::layoutDirection(), rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
         const std::string direction = rightToLeft ? "rtl" : "ltr";
         uitest::Screenshot(dialog_.get(), QString::fromStdString("sample_pages_dialog_" + direction));
+        // The contents: five entries, the information and laminator ones with their sub-entries.
+        auto* tree = dialog_->ContentsHost()->findChild<QTreeWidget*>();
+        ASSERT_NE(tree, nullptr);
+        QStringList entries;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            QStringList children;
+            for (int j = 0; j < tree->topLevelItem(i)->childCount(); ++j) {
+                children << tree->topLevelItem(i)->child(j)->text(0);
+            }
+            entries << tree->topLevelItem(i)->text(0) + (children.isEmpty() ? "" : " (" + children.join(", ") + ")");
+        }
+        const QString contents = Text("TocCard") + "|" + Text("TocImage") + "|" + Text("TocInfo") + " (" +
+                                 Text("TocMaintenance") + ", " + Text("TocRibbon") + ", " + Text("TocStandby") + ")|" +
+                                 Text("TocLaminators") + " (" + Text("TocLaminatorAlone") + ")|" + Text("TocDesign");
+        EXPECT_EQ(entries.join('|').toStdString(), contents.toStdString());
         for (const PageShot& shot : kPages) {
             const std::string where = std::string(shot.name) + " " + direction;
             QWidget* page = ShowPage(shot.id);
@@ -307,8 +323,9 @@ TEST_P(SamplePagesTest, EveryPageShowsWhatTheServicesSay) {
         ASSERT_EQ(options->count(), 2) << direction;
         EXPECT_EQ(options->item(1)->text(), "Laminator");
 
-        // Maintenance: the nine function buttons with their texts.
+        // Maintenance: the nine function buttons with their texts and help links for driver type 1.
         const QStringList actions = ShownTexts(ShowPage(4));
+        EXPECT_EQ(actions.filter("help.example.invalid/duvo/maintenance.html").size(), 9) << direction;
         for (const char* button : {"DA_Button1", "DA_Button2", "DA_Button3", "DA_Button4", "DA_Button1000",
                                    "DA_Button1001", "DA_Button1002", "DA_Button2100", "DA_Button3001"}) {
             EXPECT_TRUE(actions.contains(Text(button))) << direction << " " << button;
@@ -343,6 +360,7 @@ TEST_P(SamplePagesTest, EveryPageShowsWhatTheServicesSay) {
             EXPECT_EQ(laminators->findChild<QSlider*>("Slider5")->value(), 10) << id;
             EXPECT_EQ(laminators->findChild<QLabel*>("ValueLabel1")->text(), "Duvo LM1") << id;
             EXPECT_EQ(laminators->findChild<QComboBox*>("ComboBox1")->isVisibleTo(laminators), id == 7) << id;
+            EXPECT_EQ(ShownTexts(laminators).filter("help/duvo/lamination").size(), 1) << id;
         }
 
         // Card design: the varnish picture's button, the picture and the help link of driver type 1.
