@@ -8,6 +8,8 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -25,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -425,6 +428,48 @@ TEST_P(SamplePagesTest, TheStandbyAndLaminatorPagesReadEditAndApply) {
         EXPECT_FALSE(laminator->findChild<QPushButton*>("Button2")->isEnabled()) << id;
     }
     EXPECT_TRUE(boxes_.shown.isEmpty()) << boxes_.shown.join('\n').toStdString();
+}
+
+// The entries (name, value) of a data file of the program's format.
+QMap<QString, QString> DataEntries(const QString& path) {
+    QFile file(path);
+    QMap<QString, QString> entries;
+    if (!file.open(QIODevice::ReadOnly)) {
+        return entries;
+    }
+    QXmlStreamReader reader(&file);
+    QString name;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == QLatin1String("Data")) {
+            name = reader.attributes().value("name").toString();
+        } else if (reader.isStartElement() && reader.name() == QLatin1String("Value")) {
+            entries.insert(name, reader.readElementText());
+        }
+    }
+    return entries;
+}
+
+// Each language has every text (a missing one would show the English one), every picture file is there.
+TEST(SampleTexts, EveryLanguageHasEveryTextAndEveryPictureExists) {
+    const QString bin = QString::fromStdString(kyvtest::BinDir());
+    const QStringList english = DataEntries(bin + "/Texts/Texts_en.xml").keys();
+    EXPECT_GT(english.size(), 300);
+    for (const char* language : {"fr", "ar"}) {
+        const QMap<QString, QString> texts = DataEntries(bin + "/Texts/Texts_" + language + ".xml");
+        QStringList missing;
+        for (const QString& id : english) {
+            if (texts.value(id).isEmpty()) {
+                missing << id;
+            }
+        }
+        EXPECT_TRUE(missing.isEmpty()) << language << ": " << missing.join(' ').toStdString();
+        EXPECT_EQ(texts.size(), english.size()) << language;
+    }
+    const QMap<QString, QString> images = DataEntries(bin + "/Images/Images.xml");
+    for (auto image = images.begin(); image != images.end(); ++image) {
+        EXPECT_TRUE(QFileInfo::exists(bin + "/" + image.value())) << image.key().toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDirections, SamplePagesTest, ::testing::Values(false, true));
