@@ -4,6 +4,7 @@
 // the answers; the standby and laminator pages are edited with keyboard and mouse input and applied.
 #include "SampleDialogFixture.h"
 #include "UiTestSupport.h"
+#include "platform/MachineRoot.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -131,6 +132,10 @@ protected:
         });
         boxGuard_.start(50);
         ScriptedService("Clear");
+        // The laminator's card types of the sample, where the dialog keeps them for every user.
+        const std::string types = platform::DataFolder() + "/Kyvern/Duvo/Lamination";
+        platform::MakeFolders(types);
+        std::filesystem::copy_file(program_.Path() + "/Models/KyvernDuvo/DuvoTypes.txt", types + "/DuvoTypes.txt");
         ASSERT_TRUE(Start(ServicesFile(), GetParam() ? "ar" : "en"));
         dialog_->Show();
     }
@@ -364,6 +369,13 @@ TEST_P(SamplePagesTest, EveryPageShowsWhatTheServicesSay) {
             EXPECT_EQ(laminators->findChild<QLabel*>("ValueLabel1")->text(), "Duvo LM1") << id;
             EXPECT_EQ(laminators->findChild<QComboBox*>("ComboBox1")->isVisibleTo(laminators), id == 7) << id;
             EXPECT_EQ(ShownTexts(laminators).filter("help/duvo/lamination").size(), 1) << id;
+            auto* cardTypes = laminators->findChild<QComboBox*>("ComboBox3");
+            QStringList types;
+            for (int i = 0; i < cardTypes->count(); ++i) {
+                types << cardTypes->itemText(i);
+            }
+            EXPECT_TRUE(types.contains("> Thick PVC") && types.contains("> Gloss PET"))
+                << types.join('|').toStdString();
         }
 
         // Card design: the varnish picture's button, the picture and the help link of driver type 1.
