@@ -24,16 +24,31 @@ function(kyv_add_gtest)
 endfunction()
 
 # kyv_copy_data(TARGET t FILES a b [DEST subdir]): copies data files beside the programs in build/bin.
+# Each copy is a build rule of its own: a changed data file is copied again on the next build, whether or not
+# the target itself relinks, and the target (and what depends on it) waits for its data.
 function(kyv_copy_data)
     cmake_parse_arguments(D "" "TARGET;DEST" "FILES" ${ARGN})
     set(dest ${KYV_BIN_DIR})
     if(D_DEST)
         set(dest ${KYV_BIN_DIR}/${D_DEST})
     endif()
+    set(outputs)
     foreach(f ${D_FILES})
         get_filename_component(name ${f} NAME)
-        add_custom_command(TARGET ${D_TARGET} POST_BUILD
+        get_filename_component(source ${f} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+        add_custom_command(OUTPUT ${dest}/${name}
             COMMAND ${CMAKE_COMMAND} -E make_directory ${dest}
-            COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_CURRENT_SOURCE_DIR}/${f} ${dest}/${name})
+            COMMAND ${CMAKE_COMMAND} -E copy ${source} ${dest}/${name}
+            DEPENDS ${source} VERBATIM)
+        list(APPEND outputs ${dest}/${name})
     endforeach()
+    get_property(count GLOBAL PROPERTY KYV_COPY_DATA_COUNT)
+    if(NOT count)
+        set(count 0)
+    endif()
+    math(EXPR count "${count} + 1")
+    set_property(GLOBAL PROPERTY KYV_COPY_DATA_COUNT ${count})
+    set(data_target ${D_TARGET}_data_${count})
+    add_custom_target(${data_target} ALL DEPENDS ${outputs})
+    add_dependencies(${D_TARGET} ${data_target})
 endfunction()
