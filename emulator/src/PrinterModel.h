@@ -34,6 +34,10 @@ struct PrinterModel {
     // Whether replies carry the status frame (false: a printer that reports its status only as text).
     bool framesInReplies = true;
 
+    // The loopback address the printer listens on: "Rip" answers it as the printer's network address, so a
+    // host that pings the printer's address reaches the emulator.
+    std::string address = "127.0.0.1";
+
     // The error-management value: "Rem;1" reads it, "Pem;n" and "Pem;n;V" set it (senders of command
     // sequences set 2 for the sequence and restore what they read).
     uint32_t errorManagement = 0;
