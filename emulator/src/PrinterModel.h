@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 namespace kyvemu {
@@ -28,6 +29,9 @@ struct PrinterModel {
     int answerDelayMs = 0;
     // Answers still to swallow without sending anything; -1 swallows every answer.
     int dropCount = 0;
+    // Commands (whole texts) the printer takes without answering anything, not even its status: a printer
+    // that goes silent on one command of a sequence.
+    std::set<std::string> silentCommands;
     // Fault for the next faultCount frames (-1: every frame).
     StatusFrame::Fault fault = StatusFrame::Fault::kNone;
     int faultCount = 0;
