@@ -227,6 +227,11 @@ bool EmulatorControl::ClearReply(const std::string& command) {
     return Request("{\"op\":\"clear_reply\",\"command\":" + Quote(command) + "}", nullptr);
 }
 
+bool EmulatorControl::SetSilent(const std::string& command, bool on) {
+    return Request("{\"op\":\"set_silent\",\"command\":" + Quote(command) + ",\"on\":" + (on ? "true" : "false") + "}",
+                   nullptr);
+}
+
 bool EmulatorControl::Delay(int delayMs) {
     return Request("{\"op\":\"set_delay\",\"ms\":" + std::to_string(delayMs) + "}", nullptr);
 }

@@ -281,6 +281,12 @@ CommandRequest CommandTable::Split(const std::string& text) {
 }
 
 CommandAnswer CommandTable::Answer(PrinterModel& printer, const std::string& text) {
+    if (printer.silentCommands.count(text) != 0) {
+        CommandAnswer answer;
+        answer.silent = true;
+        answer.note = "silenced";
+        return answer;
+    }
     CommandRequest request = Split(text);
     const std::string& name = request.fields[0];
     auto fixed = printer.replies.find(text);

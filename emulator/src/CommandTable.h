@@ -1,5 +1,6 @@
 #pragma once
-// What the printer answers to each command. Three layers, looked up in this order:
+// What the printer answers to each command. Three layers, looked up in this order (a command silenced over
+// the control channel gets no answer at all):
 //
 // 1. Fixed replies of the printer model (profile "replies", control "set_reply"): the whole command text,
 //    then the command name (the text before the first ';'). A fixed reply runs no handler.

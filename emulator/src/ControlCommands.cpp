@@ -184,6 +184,21 @@ void ClearReply(const Request& request, ControlContext& context, Poco::JSON::Obj
     answer.set("removed", removed > 0);
 }
 
+void SetSilent(const Request& request, ControlContext& context, Poco::JSON::Object&) {
+    std::string command = TextOf(request, "command");
+    bool on = BoolOf(request, "on");
+    if (command.empty()) {
+        throw ControlError("\"command\" must not be empty");
+    }
+    context.state.WithLock([&](PrinterModel& printer) {
+        if (on) {
+            printer.silentCommands.insert(command);
+        } else {
+            printer.silentCommands.erase(command);
+        }
+    });
+}
+
 void SetDelay(const Request& request, ControlContext& context, Poco::JSON::Object&) {
     int ms = static_cast<int>(NumberOf(request, "ms", 0, 600000));
     context.state.WithLock([&](PrinterModel& printer) { printer.answerDelayMs = ms; });
@@ -375,6 +390,7 @@ const struct {
     {"set_session", SetSession},
     {"set_reply", SetReply},
     {"clear_reply", ClearReply},
+    {"set_silent", SetSilent},
     {"set_delay", SetDelay},
     {"drop", Drop},
     {"garbage", Garbage},

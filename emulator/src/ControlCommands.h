@@ -14,6 +14,7 @@
 //   {"op":"set_session","session":5}
 //   {"op":"set_reply","command":"Rfv","reply":"F1400"}    fixed reply for a command text or name
 //   {"op":"clear_reply","command":"Rfv"}
+//   {"op":"set_silent","command":"Rmb;2","on":true}      the command text gets no answer (false: answered again)
 //   {"op":"set_delay","ms":500}                           every answer waits that long (0: none)
 //   {"op":"drop","count":1}                               swallow the next n answers (-1: all, 0: none)
 //   {"op":"garbage","kind":"marker","count":1}            fault the next n frames: marker, session,

@@ -63,6 +63,7 @@ int EmulatorApp::Initialize(const EmulatorOptions& options) {
             return kExitUsage;
         }
     }
+    model.address = options.host;
     state_ = std::make_unique<PrinterState>(std::move(model));
     journal_ = std::make_unique<Journal>();
     if (!options.journalPath.empty() && !journal_->OpenFile(options.journalPath, &error)) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 namespace kyvemu {
@@ -28,11 +29,18 @@ struct PrinterModel {
     int answerDelayMs = 0;
     // Answers still to swallow without sending anything; -1 swallows every answer.
     int dropCount = 0;
+    // Commands (whole texts) the printer takes without answering anything, not even its status: a printer
+    // that goes silent on one command of a sequence.
+    std::set<std::string> silentCommands;
     // Fault for the next faultCount frames (-1: every frame).
     StatusFrame::Fault fault = StatusFrame::Fault::kNone;
     int faultCount = 0;
     // Whether replies carry the status frame (false: a printer that reports its status only as text).
     bool framesInReplies = true;
+
+    // The loopback address the printer listens on: "Rip" answers it as the printer's network address, so a
+    // host that pings the printer's address reaches the emulator.
+    std::string address = "127.0.0.1";
 
     // The error-management value: "Rem;1" reads it, "Pem;n" and "Pem;n;V" set it (senders of command
     // sequences set 2 for the sequence and restore what they read).

@@ -68,7 +68,6 @@ const char kDefaultProfile[] = R"({
     "Rco;gcl": "2",
     "Rpws": "PWS1",
     "Rehn": "KYV-0A1B2C",
-    "Rip": "192.168.0.50",
     "Rmac;2": "00:11:22:33:44:55",
     "Rmip": "239.0.0.1",
     "Rip;1": "Auto",

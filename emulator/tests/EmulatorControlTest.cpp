@@ -97,6 +97,26 @@ TEST_F(EmulatorControlChannel, DroppedAnswersAreAcceptedButNeverSent) {
     EXPECT_TRUE(rest.empty());
 }
 
+TEST_F(EmulatorControlChannel, ASilencedCommandGetsNoAnswerWhileTheOthersAreAnswered) {
+    ASSERT_TRUE(control_.SetSilent("Rmb;2", true));
+    auto link = Link();
+    ASSERT_TRUE(link->SendCommand("Rmb;2"));
+    EXPECT_TRUE(link->NothingFor(300));
+    ASSERT_TRUE(link->SendCommand("Rmb;1"));
+    EXPECT_EQ(ReplyText(link->ReadAnswer()), "ERROR BLANK TRACK") << "only the whole text is silenced";
+    EXPECT_FALSE(StatusByHalfClose().empty());
+    std::vector<kyvemu::EmulatorJournalEntry> entries;
+    ASSERT_TRUE(control_.Journal(&entries));
+    ASSERT_GE(entries.size(), 1u);
+    EXPECT_EQ(entries[0].text, "Rmb;2");
+    EXPECT_FALSE(entries[0].answered);
+    EXPECT_NE(entries[0].note.find("silenced"), std::string::npos);
+
+    ASSERT_TRUE(control_.SetSilent("Rmb;2", false));
+    EXPECT_EQ(ReplyText(Exchange("Rmb;2")), "ERROR BLANK TRACK");
+    EXPECT_FALSE(control_.SetSilent("", true));
+}
+
 TEST_F(EmulatorControlChannel, FaultyFramesFailTheReadersAsTheirRulesSay) {
     const struct {
         const char* kind;

@@ -83,7 +83,8 @@ TEST_F(EmulatorProgram, TwoPrintersShareAPortOnTheirOwnLoopbackAddresses) {
     ASSERT_TRUE(first.Start()) << first.LastError();
     kyvemu::EmulatorProcessOptions secondOptions;
     secondOptions.listen = "127.0.0.3:" + std::to_string(first.Port());
-    secondOptions.profile = WriteFile("second.json", R"({"identity": {"serial": "SECOND0001"}})");
+    secondOptions.profile =
+        WriteFile("second.json", R"({"identity": {"serial": "SECOND0001"}, "replies": {"Rip": "192.168.0.50"}})");
     kyvemu::EmulatorProcess second(secondOptions);
     ASSERT_TRUE(second.Start()) << second.LastError();
     EXPECT_EQ(second.Address(), "127.0.0.3:" + std::to_string(first.Port()));
@@ -95,6 +96,11 @@ TEST_F(EmulatorProgram, TwoPrintersShareAPortOnTheirOwnLoopbackAddresses) {
     ASSERT_TRUE(b.SendCommand("Rsn"));
     EXPECT_EQ(ReplyText(a.ReadAnswer()), "K0A1B2C3D4");
     EXPECT_EQ(ReplyText(b.ReadAnswer()), "SECOND0001");
+    // Each answers its own address as its network address, unless its profile fixes another.
+    ASSERT_TRUE(a.SendCommand("Rip"));
+    ASSERT_TRUE(b.SendCommand("Rip"));
+    EXPECT_EQ(ReplyText(a.ReadAnswer()), "127.0.0.2");
+    EXPECT_EQ(ReplyText(b.ReadAnswer()), "192.168.0.50");
 }
 
 TEST_F(EmulatorProgram, AProfileSetsTheStateTheWireShowsAndTheJournalFileGetsEveryEntry) {

@@ -31,7 +31,7 @@ TEST_F(EmulatorInformationReads, DefaultProfileAnswersEveryInformationRead) {
         {"Rsdc;1", "E"},
         {"Rsdc;2", "900"},
         {"Rst", "300"},
-        {"Rip", "192.168.0.50"},
+        {"Rip", emulator_->Host().c_str()}, // the address it listens on, so that an echo reaches it
         {"Rip;1", "Auto"},
         {"Rstc;3", "7800"},
         {"Rmoo;m", "Standard"},

@@ -62,6 +62,8 @@ public:
     bool SetSession(int session);
     bool SetReply(const std::string& command, const std::string& reply);
     bool ClearReply(const std::string& command);
+    // The command text gets no answer at all from now on (true) or is answered again (false).
+    bool SetSilent(const std::string& command, bool on);
     // Every answer waits delayMs before it is sent (0: none).
     bool Delay(int delayMs);
     // The next count answers are swallowed (-1: all, 0: none).

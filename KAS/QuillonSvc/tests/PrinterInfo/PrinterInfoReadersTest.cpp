@@ -273,9 +273,9 @@ TEST_F(QuillonPrinterInfo, PrinterInfoFullRunPublishesAllThirtyFiveItems) {
     EXPECT_EQ(published_.Count(kIdentity), 35u);
     EXPECT_EQ(published_.Item(kIdentity, 1), "EUR");
     EXPECT_EQ(published_.Item(kIdentity, 2), "K0A1B2C3D4");
-    EXPECT_EQ(published_.Item(kIdentity, 7), "IP_EMU"); // the spooler's port of the printer
-    EXPECT_EQ(published_.Item(kIdentity, 9), "192.168.0.50");
-    EXPECT_EQ(published_.Item(kIdentity, 12), "1"); // "Auto"
+    EXPECT_EQ(published_.Item(kIdentity, 7), "IP_EMU");         // the spooler's port of the printer
+    EXPECT_EQ(published_.Item(kIdentity, 9), emulator_.Host()); // the address the printer listens on
+    EXPECT_EQ(published_.Item(kIdentity, 12), "1");             // "Auto"
     EXPECT_EQ(published_.Item(kIdentity, 19), "7800");
     EXPECT_EQ(published_.Item(kIdentity, 27), "<re>"); // module missing: a refusal for this read
     EXPECT_TRUE(Logged("[DEBUG  ] [GetPrinterInfo] [fail]"));
@@ -290,7 +290,7 @@ TEST_F(QuillonPrinterInfo, PrinterInfoOptionalReadsAndWidths) {
         Reply(command, "V1");
     }
     const std::map<std::string, std::string> kDefaults = {
-        {"Rip", "192.168.0.50"}, {"Rip;1", "Auto"}, {"Rsn", "K0A1B2C3D4"}, {"Rksn", "FK0001"}};
+        {"Rip", emulator_.Host()}, {"Rip;1", "Auto"}, {"Rsn", "K0A1B2C3D4"}, {"Rksn", "FK0001"}};
     const struct {
         const char* command;
         std::string reply;

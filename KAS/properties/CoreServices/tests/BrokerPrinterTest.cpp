@@ -1,8 +1,12 @@
 // The printer connection through the centre service ("quillon"): its records against a scripted broker pipe
-// in the test, and a whole session against the centre service in the console with an emulated printer.
+// in the test (also under the device-communication service's magnetic read, whose broker fails one read), and a
+// whole session against the centre service in the console with an emulated printer.
+#include "DeviceCom01ServiceManager.h"
 #include "IDeviceCommunicationManager.h"
 #include "IInfoRefreshManager.h"
 #include "PrinterTestSupport.h"
+#include "ServiceExchange.h"
+#include "TestHostContext.h"
 #include "TestLogger.h"
 
 #include "centrepipes/FlowNumbers.h"
@@ -21,6 +25,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -204,6 +209,7 @@ protected:
 
     kyvtest::TempMachineRoot root_;
     coreservicestest::TestLogger logger_;
+    coreservicestest::TestHostContext context_{&logger_};
     std::mutex mutex_;
     std::vector<SdkComMessage> requests_;
     std::vector<uint32_t> chunkSizes_;
@@ -394,6 +400,41 @@ TEST_F(BrokerRecords, SupervisedRefreshesAskTheCentreUnlessMadeWithoutRefresh) {
     EXPECT_EQ(ribbon.UIRibbonBrand, 7);
     EXPECT_TRUE(logger_.Has("[INFO   ] [InfoRefreshSupervisedManager] [RefreshRibbonInfo] [fail] "
                             "{InfoRefreshSupervisedManager::RefreshRibbonInfo}"));
+}
+
+TEST_F(BrokerRecords, MagneticReadReportsATrackWhoseExchangeFailedAndGoesOn) {
+    ASSERT_TRUE(context_.Initialize());
+    // The printer's replies by command; a command without one is a read the centre reports failed.
+    const std::map<std::string, std::string> kReplies = {
+        {"Ss", "OK"}, {"Smr", "OK"}, {"Rmb;1", "%A1?"}, {"Rmb;3", ";3?"}, {"Ste", "OK"}};
+    std::vector<std::string> sent;
+    ScriptedBroker broker([&](platform::PipeServer& pipe, SdkComMessage& request) {
+        if (request.action == centrepipes::kSdkActionRead) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            // The command written last, without its ESC and CR.
+            sent.push_back(written_.size() >= 2 ? written_.substr(1, written_.size() - 2) : written_);
+            written_.clear();
+            auto reply = kReplies.find(sent.back());
+            readScript_ =
+                reply != kReplies.end()
+                    ? std::vector<SdkComMessage>{Chunk(1, static_cast<uint32_t>(reply->second.size()), reply->second),
+                                                 Chunk(1, static_cast<uint32_t>(reply->second.size()), "")}
+                    : std::vector<SdkComMessage>{Chunk(0, 0, "", 0)};
+        }
+        Handle(pipe, request);
+    });
+    DeviceCom01ServiceManager device(
+        &context_,
+        {"ConnectorsDescription", "SelectWriterDescription", "SelectReaderDescription", "isInSupervisedMode"},
+        {"PRN,RW", "PRN", "PRN", "true"}, nullptr);
+    ASSERT_TRUE(device.Initialize());
+    coreservicestest::Exchange read = coreservicestest::Execute(
+        device, {}, {}, 3,
+        {coreservicestest::FunctionText(
+            2104, {"printerName", "Broker Duvo", "isReadT1", "true", "isReadT2", "true", "isReadT3", "true"})});
+    EXPECT_TRUE(read.handled);
+    EXPECT_EQ(read.Parameters(), QStringList{"T1;#SEP2#;%A1?;#SEP1#;T2;#SEP2#;;#ERROR#;;#SEP1#;T3;#SEP2#;;3?"});
+    EXPECT_EQ(sent, (std::vector<std::string>{"Ss", "Smr", "Rmb;1", "Rmb;2", "Rmb;3", "Ste"}));
 }
 
 // The whole road through the centre service in the console and its emulated printer.

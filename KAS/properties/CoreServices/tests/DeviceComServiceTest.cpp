@@ -438,6 +438,8 @@ protected:
 
 TEST_F(DeviceComMagnetic, ReadCasesWithRepliesSetByTheControlChannel) {
     using Replies = std::vector<std::pair<std::string, std::string>>;
+    // In place of a reply: the printer keeps silent on that command.
+    const std::string kSilent = "<silent>";
     const struct {
         const char* what;
         Replies fixed;
@@ -471,10 +473,19 @@ TEST_F(DeviceComMagnetic, ReadCasesWithRepliesSetByTheControlChannel) {
          false,
          "",
          {"Rem;1", "Pem;2;V", "Ss", "Smr", "Ste", "Pem;0;V"}},
+        // A failed exchange loses the device library's link: nothing more reaches the printer, not even the
+        // restore of the error-management value (last case, so the others start from the printer's own value).
+        {"track 2 silent",
+         {{"Rmb;1", "%A1?"}, {"Rmb;2", kSilent}},
+         Read(),
+         false,
+         "",
+         {"Rem;1", "Pem;2;V", "Ss", "Smr", "Rmb;1", "Rmb;2"}},
     };
     for (const auto& c : cases) {
         for (const auto& fixed : c.fixed) {
-            ASSERT_TRUE(printer_->Control().SetReply(fixed.first, fixed.second));
+            ASSERT_TRUE(fixed.second == kSilent ? printer_->Control().SetSilent(fixed.first, true)
+                                                : printer_->Control().SetReply(fixed.first, fixed.second));
         }
         ClearCommands();
         QString value;
@@ -482,7 +493,8 @@ TEST_F(DeviceComMagnetic, ReadCasesWithRepliesSetByTheControlChannel) {
         EXPECT_EQ(value.toStdString(), c.answer) << c.what;
         EXPECT_EQ(Commands(), c.sent) << c.what;
         for (const auto& fixed : c.fixed) {
-            ASSERT_TRUE(printer_->Control().ClearReply(fixed.first));
+            ASSERT_TRUE(fixed.second == kSilent ? printer_->Control().SetSilent(fixed.first, false)
+                                                : printer_->Control().ClearReply(fixed.first));
         }
     }
 }

@@ -461,8 +461,7 @@ TEST_F(InfoServicePrinter, PrinterValuesLoseTheAnswerSeparators) {
 }
 
 TEST_F(InfoServicePrinter, ReportMatchesTheGoldenFile) {
-    // The printer's address is the emulator's own, so the echo reaches it.
-    ASSERT_TRUE(printer_->Control().SetReply("Rip", printer_->Address().substr(0, printer_->Address().find(':'))));
+    // The printer reports the address the emulator listens on as its own, so the echo reaches it.
     ASSERT_TRUE(ChangePrinter().handled);
     ASSERT_TRUE(Function(3000, {"printerName", Name(), "groupIDList", "1;#SEP3#;2;#SEP3#;3;#SEP3#;5"}).handled);
     // A program folder of a known set of the suite's files, so that the list does not follow the build.

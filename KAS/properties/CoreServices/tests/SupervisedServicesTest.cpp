@@ -10,7 +10,11 @@
 
 #include "WaitUntil.h"
 
+#include "centrepipes/SDKComMessage.h"
+
 #include <algorithm>
+#include <map>
+#include <sstream>
 
 using namespace coreservices;
 using coreservicestest::Exchange;
@@ -24,10 +28,33 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(context_.Initialize());
         StartPrinter("Supervised Duvo", true);
+        centretest::CentreService::EnableDebugLog();
         ASSERT_TRUE(centre_.Start());
         ASSERT_FALSE(centre_.WaitForSupervision(printer_->Name(), 30000).empty()) << centre_.DebugLog();
     }
     void TearDown() override { EXPECT_EQ(centre_.Stop(), 0); }
+
+    // The selectors of the refresh requests (action 9) the centre received, in order, from its debug log.
+    std::vector<int> RefreshSelectors() const {
+        const std::string tag = "[Receive] [request the refreshing of information] [";
+        const std::map<std::string, int> kSelectors = {{"cleaning", centrepipes::kSdkRefreshCleaning},
+                                                       {"printer", centrepipes::kSdkRefreshPrinter},
+                                                       {"ribbon", centrepipes::kSdkRefreshRibbon},
+                                                       {"standby", centrepipes::kSdkRefreshStandby}};
+        std::vector<int> selectors;
+        std::istringstream lines(centre_.DebugLog());
+        for (std::string line; std::getline(lines, line);) {
+            const size_t at = line.find(tag);
+            if (at != std::string::npos) {
+                const size_t from = at + tag.size();
+                auto known = kSelectors.find(line.substr(from, line.find(']', from) - from));
+                if (known != kSelectors.end()) {
+                    selectors.push_back(known->second);
+                }
+            }
+        }
+        return selectors;
+    }
 
     coreservicestest::TestLogger logger_;
     coreservicestest::TestHostContext context_{&logger_};
@@ -99,6 +126,17 @@ TEST_F(SupervisedServices, CommandsGoThroughTheBrokerWithoutTheBracketAndInforma
                             "[M_REFRESH] [GI_CLEANING] {Info01ServiceManager::ExecuteRequest}"));
     EXPECT_EQ(info.DisplayText(5), "F1301");
     EXPECT_EQ(info.DisplayText(38), "R5F008E1");
+    // Ribbon, identity and cleaning each asked the centre, in the list's order; the option group only reads
+    // what the centre published. The last try is the one that succeeded.
+    std::vector<int> selectors;
+    EXPECT_TRUE(kyvtest::WaitUntil(
+        [&] {
+            selectors = RefreshSelectors();
+            return selectors.size() >= 3 &&
+                   std::vector<int>(selectors.end() - 3, selectors.end()) == std::vector<int>{3, 2, 1};
+        },
+        5000))
+        << ::testing::PrintToString(selectors);
 }
 
 } // namespace
