@@ -1,5 +1,6 @@
 #include "ChkSwUpd/ChkSwUpdExtComManager.h"
 #include "ChkSwUpd/ChkSwUpdManager.h"
+#include "ExtCom/FactoryComFlowSupervisor.h"
 
 #include "TempMachineRoot.h"
 #include "tests/TestSupport.h"
@@ -90,7 +91,7 @@ protected:
     kyvtest::TempMachineRoot root_;
     quillontest::CapturingLogger logger_;
     ChkSwUpdManager manager_{&logger_};
-    ChkSwUpdExtComManager server_{&logger_, kPipe};
+    ChkSwUpdExtComManager server_{&logger_, kPipe, &quillon::FactoryComFlowSupervisor::Build};
 };
 
 } // namespace
