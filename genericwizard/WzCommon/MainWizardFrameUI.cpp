@@ -68,9 +68,9 @@ MainWizardFrameUI::~MainWizardFrameUI() {
             delete pages_[i].page;
         }
         if (logger_) {
-            logger_->Log(u"[WIZARD MEM] FREE - \t PTR: %lx", static_cast<const void*>(pages_));
+            logger_->Log(u"[WIZARD MEM] FREE - \t PTR: %lx", static_cast<const void*>(pages_.get()));
         }
-        delete[] pages_;
+        pages_.reset();
     }
     if (services_) {
         services_->RemoveService(kWaitDialogServiceName);
@@ -170,7 +170,7 @@ bool MainWizardFrameUI::Initialize() {
     services_->AddService(kWaitDialogServiceName, waitManager_.get());
     QApplication::setLayoutDirection(resources_->IsRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     pageCount_ = 0;
-    pages_ = nullptr;
+    pages_.reset();
     CreateWidgets();
     refresh();
     if (stepTree_->topLevelItemCount() > 0) {
@@ -229,8 +229,8 @@ void MainWizardFrameUI::CreateWidgets() {
 
     pageCount_ = context_.selectPrinter ? options_.pagesWithSelection : options_.pagesWithoutSelection;
     pages_ = WAPIteratorBuilder::Build(this, pageStack_, logger_, services_.get(), &context_, settings_, pageCount_);
-    iterator_ = FactoryWizardActionPageIterator::Build(this, pageStack_, logger_, services_.get(), &context_, pages_,
-                                                       pageCount_);
+    iterator_ = FactoryWizardActionPageIterator::Build(this, pageStack_, logger_, services_.get(), &context_,
+                                                       pages_.get(), pageCount_);
     connect(iterator_.get(), &IWizardActionPageIterator::exitWizard, this, &QDialog::close);
     connect(iterator_.get(), &IWizardActionPageIterator::nextDone, this, &MainWizardFrameUI::onNextDone);
     connect(iterator_.get(), &IWizardActionPageIterator::previousDone, this, &MainWizardFrameUI::onPreviousDone);

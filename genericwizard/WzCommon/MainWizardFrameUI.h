@@ -68,7 +68,7 @@ public:
     IWaitDialogHelperManager* WaitManager() const { return waitManager_.get(); }
     IResourceManager* Resources() const { return resources_.get(); }
     int PageCount() const { return pageCount_; }
-    WizardPageEntry* Pages() const { return pages_; }
+    WizardPageEntry* Pages() const { return pages_.get(); }
     int CurrentIndex() const { return currentIndex_; }
     QStackedWidget* PageStack() const { return pageStack_; }
     QPushButton* NextButton() const { return next_; }
@@ -110,7 +110,7 @@ private:
     WizardShellOptions options_;
     std::unique_ptr<IWizardActionPageIterator> iterator_;
     int pageCount_ = 0;
-    WizardPageEntry* pages_ = nullptr;
+    std::unique_ptr<WizardPageEntry[]> pages_;
     int currentIndex_ = 0;
     WizardContext context_;
     QStringList arguments_;
