@@ -4,6 +4,7 @@
 // round trip of the same record and acknowledgement.
 #include "AppParam/IAppParamManager.h"
 #include "GloNot/FactoryGloNotSupervisor.h"
+#include "ExtCom/FactoryComFlowSupervisor.h"
 #include "GloNot/LocNotSupervisor.h"
 #include "Notification/NotificationRecords.h"
 #include "platform/Event.h"
@@ -94,7 +95,8 @@ std::vector<uint8_t> Message(int32_t id) {
 void BM_SendNotificationToKind2026Client(benchmark::State& state) {
     kyvtest::TempMachineRoot root;
     BenchParams params;
-    std::unique_ptr<quillon::IGloNotSupervisor> global = quillon::FactoryGloNotSupervisor::Build(&params);
+    std::unique_ptr<quillon::IGloNotSupervisor> global =
+        quillon::FactoryGloNotSupervisor::Build(&params, &quillon::FactoryComFlowSupervisor::Build);
     if (!global || !global->Initialize()) {
         state.SkipWithError("global side did not start");
         return;

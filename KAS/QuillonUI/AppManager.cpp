@@ -144,7 +144,8 @@ bool AppManager::InitializeResourceManager(const QString& defaultLanguage) {
 }
 
 bool AppManager::InitializeTransversalServicesProvider() {
-    servicesProvider_ = FactoryTransversalServicesProvider::Build(logger_, appConfigManager_, resourceManager_);
+    servicesProvider_ =
+        FactoryTransversalServicesProvider::Build(logger_, appConfigManager_, resourceManager_).release();
     return servicesProvider_ != nullptr && servicesProvider_->Initialize();
 }
 

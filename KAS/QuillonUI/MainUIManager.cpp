@@ -189,7 +189,7 @@ bool MainUIManager::CreateUI(bool) {
     CreateStatusBar();
     const QStringList names{QStringLiteral("WaitDialogBgImageID"), QStringLiteral("WaitDialogBgImageIDRtL")};
     const QStringList values{Config(names.at(0)), Config(names.at(1))};
-    waitDialogHelper_.reset(FactoryWaitDialogHelperManager::Build(Logger(), resources, names, values, this));
+    waitDialogHelper_ = FactoryWaitDialogHelperManager::Build(Logger(), resources, names, values, this);
     const bool ok = waitDialogHelper_ != nullptr && waitDialogHelper_->Initialize() &&
                     servicesProvider_->RegisterHelper(kWaitDialogHelper, waitDialogHelper_.get());
     if (!ok) {

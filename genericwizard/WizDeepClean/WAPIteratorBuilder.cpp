@@ -14,9 +14,9 @@
 
 namespace wizard {
 
-WizardPageEntry* WAPIteratorBuilder::Build(MainWizardFrameUI* frame, QStackedWidget* stack, ILogger* logger,
-                                           ITransversalServicesProvider* services, WizardContext* context, SettingsMap*,
-                                           int pageCount) {
+std::unique_ptr<WizardPageEntry[]> WAPIteratorBuilder::Build(MainWizardFrameUI* frame, QStackedWidget* stack,
+                                                             ILogger* logger, ITransversalServicesProvider* services,
+                                                             WizardContext* context, SettingsMap*, int pageCount) {
     auto* pages = new (std::nothrow) WizardPageEntry[pageCount];
     if (!pages) {
         return nullptr;
@@ -49,7 +49,7 @@ WizardPageEntry* WAPIteratorBuilder::Build(MainWizardFrameUI* frame, QStackedWid
     add(new Page4K(frame, services, logger, context), 4);
     add(new Page5K(frame, services, logger, context), 5);
     add(new Page6K(frame, services, logger, context), 6);
-    return pages;
+    return std::unique_ptr<WizardPageEntry[]>(pages);
 }
 
 } // namespace wizard

@@ -13,9 +13,9 @@
 
 namespace wizard {
 
-WizardPageEntry* WAPIteratorBuilder::Build(MainWizardFrameUI* frame, QStackedWidget* stack, ILogger* logger,
-                                           ITransversalServicesProvider* services, WizardContext* context, SettingsMap*,
-                                           int pageCount) {
+std::unique_ptr<WizardPageEntry[]> WAPIteratorBuilder::Build(MainWizardFrameUI* frame, QStackedWidget* stack,
+                                                             ILogger* logger, ITransversalServicesProvider* services,
+                                                             WizardContext* context, SettingsMap*, int pageCount) {
     auto* pages = new (std::nothrow) WizardPageEntry[pageCount];
     if (!pages) {
         return nullptr;
@@ -49,7 +49,7 @@ WizardPageEntry* WAPIteratorBuilder::Build(MainWizardFrameUI* frame, QStackedWid
     add(new UpdateChoicePage(frame, services, logger, context), 2);
     add(new FirmwareFilePage(frame, services, logger, context, 3, 4, "73", LcdFirmwareMember), 3);
     add(new FirmwareClosingPage(frame, services, logger, context, 4, "74", 2), 4);
-    return pages;
+    return std::unique_ptr<WizardPageEntry[]>(pages);
 }
 
 } // namespace wizard

@@ -12,9 +12,9 @@
 
 namespace wizard {
 
-WizardPageEntry* WAPIteratorBuilder::Build(MainWizardFrameUI* frame, QStackedWidget* stack, ILogger* logger,
-                                           ITransversalServicesProvider* services, WizardContext* context, SettingsMap*,
-                                           int pageCount) {
+std::unique_ptr<WizardPageEntry[]> WAPIteratorBuilder::Build(MainWizardFrameUI* frame, QStackedWidget* stack,
+                                                             ILogger* logger, ITransversalServicesProvider* services,
+                                                             WizardContext* context, SettingsMap*, int pageCount) {
     auto* pages = new (std::nothrow) WizardPageEntry[pageCount];
     if (!pages) {
         return nullptr;
@@ -44,7 +44,7 @@ WizardPageEntry* WAPIteratorBuilder::Build(MainWizardFrameUI* frame, QStackedWid
     add(new Page1K(frame, services, logger, context), 1);
     add(new Page2K(frame, services, logger, context), 2);
     add(new Page3K(frame, services, logger, context), 3);
-    return pages;
+    return std::unique_ptr<WizardPageEntry[]>(pages);
 }
 
 } // namespace wizard

@@ -33,9 +33,9 @@ FirmwareMember LaminatorMember() {
 
 } // namespace
 
-WizardPageEntry* WAPIteratorBuilder::Build(MainWizardFrameUI* frame, QStackedWidget* stack, ILogger* logger,
-                                           ITransversalServicesProvider* services, WizardContext* context, SettingsMap*,
-                                           int pageCount) {
+std::unique_ptr<WizardPageEntry[]> WAPIteratorBuilder::Build(MainWizardFrameUI* frame, QStackedWidget* stack,
+                                                             ILogger* logger, ITransversalServicesProvider* services,
+                                                             WizardContext* context, SettingsMap*, int pageCount) {
     auto* pages = new (std::nothrow) WizardPageEntry[pageCount];
     if (!pages) {
         return nullptr;
@@ -66,7 +66,7 @@ WizardPageEntry* WAPIteratorBuilder::Build(MainWizardFrameUI* frame, QStackedWid
     add(new FirmwarePrinterCheckPage(frame, services, logger, context, 3, "71", 17, 0x08), 1);
     add(new FirmwareFilePage(frame, services, logger, context, 2, 3, "72", LaminatorMember), 2);
     add(new FirmwareClosingPage(frame, services, logger, context, 3, "73", 2), 3);
-    return pages;
+    return std::unique_ptr<WizardPageEntry[]>(pages);
 }
 
 } // namespace wizard

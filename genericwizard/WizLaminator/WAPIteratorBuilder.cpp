@@ -17,9 +17,10 @@ constexpr const char* kWaitLimitKey = "LaminationWaitLimit";
 constexpr int kDefaultWaitLimitSeconds = 300;
 } // namespace
 
-WizardPageEntry* WAPIteratorBuilder::Build(MainWizardFrameUI* frame, QStackedWidget* stack, ILogger* logger,
-                                           ITransversalServicesProvider* services, WizardContext* context,
-                                           SettingsMap* settings, int pageCount) {
+std::unique_ptr<WizardPageEntry[]> WAPIteratorBuilder::Build(MainWizardFrameUI* frame, QStackedWidget* stack,
+                                                             ILogger* logger, ITransversalServicesProvider* services,
+                                                             WizardContext* context, SettingsMap* settings,
+                                                             int pageCount) {
     auto* pages = new (std::nothrow) WizardPageEntry[pageCount];
     if (!pages) {
         return nullptr;
@@ -51,7 +52,7 @@ WizardPageEntry* WAPIteratorBuilder::Build(MainWizardFrameUI* frame, QStackedWid
     const int waitLimit = settings ? settings->value(kWaitLimitKey).toInt() : 0;
     add(new Page2K(frame, services, logger, context, waitLimit > 0 ? waitLimit : kDefaultWaitLimitSeconds), 2);
     add(new Page3K(frame, services, logger, context), 3);
-    return pages;
+    return std::unique_ptr<WizardPageEntry[]>(pages);
 }
 
 } // namespace wizard

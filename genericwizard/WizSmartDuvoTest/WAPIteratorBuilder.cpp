@@ -7,9 +7,9 @@
 
 namespace wizard {
 
-WizardPageEntry* WAPIteratorBuilder::Build(MainWizardFrameUI* frame, QStackedWidget* stack, ILogger* logger,
-                                           ITransversalServicesProvider* services, WizardContext* context, SettingsMap*,
-                                           int pageCount) {
+std::unique_ptr<WizardPageEntry[]> WAPIteratorBuilder::Build(MainWizardFrameUI* frame, QStackedWidget* stack,
+                                                             ILogger* logger, ITransversalServicesProvider* services,
+                                                             WizardContext* context, SettingsMap*, int pageCount) {
     PageList list(frame, stack, logger, pageCount);
     if (context->selectPrinter) {
         list.Add(new Page0K(frame, services, logger, context), 0);

@@ -41,9 +41,10 @@ void PrepareData(MainWizardFrameUI* frame, SettingsMap* settings) {
 
 } // namespace
 
-WizardPageEntry* WAPIteratorBuilder::Build(MainWizardFrameUI* frame, QStackedWidget* stack, ILogger* logger,
-                                           ITransversalServicesProvider* services, WizardContext* context,
-                                           SettingsMap* settings, int pageCount) {
+std::unique_ptr<WizardPageEntry[]> WAPIteratorBuilder::Build(MainWizardFrameUI* frame, QStackedWidget* stack,
+                                                             ILogger* logger, ITransversalServicesProvider* services,
+                                                             WizardContext* context, SettingsMap* settings,
+                                                             int pageCount) {
     PrepareData(frame, settings);
     auto* pages = new (std::nothrow) WizardPageEntry[pageCount];
     if (!pages) {
@@ -75,7 +76,7 @@ WizardPageEntry* WAPIteratorBuilder::Build(MainWizardFrameUI* frame, QStackedWid
     add(new PackagePage(frame, services, logger, context, false));
     add(new Page6K(frame, services, logger, context));
     add(new Page7K(frame, services, logger, context));
-    return pages;
+    return std::unique_ptr<WizardPageEntry[]>(pages);
 }
 
 } // namespace wizard

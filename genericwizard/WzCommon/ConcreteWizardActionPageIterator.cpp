@@ -136,11 +136,12 @@ void ConcreteWizardActionPageIterator::onInfo(int errorID, int printerType, bool
     ShowEvent(EventDialog::kInfo, errorID, printerType, isHelpHidden, urlHelp, parameter, QString(), QString());
 }
 
-IWizardActionPageIterator* FactoryWizardActionPageIterator::Build(IWizardFrame* frame, QStackedWidget*, ILogger* logger,
-                                                                  ITransversalServicesProvider* services,
-                                                                  WizardContext* context, WizardPageEntry* pages,
-                                                                  int count) {
-    return new (std::nothrow) ConcreteWizardActionPageIterator(frame, logger, services, context, pages, count);
+std::unique_ptr<IWizardActionPageIterator>
+FactoryWizardActionPageIterator::Build(IWizardFrame* frame, QStackedWidget*, ILogger* logger,
+                                       ITransversalServicesProvider* services, WizardContext* context,
+                                       WizardPageEntry* pages, int count) {
+    return std::unique_ptr<IWizardActionPageIterator>(
+        new (std::nothrow) ConcreteWizardActionPageIterator(frame, logger, services, context, pages, count));
 }
 
 } // namespace wizard

@@ -4,6 +4,8 @@
 #include "IWizardActionPageIterator.h"
 #include "WizardPageEntry.h"
 
+#include <memory>
+
 class ITransversalServicesProvider;
 class QStackedWidget;
 struct WizardContext;
@@ -66,9 +68,9 @@ private:
 };
 
 struct FactoryWizardActionPageIterator {
-    static IWizardActionPageIterator* Build(IWizardFrame* frame, QStackedWidget* stack, ILogger* logger,
-                                            ITransversalServicesProvider* services, WizardContext* context,
-                                            WizardPageEntry* pages, int count);
+    static std::unique_ptr<IWizardActionPageIterator> Build(IWizardFrame* frame, QStackedWidget* stack, ILogger* logger,
+                                                            ITransversalServicesProvider* services,
+                                                            WizardContext* context, WizardPageEntry* pages, int count);
 };
 
 } // namespace wizard

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 
 class IResourceManager;
 class ITransversalServicesProvider;
@@ -25,29 +26,31 @@ struct FactoryCommLayer {
     // Type 0: a PortmemCommLayer (the name and options are not used); type 1: a QLSCommLayer with printerName
     // as its event suffix (may be empty) and the options with-session flag, owner words 1 and 2, status
     // arguments 1 and 2; any other type: null.
-    static IMCommLayer* Build(ILogger* logger, int type, const QString& printerName, int32_t withSession,
-                              int32_t ownerWord1, int32_t ownerWord2, int32_t statusArgument1, int32_t statusArgument2);
+    static std::unique_ptr<IMCommLayer> Build(ILogger* logger, int type, const QString& printerName,
+                                              int32_t withSession, int32_t ownerWord1, int32_t ownerWord2,
+                                              int32_t statusArgument1, int32_t statusArgument2);
 };
 
 struct FactoryQLComGlobal {
-    static IQLComGlobal* Build(ILogger* logger);
+    static std::unique_ptr<IQLComGlobal> Build(ILogger* logger);
 };
 
 } // namespace wizard
 
 struct FactoryResourceManager {
-    static IResourceManager* Build(wizard::ILogger* logger, const QString& baseDir, const QString& imageListFile,
-                                   const QString& htmlRoot, const QString& htmlListFile, const QString& messagePattern,
-                                   const QString& fallbackLanguage, const QString& currentLanguage,
-                                   const QStringList& rightToLeftLanguages);
+    static std::unique_ptr<IResourceManager> Build(wizard::ILogger* logger, const QString& baseDir,
+                                                   const QString& imageListFile, const QString& htmlRoot,
+                                                   const QString& htmlListFile, const QString& messagePattern,
+                                                   const QString& fallbackLanguage, const QString& currentLanguage,
+                                                   const QStringList& rightToLeftLanguages);
 };
 
 struct FactoryTransversalServicesProvider {
-    static ITransversalServicesProvider* Build(wizard::ILogger* logger, IResourceManager* resources);
+    static std::unique_ptr<ITransversalServicesProvider> Build(wizard::ILogger* logger, IResourceManager* resources);
 };
 
 struct FactoryWaitDialogHelperManager {
-    static IWaitDialogHelperManager* Build(wizard::ILogger* logger, IResourceManager* resources,
-                                           const QStringList& parameterNames, const QStringList& parameterValues,
-                                           QWidget* parent);
+    static std::unique_ptr<IWaitDialogHelperManager> Build(wizard::ILogger* logger, IResourceManager* resources,
+                                                           const QStringList& parameterNames,
+                                                           const QStringList& parameterValues, QWidget* parent);
 };

@@ -59,7 +59,7 @@ MainWizardFrameUI::MainWizardFrameUI(ILogger* logger, const QStringList& argumen
       appPath_(appPath) {}
 
 MainWizardFrameUI::~MainWizardFrameUI() {
-    delete iterator_;
+    iterator_.reset();
     if (pages_) {
         for (int i = 0; i < pageCount_; ++i) {
             if (logger_) {
@@ -68,16 +68,16 @@ MainWizardFrameUI::~MainWizardFrameUI() {
             delete pages_[i].page;
         }
         if (logger_) {
-            logger_->Log(u"[WIZARD MEM] FREE - \t PTR: %lx", static_cast<const void*>(pages_));
+            logger_->Log(u"[WIZARD MEM] FREE - \t PTR: %lx", static_cast<const void*>(pages_.get()));
         }
-        delete[] pages_;
+        pages_.reset();
     }
     if (services_) {
         services_->RemoveService(kWaitDialogServiceName);
-        delete services_;
+        services_.reset();
     }
-    delete waitManager_;
-    delete resources_;
+    waitManager_.reset();
+    resources_.reset();
 }
 
 int MainWizardFrameUI::SettingInt(const QString& key) const {
@@ -162,22 +162,22 @@ bool MainWizardFrameUI::Initialize() {
         appPath_ + settings_->value("HTMLFilePath"), appPath_ + settings_->value("MessagePath"), kFallbackLanguage,
         language_.value(kLanguageIdKey), settings_->value("RighToLeftIDLangList").split(";", Qt::KeepEmptyParts));
     resources_->Initialize();
-    services_ = FactoryTransversalServicesProvider::Build(logger_, resources_);
+    services_ = FactoryTransversalServicesProvider::Build(logger_, resources_.get());
     services_->Initialize();
     waitManager_ = FactoryWaitDialogHelperManager::Build(
-        logger_, resources_, {kWaitDialogBgImageParam, kWaitDialogBgImageRtlParam}, {"11", "11"}, this);
+        logger_, resources_.get(), {kWaitDialogBgImageParam, kWaitDialogBgImageRtlParam}, {"11", "11"}, this);
     waitManager_->Initialize();
-    services_->AddService(kWaitDialogServiceName, waitManager_);
+    services_->AddService(kWaitDialogServiceName, waitManager_.get());
     QApplication::setLayoutDirection(resources_->IsRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     pageCount_ = 0;
-    pages_ = nullptr;
+    pages_.reset();
     CreateWidgets();
     refresh();
     if (stepTree_->topLevelItemCount() > 0) {
         stepTree_->topLevelItem(0)->setSelected(true);
     }
     retranslateUI();
-    if (options_.checkRights && !PassesRightsCheck(logger_, resources_)) {
+    if (options_.checkRights && !PassesRightsCheck(logger_, resources_.get())) {
         return false;
     }
     return true;
@@ -228,14 +228,14 @@ void MainWizardFrameUI::CreateWidgets() {
     pageStack_->setStyleSheet(QString());
 
     pageCount_ = context_.selectPrinter ? options_.pagesWithSelection : options_.pagesWithoutSelection;
-    pages_ = WAPIteratorBuilder::Build(this, pageStack_, logger_, services_, &context_, settings_, pageCount_);
-    iterator_ =
-        FactoryWizardActionPageIterator::Build(this, pageStack_, logger_, services_, &context_, pages_, pageCount_);
-    connect(iterator_, &IWizardActionPageIterator::exitWizard, this, &QDialog::close);
-    connect(iterator_, &IWizardActionPageIterator::nextDone, this, &MainWizardFrameUI::onNextDone);
-    connect(iterator_, &IWizardActionPageIterator::previousDone, this, &MainWizardFrameUI::onPreviousDone);
-    connect(iterator_, &IWizardActionPageIterator::abortDone, this, &MainWizardFrameUI::onAbortDone);
-    auto* concrete = static_cast<ConcreteWizardActionPageIterator*>(iterator_);
+    pages_ = WAPIteratorBuilder::Build(this, pageStack_, logger_, services_.get(), &context_, settings_, pageCount_);
+    iterator_ = FactoryWizardActionPageIterator::Build(this, pageStack_, logger_, services_.get(), &context_,
+                                                       pages_.get(), pageCount_);
+    connect(iterator_.get(), &IWizardActionPageIterator::exitWizard, this, &QDialog::close);
+    connect(iterator_.get(), &IWizardActionPageIterator::nextDone, this, &MainWizardFrameUI::onNextDone);
+    connect(iterator_.get(), &IWizardActionPageIterator::previousDone, this, &MainWizardFrameUI::onPreviousDone);
+    connect(iterator_.get(), &IWizardActionPageIterator::abortDone, this, &MainWizardFrameUI::onAbortDone);
+    auto* concrete = static_cast<ConcreteWizardActionPageIterator*>(iterator_.get());
     for (int i = 0; i < pageCount_; ++i) {
         auto* page = qobject_cast<WizardActionPage*>(pages_[i].page);
         if (!page) {
@@ -252,7 +252,7 @@ void MainWizardFrameUI::CreateWidgets() {
         connect(page, &WizardActionPage::rollbackComplete, concrete,
                 &ConcreteWizardActionPageIterator::onRollbackCompleted);
         connect(page, &WizardActionPage::abortComplete, concrete, &ConcreteWizardActionPageIterator::onAbortCompleted);
-        connect(iterator_, &IWizardActionPageIterator::resultWarning, page, &WizardActionPage::onResultWarning);
+        connect(iterator_.get(), &IWizardActionPageIterator::resultWarning, page, &WizardActionPage::onResultWarning);
     }
 
     next_ = new QPushButton(this);

@@ -13,6 +13,8 @@
 #include <QMap>
 #include <QStringList>
 
+#include <memory>
+
 class IResourceManager;
 class ITransversalServicesProvider;
 class IWaitDialogHelperManager;
@@ -61,12 +63,12 @@ public:
 
     // For checks and screenshots.
     WizardContext& Context() { return context_; }
-    IWizardActionPageIterator* Iterator() const { return iterator_; }
-    ITransversalServicesProvider* Services() const { return services_; }
-    IWaitDialogHelperManager* WaitManager() const { return waitManager_; }
-    IResourceManager* Resources() const { return resources_; }
+    IWizardActionPageIterator* Iterator() const { return iterator_.get(); }
+    ITransversalServicesProvider* Services() const { return services_.get(); }
+    IWaitDialogHelperManager* WaitManager() const { return waitManager_.get(); }
+    IResourceManager* Resources() const { return resources_.get(); }
     int PageCount() const { return pageCount_; }
-    WizardPageEntry* Pages() const { return pages_; }
+    WizardPageEntry* Pages() const { return pages_.get(); }
     int CurrentIndex() const { return currentIndex_; }
     QStackedWidget* PageStack() const { return pageStack_; }
     QPushButton* NextButton() const { return next_; }
@@ -106,15 +108,15 @@ private:
 
     ILogger* logger_;
     WizardShellOptions options_;
-    IWizardActionPageIterator* iterator_ = nullptr;
+    std::unique_ptr<IWizardActionPageIterator> iterator_;
     int pageCount_ = 0;
-    WizardPageEntry* pages_ = nullptr;
+    std::unique_ptr<WizardPageEntry[]> pages_;
     int currentIndex_ = 0;
     WizardContext context_;
     QStringList arguments_;
-    ITransversalServicesProvider* services_ = nullptr;
-    IWaitDialogHelperManager* waitManager_ = nullptr;
-    IResourceManager* resources_ = nullptr;
+    std::unique_ptr<ITransversalServicesProvider> services_;
+    std::unique_ptr<IWaitDialogHelperManager> waitManager_;
+    std::unique_ptr<IResourceManager> resources_;
     SettingsMap* settings_;
     QMap<QString, QString> language_;
     int driverCount_ = 0;

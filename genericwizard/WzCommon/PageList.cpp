@@ -15,7 +15,7 @@ PageList::PageList(MainWizardFrameUI* frame, QStackedWidget* stack, ILogger* log
       count_(pageCount) {
     if (pages_ && logger_) {
         logger_->Log(u"[WIZARD MEM] ALLOCATOR MEM - NEW IWizardActionPage[]\tPTR: %lx",
-                     static_cast<const void*>(pages_));
+                     static_cast<const void*>(pages_.get()));
     }
 }
 

@@ -4,6 +4,9 @@
 // stack in order. A page beyond the array's size is deleted.
 #include "WizardPageEntry.h"
 
+#include <memory>
+#include <utility>
+
 class QStackedWidget;
 
 namespace wizard {
@@ -19,13 +22,13 @@ public:
     // number: the page's number in its log line ("NEW Page3").
     void Add(WizardActionPage* page, int number);
     // The array, owned by the caller from now on.
-    WizardPageEntry* Release() { return pages_; }
+    std::unique_ptr<WizardPageEntry[]> Release() { return std::move(pages_); }
 
 private:
     MainWizardFrameUI* frame_;
     QStackedWidget* stack_;
     ILogger* logger_;
-    WizardPageEntry* pages_;
+    std::unique_ptr<WizardPageEntry[]> pages_;
     int count_;
     int index_ = 0;
 };

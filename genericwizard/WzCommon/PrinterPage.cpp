@@ -47,8 +47,7 @@ PrinterPage::Exchange PrinterPage::SendCommand(IMCommLayer& layer, const std::st
 }
 
 std::unique_ptr<IMCommLayer> PrinterPage::MakeLayer(int32_t withSession) const {
-    return std::unique_ptr<IMCommLayer>(
-        FactoryCommLayer::Build(logger_, context_->commLayerType, QString(), withSession, 0, 0, 0, 0));
+    return FactoryCommLayer::Build(logger_, context_->commLayerType, QString(), withSession, 0, 0, 0, 0);
 }
 
 bool PrinterPage::WriteCommand(IMCommLayer& layer, const std::string& text, uint32_t timeoutMs) {

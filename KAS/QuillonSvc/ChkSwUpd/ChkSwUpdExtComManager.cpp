@@ -1,13 +1,15 @@
 #include "ChkSwUpd/ChkSwUpdExtComManager.h"
 
-#include "ExtCom/FactoryComFlowSupervisor.h"
 #include "Logger/LogLevel.h"
 #include "Utility/TextUtility.h"
 
+#include <utility>
+
 namespace quillon {
 
-ChkSwUpdExtComManager::ChkSwUpdExtComManager(ILogger* logger, const std::string& pipeName)
-    : FlowPipeServer(logger, utility::ToWideString(pipeName), u"ChkSwUpdExtComManager", {kFlowUpdateControl}) {
+ChkSwUpdExtComManager::ChkSwUpdExtComManager(ILogger* logger, const std::string& pipeName, ComFlowBuilder build)
+    : FlowPipeServer(logger, utility::ToWideString(pipeName), u"ChkSwUpdExtComManager", {kFlowUpdateControl},
+                     std::move(build)) {
     if (logger != nullptr) {
         logger->Log(u"[%s] [ChkSwUpdExtComManager] [Creating] {%s}", kLevelInfo,
                     u"quillon::ChkSwUpdExtComManager::ChkSwUpdExtComManager");

@@ -5,7 +5,7 @@
 // its answer); any other flow number ends the connection at once. Finished instances are deleted by the
 // clean-up worker; the destructor ends every connection.
 #include "ChkSwUpd/IChkSwUpdExtComManager.h"
-#include "ExtCom/FlowPipeServer.h"
+#include "PipeListener/FlowPipeServer.h"
 #include "Logger/ILogger.h"
 
 #include <string>
@@ -14,8 +14,9 @@ namespace quillon {
 
 class ChkSwUpdExtComManager : public IChkSwUpdExtComManager, public FlowPipeServer {
 public:
-    // pipeName: "\\.\pipe\ChkSwUpdExtCom" + the unique ID. logger may be null.
-    ChkSwUpdExtComManager(ILogger* logger, const std::string& pipeName);
+    // pipeName: "\\.\pipe\ChkSwUpdExtCom" + the unique ID; build makes the flow of each client. logger may be
+    // null.
+    ChkSwUpdExtComManager(ILogger* logger, const std::string& pipeName, ComFlowBuilder build);
     ~ChkSwUpdExtComManager() override;
 
     bool Initialize(IChkSwUpdManager* manager) override;

@@ -8,6 +8,8 @@
 #include "platform/Registry.h"
 #include "platform/WinError.h"
 
+#include <utility>
+
 namespace quillon {
 
 namespace reg = platform::registry;
@@ -32,7 +34,8 @@ std::string GetInstalledSuiteVersion(const std::string& setupRegPath) {
 
 } // namespace
 
-ChkSwUpdSupervisor::ChkSwUpdSupervisor(ILogger* logger, IAppParamManager* params) : logger_(logger), params_(params) {
+ChkSwUpdSupervisor::ChkSwUpdSupervisor(ILogger* logger, IAppParamManager* params, ComFlowBuilder build)
+    : logger_(logger), params_(params), build_(std::move(build)) {
     if (logger_ != nullptr) {
         logger_->Log(u"[%s] [ChkSwUpdSupervisor] [Creating] {%s}", kLevelInfo,
                      u"quillon::ChkSwUpdSupervisor::ChkSwUpdSupervisor");
@@ -74,7 +77,7 @@ bool ChkSwUpdSupervisor::Initialize() {
     }
     const std::string installed = GetInstalledSuiteVersion(param.SetupRegPath);
     manager_ = FactoryChkSwUpdManager::Build(logger_);
-    server_ = FactoryChkSwUpdExtComManager::Build(logger_, std::u16string(kPipeNamePrefix) + param.AppUniqueID);
+    server_ = FactoryChkSwUpdExtComManager::Build(logger_, std::u16string(kPipeNamePrefix) + param.AppUniqueID, build_);
     bool ok = manager_ != nullptr && server_ != nullptr &&
               manager_->Initialize(installed, param.SWCheckURL, param.SWTarget, statusKey_) &&
               server_->Initialize(manager_.get());

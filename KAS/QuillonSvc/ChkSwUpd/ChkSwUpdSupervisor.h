@@ -8,6 +8,7 @@
 #include "ChkSwUpd/IChkSwUpdManager.h"
 #include "ChkSwUpd/IChkSwUpdSupervisor.h"
 #include "Logger/ILogger.h"
+#include "PipeListener/IComFlowSupervisor.h"
 #include "centrepipes/PipeNames.h"
 
 #include <memory>
@@ -22,8 +23,8 @@ public:
     // The status key below "AppRegPath".
     static constexpr const char16_t* kStatusKeyName = u"ChkSwUpd";
 
-    // params: not owned, outlives the supervisor. logger may be null.
-    ChkSwUpdSupervisor(ILogger* logger, IAppParamManager* params);
+    // params: not owned, outlives the supervisor; build makes the control pipe's flows. logger may be null.
+    ChkSwUpdSupervisor(ILogger* logger, IAppParamManager* params, ComFlowBuilder build);
     // Deletes the control-pipe server, then the manager (which stops the check).
     ~ChkSwUpdSupervisor() override;
 
@@ -38,6 +39,7 @@ public:
 private:
     ILogger* logger_;
     IAppParamManager* params_;
+    ComFlowBuilder build_;
     std::unique_ptr<IChkSwUpdManager> manager_;
     std::unique_ptr<IChkSwUpdExtComManager> server_;
     std::u16string statusKey_;

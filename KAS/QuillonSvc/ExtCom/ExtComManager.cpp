@@ -20,7 +20,8 @@ std::unique_ptr<IExtComManager> FactoryExtComManager::Build(ILogger* logger, con
 }
 
 ExtComManager::ExtComManager(ILogger* logger, const std::u16string& pipeName)
-    : FlowPipeServer(logger, pipeName, u"ExtComManager", {kFlowLanguageMonitor, kFlowSdk}) {
+    : FlowPipeServer(logger, pipeName, u"ExtComManager", {kFlowLanguageMonitor, kFlowSdk},
+                     &FactoryComFlowSupervisor::Build) {
     if (logger != nullptr) {
         logger->Log(u"[%s] [ExtComManager] [Creating] {%s}", kLevelInfo, u"quillon::ExtComManager::ExtComManager");
     }

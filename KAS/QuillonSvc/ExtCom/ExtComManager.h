@@ -1,5 +1,5 @@
 #pragma once
-#include "ExtCom/FlowPipeServer.h"
+#include "PipeListener/FlowPipeServer.h"
 #include "ExtCom/IExtComManager.h"
 #include "Logger/ILogger.h"
 

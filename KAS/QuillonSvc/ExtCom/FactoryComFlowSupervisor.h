@@ -1,17 +1,11 @@
 #pragma once
-#include "ExtCom/IComFlowSupervisor.h"
+#include "PipeListener/IComFlowSupervisor.h"
 #include "Logger/ILogger.h"
-#include "centrepipes/FlowNumbers.h"
 
 #include <cstdint>
 #include <memory>
 
 namespace quillon {
-
-constexpr uint32_t kFlowLanguageMonitor = static_cast<uint32_t>(centrepipes::kFlowLanguageMonitor);
-constexpr uint32_t kFlowSdk = static_cast<uint32_t>(centrepipes::kFlowSdk);
-constexpr uint32_t kFlowLns = static_cast<uint32_t>(centrepipes::kFlowLns);
-constexpr uint32_t kFlowUpdateControl = static_cast<uint32_t>(centrepipes::kFlowUpdateControl);
 
 class FactoryComFlowSupervisor {
 public:

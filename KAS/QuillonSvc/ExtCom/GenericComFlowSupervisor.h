@@ -1,5 +1,5 @@
 #pragma once
-#include "ExtCom/IComFlowSupervisor.h"
+#include "PipeListener/IComFlowSupervisor.h"
 #include "Logger/ILogger.h"
 #include "Thread/GenericThreadManager.h"
 

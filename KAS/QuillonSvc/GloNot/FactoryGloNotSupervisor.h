@@ -1,6 +1,7 @@
 #pragma once
 #include "AppParam/IAppParamManager.h"
 #include "GloNot/IGloNotSupervisor.h"
+#include "PipeListener/IComFlowSupervisor.h"
 
 #include <memory>
 
@@ -9,8 +10,9 @@ namespace quillon {
 class FactoryGloNotSupervisor {
 public:
     // A new component using the service's global logger and the parameters manager (not owned; it outlives
-    // the component); null when memory runs out. The caller owns it.
-    static std::unique_ptr<IGloNotSupervisor> Build(IAppParamManager* params);
+    // the component), its internal listener's flows made by build; null when memory runs out. The caller
+    // owns it.
+    static std::unique_ptr<IGloNotSupervisor> Build(IAppParamManager* params, ComFlowBuilder build);
 };
 
 } // namespace quillon

@@ -1,17 +1,17 @@
 #include "GloNot/GloNotIntComListener.h"
 
-#include "ExtCom/FactoryComFlowSupervisor.h"
 #include "Logger/LogLevel.h"
 #include "PipeListener/IPipeListener.h"
 
 #include <memory>
+#include <utility>
 
 #include <unistd.h>
 
 namespace quillon {
 
-GloNotIntComListener::GloNotIntComListener(ILogger* logger, const std::u16string& pipeName)
-    : PipeServerShell(logger, pipeName), logger_(logger) {}
+GloNotIntComListener::GloNotIntComListener(ILogger* logger, const std::u16string& pipeName, ComFlowBuilder build)
+    : PipeServerShell(logger, pipeName), logger_(logger), build_(std::move(build)) {}
 
 GloNotIntComListener::~GloNotIntComListener() {
     if (logger_ != nullptr) {
@@ -50,7 +50,7 @@ void GloNotIntComListener::OnClientTypeReceived(IPipeListener* listener) {
         listener->Stop();
         return;
     }
-    std::unique_ptr<IComFlowSupervisor> built = FactoryComFlowSupervisor::Build(logger_, kFlowLns);
+    std::unique_ptr<IComFlowSupervisor> built = build_ ? build_(logger_, kFlowLns) : nullptr;
     if (!built) {
         listener->Stop();
         return;

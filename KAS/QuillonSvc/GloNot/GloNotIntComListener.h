@@ -1,5 +1,5 @@
 #pragma once
-#include "ExtCom/IComFlowSupervisor.h"
+#include "PipeListener/IComFlowSupervisor.h"
 #include "Logger/ILogger.h"
 #include "Notification/IGloNotExtComManager.h"
 #include "PipeListener/PipeServerShell.h"
@@ -15,7 +15,8 @@ namespace quillon {
 // Each live instance is recorded with its flow once the client is known (null before).
 class GloNotIntComListener : public PipeServerShell<IComFlowSupervisor*> {
 public:
-    GloNotIntComListener(ILogger* logger, const std::u16string& pipeName);
+    // build makes each client's flow (flow 3).
+    GloNotIntComListener(ILogger* logger, const std::u16string& pipeName, ComFlowBuilder build);
     ~GloNotIntComListener() override;
 
     // Starts the first instance; 1 on success. The manager must outlive this object.
@@ -26,6 +27,7 @@ public:
 
 private:
     ILogger* logger_;
+    ComFlowBuilder build_;
     IGloNotExtComManager* manager_ = nullptr;
 };
 

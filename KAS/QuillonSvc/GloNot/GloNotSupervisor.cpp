@@ -6,10 +6,12 @@
 #include "Notification/GloNotExtComManager.h"
 
 #include <new>
+#include <utility>
 
 namespace quillon {
 
-GloNotSupervisor::GloNotSupervisor(ILogger* logger, IAppParamManager* params) : logger_(logger), params_(params) {
+GloNotSupervisor::GloNotSupervisor(ILogger* logger, IAppParamManager* params, ComFlowBuilder build)
+    : logger_(logger), params_(params), build_(std::move(build)) {
     if (logger_ != nullptr) {
         logger_->Log(u"[%s] [GloNotSupervisor] [Creating] {%s}", kLevelInfo,
                      u"quillon::GloNotSupervisor::GloNotSupervisor");
@@ -41,7 +43,7 @@ bool GloNotSupervisor::Initialize() {
     manager_ = FactoryGloNotExtComManager::Build(logger_, notificationName, params_);
     try {
         notifier_ = std::make_unique<GloNotIntComNotifier>(logger_, notifierName, params_);
-        listener_ = std::make_unique<GloNotIntComListener>(logger_, listenerName);
+        listener_ = std::make_unique<GloNotIntComListener>(logger_, listenerName, build_);
     } catch (const std::exception&) {
     }
     if (manager_ && notifier_ && listener_ && manager_->Initialize() == 1 && notifier_->Initialize() == 1 &&

@@ -14,7 +14,8 @@ namespace quillon {
 // internal listener pipe, all named after "AppUniqueID".
 class GloNotSupervisor : public IGloNotSupervisor {
 public:
-    GloNotSupervisor(ILogger* logger, IAppParamManager* params);
+    // build makes the internal listener's flows.
+    GloNotSupervisor(ILogger* logger, IAppParamManager* params, ComFlowBuilder build);
     ~GloNotSupervisor() override;
 
     bool Initialize() override;
@@ -23,6 +24,7 @@ private:
     int initialized_ = 0;
     ILogger* logger_;
     IAppParamManager* params_;
+    ComFlowBuilder build_;
     std::unique_ptr<IGloNotExtComManager> manager_;
     std::unique_ptr<GloNotIntComListener> listener_;
     std::unique_ptr<GloNotIntComNotifier> notifier_;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <system_error>
 #include <thread>
 
 namespace quillon {
@@ -60,16 +59,12 @@ ListenerReaper::~ListenerReaper() {
 
 bool ListenerReaper::Start() {
     std::lock_guard<std::mutex> guard(wakeLock_);
-    if (thread_.joinable()) {
+    if (started_) {
         return false;
     }
     stopping_ = false;
-    try {
-        thread_ = std::thread(&ListenerReaper::Run, this);
-    } catch (const std::system_error&) {
-        return false;
-    }
-    return true;
+    started_ = thread_.Start([this] { Run(); });
+    return started_;
 }
 
 void ListenerReaper::Wake() {
@@ -84,18 +79,13 @@ void ListenerReaper::Wake() {
 }
 
 void ListenerReaper::Stop() {
-    std::thread worker;
     {
         std::lock_guard<std::mutex> guard(wakeLock_);
         stopping_ = true;
-        worker.swap(thread_);
+        started_ = false;
     }
     wake_.notify_one();
-    if (worker.joinable() && worker.get_id() != std::this_thread::get_id()) {
-        worker.join();
-    } else if (worker.joinable()) {
-        worker.detach();
-    }
+    thread_.Join();
 }
 
 void ListenerReaper::Run() {

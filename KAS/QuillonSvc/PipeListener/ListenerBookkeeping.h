@@ -2,12 +2,13 @@
 #include "PipeListener/FactoryPipeListener.h"
 #include "PipeListener/IPipeListener.h"
 
+#include "platform/Thread.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace quillon {
@@ -72,7 +73,8 @@ public:
     // Tells the worker that `finished` holds listeners to delete (deleted within about 10 ms). May be called
     // with `lock` held.
     void Wake();
-    // Ends the worker, waiting for a clean-up in progress. Listeners still queued stay in `finished`.
+    // Ends the worker and joins it, waiting for a clean-up in progress. Listeners still queued stay in
+    // `finished`.
     void Stop();
 
 private:
@@ -84,7 +86,8 @@ private:
     std::condition_variable wake_;
     bool pending_ = false;
     bool stopping_ = false;
-    std::thread thread_;
+    bool started_ = false;
+    platform::Thread thread_;
 };
 
 } // namespace quillon

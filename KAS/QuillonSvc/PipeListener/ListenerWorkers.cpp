@@ -7,6 +7,7 @@
 #include <exception>
 #include <new>
 #include <pthread.h>
+#include <utility>
 
 namespace quillon {
 
@@ -19,6 +20,7 @@ ListenerWorkers& ListenerWorkers::Instance() {
 }
 
 bool ListenerWorkers::Run(int priority, std::function<void()> work) {
+    JoinEnded();
     std::unique_lock<std::mutex> guard(lock_);
     if (!idle_.empty()) {
         Worker* worker = idle_.back();
@@ -83,6 +85,21 @@ void ListenerWorkers::Detach() {
         worker->thread.join();
         delete worker;
     }
+    JoinEnded();
+}
+
+void ListenerWorkers::JoinEnded() {
+    Worker* ended = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        std::swap(ended, ended_);
+    }
+    while (ended != nullptr) {
+        Worker* next = ended->nextEnded;
+        ended->thread.join(); // it has left its loop, or is just returning from it
+        delete ended;
+        ended = next;
+    }
 }
 
 size_t ListenerWorkers::WorkerCount() const {
@@ -122,9 +139,9 @@ void ListenerWorkers::Loop(Worker* worker) {
         }
         idle_.erase(std::remove(idle_.begin(), idle_.end(), worker), idle_.end());
         --workers_;
-        worker->thread.detach();
-        guard.unlock();
-        delete worker;
+        // Joined and deleted by the next Run or Detach; the worker touches nothing after the lock is released.
+        worker->nextEnded = ended_;
+        ended_ = worker;
         return;
     }
 }

@@ -3,8 +3,9 @@
 // when it is over the worker waits a moment for the next listener before it ends. A pipe server makes its next
 // listener at every connection, so a client that follows another soon finds a thread ready instead of waiting
 // for one to be made, and a burst of connections costs no thread creation and no thread exit each.
-// A worker runs one listener at a time. Idle workers end after the linger time, and at once (joined) when the
-// last listener of the process is gone: a process whose pipe servers are all closed keeps no worker.
+// A worker runs one listener at a time. Idle workers end after the linger time, and at once when the last
+// listener of the process is gone: a process whose pipe servers are all closed keeps no worker. Every worker
+// is joined: one that ended after its linger by the next Run or Detach, the others by the last Detach.
 //
 // Thread-safe. Listeners attach while they exist (Attach in their constructor, Detach in their destructor,
 // once their run is over); Run is called by attached listeners only.
@@ -32,7 +33,7 @@ public:
     bool Run(int priority, std::function<void()> work);
 
     // A listener now exists / is gone. Detach of the last one waits for the workers that are ending a run to
-    // go idle, then ends and joins every idle worker.
+    // go idle, then ends and joins every idle worker, and joins those that ended after their linger.
     void Attach();
     void Detach();
 
@@ -50,14 +51,19 @@ private:
         bool hasWork = false;
         bool retire = false; // ended by Detach, which joins and deletes it
         std::thread thread;
+        Worker* nextEnded = nullptr; // in the list of workers that ended after their linger
     };
 
     ListenerWorkers() = default;
     void Loop(Worker* worker);
+    // Joins and deletes the workers that ended after their linger (taken under the lock, joined outside it).
+    void JoinEnded();
 
     mutable std::mutex lock_;
     std::condition_variable quiet_; // signalled when no worker is running work any more
     std::vector<Worker*> idle_;     // the worker that went idle last is handed work first
+    Worker* ended_ = nullptr;       // workers that ended after their linger, still to be joined (linked, so
+                                    // that ending needs no memory)
     size_t workers_ = 0;
     size_t busy_ = 0; // workers handed work that have not gone idle again
     size_t listeners_ = 0;

@@ -2,6 +2,7 @@
 
 #include "AppParam/FactoryAppParamManager.h"
 #include "ChkSwUpd/FactoryChkSwUpdSupervisor.h"
+#include "ExtCom/FactoryComFlowSupervisor.h"
 #include "GloNot/FactoryGloNotSupervisor.h"
 #include "Logger/GlobalLogger.h"
 #include "Logger/LogLevel.h"
@@ -53,11 +54,13 @@ void StartKyvQL(ServiceComponents* components) {
     utility::WritePrintLog(utility::kPrintLogHeader);
     utility::WritePrintLog(kPrintLogStarting);
 
-    components->chkSwUpdSupervisor = FactoryChkSwUpdSupervisor::Build(components->params.get());
+    components->chkSwUpdSupervisor =
+        FactoryChkSwUpdSupervisor::Build(components->params.get(), &FactoryComFlowSupervisor::Build);
     if (components->chkSwUpdSupervisor) {
         components->chkSwUpdSupervisor->Initialize();
     }
-    components->gloNotSupervisor = FactoryGloNotSupervisor::Build(components->params.get());
+    components->gloNotSupervisor =
+        FactoryGloNotSupervisor::Build(components->params.get(), &FactoryComFlowSupervisor::Build);
     if (components->gloNotSupervisor) {
         components->gloNotSupervisor->Initialize();
     }

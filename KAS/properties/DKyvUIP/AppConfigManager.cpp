@@ -25,9 +25,11 @@ const QString kApplication = QStringLiteral("KAS");
 const QString kNoOrganization = QStringLiteral("Unknown Organization");
 } // namespace
 
-IAppConfigManager* FactoryAppConfigManager::Build(quillonUI1::ILogger* logger, const QString& dataFileName,
-                                                  const QString& defaultLanguage) {
-    return new (std::nothrow) AppConfigManager(logger, dataFileName, defaultLanguage);
+std::unique_ptr<IAppConfigManager> FactoryAppConfigManager::Build(quillonUI1::ILogger* logger,
+                                                                  const QString& dataFileName,
+                                                                  const QString& defaultLanguage) {
+    return std::unique_ptr<IAppConfigManager>(new (std::nothrow)
+                                                  AppConfigManager(logger, dataFileName, defaultLanguage));
 }
 
 AppConfigManager::AppConfigManager(quillonUI1::ILogger* logger, const QString& dataFileName,

@@ -7,6 +7,7 @@
 
 #include <QMap>
 #include <QString>
+#include <memory>
 
 namespace quillonUI1 {
 class ILogger;
@@ -44,6 +45,6 @@ private:
 class FactoryAppConfigManager {
 public:
     // A new configuration owned by the caller, or null when it cannot be allocated.
-    static IAppConfigManager* Build(quillonUI1::ILogger* logger, const QString& dataFileName,
-                                    const QString& defaultLanguage);
+    static std::unique_ptr<IAppConfigManager> Build(quillonUI1::ILogger* logger, const QString& dataFileName,
+                                                    const QString& defaultLanguage);
 };

@@ -23,8 +23,8 @@ using quillonUI1::kLevelInfo;
 
 const char* const AppManager::kStartFailure = "The application cannot be started.\nAn internal error occurred.";
 
-IAppManager* FactoryAppManager::Build(int& argc, char** argv, IMessageBoxes* messageBoxes) {
-    return new (std::nothrow) AppManager(argc, argv, messageBoxes);
+std::unique_ptr<IAppManager> FactoryAppManager::Build(int& argc, char** argv, IMessageBoxes* messageBoxes) {
+    return std::unique_ptr<IAppManager>(new (std::nothrow) AppManager(argc, argv, messageBoxes));
 }
 
 AppManager::AppManager(int& argc, char** argv, IMessageBoxes* messageBoxes)
@@ -170,7 +170,7 @@ bool AppManager::CreateResourceManager(const QString& defaultLanguage) {
 }
 
 bool AppManager::CreateTransversalServicesProvider() {
-    context_ = FactoryTransversalServicesProvider::Build(logger_, config_, resources_);
+    context_ = FactoryTransversalServicesProvider::Build(logger_, config_.get(), resources_.get());
     return context_ != nullptr && context_->Initialize();
 }
 
@@ -186,7 +186,7 @@ bool AppManager::CreateServicesProvider() {
     }
     QStringList names{QStringLiteral("PipeRoot"), QStringLiteral("PipeID"), QStringLiteral("ServiceFileName")};
     QStringList values{QStringLiteral("SP"), pipeId, config->GetConfigValue(QStringLiteral("ServiceFileName"))};
-    servicesProvider_ = FactoryServicesProvider::Build(context_, type, &names, &values);
+    servicesProvider_ = FactoryServicesProvider::Build(context_.get(), type, &names, &values);
     return servicesProvider_ != nullptr && servicesProvider_->Initialize();
 }
 
@@ -194,7 +194,7 @@ bool AppManager::CreateMainUIManager(const QString& uiSettingsFileName, const QS
     if (IsSecondaryInstance()) {
         return true;
     }
-    mainDialog_ = FactoryMainUIManager::Build(context_, uiSettingsFileName, messageBoxes_);
+    mainDialog_ = FactoryMainUIManager::Build(context_.get(), uiSettingsFileName, messageBoxes_);
     if (mainDialog_ == nullptr || !mainDialog_->Initialize(single_, printerName)) {
         return false;
     }
@@ -228,28 +228,23 @@ void AppManager::OnReceiveInstanceNotification(QString) {
 }
 
 void AppManager::DeleteMainUIManager() {
-    delete mainDialog_;
-    mainDialog_ = nullptr;
+    mainDialog_.reset();
 }
 
 void AppManager::DeleteServicesProvider() {
-    delete servicesProvider_;
-    servicesProvider_ = nullptr;
+    servicesProvider_.reset();
 }
 
 void AppManager::DeleteTransversalServicesProvider() {
-    delete context_;
-    context_ = nullptr;
+    context_.reset();
 }
 
 void AppManager::DeleteResourceManager() {
-    delete resources_;
-    resources_ = nullptr;
+    resources_.reset();
 }
 
 void AppManager::DeleteAppConfigManager() {
-    delete config_;
-    config_ = nullptr;
+    config_.reset();
 }
 
 void AppManager::DeleteLogger() {

@@ -76,14 +76,14 @@ private:
     std::unique_ptr<platform::SingleInstance> instance_;
     IMessageBoxes* messageBoxes_;
     quillonUI1::ILogger* logger_ = nullptr;
-    IAppConfigManager* config_ = nullptr;
-    IResourceManager* resources_ = nullptr;
-    IServicesProvider* servicesProvider_ = nullptr;
-    ITransversalServicesProvider* context_ = nullptr;
-    MainUIManager* mainDialog_ = nullptr;
+    std::unique_ptr<IAppConfigManager> config_;
+    std::unique_ptr<IResourceManager> resources_;
+    std::unique_ptr<IServicesProvider> servicesProvider_;
+    std::unique_ptr<ITransversalServicesProvider> context_;
+    std::unique_ptr<MainUIManager> mainDialog_;
 };
 
 class FactoryAppManager {
 public:
-    static IAppManager* Build(int& argc, char** argv, IMessageBoxes* messageBoxes);
+    static std::unique_ptr<IAppManager> Build(int& argc, char** argv, IMessageBoxes* messageBoxes);
 };

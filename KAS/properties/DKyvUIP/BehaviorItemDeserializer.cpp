@@ -57,8 +57,7 @@ std::unique_ptr<IBehaviorItemManager> BehaviorItemDeserializer::Deserialize(cons
     QStringList names;
     QStringList values;
     ReadParamList("paramList", context, names, values);
-    return std::unique_ptr<IBehaviorItemManager>(
-        FactoryBehaviorItemManager::Build(Latin1(*type), Latin1(*file), names, values));
+    return FactoryBehaviorItemManager::Build(Latin1(*type), Latin1(*file), names, values);
 }
 
 } // namespace serialization

@@ -2,6 +2,8 @@
 // A behaviour item of the main-UI description.
 #include "IBehaviorItemManager.h"
 
+#include <memory>
+
 class BehaviorItemManager : public IBehaviorItemManager {
 public:
     BehaviorItemManager() = default;
@@ -28,9 +30,9 @@ private:
 
 class FactoryBehaviorItemManager {
 public:
-    static IBehaviorItemManager* Build() { return new BehaviorItemManager(); }
-    static IBehaviorItemManager* Build(const QString& type, const QString& file, const QStringList& names,
-                                       const QStringList& values) {
-        return new BehaviorItemManager(type, file, names, values);
+    static std::unique_ptr<IBehaviorItemManager> Build() { return std::make_unique<BehaviorItemManager>(); }
+    static std::unique_ptr<IBehaviorItemManager> Build(const QString& type, const QString& file,
+                                                       const QStringList& names, const QStringList& values) {
+        return std::make_unique<BehaviorItemManager>(type, file, names, values);
     }
 };

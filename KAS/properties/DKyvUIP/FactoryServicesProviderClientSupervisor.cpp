@@ -5,14 +5,16 @@
 
 #include <new>
 
-IServicesProviderClientSupervisor*
+std::unique_ptr<IServicesProviderClientSupervisor>
 FactoryServicesProviderClientSupervisor::Build(ITransversalServicesProvider* host, int32_t clientType,
                                                IServicesProviderClientSupervisorEvent* sink) {
     switch (clientType) {
     case kRequestClient:
-        return new (std::nothrow) ServicesProviderStdPipeClientSupervisor(host, sink);
+        return std::unique_ptr<IServicesProviderClientSupervisor>(
+            new (std::nothrow) ServicesProviderStdPipeClientSupervisor(host, sink));
     case kNotificationClient:
-        return new (std::nothrow) ServicesProviderStdPipeNotificationClientSupervisor(host, sink);
+        return std::unique_ptr<IServicesProviderClientSupervisor>(
+            new (std::nothrow) ServicesProviderStdPipeNotificationClientSupervisor(host, sink));
     default:
         return nullptr;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Makes the supervisor for a client's type code.
 #include <cstdint>
+#include <memory>
 
 class ITransversalServicesProvider;
 class IServicesProviderClientSupervisor;
@@ -13,6 +14,6 @@ public:
 
     // A request supervisor for type 1, a notification supervisor for type 2, null for any other type or
     // when it cannot be allocated. Owned by the caller.
-    static IServicesProviderClientSupervisor* Build(ITransversalServicesProvider* host, int32_t clientType,
-                                                    IServicesProviderClientSupervisorEvent* sink);
+    static std::unique_ptr<IServicesProviderClientSupervisor>
+    Build(ITransversalServicesProvider* host, int32_t clientType, IServicesProviderClientSupervisorEvent* sink);
 };

@@ -19,9 +19,11 @@
 using quillonUI1::kLevelError;
 using quillonUI1::kLevelInfo;
 
-ILanguageSelectorUIManager* BuildLanguageSelectorUIManager(ITransversalServicesProvider* context,
-                                                           const QStringList& names, const QStringList& values) {
-    return new (std::nothrow) LanguageSelectorUIManager(context, names, values);
+std::unique_ptr<ILanguageSelectorUIManager> BuildLanguageSelectorUIManager(ITransversalServicesProvider* context,
+                                                                           const QStringList& names,
+                                                                           const QStringList& values) {
+    return std::unique_ptr<ILanguageSelectorUIManager>(new (std::nothrow)
+                                                           LanguageSelectorUIManager(context, names, values));
 }
 
 LanguageSelectorUIManager::LanguageSelectorUIManager(ITransversalServicesProvider* context, const QStringList& names,

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class ITransversalServicesProvider;
 class QComboBox;
@@ -59,5 +60,6 @@ private:
 };
 
 // A new, uninitialised selector owned by the caller, or null when it cannot be allocated.
-ILanguageSelectorUIManager* BuildLanguageSelectorUIManager(ITransversalServicesProvider* context,
-                                                           const QStringList& names, const QStringList& values);
+std::unique_ptr<ILanguageSelectorUIManager> BuildLanguageSelectorUIManager(ITransversalServicesProvider* context,
+                                                                           const QStringList& names,
+                                                                           const QStringList& values);

@@ -45,13 +45,14 @@ QString ProgramFile(const QString& name) {
 
 } // namespace
 
-IServicesProvider* FactoryServicesProvider::Build(ITransversalServicesProvider* host, const QString& providerType,
-                                                  QStringList* names, QStringList* values) {
+std::unique_ptr<IServicesProvider> FactoryServicesProvider::Build(ITransversalServicesProvider* host,
+                                                                  const QString& providerType, QStringList* names,
+                                                                  QStringList* values) {
     if (providerType != kLocalType) {
         return nullptr;
     }
-    return new (std::nothrow) LocalServicesProvider(host, names != nullptr ? *names : QStringList(),
-                                                    values != nullptr ? *values : QStringList());
+    return std::unique_ptr<IServicesProvider>(new (std::nothrow) LocalServicesProvider(
+        host, names != nullptr ? *names : QStringList(), values != nullptr ? *values : QStringList()));
 }
 
 LocalServicesProvider::LocalServicesProvider(ITransversalServicesProvider* host, const QStringList& names,
@@ -166,10 +167,12 @@ bool LocalServicesProvider::StartNewListener(bool unlessOneWaits) {
     if (unlessOneWaits && !waiting_.empty()) {
         return true;
     }
-    IServicesProviderListener* listener = FactoryServicesProviderListener::Build(host_, this, pipeName_);
-    if (listener == nullptr) {
+    std::unique_ptr<IServicesProviderListener> built = FactoryServicesProviderListener::Build(host_, this, pipeName_);
+    if (built == nullptr) {
         return false;
     }
+    // From here the map owns it: the clean-up or the teardown deletes it.
+    IServicesProviderListener* listener = built.release();
     listeners_[listener] = nullptr;
     waiting_.insert(listener);
     const bool started = listener->StartListener();
@@ -191,24 +194,22 @@ bool LocalServicesProvider::OnConnecting(IServicesProviderListener* listener) {
 void LocalServicesProvider::OnGettingClientType(IServicesProviderListener* listener) {
     Log(kLevelDebug, u"[%s] [LocalServicesProvider] [OnGettingClientType] {%s}",
         u"LocalServicesProvider::OnGettingClientType");
-    IServicesProviderClientSupervisor* supervisor =
+    std::unique_ptr<IServicesProviderClientSupervisor> built =
         FactoryServicesProviderClientSupervisor::Build(host_, listener->GetClientType(), this);
-    if (supervisor == nullptr) {
+    if (built == nullptr) {
         listener->StopListener(); // a client of no known type is not served
         return;
     }
-    bool stored = false;
+    IServicesProviderClientSupervisor* supervisor = built.get();
     {
         criticalsection::AutoCriticalSection lock(&listenersLock_);
         auto entry = listeners_.find(listener);
         if (state_.load() != kStateStopping && entry != listeners_.end()) {
-            entry->second = supervisor;
-            stored = true;
+            entry->second = built.release(); // the listener's entry owns it from here
         }
     }
-    if (!stored) {
-        delete supervisor;
-        return;
+    if (built != nullptr) {
+        return; // not stored: deleted here
     }
     supervisor->Supervise(listener);
 }

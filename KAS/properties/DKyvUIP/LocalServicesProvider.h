@@ -106,6 +106,6 @@ private:
 class FactoryServicesProvider {
 public:
     // A LocalServicesProvider for the type "Local", null for any other type. Owned by the caller.
-    static IServicesProvider* Build(ITransversalServicesProvider* host, const QString& providerType, QStringList* names,
-                                    QStringList* values);
+    static std::unique_ptr<IServicesProvider> Build(ITransversalServicesProvider* host, const QString& providerType,
+                                                    QStringList* names, QStringList* values);
 };

@@ -101,9 +101,10 @@ Manager* LoadManager(ITransversalServicesProvider* context, const QString& file,
 
 } // namespace
 
-MainUIManager* FactoryMainUIManager::Build(ITransversalServicesProvider* context, const QString& uiSettingsFileName,
-                                           IMessageBoxes* messageBoxes) {
-    return new (std::nothrow) MainUIManager(context, uiSettingsFileName, messageBoxes);
+std::unique_ptr<MainUIManager> FactoryMainUIManager::Build(ITransversalServicesProvider* context,
+                                                           const QString& uiSettingsFileName,
+                                                           IMessageBoxes* messageBoxes) {
+    return std::unique_ptr<MainUIManager>(new (std::nothrow) MainUIManager(context, uiSettingsFileName, messageBoxes));
 }
 
 MainUIManager::MainUIManager(ITransversalServicesProvider* context, const QString& uiSettingsFileName,
@@ -123,22 +124,20 @@ MainUIManager::~MainUIManager() {
     }
     delete pagesManager_;
     delete contentsManager_;
-    delete printerSelector_;
-    delete languageSelector_;
+    printerSelector_.reset();
+    languageSelector_.reset();
     delete behavior1_;
-    delete notificationBehavior1_;
+    notificationBehavior1_.reset();
     delete behavior2_;
-    delete notificationBehavior2_;
+    notificationBehavior2_.reset();
     delete behavior3_;
     context_->UnregisterHelper(QStringLiteral("PrinterUserRightHelper"));
     delete userRightHelper_;
     userRightHelper_ = nullptr;
     context_->UnregisterHelper(QStringLiteral("PrinterItemHelper"));
-    delete printerItemHelper_;
-    printerItemHelper_ = nullptr;
+    printerItemHelper_.reset();
     context_->UnregisterHelper(QStringLiteral("WaitDialogHelper"));
-    delete waitHelper_;
-    waitHelper_ = nullptr;
+    waitHelper_.reset();
 }
 
 bool MainUIManager::IsMinResGeometry(const QRect& geometry) {
@@ -163,7 +162,7 @@ bool MainUIManager::Initialize(bool single, QString printerName) {
         printerItemHelper_ = FactoryPrinterItemHelperManager::Build(logger, &currentPrinter_);
     }
     if (printerItemHelper_ != nullptr && printerItemHelper_->Initialize() &&
-        context_->RegisterHelper(QStringLiteral("PrinterItemHelper"), printerItemHelper_)) {
+        context_->RegisterHelper(QStringLiteral("PrinterItemHelper"), printerItemHelper_.get())) {
         minResMode_ = IsMinResGeometry(screenGeometry_);
         ok = CreateUI(single, printerName);
     }
@@ -277,7 +276,7 @@ bool MainUIManager::CreateUI(bool single, const QString& printerName) {
     ApplyDefaultColour(*record, record->GetSelectorsUIParamNames(), record->GetSelectorsUIParamValues());
     printerSelector_ = BuildPrinterSelectorUIManager(context_, record->GetSelectorsUIParamNames(),
                                                      record->GetSelectorsUIParamValues());
-    auto* selector = static_cast<PrinterSelectorUIManager*>(printerSelector_);
+    auto* selector = static_cast<PrinterSelectorUIManager*>(printerSelector_.get());
     if (selector != nullptr) {
         ok = selector->Initialize();
         if (ok) {
@@ -376,7 +375,7 @@ bool MainUIManager::CreateUI(bool single, const QString& printerName) {
     }
 
     // Steps 5 to 6c: the behaviours and the notification behaviours.
-    auto notification = [this](IBehaviorItemManager* item, INotificationBehaviorManager*& manager) {
+    auto notification = [this](IBehaviorItemManager* item, std::unique_ptr<INotificationBehaviorManager>& manager) {
         manager = FactoryNotificationBehaviorManager::Build(context_, item);
         return manager != nullptr && manager->Initialize() && manager->Connect();
     };
@@ -413,7 +412,7 @@ bool MainUIManager::CreateUI(bool single, const QString& printerName) {
         waitHelper_ = FactoryWaitDialogHelperManager::Build(logger, resources, record->GetWaitDialogParamNames(),
                                                             record->GetWaitDialogParamValues(), this);
         ok = waitHelper_ != nullptr && waitHelper_->Initialize() &&
-             context_->RegisterHelper(QStringLiteral("WaitDialogHelper"), waitHelper_);
+             context_->RegisterHelper(QStringLiteral("WaitDialogHelper"), waitHelper_.get());
     }
     if (!ok) {
         mark(u"[%s] [MainUIManager] [CreateUI] [fail 6e] {%s}");
@@ -423,24 +422,25 @@ bool MainUIManager::CreateUI(bool single, const QString& printerName) {
     if (ok) {
         connect(this, &MainUIManager::SignalResetUI, this, &MainUIManager::OnResetUI);
         connect(this, &MainUIManager::SignalLoadUIForModel, this, &MainUIManager::OnLoadUIForModel);
-        connect(printerSelector_, &IPrinterSelectorUIManager::SignalChangePrinter, this,
+        connect(printerSelector_.get(), &IPrinterSelectorUIManager::SignalChangePrinter, this,
                 &MainUIManager::OnChangePrinter);
         connect(contentsManager_, &ITableOfContentUIManager::SignalChangePage, this, &MainUIManager::OnChangePage);
         connect(this, &MainUIManager::SignalChangePage, pagesManager_, &IPagesUIManager::OnChangePage);
         connect(this, &MainUIManager::SignalRefreshPage, pagesManager_, &IPagesUIManager::OnRefreshPage);
-        connect(this, &MainUIManager::SignalTranslateUI, printerSelector_, &IPrinterSelectorUIManager::OnTranslateUI);
+        connect(this, &MainUIManager::SignalTranslateUI, printerSelector_.get(),
+                &IPrinterSelectorUIManager::OnTranslateUI);
         connect(this, &MainUIManager::SignalTranslateUI, contentsManager_, &ITableOfContentUIManager::OnTranslateUI);
         connect(this, &MainUIManager::SignalTranslateUI, pagesManager_, &IPagesUIManager::OnTranslateUI);
         connect(this, &MainUIManager::SignalChangeMainUIState, pagesManager_, &IPagesUIManager::OnChangeMainUIState);
-        connect(this, &MainUIManager::SignalChangeMainUIState, printerSelector_,
+        connect(this, &MainUIManager::SignalChangeMainUIState, printerSelector_.get(),
                 &IPrinterSelectorUIManager::OnChangeMainUIState);
         connect(okButton_, &QPushButton::clicked, this, &MainUIManager::OnOkClicked);
         connect(closeButton_, &QPushButton::clicked, this, &QDialog::close);
         connect(applyButton_, &QPushButton::clicked, this, &MainUIManager::OnApplyClicked);
         connect(defaultButton_, &QPushButton::clicked, this, &MainUIManager::OnDefaultClicked);
-        connect(notificationBehavior1_, &INotificationBehaviorManager::SignalNotification, this,
+        connect(notificationBehavior1_.get(), &INotificationBehaviorManager::SignalNotification, this,
                 &MainUIManager::OnNotification);
-        connect(notificationBehavior2_, &INotificationBehaviorManager::SignalNotification, this,
+        connect(notificationBehavior2_.get(), &INotificationBehaviorManager::SignalNotification, this,
                 &MainUIManager::OnNotification);
 
         mainLayout_ = new QVBoxLayout();
@@ -547,8 +547,11 @@ bool MainUIManager::PostBody(IBehaviorManager* behavior, const BehaviorBodyMsg& 
 bool MainUIManager::ChangePrinterTask() {
     IPrinterItemManager* printer = currentPrinter_;
     if (printer != nullptr) {
-        IPrinterUserRightHelperManager* helper = FactoryPrinterUserRightHelperManager::Build(
-            context_->GetLogger(), {QStringLiteral("printerName")}, {printer->GetPrinterName()});
+        // Kept raw: the helper it replaces is deleted by the host once no call uses it any more.
+        IPrinterUserRightHelperManager* helper =
+            FactoryPrinterUserRightHelperManager::Build(context_->GetLogger(), {QStringLiteral("printerName")},
+                                                        {printer->GetPrinterName()})
+                .release();
         if (helper != nullptr) {
             helper->Initialize();
         }
@@ -624,7 +627,7 @@ void MainUIManager::OnChangePrinter(IPrinterItemManager* pPrinterItemManager) {
                                    userRightHelper_->HasUserRight(platform::PRINTER_ACCESS_ADMINISTER));
     } else {
         defaultButton_->setEnabled(false);
-        static_cast<PrinterSelectorUIManager*>(printerSelector_)->LoadUI(QString());
+        static_cast<PrinterSelectorUIManager*>(printerSelector_.get())->LoadUI(QString());
         messageBoxes_->Warning(windowTitle(), Text(textIds_[1]), Text(textIds_[2]), IsMinResFixedLayout());
     }
     RunDeferred();

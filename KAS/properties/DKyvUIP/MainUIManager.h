@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class IBehaviorItemManager;
 class IBehaviorManager;
@@ -62,7 +63,7 @@ public:
     QWidget* SelectorsHost() const { return selectorsHost_; }
     QWidget* ContentsHost() const { return contentsHost_; }
     QWidget* PagesHost() const { return pagesHost_; }
-    IPrinterSelectorUIManager* PrinterSelector() const { return printerSelector_; }
+    IPrinterSelectorUIManager* PrinterSelector() const { return printerSelector_.get(); }
     IPrinterItemManager* CurrentPrinter() const { return currentPrinter_; }
     bool IsBusy() const { return busy_; }
 
@@ -114,18 +115,18 @@ private:
     IMessageBoxes* messageBoxes_;
     QRect screenGeometry_;
     bool minResMode_ = false;
-    IWaitDialogHelperManager* waitHelper_ = nullptr;
+    std::unique_ptr<IWaitDialogHelperManager> waitHelper_;
     IPrinterUserRightHelperManager* userRightHelper_ = nullptr;
     IPrinterItemManager* currentPrinter_ = nullptr;
-    IPrinterItemHelperManager* printerItemHelper_ = nullptr;
-    ILanguageSelectorUIManager* languageSelector_ = nullptr;
-    IPrinterSelectorUIManager* printerSelector_ = nullptr;
+    std::unique_ptr<IPrinterItemHelperManager> printerItemHelper_;
+    std::unique_ptr<ILanguageSelectorUIManager> languageSelector_;
+    std::unique_ptr<IPrinterSelectorUIManager> printerSelector_;
     ITableOfContentUIManager* contentsManager_ = nullptr;
     IPagesUIManager* pagesManager_ = nullptr;
     IBehaviorManager* behavior1_ = nullptr;
-    INotificationBehaviorManager* notificationBehavior1_ = nullptr;
+    std::unique_ptr<INotificationBehaviorManager> notificationBehavior1_;
     IBehaviorManager* behavior2_ = nullptr;
-    INotificationBehaviorManager* notificationBehavior2_ = nullptr;
+    std::unique_ptr<INotificationBehaviorManager> notificationBehavior2_;
     IBehaviorManager* behavior3_ = nullptr;
     QVBoxLayout* mainLayout_ = nullptr;
     QHBoxLayout* upperRow_ = nullptr;
@@ -152,6 +153,6 @@ private:
 
 class FactoryMainUIManager {
 public:
-    static MainUIManager* Build(ITransversalServicesProvider* context, const QString& uiSettingsFileName,
-                                IMessageBoxes* messageBoxes);
+    static std::unique_ptr<MainUIManager> Build(ITransversalServicesProvider* context,
+                                                const QString& uiSettingsFileName, IMessageBoxes* messageBoxes);
 };

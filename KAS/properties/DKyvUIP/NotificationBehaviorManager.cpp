@@ -20,9 +20,9 @@ constexpr int kSubscribe = 16;
 constexpr int kUnsubscribe = 17;
 } // namespace
 
-INotificationBehaviorManager* FactoryNotificationBehaviorManager::Build(ITransversalServicesProvider* context,
-                                                                        IBehaviorItemManager* item) {
-    return new (std::nothrow) NotificationBehaviorManager(context, item);
+std::unique_ptr<INotificationBehaviorManager>
+FactoryNotificationBehaviorManager::Build(ITransversalServicesProvider* context, IBehaviorItemManager* item) {
+    return std::unique_ptr<INotificationBehaviorManager>(new (std::nothrow) NotificationBehaviorManager(context, item));
 }
 
 NotificationBehaviorManager::NotificationBehaviorManager(ITransversalServicesProvider* context,

@@ -3,6 +3,7 @@
 // to the services' notifications (method code 16, 17 to unsubscribe) and re-emits every notification on
 // the GUI thread. The item is read only by the constructor and Initialize.
 #include "INotificationBehaviorManager.h"
+#include <memory>
 
 class IBehaviorItemManager;
 class IBehaviorManager;
@@ -39,5 +40,6 @@ private:
 
 class FactoryNotificationBehaviorManager {
 public:
-    static INotificationBehaviorManager* Build(ITransversalServicesProvider* context, IBehaviorItemManager* item);
+    static std::unique_ptr<INotificationBehaviorManager> Build(ITransversalServicesProvider* context,
+                                                               IBehaviorItemManager* item);
 };

@@ -8,9 +8,10 @@
 
 using quillonUI1::kLevelInfo;
 
-IPrinterItemHelperManager* FactoryPrinterItemHelperManager::Build(quillonUI1::ILogger* logger,
-                                                                  IPrinterItemManager** currentPrinter) {
-    return new (std::nothrow) PrinterItemHelperManager(logger, currentPrinter);
+std::unique_ptr<IPrinterItemHelperManager>
+FactoryPrinterItemHelperManager::Build(quillonUI1::ILogger* logger, IPrinterItemManager** currentPrinter) {
+    return std::unique_ptr<IPrinterItemHelperManager>(new (std::nothrow)
+                                                          PrinterItemHelperManager(logger, currentPrinter));
 }
 
 PrinterItemHelperManager::PrinterItemHelperManager(quillonUI1::ILogger* logger, IPrinterItemManager** currentPrinter)

@@ -2,6 +2,7 @@
 // The helper "PrinterItemHelper": answers for the printer item that the main dialog's current-printer
 // pointer holds at the moment of each call (empty texts and a device error while none is selected).
 #include "IPrinterItemHelperManager.h"
+#include <memory>
 
 namespace quillonUI1 {
 class ILogger;
@@ -35,5 +36,6 @@ private:
 
 class FactoryPrinterItemHelperManager {
 public:
-    static IPrinterItemHelperManager* Build(quillonUI1::ILogger* logger, IPrinterItemManager** currentPrinter);
+    static std::unique_ptr<IPrinterItemHelperManager> Build(quillonUI1::ILogger* logger,
+                                                            IPrinterItemManager** currentPrinter);
 };

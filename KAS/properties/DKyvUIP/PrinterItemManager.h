@@ -4,6 +4,7 @@
 #include "IPrinterItemManager.h"
 
 #include <atomic>
+#include <memory>
 
 class PrinterItemManager : public IPrinterItemManager {
 public:
@@ -39,7 +40,8 @@ private:
 };
 
 // A new item owned by the caller.
-IPrinterItemManager* BuildPrinterItemManager(const QString& printerName, const QString& modelPath,
-                                             const QString& modelFileName, const QString& settingsFileName,
-                                             const QString& ribbonFileName, const QString& fullModelPath,
-                                             const QString& driverTypeId);
+std::unique_ptr<IPrinterItemManager> BuildPrinterItemManager(const QString& printerName, const QString& modelPath,
+                                                             const QString& modelFileName,
+                                                             const QString& settingsFileName,
+                                                             const QString& ribbonFileName,
+                                                             const QString& fullModelPath, const QString& driverTypeId);

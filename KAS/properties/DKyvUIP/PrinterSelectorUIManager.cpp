@@ -26,9 +26,11 @@ using quillonUI1::kLevelDebug;
 using quillonUI1::kLevelError;
 using quillonUI1::kLevelInfo;
 
-IPrinterSelectorUIManager* BuildPrinterSelectorUIManager(ITransversalServicesProvider* context,
-                                                         const QStringList& names, const QStringList& values) {
-    return new (std::nothrow) PrinterSelectorUIManager(context, names, values);
+std::unique_ptr<IPrinterSelectorUIManager> BuildPrinterSelectorUIManager(ITransversalServicesProvider* context,
+                                                                         const QStringList& names,
+                                                                         const QStringList& values) {
+    return std::unique_ptr<IPrinterSelectorUIManager>(new (std::nothrow)
+                                                          PrinterSelectorUIManager(context, names, values));
 }
 
 bool GetSupportedPrinters(QMap<QString, QString>& printers, bool allPorts, bool usbPorts, bool tcpPorts,
@@ -192,8 +194,10 @@ bool PrinterSelectorUIManager::LoadUI(const QString& printerName) {
                     fullModelPath = joined;
                 }
             }
+            // The list owns its items (deleted when it is filled again and with the selector).
             items_.append(BuildPrinterItemManager(printer.key(), modelPath, modelFileName, settingsFileName,
-                                                  ribbonFileName, fullModelPath, driverTypeId));
+                                                  ribbonFileName, fullModelPath, driverTypeId)
+                              .release());
         }
     }
     FillComboBox(printerName);

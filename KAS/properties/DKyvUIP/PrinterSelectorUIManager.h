@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class ITransversalServicesProvider;
 class QComboBox;
@@ -58,8 +59,9 @@ private:
 
 // A new, uninitialised selector owned by the caller, or null when it cannot be allocated. It deletes its
 // widget itself, so it must go before the widget's parent.
-IPrinterSelectorUIManager* BuildPrinterSelectorUIManager(ITransversalServicesProvider* context,
-                                                         const QStringList& names, const QStringList& values);
+std::unique_ptr<IPrinterSelectorUIManager> BuildPrinterSelectorUIManager(ITransversalServicesProvider* context,
+                                                                         const QStringList& names,
+                                                                         const QStringList& values);
 
 // Fills printers (printer name → driver name) with the spooler's local printers whose driver name is one of
 // drivers (exact): every one when allPorts; otherwise those on a port of the TCP/IP port monitor (when

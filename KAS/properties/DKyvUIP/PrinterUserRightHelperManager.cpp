@@ -24,10 +24,11 @@ bool OpensWith(const std::u16string& printer, uint32_t access) {
 
 } // namespace
 
-IPrinterUserRightHelperManager* FactoryPrinterUserRightHelperManager::Build(quillonUI1::ILogger* logger,
-                                                                            const QStringList& names,
-                                                                            const QStringList& values) {
-    return new (std::nothrow) PrinterUserRightHelperManager(logger, names, values);
+std::unique_ptr<IPrinterUserRightHelperManager> FactoryPrinterUserRightHelperManager::Build(quillonUI1::ILogger* logger,
+                                                                                            const QStringList& names,
+                                                                                            const QStringList& values) {
+    return std::unique_ptr<IPrinterUserRightHelperManager>(new (std::nothrow)
+                                                               PrinterUserRightHelperManager(logger, names, values));
 }
 
 PrinterUserRightHelperManager::PrinterUserRightHelperManager(quillonUI1::ILogger* logger, const QStringList& names,

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 namespace quillonUI1 {
 class ILogger;
@@ -30,6 +31,6 @@ private:
 
 class FactoryPrinterUserRightHelperManager {
 public:
-    static IPrinterUserRightHelperManager* Build(quillonUI1::ILogger* logger, const QStringList& names,
-                                                 const QStringList& values);
+    static std::unique_ptr<IPrinterUserRightHelperManager> Build(quillonUI1::ILogger* logger, const QStringList& names,
+                                                                 const QStringList& values);
 };

@@ -12,12 +12,15 @@ using quillonUI1::kLevelInfo;
 
 const QString ResourceManager::kTranslationMissing = QStringLiteral("Translation missing");
 
-IResourceManager* FactoryResourceManager::Build(quillonUI1::ILogger* logger, const QString& appDirPath,
-                                                const QString& imageFilePath, const QString& textFilePattern,
-                                                const QString& appValueFilePattern, const QString& defaultLanguage,
-                                                const QString& language, const QStringList& rightToLeftLanguages) {
-    return new (std::nothrow) ResourceManager(logger, appDirPath, imageFilePath, textFilePattern, appValueFilePattern,
-                                              defaultLanguage, language, rightToLeftLanguages);
+std::unique_ptr<IResourceManager> FactoryResourceManager::Build(quillonUI1::ILogger* logger, const QString& appDirPath,
+                                                                const QString& imageFilePath,
+                                                                const QString& textFilePattern,
+                                                                const QString& appValueFilePattern,
+                                                                const QString& defaultLanguage, const QString& language,
+                                                                const QStringList& rightToLeftLanguages) {
+    return std::unique_ptr<IResourceManager>(
+        new (std::nothrow) ResourceManager(logger, appDirPath, imageFilePath, textFilePattern, appValueFilePattern,
+                                           defaultLanguage, language, rightToLeftLanguages));
 }
 
 ResourceManager::ResourceManager(quillonUI1::ILogger* logger, const QString& appDirPath, const QString& imageFilePath,

@@ -49,8 +49,8 @@ private:
 class FactoryResourceManager {
 public:
     // A new, uninitialised resource manager owned by the caller, or null when it cannot be allocated.
-    static IResourceManager* Build(quillonUI1::ILogger* logger, const QString& appDirPath, const QString& imageFilePath,
-                                   const QString& textFilePattern, const QString& appValueFilePattern,
-                                   const QString& defaultLanguage, const QString& language,
-                                   const QStringList& rightToLeftLanguages);
+    static std::unique_ptr<IResourceManager> Build(quillonUI1::ILogger* logger, const QString& appDirPath,
+                                                   const QString& imageFilePath, const QString& textFilePattern,
+                                                   const QString& appValueFilePattern, const QString& defaultLanguage,
+                                                   const QString& language, const QStringList& rightToLeftLanguages);
 };

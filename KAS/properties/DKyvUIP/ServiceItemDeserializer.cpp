@@ -55,8 +55,7 @@ std::unique_ptr<IServiceItemManager> ServiceItemDeserializer::Deserialize(const 
         names.append(Latin1(entry.first));
         values.append(Latin1(entry.second));
     }
-    return std::unique_ptr<IServiceItemManager>(
-        FactoryServiceItemManager::Build(Latin1(*itemName), Latin1(*type), Latin1(*file), names, values));
+    return FactoryServiceItemManager::Build(Latin1(*itemName), Latin1(*type), Latin1(*file), names, values);
 }
 
 } // namespace serialization

@@ -2,6 +2,8 @@
 // A service item of the services file.
 #include "IServiceItemManager.h"
 
+#include <memory>
+
 class ServiceItemManager : public IServiceItemManager {
 public:
     ServiceItemManager() = default;
@@ -32,9 +34,9 @@ private:
 
 class FactoryServiceItemManager {
 public:
-    static IServiceItemManager* Build() { return new ServiceItemManager(); }
-    static IServiceItemManager* Build(const QString& name, const QString& type, const QString& file,
-                                      const QStringList& names, const QStringList& values) {
-        return new ServiceItemManager(name, type, file, names, values);
+    static std::unique_ptr<IServiceItemManager> Build() { return std::make_unique<ServiceItemManager>(); }
+    static std::unique_ptr<IServiceItemManager> Build(const QString& name, const QString& type, const QString& file,
+                                                      const QStringList& names, const QStringList& values) {
+        return std::make_unique<ServiceItemManager>(name, type, file, names, values);
     }
 };

@@ -20,10 +20,11 @@ namespace {
 constexpr uint32_t kFlushTimeoutMs = 1000;
 } // namespace
 
-IServicesProviderListener* FactoryServicesProviderListener::Build(ITransversalServicesProvider* host,
-                                                                  IServicesProviderListenerEvent* sink,
-                                                                  const std::u16string& pipeName) {
-    return new (std::nothrow) ServicesProviderPipeListener(host, sink, pipeName);
+std::unique_ptr<IServicesProviderListener> FactoryServicesProviderListener::Build(ITransversalServicesProvider* host,
+                                                                                  IServicesProviderListenerEvent* sink,
+                                                                                  const std::u16string& pipeName) {
+    return std::unique_ptr<IServicesProviderListener>(new (std::nothrow)
+                                                          ServicesProviderPipeListener(host, sink, pipeName));
 }
 
 ServicesProviderPipeListener::ServicesProviderPipeListener(ITransversalServicesProvider* host,

@@ -81,6 +81,6 @@ private:
 class FactoryServicesProviderListener {
 public:
     // A new listener in state 0 owned by the caller, or null when it cannot be allocated.
-    static IServicesProviderListener* Build(ITransversalServicesProvider* host, IServicesProviderListenerEvent* sink,
-                                            const std::u16string& pipeName);
+    static std::unique_ptr<IServicesProviderListener>
+    Build(ITransversalServicesProvider* host, IServicesProviderListenerEvent* sink, const std::u16string& pipeName);
 };

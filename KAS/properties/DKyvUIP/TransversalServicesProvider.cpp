@@ -8,10 +8,11 @@
 using quillonUI1::kLevelError;
 using quillonUI1::kLevelInfo;
 
-ITransversalServicesProvider* FactoryTransversalServicesProvider::Build(quillonUI1::ILogger* logger,
-                                                                        IAppConfigManager* config,
-                                                                        IResourceManager* resources) {
-    return new (std::nothrow) TransversalServicesProvider(logger, config, resources);
+std::unique_ptr<ITransversalServicesProvider> FactoryTransversalServicesProvider::Build(quillonUI1::ILogger* logger,
+                                                                                        IAppConfigManager* config,
+                                                                                        IResourceManager* resources) {
+    return std::unique_ptr<ITransversalServicesProvider>(new (std::nothrow)
+                                                             TransversalServicesProvider(logger, config, resources));
 }
 
 TransversalServicesProvider::TransversalServicesProvider(quillonUI1::ILogger* logger, IAppConfigManager* config,

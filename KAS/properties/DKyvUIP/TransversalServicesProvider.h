@@ -14,6 +14,7 @@
 #include <functional>
 #include <mutex>
 #include <shared_mutex>
+#include <memory>
 
 class TransversalServicesProvider : public ITransversalServicesProvider {
 public:
@@ -50,6 +51,6 @@ private:
 
 class FactoryTransversalServicesProvider {
 public:
-    static ITransversalServicesProvider* Build(quillonUI1::ILogger* logger, IAppConfigManager* config,
-                                               IResourceManager* resources);
+    static std::unique_ptr<ITransversalServicesProvider> Build(quillonUI1::ILogger* logger, IAppConfigManager* config,
+                                                               IResourceManager* resources);
 };

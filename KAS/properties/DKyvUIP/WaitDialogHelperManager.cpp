@@ -9,10 +9,11 @@
 using quillonUI1::kLevelError;
 using quillonUI1::kLevelInfo;
 
-IWaitDialogHelperManager* FactoryWaitDialogHelperManager::Build(quillonUI1::ILogger* logger,
-                                                                IResourceManager* resources, const QStringList& names,
-                                                                const QStringList& values, QWidget* parent) {
-    return new (std::nothrow) WaitDialogHelperManager(logger, resources, names, values, parent);
+std::unique_ptr<IWaitDialogHelperManager>
+FactoryWaitDialogHelperManager::Build(quillonUI1::ILogger* logger, IResourceManager* resources,
+                                      const QStringList& names, const QStringList& values, QWidget* parent) {
+    return std::unique_ptr<IWaitDialogHelperManager>(
+        new (std::nothrow) WaitDialogHelperManager(logger, resources, names, values, parent));
 }
 
 WaitDialogHelperManager::WaitDialogHelperManager(quillonUI1::ILogger* logger, IResourceManager* resources,

@@ -3,6 +3,7 @@
 #include "IWaitDialogHelperManager.h"
 
 #include <QStringList>
+#include <memory>
 
 class IResourceManager;
 class QWidget;
@@ -41,6 +42,7 @@ private:
 class FactoryWaitDialogHelperManager {
 public:
     // A new, uninitialised helper owned by the caller, or null when it cannot be allocated.
-    static IWaitDialogHelperManager* Build(quillonUI1::ILogger* logger, IResourceManager* resources,
-                                           const QStringList& names, const QStringList& values, QWidget* parent);
+    static std::unique_ptr<IWaitDialogHelperManager> Build(quillonUI1::ILogger* logger, IResourceManager* resources,
+                                                           const QStringList& names, const QStringList& values,
+                                                           QWidget* parent);
 };

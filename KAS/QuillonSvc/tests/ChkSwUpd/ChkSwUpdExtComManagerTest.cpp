@@ -1,5 +1,6 @@
 #include "ChkSwUpd/ChkSwUpdExtComManager.h"
 #include "ChkSwUpd/ChkSwUpdManager.h"
+#include "ExtCom/FactoryComFlowSupervisor.h"
 
 #include "TempMachineRoot.h"
 #include "tests/TestSupport.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -37,12 +39,12 @@ void PutInt(std::vector<uint8_t>* out, int32_t value) {
 }
 
 // Opens the pipe (retrying while the next instance is being made), sends the flow type and the record.
-std::unique_ptr<platform::PipeClient> Connect(int32_t flow) {
+std::unique_ptr<platform::PipeClient> Connect(int32_t flow, const char* pipe = kPipe) {
     std::unique_ptr<platform::PipeClient> client;
     quillontest::WaitUntil(
         [&] {
             uint32_t error = 0;
-            client = platform::PipeClient::Open(kPipe, 1000, &error);
+            client = platform::PipeClient::Open(pipe, 1000, &error);
             return client != nullptr;
         },
         5000);
@@ -90,7 +92,7 @@ protected:
     kyvtest::TempMachineRoot root_;
     quillontest::CapturingLogger logger_;
     ChkSwUpdManager manager_{&logger_};
-    ChkSwUpdExtComManager server_{&logger_, kPipe};
+    ChkSwUpdExtComManager server_{&logger_, kPipe, &quillon::FactoryComFlowSupervisor::Build};
 };
 
 } // namespace
@@ -166,4 +168,31 @@ TEST_F(ChkSwUpdExtComManagerTest, TwoClientsAtOnceAreBothServed) {
     ASSERT_TRUE(idle->Read(answer, sizeof(answer), &io, 5000));
     EXPECT_EQ(answer[8], 1);
     EXPECT_EQ(manager_.State(), 3);
+}
+
+TEST(ChkSwUpdExtComManagerBuilder, FlowsComeFromTheBuilderItIsHanded) {
+    // A builder that makes no flow: the client it was asked for gets no answer; a refused flow never reaches it.
+    kyvtest::TempMachineRoot root;
+    quillontest::CapturingLogger logger;
+    ChkSwUpdManager manager{&logger};
+    ASSERT_TRUE(manager.Initialize("2.1.0.0", "http://127.0.0.1:1/KAS", "KAS", kKeyW));
+    std::atomic<int> asked{0};
+    std::atomic<uint32_t> lastFlow{0};
+    const char pipe[] = "\\\\.\\pipe\\ChkSwUpdExtComTest2";
+    ChkSwUpdExtComManager server{&logger, pipe, [&](quillon::ILogger*, uint32_t flow) {
+                                     ++asked;
+                                     lastFlow = flow;
+                                     return std::unique_ptr<quillon::IComFlowSupervisor>();
+                                 }};
+    ASSERT_TRUE(server.Initialize(&manager));
+    for (int32_t flow : {2, 6}) {
+        auto client = Connect(flow, pipe);
+        ASSERT_NE(client, nullptr) << flow;
+        uint8_t answer[12];
+        size_t io = 0;
+        EXPECT_FALSE(client->Read(answer, sizeof(answer), &io, 5000)) << flow;
+    }
+    EXPECT_EQ(asked.load(), 1);
+    EXPECT_EQ(lastFlow.load(), 6u);
+    EXPECT_EQ(manager.State(), 1);
 }

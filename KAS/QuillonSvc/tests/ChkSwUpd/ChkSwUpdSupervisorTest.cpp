@@ -1,4 +1,5 @@
 #include "ChkSwUpd/ChkSwUpdSupervisor.h"
+#include "ExtCom/FactoryComFlowSupervisor.h"
 
 #include "TempMachineRoot.h"
 #include "tests/TestSupport.h"
@@ -61,7 +62,7 @@ protected:
 TEST_F(ChkSwUpdSupervisorTest, SwitchedOffRemovesTheStatusKey) {
     ASSERT_EQ(reg::SetDword(reg::Root::LocalMachine, kKey, "chkStatus", 1), platform::kErrorSuccess);
     FixedParams params(Param(0, 1));
-    ChkSwUpdSupervisor supervisor(&logger_, &params);
+    ChkSwUpdSupervisor supervisor(&logger_, &params, &quillon::FactoryComFlowSupervisor::Build);
     EXPECT_TRUE(supervisor.Initialize());
     EXPECT_EQ(reg::KeyExists(reg::Root::LocalMachine, kKey), platform::kErrorFileNotFound);
     EXPECT_EQ(supervisor.Manager(), nullptr);
@@ -74,7 +75,7 @@ TEST_F(ChkSwUpdSupervisorTest, DefaultStateStartsTheCheckOnFirstStart) {
     ASSERT_EQ(reg::SetString(reg::Root::LocalMachine, kSetup, "DisplayVersion", "2.1.0.0"), platform::kErrorSuccess);
     FixedParams params(Param(1, 1));
     {
-        ChkSwUpdSupervisor supervisor(&logger_, &params);
+        ChkSwUpdSupervisor supervisor(&logger_, &params, &quillon::FactoryComFlowSupervisor::Build);
         ASSERT_TRUE(supervisor.Initialize());
         EXPECT_EQ(Dword("runGlobalStatus"), 1);
         EXPECT_EQ(Dword("runStatus"), 1);
@@ -99,7 +100,7 @@ TEST_F(ChkSwUpdSupervisorTest, StoredChoiceWinsOverTheDefault) {
             reg::SetDword(reg::Root::LocalMachine, kKey, "runGlobalStatus", static_cast<uint32_t>(c.stored));
         }
         FixedParams params(Param(1, c.defState));
-        ChkSwUpdSupervisor supervisor(&logger_, &params);
+        ChkSwUpdSupervisor supervisor(&logger_, &params, &quillon::FactoryComFlowSupervisor::Build);
         ASSERT_TRUE(supervisor.Initialize());
         EXPECT_EQ(Dword("runStatus"), c.runStatus) << c.stored << "/" << c.defState;
         EXPECT_EQ(Dword("runGlobalStatus"), c.stored) << c.stored << "/" << c.defState;

@@ -3,6 +3,7 @@
 // through the internal notifier pipe. Real pipes and named events in a private machine root.
 #include "AppParam/IAppParamManager.h"
 #include "GloNot/FactoryGloNotSupervisor.h"
+#include "ExtCom/FactoryComFlowSupervisor.h"
 #include "GloNot/LocNotSupervisor.h"
 #include "Notification/NotificationRecords.h"
 #include "Notification/PMNewClientEventData.h"
@@ -62,7 +63,7 @@ std::unique_ptr<platform::PipeClient> ConnectClient(int32_t kind) {
 class QuillonGloNotSupervisor : public ::testing::Test {
 protected:
     void SetUp() override {
-        supervisor_ = quillon::FactoryGloNotSupervisor::Build(&params_);
+        supervisor_ = quillon::FactoryGloNotSupervisor::Build(&params_, &quillon::FactoryComFlowSupervisor::Build);
         ASSERT_TRUE(supervisor_);
         ASSERT_TRUE(supervisor_->Initialize());
         printer_ = std::make_unique<quillon::LocNotSupervisor>(&logger_, u"\\\\.\\pipe\\GloNotIntComListenerQP1",

@@ -4,6 +4,7 @@
 #include "../BidiCom/PrinterLinkFixture.h"
 
 #include "GloNot/FactoryGloNotSupervisor.h"
+#include "ExtCom/FactoryComFlowSupervisor.h"
 #include "PrinterSupervisor/FactoryPrinterSupervisor.h"
 
 #include <functional>
@@ -37,7 +38,7 @@ protected:
         }
     }
     void StartNotificationSide() {
-        global_ = quillon::FactoryGloNotSupervisor::Build(&params_);
+        global_ = quillon::FactoryGloNotSupervisor::Build(&params_, &quillon::FactoryComFlowSupervisor::Build);
         ASSERT_TRUE(global_ && global_->Initialize());
     }
     // Builds and starts the supervisor, brings the printer into the state, destroys the supervisor; the

@@ -3,6 +3,7 @@
 // took is held back until a client of its kind arrives.
 #include "AppParam/IAppParamManager.h"
 #include "GloNot/FactoryGloNotSupervisor.h"
+#include "ExtCom/FactoryComFlowSupervisor.h"
 #include "GloNot/LocNotSupervisor.h"
 #include "Notification/NotificationRecords.h"
 #include "Notification/PMNewClientEventData.h"
@@ -99,7 +100,7 @@ TEST_F(QuillonBoundedNotification, WithoutTheGlobalSideASendEndsAtItsBoundOrItsS
 }
 
 TEST_F(QuillonBoundedNotification, ARecordNobodyTookWaitsForANewClient) {
-    auto global = quillon::FactoryGloNotSupervisor::Build(&params_);
+    auto global = quillon::FactoryGloNotSupervisor::Build(&params_, &quillon::FactoryComFlowSupervisor::Build);
     ASSERT_TRUE(global && global->Initialize());
     ASSERT_EQ(printer_->Initialize(nullptr), 1);
     const std::vector<uint8_t> record = State(233);

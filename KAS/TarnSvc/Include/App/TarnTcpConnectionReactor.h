@@ -17,6 +17,7 @@
 // Thread-safe.
 #include "TarnTcpServerConnectionSupervisor.h"
 
+#include "platform/Thread.h"
 #include "platform/UniqueFd.h"
 
 #include <atomic>
@@ -65,8 +66,10 @@ private:
         std::thread::id thread;  // while busy
     };
     struct Worker {
-        std::thread thread;
+        platform::Thread thread;
+        std::thread::id id; // set by the thread itself, under mutex_, before it does anything else
         bool ended = false;
+        bool joined = false;
     };
 
     void Run(Worker* self);

@@ -10,7 +10,6 @@
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace Tarn {
@@ -55,16 +54,13 @@ TarnTcpConnectionReactor::~TarnTcpConnectionReactor() {
         workers.swap(workers_);
     }
     for (Worker& worker : workers) {
-        if (!worker.thread.joinable()) {
-            continue;
-        }
-        if (worker.thread.get_id() == std::this_thread::get_id()) {
+        if (worker.id == std::this_thread::get_id()) {
+            // Nobody is left to join it: the thread object lets it end on its own.
             PrintLog(kLogError, u"[ThreadID: %d] [TarnTcpConnectionReactor] [destroyed by its own thread]",
                      CurrentThreadId());
-            worker.thread.detach();
             continue;
         }
-        worker.thread.join();
+        worker.thread.Join();
     }
 }
 
@@ -142,28 +138,29 @@ void TarnTcpConnectionReactor::JoinOthers() {
         // No thread starts once stopping is set, so the list only shrinks here.
         std::lock_guard<std::mutex> lock(mutex_);
         for (Worker& worker : workers_) {
-            if (worker.thread.joinable() && worker.thread.get_id() != std::this_thread::get_id()) {
+            if (!worker.joined && worker.id != std::this_thread::get_id()) {
                 others.push_back(&worker);
             }
         }
     }
     for (Worker* worker : others) {
-        worker->thread.join();
+        worker->thread.Join();
     }
     std::lock_guard<std::mutex> lock(mutex_);
-    workers_.remove_if([](const Worker& worker) { return !worker.thread.joinable(); });
+    for (Worker* worker : others) {
+        worker->joined = true;
+    }
+    workers_.remove_if([](const Worker& worker) { return worker.joined; });
 }
 
 bool TarnTcpConnectionReactor::SpawnNoLock() {
     JoinEndedNoLock();
     workers_.emplace_back();
     Worker* worker = &workers_.back();
-    try {
-        worker->thread = std::thread([this, worker] { Run(worker); });
-    } catch (const std::system_error& e) {
+    // The thread object writes the reason to the debug output.
+    if (!worker->thread.Start([this, worker] { Run(worker); })) {
         workers_.pop_back();
-        PrintLog(kLogError, u"[ThreadID: %d] [TarnTcpConnectionReactor] [cannot start a thread: %S]", CurrentThreadId(),
-                 std::string(e.what()));
+        PrintLog(kLogError, u"[ThreadID: %d] [TarnTcpConnectionReactor] [cannot start a thread]", CurrentThreadId());
         return false;
     }
     ++live_;
@@ -173,7 +170,7 @@ bool TarnTcpConnectionReactor::SpawnNoLock() {
 void TarnTcpConnectionReactor::JoinEndedNoLock() {
     for (auto it = workers_.begin(); it != workers_.end();) {
         if (it->ended) {
-            it->thread.join(); // it has left Run, or is just returning from it
+            it->thread.Join(); // it has left Run, or is just returning from it
             it = workers_.erase(it);
         } else {
             ++it;
@@ -182,6 +179,10 @@ void TarnTcpConnectionReactor::JoinEndedNoLock() {
 }
 
 void TarnTcpConnectionReactor::Run(Worker* self) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        self->id = std::this_thread::get_id();
+    }
     PrintLog(kLogDebug, u"[ThreadID: %d] [TarnTcpConnectionReactor] [run] [begin]", CurrentThreadId());
     try {
         std::vector<char> scratch(factory_->Config().receiveBufferSize);

@@ -53,8 +53,8 @@ protected:
                << "512"
                << "513"
                << "514";
-        return std::unique_ptr<LanguageSelectorUIManager>(
-            static_cast<LanguageSelectorUIManager*>(BuildLanguageSelectorUIManager(context_.get(), names, values)));
+        return std::unique_ptr<LanguageSelectorUIManager>(static_cast<LanguageSelectorUIManager*>(
+            BuildLanguageSelectorUIManager(context_.get(), names, values).release()));
     }
 
     // Runs Show while act plays the user once the dialog is up; Show's result.

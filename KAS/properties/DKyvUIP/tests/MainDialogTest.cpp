@@ -115,7 +115,7 @@ protected:
 
     MainUIManager* Make(const QRect& screen = QRect(0, 0, 1280, 1024)) {
         program_.Write("MainUI.xml", Document(fields_));
-        dialog_.reset(FactoryMainUIManager::Build(context_.get(), "MainUI.xml", &boxes_));
+        dialog_ = FactoryMainUIManager::Build(context_.get(), "MainUI.xml", &boxes_);
         dialog_->SetScreenGeometry(screen);
         return dialog_.get();
     }

@@ -32,11 +32,11 @@ protected:
     }
     std::unique_ptr<IBehaviorItemManager> Item(const QString& type, const QStringList& names, const QStringList& values,
                                                const QString& file = "DKyvUIPTestBehavior.dll") {
-        return std::unique_ptr<IBehaviorItemManager>(FactoryBehaviorItemManager::Build(type, file, names, values));
+        return FactoryBehaviorItemManager::Build(type, file, names, values);
     }
     std::unique_ptr<NotificationBehaviorManager> Make(IBehaviorItemManager* item) {
-        return std::unique_ptr<NotificationBehaviorManager>(
-            static_cast<NotificationBehaviorManager*>(FactoryNotificationBehaviorManager::Build(context_.get(), item)));
+        return std::unique_ptr<NotificationBehaviorManager>(static_cast<NotificationBehaviorManager*>(
+            FactoryNotificationBehaviorManager::Build(context_.get(), item).release()));
     }
     // Whether one of the posted texts ("<type>|<body>") is a request body with that method code.
     static bool HasMethod(const QStringList& posts, int code) {

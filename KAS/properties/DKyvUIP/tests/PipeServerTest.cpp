@@ -55,7 +55,7 @@ public:
     void OnGettingClientType(IServicesProviderListener* listener) override {
         ++typed;
         IServicesProviderClientSupervisor* supervisor =
-            FactoryServicesProviderClientSupervisor::Build(nullptr, listener->GetClientType(), this);
+            FactoryServicesProviderClientSupervisor::Build(nullptr, listener->GetClientType(), this).release();
         if (supervisor == nullptr) {
             listener->StopListener();
             return;

@@ -72,8 +72,8 @@ protected:
     }
 
     std::unique_ptr<PrinterSelectorUIManager> MakeSelector(const QStringList& names, const QStringList& values) {
-        return std::unique_ptr<PrinterSelectorUIManager>(
-            static_cast<PrinterSelectorUIManager*>(BuildPrinterSelectorUIManager(context_.get(), names, values)));
+        return std::unique_ptr<PrinterSelectorUIManager>(static_cast<PrinterSelectorUIManager*>(
+            BuildPrinterSelectorUIManager(context_.get(), names, values).release()));
     }
     std::unique_ptr<PrinterSelectorUIManager> MakeReadySelector() {
         auto selector = MakeSelector({"PrnSelBtnImageID", "PrnSelTextID1", "PrnSelTextID2", "PrnSelMinWidth"},

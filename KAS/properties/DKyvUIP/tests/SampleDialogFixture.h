@@ -79,7 +79,7 @@ protected:
     }
     void TearDown() override {
         dialog_.reset();
-        delete provider_;
+        provider_.reset();
         context_.reset();
         resources_.reset();
         config_.reset();
@@ -92,20 +92,20 @@ protected:
         if (!servicesFile.empty()) {
             program_.Write("DKyvUIPServices.xml", servicesFile);
         }
-        config_.reset(FactoryAppConfigManager::Build(&logger_, "DKyvUIP.dat", "en"));
+        config_ = FactoryAppConfigManager::Build(&logger_, "DKyvUIP.dat", "en");
         if (!config_->Initialize()) {
             return false;
         }
         const QString pipeId = QStringLiteral("%1t%2").arg(::getpid()).arg(++starts_);
         config_->SetConfigValue("SPID", pipeId);
         const QString dir = config_->GetAppDirPath();
-        resources_.reset(FactoryResourceManager::Build(
+        resources_ = FactoryResourceManager::Build(
             &logger_, dir, dir + "Images/Images.xml", dir + "Texts/Texts_%1.xml", dir + "Texts/Values_%1.xml", "en",
-            language.isEmpty() ? config_->GetParamValue("LanguageID") : language, {"ar"}));
+            language.isEmpty() ? config_->GetParamValue("LanguageID") : language, {"ar"});
         if (!resources_->Initialize()) {
             return false;
         }
-        context_.reset(FactoryTransversalServicesProvider::Build(&logger_, config_.get(), resources_.get()));
+        context_ = FactoryTransversalServicesProvider::Build(&logger_, config_.get(), resources_.get());
         context_->Initialize();
         QStringList names{"PipeRoot", "PipeID", "ServiceFileName"};
         QStringList values{"SP", pipeId, config_->GetConfigValue("ServiceFileName")};
@@ -113,8 +113,7 @@ protected:
         if (provider_ == nullptr || !provider_->Initialize()) {
             return false;
         }
-        dialog_.reset(
-            FactoryMainUIManager::Build(context_.get(), config_->GetConfigValue("UISettingsFileName"), &boxes_));
+        dialog_ = FactoryMainUIManager::Build(context_.get(), config_->GetConfigValue("UISettingsFileName"), &boxes_);
         dialog_->SetScreenGeometry(QRect(0, 0, 1280, 1024));
         return dialog_->Initialize(false, kPrinter);
     }
@@ -129,7 +128,7 @@ protected:
     std::unique_ptr<IAppConfigManager> config_;
     std::unique_ptr<IResourceManager> resources_;
     std::unique_ptr<ITransversalServicesProvider> context_;
-    IServicesProvider* provider_ = nullptr;
+    std::unique_ptr<IServicesProvider> provider_;
     ScriptedMessageBoxes boxes_;
     uitest::PluginRecorder pages_{"libDKyvUIPTestPages.so"};
     std::unique_ptr<MainUIManager> dialog_;

@@ -28,7 +28,7 @@ protected:
 
     std::unique_ptr<WaitDialogHelperManager> MakeHelper(const QStringList& names, const QStringList& values) {
         auto* helper = static_cast<WaitDialogHelperManager*>(
-            FactoryWaitDialogHelperManager::Build(&logger_, &resources_, names, values, nullptr));
+            FactoryWaitDialogHelperManager::Build(&logger_, &resources_, names, values, nullptr).release());
         return std::unique_ptr<WaitDialogHelperManager>(helper);
     }
     std::unique_ptr<WaitDialogHelperManager> MakeStandardHelper() {

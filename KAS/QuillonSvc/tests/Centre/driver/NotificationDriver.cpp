@@ -18,6 +18,7 @@
 // Lines written by the status part: "resent <p> <kind> <answer>".
 #include "AppParam/IAppParamManager.h"
 #include "GloNot/FactoryGloNotSupervisor.h"
+#include "ExtCom/FactoryComFlowSupervisor.h"
 #include "GloNot/LocNotSupervisor.h"
 #include "Logger/DebugLogger.h"
 #include "Logger/GlobalLogger.h"
@@ -109,7 +110,8 @@ int main(int argc, char** argv) {
     }
     quillon::ILogger* printerLogger = logging ? &logger : nullptr;
     FixedParams params(uniqueId);
-    std::unique_ptr<quillon::IGloNotSupervisor> global = quillon::FactoryGloNotSupervisor::Build(&params);
+    std::unique_ptr<quillon::IGloNotSupervisor> global =
+        quillon::FactoryGloNotSupervisor::Build(&params, &quillon::FactoryComFlowSupervisor::Build);
     if (!global || !global->Initialize()) {
         Say("error global side did not start");
         return 1;

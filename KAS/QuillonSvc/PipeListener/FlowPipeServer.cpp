@@ -1,6 +1,5 @@
-#include "ExtCom/FlowPipeServer.h"
+#include "PipeListener/FlowPipeServer.h"
 
-#include "ExtCom/FactoryComFlowSupervisor.h"
 #include "Logger/LogLevel.h"
 #include "PipeListener/IPipeListener.h"
 
@@ -11,8 +10,9 @@
 namespace quillon {
 
 FlowPipeServer::FlowPipeServer(ILogger* logger, const std::u16string& pipeName, const char16_t* ownerClass,
-                               std::vector<uint32_t> flows)
-    : PipeServerShell(logger, pipeName), logger_(logger), ownerClass_(ownerClass), flows_(std::move(flows)) {}
+                               std::vector<uint32_t> flows, ComFlowBuilder build)
+    : PipeServerShell(logger, pipeName), logger_(logger), ownerClass_(ownerClass), flows_(std::move(flows)),
+      build_(std::move(build)) {}
 
 FlowPipeServer::~FlowPipeServer() {
     StopServing();
@@ -67,8 +67,7 @@ void FlowPipeServer::OnClientTypeReceived(IPipeListener* listener) {
         listener->Stop();
         return;
     }
-    std::unique_ptr<IComFlowSupervisor> built =
-        FactoryComFlowSupervisor::Build(logger_, static_cast<uint32_t>(flowNumber));
+    std::unique_ptr<IComFlowSupervisor> built = build_ ? build_(logger_, static_cast<uint32_t>(flowNumber)) : nullptr;
     if (!built) {
         listener->Stop();
         return;

@@ -6,7 +6,7 @@
 // deleted by a clean-up worker, never on their own thread.
 //
 // The listener shell (threads, locks, clean-up) is PipeServerShell's.
-#include "ExtCom/IComFlowSupervisor.h"
+#include "PipeListener/IComFlowSupervisor.h"
 #include "Logger/ILogger.h"
 #include "PipeListener/PipeServerShell.h"
 
@@ -29,9 +29,9 @@ public:
     };
 
     // ownerClass names the owner in log lines ("ExtComManager"); logContext is appended to them (it may be
-    // empty); flows are the flow numbers this pipe carries.
+    // empty); flows are the flow numbers this pipe carries; build makes the flow of each client.
     FlowPipeServer(ILogger* logger, const std::u16string& pipeName, const char16_t* ownerClass,
-                   std::vector<uint32_t> flows);
+                   std::vector<uint32_t> flows, ComFlowBuilder build);
     // Stops serving when the owner did not.
     ~FlowPipeServer() override;
     FlowPipeServer(const FlowPipeServer&) = delete;
@@ -56,6 +56,7 @@ private:
     ILogger* logger_;
     const char16_t* ownerClass_;
     std::vector<uint32_t> flows_;
+    ComFlowBuilder build_;
     std::u16string logContext_;
     FlowCollaborators collaborators_;
 };

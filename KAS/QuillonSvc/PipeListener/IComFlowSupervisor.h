@@ -1,7 +1,19 @@
 #pragma once
+#include "centrepipes/FlowNumbers.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
 
 namespace quillon {
 
+// The flow numbers as the pipe servers compare them.
+constexpr uint32_t kFlowLanguageMonitor = static_cast<uint32_t>(centrepipes::kFlowLanguageMonitor);
+constexpr uint32_t kFlowSdk = static_cast<uint32_t>(centrepipes::kFlowSdk);
+constexpr uint32_t kFlowLns = static_cast<uint32_t>(centrepipes::kFlowLns);
+constexpr uint32_t kFlowUpdateControl = static_cast<uint32_t>(centrepipes::kFlowUpdateControl);
+
+class ILogger;
 class IPipeListener;
 class PrinterInstance;
 class IBidiCom;
@@ -31,5 +43,9 @@ public:
     // Waits at most 15000 ms for the flow's thread.
     virtual ~IComFlowSupervisor() = default;
 };
+
+// Makes the flow of a flow number (null for a number it does not make or without memory), owned by the
+// caller. The pipe servers are handed the application's builder, the one that knows every flow.
+using ComFlowBuilder = std::function<std::unique_ptr<IComFlowSupervisor>(ILogger* logger, uint32_t flow)>;
 
 } // namespace quillon
