@@ -438,6 +438,14 @@ TEST_F(SupervisedLamination, CentreIsAskedForStandbyRefreshesAndNoBracketIsSent)
         [&] { return (later = Function(*standby_, 4000, StandbyRefresh(Name(), "0"))).handled; }, 90000));
     EXPECT_GE(count("Rst"), 1);
 
+    // A refresh the loop above gave up on may still be read by the centre: let the printer fall quiet first,
+    // so what follows is the apply's own traffic.
+    auto quiet = [&] {
+        const size_t before = Commands().size();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        return Commands().size() == before;
+    };
+    ASSERT_TRUE(kyvtest::WaitUntil(quiet, 30000));
     ClearCommands();
     Exchange applied;
     ASSERT_TRUE(kyvtest::WaitUntil(
