@@ -283,6 +283,10 @@ CommandRequest CommandTable::Split(const std::string& text) {
 CommandAnswer CommandTable::Answer(PrinterModel& printer, const std::string& text) {
     CommandRequest request = Split(text);
     const std::string& name = request.fields[0];
+    CommandAnswer fromState;
+    if (MaintenanceCommands::AnswerFromState(printer, request, &fromState)) {
+        return fromState;
+    }
     auto fixed = printer.replies.find(text);
     if (fixed == printer.replies.end()) {
         fixed = printer.replies.find(name);
