@@ -19,11 +19,9 @@ protected:
         printer_ = std::make_unique<centretest::EmulatedPrinter>("Duvo Centre");
         ASSERT_TRUE(printer_->Ok()) << printer_->Error();
         ASSERT_TRUE(printer_->Control().SetFlag("no_ribbon", true));
-        // A laminator in controlled mode (raw bytes 17 and 18, in the first extension word).
-        ASSERT_TRUE(printer_->Control().SetRawByte(0, 0x08));
-        ASSERT_TRUE(printer_->Control().SetRawByte(16, 0x80));
-        ASSERT_TRUE(printer_->Control().SetRawByte(17, 0x08));
-        ASSERT_TRUE(printer_->Control().SetRawByte(18, 0x40)); // controlled mode
+        // A laminator in controlled mode.
+        ASSERT_TRUE(printer_->Control().SetFlag("laminator", true));
+        ASSERT_TRUE(printer_->Control().SetFlag("controlled_mode", true));
         centre_ = std::make_unique<centretest::CentreService>();
         centretest::CentreService::EnableDebugLog();
         centre_->LinkShippedData();
