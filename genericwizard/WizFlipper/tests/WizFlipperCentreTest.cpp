@@ -26,9 +26,10 @@ TEST_F(WzFlipperCentre, ModuleActivatedThroughTheBroker) {
         printer_->Control().ClearJournal();
         Sleeps();
         realSleeps_ = true;
-        // The module shows after the fifth poll's sleep: the wait still lasts its ten seconds.
+        // The module shows after the second poll's sleep: the wait still lasts its ten seconds (the centre's
+        // status reads follow the change well before the tenth).
         onSleep_ = [&](int count) {
-            if (count == 5) {
+            if (count == 2) {
                 worker.SetFlag("flip", true);
             }
         };
