@@ -25,7 +25,8 @@
 class CentreWizardDriver : public ::testing::Test {
 protected:
     // Starts the printer, lets prepare set its state (before the centre first reads it), starts the centre and
-    // waits until the broker offers the printer and the centre's first reads let its session go.
+    // waits until the broker offers the printer and the centre's first reads let its session go. Called from a
+    // test's body: wrap it in ASSERT_NO_FATAL_FAILURE.
     void StartCentre(const std::function<void(kyvemu::EmulatorControl&)>& prepare = {},
                      const centretest::PrinterOptions& options = centretest::PrinterOptions()) {
         WizardApp();
@@ -33,6 +34,7 @@ protected:
         ASSERT_TRUE(printer_->Ok()) << printer_->Error();
         if (prepare) {
             prepare(printer_->Control());
+            ASSERT_FALSE(HasFatalFailure());
         }
         centre_ = std::make_unique<centretest::CentreService>();
         centretest::CentreService::EnableDebugLog();

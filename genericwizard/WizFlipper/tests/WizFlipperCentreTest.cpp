@@ -7,11 +7,11 @@ namespace {
 class WzFlipperCentre : public CentreWizardDriver {};
 
 TEST_F(WzFlipperCentre, ModuleActivatedThroughTheBroker) {
-    StartCentre([](kyvemu::EmulatorControl& control) {
+    ASSERT_NO_FATAL_FAILURE(StartCentre([](kyvemu::EmulatorControl& control) {
         ASSERT_TRUE(control.SetFlag("flip", false)); // the default printer reports the module
         ASSERT_TRUE(control.SetFlag("cover_open", true));
         ASSERT_TRUE(control.SetFlag("no_ribbon", true));
-    });
+    }));
     kyvemu::EmulatorControl worker; // the sleeper's own connection, used on the worker thread only
     ASSERT_TRUE(worker.Connect(printer_->Emulator().ControlPath()));
     const bool passed = Run([&] {

@@ -7,7 +7,8 @@ namespace {
 class WzLcdCalibCentre : public CentreWizardDriver {};
 
 TEST_F(WzLcdCalibCentre, CalibrationStartsThroughTheBroker) {
-    StartCentre([](kyvemu::EmulatorControl& control) { ASSERT_TRUE(control.SetFlag("lcd", true)); });
+    ASSERT_NO_FATAL_FAILURE(
+        StartCentre([](kyvemu::EmulatorControl& control) { ASSERT_TRUE(control.SetFlag("lcd", true)); }));
     const bool passed = Run([&] {
         if (!Start("WizLcdCalib", "wizlcdcalib.dat", 3, 2)) {
             return false;

@@ -7,7 +7,7 @@ namespace {
 class WzMagneticCentre : public CentreWizardDriver {};
 
 TEST_F(WzMagneticCentre, TestPassedThroughTheBroker) {
-    StartCentre();
+    ASSERT_NO_FATAL_FAILURE(StartCentre());
     const bool passed = Run([&] {
         if (!Start("WizMagnetic", "wizmagnetic.dat", 7, 6)) {
             return false;

@@ -28,7 +28,8 @@ TEST_F(WzSmartDuvoTestCentre, OneCardThroughTheBroker) {
     ASSERT_TRUE(pcsc_.Start());
     centretest::PrinterOptions options;
     options.emulatorArgs = {"--card-station", "0=127.0.0.1:" + std::to_string(pcsc_.Port())};
-    StartCentre([](kyvemu::EmulatorControl& control) { ASSERT_TRUE(control.SetFlag("card_inside", true)); }, options);
+    ASSERT_NO_FATAL_FAILURE(StartCentre(
+        [](kyvemu::EmulatorControl& control) { ASSERT_TRUE(control.SetFlag("card_inside", true)); }, options));
     const bool passed = Run([&] {
         if (!Start("WizSmartDuvoTest", "wizsmartcardtest.dat", 7, 6)) {
             return false;
