@@ -2,26 +2,7 @@
 // broker, the acknowledgement of the card and feeder complaints and the cleaning-information refresh.
 #include "CentreWizardDriver.h"
 
-#include <platform/PrinterApi.h>
-
 namespace {
-
-std::vector<uint8_t> StoredGroup(const std::string& printer, const char16_t* value) {
-    platform::PRINTER_DEFAULTSW defaults = {nullptr, nullptr, platform::PRINTER_ACCESS_USE};
-    platform::PrinterHandle handle = nullptr;
-    std::u16string name(printer.begin(), printer.end());
-    if (!platform::OpenPrinterW(name.c_str(), &handle, &defaults)) {
-        return {};
-    }
-    std::vector<uint8_t> bytes(16384, 0);
-    uint32_t type = 0;
-    uint32_t needed = 0;
-    const uint32_t error = platform::GetPrinterDataExW(handle, u"DsUser", value, &type, bytes.data(),
-                                                       static_cast<uint32_t>(bytes.size()), &needed);
-    platform::ClosePrinter(handle);
-    bytes.resize(error == 0 ? needed : 0);
-    return bytes;
-}
 
 class WzCleanCentre : public CentreWizardDriver {
 protected:
@@ -61,7 +42,7 @@ TEST_F(WzCleanCentre, ComplaintsAcknowledgedAndCountersRefreshed) {
         std::vector<std::string> commands = Commands();
         EXPECT_EQ(std::count(commands.begin(), commands.end(), "Scs"), 1);
         // The card's complaint accepted: acknowledged, then a new attempt from "Rfv" on.
-        before = StoredGroup(printer_->Name(), u"UICleaningInfo");
+        before = StoredGroup(u"UICleaningInfo");
         printer_->Control().ClearJournal();
         ASSERT_TRUE(printer_->Control().SetFlag("card_fault", true));
         dialogs_.answers.push_back([&] { return static_cast<int>(QDialog::Accepted); });
@@ -87,7 +68,7 @@ TEST_F(WzCleanCentre, ComplaintsAcknowledgedAndCountersRefreshed) {
     // One refresh after the pass (action 9): the cleaning counters read once more, after the run.
     const auto lastRun = std::find(commands.rbegin(), commands.rend(), "Scp;Adhesive card");
     EXPECT_EQ(std::count(commands.rbegin(), lastRun, "Rco;n"), 1);
-    const std::vector<uint8_t> after = StoredGroup(printer_->Name(), u"UICleaningInfo");
+    const std::vector<uint8_t> after = StoredGroup(u"UICleaningInfo");
     EXPECT_FALSE(after.empty());
     EXPECT_NE(before, after);
 }

@@ -14,6 +14,8 @@
 #include "WizardSleep.h"
 #include "process_support/CentreProcess.h"
 
+#include <platform/PrinterApi.h>
+
 #include <QThread>
 
 #include <algorithm>
@@ -40,7 +42,8 @@ protected:
         centretest::CentreService::EnableDebugLog();
         centre_->LinkShippedData();
         ASSERT_TRUE(centre_->Start());
-        ASSERT_NE(centre_->WaitForSupervision(printer_->Name(), 15000), "");
+        id_ = centre_->WaitForSupervision(printer_->Name(), 15000);
+        ASSERT_NE(id_, "");
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (wizard::QLComGlobal(nullptr).IsServiceAvailable(QString::fromStdString(printer_->Name())) != 1) {
             ASSERT_LT(std::chrono::steady_clock::now(), until) << centre_->DebugLog();
@@ -83,7 +86,8 @@ protected:
         }
     }
 
-    // Builds and shows the wizard's frame for the printer; pages: with and without the selection page.
+    // Builds and shows the wizard's frame for the printer; pages: with and without the selection page (0: the
+    // frame's own counts).
     bool Start(const QString& program, const QString& dataFile, int pages, int pagesWithoutSelection) {
         settings_.clear();
         if (!wizard::LoadDataFile(appPath_ + dataFile, settings_)) {
@@ -93,7 +97,9 @@ protected:
         frame_ = std::make_unique<wizard::MainWizardFrameUI>(
             &logger_, QStringList{program, "prnname=" + QString::fromStdString(printer_->Name())}, appPath_,
             &settings_);
-        frame_->SetPageCounts(pages, pagesWithoutSelection);
+        if (pages > 0) {
+            frame_->SetPageCounts(pages, pagesWithoutSelection);
+        }
         if (!frame_->Initialize()) {
             return false;
         }
@@ -119,6 +125,24 @@ protected:
             std::cout << ")" << std::endl;
         }
         return false;
+    }
+
+    // A value of the printer's "DsUser" data as the centre stored it (empty: none).
+    std::vector<uint8_t> StoredGroup(const char16_t* value) {
+        platform::PRINTER_DEFAULTSW defaults = {nullptr, nullptr, platform::PRINTER_ACCESS_USE};
+        platform::PrinterHandle handle = nullptr;
+        const std::u16string name(printer_->Name().begin(), printer_->Name().end());
+        if (!platform::OpenPrinterW(name.c_str(), &handle, &defaults)) {
+            return {};
+        }
+        std::vector<uint8_t> bytes(16384, 0);
+        uint32_t type = 0;
+        uint32_t needed = 0;
+        const uint32_t error = platform::GetPrinterDataExW(handle, u"DsUser", value, &type, bytes.data(),
+                                                           static_cast<uint32_t>(bytes.size()), &needed);
+        platform::ClosePrinter(handle);
+        bytes.resize(error == 0 ? needed : 0);
+        return bytes;
     }
 
     // The printer's commands since the journal was last cleared (the centre's own among them).
@@ -198,6 +222,7 @@ protected:
     kyvtest::TempMachineRoot root_;
     std::unique_ptr<centretest::EmulatedPrinter> printer_;
     std::unique_ptr<centretest::CentreService> centre_;
+    std::string id_; // the printer's ID at the centre
     ScriptedDialogs dialogs_;
     wizard::DebugLogger logger_;
     QString appPath_;
