@@ -289,6 +289,10 @@ CommandAnswer CommandTable::Answer(PrinterModel& printer, const std::string& tex
     }
     CommandRequest request = Split(text);
     const std::string& name = request.fields[0];
+    CommandAnswer fromState;
+    if (MaintenanceCommands::AnswerFromState(printer, request, &fromState)) {
+        return fromState;
+    }
     auto fixed = printer.replies.find(text);
     if (fixed == printer.replies.end()) {
         fixed = printer.replies.find(name);

@@ -376,6 +376,12 @@ void SetCards(const Request& request, ControlContext& context, Poco::JSON::Objec
     context.state.WithLock([&](PrinterModel& printer) { MaintenanceCommands::SetCards(printer, cards); });
 }
 
+// {"op":"set_lamination","ms":300}: how long a lamination keeps the "laminating" flag set (0: not at all).
+void SetLamination(const Request& request, ControlContext& context, Poco::JSON::Object&) {
+    const int ms = static_cast<int>(NumberOf(request, "ms", 0, 600000));
+    context.state.WithLock([&](PrinterModel& printer) { MaintenanceCommands::SetLaminationMs(printer, ms); });
+}
+
 const struct {
     const char* op;
     Handler handler;
@@ -408,6 +414,7 @@ const struct {
     {"set_restart", SetRestart},
     {"set_bare_status", SetBareStatus},
     {"set_cards", SetCards},
+    {"set_lamination", SetLamination},
 };
 
 std::string Stringify(const Poco::JSON::Object& object) {

@@ -35,6 +35,8 @@
 //   {"op":"set_restart","reset_off_ms":500,"download_effect":true,"update_ms":300,"restart_ms":300}
 //                                                          "Srs" restart time; downloads that take effect
 //   {"op":"set_bare_status","on":true}                    frameless status request answered by an empty text
+//   {"op":"set_cards","cards":[true,false]}               the next cards of the smart-card stations
+//   {"op":"set_lamination","ms":300}                      how long a lamination holds "laminating" (0: not)
 //
 // Thread safety: Handle may be called from any thread; it takes the printer state's lock briefly.
 #include <string>

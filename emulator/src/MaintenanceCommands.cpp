@@ -6,6 +6,7 @@
 #include "VirtualCard.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 
 namespace kyvemu {
@@ -20,6 +21,18 @@ constexpr uint8_t kCardReady = 0x02;
 constexpr int kLaminatorErrorByte = 23;
 constexpr const char* kCalibration = "Tcal";
 constexpr const char* kReplyNoLcd = "OPT NOT AVAILABLE.";
+constexpr const char* kReplyNoRibbon = "ERR RIB DETECTION";
+
+bool FlagOn(const PrinterModel& printer, const char* name) {
+    const StatusFlag* flag = StatusFlags::Find(name);
+    return flag != nullptr && printer.status.TestBits(flag->word, 1u << flag->bit);
+}
+
+void SetFlag(PrinterModel& printer, const char* name, bool on) {
+    if (const StatusFlag* flag = StatusFlags::Find(name)) {
+        printer.status.SetBits(flag->word, 1u << flag->bit, on);
+    }
+}
 
 CommandAnswer Ok(const char* note) {
     CommandAnswer answer;
@@ -62,7 +75,35 @@ bool MaintenanceCommands::HoldsCard(const PrinterModel& printer) {
 
 CommandAnswer MaintenanceCommands::Laminate(PrinterModel& printer, const CommandRequest&) {
     TakeCardOut(printer, "card laminated");
-    return Ok("card laminated");
+    MaintenanceState& m = printer.maintenance;
+    if (!FlagOn(printer, "laminator") || m.laminationMs <= 0) {
+        return Ok("card laminated");
+    }
+    SetFlag(printer, "laminating", true);
+    m.laminating = true;
+    m.laminationEnds = std::chrono::steady_clock::now() + std::chrono::milliseconds(m.laminationMs);
+    return Ok("lamination started");
+}
+
+void MaintenanceCommands::Settle(PrinterModel& printer) {
+    MaintenanceState& m = printer.maintenance;
+    if (m.laminating && std::chrono::steady_clock::now() >= m.laminationEnds) {
+        m.laminating = false;
+        SetFlag(printer, "laminating", false);
+    }
+}
+
+bool MaintenanceCommands::AnswerFromState(PrinterModel& printer, const CommandRequest& request, CommandAnswer* answer) {
+    if (request.text == "Rrt;type" && FlagOn(printer, "no_ribbon")) {
+        answer->reply = kReplyNoRibbon;
+        answer->note = "no ribbon";
+        return true;
+    }
+    return false;
+}
+
+void MaintenanceCommands::SetLaminationMs(PrinterModel& printer, int ms) {
+    printer.maintenance.laminationMs = ms;
 }
 
 CommandAnswer MaintenanceCommands::MoveIntoStation(PrinterModel& printer, int station) {

@@ -4,12 +4,15 @@
 //   "Scp;L"  the laminator's cleaning sequence: "OK" (its complaints, "ERR LAMI DUVO" and "ERR LAMI NO
 //            DUVO", are fixed replies set by the control channel)
 //   "Si"     takes a card from the feeder: the card is ready in the printer (raw byte 4 bit 0x02)
-//   "Se"     laminates the ready card: "OK" at once (the laminator's run takes no time here); a refusal is a
-//            fixed reply of the control channel, which also sets the lamination bit (raw byte 17 bit 0x02) and
-//            the laminator's errors (raw byte 23)
+//   "Se"     laminates the ready card: "OK" at once; with the laminator fitted the "laminating" flag (raw
+//            byte 17 bit 0x02) then stays set for laminationMs (the control channel's "set_lamination", 100 ms
+//            at start; 0 leaves the flag alone). A refusal is a fixed reply of the control channel, which also
+//            sets the laminator's errors (raw byte 23)
 //   "Scs;l"  clears the laminator's error only (raw byte 23)
 //   "Samss;P;h"  the magnetic encoder's test sequence on a card: "OK" (a failure is a fixed reply of the
 //                control channel)
+//   "Rrt;type"   "ERR RIB DETECTION" while the "no_ribbon" flag is set, before any fixed reply (the
+//                profile's ribbon type answers otherwise)
 //   "Clcd;Tcal"  starts the LCD panel's touch calibration: "OK", "OPT NOT AVAILABLE." without the panel
 //   "Sis", "Sic" move the next card of the feeder into station 0 or 1: with a --card-station entry, an
 //                answering card connects to the station's vpcd reader and the answer "OK" waits (at most
@@ -38,6 +41,12 @@ public:
     // "Se" of a card the maintenance commands brought in (a smart card in its station, a card made ready by
     // "Si"): the card leaves through the laminator. EncodingCommands' "Se" hands such a card here.
     static CommandAnswer Laminate(PrinterModel& printer, const CommandRequest& request);
+    // Ends a lamination whose time is up; run before every answer is formed, so its status is current.
+    static void Settle(PrinterModel& printer);
+    // An answer the printer's state gives before fixed replies and command rows ("Rrt;type" without a
+    // ribbon): true with *answer set.
+    static bool AnswerFromState(PrinterModel& printer, const CommandRequest& request, CommandAnswer* answer);
+    static void SetLaminationMs(PrinterModel& printer, int ms);
     static bool HoldsCard(const PrinterModel& printer);
     static CommandAnswer ClearError(PrinterModel& printer, const CommandRequest& request);
     static CommandAnswer MagneticTest(PrinterModel& printer, const CommandRequest& request);

@@ -1,6 +1,7 @@
 #pragma once
 // The printer state behind the maintenance wizards' commands (see MaintenanceCommands.h): the smart-card
 // stations and the cards that come into them. Part of PrinterModel, guarded by its lock.
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -27,6 +28,12 @@ struct MaintenanceState {
     std::shared_ptr<VirtualCard> card;
     // How long a move into a station waits for the PC/SC service to take an answering card.
     int cardTakenMs = 5000;
+    // How long a lamination ("Se" with the laminator fitted) keeps the "laminating" flag (raw byte 17 bit 0x02)
+    // set; 0: the flag stays as it was.
+    int laminationMs = 100;
+    // When the running lamination ends (laminating: a lamination holds the flag).
+    bool laminating = false;
+    std::chrono::steady_clock::time_point laminationEnds;
 };
 
 } // namespace kyvemu

@@ -2,6 +2,7 @@
 
 #include "CommandTable.h"
 #include "DeviceCommands.h"
+#include "MaintenanceCommands.h"
 #include "Journal.h"
 #include "PrinterState.h"
 #include "SocketIo.h"
@@ -315,6 +316,7 @@ bool PrinterLink::Answer(const std::string& kind, const WireEvent* event, const 
     size_t pieceSize = 0;
     int piecePauseMs = 0;
     state_.WithLock([&](PrinterModel& printer) {
+        MaintenanceCommands::Settle(printer);
         withFrame = printer.framesInReplies;
         fault = withFrame ? printer.TakeFault() : StatusFrame::Fault::kNone;
         bytes = StatusFrame::BuildAnswer(replyText, printer.status, withFrame, fault);

@@ -3,7 +3,8 @@
 namespace kyvemu {
 
 // Raw byte and bit for each row (raw byte = 4 * word + 3 - bit / 8, mask = 1 << bit % 8) are given where a
-// reader of the raw bytes tests that bit, so both views can be checked against each other.
+// reader of the raw bytes tests that bit, so both views can be checked against each other. Where two readers
+// of the printer give one bit different meanings, both names are rows of the same bit.
 const std::vector<StatusFlag>& StatusFlags::All() {
     static const std::vector<StatusFlag> kFlags = {
         // config: fitted options
@@ -24,8 +25,9 @@ const std::vector<StatusFlag>& StatusFlags::All() {
         {"cleaning", 1, 5, "cleaning running (raw byte 7 bit 0x20)"},
         {"encoding", 1, 6, "encoding running"},
         {"printing", 1, 7, "printing running (raw byte 7 bit 0x80)"},
-        {"cleaning_required", 1, 8, "cleaning required"},
-        {"head_out_of_warranty", 1, 15, "print head no longer under warranty"},
+        {"cleaning_required", 1, 8, "cleaning required (raw byte 6 bit 0x01)"},
+        {"clean_out_of_warranty", 1, 14, "cleaning overdue: going on voids the warranty (raw byte 6 bit 0x40)"},
+        {"head_out_of_warranty", 1, 15, "print head no longer under warranty (raw byte 6 bit 0x80)"},
         {"ribbon_low", 1, 19, "ribbon low (raw byte 5 bit 0x08)"},
         {"unknown_ribbon", 1, 20, "ribbon not recognised"},
         {"standby", 1, 21, "stand-by (raw byte 5 bit 0x20)"},
@@ -57,23 +59,33 @@ const std::vector<StatusFlag>& StatusFlags::All() {
         {"head_temperature", 3, 29, "print head temperature"},
         // extension word 0
         {"laminator", 4, 19, "laminator fitted (laminator 1, raw byte 17 bit 0x08)"},
-        {"laminator_state_17_02", 4, 17, "laminator status (raw byte 17 bit 0x02)"},
-        {"laminator_state_18_80", 4, 15, "laminator status (raw byte 18 bit 0x80)"},
+        {"laminating", 4, 17, "a lamination is in progress (raw byte 17 bit 0x02)"},
+        {"card_module", 4, 21,
+         "extra card module fitted (raw byte 17 bit 0x20): a cleaning then leaves its card bit (raw byte 4 bit 0x20) "
+         "alone and needs card_module_ready"},
+        {"laminator_warming", 4, 15, "laminator not at its temperature yet (raw byte 18 bit 0x80)"},
+        {"controlled_mode", 4, 14,
+         "controlled lamination: the next card goes in once the last one is out (raw byte 18 bit 0x40)"},
+        {"card_module_ready", 4, 7, "extra card module ready (raw byte 19 bit 0x80)"},
         // extension word 1: the laminators' state
         {"laminator2", 5, 23, "laminator 2 fitted (raw byte 21 bit 0x80)"},
         {"laminator_ribbon_unread", 5, 22, "laminator ribbon values not readable (raw byte 21 bit 0x40)"},
+        {"laminator_state_21_10", 5, 20,
+         "laminator status (raw byte 21 bit 0x10): a laminator cleaning waits while set"},
         {"laminator_state_21_08", 5, 19, "laminator status (raw byte 21 bit 0x08)"},
         {"laminator_state_21_04", 5, 18, "laminator status (raw byte 21 bit 0x04)"},
-        {"laminator_state_22_80", 5, 15, "laminator status (raw byte 22 bit 0x80)"},
+        {"no_film", 5, 15, "no laminating film (raw byte 22 bit 0x80)"},
         {"laminator_unavailable", 5, 14, "laminator not available to commands (raw byte 22 bit 0x40)"},
-        {"laminator_state_22_20", 5, 13, "laminator status (raw byte 22 bit 0x20)"},
-        {"laminator_state_22_10", 5, 12, "laminator status (raw byte 22 bit 0x10)"},
-        {"laminator_state_22_08", 5, 11, "laminator status (raw byte 22 bit 0x08)"},
-        {"laminator_state_23_80", 5, 7, "laminator status (raw byte 23 bit 0x80)"},
-        {"laminator_state_23_40", 5, 6, "laminator status (raw byte 23 bit 0x40)"},
-        {"laminator_state_23_20", 5, 5, "laminator status (raw byte 23 bit 0x20)"},
-        {"laminator_state_23_10", 5, 4, "laminator status (raw byte 23 bit 0x10)"},
-        {"laminator_state_23_08", 5, 3, "laminator status (raw byte 23 bit 0x08)"},
+        {"laminator_cover_open", 5, 14, "laminator cover open (raw byte 22 bit 0x40, as laminator_unavailable)"},
+        {"film_ended", 5, 13, "laminating film ended (raw byte 22 bit 0x20)"},
+        {"laminator_hopper_full", 5, 12, "laminator output hopper full (raw byte 22 bit 0x10)"},
+        {"film_unsupported", 5, 11, "laminating film not supported (raw byte 22 bit 0x08)"},
+        {"laminator_temperature_error", 5, 7, "laminator temperature (error, raw byte 23 bit 0x80)"},
+        {"lamination_error", 5, 6, "lamination failed (error, raw byte 23 bit 0x40)"},
+        {"laminator_state_23_40", 5, 6, "laminator status (raw byte 23 bit 0x40, as lamination_error)"},
+        {"laminator_mechanical_error", 5, 5, "laminator mechanical error (raw byte 23 bit 0x20)"},
+        {"film_ended_error", 5, 4, "laminating film ended (error, raw byte 23 bit 0x10)"},
+        {"laminator_cover_open_error", 5, 3, "laminator cover open (error, raw byte 23 bit 0x08)"},
         {"scanner", 4, 25, "scanner fitted"},
     };
     return kFlags;

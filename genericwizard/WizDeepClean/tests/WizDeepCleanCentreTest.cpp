@@ -1,131 +1,20 @@
 // The advanced-cleaning wizard with the centre service running ("QuillonSvc -csl"): the printer reached
 // through the broker, the error acknowledgement and the cleaning-information refresh; and with the centre
 // stopped, the direct layer.
-#include "WizardDriver.h"
-
-#include "DebugLogger.h"
-#include "QLComGlobal.h"
-#include "QLSCommLayer.h"
-#include "process_support/CentreProcess.h"
-
-#include <platform/PrinterApi.h>
-
-#include <chrono>
-#include <iostream>
+#include "CentreWizardDriver.h"
 
 namespace {
 
-std::vector<uint8_t> StoredGroup(const std::string& printer, const char16_t* value) {
-    platform::PRINTER_DEFAULTSW defaults = {nullptr, nullptr, platform::PRINTER_ACCESS_USE};
-    platform::PrinterHandle handle = nullptr;
-    std::u16string name(printer.begin(), printer.end());
-    if (!platform::OpenPrinterW(name.c_str(), &handle, &defaults)) {
-        return {};
-    }
-    std::vector<uint8_t> bytes(16384, 0);
-    uint32_t type = 0;
-    uint32_t needed = 0;
-    const uint32_t error = platform::GetPrinterDataExW(handle, u"DsUser", value, &type, bytes.data(),
-                                                       static_cast<uint32_t>(bytes.size()), &needed);
-    platform::ClosePrinter(handle);
-    bytes.resize(error == 0 ? needed : 0);
-    return bytes;
-}
-
-class WzDeepCleanCentre : public ::testing::Test {
+class WzDeepCleanCentre : public CentreWizardDriver {
 protected:
     void SetUp() override {
-        WizardApp();
-        printer_ = std::make_unique<centretest::EmulatedPrinter>("Duvo Centre");
-        ASSERT_TRUE(printer_->Ok()) << printer_->Error();
-        ASSERT_TRUE(printer_->Control().SetFlag("no_ribbon", true));
-        ASSERT_TRUE(printer_->Control().SetReply("Rfv", "V1215A"));
-        centre_ = std::make_unique<centretest::CentreService>();
-        centretest::CentreService::EnableDebugLog();
-        centre_->LinkShippedData();
-        ASSERT_TRUE(centre_->Start());
-        id_ = centre_->WaitForSupervision(printer_->Name(), 15000);
-        ASSERT_NE(id_, "");
-        // The centre offers the printer once its status manager has taken it over.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (wizard::QLComGlobal(nullptr).IsServiceAvailable(QString::fromStdString(printer_->Name())) != 1) {
-            ASSERT_LT(std::chrono::steady_clock::now(), until) << centre_->DebugLog();
-            QTest::qWait(100);
-        }
-        // ... and once its own first reads let the printer's session go.
-        for (;;) {
-            wizard::QLSCommLayer layer(nullptr, "", 1, 0, 0, 0, 0);
-            if (layer.Open(QString::fromStdString(printer_->Name()))) {
-                layer.Close();
-                break;
-            }
-            ASSERT_LT(std::chrono::steady_clock::now(), until) << centre_->DebugLog();
-            QTest::qWait(100);
-        }
-        wizard::SetDialogRunner(&dialogs_);
-        wizard::SetMessageBoxes(&dialogs_);
-        appPath_ = QString::fromStdString(kyvtest::BinDir()) + "/";
-        ASSERT_TRUE(wizard::LoadDataFile(appPath_ + "wizdeepclean.dat", settings_));
+        StartCentre([](kyvemu::EmulatorControl& control) {
+            ASSERT_TRUE(control.SetFlag("no_ribbon", true));
+            ASSERT_TRUE(control.SetReply("Rfv", "V1215A"));
+        });
+        realSleeps_ = true;
     }
-    void TearDown() override {
-        frame_.reset();
-        wizard::SetDialogRunner(nullptr);
-        wizard::SetMessageBoxes(nullptr);
-        if (centre_) {
-            centre_->Stop();
-        }
-    }
-    bool Start() {
-        logger_.Enable();
-        frame_ = std::make_unique<wizard::MainWizardFrameUI>(
-            &logger_, QStringList{"WizDeepClean", "prnname=" + QString::fromStdString(printer_->Name())}, appPath_,
-            &settings_);
-        if (!frame_->Initialize()) {
-            return false;
-        }
-        frame_->show();
-        return true;
-    }
-    std::vector<std::string> Commands() {
-        std::vector<kyvemu::EmulatorJournalEntry> entries;
-        printer_->Control().Journal(&entries);
-        std::vector<std::string> texts;
-        for (const auto& e : entries) {
-            if (e.kind == "command") {
-                texts.push_back(e.text);
-            }
-        }
-        return texts;
-    }
-    // Waits until the centre has finished its own exchanges with the printer (it reads the status after every
-    // client session): nothing new in the printer's journal for 400 ms, as a user who reads the page first.
-    void WaitPrinterIdle() {
-        uint64_t seen = UINT64_MAX;
-        for (int i = 0; i < 10; ++i) {
-            std::vector<kyvemu::EmulatorJournalEntry> entries;
-            uint64_t next = 0;
-            printer_->Control().Journal(&entries, 0, &next);
-            if (next == seen) {
-                return;
-            }
-            seen = next;
-            QTest::qWait(400);
-        }
-    }
-    void Next() {
-        WaitPrinterIdle();
-        QTest::mouseClick(frame_->NextButton(), Qt::LeftButton);
-    }
-
-    kyvtest::TempMachineRoot root_;
-    std::unique_ptr<centretest::EmulatedPrinter> printer_;
-    std::unique_ptr<centretest::CentreService> centre_;
-    std::string id_;
-    ScriptedDialogs dialogs_;
-    wizard::DebugLogger logger_;
-    QString appPath_;
-    wizard::SettingsMap settings_;
-    std::unique_ptr<wizard::MainWizardFrameUI> frame_;
+    bool Start() { return CentreWizardDriver::Start("WizDeepClean", "wizdeepclean.dat", 0, 0); }
 };
 
 TEST_F(WzDeepCleanCentre, ThroughTheBrokerWithAcknowledgementAndRefresh) {
@@ -143,7 +32,7 @@ TEST_F(WzDeepCleanCentre, ThroughTheBrokerWithAcknowledgementAndRefresh) {
         if (frame_->CurrentIndex() != 1) {
             continue;
         }
-        before = StoredGroup(printer_->Name(), u"UICleaningInfo");
+        before = StoredGroup(u"UICleaningInfo");
         printer_->Control().ClearJournal();
         ASSERT_TRUE(printer_->Control().SetFlag("feeder_empty", true));
         dialogs_.answers.push_back([&] {
@@ -171,7 +60,7 @@ TEST_F(WzDeepCleanCentre, ThroughTheBrokerWithAcknowledgementAndRefresh) {
     EXPECT_LT(scs - commands.begin(), commands.rend() - lastRun);
     // One refresh after the pass: the cleaning counters read once more, after the run.
     EXPECT_EQ(std::count(commands.rbegin(), lastRun, "Rco;n"), 1);
-    const std::vector<uint8_t> after = StoredGroup(printer_->Name(), u"UICleaningInfo");
+    const std::vector<uint8_t> after = StoredGroup(u"UICleaningInfo");
     EXPECT_FALSE(after.empty());
     EXPECT_NE(before, after); // the centre's screens show the new counts
 }

@@ -31,8 +31,8 @@ protected:
         settings_.clear();
         ASSERT_TRUE(wizard::LoadDataFile(appPath_ + "wizflipper.dat", settings_));
         ASSERT_TRUE(control_.SetFlag("cover_open", true));
-        ASSERT_TRUE(control_.SetReply("Rrt;type", "ERR RIB DETECTION"));
-        ASSERT_TRUE(control_.SetFlag("flip", false)); // the default printer reports the module
+        ASSERT_TRUE(control_.SetFlag("no_ribbon", true)); // "Rrt;type": "ERR RIB DETECTION"
+        ASSERT_TRUE(control_.SetFlag("flip", false));     // the default printer reports the module
         wizard::SetSleeper([this](int ms) {
             std::lock_guard<std::mutex> lock(sleepsMutex_);
             sleeps_.push_back(ms);
@@ -133,14 +133,14 @@ TEST_F(WzFlipper, CoverAndRibbon) {
     ASSERT_EQ(Index(), 1) << (dialogs_.shown.empty() ? -1 : dialogs_.shown[0].eventId);
     // Cover closed: warning 9 before any command; accepted once the cover is open, then the ribbon is asked.
     ASSERT_TRUE(control_.SetFlag("cover_open", false));
-    ASSERT_TRUE(control_.SetReply("Rrt;type", "4"));
+    ASSERT_TRUE(control_.SetFlag("no_ribbon", false));
     control_.ClearJournal();
     std::vector<std::string> beforeWarning;
     dialogs_.answers = {Accept([&] {
                             beforeWarning = Commands();
                             control_.SetFlag("cover_open", true);
                         }),
-                        Accept([&] { control_.SetReply("Rrt;type", "ERR RIB DETECTION"); })};
+                        Accept([&] { control_.SetFlag("no_ribbon", true); })};
     Next();
     EXPECT_EQ(beforeWarning, std::vector<std::string>{"Pem;2"});
     EXPECT_EQ(Events("WARNING"), (std::vector<int>{9, 9}));
@@ -151,7 +151,7 @@ TEST_F(WzFlipper, CoverAndRibbon) {
     dialogs_.shown.clear();
     ASSERT_TRUE(StartFlipper({"prnname=Duvo"}));
     Next();
-    ASSERT_TRUE(control_.SetReply("Rrt;type", "4"));
+    ASSERT_TRUE(control_.SetFlag("no_ribbon", false));
     dialogs_.answers = {Reject()};
     Next();
     EXPECT_EQ(Index(), 1);

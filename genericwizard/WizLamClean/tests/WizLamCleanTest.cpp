@@ -15,25 +15,19 @@
 
 namespace {
 
-constexpr uint8_t kLaminatorFitted = 0x08; // S[17]
-constexpr uint8_t kNoFilm = 0x80;          // S[22]
-constexpr uint8_t kCoverOpen = 0x40;       // S[22]
-
 class WzLamClean : public WizardDriver {
 protected:
     void SetUp() override {
         WizardDriver::SetUp();
         settings_.clear();
         ASSERT_TRUE(wizard::LoadDataFile(appPath_ + "wizlamclean.dat", settings_));
-        SetLaminator(kLaminatorFitted, kNoFilm);
+        SetLaminator(true, true);
     }
-    // Raw bytes 17 and 22 lie in the first two extension words: the chain bits (raw byte 0 bit 0x08, raw
-    // byte 16 bit 0x80) make the printer send both.
-    void SetLaminator(uint8_t s17, uint8_t s22) {
-        ASSERT_TRUE(control_.SetRawByte(0, 0x08));
-        ASSERT_TRUE(control_.SetRawByte(16, 0x80));
-        ASSERT_TRUE(control_.SetRawByte(17, s17));
-        ASSERT_TRUE(control_.SetRawByte(22, s22));
+    // The laminator (S[17] 0x08), its film taken out (S[22] 0x80) and its cover open (S[22] 0x40).
+    void SetLaminator(bool fitted, bool filmOut, bool coverOpen = false) {
+        ASSERT_TRUE(control_.SetFlag("laminator", fitted));
+        ASSERT_TRUE(control_.SetFlag("no_film", filmOut));
+        ASSERT_TRUE(control_.SetFlag("laminator_cover_open", coverOpen));
     }
     bool StartLam(const QStringList& arguments = {}) {
         frame_ = std::make_unique<wizard::MainWizardFrameUI>(nullptr, QStringList{"WizLamClean"} + arguments, appPath_,
@@ -96,7 +90,7 @@ TEST_F(WzLamClean, FullRunWithSelectionAndFromTheCommandLine) {
 }
 
 TEST_F(WzLamClean, NoLaminatorEndsBeforeTheFilmCheck) {
-    SetLaminator(0, 0); // film loaded too: no warning all the same
+    SetLaminator(false, false); // film loaded too: no warning all the same
     ASSERT_TRUE(StartLam({"prnname=Duvo"}));
     Next();
     EXPECT_EQ(Events("ERROR"), std::vector<int>{6});
@@ -106,15 +100,15 @@ TEST_F(WzLamClean, NoLaminatorEndsBeforeTheFilmCheck) {
 }
 
 TEST_F(WzLamClean, FilmWarningRetriedOnTheSameLink) {
-    SetLaminator(kLaminatorFitted, kCoverOpen | kNoFilm);
+    SetLaminator(true, true, true);
     ASSERT_TRUE(StartLam({"prnname=Duvo"}));
     dialogs_.answers = {Reject()};
     Next();
     EXPECT_EQ(Index(), 0);
     EXPECT_EQ(Events("WARNING"), std::vector<int>{7});
     control_.ClearJournal();
-    SetLaminator(kLaminatorFitted, 0);
-    dialogs_.answers = {Accept([&] { control_.SetRawByte(22, kNoFilm); })};
+    SetLaminator(true, false);
+    dialogs_.answers = {Accept([&] { control_.SetFlag("no_film", true); })};
     Next();
     EXPECT_EQ(Index(), 1);
     EXPECT_EQ(Count("Pem;2"), 1); // one link for the whole check

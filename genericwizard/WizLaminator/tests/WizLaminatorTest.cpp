@@ -15,13 +15,12 @@
 #include <QThread>
 #include <QWebFrame>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
 
-constexpr uint8_t kLaminatorFitted = 0x08; // S[17]
-constexpr uint8_t kLaminating = 0x02;      // S[17]
-constexpr uint8_t kControlledMode = 0x40;  // S[18]
+constexpr uint8_t kControlledMode = 0x40; // S[18]
 
 class WzLaminator : public WizardDriver {
 protected:
@@ -29,11 +28,9 @@ protected:
         WizardDriver::SetUp();
         settings_.clear();
         ASSERT_TRUE(wizard::LoadDataFile(appPath_ + "wizlaminator.dat", settings_));
-        // Raw bytes 17 to 23 lie in the first two extension words: the chain bits make the printer send both.
-        ASSERT_TRUE(control_.SetRawByte(0, 0x08));
-        ASSERT_TRUE(control_.SetRawByte(16, 0x80));
-        ASSERT_TRUE(control_.SetRawByte(17, kLaminatorFitted));
-        ASSERT_TRUE(control_.SetRawByte(20, 0x00));
+        // A laminator outside controlled mode, whose laminations end at once unless a test gives them time.
+        ASSERT_TRUE(control_.SetFlag("laminator", true));
+        ASSERT_TRUE(SetLaminationMs(0));
         wizard::SetSleeper([this](int ms) {
             std::lock_guard<std::mutex> lock(sleepsMutex_);
             sleeps_.push_back(ms);
@@ -42,6 +39,11 @@ protected:
     void TearDown() override {
         wizard::SetSleeper({});
         WizardDriver::TearDown();
+    }
+    // How long the printer's laminations keep the lamination bit (S[17] 0x02) set.
+    bool SetLaminationMs(int ms) {
+        std::string answer;
+        return control_.Request("{\"op\":\"set_lamination\",\"ms\":" + std::to_string(ms) + "}", &answer);
     }
     bool StartLaminator(const QStringList& arguments = {}) {
         frame_ = std::make_unique<wizard::MainWizardFrameUI>(nullptr, QStringList{"WizLaminator"} + arguments, appPath_,
@@ -137,7 +139,7 @@ TEST_F(WzLaminator, PagesAndLaminatorCheck) {
     frame_.reset();
 
     // Without a laminator: error 4, the wizard ends.
-    ASSERT_TRUE(control_.SetRawByte(17, 0));
+    ASSERT_TRUE(control_.SetFlag("laminator", false));
     ASSERT_TRUE(StartLaminator({"prnname=Duvo"}));
     EXPECT_EQ(frame_->PageCount(), 3);
     EXPECT_FALSE(frame_->PreviousButton()->isVisible());
@@ -179,7 +181,7 @@ TEST_F(WzLaminator, CardLoopInAndOutOfControlledMode) {
         {3, true, {"Si", "Se", "Si", "Se", "Si", "Se"}, {2000, 500, 2000, 500, 2000, 500}},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(control_.SetRawByte(18, c.controlled ? kControlledMode : 0));
+        ASSERT_TRUE(control_.SetFlag("controlled_mode", c.controlled));
         ToLamination(c.cards);
         Next();
         EXPECT_EQ(Index(), 2) << c.cards << " " << c.controlled;
@@ -216,7 +218,7 @@ TEST_F(WzLaminator, CheckpointRetriesWithoutHoldingTheLink) {
     // An error after the lamination: retried with "Scs;l" for the same card.
     dialogs_.shown.clear();
     ToLamination(1);
-    ASSERT_TRUE(control_.SetRawByte(23, 0x40));
+    ASSERT_TRUE(control_.SetFlag("lamination_error", true));
     dialogs_.answers = {Accept()};
     Next();
     EXPECT_EQ(Events("WARNING"), std::vector<int>{5});
@@ -226,26 +228,26 @@ TEST_F(WzLaminator, CheckpointRetriesWithoutHoldingTheLink) {
 
     // The out-of-warranty warning accepted carries on.
     dialogs_.shown.clear();
-    ASSERT_TRUE(control_.SetRawByte(6, 0x40));
+    ASSERT_TRUE(control_.SetFlag("clean_out_of_warranty", true));
     ToLamination(1);
     dialogs_.answers = {Accept()};
     Next();
     EXPECT_EQ(Events("WARNING"), std::vector<int>{22});
     EXPECT_EQ(Index(), 2);
-    ASSERT_TRUE(control_.SetRawByte(6, 0));
+    ASSERT_TRUE(control_.SetFlag("clean_out_of_warranty", false));
 }
 
 TEST_F(WzLaminator, StopsAndFailures) {
     // A warning answered with stop: "Scs", no error dialog, the wizard ends.
     ToLamination(1);
-    ASSERT_TRUE(control_.SetRawByte(22, 0x40));
+    ASSERT_TRUE(control_.SetFlag("laminator_cover_open", true));
     dialogs_.answers = {Reject()};
     Next();
     EXPECT_EQ(Events("WARNING"), std::vector<int>{11});
     EXPECT_TRUE(Events("ERROR").empty());
     EXPECT_EQ(CardCommands(), (std::vector<std::string>{"Si", "Scs"}));
     EXPECT_TRUE(Closed());
-    ASSERT_TRUE(control_.SetRawByte(22, 0));
+    ASSERT_TRUE(control_.SetFlag("laminator_cover_open", false));
 
     // "ERROR CDE" to "Se": "Scs" and error 18.
     dialogs_.shown.clear();
@@ -261,12 +263,56 @@ TEST_F(WzLaminator, StopsAndFailures) {
     dialogs_.shown.clear();
     settings_.insert("LaminationWaitLimit", "1");
     wizard::SetSleeper([](int) { QThread::msleep(20); });
-    ASSERT_TRUE(control_.SetRawByte(17, kLaminatorFitted | kLaminating));
+    ASSERT_TRUE(control_.SetFlag("laminating", true));
     ToLamination(1);
     Next();
     EXPECT_EQ(Events("ERROR"), std::vector<int>{17});
     EXPECT_EQ(CardCommands(), (std::vector<std::string>{"Si", "Se", "Scs"}));
     EXPECT_TRUE(Closed());
+}
+
+TEST_F(WzLaminator, WaitsForTheEndOfEachLamination) {
+    // Each lamination keeps the lamination bit set for 1 s; the run polls it every 500 ms (20 ms here).
+    ASSERT_TRUE(SetLaminationMs(1000));
+    wizard::SetSleeper([this](int ms) {
+        {
+            std::lock_guard<std::mutex> lock(sleepsMutex_);
+            sleeps_.push_back(ms);
+        }
+        QThread::msleep(20);
+    });
+    struct Case {
+        bool controlled;
+        bool secondCardAfterTheEnd; // the second "Si" waits for the end of the first lamination
+    };
+    for (const Case c : {Case{true, true}, Case{false, false}}) {
+        SCOPED_TRACE(c.controlled ? "controlled mode" : "not in controlled mode");
+        ASSERT_TRUE(control_.SetFlag("controlled_mode", c.controlled));
+        ToLamination(2);
+        Next();
+        EXPECT_EQ(Index(), 2);
+        EXPECT_TRUE(dialogs_.shown.empty());
+        std::vector<kyvemu::EmulatorJournalEntry> entries;
+        ASSERT_TRUE(control_.Journal(&entries));
+        std::vector<int64_t> se;
+        std::vector<int64_t> si;
+        int64_t closed = 0; // the run's "Pem;0" as it lets the printer go
+        for (const auto& e : entries) {
+            if (e.kind == "command" && (e.text == "Se" || e.text == "Si")) {
+                (e.text == "Se" ? se : si).push_back(e.timeUs);
+            } else if (e.kind == "command" && e.text == "Pem;0") {
+                closed = e.timeUs;
+            }
+        }
+        ASSERT_EQ(se.size(), 2u);
+        ASSERT_EQ(si.size(), 2u);
+        EXPECT_EQ(si[1] - se[0] >= 1000000, c.secondCardAfterTheEnd) << (si[1] - se[0]) << " us";
+        // The last lamination was waited for too, polled every (shortened) 500 ms.
+        EXPECT_GE(closed - se[1], 1000000);
+        const std::vector<int> sleeps = Sleeps();
+        EXPECT_GE(std::count(sleeps.begin(), sleeps.end(), 500), 4);
+        frame_.reset();
+    }
 }
 
 QString TestOutputDir() {

@@ -54,6 +54,7 @@ EmulatedPrinter::EmulatedPrinter(const std::string& name, PrinterOptions options
     emulatorOptions.listen = options.listenOn9100 ? NextLoopbackHost() + ":9100" : "127.0.0.1:0";
     emulatorOptions.profile = options.profile;
     emulatorOptions.journalFile = options.journalFile;
+    emulatorOptions.extraArgs = options.emulatorArgs;
     emulator_ = std::make_unique<kyvemu::EmulatorProcess>(emulatorOptions);
     if (!emulator_->Start()) {
         error_ = "emulator: " + emulator_->LastError();

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quillontest {
 class ConsoleChild;
@@ -27,6 +28,7 @@ struct PrinterOptions {
     std::string profile;      // emulator profile file applied over its default (empty: default)
     std::string journalFile;  // emulator journal file (empty: none)
     bool listenOn9100 = true; // the printer's own 127.x.y.z at port 9100; false: 127.0.0.1 with a free port
+    std::vector<std::string> emulatorArgs; // more arguments of the emulator ("--card-station", "0=127.0.0.1:P")
 };
 
 // An emulator on a loopback address of its own, and its spooler driver, port and printer. The printer is
