@@ -53,6 +53,8 @@ Bench& TheBench() {
         b->printer->Control().SetRawByte(0, 0x08);
         b->printer->Control().SetRawByte(16, 0x80);
         b->printer->Control().SetRawByte(17, 0x08);
+        // Laminations end at once: the run measures the wizard and its link, not the laminator's time.
+        b->printer->Control().Request("{\"op\":\"set_lamination\",\"ms\":0}", nullptr);
         return b;
     }();
     return *bench;
