@@ -37,8 +37,7 @@ bool HoldsSeparator(const QString& text) {
 
 Area01SheetUIManager::Area01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                            QStringList* values)
-    : context_(context) {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"Area01SheetUIManager");
+    : SheetUIManagerBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
     isMinResMode_ = parameters.Bool("isMinResMode");
     isFixedMinResManaged_ = parameters.Bool("isFixedMinResManaged");
@@ -68,7 +67,7 @@ Area01SheetUIManager::Area01SheetUIManager(ITransversalServicesProvider* context
 }
 
 Area01SheetUIManager::~Area01SheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~Area01SheetUIManager");
+    LogDestructing();
     if (!hasTextArea_) {
         delete textArea_; // never placed in the grid
     }
@@ -86,17 +85,7 @@ bool Area01SheetUIManager::CheckParameters() const {
 }
 
 bool Area01SheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
-    if (initialised_) {
-        return true;
-    }
-    if (!CheckParameters() || !CreateUI()) {
-        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
-        return false;
-    }
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
-    initialised_ = true;
-    return true;
+    return InitializeOnce([this] { return CheckParameters() && CreateUI(); });
 }
 
 bool Area01SheetUIManager::CreateUI() {
@@ -331,54 +320,46 @@ void Area01SheetUIManager::ManageBindCheckBoxToggled(bool checked) {
     }
 }
 
-bool Area01SheetUIManager::AddChildWidget(QWidget*) {
-    return false;
-}
-
 QWidget* Area01SheetUIManager::GetWidget() {
     return topWidget_;
 }
 
 void Area01SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    LogDebug(u"OnTranslateUI");
     TranslateUI();
 }
 
 void Area01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    LogDebug(u"OnRefreshSheet");
     RefreshUI();
 }
 
 void Area01SheetUIManager::OnChangeUIState(int state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
+    LogDebug(u"OnChangeUIState");
     uiState_ = state;
 }
 
 void Area01SheetUIManager::OnChangeMainUIState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
+    LogDebug(u"OnChangeMainUIState");
     mainUIState_ = state;
 }
 
 void Area01SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+    LogDebug(u"OnSetValue");
     value_ = value;
 }
 
 void Area01SheetUIManager::OnSetAllowedValues(QString allowedValues) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
+    LogDebug(u"OnSetAllowedValues");
     allowedValues_ = allowedValues;
 }
 
 void Area01SheetUIManager::OnSetDefaultValue(QString defaultValue) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
+    LogDebug(u"OnSetDefaultValue");
     defaultValue_ = defaultValue;
 }
 
-void Area01SheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
 void Area01SheetUIManager::OnSetBindState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
+    LogDebug(u"OnSetBindState");
     bindState_ = state;
 }

@@ -2,7 +2,7 @@
 // "area01": a list of rectangular areas held in one text setting, each area four numbers typed into two
 // labelled pairs of fields. The buttons add the typed area, remove the selected one or all of them, and every
 // change is sent at once as the whole list ("axbxcxd" areas joined by ":").
-#include "ISheetUIManager.h"
+#include "SheetUIManagerBase.h"
 
 class ITransversalServicesProvider;
 class QCheckBox;
@@ -13,7 +13,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-class Area01SheetUIManager : public ISheetUIManager {
+class Area01SheetUIManager : public sheetui::SheetUIManagerBase {
     Q_OBJECT
 
 public:
@@ -30,12 +30,10 @@ public slots:
     void OnSetValue(QString value) override;
     void OnSetAllowedValues(QString allowedValues) override;
     void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
     void OnSetBindState(bool state) override;
 
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
     QWidget* GetWidget() override;
 
 private slots:
@@ -54,8 +52,6 @@ private:
     void SendList();
     void ShowWarning();
 
-    bool initialised_ = false;
-    ITransversalServicesProvider* context_;
     int uiState_ = 0;
     bool mainUIState_ = true;
     bool bindState_ = false;

@@ -24,8 +24,7 @@ QString EntryAt(const QString& list, int index) {
 
 CheckBox01SheetUIManager::CheckBox01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                    QStringList* values)
-    : context_(context) {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"CheckBox01SheetUIManager");
+    : SheetUIManagerBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
     defaultTextColor_ = parameters.Text("defaultTextColor");
     topSpacing_ = parameters.Int("topSpacing");
@@ -51,7 +50,7 @@ CheckBox01SheetUIManager::CheckBox01SheetUIManager(ITransversalServicesProvider*
 }
 
 CheckBox01SheetUIManager::~CheckBox01SheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~CheckBox01SheetUIManager");
+    LogDestructing();
     delete topWidget_;
 }
 
@@ -79,17 +78,7 @@ bool CheckBox01SheetUIManager::CheckParameters() const {
 }
 
 bool CheckBox01SheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
-    if (initialised_) {
-        return true;
-    }
-    if (!CheckParameters() || !CreateUI()) {
-        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
-        return false;
-    }
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
-    initialised_ = true;
-    return true;
+    return InitializeOnce([this] { return CheckParameters() && CreateUI(); });
 }
 
 bool CheckBox01SheetUIManager::CreateUI() {
@@ -217,55 +206,47 @@ void CheckBox01SheetUIManager::ManageBindCheckBoxToggled(bool checked) {
     }
 }
 
-bool CheckBox01SheetUIManager::AddChildWidget(QWidget*) {
-    return false;
-}
-
 QWidget* CheckBox01SheetUIManager::GetWidget() {
     return topWidget_;
 }
 
 void CheckBox01SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    LogDebug(u"OnTranslateUI");
     TranslateUI();
 }
 
 void CheckBox01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    LogDebug(u"OnRefreshSheet");
     RefreshUI();
 }
 
 void CheckBox01SheetUIManager::OnChangeUIState(int state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
+    LogDebug(u"OnChangeUIState");
     uiState_ = state;
 }
 
-void CheckBox01SheetUIManager::OnChangeMainUIState(bool) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
-}
-
 void CheckBox01SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+    LogDebug(u"OnSetValue");
     value_ = value;
 }
 
 void CheckBox01SheetUIManager::OnSetAllowedValues(QString allowedValues) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
+    LogDebug(u"OnSetAllowedValues");
     allowedValues_ = allowedValues;
 }
 
 void CheckBox01SheetUIManager::OnSetDefaultValue(QString defaultValue) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
+    LogDebug(u"OnSetDefaultValue");
     defaultValue_ = defaultValue;
 }
 
 void CheckBox01SheetUIManager::OnSetItemValue(QString allowedValues, QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
+    LogDebug(u"OnSetItemValue");
     orientationAllowedValues_ = allowedValues;
     orientationValue_ = value;
 }
 
 void CheckBox01SheetUIManager::OnSetBindState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
+    LogDebug(u"OnSetBindState");
     bindState_ = state;
 }

@@ -2,7 +2,7 @@
 // "checkbox01": one check box editing a setting with exactly two allowed values (entry 0 checked unless the
 // values are inverted), an optional bind check box, and an optional picture choosing one of four orientation
 // images by the value and the value of a second setting read through the frame.
-#include "ISheetUIManager.h"
+#include "SheetUIManagerBase.h"
 
 class ITransversalServicesProvider;
 class QCheckBox;
@@ -10,7 +10,7 @@ class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 
-class CheckBox01SheetUIManager : public ISheetUIManager {
+class CheckBox01SheetUIManager : public sheetui::SheetUIManagerBase {
     Q_OBJECT
 
 public:
@@ -23,7 +23,6 @@ public slots:
     void OnTranslateUI() override;
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
     void OnChangeUIState(int state) override;
-    void OnChangeMainUIState(bool state) override;
     void OnSetValue(QString value) override;
     void OnSetAllowedValues(QString allowedValues) override;
     void OnSetDefaultValue(QString defaultValue) override;
@@ -32,7 +31,6 @@ public slots:
 
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
     QWidget* GetWidget() override;
 
 private slots:
@@ -46,8 +44,6 @@ private:
     void RefreshUI();
     void ShowOrientation();
 
-    bool initialised_ = false;
-    ITransversalServicesProvider* context_;
     int uiState_ = 0;
     bool bindState_ = false;
     QString value_;

@@ -5,6 +5,7 @@
 #include "SheetFunctionRequest.h"
 #include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
+#include "SheetUIControls.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -29,7 +30,7 @@ Qt::Alignment OwnDirection(const QString& text, Qt::Alignment usual, Qt::Alignme
 
 CmdPrompting01SheetUIManager::CmdPrompting01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                            QStringList* values)
-    : context_(context) {
+    : SheetUIManagerBase(context, kClass) {
     active_ = !sheetui::HasDeviceError(context_);
     const sheetui::SheetUIParameters parameters(names, values);
     topSpacing_ = parameters.Int(sheetui::param::kTopSpacing);
@@ -50,11 +51,10 @@ CmdPrompting01SheetUIManager::CmdPrompting01SheetUIManager(ITransversalServicesP
     button1MinWidth_ = parameters.Int(name::kButton1MinWidth, button1MinWidth_);
     button2MinWidth_ = parameters.Int(name::kButton2MinWidth, button2MinWidth_);
     minUserRight_ = sheetui::ParseUserRight(parameters.Text(name::kMinUserRight), parameters.Has(name::kMinUserRight));
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"CmdPrompting01SheetUIManager");
 }
 
 CmdPrompting01SheetUIManager::~CmdPrompting01SheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~CmdPrompting01SheetUIManager");
+    LogDestructing();
     delete rootWidget_;
 }
 
@@ -63,19 +63,19 @@ QString CmdPrompting01SheetUIManager::Tr(const QString& id) const {
 }
 
 bool CmdPrompting01SheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
+    Log(sheetui::kLevelInfo, u"Initialize", u"Initialize");
     if (initialised_) {
         return true;
     }
     for (int i = 1; i <= 9; ++i) {
         if (textID_[i].isEmpty()) {
-            sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
+            Log(sheetui::kLevelError, u"Initialize] [fail", u"Initialize");
             return false;
         }
     }
     BuildWidgets();
     initialised_ = true;
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
+    Log(sheetui::kLevelInfo, u"Initialize] [pass", u"Initialize");
     return true;
 }
 
@@ -152,15 +152,8 @@ void CmdPrompting01SheetUIManager::BuildWidgets() {
 }
 
 void CmdPrompting01SheetUIManager::SetMargins() {
-    if (sheetui::IsRightToLeft(context_)) {
-        layout_->setContentsMargins(rightSpacing_, topSpacing_, leftSpacing_, bottomSpacing_);
-    } else {
-        layout_->setContentsMargins(leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
-    }
-}
-
-bool CmdPrompting01SheetUIManager::AddChildWidget(QWidget*) {
-    return false;
+    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
+                        bottomSpacing_);
 }
 
 QWidget* CmdPrompting01SheetUIManager::GetWidget() {
@@ -168,7 +161,7 @@ QWidget* CmdPrompting01SheetUIManager::GetWidget() {
 }
 
 void CmdPrompting01SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    LogDebug(u"OnTranslateUI");
     if (rootWidget_ == nullptr) {
         return;
     }
@@ -203,16 +196,12 @@ void CmdPrompting01SheetUIManager::RefreshControls() {
 }
 
 void CmdPrompting01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    LogDebug(u"OnRefreshSheet");
     RefreshControls();
 }
 
-void CmdPrompting01SheetUIManager::OnChangeUIState(int) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
-}
-
 void CmdPrompting01SheetUIManager::OnChangeMainUIState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
+    LogDebug(u"OnChangeMainUIState");
     const bool active = state && !sheetui::HasDeviceError(context_);
     if (active == active_) {
         return;
@@ -222,24 +211,8 @@ void CmdPrompting01SheetUIManager::OnChangeMainUIState(bool state) {
 }
 
 void CmdPrompting01SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+    LogDebug(u"OnSetValue");
     value_ = value;
-}
-
-void CmdPrompting01SheetUIManager::OnSetAllowedValues(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
-}
-
-void CmdPrompting01SheetUIManager::OnSetDefaultValue(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
-}
-
-void CmdPrompting01SheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
-void CmdPrompting01SheetUIManager::OnSetBindState(bool) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
 }
 
 void CmdPrompting01SheetUIManager::ManageCheckBoxToggled(bool checked) {

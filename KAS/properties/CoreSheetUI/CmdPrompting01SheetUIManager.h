@@ -2,7 +2,7 @@
 // "cmdprompting01": a typed printer command sent either as function request 2100, whose reply is shown, or
 // (reply check box cleared) as a RAW spooler job without reply; a second button asks the service to send
 // the fixed "Sce" command (request 2101).
-#include "ISheetUIManager.h"
+#include "SheetUIManagerBase.h"
 
 #include <cstdint>
 
@@ -13,7 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class CmdPrompting01SheetUIManager : public ISheetUIManager {
+class CmdPrompting01SheetUIManager : public sheetui::SheetUIManagerBase {
     Q_OBJECT
 
 public:
@@ -25,20 +25,14 @@ public:
 public slots:
     void OnTranslateUI() override;
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeUIState(int state) override;
     void OnChangeMainUIState(bool state) override;
     void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
-    void OnSetBindState(bool state) override;
     void Button1Clicked();
     void Button2Clicked();
     void ManageCheckBoxToggled(bool checked);
 
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
     QWidget* GetWidget() override;
 
     // The direct path: "\033" + command + "\r" as a RAW job named by textID7. Any thread.
@@ -55,8 +49,6 @@ private:
     void RefreshControls();
     QString Tr(const QString& id) const;
 
-    ITransversalServicesProvider* context_;
-    bool initialised_ = false;
     bool active_ = true;
     QString value_;
     bool refreshing_ = false;

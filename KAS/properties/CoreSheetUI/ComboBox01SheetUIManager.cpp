@@ -19,8 +19,7 @@ constexpr const char16_t* kClass = u"ComboBox01SheetUIManager";
 
 ComboBox01SheetUIManager::ComboBox01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                    QStringList* values)
-    : context_(context) {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"ComboBox01SheetUIManager");
+    : SheetUIManagerBase(context, kClass) {
     if (context_ != nullptr) {
         translationHelper_ = static_cast<ISettingsTranslationHelperManager*>(
             context_->GetHelper(QStringLiteral("SettingsTranslationHelper")));
@@ -54,7 +53,7 @@ ComboBox01SheetUIManager::ComboBox01SheetUIManager(ITransversalServicesProvider*
 }
 
 ComboBox01SheetUIManager::~ComboBox01SheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~ComboBox01SheetUIManager");
+    LogDestructing();
     delete topWidget_;
 }
 
@@ -93,7 +92,7 @@ bool ComboBox01SheetUIManager::CheckParameters() const {
 }
 
 bool ComboBox01SheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
+    Log(sheetui::kLevelInfo, u"Initialize", u"Initialize");
     if (initialised_) {
         return true;
     }
@@ -109,11 +108,11 @@ bool ComboBox01SheetUIManager::Initialize() {
         }
     }
     if (!passed) {
-        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
+        Log(sheetui::kLevelError, u"Initialize] [fail", u"Initialize");
         return false;
     }
     FillItemMaps();
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
+    Log(sheetui::kLevelInfo, u"Initialize] [pass", u"Initialize");
     initialised_ = true;
     return true;
 }
@@ -354,36 +353,32 @@ void ComboBox01SheetUIManager::ManageBindCheckBoxToggled(bool checked) {
     }
 }
 
-bool ComboBox01SheetUIManager::AddChildWidget(QWidget*) {
-    return false;
-}
-
 QWidget* ComboBox01SheetUIManager::GetWidget() {
     return topWidget_;
 }
 
 void ComboBox01SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    LogDebug(u"OnTranslateUI");
     TranslateUI();
 }
 
 void ComboBox01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    LogDebug(u"OnRefreshSheet");
     RefreshUI();
 }
 
 void ComboBox01SheetUIManager::OnChangeUIState(int state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
+    LogDebug(u"OnChangeUIState");
     uiState_ = state;
 }
 
 void ComboBox01SheetUIManager::OnChangeMainUIState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
+    LogDebug(u"OnChangeMainUIState");
     mainUIState_ = state;
 }
 
 void ComboBox01SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+    LogDebug(u"OnSetValue");
     value_ = value;
 }
 
@@ -396,22 +391,22 @@ void ComboBox01SheetUIManager::SetDefaultValue(QString defaultValue) {
 }
 
 void ComboBox01SheetUIManager::OnSetAllowedValues(QString allowedValues) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
+    LogDebug(u"OnSetAllowedValues");
     SetAllowedValues(allowedValues);
 }
 
 void ComboBox01SheetUIManager::OnSetDefaultValue(QString defaultValue) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
+    LogDebug(u"OnSetDefaultValue");
     SetDefaultValue(defaultValue);
 }
 
 void ComboBox01SheetUIManager::OnSetItemValue(QString allowedValues, QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
+    LogDebug(u"OnSetItemValue");
     itemAllowedValues_ = allowedValues;
     itemValue_ = value;
 }
 
 void ComboBox01SheetUIManager::OnSetBindState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
+    LogDebug(u"OnSetBindState");
     bindState_ = state;
 }

@@ -4,7 +4,7 @@
 // translation helper; a custom list of free texts behind an entry for the empty value; or the duplex presets
 // of the current ribbon (asked for through SignalGetItemValue), whose value is the preset number plus 1.
 // Only a choice made by the user is sent.
-#include "ISheetUIManager.h"
+#include "SheetUIManagerBase.h"
 
 #include <QMap>
 
@@ -18,7 +18,7 @@ class QComboBox;
 class QGridLayout;
 class QLabel;
 
-class ComboBox01SheetUIManager : public ISheetUIManager {
+class ComboBox01SheetUIManager : public sheetui::SheetUIManagerBase {
     Q_OBJECT
 
 public:
@@ -42,7 +42,6 @@ public slots:
 
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
     QWidget* GetWidget() override;
 
 private slots:
@@ -62,8 +61,6 @@ private:
     bool IsCustomListMode() const { return hasCustomList_ && !hasDuplexPresetFct_; }
     bool IsDuplexPresetMode() const { return hasDuplexPresetFct_ && !hasCustomList_; }
 
-    bool initialised_ = false;
-    ITransversalServicesProvider* context_;
     ISettingsTranslationHelperManager* translationHelper_ = nullptr;
     std::unique_ptr<IRibbonItemListManager> ribbonList_;
     int uiState_ = 0;

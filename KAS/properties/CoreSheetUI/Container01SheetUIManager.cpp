@@ -1,6 +1,7 @@
 #include "Container01SheetUIManager.h"
 
 #include "SheetUIParameters.h"
+#include "SheetUIControls.h"
 
 #include <QGroupBox>
 #include <QVBoxLayout>
@@ -11,8 +12,7 @@ constexpr const char16_t* kClass = u"Container01SheetUIManager";
 
 Container01SheetUIManager::Container01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                      QStringList* values)
-    : context_(context) {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"Container01SheetUIManager");
+    : SheetUIManagerBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
     topSpacing_ = parameters.Int("topSpacing");
     bottomSpacing_ = parameters.Int("bottomSpacing");
@@ -28,37 +28,19 @@ Container01SheetUIManager::Container01SheetUIManager(ITransversalServicesProvide
 }
 
 Container01SheetUIManager::~Container01SheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~Container01SheetUIManager");
+    LogDestructing();
     delete topWidget_;
 }
 
 bool Container01SheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
-    if (initialised_) {
-        return true;
-    }
-    if (!CreateUI()) {
-        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
-        return false;
-    }
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
-    initialised_ = true;
-    return true;
+    return InitializeOnce([this] { return CreateUI(); });
 }
 
 bool Container01SheetUIManager::CreateUI() {
     if (topWidget_ != nullptr) {
         return true;
     }
-    topWidget_ = new QWidget();
-    topWidget_->setMinimumWidth(minWidth_);
-    if (hasFixedSize_) {
-        topWidget_->setFixedWidth(minWidth_);
-        topWidget_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
-    } else {
-        topWidget_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
-    }
-    topWidget_->setStyleSheet(QString());
+    topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
     groupBox_ = new QGroupBox();
     groupBox_->setMinimumHeight(0);
     if (itemHasFixedSize_) {
@@ -85,11 +67,8 @@ bool Container01SheetUIManager::CreateUI() {
 }
 
 void Container01SheetUIManager::SetMargins() {
-    if (sheetui::IsRightToLeft(context_)) {
-        outerLayout_->setContentsMargins(rightSpacing_, topSpacing_, leftSpacing_, bottomSpacing_);
-    } else {
-        outerLayout_->setContentsMargins(leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
-    }
+    sheetui::SetMargins(outerLayout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
+                        bottomSpacing_);
 }
 
 bool Container01SheetUIManager::AddChildWidget(QWidget* widget) {
@@ -105,7 +84,7 @@ QWidget* Container01SheetUIManager::GetWidget() {
 }
 
 void Container01SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    LogDebug(u"OnTranslateUI");
     if (groupBox_ == nullptr) {
         return;
     }
@@ -116,7 +95,7 @@ void Container01SheetUIManager::OnTranslateUI() {
 }
 
 void Container01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    LogDebug(u"OnRefreshSheet");
     if (groupBox_ == nullptr) {
         return;
     }
@@ -126,33 +105,21 @@ void Container01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) 
 }
 
 void Container01SheetUIManager::OnChangeUIState(int state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
+    LogDebug(u"OnChangeUIState");
     uiState_ = state;
 }
 
 void Container01SheetUIManager::OnChangeMainUIState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
+    LogDebug(u"OnChangeMainUIState");
     mainUIState_ = state;
 }
 
 void Container01SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+    LogDebug(u"OnSetValue");
     value_ = value;
 }
 
-void Container01SheetUIManager::OnSetAllowedValues(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
-}
-
-void Container01SheetUIManager::OnSetDefaultValue(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
-}
-
-void Container01SheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
 void Container01SheetUIManager::OnSetBindState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
+    LogDebug(u"OnSetBindState");
     bindState_ = state;
 }

@@ -1,13 +1,13 @@
 #pragma once
 // "container01": a titled group box that stacks the widgets of the sheets nested in it, in arrival order.
 // It edits no value: the value slots store or only log.
-#include "ISheetUIManager.h"
+#include "SheetUIManagerBase.h"
 
 class ITransversalServicesProvider;
 class QGroupBox;
 class QVBoxLayout;
 
-class Container01SheetUIManager : public ISheetUIManager {
+class Container01SheetUIManager : public sheetui::SheetUIManagerBase {
     Q_OBJECT
 
 public:
@@ -23,9 +23,6 @@ public slots:
     void OnChangeUIState(int state) override;
     void OnChangeMainUIState(bool state) override;
     void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
     void OnSetBindState(bool state) override;
 
 public:
@@ -38,8 +35,6 @@ private:
     bool CreateUI();
     void SetMargins();
 
-    bool initialised_ = false;
-    ITransversalServicesProvider* context_;
     int uiState_ = 0;
     bool mainUIState_ = true;
     bool bindState_ = false;

@@ -1,6 +1,7 @@
 #include "Container02SheetUIManager.h"
 
 #include "SheetUIParameters.h"
+#include "SheetUIControls.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -11,8 +12,7 @@ constexpr const char16_t* kClass = u"Container02SheetUIManager";
 
 Container02SheetUIManager::Container02SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                      QStringList* values)
-    : context_(context) {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"Container02SheetUIManager");
+    : SheetUIManagerBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
     topSpacing_ = parameters.Int("topSpacing");
     bottomSpacing_ = parameters.Int("bottomSpacing");
@@ -29,37 +29,19 @@ Container02SheetUIManager::Container02SheetUIManager(ITransversalServicesProvide
 }
 
 Container02SheetUIManager::~Container02SheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~Container02SheetUIManager");
+    LogDestructing();
     delete topWidget_;
 }
 
 bool Container02SheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
-    if (initialised_) {
-        return true;
-    }
-    if (!CreateUI()) {
-        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
-        return false;
-    }
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
-    initialised_ = true;
-    return true;
+    return InitializeOnce([this] { return CreateUI(); });
 }
 
 bool Container02SheetUIManager::CreateUI() {
     if (topWidget_ != nullptr) {
         return true;
     }
-    topWidget_ = new QWidget();
-    topWidget_->setMinimumWidth(minWidth_);
-    if (hasFixedSize_) {
-        topWidget_->setFixedWidth(minWidth_);
-        topWidget_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
-    } else {
-        topWidget_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
-    }
-    topWidget_->setStyleSheet(QString());
+    topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
     frameLabel_ = new QLabel();
     frameLabel_->setObjectName(QStringLiteral("Container02"));
     frameLabel_->setStyleSheet(QStringLiteral(
@@ -89,11 +71,8 @@ bool Container02SheetUIManager::CreateUI() {
 }
 
 void Container02SheetUIManager::SetMargins() {
-    if (sheetui::IsRightToLeft(context_)) {
-        outerLayout_->setContentsMargins(rightSpacing_, topSpacing_, leftSpacing_, bottomSpacing_);
-    } else {
-        outerLayout_->setContentsMargins(leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
-    }
+    sheetui::SetMargins(outerLayout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
+                        bottomSpacing_);
 }
 
 bool Container02SheetUIManager::AddChildWidget(QWidget* widget) {
@@ -118,7 +97,7 @@ QWidget* Container02SheetUIManager::GetWidget() {
 }
 
 void Container02SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    LogDebug(u"OnTranslateUI");
     if (frameLabel_ == nullptr) {
         return;
     }
@@ -126,7 +105,7 @@ void Container02SheetUIManager::OnTranslateUI() {
 }
 
 void Container02SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    LogDebug(u"OnRefreshSheet");
     if (frameLabel_ == nullptr) {
         return;
     }
@@ -136,33 +115,21 @@ void Container02SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) 
 }
 
 void Container02SheetUIManager::OnChangeUIState(int state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
+    LogDebug(u"OnChangeUIState");
     uiState_ = state;
 }
 
 void Container02SheetUIManager::OnChangeMainUIState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
+    LogDebug(u"OnChangeMainUIState");
     mainUIState_ = state;
 }
 
 void Container02SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+    LogDebug(u"OnSetValue");
     value_ = value;
 }
 
-void Container02SheetUIManager::OnSetAllowedValues(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
-}
-
-void Container02SheetUIManager::OnSetDefaultValue(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
-}
-
-void Container02SheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
 void Container02SheetUIManager::OnSetBindState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
+    LogDebug(u"OnSetBindState");
     bindState_ = state;
 }

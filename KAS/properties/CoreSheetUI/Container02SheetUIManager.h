@@ -1,13 +1,13 @@
 #pragma once
 // "container02": a white framed panel that stacks the widgets of the sheets nested in it, in arrival order.
 // It edits no value: the value slots store or only log.
-#include "ISheetUIManager.h"
+#include "SheetUIManagerBase.h"
 
 class ITransversalServicesProvider;
 class QLabel;
 class QVBoxLayout;
 
-class Container02SheetUIManager : public ISheetUIManager {
+class Container02SheetUIManager : public sheetui::SheetUIManagerBase {
     Q_OBJECT
 
 public:
@@ -23,9 +23,6 @@ public slots:
     void OnChangeUIState(int state) override;
     void OnChangeMainUIState(bool state) override;
     void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
     void OnSetBindState(bool state) override;
 
 public:
@@ -39,8 +36,6 @@ private:
     bool CreateUI();
     void SetMargins();
 
-    bool initialised_ = false;
-    ITransversalServicesProvider* context_;
     int uiState_ = 0;
     bool mainUIState_ = true;
     bool bindState_ = false;

@@ -4,6 +4,7 @@
 #include "SheetFunctionRequest.h"
 #include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
+#include "SheetUIControls.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -31,7 +32,7 @@ bool TextIsRightToLeft(const QString& text) {
 
 DeviceSettings01SheetUIManager::DeviceSettings01SheetUIManager(ITransversalServicesProvider* context,
                                                                QStringList* names, QStringList* values)
-    : context_(context) {
+    : SheetUIManagerBase(context, kClass) {
     active_ = !sheetui::HasDeviceError(context_);
     const sheetui::SheetUIParameters parameters(names, values);
     topSpacing_ = parameters.Int(sheetui::param::kTopSpacing);
@@ -70,11 +71,10 @@ DeviceSettings01SheetUIManager::DeviceSettings01SheetUIManager(ITransversalServi
     hasOptionChecking_ = parameters.Bool(name::kHasOptionChecking);
     optionCheckingInfoKeyIDList_ = parameters.Text(name::kOptionCheckingInfoKeyIDList);
     minUserRight_ = sheetui::ParseUserRight(parameters.Text(name::kMinUserRight), parameters.Has(name::kMinUserRight));
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"DeviceSettings01SheetUIManager");
 }
 
 DeviceSettings01SheetUIManager::~DeviceSettings01SheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~DeviceSettings01SheetUIManager");
+    LogDestructing();
     delete rootWidget_;
 }
 
@@ -99,16 +99,16 @@ bool DeviceSettings01SheetUIManager::CheckParameters() const {
 }
 
 bool DeviceSettings01SheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
+    Log(sheetui::kLevelInfo, u"Initialize", u"Initialize");
     if (initialised_) {
         return true;
     }
     if (!CheckParameters()) {
-        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
+        Log(sheetui::kLevelError, u"Initialize] [fail", u"Initialize");
         return false;
     }
     BuildWidgets();
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
+    Log(sheetui::kLevelInfo, u"Initialize] [pass", u"Initialize");
     initialised_ = true;
     return true;
 }
@@ -230,15 +230,8 @@ void DeviceSettings01SheetUIManager::BuildWidgets() {
 }
 
 void DeviceSettings01SheetUIManager::SetMargins() {
-    if (sheetui::IsRightToLeft(context_)) {
-        outerLayout_->setContentsMargins(rightSpacing_, topSpacing_, leftSpacing_, bottomSpacing_);
-    } else {
-        outerLayout_->setContentsMargins(leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
-    }
-}
-
-bool DeviceSettings01SheetUIManager::AddChildWidget(QWidget*) {
-    return false;
+    sheetui::SetMargins(outerLayout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
+                        bottomSpacing_);
 }
 
 QWidget* DeviceSettings01SheetUIManager::GetWidget() {
@@ -246,7 +239,7 @@ QWidget* DeviceSettings01SheetUIManager::GetWidget() {
 }
 
 void DeviceSettings01SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    LogDebug(u"OnTranslateUI");
     if (rootWidget_ == nullptr) {
         return;
     }
@@ -280,7 +273,7 @@ void DeviceSettings01SheetUIManager::ApplyUsable(bool usable) {
 }
 
 void DeviceSettings01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    LogDebug(u"OnRefreshSheet");
     if (rootWidget_ == nullptr) {
         return;
     }
@@ -301,12 +294,8 @@ void DeviceSettings01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringL
     refreshing_ = false;
 }
 
-void DeviceSettings01SheetUIManager::OnChangeUIState(int) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
-}
-
 void DeviceSettings01SheetUIManager::OnChangeMainUIState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
+    LogDebug(u"OnChangeMainUIState");
     const bool active = state && !sheetui::HasDeviceError(context_);
     if (active == active_) {
         return;
@@ -323,24 +312,8 @@ void DeviceSettings01SheetUIManager::OnChangeMainUIState(bool state) {
 }
 
 void DeviceSettings01SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+    LogDebug(u"OnSetValue");
     value_ = value;
-}
-
-void DeviceSettings01SheetUIManager::OnSetAllowedValues(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
-}
-
-void DeviceSettings01SheetUIManager::OnSetDefaultValue(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
-}
-
-void DeviceSettings01SheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
-void DeviceSettings01SheetUIManager::OnSetBindState(bool) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
 }
 
 bool DeviceSettings01SheetUIManager::SendPrinterCommand(const QString& command, const QString& timeout,

@@ -3,7 +3,7 @@
 // printer commands that the device-communication service sends (FunctionID "1": "Rrm;s" / "Prm;s;%1" with
 // "1"/"0"; "2": "Rkine;M" / "Pkine;M;%1" with "E"/"D"). Optionally usable only when the printer reports
 // options present.
-#include "ISheetUIManager.h"
+#include "SheetUIManagerBase.h"
 
 #include <cstdint>
 
@@ -15,7 +15,7 @@ class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
-class DeviceSettings01SheetUIManager : public ISheetUIManager {
+class DeviceSettings01SheetUIManager : public sheetui::SheetUIManagerBase {
     Q_OBJECT
 
 public:
@@ -27,13 +27,8 @@ public:
 public slots:
     void OnTranslateUI() override;
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeUIState(int state) override;
     void OnChangeMainUIState(bool state) override;
     void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
-    void OnSetBindState(bool state) override;
     void Button1Clicked();
     void Button2Clicked();
     void Button3Clicked();
@@ -41,7 +36,6 @@ public slots:
 
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
     QWidget* GetWidget() override;
 
     QCheckBox* CheckBox() const { return checkBox_; }
@@ -63,8 +57,6 @@ private:
     void Warn();
     QString Tr(const QString& id) const;
 
-    bool initialised_ = false;
-    ITransversalServicesProvider* context_;
     bool active_ = true;
     QString value_;
     bool refreshing_ = false;

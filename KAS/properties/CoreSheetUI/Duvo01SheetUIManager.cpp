@@ -5,6 +5,7 @@
 #include "KyvBase.h"
 #include "SheetUIMessageBoxes.h"
 #include "SheetUIParameters.h"
+#include "SheetUIControls.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -40,8 +41,7 @@ quint16 Read16(const QByteArray& data, int at) {
 
 Duvo01SheetUIManager::Duvo01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                            QStringList* values)
-    : context_(context) {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"Duvo01SheetUIManager");
+    : SheetUIManagerBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
     topSpacing_ = parameters.Int("topSpacing");
     bottomSpacing_ = parameters.Int("bottomSpacing");
@@ -68,33 +68,23 @@ Duvo01SheetUIManager::Duvo01SheetUIManager(ITransversalServicesProvider* context
 }
 
 Duvo01SheetUIManager::~Duvo01SheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~Duvo01SheetUIManager");
+    LogDestructing();
     delete topWidget_;
 }
 
 bool Duvo01SheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
+    Log(sheetui::kLevelInfo, u"Initialize", u"Initialize");
     if (initialised_) {
         return true;
     }
     if (buttonTextID_.isEmpty() || textID1_.isEmpty() || textID2_.isEmpty() || textID3_.isEmpty() ||
         realImageWidth_ == 0 || realImageHeight_ == 0 || (hasTitle_ && titleTextID_.isEmpty())) {
-        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
+        Log(sheetui::kLevelError, u"Initialize] [fail", u"Initialize");
         return false;
     }
-    topWidget_ = new QWidget();
-    topWidget_->setMinimumWidth(minWidth_);
-    if (hasFixedSize_) {
-        topWidget_->setFixedWidth(minWidth_);
-        topWidget_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
-    } else {
-        topWidget_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
-    }
-    topWidget_->setStyleSheet(QString());
-    bindCheckBox_ = new QCheckBox();
+    topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
+    bindCheckBox_ = sheetui::MakeBindCheckBox();
     bindCheckBox_->setObjectName(QStringLiteral("BindCheckBox"));
-    bindCheckBox_->setMinimumSize(17, 17);
-    bindCheckBox_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(bindCheckBox_, &QCheckBox::toggled, this, &Duvo01SheetUIManager::ManageBindCheckBoxToggled);
     title_ = new QLabel();
     title_->setObjectName(QStringLiteral("Title"));
@@ -142,20 +132,13 @@ bool Duvo01SheetUIManager::Initialize() {
     bindCheckBox_->setVisible(showBindState_);
     title_->setVisible(hasTitle_);
     initialised_ = true;
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
+    Log(sheetui::kLevelInfo, u"Initialize] [pass", u"Initialize");
     return true;
 }
 
 void Duvo01SheetUIManager::SetMargins() {
-    if (sheetui::IsRightToLeft(context_)) {
-        outerLayout_->setContentsMargins(rightSpacing_, topSpacing_, leftSpacing_, bottomSpacing_);
-    } else {
-        outerLayout_->setContentsMargins(leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
-    }
-}
-
-bool Duvo01SheetUIManager::AddChildWidget(QWidget*) {
-    return false;
+    sheetui::SetMargins(outerLayout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
+                        bottomSpacing_);
 }
 
 QWidget* Duvo01SheetUIManager::GetWidget() {
@@ -163,7 +146,7 @@ QWidget* Duvo01SheetUIManager::GetWidget() {
 }
 
 void Duvo01SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    LogDebug(u"OnTranslateUI");
     if (topWidget_ == nullptr) {
         return;
     }
@@ -224,7 +207,7 @@ bool Duvo01SheetUIManager::ReadPixelRows(const QString& path, QByteArray* rows) 
     }
     if (data.at(static_cast<int>(palette)) != 0 || data.at(static_cast<int>(palette) + 1) != 0 ||
         data.at(static_cast<int>(palette) + 2) != 0) {
-        sheetui::LogLine(context_, u"WARNING", kClass, u"ButtonClicked] [Invert bitmap data", u"ButtonClicked");
+        Log(u"WARNING", u"ButtonClicked] [Invert bitmap data", u"ButtonClicked");
         const int pixelBytes = (realImageWidth_ + 7) / 8;
         for (int row = 0; row < realImageHeight_; ++row) {
             char* start = data.data() + offset + row * rowSize;
@@ -290,7 +273,7 @@ void Duvo01SheetUIManager::ShowPreview() {
 }
 
 void Duvo01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    LogDebug(u"OnRefreshSheet");
     if (topWidget_ == nullptr) {
         return;
     }
@@ -327,35 +310,31 @@ void Duvo01SheetUIManager::ManageBindCheckBoxToggled(bool checked) {
 }
 
 void Duvo01SheetUIManager::OnChangeUIState(int state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
+    LogDebug(u"OnChangeUIState");
     uiState_ = state;
 }
 
 void Duvo01SheetUIManager::OnChangeMainUIState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
+    LogDebug(u"OnChangeMainUIState");
     mainUIState_ = state;
 }
 
 void Duvo01SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+    LogDebug(u"OnSetValue");
     value_ = value;
 }
 
 void Duvo01SheetUIManager::OnSetAllowedValues(QString allowedValues) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
+    LogDebug(u"OnSetAllowedValues");
     allowedValues_ = allowedValues;
 }
 
 void Duvo01SheetUIManager::OnSetDefaultValue(QString defaultValue) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
+    LogDebug(u"OnSetDefaultValue");
     defaultValue_ = defaultValue;
 }
 
-void Duvo01SheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
 void Duvo01SheetUIManager::OnSetBindState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
+    LogDebug(u"OnSetBindState");
     bindState_ = state;
 }

@@ -2,7 +2,7 @@
 // "duvo01": a setting whose value is a monochrome card picture. The user picks a 1-bit BMP of the declared
 // size; its pixel rows (bottom row first, as the file stores them, a 0 bit black) become the setting's
 // value as Base64 text, and the stored picture is previewed.
-#include "ISheetUIManager.h"
+#include "SheetUIManagerBase.h"
 
 #include <QByteArray>
 
@@ -12,7 +12,7 @@ class QGridLayout;
 class QLabel;
 class QPushButton;
 
-class Duvo01SheetUIManager : public ISheetUIManager {
+class Duvo01SheetUIManager : public sheetui::SheetUIManagerBase {
     Q_OBJECT
 
 public:
@@ -29,12 +29,10 @@ public slots:
     void OnSetValue(QString value) override;
     void OnSetAllowedValues(QString allowedValues) override;
     void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
     void OnSetBindState(bool state) override;
 
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
     QWidget* GetWidget() override;
 
 private slots:
@@ -56,8 +54,6 @@ private:
     bool mainUIState_ = true;
     bool bindState_ = false;
     bool refreshing_ = false;
-    bool initialised_ = false;
-    ITransversalServicesProvider* context_;
     QWidget* topWidget_ = nullptr;
     QGridLayout* outerLayout_ = nullptr;
     QCheckBox* bindCheckBox_ = nullptr;

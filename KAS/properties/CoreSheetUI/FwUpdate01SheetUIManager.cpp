@@ -6,6 +6,7 @@
 #include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
 #include "SheetUIUtilities.h"
+#include "SheetUIControls.h"
 
 #include <QGridLayout>
 #include <QLineEdit>
@@ -24,7 +25,7 @@ namespace name = sheetui::fwUpdate01;
 
 FwUpdate01SheetUIManager::FwUpdate01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                    QStringList* values)
-    : context_(context) {
+    : SheetUIManagerBase(context, kClass) {
     enabled_ = !sheetui::HasDeviceError(context_);
     const sheetui::SheetUIParameters parameters(names, values);
     topSpacing_ = parameters.Int(sheetui::param::kTopSpacing);
@@ -46,11 +47,10 @@ FwUpdate01SheetUIManager::FwUpdate01SheetUIManager(ITransversalServicesProvider*
     button1MinWidth_ = parameters.Int(name::kButton1MinWidth, button1MinWidth_);
     button2MinWidth_ = parameters.Int(name::kButton2MinWidth, button2MinWidth_);
     minUserRight_ = sheetui::ParseUserRight(parameters.Text(name::kMinUserRight), parameters.Has(name::kMinUserRight));
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"FwUpdate01SheetUIManager");
 }
 
 FwUpdate01SheetUIManager::~FwUpdate01SheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~FwUpdate01SheetUIManager");
+    LogDestructing();
     delete container_;
 }
 
@@ -59,19 +59,19 @@ QString FwUpdate01SheetUIManager::Tr(const QString& id) const {
 }
 
 bool FwUpdate01SheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
+    Log(sheetui::kLevelInfo, u"Initialize", u"Initialize");
     if (initialised_) {
         return true;
     }
     for (int i = 1; i <= 6; ++i) {
         if (textID_[i].isEmpty()) {
-            sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
+            Log(sheetui::kLevelError, u"Initialize] [fail", u"Initialize");
             return false;
         }
     }
     BuildWidgets();
     initialised_ = true;
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
+    Log(sheetui::kLevelInfo, u"Initialize] [pass", u"Initialize");
     return true;
 }
 
@@ -110,15 +110,8 @@ void FwUpdate01SheetUIManager::BuildWidgets() {
 }
 
 void FwUpdate01SheetUIManager::SetMargins() {
-    if (sheetui::IsRightToLeft(context_)) {
-        layout_->setContentsMargins(rightSpacing_, topSpacing_, leftSpacing_, bottomSpacing_);
-    } else {
-        layout_->setContentsMargins(leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
-    }
-}
-
-bool FwUpdate01SheetUIManager::AddChildWidget(QWidget*) {
-    return false;
+    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
+                        bottomSpacing_);
 }
 
 QWidget* FwUpdate01SheetUIManager::GetWidget() {
@@ -126,7 +119,7 @@ QWidget* FwUpdate01SheetUIManager::GetWidget() {
 }
 
 void FwUpdate01SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    LogDebug(u"OnTranslateUI");
     if (container_ == nullptr) {
         return;
     }
@@ -154,16 +147,12 @@ void FwUpdate01SheetUIManager::RefreshControls() {
 }
 
 void FwUpdate01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    LogDebug(u"OnRefreshSheet");
     RefreshControls();
 }
 
-void FwUpdate01SheetUIManager::OnChangeUIState(int) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
-}
-
 void FwUpdate01SheetUIManager::OnChangeMainUIState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
+    LogDebug(u"OnChangeMainUIState");
     const bool enabled = state && !sheetui::HasDeviceError(context_);
     if (enabled == enabled_) {
         return;
@@ -173,24 +162,8 @@ void FwUpdate01SheetUIManager::OnChangeMainUIState(bool state) {
 }
 
 void FwUpdate01SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+    LogDebug(u"OnSetValue");
     value_ = value;
-}
-
-void FwUpdate01SheetUIManager::OnSetAllowedValues(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
-}
-
-void FwUpdate01SheetUIManager::OnSetDefaultValue(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
-}
-
-void FwUpdate01SheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
-void FwUpdate01SheetUIManager::OnSetBindState(bool) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
 }
 
 void FwUpdate01SheetUIManager::Button1Clicked() {

@@ -2,7 +2,7 @@
 // "fwupdate01": a firmware file chosen on disk and downloaded into the printer as one function request
 // (2103, the whole file in Base64). After a download the wait dialog stays up while the printer restarts
 // (30 s); a failure shows the warning box.
-#include "ISheetUIManager.h"
+#include "SheetUIManagerBase.h"
 
 #include <cstdint>
 
@@ -11,7 +11,7 @@ class QGridLayout;
 class QLineEdit;
 class QPushButton;
 
-class FwUpdate01SheetUIManager : public ISheetUIManager {
+class FwUpdate01SheetUIManager : public sheetui::SheetUIManagerBase {
     Q_OBJECT
 
 public:
@@ -23,19 +23,13 @@ public:
 public slots:
     void OnTranslateUI() override;
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeUIState(int state) override;
     void OnChangeMainUIState(bool state) override;
     void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
-    void OnSetBindState(bool state) override;
     void Button1Clicked();
     void Button2Clicked();
 
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
     QWidget* GetWidget() override;
 
     QLineEdit* PathField() const { return pathField_; }
@@ -54,8 +48,6 @@ private:
     bool SendFile();
     QString Tr(const QString& id) const;
 
-    bool initialised_ = false;
-    ITransversalServicesProvider* context_;
     bool enabled_ = true;
     QString value_;
     bool refreshing_ = false;

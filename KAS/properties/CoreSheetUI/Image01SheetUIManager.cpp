@@ -1,6 +1,7 @@
 #include "Image01SheetUIManager.h"
 
 #include "SheetUIParameters.h"
+#include "SheetUIControls.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -12,8 +13,7 @@ constexpr const char16_t* kClass = u"Image01SheetUIManager";
 
 Image01SheetUIManager::Image01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                              QStringList* values)
-    : context_(context) {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"Image01SheetUIManager");
+    : SheetUIManagerBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
     topSpacing_ = parameters.Int("topSpacing");
     bottomSpacing_ = parameters.Int("bottomSpacing");
@@ -31,29 +31,21 @@ Image01SheetUIManager::Image01SheetUIManager(ITransversalServicesProvider* conte
 }
 
 Image01SheetUIManager::~Image01SheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~Image01SheetUIManager");
+    LogDestructing();
     delete topWidget_;
 }
 
 bool Image01SheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
+    Log(sheetui::kLevelInfo, u"Initialize", u"Initialize");
     if (initialised_) {
         return true;
     }
     if (!(imageID_ != QLatin1String("0") && imageHeight_ != 0 && imageWidth_ != 0)) {
-        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
+        Log(sheetui::kLevelError, u"Initialize] [fail", u"Initialize");
         return false;
     }
     if (topWidget_ == nullptr) {
-        topWidget_ = new QWidget();
-        topWidget_->setMinimumWidth(minWidth_);
-        if (hasFixedSize_) {
-            topWidget_->setFixedWidth(minWidth_);
-            topWidget_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
-        } else {
-            topWidget_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
-        }
-        topWidget_->setStyleSheet(QString());
+        topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
         layout_ = new QGridLayout();
         layout_->setSpacing(0);
         SetMargins();
@@ -71,20 +63,13 @@ bool Image01SheetUIManager::Initialize() {
         label_->setVisible(true);
     }
     initialised_ = true;
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
+    Log(sheetui::kLevelInfo, u"Initialize] [pass", u"Initialize");
     return true;
 }
 
 void Image01SheetUIManager::SetMargins() {
-    if (sheetui::IsRightToLeft(context_)) {
-        layout_->setContentsMargins(rightSpacing_, topSpacing_, leftSpacing_, bottomSpacing_);
-    } else {
-        layout_->setContentsMargins(leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
-    }
-}
-
-bool Image01SheetUIManager::AddChildWidget(QWidget*) {
-    return false;
+    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
+                        bottomSpacing_);
 }
 
 QWidget* Image01SheetUIManager::GetWidget() {
@@ -92,44 +77,32 @@ QWidget* Image01SheetUIManager::GetWidget() {
 }
 
 void Image01SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    LogDebug(u"OnTranslateUI");
     if (layout_ != nullptr) {
         SetMargins();
     }
 }
 
 void Image01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    LogDebug(u"OnRefreshSheet");
 }
 
 void Image01SheetUIManager::OnChangeUIState(int state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
+    LogDebug(u"OnChangeUIState");
     uiState_ = state;
 }
 
 void Image01SheetUIManager::OnChangeMainUIState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
+    LogDebug(u"OnChangeMainUIState");
     mainUIState_ = state;
 }
 
 void Image01SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+    LogDebug(u"OnSetValue");
     value_ = value;
 }
 
-void Image01SheetUIManager::OnSetAllowedValues(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
-}
-
-void Image01SheetUIManager::OnSetDefaultValue(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
-}
-
-void Image01SheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
 void Image01SheetUIManager::OnSetBindState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
+    LogDebug(u"OnSetBindState");
     bindState_ = state;
 }

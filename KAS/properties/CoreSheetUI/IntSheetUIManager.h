@@ -2,14 +2,14 @@
 // "int": a check box binding the setting and, below it, a field of at most two digits for an integer setting
 // over a range. An empty or out-of-range entry is replaced by the default, which is sent; an accepted entry is
 // sent as typed.
-#include "ISheetUIManager.h"
+#include "SheetUIManagerBase.h"
 
 class ITransversalServicesProvider;
 class QCheckBox;
 class QLineEdit;
 class QVBoxLayout;
 
-class IntSheetUIManager : public ISheetUIManager {
+class IntSheetUIManager : public sheetui::SheetUIManagerBase {
     Q_OBJECT
 
 public:
@@ -26,12 +26,10 @@ public slots:
     void OnSetValue(QString value) override;
     void OnSetAllowedValues(QString allowedValues) override;
     void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
     void OnSetBindState(bool state) override;
 
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
     QWidget* GetWidget() override;
 
 private slots:
@@ -44,8 +42,6 @@ private:
     bool CreateUI();
     void RefreshUI();
 
-    bool initialised_ = false;
-    ITransversalServicesProvider* context_;
     int uiState_ = 0;
     bool mainUIState_ = true;
     bool bindState_ = false;

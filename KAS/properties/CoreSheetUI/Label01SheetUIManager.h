@@ -2,14 +2,14 @@
 // "label01": a read-only title and value. FunctionID "1" shows the translated value of one setting (and of a
 // second setting in parentheses); "3002" fetches one item of printer information at every refresh through a
 // function request answered by the frame. Information is shown as plain text.
-#include "ISheetUIManager.h"
+#include "SheetUIManagerBase.h"
 
 class ISettingsTranslationHelperManager;
 class ITransversalServicesProvider;
 class QGridLayout;
 class QLabel;
 
-class Label01SheetUIManager : public ISheetUIManager {
+class Label01SheetUIManager : public sheetui::SheetUIManagerBase {
     Q_OBJECT
 
 public:
@@ -22,16 +22,13 @@ public slots:
     void OnTranslateUI() override;
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
     void OnChangeUIState(int state) override;
-    void OnChangeMainUIState(bool state) override;
     void OnSetValue(QString value) override;
     void OnSetAllowedValues(QString allowedValues) override;
     void OnSetDefaultValue(QString defaultValue) override;
     void OnSetItemValue(QString allowedValues, QString value) override;
-    void OnSetBindState(bool state) override;
 
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
     QWidget* GetWidget() override;
 
 private:
@@ -43,8 +40,6 @@ private:
     void AlignValue();
     bool Mirrored() const;
 
-    bool initialised_ = false;
-    ITransversalServicesProvider* context_;
     ISettingsTranslationHelperManager* translationHelper_ = nullptr;
     int uiState_ = 0;
     QString value_;

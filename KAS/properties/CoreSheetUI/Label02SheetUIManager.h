@@ -2,7 +2,7 @@
 // "label02": a read-only one-line field of fixed width between an optional title and an optional end text.
 // FunctionID "1" shows the translated value of one setting; "3002" fetches one item of printer information
 // at every refresh. The field takes no focus and nothing typed into it is read.
-#include "ISheetUIManager.h"
+#include "SheetUIManagerBase.h"
 
 class ISettingsTranslationHelperManager;
 class ITransversalServicesProvider;
@@ -10,7 +10,7 @@ class QGridLayout;
 class QLabel;
 class QLineEdit;
 
-class Label02SheetUIManager : public ISheetUIManager {
+class Label02SheetUIManager : public sheetui::SheetUIManagerBase {
     Q_OBJECT
 
 public:
@@ -23,16 +23,12 @@ public slots:
     void OnTranslateUI() override;
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
     void OnChangeUIState(int state) override;
-    void OnChangeMainUIState(bool state) override;
     void OnSetValue(QString value) override;
     void OnSetAllowedValues(QString allowedValues) override;
     void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
-    void OnSetBindState(bool state) override;
 
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
     QWidget* GetWidget() override;
 
 private:
@@ -42,8 +38,6 @@ private:
     void TranslateUI();
     void RefreshUI();
 
-    bool initialised_ = false;
-    ITransversalServicesProvider* context_;
     ISettingsTranslationHelperManager* translationHelper_ = nullptr;
     int uiState_ = 0;
     QString value_;

@@ -7,6 +7,7 @@
 #include "SheetFunctionRequest.h"
 #include "SheetUIMessageBoxes.h"
 #include "SheetUIParameters.h"
+#include "SheetUIControls.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -44,14 +45,13 @@ constexpr int kReady = 2;
 
 Lamination02SheetUIManager::Lamination02SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                        QStringList* values)
-    : context_(context) {
+    : SheetUIManagerBase(context, kClass) {
     if (context_ != nullptr) {
         translationHelper_ = static_cast<ISettingsTranslationHelperManager*>(
             context_->GetHelper(QStringLiteral("SettingsTranslationHelper")));
         auto* item = sheetui::PrinterItem(context_);
         uiEnabled_ = item != nullptr && !item->HasDeviceError();
     }
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"Lamination02SheetUIManager");
     const sheetui::SheetUIParameters parameters(names, values);
     topSpacing_ = parameters.Int("topSpacing");
     bottomSpacing_ = parameters.Int("bottomSpacing");
@@ -98,7 +98,7 @@ Lamination02SheetUIManager::Lamination02SheetUIManager(ITransversalServicesProvi
 }
 
 Lamination02SheetUIManager::~Lamination02SheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~Lamination02SheetUIManager");
+    LogDestructing();
     delete panel_;
 }
 
@@ -118,17 +118,17 @@ bool Lamination02SheetUIManager::CheckParameters() const {
 }
 
 bool Lamination02SheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
+    Log(sheetui::kLevelInfo, u"Initialize", u"Initialize");
     if (state_ == 1) {
         return true;
     }
     if (!CheckParameters()) {
-        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
+        Log(sheetui::kLevelError, u"Initialize] [fail", u"Initialize");
         return false;
     }
     BuildUI();
     FillValueMaps();
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
+    Log(sheetui::kLevelInfo, u"Initialize] [pass", u"Initialize");
     state_ = 1;
     return true;
 }
@@ -147,14 +147,7 @@ void Lamination02SheetUIManager::BuildUI() {
         return resources != nullptr ? resources->GetResource(IResourceManager::kImage, id) : QString();
     };
 
-    panel_ = new QWidget();
-    panel_->setMinimumWidth(minWidth_);
-    if (hasFixedSize_) {
-        panel_->setFixedWidth(minWidth_);
-        panel_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
-    } else {
-        panel_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
-    }
+    panel_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
     title_ = new QLabel();
     title_->setObjectName(QStringLiteral("Title"));
     title_->setFixedWidth(textWidth1_);
@@ -336,10 +329,6 @@ void Lamination02SheetUIManager::FillValueMaps() {
     for (int i = 0; i < units.size(); ++i) {
         unitValues_.insert(i, units.at(i));
     }
-}
-
-bool Lamination02SheetUIManager::AddChildWidget(QWidget*) {
-    return false;
 }
 
 QWidget* Lamination02SheetUIManager::GetWidget() {
@@ -644,43 +633,23 @@ void Lamination02SheetUIManager::ManageComboBox2IndexChanged(int) {
 }
 
 void Lamination02SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    LogDebug(u"OnTranslateUI");
     UpdateTexts();
 }
 
 void Lamination02SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    LogDebug(u"OnRefreshSheet");
     if (panel_ != nullptr) {
         Refresh();
     }
 }
 
-void Lamination02SheetUIManager::OnChangeUIState(int) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
-}
-
 void Lamination02SheetUIManager::OnChangeMainUIState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
+    LogDebug(u"OnChangeMainUIState");
     ApplyMainUIState(state);
 }
 
 void Lamination02SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+    LogDebug(u"OnSetValue");
     exchange_ = value;
-}
-
-void Lamination02SheetUIManager::OnSetAllowedValues(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
-}
-
-void Lamination02SheetUIManager::OnSetDefaultValue(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
-}
-
-void Lamination02SheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
-void Lamination02SheetUIManager::OnSetBindState(bool) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
 }

@@ -1,7 +1,7 @@
 #pragma once
 // "lamination02": the laminator status panel: the laminator's status line (5003), its information in a
 // framed container (5004), three values in the chosen unit (5005), and its report saved to a text file (5006).
-#include "ISheetUIManager.h"
+#include "SheetUIManagerBase.h"
 
 #include <QMap>
 
@@ -13,7 +13,7 @@ class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
-class Lamination02SheetUIManager : public ISheetUIManager {
+class Lamination02SheetUIManager : public sheetui::SheetUIManagerBase {
     Q_OBJECT
 
 public:
@@ -25,17 +25,11 @@ public:
 public slots:
     void OnTranslateUI() override;
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeUIState(int state) override;
     void OnChangeMainUIState(bool state) override;
     void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
-    void OnSetBindState(bool state) override;
 
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
     QWidget* GetWidget() override;
 
 private slots:
@@ -67,7 +61,6 @@ private:
     void EndWait();
 
     int state_ = 0;
-    ITransversalServicesProvider* context_;
     ISettingsTranslationHelperManager* translationHelper_ = nullptr;
     bool uiEnabled_ = false;
     QString exchange_;

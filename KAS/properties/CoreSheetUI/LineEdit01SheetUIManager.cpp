@@ -1,6 +1,7 @@
 #include "LineEdit01SheetUIManager.h"
 
 #include "SheetUIParameters.h"
+#include "SheetUIControls.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -13,8 +14,7 @@ constexpr const char16_t* kClass = u"LineEdit01SheetUIManager";
 
 LineEdit01SheetUIManager::LineEdit01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                    QStringList* values)
-    : context_(context) {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"LineEdit01SheetUIManager");
+    : SheetUIManagerBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
     topSpacing_ = parameters.Int("topSpacing");
     bottomSpacing_ = parameters.Int("bottomSpacing");
@@ -37,31 +37,21 @@ LineEdit01SheetUIManager::LineEdit01SheetUIManager(ITransversalServicesProvider*
 }
 
 LineEdit01SheetUIManager::~LineEdit01SheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~LineEdit01SheetUIManager");
+    LogDestructing();
     delete rootWidget_;
 }
 
 bool LineEdit01SheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
+    Log(sheetui::kLevelInfo, u"Initialize", u"Initialize");
     if (lineEditInputMask_.isEmpty() || (showBindState_ && bindTextID_.isEmpty()) ||
         (hasTitle_ && titleTextID_.isEmpty())) {
-        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
+        Log(sheetui::kLevelError, u"Initialize] [fail", u"Initialize");
         return false;
     }
     if (rootWidget_ == nullptr) {
-        rootWidget_ = new QWidget();
-        rootWidget_->setMinimumWidth(minWidth_);
-        if (hasFixedSize_) {
-            rootWidget_->setFixedWidth(minWidth_);
-            rootWidget_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
-        } else {
-            rootWidget_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
-        }
-        rootWidget_->setStyleSheet(QString());
-        bindCheckBox_ = new QCheckBox();
+        rootWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
+        bindCheckBox_ = sheetui::MakeBindCheckBox();
         bindCheckBox_->setObjectName(QStringLiteral("BindCheckBox"));
-        bindCheckBox_->setMinimumSize(17, 17);
-        bindCheckBox_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         connect(bindCheckBox_, &QCheckBox::toggled, this, &LineEdit01SheetUIManager::ManageBindCheckBoxToggled);
         title_ = new QLabel();
         title_->setObjectName(QStringLiteral("Title"));
@@ -106,20 +96,13 @@ bool LineEdit01SheetUIManager::Initialize() {
         title_->setVisible(hasTitle_);
         field_->setVisible(true);
     }
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
+    Log(sheetui::kLevelInfo, u"Initialize] [pass", u"Initialize");
     return true;
 }
 
 void LineEdit01SheetUIManager::SetMargins() {
-    if (sheetui::IsRightToLeft(context_)) {
-        layout_->setContentsMargins(rightSpacing_, topSpacing_, leftSpacing_, bottomSpacing_);
-    } else {
-        layout_->setContentsMargins(leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
-    }
-}
-
-bool LineEdit01SheetUIManager::AddChildWidget(QWidget*) {
-    return false;
+    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
+                        bottomSpacing_);
 }
 
 QWidget* LineEdit01SheetUIManager::GetWidget() {
@@ -127,7 +110,7 @@ QWidget* LineEdit01SheetUIManager::GetWidget() {
 }
 
 void LineEdit01SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    LogDebug(u"OnTranslateUI");
     if (rootWidget_ == nullptr) {
         return;
     }
@@ -142,7 +125,7 @@ void LineEdit01SheetUIManager::OnTranslateUI() {
 }
 
 void LineEdit01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    LogDebug(u"OnRefreshSheet");
     if (rootWidget_ == nullptr) {
         return;
     }
@@ -191,34 +174,26 @@ void LineEdit01SheetUIManager::ManageLineEditChange() {
 }
 
 void LineEdit01SheetUIManager::OnChangeUIState(int state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
+    LogDebug(u"OnChangeUIState");
     uiState_ = state;
 }
 
-void LineEdit01SheetUIManager::OnChangeMainUIState(bool) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
-}
-
 void LineEdit01SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+    LogDebug(u"OnSetValue");
     value_ = value;
 }
 
 void LineEdit01SheetUIManager::OnSetAllowedValues(QString allowedValues) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
+    LogDebug(u"OnSetAllowedValues");
     allowedValues_ = allowedValues;
 }
 
 void LineEdit01SheetUIManager::OnSetDefaultValue(QString defaultValue) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
+    LogDebug(u"OnSetDefaultValue");
     defaultValue_ = defaultValue;
 }
 
-void LineEdit01SheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
 void LineEdit01SheetUIManager::OnSetBindState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
+    LogDebug(u"OnSetBindState");
     bindState_ = state;
 }

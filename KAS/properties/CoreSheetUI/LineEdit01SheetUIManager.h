@@ -2,7 +2,7 @@
 // "lineedit01": one setting edited as free text through a masked single-line field, with an optional bind
 // check box and title. The sheet's values show at the next refresh; the user's commit is sent with
 // SignalSetValue, a bind change with SignalBindChange.
-#include "ISheetUIManager.h"
+#include "SheetUIManagerBase.h"
 
 class ITransversalServicesProvider;
 class QCheckBox;
@@ -10,7 +10,7 @@ class QGridLayout;
 class QLabel;
 class QLineEdit;
 
-class LineEdit01SheetUIManager : public ISheetUIManager {
+class LineEdit01SheetUIManager : public sheetui::SheetUIManagerBase {
     Q_OBJECT
 
 public:
@@ -23,16 +23,13 @@ public slots:
     void OnTranslateUI() override;
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
     void OnChangeUIState(int state) override;
-    void OnChangeMainUIState(bool state) override;
     void OnSetValue(QString value) override;
     void OnSetAllowedValues(QString allowedValues) override;
     void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
     void OnSetBindState(bool state) override;
 
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
     QWidget* GetWidget() override;
 
 private slots:
@@ -42,7 +39,6 @@ private slots:
 private:
     void SetMargins();
 
-    ITransversalServicesProvider* context_;
     int uiState_ = 0;
     bool bindState_ = false;
     QString value_;

@@ -1,14 +1,14 @@
 #pragma once
 // "list01": a title above a list box showing the values of one item of printer information, one per row,
 // fetched again through a function request at every refresh. Read-only and never disabled.
-#include "ISheetUIManager.h"
+#include "SheetUIManagerBase.h"
 
 class ITransversalServicesProvider;
 class QGridLayout;
 class QLabel;
 class QListWidget;
 
-class List01SheetUIManager : public ISheetUIManager {
+class List01SheetUIManager : public sheetui::SheetUIManagerBase {
     Q_OBJECT
 
 public:
@@ -20,17 +20,10 @@ public:
 public slots:
     void OnTranslateUI() override;
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeUIState(int state) override;
-    void OnChangeMainUIState(bool state) override;
     void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
-    void OnSetBindState(bool state) override;
 
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
     QWidget* GetWidget() override;
 
 private:
@@ -39,8 +32,6 @@ private:
     void TranslateUI();
     void RefreshUI();
 
-    bool initialised_ = false;
-    ITransversalServicesProvider* context_;
     QString value_;
 
     int topSpacing_ = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // "mag01": a two-character text setting edited in two labelled one-character fields whose input a regular
 // expression of the sheet item limits; the value is the first field's character followed by the second's.
-#include "ISheetUIManager.h"
+#include "SheetUIManagerBase.h"
 
 class ITransversalServicesProvider;
 class QCheckBox;
@@ -10,7 +10,7 @@ class QLabel;
 class QLineEdit;
 class QRegExpValidator;
 
-class Mag01SheetUIManager : public ISheetUIManager {
+class Mag01SheetUIManager : public sheetui::SheetUIManagerBase {
     Q_OBJECT
 
 public:
@@ -27,12 +27,10 @@ public slots:
     void OnSetValue(QString value) override;
     void OnSetAllowedValues(QString allowedValues) override;
     void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
     void OnSetBindState(bool state) override;
 
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
     QWidget* GetWidget() override;
 
 private slots:
@@ -45,8 +43,6 @@ private:
     void TranslateUI();
     void RefreshUI();
 
-    bool initialised_ = false;
-    ITransversalServicesProvider* context_;
     int uiState_ = 0;
     bool mainUIState_ = true;
     bool bindState_ = false;

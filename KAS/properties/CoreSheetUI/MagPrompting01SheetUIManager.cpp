@@ -7,6 +7,7 @@
 #include "SheetFunctionRequest.h"
 #include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
+#include "SheetUIControls.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -48,7 +49,7 @@ QString ValueOf(const QStringList& names, const QStringList& values, const QStri
 
 MagPrompting01SheetUIManager::MagPrompting01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                            QStringList* values)
-    : context_(context) {
+    : SheetUIManagerBase(context, kClass) {
     active_ = !sheetui::HasDeviceError(context_);
     const sheetui::SheetUIParameters parameters(names, values);
     topSpacing_ = parameters.Int(sheetui::param::kTopSpacing);
@@ -73,11 +74,10 @@ MagPrompting01SheetUIManager::MagPrompting01SheetUIManager(ITransversalServicesP
     minUserRight_ = sheetui::ParseUserRight(parameters.Text(name::kMinUserRight), parameters.Has(name::kMinUserRight));
     hasOptionChecking_ = parameters.Bool(name::kHasOptionChecking);
     optionCheckingInfoKeyIDList_ = parameters.Text(name::kOptionCheckingInfoKeyIDList);
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"MagPrompting01SheetUIManager");
 }
 
 MagPrompting01SheetUIManager::~MagPrompting01SheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~MagPrompting01SheetUIManager");
+    LogDestructing();
     delete rootWidget_;
 }
 
@@ -86,7 +86,7 @@ QString MagPrompting01SheetUIManager::Tr(const QString& id) const {
 }
 
 bool MagPrompting01SheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
+    Log(sheetui::kLevelInfo, u"Initialize", u"Initialize");
     if (initialised_) {
         return true;
     }
@@ -95,12 +95,12 @@ bool MagPrompting01SheetUIManager::Initialize() {
         complete = complete && !textID_[i].isEmpty();
     }
     if (!complete) {
-        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
+        Log(sheetui::kLevelError, u"Initialize] [fail", u"Initialize");
         return false;
     }
     BuildWidgets();
     initialised_ = true;
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
+    Log(sheetui::kLevelInfo, u"Initialize] [pass", u"Initialize");
     return true;
 }
 
@@ -200,15 +200,8 @@ void MagPrompting01SheetUIManager::BuildWidgets() {
 }
 
 void MagPrompting01SheetUIManager::SetMargins() {
-    if (sheetui::IsRightToLeft(context_)) {
-        layout_->setContentsMargins(rightSpacing_, topSpacing_, leftSpacing_, bottomSpacing_);
-    } else {
-        layout_->setContentsMargins(leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
-    }
-}
-
-bool MagPrompting01SheetUIManager::AddChildWidget(QWidget*) {
-    return false;
+    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
+                        bottomSpacing_);
 }
 
 QWidget* MagPrompting01SheetUIManager::GetWidget() {
@@ -222,7 +215,7 @@ void MagPrompting01SheetUIManager::AlignResults() {
 }
 
 void MagPrompting01SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    LogDebug(u"OnTranslateUI");
     if (rootWidget_ == nullptr) {
         return;
     }
@@ -261,7 +254,7 @@ void MagPrompting01SheetUIManager::ApplyEnabled() {
 }
 
 void MagPrompting01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    LogDebug(u"OnRefreshSheet");
     if (rootWidget_ == nullptr) {
         return;
     }
@@ -280,12 +273,8 @@ void MagPrompting01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringLis
     refreshing_ = false;
 }
 
-void MagPrompting01SheetUIManager::OnChangeUIState(int) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
-}
-
 void MagPrompting01SheetUIManager::OnChangeMainUIState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
+    LogDebug(u"OnChangeMainUIState");
     const bool active = state && !sheetui::HasDeviceError(context_);
     if (active == active_) {
         return;
@@ -297,24 +286,8 @@ void MagPrompting01SheetUIManager::OnChangeMainUIState(bool state) {
 }
 
 void MagPrompting01SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+    LogDebug(u"OnSetValue");
     value_ = value;
-}
-
-void MagPrompting01SheetUIManager::OnSetAllowedValues(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
-}
-
-void MagPrompting01SheetUIManager::OnSetDefaultValue(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
-}
-
-void MagPrompting01SheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
-void MagPrompting01SheetUIManager::OnSetBindState(bool) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
 }
 
 void MagPrompting01SheetUIManager::ManageCheckBoxToggled(bool on) {

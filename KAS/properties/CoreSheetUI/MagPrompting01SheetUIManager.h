@@ -2,7 +2,7 @@
 // "magprompting01": the magnetic encoder test. Three tracks, each with a check box, a data field and a
 // result field; buttons to eject and clear the card (2101), write the checked tracks (2105 with replies, or
 // 2052 then a RAW encoding job without) and read them back (2104).
-#include "ISheetUIManager.h"
+#include "SheetUIManagerBase.h"
 
 #include <QStringList>
 
@@ -17,7 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class MagPrompting01SheetUIManager : public ISheetUIManager {
+class MagPrompting01SheetUIManager : public sheetui::SheetUIManagerBase {
     Q_OBJECT
 
 public:
@@ -29,13 +29,8 @@ public:
 public slots:
     void OnTranslateUI() override;
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeUIState(int state) override;
     void OnChangeMainUIState(bool state) override;
     void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
-    void OnSetBindState(bool state) override;
     void Button1Clicked();
     void Button2Clicked();
     void Button3Clicked();
@@ -46,7 +41,6 @@ public slots:
 
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
     QWidget* GetWidget() override;
 
     bool EjectClear();
@@ -74,8 +68,6 @@ private:
     void WithWait(const std::function<void()>& action);
     QString Tr(const QString& id) const;
 
-    ITransversalServicesProvider* context_;
-    bool initialised_ = false;
     bool active_ = true;
     QString value_;
     bool refreshing_ = false;

@@ -5,6 +5,7 @@
 #include "SheetFunctionRequest.h"
 #include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
+#include "SheetUIControls.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -24,7 +25,7 @@ using sheetfunction::Parameter;
 
 PrintHeadRpl01SheetUIManager::PrintHeadRpl01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                            QStringList* values)
-    : context_(context) {
+    : SheetUIManagerBase(context, kClass) {
     active_ = !sheetui::HasDeviceError(context_);
     const sheetui::SheetUIParameters parameters(names, values);
     topSpacing_ = parameters.Int(sheetui::param::kTopSpacing);
@@ -54,11 +55,10 @@ PrintHeadRpl01SheetUIManager::PrintHeadRpl01SheetUIManager(ITransversalServicesP
     imageAreaMinHeight_ = parameters.Int(name::kImageAreaMinHeight);
     imageAreaID_ = parameters.Text(name::kImageAreaID);
     minUserRight_ = sheetui::ParseUserRight(parameters.Text(name::kMinUserRight), parameters.Has(name::kMinUserRight));
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"PrintHeadRpl01SheetUIManager");
 }
 
 PrintHeadRpl01SheetUIManager::~PrintHeadRpl01SheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~PrintHeadRpl01SheetUIManager");
+    LogDestructing();
     if (textArea_ != nullptr && textArea_->parent() == nullptr) {
         delete textArea_;
     }
@@ -73,7 +73,7 @@ QString PrintHeadRpl01SheetUIManager::Tr(const QString& id) const {
 }
 
 bool PrintHeadRpl01SheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
+    Log(sheetui::kLevelInfo, u"Initialize", u"Initialize");
     if (initialised_) {
         return true;
     }
@@ -83,12 +83,12 @@ bool PrintHeadRpl01SheetUIManager::Initialize() {
         complete = complete && !textID_[i].isEmpty();
     }
     if (!complete) {
-        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
+        Log(sheetui::kLevelError, u"Initialize] [fail", u"Initialize");
         return false;
     }
     BuildWidgets();
     initialised_ = true;
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
+    Log(sheetui::kLevelInfo, u"Initialize] [pass", u"Initialize");
     return true;
 }
 
@@ -172,15 +172,8 @@ void PrintHeadRpl01SheetUIManager::BuildWidgets() {
 }
 
 void PrintHeadRpl01SheetUIManager::SetMargins() {
-    if (sheetui::IsRightToLeft(context_)) {
-        layout_->setContentsMargins(rightSpacing_, topSpacing_, leftSpacing_, bottomSpacing_);
-    } else {
-        layout_->setContentsMargins(leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
-    }
-}
-
-bool PrintHeadRpl01SheetUIManager::AddChildWidget(QWidget*) {
-    return false;
+    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
+                        bottomSpacing_);
 }
 
 QWidget* PrintHeadRpl01SheetUIManager::GetWidget() {
@@ -188,7 +181,7 @@ QWidget* PrintHeadRpl01SheetUIManager::GetWidget() {
 }
 
 void PrintHeadRpl01SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    LogDebug(u"OnTranslateUI");
     if (rootWidget_ == nullptr) {
         return;
     }
@@ -204,7 +197,7 @@ void PrintHeadRpl01SheetUIManager::OnTranslateUI() {
 }
 
 void PrintHeadRpl01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    LogDebug(u"OnRefreshSheet");
     if (rootWidget_ == nullptr) {
         return;
     }
@@ -216,12 +209,8 @@ void PrintHeadRpl01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringLis
     refreshing_ = false;
 }
 
-void PrintHeadRpl01SheetUIManager::OnChangeUIState(int) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
-}
-
 void PrintHeadRpl01SheetUIManager::OnChangeMainUIState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
+    LogDebug(u"OnChangeMainUIState");
     const bool active = state && !sheetui::HasDeviceError(context_);
     if (active == active_) {
         return;
@@ -231,24 +220,8 @@ void PrintHeadRpl01SheetUIManager::OnChangeMainUIState(bool state) {
 }
 
 void PrintHeadRpl01SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+    LogDebug(u"OnSetValue");
     value_ = value;
-}
-
-void PrintHeadRpl01SheetUIManager::OnSetAllowedValues(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
-}
-
-void PrintHeadRpl01SheetUIManager::OnSetDefaultValue(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
-}
-
-void PrintHeadRpl01SheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
-void PrintHeadRpl01SheetUIManager::OnSetBindState(bool) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
 }
 
 void PrintHeadRpl01SheetUIManager::ButtonClicked() {

@@ -1,7 +1,7 @@
 #pragma once
 // "printheadrpl01": the key of a newly fitted print head handed to the printer (request 2102); an accepted
 // key is followed by a RAW job with one empty card. A failure of either shows the warning box.
-#include "ISheetUIManager.h"
+#include "SheetUIManagerBase.h"
 
 #include <cstdint>
 
@@ -12,7 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class PrintHeadRpl01SheetUIManager : public ISheetUIManager {
+class PrintHeadRpl01SheetUIManager : public sheetui::SheetUIManagerBase {
     Q_OBJECT
 
 public:
@@ -24,18 +24,12 @@ public:
 public slots:
     void OnTranslateUI() override;
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeUIState(int state) override;
     void OnChangeMainUIState(bool state) override;
     void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
-    void OnSetBindState(bool state) override;
     void ButtonClicked();
 
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
     QWidget* GetWidget() override;
 
     // The framed job with one empty card, named by textID2.
@@ -50,8 +44,6 @@ private:
     void SetMargins();
     QString Tr(const QString& id) const;
 
-    ITransversalServicesProvider* context_;
-    bool initialised_ = false;
     bool active_ = true;
     QString value_;
     bool refreshing_ = false;

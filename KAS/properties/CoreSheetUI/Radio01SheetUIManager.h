@@ -1,7 +1,7 @@
 #pragma once
 // "radio01": two stacked radio buttons editing a setting with exactly two allowed values, captioned by the
 // translated names of the values, with an optional bind check box before the first button.
-#include "ISheetUIManager.h"
+#include "SheetUIManagerBase.h"
 
 class ISettingsTranslationHelperManager;
 class ITransversalServicesProvider;
@@ -10,7 +10,7 @@ class QCheckBox;
 class QGridLayout;
 class QRadioButton;
 
-class Radio01SheetUIManager : public ISheetUIManager {
+class Radio01SheetUIManager : public sheetui::SheetUIManagerBase {
     Q_OBJECT
 
 public:
@@ -23,16 +23,13 @@ public slots:
     void OnTranslateUI() override;
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
     void OnChangeUIState(int state) override;
-    void OnChangeMainUIState(bool state) override;
     void OnSetValue(QString value) override;
     void OnSetAllowedValues(QString allowedValues) override;
     void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
     void OnSetBindState(bool state) override;
 
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
     QWidget* GetWidget() override;
 
 private slots:
@@ -49,8 +46,6 @@ private:
     void RefreshUI();
     void SetButtons(bool exclusive, int checkedId, bool enabled);
 
-    bool initialised_ = false;
-    ITransversalServicesProvider* context_;
     ISettingsTranslationHelperManager* translationHelper_ = nullptr;
     int uiState_ = 0;
     bool bindState_ = false;

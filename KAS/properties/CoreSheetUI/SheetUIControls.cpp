@@ -1,5 +1,6 @@
 #include "SheetUIControls.h"
 
+#include "DeviceActionSupport.h"
 #include "SheetFunctionRequest.h"
 
 #include <QCheckBox>
@@ -36,14 +37,7 @@ bool IsListValue(const QString& allowedValues, const QString& value) {
 
 QWidget* MakeTopWidget(int minWidth, bool fixedSize) {
     auto* top = new QWidget();
-    top->setMinimumWidth(minWidth);
-    if (fixedSize) {
-        top->setFixedWidth(minWidth);
-        top->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
-    } else {
-        top->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
-    }
-    top->setStyleSheet(QString());
+    ApplyTopWidgetSize(top, minWidth, fixedSize);
     return top;
 }
 

@@ -19,8 +19,7 @@ const QString kRangePrefix = QStringLiteral("RANGE:");
 
 Slider01SheetUIManager::Slider01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                QStringList* values)
-    : context_(context) {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"Slider01SheetUIManager");
+    : SheetUIManagerBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
     defaultTextColor_ = parameters.Text("defaultTextColor");
     topSpacing_ = parameters.Int("topSpacing");
@@ -58,7 +57,7 @@ Slider01SheetUIManager::Slider01SheetUIManager(ITransversalServicesProvider* con
 }
 
 Slider01SheetUIManager::~Slider01SheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~Slider01SheetUIManager");
+    LogDestructing();
     updating_ = true; // the field's focus leaving with the display is no edit
     delete topWidget_;
 }
@@ -94,17 +93,7 @@ bool Slider01SheetUIManager::CheckParameters() const {
 }
 
 bool Slider01SheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
-    if (initialised_) {
-        return true;
-    }
-    if (!CheckParameters() || !CreateUI()) {
-        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
-        return false;
-    }
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
-    initialised_ = true;
-    return true;
+    return InitializeOnce([this] { return CheckParameters() && CreateUI(); });
 }
 
 bool Slider01SheetUIManager::CreateUI() {
@@ -358,53 +347,41 @@ void Slider01SheetUIManager::ManageBindCheckBoxToggled(bool checked) {
     }
 }
 
-bool Slider01SheetUIManager::AddChildWidget(QWidget*) {
-    return false;
-}
-
 QWidget* Slider01SheetUIManager::GetWidget() {
     return topWidget_;
 }
 
 void Slider01SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    LogDebug(u"OnTranslateUI");
     TranslateUI();
 }
 
 void Slider01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    LogDebug(u"OnRefreshSheet");
     RefreshUI();
 }
 
 void Slider01SheetUIManager::OnChangeUIState(int state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
+    LogDebug(u"OnChangeUIState");
     uiState_ = state;
 }
 
-void Slider01SheetUIManager::OnChangeMainUIState(bool) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
-}
-
 void Slider01SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+    LogDebug(u"OnSetValue");
     value_ = value;
 }
 
 void Slider01SheetUIManager::OnSetAllowedValues(QString allowedValues) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
+    LogDebug(u"OnSetAllowedValues");
     allowedValues_ = allowedValues;
 }
 
 void Slider01SheetUIManager::OnSetDefaultValue(QString defaultValue) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
+    LogDebug(u"OnSetDefaultValue");
     defaultValue_ = defaultValue;
 }
 
-void Slider01SheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
 void Slider01SheetUIManager::OnSetBindState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
+    LogDebug(u"OnSetBindState");
     bindState_ = state;
 }

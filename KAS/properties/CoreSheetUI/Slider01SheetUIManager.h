@@ -3,7 +3,7 @@
 // pictures, and an optional field for typing the number. A drag sends one value, on release, while the field
 // follows the handle; a key or a click on the groove sends at once; a typed text that is no number in range
 // is replaced by the default, which is sent.
-#include "ISheetUIManager.h"
+#include "SheetUIManagerBase.h"
 
 class ITransversalServicesProvider;
 class QCheckBox;
@@ -12,7 +12,7 @@ class QLabel;
 class QLineEdit;
 class QSlider;
 
-class Slider01SheetUIManager : public ISheetUIManager {
+class Slider01SheetUIManager : public sheetui::SheetUIManagerBase {
     Q_OBJECT
 
 public:
@@ -25,16 +25,13 @@ public slots:
     void OnTranslateUI() override;
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
     void OnChangeUIState(int state) override;
-    void OnChangeMainUIState(bool state) override;
     void OnSetValue(QString value) override;
     void OnSetAllowedValues(QString allowedValues) override;
     void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
     void OnSetBindState(bool state) override;
 
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
     QWidget* GetWidget() override;
 
 private slots:
@@ -53,8 +50,6 @@ private:
     void RefreshUI();
     void SendValue(const QString& value);
 
-    bool initialised_ = false;
-    ITransversalServicesProvider* context_;
     int uiState_ = 0;
     bool bindState_ = false;
     QString value_;

@@ -1,12 +1,12 @@
 #pragma once
 // "spacer01": an empty band of a given height that lays out a sheet; shows nothing of what the sheet sends.
-#include "ISheetUIManager.h"
+#include "SheetUIManagerBase.h"
 
 class ITransversalServicesProvider;
 class QGridLayout;
 class QLabel;
 
-class Spacer01SheetUIManager : public ISheetUIManager {
+class Spacer01SheetUIManager : public sheetui::SheetUIManagerBase {
     Q_OBJECT
 
 public:
@@ -21,21 +21,15 @@ public slots:
     void OnChangeUIState(int state) override;
     void OnChangeMainUIState(bool state) override;
     void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
     void OnSetBindState(bool state) override;
 
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
     QWidget* GetWidget() override;
 
 private:
     void SetMargins();
 
-    bool initialised_ = false;
-    ITransversalServicesProvider* context_;
     QString value_;
     int uiState_ = 0;
     bool bindState_ = false;

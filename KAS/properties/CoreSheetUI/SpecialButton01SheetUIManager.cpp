@@ -13,6 +13,7 @@
 #include "platform/PrinterApi.h"
 #include "platform/Process.h"
 #include "platform/WinError.h"
+#include "SheetUIControls.h"
 
 #include <QFile>
 #include <QGridLayout>
@@ -73,7 +74,7 @@ bool IsHostAddress(const QString& text) {
 
 SpecialButton01SheetUIManager::SpecialButton01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                              QStringList* values)
-    : context_(context) {
+    : SheetUIManagerBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
     isMinResMode_ = parameters.Bool(sheetui::param::kIsMinResMode);
     isFixedMinResManaged_ = parameters.Bool(sheetui::param::kIsFixedMinResManaged);
@@ -110,11 +111,10 @@ SpecialButton01SheetUIManager::SpecialButton01SheetUIManager(ITransversalService
     hasOptionChecking_ = parameters.Bool(name::kHasOptionChecking);
     optionCheckingInfoKeyIDList_ = parameters.Text(name::kOptionCheckingInfoKeyIDList);
     active_ = !sheetui::HasDeviceError(context_);
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"SpecialButton01SheetUIManager");
 }
 
 SpecialButton01SheetUIManager::~SpecialButton01SheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~SpecialButton01SheetUIManager");
+    LogDestructing();
     // Areas that were never placed in the layout are not the root widget's children.
     if (textArea_ != nullptr && textArea_->parent() == nullptr) {
         delete textArea_;
@@ -178,12 +178,12 @@ bool SpecialButton01SheetUIManager::CheckParameters() const {
 }
 
 bool SpecialButton01SheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
+    Log(sheetui::kLevelInfo, u"Initialize", u"Initialize");
     if (initialised_) {
         return true;
     }
     if (!CheckParameters()) {
-        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
+        Log(sheetui::kLevelError, u"Initialize] [fail", u"Initialize");
         return false;
     }
     BuildWidgets();
@@ -191,7 +191,7 @@ bool SpecialButton01SheetUIManager::Initialize() {
     if (function == kLoadSettings || function == kSaveSettings || function == kSaveReport) {
         active_ = true;
     }
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
+    Log(sheetui::kLevelInfo, u"Initialize] [pass", u"Initialize");
     initialised_ = true;
     return true;
 }
@@ -261,15 +261,8 @@ void SpecialButton01SheetUIManager::SetMargins() {
     if (layout_ == nullptr) {
         return;
     }
-    if (sheetui::IsRightToLeft(context_)) {
-        layout_->setContentsMargins(rightSpacing_, topSpacing_, leftSpacing_, bottomSpacing_);
-    } else {
-        layout_->setContentsMargins(leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
-    }
-}
-
-bool SpecialButton01SheetUIManager::AddChildWidget(QWidget*) {
-    return false;
+    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
+                        bottomSpacing_);
 }
 
 QWidget* SpecialButton01SheetUIManager::GetWidget() {
@@ -277,7 +270,7 @@ QWidget* SpecialButton01SheetUIManager::GetWidget() {
 }
 
 void SpecialButton01SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    LogDebug(u"OnTranslateUI");
     if (button_ == nullptr) {
         return;
     }
@@ -328,7 +321,7 @@ void SpecialButton01SheetUIManager::RefreshControls() {
 }
 
 void SpecialButton01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    LogDebug(u"OnRefreshSheet");
     refreshing_ = true;
     if (functionID_.toInt(nullptr, 10) == kOpenInformationLink) {
         optionsPresent_ = false;
@@ -346,12 +339,8 @@ void SpecialButton01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringLi
     refreshing_ = false;
 }
 
-void SpecialButton01SheetUIManager::OnChangeUIState(int) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
-}
-
 void SpecialButton01SheetUIManager::OnChangeMainUIState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
+    LogDebug(u"OnChangeMainUIState");
     const int function = functionID_.toInt(nullptr, 10);
     const bool active = (function == kSaveReport || function == kLoadSettings || function == kSaveSettings)
                             ? state
@@ -364,24 +353,8 @@ void SpecialButton01SheetUIManager::OnChangeMainUIState(bool state) {
 }
 
 void SpecialButton01SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+    LogDebug(u"OnSetValue");
     value_ = value;
-}
-
-void SpecialButton01SheetUIManager::OnSetAllowedValues(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
-}
-
-void SpecialButton01SheetUIManager::OnSetDefaultValue(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
-}
-
-void SpecialButton01SheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
-void SpecialButton01SheetUIManager::OnSetBindState(bool) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
 }
 
 void SpecialButton01SheetUIManager::Warn() {

@@ -3,7 +3,7 @@
 // (with a help link) and an image area: start a program, print a test page, send the settings then a RAW
 // job, open the printer's web page, load, save or send the driver settings, send one printer command, save
 // the printer report. A failure shows the warning box (not for 1 and 4); a success is not announced.
-#include "ISheetUIManager.h"
+#include "SheetUIManagerBase.h"
 
 #include <QStringList>
 
@@ -14,7 +14,7 @@ class QGridLayout;
 class QLabel;
 class QPushButton;
 
-class SpecialButton01SheetUIManager : public ISheetUIManager {
+class SpecialButton01SheetUIManager : public sheetui::SheetUIManagerBase {
     Q_OBJECT
 
 public:
@@ -26,18 +26,12 @@ public:
 public slots:
     void OnTranslateUI() override;
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeUIState(int state) override;
     void OnChangeMainUIState(bool state) override;
     void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
-    void OnSetBindState(bool state) override;
     void ButtonClicked();
 
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
     QWidget* GetWidget() override;
 
     QPushButton* Button() const { return button_; }
@@ -76,8 +70,6 @@ private:
     bool SaveReport(const QString& path);
     void RefreshGroups(const QStringList& groups);
 
-    bool initialised_ = false;
-    ITransversalServicesProvider* context_;
     bool active_ = true;
     QString value_;
     bool refreshing_ = false;

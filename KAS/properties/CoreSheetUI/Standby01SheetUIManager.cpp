@@ -7,6 +7,7 @@
 #include "SheetFunctionRequest.h"
 #include "SheetUIParameters.h"
 #include "SheetUIMessageBoxes.h"
+#include "SheetUIControls.h"
 
 #include <QCheckBox>
 #include <QFont>
@@ -48,8 +49,7 @@ QString LabelStyle(const QString& colour) {
 
 Standby01SheetUIManager::Standby01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                  QStringList* values)
-    : provider_(context) {
-    sheetui::LogLine(provider_, sheetui::kLevelInfo, kClass, u"Creating", u"Standby01SheetUIManager");
+    : SheetUIManagerBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
     topSpacing_ = parameters.Int("topSpacing");
     bottomSpacing_ = parameters.Int("bottomSpacing");
@@ -83,17 +83,17 @@ Standby01SheetUIManager::Standby01SheetUIManager(ITransversalServicesProvider* c
     if (parameters.Has("minUserRight")) {
         minUserRight_ = static_cast<uint32_t>(parameters.Text("minUserRight").toULong(nullptr, 10));
     }
-    auto* item = sheetui::PrinterItem(provider_);
+    auto* item = sheetui::PrinterItem(context_);
     uiEnabled_ = item == nullptr || !item->HasDeviceError();
 }
 
 Standby01SheetUIManager::~Standby01SheetUIManager() {
-    sheetui::LogLine(provider_, sheetui::kLevelInfo, kClass, u"Destructing", u"~Standby01SheetUIManager");
+    LogDestructing();
     delete rootWidget_;
 }
 
 bool Standby01SheetUIManager::Initialize() {
-    sheetui::LogLine(provider_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
+    Log(sheetui::kLevelInfo, u"Initialize", u"Initialize");
     if (initialised_) {
         return true;
     }
@@ -103,27 +103,19 @@ bool Standby01SheetUIManager::Initialize() {
         valid = valid && !id.isEmpty();
     }
     if (!valid) {
-        sheetui::LogLine(provider_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
+        Log(sheetui::kLevelError, u"Initialize] [fail", u"Initialize");
         return false;
     }
     if (rootWidget_ == nullptr) {
         CreateUI();
     }
     initialised_ = true;
-    sheetui::LogLine(provider_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
+    Log(sheetui::kLevelInfo, u"Initialize] [pass", u"Initialize");
     return true;
 }
 
 void Standby01SheetUIManager::CreateUI() {
-    rootWidget_ = new QWidget();
-    rootWidget_->setMinimumWidth(minWidth_);
-    if (hasFixedSize_) {
-        rootWidget_->setFixedWidth(minWidth_);
-        rootWidget_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
-    } else {
-        rootWidget_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
-    }
-    rootWidget_->setStyleSheet(QString());
+    rootWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
 
     mainGroupBox_ = new QGroupBox();
     mainGroupBox_->setMinimumHeight(0);
@@ -270,15 +262,8 @@ void Standby01SheetUIManager::CreateUI() {
 }
 
 void Standby01SheetUIManager::SetMargins() {
-    if (sheetui::IsRightToLeft(provider_)) {
-        rootLayout_->setContentsMargins(rightSpacing_, topSpacing_, leftSpacing_, bottomSpacing_);
-    } else {
-        rootLayout_->setContentsMargins(leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
-    }
-}
-
-bool Standby01SheetUIManager::AddChildWidget(QWidget*) {
-    return false;
+    sheetui::SetMargins(rootLayout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
+                        bottomSpacing_);
 }
 
 QWidget* Standby01SheetUIManager::GetWidget() {
@@ -289,23 +274,23 @@ bool Standby01SheetUIManager::Permitted() {
     if (!uiEnabled_) {
         return false;
     }
-    auto* rights = provider_ != nullptr ? static_cast<IPrinterUserRightHelperManager*>(
-                                              provider_->GetHelper(QStringLiteral("PrinterUserRightHelper")))
-                                        : nullptr;
+    auto* rights = context_ != nullptr ? static_cast<IPrinterUserRightHelperManager*>(
+                                             context_->GetHelper(QStringLiteral("PrinterUserRightHelper")))
+                                       : nullptr;
     return rights != nullptr && rights->HasUserRight(minUserRight_);
 }
 
 QString Standby01SheetUIManager::PrinterName() {
-    auto* item = sheetui::PrinterItem(provider_);
+    auto* item = sheetui::PrinterItem(context_);
     return item != nullptr ? item->GetPrinterName() : QString();
 }
 
 void Standby01SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    LogDebug(u"OnTranslateUI");
     if (rootWidget_ == nullptr) {
         return;
     }
-    auto text = [&](int number) { return sheetui::Text(provider_, textIDs_[number - 1]); };
+    auto text = [&](int number) { return sheetui::Text(context_, textIDs_[number - 1]); };
     button1_->setText(text(1));
     button2_->setText(text(2));
     button3_->setText(text(3));
@@ -319,7 +304,7 @@ void Standby01SheetUIManager::OnTranslateUI() {
     checkBox2_->setText(text(11));
     checkBox3_->setText(text(12));
     SetMargins();
-    const bool rightToLeft = sheetui::IsRightToLeft(provider_);
+    const bool rightToLeft = sheetui::IsRightToLeft(context_);
     // Base alignment unless the language is right to left and the label's own text is not.
     auto align = [rightToLeft](QLabel* label, Qt::Alignment base, Qt::Alignment mirrored) {
         label->setAlignment(!rightToLeft || label->text().isRightToLeft() ? base : mirrored);
@@ -403,14 +388,14 @@ bool Standby01SheetUIManager::WriteStandbySettings() {
 }
 
 bool Standby01SheetUIManager::RunFramed(bool (Standby01SheetUIManager::*operation)()) {
-    const QString title = PrinterName() + QStringLiteral(" - ") + sheetui::Text(provider_, textIDs_[12]);
-    auto* wait = provider_ != nullptr
-                     ? static_cast<IWaitDialogHelperManager*>(provider_->GetHelper(QStringLiteral("WaitDialogHelper")))
+    const QString title = PrinterName() + QStringLiteral(" - ") + sheetui::Text(context_, textIDs_[12]);
+    auto* wait = context_ != nullptr
+                     ? static_cast<IWaitDialogHelperManager*>(context_->GetHelper(QStringLiteral("WaitDialogHelper")))
                      : nullptr;
     if (wait != nullptr) {
         wait->ResetShowDelay();
         wait->SetTitle(title);
-        wait->SetText(sheetui::Text(provider_, textIDs_[13]));
+        wait->SetText(sheetui::Text(context_, textIDs_[13]));
         wait->Show();
     }
     const bool done = (this->*operation)();
@@ -418,14 +403,14 @@ bool Standby01SheetUIManager::RunFramed(bool (Standby01SheetUIManager::*operatio
         wait->Hide();
     }
     if (!done) {
-        sheetui::ShowWarningBox(title, sheetui::Text(provider_, textIDs_[14]), sheetui::Text(provider_, textIDs_[15]),
+        sheetui::ShowWarningBox(title, sheetui::Text(context_, textIDs_[14]), sheetui::Text(context_, textIDs_[15]),
                                 isMinResMode_ && isFixedMinResManaged_);
     }
     return done;
 }
 
 void Standby01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    LogDebug(u"OnRefreshSheet");
     if (rootWidget_ == nullptr) {
         return;
     }
@@ -535,15 +520,11 @@ void Standby01SheetUIManager::ManageSpinBoxValueChange(int) {
     button2_->setEnabled(true);
 }
 
-void Standby01SheetUIManager::OnChangeUIState(int) {
-    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
-}
-
 void Standby01SheetUIManager::OnChangeMainUIState(bool state) {
-    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
+    LogDebug(u"OnChangeMainUIState");
     bool newState = state;
     if (newState) {
-        auto* item = sheetui::PrinterItem(provider_);
+        auto* item = sheetui::PrinterItem(context_);
         newState = item == nullptr || !item->HasDeviceError();
     }
     if (newState == uiEnabled_) {
@@ -569,22 +550,6 @@ void Standby01SheetUIManager::OnChangeMainUIState(bool state) {
 }
 
 void Standby01SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+    LogDebug(u"OnSetValue");
     lastReply_ = value;
-}
-
-void Standby01SheetUIManager::OnSetAllowedValues(QString) {
-    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
-}
-
-void Standby01SheetUIManager::OnSetDefaultValue(QString) {
-    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
-}
-
-void Standby01SheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
-void Standby01SheetUIManager::OnSetBindState(bool) {
-    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
 }

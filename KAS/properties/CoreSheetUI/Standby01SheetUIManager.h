@@ -2,7 +2,7 @@
 // "standby01": the printer's standby and sleep-mode delays, each with its on/off check box, and a check box
 // that switches both off. Reads with request 4000 at each refresh and from the read button, writes with 4001
 // from the apply button; delays travel in seconds and are edited in whole minutes.
-#include "ISheetUIManager.h"
+#include "SheetUIManagerBase.h"
 
 #include <cstdint>
 
@@ -14,7 +14,7 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 
-class Standby01SheetUIManager : public ISheetUIManager {
+class Standby01SheetUIManager : public sheetui::SheetUIManagerBase {
     Q_OBJECT
 
 public:
@@ -26,17 +26,11 @@ public:
 public slots:
     void OnTranslateUI() override;
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeUIState(int state) override;
     void OnChangeMainUIState(bool state) override;
     void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
-    void OnSetBindState(bool state) override;
 
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
     QWidget* GetWidget() override;
 
 private slots:
@@ -60,8 +54,6 @@ private:
     bool ReadFromButton() { return ReadStandbySettings(false); }
     void ApplyCheckBoxRule(bool permitted);
 
-    ITransversalServicesProvider* provider_;
-    bool initialised_ = false;
     bool uiEnabled_ = true;
     QString lastReply_;
     bool refreshInProgress_ = false;

@@ -7,6 +7,7 @@
 #include "SheetFunctionRequest.h"
 #include "SheetUIParameters.h"
 #include "SheetUIMessageBoxes.h"
+#include "SheetUIControls.h"
 
 #include <QCheckBox>
 #include <QFont>
@@ -47,8 +48,7 @@ int Minutes(const QString& seconds) {
 
 Standby02SheetUIManager::Standby02SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                  QStringList* values)
-    : provider_(context) {
-    sheetui::LogLine(provider_, sheetui::kLevelInfo, kClass, u"Creating", u"Standby02SheetUIManager");
+    : SheetUIManagerBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
     topSpacing_ = parameters.Int("topSpacing");
     bottomSpacing_ = parameters.Int("bottomSpacing");
@@ -78,17 +78,17 @@ Standby02SheetUIManager::Standby02SheetUIManager(ITransversalServicesProvider* c
     if (parameters.Has("minUserRight")) {
         minUserRight_ = static_cast<uint32_t>(parameters.Text("minUserRight").toULong(nullptr, 10));
     }
-    auto* item = sheetui::PrinterItem(provider_);
+    auto* item = sheetui::PrinterItem(context_);
     uiEnabled_ = item == nullptr || !item->HasDeviceError();
 }
 
 Standby02SheetUIManager::~Standby02SheetUIManager() {
-    sheetui::LogLine(provider_, sheetui::kLevelInfo, kClass, u"Destructing", u"~Standby02SheetUIManager");
+    LogDestructing();
     delete rootWidget_;
 }
 
 bool Standby02SheetUIManager::Initialize() {
-    sheetui::LogLine(provider_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
+    Log(sheetui::kLevelInfo, u"Initialize", u"Initialize");
     if (initialised_) {
         return true;
     }
@@ -97,27 +97,19 @@ bool Standby02SheetUIManager::Initialize() {
         valid = valid && !textIDs_[number - 1].isEmpty();
     }
     if (!valid) {
-        sheetui::LogLine(provider_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
+        Log(sheetui::kLevelError, u"Initialize] [fail", u"Initialize");
         return false;
     }
     if (rootWidget_ == nullptr) {
         CreateUI();
     }
     initialised_ = true;
-    sheetui::LogLine(provider_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
+    Log(sheetui::kLevelInfo, u"Initialize] [pass", u"Initialize");
     return true;
 }
 
 void Standby02SheetUIManager::CreateUI() {
-    rootWidget_ = new QWidget();
-    rootWidget_->setMinimumWidth(minWidth_);
-    if (hasFixedSize_) {
-        rootWidget_->setFixedWidth(minWidth_);
-        rootWidget_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
-    } else {
-        rootWidget_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
-    }
-    rootWidget_->setStyleSheet(QString());
+    rootWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
 
     mainGroupBox_ = new QGroupBox();
     mainGroupBox_->setMinimumHeight(0);
@@ -233,15 +225,8 @@ void Standby02SheetUIManager::CreateUI() {
 }
 
 void Standby02SheetUIManager::SetMargins() {
-    if (sheetui::IsRightToLeft(provider_)) {
-        rootLayout_->setContentsMargins(rightSpacing_, topSpacing_, leftSpacing_, bottomSpacing_);
-    } else {
-        rootLayout_->setContentsMargins(leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
-    }
-}
-
-bool Standby02SheetUIManager::AddChildWidget(QWidget*) {
-    return false;
+    sheetui::SetMargins(rootLayout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
+                        bottomSpacing_);
 }
 
 QWidget* Standby02SheetUIManager::GetWidget() {
@@ -252,23 +237,23 @@ bool Standby02SheetUIManager::Permitted() {
     if (!uiEnabled_) {
         return false;
     }
-    auto* rights = provider_ != nullptr ? static_cast<IPrinterUserRightHelperManager*>(
-                                              provider_->GetHelper(QStringLiteral("PrinterUserRightHelper")))
-                                        : nullptr;
+    auto* rights = context_ != nullptr ? static_cast<IPrinterUserRightHelperManager*>(
+                                             context_->GetHelper(QStringLiteral("PrinterUserRightHelper")))
+                                       : nullptr;
     return rights != nullptr && rights->HasUserRight(minUserRight_);
 }
 
 QString Standby02SheetUIManager::PrinterName() {
-    auto* item = sheetui::PrinterItem(provider_);
+    auto* item = sheetui::PrinterItem(context_);
     return item != nullptr ? item->GetPrinterName() : QString();
 }
 
 void Standby02SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    LogDebug(u"OnTranslateUI");
     if (rootWidget_ == nullptr) {
         return;
     }
-    auto text = [&](int number) { return sheetui::Text(provider_, textIDs_[number - 1]); };
+    auto text = [&](int number) { return sheetui::Text(context_, textIDs_[number - 1]); };
     button1_->setText(text(1));
     button2_->setText(text(2));
     button3_->setText(text(3));
@@ -277,7 +262,7 @@ void Standby02SheetUIManager::OnTranslateUI() {
     standbyNoteLabel_->setText(text(6));
     checkBox2_->setText(text(11));
     SetMargins();
-    const bool rightToLeft = sheetui::IsRightToLeft(provider_);
+    const bool rightToLeft = sheetui::IsRightToLeft(context_);
     auto align = [rightToLeft](QLabel* label, Qt::Alignment base, Qt::Alignment mirrored) {
         label->setAlignment(!rightToLeft || label->text().isRightToLeft() ? base : mirrored);
     };
@@ -325,14 +310,14 @@ bool Standby02SheetUIManager::WriteStandbySettings() {
 }
 
 bool Standby02SheetUIManager::RunFramed(bool (Standby02SheetUIManager::*operation)()) {
-    const QString title = PrinterName() + QStringLiteral(" - ") + sheetui::Text(provider_, textIDs_[12]);
-    auto* wait = provider_ != nullptr
-                     ? static_cast<IWaitDialogHelperManager*>(provider_->GetHelper(QStringLiteral("WaitDialogHelper")))
+    const QString title = PrinterName() + QStringLiteral(" - ") + sheetui::Text(context_, textIDs_[12]);
+    auto* wait = context_ != nullptr
+                     ? static_cast<IWaitDialogHelperManager*>(context_->GetHelper(QStringLiteral("WaitDialogHelper")))
                      : nullptr;
     if (wait != nullptr) {
         wait->ResetShowDelay();
         wait->SetTitle(title);
-        wait->SetText(sheetui::Text(provider_, textIDs_[13]));
+        wait->SetText(sheetui::Text(context_, textIDs_[13]));
         wait->Show();
     }
     const bool done = (this->*operation)();
@@ -340,14 +325,14 @@ bool Standby02SheetUIManager::RunFramed(bool (Standby02SheetUIManager::*operatio
         wait->Hide();
     }
     if (!done) {
-        sheetui::ShowWarningBox(title, sheetui::Text(provider_, textIDs_[14]), sheetui::Text(provider_, textIDs_[15]),
+        sheetui::ShowWarningBox(title, sheetui::Text(context_, textIDs_[14]), sheetui::Text(context_, textIDs_[15]),
                                 isMinResMode_ && isFixedMinResManaged_);
     }
     return done;
 }
 
 void Standby02SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    LogDebug(u"OnRefreshSheet");
     if (rootWidget_ == nullptr) {
         return;
     }
@@ -412,15 +397,11 @@ void Standby02SheetUIManager::ManageSpinBoxValueChange(int) {
     button2_->setEnabled(true);
 }
 
-void Standby02SheetUIManager::OnChangeUIState(int) {
-    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
-}
-
 void Standby02SheetUIManager::OnChangeMainUIState(bool state) {
-    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
+    LogDebug(u"OnChangeMainUIState");
     bool newState = state;
     if (newState) {
-        auto* item = sheetui::PrinterItem(provider_);
+        auto* item = sheetui::PrinterItem(context_);
         newState = item == nullptr || !item->HasDeviceError();
     }
     if (newState == uiEnabled_) {
@@ -445,22 +426,6 @@ void Standby02SheetUIManager::OnChangeMainUIState(bool state) {
 }
 
 void Standby02SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+    LogDebug(u"OnSetValue");
     lastReply_ = value;
-}
-
-void Standby02SheetUIManager::OnSetAllowedValues(QString) {
-    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
-}
-
-void Standby02SheetUIManager::OnSetDefaultValue(QString) {
-    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
-}
-
-void Standby02SheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
-void Standby02SheetUIManager::OnSetBindState(bool) {
-    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
 }

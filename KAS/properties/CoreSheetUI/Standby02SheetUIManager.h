@@ -2,7 +2,7 @@
 // "standby02": the standby delay alone, for printers without a separate sleep mode: one on/off check box and
 // the delay in minutes. Reads with request 4002 at each refresh and from the read button, writes with 4004
 // from the apply button.
-#include "ISheetUIManager.h"
+#include "SheetUIManagerBase.h"
 
 #include <cstdint>
 
@@ -14,7 +14,7 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 
-class Standby02SheetUIManager : public ISheetUIManager {
+class Standby02SheetUIManager : public sheetui::SheetUIManagerBase {
     Q_OBJECT
 
 public:
@@ -26,17 +26,11 @@ public:
 public slots:
     void OnTranslateUI() override;
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeUIState(int state) override;
     void OnChangeMainUIState(bool state) override;
     void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
-    void OnSetBindState(bool state) override;
 
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
     QWidget* GetWidget() override;
 
 private slots:
@@ -57,8 +51,6 @@ private:
     // Wait dialog around the operation, the failure box when it fails; its result.
     bool RunFramed(bool (Standby02SheetUIManager::*operation)());
 
-    ITransversalServicesProvider* provider_;
-    bool initialised_ = false;
     bool uiEnabled_ = true;
     QString lastReply_;
     bool refreshInProgress_ = false;

@@ -11,18 +11,17 @@ const QString kPlaceholderTextID = QStringLiteral("4916");
 } // namespace
 
 TestSheetUIManager::TestSheetUIManager(ITransversalServicesProvider* context, QStringList* names, QStringList* values)
-    : context_(context) {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"TestSheetUIManager");
+    : SheetUIManagerBase(context, kClass) {
     defaultTextColor_ = sheetui::SheetUIParameters(names, values).Text("defaultTextColor");
 }
 
 TestSheetUIManager::~TestSheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~TestSheetUIManager");
+    LogDestructing();
     delete topWidget_;
 }
 
 bool TestSheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
+    Log(sheetui::kLevelInfo, u"Initialize", u"Initialize");
     if (initialised_) {
         return true;
     }
@@ -44,13 +43,9 @@ bool TestSheetUIManager::Initialize() {
                               : QStringLiteral(" QLabel { color: ") + defaultTextColor_ + QStringLiteral("}"));
     layout->addWidget(label_);
     layout->addStretch(0);
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
+    Log(sheetui::kLevelInfo, u"Initialize] [pass", u"Initialize");
     initialised_ = true;
     return true;
-}
-
-bool TestSheetUIManager::AddChildWidget(QWidget*) {
-    return false;
 }
 
 QWidget* TestSheetUIManager::GetWidget() {
@@ -58,7 +53,7 @@ QWidget* TestSheetUIManager::GetWidget() {
 }
 
 void TestSheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    LogDebug(u"OnTranslateUI");
     if (label_ == nullptr) {
         return;
     }
@@ -68,39 +63,27 @@ void TestSheetUIManager::OnTranslateUI() {
 }
 
 void TestSheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    LogDebug(u"OnRefreshSheet");
     updating_ = true;
     updating_ = false;
 }
 
 void TestSheetUIManager::OnChangeUIState(int state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
+    LogDebug(u"OnChangeUIState");
     uiState_ = state;
 }
 
 void TestSheetUIManager::OnChangeMainUIState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
+    LogDebug(u"OnChangeMainUIState");
     mainUIState_ = state;
 }
 
 void TestSheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+    LogDebug(u"OnSetValue");
     value_ = value;
 }
 
-void TestSheetUIManager::OnSetAllowedValues(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
-}
-
-void TestSheetUIManager::OnSetDefaultValue(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
-}
-
-void TestSheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
 void TestSheetUIManager::OnSetBindState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
+    LogDebug(u"OnSetBindState");
     bindState_ = state;
 }

@@ -23,8 +23,7 @@ constexpr int kButtonSide = 24;
 
 Title01SheetUIManager::Title01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                              QStringList* values)
-    : context_(context) {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"Title01SheetUIManager");
+    : SheetUIManagerBase(context, kClass) {
     refreshAllowed_ = !DeviceError();
     const sheetui::SheetUIParameters parameters(names, values);
     topSpacing_ = parameters.Int("topSpacing");
@@ -55,7 +54,7 @@ Title01SheetUIManager::Title01SheetUIManager(ITransversalServicesProvider* conte
 }
 
 Title01SheetUIManager::~Title01SheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~Title01SheetUIManager");
+    LogDestructing();
     delete topWidget_;
 }
 
@@ -89,17 +88,7 @@ bool Title01SheetUIManager::CheckParameters() const {
 }
 
 bool Title01SheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
-    if (initialised_) {
-        return true;
-    }
-    if (!CheckParameters() || !CreateUI()) {
-        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
-        return false;
-    }
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
-    initialised_ = true;
-    return true;
+    return InitializeOnce([this] { return CheckParameters() && CreateUI(); });
 }
 
 bool Title01SheetUIManager::CreateUI() {
@@ -110,15 +99,7 @@ bool Title01SheetUIManager::CreateUI() {
     auto imagePath = [&](const QString& id) {
         return resources != nullptr ? resources->GetResource(IResourceManager::kImage, id) : QString();
     };
-    topWidget_ = new QWidget();
-    if (hasFixedSize_) {
-        topWidget_->setFixedWidth(minWidth_);
-        topWidget_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
-    } else {
-        topWidget_->setMinimumWidth(minWidth_);
-        topWidget_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
-    }
-    topWidget_->setStyleSheet(QString());
+    topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
     refreshButton_ = new QPushButton();
     refreshButton_->setMinimumSize(kButtonSide, kButtonSide);
     refreshButton_->setMaximumSize(kButtonSide, kButtonSide);
@@ -248,33 +229,29 @@ void Title01SheetUIManager::ButtonClicked() {
     }
 }
 
-bool Title01SheetUIManager::AddChildWidget(QWidget*) {
-    return false;
-}
-
 QWidget* Title01SheetUIManager::GetWidget() {
     return topWidget_;
 }
 
 void Title01SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    LogDebug(u"OnTranslateUI");
     TranslateUI();
 }
 
 void Title01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    LogDebug(u"OnRefreshSheet");
     RefreshUI();
 }
 
 void Title01SheetUIManager::OnChangeUIState(int state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
+    LogDebug(u"OnChangeUIState");
     if (!hasRefreshButton_) {
         uiState_ = state;
     }
 }
 
 void Title01SheetUIManager::OnChangeMainUIState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
+    LogDebug(u"OnChangeMainUIState");
     const bool allowed = state && !DeviceError();
     if (allowed == refreshAllowed_) {
         return;
@@ -286,22 +263,6 @@ void Title01SheetUIManager::OnChangeMainUIState(bool state) {
 }
 
 void Title01SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+    LogDebug(u"OnSetValue");
     value_ = value;
-}
-
-void Title01SheetUIManager::OnSetAllowedValues(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
-}
-
-void Title01SheetUIManager::OnSetDefaultValue(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
-}
-
-void Title01SheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
-void Title01SheetUIManager::OnSetBindState(bool) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
 }

@@ -2,14 +2,14 @@
 // "title01": the bold title line of a page, with an optional image before it and an optional refresh button
 // after it. The button asks the information service to read groups of printer information again (request
 // 3000) behind the host's wait dialog, and shows a warning box when no answer comes back.
-#include "ISheetUIManager.h"
+#include "SheetUIManagerBase.h"
 
 class ITransversalServicesProvider;
 class QGridLayout;
 class QLabel;
 class QPushButton;
 
-class Title01SheetUIManager : public ISheetUIManager {
+class Title01SheetUIManager : public sheetui::SheetUIManagerBase {
     Q_OBJECT
 
 public:
@@ -24,14 +24,9 @@ public slots:
     void OnChangeUIState(int state) override;
     void OnChangeMainUIState(bool state) override;
     void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
-    void OnSetBindState(bool state) override;
 
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
     QWidget* GetWidget() override;
 
 private slots:
@@ -47,8 +42,6 @@ private:
     QString PrinterName() const;
     bool SendRefreshRequest(const QString& function, const QString& groups);
 
-    bool initialised_ = false;
-    ITransversalServicesProvider* context_;
     int uiState_ = 0;
     bool refreshAllowed_ = false;
     QString value_;
