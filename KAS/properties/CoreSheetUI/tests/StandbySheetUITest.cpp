@@ -257,4 +257,47 @@ TEST_F(StandbyFixture, Standby02RequestsAndAnswers) {
     EXPECT_TRUE(Find<QPushButton>("Button2")->isEnabled() && box2->isEnabled() && standby->isEnabled());
 }
 
+// Each sheet writes its lines under its own name: created, built once (a second Initialize only says it was
+// asked), refused with unusable parameters, the slots it takes, destroyed.
+TEST_F(StandbyFixture, LifecycleLinesNameTheSheet) {
+    const std::string info = "[INFO   ] [";
+    const std::string debug = "[DEBUG  ] [";
+    for (const std::string type : {"standby01", "standby02"}) {
+        for (const bool usable : {true, false}) {
+            const std::string cls = (type == "standby01" ? "Standby01" : "Standby02") + std::string("SheetUIManager");
+            const size_t before = host.logger.Lines().size();
+            ISheetUIManager* editor =
+                Make(QString::fromStdString(type), usable ? Parameters(QString::fromStdString(type)) : QStringList{});
+            ASSERT_NE(editor, nullptr);
+            EXPECT_EQ(editor->Initialize(), usable);
+            EXPECT_EQ(editor->Initialize(), usable);
+            editor->OnChangeUIState(2);
+            editor->OnSetBindState(true);
+            editor->OnSetValue("x");
+            widget.reset();
+            const std::string init = info + cls + "] [Initialize] {" + cls + "::Initialize}";
+            const std::string outcome = usable
+                                            ? info + cls + "] [Initialize] [pass] {" + cls + "::Initialize}"
+                                            : "[ERROR  ] [" + cls + "] [Initialize] [fail] {" + cls + "::Initialize}";
+            std::vector<std::string> expected = {info + cls + "] [Creating] {" + cls + "::" + cls + "}", init, outcome,
+                                                 init};
+            if (!usable) {
+                expected.push_back(outcome);
+            }
+            for (const std::string slot : {"OnChangeUIState", "OnSetBindState", "OnSetValue"}) {
+                expected.push_back(debug + cls + "] [" + slot + "] {" + cls + "::" + slot + "}");
+            }
+            expected.push_back(info + cls + "] [Destructing] {" + cls + "::~" + cls + "}");
+            const std::vector<std::string> all = host.logger.Lines();
+            std::vector<std::string> lines;
+            for (size_t i = before; i < all.size(); ++i) {
+                if (all[i].find("[" + cls + "]") != std::string::npos) {
+                    lines.push_back(all[i]);
+                }
+            }
+            EXPECT_EQ(lines, expected) << type << (usable ? " usable" : " unusable");
+        }
+    }
+}
+
 } // namespace

@@ -1,0 +1,288 @@
+#include "StandbySheetUIBase.h"
+
+#include "DeviceActionSupport.h"
+#include "IPrinterItemHelperManager.h"
+#include "SheetUIControls.h"
+#include "SheetUIMessageBoxes.h"
+#include "SheetUIParameters.h"
+
+#include <QCheckBox>
+#include <QFont>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace sheetui {
+
+namespace {
+
+const char* Numbered(const char* name, int number, QByteArray& storage) {
+    storage = QByteArray(name) + QByteArray::number(number);
+    return storage.constData();
+}
+
+// Without a printer item there is no device error to follow.
+bool PrinterReady(ITransversalServicesProvider* context) {
+    auto* item = PrinterItem(context);
+    return item == nullptr || !item->HasDeviceError();
+}
+
+} // namespace
+
+StandbySheetUIBase::StandbySheetUIBase(ITransversalServicesProvider* context, const char16_t* className,
+                                       const SheetUIParameters& parameters)
+    : SheetUIManagerBase(context, className) {
+    QByteArray name;
+    topSpacing_ = parameters.Int("topSpacing");
+    bottomSpacing_ = parameters.Int("bottomSpacing");
+    leftSpacing_ = parameters.Int("leftSpacing");
+    rightSpacing_ = parameters.Int("rightSpacing");
+    minWidth_ = parameters.Int("minWidth");
+    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
+    defaultTextColor_ = parameters.Text("defaultTextColor");
+    isMinResMode_ = parameters.Bool("isMinResMode");
+    isFixedMinResManaged_ = parameters.Bool("isFixedMinResManaged");
+    for (int i = 0; i < 16; ++i) {
+        textIDs_[i] = parameters.Text(Numbered("textID", i + 1, name));
+    }
+    internalLeftSpacing_ = parameters.Int("internalLeftSpacing");
+    internalBottomSpacing1_ = parameters.Int("internalBottomSpacing1");
+    internalBottomSpacing2_ = parameters.Int("internalBottomSpacing2");
+    itemMinWidth_ = parameters.Int("itemMinWidth");
+    for (int i = 0; i < 6; ++i) {
+        textMinWidth_[i] = parameters.Int(Numbered("textMinWidth", i + 1, name));
+    }
+    buttonMinWidth_ = parameters.Int("buttonMinWidth");
+    textMinHeight_ = parameters.Int("textMinHeight");
+    minStandby_ = parameters.Int("minStandby");
+    maxStandby_ = parameters.Int("maxStandby");
+    standbyDefaultState_ = parameters.Bool("standbyDefaultState");
+    standbyDefaultValue_ = parameters.Text("standbyDefaultValue");
+    if (parameters.Has("minUserRight")) {
+        minUserRight_ = static_cast<uint32_t>(parameters.Text("minUserRight").toULong(nullptr, 10));
+    }
+    uiEnabled_ = PrinterReady(context_);
+}
+
+StandbySheetUIBase::~StandbySheetUIBase() {
+    delete rootWidget_;
+}
+
+QWidget* StandbySheetUIBase::GetWidget() {
+    return rootWidget_;
+}
+
+void StandbySheetUIBase::OnSetValue(QString value) {
+    LogDebug(u"OnSetValue");
+    lastReply_ = value;
+}
+
+void StandbySheetUIBase::OnChangeMainUIState(bool state) {
+    LogDebug(u"OnChangeMainUIState");
+    const bool newState = state && PrinterReady(context_);
+    if (newState == uiEnabled_) {
+        return;
+    }
+    if (rootWidget_ == nullptr) {
+        uiEnabled_ = newState;
+        return;
+    }
+    if (uiEnabled_) {
+        applyWasEnabled_ = button2_->isEnabled();
+    }
+    uiEnabled_ = newState;
+    FollowMainUIState(Permitted());
+}
+
+void StandbySheetUIBase::CreateStandbyWidgets() {
+    rootWidget_ = MakeTopWidget(minWidth_, hasFixedSize_);
+
+    mainGroupBox_ = new QGroupBox();
+    mainGroupBox_->setMinimumHeight(0);
+    mainGroupBox_->setFixedWidth(itemMinWidth_);
+    mainGroupBox_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::MinimumExpanding);
+    mainGroupBox_->setStyleSheet(QStringLiteral(" QGroupBox::title {color: ") +
+                                 (defaultTextColor_.isEmpty() ? QStringLiteral("black") : defaultTextColor_) +
+                                 QStringLiteral("}"));
+
+    checkBox2_ = MakeCheckBox("CheckBox2", textMinWidth_[1], QSizePolicy::Minimum);
+    QFont bold;
+    bold.setBold(true);
+    standbyTitleLabel_ =
+        MakeLabel("StandbyTitleLabel", textMinWidth_[2], 16, QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
+    standbyTitleLabel_->setFont(bold);
+    standbyDelayLabel_ = MakeLabel("StandbyDelayLabel", textMinWidth_[3], 16, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    standbyNoteLabel_ = MakeLabel("StandbyNoteLabel", textMinWidth_[4], textMinHeight_, QSizePolicy::MinimumExpanding,
+                                  QSizePolicy::Minimum);
+    standbyNoteLabel_->setWordWrap(true);
+    standbySpinBox_ = MakeSpinBox("StandbySpinBox", minStandby_, maxStandby_);
+
+    auto makeButton = [this](const char* name) {
+        auto* button = new QPushButton();
+        button->setObjectName(QLatin1String(name));
+        button->setMaximumHeight(23);
+        button->setMinimumWidth(buttonMinWidth_);
+        button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+        button->setAutoDefault(false);
+        button->setStyleSheet(QString());
+        return button;
+    };
+    button1_ = makeButton("Button1");
+    button2_ = makeButton("Button2");
+    button3_ = makeButton("Button3");
+
+    connect(standbySpinBox_, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            &StandbySheetUIBase::ManageSpinBoxValueChange);
+    connect(button1_, &QPushButton::clicked, this, &StandbySheetUIBase::Button1Clicked);
+    connect(button2_, &QPushButton::clicked, this, &StandbySheetUIBase::Button2Clicked);
+}
+
+QLabel* StandbySheetUIBase::MakeLabel(const char* name, int minWidth, int minHeight, QSizePolicy::Policy horizontal,
+                                      QSizePolicy::Policy vertical) const {
+    auto* label = new QLabel();
+    label->setObjectName(QLatin1String(name));
+    label->setMinimumWidth(minWidth);
+    label->setMinimumHeight(minHeight);
+    label->setSizePolicy(horizontal, vertical);
+    label->setStyleSheet(ColorStyle("QLabel", defaultTextColor_));
+    return label;
+}
+
+QCheckBox* StandbySheetUIBase::MakeCheckBox(const char* name, int minWidth, QSizePolicy::Policy horizontal) const {
+    auto* box = new QCheckBox();
+    box->setObjectName(QLatin1String(name));
+    box->setMaximumHeight(17);
+    box->setMinimumWidth(minWidth);
+    box->setSizePolicy(horizontal, QSizePolicy::Fixed);
+    box->setStyleSheet(ColorStyle("QCheckBox", defaultTextColor_));
+    return box;
+}
+
+QSpinBox* StandbySheetUIBase::MakeSpinBox(const char* name, int minimum, int maximum) const {
+    auto* spin = new QSpinBox();
+    spin->setObjectName(QLatin1String(name));
+    spin->setMinimumWidth(textMinWidth_[5]);
+    spin->setMinimumHeight(22);
+    spin->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    spin->setRange(minimum, maximum);
+    spin->setStyleSheet(QString());
+    return spin;
+}
+
+QHBoxLayout* StandbySheetUIBase::MakeDelayRow(QCheckBox* box, QLabel* label, QSpinBox* spin) {
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(box);
+    row->addSpacing(2);
+    row->addWidget(label);
+    row->addSpacing(4);
+    row->addWidget(spin);
+    row->addStretch();
+    return row;
+}
+
+QHBoxLayout* StandbySheetUIBase::MakeButtonRow() const {
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addStretch(1);
+    row->addWidget(button2_);
+    row->addStretch(0);
+    row->addSpacing(8);
+    row->addStretch(0);
+    row->addWidget(button3_);
+    row->addWidget(button1_);
+    row->addStretch(1);
+    return row;
+}
+
+QGridLayout* StandbySheetUIBase::MakeGrid() const {
+    auto* grid = new QGridLayout();
+    grid->setContentsMargins(10, 6, 10, 6);
+    grid->setSpacing(0);
+    return grid;
+}
+
+void StandbySheetUIBase::AddTitle(QGridLayout* grid, QLabel* title, int row) const {
+    if (internalLeftSpacing_ == 0) {
+        grid->addWidget(title, row, 1);
+    } else {
+        grid->addWidget(title, row, 0, 1, 2);
+    }
+}
+
+void StandbySheetUIBase::FinishUI(QGridLayout* grid) {
+    grid->setColumnMinimumWidth(0, internalLeftSpacing_);
+    mainGroupBox_->setLayout(grid);
+
+    rootLayout_ = new QGridLayout();
+    rootLayout_->setSpacing(0);
+    rootLayout_->addWidget(mainGroupBox_, 0, 0);
+    rootWidget_->setLayout(rootLayout_);
+    SetMargins();
+    button3_->setVisible(false);
+}
+
+void StandbySheetUIBase::SetMargins() {
+    sheetui::SetMargins(rootLayout_, IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
+}
+
+bool StandbySheetUIBase::Permitted() {
+    return uiEnabled_ && HasUserRight(context_, minUserRight_);
+}
+
+QString StandbySheetUIBase::PrinterName() {
+    return sheetui::PrinterName(context_);
+}
+
+bool StandbySheetUIBase::RunFramed(const std::function<bool()>& operation) {
+    const QString title = Text(context_, textIDs_[12]);
+    const QString boxTitle = PrinterName() + QStringLiteral(" - ") + title;
+    ShowWait(context_, title, Text(context_, textIDs_[13]));
+    const bool done = operation();
+    HideWait(context_);
+    if (!done) {
+        ShowWarningBox(boxTitle, Text(context_, textIDs_[14]), Text(context_, textIDs_[15]),
+                       isMinResMode_ && isFixedMinResManaged_);
+    }
+    return done;
+}
+
+void StandbySheetUIBase::Button1Clicked() {
+    if (refreshInProgress_) {
+        return;
+    }
+    if (RunFramed([this] { return ReadStandbySettings(false); })) {
+        button2_->setEnabled(false);
+    }
+}
+
+void StandbySheetUIBase::Button2Clicked() {
+    if (refreshInProgress_) {
+        return;
+    }
+    if (RunFramed([this] { return WriteStandbySettings(); })) {
+        button2_->setEnabled(false);
+    }
+}
+
+void StandbySheetUIBase::ManageSpinBoxValueChange(int) {
+    if (refreshInProgress_) {
+        return;
+    }
+    button2_->setEnabled(true);
+}
+
+QString StandbySheetUIBase::Flag(bool on) {
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+int StandbySheetUIBase::Minutes(const QString& seconds) {
+    return seconds.toInt(nullptr, 10) / 60;
+}
+
+} // namespace sheetui
