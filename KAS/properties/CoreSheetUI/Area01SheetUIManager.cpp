@@ -41,14 +41,8 @@ Area01SheetUIManager::Area01SheetUIManager(ITransversalServicesProvider* context
     const sheetui::SheetUIParameters parameters(names, values);
     isMinResMode_ = parameters.Bool("isMinResMode");
     isFixedMinResManaged_ = parameters.Bool("isFixedMinResManaged");
-    defaultTextColor_ = parameters.Text("defaultTextColor");
-    topSpacing_ = parameters.Int("topSpacing");
-    bottomSpacing_ = parameters.Int("bottomSpacing");
-    leftSpacing_ = parameters.Int("leftSpacing");
-    rightSpacing_ = parameters.Int("rightSpacing");
+    ReadLayoutParameters(parameters);
     showBindState_ = parameters.Bool("showBindState");
-    minWidth_ = parameters.Int("minWidth");
-    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
     allowedValues_ = parameters.Text("AllowedValues");
     defaultValue_ = parameters.Text("DefaultValue");
     bindTextID_ = parameters.Text("bindTextID");
@@ -144,8 +138,7 @@ bool Area01SheetUIManager::CreateUI() {
     buttonRow_->addSpacing(4);
     buttonRow_->addWidget(buttons_[2]);
     layout_ = new QGridLayout();
-    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
-                        bottomSpacing_);
+    ApplySpacing(layout_);
     layout_->setSpacing(0);
     layout_->addWidget(bindCheckBox_, 0, 0, Qt::AlignVCenter);
     layout_->addWidget(label1_, 0, 2, Qt::AlignVCenter);

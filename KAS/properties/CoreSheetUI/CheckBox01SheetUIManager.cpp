@@ -26,14 +26,8 @@ CheckBox01SheetUIManager::CheckBox01SheetUIManager(ITransversalServicesProvider*
                                                    QStringList* values)
     : SheetUIManagerBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
-    defaultTextColor_ = parameters.Text("defaultTextColor");
-    topSpacing_ = parameters.Int("topSpacing");
-    bottomSpacing_ = parameters.Int("bottomSpacing");
-    leftSpacing_ = parameters.Int("leftSpacing");
-    rightSpacing_ = parameters.Int("rightSpacing");
+    ReadLayoutParameters(parameters);
     showBindState_ = parameters.Bool("showBindState");
-    minWidth_ = parameters.Int("minWidth");
-    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
     allowedValues_ = parameters.Text("AllowedValues");
     defaultValue_ = parameters.Text("DefaultValue");
     bindTextID_ = parameters.Text("bindTextID");
@@ -115,8 +109,7 @@ bool CheckBox01SheetUIManager::CreateUI() {
         rowLayout_->addStretch();
     }
     layout_ = new QGridLayout();
-    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
-                        bottomSpacing_);
+    ApplySpacing(layout_);
     layout_->setSpacing(0);
     layout_->addLayout(rowLayout_, 0, 0, Qt::AlignTop);
     layout_->addWidget(picture_, 0, 2, Qt::AlignTop | Qt::AlignLeft);
@@ -137,8 +130,7 @@ void CheckBox01SheetUIManager::TranslateUI() {
     }
     bindCheckBox_->setToolTip(sheetui::Text(context_, bindTextID_));
     checkBox_->setText(sheetui::Text(context_, textID_));
-    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
-                        bottomSpacing_);
+    ApplySpacing(layout_);
 }
 
 void CheckBox01SheetUIManager::ShowOrientation() {

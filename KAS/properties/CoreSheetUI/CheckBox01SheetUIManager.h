@@ -51,14 +51,7 @@ private:
     QString orientationAllowedValues_;
     bool updating_ = false;
 
-    QString defaultTextColor_;
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
     bool showBindState_ = false;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
     QString allowedValues_;
     QString defaultValue_;
     QString bindTextID_;

@@ -33,13 +33,7 @@ CmdPrompting01SheetUIManager::CmdPrompting01SheetUIManager(ITransversalServicesP
     : SheetUIManagerBase(context, kClass) {
     active_ = !sheetui::HasDeviceError(context_);
     const sheetui::SheetUIParameters parameters(names, values);
-    topSpacing_ = parameters.Int(sheetui::param::kTopSpacing);
-    bottomSpacing_ = parameters.Int(sheetui::param::kBottomSpacing);
-    leftSpacing_ = parameters.Int(sheetui::param::kLeftSpacing);
-    rightSpacing_ = parameters.Int(sheetui::param::kRightSpacing);
-    minWidth_ = parameters.Int(sheetui::param::kMinWidth);
-    hasFixedSize_ = parameters.Bool(sheetui::param::kHasFixedSize, true);
-    defaultTextColor_ = parameters.Text(sheetui::param::kDefaultTextColor);
+    ReadLayoutParameters(parameters);
     hasDirectCommunication_ = parameters.Bool(name::kHasDirectCommunication, true);
     const char* const textNames[] = {name::kTextID1, name::kTextID2, name::kTextID3, name::kTextID4, name::kTextID5,
                                      name::kTextID6, name::kTextID7, name::kTextID8, name::kTextID9};
@@ -131,7 +125,7 @@ void CmdPrompting01SheetUIManager::BuildWidgets() {
     }
 
     layout_ = new QGridLayout();
-    SetMargins();
+    ApplySpacing(layout_);
     layout_->setSpacing(0);
     layout_->addWidget(commandLabel_, 0, 0);
     layout_->addWidget(commandField_, 0, 2, 1, 3);
@@ -151,11 +145,6 @@ void CmdPrompting01SheetUIManager::BuildWidgets() {
     checkBox_->setVisible(hasDirectCommunication_);
 }
 
-void CmdPrompting01SheetUIManager::SetMargins() {
-    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
-                        bottomSpacing_);
-}
-
 QWidget* CmdPrompting01SheetUIManager::GetWidget() {
     return rootWidget_;
 }
@@ -173,7 +162,7 @@ void CmdPrompting01SheetUIManager::OnTranslateUI() {
     for (QLineEdit* field : {commandField_, replyField_}) {
         field->setAlignment(OwnDirection(field->text(), Qt::AlignLeft, Qt::AlignRight));
     }
-    SetMargins();
+    ApplySpacing(layout_);
     const bool rightToLeft = sheetui::IsRightToLeft(context_);
     for (QLabel* label : {commandLabel_, replyLabel_}) {
         label->setAlignment(rightToLeft ? OwnDirection(label->text(), Qt::AlignRight, Qt::AlignLeft)

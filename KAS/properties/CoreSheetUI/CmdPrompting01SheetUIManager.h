@@ -45,7 +45,6 @@ public:
 
 private:
     void BuildWidgets();
-    void SetMargins();
     void RefreshControls();
     QString Tr(const QString& id) const;
 
@@ -62,13 +61,6 @@ private:
     QPushButton* secondButton_ = nullptr;
     QCheckBox* checkBox_ = nullptr;
 
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
-    QString defaultTextColor_;
     bool hasDirectCommunication_ = true;
     QString textID_[10];
     int labelMinWidth_ = 100;

@@ -73,14 +73,7 @@ private:
     QMap<int, QString> indexMap_;
     QMap<QString, int> valueMap_;
 
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
     bool showBindState_ = false;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
-    QString defaultTextColor_;
     QString allowedValues_;
     QString defaultValue_;
     QString bindTextID_;

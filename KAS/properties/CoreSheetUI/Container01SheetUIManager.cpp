@@ -14,14 +14,8 @@ Container01SheetUIManager::Container01SheetUIManager(ITransversalServicesProvide
                                                      QStringList* values)
     : SheetUIManagerBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
-    topSpacing_ = parameters.Int("topSpacing");
-    bottomSpacing_ = parameters.Int("bottomSpacing");
-    leftSpacing_ = parameters.Int("leftSpacing");
-    rightSpacing_ = parameters.Int("rightSpacing");
+    ReadLayoutParameters(parameters);
     showBindState_ = parameters.Bool("showBindState");
-    minWidth_ = parameters.Int("minWidth");
-    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
-    defaultTextColor_ = parameters.Text("defaultTextColor");
     itemHasFixedSize_ = parameters.Bool("itemHasFixedSize");
     itemWidth_ = parameters.Int("itemWidth");
     textID_ = parameters.Text("textID");
@@ -58,17 +52,12 @@ bool Container01SheetUIManager::CreateUI() {
     innerLayout_->setSpacing(0);
     groupBox_->setLayout(innerLayout_);
     outerLayout_ = new QVBoxLayout();
-    SetMargins();
+    ApplySpacing(outerLayout_);
     outerLayout_->setSpacing(0);
     outerLayout_->addWidget(groupBox_);
     outerLayout_->addStretch(0);
     topWidget_->setLayout(outerLayout_);
     return true;
-}
-
-void Container01SheetUIManager::SetMargins() {
-    sheetui::SetMargins(outerLayout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
-                        bottomSpacing_);
 }
 
 bool Container01SheetUIManager::AddChildWidget(QWidget* widget) {
@@ -91,7 +80,7 @@ void Container01SheetUIManager::OnTranslateUI() {
     if (!textID_.isEmpty()) {
         groupBox_->setTitle(QLatin1Char(' ') + sheetui::Text(context_, textID_) + QLatin1Char(' '));
     }
-    SetMargins();
+    ApplySpacing(outerLayout_);
 }
 
 void Container01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {

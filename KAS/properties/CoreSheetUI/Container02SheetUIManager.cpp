@@ -14,14 +14,8 @@ Container02SheetUIManager::Container02SheetUIManager(ITransversalServicesProvide
                                                      QStringList* values)
     : SheetUIManagerBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
-    topSpacing_ = parameters.Int("topSpacing");
-    bottomSpacing_ = parameters.Int("bottomSpacing");
-    leftSpacing_ = parameters.Int("leftSpacing");
-    rightSpacing_ = parameters.Int("rightSpacing");
+    ReadLayoutParameters(parameters);
     showBindState_ = parameters.Bool("showBindState");
-    minWidth_ = parameters.Int("minWidth");
-    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
-    defaultTextColor_ = parameters.Text("defaultTextColor");
     itemHasFixedSize_ = parameters.Bool("itemHasFixedSize");
     itemWidth_ = parameters.Int("itemWidth");
     itemHasFixedHeight_ = parameters.Bool("itemHasFixedHeight");
@@ -62,17 +56,12 @@ bool Container02SheetUIManager::CreateUI() {
     innerLayout_->setSpacing(0);
     frameLabel_->setLayout(innerLayout_);
     outerLayout_ = new QVBoxLayout();
-    SetMargins();
+    ApplySpacing(outerLayout_);
     outerLayout_->setSpacing(0);
     outerLayout_->addWidget(frameLabel_);
     outerLayout_->addStretch(0);
     topWidget_->setLayout(outerLayout_);
     return true;
-}
-
-void Container02SheetUIManager::SetMargins() {
-    sheetui::SetMargins(outerLayout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
-                        bottomSpacing_);
 }
 
 bool Container02SheetUIManager::AddChildWidget(QWidget* widget) {
@@ -101,7 +90,7 @@ void Container02SheetUIManager::OnTranslateUI() {
     if (frameLabel_ == nullptr) {
         return;
     }
-    SetMargins();
+    ApplySpacing(outerLayout_);
 }
 
 void Container02SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {

@@ -34,21 +34,13 @@ public:
 
 private:
     bool CreateUI();
-    void SetMargins();
 
     int uiState_ = 0;
     bool mainUIState_ = true;
     bool bindState_ = false;
     QString value_;
     bool updating_ = false;
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
     bool showBindState_ = false;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
-    QString defaultTextColor_;
     bool itemHasFixedSize_ = false;
     int itemWidth_ = 0;
     bool itemHasFixedHeight_ = false;

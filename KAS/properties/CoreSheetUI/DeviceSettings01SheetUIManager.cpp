@@ -35,13 +35,7 @@ DeviceSettings01SheetUIManager::DeviceSettings01SheetUIManager(ITransversalServi
     : SheetUIManagerBase(context, kClass) {
     active_ = !sheetui::HasDeviceError(context_);
     const sheetui::SheetUIParameters parameters(names, values);
-    topSpacing_ = parameters.Int(sheetui::param::kTopSpacing);
-    bottomSpacing_ = parameters.Int(sheetui::param::kBottomSpacing);
-    leftSpacing_ = parameters.Int(sheetui::param::kLeftSpacing);
-    rightSpacing_ = parameters.Int(sheetui::param::kRightSpacing);
-    minWidth_ = parameters.Int(sheetui::param::kMinWidth);
-    hasFixedSize_ = parameters.Bool(sheetui::param::kHasFixedSize, true);
-    defaultTextColor_ = parameters.Text(sheetui::param::kDefaultTextColor);
+    ReadLayoutParameters(parameters);
     isMinResMode_ = parameters.Bool(sheetui::param::kIsMinResMode);
     isFixedMinResManaged_ = parameters.Bool(sheetui::param::kIsFixedMinResManaged);
     internalLeftSpacing_ = parameters.Int(name::kInternalLeftSpacing);
@@ -214,7 +208,7 @@ void DeviceSettings01SheetUIManager::BuildWidgets() {
     groupBox_->setLayout(innerLayout_);
 
     outerLayout_ = new QGridLayout();
-    SetMargins();
+    ApplySpacing(outerLayout_);
     outerLayout_->setSpacing(0);
     outerLayout_->addWidget(groupBox_, 0, 0);
     rootWidget_->setLayout(outerLayout_);
@@ -227,11 +221,6 @@ void DeviceSettings01SheetUIManager::BuildWidgets() {
     titleLabel_->setVisible(hasTitle_);
     textLabel_->setVisible(hasTextArea_);
     imageLabel_->setVisible(hasImageArea_);
-}
-
-void DeviceSettings01SheetUIManager::SetMargins() {
-    sheetui::SetMargins(outerLayout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
-                        bottomSpacing_);
 }
 
 QWidget* DeviceSettings01SheetUIManager::GetWidget() {
@@ -249,7 +238,7 @@ void DeviceSettings01SheetUIManager::OnTranslateUI() {
     titleLabel_->setText(Tr(titleTextID_));
     textLabel_->setText(Tr(textAreaID_));
     checkBox_->setText(Tr(textID8_));
-    SetMargins();
+    ApplySpacing(outerLayout_);
     if (sheetui::IsRightToLeft(context_)) {
         titleLabel_->setAlignment(TextIsRightToLeft(titleLabel_->text()) ? Qt::AlignLeft : Qt::AlignRight);
         textLabel_->setAlignment(TextIsRightToLeft(textLabel_->text()) ? Qt::AlignTop | Qt::AlignLeft

@@ -47,7 +47,6 @@ public:
 private:
     bool CheckParameters() const;
     void BuildWidgets();
-    void SetMargins();
     bool Usable();
     void ApplyUsable(bool usable);
     bool SendPrinterCommand(const QString& command, const QString& timeout, QString* answer);
@@ -75,13 +74,6 @@ private:
     QPushButton* writeButton_ = nullptr;
     QPushButton* thirdButton_ = nullptr;
 
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
-    QString defaultTextColor_;
     bool isMinResMode_ = false;
     bool isFixedMinResManaged_ = false;
     int internalLeftSpacing_ = 0;

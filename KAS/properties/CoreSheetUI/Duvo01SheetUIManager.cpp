@@ -43,14 +43,8 @@ Duvo01SheetUIManager::Duvo01SheetUIManager(ITransversalServicesProvider* context
                                            QStringList* values)
     : SheetUIManagerBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
-    topSpacing_ = parameters.Int("topSpacing");
-    bottomSpacing_ = parameters.Int("bottomSpacing");
-    leftSpacing_ = parameters.Int("leftSpacing");
-    rightSpacing_ = parameters.Int("rightSpacing");
+    ReadLayoutParameters(parameters);
     showBindState_ = parameters.Bool("showBindState");
-    minWidth_ = parameters.Int("minWidth");
-    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
-    defaultTextColor_ = parameters.Text("defaultTextColor");
     isMinResMode_ = parameters.Bool("isMinResMode");
     isFixedMinResManaged_ = parameters.Bool("isFixedMinResManaged");
     allowedValues_ = parameters.Text("AllowedValues");
@@ -123,7 +117,7 @@ bool Duvo01SheetUIManager::Initialize() {
     inner->setColumnStretch(5, 1);
     outerLayout_ = new QGridLayout();
     outerLayout_->setSpacing(0);
-    SetMargins();
+    ApplySpacing(outerLayout_);
     outerLayout_->addLayout(inner, 0, 0, Qt::AlignTop);
     outerLayout_->setColumnMinimumWidth(1, 4);
     outerLayout_->addWidget(preview_, 0, 2, Qt::AlignTop);
@@ -134,11 +128,6 @@ bool Duvo01SheetUIManager::Initialize() {
     initialised_ = true;
     Log(sheetui::kLevelInfo, u"Initialize] [pass", u"Initialize");
     return true;
-}
-
-void Duvo01SheetUIManager::SetMargins() {
-    sheetui::SetMargins(outerLayout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
-                        bottomSpacing_);
 }
 
 QWidget* Duvo01SheetUIManager::GetWidget() {
@@ -152,7 +141,7 @@ void Duvo01SheetUIManager::OnTranslateUI() {
     }
     title_->setText(sheetui::Text(context_, titleTextID_) + QStringLiteral(" :"));
     button_->setText(sheetui::Text(context_, buttonTextID_));
-    SetMargins();
+    ApplySpacing(outerLayout_);
     if (sheetui::IsRightToLeft(context_)) {
         title_->setAlignment(title_->text().isRightToLeft() ? Qt::AlignLeft : Qt::AlignRight);
     } else {

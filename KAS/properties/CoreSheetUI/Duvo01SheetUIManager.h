@@ -40,7 +40,6 @@ private slots:
     void ButtonClicked();
 
 private:
-    void SetMargins();
     int RowSize() const { return (realImageWidth_ + 31) / 32 * 4; }
     // The pixel rows of a 1-bit BMP file of the declared size, a 0 bit black; false when the file is refused.
     bool ReadPixelRows(const QString& path, QByteArray* rows);
@@ -61,14 +60,7 @@ private:
     QPushButton* button_ = nullptr;
     QLabel* preview_ = nullptr;
 
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
     bool showBindState_ = false;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
-    QString defaultTextColor_;
     bool isMinResMode_ = false;
     bool isFixedMinResManaged_ = false;
     QString buttonTextID_;

@@ -28,13 +28,7 @@ FwUpdate01SheetUIManager::FwUpdate01SheetUIManager(ITransversalServicesProvider*
     : SheetUIManagerBase(context, kClass) {
     enabled_ = !sheetui::HasDeviceError(context_);
     const sheetui::SheetUIParameters parameters(names, values);
-    topSpacing_ = parameters.Int(sheetui::param::kTopSpacing);
-    bottomSpacing_ = parameters.Int(sheetui::param::kBottomSpacing);
-    leftSpacing_ = parameters.Int(sheetui::param::kLeftSpacing);
-    rightSpacing_ = parameters.Int(sheetui::param::kRightSpacing);
-    minWidth_ = parameters.Int(sheetui::param::kMinWidth);
-    hasFixedSize_ = parameters.Bool(sheetui::param::kHasFixedSize, true);
-    defaultTextColor_ = parameters.Text(sheetui::param::kDefaultTextColor);
+    ReadLayoutParameters(parameters);
     isMinResMode_ = parameters.Bool(sheetui::param::kIsMinResMode);
     isFixedMinResManaged_ = parameters.Bool(sheetui::param::kIsFixedMinResManaged);
     const char* const textNames[] = {name::kTextID1, name::kTextID2, name::kTextID3,
@@ -100,18 +94,13 @@ void FwUpdate01SheetUIManager::BuildWidgets() {
     downloadButton_->setEnabled(false);
     layout_ = new QGridLayout();
     layout_->setSpacing(0);
-    SetMargins();
+    ApplySpacing(layout_);
     layout_->addWidget(pathField_, 0, 0);
     layout_->addWidget(browseButton_, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
     layout_->addWidget(downloadButton_, 2, 0, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
     layout_->setColumnMinimumWidth(1, 4);
     layout_->setRowMinimumHeight(1, 4);
     container_->setLayout(layout_);
-}
-
-void FwUpdate01SheetUIManager::SetMargins() {
-    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
-                        bottomSpacing_);
 }
 
 QWidget* FwUpdate01SheetUIManager::GetWidget() {
@@ -125,7 +114,7 @@ void FwUpdate01SheetUIManager::OnTranslateUI() {
     }
     browseButton_->setText(Tr(textID_[1]));
     downloadButton_->setText(Tr(textID_[2]));
-    SetMargins();
+    ApplySpacing(layout_);
     if (sheetui::IsRightToLeft(context_)) {
         pathField_->setAlignment(Qt::AlignVCenter |
                                  (pathField_->text().isRightToLeft() ? Qt::AlignLeft : Qt::AlignRight));

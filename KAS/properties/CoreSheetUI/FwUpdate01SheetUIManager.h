@@ -43,7 +43,6 @@ public:
 
 private:
     void BuildWidgets();
-    void SetMargins();
     void RefreshControls();
     bool SendFile();
     QString Tr(const QString& id) const;
@@ -60,13 +59,6 @@ private:
     QString chosenPath_;
     int restartPauseMs_ = kRestartPauseMs;
 
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
-    QString defaultTextColor_;
     bool isMinResMode_ = false;
     bool isFixedMinResManaged_ = false;
     QString textID_[7];

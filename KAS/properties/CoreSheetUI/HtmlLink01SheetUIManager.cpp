@@ -55,18 +55,13 @@ bool HtmlLink01SheetUIManager::Initialize() {
         linkLabel_->setStyleSheet(QString());
         layout_ = new QGridLayout();
         layout_->setSpacing(0);
-        SetMargins();
+        ApplySpacing(layout_);
         layout_->addWidget(linkLabel_, 0, 0, Qt::AlignCenter);
         rootWidget_->setLayout(layout_);
         linkLabel_->show();
     }
     Log(sheetui::kLevelInfo, u"Initialize] [pass", u"Initialize");
     return true;
-}
-
-void HtmlLink01SheetUIManager::SetMargins() {
-    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
-                        bottomSpacing_);
 }
 
 QWidget* HtmlLink01SheetUIManager::GetWidget() {
@@ -95,7 +90,7 @@ void HtmlLink01SheetUIManager::OnTranslateUI() {
                         QStringLiteral("\"><span style=\" font-size:8pt; text-decoration: underline; "
                                        "color:#0000ff;\">") +
                         sheetui::Text(context_, textID2_) + QStringLiteral("</span></a></p>"));
-    SetMargins();
+    ApplySpacing(layout_);
 }
 
 void HtmlLink01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {

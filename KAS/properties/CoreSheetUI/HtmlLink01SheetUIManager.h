@@ -25,17 +25,9 @@ public:
     QWidget* GetWidget() override;
 
 private:
-    void SetMargins();
-
     QWidget* rootWidget_ = nullptr;
     QGridLayout* layout_ = nullptr;
     QLabel* linkLabel_ = nullptr;
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
     QString textID1_;
     QString textID2_;
 };

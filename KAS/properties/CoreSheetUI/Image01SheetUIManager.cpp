@@ -15,14 +15,8 @@ Image01SheetUIManager::Image01SheetUIManager(ITransversalServicesProvider* conte
                                              QStringList* values)
     : SheetUIManagerBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
-    topSpacing_ = parameters.Int("topSpacing");
-    bottomSpacing_ = parameters.Int("bottomSpacing");
-    leftSpacing_ = parameters.Int("leftSpacing");
-    rightSpacing_ = parameters.Int("rightSpacing");
+    ReadLayoutParameters(parameters);
     showBindState_ = parameters.Bool("showBindState");
-    minWidth_ = parameters.Int("minWidth");
-    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
-    defaultTextColor_ = parameters.Text("defaultTextColor");
     imageID_ = parameters.Text("imageID", imageID_);
     isScaled_ = parameters.Bool("isScaled");
     imageHeight_ = parameters.Int("imageHeight");
@@ -48,7 +42,7 @@ bool Image01SheetUIManager::Initialize() {
         topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
         layout_ = new QGridLayout();
         layout_->setSpacing(0);
-        SetMargins();
+        ApplySpacing(layout_);
         label_ = new QLabel();
         label_->setStyleSheet(QString());
         label_->setObjectName(QStringLiteral("ImageLabel"));
@@ -67,11 +61,6 @@ bool Image01SheetUIManager::Initialize() {
     return true;
 }
 
-void Image01SheetUIManager::SetMargins() {
-    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
-                        bottomSpacing_);
-}
-
 QWidget* Image01SheetUIManager::GetWidget() {
     return topWidget_;
 }
@@ -79,7 +68,7 @@ QWidget* Image01SheetUIManager::GetWidget() {
 void Image01SheetUIManager::OnTranslateUI() {
     LogDebug(u"OnTranslateUI");
     if (layout_ != nullptr) {
-        SetMargins();
+        ApplySpacing(layout_);
     }
 }
 

@@ -47,7 +47,6 @@ private:
     bool bindState_ = false;
     QString value_;
     bool updating_ = false;
-    QString defaultTextColor_;
     QString allowedValues_;
     QString defaultValue_;
 

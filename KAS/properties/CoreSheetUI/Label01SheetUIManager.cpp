@@ -19,13 +19,7 @@ Label01SheetUIManager::Label01SheetUIManager(ITransversalServicesProvider* conte
             context_->GetHelper(QStringLiteral("SettingsTranslationHelper")));
     }
     const sheetui::SheetUIParameters parameters(names, values);
-    topSpacing_ = parameters.Int("topSpacing");
-    bottomSpacing_ = parameters.Int("bottomSpacing");
-    leftSpacing_ = parameters.Int("leftSpacing");
-    rightSpacing_ = parameters.Int("rightSpacing");
-    minWidth_ = parameters.Int("minWidth");
-    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
-    defaultTextColor_ = parameters.Text("defaultTextColor");
+    ReadLayoutParameters(parameters);
     allowedValues_ = parameters.Text("AllowedValues");
     defaultValue_ = parameters.Text("DefaultValue");
     settingKey_ = parameters.Text("SettingKey");

@@ -20,13 +20,7 @@ Label02SheetUIManager::Label02SheetUIManager(ITransversalServicesProvider* conte
             context_->GetHelper(QStringLiteral("SettingsTranslationHelper")));
     }
     const sheetui::SheetUIParameters parameters(names, values);
-    topSpacing_ = parameters.Int("topSpacing");
-    bottomSpacing_ = parameters.Int("bottomSpacing");
-    leftSpacing_ = parameters.Int("leftSpacing");
-    rightSpacing_ = parameters.Int("rightSpacing");
-    minWidth_ = parameters.Int("minWidth");
-    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
-    defaultTextColor_ = parameters.Text("defaultTextColor");
+    ReadLayoutParameters(parameters);
     allowedValues_ = parameters.Text("AllowedValues");
     defaultValue_ = parameters.Text("DefaultValue");
     settingKey_ = parameters.Text("SettingKey");
@@ -94,8 +88,7 @@ bool Label02SheetUIManager::CreateUI() {
     endLabel_->setWordWrap(true);
     endLabel_->setStyleSheet(labelStyle);
     layout_ = new QGridLayout();
-    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
-                        bottomSpacing_);
+    ApplySpacing(layout_);
     layout_->setSpacing(0);
     const Qt::Alignment leading = hasEndText_ ? Qt::Alignment() : (Qt::AlignLeft | Qt::AlignHCenter);
     layout_->addWidget(titleLabel_, 0, 0, hasTitle_ ? leading : Qt::Alignment());

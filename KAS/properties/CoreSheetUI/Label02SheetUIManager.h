@@ -42,13 +42,6 @@ private:
     int uiState_ = 0;
     QString value_;
 
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
-    QString defaultTextColor_;
     QString allowedValues_;
     QString defaultValue_;
     QString settingKey_;

@@ -16,14 +16,8 @@ LineEdit01SheetUIManager::LineEdit01SheetUIManager(ITransversalServicesProvider*
                                                    QStringList* values)
     : SheetUIManagerBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
-    topSpacing_ = parameters.Int("topSpacing");
-    bottomSpacing_ = parameters.Int("bottomSpacing");
-    leftSpacing_ = parameters.Int("leftSpacing");
-    rightSpacing_ = parameters.Int("rightSpacing");
+    ReadLayoutParameters(parameters);
     showBindState_ = parameters.Bool("showBindState");
-    minWidth_ = parameters.Int("minWidth");
-    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
-    defaultTextColor_ = parameters.Text("defaultTextColor");
     allowedValues_ = parameters.Text("AllowedValues");
     defaultValue_ = parameters.Text("DefaultValue");
     bindTextID_ = parameters.Text("bindTextID");
@@ -76,7 +70,7 @@ bool LineEdit01SheetUIManager::Initialize() {
         connect(field_, &QLineEdit::editingFinished, this, &LineEdit01SheetUIManager::ManageLineEditChange);
         layout_ = new QGridLayout();
         layout_->setSpacing(0);
-        SetMargins();
+        ApplySpacing(layout_);
         layout_->addWidget(bindCheckBox_, 0, 0, Qt::AlignVCenter);
         layout_->addWidget(title_, 0, 2, Qt::AlignVCenter);
         layout_->addWidget(field_, 0, 4, Qt::AlignVCenter);
@@ -100,11 +94,6 @@ bool LineEdit01SheetUIManager::Initialize() {
     return true;
 }
 
-void LineEdit01SheetUIManager::SetMargins() {
-    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
-                        bottomSpacing_);
-}
-
 QWidget* LineEdit01SheetUIManager::GetWidget() {
     return rootWidget_;
 }
@@ -116,7 +105,7 @@ void LineEdit01SheetUIManager::OnTranslateUI() {
     }
     bindCheckBox_->setToolTip(sheetui::Text(context_, bindTextID_));
     title_->setText(sheetui::Text(context_, titleTextID_) + QStringLiteral(" :"));
-    SetMargins();
+    ApplySpacing(layout_);
     if (sheetui::IsRightToLeft(context_)) {
         title_->setAlignment(title_->text().isRightToLeft() ? Qt::AlignLeft : Qt::AlignRight);
     } else {

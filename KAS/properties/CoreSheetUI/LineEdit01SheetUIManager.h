@@ -37,8 +37,6 @@ private slots:
     void ManageLineEditChange();
 
 private:
-    void SetMargins();
-
     int uiState_ = 0;
     bool bindState_ = false;
     QString value_;
@@ -50,14 +48,7 @@ private:
     QLineEdit* field_ = nullptr;
     QString allowedValues_;
     QString defaultValue_;
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
     bool showBindState_ = false;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
-    QString defaultTextColor_;
     QString bindTextID_;
     bool item1HasFixedSize_ = false;
     int item1Width_ = 0;

@@ -17,13 +17,7 @@ List01SheetUIManager::List01SheetUIManager(ITransversalServicesProvider* context
                                            QStringList* values)
     : SheetUIManagerBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
-    topSpacing_ = parameters.Int("topSpacing");
-    bottomSpacing_ = parameters.Int("bottomSpacing");
-    leftSpacing_ = parameters.Int("leftSpacing");
-    rightSpacing_ = parameters.Int("rightSpacing");
-    minWidth_ = parameters.Int("minWidth");
-    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
-    defaultTextColor_ = parameters.Text("defaultTextColor");
+    ReadLayoutParameters(parameters);
     textID1_ = parameters.Text("textID1");
     functionID_ = parameters.Text("FunctionID", QStringLiteral("0"));
     groupInfoKeyID_ = parameters.Text("groupInfoKeyID");
@@ -62,8 +56,7 @@ bool List01SheetUIManager::CreateUI() {
     list_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
     list_->setStyleSheet(QString());
     layout_ = new QGridLayout();
-    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
-                        bottomSpacing_);
+    ApplySpacing(layout_);
     layout_->setSpacing(0);
     layout_->addWidget(titleLabel_, 0, 0);
     layout_->addWidget(list_, 2, 0);

@@ -34,13 +34,6 @@ private:
 
     QString value_;
 
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
-    QString defaultTextColor_;
     QString textID1_;
     QString functionID_;
     QString groupInfoKeyID_;

@@ -52,13 +52,7 @@ MagPrompting01SheetUIManager::MagPrompting01SheetUIManager(ITransversalServicesP
     : SheetUIManagerBase(context, kClass) {
     active_ = !sheetui::HasDeviceError(context_);
     const sheetui::SheetUIParameters parameters(names, values);
-    topSpacing_ = parameters.Int(sheetui::param::kTopSpacing);
-    bottomSpacing_ = parameters.Int(sheetui::param::kBottomSpacing);
-    leftSpacing_ = parameters.Int(sheetui::param::kLeftSpacing);
-    rightSpacing_ = parameters.Int(sheetui::param::kRightSpacing);
-    minWidth_ = parameters.Int(sheetui::param::kMinWidth);
-    hasFixedSize_ = parameters.Bool(sheetui::param::kHasFixedSize, true);
-    defaultTextColor_ = parameters.Text(sheetui::param::kDefaultTextColor);
+    ReadLayoutParameters(parameters);
     hasDirectCommunication_ = parameters.Bool(name::kHasDirectCommunication, true);
     const char* const textNames[] = {name::kTextID1,  name::kTextID2,  name::kTextID3,  name::kTextID4, name::kTextID5,
                                      name::kTextID6,  name::kTextID7,  name::kTextID8,  name::kTextID9, name::kTextID10,
@@ -176,7 +170,7 @@ void MagPrompting01SheetUIManager::BuildWidgets() {
 
     layout_ = new QGridLayout();
     layout_->setSpacing(0);
-    SetMargins();
+    ApplySpacing(layout_);
     layout_->addWidget(replyBox_, 0, 0, 1, 5, Qt::AlignLeft | Qt::AlignVCenter);
     for (int n = 0; n < 3; ++n) {
         const int row = 2 + 4 * n;
@@ -197,11 +191,6 @@ void MagPrompting01SheetUIManager::BuildWidgets() {
     layout_->setColumnStretch(4, 1);
     rootWidget_->setLayout(layout_);
     replyBox_->setVisible(hasDirectCommunication_);
-}
-
-void MagPrompting01SheetUIManager::SetMargins() {
-    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
-                        bottomSpacing_);
 }
 
 QWidget* MagPrompting01SheetUIManager::GetWidget() {
@@ -229,7 +218,7 @@ void MagPrompting01SheetUIManager::OnTranslateUI() {
     writeButton_->setText(Tr(textID_[5]));
     readButton_->setText(Tr(textID_[6]));
     replyBox_->setText(Tr(textID_[7]));
-    SetMargins();
+    ApplySpacing(layout_);
     const bool rightToLeft = sheetui::IsRightToLeft(context_);
     for (QLabel* label : trackLabels_) {
         label->setAlignment(

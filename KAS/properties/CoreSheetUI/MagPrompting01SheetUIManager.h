@@ -62,7 +62,6 @@ public:
 
 private:
     void BuildWidgets();
-    void SetMargins();
     void ApplyEnabled();
     void AlignResults();
     void WithWait(const std::function<void()>& action);
@@ -84,13 +83,6 @@ private:
     QCheckBox* replyBox_ = nullptr;
     QCheckBox* trackBoxes_[3] = {};
 
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
-    QString defaultTextColor_;
     bool hasDirectCommunication_ = true;
     QString textID_[15];
     int labelMinWidth_ = 60;

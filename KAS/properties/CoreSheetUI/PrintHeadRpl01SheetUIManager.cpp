@@ -28,13 +28,7 @@ PrintHeadRpl01SheetUIManager::PrintHeadRpl01SheetUIManager(ITransversalServicesP
     : SheetUIManagerBase(context, kClass) {
     active_ = !sheetui::HasDeviceError(context_);
     const sheetui::SheetUIParameters parameters(names, values);
-    topSpacing_ = parameters.Int(sheetui::param::kTopSpacing);
-    bottomSpacing_ = parameters.Int(sheetui::param::kBottomSpacing);
-    leftSpacing_ = parameters.Int(sheetui::param::kLeftSpacing);
-    rightSpacing_ = parameters.Int(sheetui::param::kRightSpacing);
-    minWidth_ = parameters.Int(sheetui::param::kMinWidth);
-    hasFixedSize_ = parameters.Bool(sheetui::param::kHasFixedSize, true);
-    defaultTextColor_ = parameters.Text(sheetui::param::kDefaultTextColor);
+    ReadLayoutParameters(parameters);
     isMinResMode_ = parameters.Bool(sheetui::param::kIsMinResMode);
     isFixedMinResManaged_ = parameters.Bool(sheetui::param::kIsFixedMinResManaged);
     buttonTextID_ = parameters.Text(name::kButtonTextID);
@@ -149,7 +143,7 @@ void PrintHeadRpl01SheetUIManager::BuildWidgets() {
     row_->addWidget(keyField_);
 
     layout_ = new QGridLayout();
-    SetMargins();
+    ApplySpacing(layout_);
     layout_->setSpacing(0);
     if (hasTextArea_ && hasImageArea_) {
         layout_->addWidget(textArea_, 0, 0, Qt::AlignCenter);
@@ -171,11 +165,6 @@ void PrintHeadRpl01SheetUIManager::BuildWidgets() {
     imageArea_->setVisible(hasImageArea_);
 }
 
-void PrintHeadRpl01SheetUIManager::SetMargins() {
-    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
-                        bottomSpacing_);
-}
-
 QWidget* PrintHeadRpl01SheetUIManager::GetWidget() {
     return rootWidget_;
 }
@@ -188,7 +177,7 @@ void PrintHeadRpl01SheetUIManager::OnTranslateUI() {
     button_->setText(Tr(buttonTextID_));
     textArea_->setText(Tr(textAreaID_));
     caption_->setText(Tr(textID_[1]) + QStringLiteral(" :"));
-    SetMargins();
+    ApplySpacing(layout_);
     if (sheetui::IsRightToLeft(context_)) {
         caption_->setAlignment(caption_->text().isRightToLeft() ? Qt::AlignLeft : Qt::AlignRight);
     } else {

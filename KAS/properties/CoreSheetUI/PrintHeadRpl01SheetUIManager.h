@@ -41,7 +41,6 @@ public:
 
 private:
     void BuildWidgets();
-    void SetMargins();
     QString Tr(const QString& id) const;
 
     bool active_ = true;
@@ -56,13 +55,6 @@ private:
     QLabel* imageArea_ = nullptr;
     QLineEdit* keyField_ = nullptr;
 
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
-    QString defaultTextColor_;
     bool isMinResMode_ = false;
     bool isFixedMinResManaged_ = false;
     QString buttonTextID_;

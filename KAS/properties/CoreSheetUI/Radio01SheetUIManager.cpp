@@ -21,14 +21,8 @@ Radio01SheetUIManager::Radio01SheetUIManager(ITransversalServicesProvider* conte
             context_->GetHelper(QStringLiteral("SettingsTranslationHelper")));
     }
     const sheetui::SheetUIParameters parameters(names, values);
-    defaultTextColor_ = parameters.Text("defaultTextColor");
-    topSpacing_ = parameters.Int("topSpacing");
-    bottomSpacing_ = parameters.Int("bottomSpacing");
-    leftSpacing_ = parameters.Int("leftSpacing");
-    rightSpacing_ = parameters.Int("rightSpacing");
+    ReadLayoutParameters(parameters);
     showBindState_ = parameters.Bool("showBindState");
-    minWidth_ = parameters.Int("minWidth");
-    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
     allowedValues_ = parameters.Text("AllowedValues");
     defaultValue_ = parameters.Text("DefaultValue");
     bindTextID_ = parameters.Text("bindTextID");
@@ -84,8 +78,7 @@ bool Radio01SheetUIManager::CreateUI() {
     group_->addButton(secondButton_, 1);
     connect(group_, &QButtonGroup::idClicked, this, &Radio01SheetUIManager::RadioButtonClicked);
     layout_ = new QGridLayout();
-    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
-                        bottomSpacing_);
+    ApplySpacing(layout_);
     layout_->setSpacing(0);
     layout_->addWidget(bindCheckBox_, 0, 0, Qt::AlignVCenter);
     layout_->addWidget(firstButton_, 0, 2, Qt::AlignVCenter);
@@ -112,8 +105,7 @@ void Radio01SheetUIManager::TranslateUI() {
         button->setText(sheetui::Text(context_, id));
         ++index;
     }
-    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
-                        bottomSpacing_);
+    ApplySpacing(layout_);
 }
 
 void Radio01SheetUIManager::SetButtons(bool exclusive, int checkedId, bool enabled) {

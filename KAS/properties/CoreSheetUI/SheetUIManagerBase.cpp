@@ -1,5 +1,7 @@
 #include "SheetUIManagerBase.h"
 
+#include "SheetUIControls.h"
+
 #include <string>
 
 namespace sheetui {
@@ -30,6 +32,20 @@ bool SheetUIManagerBase::InitializeOnce(const std::function<bool()>& build) {
     initialised_ = true;
     Log(kLevelInfo, u"Initialize] [pass", u"Initialize");
     return true;
+}
+
+void SheetUIManagerBase::ReadLayoutParameters(const SheetUIParameters& parameters) {
+    topSpacing_ = parameters.Int("topSpacing");
+    bottomSpacing_ = parameters.Int("bottomSpacing");
+    leftSpacing_ = parameters.Int("leftSpacing");
+    rightSpacing_ = parameters.Int("rightSpacing");
+    minWidth_ = parameters.Int("minWidth");
+    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
+    defaultTextColor_ = parameters.Text("defaultTextColor");
+}
+
+void SheetUIManagerBase::ApplySpacing(QLayout* layout) const {
+    SetMargins(layout, IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
 }
 
 void SheetUIManagerBase::OnChangeUIState(int) {

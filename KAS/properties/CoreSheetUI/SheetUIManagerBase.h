@@ -8,6 +8,7 @@
 #include <functional>
 
 class ITransversalServicesProvider;
+class QLayout;
 
 namespace sheetui {
 
@@ -43,8 +44,21 @@ protected:
     // line, remembered as built when it passes.
     bool InitializeOnce(const std::function<bool()>& build);
 
+    // The parameters of the top widget: the spacing around it, its minimum width, whether that width is also
+    // its fixed width (true when absent) and the colour of its texts.
+    void ReadLayoutParameters(const SheetUIParameters& parameters);
+    // The spacing as the margins of layout, left and right exchanged when the language reads right to left.
+    void ApplySpacing(QLayout* layout) const;
+
     ITransversalServicesProvider* context_;
     bool initialised_ = false;
+    int topSpacing_ = 0;
+    int bottomSpacing_ = 0;
+    int leftSpacing_ = 0;
+    int rightSpacing_ = 0;
+    int minWidth_ = 0;
+    bool hasFixedSize_ = true;
+    QString defaultTextColor_;
 
 private:
     const char16_t* className_;

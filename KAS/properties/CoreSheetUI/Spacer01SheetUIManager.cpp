@@ -15,14 +15,8 @@ Spacer01SheetUIManager::Spacer01SheetUIManager(ITransversalServicesProvider* con
                                                QStringList* values)
     : SheetUIManagerBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
-    topSpacing_ = parameters.Int("topSpacing");
-    bottomSpacing_ = parameters.Int("bottomSpacing");
-    leftSpacing_ = parameters.Int("leftSpacing");
-    rightSpacing_ = parameters.Int("rightSpacing");
+    ReadLayoutParameters(parameters);
     showBindState_ = parameters.Bool("showBindState");
-    minWidth_ = parameters.Int("minWidth");
-    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
-    defaultTextColor_ = parameters.Text("defaultTextColor");
     spacerHeight_ = parameters.Int("spacerHeight");
 }
 
@@ -44,7 +38,7 @@ bool Spacer01SheetUIManager::Initialize() {
         topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
         layout_ = new QGridLayout();
         layout_->setSpacing(0);
-        SetMargins();
+        ApplySpacing(layout_);
         label_ = new QLabel();
         label_->setStyleSheet(QString());
         label_->setObjectName(QStringLiteral("SpacerLabel"));
@@ -58,11 +52,6 @@ bool Spacer01SheetUIManager::Initialize() {
     initialised_ = true;
     Log(sheetui::kLevelInfo, u"Initialize] [pass", u"Initialize");
     return true;
-}
-
-void Spacer01SheetUIManager::SetMargins() {
-    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
-                        bottomSpacing_);
 }
 
 QWidget* Spacer01SheetUIManager::GetWidget() {

@@ -28,20 +28,11 @@ public:
     QWidget* GetWidget() override;
 
 private:
-    void SetMargins();
-
     QString value_;
     int uiState_ = 0;
     bool bindState_ = false;
     bool mainUIState_ = true;
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
     bool showBindState_ = false;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
-    QString defaultTextColor_;
     QWidget* topWidget_ = nullptr;
     QGridLayout* layout_ = nullptr;
     QLabel* label_ = nullptr;

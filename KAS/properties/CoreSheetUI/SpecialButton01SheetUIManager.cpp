@@ -78,13 +78,7 @@ SpecialButton01SheetUIManager::SpecialButton01SheetUIManager(ITransversalService
     const sheetui::SheetUIParameters parameters(names, values);
     isMinResMode_ = parameters.Bool(sheetui::param::kIsMinResMode);
     isFixedMinResManaged_ = parameters.Bool(sheetui::param::kIsFixedMinResManaged);
-    defaultTextColor_ = parameters.Text(sheetui::param::kDefaultTextColor);
-    topSpacing_ = parameters.Int(sheetui::param::kTopSpacing);
-    bottomSpacing_ = parameters.Int(sheetui::param::kBottomSpacing);
-    leftSpacing_ = parameters.Int(sheetui::param::kLeftSpacing);
-    rightSpacing_ = parameters.Int(sheetui::param::kRightSpacing);
-    minWidth_ = parameters.Int(sheetui::param::kMinWidth);
-    hasFixedSize_ = parameters.Bool(sheetui::param::kHasFixedSize, true);
+    ReadLayoutParameters(parameters);
     functionID_ = parameters.Text(name::kFunctionID, QStringLiteral("0"));
     buttonTextID_ = parameters.Text(name::kButtonTextID);
     buttonMinWidth_ = parameters.Int(name::kButtonMinWidth);
@@ -236,7 +230,7 @@ void SpecialButton01SheetUIManager::BuildWidgets() {
     imageArea_->setStyleSheet(QString());
 
     layout_ = new QGridLayout();
-    SetMargins();
+    ApplySpacing(layout_);
     layout_->setSpacing(0);
     if (hasTextArea_ && hasImageArea_) {
         layout_->addWidget(textArea_, 0, 0, Qt::AlignCenter);
@@ -255,14 +249,6 @@ void SpecialButton01SheetUIManager::BuildWidgets() {
     textArea_->setVisible(hasTextArea_);
     imageArea_->setVisible(hasImageArea_);
     button_->setVisible(true);
-}
-
-void SpecialButton01SheetUIManager::SetMargins() {
-    if (layout_ == nullptr) {
-        return;
-    }
-    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
-                        bottomSpacing_);
 }
 
 QWidget* SpecialButton01SheetUIManager::GetWidget() {
@@ -289,7 +275,7 @@ void SpecialButton01SheetUIManager::OnTranslateUI() {
         textArea_->setText(Tr(textAreaID_) + QStringLiteral("<BR><BR><a href=\"") + address + QStringLiteral("\">") +
                            Tr(helpLinkID2_) + QStringLiteral("</a>"));
     }
-    SetMargins();
+    ApplySpacing(layout_);
 }
 
 void SpecialButton01SheetUIManager::RefreshControls() {

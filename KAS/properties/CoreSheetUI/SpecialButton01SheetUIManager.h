@@ -52,7 +52,6 @@ public:
 private:
     bool CheckParameters() const;
     void BuildWidgets();
-    void SetMargins();
     void RefreshControls();
     QString Tr(const QString& id) const;
     bool StayOnTop() const { return isMinResMode_ && isFixedMinResManaged_; }
@@ -82,13 +81,6 @@ private:
 
     bool isMinResMode_ = false;
     bool isFixedMinResManaged_ = false;
-    QString defaultTextColor_;
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
     QString functionID_ = QStringLiteral("0");
     QString buttonTextID_;
     int buttonMinWidth_ = 0;

@@ -113,7 +113,7 @@ void Standby01SheetUIManager::OnTranslateUI() {
     checkBox1_->setText(text(10));
     checkBox2_->setText(text(11));
     checkBox3_->setText(text(12));
-    SetMargins();
+    ApplySpacing(rootLayout_);
     const bool rightToLeft = sheetui::IsRightToLeft(context_);
     // Base alignment unless the language is right to left and the label's own text is not.
     auto align = [rightToLeft](QLabel* label, Qt::Alignment base, Qt::Alignment mirrored) {

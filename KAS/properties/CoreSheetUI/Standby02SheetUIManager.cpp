@@ -79,7 +79,7 @@ void Standby02SheetUIManager::OnTranslateUI() {
     standbyDelayLabel_->setText(text(5));
     standbyNoteLabel_->setText(text(6));
     checkBox2_->setText(text(11));
-    SetMargins();
+    ApplySpacing(rootLayout_);
     const bool rightToLeft = sheetui::IsRightToLeft(context_);
     auto align = [rightToLeft](QLabel* label, Qt::Alignment base, Qt::Alignment mirrored) {
         label->setAlignment(!rightToLeft || label->text().isRightToLeft() ? base : mirrored);

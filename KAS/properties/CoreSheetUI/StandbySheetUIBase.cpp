@@ -36,13 +36,7 @@ StandbySheetUIBase::StandbySheetUIBase(ITransversalServicesProvider* context, co
                                        const SheetUIParameters& parameters)
     : SheetUIManagerBase(context, className) {
     QByteArray name;
-    topSpacing_ = parameters.Int("topSpacing");
-    bottomSpacing_ = parameters.Int("bottomSpacing");
-    leftSpacing_ = parameters.Int("leftSpacing");
-    rightSpacing_ = parameters.Int("rightSpacing");
-    minWidth_ = parameters.Int("minWidth");
-    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
-    defaultTextColor_ = parameters.Text("defaultTextColor");
+    ReadLayoutParameters(parameters);
     isMinResMode_ = parameters.Bool("isMinResMode");
     isFixedMinResManaged_ = parameters.Bool("isFixedMinResManaged");
     for (int i = 0; i < 16; ++i) {
@@ -223,12 +217,8 @@ void StandbySheetUIBase::FinishUI(QGridLayout* grid) {
     rootLayout_->setSpacing(0);
     rootLayout_->addWidget(mainGroupBox_, 0, 0);
     rootWidget_->setLayout(rootLayout_);
-    SetMargins();
+    ApplySpacing(rootLayout_);
     button3_->setVisible(false);
-}
-
-void StandbySheetUIBase::SetMargins() {
-    sheetui::SetMargins(rootLayout_, IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
 }
 
 bool StandbySheetUIBase::Permitted() {

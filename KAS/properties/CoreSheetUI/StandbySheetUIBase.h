@@ -64,7 +64,6 @@ protected:
     void AddTitle(QGridLayout* grid, QLabel* title, int row) const;
     // The grid into the group box, the group box into the top widget; margins; the default button hidden.
     void FinishUI(QGridLayout* grid);
-    void SetMargins();
 
     // The sheet is enabled and the user has minUserRight.
     bool Permitted();
@@ -85,13 +84,6 @@ protected:
     bool refreshInProgress_ = false;
     bool applyWasEnabled_ = false;
 
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
-    QString defaultTextColor_;
     bool isMinResMode_ = false;
     bool isFixedMinResManaged_ = false;
     QString textIDs_[16];

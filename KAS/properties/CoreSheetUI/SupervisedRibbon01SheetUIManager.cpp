@@ -37,13 +37,7 @@ SupervisedRibbon01SheetUIManager::SupervisedRibbon01SheetUIManager(ITransversalS
                                                                    QStringList* names, QStringList* values)
     : SheetUIManagerBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
-    topSpacing_ = parameters.Int("topSpacing");
-    bottomSpacing_ = parameters.Int("bottomSpacing");
-    leftSpacing_ = parameters.Int("leftSpacing");
-    rightSpacing_ = parameters.Int("rightSpacing");
-    minWidth_ = parameters.Int("minWidth");
-    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
-    defaultTextColor_ = parameters.Text("defaultTextColor");
+    ReadLayoutParameters(parameters);
     isMinResMode_ = parameters.Bool("isMinResMode");
     isFixedMinResManaged_ = parameters.Bool("isFixedMinResManaged");
     for (int i = 0; i < 12; ++i) {
@@ -160,12 +154,7 @@ void SupervisedRibbon01SheetUIManager::CreateUI() {
     grid_->setColumnMinimumWidth(2, 3);
     grid_->setColumnStretch(3, 1);
     rootWidget_->setLayout(grid_);
-    SetMargins();
-}
-
-void SupervisedRibbon01SheetUIManager::SetMargins() {
-    sheetui::SetMargins(grid_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
-                        bottomSpacing_);
+    ApplySpacing(grid_);
 }
 
 // Left, vertically centred; in a right-to-left language right unless the label's own text runs right to left.
@@ -194,7 +183,7 @@ void SupervisedRibbon01SheetUIManager::OnTranslateUI() {
         captionLabels_[i]->setText(sheetui::Text(context_, textIDs_[i + 1]) + caption);
     }
     button_->setToolTip(sheetui::Text(context_, textIDs_[6]));
-    SetMargins();
+    ApplySpacing(grid_);
     AlignLabel(titleLabel_);
     for (QLabel* label : captionLabels_) {
         AlignLabel(label);

@@ -35,7 +35,6 @@ private slots:
 
 private:
     void CreateUI();
-    void SetMargins();
     void AlignLabel(QLabel* label);
     QString PrinterName();
     bool ReadRibbonInformation(bool isAtStart);
@@ -44,13 +43,6 @@ private:
     QString value_;
     bool refreshing_ = false;
 
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
-    QString defaultTextColor_;
     bool isMinResMode_ = false;
     bool isFixedMinResManaged_ = false;
     QString textIDs_[12];

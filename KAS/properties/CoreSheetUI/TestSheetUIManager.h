@@ -28,7 +28,6 @@ private:
     bool bindState_ = false;
     QString value_;
     bool updating_ = false;
-    QString defaultTextColor_;
     QWidget* topWidget_ = nullptr;
     QLabel* label_ = nullptr;
 };

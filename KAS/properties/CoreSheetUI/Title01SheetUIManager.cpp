@@ -26,13 +26,7 @@ Title01SheetUIManager::Title01SheetUIManager(ITransversalServicesProvider* conte
     : SheetUIManagerBase(context, kClass) {
     refreshAllowed_ = !DeviceError();
     const sheetui::SheetUIParameters parameters(names, values);
-    topSpacing_ = parameters.Int("topSpacing");
-    bottomSpacing_ = parameters.Int("bottomSpacing");
-    leftSpacing_ = parameters.Int("leftSpacing");
-    rightSpacing_ = parameters.Int("rightSpacing");
-    minWidth_ = parameters.Int("minWidth");
-    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
-    defaultTextColor_ = parameters.Text("defaultTextColor");
+    ReadLayoutParameters(parameters);
     isMinResMode_ = parameters.Bool("isMinResMode");
     isFixedMinResManaged_ = parameters.Bool("isFixedMinResManaged");
     textID_ = parameters.Text("textID");
@@ -134,8 +128,7 @@ bool Title01SheetUIManager::CreateUI() {
     titleLabel_->setMinimumWidth(qMax(0, width));
     titleLabel_->setStyleSheet(sheetui::ColorStyle("QLabel", defaultTextColor_));
     layout_ = new QGridLayout();
-    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
-                        bottomSpacing_);
+    ApplySpacing(layout_);
     layout_->setSpacing(0);
     layout_->addWidget(imageLabel_, 0, 0);
     layout_->addWidget(titleLabel_, 0, 2);
