@@ -30,10 +30,8 @@ Qt::Alignment OwnDirection(const QString& text, Qt::Alignment usual, Qt::Alignme
 
 CmdPrompting01SheetUIManager::CmdPrompting01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                            QStringList* values)
-    : SheetUIManagerBase(context, kClass) {
-    active_ = !sheetui::HasDeviceError(context_);
+    : DeviceActionSheetBase(context, kClass, sheetui::SheetUIParameters(names, values)) {
     const sheetui::SheetUIParameters parameters(names, values);
-    ReadLayoutParameters(parameters);
     hasDirectCommunication_ = parameters.Bool(name::kHasDirectCommunication, true);
     const char* const textNames[] = {name::kTextID1, name::kTextID2, name::kTextID3, name::kTextID4, name::kTextID5,
                                      name::kTextID6, name::kTextID7, name::kTextID8, name::kTextID9};
@@ -44,33 +42,22 @@ CmdPrompting01SheetUIManager::CmdPrompting01SheetUIManager(ITransversalServicesP
     lineEditMinWidth_ = parameters.Int(name::kLineEditMinWidth, lineEditMinWidth_);
     button1MinWidth_ = parameters.Int(name::kButton1MinWidth, button1MinWidth_);
     button2MinWidth_ = parameters.Int(name::kButton2MinWidth, button2MinWidth_);
-    minUserRight_ = sheetui::ParseUserRight(parameters.Text(name::kMinUserRight), parameters.Has(name::kMinUserRight));
 }
 
 CmdPrompting01SheetUIManager::~CmdPrompting01SheetUIManager() {
     LogDestructing();
-    delete rootWidget_;
-}
-
-QString CmdPrompting01SheetUIManager::Tr(const QString& id) const {
-    return sheetui::Text(context_, id);
 }
 
 bool CmdPrompting01SheetUIManager::Initialize() {
-    Log(sheetui::kLevelInfo, u"Initialize", u"Initialize");
-    if (initialised_) {
-        return true;
-    }
-    for (int i = 1; i <= 9; ++i) {
-        if (textID_[i].isEmpty()) {
-            Log(sheetui::kLevelError, u"Initialize] [fail", u"Initialize");
-            return false;
+    return InitializeOnce([this] {
+        for (int i = 1; i <= 9; ++i) {
+            if (textID_[i].isEmpty()) {
+                return false;
+            }
         }
-    }
-    BuildWidgets();
-    initialised_ = true;
-    Log(sheetui::kLevelInfo, u"Initialize] [pass", u"Initialize");
-    return true;
+        BuildWidgets();
+        return true;
+    });
 }
 
 void CmdPrompting01SheetUIManager::BuildWidgets() {
@@ -97,15 +84,6 @@ void CmdPrompting01SheetUIManager::BuildWidgets() {
         field->setMaxLength(kMaxCommandLength);
         return field;
     };
-    const auto makeButton = [this](int minWidth, void (CmdPrompting01SheetUIManager::*slot)()) {
-        auto* button = new QPushButton();
-        button->setMaximumHeight(23);
-        button->setMinimumWidth(minWidth);
-        button->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
-        button->setAutoDefault(false);
-        connect(button, &QPushButton::clicked, this, slot);
-        return button;
-    };
     commandLabel_ = makeLabel();
     replyLabel_ = makeLabel();
     commandField_ = makeField();
@@ -113,8 +91,8 @@ void CmdPrompting01SheetUIManager::BuildWidgets() {
     replyField_ = makeField();
     replyField_->setFocusPolicy(Qt::NoFocus);
     replyField_->setReadOnly(true);
-    sendButton_ = makeButton(button1MinWidth_, &CmdPrompting01SheetUIManager::Button1Clicked);
-    secondButton_ = makeButton(button2MinWidth_, &CmdPrompting01SheetUIManager::Button2Clicked);
+    sendButton_ = MakeButton(button1MinWidth_, &CmdPrompting01SheetUIManager::Button1Clicked);
+    secondButton_ = MakeButton(button2MinWidth_, &CmdPrompting01SheetUIManager::Button2Clicked);
     checkBox_ = new QCheckBox();
     checkBox_->setMaximumHeight(17);
     checkBox_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
@@ -143,10 +121,6 @@ void CmdPrompting01SheetUIManager::BuildWidgets() {
     layout_->setColumnStretch(4, 3);
     rootWidget_->setLayout(layout_);
     checkBox_->setVisible(hasDirectCommunication_);
-}
-
-QWidget* CmdPrompting01SheetUIManager::GetWidget() {
-    return rootWidget_;
 }
 
 void CmdPrompting01SheetUIManager::OnTranslateUI() {
@@ -189,19 +163,8 @@ void CmdPrompting01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringLis
     RefreshControls();
 }
 
-void CmdPrompting01SheetUIManager::OnChangeMainUIState(bool state) {
-    LogDebug(u"OnChangeMainUIState");
-    const bool active = state && !sheetui::HasDeviceError(context_);
-    if (active == active_) {
-        return;
-    }
-    active_ = active;
+void CmdPrompting01SheetUIManager::MainUIStateChanged(bool) {
     RefreshControls();
-}
-
-void CmdPrompting01SheetUIManager::OnSetValue(QString value) {
-    LogDebug(u"OnSetValue");
-    value_ = value;
 }
 
 void CmdPrompting01SheetUIManager::ManageCheckBoxToggled(bool checked) {

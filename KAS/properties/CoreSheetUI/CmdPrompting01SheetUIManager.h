@@ -2,7 +2,7 @@
 // "cmdprompting01": a typed printer command sent either as function request 2100, whose reply is shown, or
 // (reply check box cleared) as a RAW spooler job without reply; a second button asks the service to send
 // the fixed "Sce" command (request 2101).
-#include "SheetUIManagerBase.h"
+#include "DeviceActionSheetBase.h"
 
 #include <cstdint>
 
@@ -13,7 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class CmdPrompting01SheetUIManager : public sheetui::SheetUIManagerBase {
+class CmdPrompting01SheetUIManager : public sheetui::DeviceActionSheetBase {
     Q_OBJECT
 
 public:
@@ -25,15 +25,12 @@ public:
 public slots:
     void OnTranslateUI() override;
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeMainUIState(bool state) override;
-    void OnSetValue(QString value) override;
     void Button1Clicked();
     void Button2Clicked();
     void ManageCheckBoxToggled(bool checked);
 
 public:
     bool Initialize() override;
-    QWidget* GetWidget() override;
 
     // The direct path: "\033" + command + "\r" as a RAW job named by textID7. Any thread.
     bool SendRawSpoolJob(const QString& command);
@@ -44,14 +41,10 @@ public:
     QPushButton* SendButton() const { return sendButton_; }
 
 private:
+    void MainUIStateChanged(bool wasActive) override;
     void BuildWidgets();
     void RefreshControls();
-    QString Tr(const QString& id) const;
 
-    bool active_ = true;
-    QString value_;
-    bool refreshing_ = false;
-    QWidget* rootWidget_ = nullptr;
     QGridLayout* layout_ = nullptr;
     QLabel* commandLabel_ = nullptr;
     QLabel* replyLabel_ = nullptr;
@@ -67,5 +60,4 @@ private:
     int lineEditMinWidth_ = 254;
     int button1MinWidth_ = 75;
     int button2MinWidth_ = 100;
-    uint32_t minUserRight_ = 0;
 };

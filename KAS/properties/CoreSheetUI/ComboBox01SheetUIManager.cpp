@@ -86,29 +86,24 @@ bool ComboBox01SheetUIManager::CheckParameters() const {
 }
 
 bool ComboBox01SheetUIManager::Initialize() {
-    Log(sheetui::kLevelInfo, u"Initialize", u"Initialize");
-    if (initialised_) {
-        return true;
-    }
-    bool passed = CheckParameters() && CreateUI();
-    if (passed && IsDuplexPresetMode() && ribbonList_ == nullptr) {
-        auto* printer = sheetui::PrinterItem(context_);
-        const QString modelPath = printer != nullptr ? printer->GetFullModelPath() : QString();
-        const QString path = modelPath + QLatin1Char('\\') + ribbonFile_;
-        ribbonList_ = FactoryRibbonItemListManager::Build(path.toStdWString());
-        if (ribbonList_ == nullptr || !ribbonList_->Initialize()) {
-            ribbonList_.reset();
-            passed = false;
+    return InitializeOnce([this] {
+        bool passed = CheckParameters() && CreateUI();
+        if (passed && IsDuplexPresetMode() && ribbonList_ == nullptr) {
+            auto* printer = sheetui::PrinterItem(context_);
+            const QString modelPath = printer != nullptr ? printer->GetFullModelPath() : QString();
+            const QString path = modelPath + QLatin1Char('\\') + ribbonFile_;
+            ribbonList_ = FactoryRibbonItemListManager::Build(path.toStdWString());
+            if (ribbonList_ == nullptr || !ribbonList_->Initialize()) {
+                ribbonList_.reset();
+                passed = false;
+            }
         }
-    }
-    if (!passed) {
-        Log(sheetui::kLevelError, u"Initialize] [fail", u"Initialize");
-        return false;
-    }
-    FillItemMaps();
-    Log(sheetui::kLevelInfo, u"Initialize] [pass", u"Initialize");
-    initialised_ = true;
-    return true;
+        if (!passed) {
+            return false;
+        }
+        FillItemMaps();
+        return true;
+    });
 }
 
 void ComboBox01SheetUIManager::FillItemMaps() {

@@ -32,12 +32,8 @@ bool TextIsRightToLeft(const QString& text) {
 
 DeviceSettings01SheetUIManager::DeviceSettings01SheetUIManager(ITransversalServicesProvider* context,
                                                                QStringList* names, QStringList* values)
-    : SheetUIManagerBase(context, kClass) {
-    active_ = !sheetui::HasDeviceError(context_);
+    : DeviceActionSheetBase(context, kClass, sheetui::SheetUIParameters(names, values)) {
     const sheetui::SheetUIParameters parameters(names, values);
-    ReadLayoutParameters(parameters);
-    isMinResMode_ = parameters.Bool(sheetui::param::kIsMinResMode);
-    isFixedMinResManaged_ = parameters.Bool(sheetui::param::kIsFixedMinResManaged);
     internalLeftSpacing_ = parameters.Int(name::kInternalLeftSpacing);
     internalBottomSpacing1_ = parameters.Int(name::kInternalBottomSpacing1);
     internalBottomSpacing2_ = parameters.Int(name::kInternalBottomSpacing2);
@@ -64,16 +60,10 @@ DeviceSettings01SheetUIManager::DeviceSettings01SheetUIManager(ITransversalServi
     }
     hasOptionChecking_ = parameters.Bool(name::kHasOptionChecking);
     optionCheckingInfoKeyIDList_ = parameters.Text(name::kOptionCheckingInfoKeyIDList);
-    minUserRight_ = sheetui::ParseUserRight(parameters.Text(name::kMinUserRight), parameters.Has(name::kMinUserRight));
 }
 
 DeviceSettings01SheetUIManager::~DeviceSettings01SheetUIManager() {
     LogDestructing();
-    delete rootWidget_;
-}
-
-QString DeviceSettings01SheetUIManager::Tr(const QString& id) const {
-    return sheetui::Text(context_, id);
 }
 
 bool DeviceSettings01SheetUIManager::CheckParameters() const {
@@ -93,18 +83,13 @@ bool DeviceSettings01SheetUIManager::CheckParameters() const {
 }
 
 bool DeviceSettings01SheetUIManager::Initialize() {
-    Log(sheetui::kLevelInfo, u"Initialize", u"Initialize");
-    if (initialised_) {
+    return InitializeOnce([this] {
+        if (!CheckParameters()) {
+            return false;
+        }
+        BuildWidgets();
         return true;
-    }
-    if (!CheckParameters()) {
-        Log(sheetui::kLevelError, u"Initialize] [fail", u"Initialize");
-        return false;
-    }
-    BuildWidgets();
-    Log(sheetui::kLevelInfo, u"Initialize] [pass", u"Initialize");
-    initialised_ = true;
-    return true;
+    });
 }
 
 void DeviceSettings01SheetUIManager::BuildWidgets() {
@@ -154,19 +139,9 @@ void DeviceSettings01SheetUIManager::BuildWidgets() {
         imageLabel_->setPixmap(QPixmap(resources->GetResource(IResourceManager::kImage, imageAreaID_)));
     }
 
-    const auto makeButton = [this](void (DeviceSettings01SheetUIManager::*slot)()) {
-        auto* button = new QPushButton();
-        button->setMaximumHeight(23);
-        button->setMinimumWidth(buttonMinWidth_);
-        button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-        button->setAutoDefault(false);
-        button->setStyleSheet(QString());
-        connect(button, &QPushButton::clicked, this, slot);
-        return button;
-    };
-    readButton_ = makeButton(&DeviceSettings01SheetUIManager::Button1Clicked);
-    writeButton_ = makeButton(&DeviceSettings01SheetUIManager::Button2Clicked);
-    thirdButton_ = makeButton(&DeviceSettings01SheetUIManager::Button3Clicked);
+    readButton_ = MakeButton(buttonMinWidth_, &DeviceSettings01SheetUIManager::Button1Clicked, QSizePolicy::Minimum);
+    writeButton_ = MakeButton(buttonMinWidth_, &DeviceSettings01SheetUIManager::Button2Clicked, QSizePolicy::Minimum);
+    thirdButton_ = MakeButton(buttonMinWidth_, &DeviceSettings01SheetUIManager::Button3Clicked, QSizePolicy::Minimum);
 
     if (!defaultTextColor_.isEmpty()) {
         const QString label = QStringLiteral(" QLabel { color: ") + defaultTextColor_ + QStringLiteral("}");
@@ -221,10 +196,6 @@ void DeviceSettings01SheetUIManager::BuildWidgets() {
     titleLabel_->setVisible(hasTitle_);
     textLabel_->setVisible(hasTextArea_);
     imageLabel_->setVisible(hasImageArea_);
-}
-
-QWidget* DeviceSettings01SheetUIManager::GetWidget() {
-    return rootWidget_;
 }
 
 void DeviceSettings01SheetUIManager::OnTranslateUI() {
@@ -283,26 +254,15 @@ void DeviceSettings01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringL
     refreshing_ = false;
 }
 
-void DeviceSettings01SheetUIManager::OnChangeMainUIState(bool state) {
-    LogDebug(u"OnChangeMainUIState");
-    const bool active = state && !sheetui::HasDeviceError(context_);
-    if (active == active_) {
-        return;
-    }
-    if (active_ && !active && writeButton_ != nullptr) {
+void DeviceSettings01SheetUIManager::MainUIStateChanged(bool wasActive) {
+    if (wasActive && writeButton_ != nullptr) {
         writeButtonRemembered_ = writeButton_->isEnabled();
     }
-    active_ = active;
     if (rootWidget_ == nullptr) {
         return;
     }
     ApplyUsable(Usable());
     writeButton_->setEnabled(writeButtonRemembered_);
-}
-
-void DeviceSettings01SheetUIManager::OnSetValue(QString value) {
-    LogDebug(u"OnSetValue");
-    value_ = value;
 }
 
 bool DeviceSettings01SheetUIManager::SendPrinterCommand(const QString& command, const QString& timeout,

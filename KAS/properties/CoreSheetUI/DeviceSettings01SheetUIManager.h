@@ -3,7 +3,7 @@
 // printer commands that the device-communication service sends (FunctionID "1": "Rrm;s" / "Prm;s;%1" with
 // "1"/"0"; "2": "Rkine;M" / "Pkine;M;%1" with "E"/"D"). Optionally usable only when the printer reports
 // options present.
-#include "SheetUIManagerBase.h"
+#include "DeviceActionSheetBase.h"
 
 #include <cstdint>
 
@@ -15,7 +15,7 @@ class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
-class DeviceSettings01SheetUIManager : public sheetui::SheetUIManagerBase {
+class DeviceSettings01SheetUIManager : public sheetui::DeviceActionSheetBase {
     Q_OBJECT
 
 public:
@@ -27,8 +27,6 @@ public:
 public slots:
     void OnTranslateUI() override;
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeMainUIState(bool state) override;
-    void OnSetValue(QString value) override;
     void Button1Clicked();
     void Button2Clicked();
     void Button3Clicked();
@@ -36,7 +34,6 @@ public slots:
 
 public:
     bool Initialize() override;
-    QWidget* GetWidget() override;
 
     QCheckBox* CheckBox() const { return checkBox_; }
     QPushButton* ReadButton() const { return readButton_; }
@@ -45,6 +42,7 @@ public:
     QLabel* TextLabel() const { return textLabel_; }
 
 private:
+    void MainUIStateChanged(bool wasActive) override;
     bool CheckParameters() const;
     void BuildWidgets();
     bool Usable();
@@ -54,14 +52,9 @@ private:
     bool WriteDeviceSetting();
     bool CheckOption(const QString& key);
     void Warn();
-    QString Tr(const QString& id) const;
 
-    bool active_ = true;
-    QString value_;
-    bool refreshing_ = false;
     bool writeButtonRemembered_ = false;
     bool optionsPresent_ = false;
-    QWidget* rootWidget_ = nullptr;
     QGridLayout* outerLayout_ = nullptr;
     QHBoxLayout* buttonRow_ = nullptr;
     QGridLayout* innerLayout_ = nullptr;
@@ -74,8 +67,6 @@ private:
     QPushButton* writeButton_ = nullptr;
     QPushButton* thirdButton_ = nullptr;
 
-    bool isMinResMode_ = false;
-    bool isFixedMinResManaged_ = false;
     int internalLeftSpacing_ = 0;
     int internalBottomSpacing1_ = 0;
     int internalBottomSpacing2_ = 0;
@@ -98,5 +89,4 @@ private:
     QString textID_[8];
     bool hasOptionChecking_ = false;
     QString optionCheckingInfoKeyIDList_;
-    uint32_t minUserRight_ = 0;
 };

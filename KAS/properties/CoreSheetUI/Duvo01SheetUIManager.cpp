@@ -67,67 +67,63 @@ Duvo01SheetUIManager::~Duvo01SheetUIManager() {
 }
 
 bool Duvo01SheetUIManager::Initialize() {
-    Log(sheetui::kLevelInfo, u"Initialize", u"Initialize");
-    if (initialised_) {
+    return InitializeOnce([this] {
+        if (buttonTextID_.isEmpty() || textID1_.isEmpty() || textID2_.isEmpty() || textID3_.isEmpty() ||
+            realImageWidth_ == 0 || realImageHeight_ == 0 || (hasTitle_ && titleTextID_.isEmpty())) {
+            return false;
+        }
+        topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
+        bindCheckBox_ = sheetui::MakeBindCheckBox();
+        bindCheckBox_->setObjectName(QStringLiteral("BindCheckBox"));
+        connect(bindCheckBox_, &QCheckBox::toggled, this, &Duvo01SheetUIManager::ManageBindCheckBoxToggled);
+        title_ = new QLabel();
+        title_->setObjectName(QStringLiteral("Title"));
+        const int titleWidth = titleMinWidth_ - (showBindState_ ? bindCheckBox_->minimumWidth() + 4 : 0);
+        title_->setMinimumWidth(titleWidth);
+        title_->setMaximumHeight(16);
+        title_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+        if (!defaultTextColor_.isEmpty()) {
+            title_->setStyleSheet(QStringLiteral(" QLabel { color: ") + defaultTextColor_ + QStringLiteral("}"));
+        }
+        button_ = new QPushButton();
+        button_->setObjectName(QStringLiteral("Button"));
+        button_->setMaximumHeight(23);
+        button_->setMinimumWidth(buttonMinWitdth_ - leftSpacing_ - rightSpacing_ - (hasTitle_ ? titleWidth + 4 : 0));
+        button_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+        connect(button_, &QPushButton::clicked, this, &Duvo01SheetUIManager::ButtonClicked);
+        preview_ = new QLabel();
+        preview_->setObjectName(QStringLiteral("Preview"));
+        preview_->setFixedSize(110, 64);
+        preview_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        preview_->setScaledContents(true);
+        preview_->setStyleSheet(
+            QStringLiteral("QLabel {background-color: white; border-width: 1px; border-color: black; "
+                           "border-style: solid; border-radius: 5; padding: 0px}"));
+        auto* inner = new QGridLayout();
+        inner->setContentsMargins(0, 0, 0, 0);
+        inner->setSpacing(0);
+        inner->addWidget(bindCheckBox_, 0, 0, Qt::AlignVCenter);
+        inner->addWidget(title_, 0, 2, Qt::AlignVCenter);
+        inner->addWidget(button_, 0, 4, Qt::AlignVCenter);
+        if (showBindState_) {
+            inner->setColumnMinimumWidth(1, 4);
+        }
+        if (hasTitle_) {
+            inner->setColumnMinimumWidth(3, 4);
+        }
+        inner->setColumnStretch(5, 1);
+        outerLayout_ = new QGridLayout();
+        outerLayout_->setSpacing(0);
+        ApplySpacing(outerLayout_);
+        outerLayout_->addLayout(inner, 0, 0, Qt::AlignTop);
+        outerLayout_->setColumnMinimumWidth(1, 4);
+        outerLayout_->addWidget(preview_, 0, 2, Qt::AlignTop);
+        outerLayout_->setColumnStretch(3, 1);
+        topWidget_->setLayout(outerLayout_);
+        bindCheckBox_->setVisible(showBindState_);
+        title_->setVisible(hasTitle_);
         return true;
-    }
-    if (buttonTextID_.isEmpty() || textID1_.isEmpty() || textID2_.isEmpty() || textID3_.isEmpty() ||
-        realImageWidth_ == 0 || realImageHeight_ == 0 || (hasTitle_ && titleTextID_.isEmpty())) {
-        Log(sheetui::kLevelError, u"Initialize] [fail", u"Initialize");
-        return false;
-    }
-    topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
-    bindCheckBox_ = sheetui::MakeBindCheckBox();
-    bindCheckBox_->setObjectName(QStringLiteral("BindCheckBox"));
-    connect(bindCheckBox_, &QCheckBox::toggled, this, &Duvo01SheetUIManager::ManageBindCheckBoxToggled);
-    title_ = new QLabel();
-    title_->setObjectName(QStringLiteral("Title"));
-    const int titleWidth = titleMinWidth_ - (showBindState_ ? bindCheckBox_->minimumWidth() + 4 : 0);
-    title_->setMinimumWidth(titleWidth);
-    title_->setMaximumHeight(16);
-    title_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-    if (!defaultTextColor_.isEmpty()) {
-        title_->setStyleSheet(QStringLiteral(" QLabel { color: ") + defaultTextColor_ + QStringLiteral("}"));
-    }
-    button_ = new QPushButton();
-    button_->setObjectName(QStringLiteral("Button"));
-    button_->setMaximumHeight(23);
-    button_->setMinimumWidth(buttonMinWitdth_ - leftSpacing_ - rightSpacing_ - (hasTitle_ ? titleWidth + 4 : 0));
-    button_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-    connect(button_, &QPushButton::clicked, this, &Duvo01SheetUIManager::ButtonClicked);
-    preview_ = new QLabel();
-    preview_->setObjectName(QStringLiteral("Preview"));
-    preview_->setFixedSize(110, 64);
-    preview_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    preview_->setScaledContents(true);
-    preview_->setStyleSheet(QStringLiteral("QLabel {background-color: white; border-width: 1px; border-color: black; "
-                                           "border-style: solid; border-radius: 5; padding: 0px}"));
-    auto* inner = new QGridLayout();
-    inner->setContentsMargins(0, 0, 0, 0);
-    inner->setSpacing(0);
-    inner->addWidget(bindCheckBox_, 0, 0, Qt::AlignVCenter);
-    inner->addWidget(title_, 0, 2, Qt::AlignVCenter);
-    inner->addWidget(button_, 0, 4, Qt::AlignVCenter);
-    if (showBindState_) {
-        inner->setColumnMinimumWidth(1, 4);
-    }
-    if (hasTitle_) {
-        inner->setColumnMinimumWidth(3, 4);
-    }
-    inner->setColumnStretch(5, 1);
-    outerLayout_ = new QGridLayout();
-    outerLayout_->setSpacing(0);
-    ApplySpacing(outerLayout_);
-    outerLayout_->addLayout(inner, 0, 0, Qt::AlignTop);
-    outerLayout_->setColumnMinimumWidth(1, 4);
-    outerLayout_->addWidget(preview_, 0, 2, Qt::AlignTop);
-    outerLayout_->setColumnStretch(3, 1);
-    topWidget_->setLayout(outerLayout_);
-    bindCheckBox_->setVisible(showBindState_);
-    title_->setVisible(hasTitle_);
-    initialised_ = true;
-    Log(sheetui::kLevelInfo, u"Initialize] [pass", u"Initialize");
-    return true;
+    });
 }
 
 QWidget* Duvo01SheetUIManager::GetWidget() {

@@ -25,12 +25,8 @@ namespace name = sheetui::fwUpdate01;
 
 FwUpdate01SheetUIManager::FwUpdate01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                    QStringList* values)
-    : SheetUIManagerBase(context, kClass) {
-    enabled_ = !sheetui::HasDeviceError(context_);
+    : DeviceActionSheetBase(context, kClass, sheetui::SheetUIParameters(names, values)) {
     const sheetui::SheetUIParameters parameters(names, values);
-    ReadLayoutParameters(parameters);
-    isMinResMode_ = parameters.Bool(sheetui::param::kIsMinResMode);
-    isFixedMinResManaged_ = parameters.Bool(sheetui::param::kIsFixedMinResManaged);
     const char* const textNames[] = {name::kTextID1, name::kTextID2, name::kTextID3,
                                      name::kTextID4, name::kTextID5, name::kTextID6};
     for (int i = 0; i < 6; ++i) {
@@ -40,57 +36,37 @@ FwUpdate01SheetUIManager::FwUpdate01SheetUIManager(ITransversalServicesProvider*
     lineEditMinWidth_ = parameters.Int(name::kLineEditMinWidth, lineEditMinWidth_);
     button1MinWidth_ = parameters.Int(name::kButton1MinWidth, button1MinWidth_);
     button2MinWidth_ = parameters.Int(name::kButton2MinWidth, button2MinWidth_);
-    minUserRight_ = sheetui::ParseUserRight(parameters.Text(name::kMinUserRight), parameters.Has(name::kMinUserRight));
 }
 
 FwUpdate01SheetUIManager::~FwUpdate01SheetUIManager() {
     LogDestructing();
-    delete container_;
-}
-
-QString FwUpdate01SheetUIManager::Tr(const QString& id) const {
-    return sheetui::Text(context_, id);
 }
 
 bool FwUpdate01SheetUIManager::Initialize() {
-    Log(sheetui::kLevelInfo, u"Initialize", u"Initialize");
-    if (initialised_) {
-        return true;
-    }
-    for (int i = 1; i <= 6; ++i) {
-        if (textID_[i].isEmpty()) {
-            Log(sheetui::kLevelError, u"Initialize] [fail", u"Initialize");
-            return false;
+    return InitializeOnce([this] {
+        for (int i = 1; i <= 6; ++i) {
+            if (textID_[i].isEmpty()) {
+                return false;
+            }
         }
-    }
-    BuildWidgets();
-    initialised_ = true;
-    Log(sheetui::kLevelInfo, u"Initialize] [pass", u"Initialize");
-    return true;
+        BuildWidgets();
+        return true;
+    });
 }
 
 void FwUpdate01SheetUIManager::BuildWidgets() {
-    if (container_ != nullptr) {
+    if (rootWidget_ != nullptr) {
         return;
     }
-    container_ = new QWidget();
-    sheetui::ApplyTopWidgetSize(container_, minWidth_, hasFixedSize_);
+    rootWidget_ = new QWidget();
+    sheetui::ApplyTopWidgetSize(rootWidget_, minWidth_, hasFixedSize_);
     pathField_ = new QLineEdit();
     pathField_->setMaximumHeight(20);
     pathField_->setMinimumWidth(lineEditMinWidth_);
     pathField_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
     pathField_->setReadOnly(true);
-    const auto makeButton = [this](int minWidth, void (FwUpdate01SheetUIManager::*slot)()) {
-        auto* button = new QPushButton();
-        button->setMaximumHeight(23);
-        button->setMinimumWidth(minWidth);
-        button->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
-        button->setAutoDefault(false);
-        connect(button, &QPushButton::clicked, this, slot);
-        return button;
-    };
-    browseButton_ = makeButton(button1MinWidth_, &FwUpdate01SheetUIManager::Button1Clicked);
-    downloadButton_ = makeButton(button2MinWidth_, &FwUpdate01SheetUIManager::Button2Clicked);
+    browseButton_ = MakeButton(button1MinWidth_, &FwUpdate01SheetUIManager::Button1Clicked);
+    downloadButton_ = MakeButton(button2MinWidth_, &FwUpdate01SheetUIManager::Button2Clicked);
     downloadButton_->setEnabled(false);
     layout_ = new QGridLayout();
     layout_->setSpacing(0);
@@ -100,16 +76,12 @@ void FwUpdate01SheetUIManager::BuildWidgets() {
     layout_->addWidget(downloadButton_, 2, 0, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
     layout_->setColumnMinimumWidth(1, 4);
     layout_->setRowMinimumHeight(1, 4);
-    container_->setLayout(layout_);
-}
-
-QWidget* FwUpdate01SheetUIManager::GetWidget() {
-    return container_;
+    rootWidget_->setLayout(layout_);
 }
 
 void FwUpdate01SheetUIManager::OnTranslateUI() {
     LogDebug(u"OnTranslateUI");
-    if (container_ == nullptr) {
+    if (rootWidget_ == nullptr) {
         return;
     }
     browseButton_->setText(Tr(textID_[1]));
@@ -124,11 +96,11 @@ void FwUpdate01SheetUIManager::OnTranslateUI() {
 }
 
 void FwUpdate01SheetUIManager::RefreshControls() {
-    if (container_ == nullptr) {
+    if (rootWidget_ == nullptr) {
         return;
     }
     refreshing_ = true;
-    const bool allowed = enabled_ && sheetui::HasUserRight(context_, minUserRight_);
+    const bool allowed = active_ && sheetui::HasUserRight(context_, minUserRight_);
     pathField_->setEnabled(allowed);
     browseButton_->setEnabled(allowed);
     downloadButton_->setEnabled(allowed && !pathField_->text().isEmpty());
@@ -140,26 +112,15 @@ void FwUpdate01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
     RefreshControls();
 }
 
-void FwUpdate01SheetUIManager::OnChangeMainUIState(bool state) {
-    LogDebug(u"OnChangeMainUIState");
-    const bool enabled = state && !sheetui::HasDeviceError(context_);
-    if (enabled == enabled_) {
-        return;
-    }
-    enabled_ = enabled;
+void FwUpdate01SheetUIManager::MainUIStateChanged(bool) {
     RefreshControls();
-}
-
-void FwUpdate01SheetUIManager::OnSetValue(QString value) {
-    LogDebug(u"OnSetValue");
-    value_ = value;
 }
 
 void FwUpdate01SheetUIManager::Button1Clicked() {
     if (refreshing_) {
         return;
     }
-    chosenPath_ = sheetui::Interaction()->OpenFileName(container_, QLatin1Char('(') + fileMask_ + QLatin1Char(')'));
+    chosenPath_ = sheetui::Interaction()->OpenFileName(rootWidget_, QLatin1Char('(') + fileMask_ + QLatin1Char(')'));
     if (!chosenPath_.isEmpty()) {
         pathField_->setText(sheetui::SlashesToBackslashes(chosenPath_));
         downloadButton_->setEnabled(true);

@@ -2,7 +2,7 @@
 // "fwupdate01": a firmware file chosen on disk and downloaded into the printer as one function request
 // (2103, the whole file in Base64). After a download the wait dialog stays up while the printer restarts
 // (30 s); a failure shows the warning box.
-#include "SheetUIManagerBase.h"
+#include "DeviceActionSheetBase.h"
 
 #include <cstdint>
 
@@ -11,7 +11,7 @@ class QGridLayout;
 class QLineEdit;
 class QPushButton;
 
-class FwUpdate01SheetUIManager : public sheetui::SheetUIManagerBase {
+class FwUpdate01SheetUIManager : public sheetui::DeviceActionSheetBase {
     Q_OBJECT
 
 public:
@@ -23,14 +23,11 @@ public:
 public slots:
     void OnTranslateUI() override;
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeMainUIState(bool state) override;
-    void OnSetValue(QString value) override;
     void Button1Clicked();
     void Button2Clicked();
 
 public:
     bool Initialize() override;
-    QWidget* GetWidget() override;
 
     QLineEdit* PathField() const { return pathField_; }
     QPushButton* BrowseButton() const { return browseButton_; }
@@ -42,15 +39,11 @@ public:
     static constexpr int kRestartPauseMs = 30000;
 
 private:
+    void MainUIStateChanged(bool wasActive) override;
     void BuildWidgets();
     void RefreshControls();
     bool SendFile();
-    QString Tr(const QString& id) const;
 
-    bool enabled_ = true;
-    QString value_;
-    bool refreshing_ = false;
-    QWidget* container_ = nullptr;
     QGridLayout* layout_ = nullptr;
     QLineEdit* pathField_ = nullptr;
     QPushButton* browseButton_ = nullptr;
@@ -59,12 +52,9 @@ private:
     QString chosenPath_;
     int restartPauseMs_ = kRestartPauseMs;
 
-    bool isMinResMode_ = false;
-    bool isFixedMinResManaged_ = false;
     QString textID_[7];
     QString fileMask_ = QStringLiteral("*.firm");
     int lineEditMinWidth_ = 280;
     int button1MinWidth_ = 75;
     int button2MinWidth_ = 75;
-    uint32_t minUserRight_ = 0;
 };

@@ -30,35 +30,30 @@ Image01SheetUIManager::~Image01SheetUIManager() {
 }
 
 bool Image01SheetUIManager::Initialize() {
-    Log(sheetui::kLevelInfo, u"Initialize", u"Initialize");
-    if (initialised_) {
+    return InitializeOnce([this] {
+        if (!(imageID_ != QLatin1String("0") && imageHeight_ != 0 && imageWidth_ != 0)) {
+            return false;
+        }
+        if (topWidget_ == nullptr) {
+            topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
+            layout_ = new QGridLayout();
+            layout_->setSpacing(0);
+            ApplySpacing(layout_);
+            label_ = new QLabel();
+            label_->setStyleSheet(QString());
+            label_->setObjectName(QStringLiteral("ImageLabel"));
+            label_->setFixedSize(imageWidth_, imageHeight_);
+            label_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+            IResourceManager* resources = context_ != nullptr ? context_->GetResourceManager() : nullptr;
+            label_->setPixmap(
+                QPixmap(resources != nullptr ? resources->GetResource(IResourceManager::kImage, imageID_) : QString()));
+            label_->setScaledContents(isScaled_);
+            layout_->addWidget(label_, 0, 0, isCentered_ ? Qt::AlignCenter : Qt::AlignLeft);
+            topWidget_->setLayout(layout_);
+            label_->setVisible(true);
+        }
         return true;
-    }
-    if (!(imageID_ != QLatin1String("0") && imageHeight_ != 0 && imageWidth_ != 0)) {
-        Log(sheetui::kLevelError, u"Initialize] [fail", u"Initialize");
-        return false;
-    }
-    if (topWidget_ == nullptr) {
-        topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
-        layout_ = new QGridLayout();
-        layout_->setSpacing(0);
-        ApplySpacing(layout_);
-        label_ = new QLabel();
-        label_->setStyleSheet(QString());
-        label_->setObjectName(QStringLiteral("ImageLabel"));
-        label_->setFixedSize(imageWidth_, imageHeight_);
-        label_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        IResourceManager* resources = context_ != nullptr ? context_->GetResourceManager() : nullptr;
-        label_->setPixmap(
-            QPixmap(resources != nullptr ? resources->GetResource(IResourceManager::kImage, imageID_) : QString()));
-        label_->setScaledContents(isScaled_);
-        layout_->addWidget(label_, 0, 0, isCentered_ ? Qt::AlignCenter : Qt::AlignLeft);
-        topWidget_->setLayout(layout_);
-        label_->setVisible(true);
-    }
-    initialised_ = true;
-    Log(sheetui::kLevelInfo, u"Initialize] [pass", u"Initialize");
-    return true;
+    });
 }
 
 QWidget* Image01SheetUIManager::GetWidget() {

@@ -169,22 +169,17 @@ bool Lamination01SheetUIManager::IsValid() const {
 }
 
 bool Lamination01SheetUIManager::Initialize() {
-    Log(sheetui::kLevelInfo, u"Initialize", u"Initialize");
-    if (initialised_) {
+    return InitializeOnce([this] {
+        if (!IsValid()) {
+            return false;
+        }
+        if (rootWidget_ == nullptr) {
+            CreateUI();
+        }
+        BuildValueLists();
+        LoadCustomDuvoTypes();
         return true;
-    }
-    if (!IsValid()) {
-        Log(sheetui::kLevelError, u"Initialize] [fail", u"Initialize");
-        return false;
-    }
-    if (rootWidget_ == nullptr) {
-        CreateUI();
-    }
-    BuildValueLists();
-    LoadCustomDuvoTypes();
-    Log(sheetui::kLevelInfo, u"Initialize] [pass", u"Initialize");
-    initialised_ = true;
-    return true;
+    });
 }
 
 QGridLayout* Lamination01SheetUIManager::CreateSliderRow(int row) {

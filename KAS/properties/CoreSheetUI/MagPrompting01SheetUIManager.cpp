@@ -49,10 +49,8 @@ QString ValueOf(const QStringList& names, const QStringList& values, const QStri
 
 MagPrompting01SheetUIManager::MagPrompting01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                            QStringList* values)
-    : SheetUIManagerBase(context, kClass) {
-    active_ = !sheetui::HasDeviceError(context_);
+    : DeviceActionSheetBase(context, kClass, sheetui::SheetUIParameters(names, values)) {
     const sheetui::SheetUIParameters parameters(names, values);
-    ReadLayoutParameters(parameters);
     hasDirectCommunication_ = parameters.Bool(name::kHasDirectCommunication, true);
     const char* const textNames[] = {name::kTextID1,  name::kTextID2,  name::kTextID3,  name::kTextID4, name::kTextID5,
                                      name::kTextID6,  name::kTextID7,  name::kTextID8,  name::kTextID9, name::kTextID10,
@@ -65,37 +63,26 @@ MagPrompting01SheetUIManager::MagPrompting01SheetUIManager(ITransversalServicesP
     button1MinWidth_ = parameters.Int(name::kButton1MinWidth, button1MinWidth_);
     button2MinWidth_ = parameters.Int(name::kButton2MinWidth, button2MinWidth_);
     button3MinWidth_ = parameters.Int(name::kButton3MinWidth, button3MinWidth_);
-    minUserRight_ = sheetui::ParseUserRight(parameters.Text(name::kMinUserRight), parameters.Has(name::kMinUserRight));
     hasOptionChecking_ = parameters.Bool(name::kHasOptionChecking);
     optionCheckingInfoKeyIDList_ = parameters.Text(name::kOptionCheckingInfoKeyIDList);
 }
 
 MagPrompting01SheetUIManager::~MagPrompting01SheetUIManager() {
     LogDestructing();
-    delete rootWidget_;
-}
-
-QString MagPrompting01SheetUIManager::Tr(const QString& id) const {
-    return sheetui::Text(context_, id);
 }
 
 bool MagPrompting01SheetUIManager::Initialize() {
-    Log(sheetui::kLevelInfo, u"Initialize", u"Initialize");
-    if (initialised_) {
+    return InitializeOnce([this] {
+        bool complete = !hasOptionChecking_ || !optionCheckingInfoKeyIDList_.isEmpty();
+        for (int i = 1; i <= 14; ++i) {
+            complete = complete && !textID_[i].isEmpty();
+        }
+        if (!complete) {
+            return false;
+        }
+        BuildWidgets();
         return true;
-    }
-    bool complete = !hasOptionChecking_ || !optionCheckingInfoKeyIDList_.isEmpty();
-    for (int i = 1; i <= 14; ++i) {
-        complete = complete && !textID_[i].isEmpty();
-    }
-    if (!complete) {
-        Log(sheetui::kLevelError, u"Initialize] [fail", u"Initialize");
-        return false;
-    }
-    BuildWidgets();
-    initialised_ = true;
-    Log(sheetui::kLevelInfo, u"Initialize] [pass", u"Initialize");
-    return true;
+    });
 }
 
 void MagPrompting01SheetUIManager::BuildWidgets() {
@@ -132,18 +119,9 @@ void MagPrompting01SheetUIManager::BuildWidgets() {
         trackBoxes_[n]->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         connect(trackBoxes_[n], &QCheckBox::toggled, this, trackSlots[n]);
     }
-    const auto makeButton = [this](int minWidth, void (MagPrompting01SheetUIManager::*slot)()) {
-        auto* button = new QPushButton();
-        button->setMaximumHeight(23);
-        button->setMinimumWidth(minWidth);
-        button->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
-        button->setAutoDefault(false);
-        connect(button, &QPushButton::clicked, this, slot);
-        return button;
-    };
-    ejectButton_ = makeButton(button1MinWidth_, &MagPrompting01SheetUIManager::Button1Clicked);
-    writeButton_ = makeButton(button2MinWidth_, &MagPrompting01SheetUIManager::Button2Clicked);
-    readButton_ = makeButton(button3MinWidth_, &MagPrompting01SheetUIManager::Button3Clicked);
+    ejectButton_ = MakeButton(button1MinWidth_, &MagPrompting01SheetUIManager::Button1Clicked);
+    writeButton_ = MakeButton(button2MinWidth_, &MagPrompting01SheetUIManager::Button2Clicked);
+    readButton_ = MakeButton(button3MinWidth_, &MagPrompting01SheetUIManager::Button3Clicked);
     replyBox_ = new QCheckBox();
     replyBox_->setMaximumHeight(17);
     replyBox_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
@@ -191,10 +169,6 @@ void MagPrompting01SheetUIManager::BuildWidgets() {
     layout_->setColumnStretch(4, 1);
     rootWidget_->setLayout(layout_);
     replyBox_->setVisible(hasDirectCommunication_);
-}
-
-QWidget* MagPrompting01SheetUIManager::GetWidget() {
-    return rootWidget_;
 }
 
 void MagPrompting01SheetUIManager::AlignResults() {
@@ -262,21 +236,10 @@ void MagPrompting01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringLis
     refreshing_ = false;
 }
 
-void MagPrompting01SheetUIManager::OnChangeMainUIState(bool state) {
-    LogDebug(u"OnChangeMainUIState");
-    const bool active = state && !sheetui::HasDeviceError(context_);
-    if (active == active_) {
-        return;
-    }
-    active_ = active;
+void MagPrompting01SheetUIManager::MainUIStateChanged(bool) {
     if (rootWidget_ != nullptr) {
         ApplyEnabled();
     }
-}
-
-void MagPrompting01SheetUIManager::OnSetValue(QString value) {
-    LogDebug(u"OnSetValue");
-    value_ = value;
 }
 
 void MagPrompting01SheetUIManager::ManageCheckBoxToggled(bool on) {

@@ -2,7 +2,7 @@
 // "magprompting01": the magnetic encoder test. Three tracks, each with a check box, a data field and a
 // result field; buttons to eject and clear the card (2101), write the checked tracks (2105 with replies, or
 // 2052 then a RAW encoding job without) and read them back (2104).
-#include "SheetUIManagerBase.h"
+#include "DeviceActionSheetBase.h"
 
 #include <QStringList>
 
@@ -17,7 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class MagPrompting01SheetUIManager : public sheetui::SheetUIManagerBase {
+class MagPrompting01SheetUIManager : public sheetui::DeviceActionSheetBase {
     Q_OBJECT
 
 public:
@@ -29,8 +29,6 @@ public:
 public slots:
     void OnTranslateUI() override;
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeMainUIState(bool state) override;
-    void OnSetValue(QString value) override;
     void Button1Clicked();
     void Button2Clicked();
     void Button3Clicked();
@@ -41,7 +39,6 @@ public slots:
 
 public:
     bool Initialize() override;
-    QWidget* GetWidget() override;
 
     bool EjectClear();
     bool SyncMagneticSettings();
@@ -61,17 +58,13 @@ public:
     QPushButton* ReadButton() const { return readButton_; }
 
 private:
+    void MainUIStateChanged(bool wasActive) override;
     void BuildWidgets();
     void ApplyEnabled();
     void AlignResults();
     void WithWait(const std::function<void()>& action);
-    QString Tr(const QString& id) const;
 
-    bool active_ = true;
-    QString value_;
-    bool refreshing_ = false;
     bool optionsConfirmed_ = false;
-    QWidget* rootWidget_ = nullptr;
     QGridLayout* layout_ = nullptr;
     QHBoxLayout* buttonRow_ = nullptr;
     QLabel* trackLabels_[3] = {};
@@ -90,7 +83,6 @@ private:
     int button1MinWidth_ = 100;
     int button2MinWidth_ = 120;
     int button3MinWidth_ = 120;
-    uint32_t minUserRight_ = 0;
     bool hasOptionChecking_ = false;
     QString optionCheckingInfoKeyIDList_;
 };

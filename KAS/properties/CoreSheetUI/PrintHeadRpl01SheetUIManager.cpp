@@ -25,12 +25,8 @@ using sheetfunction::Parameter;
 
 PrintHeadRpl01SheetUIManager::PrintHeadRpl01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                            QStringList* values)
-    : SheetUIManagerBase(context, kClass) {
-    active_ = !sheetui::HasDeviceError(context_);
+    : DeviceActionSheetBase(context, kClass, sheetui::SheetUIParameters(names, values)) {
     const sheetui::SheetUIParameters parameters(names, values);
-    ReadLayoutParameters(parameters);
-    isMinResMode_ = parameters.Bool(sheetui::param::kIsMinResMode);
-    isFixedMinResManaged_ = parameters.Bool(sheetui::param::kIsFixedMinResManaged);
     buttonTextID_ = parameters.Text(name::kButtonTextID);
     buttonMinWidth_ = parameters.Int(name::kButtonMinWidth);
     const char* const textNames[] = {name::kTextID1, name::kTextID2, name::kTextID3,
@@ -48,7 +44,6 @@ PrintHeadRpl01SheetUIManager::PrintHeadRpl01SheetUIManager(ITransversalServicesP
     imageAreaMinWidth_ = parameters.Int(name::kImageAreaMinWidth);
     imageAreaMinHeight_ = parameters.Int(name::kImageAreaMinHeight);
     imageAreaID_ = parameters.Text(name::kImageAreaID);
-    minUserRight_ = sheetui::ParseUserRight(parameters.Text(name::kMinUserRight), parameters.Has(name::kMinUserRight));
 }
 
 PrintHeadRpl01SheetUIManager::~PrintHeadRpl01SheetUIManager() {
@@ -59,31 +54,21 @@ PrintHeadRpl01SheetUIManager::~PrintHeadRpl01SheetUIManager() {
     if (imageArea_ != nullptr && imageArea_->parent() == nullptr) {
         delete imageArea_;
     }
-    delete rootWidget_;
-}
-
-QString PrintHeadRpl01SheetUIManager::Tr(const QString& id) const {
-    return sheetui::Text(context_, id);
 }
 
 bool PrintHeadRpl01SheetUIManager::Initialize() {
-    Log(sheetui::kLevelInfo, u"Initialize", u"Initialize");
-    if (initialised_) {
+    return InitializeOnce([this] {
+        bool complete = !buttonTextID_.isEmpty() && (!hasTextArea_ || !textAreaID_.isEmpty()) &&
+                        (!hasImageArea_ || !imageAreaID_.isEmpty());
+        for (int i = 1; i <= 6; ++i) {
+            complete = complete && !textID_[i].isEmpty();
+        }
+        if (!complete) {
+            return false;
+        }
+        BuildWidgets();
         return true;
-    }
-    bool complete = !buttonTextID_.isEmpty() && (!hasTextArea_ || !textAreaID_.isEmpty()) &&
-                    (!hasImageArea_ || !imageAreaID_.isEmpty());
-    for (int i = 1; i <= 6; ++i) {
-        complete = complete && !textID_[i].isEmpty();
-    }
-    if (!complete) {
-        Log(sheetui::kLevelError, u"Initialize] [fail", u"Initialize");
-        return false;
-    }
-    BuildWidgets();
-    initialised_ = true;
-    Log(sheetui::kLevelInfo, u"Initialize] [pass", u"Initialize");
-    return true;
+    });
 }
 
 void PrintHeadRpl01SheetUIManager::BuildWidgets() {
@@ -165,10 +150,6 @@ void PrintHeadRpl01SheetUIManager::BuildWidgets() {
     imageArea_->setVisible(hasImageArea_);
 }
 
-QWidget* PrintHeadRpl01SheetUIManager::GetWidget() {
-    return rootWidget_;
-}
-
 void PrintHeadRpl01SheetUIManager::OnTranslateUI() {
     LogDebug(u"OnTranslateUI");
     if (rootWidget_ == nullptr) {
@@ -198,19 +179,8 @@ void PrintHeadRpl01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringLis
     refreshing_ = false;
 }
 
-void PrintHeadRpl01SheetUIManager::OnChangeMainUIState(bool state) {
-    LogDebug(u"OnChangeMainUIState");
-    const bool active = state && !sheetui::HasDeviceError(context_);
-    if (active == active_) {
-        return;
-    }
-    active_ = active;
+void PrintHeadRpl01SheetUIManager::MainUIStateChanged(bool) {
     OnRefreshSheet(false, QString(), 0, {});
-}
-
-void PrintHeadRpl01SheetUIManager::OnSetValue(QString value) {
-    LogDebug(u"OnSetValue");
-    value_ = value;
 }
 
 void PrintHeadRpl01SheetUIManager::ButtonClicked() {

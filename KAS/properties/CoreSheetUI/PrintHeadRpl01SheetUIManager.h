@@ -1,7 +1,7 @@
 #pragma once
 // "printheadrpl01": the key of a newly fitted print head handed to the printer (request 2102); an accepted
 // key is followed by a RAW job with one empty card. A failure of either shows the warning box.
-#include "SheetUIManagerBase.h"
+#include "DeviceActionSheetBase.h"
 
 #include <cstdint>
 
@@ -12,7 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class PrintHeadRpl01SheetUIManager : public sheetui::SheetUIManagerBase {
+class PrintHeadRpl01SheetUIManager : public sheetui::DeviceActionSheetBase {
     Q_OBJECT
 
 public:
@@ -24,13 +24,10 @@ public:
 public slots:
     void OnTranslateUI() override;
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeMainUIState(bool state) override;
-    void OnSetValue(QString value) override;
     void ButtonClicked();
 
 public:
     bool Initialize() override;
-    QWidget* GetWidget() override;
 
     // The framed job with one empty card, named by textID2.
     bool SendRawSpoolJob();
@@ -40,13 +37,9 @@ public:
     QGridLayout* Layout() const { return layout_; }
 
 private:
+    void MainUIStateChanged(bool wasActive) override;
     void BuildWidgets();
-    QString Tr(const QString& id) const;
 
-    bool active_ = true;
-    QString value_;
-    bool refreshing_ = false;
-    QWidget* rootWidget_ = nullptr;
     QGridLayout* layout_ = nullptr;
     QHBoxLayout* row_ = nullptr;
     QPushButton* button_ = nullptr;
@@ -55,8 +48,6 @@ private:
     QLabel* imageArea_ = nullptr;
     QLineEdit* keyField_ = nullptr;
 
-    bool isMinResMode_ = false;
-    bool isFixedMinResManaged_ = false;
     QString buttonTextID_;
     int buttonMinWidth_ = 0;
     QString textID_[7];
@@ -70,5 +61,4 @@ private:
     int imageAreaMinWidth_ = 0;
     int imageAreaMinHeight_ = 0;
     QString imageAreaID_;
-    uint32_t minUserRight_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "SheetUIManagerBase.h"
 
 #include "SheetUIControls.h"
+#include "SheetUIParameterNames.h"
 
 #include <string>
 
@@ -35,13 +36,13 @@ bool SheetUIManagerBase::InitializeOnce(const std::function<bool()>& build) {
 }
 
 void SheetUIManagerBase::ReadLayoutParameters(const SheetUIParameters& parameters) {
-    topSpacing_ = parameters.Int("topSpacing");
-    bottomSpacing_ = parameters.Int("bottomSpacing");
-    leftSpacing_ = parameters.Int("leftSpacing");
-    rightSpacing_ = parameters.Int("rightSpacing");
-    minWidth_ = parameters.Int("minWidth");
-    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
-    defaultTextColor_ = parameters.Text("defaultTextColor");
+    topSpacing_ = parameters.Int(param::kTopSpacing);
+    bottomSpacing_ = parameters.Int(param::kBottomSpacing);
+    leftSpacing_ = parameters.Int(param::kLeftSpacing);
+    rightSpacing_ = parameters.Int(param::kRightSpacing);
+    minWidth_ = parameters.Int(param::kMinWidth);
+    hasFixedSize_ = parameters.Bool(param::kHasFixedSize, true);
+    defaultTextColor_ = parameters.Text(param::kDefaultTextColor);
 }
 
 void SheetUIManagerBase::ApplySpacing(QLayout* layout) const {

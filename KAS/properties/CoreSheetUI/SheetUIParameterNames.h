@@ -21,6 +21,7 @@ inline constexpr const char kIsMinResMode[] = "isMinResMode";
 inline constexpr const char kAllowedValues[] = "AllowedValues";
 inline constexpr const char kDefaultValue[] = "DefaultValue";
 inline constexpr const char kBindTextID[] = "bindTextID";
+inline constexpr const char kMinUserRight[] = "minUserRight";
 } // namespace param
 
 // IntSheetUIManager.

@@ -26,32 +26,24 @@ Spacer01SheetUIManager::~Spacer01SheetUIManager() {
 }
 
 bool Spacer01SheetUIManager::Initialize() {
-    Log(sheetui::kLevelInfo, u"Initialize", u"Initialize");
-    if (initialised_) {
+    return InitializeOnce([this] {
+        if (topWidget_ == nullptr) {
+            topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
+            layout_ = new QGridLayout();
+            layout_->setSpacing(0);
+            ApplySpacing(layout_);
+            label_ = new QLabel();
+            label_->setStyleSheet(QString());
+            label_->setObjectName(QStringLiteral("SpacerLabel"));
+            label_->setMinimumWidth(minWidth_ - leftSpacing_ - rightSpacing_);
+            label_->setFixedHeight(spacerHeight_);
+            label_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+            layout_->addWidget(label_, 0, 0);
+            topWidget_->setLayout(layout_);
+            label_->setVisible(true);
+        }
         return true;
-    }
-    if (!(true)) {
-        Log(sheetui::kLevelError, u"Initialize] [fail", u"Initialize");
-        return false;
-    }
-    if (topWidget_ == nullptr) {
-        topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
-        layout_ = new QGridLayout();
-        layout_->setSpacing(0);
-        ApplySpacing(layout_);
-        label_ = new QLabel();
-        label_->setStyleSheet(QString());
-        label_->setObjectName(QStringLiteral("SpacerLabel"));
-        label_->setMinimumWidth(minWidth_ - leftSpacing_ - rightSpacing_);
-        label_->setFixedHeight(spacerHeight_);
-        label_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-        layout_->addWidget(label_, 0, 0);
-        topWidget_->setLayout(layout_);
-        label_->setVisible(true);
-    }
-    initialised_ = true;
-    Log(sheetui::kLevelInfo, u"Initialize] [pass", u"Initialize");
-    return true;
+    });
 }
 
 QWidget* Spacer01SheetUIManager::GetWidget() {

@@ -74,11 +74,8 @@ bool IsHostAddress(const QString& text) {
 
 SpecialButton01SheetUIManager::SpecialButton01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                              QStringList* values)
-    : SheetUIManagerBase(context, kClass) {
+    : DeviceActionSheetBase(context, kClass, sheetui::SheetUIParameters(names, values)) {
     const sheetui::SheetUIParameters parameters(names, values);
-    isMinResMode_ = parameters.Bool(sheetui::param::kIsMinResMode);
-    isFixedMinResManaged_ = parameters.Bool(sheetui::param::kIsFixedMinResManaged);
-    ReadLayoutParameters(parameters);
     functionID_ = parameters.Text(name::kFunctionID, QStringLiteral("0"));
     buttonTextID_ = parameters.Text(name::kButtonTextID);
     buttonMinWidth_ = parameters.Int(name::kButtonMinWidth);
@@ -99,12 +96,10 @@ SpecialButton01SheetUIManager::SpecialButton01SheetUIManager(ITransversalService
     hasHelpLink_ = parameters.Bool(name::kHasHelpLink);
     helpLinkID1_ = parameters.Text(name::kHelpLinkID1);
     helpLinkID2_ = parameters.Text(name::kHelpLinkID2);
-    minUserRight_ = sheetui::ParseUserRight(parameters.Text(name::kMinUserRight), parameters.Has(name::kMinUserRight));
     groupInfoKeyID_ = parameters.Text(name::kGroupInfoKeyID);
     infoKeyID_ = parameters.Text(name::kInfoKeyID);
     hasOptionChecking_ = parameters.Bool(name::kHasOptionChecking);
     optionCheckingInfoKeyIDList_ = parameters.Text(name::kOptionCheckingInfoKeyIDList);
-    active_ = !sheetui::HasDeviceError(context_);
 }
 
 SpecialButton01SheetUIManager::~SpecialButton01SheetUIManager() {
@@ -116,11 +111,6 @@ SpecialButton01SheetUIManager::~SpecialButton01SheetUIManager() {
     if (imageArea_ != nullptr && imageArea_->parent() == nullptr) {
         delete imageArea_;
     }
-    delete rootWidget_;
-}
-
-QString SpecialButton01SheetUIManager::Tr(const QString& id) const {
-    return sheetui::Text(context_, id);
 }
 
 bool SpecialButton01SheetUIManager::CheckParameters() const {
@@ -172,22 +162,17 @@ bool SpecialButton01SheetUIManager::CheckParameters() const {
 }
 
 bool SpecialButton01SheetUIManager::Initialize() {
-    Log(sheetui::kLevelInfo, u"Initialize", u"Initialize");
-    if (initialised_) {
+    return InitializeOnce([this] {
+        if (!CheckParameters()) {
+            return false;
+        }
+        BuildWidgets();
+        const int function = functionID_.toInt(nullptr, 10);
+        if (function == kLoadSettings || function == kSaveSettings || function == kSaveReport) {
+            active_ = true;
+        }
         return true;
-    }
-    if (!CheckParameters()) {
-        Log(sheetui::kLevelError, u"Initialize] [fail", u"Initialize");
-        return false;
-    }
-    BuildWidgets();
-    const int function = functionID_.toInt(nullptr, 10);
-    if (function == kLoadSettings || function == kSaveSettings || function == kSaveReport) {
-        active_ = true;
-    }
-    Log(sheetui::kLevelInfo, u"Initialize] [pass", u"Initialize");
-    initialised_ = true;
-    return true;
+    });
 }
 
 void SpecialButton01SheetUIManager::BuildWidgets() {
@@ -249,10 +234,6 @@ void SpecialButton01SheetUIManager::BuildWidgets() {
     textArea_->setVisible(hasTextArea_);
     imageArea_->setVisible(hasImageArea_);
     button_->setVisible(true);
-}
-
-QWidget* SpecialButton01SheetUIManager::GetWidget() {
-    return rootWidget_;
 }
 
 void SpecialButton01SheetUIManager::OnTranslateUI() {
@@ -325,22 +306,13 @@ void SpecialButton01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringLi
     refreshing_ = false;
 }
 
-void SpecialButton01SheetUIManager::OnChangeMainUIState(bool state) {
-    LogDebug(u"OnChangeMainUIState");
+bool SpecialButton01SheetUIManager::ActsOnPrinter() const {
     const int function = functionID_.toInt(nullptr, 10);
-    const bool active = (function == kSaveReport || function == kLoadSettings || function == kSaveSettings)
-                            ? state
-                            : state && !sheetui::HasDeviceError(context_);
-    if (active == active_) {
-        return;
-    }
-    active_ = active;
-    RefreshControls();
+    return function != kSaveReport && function != kLoadSettings && function != kSaveSettings;
 }
 
-void SpecialButton01SheetUIManager::OnSetValue(QString value) {
-    LogDebug(u"OnSetValue");
-    value_ = value;
+void SpecialButton01SheetUIManager::MainUIStateChanged(bool) {
+    RefreshControls();
 }
 
 void SpecialButton01SheetUIManager::Warn() {

@@ -3,7 +3,7 @@
 // (with a help link) and an image area: start a program, print a test page, send the settings then a RAW
 // job, open the printer's web page, load, save or send the driver settings, send one printer command, save
 // the printer report. A failure shows the warning box (not for 1 and 4); a success is not announced.
-#include "SheetUIManagerBase.h"
+#include "DeviceActionSheetBase.h"
 
 #include <QStringList>
 
@@ -14,7 +14,7 @@ class QGridLayout;
 class QLabel;
 class QPushButton;
 
-class SpecialButton01SheetUIManager : public sheetui::SheetUIManagerBase {
+class SpecialButton01SheetUIManager : public sheetui::DeviceActionSheetBase {
     Q_OBJECT
 
 public:
@@ -26,13 +26,10 @@ public:
 public slots:
     void OnTranslateUI() override;
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeMainUIState(bool state) override;
-    void OnSetValue(QString value) override;
     void ButtonClicked();
 
 public:
     bool Initialize() override;
-    QWidget* GetWidget() override;
 
     QPushButton* Button() const { return button_; }
     QLabel* TextArea() const { return textArea_; }
@@ -50,11 +47,11 @@ public:
     static void ParseAnswer(const QString& text, QStringList& keys, QStringList& values);
 
 private:
+    void MainUIStateChanged(bool wasActive) override;
+    bool ActsOnPrinter() const override;
     bool CheckParameters() const;
     void BuildWidgets();
     void RefreshControls();
-    QString Tr(const QString& id) const;
-    bool StayOnTop() const { return isMinResMode_ && isFixedMinResManaged_; }
     void Warn();
 
     void StartProgram();
@@ -69,18 +66,12 @@ private:
     bool SaveReport(const QString& path);
     void RefreshGroups(const QStringList& groups);
 
-    bool active_ = true;
-    QString value_;
-    bool refreshing_ = false;
     bool optionsPresent_ = false;
-    QWidget* rootWidget_ = nullptr;
     QGridLayout* layout_ = nullptr;
     QPushButton* button_ = nullptr;
     QLabel* textArea_ = nullptr;
     QLabel* imageArea_ = nullptr;
 
-    bool isMinResMode_ = false;
-    bool isFixedMinResManaged_ = false;
     QString functionID_ = QStringLiteral("0");
     QString buttonTextID_;
     int buttonMinWidth_ = 0;
@@ -96,7 +87,6 @@ private:
     bool hasHelpLink_ = false;
     QString helpLinkID1_;
     QString helpLinkID2_;
-    uint32_t minUserRight_ = 0;
     QString groupInfoKeyID_;
     QString infoKeyID_;
     bool hasOptionChecking_ = false;

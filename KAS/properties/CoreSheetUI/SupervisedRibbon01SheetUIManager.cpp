@@ -55,22 +55,17 @@ SupervisedRibbon01SheetUIManager::~SupervisedRibbon01SheetUIManager() {
 }
 
 bool SupervisedRibbon01SheetUIManager::Initialize() {
-    Log(sheetui::kLevelInfo, u"Initialize", u"Initialize");
-    if (initialised_) {
-        return true;
-    }
-    for (const QString& id : textIDs_) {
-        if (id.isEmpty()) {
-            Log(sheetui::kLevelError, u"Initialize] [fail", u"Initialize");
-            return false;
+    return InitializeOnce([this] {
+        for (const QString& id : textIDs_) {
+            if (id.isEmpty()) {
+                return false;
+            }
         }
-    }
-    if (rootWidget_ == nullptr) {
-        CreateUI();
-    }
-    initialised_ = true;
-    Log(sheetui::kLevelInfo, u"Initialize] [pass", u"Initialize");
-    return true;
+        if (rootWidget_ == nullptr) {
+            CreateUI();
+        }
+        return true;
+    });
 }
 
 void SupervisedRibbon01SheetUIManager::CreateUI() {

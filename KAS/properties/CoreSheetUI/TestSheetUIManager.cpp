@@ -21,31 +21,27 @@ TestSheetUIManager::~TestSheetUIManager() {
 }
 
 bool TestSheetUIManager::Initialize() {
-    Log(sheetui::kLevelInfo, u"Initialize", u"Initialize");
-    if (initialised_) {
+    return InitializeOnce([this] {
+        topWidget_ = new QWidget();
+        topWidget_->setMinimumSize(404, 30);
+        topWidget_->setMaximumHeight(30);
+        topWidget_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+        topWidget_->setStyleSheet(QString());
+        auto* layout = new QVBoxLayout();
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        topWidget_->setLayout(layout);
+        label_ = new QLabel();
+        label_->setMinimumSize(364, 16);
+        label_->setMaximumHeight(16);
+        label_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+        label_->setStyleSheet(defaultTextColor_.isEmpty()
+                                  ? QString()
+                                  : QStringLiteral(" QLabel { color: ") + defaultTextColor_ + QStringLiteral("}"));
+        layout->addWidget(label_);
+        layout->addStretch(0);
         return true;
-    }
-    topWidget_ = new QWidget();
-    topWidget_->setMinimumSize(404, 30);
-    topWidget_->setMaximumHeight(30);
-    topWidget_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-    topWidget_->setStyleSheet(QString());
-    auto* layout = new QVBoxLayout();
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    topWidget_->setLayout(layout);
-    label_ = new QLabel();
-    label_->setMinimumSize(364, 16);
-    label_->setMaximumHeight(16);
-    label_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-    label_->setStyleSheet(defaultTextColor_.isEmpty()
-                              ? QString()
-                              : QStringLiteral(" QLabel { color: ") + defaultTextColor_ + QStringLiteral("}"));
-    layout->addWidget(label_);
-    layout->addStretch(0);
-    Log(sheetui::kLevelInfo, u"Initialize] [pass", u"Initialize");
-    initialised_ = true;
-    return true;
+    });
 }
 
 QWidget* TestSheetUIManager::GetWidget() {

@@ -1,0 +1,62 @@
+#pragma once
+// What the device-action sheets share: the top widget, the answer of the last request, whether the sheet is
+// active (the main UI state, and no device error where the sheet acts on the printer), the user right it
+// needs, the stay-on-top rule of its boxes, its texts and its push buttons.
+#include "SheetUIManagerBase.h"
+
+#include <QPushButton>
+#include <QSizePolicy>
+#include <QString>
+
+#include <cstdint>
+
+namespace sheetui {
+
+class SheetUIParameters;
+
+class DeviceActionSheetBase : public SheetUIManagerBase {
+public:
+    // Deletes the top widget.
+    ~DeviceActionSheetBase() override;
+
+    // Keeps the answer of the last request.
+    void OnSetValue(QString value) override;
+    // Active again or no more: MainUIStateChanged follows; nothing when it stays as it was.
+    void OnChangeMainUIState(bool state) override;
+    QWidget* GetWidget() override;
+
+protected:
+    // Reads the top widget's parameters, "isMinResMode", "isFixedMinResManaged" and "minUserRight" (full
+    // printer access when absent); active unless the printer reports a device error.
+    DeviceActionSheetBase(ITransversalServicesProvider* context, const char16_t* className,
+                          const SheetUIParameters& parameters);
+
+    // After active_ changed; wasActive is what it was before.
+    virtual void MainUIStateChanged(bool wasActive) = 0;
+    // False for a sheet whose action needs no printer: its active state ignores the device error.
+    virtual bool ActsOnPrinter() const { return true; }
+
+    QString Tr(const QString& id) const;
+    // Warning boxes stay on top in the minimal-resolution mode that manages it.
+    bool StayOnTop() const { return isMinResMode_ && isFixedMinResManaged_; }
+    // A push button 23 high at the most, of minimum width minWidth, never the default button.
+    QPushButton* MakeButton(int minWidth, QSizePolicy::Policy horizontal = QSizePolicy::MinimumExpanding) const;
+    // The same, its clicks calling slot.
+    template <typename Sheet>
+    QPushButton* MakeButton(int minWidth, void (Sheet::*slot)(),
+                            QSizePolicy::Policy horizontal = QSizePolicy::MinimumExpanding) {
+        QPushButton* button = MakeButton(minWidth, horizontal);
+        connect(button, &QPushButton::clicked, static_cast<Sheet*>(this), slot);
+        return button;
+    }
+
+    bool active_ = true;
+    QString value_;
+    bool refreshing_ = false;
+    QWidget* rootWidget_ = nullptr;
+    bool isMinResMode_ = false;
+    bool isFixedMinResManaged_ = false;
+    uint32_t minUserRight_ = 0;
+};
+
+} // namespace sheetui
