@@ -37,7 +37,7 @@ bool HoldsSeparator(const QString& text) {
 
 Area01SheetUIManager::Area01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                            QStringList* values)
-    : SheetUIManagerBase(context, kClass) {
+    : EditorSheetUIBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
     isMinResMode_ = parameters.Bool("isMinResMode");
     isFixedMinResManaged_ = parameters.Bool("isFixedMinResManaged");
@@ -65,7 +65,6 @@ Area01SheetUIManager::~Area01SheetUIManager() {
     if (!hasTextArea_) {
         delete textArea_; // never placed in the grid
     }
-    delete topWidget_;
 }
 
 bool Area01SheetUIManager::CheckParameters() const {
@@ -304,55 +303,4 @@ void Area01SheetUIManager::RefreshUI() {
         textArea_->setEnabled(false);
     }
     updating_ = false;
-}
-
-void Area01SheetUIManager::ManageBindCheckBoxToggled(bool checked) {
-    bindState_ = checked;
-    if (!updating_) {
-        emit SignalBindChange(checked);
-    }
-}
-
-QWidget* Area01SheetUIManager::GetWidget() {
-    return topWidget_;
-}
-
-void Area01SheetUIManager::OnTranslateUI() {
-    LogDebug(u"OnTranslateUI");
-    TranslateUI();
-}
-
-void Area01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    LogDebug(u"OnRefreshSheet");
-    RefreshUI();
-}
-
-void Area01SheetUIManager::OnChangeUIState(int state) {
-    LogDebug(u"OnChangeUIState");
-    uiState_ = state;
-}
-
-void Area01SheetUIManager::OnChangeMainUIState(bool state) {
-    LogDebug(u"OnChangeMainUIState");
-    mainUIState_ = state;
-}
-
-void Area01SheetUIManager::OnSetValue(QString value) {
-    LogDebug(u"OnSetValue");
-    value_ = value;
-}
-
-void Area01SheetUIManager::OnSetAllowedValues(QString allowedValues) {
-    LogDebug(u"OnSetAllowedValues");
-    allowedValues_ = allowedValues;
-}
-
-void Area01SheetUIManager::OnSetDefaultValue(QString defaultValue) {
-    LogDebug(u"OnSetDefaultValue");
-    defaultValue_ = defaultValue;
-}
-
-void Area01SheetUIManager::OnSetBindState(bool state) {
-    LogDebug(u"OnSetBindState");
-    bindState_ = state;
 }

@@ -24,7 +24,7 @@ QString EntryAt(const QString& list, int index) {
 
 CheckBox01SheetUIManager::CheckBox01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                    QStringList* values)
-    : SheetUIManagerBase(context, kClass) {
+    : EditorSheetUIBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
     ReadLayoutParameters(parameters);
     showBindState_ = parameters.Bool("showBindState");
@@ -45,7 +45,6 @@ CheckBox01SheetUIManager::CheckBox01SheetUIManager(ITransversalServicesProvider*
 
 CheckBox01SheetUIManager::~CheckBox01SheetUIManager() {
     LogDestructing();
-    delete topWidget_;
 }
 
 bool CheckBox01SheetUIManager::CheckParameters() const {
@@ -191,54 +190,8 @@ void CheckBox01SheetUIManager::ManageCheckBoxToggled(bool checked) {
     }
 }
 
-void CheckBox01SheetUIManager::ManageBindCheckBoxToggled(bool checked) {
-    bindState_ = checked;
-    if (!updating_) {
-        emit SignalBindChange(checked);
-    }
-}
-
-QWidget* CheckBox01SheetUIManager::GetWidget() {
-    return topWidget_;
-}
-
-void CheckBox01SheetUIManager::OnTranslateUI() {
-    LogDebug(u"OnTranslateUI");
-    TranslateUI();
-}
-
-void CheckBox01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    LogDebug(u"OnRefreshSheet");
-    RefreshUI();
-}
-
-void CheckBox01SheetUIManager::OnChangeUIState(int state) {
-    LogDebug(u"OnChangeUIState");
-    uiState_ = state;
-}
-
-void CheckBox01SheetUIManager::OnSetValue(QString value) {
-    LogDebug(u"OnSetValue");
-    value_ = value;
-}
-
-void CheckBox01SheetUIManager::OnSetAllowedValues(QString allowedValues) {
-    LogDebug(u"OnSetAllowedValues");
-    allowedValues_ = allowedValues;
-}
-
-void CheckBox01SheetUIManager::OnSetDefaultValue(QString defaultValue) {
-    LogDebug(u"OnSetDefaultValue");
-    defaultValue_ = defaultValue;
-}
-
 void CheckBox01SheetUIManager::OnSetItemValue(QString allowedValues, QString value) {
     LogDebug(u"OnSetItemValue");
     orientationAllowedValues_ = allowedValues;
     orientationValue_ = value;
-}
-
-void CheckBox01SheetUIManager::OnSetBindState(bool state) {
-    LogDebug(u"OnSetBindState");
-    bindState_ = state;
 }

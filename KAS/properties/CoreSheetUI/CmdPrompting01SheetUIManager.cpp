@@ -64,8 +64,7 @@ void CmdPrompting01SheetUIManager::BuildWidgets() {
     if (rootWidget_ != nullptr) {
         return;
     }
-    rootWidget_ = new QWidget();
-    sheetui::ApplyTopWidgetSize(rootWidget_, minWidth_, hasFixedSize_);
+    rootWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
     const auto makeLabel = [this] {
         auto* label = new QLabel();
         label->setMinimumHeight(16);

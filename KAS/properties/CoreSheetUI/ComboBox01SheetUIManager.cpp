@@ -19,7 +19,7 @@ constexpr const char16_t* kClass = u"ComboBox01SheetUIManager";
 
 ComboBox01SheetUIManager::ComboBox01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                    QStringList* values)
-    : SheetUIManagerBase(context, kClass) {
+    : EditorSheetUIBase(context, kClass) {
     if (context_ != nullptr) {
         translationHelper_ = static_cast<ISettingsTranslationHelperManager*>(
             context_->GetHelper(QStringLiteral("SettingsTranslationHelper")));
@@ -48,7 +48,6 @@ ComboBox01SheetUIManager::ComboBox01SheetUIManager(ITransversalServicesProvider*
 
 ComboBox01SheetUIManager::~ComboBox01SheetUIManager() {
     LogDestructing();
-    delete topWidget_;
 }
 
 bool ComboBox01SheetUIManager::IsAllowedValuesFormValid() const {
@@ -334,42 +333,6 @@ void ComboBox01SheetUIManager::ManageComboBoxIndexChanged(int index) {
     }
 }
 
-void ComboBox01SheetUIManager::ManageBindCheckBoxToggled(bool checked) {
-    bindState_ = checked;
-    if (!updating_) {
-        emit SignalBindChange(checked);
-    }
-}
-
-QWidget* ComboBox01SheetUIManager::GetWidget() {
-    return topWidget_;
-}
-
-void ComboBox01SheetUIManager::OnTranslateUI() {
-    LogDebug(u"OnTranslateUI");
-    TranslateUI();
-}
-
-void ComboBox01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    LogDebug(u"OnRefreshSheet");
-    RefreshUI();
-}
-
-void ComboBox01SheetUIManager::OnChangeUIState(int state) {
-    LogDebug(u"OnChangeUIState");
-    uiState_ = state;
-}
-
-void ComboBox01SheetUIManager::OnChangeMainUIState(bool state) {
-    LogDebug(u"OnChangeMainUIState");
-    mainUIState_ = state;
-}
-
-void ComboBox01SheetUIManager::OnSetValue(QString value) {
-    LogDebug(u"OnSetValue");
-    value_ = value;
-}
-
 void ComboBox01SheetUIManager::SetAllowedValues(QString allowedValues) {
     allowedValues_ = allowedValues;
 }
@@ -392,9 +355,4 @@ void ComboBox01SheetUIManager::OnSetItemValue(QString allowedValues, QString val
     LogDebug(u"OnSetItemValue");
     itemAllowedValues_ = allowedValues;
     itemValue_ = value;
-}
-
-void ComboBox01SheetUIManager::OnSetBindState(bool state) {
-    LogDebug(u"OnSetBindState");
-    bindState_ = state;
 }

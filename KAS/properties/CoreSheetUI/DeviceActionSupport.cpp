@@ -9,7 +9,6 @@
 
 #include <QEventLoop>
 #include <QFutureWatcher>
-#include <QWidget>
 #include <QtConcurrent>
 
 namespace sheetui {
@@ -81,17 +80,6 @@ bool RunLongOperation(const std::function<bool()>& task) {
     }
     future.waitForFinished();
     return future.result();
-}
-
-void ApplyTopWidgetSize(QWidget* widget, int minWidth, bool hasFixedSize) {
-    widget->setMinimumWidth(minWidth);
-    if (hasFixedSize) {
-        widget->setFixedWidth(minWidth);
-        widget->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
-    } else {
-        widget->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
-    }
-    widget->setStyleSheet(QString());
 }
 
 uint32_t ParseUserRight(const QString& text, bool present) {

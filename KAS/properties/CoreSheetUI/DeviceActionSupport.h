@@ -1,6 +1,6 @@
 #pragma once
 // What the device-action widgets share around their printer actions: the host's printer item, user rights
-// and wait dialog, the warning box, the long-operation pattern and the top widget's size rules.
+// and wait dialog, the warning box and the long-operation pattern.
 #include <QString>
 
 #include <cstdint>
@@ -8,7 +8,6 @@
 
 class IPrinterItemHelperManager;
 class ITransversalServicesProvider;
-class QWidget;
 
 namespace sheetui {
 
@@ -36,9 +35,6 @@ void ShowWarning(ITransversalServicesProvider* context, const QString& title, co
 
 // Runs task on the global thread pool while the GUI thread waits in a local event loop; its result.
 bool RunLongOperation(const std::function<bool()>& task);
-
-// Minimum width, fixed width and size policy of a widget's top widget.
-void ApplyTopWidgetSize(QWidget* widget, int minWidth, bool hasFixedSize);
 
 // minUserRight as an unsigned decimal number, its default when absent or no number.
 uint32_t ParseUserRight(const QString& text, bool present);

@@ -96,8 +96,7 @@ void DeviceSettings01SheetUIManager::BuildWidgets() {
     if (rootWidget_ != nullptr) {
         return;
     }
-    rootWidget_ = new QWidget();
-    sheetui::ApplyTopWidgetSize(rootWidget_, minWidth_, hasFixedSize_);
+    rootWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
 
     groupBox_ = new QGroupBox();
     groupBox_->setMinimumHeight(0);

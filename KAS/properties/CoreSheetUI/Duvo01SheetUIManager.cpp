@@ -41,7 +41,7 @@ quint16 Read16(const QByteArray& data, int at) {
 
 Duvo01SheetUIManager::Duvo01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                            QStringList* values)
-    : SheetUIManagerBase(context, kClass) {
+    : EditorSheetUIBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
     ReadLayoutParameters(parameters);
     showBindState_ = parameters.Bool("showBindState");
@@ -63,7 +63,6 @@ Duvo01SheetUIManager::Duvo01SheetUIManager(ITransversalServicesProvider* context
 
 Duvo01SheetUIManager::~Duvo01SheetUIManager() {
     LogDestructing();
-    delete topWidget_;
 }
 
 bool Duvo01SheetUIManager::Initialize() {
@@ -124,10 +123,6 @@ bool Duvo01SheetUIManager::Initialize() {
         title_->setVisible(hasTitle_);
         return true;
     });
-}
-
-QWidget* Duvo01SheetUIManager::GetWidget() {
-    return topWidget_;
 }
 
 void Duvo01SheetUIManager::OnTranslateUI() {
@@ -292,34 +287,4 @@ void Duvo01SheetUIManager::ManageBindCheckBoxToggled(bool checked) {
     if (!refreshing_) {
         emit SignalBindChange(checked);
     }
-}
-
-void Duvo01SheetUIManager::OnChangeUIState(int state) {
-    LogDebug(u"OnChangeUIState");
-    uiState_ = state;
-}
-
-void Duvo01SheetUIManager::OnChangeMainUIState(bool state) {
-    LogDebug(u"OnChangeMainUIState");
-    mainUIState_ = state;
-}
-
-void Duvo01SheetUIManager::OnSetValue(QString value) {
-    LogDebug(u"OnSetValue");
-    value_ = value;
-}
-
-void Duvo01SheetUIManager::OnSetAllowedValues(QString allowedValues) {
-    LogDebug(u"OnSetAllowedValues");
-    allowedValues_ = allowedValues;
-}
-
-void Duvo01SheetUIManager::OnSetDefaultValue(QString defaultValue) {
-    LogDebug(u"OnSetDefaultValue");
-    defaultValue_ = defaultValue;
-}
-
-void Duvo01SheetUIManager::OnSetBindState(bool state) {
-    LogDebug(u"OnSetBindState");
-    bindState_ = state;
 }

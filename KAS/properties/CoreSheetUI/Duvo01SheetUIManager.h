@@ -2,7 +2,7 @@
 // "duvo01": a setting whose value is a monochrome card picture. The user picks a 1-bit BMP of the declared
 // size; its pixel rows (bottom row first, as the file stores them, a 0 bit black) become the setting's
 // value as Base64 text, and the stored picture is previewed.
-#include "SheetUIManagerBase.h"
+#include "EditorSheetUIBase.h"
 
 #include <QByteArray>
 
@@ -12,7 +12,7 @@ class QGridLayout;
 class QLabel;
 class QPushButton;
 
-class Duvo01SheetUIManager : public sheetui::SheetUIManagerBase {
+class Duvo01SheetUIManager : public sheetui::EditorSheetUIBase {
     Q_OBJECT
 
 public:
@@ -24,16 +24,9 @@ public:
 public slots:
     void OnTranslateUI() override;
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeUIState(int state) override;
-    void OnChangeMainUIState(bool state) override;
-    void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetBindState(bool state) override;
 
 public:
     bool Initialize() override;
-    QWidget* GetWidget() override;
 
 private slots:
     void ManageBindCheckBoxToggled(bool checked);
@@ -46,16 +39,8 @@ private:
     void ShowRefusal();
     void ShowPreview();
 
-    QString value_;
-    QString allowedValues_;
-    QString defaultValue_;
-    int uiState_ = 0;
-    bool mainUIState_ = true;
-    bool bindState_ = false;
     bool refreshing_ = false;
-    QWidget* topWidget_ = nullptr;
     QGridLayout* outerLayout_ = nullptr;
-    QCheckBox* bindCheckBox_ = nullptr;
     QLabel* title_ = nullptr;
     QPushButton* button_ = nullptr;
     QLabel* preview_ = nullptr;

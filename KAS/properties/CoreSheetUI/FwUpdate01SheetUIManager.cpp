@@ -58,8 +58,7 @@ void FwUpdate01SheetUIManager::BuildWidgets() {
     if (rootWidget_ != nullptr) {
         return;
     }
-    rootWidget_ = new QWidget();
-    sheetui::ApplyTopWidgetSize(rootWidget_, minWidth_, hasFixedSize_);
+    rootWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
     pathField_ = new QLineEdit();
     pathField_->setMaximumHeight(20);
     pathField_->setMinimumWidth(lineEditMinWidth_);

@@ -13,7 +13,7 @@ constexpr const char16_t* kClass = u"Image01SheetUIManager";
 
 Image01SheetUIManager::Image01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                              QStringList* values)
-    : SheetUIManagerBase(context, kClass) {
+    : EditorSheetUIBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
     ReadLayoutParameters(parameters);
     showBindState_ = parameters.Bool("showBindState");
@@ -26,7 +26,6 @@ Image01SheetUIManager::Image01SheetUIManager(ITransversalServicesProvider* conte
 
 Image01SheetUIManager::~Image01SheetUIManager() {
     LogDestructing();
-    delete topWidget_;
 }
 
 bool Image01SheetUIManager::Initialize() {
@@ -56,10 +55,6 @@ bool Image01SheetUIManager::Initialize() {
     });
 }
 
-QWidget* Image01SheetUIManager::GetWidget() {
-    return topWidget_;
-}
-
 void Image01SheetUIManager::OnTranslateUI() {
     LogDebug(u"OnTranslateUI");
     if (layout_ != nullptr) {
@@ -69,24 +64,4 @@ void Image01SheetUIManager::OnTranslateUI() {
 
 void Image01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
     LogDebug(u"OnRefreshSheet");
-}
-
-void Image01SheetUIManager::OnChangeUIState(int state) {
-    LogDebug(u"OnChangeUIState");
-    uiState_ = state;
-}
-
-void Image01SheetUIManager::OnChangeMainUIState(bool state) {
-    LogDebug(u"OnChangeMainUIState");
-    mainUIState_ = state;
-}
-
-void Image01SheetUIManager::OnSetValue(QString value) {
-    LogDebug(u"OnSetValue");
-    value_ = value;
-}
-
-void Image01SheetUIManager::OnSetBindState(bool state) {
-    LogDebug(u"OnSetBindState");
-    bindState_ = state;
 }

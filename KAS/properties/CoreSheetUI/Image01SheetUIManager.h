@@ -1,12 +1,12 @@
 #pragma once
 // "image01": one picture of the host's image resources; shows nothing of what the sheet sends.
-#include "SheetUIManagerBase.h"
+#include "EditorSheetUIBase.h"
 
 class ITransversalServicesProvider;
 class QGridLayout;
 class QLabel;
 
-class Image01SheetUIManager : public sheetui::SheetUIManagerBase {
+class Image01SheetUIManager : public sheetui::EditorSheetUIBase {
     Q_OBJECT
 
 public:
@@ -18,22 +18,12 @@ public:
 public slots:
     void OnTranslateUI() override;
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeUIState(int state) override;
-    void OnChangeMainUIState(bool state) override;
-    void OnSetValue(QString value) override;
-    void OnSetBindState(bool state) override;
 
 public:
     bool Initialize() override;
-    QWidget* GetWidget() override;
 
 private:
-    QString value_;
-    int uiState_ = 0;
-    bool bindState_ = false;
-    bool mainUIState_ = true;
     bool showBindState_ = false;
-    QWidget* topWidget_ = nullptr;
     QGridLayout* layout_ = nullptr;
     QLabel* label_ = nullptr;
     QString imageID_ = QStringLiteral("0");

@@ -13,7 +13,7 @@ const QString kRangePrefix = QStringLiteral("RANGE:");
 } // namespace
 
 IntSheetUIManager::IntSheetUIManager(ITransversalServicesProvider* context, QStringList* names, QStringList* values)
-    : SheetUIManagerBase(context, kClass) {
+    : EditorSheetUIBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
     defaultTextColor_ = parameters.Text("defaultTextColor");
     allowedValues_ = parameters.Text("AllowedValues");
@@ -23,7 +23,6 @@ IntSheetUIManager::IntSheetUIManager(ITransversalServicesProvider* context, QStr
 IntSheetUIManager::~IntSheetUIManager() {
     LogDestructing();
     updating_ = true; // the field's focus leaving with the display is no edit
-    delete topWidget_;
 }
 
 void IntSheetUIManager::Range(int* minimum, int* maximum) const {
@@ -129,45 +128,6 @@ void IntSheetUIManager::ManageCheckBoxToggled(bool checked) {
     }
 }
 
-QWidget* IntSheetUIManager::GetWidget() {
-    return topWidget_;
-}
-
 void IntSheetUIManager::OnTranslateUI() {
     LogDebug(u"OnTranslateUI");
-}
-
-void IntSheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    LogDebug(u"OnRefreshSheet");
-    RefreshUI();
-}
-
-void IntSheetUIManager::OnChangeUIState(int state) {
-    LogDebug(u"OnChangeUIState");
-    uiState_ = state;
-}
-
-void IntSheetUIManager::OnChangeMainUIState(bool state) {
-    LogDebug(u"OnChangeMainUIState");
-    mainUIState_ = state;
-}
-
-void IntSheetUIManager::OnSetValue(QString value) {
-    LogDebug(u"OnSetValue");
-    value_ = value;
-}
-
-void IntSheetUIManager::OnSetAllowedValues(QString allowedValues) {
-    LogDebug(u"OnSetAllowedValues");
-    allowedValues_ = allowedValues;
-}
-
-void IntSheetUIManager::OnSetDefaultValue(QString defaultValue) {
-    LogDebug(u"OnSetDefaultValue");
-    defaultValue_ = defaultValue;
-}
-
-void IntSheetUIManager::OnSetBindState(bool state) {
-    LogDebug(u"OnSetBindState");
-    bindState_ = state;
 }

@@ -1,6 +1,5 @@
 #include "Label01SheetUIManager.h"
 
-#include "ISettingsTranslationHelperManager.h"
 #include "SheetUIControls.h"
 #include "SheetUIParameters.h"
 
@@ -13,23 +12,8 @@ constexpr const char16_t* kClass = u"Label01SheetUIManager";
 
 Label01SheetUIManager::Label01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                              QStringList* values)
-    : SheetUIManagerBase(context, kClass) {
-    if (context_ != nullptr) {
-        translationHelper_ = static_cast<ISettingsTranslationHelperManager*>(
-            context_->GetHelper(QStringLiteral("SettingsTranslationHelper")));
-    }
+    : LabelSheetUIBase(context, kClass, sheetui::SheetUIParameters(names, values)) {
     const sheetui::SheetUIParameters parameters(names, values);
-    ReadLayoutParameters(parameters);
-    allowedValues_ = parameters.Text("AllowedValues");
-    defaultValue_ = parameters.Text("DefaultValue");
-    settingKey_ = parameters.Text("SettingKey");
-    hasTitle_ = parameters.Bool("hasTitle");
-    isTitleRightAligned_ = parameters.Bool("isTitleRightAligned");
-    titleTextID_ = parameters.Text("titleTextID");
-    titleMinWidth_ = parameters.Int("titleMinWidth");
-    functionID_ = parameters.Text("FunctionID", QStringLiteral("0"));
-    groupInfoKeyID_ = parameters.Text("groupInfoKeyID");
-    infoKeyID_ = parameters.Text("infoKeyID");
     isLayoutWithNoRtL_ = parameters.Bool("isLayoutWithNoRtL");
     secondSettingKey_ = parameters.Text("SecondSettingKey");
     hasConditionValueForShowingSecondKey_ = parameters.Bool("hasConditionValueForShowingSecondKey");
@@ -38,19 +22,6 @@ Label01SheetUIManager::Label01SheetUIManager(ITransversalServicesProvider* conte
 
 Label01SheetUIManager::~Label01SheetUIManager() {
     LogDestructing();
-    delete topWidget_;
-}
-
-bool Label01SheetUIManager::IsSettingMode() const {
-    return functionID_ == QLatin1String("1");
-}
-
-bool Label01SheetUIManager::CheckParameters() const {
-    const bool settingMode =
-        IsSettingMode() && !settingKey_.isEmpty() && sheetui::IsListValue(allowedValues_, defaultValue_);
-    const bool informationMode =
-        functionID_ == QLatin1String("3002") && !groupInfoKeyID_.isEmpty() && !infoKeyID_.isEmpty();
-    return (settingMode || informationMode) && (!hasTitle_ || !titleTextID_.isEmpty());
 }
 
 bool Label01SheetUIManager::Initialize() {
@@ -66,11 +37,7 @@ bool Label01SheetUIManager::CreateUI() {
         return true;
     }
     topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
-    titleLabel_ = new QLabel();
-    titleLabel_->setMinimumWidth(titleMinWidth_);
-    titleLabel_->setMinimumHeight(16);
-    titleLabel_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-    titleLabel_->setStyleSheet(sheetui::ColorStyle("QLabel", defaultTextColor_));
+    titleLabel_ = MakeTitleLabel();
     valueLabel_ = new QLabel();
     valueLabel_->setTextFormat(Qt::PlainText);
     valueLabel_->setMinimumHeight(16);
@@ -113,9 +80,7 @@ void Label01SheetUIManager::TranslateUI() {
     }
     titleLabel_->setText(sheetui::Text(context_, titleTextID_) + QStringLiteral(" :"));
     if (IsSettingMode()) {
-        const QString id =
-            translationHelper_ != nullptr ? translationHelper_->GetTranslation(settingKey_, value_, 0) : QString();
-        QString text = sheetui::Text(context_, id);
+        QString text = SettingText();
         if (!secondSettingKey_.isEmpty() && !secondValue_.isEmpty() &&
             (!hasConditionValueForShowingSecondKey_ || value_ == conditionValueForShowingSecondKey_)) {
             text += QStringLiteral(" (") + secondValue_ + QLatin1Char(')');
@@ -156,42 +121,6 @@ void Label01SheetUIManager::RefreshUI() {
         }
     }
     AlignValue();
-}
-
-QWidget* Label01SheetUIManager::GetWidget() {
-    return topWidget_;
-}
-
-void Label01SheetUIManager::OnTranslateUI() {
-    LogDebug(u"OnTranslateUI");
-    TranslateUI();
-}
-
-void Label01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    LogDebug(u"OnRefreshSheet");
-    RefreshUI();
-}
-
-void Label01SheetUIManager::OnChangeUIState(int state) {
-    LogDebug(u"OnChangeUIState");
-    if (IsSettingMode()) {
-        uiState_ = state;
-    }
-}
-
-void Label01SheetUIManager::OnSetValue(QString value) {
-    LogDebug(u"OnSetValue");
-    value_ = value;
-}
-
-void Label01SheetUIManager::OnSetAllowedValues(QString allowedValues) {
-    LogDebug(u"OnSetAllowedValues");
-    allowedValues_ = allowedValues;
-}
-
-void Label01SheetUIManager::OnSetDefaultValue(QString defaultValue) {
-    LogDebug(u"OnSetDefaultValue");
-    defaultValue_ = defaultValue;
 }
 
 void Label01SheetUIManager::OnSetItemValue(QString, QString value) {

@@ -1,6 +1,5 @@
 #include "Label02SheetUIManager.h"
 
-#include "ISettingsTranslationHelperManager.h"
 #include "SheetUIControls.h"
 #include "SheetUIParameters.h"
 
@@ -14,23 +13,8 @@ constexpr const char16_t* kClass = u"Label02SheetUIManager";
 
 Label02SheetUIManager::Label02SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                              QStringList* values)
-    : SheetUIManagerBase(context, kClass) {
-    if (context_ != nullptr) {
-        translationHelper_ = static_cast<ISettingsTranslationHelperManager*>(
-            context_->GetHelper(QStringLiteral("SettingsTranslationHelper")));
-    }
+    : LabelSheetUIBase(context, kClass, sheetui::SheetUIParameters(names, values)) {
     const sheetui::SheetUIParameters parameters(names, values);
-    ReadLayoutParameters(parameters);
-    allowedValues_ = parameters.Text("AllowedValues");
-    defaultValue_ = parameters.Text("DefaultValue");
-    settingKey_ = parameters.Text("SettingKey");
-    hasTitle_ = parameters.Bool("hasTitle");
-    isTitleRightAligned_ = parameters.Bool("isTitleRightAligned");
-    titleTextID_ = parameters.Text("titleTextID");
-    titleMinWidth_ = parameters.Int("titleMinWidth");
-    functionID_ = parameters.Text("FunctionID", QStringLiteral("0"));
-    groupInfoKeyID_ = parameters.Text("groupInfoKeyID");
-    infoKeyID_ = parameters.Text("infoKeyID");
     dataWidth_ = parameters.Int("dataWidth");
     hasEndText_ = parameters.Bool("hasEndText");
     endTextID_ = parameters.Text("endTextID");
@@ -39,24 +23,14 @@ Label02SheetUIManager::Label02SheetUIManager(ITransversalServicesProvider* conte
 
 Label02SheetUIManager::~Label02SheetUIManager() {
     LogDestructing();
-    delete topWidget_;
 }
 
-bool Label02SheetUIManager::IsSettingMode() const {
-    return functionID_ == QLatin1String("1");
-}
-
-bool Label02SheetUIManager::CheckParameters() const {
-    const bool settingMode =
-        IsSettingMode() && !settingKey_.isEmpty() && sheetui::IsListValue(allowedValues_, defaultValue_);
-    const bool informationMode =
-        functionID_ == QLatin1String("3002") && !groupInfoKeyID_.isEmpty() && !infoKeyID_.isEmpty();
-    return (settingMode || informationMode) && (!hasTitle_ || !titleTextID_.isEmpty()) &&
-           (!hasEndText_ || !endTextID_.isEmpty());
+bool Label02SheetUIManager::CheckAllParameters() const {
+    return CheckParameters() && (!hasEndText_ || !endTextID_.isEmpty());
 }
 
 bool Label02SheetUIManager::Initialize() {
-    return InitializeOnce([this] { return CheckParameters() && CreateUI(); });
+    return InitializeOnce([this] { return CheckAllParameters() && CreateUI(); });
 }
 
 bool Label02SheetUIManager::CreateUI() {
@@ -65,11 +39,7 @@ bool Label02SheetUIManager::CreateUI() {
     }
     topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
     const QString labelStyle = sheetui::ColorStyle("QLabel", defaultTextColor_);
-    titleLabel_ = new QLabel();
-    titleLabel_->setMinimumWidth(titleMinWidth_);
-    titleLabel_->setMinimumHeight(16);
-    titleLabel_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-    titleLabel_->setStyleSheet(labelStyle);
+    titleLabel_ = MakeTitleLabel();
     field_ = new QLineEdit();
     field_->setMaximumHeight(20);
     field_->setFixedWidth(dataWidth_);
@@ -112,9 +82,7 @@ void Label02SheetUIManager::TranslateUI() {
     }
     titleLabel_->setText(sheetui::Text(context_, titleTextID_) + QStringLiteral(" :"));
     if (IsSettingMode()) {
-        const QString id =
-            translationHelper_ != nullptr ? translationHelper_->GetTranslation(settingKey_, value_, 0) : QString();
-        field_->setText(sheetui::Text(context_, id));
+        field_->setText(SettingText());
     }
     endLabel_->setText(sheetui::Text(context_, endTextID_));
     const bool mirrored = sheetui::IsRightToLeft(context_);
@@ -149,40 +117,4 @@ void Label02SheetUIManager::RefreshUI() {
     } else {
         field_->clear();
     }
-}
-
-QWidget* Label02SheetUIManager::GetWidget() {
-    return topWidget_;
-}
-
-void Label02SheetUIManager::OnTranslateUI() {
-    LogDebug(u"OnTranslateUI");
-    TranslateUI();
-}
-
-void Label02SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    LogDebug(u"OnRefreshSheet");
-    RefreshUI();
-}
-
-void Label02SheetUIManager::OnChangeUIState(int state) {
-    LogDebug(u"OnChangeUIState");
-    if (IsSettingMode()) {
-        uiState_ = state;
-    }
-}
-
-void Label02SheetUIManager::OnSetValue(QString value) {
-    LogDebug(u"OnSetValue");
-    value_ = value;
-}
-
-void Label02SheetUIManager::OnSetAllowedValues(QString allowedValues) {
-    LogDebug(u"OnSetAllowedValues");
-    allowedValues_ = allowedValues;
-}
-
-void Label02SheetUIManager::OnSetDefaultValue(QString defaultValue) {
-    LogDebug(u"OnSetDefaultValue");
-    defaultValue_ = defaultValue;
 }

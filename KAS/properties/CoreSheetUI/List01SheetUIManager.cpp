@@ -15,7 +15,7 @@ const QString kInformationFunction = QStringLiteral("3002");
 
 List01SheetUIManager::List01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                            QStringList* values)
-    : SheetUIManagerBase(context, kClass) {
+    : EditorSheetUIBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
     ReadLayoutParameters(parameters);
     textID1_ = parameters.Text("textID1");
@@ -27,7 +27,6 @@ List01SheetUIManager::List01SheetUIManager(ITransversalServicesProvider* context
 
 List01SheetUIManager::~List01SheetUIManager() {
     LogDestructing();
-    delete topWidget_;
 }
 
 bool List01SheetUIManager::CheckParameters() const {
@@ -87,23 +86,4 @@ void List01SheetUIManager::RefreshUI() {
     for (const QString& row : sheetfunction::SplitList(found, true)) {
         list_->addItem(row);
     }
-}
-
-QWidget* List01SheetUIManager::GetWidget() {
-    return topWidget_;
-}
-
-void List01SheetUIManager::OnTranslateUI() {
-    LogDebug(u"OnTranslateUI");
-    TranslateUI();
-}
-
-void List01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    LogDebug(u"OnRefreshSheet");
-    RefreshUI();
-}
-
-void List01SheetUIManager::OnSetValue(QString value) {
-    LogDebug(u"OnSetValue");
-    value_ = value;
 }

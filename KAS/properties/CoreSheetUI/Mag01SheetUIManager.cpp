@@ -15,7 +15,7 @@ constexpr const char16_t* kClass = u"Mag01SheetUIManager";
 }
 
 Mag01SheetUIManager::Mag01SheetUIManager(ITransversalServicesProvider* context, QStringList* names, QStringList* values)
-    : SheetUIManagerBase(context, kClass) {
+    : EditorSheetUIBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
     ReadLayoutParameters(parameters);
     showBindState_ = parameters.Bool("showBindState");
@@ -32,7 +32,6 @@ Mag01SheetUIManager::~Mag01SheetUIManager() {
     LogDestructing();
     updating_ = true; // a field's focus leaving with the display is no edit
     delete validator_;
-    delete topWidget_;
 }
 
 bool Mag01SheetUIManager::CheckParameters() const {
@@ -151,55 +150,4 @@ void Mag01SheetUIManager::ManageLineEditChange() {
     }
     value_ = field1_->text() + field2_->text();
     emit SignalSetValue(value_);
-}
-
-void Mag01SheetUIManager::ManageBindCheckBoxToggled(bool checked) {
-    bindState_ = checked;
-    if (!updating_) {
-        emit SignalBindChange(checked);
-    }
-}
-
-QWidget* Mag01SheetUIManager::GetWidget() {
-    return topWidget_;
-}
-
-void Mag01SheetUIManager::OnTranslateUI() {
-    LogDebug(u"OnTranslateUI");
-    TranslateUI();
-}
-
-void Mag01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    LogDebug(u"OnRefreshSheet");
-    RefreshUI();
-}
-
-void Mag01SheetUIManager::OnChangeUIState(int state) {
-    LogDebug(u"OnChangeUIState");
-    uiState_ = state;
-}
-
-void Mag01SheetUIManager::OnChangeMainUIState(bool state) {
-    LogDebug(u"OnChangeMainUIState");
-    mainUIState_ = state;
-}
-
-void Mag01SheetUIManager::OnSetValue(QString value) {
-    LogDebug(u"OnSetValue");
-    value_ = value;
-}
-
-void Mag01SheetUIManager::OnSetAllowedValues(QString allowedValues) {
-    LogDebug(u"OnSetAllowedValues");
-    allowedValues_ = allowedValues;
-}
-
-void Mag01SheetUIManager::OnSetDefaultValue(QString defaultValue) {
-    LogDebug(u"OnSetDefaultValue");
-    defaultValue_ = defaultValue;
-}
-
-void Mag01SheetUIManager::OnSetBindState(bool state) {
-    LogDebug(u"OnSetBindState");
-    bindState_ = state;
 }

@@ -89,8 +89,7 @@ void MagPrompting01SheetUIManager::BuildWidgets() {
     if (rootWidget_ != nullptr) {
         return;
     }
-    rootWidget_ = new QWidget();
-    sheetui::ApplyTopWidgetSize(rootWidget_, minWidth_, hasFixedSize_);
+    rootWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
     using Slot = void (MagPrompting01SheetUIManager::*)(bool);
     const Slot trackSlots[] = {&MagPrompting01SheetUIManager::ManageCheckBoxT1Toggled,
                                &MagPrompting01SheetUIManager::ManageCheckBoxT2Toggled,

@@ -75,8 +75,7 @@ void PrintHeadRpl01SheetUIManager::BuildWidgets() {
     if (rootWidget_ != nullptr) {
         return;
     }
-    rootWidget_ = new QWidget();
-    sheetui::ApplyTopWidgetSize(rootWidget_, minWidth_, hasFixedSize_);
+    rootWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
     const QString labelStyle = defaultTextColor_.isEmpty()
                                    ? QString()
                                    : QStringLiteral(" QLabel { color: ") + defaultTextColor_ + QStringLiteral("}");

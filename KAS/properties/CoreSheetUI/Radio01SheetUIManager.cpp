@@ -15,7 +15,7 @@ constexpr const char16_t* kClass = u"Radio01SheetUIManager";
 
 Radio01SheetUIManager::Radio01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                              QStringList* values)
-    : SheetUIManagerBase(context, kClass) {
+    : EditorSheetUIBase(context, kClass) {
     if (context_ != nullptr) {
         translationHelper_ = static_cast<ISettingsTranslationHelperManager*>(
             context_->GetHelper(QStringLiteral("SettingsTranslationHelper")));
@@ -31,7 +31,6 @@ Radio01SheetUIManager::Radio01SheetUIManager(ITransversalServicesProvider* conte
 
 Radio01SheetUIManager::~Radio01SheetUIManager() {
     LogDestructing();
-    delete topWidget_;
 }
 
 bool Radio01SheetUIManager::IsListValid() const {
@@ -142,50 +141,4 @@ void Radio01SheetUIManager::RadioButtonClicked(int id) {
     if (!updating_) {
         emit SignalSetValue(value_);
     }
-}
-
-void Radio01SheetUIManager::ManageBindCheckBoxToggled(bool checked) {
-    bindState_ = checked;
-    if (!updating_) {
-        emit SignalBindChange(checked);
-    }
-}
-
-QWidget* Radio01SheetUIManager::GetWidget() {
-    return topWidget_;
-}
-
-void Radio01SheetUIManager::OnTranslateUI() {
-    LogDebug(u"OnTranslateUI");
-    TranslateUI();
-}
-
-void Radio01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    LogDebug(u"OnRefreshSheet");
-    RefreshUI();
-}
-
-void Radio01SheetUIManager::OnChangeUIState(int state) {
-    LogDebug(u"OnChangeUIState");
-    uiState_ = state;
-}
-
-void Radio01SheetUIManager::OnSetValue(QString value) {
-    LogDebug(u"OnSetValue");
-    value_ = value;
-}
-
-void Radio01SheetUIManager::OnSetAllowedValues(QString allowedValues) {
-    LogDebug(u"OnSetAllowedValues");
-    allowedValues_ = allowedValues;
-}
-
-void Radio01SheetUIManager::OnSetDefaultValue(QString defaultValue) {
-    LogDebug(u"OnSetDefaultValue");
-    defaultValue_ = defaultValue;
-}
-
-void Radio01SheetUIManager::OnSetBindState(bool state) {
-    LogDebug(u"OnSetBindState");
-    bindState_ = state;
 }

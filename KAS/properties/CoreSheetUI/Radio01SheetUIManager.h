@@ -1,7 +1,7 @@
 #pragma once
 // "radio01": two stacked radio buttons editing a setting with exactly two allowed values, captioned by the
 // translated names of the values, with an optional bind check box before the first button.
-#include "SheetUIManagerBase.h"
+#include "EditorSheetUIBase.h"
 
 class ISettingsTranslationHelperManager;
 class ITransversalServicesProvider;
@@ -10,7 +10,7 @@ class QCheckBox;
 class QGridLayout;
 class QRadioButton;
 
-class Radio01SheetUIManager : public sheetui::SheetUIManagerBase {
+class Radio01SheetUIManager : public sheetui::EditorSheetUIBase {
     Q_OBJECT
 
 public:
@@ -19,21 +19,10 @@ public:
     Radio01SheetUIManager(const Radio01SheetUIManager&) = delete;
     Radio01SheetUIManager& operator=(const Radio01SheetUIManager&) = delete;
 
-public slots:
-    void OnTranslateUI() override;
-    void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeUIState(int state) override;
-    void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetBindState(bool state) override;
-
 public:
     bool Initialize() override;
-    QWidget* GetWidget() override;
 
 private slots:
-    void ManageBindCheckBoxToggled(bool checked);
     void RadioButtonClicked(int id);
 
 private:
@@ -42,25 +31,17 @@ private:
     bool IsListValid() const;
     bool CheckParameters() const;
     bool CreateUI();
-    void TranslateUI();
-    void RefreshUI();
+    void TranslateUI() override;
+    void RefreshUI() override;
     void SetButtons(bool exclusive, int checkedId, bool enabled);
 
     ISettingsTranslationHelperManager* translationHelper_ = nullptr;
-    int uiState_ = 0;
-    bool bindState_ = false;
-    QString value_;
-    bool updating_ = false;
 
     bool showBindState_ = false;
-    QString allowedValues_;
-    QString defaultValue_;
     QString bindTextID_;
     QString settingKey_;
 
-    QWidget* topWidget_ = nullptr;
     QGridLayout* layout_ = nullptr;
-    QCheckBox* bindCheckBox_ = nullptr;
     QRadioButton* firstButton_ = nullptr;
     QRadioButton* secondButton_ = nullptr;
     QButtonGroup* group_ = nullptr;

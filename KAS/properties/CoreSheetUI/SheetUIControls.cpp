@@ -1,6 +1,5 @@
 #include "SheetUIControls.h"
 
-#include "DeviceActionSupport.h"
 #include "SheetFunctionRequest.h"
 
 #include <QCheckBox>
@@ -37,7 +36,14 @@ bool IsListValue(const QString& allowedValues, const QString& value) {
 
 QWidget* MakeTopWidget(int minWidth, bool fixedSize) {
     auto* top = new QWidget();
-    ApplyTopWidgetSize(top, minWidth, fixedSize);
+    top->setMinimumWidth(minWidth);
+    if (fixedSize) {
+        top->setFixedWidth(minWidth);
+        top->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
+    } else {
+        top->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
+    }
+    top->setStyleSheet(QString());
     return top;
 }
 

@@ -19,7 +19,7 @@ const QString kRangePrefix = QStringLiteral("RANGE:");
 
 Slider01SheetUIManager::Slider01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                QStringList* values)
-    : SheetUIManagerBase(context, kClass) {
+    : EditorSheetUIBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
     ReadLayoutParameters(parameters);
     showBindState_ = parameters.Bool("showBindState");
@@ -53,7 +53,6 @@ Slider01SheetUIManager::Slider01SheetUIManager(ITransversalServicesProvider* con
 Slider01SheetUIManager::~Slider01SheetUIManager() {
     LogDestructing();
     updating_ = true; // the field's focus leaving with the display is no edit
-    delete topWidget_;
 }
 
 bool Slider01SheetUIManager::Range(int* minimum, int* maximum) const {
@@ -331,50 +330,4 @@ void Slider01SheetUIManager::ManageSliderReleased() {
         return;
     }
     SendValue(QString::number(slider_->value()));
-}
-
-void Slider01SheetUIManager::ManageBindCheckBoxToggled(bool checked) {
-    bindState_ = checked;
-    if (!updating_) {
-        emit SignalBindChange(checked);
-    }
-}
-
-QWidget* Slider01SheetUIManager::GetWidget() {
-    return topWidget_;
-}
-
-void Slider01SheetUIManager::OnTranslateUI() {
-    LogDebug(u"OnTranslateUI");
-    TranslateUI();
-}
-
-void Slider01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    LogDebug(u"OnRefreshSheet");
-    RefreshUI();
-}
-
-void Slider01SheetUIManager::OnChangeUIState(int state) {
-    LogDebug(u"OnChangeUIState");
-    uiState_ = state;
-}
-
-void Slider01SheetUIManager::OnSetValue(QString value) {
-    LogDebug(u"OnSetValue");
-    value_ = value;
-}
-
-void Slider01SheetUIManager::OnSetAllowedValues(QString allowedValues) {
-    LogDebug(u"OnSetAllowedValues");
-    allowedValues_ = allowedValues;
-}
-
-void Slider01SheetUIManager::OnSetDefaultValue(QString defaultValue) {
-    LogDebug(u"OnSetDefaultValue");
-    defaultValue_ = defaultValue;
-}
-
-void Slider01SheetUIManager::OnSetBindState(bool state) {
-    LogDebug(u"OnSetBindState");
-    bindState_ = state;
 }

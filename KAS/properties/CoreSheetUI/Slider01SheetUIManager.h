@@ -3,7 +3,7 @@
 // pictures, and an optional field for typing the number. A drag sends one value, on release, while the field
 // follows the handle; a key or a click on the groove sends at once; a typed text that is no number in range
 // is replaced by the default, which is sent.
-#include "SheetUIManagerBase.h"
+#include "EditorSheetUIBase.h"
 
 class ITransversalServicesProvider;
 class QCheckBox;
@@ -12,7 +12,7 @@ class QLabel;
 class QLineEdit;
 class QSlider;
 
-class Slider01SheetUIManager : public sheetui::SheetUIManagerBase {
+class Slider01SheetUIManager : public sheetui::EditorSheetUIBase {
     Q_OBJECT
 
 public:
@@ -21,21 +21,10 @@ public:
     Slider01SheetUIManager(const Slider01SheetUIManager&) = delete;
     Slider01SheetUIManager& operator=(const Slider01SheetUIManager&) = delete;
 
-public slots:
-    void OnTranslateUI() override;
-    void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeUIState(int state) override;
-    void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetBindState(bool state) override;
-
 public:
     bool Initialize() override;
-    QWidget* GetWidget() override;
 
 private slots:
-    void ManageBindCheckBoxToggled(bool checked);
     void ManageLineEditChange();
     void ManageSliderValueChanged(int value);
     void ManageSliderReleased();
@@ -46,18 +35,11 @@ private:
     bool InRange(int number) const;
     bool CheckParameters() const;
     bool CreateUI();
-    void TranslateUI();
-    void RefreshUI();
+    void TranslateUI() override;
+    void RefreshUI() override;
     void SendValue(const QString& value);
 
-    int uiState_ = 0;
-    bool bindState_ = false;
-    QString value_;
-    bool updating_ = false;
-
     bool showBindState_ = false;
-    QString allowedValues_;
-    QString defaultValue_;
     QString bindTextID_;
     bool item1HasFixedSize_ = false;
     int item1Width_ = 0;
@@ -82,9 +64,7 @@ private:
     int imageTextLabelMinWidth_ = 0;
     bool invertedValues_ = false;
 
-    QWidget* topWidget_ = nullptr;
     QGridLayout* layout_ = nullptr;
-    QCheckBox* bindCheckBox_ = nullptr;
     QLabel* titleLabel_ = nullptr;
     QSlider* slider_ = nullptr;
     QLineEdit* lineEdit_ = nullptr;

@@ -13,7 +13,7 @@ constexpr const char16_t* kClass = u"Spacer01SheetUIManager";
 
 Spacer01SheetUIManager::Spacer01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                QStringList* values)
-    : SheetUIManagerBase(context, kClass) {
+    : EditorSheetUIBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
     ReadLayoutParameters(parameters);
     showBindState_ = parameters.Bool("showBindState");
@@ -22,7 +22,6 @@ Spacer01SheetUIManager::Spacer01SheetUIManager(ITransversalServicesProvider* con
 
 Spacer01SheetUIManager::~Spacer01SheetUIManager() {
     LogDestructing();
-    delete topWidget_;
 }
 
 bool Spacer01SheetUIManager::Initialize() {
@@ -46,34 +45,10 @@ bool Spacer01SheetUIManager::Initialize() {
     });
 }
 
-QWidget* Spacer01SheetUIManager::GetWidget() {
-    return topWidget_;
-}
-
 void Spacer01SheetUIManager::OnTranslateUI() {
     LogDebug(u"OnTranslateUI");
 }
 
 void Spacer01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
     LogDebug(u"OnRefreshSheet");
-}
-
-void Spacer01SheetUIManager::OnChangeUIState(int state) {
-    LogDebug(u"OnChangeUIState");
-    uiState_ = state;
-}
-
-void Spacer01SheetUIManager::OnChangeMainUIState(bool state) {
-    LogDebug(u"OnChangeMainUIState");
-    mainUIState_ = state;
-}
-
-void Spacer01SheetUIManager::OnSetValue(QString value) {
-    LogDebug(u"OnSetValue");
-    value_ = value;
-}
-
-void Spacer01SheetUIManager::OnSetBindState(bool state) {
-    LogDebug(u"OnSetBindState");
-    bindState_ = state;
 }

@@ -179,8 +179,7 @@ void SpecialButton01SheetUIManager::BuildWidgets() {
     if (rootWidget_ != nullptr) {
         return;
     }
-    rootWidget_ = new QWidget();
-    sheetui::ApplyTopWidgetSize(rootWidget_, minWidth_, hasFixedSize_);
+    rootWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
 
     button_ = new QPushButton();
     button_->setMaximumHeight(23);

@@ -95,41 +95,15 @@ void Standby01SheetUIManager::CreateUI() {
     FinishUI(grid);
 }
 
-void Standby01SheetUIManager::OnTranslateUI() {
-    LogDebug(u"OnTranslateUI");
-    if (rootWidget_ == nullptr) {
-        return;
-    }
+void Standby01SheetUIManager::TranslateMore() {
     auto text = [&](int number) { return sheetui::Text(context_, textIDs_[number - 1]); };
-    button1_->setText(text(1));
-    button2_->setText(text(2));
-    button3_->setText(text(3));
-    standbyTitleLabel_->setText(text(4));
-    standbyDelayLabel_->setText(text(5));
-    standbyNoteLabel_->setText(text(6));
     sleepTitleLabel_->setText(text(7));
     sleepDelayLabel_->setText(text(8));
     sleepNoteLabel_->setText(text(9));
     checkBox1_->setText(text(10));
-    checkBox2_->setText(text(11));
     checkBox3_->setText(text(12));
-    ApplySpacing(rootLayout_);
-    const bool rightToLeft = sheetui::IsRightToLeft(context_);
-    // Base alignment unless the language is right to left and the label's own text is not.
-    auto align = [rightToLeft](QLabel* label, Qt::Alignment base, Qt::Alignment mirrored) {
-        label->setAlignment(!rightToLeft || label->text().isRightToLeft() ? base : mirrored);
-    };
-    for (QLabel* label : {standbyTitleLabel_, sleepTitleLabel_}) {
-        align(label, Qt::AlignLeft, Qt::AlignRight);
-    }
-    for (QLabel* label : {standbyDelayLabel_, sleepDelayLabel_}) {
-        align(label, Qt::AlignRight | Qt::AlignVCenter, Qt::AlignLeft | Qt::AlignVCenter);
-    }
-    for (QLabel* label : {standbyNoteLabel_, sleepNoteLabel_}) {
-        align(label, Qt::AlignLeft | Qt::AlignTop, Qt::AlignRight | Qt::AlignTop);
-    }
+    AlignLabels(sleepTitleLabel_, sleepDelayLabel_, sleepNoteLabel_);
 }
-
 bool Standby01SheetUIManager::ReadStandbySettings(bool isAtStart) {
     QString answer;
     const bool answered = sheetfunction::Request(this, lastReply_, kRefresh,
@@ -197,36 +171,21 @@ bool Standby01SheetUIManager::WriteStandbySettings() {
                                   sheetfunction::Expect::AnyText, nullptr);
 }
 
-void Standby01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    LogDebug(u"OnRefreshSheet");
-    if (rootWidget_ == nullptr) {
-        return;
-    }
-    refreshInProgress_ = true;
-    const bool permitted = Permitted();
-    for (QWidget* widget : {static_cast<QWidget*>(standbyDelayLabel_), static_cast<QWidget*>(standbyNoteLabel_),
-                            static_cast<QWidget*>(sleepDelayLabel_), static_cast<QWidget*>(sleepNoteLabel_),
-                            static_cast<QWidget*>(button1_)}) {
-        widget->setEnabled(permitted);
-    }
-    button2_->setEnabled(false);
-    button3_->setEnabled(permitted);
-    if (!ReadStandbySettings(true)) {
-        button3_->setEnabled(false);
-        checkBox1_->setChecked(true);
-        checkBox1_->setEnabled(false);
-        checkBox2_->setChecked(false);
-        checkBox3_->setChecked(false);
-        checkBox2_->setEnabled(false);
-        checkBox3_->setEnabled(false);
-        standbySpinBox_->clear();
-        sleepSpinBox_->clear();
-        standbySpinBox_->setEnabled(false);
-        sleepSpinBox_->setEnabled(false);
-    }
-    refreshInProgress_ = false;
+void Standby01SheetUIManager::SetLabelsEnabled(bool enabled) {
+    StandbySheetUIBase::SetLabelsEnabled(enabled);
+    sleepDelayLabel_->setEnabled(enabled);
+    sleepNoteLabel_->setEnabled(enabled);
 }
 
+void Standby01SheetUIManager::ShowUnread() {
+    checkBox1_->setChecked(true);
+    checkBox1_->setEnabled(false);
+    StandbySheetUIBase::ShowUnread();
+    checkBox3_->setChecked(false);
+    checkBox3_->setEnabled(false);
+    sleepSpinBox_->clear();
+    sleepSpinBox_->setEnabled(false);
+}
 void Standby01SheetUIManager::Button3Clicked() {
     if (refreshInProgress_) {
         return;

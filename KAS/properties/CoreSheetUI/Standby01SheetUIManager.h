@@ -18,10 +18,6 @@ public:
     Standby01SheetUIManager(const Standby01SheetUIManager&) = delete;
     Standby01SheetUIManager& operator=(const Standby01SheetUIManager&) = delete;
 
-public slots:
-    void OnTranslateUI() override;
-    void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-
 public:
     bool Initialize() override;
 
@@ -36,6 +32,9 @@ private:
     bool ReadStandbySettings(bool isAtStart) override;
     bool WriteStandbySettings() override;
     void FollowMainUIState(bool permitted) override;
+    void TranslateMore() override;
+    void SetLabelsEnabled(bool enabled) override;
+    void ShowUnread() override;
     void ApplyCheckBoxRule(bool permitted);
 
     int minSleepMode_ = 0;

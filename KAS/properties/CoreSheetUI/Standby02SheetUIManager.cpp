@@ -66,29 +66,6 @@ void Standby02SheetUIManager::CreateUI() {
     FinishUI(grid);
 }
 
-void Standby02SheetUIManager::OnTranslateUI() {
-    LogDebug(u"OnTranslateUI");
-    if (rootWidget_ == nullptr) {
-        return;
-    }
-    auto text = [&](int number) { return sheetui::Text(context_, textIDs_[number - 1]); };
-    button1_->setText(text(1));
-    button2_->setText(text(2));
-    button3_->setText(text(3));
-    standbyTitleLabel_->setText(text(4));
-    standbyDelayLabel_->setText(text(5));
-    standbyNoteLabel_->setText(text(6));
-    checkBox2_->setText(text(11));
-    ApplySpacing(rootLayout_);
-    const bool rightToLeft = sheetui::IsRightToLeft(context_);
-    auto align = [rightToLeft](QLabel* label, Qt::Alignment base, Qt::Alignment mirrored) {
-        label->setAlignment(!rightToLeft || label->text().isRightToLeft() ? base : mirrored);
-    };
-    align(standbyTitleLabel_, Qt::AlignLeft, Qt::AlignRight);
-    align(standbyDelayLabel_, Qt::AlignRight | Qt::AlignVCenter, Qt::AlignLeft | Qt::AlignVCenter);
-    align(standbyNoteLabel_, Qt::AlignLeft | Qt::AlignTop, Qt::AlignRight | Qt::AlignTop);
-}
-
 bool Standby02SheetUIManager::ReadStandbySettings(bool isAtStart) {
     QString answer;
     const bool answered = sheetfunction::Request(this, lastReply_, kRefresh,
@@ -125,28 +102,6 @@ bool Standby02SheetUIManager::WriteStandbySettings() {
                                    {QStringLiteral("1"), Flag(checkBox2_->isChecked())},
                                    {QStringLiteral("2"), QString::number(standbySpinBox_->value() * 60)}},
                                   sheetfunction::Expect::AnyText, nullptr);
-}
-
-void Standby02SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    LogDebug(u"OnRefreshSheet");
-    if (rootWidget_ == nullptr) {
-        return;
-    }
-    refreshInProgress_ = true;
-    const bool permitted = Permitted();
-    standbyDelayLabel_->setEnabled(permitted);
-    standbyNoteLabel_->setEnabled(permitted);
-    button1_->setEnabled(permitted);
-    button2_->setEnabled(false);
-    button3_->setEnabled(permitted);
-    if (!ReadStandbySettings(true)) {
-        button3_->setEnabled(false);
-        checkBox2_->setChecked(false);
-        checkBox2_->setEnabled(false);
-        standbySpinBox_->clear();
-        standbySpinBox_->setEnabled(false);
-    }
-    refreshInProgress_ = false;
 }
 
 void Standby02SheetUIManager::Button3Clicked() {

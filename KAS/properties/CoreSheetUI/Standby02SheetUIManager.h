@@ -15,10 +15,6 @@ public:
     Standby02SheetUIManager(const Standby02SheetUIManager&) = delete;
     Standby02SheetUIManager& operator=(const Standby02SheetUIManager&) = delete;
 
-public slots:
-    void OnTranslateUI() override;
-    void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-
 public:
     bool Initialize() override;
 

@@ -69,6 +69,64 @@ QWidget* StandbySheetUIBase::GetWidget() {
     return rootWidget_;
 }
 
+void StandbySheetUIBase::OnTranslateUI() {
+    LogDebug(u"OnTranslateUI");
+    if (rootWidget_ == nullptr) {
+        return;
+    }
+    auto text = [this](int number) { return Text(context_, textIDs_[number - 1]); };
+    button1_->setText(text(1));
+    button2_->setText(text(2));
+    button3_->setText(text(3));
+    standbyTitleLabel_->setText(text(4));
+    standbyDelayLabel_->setText(text(5));
+    standbyNoteLabel_->setText(text(6));
+    checkBox2_->setText(text(11));
+    ApplySpacing(rootLayout_);
+    AlignLabels(standbyTitleLabel_, standbyDelayLabel_, standbyNoteLabel_);
+    TranslateMore();
+}
+
+void StandbySheetUIBase::AlignLabels(QLabel* title, QLabel* delay, QLabel* note) const {
+    const bool rightToLeft = IsRightToLeft(context_);
+    auto align = [rightToLeft](QLabel* label, Qt::Alignment base, Qt::Alignment mirrored) {
+        label->setAlignment(!rightToLeft || label->text().isRightToLeft() ? base : mirrored);
+    };
+    align(title, Qt::AlignLeft, Qt::AlignRight);
+    align(delay, Qt::AlignRight | Qt::AlignVCenter, Qt::AlignLeft | Qt::AlignVCenter);
+    align(note, Qt::AlignLeft | Qt::AlignTop, Qt::AlignRight | Qt::AlignTop);
+}
+
+void StandbySheetUIBase::OnRefreshSheet(bool, QString, int, QStringList) {
+    LogDebug(u"OnRefreshSheet");
+    if (rootWidget_ == nullptr) {
+        return;
+    }
+    refreshInProgress_ = true;
+    const bool permitted = Permitted();
+    SetLabelsEnabled(permitted);
+    button1_->setEnabled(permitted);
+    button2_->setEnabled(false);
+    button3_->setEnabled(permitted);
+    if (!ReadStandbySettings(true)) {
+        button3_->setEnabled(false);
+        ShowUnread();
+    }
+    refreshInProgress_ = false;
+}
+
+void StandbySheetUIBase::SetLabelsEnabled(bool enabled) {
+    standbyDelayLabel_->setEnabled(enabled);
+    standbyNoteLabel_->setEnabled(enabled);
+}
+
+void StandbySheetUIBase::ShowUnread() {
+    checkBox2_->setChecked(false);
+    checkBox2_->setEnabled(false);
+    standbySpinBox_->clear();
+    standbySpinBox_->setEnabled(false);
+}
+
 void StandbySheetUIBase::OnSetValue(QString value) {
     LogDebug(u"OnSetValue");
     lastReply_ = value;

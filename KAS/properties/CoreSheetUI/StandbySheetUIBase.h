@@ -29,6 +29,12 @@ public:
     // Deletes the top widget.
     ~StandbySheetUIBase() override;
 
+    // The texts of the buttons and of the standby row, the margins, the labels aligned by the direction of the
+    // language and of their own texts; then TranslateMore.
+    void OnTranslateUI() override;
+    // The labels and the read and default buttons enabled as permitted, nothing to apply, then the settings
+    // read; unread, the editors show nothing and stay disabled.
+    void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
     // Keeps the answer of the last request.
     void OnSetValue(QString value) override;
     // The state joined with the printer's device error (none without a printer item). On a change once built,
@@ -47,6 +53,12 @@ protected:
     virtual bool WriteStandbySettings() = 0;
     // Enables the controls for the new main UI state; permitted as Permitted() gives.
     virtual void FollowMainUIState(bool permitted) = 0;
+    // The texts of what the sheet has beyond the standby row.
+    virtual void TranslateMore() {}
+    // The delay and note labels enabled or not.
+    virtual void SetLabelsEnabled(bool enabled);
+    // The editors when the settings could not be read: unchecked, empty and disabled.
+    virtual void ShowUnread();
 
     // The top widget, the group box, the standby row's widgets and the three buttons, with the buttons and
     // the standby spin box connected.
@@ -64,6 +76,9 @@ protected:
     void AddTitle(QGridLayout* grid, QLabel* title, int row) const;
     // The grid into the group box, the group box into the top widget; margins; the default button hidden.
     void FinishUI(QGridLayout* grid);
+    // Title, delay and note labels aligned: leading unless the language reads right to left and the label's
+    // own text does not.
+    void AlignLabels(QLabel* title, QLabel* delay, QLabel* note) const;
 
     // The sheet is enabled and the user has minUserRight.
     bool Permitted();

@@ -11,13 +11,12 @@ const QString kPlaceholderTextID = QStringLiteral("4916");
 } // namespace
 
 TestSheetUIManager::TestSheetUIManager(ITransversalServicesProvider* context, QStringList* names, QStringList* values)
-    : SheetUIManagerBase(context, kClass) {
+    : EditorSheetUIBase(context, kClass) {
     defaultTextColor_ = sheetui::SheetUIParameters(names, values).Text("defaultTextColor");
 }
 
 TestSheetUIManager::~TestSheetUIManager() {
     LogDestructing();
-    delete topWidget_;
 }
 
 bool TestSheetUIManager::Initialize() {
@@ -44,10 +43,6 @@ bool TestSheetUIManager::Initialize() {
     });
 }
 
-QWidget* TestSheetUIManager::GetWidget() {
-    return topWidget_;
-}
-
 void TestSheetUIManager::OnTranslateUI() {
     LogDebug(u"OnTranslateUI");
     if (label_ == nullptr) {
@@ -62,24 +57,4 @@ void TestSheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
     LogDebug(u"OnRefreshSheet");
     updating_ = true;
     updating_ = false;
-}
-
-void TestSheetUIManager::OnChangeUIState(int state) {
-    LogDebug(u"OnChangeUIState");
-    uiState_ = state;
-}
-
-void TestSheetUIManager::OnChangeMainUIState(bool state) {
-    LogDebug(u"OnChangeMainUIState");
-    mainUIState_ = state;
-}
-
-void TestSheetUIManager::OnSetValue(QString value) {
-    LogDebug(u"OnSetValue");
-    value_ = value;
-}
-
-void TestSheetUIManager::OnSetBindState(bool state) {
-    LogDebug(u"OnSetBindState");
-    bindState_ = state;
 }

@@ -23,7 +23,7 @@ constexpr int kButtonSide = 24;
 
 Title01SheetUIManager::Title01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                              QStringList* values)
-    : SheetUIManagerBase(context, kClass) {
+    : EditorSheetUIBase(context, kClass) {
     refreshAllowed_ = !DeviceError();
     const sheetui::SheetUIParameters parameters(names, values);
     ReadLayoutParameters(parameters);
@@ -49,7 +49,6 @@ Title01SheetUIManager::Title01SheetUIManager(ITransversalServicesProvider* conte
 
 Title01SheetUIManager::~Title01SheetUIManager() {
     LogDestructing();
-    delete topWidget_;
 }
 
 bool Title01SheetUIManager::DeviceError() const {
@@ -222,20 +221,6 @@ void Title01SheetUIManager::ButtonClicked() {
     }
 }
 
-QWidget* Title01SheetUIManager::GetWidget() {
-    return topWidget_;
-}
-
-void Title01SheetUIManager::OnTranslateUI() {
-    LogDebug(u"OnTranslateUI");
-    TranslateUI();
-}
-
-void Title01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    LogDebug(u"OnRefreshSheet");
-    RefreshUI();
-}
-
 void Title01SheetUIManager::OnChangeUIState(int state) {
     LogDebug(u"OnChangeUIState");
     if (!hasRefreshButton_) {
@@ -253,9 +238,4 @@ void Title01SheetUIManager::OnChangeMainUIState(bool state) {
     if (hasRefreshButton_) {
         RefreshUI();
     }
-}
-
-void Title01SheetUIManager::OnSetValue(QString value) {
-    LogDebug(u"OnSetValue");
-    value_ = value;
 }

@@ -2,14 +2,14 @@
 // "title01": the bold title line of a page, with an optional image before it and an optional refresh button
 // after it. The button asks the information service to read groups of printer information again (request
 // 3000) behind the host's wait dialog, and shows a warning box when no answer comes back.
-#include "SheetUIManagerBase.h"
+#include "EditorSheetUIBase.h"
 
 class ITransversalServicesProvider;
 class QGridLayout;
 class QLabel;
 class QPushButton;
 
-class Title01SheetUIManager : public sheetui::SheetUIManagerBase {
+class Title01SheetUIManager : public sheetui::EditorSheetUIBase {
     Q_OBJECT
 
 public:
@@ -19,15 +19,11 @@ public:
     Title01SheetUIManager& operator=(const Title01SheetUIManager&) = delete;
 
 public slots:
-    void OnTranslateUI() override;
-    void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
     void OnChangeUIState(int state) override;
     void OnChangeMainUIState(bool state) override;
-    void OnSetValue(QString value) override;
 
 public:
     bool Initialize() override;
-    QWidget* GetWidget() override;
 
 private slots:
     void ButtonClicked();
@@ -35,17 +31,14 @@ private slots:
 private:
     bool CheckParameters() const;
     bool CreateUI();
-    void TranslateUI();
-    void RefreshUI();
+    void TranslateUI() override;
+    void RefreshUI() override;
     int GetUIState() const;
     bool DeviceError() const;
     QString PrinterName() const;
     bool SendRefreshRequest(const QString& function, const QString& groups);
 
-    int uiState_ = 0;
     bool refreshAllowed_ = false;
-    QString value_;
-    bool updating_ = false;
 
     bool isMinResMode_ = false;
     bool isFixedMinResManaged_ = false;
@@ -63,7 +56,6 @@ private:
     int imageHeight_ = 0;
     int imageWidth_ = 0;
 
-    QWidget* topWidget_ = nullptr;
     QGridLayout* layout_ = nullptr;
     QLabel* titleLabel_ = nullptr;
     QLabel* imageLabel_ = nullptr;

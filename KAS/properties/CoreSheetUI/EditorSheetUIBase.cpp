@@ -1,0 +1,62 @@
+#include "EditorSheetUIBase.h"
+
+#include <QWidget>
+
+namespace sheetui {
+
+EditorSheetUIBase::~EditorSheetUIBase() {
+    delete topWidget_;
+}
+
+QWidget* EditorSheetUIBase::GetWidget() {
+    return topWidget_;
+}
+
+void EditorSheetUIBase::ManageBindCheckBoxToggled(bool checked) {
+    bindState_ = checked;
+    if (!updating_) {
+        emit SignalBindChange(checked);
+    }
+}
+
+void EditorSheetUIBase::OnTranslateUI() {
+    LogDebug(u"OnTranslateUI");
+    TranslateUI();
+}
+
+void EditorSheetUIBase::OnRefreshSheet(bool, QString, int, QStringList) {
+    LogDebug(u"OnRefreshSheet");
+    RefreshUI();
+}
+
+void EditorSheetUIBase::OnChangeUIState(int state) {
+    LogDebug(u"OnChangeUIState");
+    uiState_ = state;
+}
+
+void EditorSheetUIBase::OnChangeMainUIState(bool state) {
+    LogDebug(u"OnChangeMainUIState");
+    mainUIState_ = state;
+}
+
+void EditorSheetUIBase::OnSetValue(QString value) {
+    LogDebug(u"OnSetValue");
+    value_ = value;
+}
+
+void EditorSheetUIBase::OnSetAllowedValues(QString allowedValues) {
+    LogDebug(u"OnSetAllowedValues");
+    allowedValues_ = allowedValues;
+}
+
+void EditorSheetUIBase::OnSetDefaultValue(QString defaultValue) {
+    LogDebug(u"OnSetDefaultValue");
+    defaultValue_ = defaultValue;
+}
+
+void EditorSheetUIBase::OnSetBindState(bool state) {
+    LogDebug(u"OnSetBindState");
+    bindState_ = state;
+}
+
+} // namespace sheetui

@@ -1,0 +1,49 @@
+#pragma once
+// What the sheets that show or edit one value share: the value, allowed and default values, the UI, main UI
+// and bind states they are given, the guard that keeps their own updates from being sent back, the top
+// widget and the bind check box whose toggles are sent as bind changes.
+#include "SheetUIManagerBase.h"
+
+#include <QString>
+
+class QCheckBox;
+
+namespace sheetui {
+
+class EditorSheetUIBase : public SheetUIManagerBase {
+public:
+    // Deletes the top widget.
+    ~EditorSheetUIBase() override;
+
+    // The debug line, then TranslateUI and RefreshUI.
+    void OnTranslateUI() override;
+    void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
+    // Each stores what it is given, shown at the next refresh.
+    void OnChangeUIState(int state) override;
+    void OnChangeMainUIState(bool state) override;
+    void OnSetValue(QString value) override;
+    void OnSetAllowedValues(QString allowedValues) override;
+    void OnSetDefaultValue(QString defaultValue) override;
+    void OnSetBindState(bool state) override;
+    QWidget* GetWidget() override;
+
+protected:
+    using SheetUIManagerBase::SheetUIManagerBase;
+
+    virtual void TranslateUI() {}
+    virtual void RefreshUI() {}
+    // The bind check box toggled: kept, and sent unless the sheet is updating itself.
+    void ManageBindCheckBoxToggled(bool checked);
+
+    int uiState_ = 0;
+    bool mainUIState_ = true;
+    bool bindState_ = false;
+    QString value_;
+    QString allowedValues_;
+    QString defaultValue_;
+    bool updating_ = false;
+    QWidget* topWidget_ = nullptr;
+    QCheckBox* bindCheckBox_ = nullptr;
+};
+
+} // namespace sheetui
