@@ -14,13 +14,7 @@ namespace {
 
 constexpr const char16_t* kClass = u"Standby01SheetUIManager";
 
-// Request keys and separators of the standby sheet.
-const QString kPrinterName = QStringLiteral("printerName");
-const QString kIsAtStart = QStringLiteral("isAtStart");
-const QString kSleepModeDefaultState = QStringLiteral("sleepModeDefaultState");
-const QString kSleepModeDefaultValue = QStringLiteral("sleepModeDefaultValue");
-const QString kStandbyDefaultState = QStringLiteral("standbyDefaultState");
-const QString kStandbyDefaultValue = QStringLiteral("standbyDefaultValue");
+// The read and write functions of the standby sheet.
 constexpr int kRefresh = 4000;
 constexpr int kApply = 4001;
 
@@ -105,25 +99,8 @@ void Standby01SheetUIManager::TranslateMore() {
     AlignLabels(sleepTitleLabel_, sleepDelayLabel_, sleepNoteLabel_);
 }
 bool Standby01SheetUIManager::ReadStandbySettings(bool isAtStart) {
-    QString answer;
-    const bool answered = sheetfunction::Request(this, lastReply_, kRefresh,
-                                                 {{kPrinterName, PrinterName()},
-                                                  {kIsAtStart, Flag(isAtStart)},
-                                                  {kSleepModeDefaultState, Flag(sleepModeDefaultState_)},
-                                                  {kSleepModeDefaultValue, sleepModeDefaultValue_},
-                                                  {kStandbyDefaultState, Flag(standbyDefaultState_)},
-                                                  {kStandbyDefaultValue, standbyDefaultValue_}},
-                                                 sheetfunction::Expect::Entries, &answer);
-    if (!answered) {
-        return false;
-    }
-    const sheetfunction::EntryList entries = sheetfunction::ReadEntryList(answer);
     QString values[5];
-    bool valid = entries.names.size() == 5;
-    for (int i = 0; i < 5 && valid; ++i) {
-        valid = entries.Find(QString::number(i + 1), &values[i]);
-    }
-    if (!valid) {
+    if (!RequestSettings(kRefresh, isAtStart, Flag(sleepModeDefaultState_), sleepModeDefaultValue_, values)) {
         return false;
     }
     standbySpinBox_->setValue(Minutes(values[3]));
@@ -161,14 +138,9 @@ void Standby01SheetUIManager::ApplyCheckBoxRule(bool permitted) {
 }
 
 bool Standby01SheetUIManager::WriteStandbySettings() {
-    return sheetfunction::Request(this, lastReply_, kApply,
-                                  {{kPrinterName, PrinterName()},
-                                   {QStringLiteral("1"), Flag(checkBox2_->isChecked())},
-                                   {QStringLiteral("2"), QString::number(standbySpinBox_->value() * 60)},
-                                   {QStringLiteral("3"), Flag(checkBox3_->isChecked())},
-                                   {QStringLiteral("4"), QString::number(sleepSpinBox_->value() * 60)},
-                                   {QStringLiteral("5"), Flag(checkBox1_->isChecked())}},
-                                  sheetfunction::Expect::AnyText, nullptr);
+    return SendSettings(kApply, {Flag(checkBox2_->isChecked()), QString::number(standbySpinBox_->value() * 60),
+                                 Flag(checkBox3_->isChecked()), QString::number(sleepSpinBox_->value() * 60),
+                                 Flag(checkBox1_->isChecked())});
 }
 
 void Standby01SheetUIManager::SetLabelsEnabled(bool enabled) {

@@ -13,13 +13,7 @@ namespace {
 
 constexpr const char16_t* kClass = u"Standby02SheetUIManager";
 
-// Request keys and separators of the standby-only sheet.
-const QString kPrinterName = QStringLiteral("printerName");
-const QString kIsAtStart = QStringLiteral("isAtStart");
-const QString kSleepModeDefaultState = QStringLiteral("sleepModeDefaultState");
-const QString kSleepModeDefaultValue = QStringLiteral("sleepModeDefaultValue");
-const QString kStandbyDefaultState = QStringLiteral("standbyDefaultState");
-const QString kStandbyDefaultValue = QStringLiteral("standbyDefaultValue");
+// The read and write functions of the standby-only sheet.
 constexpr int kRefresh = 4002;
 constexpr int kApply = 4004;
 // The sleep mode this sheet does not show: fixed values sent with every read.
@@ -67,25 +61,8 @@ void Standby02SheetUIManager::CreateUI() {
 }
 
 bool Standby02SheetUIManager::ReadStandbySettings(bool isAtStart) {
-    QString answer;
-    const bool answered = sheetfunction::Request(this, lastReply_, kRefresh,
-                                                 {{kPrinterName, PrinterName()},
-                                                  {kIsAtStart, Flag(isAtStart)},
-                                                  {kSleepModeDefaultState, kFixedSleepModeState},
-                                                  {kSleepModeDefaultValue, kFixedSleepModeValue},
-                                                  {kStandbyDefaultState, Flag(standbyDefaultState_)},
-                                                  {kStandbyDefaultValue, standbyDefaultValue_}},
-                                                 sheetfunction::Expect::Entries, &answer);
-    if (!answered) {
-        return false;
-    }
-    const sheetfunction::EntryList entries = sheetfunction::ReadEntryList(answer);
     QString values[5];
-    bool valid = entries.names.size() == 5;
-    for (int i = 0; i < 5 && valid; ++i) {
-        valid = entries.Find(QString::number(i + 1), &values[i]);
-    }
-    if (!valid) {
+    if (!RequestSettings(kRefresh, isAtStart, kFixedSleepModeState, kFixedSleepModeValue, values)) {
         return false;
     }
     standbySpinBox_->setValue(Minutes(values[3]));
@@ -97,11 +74,7 @@ bool Standby02SheetUIManager::ReadStandbySettings(bool isAtStart) {
 }
 
 bool Standby02SheetUIManager::WriteStandbySettings() {
-    return sheetfunction::Request(this, lastReply_, kApply,
-                                  {{kPrinterName, PrinterName()},
-                                   {QStringLiteral("1"), Flag(checkBox2_->isChecked())},
-                                   {QStringLiteral("2"), QString::number(standbySpinBox_->value() * 60)}},
-                                  sheetfunction::Expect::AnyText, nullptr);
+    return SendSettings(kApply, {Flag(checkBox2_->isChecked()), QString::number(standbySpinBox_->value() * 60)});
 }
 
 void Standby02SheetUIManager::Button3Clicked() {

@@ -2,6 +2,7 @@
 
 #include "DeviceActionSupport.h"
 #include "IPrinterItemHelperManager.h"
+#include "SheetFunctionRequest.h"
 #include "SheetUIControls.h"
 #include "SheetUIMessageBoxes.h"
 #include "SheetUIParameters.h"
@@ -18,6 +19,14 @@
 namespace sheetui {
 
 namespace {
+
+// Request keys of the standby sheets.
+const QString kPrinterName = QStringLiteral("printerName");
+const QString kIsAtStart = QStringLiteral("isAtStart");
+const QString kSleepModeDefaultState = QStringLiteral("sleepModeDefaultState");
+const QString kSleepModeDefaultValue = QStringLiteral("sleepModeDefaultValue");
+const QString kStandbyDefaultState = QStringLiteral("standbyDefaultState");
+const QString kStandbyDefaultValue = QStringLiteral("standbyDefaultValue");
 
 const char* Numbered(const char* name, int number, QByteArray& storage) {
     storage = QByteArray(name) + QByteArray::number(number);
@@ -285,6 +294,36 @@ bool StandbySheetUIBase::Permitted() {
 
 QString StandbySheetUIBase::PrinterName() {
     return sheetui::PrinterName(context_);
+}
+
+bool StandbySheetUIBase::RequestSettings(int function, bool isAtStart, const QString& sleepModeState,
+                                         const QString& sleepModeValue, QString (&values)[5]) {
+    QString answer;
+    const bool answered = sheetfunction::Request(this, lastReply_, function,
+                                                 {{kPrinterName, PrinterName()},
+                                                  {kIsAtStart, Flag(isAtStart)},
+                                                  {kSleepModeDefaultState, sleepModeState},
+                                                  {kSleepModeDefaultValue, sleepModeValue},
+                                                  {kStandbyDefaultState, Flag(standbyDefaultState_)},
+                                                  {kStandbyDefaultValue, standbyDefaultValue_}},
+                                                 sheetfunction::Expect::Entries, &answer);
+    if (!answered) {
+        return false;
+    }
+    const sheetfunction::EntryList entries = sheetfunction::ReadEntryList(answer);
+    bool valid = entries.names.size() == 5;
+    for (int i = 0; i < 5 && valid; ++i) {
+        valid = entries.Find(QString::number(i + 1), &values[i]);
+    }
+    return valid;
+}
+
+bool StandbySheetUIBase::SendSettings(int function, const QStringList& values) {
+    QVector<sheetfunction::Parameter> parameters = {{kPrinterName, PrinterName()}};
+    for (int i = 0; i < values.size(); ++i) {
+        parameters.append({QString::number(i + 1), values.at(i)});
+    }
+    return sheetfunction::Request(this, lastReply_, function, parameters, sheetfunction::Expect::AnyText, nullptr);
 }
 
 bool StandbySheetUIBase::RunFramed(const std::function<bool()>& operation) {

@@ -83,6 +83,12 @@ protected:
     // The sheet is enabled and the user has minUserRight.
     bool Permitted();
     QString PrinterName();
+    // The read request (function) with the sleep mode's default state and value; true with the five answered
+    // values (sleep on, sleep delay, standby on, standby delay, all off) when all five came.
+    bool RequestSettings(int function, bool isAtStart, const QString& sleepModeState, const QString& sleepModeValue,
+                         QString (&values)[5]);
+    // The write request (function): the printer name, then the numbered values from 1.
+    bool SendSettings(int function, const QStringList& values);
     // Wait dialog around the operation, the failure box when it fails; its result.
     bool RunFramed(const std::function<bool()>& operation);
     // The read and apply buttons: a framed read or write that, done, leaves nothing to apply.
