@@ -4,7 +4,35 @@
 #include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
 
+#include <QLabel>
+#include <QPixmap>
+
 namespace sheetui {
+
+void ActionAreas::Read(const SheetUIParameters& parameters) {
+    hasTextArea = parameters.Bool(param::kHasTextArea);
+    textAreaMinWidth = parameters.Int(param::kTextAreaMinWidth);
+    textAreaMinHeight = parameters.Int(param::kTextAreaMinHeight);
+    textAreaID = parameters.Text(param::kTextAreaID);
+    hasImageArea = parameters.Bool(param::kHasImageArea);
+    imageAreaMinWidth = parameters.Int(param::kImageAreaMinWidth);
+    imageAreaMinHeight = parameters.Int(param::kImageAreaMinHeight);
+    imageAreaID = parameters.Text(param::kImageAreaID);
+}
+
+QLabel* ActionAreas::MakeImageArea(ITransversalServicesProvider* context) const {
+    auto* area = new QLabel();
+    area->setMinimumHeight(imageAreaMinHeight);
+    area->setMinimumWidth(imageAreaMinWidth);
+    area->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
+    area->setAlignment(Qt::AlignCenter);
+    area->setScaledContents(false);
+    IResourceManager* resources = context != nullptr ? context->GetResourceManager() : nullptr;
+    if (resources != nullptr && hasImageArea) {
+        area->setPixmap(QPixmap(resources->GetResource(IResourceManager::kImage, imageAreaID)));
+    }
+    return area;
+}
 
 DeviceActionSheetBase::DeviceActionSheetBase(ITransversalServicesProvider* context, const char16_t* className,
                                              const SheetUIParameters& parameters)

@@ -10,9 +10,27 @@
 
 #include <cstdint>
 
+class QLabel;
+
 namespace sheetui {
 
 class SheetUIParameters;
+
+// The optional text and picture areas of a device-action sheet.
+struct ActionAreas {
+    bool hasTextArea = false;
+    int textAreaMinWidth = 0;
+    int textAreaMinHeight = 0;
+    QString textAreaID;
+    bool hasImageArea = false;
+    int imageAreaMinWidth = 0;
+    int imageAreaMinHeight = 0;
+    QString imageAreaID;
+
+    void Read(const SheetUIParameters& parameters);
+    // The picture area: centred, at least its minimum size, showing the image imageAreaID when there is an area.
+    QLabel* MakeImageArea(ITransversalServicesProvider* context) const;
+};
 
 class DeviceActionSheetBase : public SheetUIManagerBase {
 public:

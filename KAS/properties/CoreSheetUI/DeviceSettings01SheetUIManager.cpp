@@ -44,14 +44,7 @@ DeviceSettings01SheetUIManager::DeviceSettings01SheetUIManager(ITransversalServi
     titleMinWidth_ = parameters.Int(name::kTitleMinWidth);
     textID8_ = parameters.Text(name::kTextID8);
     textMinWidth1_ = parameters.Int(name::kTextMinWidth1);
-    hasTextArea_ = parameters.Bool(name::kHasTextArea);
-    textAreaMinWidth_ = parameters.Int(name::kTextAreaMinWidth);
-    textAreaMinHeight_ = parameters.Int(name::kTextAreaMinHeight);
-    textAreaID_ = parameters.Text(name::kTextAreaID);
-    hasImageArea_ = parameters.Bool(name::kHasImageArea);
-    imageAreaMinWidth_ = parameters.Int(name::kImageAreaMinWidth);
-    imageAreaMinHeight_ = parameters.Int(name::kImageAreaMinHeight);
-    imageAreaID_ = parameters.Text(name::kImageAreaID);
+    areas_.Read(parameters);
     buttonMinWidth_ = parameters.Int(name::kButtonMinWidth);
     const char* const textNames[] = {name::kTextID1, name::kTextID2, name::kTextID3, name::kTextID4,
                                      name::kTextID5, name::kTextID6, name::kTextID7};
@@ -70,8 +63,8 @@ bool DeviceSettings01SheetUIManager::CheckParameters() const {
     if (functionID_ != QLatin1String("1") && functionID_ != QLatin1String("2")) {
         return false;
     }
-    if ((hasTitle_ && titleTextID_.isEmpty()) || (hasTextArea_ && textAreaID_.isEmpty()) ||
-        (hasImageArea_ && imageAreaID_.isEmpty()) || textID8_.isEmpty()) {
+    if ((hasTitle_ && titleTextID_.isEmpty()) || (areas_.hasTextArea && areas_.textAreaID.isEmpty()) ||
+        (areas_.hasImageArea && areas_.imageAreaID.isEmpty()) || textID8_.isEmpty()) {
         return false;
     }
     for (int i = 1; i <= 7; ++i) {
@@ -121,22 +114,13 @@ void DeviceSettings01SheetUIManager::BuildWidgets() {
     connect(checkBox_, &QCheckBox::toggled, this, &DeviceSettings01SheetUIManager::ManageCheckBox1Toggled);
 
     textLabel_ = new QLabel();
-    textLabel_->setMinimumHeight(textAreaMinHeight_);
-    textLabel_->setMinimumWidth(textAreaMinWidth_);
+    textLabel_->setMinimumHeight(areas_.textAreaMinHeight);
+    textLabel_->setMinimumWidth(areas_.textAreaMinWidth);
     textLabel_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
     textLabel_->setAlignment(Qt::AlignCenter);
     textLabel_->setWordWrap(true);
 
-    imageLabel_ = new QLabel();
-    imageLabel_->setMinimumHeight(imageAreaMinHeight_);
-    imageLabel_->setMinimumWidth(imageAreaMinWidth_);
-    imageLabel_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
-    imageLabel_->setAlignment(Qt::AlignCenter);
-    imageLabel_->setScaledContents(false);
-    IResourceManager* resources = context_ != nullptr ? context_->GetResourceManager() : nullptr;
-    if (resources != nullptr && hasImageArea_) {
-        imageLabel_->setPixmap(QPixmap(resources->GetResource(IResourceManager::kImage, imageAreaID_)));
-    }
+    imageLabel_ = areas_.MakeImageArea(context_);
 
     readButton_ = MakeButton(buttonMinWidth_, &DeviceSettings01SheetUIManager::Button1Clicked, QSizePolicy::Minimum);
     writeButton_ = MakeButton(buttonMinWidth_, &DeviceSettings01SheetUIManager::Button2Clicked, QSizePolicy::Minimum);
@@ -193,8 +177,8 @@ void DeviceSettings01SheetUIManager::BuildWidgets() {
     writeButton_->setVisible(true);
     thirdButton_->setVisible(false);
     titleLabel_->setVisible(hasTitle_);
-    textLabel_->setVisible(hasTextArea_);
-    imageLabel_->setVisible(hasImageArea_);
+    textLabel_->setVisible(areas_.hasTextArea);
+    imageLabel_->setVisible(areas_.hasImageArea);
 }
 
 void DeviceSettings01SheetUIManager::OnTranslateUI() {
@@ -206,7 +190,7 @@ void DeviceSettings01SheetUIManager::OnTranslateUI() {
     writeButton_->setText(Tr(textID_[2]));
     thirdButton_->setText(Tr(textID_[3]));
     titleLabel_->setText(Tr(titleTextID_));
-    textLabel_->setText(Tr(textAreaID_));
+    textLabel_->setText(Tr(areas_.textAreaID));
     checkBox_->setText(Tr(textID8_));
     ApplySpacing(outerLayout_);
     if (sheetui::IsRightToLeft(context_)) {

@@ -77,16 +77,9 @@ private:
     int titleMinWidth_ = 0;
     QString textID8_;
     int textMinWidth1_ = 0;
-    bool hasTextArea_ = false;
-    int textAreaMinWidth_ = 0;
-    int textAreaMinHeight_ = 0;
-    QString textAreaID_;
-    bool hasImageArea_ = false;
-    int imageAreaMinWidth_ = 0;
-    int imageAreaMinHeight_ = 0;
-    QString imageAreaID_;
     int buttonMinWidth_ = 0;
     QString textID_[8];
     bool hasOptionChecking_ = false;
     QString optionCheckingInfoKeyIDList_;
+    sheetui::ActionAreas areas_;
 };

@@ -36,14 +36,7 @@ PrintHeadRpl01SheetUIManager::PrintHeadRpl01SheetUIManager(ITransversalServicesP
     }
     labelMinWidth_ = parameters.Int(name::kLabelMinWidth);
     lineEditMinWidth_ = parameters.Int(name::kLineEditMinWidth);
-    hasTextArea_ = parameters.Bool(name::kHasTextArea);
-    textAreaMinWidth_ = parameters.Int(name::kTextAreaMinWidth);
-    textAreaMinHeight_ = parameters.Int(name::kTextAreaMinHeight);
-    textAreaID_ = parameters.Text(name::kTextAreaID);
-    hasImageArea_ = parameters.Bool(name::kHasImageArea);
-    imageAreaMinWidth_ = parameters.Int(name::kImageAreaMinWidth);
-    imageAreaMinHeight_ = parameters.Int(name::kImageAreaMinHeight);
-    imageAreaID_ = parameters.Text(name::kImageAreaID);
+    areas_.Read(parameters);
 }
 
 PrintHeadRpl01SheetUIManager::~PrintHeadRpl01SheetUIManager() {
@@ -58,8 +51,8 @@ PrintHeadRpl01SheetUIManager::~PrintHeadRpl01SheetUIManager() {
 
 bool PrintHeadRpl01SheetUIManager::Initialize() {
     return InitializeOnce([this] {
-        bool complete = !buttonTextID_.isEmpty() && (!hasTextArea_ || !textAreaID_.isEmpty()) &&
-                        (!hasImageArea_ || !imageAreaID_.isEmpty());
+        bool complete = !buttonTextID_.isEmpty() && (!areas_.hasTextArea || !areas_.textAreaID.isEmpty()) &&
+                        (!areas_.hasImageArea || !areas_.imageAreaID.isEmpty());
         for (int i = 1; i <= 6; ++i) {
             complete = complete && !textID_[i].isEmpty();
         }
@@ -81,8 +74,8 @@ void PrintHeadRpl01SheetUIManager::BuildWidgets() {
                                    : QStringLiteral(" QLabel { color: ") + defaultTextColor_ + QStringLiteral("}");
 
     textArea_ = new QLabel();
-    textArea_->setMinimumHeight(textAreaMinHeight_);
-    textArea_->setMinimumWidth(textAreaMinWidth_);
+    textArea_->setMinimumHeight(areas_.textAreaMinHeight);
+    textArea_->setMinimumWidth(areas_.textAreaMinWidth);
     QSizePolicy textPolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
     textPolicy.setHeightForWidth(true);
     textArea_->setSizePolicy(textPolicy);
@@ -90,16 +83,7 @@ void PrintHeadRpl01SheetUIManager::BuildWidgets() {
     textArea_->setWordWrap(true);
     textArea_->setStyleSheet(labelStyle);
 
-    imageArea_ = new QLabel();
-    imageArea_->setMinimumHeight(imageAreaMinHeight_);
-    imageArea_->setMinimumWidth(imageAreaMinWidth_);
-    imageArea_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
-    imageArea_->setAlignment(Qt::AlignCenter);
-    imageArea_->setScaledContents(false);
-    IResourceManager* resources = context_ != nullptr ? context_->GetResourceManager() : nullptr;
-    if (resources != nullptr && hasImageArea_) {
-        imageArea_->setPixmap(QPixmap(resources->GetResource(IResourceManager::kImage, imageAreaID_)));
-    }
+    imageArea_ = areas_.MakeImageArea(context_);
 
     caption_ = new QLabel();
     caption_->setMinimumHeight(16);
@@ -129,24 +113,24 @@ void PrintHeadRpl01SheetUIManager::BuildWidgets() {
     layout_ = new QGridLayout();
     ApplySpacing(layout_);
     layout_->setSpacing(0);
-    if (hasTextArea_ && hasImageArea_) {
+    if (areas_.hasTextArea && areas_.hasImageArea) {
         layout_->addWidget(textArea_, 0, 0, Qt::AlignCenter);
         layout_->addWidget(imageArea_, 0, 2, Qt::AlignCenter);
         layout_->setColumnMinimumWidth(1, 2);
-    } else if (hasTextArea_) {
+    } else if (areas_.hasTextArea) {
         layout_->addWidget(textArea_, 0, 0, 1, 3, Qt::AlignCenter);
-    } else if (hasImageArea_) {
+    } else if (areas_.hasImageArea) {
         layout_->addWidget(imageArea_, 0, 0, 1, 3, Qt::AlignCenter);
     }
-    if (hasTextArea_ || hasImageArea_) {
+    if (areas_.hasTextArea || areas_.hasImageArea) {
         layout_->setRowMinimumHeight(1, 5);
     }
     layout_->addLayout(row_, 2, 0, 1, 3, Qt::AlignTop);
     layout_->setRowMinimumHeight(3, 5);
     layout_->addWidget(button_, 4, 0, 1, 3, Qt::AlignVCenter);
     rootWidget_->setLayout(layout_);
-    textArea_->setVisible(hasTextArea_);
-    imageArea_->setVisible(hasImageArea_);
+    textArea_->setVisible(areas_.hasTextArea);
+    imageArea_->setVisible(areas_.hasImageArea);
 }
 
 void PrintHeadRpl01SheetUIManager::OnTranslateUI() {
@@ -155,7 +139,7 @@ void PrintHeadRpl01SheetUIManager::OnTranslateUI() {
         return;
     }
     button_->setText(Tr(buttonTextID_));
-    textArea_->setText(Tr(textAreaID_));
+    textArea_->setText(Tr(areas_.textAreaID));
     caption_->setText(Tr(textID_[1]) + QStringLiteral(" :"));
     ApplySpacing(layout_);
     if (sheetui::IsRightToLeft(context_)) {

@@ -53,12 +53,5 @@ private:
     QString textID_[7];
     int labelMinWidth_ = 0;
     int lineEditMinWidth_ = 0;
-    bool hasTextArea_ = false;
-    int textAreaMinWidth_ = 0;
-    int textAreaMinHeight_ = 0;
-    QString textAreaID_;
-    bool hasImageArea_ = false;
-    int imageAreaMinWidth_ = 0;
-    int imageAreaMinHeight_ = 0;
-    QString imageAreaID_;
+    sheetui::ActionAreas areas_;
 };

@@ -85,14 +85,7 @@ SpecialButton01SheetUIManager::SpecialButton01SheetUIManager(ITransversalService
     for (int i = 0; i < 12; ++i) {
         fctParam_[i + 1] = parameters.Text(fctNames[i]);
     }
-    hasTextArea_ = parameters.Bool(name::kHasTextArea);
-    textAreaMinWidth_ = parameters.Int(name::kTextAreaMinWidth);
-    textAreaMinHeight_ = parameters.Int(name::kTextAreaMinHeight);
-    textAreaID_ = parameters.Text(name::kTextAreaID);
-    hasImageArea_ = parameters.Bool(name::kHasImageArea);
-    imageAreaMinWidth_ = parameters.Int(name::kImageAreaMinWidth);
-    imageAreaMinHeight_ = parameters.Int(name::kImageAreaMinHeight);
-    imageAreaID_ = parameters.Text(name::kImageAreaID);
+    areas_.Read(parameters);
     hasHelpLink_ = parameters.Bool(name::kHasHelpLink);
     helpLinkID1_ = parameters.Text(name::kHelpLinkID1);
     helpLinkID2_ = parameters.Text(name::kHelpLinkID2);
@@ -152,10 +145,10 @@ bool SpecialButton01SheetUIManager::CheckParameters() const {
             return false;
         }
     }
-    if (hasTextArea_ && textAreaID_.isEmpty()) {
+    if (areas_.hasTextArea && areas_.textAreaID.isEmpty()) {
         return false;
     }
-    if (hasImageArea_ && imageAreaID_.isEmpty()) {
+    if (areas_.hasImageArea && areas_.imageAreaID.isEmpty()) {
         return false;
     }
     return !hasHelpLink_ || (!helpLinkID1_.isEmpty() && !helpLinkID2_.isEmpty());
@@ -189,8 +182,8 @@ void SpecialButton01SheetUIManager::BuildWidgets() {
     connect(button_, &QPushButton::clicked, this, &SpecialButton01SheetUIManager::ButtonClicked);
 
     textArea_ = new QLabel();
-    textArea_->setMinimumHeight(textAreaMinHeight_);
-    textArea_->setMinimumWidth(textAreaMinWidth_);
+    textArea_->setMinimumHeight(areas_.textAreaMinHeight);
+    textArea_->setMinimumWidth(areas_.textAreaMinWidth);
     textArea_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
     textArea_->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     textArea_->setOpenExternalLinks(hasHelpLink_);
@@ -199,39 +192,27 @@ void SpecialButton01SheetUIManager::BuildWidgets() {
                                  ? QString()
                                  : QStringLiteral(" QLabel { color: ") + defaultTextColor_ + QStringLiteral("}"));
 
-    imageArea_ = new QLabel();
-    imageArea_->setMinimumHeight(imageAreaMinHeight_);
-    imageArea_->setMinimumWidth(imageAreaMinWidth_);
-    imageArea_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
-    imageArea_->setAlignment(Qt::AlignCenter);
-    imageArea_->setScaledContents(false);
-    if (hasImageArea_) {
-        IResourceManager* resources = context_ != nullptr ? context_->GetResourceManager() : nullptr;
-        if (resources != nullptr) {
-            imageArea_->setPixmap(QPixmap(resources->GetResource(IResourceManager::kImage, imageAreaID_)));
-        }
-    }
-    imageArea_->setStyleSheet(QString());
+    imageArea_ = areas_.MakeImageArea(context_);
 
     layout_ = new QGridLayout();
     ApplySpacing(layout_);
     layout_->setSpacing(0);
-    if (hasTextArea_ && hasImageArea_) {
+    if (areas_.hasTextArea && areas_.hasImageArea) {
         layout_->addWidget(textArea_, 0, 0, Qt::AlignCenter);
         layout_->addWidget(imageArea_, 0, 2, Qt::AlignCenter);
         layout_->setColumnMinimumWidth(1, 2);
-    } else if (hasTextArea_) {
+    } else if (areas_.hasTextArea) {
         layout_->addWidget(textArea_, 0, 0, 1, 3, Qt::AlignCenter);
-    } else if (hasImageArea_) {
+    } else if (areas_.hasImageArea) {
         layout_->addWidget(imageArea_, 0, 0, 1, 3, Qt::AlignCenter);
     }
     layout_->addWidget(button_, 2, 0, 1, 3, Qt::AlignVCenter);
-    if (hasTextArea_ || hasImageArea_) {
+    if (areas_.hasTextArea || areas_.hasImageArea) {
         layout_->setRowMinimumHeight(1, 5);
     }
     rootWidget_->setLayout(layout_);
-    textArea_->setVisible(hasTextArea_);
-    imageArea_->setVisible(hasImageArea_);
+    textArea_->setVisible(areas_.hasTextArea);
+    imageArea_->setVisible(areas_.hasImageArea);
     button_->setVisible(true);
 }
 
@@ -242,7 +223,7 @@ void SpecialButton01SheetUIManager::OnTranslateUI() {
     }
     button_->setText(Tr(buttonTextID_));
     if (!hasHelpLink_) {
-        textArea_->setText(Tr(textAreaID_));
+        textArea_->setText(Tr(areas_.textAreaID));
     } else {
         IAppConfigManager* config = context_ != nullptr ? context_->GetAppConfigManager() : nullptr;
         const QString dataFile = config != nullptr
@@ -252,8 +233,8 @@ void SpecialButton01SheetUIManager::OnTranslateUI() {
         const QString driverType =
             sheetui::LookupValueForDriverType(sheetui::DriverTypeID(context_).toInt(nullptr, 10), dataFile, fallback);
         const QString address = sheetui::ExpandDriverTypePlaceholder(Tr(helpLinkID1_), driverType);
-        textArea_->setText(Tr(textAreaID_) + QStringLiteral("<BR><BR><a href=\"") + address + QStringLiteral("\">") +
-                           Tr(helpLinkID2_) + QStringLiteral("</a>"));
+        textArea_->setText(Tr(areas_.textAreaID) + QStringLiteral("<BR><BR><a href=\"") + address +
+                           QStringLiteral("\">") + Tr(helpLinkID2_) + QStringLiteral("</a>"));
     }
     ApplySpacing(layout_);
 }

@@ -76,14 +76,6 @@ private:
     QString buttonTextID_;
     int buttonMinWidth_ = 0;
     QString fctParam_[13];
-    bool hasTextArea_ = false;
-    int textAreaMinWidth_ = 0;
-    int textAreaMinHeight_ = 0;
-    QString textAreaID_;
-    bool hasImageArea_ = false;
-    int imageAreaMinWidth_ = 0;
-    int imageAreaMinHeight_ = 0;
-    QString imageAreaID_;
     bool hasHelpLink_ = false;
     QString helpLinkID1_;
     QString helpLinkID2_;
@@ -91,4 +83,5 @@ private:
     QString infoKeyID_;
     bool hasOptionChecking_ = false;
     QString optionCheckingInfoKeyIDList_;
+    sheetui::ActionAreas areas_;
 };
