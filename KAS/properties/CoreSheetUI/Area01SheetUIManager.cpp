@@ -41,11 +41,7 @@ Area01SheetUIManager::Area01SheetUIManager(ITransversalServicesProvider* context
     const sheetui::SheetUIParameters parameters(names, values);
     isMinResMode_ = parameters.Bool("isMinResMode");
     isFixedMinResManaged_ = parameters.Bool("isFixedMinResManaged");
-    ReadLayoutParameters(parameters);
-    showBindState_ = parameters.Bool("showBindState");
-    allowedValues_ = parameters.Text("AllowedValues");
-    defaultValue_ = parameters.Text("DefaultValue");
-    bindTextID_ = parameters.Text("bindTextID");
+    ReadValueParameters(parameters);
     static const char* const kTextNames[] = {"textID1", "textID2", "textID3", "textID4",
                                              "textID5", "textID6", "textID7", "textID8"};
     for (int i = 0; i < 8; ++i) {
@@ -87,8 +83,7 @@ bool Area01SheetUIManager::CreateUI() {
     }
     const QString labelStyle = sheetui::ColorStyle("QLabel", defaultTextColor_);
     topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
-    bindCheckBox_ = sheetui::MakeBindCheckBox();
-    connect(bindCheckBox_, &QCheckBox::toggled, this, &Area01SheetUIManager::ManageBindCheckBoxToggled);
+    CreateBindCheckBox();
     auto makeLabel = [&]() {
         auto* label = new QLabel();
         label->setMaximumHeight(16);

@@ -42,8 +42,6 @@ private:
 
     bool isMinResMode_ = false;
     bool isFixedMinResManaged_ = false;
-    bool showBindState_ = false;
-    QString bindTextID_;
     QString textIDs_[8];
     int lineEditWidth_ = 0;
     QString lineEditInputMask_;

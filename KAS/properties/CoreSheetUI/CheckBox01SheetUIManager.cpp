@@ -26,11 +26,7 @@ CheckBox01SheetUIManager::CheckBox01SheetUIManager(ITransversalServicesProvider*
                                                    QStringList* values)
     : EditorSheetUIBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
-    ReadLayoutParameters(parameters);
-    showBindState_ = parameters.Bool("showBindState");
-    allowedValues_ = parameters.Text("AllowedValues");
-    defaultValue_ = parameters.Text("DefaultValue");
-    bindTextID_ = parameters.Text("bindTextID");
+    ReadValueParameters(parameters);
     textID_ = parameters.Text("textID");
     alwaysGrayed_ = parameters.Bool("alwaysGrayed");
     invertedValues_ = parameters.Bool("invertedValues");
@@ -82,8 +78,7 @@ bool CheckBox01SheetUIManager::CreateUI() {
     if (hasOrientationBitmap_) {
         topWidget_->setMinimumHeight(kPictureSide);
     }
-    bindCheckBox_ = sheetui::MakeBindCheckBox();
-    connect(bindCheckBox_, &QCheckBox::toggled, this, &CheckBox01SheetUIManager::ManageBindCheckBoxToggled);
+    CreateBindCheckBox();
     checkBox_ = new QCheckBox();
     checkBox_->setMaximumHeight(17);
     checkBox_->setMinimumWidth(

@@ -38,8 +38,6 @@ private:
     QString orientationValue_;
     QString orientationAllowedValues_;
 
-    bool showBindState_ = false;
-    QString bindTextID_;
     QString textID_;
     bool alwaysGrayed_ = false;
     bool invertedValues_ = false;

@@ -20,16 +20,9 @@ constexpr const char16_t* kClass = u"ComboBox01SheetUIManager";
 ComboBox01SheetUIManager::ComboBox01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                    QStringList* values)
     : EditorSheetUIBase(context, kClass) {
-    if (context_ != nullptr) {
-        translationHelper_ = static_cast<ISettingsTranslationHelperManager*>(
-            context_->GetHelper(QStringLiteral("SettingsTranslationHelper")));
-    }
+    translationHelper_ = sheetui::SettingsTranslation(context_);
     const sheetui::SheetUIParameters parameters(names, values);
-    ReadLayoutParameters(parameters);
-    showBindState_ = parameters.Bool("showBindState");
-    allowedValues_ = parameters.Text("AllowedValues");
-    defaultValue_ = parameters.Text("DefaultValue");
-    bindTextID_ = parameters.Text("bindTextID");
+    ReadValueParameters(parameters);
     itemHasFixedSize_ = parameters.Bool("itemHasFixedSize");
     itemWidth_ = parameters.Int("itemWidth");
     settingKey_ = parameters.Text("SettingKey");
@@ -127,8 +120,7 @@ bool ComboBox01SheetUIManager::CreateUI() {
         return true;
     }
     topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
-    bindCheckBox_ = sheetui::MakeBindCheckBox();
-    connect(bindCheckBox_, &QCheckBox::toggled, this, &ComboBox01SheetUIManager::ManageBindCheckBoxToggled);
+    CreateBindCheckBox();
     const int bindWidth = bindCheckBox_->minimumWidth() + 4;
 
     titleLabel_ = new QLabel();

@@ -60,8 +60,6 @@ private:
     QMap<int, QString> indexMap_;
     QMap<QString, int> valueMap_;
 
-    bool showBindState_ = false;
-    QString bindTextID_;
     bool itemHasFixedSize_ = false;
     int itemWidth_ = 0;
     QString settingKey_;

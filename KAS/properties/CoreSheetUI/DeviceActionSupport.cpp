@@ -2,6 +2,7 @@
 
 #include "IPrinterItemHelperManager.h"
 #include "IPrinterUserRightHelperManager.h"
+#include "ISettingsTranslationHelperManager.h"
 #include "ITransversalServicesProvider.h"
 #include "IWaitDialogHelperManager.h"
 #include "SheetUIInteraction.h"
@@ -23,6 +24,10 @@ template <typename Helper> Helper* Get(ITransversalServicesProvider* context, co
 
 IPrinterItemHelperManager* PrinterItem(ITransversalServicesProvider* context) {
     return Get<IPrinterItemHelperManager>(context, helper::kPrinterItem);
+}
+
+ISettingsTranslationHelperManager* SettingsTranslation(ITransversalServicesProvider* context) {
+    return Get<ISettingsTranslationHelperManager>(context, helper::kSettingsTranslation);
 }
 
 QString PrinterName(ITransversalServicesProvider* context) {

@@ -1,12 +1,13 @@
 #pragma once
-// What the device-action widgets share around their printer actions: the host's printer item, user rights
-// and wait dialog, the warning box and the long-operation pattern.
+// What the device-action widgets share around their printer actions: the host's printer item, user rights,
+// setting translations and wait dialog, the warning box and the long-operation pattern.
 #include <QString>
 
 #include <cstdint>
 #include <functional>
 
 class IPrinterItemHelperManager;
+class ISettingsTranslationHelperManager;
 class ITransversalServicesProvider;
 
 namespace sheetui {
@@ -16,6 +17,9 @@ constexpr uint32_t kFullPrinterAccess = 983052;
 
 // The host's "PrinterItemHelper", null without a context or helper.
 IPrinterItemHelperManager* PrinterItem(ITransversalServicesProvider* context);
+
+// The host's "SettingsTranslationHelper", null without a context or helper.
+ISettingsTranslationHelperManager* SettingsTranslation(ITransversalServicesProvider* context);
 
 // The printer item's printer name, empty without a printer item.
 QString PrinterName(ITransversalServicesProvider* context);

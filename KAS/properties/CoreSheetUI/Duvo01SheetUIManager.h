@@ -45,7 +45,6 @@ private:
     QPushButton* button_ = nullptr;
     QLabel* preview_ = nullptr;
 
-    bool showBindState_ = false;
     bool isMinResMode_ = false;
     bool isFixedMinResManaged_ = false;
     QString buttonTextID_;

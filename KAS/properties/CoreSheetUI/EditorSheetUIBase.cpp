@@ -1,5 +1,10 @@
 #include "EditorSheetUIBase.h"
 
+#include "SheetUIControls.h"
+#include "SheetUIParameterNames.h"
+#include "SheetUIParameters.h"
+
+#include <QCheckBox>
 #include <QWidget>
 
 namespace sheetui {
@@ -10,6 +15,19 @@ EditorSheetUIBase::~EditorSheetUIBase() {
 
 QWidget* EditorSheetUIBase::GetWidget() {
     return topWidget_;
+}
+
+void EditorSheetUIBase::ReadValueParameters(const SheetUIParameters& parameters) {
+    ReadLayoutParameters(parameters);
+    showBindState_ = parameters.Bool(param::kShowBindState);
+    allowedValues_ = parameters.Text(param::kAllowedValues);
+    defaultValue_ = parameters.Text(param::kDefaultValue);
+    bindTextID_ = parameters.Text(param::kBindTextID);
+}
+
+void EditorSheetUIBase::CreateBindCheckBox() {
+    bindCheckBox_ = MakeBindCheckBox();
+    connect(bindCheckBox_, &QCheckBox::toggled, this, &EditorSheetUIBase::ManageBindCheckBoxToggled);
 }
 
 void EditorSheetUIBase::ManageBindCheckBoxToggled(bool checked) {

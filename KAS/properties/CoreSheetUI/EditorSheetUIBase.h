@@ -10,6 +10,8 @@ class QCheckBox;
 
 namespace sheetui {
 
+class SheetUIParameters;
+
 class EditorSheetUIBase : public SheetUIManagerBase {
 public:
     // Deletes the top widget.
@@ -30,6 +32,11 @@ public:
 protected:
     using SheetUIManagerBase::SheetUIManagerBase;
 
+    // The top widget's parameters, "showBindState", "AllowedValues", "DefaultValue" and "bindTextID".
+    void ReadValueParameters(const SheetUIParameters& parameters);
+    // The bind check box, its toggles kept and sent.
+    void CreateBindCheckBox();
+
     virtual void TranslateUI() {}
     virtual void RefreshUI() {}
     // The bind check box toggled: kept, and sent unless the sheet is updating itself.
@@ -44,6 +51,8 @@ protected:
     bool updating_ = false;
     QWidget* topWidget_ = nullptr;
     QCheckBox* bindCheckBox_ = nullptr;
+    bool showBindState_ = false;
+    QString bindTextID_;
 };
 
 } // namespace sheetui

@@ -23,7 +23,6 @@ public:
     bool Initialize() override;
 
 private:
-    bool showBindState_ = false;
     QGridLayout* layout_ = nullptr;
     QLabel* label_ = nullptr;
     QString imageID_ = QStringLiteral("0");

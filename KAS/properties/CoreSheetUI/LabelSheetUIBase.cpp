@@ -1,5 +1,6 @@
 #include "LabelSheetUIBase.h"
 
+#include "DeviceActionSupport.h"
 #include "ISettingsTranslationHelperManager.h"
 #include "SheetUIControls.h"
 #include "SheetUIParameters.h"
@@ -11,10 +12,7 @@ namespace sheetui {
 LabelSheetUIBase::LabelSheetUIBase(ITransversalServicesProvider* context, const char16_t* className,
                                    const SheetUIParameters& parameters)
     : SheetUIManagerBase(context, className) {
-    if (context_ != nullptr) {
-        translationHelper_ = static_cast<ISettingsTranslationHelperManager*>(
-            context_->GetHelper(QStringLiteral("SettingsTranslationHelper")));
-    }
+    translationHelper_ = sheetui::SettingsTranslation(context_);
     ReadLayoutParameters(parameters);
     allowedValues_ = parameters.Text("AllowedValues");
     defaultValue_ = parameters.Text("DefaultValue");

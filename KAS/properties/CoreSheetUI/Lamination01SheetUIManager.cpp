@@ -129,8 +129,7 @@ Lamination01SheetUIManager::Lamination01SheetUIManager(ITransversalServicesProvi
     alternateDefault_ = kAlternateOn == QLatin1String("D");
 
     if (context_ != nullptr) {
-        translationHelper_ = static_cast<ISettingsTranslationHelperManager*>(
-            context_->GetHelper(QStringLiteral("SettingsTranslationHelper")));
+        translationHelper_ = sheetui::SettingsTranslation(context_);
         auto* item = sheetui::PrinterItem(context_);
         uiEnabled_ = item != nullptr && !item->HasDeviceError();
     }

@@ -47,8 +47,7 @@ Lamination02SheetUIManager::Lamination02SheetUIManager(ITransversalServicesProvi
                                                        QStringList* values)
     : SheetUIManagerBase(context, kClass) {
     if (context_ != nullptr) {
-        translationHelper_ = static_cast<ISettingsTranslationHelperManager*>(
-            context_->GetHelper(QStringLiteral("SettingsTranslationHelper")));
+        translationHelper_ = sheetui::SettingsTranslation(context_);
         auto* item = sheetui::PrinterItem(context_);
         uiEnabled_ = item != nullptr && !item->HasDeviceError();
     }

@@ -17,11 +17,7 @@ constexpr const char16_t* kClass = u"Mag01SheetUIManager";
 Mag01SheetUIManager::Mag01SheetUIManager(ITransversalServicesProvider* context, QStringList* names, QStringList* values)
     : EditorSheetUIBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
-    ReadLayoutParameters(parameters);
-    showBindState_ = parameters.Bool("showBindState");
-    allowedValues_ = parameters.Text("AllowedValues");
-    defaultValue_ = parameters.Text("DefaultValue");
-    bindTextID_ = parameters.Text("bindTextID");
+    ReadValueParameters(parameters);
     textID1_ = parameters.Text("textID1");
     textID2_ = parameters.Text("textID2");
     lineEditWidth_ = parameters.Int("lineEditWidth");
@@ -49,8 +45,7 @@ bool Mag01SheetUIManager::CreateUI() {
     }
     const QString labelStyle = sheetui::ColorStyle("QLabel", defaultTextColor_);
     topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
-    bindCheckBox_ = sheetui::MakeBindCheckBox();
-    connect(bindCheckBox_, &QCheckBox::toggled, this, &Mag01SheetUIManager::ManageBindCheckBoxToggled);
+    CreateBindCheckBox();
     auto makeLabel = [&]() {
         auto* label = new QLabel();
         label->setMaximumHeight(16);

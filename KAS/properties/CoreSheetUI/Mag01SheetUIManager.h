@@ -31,8 +31,6 @@ private:
     void TranslateUI() override;
     void RefreshUI() override;
 
-    bool showBindState_ = false;
-    QString bindTextID_;
     QString textID1_;
     QString textID2_;
     int lineEditWidth_ = 0;

@@ -1,5 +1,6 @@
 #include "Radio01SheetUIManager.h"
 
+#include "DeviceActionSupport.h"
 #include "ISettingsTranslationHelperManager.h"
 #include "SheetUIControls.h"
 #include "SheetUIParameters.h"
@@ -16,16 +17,9 @@ constexpr const char16_t* kClass = u"Radio01SheetUIManager";
 Radio01SheetUIManager::Radio01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                              QStringList* values)
     : EditorSheetUIBase(context, kClass) {
-    if (context_ != nullptr) {
-        translationHelper_ = static_cast<ISettingsTranslationHelperManager*>(
-            context_->GetHelper(QStringLiteral("SettingsTranslationHelper")));
-    }
+    translationHelper_ = sheetui::SettingsTranslation(context_);
     const sheetui::SheetUIParameters parameters(names, values);
-    ReadLayoutParameters(parameters);
-    showBindState_ = parameters.Bool("showBindState");
-    allowedValues_ = parameters.Text("AllowedValues");
-    defaultValue_ = parameters.Text("DefaultValue");
-    bindTextID_ = parameters.Text("bindTextID");
+    ReadValueParameters(parameters);
     settingKey_ = parameters.Text("SettingKey");
 }
 
@@ -56,8 +50,7 @@ bool Radio01SheetUIManager::CreateUI() {
         return true;
     }
     topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
-    bindCheckBox_ = sheetui::MakeBindCheckBox();
-    connect(bindCheckBox_, &QCheckBox::toggled, this, &Radio01SheetUIManager::ManageBindCheckBoxToggled);
+    CreateBindCheckBox();
     int buttonWidth = minWidth_ - leftSpacing_ - rightSpacing_;
     if (showBindState_) {
         buttonWidth -= bindCheckBox_->minimumWidth() + 4;

@@ -37,8 +37,6 @@ private:
 
     ISettingsTranslationHelperManager* translationHelper_ = nullptr;
 
-    bool showBindState_ = false;
-    QString bindTextID_;
     QString settingKey_;
 
     QGridLayout* layout_ = nullptr;

@@ -21,11 +21,7 @@ Slider01SheetUIManager::Slider01SheetUIManager(ITransversalServicesProvider* con
                                                QStringList* values)
     : EditorSheetUIBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
-    ReadLayoutParameters(parameters);
-    showBindState_ = parameters.Bool("showBindState");
-    allowedValues_ = parameters.Text("AllowedValues");
-    defaultValue_ = parameters.Text("DefaultValue");
-    bindTextID_ = parameters.Text("bindTextID");
+    ReadValueParameters(parameters);
     item1HasFixedSize_ = parameters.Bool("item1HasFixedSize");
     item1Width_ = parameters.Int("item1Width");
     item2HasFixedSize_ = parameters.Bool("item2HasFixedSize");
@@ -95,8 +91,7 @@ bool Slider01SheetUIManager::CreateUI() {
     }
     const QString labelStyle = sheetui::ColorStyle("QLabel", defaultTextColor_);
     topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
-    bindCheckBox_ = sheetui::MakeBindCheckBox();
-    connect(bindCheckBox_, &QCheckBox::toggled, this, &Slider01SheetUIManager::ManageBindCheckBoxToggled);
+    CreateBindCheckBox();
     const int bindWidth = bindCheckBox_->minimumWidth() + 4;
     titleLabel_ = new QLabel();
     titleLabel_->setMinimumWidth(qMax(0, showBindState_ ? titleMinWidth_ - bindWidth : titleMinWidth_));

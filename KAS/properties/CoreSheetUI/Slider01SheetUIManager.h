@@ -39,8 +39,6 @@ private:
     void RefreshUI() override;
     void SendValue(const QString& value);
 
-    bool showBindState_ = false;
-    QString bindTextID_;
     bool item1HasFixedSize_ = false;
     int item1Width_ = 0;
     bool item2HasFixedSize_ = false;

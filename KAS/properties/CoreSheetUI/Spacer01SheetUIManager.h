@@ -23,7 +23,6 @@ public:
     bool Initialize() override;
 
 private:
-    bool showBindState_ = false;
     QGridLayout* layout_ = nullptr;
     QLabel* label_ = nullptr;
     int spacerHeight_ = 0;
