@@ -505,11 +505,6 @@ bool Lamination01SheetUIManager::Permitted() {
     return rights != nullptr && rights->HasUserRight(minUserRight_);
 }
 
-QString Lamination01SheetUIManager::PrinterName() {
-    auto* item = sheetui::PrinterItem(context_);
-    return item != nullptr ? item->GetPrinterName() : QString();
-}
-
 QString Lamination01SheetUIManager::HelpLink() {
     auto* item = sheetui::PrinterItem(context_);
     IAppConfigManager* config = context_ != nullptr ? context_->GetAppConfigManager() : nullptr;
@@ -651,7 +646,8 @@ void Lamination01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList)
 
 void Lamination01SheetUIManager::ManageComboBox1IndexChanged(int index) {
     if (button2_->isEnabled() &&
-        !sheetui::AskQuestion(PrinterName() + QStringLiteral(" - ") + sheetui::Text(context_, textIDs_[25]),
+        !sheetui::AskQuestion(sheetui::PrinterName(context_) + QStringLiteral(" - ") +
+                                  sheetui::Text(context_, textIDs_[25]),
                               sheetui::Text(context_, textIDs_[24]), sheetui::Text(context_, textIDs_[31]),
                               sheetui::Text(context_, textIDs_[32]), isMinResMode_ && isFixedMinResManaged_)) {
         comboBox1_->setCurrentIndex(currentLaminatorIndex_);
@@ -775,7 +771,7 @@ int Lamination01SheetUIManager::ReadLaminatorSettings(bool atRefresh) {
         QStringList keys;
         QStringList values;
         if (RoundTrip(kRefresh,
-                      {{kPrinterName, PrinterName()},
+                      {{kPrinterName, sheetui::PrinterName(context_)},
                        {kLaminatorID, laminatorValues_.value(comboBox1_->currentIndex())},
                        {kStandAlone, Flag(standAloneFuncMode_, QStringLiteral("1"), QStringLiteral("0"))}},
                       &keys, &values) &&
@@ -851,7 +847,7 @@ int Lamination01SheetUIManager::WriteLaminatorSettings() {
     QStringList keys;
     QStringList values;
     QVector<QPair<QString, QString>> pairs = {
-        {kPrinterName, PrinterName()},
+        {kPrinterName, sheetui::PrinterName(context_)},
         {kLaminatorID, laminatorValues_.value(comboBox1_->currentIndex())},
         {QStringLiteral("1"), ModeValue(comboBox2_->currentIndex())},
         {QStringLiteral("2"), Flag(checkBox1_->isChecked(), kNotificationOn, kNotificationOff)}};
@@ -887,7 +883,7 @@ int Lamination01SheetUIManager::RunFramed(const std::function<int()>& operation)
                      : nullptr;
     if (wait != nullptr) {
         wait->ResetShowDelay();
-        wait->SetTitle(PrinterName() + QStringLiteral(" - ") + sheetui::Text(context_, textIDs_[25]));
+        wait->SetTitle(sheetui::PrinterName(context_) + QStringLiteral(" - ") + sheetui::Text(context_, textIDs_[25]));
         wait->SetText(sheetui::Text(context_, textIDs_[29]));
         wait->Show();
     }
@@ -899,8 +895,9 @@ int Lamination01SheetUIManager::RunFramed(const std::function<int()>& operation)
 }
 
 void Lamination01SheetUIManager::ShowFailure(const QString& text) {
-    sheetui::ShowWarningBox(PrinterName() + QStringLiteral(" - ") + sheetui::Text(context_, textIDs_[25]), text,
-                            sheetui::Text(context_, textIDs_[30]), isMinResMode_ && isFixedMinResManaged_);
+    sheetui::ShowWarningBox(sheetui::PrinterName(context_) + QStringLiteral(" - ") +
+                                sheetui::Text(context_, textIDs_[25]),
+                            text, sheetui::Text(context_, textIDs_[30]), isMinResMode_ && isFixedMinResManaged_);
 }
 
 void Lamination01SheetUIManager::Button1Clicked() {
@@ -1032,7 +1029,8 @@ void Lamination01SheetUIManager::Button4Clicked() {
         return;
     }
     auto flag = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
-    const QString title = PrinterName() + QStringLiteral(" - ") + sheetui::Text(context_, textIDs_[25]);
+    const QString title =
+        sheetui::PrinterName(context_) + QStringLiteral(" - ") + sheetui::Text(context_, textIDs_[25]);
     const QStringList keys = {QStringLiteral("InputTextDlgBgImageID"),
                               QStringLiteral("InputTextDlgBgImageIDRtL"),
                               QStringLiteral("InputTextDlgTextTitle"),
@@ -1098,7 +1096,8 @@ void Lamination01SheetUIManager::Button5Clicked() {
     if (refreshInProgress_) {
         return;
     }
-    if (!sheetui::AskQuestion(PrinterName() + QStringLiteral(" - ") + sheetui::Text(context_, textIDs_[25]),
+    if (!sheetui::AskQuestion(sheetui::PrinterName(context_) + QStringLiteral(" - ") +
+                                  sheetui::Text(context_, textIDs_[25]),
                               sheetui::Text(context_, textIDs_[33]), sheetui::Text(context_, textIDs_[31]),
                               sheetui::Text(context_, textIDs_[32]), isMinResMode_ && isFixedMinResManaged_)) {
         return;
@@ -1114,18 +1113,10 @@ void Lamination01SheetUIManager::Button5Clicked() {
 void Lamination01SheetUIManager::OnChangeMainUIState(bool state) {
     LogDebug(u"OnChangeMainUIState");
     auto* item = sheetui::PrinterItem(context_);
-    const bool newState = state && item != nullptr && !item->HasDeviceError();
-    if (newState == uiEnabled_) {
+    if (!sheetui::TakeEnabledState(state && item != nullptr && !item->HasDeviceError(), uiEnabled_, button2_,
+                                   applyWasEnabled_)) {
         return;
     }
-    if (rootWidget_ == nullptr) {
-        uiEnabled_ = newState;
-        return;
-    }
-    if (uiEnabled_) {
-        applyWasEnabled_ = button2_->isEnabled();
-    }
-    uiEnabled_ = newState;
     if (uiEnabled_) {
         comboBox1_->setEnabled(true);
         button6_->setEnabled(!laminatorReady_);

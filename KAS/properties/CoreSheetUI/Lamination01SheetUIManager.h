@@ -86,7 +86,6 @@ private:
     void SliderValueChanged(int row, int value);
     void SliderLineEditChanged(int row);
     bool Permitted();
-    QString PrinterName();
     QString HelpLink();
     int StandardDuvoTypeCount() const { return duvoTypeValues_.size(); }
     // True with the decoded pairs when an answer other than the request came back.

@@ -328,11 +328,6 @@ QWidget* Lamination02SheetUIManager::GetWidget() {
     return panel_;
 }
 
-QString Lamination02SheetUIManager::PrinterName() {
-    auto* item = sheetui::PrinterItem(context_);
-    return item != nullptr ? item->GetPrinterName() : QString();
-}
-
 void Lamination02SheetUIManager::UpdateTexts() {
     if (panel_ == nullptr) {
         return;
@@ -423,7 +418,8 @@ int Lamination02SheetUIManager::RefreshStatus() {
     statusTextID_ = statusTextIDDefault_;
     QString decoded;
     QStringList values;
-    if (Exchange(kRefreshStatus, {{kPrinterName, PrinterName()}}, true, &decoded) && ReadPairs(decoded, 3, &values)) {
+    if (Exchange(kRefreshStatus, {{kPrinterName, sheetui::PrinterName(context_)}}, true, &decoded) &&
+        ReadPairs(decoded, 3, &values)) {
         result = values.at(0).toInt(nullptr, 10);
         if (result == kReady) {
             statusPictureID_ = values.at(1);
@@ -439,7 +435,7 @@ int Lamination02SheetUIManager::RefreshInformation() {
     QString decoded;
     QStringList values;
     if (Exchange(kRefreshInfo,
-                 {{kPrinterName, PrinterName()},
+                 {{kPrinterName, sheetui::PrinterName(context_)},
                   {kLaminatorID, laminatorValues_.value(laminatorSelector_->currentIndex())},
                   {kStandAlone, standAloneFuncMode_ ? kStandAloneOn : kStandAloneOff}},
                  true, &decoded) &&
@@ -555,7 +551,7 @@ void Lamination02SheetUIManager::BeginWait() {
                      : nullptr;
     if (wait != nullptr) {
         wait->ResetShowDelay();
-        wait->SetTitle(PrinterName() + QStringLiteral(" - ") + sheetui::Text(context_, textIDs_[13]));
+        wait->SetTitle(sheetui::PrinterName(context_) + QStringLiteral(" - ") + sheetui::Text(context_, textIDs_[13]));
         wait->SetText(sheetui::Text(context_, textIDs_[14]));
         wait->Show();
     }
@@ -571,8 +567,9 @@ void Lamination02SheetUIManager::EndWait() {
 }
 
 void Lamination02SheetUIManager::ShowMessage(const QString& text) {
-    sheetui::ShowWarningBox(PrinterName() + QStringLiteral(" - ") + sheetui::Text(context_, textIDs_[13]), text,
-                            sheetui::Text(context_, textIDs_[18]), isMinResMode_ && isFixedMinResManaged_);
+    sheetui::ShowWarningBox(sheetui::PrinterName(context_) + QStringLiteral(" - ") +
+                                sheetui::Text(context_, textIDs_[13]),
+                            text, sheetui::Text(context_, textIDs_[18]), isMinResMode_ && isFixedMinResManaged_);
 }
 
 void Lamination02SheetUIManager::Button1Clicked() {

@@ -51,7 +51,6 @@ private:
     bool SaveReport(const QString& fileName);
     int GetUIState() const { return uiEnabled_ ? 2 : 0; }
     void ApplyMainUIState(bool enabled);
-    QString PrinterName();
     // Sends a request; true with the decoded answer when it was answered (entries: not empty either).
     bool Exchange(int function, const QVector<QPair<QString, QString>>& pairs, bool entries, QString* decoded);
     // The pairs of an answer when they are exactly "1" to count; false otherwise.

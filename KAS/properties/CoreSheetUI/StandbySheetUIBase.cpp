@@ -143,19 +143,9 @@ void StandbySheetUIBase::OnSetValue(QString value) {
 
 void StandbySheetUIBase::OnChangeMainUIState(bool state) {
     LogDebug(u"OnChangeMainUIState");
-    const bool newState = state && PrinterReady(context_);
-    if (newState == uiEnabled_) {
-        return;
+    if (TakeEnabledState(state && PrinterReady(context_), uiEnabled_, button2_, applyWasEnabled_)) {
+        FollowMainUIState(Permitted());
     }
-    if (rootWidget_ == nullptr) {
-        uiEnabled_ = newState;
-        return;
-    }
-    if (uiEnabled_) {
-        applyWasEnabled_ = button2_->isEnabled();
-    }
-    uiEnabled_ = newState;
-    FollowMainUIState(Permitted());
 }
 
 void StandbySheetUIBase::CreateStandbyWidgets() {

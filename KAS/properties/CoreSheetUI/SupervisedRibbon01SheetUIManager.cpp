@@ -162,11 +162,6 @@ QWidget* SupervisedRibbon01SheetUIManager::GetWidget() {
     return rootWidget_;
 }
 
-QString SupervisedRibbon01SheetUIManager::PrinterName() {
-    auto* item = sheetui::PrinterItem(context_);
-    return item != nullptr ? item->GetPrinterName() : QString();
-}
-
 void SupervisedRibbon01SheetUIManager::OnTranslateUI() {
     LogDebug(u"OnTranslateUI");
     if (rootWidget_ == nullptr) {
@@ -190,10 +185,10 @@ void SupervisedRibbon01SheetUIManager::OnTranslateUI() {
 
 bool SupervisedRibbon01SheetUIManager::ReadRibbonInformation(bool isAtStart) {
     QString answer;
-    if (!sheetfunction::Request(
-            this, value_, kRefreshSupRibbon,
-            {{kPrinterName, PrinterName()}, {kIsAtStart, isAtStart ? QStringLiteral("1") : QStringLiteral("0")}},
-            sheetfunction::Expect::Entries, &answer)) {
+    if (!sheetfunction::Request(this, value_, kRefreshSupRibbon,
+                                {{kPrinterName, sheetui::PrinterName(context_)},
+                                 {kIsAtStart, isAtStart ? QStringLiteral("1") : QStringLiteral("0")}},
+                                sheetfunction::Expect::Entries, &answer)) {
         return false;
     }
     const sheetfunction::EntryList fields = sheetfunction::ReadEntryList(answer);
@@ -269,7 +264,7 @@ void SupervisedRibbon01SheetUIManager::ButtonClicked() {
                      : nullptr;
     if (wait != nullptr) {
         wait->ResetShowDelay();
-        wait->SetTitle(PrinterName() + QStringLiteral(" - ") + sheetui::Text(context_, textIDs_[9]));
+        wait->SetTitle(sheetui::PrinterName(context_) + QStringLiteral(" - ") + sheetui::Text(context_, textIDs_[9]));
         wait->SetText(sheetui::Text(context_, textIDs_[10]));
         wait->Show();
     }
@@ -278,7 +273,8 @@ void SupervisedRibbon01SheetUIManager::ButtonClicked() {
         wait->Hide();
     }
     if (!done) {
-        sheetui::ShowWarningBox(PrinterName() + QStringLiteral(" - ") + sheetui::Text(context_, textIDs_[8]),
+        sheetui::ShowWarningBox(sheetui::PrinterName(context_) + QStringLiteral(" - ") +
+                                    sheetui::Text(context_, textIDs_[8]),
                                 sheetui::Text(context_, textIDs_[7]), sheetui::Text(context_, textIDs_[11]),
                                 isMinResMode_ && isFixedMinResManaged_);
     }

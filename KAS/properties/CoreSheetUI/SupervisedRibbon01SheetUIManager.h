@@ -36,7 +36,6 @@ private slots:
 private:
     void CreateUI();
     void AlignLabel(QLabel* label);
-    QString PrinterName();
     bool ReadRibbonInformation(bool isAtStart);
 
     bool dialogUsable_ = true;
