@@ -84,23 +84,10 @@ bool Area01SheetUIManager::CreateUI() {
     const QString labelStyle = sheetui::ColorStyle("QLabel", defaultTextColor_);
     topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
     CreateBindCheckBox();
-    auto makeLabel = [&]() {
-        auto* label = new QLabel();
-        label->setMaximumHeight(16);
-        label->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
-        label->setStyleSheet(labelStyle);
-        return label;
-    };
-    label1_ = makeLabel();
-    label2_ = makeLabel();
+    label1_ = MakeRowLabel();
+    label2_ = MakeRowLabel();
     for (QLineEdit*& field : fields_) {
-        field = new QLineEdit();
-        field->setMaximumHeight(20);
-        field->setFixedWidth(lineEditWidth_);
-        field->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        field->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-        field->setInputMask(lineEditInputMask_);
-        field->setStyleSheet(QString());
+        field = MakeField(lineEditWidth_, lineEditInputMask_);
     }
     list_ = new QListWidget();
     list_->setMaximumHeight(listHeight_);

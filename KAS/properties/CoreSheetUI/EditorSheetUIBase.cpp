@@ -5,6 +5,8 @@
 #include "SheetUIParameters.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QWidget>
 
 namespace sheetui {
@@ -28,6 +30,25 @@ void EditorSheetUIBase::ReadValueParameters(const SheetUIParameters& parameters)
 void EditorSheetUIBase::CreateBindCheckBox() {
     bindCheckBox_ = MakeBindCheckBox();
     connect(bindCheckBox_, &QCheckBox::toggled, this, &EditorSheetUIBase::ManageBindCheckBoxToggled);
+}
+
+QLabel* EditorSheetUIBase::MakeRowLabel() const {
+    auto* label = new QLabel();
+    label->setMaximumHeight(16);
+    label->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
+    label->setStyleSheet(ColorStyle("QLabel", defaultTextColor_));
+    return label;
+}
+
+QLineEdit* EditorSheetUIBase::MakeField(int width, const QString& inputMask) const {
+    auto* field = new QLineEdit();
+    field->setMaximumHeight(20);
+    field->setFixedWidth(width);
+    field->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    field->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    field->setInputMask(inputMask);
+    field->setStyleSheet(QString());
+    return field;
 }
 
 void EditorSheetUIBase::ManageBindCheckBoxToggled(bool checked) {

@@ -7,6 +7,8 @@
 #include <QString>
 
 class QCheckBox;
+class QLabel;
+class QLineEdit;
 
 namespace sheetui {
 
@@ -36,6 +38,11 @@ protected:
     void ReadValueParameters(const SheetUIParameters& parameters);
     // The bind check box, its toggles kept and sent.
     void CreateBindCheckBox();
+
+    // A label of a field row: 16 high at the most, in the text colour.
+    QLabel* MakeRowLabel() const;
+    // A centred one-line field of fixed width, 20 high at the most, with the input mask.
+    QLineEdit* MakeField(int width, const QString& inputMask) const;
 
     virtual void TranslateUI() {}
     virtual void RefreshUI() {}

@@ -43,28 +43,14 @@ bool Mag01SheetUIManager::CreateUI() {
     if (topWidget_ != nullptr) {
         return true;
     }
-    const QString labelStyle = sheetui::ColorStyle("QLabel", defaultTextColor_);
     topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
     CreateBindCheckBox();
-    auto makeLabel = [&]() {
-        auto* label = new QLabel();
-        label->setMaximumHeight(16);
-        label->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
-        label->setStyleSheet(labelStyle);
-        return label;
-    };
-    label1_ = makeLabel();
-    label2_ = makeLabel();
+    label1_ = MakeRowLabel();
+    label2_ = MakeRowLabel();
     validator_ = new QRegExpValidator(QRegExp(lineEditRegExp_, Qt::CaseSensitive), this);
     auto makeField = [&]() {
-        auto* field = new QLineEdit();
-        field->setMaximumHeight(20);
-        field->setFixedWidth(lineEditWidth_);
-        field->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        field->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-        field->setInputMask(QStringLiteral("X"));
+        QLineEdit* field = MakeField(lineEditWidth_, QStringLiteral("X"));
         field->setValidator(validator_);
-        field->setStyleSheet(QString());
         connect(field, &QLineEdit::editingFinished, this, &Mag01SheetUIManager::ManageLineEditChange);
         return field;
     };
