@@ -4,6 +4,7 @@
 #include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QPixmap>
 
@@ -32,6 +33,29 @@ QLabel* ActionAreas::MakeImageArea(ITransversalServicesProvider* context) const 
         area->setPixmap(QPixmap(resources->GetResource(IResourceManager::kImage, imageAreaID)));
     }
     return area;
+}
+
+void ActionAreas::Place(QGridLayout* layout, QLabel* textArea, QLabel* imageArea) const {
+    if (hasTextArea && hasImageArea) {
+        layout->addWidget(textArea, 0, 0, Qt::AlignCenter);
+        layout->addWidget(imageArea, 0, 2, Qt::AlignCenter);
+        layout->setColumnMinimumWidth(1, 2);
+    } else if (hasTextArea) {
+        layout->addWidget(textArea, 0, 0, 1, 3, Qt::AlignCenter);
+    } else if (hasImageArea) {
+        layout->addWidget(imageArea, 0, 0, 1, 3, Qt::AlignCenter);
+    }
+    if (hasTextArea || hasImageArea) {
+        layout->setRowMinimumHeight(1, 5);
+    }
+}
+
+void ActionAreas::DeleteUnplaced(QLabel* textArea, QLabel* imageArea) {
+    for (QLabel* area : {textArea, imageArea}) {
+        if (area != nullptr && area->parent() == nullptr) {
+            delete area;
+        }
+    }
 }
 
 DeviceActionSheetBase::DeviceActionSheetBase(ITransversalServicesProvider* context, const char16_t* className,

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+class QGridLayout;
 class QLabel;
 
 namespace sheetui {
@@ -30,6 +31,11 @@ struct ActionAreas {
     void Read(const SheetUIParameters& parameters);
     // The picture area: centred, at least its minimum size, showing the image imageAreaID when there is an area.
     QLabel* MakeImageArea(ITransversalServicesProvider* context) const;
+    // The areas there are on the first row of layout (side by side when both, else across three columns),
+    // with a 5-pixel row below them.
+    void Place(QGridLayout* layout, QLabel* textArea, QLabel* imageArea) const;
+    // Deletes the areas that were never placed in a layout (they have no parent).
+    static void DeleteUnplaced(QLabel* textArea, QLabel* imageArea);
 };
 
 class DeviceActionSheetBase : public SheetUIManagerBase {

@@ -41,12 +41,7 @@ PrintHeadRpl01SheetUIManager::PrintHeadRpl01SheetUIManager(ITransversalServicesP
 
 PrintHeadRpl01SheetUIManager::~PrintHeadRpl01SheetUIManager() {
     LogDestructing();
-    if (textArea_ != nullptr && textArea_->parent() == nullptr) {
-        delete textArea_;
-    }
-    if (imageArea_ != nullptr && imageArea_->parent() == nullptr) {
-        delete imageArea_;
-    }
+    sheetui::ActionAreas::DeleteUnplaced(textArea_, imageArea_);
 }
 
 bool PrintHeadRpl01SheetUIManager::Initialize() {
@@ -113,18 +108,7 @@ void PrintHeadRpl01SheetUIManager::BuildWidgets() {
     layout_ = new QGridLayout();
     ApplySpacing(layout_);
     layout_->setSpacing(0);
-    if (areas_.hasTextArea && areas_.hasImageArea) {
-        layout_->addWidget(textArea_, 0, 0, Qt::AlignCenter);
-        layout_->addWidget(imageArea_, 0, 2, Qt::AlignCenter);
-        layout_->setColumnMinimumWidth(1, 2);
-    } else if (areas_.hasTextArea) {
-        layout_->addWidget(textArea_, 0, 0, 1, 3, Qt::AlignCenter);
-    } else if (areas_.hasImageArea) {
-        layout_->addWidget(imageArea_, 0, 0, 1, 3, Qt::AlignCenter);
-    }
-    if (areas_.hasTextArea || areas_.hasImageArea) {
-        layout_->setRowMinimumHeight(1, 5);
-    }
+    areas_.Place(layout_, textArea_, imageArea_);
     layout_->addLayout(row_, 2, 0, 1, 3, Qt::AlignTop);
     layout_->setRowMinimumHeight(3, 5);
     layout_->addWidget(button_, 4, 0, 1, 3, Qt::AlignVCenter);

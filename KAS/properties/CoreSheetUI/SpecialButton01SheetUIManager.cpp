@@ -97,13 +97,7 @@ SpecialButton01SheetUIManager::SpecialButton01SheetUIManager(ITransversalService
 
 SpecialButton01SheetUIManager::~SpecialButton01SheetUIManager() {
     LogDestructing();
-    // Areas that were never placed in the layout are not the root widget's children.
-    if (textArea_ != nullptr && textArea_->parent() == nullptr) {
-        delete textArea_;
-    }
-    if (imageArea_ != nullptr && imageArea_->parent() == nullptr) {
-        delete imageArea_;
-    }
+    sheetui::ActionAreas::DeleteUnplaced(textArea_, imageArea_);
 }
 
 bool SpecialButton01SheetUIManager::CheckParameters() const {
@@ -197,19 +191,8 @@ void SpecialButton01SheetUIManager::BuildWidgets() {
     layout_ = new QGridLayout();
     ApplySpacing(layout_);
     layout_->setSpacing(0);
-    if (areas_.hasTextArea && areas_.hasImageArea) {
-        layout_->addWidget(textArea_, 0, 0, Qt::AlignCenter);
-        layout_->addWidget(imageArea_, 0, 2, Qt::AlignCenter);
-        layout_->setColumnMinimumWidth(1, 2);
-    } else if (areas_.hasTextArea) {
-        layout_->addWidget(textArea_, 0, 0, 1, 3, Qt::AlignCenter);
-    } else if (areas_.hasImageArea) {
-        layout_->addWidget(imageArea_, 0, 0, 1, 3, Qt::AlignCenter);
-    }
+    areas_.Place(layout_, textArea_, imageArea_);
     layout_->addWidget(button_, 2, 0, 1, 3, Qt::AlignVCenter);
-    if (areas_.hasTextArea || areas_.hasImageArea) {
-        layout_->setRowMinimumHeight(1, 5);
-    }
     rootWidget_->setLayout(layout_);
     textArea_->setVisible(areas_.hasTextArea);
     imageArea_->setVisible(areas_.hasImageArea);
