@@ -61,6 +61,7 @@ Area01SheetUIManager::~Area01SheetUIManager() {
     if (!hasTextArea_) {
         delete textArea_; // never placed in the grid
     }
+    delete topWidget_;
 }
 
 bool Area01SheetUIManager::CheckParameters() const {

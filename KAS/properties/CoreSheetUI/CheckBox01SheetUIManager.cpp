@@ -41,6 +41,7 @@ CheckBox01SheetUIManager::CheckBox01SheetUIManager(ITransversalServicesProvider*
 
 CheckBox01SheetUIManager::~CheckBox01SheetUIManager() {
     LogDestructing();
+    delete topWidget_;
 }
 
 bool CheckBox01SheetUIManager::CheckParameters() const {

@@ -46,6 +46,7 @@ CmdPrompting01SheetUIManager::CmdPrompting01SheetUIManager(ITransversalServicesP
 
 CmdPrompting01SheetUIManager::~CmdPrompting01SheetUIManager() {
     LogDestructing();
+    delete rootWidget_;
 }
 
 bool CmdPrompting01SheetUIManager::Initialize() {

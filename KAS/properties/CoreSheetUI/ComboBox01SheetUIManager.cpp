@@ -41,6 +41,7 @@ ComboBox01SheetUIManager::ComboBox01SheetUIManager(ITransversalServicesProvider*
 
 ComboBox01SheetUIManager::~ComboBox01SheetUIManager() {
     LogDestructing();
+    delete topWidget_;
 }
 
 bool ComboBox01SheetUIManager::IsAllowedValuesFormValid() const {

@@ -17,6 +17,7 @@ Container01SheetUIManager::Container01SheetUIManager(ITransversalServicesProvide
 
 Container01SheetUIManager::~Container01SheetUIManager() {
     LogDestructing();
+    delete topWidget_;
 }
 
 bool Container01SheetUIManager::Initialize() {

@@ -19,6 +19,7 @@ Container02SheetUIManager::Container02SheetUIManager(ITransversalServicesProvide
 
 Container02SheetUIManager::~Container02SheetUIManager() {
     LogDestructing();
+    delete topWidget_;
 }
 
 bool Container02SheetUIManager::Initialize() {

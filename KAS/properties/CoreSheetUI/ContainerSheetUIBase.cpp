@@ -17,9 +17,7 @@ ContainerSheetUIBase::ContainerSheetUIBase(ITransversalServicesProvider* context
     itemWidth_ = parameters.Int("itemWidth");
 }
 
-ContainerSheetUIBase::~ContainerSheetUIBase() {
-    delete topWidget_;
-}
+ContainerSheetUIBase::~ContainerSheetUIBase() = default;
 
 bool ContainerSheetUIBase::PlaceFrame(QWidget* frame, QSizePolicy::Policy vertical) {
     topWidget_ = MakeTopWidget(minWidth_, hasFixedSize_);

@@ -15,7 +15,6 @@ class SheetUIParameters;
 
 class ContainerSheetUIBase : public SheetUIManagerBase {
 public:
-    // Deletes the top widget, and with it every child widget added.
     ~ContainerSheetUIBase() override;
 
     void OnTranslateUI() override;
@@ -45,6 +44,8 @@ protected:
     bool showBindState_ = false;
     bool itemHasFixedSize_ = false;
     int itemWidth_ = 0;
+    // The top widget; the sheet deletes it in its own destructor, where the slots its widgets may still call
+    // as they go are intact.
     QWidget* topWidget_ = nullptr;
     QVBoxLayout* outerLayout_ = nullptr;
     QWidget* frame_ = nullptr;

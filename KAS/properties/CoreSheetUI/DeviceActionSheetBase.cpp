@@ -68,9 +68,7 @@ DeviceActionSheetBase::DeviceActionSheetBase(ITransversalServicesProvider* conte
     minUserRight_ = ParseUserRight(parameters.Text(param::kMinUserRight), parameters.Has(param::kMinUserRight));
 }
 
-DeviceActionSheetBase::~DeviceActionSheetBase() {
-    delete rootWidget_;
-}
+DeviceActionSheetBase::~DeviceActionSheetBase() = default;
 
 QWidget* DeviceActionSheetBase::GetWidget() {
     return rootWidget_;

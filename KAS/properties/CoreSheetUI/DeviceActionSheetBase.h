@@ -40,7 +40,6 @@ struct ActionAreas {
 
 class DeviceActionSheetBase : public SheetUIManagerBase {
 public:
-    // Deletes the top widget.
     ~DeviceActionSheetBase() override;
 
     // Keeps the answer of the last request.
@@ -77,6 +76,8 @@ protected:
     bool active_ = true;
     QString value_;
     bool refreshing_ = false;
+    // The top widget; the sheet deletes it in its own destructor, where the slots its widgets may still call
+    // as they go are intact.
     QWidget* rootWidget_ = nullptr;
     bool isMinResMode_ = false;
     bool isFixedMinResManaged_ = false;

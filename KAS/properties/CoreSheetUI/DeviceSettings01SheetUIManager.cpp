@@ -57,6 +57,7 @@ DeviceSettings01SheetUIManager::DeviceSettings01SheetUIManager(ITransversalServi
 
 DeviceSettings01SheetUIManager::~DeviceSettings01SheetUIManager() {
     LogDestructing();
+    delete rootWidget_;
 }
 
 bool DeviceSettings01SheetUIManager::CheckParameters() const {

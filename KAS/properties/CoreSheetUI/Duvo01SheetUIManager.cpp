@@ -63,6 +63,7 @@ Duvo01SheetUIManager::Duvo01SheetUIManager(ITransversalServicesProvider* context
 
 Duvo01SheetUIManager::~Duvo01SheetUIManager() {
     LogDestructing();
+    delete topWidget_;
 }
 
 bool Duvo01SheetUIManager::Initialize() {

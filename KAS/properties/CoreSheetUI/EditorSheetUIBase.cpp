@@ -11,9 +11,7 @@
 
 namespace sheetui {
 
-EditorSheetUIBase::~EditorSheetUIBase() {
-    delete topWidget_;
-}
+EditorSheetUIBase::~EditorSheetUIBase() = default;
 
 QWidget* EditorSheetUIBase::GetWidget() {
     return topWidget_;

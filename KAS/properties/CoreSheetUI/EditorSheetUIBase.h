@@ -16,7 +16,6 @@ class SheetUIParameters;
 
 class EditorSheetUIBase : public SheetUIManagerBase {
 public:
-    // Deletes the top widget.
     ~EditorSheetUIBase() override;
 
     // The debug line, then TranslateUI and RefreshUI.
@@ -56,6 +55,8 @@ protected:
     QString allowedValues_;
     QString defaultValue_;
     bool updating_ = false;
+    // The top widget; the sheet deletes it in its own destructor, where the slots its widgets may still call
+    // as they go are intact.
     QWidget* topWidget_ = nullptr;
     QCheckBox* bindCheckBox_ = nullptr;
     bool showBindState_ = false;

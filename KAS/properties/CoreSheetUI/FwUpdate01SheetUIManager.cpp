@@ -40,6 +40,7 @@ FwUpdate01SheetUIManager::FwUpdate01SheetUIManager(ITransversalServicesProvider*
 
 FwUpdate01SheetUIManager::~FwUpdate01SheetUIManager() {
     LogDestructing();
+    delete rootWidget_;
 }
 
 bool FwUpdate01SheetUIManager::Initialize() {

@@ -26,6 +26,7 @@ Image01SheetUIManager::Image01SheetUIManager(ITransversalServicesProvider* conte
 
 Image01SheetUIManager::~Image01SheetUIManager() {
     LogDestructing();
+    delete topWidget_;
 }
 
 bool Image01SheetUIManager::Initialize() {

@@ -23,6 +23,7 @@ IntSheetUIManager::IntSheetUIManager(ITransversalServicesProvider* context, QStr
 IntSheetUIManager::~IntSheetUIManager() {
     LogDestructing();
     updating_ = true; // the field's focus leaving with the display is no edit
+    delete topWidget_;
 }
 
 void IntSheetUIManager::Range(int* minimum, int* maximum) const {

@@ -22,6 +22,7 @@ Label01SheetUIManager::Label01SheetUIManager(ITransversalServicesProvider* conte
 
 Label01SheetUIManager::~Label01SheetUIManager() {
     LogDestructing();
+    delete topWidget_;
 }
 
 bool Label01SheetUIManager::Initialize() {

@@ -23,6 +23,7 @@ Label02SheetUIManager::Label02SheetUIManager(ITransversalServicesProvider* conte
 
 Label02SheetUIManager::~Label02SheetUIManager() {
     LogDestructing();
+    delete topWidget_;
 }
 
 bool Label02SheetUIManager::CheckAllParameters() const {

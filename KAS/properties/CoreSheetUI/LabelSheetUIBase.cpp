@@ -26,9 +26,7 @@ LabelSheetUIBase::LabelSheetUIBase(ITransversalServicesProvider* context, const 
     infoKeyID_ = parameters.Text("infoKeyID");
 }
 
-LabelSheetUIBase::~LabelSheetUIBase() {
-    delete topWidget_;
-}
+LabelSheetUIBase::~LabelSheetUIBase() = default;
 
 bool LabelSheetUIBase::IsSettingMode() const {
     return functionID_ == QLatin1String("1");

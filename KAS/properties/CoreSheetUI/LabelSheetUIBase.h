@@ -16,7 +16,6 @@ class SheetUIParameters;
 
 class LabelSheetUIBase : public SheetUIManagerBase {
 public:
-    // Deletes the top widget.
     ~LabelSheetUIBase() override;
 
     void OnTranslateUI() override;
@@ -59,6 +58,8 @@ protected:
     QString groupInfoKeyID_;
     QString infoKeyID_;
 
+    // The top widget; the sheet deletes it in its own destructor, where the slots its widgets may still call
+    // as they go are intact.
     QWidget* topWidget_ = nullptr;
     QGridLayout* layout_ = nullptr;
     QLabel* titleLabel_ = nullptr;

@@ -27,6 +27,7 @@ List01SheetUIManager::List01SheetUIManager(ITransversalServicesProvider* context
 
 List01SheetUIManager::~List01SheetUIManager() {
     LogDestructing();
+    delete topWidget_;
 }
 
 bool List01SheetUIManager::CheckParameters() const {

@@ -28,6 +28,7 @@ Mag01SheetUIManager::~Mag01SheetUIManager() {
     LogDestructing();
     updating_ = true; // a field's focus leaving with the display is no edit
     delete validator_;
+    delete topWidget_;
 }
 
 bool Mag01SheetUIManager::CheckParameters() const {

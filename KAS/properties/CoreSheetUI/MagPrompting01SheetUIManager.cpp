@@ -69,6 +69,7 @@ MagPrompting01SheetUIManager::MagPrompting01SheetUIManager(ITransversalServicesP
 
 MagPrompting01SheetUIManager::~MagPrompting01SheetUIManager() {
     LogDestructing();
+    delete rootWidget_;
 }
 
 bool MagPrompting01SheetUIManager::Initialize() {

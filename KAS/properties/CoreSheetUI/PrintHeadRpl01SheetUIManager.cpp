@@ -42,6 +42,7 @@ PrintHeadRpl01SheetUIManager::PrintHeadRpl01SheetUIManager(ITransversalServicesP
 PrintHeadRpl01SheetUIManager::~PrintHeadRpl01SheetUIManager() {
     LogDestructing();
     sheetui::ActionAreas::DeleteUnplaced(textArea_, imageArea_);
+    delete rootWidget_;
 }
 
 bool PrintHeadRpl01SheetUIManager::Initialize() {

@@ -25,6 +25,7 @@ Radio01SheetUIManager::Radio01SheetUIManager(ITransversalServicesProvider* conte
 
 Radio01SheetUIManager::~Radio01SheetUIManager() {
     LogDestructing();
+    delete topWidget_;
 }
 
 bool Radio01SheetUIManager::IsListValid() const {

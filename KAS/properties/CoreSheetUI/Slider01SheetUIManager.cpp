@@ -49,6 +49,7 @@ Slider01SheetUIManager::Slider01SheetUIManager(ITransversalServicesProvider* con
 Slider01SheetUIManager::~Slider01SheetUIManager() {
     LogDestructing();
     updating_ = true; // the field's focus leaving with the display is no edit
+    delete topWidget_;
 }
 
 bool Slider01SheetUIManager::Range(int* minimum, int* maximum) const {

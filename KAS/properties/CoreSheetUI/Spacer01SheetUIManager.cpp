@@ -22,6 +22,7 @@ Spacer01SheetUIManager::Spacer01SheetUIManager(ITransversalServicesProvider* con
 
 Spacer01SheetUIManager::~Spacer01SheetUIManager() {
     LogDestructing();
+    delete topWidget_;
 }
 
 bool Spacer01SheetUIManager::Initialize() {

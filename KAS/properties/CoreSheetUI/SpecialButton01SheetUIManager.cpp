@@ -98,6 +98,7 @@ SpecialButton01SheetUIManager::SpecialButton01SheetUIManager(ITransversalService
 SpecialButton01SheetUIManager::~SpecialButton01SheetUIManager() {
     LogDestructing();
     sheetui::ActionAreas::DeleteUnplaced(textArea_, imageArea_);
+    delete rootWidget_;
 }
 
 bool SpecialButton01SheetUIManager::CheckParameters() const {

@@ -32,6 +32,7 @@ Standby01SheetUIManager::Standby01SheetUIManager(ITransversalServicesProvider* c
 
 Standby01SheetUIManager::~Standby01SheetUIManager() {
     LogDestructing();
+    delete rootWidget_;
 }
 
 bool Standby01SheetUIManager::Initialize() {

@@ -29,6 +29,7 @@ Standby02SheetUIManager::Standby02SheetUIManager(ITransversalServicesProvider* c
 
 Standby02SheetUIManager::~Standby02SheetUIManager() {
     LogDestructing();
+    delete rootWidget_;
 }
 
 bool Standby02SheetUIManager::Initialize() {

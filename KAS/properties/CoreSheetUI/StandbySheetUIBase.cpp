@@ -70,9 +70,7 @@ StandbySheetUIBase::StandbySheetUIBase(ITransversalServicesProvider* context, co
     uiEnabled_ = PrinterReady(context_);
 }
 
-StandbySheetUIBase::~StandbySheetUIBase() {
-    delete rootWidget_;
-}
+StandbySheetUIBase::~StandbySheetUIBase() = default;
 
 QWidget* StandbySheetUIBase::GetWidget() {
     return rootWidget_;

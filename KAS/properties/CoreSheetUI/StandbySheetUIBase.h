@@ -26,7 +26,6 @@ class SheetUIParameters;
 
 class StandbySheetUIBase : public SheetUIManagerBase {
 public:
-    // Deletes the top widget.
     ~StandbySheetUIBase() override;
 
     // The texts of the buttons and of the standby row, the margins, the labels aligned by the direction of the
@@ -121,6 +120,8 @@ protected:
     QString standbyDefaultValue_;
     uint32_t minUserRight_ = 983052;
 
+    // The top widget; the sheet deletes it in its own destructor, where the slots its widgets may still call
+    // as they go are intact.
     QWidget* rootWidget_ = nullptr;
     QGridLayout* rootLayout_ = nullptr;
     QGroupBox* mainGroupBox_ = nullptr;

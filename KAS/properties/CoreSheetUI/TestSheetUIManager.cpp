@@ -17,6 +17,7 @@ TestSheetUIManager::TestSheetUIManager(ITransversalServicesProvider* context, QS
 
 TestSheetUIManager::~TestSheetUIManager() {
     LogDestructing();
+    delete topWidget_;
 }
 
 bool TestSheetUIManager::Initialize() {

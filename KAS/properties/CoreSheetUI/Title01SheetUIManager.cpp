@@ -49,6 +49,7 @@ Title01SheetUIManager::Title01SheetUIManager(ITransversalServicesProvider* conte
 
 Title01SheetUIManager::~Title01SheetUIManager() {
     LogDestructing();
+    delete topWidget_;
 }
 
 bool Title01SheetUIManager::DeviceError() const {
