@@ -49,23 +49,16 @@ CmdPrompting01SheetUIManager::~CmdPrompting01SheetUIManager() {
     delete rootWidget_;
 }
 
-bool CmdPrompting01SheetUIManager::Initialize() {
-    return InitializeOnce([this] {
-        for (int i = 1; i <= 9; ++i) {
-            if (textID_[i].isEmpty()) {
-                return false;
-            }
+bool CmdPrompting01SheetUIManager::HasCompleteParameters() const {
+    for (int i = 1; i <= 9; ++i) {
+        if (textID_[i].isEmpty()) {
+            return false;
         }
-        BuildWidgets();
-        return true;
-    });
+    }
+    return true;
 }
 
 void CmdPrompting01SheetUIManager::BuildWidgets() {
-    if (rootWidget_ != nullptr) {
-        return;
-    }
-    rootWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
     const auto makeLabel = [this] {
         auto* label = new QLabel();
         label->setMinimumHeight(16);

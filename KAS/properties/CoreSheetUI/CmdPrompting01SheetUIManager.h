@@ -30,8 +30,6 @@ public slots:
     void ManageCheckBoxToggled(bool checked);
 
 public:
-    bool Initialize() override;
-
     // The direct path: "\033" + command + "\r" as a RAW job named by textID7. Any thread.
     bool SendRawSpoolJob(const QString& command);
 
@@ -41,8 +39,9 @@ public:
     QPushButton* SendButton() const { return sendButton_; }
 
 private:
+    bool HasCompleteParameters() const override;
     void MainUIStateChanged(bool wasActive) override;
-    void BuildWidgets();
+    void BuildWidgets() override;
     void RefreshControls();
 
     QGridLayout* layout_ = nullptr;

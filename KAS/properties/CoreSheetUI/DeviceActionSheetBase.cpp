@@ -1,6 +1,7 @@
 #include "DeviceActionSheetBase.h"
 
 #include "DeviceActionSupport.h"
+#include "SheetUIControls.h"
 #include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
 
@@ -69,6 +70,19 @@ DeviceActionSheetBase::DeviceActionSheetBase(ITransversalServicesProvider* conte
 }
 
 DeviceActionSheetBase::~DeviceActionSheetBase() = default;
+
+bool DeviceActionSheetBase::Initialize() {
+    return InitializeOnce([this] {
+        if (!HasCompleteParameters()) {
+            return false;
+        }
+        if (rootWidget_ == nullptr) {
+            rootWidget_ = MakeTopWidget(minWidth_, hasFixedSize_);
+            BuildWidgets();
+        }
+        return true;
+    });
+}
 
 QWidget* DeviceActionSheetBase::GetWidget() {
     return rootWidget_;

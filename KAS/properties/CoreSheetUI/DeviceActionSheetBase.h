@@ -42,6 +42,8 @@ class DeviceActionSheetBase : public SheetUIManagerBase {
 public:
     ~DeviceActionSheetBase() override;
 
+    // Once, when HasCompleteParameters: the top widget, then BuildWidgets.
+    bool Initialize() override;
     // Keeps the answer of the last request.
     void OnSetValue(QString value) override;
     // Active again or no more: MainUIStateChanged follows; nothing when it stays as it was.
@@ -54,6 +56,10 @@ protected:
     DeviceActionSheetBase(ITransversalServicesProvider* context, const char16_t* className,
                           const SheetUIParameters& parameters);
 
+    // The parameters the sheet cannot do without are there.
+    virtual bool HasCompleteParameters() const = 0;
+    // Fills the top widget, made already; once.
+    virtual void BuildWidgets() = 0;
     // After active_ changed; wasActive is what it was before.
     virtual void MainUIStateChanged(bool wasActive) = 0;
     // False for a sheet whose action needs no printer: its active state ignores the device error.

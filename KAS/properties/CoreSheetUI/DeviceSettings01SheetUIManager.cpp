@@ -60,7 +60,7 @@ DeviceSettings01SheetUIManager::~DeviceSettings01SheetUIManager() {
     delete rootWidget_;
 }
 
-bool DeviceSettings01SheetUIManager::CheckParameters() const {
+bool DeviceSettings01SheetUIManager::HasCompleteParameters() const {
     if (functionID_ != QLatin1String("1") && functionID_ != QLatin1String("2")) {
         return false;
     }
@@ -76,22 +76,7 @@ bool DeviceSettings01SheetUIManager::CheckParameters() const {
     return !hasOptionChecking_ || !optionCheckingInfoKeyIDList_.isEmpty();
 }
 
-bool DeviceSettings01SheetUIManager::Initialize() {
-    return InitializeOnce([this] {
-        if (!CheckParameters()) {
-            return false;
-        }
-        BuildWidgets();
-        return true;
-    });
-}
-
 void DeviceSettings01SheetUIManager::BuildWidgets() {
-    if (rootWidget_ != nullptr) {
-        return;
-    }
-    rootWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
-
     groupBox_ = new QGroupBox();
     groupBox_->setMinimumHeight(0);
     groupBox_->setFixedWidth(itemMinWidth_);

@@ -33,8 +33,6 @@ public slots:
     void ManageCheckBox1Toggled(bool checked);
 
 public:
-    bool Initialize() override;
-
     QCheckBox* CheckBox() const { return checkBox_; }
     QPushButton* ReadButton() const { return readButton_; }
     QPushButton* WriteButton() const { return writeButton_; }
@@ -43,8 +41,8 @@ public:
 
 private:
     void MainUIStateChanged(bool wasActive) override;
-    bool CheckParameters() const;
-    void BuildWidgets();
+    bool HasCompleteParameters() const override;
+    void BuildWidgets() override;
     bool Usable();
     void ApplyUsable(bool usable);
     bool SendPrinterCommand(const QString& command, const QString& timeout, QString* answer);

@@ -43,23 +43,16 @@ FwUpdate01SheetUIManager::~FwUpdate01SheetUIManager() {
     delete rootWidget_;
 }
 
-bool FwUpdate01SheetUIManager::Initialize() {
-    return InitializeOnce([this] {
-        for (int i = 1; i <= 6; ++i) {
-            if (textID_[i].isEmpty()) {
-                return false;
-            }
+bool FwUpdate01SheetUIManager::HasCompleteParameters() const {
+    for (int i = 1; i <= 6; ++i) {
+        if (textID_[i].isEmpty()) {
+            return false;
         }
-        BuildWidgets();
-        return true;
-    });
+    }
+    return true;
 }
 
 void FwUpdate01SheetUIManager::BuildWidgets() {
-    if (rootWidget_ != nullptr) {
-        return;
-    }
-    rootWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
     pathField_ = new QLineEdit();
     pathField_->setMaximumHeight(20);
     pathField_->setMinimumWidth(lineEditMinWidth_);

@@ -27,8 +27,6 @@ public slots:
     void Button2Clicked();
 
 public:
-    bool Initialize() override;
-
     QLineEdit* PathField() const { return pathField_; }
     QPushButton* BrowseButton() const { return browseButton_; }
     QPushButton* DownloadButton() const { return downloadButton_; }
@@ -39,8 +37,9 @@ public:
     static constexpr int kRestartPauseMs = 30000;
 
 private:
+    bool HasCompleteParameters() const override;
     void MainUIStateChanged(bool wasActive) override;
-    void BuildWidgets();
+    void BuildWidgets() override;
     void RefreshControls();
     bool SendFile();
 

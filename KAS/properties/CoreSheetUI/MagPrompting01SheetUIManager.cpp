@@ -72,25 +72,15 @@ MagPrompting01SheetUIManager::~MagPrompting01SheetUIManager() {
     delete rootWidget_;
 }
 
-bool MagPrompting01SheetUIManager::Initialize() {
-    return InitializeOnce([this] {
-        bool complete = !hasOptionChecking_ || !optionCheckingInfoKeyIDList_.isEmpty();
-        for (int i = 1; i <= 14; ++i) {
-            complete = complete && !textID_[i].isEmpty();
-        }
-        if (!complete) {
-            return false;
-        }
-        BuildWidgets();
-        return true;
-    });
+bool MagPrompting01SheetUIManager::HasCompleteParameters() const {
+    bool complete = !hasOptionChecking_ || !optionCheckingInfoKeyIDList_.isEmpty();
+    for (int i = 1; i <= 14; ++i) {
+        complete = complete && !textID_[i].isEmpty();
+    }
+    return complete;
 }
 
 void MagPrompting01SheetUIManager::BuildWidgets() {
-    if (rootWidget_ != nullptr) {
-        return;
-    }
-    rootWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
     using Slot = void (MagPrompting01SheetUIManager::*)(bool);
     const Slot trackSlots[] = {&MagPrompting01SheetUIManager::ManageCheckBoxT1Toggled,
                                &MagPrompting01SheetUIManager::ManageCheckBoxT2Toggled,

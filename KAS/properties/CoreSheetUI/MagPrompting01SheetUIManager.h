@@ -38,8 +38,6 @@ public slots:
     void ManageCheckBoxT3Toggled(bool on);
 
 public:
-    bool Initialize() override;
-
     bool EjectClear();
     bool SyncMagneticSettings();
     bool ReadTracks(bool read1, bool read2, bool read3, QString results[3]);
@@ -58,8 +56,9 @@ public:
     QPushButton* ReadButton() const { return readButton_; }
 
 private:
+    bool HasCompleteParameters() const override;
     void MainUIStateChanged(bool wasActive) override;
-    void BuildWidgets();
+    void BuildWidgets() override;
     void ApplyEnabled();
     void AlignResults();
     void WithWait(const std::function<void()>& action);

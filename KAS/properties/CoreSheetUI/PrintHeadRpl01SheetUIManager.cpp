@@ -45,26 +45,16 @@ PrintHeadRpl01SheetUIManager::~PrintHeadRpl01SheetUIManager() {
     delete rootWidget_;
 }
 
-bool PrintHeadRpl01SheetUIManager::Initialize() {
-    return InitializeOnce([this] {
-        bool complete = !buttonTextID_.isEmpty() && (!areas_.hasTextArea || !areas_.textAreaID.isEmpty()) &&
-                        (!areas_.hasImageArea || !areas_.imageAreaID.isEmpty());
-        for (int i = 1; i <= 6; ++i) {
-            complete = complete && !textID_[i].isEmpty();
-        }
-        if (!complete) {
-            return false;
-        }
-        BuildWidgets();
-        return true;
-    });
+bool PrintHeadRpl01SheetUIManager::HasCompleteParameters() const {
+    bool complete = !buttonTextID_.isEmpty() && (!areas_.hasTextArea || !areas_.textAreaID.isEmpty()) &&
+                    (!areas_.hasImageArea || !areas_.imageAreaID.isEmpty());
+    for (int i = 1; i <= 6; ++i) {
+        complete = complete && !textID_[i].isEmpty();
+    }
+    return complete;
 }
 
 void PrintHeadRpl01SheetUIManager::BuildWidgets() {
-    if (rootWidget_ != nullptr) {
-        return;
-    }
-    rootWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
     const QString labelStyle = defaultTextColor_.isEmpty()
                                    ? QString()
                                    : QStringLiteral(" QLabel { color: ") + defaultTextColor_ + QStringLiteral("}");

@@ -27,8 +27,6 @@ public slots:
     void ButtonClicked();
 
 public:
-    bool Initialize() override;
-
     // The framed job with one empty card, named by textID2.
     bool SendRawSpoolJob();
 
@@ -37,8 +35,9 @@ public:
     QGridLayout* Layout() const { return layout_; }
 
 private:
+    bool HasCompleteParameters() const override;
     void MainUIStateChanged(bool wasActive) override;
-    void BuildWidgets();
+    void BuildWidgets() override;
 
     QGridLayout* layout_ = nullptr;
     QHBoxLayout* row_ = nullptr;

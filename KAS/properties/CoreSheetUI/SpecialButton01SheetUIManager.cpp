@@ -101,7 +101,7 @@ SpecialButton01SheetUIManager::~SpecialButton01SheetUIManager() {
     delete rootWidget_;
 }
 
-bool SpecialButton01SheetUIManager::CheckParameters() const {
+bool SpecialButton01SheetUIManager::HasCompleteParameters() const {
     if (functionID_ == QLatin1String("0") || buttonTextID_.isEmpty()) {
         return false;
     }
@@ -149,26 +149,7 @@ bool SpecialButton01SheetUIManager::CheckParameters() const {
     return !hasHelpLink_ || (!helpLinkID1_.isEmpty() && !helpLinkID2_.isEmpty());
 }
 
-bool SpecialButton01SheetUIManager::Initialize() {
-    return InitializeOnce([this] {
-        if (!CheckParameters()) {
-            return false;
-        }
-        BuildWidgets();
-        const int function = functionID_.toInt(nullptr, 10);
-        if (function == kLoadSettings || function == kSaveSettings || function == kSaveReport) {
-            active_ = true;
-        }
-        return true;
-    });
-}
-
 void SpecialButton01SheetUIManager::BuildWidgets() {
-    if (rootWidget_ != nullptr) {
-        return;
-    }
-    rootWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
-
     button_ = new QPushButton();
     button_->setMaximumHeight(23);
     button_->setMinimumWidth(buttonMinWidth_ - leftSpacing_ - rightSpacing_);
@@ -198,6 +179,10 @@ void SpecialButton01SheetUIManager::BuildWidgets() {
     textArea_->setVisible(areas_.hasTextArea);
     imageArea_->setVisible(areas_.hasImageArea);
     button_->setVisible(true);
+    const int function = functionID_.toInt(nullptr, 10);
+    if (function == kLoadSettings || function == kSaveSettings || function == kSaveReport) {
+        active_ = true;
+    }
 }
 
 void SpecialButton01SheetUIManager::OnTranslateUI() {

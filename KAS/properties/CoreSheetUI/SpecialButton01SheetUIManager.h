@@ -29,8 +29,6 @@ public slots:
     void ButtonClicked();
 
 public:
-    bool Initialize() override;
-
     QPushButton* Button() const { return button_; }
     QLabel* TextArea() const { return textArea_; }
     QLabel* ImageArea() const { return imageArea_; }
@@ -49,8 +47,8 @@ public:
 private:
     void MainUIStateChanged(bool wasActive) override;
     bool ActsOnPrinter() const override;
-    bool CheckParameters() const;
-    void BuildWidgets();
+    bool HasCompleteParameters() const override;
+    void BuildWidgets() override;
     void RefreshControls();
     void Warn();
 
