@@ -62,7 +62,3 @@ void Image01SheetUIManager::OnTranslateUI() {
         ApplySpacing(layout_);
     }
 }
-
-void Image01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    LogDebug(u"OnRefreshSheet");
-}

@@ -17,7 +17,6 @@ public:
 
 public slots:
     void OnTranslateUI() override;
-    void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
 
 public:
     bool Initialize() override;

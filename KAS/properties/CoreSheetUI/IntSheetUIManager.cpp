@@ -128,7 +128,3 @@ void IntSheetUIManager::ManageCheckBoxToggled(bool checked) {
         emit SignalBindChange(checked);
     }
 }
-
-void IntSheetUIManager::OnTranslateUI() {
-    LogDebug(u"OnTranslateUI");
-}

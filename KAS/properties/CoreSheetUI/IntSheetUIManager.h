@@ -18,9 +18,6 @@ public:
     IntSheetUIManager(const IntSheetUIManager&) = delete;
     IntSheetUIManager& operator=(const IntSheetUIManager&) = delete;
 
-public slots:
-    void OnTranslateUI() override;
-
 public:
     bool Initialize() override;
 

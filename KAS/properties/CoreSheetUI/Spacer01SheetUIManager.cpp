@@ -45,11 +45,3 @@ bool Spacer01SheetUIManager::Initialize() {
         return true;
     });
 }
-
-void Spacer01SheetUIManager::OnTranslateUI() {
-    LogDebug(u"OnTranslateUI");
-}
-
-void Spacer01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    LogDebug(u"OnRefreshSheet");
-}

@@ -14,12 +14,6 @@ public:
     ~Spacer01SheetUIManager() override;
     Spacer01SheetUIManager(const Spacer01SheetUIManager&) = delete;
     Spacer01SheetUIManager& operator=(const Spacer01SheetUIManager&) = delete;
-
-public slots:
-    void OnTranslateUI() override;
-    void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-
-public:
     bool Initialize() override;
 
 private:
