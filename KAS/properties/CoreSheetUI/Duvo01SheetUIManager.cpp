@@ -73,9 +73,8 @@ bool Duvo01SheetUIManager::Initialize() {
             return false;
         }
         topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
-        bindCheckBox_ = sheetui::MakeBindCheckBox();
+        CreateBindCheckBox();
         bindCheckBox_->setObjectName(QStringLiteral("BindCheckBox"));
-        connect(bindCheckBox_, &QCheckBox::toggled, this, &Duvo01SheetUIManager::ManageBindCheckBoxToggled);
         title_ = new QLabel();
         title_->setObjectName(QStringLiteral("Title"));
         const int titleWidth = titleMinWidth_ - (showBindState_ ? bindCheckBox_->minimumWidth() + 4 : 0);
@@ -202,7 +201,7 @@ bool Duvo01SheetUIManager::ReadPixelRows(const QString& path, QByteArray* rows) 
 }
 
 void Duvo01SheetUIManager::ButtonClicked() {
-    if (refreshing_) {
+    if (updating_) {
         return;
     }
     const QString path = sheetui::AskOpenFileName(topWidget_, QStringLiteral("(*.bmp)"));
@@ -258,7 +257,7 @@ void Duvo01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
     if (topWidget_ == nullptr) {
         return;
     }
-    refreshing_ = true;
+    updating_ = true;
     if (uiState_ >= 1 && uiState_ <= 3) {
         const bool editable = uiState_ == 2;
         title_->setEnabled(editable);
@@ -280,12 +279,5 @@ void Duvo01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
         preview_->clear();
         button_->setEnabled(false);
     }
-    refreshing_ = false;
-}
-
-void Duvo01SheetUIManager::ManageBindCheckBoxToggled(bool checked) {
-    bindState_ = checked;
-    if (!refreshing_) {
-        emit SignalBindChange(checked);
-    }
+    updating_ = false;
 }

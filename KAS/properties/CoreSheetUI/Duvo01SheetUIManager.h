@@ -29,7 +29,6 @@ public:
     bool Initialize() override;
 
 private slots:
-    void ManageBindCheckBoxToggled(bool checked);
     void ButtonClicked();
 
 private:
@@ -39,7 +38,6 @@ private:
     void ShowRefusal();
     void ShowPreview();
 
-    bool refreshing_ = false;
     QGridLayout* outerLayout_ = nullptr;
     QLabel* title_ = nullptr;
     QPushButton* button_ = nullptr;

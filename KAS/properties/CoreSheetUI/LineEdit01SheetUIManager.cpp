@@ -14,13 +14,9 @@ constexpr const char16_t* kClass = u"LineEdit01SheetUIManager";
 
 LineEdit01SheetUIManager::LineEdit01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                    QStringList* values)
-    : SheetUIManagerBase(context, kClass) {
+    : EditorSheetUIBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
-    ReadLayoutParameters(parameters);
-    showBindState_ = parameters.Bool("showBindState");
-    allowedValues_ = parameters.Text("AllowedValues");
-    defaultValue_ = parameters.Text("DefaultValue");
-    bindTextID_ = parameters.Text("bindTextID");
+    ReadValueParameters(parameters);
     item1HasFixedSize_ = parameters.Bool("item1HasFixedSize");
     item1Width_ = parameters.Int("item1Width");
     hasTitle_ = parameters.Bool("hasTitle");
@@ -32,7 +28,7 @@ LineEdit01SheetUIManager::LineEdit01SheetUIManager(ITransversalServicesProvider*
 
 LineEdit01SheetUIManager::~LineEdit01SheetUIManager() {
     LogDestructing();
-    delete rootWidget_;
+    delete topWidget_;
 }
 
 bool LineEdit01SheetUIManager::Initialize() {
@@ -42,11 +38,10 @@ bool LineEdit01SheetUIManager::Initialize() {
         Log(sheetui::kLevelError, u"Initialize] [fail", u"Initialize");
         return false;
     }
-    if (rootWidget_ == nullptr) {
-        rootWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
-        bindCheckBox_ = sheetui::MakeBindCheckBox();
+    if (topWidget_ == nullptr) {
+        topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
+        CreateBindCheckBox();
         bindCheckBox_->setObjectName(QStringLiteral("BindCheckBox"));
-        connect(bindCheckBox_, &QCheckBox::toggled, this, &LineEdit01SheetUIManager::ManageBindCheckBoxToggled);
         title_ = new QLabel();
         title_->setObjectName(QStringLiteral("Title"));
         title_->setFixedWidth(titleWidth_);
@@ -85,7 +80,7 @@ bool LineEdit01SheetUIManager::Initialize() {
         if (item1HasFixedSize_) {
             layout_->setColumnStretch(5, 3);
         }
-        rootWidget_->setLayout(layout_);
+        topWidget_->setLayout(layout_);
         bindCheckBox_->setVisible(showBindState_);
         title_->setVisible(hasTitle_);
         field_->setVisible(true);
@@ -94,13 +89,9 @@ bool LineEdit01SheetUIManager::Initialize() {
     return true;
 }
 
-QWidget* LineEdit01SheetUIManager::GetWidget() {
-    return rootWidget_;
-}
-
 void LineEdit01SheetUIManager::OnTranslateUI() {
     LogDebug(u"OnTranslateUI");
-    if (rootWidget_ == nullptr) {
+    if (topWidget_ == nullptr) {
         return;
     }
     bindCheckBox_->setToolTip(sheetui::Text(context_, bindTextID_));
@@ -115,10 +106,10 @@ void LineEdit01SheetUIManager::OnTranslateUI() {
 
 void LineEdit01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
     LogDebug(u"OnRefreshSheet");
-    if (rootWidget_ == nullptr) {
+    if (topWidget_ == nullptr) {
         return;
     }
-    refreshing_ = true;
+    updating_ = true;
     if (uiState_ >= 1 && uiState_ <= 3) {
         const bool editable = uiState_ == 2;
         title_->setEnabled(editable);
@@ -138,18 +129,11 @@ void LineEdit01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
         field_->clear();
         field_->setEnabled(false);
     }
-    refreshing_ = false;
-}
-
-void LineEdit01SheetUIManager::ManageBindCheckBoxToggled(bool checked) {
-    bindState_ = checked;
-    if (!refreshing_) {
-        emit SignalBindChange(checked);
-    }
+    updating_ = false;
 }
 
 void LineEdit01SheetUIManager::ManageLineEditChange() {
-    if (refreshing_) {
+    if (updating_) {
         return;
     }
     const QString text = field_->text();
@@ -160,29 +144,4 @@ void LineEdit01SheetUIManager::ManageLineEditChange() {
         value_ = text;
     }
     emit SignalSetValue(value_);
-}
-
-void LineEdit01SheetUIManager::OnChangeUIState(int state) {
-    LogDebug(u"OnChangeUIState");
-    uiState_ = state;
-}
-
-void LineEdit01SheetUIManager::OnSetValue(QString value) {
-    LogDebug(u"OnSetValue");
-    value_ = value;
-}
-
-void LineEdit01SheetUIManager::OnSetAllowedValues(QString allowedValues) {
-    LogDebug(u"OnSetAllowedValues");
-    allowedValues_ = allowedValues;
-}
-
-void LineEdit01SheetUIManager::OnSetDefaultValue(QString defaultValue) {
-    LogDebug(u"OnSetDefaultValue");
-    defaultValue_ = defaultValue;
-}
-
-void LineEdit01SheetUIManager::OnSetBindState(bool state) {
-    LogDebug(u"OnSetBindState");
-    bindState_ = state;
 }
