@@ -17,7 +17,7 @@ constexpr const char16_t* kClass = u"HtmlLink01SheetUIManager";
 
 HtmlLink01SheetUIManager::HtmlLink01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                    QStringList* values)
-    : SheetUIManagerBase(context, kClass) {
+    : EditorSheetUIBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
     topSpacing_ = parameters.Int("topSpacing");
     bottomSpacing_ = parameters.Int("bottomSpacing");
@@ -31,7 +31,7 @@ HtmlLink01SheetUIManager::HtmlLink01SheetUIManager(ITransversalServicesProvider*
 
 HtmlLink01SheetUIManager::~HtmlLink01SheetUIManager() {
     LogDestructing();
-    delete rootWidget_;
+    delete topWidget_;
 }
 
 bool HtmlLink01SheetUIManager::Initialize() {
@@ -40,8 +40,8 @@ bool HtmlLink01SheetUIManager::Initialize() {
         Log(sheetui::kLevelError, u"Initialize] [fail", u"Initialize");
         return false;
     }
-    if (rootWidget_ == nullptr) {
-        rootWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
+    if (topWidget_ == nullptr) {
+        topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
         linkLabel_ = new QLabel();
         linkLabel_->setObjectName(QStringLiteral("LinkLabel"));
         linkLabel_->setMinimumWidth(minWidth_ - leftSpacing_ - rightSpacing_);
@@ -57,20 +57,16 @@ bool HtmlLink01SheetUIManager::Initialize() {
         layout_->setSpacing(0);
         ApplySpacing(layout_);
         layout_->addWidget(linkLabel_, 0, 0, Qt::AlignCenter);
-        rootWidget_->setLayout(layout_);
+        topWidget_->setLayout(layout_);
         linkLabel_->show();
     }
     Log(sheetui::kLevelInfo, u"Initialize] [pass", u"Initialize");
     return true;
 }
 
-QWidget* HtmlLink01SheetUIManager::GetWidget() {
-    return rootWidget_;
-}
-
 void HtmlLink01SheetUIManager::OnTranslateUI() {
     LogDebug(u"OnTranslateUI");
-    if (rootWidget_ == nullptr) {
+    if (topWidget_ == nullptr) {
         return;
     }
     IAppConfigManager* config = context_ != nullptr ? context_->GetAppConfigManager() : nullptr;
@@ -91,8 +87,4 @@ void HtmlLink01SheetUIManager::OnTranslateUI() {
                                        "color:#0000ff;\">") +
                         sheetui::Text(context_, textID2_) + QStringLiteral("</span></a></p>"));
     ApplySpacing(layout_);
-}
-
-void HtmlLink01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    LogDebug(u"OnRefreshSheet");
 }

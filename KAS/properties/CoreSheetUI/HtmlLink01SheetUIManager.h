@@ -1,13 +1,13 @@
 #pragma once
 // "htmllink01": one centred, underlined link whose target may depend on the printer's driver type
 // ("%ID_DRVTYPE%" replaced by the value of the host's driver-type data file). Never disabled; sends nothing.
-#include "SheetUIManagerBase.h"
+#include "EditorSheetUIBase.h"
 
 class ITransversalServicesProvider;
 class QGridLayout;
 class QLabel;
 
-class HtmlLink01SheetUIManager : public sheetui::SheetUIManagerBase {
+class HtmlLink01SheetUIManager : public sheetui::EditorSheetUIBase {
     Q_OBJECT
 
 public:
@@ -18,14 +18,11 @@ public:
 
 public slots:
     void OnTranslateUI() override;
-    void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
 
 public:
     bool Initialize() override;
-    QWidget* GetWidget() override;
 
 private:
-    QWidget* rootWidget_ = nullptr;
     QGridLayout* layout_ = nullptr;
     QLabel* linkLabel_ = nullptr;
     QString textID1_;
