@@ -108,6 +108,15 @@ QString DeviceActionSheetBase::Tr(const QString& id) const {
     return Text(context_, id);
 }
 
+bool DeviceActionSheetBase::AllPresent(const QString& keyList, const std::function<bool(const QString&)>& present) {
+    for (const QString& key : keyList.split(QLatin1Char(','), Qt::KeepEmptyParts)) {
+        if (!present(key)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 QPushButton* DeviceActionSheetBase::MakeButton(int minWidth, QSizePolicy::Policy horizontal) const {
     auto* button = new QPushButton();
     button->setMaximumHeight(23);

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class QGridLayout;
 class QLabel;
@@ -66,6 +67,8 @@ protected:
     virtual bool ActsOnPrinter() const { return true; }
 
     QString Tr(const QString& id) const;
+    // True when each key of the comma-separated list, in order up to the first that fails, passes present.
+    static bool AllPresent(const QString& keyList, const std::function<bool(const QString&)>& present);
     // Warning boxes stay on top in the minimal-resolution mode that manages it.
     bool StayOnTop() const { return isMinResMode_ && isFixedMinResManaged_; }
     // A push button 23 high at the most, of minimum width minWidth, never the default button.

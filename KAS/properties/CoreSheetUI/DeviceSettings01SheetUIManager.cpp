@@ -209,13 +209,8 @@ void DeviceSettings01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringL
     refreshing_ = true;
     optionsPresent_ = false;
     if (hasOptionChecking_) {
-        for (const QString& key : optionCheckingInfoKeyIDList_.split(QLatin1Char(','), Qt::KeepEmptyParts)) {
-            if (!CheckOption(key)) {
-                optionsPresent_ = false;
-                break;
-            }
-            optionsPresent_ = true;
-        }
+        optionsPresent_ =
+            AllPresent(optionCheckingInfoKeyIDList_, [this](const QString& key) { return CheckOption(key); });
     }
     ApplyUsable(Usable());
     writeButton_->setEnabled(false);

@@ -214,13 +214,8 @@ void MagPrompting01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringLis
     refreshing_ = true;
     optionsConfirmed_ = false;
     if (hasOptionChecking_) {
-        for (const QString& key : optionCheckingInfoKeyIDList_.split(QLatin1Char(','), Qt::KeepEmptyParts)) {
-            if (!CheckOption(key)) {
-                optionsConfirmed_ = false;
-                break;
-            }
-            optionsConfirmed_ = true;
-        }
+        optionsConfirmed_ =
+            AllPresent(optionCheckingInfoKeyIDList_, [this](const QString& key) { return CheckOption(key); });
     }
     ApplyEnabled();
     refreshing_ = false;

@@ -242,13 +242,8 @@ void SpecialButton01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringLi
     if (functionID_.toInt(nullptr, 10) == kOpenInformationLink) {
         optionsPresent_ = false;
         if (hasOptionChecking_) {
-            for (const QString& key : optionCheckingInfoKeyIDList_.split(QLatin1Char(','), Qt::KeepEmptyParts)) {
-                if (!CheckOption(key)) {
-                    optionsPresent_ = false;
-                    break;
-                }
-                optionsPresent_ = true;
-            }
+            optionsPresent_ =
+                AllPresent(optionCheckingInfoKeyIDList_, [this](const QString& key) { return CheckOption(key); });
         }
     }
     RefreshControls();
