@@ -5,6 +5,7 @@
 #include "SheetUIParameters.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
@@ -47,6 +48,22 @@ QLineEdit* EditorSheetUIBase::MakeField(int width, const QString& inputMask) con
     field->setInputMask(inputMask);
     field->setStyleSheet(QString());
     return field;
+}
+
+void EditorSheetUIBase::BuildLabelUI(const char* objectName, Qt::Alignment alignment,
+                                     const std::function<void(QLabel*)>& configure, QGridLayout*& layout,
+                                     QLabel*& label) {
+    topWidget_ = MakeTopWidget(minWidth_, hasFixedSize_);
+    layout = new QGridLayout();
+    layout->setSpacing(0);
+    ApplySpacing(layout);
+    label = new QLabel();
+    label->setStyleSheet(QString());
+    label->setObjectName(QLatin1String(objectName));
+    configure(label);
+    layout->addWidget(label, 0, 0, alignment);
+    topWidget_->setLayout(layout);
+    label->setVisible(true);
 }
 
 void EditorSheetUIBase::ManageBindCheckBoxToggled(bool checked) {

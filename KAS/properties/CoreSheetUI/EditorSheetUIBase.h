@@ -5,8 +5,12 @@
 #include "SheetUIManagerBase.h"
 
 #include <QString>
+#include <Qt>
+
+#include <functional>
 
 class QCheckBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 
@@ -42,6 +46,11 @@ protected:
     QLabel* MakeRowLabel() const;
     // A centred one-line field of fixed width, 20 high at the most, with the input mask.
     QLineEdit* MakeField(int width, const QString& inputMask) const;
+
+    // The top widget holding one label (objectName, no style of its own) in a grid whose margins are the
+    // spacing; configure shapes the label before it is placed with alignment and shown.
+    void BuildLabelUI(const char* objectName, Qt::Alignment alignment, const std::function<void(QLabel*)>& configure,
+                      QGridLayout*& layout, QLabel*& label);
 
     virtual void TranslateUI() {}
     virtual void RefreshUI() {}

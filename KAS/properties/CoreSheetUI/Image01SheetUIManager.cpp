@@ -35,22 +35,17 @@ bool Image01SheetUIManager::Initialize() {
             return false;
         }
         if (topWidget_ == nullptr) {
-            topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
-            layout_ = new QGridLayout();
-            layout_->setSpacing(0);
-            ApplySpacing(layout_);
-            label_ = new QLabel();
-            label_->setStyleSheet(QString());
-            label_->setObjectName(QStringLiteral("ImageLabel"));
-            label_->setFixedSize(imageWidth_, imageHeight_);
-            label_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-            IResourceManager* resources = context_ != nullptr ? context_->GetResourceManager() : nullptr;
-            label_->setPixmap(
-                QPixmap(resources != nullptr ? resources->GetResource(IResourceManager::kImage, imageID_) : QString()));
-            label_->setScaledContents(isScaled_);
-            layout_->addWidget(label_, 0, 0, isCentered_ ? Qt::AlignCenter : Qt::AlignLeft);
-            topWidget_->setLayout(layout_);
-            label_->setVisible(true);
+            BuildLabelUI(
+                "ImageLabel", isCentered_ ? Qt::AlignCenter : Qt::AlignLeft,
+                [this](QLabel* label) {
+                    label->setFixedSize(imageWidth_, imageHeight_);
+                    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+                    IResourceManager* resources = context_ != nullptr ? context_->GetResourceManager() : nullptr;
+                    label->setPixmap(QPixmap(
+                        resources != nullptr ? resources->GetResource(IResourceManager::kImage, imageID_) : QString()));
+                    label->setScaledContents(isScaled_);
+                },
+                layout_, label_);
         }
         return true;
     });

@@ -28,19 +28,14 @@ Spacer01SheetUIManager::~Spacer01SheetUIManager() {
 bool Spacer01SheetUIManager::Initialize() {
     return InitializeOnce([this] {
         if (topWidget_ == nullptr) {
-            topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
-            layout_ = new QGridLayout();
-            layout_->setSpacing(0);
-            ApplySpacing(layout_);
-            label_ = new QLabel();
-            label_->setStyleSheet(QString());
-            label_->setObjectName(QStringLiteral("SpacerLabel"));
-            label_->setMinimumWidth(minWidth_ - leftSpacing_ - rightSpacing_);
-            label_->setFixedHeight(spacerHeight_);
-            label_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-            layout_->addWidget(label_, 0, 0);
-            topWidget_->setLayout(layout_);
-            label_->setVisible(true);
+            BuildLabelUI(
+                "SpacerLabel", Qt::Alignment(),
+                [this](QLabel* label) {
+                    label->setMinimumWidth(minWidth_ - leftSpacing_ - rightSpacing_);
+                    label->setFixedHeight(spacerHeight_);
+                    label->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+                },
+                layout_, label_);
         }
         return true;
     });
