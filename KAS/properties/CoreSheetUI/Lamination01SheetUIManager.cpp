@@ -87,9 +87,7 @@ Lamination01SheetUIManager::Lamination01SheetUIManager(ITransversalServicesProvi
     ReadLayoutParameters(parameters);
     isMinResMode_ = parameters.Bool("isMinResMode");
     isFixedMinResManaged_ = parameters.Bool("isFixedMinResManaged");
-    for (int i = 0; i < 40; ++i) {
-        textIDs_[i] = parameters.Text(QStringLiteral("textID%1").arg(i + 1).toLatin1().constData());
-    }
+    parameters.Texts("textID", textIDs_, 40);
     imageID_ = parameters.Text("imageID", QStringLiteral("0"));
     dialogImageID1_ = parameters.Text("dialogImageID1", QStringLiteral("0"));
     dialogImageID2_ = parameters.Text("dialogImageID2", QStringLiteral("0"));
@@ -97,16 +95,10 @@ Lamination01SheetUIManager::Lamination01SheetUIManager(ITransversalServicesProvi
     dialogHeight_ = parameters.Int("dialogHeight");
     dialogMinTextHeight_ = parameters.Int("dialogMinTextHeight");
     dialogValidator_ = parameters.Text("dialogValidator");
-    for (int i = 0; i < 4; ++i) {
-        textWidth_[i] = parameters.Int(QStringLiteral("textWidth%1").arg(i + 1).toLatin1().constData());
-    }
+    parameters.Ints("textWidth", textWidth_, 4);
     lineEditWidth_ = parameters.Int("lineEditWidth");
-    for (int i = 0; i < 4; ++i) {
-        itemMinWidth_[i] = parameters.Int(QStringLiteral("itemMinWidth%1").arg(i + 1).toLatin1().constData());
-    }
-    for (int i = 0; i < 3; ++i) {
-        textMinWidth_[i] = parameters.Int(QStringLiteral("textMinWidth%1").arg(i + 1).toLatin1().constData());
-    }
+    parameters.Ints("itemMinWidth", itemMinWidth_, 4);
+    parameters.Ints("textMinWidth", textMinWidth_, 3);
     buttonMinWidth_ = parameters.Int("buttonMinWidth");
     customDuvoTypeFilename_ = parameters.Text("customDuvoTypeFilename");
     if (parameters.Has("minUserRight")) {

@@ -55,16 +55,12 @@ Lamination02SheetUIManager::Lamination02SheetUIManager(ITransversalServicesProvi
     ReadLayoutParameters(parameters);
     isMinResMode_ = parameters.Bool("isMinResMode");
     isFixedMinResManaged_ = parameters.Bool("isFixedMinResManaged");
-    for (int i = 0; i < 20; ++i) {
-        textIDs_[i] = parameters.Text(QStringLiteral("textID%1").arg(i + 1).toLatin1().constData());
-    }
+    parameters.Texts("textID", textIDs_, 20);
     imageID1_ = parameters.Text("imageID1", QStringLiteral("0"));
     imageID2_ = parameters.Text("imageID2", QStringLiteral("0"));
     textWidth1_ = parameters.Int("textWidth1");
     textWidth2_ = parameters.Int("textWidth2");
-    for (int i = 0; i < 4; ++i) {
-        textMinWidth_[i] = parameters.Int(QStringLiteral("textMinWidth%1").arg(i + 1).toLatin1().constData());
-    }
+    parameters.Ints("textMinWidth", textMinWidth_, 4);
     image1Width_ = parameters.Int("image1Width");
     image1Height_ = parameters.Int("image1Height");
     image2Width_ = parameters.Int("image2Width");

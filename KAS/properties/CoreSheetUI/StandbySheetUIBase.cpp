@@ -28,11 +28,6 @@ const QString kSleepModeDefaultValue = QStringLiteral("sleepModeDefaultValue");
 const QString kStandbyDefaultState = QStringLiteral("standbyDefaultState");
 const QString kStandbyDefaultValue = QStringLiteral("standbyDefaultValue");
 
-const char* Numbered(const char* name, int number, QByteArray& storage) {
-    storage = QByteArray(name) + QByteArray::number(number);
-    return storage.constData();
-}
-
 // Without a printer item there is no device error to follow.
 bool PrinterReady(ITransversalServicesProvider* context) {
     auto* item = PrinterItem(context);
@@ -44,20 +39,15 @@ bool PrinterReady(ITransversalServicesProvider* context) {
 StandbySheetUIBase::StandbySheetUIBase(ITransversalServicesProvider* context, const char16_t* className,
                                        const SheetUIParameters& parameters)
     : SheetUIManagerBase(context, className) {
-    QByteArray name;
     ReadLayoutParameters(parameters);
     isMinResMode_ = parameters.Bool("isMinResMode");
     isFixedMinResManaged_ = parameters.Bool("isFixedMinResManaged");
-    for (int i = 0; i < 16; ++i) {
-        textIDs_[i] = parameters.Text(Numbered("textID", i + 1, name));
-    }
+    parameters.Texts("textID", textIDs_, 16);
     internalLeftSpacing_ = parameters.Int("internalLeftSpacing");
     internalBottomSpacing1_ = parameters.Int("internalBottomSpacing1");
     internalBottomSpacing2_ = parameters.Int("internalBottomSpacing2");
     itemMinWidth_ = parameters.Int("itemMinWidth");
-    for (int i = 0; i < 6; ++i) {
-        textMinWidth_[i] = parameters.Int(Numbered("textMinWidth", i + 1, name));
-    }
+    parameters.Ints("textMinWidth", textMinWidth_, 6);
     buttonMinWidth_ = parameters.Int("buttonMinWidth");
     textMinHeight_ = parameters.Int("textMinHeight");
     minStandby_ = parameters.Int("minStandby");

@@ -40,9 +40,7 @@ SupervisedRibbon01SheetUIManager::SupervisedRibbon01SheetUIManager(ITransversalS
     ReadLayoutParameters(parameters);
     isMinResMode_ = parameters.Bool("isMinResMode");
     isFixedMinResManaged_ = parameters.Bool("isFixedMinResManaged");
-    for (int i = 0; i < 12; ++i) {
-        textIDs_[i] = parameters.Text(QStringLiteral("textID%1").arg(i + 1).toLatin1().constData());
-    }
+    parameters.Texts("textID", textIDs_, 12);
     imageID_ = parameters.Text("imageID", imageID_);
     label1MinWidth_ = parameters.Int("label1MinWidth");
     label2MinWidth_ = parameters.Int("label2MinWidth");
