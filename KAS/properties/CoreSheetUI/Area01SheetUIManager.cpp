@@ -37,22 +37,11 @@ bool HoldsSeparator(const QString& text) {
 
 Area01SheetUIManager::Area01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                            QStringList* values)
-    : context_(context) {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"Area01SheetUIManager");
+    : EditorSheetUIBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
     isMinResMode_ = parameters.Bool("isMinResMode");
     isFixedMinResManaged_ = parameters.Bool("isFixedMinResManaged");
-    defaultTextColor_ = parameters.Text("defaultTextColor");
-    topSpacing_ = parameters.Int("topSpacing");
-    bottomSpacing_ = parameters.Int("bottomSpacing");
-    leftSpacing_ = parameters.Int("leftSpacing");
-    rightSpacing_ = parameters.Int("rightSpacing");
-    showBindState_ = parameters.Bool("showBindState");
-    minWidth_ = parameters.Int("minWidth");
-    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
-    allowedValues_ = parameters.Text("AllowedValues");
-    defaultValue_ = parameters.Text("DefaultValue");
-    bindTextID_ = parameters.Text("bindTextID");
+    ReadValueParameters(parameters);
     static const char* const kTextNames[] = {"textID1", "textID2", "textID3", "textID4",
                                              "textID5", "textID6", "textID7", "textID8"};
     for (int i = 0; i < 8; ++i) {
@@ -68,7 +57,7 @@ Area01SheetUIManager::Area01SheetUIManager(ITransversalServicesProvider* context
 }
 
 Area01SheetUIManager::~Area01SheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~Area01SheetUIManager");
+    LogDestructing();
     if (!hasTextArea_) {
         delete textArea_; // never placed in the grid
     }
@@ -86,17 +75,7 @@ bool Area01SheetUIManager::CheckParameters() const {
 }
 
 bool Area01SheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
-    if (initialised_) {
-        return true;
-    }
-    if (!CheckParameters() || !CreateUI()) {
-        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
-        return false;
-    }
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
-    initialised_ = true;
-    return true;
+    return InitializeOnce([this] { return CheckParameters() && CreateUI(); });
 }
 
 bool Area01SheetUIManager::CreateUI() {
@@ -105,25 +84,11 @@ bool Area01SheetUIManager::CreateUI() {
     }
     const QString labelStyle = sheetui::ColorStyle("QLabel", defaultTextColor_);
     topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
-    bindCheckBox_ = sheetui::MakeBindCheckBox();
-    connect(bindCheckBox_, &QCheckBox::toggled, this, &Area01SheetUIManager::ManageBindCheckBoxToggled);
-    auto makeLabel = [&]() {
-        auto* label = new QLabel();
-        label->setMaximumHeight(16);
-        label->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
-        label->setStyleSheet(labelStyle);
-        return label;
-    };
-    label1_ = makeLabel();
-    label2_ = makeLabel();
+    CreateBindCheckBox();
+    label1_ = MakeRowLabel();
+    label2_ = MakeRowLabel();
     for (QLineEdit*& field : fields_) {
-        field = new QLineEdit();
-        field->setMaximumHeight(20);
-        field->setFixedWidth(lineEditWidth_);
-        field->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        field->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-        field->setInputMask(lineEditInputMask_);
-        field->setStyleSheet(QString());
+        field = MakeField(lineEditWidth_, lineEditInputMask_);
     }
     list_ = new QListWidget();
     list_->setMaximumHeight(listHeight_);
@@ -155,8 +120,7 @@ bool Area01SheetUIManager::CreateUI() {
     buttonRow_->addSpacing(4);
     buttonRow_->addWidget(buttons_[2]);
     layout_ = new QGridLayout();
-    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
-                        bottomSpacing_);
+    ApplySpacing(layout_);
     layout_->setSpacing(0);
     layout_->addWidget(bindCheckBox_, 0, 0, Qt::AlignVCenter);
     layout_->addWidget(label1_, 0, 2, Qt::AlignVCenter);
@@ -322,63 +286,4 @@ void Area01SheetUIManager::RefreshUI() {
         textArea_->setEnabled(false);
     }
     updating_ = false;
-}
-
-void Area01SheetUIManager::ManageBindCheckBoxToggled(bool checked) {
-    bindState_ = checked;
-    if (!updating_) {
-        emit SignalBindChange(checked);
-    }
-}
-
-bool Area01SheetUIManager::AddChildWidget(QWidget*) {
-    return false;
-}
-
-QWidget* Area01SheetUIManager::GetWidget() {
-    return topWidget_;
-}
-
-void Area01SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
-    TranslateUI();
-}
-
-void Area01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
-    RefreshUI();
-}
-
-void Area01SheetUIManager::OnChangeUIState(int state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
-    uiState_ = state;
-}
-
-void Area01SheetUIManager::OnChangeMainUIState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
-    mainUIState_ = state;
-}
-
-void Area01SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
-    value_ = value;
-}
-
-void Area01SheetUIManager::OnSetAllowedValues(QString allowedValues) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
-    allowedValues_ = allowedValues;
-}
-
-void Area01SheetUIManager::OnSetDefaultValue(QString defaultValue) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
-    defaultValue_ = defaultValue;
-}
-
-void Area01SheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
-void Area01SheetUIManager::OnSetBindState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
-    bindState_ = state;
 }

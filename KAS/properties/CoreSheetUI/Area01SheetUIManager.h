@@ -2,7 +2,7 @@
 // "area01": a list of rectangular areas held in one text setting, each area four numbers typed into two
 // labelled pairs of fields. The buttons add the typed area, remove the selected one or all of them, and every
 // change is sent at once as the whole list ("axbxcxd" areas joined by ":").
-#include "ISheetUIManager.h"
+#include "EditorSheetUIBase.h"
 
 class ITransversalServicesProvider;
 class QCheckBox;
@@ -13,7 +13,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-class Area01SheetUIManager : public ISheetUIManager {
+class Area01SheetUIManager : public sheetui::EditorSheetUIBase {
     Q_OBJECT
 
 public:
@@ -22,24 +22,10 @@ public:
     Area01SheetUIManager(const Area01SheetUIManager&) = delete;
     Area01SheetUIManager& operator=(const Area01SheetUIManager&) = delete;
 
-public slots:
-    void OnTranslateUI() override;
-    void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeUIState(int state) override;
-    void OnChangeMainUIState(bool state) override;
-    void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
-    void OnSetBindState(bool state) override;
-
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
-    QWidget* GetWidget() override;
 
 private slots:
-    void ManageBindCheckBoxToggled(bool checked);
     void ManagePushButton1Clicked();
     void ManagePushButton2Clicked();
     void ManagePushButton3Clicked();
@@ -47,34 +33,15 @@ private slots:
 private:
     bool CheckParameters() const;
     bool CreateUI();
-    void TranslateUI();
-    void RefreshUI();
+    void TranslateUI() override;
+    void RefreshUI() override;
     void FillAreaList();
     QString BuildAreaValue() const;
     void SendList();
     void ShowWarning();
 
-    bool initialised_ = false;
-    ITransversalServicesProvider* context_;
-    int uiState_ = 0;
-    bool mainUIState_ = true;
-    bool bindState_ = false;
-    QString value_;
-    bool updating_ = false;
-
     bool isMinResMode_ = false;
     bool isFixedMinResManaged_ = false;
-    QString defaultTextColor_;
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
-    bool showBindState_ = false;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
-    QString allowedValues_;
-    QString defaultValue_;
-    QString bindTextID_;
     QString textIDs_[8];
     int lineEditWidth_ = 0;
     QString lineEditInputMask_;
@@ -84,10 +51,8 @@ private:
     int textAreaMinHeight_ = 0;
     QString textAreaID_;
 
-    QWidget* topWidget_ = nullptr;
     QGridLayout* layout_ = nullptr;
     QHBoxLayout* buttonRow_ = nullptr;
-    QCheckBox* bindCheckBox_ = nullptr;
     QLabel* label1_ = nullptr;
     QLabel* label2_ = nullptr;
     QLineEdit* fields_[4] = {};

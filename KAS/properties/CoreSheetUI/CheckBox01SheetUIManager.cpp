@@ -24,20 +24,9 @@ QString EntryAt(const QString& list, int index) {
 
 CheckBox01SheetUIManager::CheckBox01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                    QStringList* values)
-    : context_(context) {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"CheckBox01SheetUIManager");
+    : EditorSheetUIBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
-    defaultTextColor_ = parameters.Text("defaultTextColor");
-    topSpacing_ = parameters.Int("topSpacing");
-    bottomSpacing_ = parameters.Int("bottomSpacing");
-    leftSpacing_ = parameters.Int("leftSpacing");
-    rightSpacing_ = parameters.Int("rightSpacing");
-    showBindState_ = parameters.Bool("showBindState");
-    minWidth_ = parameters.Int("minWidth");
-    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
-    allowedValues_ = parameters.Text("AllowedValues");
-    defaultValue_ = parameters.Text("DefaultValue");
-    bindTextID_ = parameters.Text("bindTextID");
+    ReadValueParameters(parameters);
     textID_ = parameters.Text("textID");
     alwaysGrayed_ = parameters.Bool("alwaysGrayed");
     invertedValues_ = parameters.Bool("invertedValues");
@@ -51,7 +40,7 @@ CheckBox01SheetUIManager::CheckBox01SheetUIManager(ITransversalServicesProvider*
 }
 
 CheckBox01SheetUIManager::~CheckBox01SheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~CheckBox01SheetUIManager");
+    LogDestructing();
     delete topWidget_;
 }
 
@@ -79,17 +68,7 @@ bool CheckBox01SheetUIManager::CheckParameters() const {
 }
 
 bool CheckBox01SheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
-    if (initialised_) {
-        return true;
-    }
-    if (!CheckParameters() || !CreateUI()) {
-        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
-        return false;
-    }
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
-    initialised_ = true;
-    return true;
+    return InitializeOnce([this] { return CheckParameters() && CreateUI(); });
 }
 
 bool CheckBox01SheetUIManager::CreateUI() {
@@ -100,8 +79,7 @@ bool CheckBox01SheetUIManager::CreateUI() {
     if (hasOrientationBitmap_) {
         topWidget_->setMinimumHeight(kPictureSide);
     }
-    bindCheckBox_ = sheetui::MakeBindCheckBox();
-    connect(bindCheckBox_, &QCheckBox::toggled, this, &CheckBox01SheetUIManager::ManageBindCheckBoxToggled);
+    CreateBindCheckBox();
     checkBox_ = new QCheckBox();
     checkBox_->setMaximumHeight(17);
     checkBox_->setMinimumWidth(
@@ -126,8 +104,7 @@ bool CheckBox01SheetUIManager::CreateUI() {
         rowLayout_->addStretch();
     }
     layout_ = new QGridLayout();
-    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
-                        bottomSpacing_);
+    ApplySpacing(layout_);
     layout_->setSpacing(0);
     layout_->addLayout(rowLayout_, 0, 0, Qt::AlignTop);
     layout_->addWidget(picture_, 0, 2, Qt::AlignTop | Qt::AlignLeft);
@@ -148,8 +125,7 @@ void CheckBox01SheetUIManager::TranslateUI() {
     }
     bindCheckBox_->setToolTip(sheetui::Text(context_, bindTextID_));
     checkBox_->setText(sheetui::Text(context_, textID_));
-    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
-                        bottomSpacing_);
+    ApplySpacing(layout_);
 }
 
 void CheckBox01SheetUIManager::ShowOrientation() {
@@ -210,62 +186,8 @@ void CheckBox01SheetUIManager::ManageCheckBoxToggled(bool checked) {
     }
 }
 
-void CheckBox01SheetUIManager::ManageBindCheckBoxToggled(bool checked) {
-    bindState_ = checked;
-    if (!updating_) {
-        emit SignalBindChange(checked);
-    }
-}
-
-bool CheckBox01SheetUIManager::AddChildWidget(QWidget*) {
-    return false;
-}
-
-QWidget* CheckBox01SheetUIManager::GetWidget() {
-    return topWidget_;
-}
-
-void CheckBox01SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
-    TranslateUI();
-}
-
-void CheckBox01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
-    RefreshUI();
-}
-
-void CheckBox01SheetUIManager::OnChangeUIState(int state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
-    uiState_ = state;
-}
-
-void CheckBox01SheetUIManager::OnChangeMainUIState(bool) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
-}
-
-void CheckBox01SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
-    value_ = value;
-}
-
-void CheckBox01SheetUIManager::OnSetAllowedValues(QString allowedValues) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
-    allowedValues_ = allowedValues;
-}
-
-void CheckBox01SheetUIManager::OnSetDefaultValue(QString defaultValue) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
-    defaultValue_ = defaultValue;
-}
-
 void CheckBox01SheetUIManager::OnSetItemValue(QString allowedValues, QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
+    LogDebug(u"OnSetItemValue");
     orientationAllowedValues_ = allowedValues;
     orientationValue_ = value;
-}
-
-void CheckBox01SheetUIManager::OnSetBindState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
-    bindState_ = state;
 }

@@ -2,7 +2,7 @@
 // "checkbox01": one check box editing a setting with exactly two allowed values (entry 0 checked unless the
 // values are inverted), an optional bind check box, and an optional picture choosing one of four orientation
 // images by the value and the value of a second setting read through the frame.
-#include "ISheetUIManager.h"
+#include "EditorSheetUIBase.h"
 
 class ITransversalServicesProvider;
 class QCheckBox;
@@ -10,7 +10,7 @@ class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 
-class CheckBox01SheetUIManager : public ISheetUIManager {
+class CheckBox01SheetUIManager : public sheetui::EditorSheetUIBase {
     Q_OBJECT
 
 public:
@@ -20,52 +20,24 @@ public:
     CheckBox01SheetUIManager& operator=(const CheckBox01SheetUIManager&) = delete;
 
 public slots:
-    void OnTranslateUI() override;
-    void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeUIState(int state) override;
-    void OnChangeMainUIState(bool state) override;
-    void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
     void OnSetItemValue(QString allowedValues, QString value) override;
-    void OnSetBindState(bool state) override;
 
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
-    QWidget* GetWidget() override;
 
 private slots:
-    void ManageBindCheckBoxToggled(bool checked);
     void ManageCheckBoxToggled(bool checked);
 
 private:
     bool CheckParameters() const;
     bool CreateUI();
-    void TranslateUI();
-    void RefreshUI();
+    void TranslateUI() override;
+    void RefreshUI() override;
     void ShowOrientation();
 
-    bool initialised_ = false;
-    ITransversalServicesProvider* context_;
-    int uiState_ = 0;
-    bool bindState_ = false;
-    QString value_;
     QString orientationValue_;
     QString orientationAllowedValues_;
-    bool updating_ = false;
 
-    QString defaultTextColor_;
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
-    bool showBindState_ = false;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
-    QString allowedValues_;
-    QString defaultValue_;
-    QString bindTextID_;
     QString textID_;
     bool alwaysGrayed_ = false;
     bool invertedValues_ = false;
@@ -74,10 +46,8 @@ private:
     QString orientationSettingKey_;
     int textMinWidth_ = 0;
 
-    QWidget* topWidget_ = nullptr;
     QGridLayout* layout_ = nullptr;
     QHBoxLayout* rowLayout_ = nullptr;
-    QCheckBox* bindCheckBox_ = nullptr;
     QCheckBox* checkBox_ = nullptr;
     QLabel* picture_ = nullptr;
 };

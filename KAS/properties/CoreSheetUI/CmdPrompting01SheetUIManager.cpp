@@ -5,6 +5,7 @@
 #include "SheetFunctionRequest.h"
 #include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
+#include "SheetUIControls.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -29,16 +30,8 @@ Qt::Alignment OwnDirection(const QString& text, Qt::Alignment usual, Qt::Alignme
 
 CmdPrompting01SheetUIManager::CmdPrompting01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                            QStringList* values)
-    : context_(context) {
-    active_ = !sheetui::HasDeviceError(context_);
+    : DeviceActionSheetBase(context, kClass, sheetui::SheetUIParameters(names, values)) {
     const sheetui::SheetUIParameters parameters(names, values);
-    topSpacing_ = parameters.Int(sheetui::param::kTopSpacing);
-    bottomSpacing_ = parameters.Int(sheetui::param::kBottomSpacing);
-    leftSpacing_ = parameters.Int(sheetui::param::kLeftSpacing);
-    rightSpacing_ = parameters.Int(sheetui::param::kRightSpacing);
-    minWidth_ = parameters.Int(sheetui::param::kMinWidth);
-    hasFixedSize_ = parameters.Bool(sheetui::param::kHasFixedSize, true);
-    defaultTextColor_ = parameters.Text(sheetui::param::kDefaultTextColor);
     hasDirectCommunication_ = parameters.Bool(name::kHasDirectCommunication, true);
     const char* const textNames[] = {name::kTextID1, name::kTextID2, name::kTextID3, name::kTextID4, name::kTextID5,
                                      name::kTextID6, name::kTextID7, name::kTextID8, name::kTextID9};
@@ -49,42 +42,23 @@ CmdPrompting01SheetUIManager::CmdPrompting01SheetUIManager(ITransversalServicesP
     lineEditMinWidth_ = parameters.Int(name::kLineEditMinWidth, lineEditMinWidth_);
     button1MinWidth_ = parameters.Int(name::kButton1MinWidth, button1MinWidth_);
     button2MinWidth_ = parameters.Int(name::kButton2MinWidth, button2MinWidth_);
-    minUserRight_ = sheetui::ParseUserRight(parameters.Text(name::kMinUserRight), parameters.Has(name::kMinUserRight));
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"CmdPrompting01SheetUIManager");
 }
 
 CmdPrompting01SheetUIManager::~CmdPrompting01SheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~CmdPrompting01SheetUIManager");
+    LogDestructing();
     delete rootWidget_;
 }
 
-QString CmdPrompting01SheetUIManager::Tr(const QString& id) const {
-    return sheetui::Text(context_, id);
-}
-
-bool CmdPrompting01SheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
-    if (initialised_) {
-        return true;
-    }
+bool CmdPrompting01SheetUIManager::HasCompleteParameters() const {
     for (int i = 1; i <= 9; ++i) {
         if (textID_[i].isEmpty()) {
-            sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
             return false;
         }
     }
-    BuildWidgets();
-    initialised_ = true;
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
     return true;
 }
 
 void CmdPrompting01SheetUIManager::BuildWidgets() {
-    if (rootWidget_ != nullptr) {
-        return;
-    }
-    rootWidget_ = new QWidget();
-    sheetui::ApplyTopWidgetSize(rootWidget_, minWidth_, hasFixedSize_);
     const auto makeLabel = [this] {
         auto* label = new QLabel();
         label->setMinimumHeight(16);
@@ -103,15 +77,6 @@ void CmdPrompting01SheetUIManager::BuildWidgets() {
         field->setMaxLength(kMaxCommandLength);
         return field;
     };
-    const auto makeButton = [this](int minWidth, void (CmdPrompting01SheetUIManager::*slot)()) {
-        auto* button = new QPushButton();
-        button->setMaximumHeight(23);
-        button->setMinimumWidth(minWidth);
-        button->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
-        button->setAutoDefault(false);
-        connect(button, &QPushButton::clicked, this, slot);
-        return button;
-    };
     commandLabel_ = makeLabel();
     replyLabel_ = makeLabel();
     commandField_ = makeField();
@@ -119,8 +84,8 @@ void CmdPrompting01SheetUIManager::BuildWidgets() {
     replyField_ = makeField();
     replyField_->setFocusPolicy(Qt::NoFocus);
     replyField_->setReadOnly(true);
-    sendButton_ = makeButton(button1MinWidth_, &CmdPrompting01SheetUIManager::Button1Clicked);
-    secondButton_ = makeButton(button2MinWidth_, &CmdPrompting01SheetUIManager::Button2Clicked);
+    sendButton_ = MakeButton(button1MinWidth_, &CmdPrompting01SheetUIManager::Button1Clicked);
+    secondButton_ = MakeButton(button2MinWidth_, &CmdPrompting01SheetUIManager::Button2Clicked);
     checkBox_ = new QCheckBox();
     checkBox_->setMaximumHeight(17);
     checkBox_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
@@ -131,7 +96,7 @@ void CmdPrompting01SheetUIManager::BuildWidgets() {
     }
 
     layout_ = new QGridLayout();
-    SetMargins();
+    ApplySpacing(layout_);
     layout_->setSpacing(0);
     layout_->addWidget(commandLabel_, 0, 0);
     layout_->addWidget(commandField_, 0, 2, 1, 3);
@@ -151,24 +116,8 @@ void CmdPrompting01SheetUIManager::BuildWidgets() {
     checkBox_->setVisible(hasDirectCommunication_);
 }
 
-void CmdPrompting01SheetUIManager::SetMargins() {
-    if (sheetui::IsRightToLeft(context_)) {
-        layout_->setContentsMargins(rightSpacing_, topSpacing_, leftSpacing_, bottomSpacing_);
-    } else {
-        layout_->setContentsMargins(leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
-    }
-}
-
-bool CmdPrompting01SheetUIManager::AddChildWidget(QWidget*) {
-    return false;
-}
-
-QWidget* CmdPrompting01SheetUIManager::GetWidget() {
-    return rootWidget_;
-}
-
 void CmdPrompting01SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    LogDebug(u"OnTranslateUI");
     if (rootWidget_ == nullptr) {
         return;
     }
@@ -180,7 +129,7 @@ void CmdPrompting01SheetUIManager::OnTranslateUI() {
     for (QLineEdit* field : {commandField_, replyField_}) {
         field->setAlignment(OwnDirection(field->text(), Qt::AlignLeft, Qt::AlignRight));
     }
-    SetMargins();
+    ApplySpacing(layout_);
     const bool rightToLeft = sheetui::IsRightToLeft(context_);
     for (QLabel* label : {commandLabel_, replyLabel_}) {
         label->setAlignment(rightToLeft ? OwnDirection(label->text(), Qt::AlignRight, Qt::AlignLeft)
@@ -203,43 +152,12 @@ void CmdPrompting01SheetUIManager::RefreshControls() {
 }
 
 void CmdPrompting01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    LogDebug(u"OnRefreshSheet");
     RefreshControls();
 }
 
-void CmdPrompting01SheetUIManager::OnChangeUIState(int) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
-}
-
-void CmdPrompting01SheetUIManager::OnChangeMainUIState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
-    const bool active = state && !sheetui::HasDeviceError(context_);
-    if (active == active_) {
-        return;
-    }
-    active_ = active;
+void CmdPrompting01SheetUIManager::MainUIStateChanged(bool) {
     RefreshControls();
-}
-
-void CmdPrompting01SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
-    value_ = value;
-}
-
-void CmdPrompting01SheetUIManager::OnSetAllowedValues(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
-}
-
-void CmdPrompting01SheetUIManager::OnSetDefaultValue(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
-}
-
-void CmdPrompting01SheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
-void CmdPrompting01SheetUIManager::OnSetBindState(bool) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
 }
 
 void CmdPrompting01SheetUIManager::ManageCheckBoxToggled(bool checked) {

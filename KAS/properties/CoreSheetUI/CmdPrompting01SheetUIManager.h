@@ -2,7 +2,7 @@
 // "cmdprompting01": a typed printer command sent either as function request 2100, whose reply is shown, or
 // (reply check box cleared) as a RAW spooler job without reply; a second button asks the service to send
 // the fixed "Sce" command (request 2101).
-#include "ISheetUIManager.h"
+#include "DeviceActionSheetBase.h"
 
 #include <cstdint>
 
@@ -13,7 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class CmdPrompting01SheetUIManager : public ISheetUIManager {
+class CmdPrompting01SheetUIManager : public sheetui::DeviceActionSheetBase {
     Q_OBJECT
 
 public:
@@ -25,22 +25,11 @@ public:
 public slots:
     void OnTranslateUI() override;
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeUIState(int state) override;
-    void OnChangeMainUIState(bool state) override;
-    void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
-    void OnSetBindState(bool state) override;
     void Button1Clicked();
     void Button2Clicked();
     void ManageCheckBoxToggled(bool checked);
 
 public:
-    bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
-    QWidget* GetWidget() override;
-
     // The direct path: "\033" + command + "\r" as a RAW job named by textID7. Any thread.
     bool SendRawSpoolJob(const QString& command);
 
@@ -50,17 +39,11 @@ public:
     QPushButton* SendButton() const { return sendButton_; }
 
 private:
-    void BuildWidgets();
-    void SetMargins();
+    bool HasCompleteParameters() const override;
+    void MainUIStateChanged(bool wasActive) override;
+    void BuildWidgets() override;
     void RefreshControls();
-    QString Tr(const QString& id) const;
 
-    ITransversalServicesProvider* context_;
-    bool initialised_ = false;
-    bool active_ = true;
-    QString value_;
-    bool refreshing_ = false;
-    QWidget* rootWidget_ = nullptr;
     QGridLayout* layout_ = nullptr;
     QLabel* commandLabel_ = nullptr;
     QLabel* replyLabel_ = nullptr;
@@ -70,18 +53,10 @@ private:
     QPushButton* secondButton_ = nullptr;
     QCheckBox* checkBox_ = nullptr;
 
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
-    QString defaultTextColor_;
     bool hasDirectCommunication_ = true;
     QString textID_[10];
     int labelMinWidth_ = 100;
     int lineEditMinWidth_ = 254;
     int button1MinWidth_ = 75;
     int button2MinWidth_ = 100;
-    uint32_t minUserRight_ = 0;
 };

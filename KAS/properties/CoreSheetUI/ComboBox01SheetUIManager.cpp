@@ -19,24 +19,10 @@ constexpr const char16_t* kClass = u"ComboBox01SheetUIManager";
 
 ComboBox01SheetUIManager::ComboBox01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                    QStringList* values)
-    : context_(context) {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"ComboBox01SheetUIManager");
-    if (context_ != nullptr) {
-        translationHelper_ = static_cast<ISettingsTranslationHelperManager*>(
-            context_->GetHelper(QStringLiteral("SettingsTranslationHelper")));
-    }
+    : EditorSheetUIBase(context, kClass) {
+    translationHelper_ = sheetui::SettingsTranslation(context_);
     const sheetui::SheetUIParameters parameters(names, values);
-    topSpacing_ = parameters.Int("topSpacing");
-    bottomSpacing_ = parameters.Int("bottomSpacing");
-    leftSpacing_ = parameters.Int("leftSpacing");
-    rightSpacing_ = parameters.Int("rightSpacing");
-    showBindState_ = parameters.Bool("showBindState");
-    minWidth_ = parameters.Int("minWidth");
-    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
-    defaultTextColor_ = parameters.Text("defaultTextColor");
-    allowedValues_ = parameters.Text("AllowedValues");
-    defaultValue_ = parameters.Text("DefaultValue");
-    bindTextID_ = parameters.Text("bindTextID");
+    ReadValueParameters(parameters);
     itemHasFixedSize_ = parameters.Bool("itemHasFixedSize");
     itemWidth_ = parameters.Int("itemWidth");
     settingKey_ = parameters.Text("SettingKey");
@@ -54,7 +40,7 @@ ComboBox01SheetUIManager::ComboBox01SheetUIManager(ITransversalServicesProvider*
 }
 
 ComboBox01SheetUIManager::~ComboBox01SheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~ComboBox01SheetUIManager");
+    LogDestructing();
     delete topWidget_;
 }
 
@@ -93,29 +79,24 @@ bool ComboBox01SheetUIManager::CheckParameters() const {
 }
 
 bool ComboBox01SheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
-    if (initialised_) {
-        return true;
-    }
-    bool passed = CheckParameters() && CreateUI();
-    if (passed && IsDuplexPresetMode() && ribbonList_ == nullptr) {
-        auto* printer = sheetui::PrinterItem(context_);
-        const QString modelPath = printer != nullptr ? printer->GetFullModelPath() : QString();
-        const QString path = modelPath + QLatin1Char('\\') + ribbonFile_;
-        ribbonList_ = FactoryRibbonItemListManager::Build(path.toStdWString());
-        if (ribbonList_ == nullptr || !ribbonList_->Initialize()) {
-            ribbonList_.reset();
-            passed = false;
+    return InitializeOnce([this] {
+        bool passed = CheckParameters() && CreateUI();
+        if (passed && IsDuplexPresetMode() && ribbonList_ == nullptr) {
+            auto* printer = sheetui::PrinterItem(context_);
+            const QString modelPath = printer != nullptr ? printer->GetFullModelPath() : QString();
+            const QString path = modelPath + QLatin1Char('\\') + ribbonFile_;
+            ribbonList_ = FactoryRibbonItemListManager::Build(path.toStdWString());
+            if (ribbonList_ == nullptr || !ribbonList_->Initialize()) {
+                ribbonList_.reset();
+                passed = false;
+            }
         }
-    }
-    if (!passed) {
-        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
-        return false;
-    }
-    FillItemMaps();
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
-    initialised_ = true;
-    return true;
+        if (!passed) {
+            return false;
+        }
+        FillItemMaps();
+        return true;
+    });
 }
 
 void ComboBox01SheetUIManager::FillItemMaps() {
@@ -140,8 +121,7 @@ bool ComboBox01SheetUIManager::CreateUI() {
         return true;
     }
     topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
-    bindCheckBox_ = sheetui::MakeBindCheckBox();
-    connect(bindCheckBox_, &QCheckBox::toggled, this, &ComboBox01SheetUIManager::ManageBindCheckBoxToggled);
+    CreateBindCheckBox();
     const int bindWidth = bindCheckBox_->minimumWidth() + 4;
 
     titleLabel_ = new QLabel();
@@ -187,8 +167,7 @@ bool ComboBox01SheetUIManager::CreateUI() {
     descriptionLabel_->setStyleSheet(sheetui::ColorStyle("QLabel", defaultTextColor_));
 
     layout_ = new QGridLayout();
-    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
-                        bottomSpacing_);
+    ApplySpacing(layout_);
     layout_->setSpacing(0);
     layout_->addWidget(bindCheckBox_, 0, 0, Qt::AlignVCenter);
     layout_->addWidget(titleLabel_, 0, 2, Qt::AlignVCenter);
@@ -347,46 +326,6 @@ void ComboBox01SheetUIManager::ManageComboBoxIndexChanged(int index) {
     }
 }
 
-void ComboBox01SheetUIManager::ManageBindCheckBoxToggled(bool checked) {
-    bindState_ = checked;
-    if (!updating_) {
-        emit SignalBindChange(checked);
-    }
-}
-
-bool ComboBox01SheetUIManager::AddChildWidget(QWidget*) {
-    return false;
-}
-
-QWidget* ComboBox01SheetUIManager::GetWidget() {
-    return topWidget_;
-}
-
-void ComboBox01SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
-    TranslateUI();
-}
-
-void ComboBox01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
-    RefreshUI();
-}
-
-void ComboBox01SheetUIManager::OnChangeUIState(int state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
-    uiState_ = state;
-}
-
-void ComboBox01SheetUIManager::OnChangeMainUIState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
-    mainUIState_ = state;
-}
-
-void ComboBox01SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
-    value_ = value;
-}
-
 void ComboBox01SheetUIManager::SetAllowedValues(QString allowedValues) {
     allowedValues_ = allowedValues;
 }
@@ -396,22 +335,17 @@ void ComboBox01SheetUIManager::SetDefaultValue(QString defaultValue) {
 }
 
 void ComboBox01SheetUIManager::OnSetAllowedValues(QString allowedValues) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
+    LogDebug(u"OnSetAllowedValues");
     SetAllowedValues(allowedValues);
 }
 
 void ComboBox01SheetUIManager::OnSetDefaultValue(QString defaultValue) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
+    LogDebug(u"OnSetDefaultValue");
     SetDefaultValue(defaultValue);
 }
 
 void ComboBox01SheetUIManager::OnSetItemValue(QString allowedValues, QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
+    LogDebug(u"OnSetItemValue");
     itemAllowedValues_ = allowedValues;
     itemValue_ = value;
-}
-
-void ComboBox01SheetUIManager::OnSetBindState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
-    bindState_ = state;
 }

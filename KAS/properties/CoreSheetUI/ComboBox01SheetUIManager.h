@@ -4,7 +4,7 @@
 // translation helper; a custom list of free texts behind an entry for the empty value; or the duplex presets
 // of the current ribbon (asked for through SignalGetItemValue), whose value is the preset number plus 1.
 // Only a choice made by the user is sent.
-#include "ISheetUIManager.h"
+#include "EditorSheetUIBase.h"
 
 #include <QMap>
 
@@ -18,7 +18,7 @@ class QComboBox;
 class QGridLayout;
 class QLabel;
 
-class ComboBox01SheetUIManager : public ISheetUIManager {
+class ComboBox01SheetUIManager : public sheetui::EditorSheetUIBase {
     Q_OBJECT
 
 public:
@@ -28,25 +28,16 @@ public:
     ComboBox01SheetUIManager& operator=(const ComboBox01SheetUIManager&) = delete;
 
 public slots:
-    void OnTranslateUI() override;
-    void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeUIState(int state) override;
-    void OnChangeMainUIState(bool state) override;
-    void OnSetValue(QString value) override;
     void SetAllowedValues(QString allowedValues);
     void SetDefaultValue(QString defaultValue);
     void OnSetAllowedValues(QString allowedValues) override;
     void OnSetDefaultValue(QString defaultValue) override;
     void OnSetItemValue(QString allowedValues, QString value) override;
-    void OnSetBindState(bool state) override;
 
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
-    QWidget* GetWidget() override;
 
 private slots:
-    void ManageBindCheckBoxToggled(bool checked);
     void ManageComboBoxIndexChanged(int index);
 
 private:
@@ -57,36 +48,18 @@ private:
     bool CreateUI();
     void FillItemMaps();
     int SelectedPosition(const QString& value) const;
-    void RefreshUI();
-    void TranslateUI();
+    void RefreshUI() override;
+    void TranslateUI() override;
     bool IsCustomListMode() const { return hasCustomList_ && !hasDuplexPresetFct_; }
     bool IsDuplexPresetMode() const { return hasDuplexPresetFct_ && !hasCustomList_; }
 
-    bool initialised_ = false;
-    ITransversalServicesProvider* context_;
     ISettingsTranslationHelperManager* translationHelper_ = nullptr;
     std::unique_ptr<IRibbonItemListManager> ribbonList_;
-    int uiState_ = 0;
-    bool mainUIState_ = true;
-    bool bindState_ = false;
-    QString value_;
-    bool updating_ = false;
     QString itemValue_;
     QString itemAllowedValues_;
     QMap<int, QString> indexMap_;
     QMap<QString, int> valueMap_;
 
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
-    bool showBindState_ = false;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
-    QString defaultTextColor_;
-    QString allowedValues_;
-    QString defaultValue_;
-    QString bindTextID_;
     bool itemHasFixedSize_ = false;
     int itemWidth_ = 0;
     QString settingKey_;
@@ -102,9 +75,7 @@ private:
     QString ribbonFile_;
     QString ribbonKey_;
 
-    QWidget* topWidget_ = nullptr;
     QGridLayout* layout_ = nullptr;
-    QCheckBox* bindCheckBox_ = nullptr;
     QLabel* titleLabel_ = nullptr;
     QComboBox* comboBox_ = nullptr;
     QLabel* descriptionLabel_ = nullptr;

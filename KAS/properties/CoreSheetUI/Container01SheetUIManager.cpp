@@ -11,148 +11,38 @@ constexpr const char16_t* kClass = u"Container01SheetUIManager";
 
 Container01SheetUIManager::Container01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                      QStringList* values)
-    : context_(context) {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"Container01SheetUIManager");
-    const sheetui::SheetUIParameters parameters(names, values);
-    topSpacing_ = parameters.Int("topSpacing");
-    bottomSpacing_ = parameters.Int("bottomSpacing");
-    leftSpacing_ = parameters.Int("leftSpacing");
-    rightSpacing_ = parameters.Int("rightSpacing");
-    showBindState_ = parameters.Bool("showBindState");
-    minWidth_ = parameters.Int("minWidth");
-    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
-    defaultTextColor_ = parameters.Text("defaultTextColor");
-    itemHasFixedSize_ = parameters.Bool("itemHasFixedSize");
-    itemWidth_ = parameters.Int("itemWidth");
-    textID_ = parameters.Text("textID");
+    : ContainerSheetUIBase(context, kClass, sheetui::SheetUIParameters(names, values)) {
+    textID_ = sheetui::SheetUIParameters(names, values).Text("textID");
 }
 
 Container01SheetUIManager::~Container01SheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~Container01SheetUIManager");
+    LogDestructing();
     delete topWidget_;
 }
 
 bool Container01SheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
-    if (initialised_) {
-        return true;
-    }
-    if (!CreateUI()) {
-        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
-        return false;
-    }
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
-    initialised_ = true;
-    return true;
+    return InitializeOnce([this] { return CreateUI(); });
 }
 
 bool Container01SheetUIManager::CreateUI() {
     if (topWidget_ != nullptr) {
         return true;
     }
-    topWidget_ = new QWidget();
-    topWidget_->setMinimumWidth(minWidth_);
-    if (hasFixedSize_) {
-        topWidget_->setFixedWidth(minWidth_);
-        topWidget_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
-    } else {
-        topWidget_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
-    }
-    topWidget_->setStyleSheet(QString());
     groupBox_ = new QGroupBox();
     groupBox_->setMinimumHeight(0);
-    if (itemHasFixedSize_) {
-        groupBox_->setFixedWidth(itemWidth_);
-        groupBox_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::MinimumExpanding);
-    } else {
-        groupBox_->setMinimumWidth(minWidth_ - leftSpacing_ - rightSpacing_);
-        groupBox_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
-    }
     groupBox_->setStyleSheet(QStringLiteral(" QGroupBox::title {color: ") +
                              (defaultTextColor_.isEmpty() ? QStringLiteral("black") : defaultTextColor_) +
                              QStringLiteral("}"));
-    innerLayout_ = new QVBoxLayout();
-    innerLayout_->setContentsMargins(0, 0, 0, 0);
-    innerLayout_->setSpacing(0);
-    groupBox_->setLayout(innerLayout_);
-    outerLayout_ = new QVBoxLayout();
-    SetMargins();
-    outerLayout_->setSpacing(0);
-    outerLayout_->addWidget(groupBox_);
-    outerLayout_->addStretch(0);
-    topWidget_->setLayout(outerLayout_);
-    return true;
-}
-
-void Container01SheetUIManager::SetMargins() {
-    if (sheetui::IsRightToLeft(context_)) {
-        outerLayout_->setContentsMargins(rightSpacing_, topSpacing_, leftSpacing_, bottomSpacing_);
-    } else {
-        outerLayout_->setContentsMargins(leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
-    }
-}
-
-bool Container01SheetUIManager::AddChildWidget(QWidget* widget) {
-    if (!initialised_ || widget == nullptr) {
-        return false;
-    }
-    innerLayout_->addWidget(widget);
-    return true;
-}
-
-QWidget* Container01SheetUIManager::GetWidget() {
-    return topWidget_;
+    return PlaceFrame(groupBox_, QSizePolicy::MinimumExpanding);
 }
 
 void Container01SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    LogDebug(u"OnTranslateUI");
     if (groupBox_ == nullptr) {
         return;
     }
     if (!textID_.isEmpty()) {
         groupBox_->setTitle(QLatin1Char(' ') + sheetui::Text(context_, textID_) + QLatin1Char(' '));
     }
-    SetMargins();
-}
-
-void Container01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
-    if (groupBox_ == nullptr) {
-        return;
-    }
-    updating_ = true;
-    groupBox_->setEnabled(true); // neither the UI state nor the bind state disables a container
-    updating_ = false;
-}
-
-void Container01SheetUIManager::OnChangeUIState(int state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
-    uiState_ = state;
-}
-
-void Container01SheetUIManager::OnChangeMainUIState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
-    mainUIState_ = state;
-}
-
-void Container01SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
-    value_ = value;
-}
-
-void Container01SheetUIManager::OnSetAllowedValues(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
-}
-
-void Container01SheetUIManager::OnSetDefaultValue(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
-}
-
-void Container01SheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
-void Container01SheetUIManager::OnSetBindState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
-    bindState_ = state;
+    ApplySpacing(outerLayout_);
 }

@@ -11,98 +11,37 @@ constexpr const char16_t* kClass = u"Container02SheetUIManager";
 
 Container02SheetUIManager::Container02SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                      QStringList* values)
-    : context_(context) {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"Container02SheetUIManager");
+    : ContainerSheetUIBase(context, kClass, sheetui::SheetUIParameters(names, values)) {
     const sheetui::SheetUIParameters parameters(names, values);
-    topSpacing_ = parameters.Int("topSpacing");
-    bottomSpacing_ = parameters.Int("bottomSpacing");
-    leftSpacing_ = parameters.Int("leftSpacing");
-    rightSpacing_ = parameters.Int("rightSpacing");
-    showBindState_ = parameters.Bool("showBindState");
-    minWidth_ = parameters.Int("minWidth");
-    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
-    defaultTextColor_ = parameters.Text("defaultTextColor");
-    itemHasFixedSize_ = parameters.Bool("itemHasFixedSize");
-    itemWidth_ = parameters.Int("itemWidth");
     itemHasFixedHeight_ = parameters.Bool("itemHasFixedHeight");
     itemHeight_ = parameters.Int("itemHeight");
 }
 
 Container02SheetUIManager::~Container02SheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~Container02SheetUIManager");
+    LogDestructing();
     delete topWidget_;
 }
 
 bool Container02SheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
-    if (initialised_) {
-        return true;
-    }
-    if (!CreateUI()) {
-        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
-        return false;
-    }
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
-    initialised_ = true;
-    return true;
+    return InitializeOnce([this] { return CreateUI(); });
 }
 
 bool Container02SheetUIManager::CreateUI() {
     if (topWidget_ != nullptr) {
         return true;
     }
-    topWidget_ = new QWidget();
-    topWidget_->setMinimumWidth(minWidth_);
-    if (hasFixedSize_) {
-        topWidget_->setFixedWidth(minWidth_);
-        topWidget_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
-    } else {
-        topWidget_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
-    }
-    topWidget_->setStyleSheet(QString());
     frameLabel_ = new QLabel();
     frameLabel_->setObjectName(QStringLiteral("Container02"));
     frameLabel_->setStyleSheet(QStringLiteral(
         "QLabel#Container02 {background-color: white; border-width: 1px; border-color: black; border-style: solid; "
         "border-radius: 5; padding: 3px;}"));
     frameLabel_->setMinimumHeight(itemHasFixedHeight_ ? itemHeight_ : 0);
-    if (itemHasFixedSize_) {
-        frameLabel_->setFixedWidth(itemWidth_);
-        frameLabel_->setSizePolicy(QSizePolicy::Fixed,
-                                   itemHasFixedHeight_ ? QSizePolicy::Fixed : QSizePolicy::MinimumExpanding);
-    } else {
-        frameLabel_->setMinimumWidth(minWidth_ - leftSpacing_ - rightSpacing_);
-        frameLabel_->setSizePolicy(QSizePolicy::MinimumExpanding,
-                                   itemHasFixedHeight_ ? QSizePolicy::Fixed : QSizePolicy::MinimumExpanding);
-    }
-    innerLayout_ = new QVBoxLayout();
-    innerLayout_->setContentsMargins(0, 0, 0, 0);
-    innerLayout_->setSpacing(0);
-    frameLabel_->setLayout(innerLayout_);
-    outerLayout_ = new QVBoxLayout();
-    SetMargins();
-    outerLayout_->setSpacing(0);
-    outerLayout_->addWidget(frameLabel_);
-    outerLayout_->addStretch(0);
-    topWidget_->setLayout(outerLayout_);
-    return true;
-}
-
-void Container02SheetUIManager::SetMargins() {
-    if (sheetui::IsRightToLeft(context_)) {
-        outerLayout_->setContentsMargins(rightSpacing_, topSpacing_, leftSpacing_, bottomSpacing_);
-    } else {
-        outerLayout_->setContentsMargins(leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
-    }
+    return PlaceFrame(frameLabel_, itemHasFixedHeight_ ? QSizePolicy::Fixed : QSizePolicy::MinimumExpanding);
 }
 
 bool Container02SheetUIManager::AddChildWidget(QWidget* widget) {
-    if (!initialised_ || widget == nullptr) {
-        return false;
-    }
-    if (!itemHasFixedHeight_) {
-        innerLayout_->addWidget(widget);
-        return true;
+    if (!itemHasFixedHeight_ || !initialised_ || widget == nullptr) {
+        return ContainerSheetUIBase::AddChildWidget(widget);
     }
     innerLayout_->addWidget(widget, 0, Qt::AlignTop);
     for (int index = 0; index < innerLayout_->count(); ++index) {
@@ -111,58 +50,4 @@ bool Container02SheetUIManager::AddChildWidget(QWidget* widget) {
     innerLayout_->setStretch(innerLayout_->count() - 1, 1);
     ++childCount_;
     return true;
-}
-
-QWidget* Container02SheetUIManager::GetWidget() {
-    return topWidget_;
-}
-
-void Container02SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
-    if (frameLabel_ == nullptr) {
-        return;
-    }
-    SetMargins();
-}
-
-void Container02SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
-    if (frameLabel_ == nullptr) {
-        return;
-    }
-    updating_ = true;
-    frameLabel_->setEnabled(true); // neither the UI state nor the bind state disables a container
-    updating_ = false;
-}
-
-void Container02SheetUIManager::OnChangeUIState(int state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
-    uiState_ = state;
-}
-
-void Container02SheetUIManager::OnChangeMainUIState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
-    mainUIState_ = state;
-}
-
-void Container02SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
-    value_ = value;
-}
-
-void Container02SheetUIManager::OnSetAllowedValues(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
-}
-
-void Container02SheetUIManager::OnSetDefaultValue(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
-}
-
-void Container02SheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
-void Container02SheetUIManager::OnSetBindState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
-    bindState_ = state;
 }

@@ -2,6 +2,7 @@
 
 #include "IPrinterItemHelperManager.h"
 #include "IPrinterUserRightHelperManager.h"
+#include "ISettingsTranslationHelperManager.h"
 #include "ITransversalServicesProvider.h"
 #include "IWaitDialogHelperManager.h"
 #include "SheetUIInteraction.h"
@@ -9,7 +10,6 @@
 
 #include <QEventLoop>
 #include <QFutureWatcher>
-#include <QWidget>
 #include <QtConcurrent>
 
 namespace sheetui {
@@ -24,6 +24,10 @@ template <typename Helper> Helper* Get(ITransversalServicesProvider* context, co
 
 IPrinterItemHelperManager* PrinterItem(ITransversalServicesProvider* context) {
     return Get<IPrinterItemHelperManager>(context, helper::kPrinterItem);
+}
+
+ISettingsTranslationHelperManager* SettingsTranslation(ITransversalServicesProvider* context) {
+    return Get<ISettingsTranslationHelperManager>(context, helper::kSettingsTranslation);
 }
 
 QString PrinterName(ITransversalServicesProvider* context) {
@@ -81,17 +85,6 @@ bool RunLongOperation(const std::function<bool()>& task) {
     }
     future.waitForFinished();
     return future.result();
-}
-
-void ApplyTopWidgetSize(QWidget* widget, int minWidth, bool hasFixedSize) {
-    widget->setMinimumWidth(minWidth);
-    if (hasFixedSize) {
-        widget->setFixedWidth(minWidth);
-        widget->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
-    } else {
-        widget->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
-    }
-    widget->setStyleSheet(QString());
 }
 
 uint32_t ParseUserRight(const QString& text, bool present) {

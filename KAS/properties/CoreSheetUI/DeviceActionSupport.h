@@ -1,14 +1,14 @@
 #pragma once
-// What the device-action widgets share around their printer actions: the host's printer item, user rights
-// and wait dialog, the warning box, the long-operation pattern and the top widget's size rules.
+// What the device-action widgets share around their printer actions: the host's printer item, user rights,
+// setting translations and wait dialog, the warning box and the long-operation pattern.
 #include <QString>
 
 #include <cstdint>
 #include <functional>
 
 class IPrinterItemHelperManager;
+class ISettingsTranslationHelperManager;
 class ITransversalServicesProvider;
-class QWidget;
 
 namespace sheetui {
 
@@ -17,6 +17,9 @@ constexpr uint32_t kFullPrinterAccess = 983052;
 
 // The host's "PrinterItemHelper", null without a context or helper.
 IPrinterItemHelperManager* PrinterItem(ITransversalServicesProvider* context);
+
+// The host's "SettingsTranslationHelper", null without a context or helper.
+ISettingsTranslationHelperManager* SettingsTranslation(ITransversalServicesProvider* context);
 
 // The printer item's printer name, empty without a printer item.
 QString PrinterName(ITransversalServicesProvider* context);
@@ -36,9 +39,6 @@ void ShowWarning(ITransversalServicesProvider* context, const QString& title, co
 
 // Runs task on the global thread pool while the GUI thread waits in a local event loop; its result.
 bool RunLongOperation(const std::function<bool()>& task);
-
-// Minimum width, fixed width and size policy of a widget's top widget.
-void ApplyTopWidgetSize(QWidget* widget, int minWidth, bool hasFixedSize);
 
 // minUserRight as an unsigned decimal number, its default when absent or no number.
 uint32_t ParseUserRight(const QString& text, bool present);

@@ -4,6 +4,7 @@
 #include "SheetFunctionRequest.h"
 #include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
+#include "SheetUIControls.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -31,18 +32,8 @@ bool TextIsRightToLeft(const QString& text) {
 
 DeviceSettings01SheetUIManager::DeviceSettings01SheetUIManager(ITransversalServicesProvider* context,
                                                                QStringList* names, QStringList* values)
-    : context_(context) {
-    active_ = !sheetui::HasDeviceError(context_);
+    : DeviceActionSheetBase(context, kClass, sheetui::SheetUIParameters(names, values)) {
     const sheetui::SheetUIParameters parameters(names, values);
-    topSpacing_ = parameters.Int(sheetui::param::kTopSpacing);
-    bottomSpacing_ = parameters.Int(sheetui::param::kBottomSpacing);
-    leftSpacing_ = parameters.Int(sheetui::param::kLeftSpacing);
-    rightSpacing_ = parameters.Int(sheetui::param::kRightSpacing);
-    minWidth_ = parameters.Int(sheetui::param::kMinWidth);
-    hasFixedSize_ = parameters.Bool(sheetui::param::kHasFixedSize, true);
-    defaultTextColor_ = parameters.Text(sheetui::param::kDefaultTextColor);
-    isMinResMode_ = parameters.Bool(sheetui::param::kIsMinResMode);
-    isFixedMinResManaged_ = parameters.Bool(sheetui::param::kIsFixedMinResManaged);
     internalLeftSpacing_ = parameters.Int(name::kInternalLeftSpacing);
     internalBottomSpacing1_ = parameters.Int(name::kInternalBottomSpacing1);
     internalBottomSpacing2_ = parameters.Int(name::kInternalBottomSpacing2);
@@ -53,14 +44,7 @@ DeviceSettings01SheetUIManager::DeviceSettings01SheetUIManager(ITransversalServi
     titleMinWidth_ = parameters.Int(name::kTitleMinWidth);
     textID8_ = parameters.Text(name::kTextID8);
     textMinWidth1_ = parameters.Int(name::kTextMinWidth1);
-    hasTextArea_ = parameters.Bool(name::kHasTextArea);
-    textAreaMinWidth_ = parameters.Int(name::kTextAreaMinWidth);
-    textAreaMinHeight_ = parameters.Int(name::kTextAreaMinHeight);
-    textAreaID_ = parameters.Text(name::kTextAreaID);
-    hasImageArea_ = parameters.Bool(name::kHasImageArea);
-    imageAreaMinWidth_ = parameters.Int(name::kImageAreaMinWidth);
-    imageAreaMinHeight_ = parameters.Int(name::kImageAreaMinHeight);
-    imageAreaID_ = parameters.Text(name::kImageAreaID);
+    areas_.Read(parameters);
     buttonMinWidth_ = parameters.Int(name::kButtonMinWidth);
     const char* const textNames[] = {name::kTextID1, name::kTextID2, name::kTextID3, name::kTextID4,
                                      name::kTextID5, name::kTextID6, name::kTextID7};
@@ -69,25 +53,19 @@ DeviceSettings01SheetUIManager::DeviceSettings01SheetUIManager(ITransversalServi
     }
     hasOptionChecking_ = parameters.Bool(name::kHasOptionChecking);
     optionCheckingInfoKeyIDList_ = parameters.Text(name::kOptionCheckingInfoKeyIDList);
-    minUserRight_ = sheetui::ParseUserRight(parameters.Text(name::kMinUserRight), parameters.Has(name::kMinUserRight));
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"DeviceSettings01SheetUIManager");
 }
 
 DeviceSettings01SheetUIManager::~DeviceSettings01SheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~DeviceSettings01SheetUIManager");
+    LogDestructing();
     delete rootWidget_;
 }
 
-QString DeviceSettings01SheetUIManager::Tr(const QString& id) const {
-    return sheetui::Text(context_, id);
-}
-
-bool DeviceSettings01SheetUIManager::CheckParameters() const {
+bool DeviceSettings01SheetUIManager::HasCompleteParameters() const {
     if (functionID_ != QLatin1String("1") && functionID_ != QLatin1String("2")) {
         return false;
     }
-    if ((hasTitle_ && titleTextID_.isEmpty()) || (hasTextArea_ && textAreaID_.isEmpty()) ||
-        (hasImageArea_ && imageAreaID_.isEmpty()) || textID8_.isEmpty()) {
+    if ((hasTitle_ && titleTextID_.isEmpty()) || (areas_.hasTextArea && areas_.textAreaID.isEmpty()) ||
+        (areas_.hasImageArea && areas_.imageAreaID.isEmpty()) || textID8_.isEmpty()) {
         return false;
     }
     for (int i = 1; i <= 7; ++i) {
@@ -98,28 +76,7 @@ bool DeviceSettings01SheetUIManager::CheckParameters() const {
     return !hasOptionChecking_ || !optionCheckingInfoKeyIDList_.isEmpty();
 }
 
-bool DeviceSettings01SheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
-    if (initialised_) {
-        return true;
-    }
-    if (!CheckParameters()) {
-        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
-        return false;
-    }
-    BuildWidgets();
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
-    initialised_ = true;
-    return true;
-}
-
 void DeviceSettings01SheetUIManager::BuildWidgets() {
-    if (rootWidget_ != nullptr) {
-        return;
-    }
-    rootWidget_ = new QWidget();
-    sheetui::ApplyTopWidgetSize(rootWidget_, minWidth_, hasFixedSize_);
-
     groupBox_ = new QGroupBox();
     groupBox_->setMinimumHeight(0);
     groupBox_->setFixedWidth(itemMinWidth_);
@@ -143,36 +100,17 @@ void DeviceSettings01SheetUIManager::BuildWidgets() {
     connect(checkBox_, &QCheckBox::toggled, this, &DeviceSettings01SheetUIManager::ManageCheckBox1Toggled);
 
     textLabel_ = new QLabel();
-    textLabel_->setMinimumHeight(textAreaMinHeight_);
-    textLabel_->setMinimumWidth(textAreaMinWidth_);
+    textLabel_->setMinimumHeight(areas_.textAreaMinHeight);
+    textLabel_->setMinimumWidth(areas_.textAreaMinWidth);
     textLabel_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
     textLabel_->setAlignment(Qt::AlignCenter);
     textLabel_->setWordWrap(true);
 
-    imageLabel_ = new QLabel();
-    imageLabel_->setMinimumHeight(imageAreaMinHeight_);
-    imageLabel_->setMinimumWidth(imageAreaMinWidth_);
-    imageLabel_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
-    imageLabel_->setAlignment(Qt::AlignCenter);
-    imageLabel_->setScaledContents(false);
-    IResourceManager* resources = context_ != nullptr ? context_->GetResourceManager() : nullptr;
-    if (resources != nullptr && hasImageArea_) {
-        imageLabel_->setPixmap(QPixmap(resources->GetResource(IResourceManager::kImage, imageAreaID_)));
-    }
+    imageLabel_ = areas_.MakeImageArea(context_);
 
-    const auto makeButton = [this](void (DeviceSettings01SheetUIManager::*slot)()) {
-        auto* button = new QPushButton();
-        button->setMaximumHeight(23);
-        button->setMinimumWidth(buttonMinWidth_);
-        button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-        button->setAutoDefault(false);
-        button->setStyleSheet(QString());
-        connect(button, &QPushButton::clicked, this, slot);
-        return button;
-    };
-    readButton_ = makeButton(&DeviceSettings01SheetUIManager::Button1Clicked);
-    writeButton_ = makeButton(&DeviceSettings01SheetUIManager::Button2Clicked);
-    thirdButton_ = makeButton(&DeviceSettings01SheetUIManager::Button3Clicked);
+    readButton_ = MakeButton(buttonMinWidth_, &DeviceSettings01SheetUIManager::Button1Clicked, QSizePolicy::Minimum);
+    writeButton_ = MakeButton(buttonMinWidth_, &DeviceSettings01SheetUIManager::Button2Clicked, QSizePolicy::Minimum);
+    thirdButton_ = MakeButton(buttonMinWidth_, &DeviceSettings01SheetUIManager::Button3Clicked, QSizePolicy::Minimum);
 
     if (!defaultTextColor_.isEmpty()) {
         const QString label = QStringLiteral(" QLabel { color: ") + defaultTextColor_ + QStringLiteral("}");
@@ -214,7 +152,7 @@ void DeviceSettings01SheetUIManager::BuildWidgets() {
     groupBox_->setLayout(innerLayout_);
 
     outerLayout_ = new QGridLayout();
-    SetMargins();
+    ApplySpacing(outerLayout_);
     outerLayout_->setSpacing(0);
     outerLayout_->addWidget(groupBox_, 0, 0);
     rootWidget_->setLayout(outerLayout_);
@@ -225,28 +163,12 @@ void DeviceSettings01SheetUIManager::BuildWidgets() {
     writeButton_->setVisible(true);
     thirdButton_->setVisible(false);
     titleLabel_->setVisible(hasTitle_);
-    textLabel_->setVisible(hasTextArea_);
-    imageLabel_->setVisible(hasImageArea_);
-}
-
-void DeviceSettings01SheetUIManager::SetMargins() {
-    if (sheetui::IsRightToLeft(context_)) {
-        outerLayout_->setContentsMargins(rightSpacing_, topSpacing_, leftSpacing_, bottomSpacing_);
-    } else {
-        outerLayout_->setContentsMargins(leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
-    }
-}
-
-bool DeviceSettings01SheetUIManager::AddChildWidget(QWidget*) {
-    return false;
-}
-
-QWidget* DeviceSettings01SheetUIManager::GetWidget() {
-    return rootWidget_;
+    textLabel_->setVisible(areas_.hasTextArea);
+    imageLabel_->setVisible(areas_.hasImageArea);
 }
 
 void DeviceSettings01SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    LogDebug(u"OnTranslateUI");
     if (rootWidget_ == nullptr) {
         return;
     }
@@ -254,9 +176,9 @@ void DeviceSettings01SheetUIManager::OnTranslateUI() {
     writeButton_->setText(Tr(textID_[2]));
     thirdButton_->setText(Tr(textID_[3]));
     titleLabel_->setText(Tr(titleTextID_));
-    textLabel_->setText(Tr(textAreaID_));
+    textLabel_->setText(Tr(areas_.textAreaID));
     checkBox_->setText(Tr(textID8_));
-    SetMargins();
+    ApplySpacing(outerLayout_);
     if (sheetui::IsRightToLeft(context_)) {
         titleLabel_->setAlignment(TextIsRightToLeft(titleLabel_->text()) ? Qt::AlignLeft : Qt::AlignRight);
         textLabel_->setAlignment(TextIsRightToLeft(textLabel_->text()) ? Qt::AlignTop | Qt::AlignLeft
@@ -280,20 +202,15 @@ void DeviceSettings01SheetUIManager::ApplyUsable(bool usable) {
 }
 
 void DeviceSettings01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    LogDebug(u"OnRefreshSheet");
     if (rootWidget_ == nullptr) {
         return;
     }
     refreshing_ = true;
     optionsPresent_ = false;
     if (hasOptionChecking_) {
-        for (const QString& key : optionCheckingInfoKeyIDList_.split(QLatin1Char(','), Qt::KeepEmptyParts)) {
-            if (!CheckOption(key)) {
-                optionsPresent_ = false;
-                break;
-            }
-            optionsPresent_ = true;
-        }
+        optionsPresent_ =
+            AllPresent(optionCheckingInfoKeyIDList_, [this](const QString& key) { return CheckOption(key); });
     }
     ApplyUsable(Usable());
     writeButton_->setEnabled(false);
@@ -301,46 +218,15 @@ void DeviceSettings01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringL
     refreshing_ = false;
 }
 
-void DeviceSettings01SheetUIManager::OnChangeUIState(int) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
-}
-
-void DeviceSettings01SheetUIManager::OnChangeMainUIState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
-    const bool active = state && !sheetui::HasDeviceError(context_);
-    if (active == active_) {
-        return;
-    }
-    if (active_ && !active && writeButton_ != nullptr) {
+void DeviceSettings01SheetUIManager::MainUIStateChanged(bool wasActive) {
+    if (wasActive && writeButton_ != nullptr) {
         writeButtonRemembered_ = writeButton_->isEnabled();
     }
-    active_ = active;
     if (rootWidget_ == nullptr) {
         return;
     }
     ApplyUsable(Usable());
     writeButton_->setEnabled(writeButtonRemembered_);
-}
-
-void DeviceSettings01SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
-    value_ = value;
-}
-
-void DeviceSettings01SheetUIManager::OnSetAllowedValues(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
-}
-
-void DeviceSettings01SheetUIManager::OnSetDefaultValue(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
-}
-
-void DeviceSettings01SheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
-void DeviceSettings01SheetUIManager::OnSetBindState(bool) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
 }
 
 bool DeviceSettings01SheetUIManager::SendPrinterCommand(const QString& command, const QString& timeout,

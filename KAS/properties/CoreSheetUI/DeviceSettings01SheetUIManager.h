@@ -3,7 +3,7 @@
 // printer commands that the device-communication service sends (FunctionID "1": "Rrm;s" / "Prm;s;%1" with
 // "1"/"0"; "2": "Rkine;M" / "Pkine;M;%1" with "E"/"D"). Optionally usable only when the printer reports
 // options present.
-#include "ISheetUIManager.h"
+#include "DeviceActionSheetBase.h"
 
 #include <cstdint>
 
@@ -15,7 +15,7 @@ class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
-class DeviceSettings01SheetUIManager : public ISheetUIManager {
+class DeviceSettings01SheetUIManager : public sheetui::DeviceActionSheetBase {
     Q_OBJECT
 
 public:
@@ -27,23 +27,12 @@ public:
 public slots:
     void OnTranslateUI() override;
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeUIState(int state) override;
-    void OnChangeMainUIState(bool state) override;
-    void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
-    void OnSetBindState(bool state) override;
     void Button1Clicked();
     void Button2Clicked();
     void Button3Clicked();
     void ManageCheckBox1Toggled(bool checked);
 
 public:
-    bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
-    QWidget* GetWidget() override;
-
     QCheckBox* CheckBox() const { return checkBox_; }
     QPushButton* ReadButton() const { return readButton_; }
     QPushButton* WriteButton() const { return writeButton_; }
@@ -51,9 +40,9 @@ public:
     QLabel* TextLabel() const { return textLabel_; }
 
 private:
-    bool CheckParameters() const;
-    void BuildWidgets();
-    void SetMargins();
+    void MainUIStateChanged(bool wasActive) override;
+    bool HasCompleteParameters() const override;
+    void BuildWidgets() override;
     bool Usable();
     void ApplyUsable(bool usable);
     bool SendPrinterCommand(const QString& command, const QString& timeout, QString* answer);
@@ -61,16 +50,9 @@ private:
     bool WriteDeviceSetting();
     bool CheckOption(const QString& key);
     void Warn();
-    QString Tr(const QString& id) const;
 
-    bool initialised_ = false;
-    ITransversalServicesProvider* context_;
-    bool active_ = true;
-    QString value_;
-    bool refreshing_ = false;
     bool writeButtonRemembered_ = false;
     bool optionsPresent_ = false;
-    QWidget* rootWidget_ = nullptr;
     QGridLayout* outerLayout_ = nullptr;
     QHBoxLayout* buttonRow_ = nullptr;
     QGridLayout* innerLayout_ = nullptr;
@@ -83,15 +65,6 @@ private:
     QPushButton* writeButton_ = nullptr;
     QPushButton* thirdButton_ = nullptr;
 
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
-    QString defaultTextColor_;
-    bool isMinResMode_ = false;
-    bool isFixedMinResManaged_ = false;
     int internalLeftSpacing_ = 0;
     int internalBottomSpacing1_ = 0;
     int internalBottomSpacing2_ = 0;
@@ -102,17 +75,9 @@ private:
     int titleMinWidth_ = 0;
     QString textID8_;
     int textMinWidth1_ = 0;
-    bool hasTextArea_ = false;
-    int textAreaMinWidth_ = 0;
-    int textAreaMinHeight_ = 0;
-    QString textAreaID_;
-    bool hasImageArea_ = false;
-    int imageAreaMinWidth_ = 0;
-    int imageAreaMinHeight_ = 0;
-    QString imageAreaID_;
     int buttonMinWidth_ = 0;
     QString textID_[8];
     bool hasOptionChecking_ = false;
     QString optionCheckingInfoKeyIDList_;
-    uint32_t minUserRight_ = 0;
+    sheetui::ActionAreas areas_;
 };

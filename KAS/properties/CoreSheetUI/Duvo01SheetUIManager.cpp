@@ -5,6 +5,7 @@
 #include "KyvBase.h"
 #include "SheetUIMessageBoxes.h"
 #include "SheetUIParameters.h"
+#include "SheetUIControls.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -40,17 +41,10 @@ quint16 Read16(const QByteArray& data, int at) {
 
 Duvo01SheetUIManager::Duvo01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                            QStringList* values)
-    : context_(context) {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"Duvo01SheetUIManager");
+    : EditorSheetUIBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
-    topSpacing_ = parameters.Int("topSpacing");
-    bottomSpacing_ = parameters.Int("bottomSpacing");
-    leftSpacing_ = parameters.Int("leftSpacing");
-    rightSpacing_ = parameters.Int("rightSpacing");
+    ReadLayoutParameters(parameters);
     showBindState_ = parameters.Bool("showBindState");
-    minWidth_ = parameters.Int("minWidth");
-    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
-    defaultTextColor_ = parameters.Text("defaultTextColor");
     isMinResMode_ = parameters.Bool("isMinResMode");
     isFixedMinResManaged_ = parameters.Bool("isFixedMinResManaged");
     allowedValues_ = parameters.Text("AllowedValues");
@@ -68,108 +62,77 @@ Duvo01SheetUIManager::Duvo01SheetUIManager(ITransversalServicesProvider* context
 }
 
 Duvo01SheetUIManager::~Duvo01SheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~Duvo01SheetUIManager");
+    LogDestructing();
     delete topWidget_;
 }
 
 bool Duvo01SheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
-    if (initialised_) {
+    return InitializeOnce([this] {
+        if (buttonTextID_.isEmpty() || textID1_.isEmpty() || textID2_.isEmpty() || textID3_.isEmpty() ||
+            realImageWidth_ == 0 || realImageHeight_ == 0 || (hasTitle_ && titleTextID_.isEmpty())) {
+            return false;
+        }
+        topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
+        CreateBindCheckBox();
+        bindCheckBox_->setObjectName(QStringLiteral("BindCheckBox"));
+        title_ = new QLabel();
+        title_->setObjectName(QStringLiteral("Title"));
+        const int titleWidth = titleMinWidth_ - (showBindState_ ? bindCheckBox_->minimumWidth() + 4 : 0);
+        title_->setMinimumWidth(titleWidth);
+        title_->setMaximumHeight(16);
+        title_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+        if (!defaultTextColor_.isEmpty()) {
+            title_->setStyleSheet(QStringLiteral(" QLabel { color: ") + defaultTextColor_ + QStringLiteral("}"));
+        }
+        button_ = new QPushButton();
+        button_->setObjectName(QStringLiteral("Button"));
+        button_->setMaximumHeight(23);
+        button_->setMinimumWidth(buttonMinWitdth_ - leftSpacing_ - rightSpacing_ - (hasTitle_ ? titleWidth + 4 : 0));
+        button_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+        connect(button_, &QPushButton::clicked, this, &Duvo01SheetUIManager::ButtonClicked);
+        preview_ = new QLabel();
+        preview_->setObjectName(QStringLiteral("Preview"));
+        preview_->setFixedSize(110, 64);
+        preview_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        preview_->setScaledContents(true);
+        preview_->setStyleSheet(
+            QStringLiteral("QLabel {background-color: white; border-width: 1px; border-color: black; "
+                           "border-style: solid; border-radius: 5; padding: 0px}"));
+        auto* inner = new QGridLayout();
+        inner->setContentsMargins(0, 0, 0, 0);
+        inner->setSpacing(0);
+        inner->addWidget(bindCheckBox_, 0, 0, Qt::AlignVCenter);
+        inner->addWidget(title_, 0, 2, Qt::AlignVCenter);
+        inner->addWidget(button_, 0, 4, Qt::AlignVCenter);
+        if (showBindState_) {
+            inner->setColumnMinimumWidth(1, 4);
+        }
+        if (hasTitle_) {
+            inner->setColumnMinimumWidth(3, 4);
+        }
+        inner->setColumnStretch(5, 1);
+        outerLayout_ = new QGridLayout();
+        outerLayout_->setSpacing(0);
+        ApplySpacing(outerLayout_);
+        outerLayout_->addLayout(inner, 0, 0, Qt::AlignTop);
+        outerLayout_->setColumnMinimumWidth(1, 4);
+        outerLayout_->addWidget(preview_, 0, 2, Qt::AlignTop);
+        outerLayout_->setColumnStretch(3, 1);
+        topWidget_->setLayout(outerLayout_);
+        bindCheckBox_->setVisible(showBindState_);
+        title_->setVisible(hasTitle_);
         return true;
-    }
-    if (buttonTextID_.isEmpty() || textID1_.isEmpty() || textID2_.isEmpty() || textID3_.isEmpty() ||
-        realImageWidth_ == 0 || realImageHeight_ == 0 || (hasTitle_ && titleTextID_.isEmpty())) {
-        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
-        return false;
-    }
-    topWidget_ = new QWidget();
-    topWidget_->setMinimumWidth(minWidth_);
-    if (hasFixedSize_) {
-        topWidget_->setFixedWidth(minWidth_);
-        topWidget_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
-    } else {
-        topWidget_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
-    }
-    topWidget_->setStyleSheet(QString());
-    bindCheckBox_ = new QCheckBox();
-    bindCheckBox_->setObjectName(QStringLiteral("BindCheckBox"));
-    bindCheckBox_->setMinimumSize(17, 17);
-    bindCheckBox_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(bindCheckBox_, &QCheckBox::toggled, this, &Duvo01SheetUIManager::ManageBindCheckBoxToggled);
-    title_ = new QLabel();
-    title_->setObjectName(QStringLiteral("Title"));
-    const int titleWidth = titleMinWidth_ - (showBindState_ ? bindCheckBox_->minimumWidth() + 4 : 0);
-    title_->setMinimumWidth(titleWidth);
-    title_->setMaximumHeight(16);
-    title_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-    if (!defaultTextColor_.isEmpty()) {
-        title_->setStyleSheet(QStringLiteral(" QLabel { color: ") + defaultTextColor_ + QStringLiteral("}"));
-    }
-    button_ = new QPushButton();
-    button_->setObjectName(QStringLiteral("Button"));
-    button_->setMaximumHeight(23);
-    button_->setMinimumWidth(buttonMinWitdth_ - leftSpacing_ - rightSpacing_ - (hasTitle_ ? titleWidth + 4 : 0));
-    button_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-    connect(button_, &QPushButton::clicked, this, &Duvo01SheetUIManager::ButtonClicked);
-    preview_ = new QLabel();
-    preview_->setObjectName(QStringLiteral("Preview"));
-    preview_->setFixedSize(110, 64);
-    preview_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    preview_->setScaledContents(true);
-    preview_->setStyleSheet(QStringLiteral("QLabel {background-color: white; border-width: 1px; border-color: black; "
-                                           "border-style: solid; border-radius: 5; padding: 0px}"));
-    auto* inner = new QGridLayout();
-    inner->setContentsMargins(0, 0, 0, 0);
-    inner->setSpacing(0);
-    inner->addWidget(bindCheckBox_, 0, 0, Qt::AlignVCenter);
-    inner->addWidget(title_, 0, 2, Qt::AlignVCenter);
-    inner->addWidget(button_, 0, 4, Qt::AlignVCenter);
-    if (showBindState_) {
-        inner->setColumnMinimumWidth(1, 4);
-    }
-    if (hasTitle_) {
-        inner->setColumnMinimumWidth(3, 4);
-    }
-    inner->setColumnStretch(5, 1);
-    outerLayout_ = new QGridLayout();
-    outerLayout_->setSpacing(0);
-    SetMargins();
-    outerLayout_->addLayout(inner, 0, 0, Qt::AlignTop);
-    outerLayout_->setColumnMinimumWidth(1, 4);
-    outerLayout_->addWidget(preview_, 0, 2, Qt::AlignTop);
-    outerLayout_->setColumnStretch(3, 1);
-    topWidget_->setLayout(outerLayout_);
-    bindCheckBox_->setVisible(showBindState_);
-    title_->setVisible(hasTitle_);
-    initialised_ = true;
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
-    return true;
-}
-
-void Duvo01SheetUIManager::SetMargins() {
-    if (sheetui::IsRightToLeft(context_)) {
-        outerLayout_->setContentsMargins(rightSpacing_, topSpacing_, leftSpacing_, bottomSpacing_);
-    } else {
-        outerLayout_->setContentsMargins(leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
-    }
-}
-
-bool Duvo01SheetUIManager::AddChildWidget(QWidget*) {
-    return false;
-}
-
-QWidget* Duvo01SheetUIManager::GetWidget() {
-    return topWidget_;
+    });
 }
 
 void Duvo01SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    LogDebug(u"OnTranslateUI");
     if (topWidget_ == nullptr) {
         return;
     }
     title_->setText(sheetui::Text(context_, titleTextID_) + QStringLiteral(" :"));
     button_->setText(sheetui::Text(context_, buttonTextID_));
-    SetMargins();
+    ApplySpacing(outerLayout_);
     if (sheetui::IsRightToLeft(context_)) {
         title_->setAlignment(title_->text().isRightToLeft() ? Qt::AlignLeft : Qt::AlignRight);
     } else {
@@ -224,7 +187,7 @@ bool Duvo01SheetUIManager::ReadPixelRows(const QString& path, QByteArray* rows) 
     }
     if (data.at(static_cast<int>(palette)) != 0 || data.at(static_cast<int>(palette) + 1) != 0 ||
         data.at(static_cast<int>(palette) + 2) != 0) {
-        sheetui::LogLine(context_, u"WARNING", kClass, u"ButtonClicked] [Invert bitmap data", u"ButtonClicked");
+        Log(u"WARNING", u"ButtonClicked] [Invert bitmap data", u"ButtonClicked");
         const int pixelBytes = (realImageWidth_ + 7) / 8;
         for (int row = 0; row < realImageHeight_; ++row) {
             char* start = data.data() + offset + row * rowSize;
@@ -238,7 +201,7 @@ bool Duvo01SheetUIManager::ReadPixelRows(const QString& path, QByteArray* rows) 
 }
 
 void Duvo01SheetUIManager::ButtonClicked() {
-    if (refreshing_) {
+    if (updating_) {
         return;
     }
     const QString path = sheetui::AskOpenFileName(topWidget_, QStringLiteral("(*.bmp)"));
@@ -290,11 +253,11 @@ void Duvo01SheetUIManager::ShowPreview() {
 }
 
 void Duvo01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    LogDebug(u"OnRefreshSheet");
     if (topWidget_ == nullptr) {
         return;
     }
-    refreshing_ = true;
+    updating_ = true;
     if (uiState_ >= 1 && uiState_ <= 3) {
         const bool editable = uiState_ == 2;
         title_->setEnabled(editable);
@@ -316,46 +279,5 @@ void Duvo01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
         preview_->clear();
         button_->setEnabled(false);
     }
-    refreshing_ = false;
-}
-
-void Duvo01SheetUIManager::ManageBindCheckBoxToggled(bool checked) {
-    bindState_ = checked;
-    if (!refreshing_) {
-        emit SignalBindChange(checked);
-    }
-}
-
-void Duvo01SheetUIManager::OnChangeUIState(int state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
-    uiState_ = state;
-}
-
-void Duvo01SheetUIManager::OnChangeMainUIState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
-    mainUIState_ = state;
-}
-
-void Duvo01SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
-    value_ = value;
-}
-
-void Duvo01SheetUIManager::OnSetAllowedValues(QString allowedValues) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
-    allowedValues_ = allowedValues;
-}
-
-void Duvo01SheetUIManager::OnSetDefaultValue(QString defaultValue) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
-    defaultValue_ = defaultValue;
-}
-
-void Duvo01SheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
-void Duvo01SheetUIManager::OnSetBindState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
-    bindState_ = state;
+    updating_ = false;
 }

@@ -2,7 +2,7 @@
 // "duvo01": a setting whose value is a monochrome card picture. The user picks a 1-bit BMP of the declared
 // size; its pixel rows (bottom row first, as the file stores them, a 0 bit black) become the setting's
 // value as Base64 text, and the stored picture is previewed.
-#include "ISheetUIManager.h"
+#include "EditorSheetUIBase.h"
 
 #include <QByteArray>
 
@@ -12,7 +12,7 @@ class QGridLayout;
 class QLabel;
 class QPushButton;
 
-class Duvo01SheetUIManager : public ISheetUIManager {
+class Duvo01SheetUIManager : public sheetui::EditorSheetUIBase {
     Q_OBJECT
 
 public:
@@ -24,55 +24,25 @@ public:
 public slots:
     void OnTranslateUI() override;
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeUIState(int state) override;
-    void OnChangeMainUIState(bool state) override;
-    void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
-    void OnSetBindState(bool state) override;
 
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
-    QWidget* GetWidget() override;
 
 private slots:
-    void ManageBindCheckBoxToggled(bool checked);
     void ButtonClicked();
 
 private:
-    void SetMargins();
     int RowSize() const { return (realImageWidth_ + 31) / 32 * 4; }
     // The pixel rows of a 1-bit BMP file of the declared size, a 0 bit black; false when the file is refused.
     bool ReadPixelRows(const QString& path, QByteArray* rows);
     void ShowRefusal();
     void ShowPreview();
 
-    QString value_;
-    QString allowedValues_;
-    QString defaultValue_;
-    int uiState_ = 0;
-    bool mainUIState_ = true;
-    bool bindState_ = false;
-    bool refreshing_ = false;
-    bool initialised_ = false;
-    ITransversalServicesProvider* context_;
-    QWidget* topWidget_ = nullptr;
     QGridLayout* outerLayout_ = nullptr;
-    QCheckBox* bindCheckBox_ = nullptr;
     QLabel* title_ = nullptr;
     QPushButton* button_ = nullptr;
     QLabel* preview_ = nullptr;
 
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
-    bool showBindState_ = false;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
-    QString defaultTextColor_;
     bool isMinResMode_ = false;
     bool isFixedMinResManaged_ = false;
     QString buttonTextID_;

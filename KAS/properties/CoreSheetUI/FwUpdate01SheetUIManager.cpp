@@ -6,6 +6,7 @@
 #include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
 #include "SheetUIUtilities.h"
+#include "SheetUIControls.h"
 
 #include <QGridLayout>
 #include <QLineEdit>
@@ -24,18 +25,8 @@ namespace name = sheetui::fwUpdate01;
 
 FwUpdate01SheetUIManager::FwUpdate01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                    QStringList* values)
-    : context_(context) {
-    enabled_ = !sheetui::HasDeviceError(context_);
+    : DeviceActionSheetBase(context, kClass, sheetui::SheetUIParameters(names, values)) {
     const sheetui::SheetUIParameters parameters(names, values);
-    topSpacing_ = parameters.Int(sheetui::param::kTopSpacing);
-    bottomSpacing_ = parameters.Int(sheetui::param::kBottomSpacing);
-    leftSpacing_ = parameters.Int(sheetui::param::kLeftSpacing);
-    rightSpacing_ = parameters.Int(sheetui::param::kRightSpacing);
-    minWidth_ = parameters.Int(sheetui::param::kMinWidth);
-    hasFixedSize_ = parameters.Bool(sheetui::param::kHasFixedSize, true);
-    defaultTextColor_ = parameters.Text(sheetui::param::kDefaultTextColor);
-    isMinResMode_ = parameters.Bool(sheetui::param::kIsMinResMode);
-    isFixedMinResManaged_ = parameters.Bool(sheetui::param::kIsFixedMinResManaged);
     const char* const textNames[] = {name::kTextID1, name::kTextID2, name::kTextID3,
                                      name::kTextID4, name::kTextID5, name::kTextID6};
     for (int i = 0; i < 6; ++i) {
@@ -45,94 +36,50 @@ FwUpdate01SheetUIManager::FwUpdate01SheetUIManager(ITransversalServicesProvider*
     lineEditMinWidth_ = parameters.Int(name::kLineEditMinWidth, lineEditMinWidth_);
     button1MinWidth_ = parameters.Int(name::kButton1MinWidth, button1MinWidth_);
     button2MinWidth_ = parameters.Int(name::kButton2MinWidth, button2MinWidth_);
-    minUserRight_ = sheetui::ParseUserRight(parameters.Text(name::kMinUserRight), parameters.Has(name::kMinUserRight));
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"FwUpdate01SheetUIManager");
 }
 
 FwUpdate01SheetUIManager::~FwUpdate01SheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~FwUpdate01SheetUIManager");
-    delete container_;
+    LogDestructing();
+    delete rootWidget_;
 }
 
-QString FwUpdate01SheetUIManager::Tr(const QString& id) const {
-    return sheetui::Text(context_, id);
-}
-
-bool FwUpdate01SheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
-    if (initialised_) {
-        return true;
-    }
+bool FwUpdate01SheetUIManager::HasCompleteParameters() const {
     for (int i = 1; i <= 6; ++i) {
         if (textID_[i].isEmpty()) {
-            sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
             return false;
         }
     }
-    BuildWidgets();
-    initialised_ = true;
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
     return true;
 }
 
 void FwUpdate01SheetUIManager::BuildWidgets() {
-    if (container_ != nullptr) {
-        return;
-    }
-    container_ = new QWidget();
-    sheetui::ApplyTopWidgetSize(container_, minWidth_, hasFixedSize_);
     pathField_ = new QLineEdit();
     pathField_->setMaximumHeight(20);
     pathField_->setMinimumWidth(lineEditMinWidth_);
     pathField_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
     pathField_->setReadOnly(true);
-    const auto makeButton = [this](int minWidth, void (FwUpdate01SheetUIManager::*slot)()) {
-        auto* button = new QPushButton();
-        button->setMaximumHeight(23);
-        button->setMinimumWidth(minWidth);
-        button->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
-        button->setAutoDefault(false);
-        connect(button, &QPushButton::clicked, this, slot);
-        return button;
-    };
-    browseButton_ = makeButton(button1MinWidth_, &FwUpdate01SheetUIManager::Button1Clicked);
-    downloadButton_ = makeButton(button2MinWidth_, &FwUpdate01SheetUIManager::Button2Clicked);
+    browseButton_ = MakeButton(button1MinWidth_, &FwUpdate01SheetUIManager::Button1Clicked);
+    downloadButton_ = MakeButton(button2MinWidth_, &FwUpdate01SheetUIManager::Button2Clicked);
     downloadButton_->setEnabled(false);
     layout_ = new QGridLayout();
     layout_->setSpacing(0);
-    SetMargins();
+    ApplySpacing(layout_);
     layout_->addWidget(pathField_, 0, 0);
     layout_->addWidget(browseButton_, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
     layout_->addWidget(downloadButton_, 2, 0, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
     layout_->setColumnMinimumWidth(1, 4);
     layout_->setRowMinimumHeight(1, 4);
-    container_->setLayout(layout_);
-}
-
-void FwUpdate01SheetUIManager::SetMargins() {
-    if (sheetui::IsRightToLeft(context_)) {
-        layout_->setContentsMargins(rightSpacing_, topSpacing_, leftSpacing_, bottomSpacing_);
-    } else {
-        layout_->setContentsMargins(leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
-    }
-}
-
-bool FwUpdate01SheetUIManager::AddChildWidget(QWidget*) {
-    return false;
-}
-
-QWidget* FwUpdate01SheetUIManager::GetWidget() {
-    return container_;
+    rootWidget_->setLayout(layout_);
 }
 
 void FwUpdate01SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
-    if (container_ == nullptr) {
+    LogDebug(u"OnTranslateUI");
+    if (rootWidget_ == nullptr) {
         return;
     }
     browseButton_->setText(Tr(textID_[1]));
     downloadButton_->setText(Tr(textID_[2]));
-    SetMargins();
+    ApplySpacing(layout_);
     if (sheetui::IsRightToLeft(context_)) {
         pathField_->setAlignment(Qt::AlignVCenter |
                                  (pathField_->text().isRightToLeft() ? Qt::AlignLeft : Qt::AlignRight));
@@ -142,11 +89,11 @@ void FwUpdate01SheetUIManager::OnTranslateUI() {
 }
 
 void FwUpdate01SheetUIManager::RefreshControls() {
-    if (container_ == nullptr) {
+    if (rootWidget_ == nullptr) {
         return;
     }
     refreshing_ = true;
-    const bool allowed = enabled_ && sheetui::HasUserRight(context_, minUserRight_);
+    const bool allowed = active_ && sheetui::HasUserRight(context_, minUserRight_);
     pathField_->setEnabled(allowed);
     browseButton_->setEnabled(allowed);
     downloadButton_->setEnabled(allowed && !pathField_->text().isEmpty());
@@ -154,50 +101,19 @@ void FwUpdate01SheetUIManager::RefreshControls() {
 }
 
 void FwUpdate01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    LogDebug(u"OnRefreshSheet");
     RefreshControls();
 }
 
-void FwUpdate01SheetUIManager::OnChangeUIState(int) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
-}
-
-void FwUpdate01SheetUIManager::OnChangeMainUIState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
-    const bool enabled = state && !sheetui::HasDeviceError(context_);
-    if (enabled == enabled_) {
-        return;
-    }
-    enabled_ = enabled;
+void FwUpdate01SheetUIManager::MainUIStateChanged(bool) {
     RefreshControls();
-}
-
-void FwUpdate01SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
-    value_ = value;
-}
-
-void FwUpdate01SheetUIManager::OnSetAllowedValues(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
-}
-
-void FwUpdate01SheetUIManager::OnSetDefaultValue(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
-}
-
-void FwUpdate01SheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
-void FwUpdate01SheetUIManager::OnSetBindState(bool) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
 }
 
 void FwUpdate01SheetUIManager::Button1Clicked() {
     if (refreshing_) {
         return;
     }
-    chosenPath_ = sheetui::Interaction()->OpenFileName(container_, QLatin1Char('(') + fileMask_ + QLatin1Char(')'));
+    chosenPath_ = sheetui::Interaction()->OpenFileName(rootWidget_, QLatin1Char('(') + fileMask_ + QLatin1Char(')'));
     if (!chosenPath_.isEmpty()) {
         pathField_->setText(sheetui::SlashesToBackslashes(chosenPath_));
         downloadButton_->setEnabled(true);

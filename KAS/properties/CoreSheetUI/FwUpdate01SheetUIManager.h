@@ -2,7 +2,7 @@
 // "fwupdate01": a firmware file chosen on disk and downloaded into the printer as one function request
 // (2103, the whole file in Base64). After a download the wait dialog stays up while the printer restarts
 // (30 s); a failure shows the warning box.
-#include "ISheetUIManager.h"
+#include "DeviceActionSheetBase.h"
 
 #include <cstdint>
 
@@ -11,7 +11,7 @@ class QGridLayout;
 class QLineEdit;
 class QPushButton;
 
-class FwUpdate01SheetUIManager : public ISheetUIManager {
+class FwUpdate01SheetUIManager : public sheetui::DeviceActionSheetBase {
     Q_OBJECT
 
 public:
@@ -23,21 +23,10 @@ public:
 public slots:
     void OnTranslateUI() override;
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeUIState(int state) override;
-    void OnChangeMainUIState(bool state) override;
-    void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
-    void OnSetBindState(bool state) override;
     void Button1Clicked();
     void Button2Clicked();
 
 public:
-    bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
-    QWidget* GetWidget() override;
-
     QLineEdit* PathField() const { return pathField_; }
     QPushButton* BrowseButton() const { return browseButton_; }
     QPushButton* DownloadButton() const { return downloadButton_; }
@@ -48,18 +37,12 @@ public:
     static constexpr int kRestartPauseMs = 30000;
 
 private:
-    void BuildWidgets();
-    void SetMargins();
+    bool HasCompleteParameters() const override;
+    void MainUIStateChanged(bool wasActive) override;
+    void BuildWidgets() override;
     void RefreshControls();
     bool SendFile();
-    QString Tr(const QString& id) const;
 
-    bool initialised_ = false;
-    ITransversalServicesProvider* context_;
-    bool enabled_ = true;
-    QString value_;
-    bool refreshing_ = false;
-    QWidget* container_ = nullptr;
     QGridLayout* layout_ = nullptr;
     QLineEdit* pathField_ = nullptr;
     QPushButton* browseButton_ = nullptr;
@@ -68,19 +51,9 @@ private:
     QString chosenPath_;
     int restartPauseMs_ = kRestartPauseMs;
 
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
-    QString defaultTextColor_;
-    bool isMinResMode_ = false;
-    bool isFixedMinResManaged_ = false;
     QString textID_[7];
     QString fileMask_ = QStringLiteral("*.firm");
     int lineEditMinWidth_ = 280;
     int button1MinWidth_ = 75;
     int button2MinWidth_ = 75;
-    uint32_t minUserRight_ = 0;
 };

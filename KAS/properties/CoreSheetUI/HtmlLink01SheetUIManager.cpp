@@ -5,6 +5,7 @@
 #include "IAppConfigManager.h"
 #include "IPrinterItemHelperManager.h"
 #include "SheetUIParameters.h"
+#include "SheetUIControls.h"
 
 #include <QFont>
 #include <QGridLayout>
@@ -16,8 +17,7 @@ constexpr const char16_t* kClass = u"HtmlLink01SheetUIManager";
 
 HtmlLink01SheetUIManager::HtmlLink01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                    QStringList* values)
-    : context_(context) {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"HtmlLink01SheetUIManager");
+    : EditorSheetUIBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
     topSpacing_ = parameters.Int("topSpacing");
     bottomSpacing_ = parameters.Int("bottomSpacing");
@@ -30,26 +30,18 @@ HtmlLink01SheetUIManager::HtmlLink01SheetUIManager(ITransversalServicesProvider*
 }
 
 HtmlLink01SheetUIManager::~HtmlLink01SheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~HtmlLink01SheetUIManager");
-    delete rootWidget_;
+    LogDestructing();
+    delete topWidget_;
 }
 
 bool HtmlLink01SheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
+    Log(sheetui::kLevelInfo, u"Initialize", u"Initialize");
     if (textID1_.isEmpty() || textID2_.isEmpty()) {
-        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
+        Log(sheetui::kLevelError, u"Initialize] [fail", u"Initialize");
         return false;
     }
-    if (rootWidget_ == nullptr) {
-        rootWidget_ = new QWidget();
-        rootWidget_->setMinimumWidth(minWidth_);
-        if (hasFixedSize_) {
-            rootWidget_->setFixedWidth(minWidth_);
-            rootWidget_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
-        } else {
-            rootWidget_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
-        }
-        rootWidget_->setStyleSheet(QString());
+    if (topWidget_ == nullptr) {
+        topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
         linkLabel_ = new QLabel();
         linkLabel_->setObjectName(QStringLiteral("LinkLabel"));
         linkLabel_->setMinimumWidth(minWidth_ - leftSpacing_ - rightSpacing_);
@@ -63,34 +55,18 @@ bool HtmlLink01SheetUIManager::Initialize() {
         linkLabel_->setStyleSheet(QString());
         layout_ = new QGridLayout();
         layout_->setSpacing(0);
-        SetMargins();
+        ApplySpacing(layout_);
         layout_->addWidget(linkLabel_, 0, 0, Qt::AlignCenter);
-        rootWidget_->setLayout(layout_);
+        topWidget_->setLayout(layout_);
         linkLabel_->show();
     }
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
+    Log(sheetui::kLevelInfo, u"Initialize] [pass", u"Initialize");
     return true;
 }
 
-void HtmlLink01SheetUIManager::SetMargins() {
-    if (sheetui::IsRightToLeft(context_)) {
-        layout_->setContentsMargins(rightSpacing_, topSpacing_, leftSpacing_, bottomSpacing_);
-    } else {
-        layout_->setContentsMargins(leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
-    }
-}
-
-bool HtmlLink01SheetUIManager::AddChildWidget(QWidget*) {
-    return false;
-}
-
-QWidget* HtmlLink01SheetUIManager::GetWidget() {
-    return rootWidget_;
-}
-
 void HtmlLink01SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
-    if (rootWidget_ == nullptr) {
+    LogDebug(u"OnTranslateUI");
+    if (topWidget_ == nullptr) {
         return;
     }
     IAppConfigManager* config = context_ != nullptr ? context_->GetAppConfigManager() : nullptr;
@@ -110,37 +86,5 @@ void HtmlLink01SheetUIManager::OnTranslateUI() {
                         QStringLiteral("\"><span style=\" font-size:8pt; text-decoration: underline; "
                                        "color:#0000ff;\">") +
                         sheetui::Text(context_, textID2_) + QStringLiteral("</span></a></p>"));
-    SetMargins();
-}
-
-void HtmlLink01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
-}
-
-void HtmlLink01SheetUIManager::OnChangeUIState(int) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
-}
-
-void HtmlLink01SheetUIManager::OnChangeMainUIState(bool) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
-}
-
-void HtmlLink01SheetUIManager::OnSetValue(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
-}
-
-void HtmlLink01SheetUIManager::OnSetAllowedValues(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
-}
-
-void HtmlLink01SheetUIManager::OnSetDefaultValue(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
-}
-
-void HtmlLink01SheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
-void HtmlLink01SheetUIManager::OnSetBindState(bool) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
+    ApplySpacing(layout_);
 }

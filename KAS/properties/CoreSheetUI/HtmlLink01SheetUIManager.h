@@ -1,13 +1,13 @@
 #pragma once
 // "htmllink01": one centred, underlined link whose target may depend on the printer's driver type
 // ("%ID_DRVTYPE%" replaced by the value of the host's driver-type data file). Never disabled; sends nothing.
-#include "ISheetUIManager.h"
+#include "EditorSheetUIBase.h"
 
 class ITransversalServicesProvider;
 class QGridLayout;
 class QLabel;
 
-class HtmlLink01SheetUIManager : public ISheetUIManager {
+class HtmlLink01SheetUIManager : public sheetui::EditorSheetUIBase {
     Q_OBJECT
 
 public:
@@ -18,33 +18,13 @@ public:
 
 public slots:
     void OnTranslateUI() override;
-    void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeUIState(int state) override;
-    void OnChangeMainUIState(bool state) override;
-    void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
-    void OnSetBindState(bool state) override;
 
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
-    QWidget* GetWidget() override;
 
 private:
-    void SetMargins();
-
-    ITransversalServicesProvider* context_;
-    QWidget* rootWidget_ = nullptr;
     QGridLayout* layout_ = nullptr;
     QLabel* linkLabel_ = nullptr;
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
     QString textID1_;
     QString textID2_;
 };

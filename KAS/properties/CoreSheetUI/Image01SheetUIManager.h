@@ -1,12 +1,12 @@
 #pragma once
 // "image01": one picture of the host's image resources; shows nothing of what the sheet sends.
-#include "ISheetUIManager.h"
+#include "EditorSheetUIBase.h"
 
 class ITransversalServicesProvider;
 class QGridLayout;
 class QLabel;
 
-class Image01SheetUIManager : public ISheetUIManager {
+class Image01SheetUIManager : public sheetui::EditorSheetUIBase {
     Q_OBJECT
 
 public:
@@ -17,38 +17,11 @@ public:
 
 public slots:
     void OnTranslateUI() override;
-    void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeUIState(int state) override;
-    void OnChangeMainUIState(bool state) override;
-    void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
-    void OnSetBindState(bool state) override;
 
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
-    QWidget* GetWidget() override;
 
 private:
-    void SetMargins();
-
-    bool initialised_ = false;
-    ITransversalServicesProvider* context_;
-    QString value_;
-    int uiState_ = 0;
-    bool bindState_ = false;
-    bool mainUIState_ = true;
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
-    bool showBindState_ = false;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
-    QString defaultTextColor_;
-    QWidget* topWidget_ = nullptr;
     QGridLayout* layout_ = nullptr;
     QLabel* label_ = nullptr;
     QString imageID_ = QStringLiteral("0");

@@ -1,6 +1,7 @@
 #include "IntSheetUIManager.h"
 
 #include "SheetUIParameters.h"
+#include "SheetUIControls.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -12,8 +13,7 @@ const QString kRangePrefix = QStringLiteral("RANGE:");
 } // namespace
 
 IntSheetUIManager::IntSheetUIManager(ITransversalServicesProvider* context, QStringList* names, QStringList* values)
-    : context_(context) {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"IntSheetUIManager");
+    : EditorSheetUIBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
     defaultTextColor_ = parameters.Text("defaultTextColor");
     allowedValues_ = parameters.Text("AllowedValues");
@@ -21,7 +21,7 @@ IntSheetUIManager::IntSheetUIManager(ITransversalServicesProvider* context, QStr
 }
 
 IntSheetUIManager::~IntSheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~IntSheetUIManager");
+    LogDestructing();
     updating_ = true; // the field's focus leaving with the display is no edit
     delete topWidget_;
 }
@@ -50,17 +50,7 @@ bool IntSheetUIManager::CheckParameters() const {
 }
 
 bool IntSheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
-    if (initialised_) {
-        return true;
-    }
-    if (!CheckParameters() || !CreateUI()) {
-        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
-        return false;
-    }
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
-    initialised_ = true;
-    return true;
+    return InitializeOnce([this] { return CheckParameters() && CreateUI(); });
 }
 
 bool IntSheetUIManager::CreateUI() {
@@ -76,10 +66,7 @@ bool IntSheetUIManager::CreateUI() {
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
     topWidget_->setLayout(layout_);
-    checkBox_ = new QCheckBox();
-    checkBox_->setMinimumSize(17, 17);
-    checkBox_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    checkBox_->setStyleSheet(QString());
+    checkBox_ = sheetui::MakeBindCheckBox();
     connect(checkBox_, &QCheckBox::toggled, this, &IntSheetUIManager::ManageCheckBoxToggled);
     lineEdit_ = new QLineEdit();
     lineEdit_->setMinimumSize(30, 20);
@@ -140,55 +127,4 @@ void IntSheetUIManager::ManageCheckBoxToggled(bool checked) {
     if (!updating_) {
         emit SignalBindChange(checked);
     }
-}
-
-bool IntSheetUIManager::AddChildWidget(QWidget*) {
-    return false;
-}
-
-QWidget* IntSheetUIManager::GetWidget() {
-    return topWidget_;
-}
-
-void IntSheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
-}
-
-void IntSheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
-    RefreshUI();
-}
-
-void IntSheetUIManager::OnChangeUIState(int state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
-    uiState_ = state;
-}
-
-void IntSheetUIManager::OnChangeMainUIState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
-    mainUIState_ = state;
-}
-
-void IntSheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
-    value_ = value;
-}
-
-void IntSheetUIManager::OnSetAllowedValues(QString allowedValues) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
-    allowedValues_ = allowedValues;
-}
-
-void IntSheetUIManager::OnSetDefaultValue(QString defaultValue) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
-    defaultValue_ = defaultValue;
-}
-
-void IntSheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
-void IntSheetUIManager::OnSetBindState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
-    bindState_ = state;
 }

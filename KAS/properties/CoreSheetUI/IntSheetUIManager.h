@@ -2,14 +2,14 @@
 // "int": a check box binding the setting and, below it, a field of at most two digits for an integer setting
 // over a range. An empty or out-of-range entry is replaced by the default, which is sent; an accepted entry is
 // sent as typed.
-#include "ISheetUIManager.h"
+#include "EditorSheetUIBase.h"
 
 class ITransversalServicesProvider;
 class QCheckBox;
 class QLineEdit;
 class QVBoxLayout;
 
-class IntSheetUIManager : public ISheetUIManager {
+class IntSheetUIManager : public sheetui::EditorSheetUIBase {
     Q_OBJECT
 
 public:
@@ -18,21 +18,8 @@ public:
     IntSheetUIManager(const IntSheetUIManager&) = delete;
     IntSheetUIManager& operator=(const IntSheetUIManager&) = delete;
 
-public slots:
-    void OnTranslateUI() override;
-    void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeUIState(int state) override;
-    void OnChangeMainUIState(bool state) override;
-    void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
-    void OnSetBindState(bool state) override;
-
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
-    QWidget* GetWidget() override;
 
 private slots:
     void ManageCheckBoxToggled(bool checked);
@@ -42,20 +29,8 @@ private:
     void Range(int* minimum, int* maximum) const;
     bool CheckParameters() const;
     bool CreateUI();
-    void RefreshUI();
+    void RefreshUI() override;
 
-    bool initialised_ = false;
-    ITransversalServicesProvider* context_;
-    int uiState_ = 0;
-    bool mainUIState_ = true;
-    bool bindState_ = false;
-    QString value_;
-    bool updating_ = false;
-    QString defaultTextColor_;
-    QString allowedValues_;
-    QString defaultValue_;
-
-    QWidget* topWidget_ = nullptr;
     QVBoxLayout* layout_ = nullptr;
     QCheckBox* checkBox_ = nullptr;
     QLineEdit* lineEdit_ = nullptr;

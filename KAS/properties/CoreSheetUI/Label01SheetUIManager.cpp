@@ -1,6 +1,5 @@
 #include "Label01SheetUIManager.h"
 
-#include "ISettingsTranslationHelperManager.h"
 #include "SheetUIControls.h"
 #include "SheetUIParameters.h"
 
@@ -13,30 +12,8 @@ constexpr const char16_t* kClass = u"Label01SheetUIManager";
 
 Label01SheetUIManager::Label01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                              QStringList* values)
-    : context_(context) {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"Label01SheetUIManager");
-    if (context_ != nullptr) {
-        translationHelper_ = static_cast<ISettingsTranslationHelperManager*>(
-            context_->GetHelper(QStringLiteral("SettingsTranslationHelper")));
-    }
+    : LabelSheetUIBase(context, kClass, sheetui::SheetUIParameters(names, values)) {
     const sheetui::SheetUIParameters parameters(names, values);
-    topSpacing_ = parameters.Int("topSpacing");
-    bottomSpacing_ = parameters.Int("bottomSpacing");
-    leftSpacing_ = parameters.Int("leftSpacing");
-    rightSpacing_ = parameters.Int("rightSpacing");
-    minWidth_ = parameters.Int("minWidth");
-    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
-    defaultTextColor_ = parameters.Text("defaultTextColor");
-    allowedValues_ = parameters.Text("AllowedValues");
-    defaultValue_ = parameters.Text("DefaultValue");
-    settingKey_ = parameters.Text("SettingKey");
-    hasTitle_ = parameters.Bool("hasTitle");
-    isTitleRightAligned_ = parameters.Bool("isTitleRightAligned");
-    titleTextID_ = parameters.Text("titleTextID");
-    titleMinWidth_ = parameters.Int("titleMinWidth");
-    functionID_ = parameters.Text("FunctionID", QStringLiteral("0"));
-    groupInfoKeyID_ = parameters.Text("groupInfoKeyID");
-    infoKeyID_ = parameters.Text("infoKeyID");
     isLayoutWithNoRtL_ = parameters.Bool("isLayoutWithNoRtL");
     secondSettingKey_ = parameters.Text("SecondSettingKey");
     hasConditionValueForShowingSecondKey_ = parameters.Bool("hasConditionValueForShowingSecondKey");
@@ -44,34 +21,12 @@ Label01SheetUIManager::Label01SheetUIManager(ITransversalServicesProvider* conte
 }
 
 Label01SheetUIManager::~Label01SheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~Label01SheetUIManager");
+    LogDestructing();
     delete topWidget_;
 }
 
-bool Label01SheetUIManager::IsSettingMode() const {
-    return functionID_ == QLatin1String("1");
-}
-
-bool Label01SheetUIManager::CheckParameters() const {
-    const bool settingMode =
-        IsSettingMode() && !settingKey_.isEmpty() && sheetui::IsListValue(allowedValues_, defaultValue_);
-    const bool informationMode =
-        functionID_ == QLatin1String("3002") && !groupInfoKeyID_.isEmpty() && !infoKeyID_.isEmpty();
-    return (settingMode || informationMode) && (!hasTitle_ || !titleTextID_.isEmpty());
-}
-
 bool Label01SheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
-    if (initialised_) {
-        return true;
-    }
-    if (!CheckParameters() || !CreateUI()) {
-        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
-        return false;
-    }
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
-    initialised_ = true;
-    return true;
+    return InitializeOnce([this] { return CheckParameters() && CreateUI(); });
 }
 
 bool Label01SheetUIManager::Mirrored() const {
@@ -83,11 +38,7 @@ bool Label01SheetUIManager::CreateUI() {
         return true;
     }
     topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
-    titleLabel_ = new QLabel();
-    titleLabel_->setMinimumWidth(titleMinWidth_);
-    titleLabel_->setMinimumHeight(16);
-    titleLabel_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-    titleLabel_->setStyleSheet(sheetui::ColorStyle("QLabel", defaultTextColor_));
+    titleLabel_ = MakeTitleLabel();
     valueLabel_ = new QLabel();
     valueLabel_->setTextFormat(Qt::PlainText);
     valueLabel_->setMinimumHeight(16);
@@ -130,9 +81,7 @@ void Label01SheetUIManager::TranslateUI() {
     }
     titleLabel_->setText(sheetui::Text(context_, titleTextID_) + QStringLiteral(" :"));
     if (IsSettingMode()) {
-        const QString id =
-            translationHelper_ != nullptr ? translationHelper_->GetTranslation(settingKey_, value_, 0) : QString();
-        QString text = sheetui::Text(context_, id);
+        QString text = SettingText();
         if (!secondSettingKey_.isEmpty() && !secondValue_.isEmpty() &&
             (!hasConditionValueForShowingSecondKey_ || value_ == conditionValueForShowingSecondKey_)) {
             text += QStringLiteral(" (") + secondValue_ + QLatin1Char(')');
@@ -175,55 +124,7 @@ void Label01SheetUIManager::RefreshUI() {
     AlignValue();
 }
 
-bool Label01SheetUIManager::AddChildWidget(QWidget*) {
-    return false;
-}
-
-QWidget* Label01SheetUIManager::GetWidget() {
-    return topWidget_;
-}
-
-void Label01SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
-    TranslateUI();
-}
-
-void Label01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
-    RefreshUI();
-}
-
-void Label01SheetUIManager::OnChangeUIState(int state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
-    if (IsSettingMode()) {
-        uiState_ = state;
-    }
-}
-
-void Label01SheetUIManager::OnChangeMainUIState(bool) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
-}
-
-void Label01SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
-    value_ = value;
-}
-
-void Label01SheetUIManager::OnSetAllowedValues(QString allowedValues) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
-    allowedValues_ = allowedValues;
-}
-
-void Label01SheetUIManager::OnSetDefaultValue(QString defaultValue) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
-    defaultValue_ = defaultValue;
-}
-
 void Label01SheetUIManager::OnSetItemValue(QString, QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
+    LogDebug(u"OnSetItemValue");
     secondValue_ = value;
-}
-
-void Label01SheetUIManager::OnSetBindState(bool) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
 }

@@ -1,6 +1,5 @@
 #include "Label02SheetUIManager.h"
 
-#include "ISettingsTranslationHelperManager.h"
 #include "SheetUIControls.h"
 #include "SheetUIParameters.h"
 
@@ -14,30 +13,8 @@ constexpr const char16_t* kClass = u"Label02SheetUIManager";
 
 Label02SheetUIManager::Label02SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                              QStringList* values)
-    : context_(context) {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"Label02SheetUIManager");
-    if (context_ != nullptr) {
-        translationHelper_ = static_cast<ISettingsTranslationHelperManager*>(
-            context_->GetHelper(QStringLiteral("SettingsTranslationHelper")));
-    }
+    : LabelSheetUIBase(context, kClass, sheetui::SheetUIParameters(names, values)) {
     const sheetui::SheetUIParameters parameters(names, values);
-    topSpacing_ = parameters.Int("topSpacing");
-    bottomSpacing_ = parameters.Int("bottomSpacing");
-    leftSpacing_ = parameters.Int("leftSpacing");
-    rightSpacing_ = parameters.Int("rightSpacing");
-    minWidth_ = parameters.Int("minWidth");
-    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
-    defaultTextColor_ = parameters.Text("defaultTextColor");
-    allowedValues_ = parameters.Text("AllowedValues");
-    defaultValue_ = parameters.Text("DefaultValue");
-    settingKey_ = parameters.Text("SettingKey");
-    hasTitle_ = parameters.Bool("hasTitle");
-    isTitleRightAligned_ = parameters.Bool("isTitleRightAligned");
-    titleTextID_ = parameters.Text("titleTextID");
-    titleMinWidth_ = parameters.Int("titleMinWidth");
-    functionID_ = parameters.Text("FunctionID", QStringLiteral("0"));
-    groupInfoKeyID_ = parameters.Text("groupInfoKeyID");
-    infoKeyID_ = parameters.Text("infoKeyID");
     dataWidth_ = parameters.Int("dataWidth");
     hasEndText_ = parameters.Bool("hasEndText");
     endTextID_ = parameters.Text("endTextID");
@@ -45,35 +22,16 @@ Label02SheetUIManager::Label02SheetUIManager(ITransversalServicesProvider* conte
 }
 
 Label02SheetUIManager::~Label02SheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~Label02SheetUIManager");
+    LogDestructing();
     delete topWidget_;
 }
 
-bool Label02SheetUIManager::IsSettingMode() const {
-    return functionID_ == QLatin1String("1");
-}
-
-bool Label02SheetUIManager::CheckParameters() const {
-    const bool settingMode =
-        IsSettingMode() && !settingKey_.isEmpty() && sheetui::IsListValue(allowedValues_, defaultValue_);
-    const bool informationMode =
-        functionID_ == QLatin1String("3002") && !groupInfoKeyID_.isEmpty() && !infoKeyID_.isEmpty();
-    return (settingMode || informationMode) && (!hasTitle_ || !titleTextID_.isEmpty()) &&
-           (!hasEndText_ || !endTextID_.isEmpty());
+bool Label02SheetUIManager::CheckAllParameters() const {
+    return CheckParameters() && (!hasEndText_ || !endTextID_.isEmpty());
 }
 
 bool Label02SheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
-    if (initialised_) {
-        return true;
-    }
-    if (!CheckParameters() || !CreateUI()) {
-        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
-        return false;
-    }
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
-    initialised_ = true;
-    return true;
+    return InitializeOnce([this] { return CheckAllParameters() && CreateUI(); });
 }
 
 bool Label02SheetUIManager::CreateUI() {
@@ -82,11 +40,7 @@ bool Label02SheetUIManager::CreateUI() {
     }
     topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
     const QString labelStyle = sheetui::ColorStyle("QLabel", defaultTextColor_);
-    titleLabel_ = new QLabel();
-    titleLabel_->setMinimumWidth(titleMinWidth_);
-    titleLabel_->setMinimumHeight(16);
-    titleLabel_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-    titleLabel_->setStyleSheet(labelStyle);
+    titleLabel_ = MakeTitleLabel();
     field_ = new QLineEdit();
     field_->setMaximumHeight(20);
     field_->setFixedWidth(dataWidth_);
@@ -105,8 +59,7 @@ bool Label02SheetUIManager::CreateUI() {
     endLabel_->setWordWrap(true);
     endLabel_->setStyleSheet(labelStyle);
     layout_ = new QGridLayout();
-    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
-                        bottomSpacing_);
+    ApplySpacing(layout_);
     layout_->setSpacing(0);
     const Qt::Alignment leading = hasEndText_ ? Qt::Alignment() : (Qt::AlignLeft | Qt::AlignHCenter);
     layout_->addWidget(titleLabel_, 0, 0, hasTitle_ ? leading : Qt::Alignment());
@@ -130,9 +83,7 @@ void Label02SheetUIManager::TranslateUI() {
     }
     titleLabel_->setText(sheetui::Text(context_, titleTextID_) + QStringLiteral(" :"));
     if (IsSettingMode()) {
-        const QString id =
-            translationHelper_ != nullptr ? translationHelper_->GetTranslation(settingKey_, value_, 0) : QString();
-        field_->setText(sheetui::Text(context_, id));
+        field_->setText(SettingText());
     }
     endLabel_->setText(sheetui::Text(context_, endTextID_));
     const bool mirrored = sheetui::IsRightToLeft(context_);
@@ -167,56 +118,4 @@ void Label02SheetUIManager::RefreshUI() {
     } else {
         field_->clear();
     }
-}
-
-bool Label02SheetUIManager::AddChildWidget(QWidget*) {
-    return false;
-}
-
-QWidget* Label02SheetUIManager::GetWidget() {
-    return topWidget_;
-}
-
-void Label02SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
-    TranslateUI();
-}
-
-void Label02SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
-    RefreshUI();
-}
-
-void Label02SheetUIManager::OnChangeUIState(int state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
-    if (IsSettingMode()) {
-        uiState_ = state;
-    }
-}
-
-void Label02SheetUIManager::OnChangeMainUIState(bool) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
-}
-
-void Label02SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
-    value_ = value;
-}
-
-void Label02SheetUIManager::OnSetAllowedValues(QString allowedValues) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
-    allowedValues_ = allowedValues;
-}
-
-void Label02SheetUIManager::OnSetDefaultValue(QString defaultValue) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
-    defaultValue_ = defaultValue;
-}
-
-void Label02SheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
-void Label02SheetUIManager::OnSetBindState(bool) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
 }

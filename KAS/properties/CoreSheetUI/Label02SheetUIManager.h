@@ -2,15 +2,14 @@
 // "label02": a read-only one-line field of fixed width between an optional title and an optional end text.
 // FunctionID "1" shows the translated value of one setting; "3002" fetches one item of printer information
 // at every refresh. The field takes no focus and nothing typed into it is read.
-#include "ISheetUIManager.h"
+#include "LabelSheetUIBase.h"
 
-class ISettingsTranslationHelperManager;
 class ITransversalServicesProvider;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
 
-class Label02SheetUIManager : public ISheetUIManager {
+class Label02SheetUIManager : public sheetui::LabelSheetUIBase {
     Q_OBJECT
 
 public:
@@ -19,60 +18,20 @@ public:
     Label02SheetUIManager(const Label02SheetUIManager&) = delete;
     Label02SheetUIManager& operator=(const Label02SheetUIManager&) = delete;
 
-public slots:
-    void OnTranslateUI() override;
-    void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeUIState(int state) override;
-    void OnChangeMainUIState(bool state) override;
-    void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
-    void OnSetBindState(bool state) override;
-
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
-    QWidget* GetWidget() override;
 
 private:
-    bool IsSettingMode() const;
-    bool CheckParameters() const;
+    void TranslateUI() override;
+    void RefreshUI() override;
+    bool CheckAllParameters() const;
     bool CreateUI();
-    void TranslateUI();
-    void RefreshUI();
 
-    bool initialised_ = false;
-    ITransversalServicesProvider* context_;
-    ISettingsTranslationHelperManager* translationHelper_ = nullptr;
-    int uiState_ = 0;
-    QString value_;
-
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
-    QString defaultTextColor_;
-    QString allowedValues_;
-    QString defaultValue_;
-    QString settingKey_;
-    bool hasTitle_ = false;
-    bool isTitleRightAligned_ = false;
-    QString titleTextID_;
-    int titleMinWidth_ = 0;
-    QString functionID_;
-    QString groupInfoKeyID_;
-    QString infoKeyID_;
     int dataWidth_ = 0;
     bool hasEndText_ = false;
     QString endTextID_;
     int endTextMinWidth_ = 0;
 
-    QWidget* topWidget_ = nullptr;
-    QGridLayout* layout_ = nullptr;
-    QLabel* titleLabel_ = nullptr;
     QLineEdit* field_ = nullptr;
     QLabel* endLabel_ = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "SheetUIParameters.h"
 
 #include "platform/MachineRoot.h"
+#include "SheetUIControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -81,21 +82,12 @@ QString Flag(bool on, const QString& yes, const QString& no) {
 
 Lamination01SheetUIManager::Lamination01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                        QStringList* values)
-    : provider_(context) {
-    sheetui::LogLine(provider_, sheetui::kLevelInfo, kClass, u"Creating", u"Lamination01SheetUIManager");
+    : SheetUIManagerBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
-    topSpacing_ = parameters.Int("topSpacing");
-    bottomSpacing_ = parameters.Int("bottomSpacing");
-    leftSpacing_ = parameters.Int("leftSpacing");
-    rightSpacing_ = parameters.Int("rightSpacing");
-    minWidth_ = parameters.Int("minWidth");
-    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
-    defaultTextColor_ = parameters.Text("defaultTextColor");
+    ReadLayoutParameters(parameters);
     isMinResMode_ = parameters.Bool("isMinResMode");
     isFixedMinResManaged_ = parameters.Bool("isFixedMinResManaged");
-    for (int i = 0; i < 40; ++i) {
-        textIDs_[i] = parameters.Text(QStringLiteral("textID%1").arg(i + 1).toLatin1().constData());
-    }
+    parameters.Texts("textID", textIDs_, 40);
     imageID_ = parameters.Text("imageID", QStringLiteral("0"));
     dialogImageID1_ = parameters.Text("dialogImageID1", QStringLiteral("0"));
     dialogImageID2_ = parameters.Text("dialogImageID2", QStringLiteral("0"));
@@ -103,16 +95,10 @@ Lamination01SheetUIManager::Lamination01SheetUIManager(ITransversalServicesProvi
     dialogHeight_ = parameters.Int("dialogHeight");
     dialogMinTextHeight_ = parameters.Int("dialogMinTextHeight");
     dialogValidator_ = parameters.Text("dialogValidator");
-    for (int i = 0; i < 4; ++i) {
-        textWidth_[i] = parameters.Int(QStringLiteral("textWidth%1").arg(i + 1).toLatin1().constData());
-    }
+    parameters.Ints("textWidth", textWidth_, 4);
     lineEditWidth_ = parameters.Int("lineEditWidth");
-    for (int i = 0; i < 4; ++i) {
-        itemMinWidth_[i] = parameters.Int(QStringLiteral("itemMinWidth%1").arg(i + 1).toLatin1().constData());
-    }
-    for (int i = 0; i < 3; ++i) {
-        textMinWidth_[i] = parameters.Int(QStringLiteral("textMinWidth%1").arg(i + 1).toLatin1().constData());
-    }
+    parameters.Ints("itemMinWidth", itemMinWidth_, 4);
+    parameters.Ints("textMinWidth", textMinWidth_, 3);
     buttonMinWidth_ = parameters.Int("buttonMinWidth");
     customDuvoTypeFilename_ = parameters.Text("customDuvoTypeFilename");
     if (parameters.Has("minUserRight")) {
@@ -134,16 +120,15 @@ Lamination01SheetUIManager::Lamination01SheetUIManager(ITransversalServicesProvi
     positionDefault_ = kPositionDefault;
     alternateDefault_ = kAlternateOn == QLatin1String("D");
 
-    if (provider_ != nullptr) {
-        translationHelper_ = static_cast<ISettingsTranslationHelperManager*>(
-            provider_->GetHelper(QStringLiteral("SettingsTranslationHelper")));
-        auto* item = sheetui::PrinterItem(provider_);
+    if (context_ != nullptr) {
+        translationHelper_ = sheetui::SettingsTranslation(context_);
+        auto* item = sheetui::PrinterItem(context_);
         uiEnabled_ = item != nullptr && !item->HasDeviceError();
     }
 }
 
 Lamination01SheetUIManager::~Lamination01SheetUIManager() {
-    sheetui::LogLine(provider_, sheetui::kLevelInfo, kClass, u"Destructing", u"~Lamination01SheetUIManager");
+    LogDestructing();
     delete rootWidget_;
 }
 
@@ -175,22 +160,17 @@ bool Lamination01SheetUIManager::IsValid() const {
 }
 
 bool Lamination01SheetUIManager::Initialize() {
-    sheetui::LogLine(provider_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
-    if (initialised_) {
+    return InitializeOnce([this] {
+        if (!IsValid()) {
+            return false;
+        }
+        if (rootWidget_ == nullptr) {
+            CreateUI();
+        }
+        BuildValueLists();
+        LoadCustomDuvoTypes();
         return true;
-    }
-    if (!IsValid()) {
-        sheetui::LogLine(provider_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
-        return false;
-    }
-    if (rootWidget_ == nullptr) {
-        CreateUI();
-    }
-    BuildValueLists();
-    LoadCustomDuvoTypes();
-    sheetui::LogLine(provider_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
-    initialised_ = true;
-    return true;
+    });
 }
 
 QGridLayout* Lamination01SheetUIManager::CreateSliderRow(int row) {
@@ -263,14 +243,7 @@ void Lamination01SheetUIManager::CreateUI() {
     QFont bold;
     bold.setBold(true);
 
-    rootWidget_ = new QWidget();
-    rootWidget_->setMinimumWidth(minWidth_);
-    if (hasFixedSize_) {
-        rootWidget_->setFixedWidth(minWidth_);
-        rootWidget_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
-    } else {
-        rootWidget_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
-    }
+    rootWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
 
     auto makeLabel = [&](const char* name, bool isBold, int fixedWidth) {
         auto* label = new QLabel();
@@ -340,7 +313,7 @@ void Lamination01SheetUIManager::CreateUI() {
     button6_->setMaximumSize(24, 24);
     button6_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     button6_->setDefault(false);
-    IResourceManager* resources = provider_ != nullptr ? provider_->GetResourceManager() : nullptr;
+    IResourceManager* resources = context_ != nullptr ? context_->GetResourceManager() : nullptr;
     if (resources != nullptr) {
         button6_->setIcon(QIcon(resources->GetResource(IResourceManager::kImage, imageID_)));
     }
@@ -489,17 +462,13 @@ void Lamination01SheetUIManager::CreateUI() {
 }
 
 void Lamination01SheetUIManager::SetMargins() {
-    const bool rightToLeft = sheetui::IsRightToLeft(provider_);
+    const bool rightToLeft = sheetui::IsRightToLeft(context_);
     if (rightToLeft) {
         rootLayout_->setContentsMargins(rightSpacing_, topSpacing_, leftSpacing_, bottomSpacing_);
     } else {
         rootLayout_->setContentsMargins(leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
     }
     row5Layout_->setColumnMinimumWidth(9, rightToLeft ? 6 : 4);
-}
-
-bool Lamination01SheetUIManager::AddChildWidget(QWidget*) {
-    return false;
 }
 
 QWidget* Lamination01SheetUIManager::GetWidget() {
@@ -520,22 +489,17 @@ void Lamination01SheetUIManager::BuildValueLists() {
 }
 
 bool Lamination01SheetUIManager::Permitted() {
-    if (!uiEnabled_ || provider_ == nullptr) {
+    if (!uiEnabled_ || context_ == nullptr) {
         return false;
     }
     auto* rights =
-        static_cast<IPrinterUserRightHelperManager*>(provider_->GetHelper(QStringLiteral("PrinterUserRightHelper")));
+        static_cast<IPrinterUserRightHelperManager*>(context_->GetHelper(QStringLiteral("PrinterUserRightHelper")));
     return rights != nullptr && rights->HasUserRight(minUserRight_);
 }
 
-QString Lamination01SheetUIManager::PrinterName() {
-    auto* item = sheetui::PrinterItem(provider_);
-    return item != nullptr ? item->GetPrinterName() : QString();
-}
-
 QString Lamination01SheetUIManager::HelpLink() {
-    auto* item = sheetui::PrinterItem(provider_);
-    IAppConfigManager* config = provider_ != nullptr ? provider_->GetAppConfigManager() : nullptr;
+    auto* item = sheetui::PrinterItem(context_);
+    IAppConfigManager* config = context_ != nullptr ? context_->GetAppConfigManager() : nullptr;
     QString value;
     if (config != nullptr) {
         const int driverType = item != nullptr ? item->GetDriverTypeID().toInt(nullptr, 10) : 0;
@@ -543,19 +507,19 @@ QString Lamination01SheetUIManager::HelpLink() {
             driverType, config->GetAppDirPath() + config->GetConfigValue(QStringLiteral("DrvTypePath")),
             config->GetConfigValue(QStringLiteral("IDDefDrvType")));
     }
-    const QString url = sheetui::ExpandDriverTypePlaceholder(sheetui::Text(provider_, textIDs_[5]), value);
+    const QString url = sheetui::ExpandDriverTypePlaceholder(sheetui::Text(context_, textIDs_[5]), value);
     return QStringLiteral("<p align=\"center\" style=\"margin-top:0px; margin-bottom:0px; margin-left:0px; "
                           "margin-right:0px; -qt-block-indent:0; text-indent:0px;\"><a href=\"") +
            url + QStringLiteral("\"><span style=\" font-size:8pt; text-decoration: underline; color:#0000ff;\">") +
-           sheetui::Text(provider_, textIDs_[6]) + QStringLiteral("</span></a></p>");
+           sheetui::Text(context_, textIDs_[6]) + QStringLiteral("</span></a></p>");
 }
 
 void Lamination01SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    LogDebug(u"OnTranslateUI");
     if (rootWidget_ == nullptr) {
         return;
     }
-    auto text = [this](int number) { return sheetui::Text(provider_, textIDs_[number - 1]); };
+    auto text = [this](int number) { return sheetui::Text(context_, textIDs_[number - 1]); };
     const QString colon = QStringLiteral(" :");
     titleLabel_->setText(standAloneFuncMode_ ? text(1) : text(1) + colon);
     modeLabel_->setText(text(2) + colon);
@@ -592,7 +556,7 @@ void Lamination01SheetUIManager::OnTranslateUI() {
     auto translated = [this](const QString& setting, const QString& value) {
         const QString id =
             translationHelper_ != nullptr ? translationHelper_->GetTranslation(setting, value, 0) : QString();
-        return id.isEmpty() ? QString() : sheetui::Text(provider_, id);
+        return id.isEmpty() ? QString() : sheetui::Text(context_, id);
     };
     for (int i = 0; i < comboBox1_->count() && i < laminatorValues_.size(); ++i) {
         comboBox1_->setItemText(i, translated(kLamSel, laminatorValues_.value(i)));
@@ -605,7 +569,7 @@ void Lamination01SheetUIManager::OnTranslateUI() {
     }
 
     SetMargins();
-    const bool rightToLeft = sheetui::IsRightToLeft(provider_);
+    const bool rightToLeft = sheetui::IsRightToLeft(context_);
     // Left to right: captions and upper ends left, lower ends right. Right to left: from each label's text.
     auto captionAlign = [rightToLeft](QLabel* label, Qt::Alignment extra) {
         const bool left = !rightToLeft || label->text().isRightToLeft();
@@ -652,7 +616,7 @@ void Lamination01SheetUIManager::ManageCheckBoxToggled(bool) {
 }
 
 void Lamination01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    LogDebug(u"OnRefreshSheet");
     if (rootWidget_ == nullptr) {
         return;
     }
@@ -674,9 +638,10 @@ void Lamination01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList)
 
 void Lamination01SheetUIManager::ManageComboBox1IndexChanged(int index) {
     if (button2_->isEnabled() &&
-        !sheetui::AskQuestion(PrinterName() + QStringLiteral(" - ") + sheetui::Text(provider_, textIDs_[25]),
-                              sheetui::Text(provider_, textIDs_[24]), sheetui::Text(provider_, textIDs_[31]),
-                              sheetui::Text(provider_, textIDs_[32]), isMinResMode_ && isFixedMinResManaged_)) {
+        !sheetui::AskQuestion(sheetui::PrinterName(context_) + QStringLiteral(" - ") +
+                                  sheetui::Text(context_, textIDs_[25]),
+                              sheetui::Text(context_, textIDs_[24]), sheetui::Text(context_, textIDs_[31]),
+                              sheetui::Text(context_, textIDs_[32]), isMinResMode_ && isFixedMinResManaged_)) {
         comboBox1_->setCurrentIndex(currentLaminatorIndex_);
         return;
     }
@@ -798,7 +763,7 @@ int Lamination01SheetUIManager::ReadLaminatorSettings(bool atRefresh) {
         QStringList keys;
         QStringList values;
         if (RoundTrip(kRefresh,
-                      {{kPrinterName, PrinterName()},
+                      {{kPrinterName, sheetui::PrinterName(context_)},
                        {kLaminatorID, laminatorValues_.value(comboBox1_->currentIndex())},
                        {kStandAlone, Flag(standAloneFuncMode_, QStringLiteral("1"), QStringLiteral("0"))}},
                       &keys, &values) &&
@@ -874,7 +839,7 @@ int Lamination01SheetUIManager::WriteLaminatorSettings() {
     QStringList keys;
     QStringList values;
     QVector<QPair<QString, QString>> pairs = {
-        {kPrinterName, PrinterName()},
+        {kPrinterName, sheetui::PrinterName(context_)},
         {kLaminatorID, laminatorValues_.value(comboBox1_->currentIndex())},
         {QStringLiteral("1"), ModeValue(comboBox2_->currentIndex())},
         {QStringLiteral("2"), Flag(checkBox1_->isChecked(), kNotificationOn, kNotificationOff)}};
@@ -905,13 +870,13 @@ void Lamination01SheetUIManager::RequestDuvoTypeDefaults() {
 }
 
 int Lamination01SheetUIManager::RunFramed(const std::function<int()>& operation) {
-    auto* wait = provider_ != nullptr
-                     ? static_cast<IWaitDialogHelperManager*>(provider_->GetHelper(QStringLiteral("WaitDialogHelper")))
+    auto* wait = context_ != nullptr
+                     ? static_cast<IWaitDialogHelperManager*>(context_->GetHelper(QStringLiteral("WaitDialogHelper")))
                      : nullptr;
     if (wait != nullptr) {
         wait->ResetShowDelay();
-        wait->SetTitle(PrinterName() + QStringLiteral(" - ") + sheetui::Text(provider_, textIDs_[25]));
-        wait->SetText(sheetui::Text(provider_, textIDs_[29]));
+        wait->SetTitle(sheetui::PrinterName(context_) + QStringLiteral(" - ") + sheetui::Text(context_, textIDs_[25]));
+        wait->SetText(sheetui::Text(context_, textIDs_[29]));
         wait->Show();
     }
     const int status = operation();
@@ -922,8 +887,9 @@ int Lamination01SheetUIManager::RunFramed(const std::function<int()>& operation)
 }
 
 void Lamination01SheetUIManager::ShowFailure(const QString& text) {
-    sheetui::ShowWarningBox(PrinterName() + QStringLiteral(" - ") + sheetui::Text(provider_, textIDs_[25]), text,
-                            sheetui::Text(provider_, textIDs_[30]), isMinResMode_ && isFixedMinResManaged_);
+    sheetui::ShowWarningBox(sheetui::PrinterName(context_) + QStringLiteral(" - ") +
+                                sheetui::Text(context_, textIDs_[25]),
+                            text, sheetui::Text(context_, textIDs_[30]), isMinResMode_ && isFixedMinResManaged_);
 }
 
 void Lamination01SheetUIManager::Button1Clicked() {
@@ -937,7 +903,7 @@ void Lamination01SheetUIManager::Button1Clicked() {
         return;
     }
     const int text = status == 0 ? 28 : status == 1 ? 29 : status == 3 ? 38 : 27;
-    ShowFailure(sheetui::Text(provider_, textIDs_[text - 1]));
+    ShowFailure(sheetui::Text(context_, textIDs_[text - 1]));
 }
 
 void Lamination01SheetUIManager::Button6Clicked() {
@@ -948,7 +914,7 @@ void Lamination01SheetUIManager::Button6Clicked() {
     laminatorReady_ = status == kStatusReady;
     if (!laminatorReady_) {
         const int text = status == 0 ? 28 : status == 1 ? 29 : status == 3 ? 38 : 27;
-        ShowFailure(sheetui::Text(provider_, textIDs_[text - 1]));
+        ShowFailure(sheetui::Text(context_, textIDs_[text - 1]));
     }
 }
 
@@ -961,7 +927,7 @@ void Lamination01SheetUIManager::Button2Clicked() {
         button2_->setEnabled(false);
         return;
     }
-    ShowFailure(sheetui::Text(provider_, textIDs_[status == 0 ? 27 : 26]));
+    ShowFailure(sheetui::Text(context_, textIDs_[status == 0 ? 27 : 26]));
 }
 
 void Lamination01SheetUIManager::Button3Clicked() {
@@ -978,7 +944,7 @@ void Lamination01SheetUIManager::Button3Clicked() {
 }
 
 QString Lamination01SheetUIManager::ProfileFolder(const QString& configKey) const {
-    IAppConfigManager* config = provider_ != nullptr ? provider_->GetAppConfigManager() : nullptr;
+    IAppConfigManager* config = context_ != nullptr ? context_->GetAppConfigManager() : nullptr;
     const QString base = QString::fromStdString(platform::DataFolder());
     if (base.isEmpty() || config == nullptr) {
         return QString();
@@ -1055,7 +1021,8 @@ void Lamination01SheetUIManager::Button4Clicked() {
         return;
     }
     auto flag = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
-    const QString title = PrinterName() + QStringLiteral(" - ") + sheetui::Text(provider_, textIDs_[25]);
+    const QString title =
+        sheetui::PrinterName(context_) + QStringLiteral(" - ") + sheetui::Text(context_, textIDs_[25]);
     const QStringList keys = {QStringLiteral("InputTextDlgBgImageID"),
                               QStringLiteral("InputTextDlgBgImageIDRtL"),
                               QStringLiteral("InputTextDlgTextTitle"),
@@ -1082,7 +1049,7 @@ void Lamination01SheetUIManager::Button4Clicked() {
                                 QString::number(dialogMinTextHeight_),
                                 flag(isFixedMinResManaged_),
                                 flag(isMinResMode_)};
-    std::unique_ptr<IInputTextDialogUIManager> dialog(CreateInputTextDialogUIManager(provider_, keys, values));
+    std::unique_ptr<IInputTextDialogUIManager> dialog(CreateInputTextDialogUIManager(context_, keys, values));
     if (dialog == nullptr || !dialog->Initialize() || dialog->Show() != 1) {
         return;
     }
@@ -1093,8 +1060,8 @@ void Lamination01SheetUIManager::Button4Clicked() {
     }
     const QString key = kProfilePrefix + name;
     if (customDuvoTypes_.contains(key) &&
-        !sheetui::AskQuestion(title, sheetui::Text(provider_, textIDs_[34]), sheetui::Text(provider_, textIDs_[31]),
-                              sheetui::Text(provider_, textIDs_[32]), isMinResMode_ && isFixedMinResManaged_)) {
+        !sheetui::AskQuestion(title, sheetui::Text(context_, textIDs_[34]), sheetui::Text(context_, textIDs_[31]),
+                              sheetui::Text(context_, textIDs_[32]), isMinResMode_ && isFixedMinResManaged_)) {
         return;
     }
     CustomDuvoType profile;
@@ -1121,9 +1088,10 @@ void Lamination01SheetUIManager::Button5Clicked() {
     if (refreshInProgress_) {
         return;
     }
-    if (!sheetui::AskQuestion(PrinterName() + QStringLiteral(" - ") + sheetui::Text(provider_, textIDs_[25]),
-                              sheetui::Text(provider_, textIDs_[33]), sheetui::Text(provider_, textIDs_[31]),
-                              sheetui::Text(provider_, textIDs_[32]), isMinResMode_ && isFixedMinResManaged_)) {
+    if (!sheetui::AskQuestion(sheetui::PrinterName(context_) + QStringLiteral(" - ") +
+                                  sheetui::Text(context_, textIDs_[25]),
+                              sheetui::Text(context_, textIDs_[33]), sheetui::Text(context_, textIDs_[31]),
+                              sheetui::Text(context_, textIDs_[32]), isMinResMode_ && isFixedMinResManaged_)) {
         return;
     }
     const int index = comboBox3_->currentIndex();
@@ -1134,25 +1102,13 @@ void Lamination01SheetUIManager::Button5Clicked() {
     button5_->setEnabled(false);
 }
 
-void Lamination01SheetUIManager::OnChangeUIState(int) {
-    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
-}
-
 void Lamination01SheetUIManager::OnChangeMainUIState(bool state) {
-    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
-    auto* item = sheetui::PrinterItem(provider_);
-    const bool newState = state && item != nullptr && !item->HasDeviceError();
-    if (newState == uiEnabled_) {
+    LogDebug(u"OnChangeMainUIState");
+    auto* item = sheetui::PrinterItem(context_);
+    if (!sheetui::TakeEnabledState(state && item != nullptr && !item->HasDeviceError(), uiEnabled_, button2_,
+                                   applyWasEnabled_)) {
         return;
     }
-    if (rootWidget_ == nullptr) {
-        uiEnabled_ = newState;
-        return;
-    }
-    if (uiEnabled_) {
-        applyWasEnabled_ = button2_->isEnabled();
-    }
-    uiEnabled_ = newState;
     if (uiEnabled_) {
         comboBox1_->setEnabled(true);
         button6_->setEnabled(!laminatorReady_);
@@ -1178,22 +1134,6 @@ void Lamination01SheetUIManager::OnChangeMainUIState(bool state) {
 }
 
 void Lamination01SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+    LogDebug(u"OnSetValue");
     lastReply_ = value;
-}
-
-void Lamination01SheetUIManager::OnSetAllowedValues(QString) {
-    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
-}
-
-void Lamination01SheetUIManager::OnSetDefaultValue(QString) {
-    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
-}
-
-void Lamination01SheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
-void Lamination01SheetUIManager::OnSetBindState(bool) {
-    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
 }

@@ -3,7 +3,7 @@
 // notification, card type, four coefficients, position, alternate option), read with request 5000, written
 // with 5001, the coefficients of a standard card type asked with 5002; and the user's own card-type
 // profiles, kept in a file of the common application-data folder.
-#include "ISheetUIManager.h"
+#include "SheetUIManagerBase.h"
 
 #include <QMap>
 
@@ -33,7 +33,7 @@ struct CustomDuvoType {
     QString alternate;
 };
 
-class Lamination01SheetUIManager : public ISheetUIManager {
+class Lamination01SheetUIManager : public sheetui::SheetUIManagerBase {
     Q_OBJECT
 
 public:
@@ -45,17 +45,11 @@ public:
 public slots:
     void OnTranslateUI() override;
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeUIState(int state) override;
     void OnChangeMainUIState(bool state) override;
     void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
-    void OnSetBindState(bool state) override;
 
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
     QWidget* GetWidget() override;
 
 private slots:
@@ -92,7 +86,6 @@ private:
     void SliderValueChanged(int row, int value);
     void SliderLineEditChanged(int row);
     bool Permitted();
-    QString PrinterName();
     QString HelpLink();
     int StandardDuvoTypeCount() const { return duvoTypeValues_.size(); }
     // True with the decoded pairs when an answer other than the request came back.
@@ -112,9 +105,7 @@ private:
     void SaveCustomDuvoTypes();
     QString ModeValue(int index) const { return modeValues_.value(index); }
 
-    ITransversalServicesProvider* provider_;
     ISettingsTranslationHelperManager* translationHelper_ = nullptr;
-    bool initialised_ = false;
     bool uiEnabled_ = false;
     QString lastReply_;
     bool refreshInProgress_ = false;
@@ -127,13 +118,6 @@ private:
     QMap<QString, CustomDuvoType> customDuvoTypes_;
     QString filmType_;
 
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
-    QString defaultTextColor_;
     bool isMinResMode_ = false;
     bool isFixedMinResManaged_ = false;
     QString textIDs_[40];

@@ -7,6 +7,7 @@
 #include "SheetFunctionRequest.h"
 #include "SheetUIMessageBoxes.h"
 #include "SheetUIParameters.h"
+#include "SheetUIControls.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -44,34 +45,22 @@ constexpr int kReady = 2;
 
 Lamination02SheetUIManager::Lamination02SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                        QStringList* values)
-    : context_(context) {
+    : SheetUIManagerBase(context, kClass) {
     if (context_ != nullptr) {
-        translationHelper_ = static_cast<ISettingsTranslationHelperManager*>(
-            context_->GetHelper(QStringLiteral("SettingsTranslationHelper")));
+        translationHelper_ = sheetui::SettingsTranslation(context_);
         auto* item = sheetui::PrinterItem(context_);
         uiEnabled_ = item != nullptr && !item->HasDeviceError();
     }
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"Lamination02SheetUIManager");
     const sheetui::SheetUIParameters parameters(names, values);
-    topSpacing_ = parameters.Int("topSpacing");
-    bottomSpacing_ = parameters.Int("bottomSpacing");
-    leftSpacing_ = parameters.Int("leftSpacing");
-    rightSpacing_ = parameters.Int("rightSpacing");
-    minWidth_ = parameters.Int("minWidth");
-    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
-    defaultTextColor_ = parameters.Text("defaultTextColor");
+    ReadLayoutParameters(parameters);
     isMinResMode_ = parameters.Bool("isMinResMode");
     isFixedMinResManaged_ = parameters.Bool("isFixedMinResManaged");
-    for (int i = 0; i < 20; ++i) {
-        textIDs_[i] = parameters.Text(QStringLiteral("textID%1").arg(i + 1).toLatin1().constData());
-    }
+    parameters.Texts("textID", textIDs_, 20);
     imageID1_ = parameters.Text("imageID1", QStringLiteral("0"));
     imageID2_ = parameters.Text("imageID2", QStringLiteral("0"));
     textWidth1_ = parameters.Int("textWidth1");
     textWidth2_ = parameters.Int("textWidth2");
-    for (int i = 0; i < 4; ++i) {
-        textMinWidth_[i] = parameters.Int(QStringLiteral("textMinWidth%1").arg(i + 1).toLatin1().constData());
-    }
+    parameters.Ints("textMinWidth", textMinWidth_, 4);
     image1Width_ = parameters.Int("image1Width");
     image1Height_ = parameters.Int("image1Height");
     image2Width_ = parameters.Int("image2Width");
@@ -98,7 +87,7 @@ Lamination02SheetUIManager::Lamination02SheetUIManager(ITransversalServicesProvi
 }
 
 Lamination02SheetUIManager::~Lamination02SheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~Lamination02SheetUIManager");
+    LogDestructing();
     delete panel_;
 }
 
@@ -118,17 +107,17 @@ bool Lamination02SheetUIManager::CheckParameters() const {
 }
 
 bool Lamination02SheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
+    Log(sheetui::kLevelInfo, u"Initialize", u"Initialize");
     if (state_ == 1) {
         return true;
     }
     if (!CheckParameters()) {
-        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
+        Log(sheetui::kLevelError, u"Initialize] [fail", u"Initialize");
         return false;
     }
     BuildUI();
     FillValueMaps();
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
+    Log(sheetui::kLevelInfo, u"Initialize] [pass", u"Initialize");
     state_ = 1;
     return true;
 }
@@ -147,14 +136,7 @@ void Lamination02SheetUIManager::BuildUI() {
         return resources != nullptr ? resources->GetResource(IResourceManager::kImage, id) : QString();
     };
 
-    panel_ = new QWidget();
-    panel_->setMinimumWidth(minWidth_);
-    if (hasFixedSize_) {
-        panel_->setFixedWidth(minWidth_);
-        panel_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
-    } else {
-        panel_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
-    }
+    panel_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
     title_ = new QLabel();
     title_->setObjectName(QStringLiteral("Title"));
     title_->setFixedWidth(textWidth1_);
@@ -338,17 +320,8 @@ void Lamination02SheetUIManager::FillValueMaps() {
     }
 }
 
-bool Lamination02SheetUIManager::AddChildWidget(QWidget*) {
-    return false;
-}
-
 QWidget* Lamination02SheetUIManager::GetWidget() {
     return panel_;
-}
-
-QString Lamination02SheetUIManager::PrinterName() {
-    auto* item = sheetui::PrinterItem(context_);
-    return item != nullptr ? item->GetPrinterName() : QString();
 }
 
 void Lamination02SheetUIManager::UpdateTexts() {
@@ -441,7 +414,8 @@ int Lamination02SheetUIManager::RefreshStatus() {
     statusTextID_ = statusTextIDDefault_;
     QString decoded;
     QStringList values;
-    if (Exchange(kRefreshStatus, {{kPrinterName, PrinterName()}}, true, &decoded) && ReadPairs(decoded, 3, &values)) {
+    if (Exchange(kRefreshStatus, {{kPrinterName, sheetui::PrinterName(context_)}}, true, &decoded) &&
+        ReadPairs(decoded, 3, &values)) {
         result = values.at(0).toInt(nullptr, 10);
         if (result == kReady) {
             statusPictureID_ = values.at(1);
@@ -457,7 +431,7 @@ int Lamination02SheetUIManager::RefreshInformation() {
     QString decoded;
     QStringList values;
     if (Exchange(kRefreshInfo,
-                 {{kPrinterName, PrinterName()},
+                 {{kPrinterName, sheetui::PrinterName(context_)},
                   {kLaminatorID, laminatorValues_.value(laminatorSelector_->currentIndex())},
                   {kStandAlone, standAloneFuncMode_ ? kStandAloneOn : kStandAloneOff}},
                  true, &decoded) &&
@@ -573,7 +547,7 @@ void Lamination02SheetUIManager::BeginWait() {
                      : nullptr;
     if (wait != nullptr) {
         wait->ResetShowDelay();
-        wait->SetTitle(PrinterName() + QStringLiteral(" - ") + sheetui::Text(context_, textIDs_[13]));
+        wait->SetTitle(sheetui::PrinterName(context_) + QStringLiteral(" - ") + sheetui::Text(context_, textIDs_[13]));
         wait->SetText(sheetui::Text(context_, textIDs_[14]));
         wait->Show();
     }
@@ -589,8 +563,9 @@ void Lamination02SheetUIManager::EndWait() {
 }
 
 void Lamination02SheetUIManager::ShowMessage(const QString& text) {
-    sheetui::ShowWarningBox(PrinterName() + QStringLiteral(" - ") + sheetui::Text(context_, textIDs_[13]), text,
-                            sheetui::Text(context_, textIDs_[18]), isMinResMode_ && isFixedMinResManaged_);
+    sheetui::ShowWarningBox(sheetui::PrinterName(context_) + QStringLiteral(" - ") +
+                                sheetui::Text(context_, textIDs_[13]),
+                            text, sheetui::Text(context_, textIDs_[18]), isMinResMode_ && isFixedMinResManaged_);
 }
 
 void Lamination02SheetUIManager::Button1Clicked() {
@@ -644,43 +619,23 @@ void Lamination02SheetUIManager::ManageComboBox2IndexChanged(int) {
 }
 
 void Lamination02SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    LogDebug(u"OnTranslateUI");
     UpdateTexts();
 }
 
 void Lamination02SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    LogDebug(u"OnRefreshSheet");
     if (panel_ != nullptr) {
         Refresh();
     }
 }
 
-void Lamination02SheetUIManager::OnChangeUIState(int) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
-}
-
 void Lamination02SheetUIManager::OnChangeMainUIState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
+    LogDebug(u"OnChangeMainUIState");
     ApplyMainUIState(state);
 }
 
 void Lamination02SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+    LogDebug(u"OnSetValue");
     exchange_ = value;
-}
-
-void Lamination02SheetUIManager::OnSetAllowedValues(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
-}
-
-void Lamination02SheetUIManager::OnSetDefaultValue(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
-}
-
-void Lamination02SheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
-void Lamination02SheetUIManager::OnSetBindState(bool) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
 }

@@ -1,7 +1,7 @@
 #pragma once
 // "lamination02": the laminator status panel: the laminator's status line (5003), its information in a
 // framed container (5004), three values in the chosen unit (5005), and its report saved to a text file (5006).
-#include "ISheetUIManager.h"
+#include "SheetUIManagerBase.h"
 
 #include <QMap>
 
@@ -13,7 +13,7 @@ class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
-class Lamination02SheetUIManager : public ISheetUIManager {
+class Lamination02SheetUIManager : public sheetui::SheetUIManagerBase {
     Q_OBJECT
 
 public:
@@ -25,17 +25,11 @@ public:
 public slots:
     void OnTranslateUI() override;
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeUIState(int state) override;
     void OnChangeMainUIState(bool state) override;
     void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
-    void OnSetBindState(bool state) override;
 
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
     QWidget* GetWidget() override;
 
 private slots:
@@ -57,7 +51,6 @@ private:
     bool SaveReport(const QString& fileName);
     int GetUIState() const { return uiEnabled_ ? 2 : 0; }
     void ApplyMainUIState(bool enabled);
-    QString PrinterName();
     // Sends a request; true with the decoded answer when it was answered (entries: not empty either).
     bool Exchange(int function, const QVector<QPair<QString, QString>>& pairs, bool entries, QString* decoded);
     // The pairs of an answer when they are exactly "1" to count; false otherwise.
@@ -67,7 +60,6 @@ private:
     void EndWait();
 
     int state_ = 0;
-    ITransversalServicesProvider* context_;
     ISettingsTranslationHelperManager* translationHelper_ = nullptr;
     bool uiEnabled_ = false;
     QString exchange_;
@@ -101,13 +93,6 @@ private:
     QComboBox* laminatorSelector_ = nullptr;
     QComboBox* unitSelector_ = nullptr;
 
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
-    QString defaultTextColor_;
     bool isMinResMode_ = false;
     bool isFixedMinResManaged_ = false;
     QString textIDs_[20];

@@ -2,7 +2,7 @@
 // "lineedit01": one setting edited as free text through a masked single-line field, with an optional bind
 // check box and title. The sheet's values show at the next refresh; the user's commit is sent with
 // SignalSetValue, a bind change with SignalBindChange.
-#include "ISheetUIManager.h"
+#include "EditorSheetUIBase.h"
 
 class ITransversalServicesProvider;
 class QCheckBox;
@@ -10,7 +10,7 @@ class QGridLayout;
 class QLabel;
 class QLineEdit;
 
-class LineEdit01SheetUIManager : public ISheetUIManager {
+class LineEdit01SheetUIManager : public sheetui::EditorSheetUIBase {
     Q_OBJECT
 
 public:
@@ -22,47 +22,17 @@ public:
 public slots:
     void OnTranslateUI() override;
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeUIState(int state) override;
-    void OnChangeMainUIState(bool state) override;
-    void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
-    void OnSetBindState(bool state) override;
 
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
-    QWidget* GetWidget() override;
 
 private slots:
-    void ManageBindCheckBoxToggled(bool checked);
     void ManageLineEditChange();
 
 private:
-    void SetMargins();
-
-    ITransversalServicesProvider* context_;
-    int uiState_ = 0;
-    bool bindState_ = false;
-    QString value_;
-    bool refreshing_ = false;
-    QWidget* rootWidget_ = nullptr;
     QGridLayout* layout_ = nullptr;
-    QCheckBox* bindCheckBox_ = nullptr;
     QLabel* title_ = nullptr;
     QLineEdit* field_ = nullptr;
-    QString allowedValues_;
-    QString defaultValue_;
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
-    bool showBindState_ = false;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
-    QString defaultTextColor_;
-    QString bindTextID_;
     bool item1HasFixedSize_ = false;
     int item1Width_ = 0;
     bool hasTitle_ = false;

@@ -15,16 +15,9 @@ const QString kInformationFunction = QStringLiteral("3002");
 
 List01SheetUIManager::List01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                            QStringList* values)
-    : context_(context) {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"List01SheetUIManager");
+    : EditorSheetUIBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
-    topSpacing_ = parameters.Int("topSpacing");
-    bottomSpacing_ = parameters.Int("bottomSpacing");
-    leftSpacing_ = parameters.Int("leftSpacing");
-    rightSpacing_ = parameters.Int("rightSpacing");
-    minWidth_ = parameters.Int("minWidth");
-    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
-    defaultTextColor_ = parameters.Text("defaultTextColor");
+    ReadLayoutParameters(parameters);
     textID1_ = parameters.Text("textID1");
     functionID_ = parameters.Text("FunctionID", QStringLiteral("0"));
     groupInfoKeyID_ = parameters.Text("groupInfoKeyID");
@@ -33,7 +26,7 @@ List01SheetUIManager::List01SheetUIManager(ITransversalServicesProvider* context
 }
 
 List01SheetUIManager::~List01SheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~List01SheetUIManager");
+    LogDestructing();
     delete topWidget_;
 }
 
@@ -43,17 +36,7 @@ bool List01SheetUIManager::CheckParameters() const {
 }
 
 bool List01SheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
-    if (initialised_) {
-        return true;
-    }
-    if (!CheckParameters() || !CreateUI()) {
-        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
-        return false;
-    }
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
-    initialised_ = true;
-    return true;
+    return InitializeOnce([this] { return CheckParameters() && CreateUI(); });
 }
 
 bool List01SheetUIManager::CreateUI() {
@@ -73,8 +56,7 @@ bool List01SheetUIManager::CreateUI() {
     list_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
     list_->setStyleSheet(QString());
     layout_ = new QGridLayout();
-    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
-                        bottomSpacing_);
+    ApplySpacing(layout_);
     layout_->setSpacing(0);
     layout_->addWidget(titleLabel_, 0, 0);
     layout_->addWidget(list_, 2, 0);
@@ -105,51 +87,4 @@ void List01SheetUIManager::RefreshUI() {
     for (const QString& row : sheetfunction::SplitList(found, true)) {
         list_->addItem(row);
     }
-}
-
-bool List01SheetUIManager::AddChildWidget(QWidget*) {
-    return false;
-}
-
-QWidget* List01SheetUIManager::GetWidget() {
-    return topWidget_;
-}
-
-void List01SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
-    TranslateUI();
-}
-
-void List01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
-    RefreshUI();
-}
-
-void List01SheetUIManager::OnChangeUIState(int) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
-}
-
-void List01SheetUIManager::OnChangeMainUIState(bool) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
-}
-
-void List01SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
-    value_ = value;
-}
-
-void List01SheetUIManager::OnSetAllowedValues(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
-}
-
-void List01SheetUIManager::OnSetDefaultValue(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
-}
-
-void List01SheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
-void List01SheetUIManager::OnSetBindState(bool) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
 }

@@ -1,14 +1,14 @@
 #pragma once
 // "list01": a title above a list box showing the values of one item of printer information, one per row,
 // fetched again through a function request at every refresh. Read-only and never disabled.
-#include "ISheetUIManager.h"
+#include "EditorSheetUIBase.h"
 
 class ITransversalServicesProvider;
 class QGridLayout;
 class QLabel;
 class QListWidget;
 
-class List01SheetUIManager : public ISheetUIManager {
+class List01SheetUIManager : public sheetui::EditorSheetUIBase {
     Q_OBJECT
 
 public:
@@ -17,46 +17,21 @@ public:
     List01SheetUIManager(const List01SheetUIManager&) = delete;
     List01SheetUIManager& operator=(const List01SheetUIManager&) = delete;
 
-public slots:
-    void OnTranslateUI() override;
-    void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeUIState(int state) override;
-    void OnChangeMainUIState(bool state) override;
-    void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
-    void OnSetBindState(bool state) override;
-
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
-    QWidget* GetWidget() override;
 
 private:
     bool CheckParameters() const;
     bool CreateUI();
-    void TranslateUI();
-    void RefreshUI();
+    void TranslateUI() override;
+    void RefreshUI() override;
 
-    bool initialised_ = false;
-    ITransversalServicesProvider* context_;
-    QString value_;
-
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
-    QString defaultTextColor_;
     QString textID1_;
     QString functionID_;
     QString groupInfoKeyID_;
     QString infoKeyID_;
     int listHeight_ = 16;
 
-    QWidget* topWidget_ = nullptr;
     QGridLayout* layout_ = nullptr;
     QLabel* titleLabel_ = nullptr;
     QListWidget* list_ = nullptr;

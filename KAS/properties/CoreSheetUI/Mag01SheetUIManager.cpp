@@ -15,20 +15,9 @@ constexpr const char16_t* kClass = u"Mag01SheetUIManager";
 }
 
 Mag01SheetUIManager::Mag01SheetUIManager(ITransversalServicesProvider* context, QStringList* names, QStringList* values)
-    : context_(context) {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"Mag01SheetUIManager");
+    : EditorSheetUIBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
-    defaultTextColor_ = parameters.Text("defaultTextColor");
-    topSpacing_ = parameters.Int("topSpacing");
-    bottomSpacing_ = parameters.Int("bottomSpacing");
-    leftSpacing_ = parameters.Int("leftSpacing");
-    rightSpacing_ = parameters.Int("rightSpacing");
-    showBindState_ = parameters.Bool("showBindState");
-    minWidth_ = parameters.Int("minWidth");
-    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
-    allowedValues_ = parameters.Text("AllowedValues");
-    defaultValue_ = parameters.Text("DefaultValue");
-    bindTextID_ = parameters.Text("bindTextID");
+    ReadValueParameters(parameters);
     textID1_ = parameters.Text("textID1");
     textID2_ = parameters.Text("textID2");
     lineEditWidth_ = parameters.Int("lineEditWidth");
@@ -36,7 +25,7 @@ Mag01SheetUIManager::Mag01SheetUIManager(ITransversalServicesProvider* context, 
 }
 
 Mag01SheetUIManager::~Mag01SheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~Mag01SheetUIManager");
+    LogDestructing();
     updating_ = true; // a field's focus leaving with the display is no edit
     delete validator_;
     delete topWidget_;
@@ -48,54 +37,28 @@ bool Mag01SheetUIManager::CheckParameters() const {
 }
 
 bool Mag01SheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
-    if (initialised_) {
-        return true;
-    }
-    if (!CheckParameters() || !CreateUI()) {
-        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
-        return false;
-    }
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
-    initialised_ = true;
-    return true;
+    return InitializeOnce([this] { return CheckParameters() && CreateUI(); });
 }
 
 bool Mag01SheetUIManager::CreateUI() {
     if (topWidget_ != nullptr) {
         return true;
     }
-    const QString labelStyle = sheetui::ColorStyle("QLabel", defaultTextColor_);
     topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
-    bindCheckBox_ = sheetui::MakeBindCheckBox();
-    connect(bindCheckBox_, &QCheckBox::toggled, this, &Mag01SheetUIManager::ManageBindCheckBoxToggled);
-    auto makeLabel = [&]() {
-        auto* label = new QLabel();
-        label->setMaximumHeight(16);
-        label->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
-        label->setStyleSheet(labelStyle);
-        return label;
-    };
-    label1_ = makeLabel();
-    label2_ = makeLabel();
+    CreateBindCheckBox();
+    label1_ = MakeRowLabel();
+    label2_ = MakeRowLabel();
     validator_ = new QRegExpValidator(QRegExp(lineEditRegExp_, Qt::CaseSensitive), this);
     auto makeField = [&]() {
-        auto* field = new QLineEdit();
-        field->setMaximumHeight(20);
-        field->setFixedWidth(lineEditWidth_);
-        field->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        field->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-        field->setInputMask(QStringLiteral("X"));
+        QLineEdit* field = MakeField(lineEditWidth_, QStringLiteral("X"));
         field->setValidator(validator_);
-        field->setStyleSheet(QString());
         connect(field, &QLineEdit::editingFinished, this, &Mag01SheetUIManager::ManageLineEditChange);
         return field;
     };
     field1_ = makeField();
     field2_ = makeField();
     layout_ = new QGridLayout();
-    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
-                        bottomSpacing_);
+    ApplySpacing(layout_);
     layout_->setSpacing(0);
     layout_->addWidget(bindCheckBox_, 0, 0, Qt::AlignVCenter);
     layout_->addWidget(label1_, 0, 2, Qt::AlignVCenter);
@@ -169,63 +132,4 @@ void Mag01SheetUIManager::ManageLineEditChange() {
     }
     value_ = field1_->text() + field2_->text();
     emit SignalSetValue(value_);
-}
-
-void Mag01SheetUIManager::ManageBindCheckBoxToggled(bool checked) {
-    bindState_ = checked;
-    if (!updating_) {
-        emit SignalBindChange(checked);
-    }
-}
-
-bool Mag01SheetUIManager::AddChildWidget(QWidget*) {
-    return false;
-}
-
-QWidget* Mag01SheetUIManager::GetWidget() {
-    return topWidget_;
-}
-
-void Mag01SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
-    TranslateUI();
-}
-
-void Mag01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
-    RefreshUI();
-}
-
-void Mag01SheetUIManager::OnChangeUIState(int state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
-    uiState_ = state;
-}
-
-void Mag01SheetUIManager::OnChangeMainUIState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
-    mainUIState_ = state;
-}
-
-void Mag01SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
-    value_ = value;
-}
-
-void Mag01SheetUIManager::OnSetAllowedValues(QString allowedValues) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
-    allowedValues_ = allowedValues;
-}
-
-void Mag01SheetUIManager::OnSetDefaultValue(QString defaultValue) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
-    defaultValue_ = defaultValue;
-}
-
-void Mag01SheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
-void Mag01SheetUIManager::OnSetBindState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
-    bindState_ = state;
 }

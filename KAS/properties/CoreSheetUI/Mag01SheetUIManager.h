@@ -1,7 +1,7 @@
 #pragma once
 // "mag01": a two-character text setting edited in two labelled one-character fields whose input a regular
 // expression of the sheet item limits; the value is the first field's character followed by the second's.
-#include "ISheetUIManager.h"
+#include "EditorSheetUIBase.h"
 
 class ITransversalServicesProvider;
 class QCheckBox;
@@ -10,7 +10,7 @@ class QLabel;
 class QLineEdit;
 class QRegExpValidator;
 
-class Mag01SheetUIManager : public ISheetUIManager {
+class Mag01SheetUIManager : public sheetui::EditorSheetUIBase {
     Q_OBJECT
 
 public:
@@ -19,60 +19,25 @@ public:
     Mag01SheetUIManager(const Mag01SheetUIManager&) = delete;
     Mag01SheetUIManager& operator=(const Mag01SheetUIManager&) = delete;
 
-public slots:
-    void OnTranslateUI() override;
-    void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeUIState(int state) override;
-    void OnChangeMainUIState(bool state) override;
-    void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
-    void OnSetBindState(bool state) override;
-
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
-    QWidget* GetWidget() override;
 
 private slots:
-    void ManageBindCheckBoxToggled(bool checked);
     void ManageLineEditChange();
 
 private:
     bool CheckParameters() const;
     bool CreateUI();
-    void TranslateUI();
-    void RefreshUI();
+    void TranslateUI() override;
+    void RefreshUI() override;
 
-    bool initialised_ = false;
-    ITransversalServicesProvider* context_;
-    int uiState_ = 0;
-    bool mainUIState_ = true;
-    bool bindState_ = false;
-    QString value_;
-    bool updating_ = false;
-
-    QString defaultTextColor_;
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
-    bool showBindState_ = false;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
-    QString allowedValues_;
-    QString defaultValue_;
-    QString bindTextID_;
     QString textID1_;
     QString textID2_;
     int lineEditWidth_ = 0;
     QString lineEditRegExp_;
 
-    QWidget* topWidget_ = nullptr;
     QGridLayout* layout_ = nullptr;
     QRegExpValidator* validator_ = nullptr;
-    QCheckBox* bindCheckBox_ = nullptr;
     QLabel* label1_ = nullptr;
     QLabel* label2_ = nullptr;
     QLineEdit* field1_ = nullptr;

@@ -7,6 +7,7 @@
 #include "SheetFunctionRequest.h"
 #include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
+#include "SheetUIControls.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -48,16 +49,8 @@ QString ValueOf(const QStringList& names, const QStringList& values, const QStri
 
 MagPrompting01SheetUIManager::MagPrompting01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                            QStringList* values)
-    : context_(context) {
-    active_ = !sheetui::HasDeviceError(context_);
+    : DeviceActionSheetBase(context, kClass, sheetui::SheetUIParameters(names, values)) {
     const sheetui::SheetUIParameters parameters(names, values);
-    topSpacing_ = parameters.Int(sheetui::param::kTopSpacing);
-    bottomSpacing_ = parameters.Int(sheetui::param::kBottomSpacing);
-    leftSpacing_ = parameters.Int(sheetui::param::kLeftSpacing);
-    rightSpacing_ = parameters.Int(sheetui::param::kRightSpacing);
-    minWidth_ = parameters.Int(sheetui::param::kMinWidth);
-    hasFixedSize_ = parameters.Bool(sheetui::param::kHasFixedSize, true);
-    defaultTextColor_ = parameters.Text(sheetui::param::kDefaultTextColor);
     hasDirectCommunication_ = parameters.Bool(name::kHasDirectCommunication, true);
     const char* const textNames[] = {name::kTextID1,  name::kTextID2,  name::kTextID3,  name::kTextID4, name::kTextID5,
                                      name::kTextID6,  name::kTextID7,  name::kTextID8,  name::kTextID9, name::kTextID10,
@@ -70,46 +63,24 @@ MagPrompting01SheetUIManager::MagPrompting01SheetUIManager(ITransversalServicesP
     button1MinWidth_ = parameters.Int(name::kButton1MinWidth, button1MinWidth_);
     button2MinWidth_ = parameters.Int(name::kButton2MinWidth, button2MinWidth_);
     button3MinWidth_ = parameters.Int(name::kButton3MinWidth, button3MinWidth_);
-    minUserRight_ = sheetui::ParseUserRight(parameters.Text(name::kMinUserRight), parameters.Has(name::kMinUserRight));
     hasOptionChecking_ = parameters.Bool(name::kHasOptionChecking);
     optionCheckingInfoKeyIDList_ = parameters.Text(name::kOptionCheckingInfoKeyIDList);
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"MagPrompting01SheetUIManager");
 }
 
 MagPrompting01SheetUIManager::~MagPrompting01SheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~MagPrompting01SheetUIManager");
+    LogDestructing();
     delete rootWidget_;
 }
 
-QString MagPrompting01SheetUIManager::Tr(const QString& id) const {
-    return sheetui::Text(context_, id);
-}
-
-bool MagPrompting01SheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
-    if (initialised_) {
-        return true;
-    }
+bool MagPrompting01SheetUIManager::HasCompleteParameters() const {
     bool complete = !hasOptionChecking_ || !optionCheckingInfoKeyIDList_.isEmpty();
     for (int i = 1; i <= 14; ++i) {
         complete = complete && !textID_[i].isEmpty();
     }
-    if (!complete) {
-        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
-        return false;
-    }
-    BuildWidgets();
-    initialised_ = true;
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
-    return true;
+    return complete;
 }
 
 void MagPrompting01SheetUIManager::BuildWidgets() {
-    if (rootWidget_ != nullptr) {
-        return;
-    }
-    rootWidget_ = new QWidget();
-    sheetui::ApplyTopWidgetSize(rootWidget_, minWidth_, hasFixedSize_);
     using Slot = void (MagPrompting01SheetUIManager::*)(bool);
     const Slot trackSlots[] = {&MagPrompting01SheetUIManager::ManageCheckBoxT1Toggled,
                                &MagPrompting01SheetUIManager::ManageCheckBoxT2Toggled,
@@ -138,18 +109,9 @@ void MagPrompting01SheetUIManager::BuildWidgets() {
         trackBoxes_[n]->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         connect(trackBoxes_[n], &QCheckBox::toggled, this, trackSlots[n]);
     }
-    const auto makeButton = [this](int minWidth, void (MagPrompting01SheetUIManager::*slot)()) {
-        auto* button = new QPushButton();
-        button->setMaximumHeight(23);
-        button->setMinimumWidth(minWidth);
-        button->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
-        button->setAutoDefault(false);
-        connect(button, &QPushButton::clicked, this, slot);
-        return button;
-    };
-    ejectButton_ = makeButton(button1MinWidth_, &MagPrompting01SheetUIManager::Button1Clicked);
-    writeButton_ = makeButton(button2MinWidth_, &MagPrompting01SheetUIManager::Button2Clicked);
-    readButton_ = makeButton(button3MinWidth_, &MagPrompting01SheetUIManager::Button3Clicked);
+    ejectButton_ = MakeButton(button1MinWidth_, &MagPrompting01SheetUIManager::Button1Clicked);
+    writeButton_ = MakeButton(button2MinWidth_, &MagPrompting01SheetUIManager::Button2Clicked);
+    readButton_ = MakeButton(button3MinWidth_, &MagPrompting01SheetUIManager::Button3Clicked);
     replyBox_ = new QCheckBox();
     replyBox_->setMaximumHeight(17);
     replyBox_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
@@ -176,7 +138,7 @@ void MagPrompting01SheetUIManager::BuildWidgets() {
 
     layout_ = new QGridLayout();
     layout_->setSpacing(0);
-    SetMargins();
+    ApplySpacing(layout_);
     layout_->addWidget(replyBox_, 0, 0, 1, 5, Qt::AlignLeft | Qt::AlignVCenter);
     for (int n = 0; n < 3; ++n) {
         const int row = 2 + 4 * n;
@@ -199,22 +161,6 @@ void MagPrompting01SheetUIManager::BuildWidgets() {
     replyBox_->setVisible(hasDirectCommunication_);
 }
 
-void MagPrompting01SheetUIManager::SetMargins() {
-    if (sheetui::IsRightToLeft(context_)) {
-        layout_->setContentsMargins(rightSpacing_, topSpacing_, leftSpacing_, bottomSpacing_);
-    } else {
-        layout_->setContentsMargins(leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
-    }
-}
-
-bool MagPrompting01SheetUIManager::AddChildWidget(QWidget*) {
-    return false;
-}
-
-QWidget* MagPrompting01SheetUIManager::GetWidget() {
-    return rootWidget_;
-}
-
 void MagPrompting01SheetUIManager::AlignResults() {
     for (QLineEdit* field : resultFields_) {
         field->setAlignment(Qt::AlignVCenter | (field->text().isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
@@ -222,7 +168,7 @@ void MagPrompting01SheetUIManager::AlignResults() {
 }
 
 void MagPrompting01SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    LogDebug(u"OnTranslateUI");
     if (rootWidget_ == nullptr) {
         return;
     }
@@ -236,7 +182,7 @@ void MagPrompting01SheetUIManager::OnTranslateUI() {
     writeButton_->setText(Tr(textID_[5]));
     readButton_->setText(Tr(textID_[6]));
     replyBox_->setText(Tr(textID_[7]));
-    SetMargins();
+    ApplySpacing(layout_);
     const bool rightToLeft = sheetui::IsRightToLeft(context_);
     for (QLabel* label : trackLabels_) {
         label->setAlignment(
@@ -261,60 +207,24 @@ void MagPrompting01SheetUIManager::ApplyEnabled() {
 }
 
 void MagPrompting01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    LogDebug(u"OnRefreshSheet");
     if (rootWidget_ == nullptr) {
         return;
     }
     refreshing_ = true;
     optionsConfirmed_ = false;
     if (hasOptionChecking_) {
-        for (const QString& key : optionCheckingInfoKeyIDList_.split(QLatin1Char(','), Qt::KeepEmptyParts)) {
-            if (!CheckOption(key)) {
-                optionsConfirmed_ = false;
-                break;
-            }
-            optionsConfirmed_ = true;
-        }
+        optionsConfirmed_ =
+            AllPresent(optionCheckingInfoKeyIDList_, [this](const QString& key) { return CheckOption(key); });
     }
     ApplyEnabled();
     refreshing_ = false;
 }
 
-void MagPrompting01SheetUIManager::OnChangeUIState(int) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
-}
-
-void MagPrompting01SheetUIManager::OnChangeMainUIState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
-    const bool active = state && !sheetui::HasDeviceError(context_);
-    if (active == active_) {
-        return;
-    }
-    active_ = active;
+void MagPrompting01SheetUIManager::MainUIStateChanged(bool) {
     if (rootWidget_ != nullptr) {
         ApplyEnabled();
     }
-}
-
-void MagPrompting01SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
-    value_ = value;
-}
-
-void MagPrompting01SheetUIManager::OnSetAllowedValues(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
-}
-
-void MagPrompting01SheetUIManager::OnSetDefaultValue(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
-}
-
-void MagPrompting01SheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
-void MagPrompting01SheetUIManager::OnSetBindState(bool) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
 }
 
 void MagPrompting01SheetUIManager::ManageCheckBoxToggled(bool on) {

@@ -2,7 +2,7 @@
 // "magprompting01": the magnetic encoder test. Three tracks, each with a check box, a data field and a
 // result field; buttons to eject and clear the card (2101), write the checked tracks (2105 with replies, or
 // 2052 then a RAW encoding job without) and read them back (2104).
-#include "ISheetUIManager.h"
+#include "DeviceActionSheetBase.h"
 
 #include <QStringList>
 
@@ -17,7 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class MagPrompting01SheetUIManager : public ISheetUIManager {
+class MagPrompting01SheetUIManager : public sheetui::DeviceActionSheetBase {
     Q_OBJECT
 
 public:
@@ -29,13 +29,6 @@ public:
 public slots:
     void OnTranslateUI() override;
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeUIState(int state) override;
-    void OnChangeMainUIState(bool state) override;
-    void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
-    void OnSetBindState(bool state) override;
     void Button1Clicked();
     void Button2Clicked();
     void Button3Clicked();
@@ -45,10 +38,6 @@ public slots:
     void ManageCheckBoxT3Toggled(bool on);
 
 public:
-    bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
-    QWidget* GetWidget() override;
-
     bool EjectClear();
     bool SyncMagneticSettings();
     bool ReadTracks(bool read1, bool read2, bool read3, QString results[3]);
@@ -67,20 +56,14 @@ public:
     QPushButton* ReadButton() const { return readButton_; }
 
 private:
-    void BuildWidgets();
-    void SetMargins();
+    bool HasCompleteParameters() const override;
+    void MainUIStateChanged(bool wasActive) override;
+    void BuildWidgets() override;
     void ApplyEnabled();
     void AlignResults();
     void WithWait(const std::function<void()>& action);
-    QString Tr(const QString& id) const;
 
-    ITransversalServicesProvider* context_;
-    bool initialised_ = false;
-    bool active_ = true;
-    QString value_;
-    bool refreshing_ = false;
     bool optionsConfirmed_ = false;
-    QWidget* rootWidget_ = nullptr;
     QGridLayout* layout_ = nullptr;
     QHBoxLayout* buttonRow_ = nullptr;
     QLabel* trackLabels_[3] = {};
@@ -92,13 +75,6 @@ private:
     QCheckBox* replyBox_ = nullptr;
     QCheckBox* trackBoxes_[3] = {};
 
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
-    QString defaultTextColor_;
     bool hasDirectCommunication_ = true;
     QString textID_[15];
     int labelMinWidth_ = 60;
@@ -106,7 +82,6 @@ private:
     int button1MinWidth_ = 100;
     int button2MinWidth_ = 120;
     int button3MinWidth_ = 120;
-    uint32_t minUserRight_ = 0;
     bool hasOptionChecking_ = false;
     QString optionCheckingInfoKeyIDList_;
 };

@@ -5,6 +5,7 @@
 #include "SheetFunctionRequest.h"
 #include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
+#include "SheetUIControls.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -24,18 +25,8 @@ using sheetfunction::Parameter;
 
 PrintHeadRpl01SheetUIManager::PrintHeadRpl01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                            QStringList* values)
-    : context_(context) {
-    active_ = !sheetui::HasDeviceError(context_);
+    : DeviceActionSheetBase(context, kClass, sheetui::SheetUIParameters(names, values)) {
     const sheetui::SheetUIParameters parameters(names, values);
-    topSpacing_ = parameters.Int(sheetui::param::kTopSpacing);
-    bottomSpacing_ = parameters.Int(sheetui::param::kBottomSpacing);
-    leftSpacing_ = parameters.Int(sheetui::param::kLeftSpacing);
-    rightSpacing_ = parameters.Int(sheetui::param::kRightSpacing);
-    minWidth_ = parameters.Int(sheetui::param::kMinWidth);
-    hasFixedSize_ = parameters.Bool(sheetui::param::kHasFixedSize, true);
-    defaultTextColor_ = parameters.Text(sheetui::param::kDefaultTextColor);
-    isMinResMode_ = parameters.Bool(sheetui::param::kIsMinResMode);
-    isFixedMinResManaged_ = parameters.Bool(sheetui::param::kIsFixedMinResManaged);
     buttonTextID_ = parameters.Text(name::kButtonTextID);
     buttonMinWidth_ = parameters.Int(name::kButtonMinWidth);
     const char* const textNames[] = {name::kTextID1, name::kTextID2, name::kTextID3,
@@ -45,66 +36,32 @@ PrintHeadRpl01SheetUIManager::PrintHeadRpl01SheetUIManager(ITransversalServicesP
     }
     labelMinWidth_ = parameters.Int(name::kLabelMinWidth);
     lineEditMinWidth_ = parameters.Int(name::kLineEditMinWidth);
-    hasTextArea_ = parameters.Bool(name::kHasTextArea);
-    textAreaMinWidth_ = parameters.Int(name::kTextAreaMinWidth);
-    textAreaMinHeight_ = parameters.Int(name::kTextAreaMinHeight);
-    textAreaID_ = parameters.Text(name::kTextAreaID);
-    hasImageArea_ = parameters.Bool(name::kHasImageArea);
-    imageAreaMinWidth_ = parameters.Int(name::kImageAreaMinWidth);
-    imageAreaMinHeight_ = parameters.Int(name::kImageAreaMinHeight);
-    imageAreaID_ = parameters.Text(name::kImageAreaID);
-    minUserRight_ = sheetui::ParseUserRight(parameters.Text(name::kMinUserRight), parameters.Has(name::kMinUserRight));
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"PrintHeadRpl01SheetUIManager");
+    areas_.Read(parameters);
 }
 
 PrintHeadRpl01SheetUIManager::~PrintHeadRpl01SheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~PrintHeadRpl01SheetUIManager");
-    if (textArea_ != nullptr && textArea_->parent() == nullptr) {
-        delete textArea_;
-    }
-    if (imageArea_ != nullptr && imageArea_->parent() == nullptr) {
-        delete imageArea_;
-    }
+    LogDestructing();
+    sheetui::ActionAreas::DeleteUnplaced(textArea_, imageArea_);
     delete rootWidget_;
 }
 
-QString PrintHeadRpl01SheetUIManager::Tr(const QString& id) const {
-    return sheetui::Text(context_, id);
-}
-
-bool PrintHeadRpl01SheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
-    if (initialised_) {
-        return true;
-    }
-    bool complete = !buttonTextID_.isEmpty() && (!hasTextArea_ || !textAreaID_.isEmpty()) &&
-                    (!hasImageArea_ || !imageAreaID_.isEmpty());
+bool PrintHeadRpl01SheetUIManager::HasCompleteParameters() const {
+    bool complete = !buttonTextID_.isEmpty() && (!areas_.hasTextArea || !areas_.textAreaID.isEmpty()) &&
+                    (!areas_.hasImageArea || !areas_.imageAreaID.isEmpty());
     for (int i = 1; i <= 6; ++i) {
         complete = complete && !textID_[i].isEmpty();
     }
-    if (!complete) {
-        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
-        return false;
-    }
-    BuildWidgets();
-    initialised_ = true;
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
-    return true;
+    return complete;
 }
 
 void PrintHeadRpl01SheetUIManager::BuildWidgets() {
-    if (rootWidget_ != nullptr) {
-        return;
-    }
-    rootWidget_ = new QWidget();
-    sheetui::ApplyTopWidgetSize(rootWidget_, minWidth_, hasFixedSize_);
     const QString labelStyle = defaultTextColor_.isEmpty()
                                    ? QString()
                                    : QStringLiteral(" QLabel { color: ") + defaultTextColor_ + QStringLiteral("}");
 
     textArea_ = new QLabel();
-    textArea_->setMinimumHeight(textAreaMinHeight_);
-    textArea_->setMinimumWidth(textAreaMinWidth_);
+    textArea_->setMinimumHeight(areas_.textAreaMinHeight);
+    textArea_->setMinimumWidth(areas_.textAreaMinWidth);
     QSizePolicy textPolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
     textPolicy.setHeightForWidth(true);
     textArea_->setSizePolicy(textPolicy);
@@ -112,16 +69,7 @@ void PrintHeadRpl01SheetUIManager::BuildWidgets() {
     textArea_->setWordWrap(true);
     textArea_->setStyleSheet(labelStyle);
 
-    imageArea_ = new QLabel();
-    imageArea_->setMinimumHeight(imageAreaMinHeight_);
-    imageArea_->setMinimumWidth(imageAreaMinWidth_);
-    imageArea_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
-    imageArea_->setAlignment(Qt::AlignCenter);
-    imageArea_->setScaledContents(false);
-    IResourceManager* resources = context_ != nullptr ? context_->GetResourceManager() : nullptr;
-    if (resources != nullptr && hasImageArea_) {
-        imageArea_->setPixmap(QPixmap(resources->GetResource(IResourceManager::kImage, imageAreaID_)));
-    }
+    imageArea_ = areas_.MakeImageArea(context_);
 
     caption_ = new QLabel();
     caption_->setMinimumHeight(16);
@@ -149,53 +97,26 @@ void PrintHeadRpl01SheetUIManager::BuildWidgets() {
     row_->addWidget(keyField_);
 
     layout_ = new QGridLayout();
-    SetMargins();
+    ApplySpacing(layout_);
     layout_->setSpacing(0);
-    if (hasTextArea_ && hasImageArea_) {
-        layout_->addWidget(textArea_, 0, 0, Qt::AlignCenter);
-        layout_->addWidget(imageArea_, 0, 2, Qt::AlignCenter);
-        layout_->setColumnMinimumWidth(1, 2);
-    } else if (hasTextArea_) {
-        layout_->addWidget(textArea_, 0, 0, 1, 3, Qt::AlignCenter);
-    } else if (hasImageArea_) {
-        layout_->addWidget(imageArea_, 0, 0, 1, 3, Qt::AlignCenter);
-    }
-    if (hasTextArea_ || hasImageArea_) {
-        layout_->setRowMinimumHeight(1, 5);
-    }
+    areas_.Place(layout_, textArea_, imageArea_);
     layout_->addLayout(row_, 2, 0, 1, 3, Qt::AlignTop);
     layout_->setRowMinimumHeight(3, 5);
     layout_->addWidget(button_, 4, 0, 1, 3, Qt::AlignVCenter);
     rootWidget_->setLayout(layout_);
-    textArea_->setVisible(hasTextArea_);
-    imageArea_->setVisible(hasImageArea_);
-}
-
-void PrintHeadRpl01SheetUIManager::SetMargins() {
-    if (sheetui::IsRightToLeft(context_)) {
-        layout_->setContentsMargins(rightSpacing_, topSpacing_, leftSpacing_, bottomSpacing_);
-    } else {
-        layout_->setContentsMargins(leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
-    }
-}
-
-bool PrintHeadRpl01SheetUIManager::AddChildWidget(QWidget*) {
-    return false;
-}
-
-QWidget* PrintHeadRpl01SheetUIManager::GetWidget() {
-    return rootWidget_;
+    textArea_->setVisible(areas_.hasTextArea);
+    imageArea_->setVisible(areas_.hasImageArea);
 }
 
 void PrintHeadRpl01SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    LogDebug(u"OnTranslateUI");
     if (rootWidget_ == nullptr) {
         return;
     }
     button_->setText(Tr(buttonTextID_));
-    textArea_->setText(Tr(textAreaID_));
+    textArea_->setText(Tr(areas_.textAreaID));
     caption_->setText(Tr(textID_[1]) + QStringLiteral(" :"));
-    SetMargins();
+    ApplySpacing(layout_);
     if (sheetui::IsRightToLeft(context_)) {
         caption_->setAlignment(caption_->text().isRightToLeft() ? Qt::AlignLeft : Qt::AlignRight);
     } else {
@@ -204,7 +125,7 @@ void PrintHeadRpl01SheetUIManager::OnTranslateUI() {
 }
 
 void PrintHeadRpl01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    LogDebug(u"OnRefreshSheet");
     if (rootWidget_ == nullptr) {
         return;
     }
@@ -216,39 +137,8 @@ void PrintHeadRpl01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringLis
     refreshing_ = false;
 }
 
-void PrintHeadRpl01SheetUIManager::OnChangeUIState(int) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
-}
-
-void PrintHeadRpl01SheetUIManager::OnChangeMainUIState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
-    const bool active = state && !sheetui::HasDeviceError(context_);
-    if (active == active_) {
-        return;
-    }
-    active_ = active;
+void PrintHeadRpl01SheetUIManager::MainUIStateChanged(bool) {
     OnRefreshSheet(false, QString(), 0, {});
-}
-
-void PrintHeadRpl01SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
-    value_ = value;
-}
-
-void PrintHeadRpl01SheetUIManager::OnSetAllowedValues(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
-}
-
-void PrintHeadRpl01SheetUIManager::OnSetDefaultValue(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
-}
-
-void PrintHeadRpl01SheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
-void PrintHeadRpl01SheetUIManager::OnSetBindState(bool) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
 }
 
 void PrintHeadRpl01SheetUIManager::ButtonClicked() {

@@ -1,7 +1,7 @@
 #pragma once
 // "printheadrpl01": the key of a newly fitted print head handed to the printer (request 2102); an accepted
 // key is followed by a RAW job with one empty card. A failure of either shows the warning box.
-#include "ISheetUIManager.h"
+#include "DeviceActionSheetBase.h"
 
 #include <cstdint>
 
@@ -12,7 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class PrintHeadRpl01SheetUIManager : public ISheetUIManager {
+class PrintHeadRpl01SheetUIManager : public sheetui::DeviceActionSheetBase {
     Q_OBJECT
 
 public:
@@ -24,20 +24,9 @@ public:
 public slots:
     void OnTranslateUI() override;
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeUIState(int state) override;
-    void OnChangeMainUIState(bool state) override;
-    void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
-    void OnSetBindState(bool state) override;
     void ButtonClicked();
 
 public:
-    bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
-    QWidget* GetWidget() override;
-
     // The framed job with one empty card, named by textID2.
     bool SendRawSpoolJob();
 
@@ -46,16 +35,10 @@ public:
     QGridLayout* Layout() const { return layout_; }
 
 private:
-    void BuildWidgets();
-    void SetMargins();
-    QString Tr(const QString& id) const;
+    bool HasCompleteParameters() const override;
+    void MainUIStateChanged(bool wasActive) override;
+    void BuildWidgets() override;
 
-    ITransversalServicesProvider* context_;
-    bool initialised_ = false;
-    bool active_ = true;
-    QString value_;
-    bool refreshing_ = false;
-    QWidget* rootWidget_ = nullptr;
     QGridLayout* layout_ = nullptr;
     QHBoxLayout* row_ = nullptr;
     QPushButton* button_ = nullptr;
@@ -64,27 +47,10 @@ private:
     QLabel* imageArea_ = nullptr;
     QLineEdit* keyField_ = nullptr;
 
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
-    QString defaultTextColor_;
-    bool isMinResMode_ = false;
-    bool isFixedMinResManaged_ = false;
     QString buttonTextID_;
     int buttonMinWidth_ = 0;
     QString textID_[7];
     int labelMinWidth_ = 0;
     int lineEditMinWidth_ = 0;
-    bool hasTextArea_ = false;
-    int textAreaMinWidth_ = 0;
-    int textAreaMinHeight_ = 0;
-    QString textAreaID_;
-    bool hasImageArea_ = false;
-    int imageAreaMinWidth_ = 0;
-    int imageAreaMinHeight_ = 0;
-    QString imageAreaID_;
-    uint32_t minUserRight_ = 0;
+    sheetui::ActionAreas areas_;
 };

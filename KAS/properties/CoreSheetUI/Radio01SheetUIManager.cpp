@@ -1,5 +1,6 @@
 #include "Radio01SheetUIManager.h"
 
+#include "DeviceActionSupport.h"
 #include "ISettingsTranslationHelperManager.h"
 #include "SheetUIControls.h"
 #include "SheetUIParameters.h"
@@ -15,29 +16,15 @@ constexpr const char16_t* kClass = u"Radio01SheetUIManager";
 
 Radio01SheetUIManager::Radio01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                              QStringList* values)
-    : context_(context) {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"Radio01SheetUIManager");
-    if (context_ != nullptr) {
-        translationHelper_ = static_cast<ISettingsTranslationHelperManager*>(
-            context_->GetHelper(QStringLiteral("SettingsTranslationHelper")));
-    }
+    : EditorSheetUIBase(context, kClass) {
+    translationHelper_ = sheetui::SettingsTranslation(context_);
     const sheetui::SheetUIParameters parameters(names, values);
-    defaultTextColor_ = parameters.Text("defaultTextColor");
-    topSpacing_ = parameters.Int("topSpacing");
-    bottomSpacing_ = parameters.Int("bottomSpacing");
-    leftSpacing_ = parameters.Int("leftSpacing");
-    rightSpacing_ = parameters.Int("rightSpacing");
-    showBindState_ = parameters.Bool("showBindState");
-    minWidth_ = parameters.Int("minWidth");
-    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
-    allowedValues_ = parameters.Text("AllowedValues");
-    defaultValue_ = parameters.Text("DefaultValue");
-    bindTextID_ = parameters.Text("bindTextID");
+    ReadValueParameters(parameters);
     settingKey_ = parameters.Text("SettingKey");
 }
 
 Radio01SheetUIManager::~Radio01SheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~Radio01SheetUIManager");
+    LogDestructing();
     delete topWidget_;
 }
 
@@ -56,17 +43,7 @@ bool Radio01SheetUIManager::CheckParameters() const {
 }
 
 bool Radio01SheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
-    if (initialised_) {
-        return true;
-    }
-    if (!CheckParameters() || !CreateUI()) {
-        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
-        return false;
-    }
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
-    initialised_ = true;
-    return true;
+    return InitializeOnce([this] { return CheckParameters() && CreateUI(); });
 }
 
 bool Radio01SheetUIManager::CreateUI() {
@@ -74,8 +51,7 @@ bool Radio01SheetUIManager::CreateUI() {
         return true;
     }
     topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
-    bindCheckBox_ = sheetui::MakeBindCheckBox();
-    connect(bindCheckBox_, &QCheckBox::toggled, this, &Radio01SheetUIManager::ManageBindCheckBoxToggled);
+    CreateBindCheckBox();
     int buttonWidth = minWidth_ - leftSpacing_ - rightSpacing_;
     if (showBindState_) {
         buttonWidth -= bindCheckBox_->minimumWidth() + 4;
@@ -95,8 +71,7 @@ bool Radio01SheetUIManager::CreateUI() {
     group_->addButton(secondButton_, 1);
     connect(group_, &QButtonGroup::idClicked, this, &Radio01SheetUIManager::RadioButtonClicked);
     layout_ = new QGridLayout();
-    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
-                        bottomSpacing_);
+    ApplySpacing(layout_);
     layout_->setSpacing(0);
     layout_->addWidget(bindCheckBox_, 0, 0, Qt::AlignVCenter);
     layout_->addWidget(firstButton_, 0, 2, Qt::AlignVCenter);
@@ -123,8 +98,7 @@ void Radio01SheetUIManager::TranslateUI() {
         button->setText(sheetui::Text(context_, id));
         ++index;
     }
-    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
-                        bottomSpacing_);
+    ApplySpacing(layout_);
 }
 
 void Radio01SheetUIManager::SetButtons(bool exclusive, int checkedId, bool enabled) {
@@ -161,62 +135,4 @@ void Radio01SheetUIManager::RadioButtonClicked(int id) {
     if (!updating_) {
         emit SignalSetValue(value_);
     }
-}
-
-void Radio01SheetUIManager::ManageBindCheckBoxToggled(bool checked) {
-    bindState_ = checked;
-    if (!updating_) {
-        emit SignalBindChange(checked);
-    }
-}
-
-bool Radio01SheetUIManager::AddChildWidget(QWidget*) {
-    return false;
-}
-
-QWidget* Radio01SheetUIManager::GetWidget() {
-    return topWidget_;
-}
-
-void Radio01SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
-    TranslateUI();
-}
-
-void Radio01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
-    RefreshUI();
-}
-
-void Radio01SheetUIManager::OnChangeUIState(int state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
-    uiState_ = state;
-}
-
-void Radio01SheetUIManager::OnChangeMainUIState(bool) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
-}
-
-void Radio01SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
-    value_ = value;
-}
-
-void Radio01SheetUIManager::OnSetAllowedValues(QString allowedValues) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
-    allowedValues_ = allowedValues;
-}
-
-void Radio01SheetUIManager::OnSetDefaultValue(QString defaultValue) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
-    defaultValue_ = defaultValue;
-}
-
-void Radio01SheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
-void Radio01SheetUIManager::OnSetBindState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
-    bindState_ = state;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // "radio01": two stacked radio buttons editing a setting with exactly two allowed values, captioned by the
 // translated names of the values, with an optional bind check box before the first button.
-#include "ISheetUIManager.h"
+#include "EditorSheetUIBase.h"
 
 class ISettingsTranslationHelperManager;
 class ITransversalServicesProvider;
@@ -10,7 +10,7 @@ class QCheckBox;
 class QGridLayout;
 class QRadioButton;
 
-class Radio01SheetUIManager : public ISheetUIManager {
+class Radio01SheetUIManager : public sheetui::EditorSheetUIBase {
     Q_OBJECT
 
 public:
@@ -19,24 +19,10 @@ public:
     Radio01SheetUIManager(const Radio01SheetUIManager&) = delete;
     Radio01SheetUIManager& operator=(const Radio01SheetUIManager&) = delete;
 
-public slots:
-    void OnTranslateUI() override;
-    void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeUIState(int state) override;
-    void OnChangeMainUIState(bool state) override;
-    void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
-    void OnSetBindState(bool state) override;
-
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
-    QWidget* GetWidget() override;
 
 private slots:
-    void ManageBindCheckBoxToggled(bool checked);
     void RadioButtonClicked(int id);
 
 private:
@@ -45,34 +31,15 @@ private:
     bool IsListValid() const;
     bool CheckParameters() const;
     bool CreateUI();
-    void TranslateUI();
-    void RefreshUI();
+    void TranslateUI() override;
+    void RefreshUI() override;
     void SetButtons(bool exclusive, int checkedId, bool enabled);
 
-    bool initialised_ = false;
-    ITransversalServicesProvider* context_;
     ISettingsTranslationHelperManager* translationHelper_ = nullptr;
-    int uiState_ = 0;
-    bool bindState_ = false;
-    QString value_;
-    bool updating_ = false;
 
-    QString defaultTextColor_;
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
-    bool showBindState_ = false;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
-    QString allowedValues_;
-    QString defaultValue_;
-    QString bindTextID_;
     QString settingKey_;
 
-    QWidget* topWidget_ = nullptr;
     QGridLayout* layout_ = nullptr;
-    QCheckBox* bindCheckBox_ = nullptr;
     QRadioButton* firstButton_ = nullptr;
     QRadioButton* secondButton_ = nullptr;
     QButtonGroup* group_ = nullptr;

@@ -77,6 +77,21 @@ Qt::Alignment DirectionalAlignment(bool rightToLeftLanguage, const QString& text
     return !rightToLeftLanguage || text.isRightToLeft() ? Qt::AlignLeft : Qt::AlignRight;
 }
 
+bool TakeEnabledState(bool newState, bool& enabled, const QWidget* applyButton, bool& applyWasEnabled) {
+    if (newState == enabled) {
+        return false;
+    }
+    if (applyButton == nullptr) {
+        enabled = newState;
+        return false;
+    }
+    if (enabled) {
+        applyWasEnabled = applyButton->isEnabled();
+    }
+    enabled = newState;
+    return true;
+}
+
 bool GetInformationValue(ISheetUIManager* widget, QString& value, const QString& group, const QString& item,
                          QString* found) {
     constexpr int kInformationFunction = 3002;

@@ -34,6 +34,12 @@ void SetMargins(QLayout* layout, bool mirrored, int left, int top, int right, in
 // Left when the language reads left to right or text itself reads right to left; right otherwise.
 Qt::Alignment DirectionalAlignment(bool rightToLeftLanguage, const QString& text);
 
+// A new enabled state of a sheet whose apply button keeps its state while the sheet is disabled. False when
+// enabled stays as it was, or when the display is not built yet (applyButton null; the state is taken all
+// the same). Otherwise the apply button's state is remembered when the sheet was enabled, enabled takes
+// newState, and true: the caller enables its controls.
+bool TakeEnabledState(bool newState, bool& enabled, const QWidget* applyButton, bool& applyWasEnabled);
+
 // Asks for the information group through the widget's value channel (request 3002) and gives the value of
 // the entry "group_item"; false when no answer came or it holds no such entry. value is empty again after.
 bool GetInformationValue(ISheetUIManager* widget, QString& value, const QString& group, const QString& item,

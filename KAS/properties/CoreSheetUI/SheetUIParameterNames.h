@@ -21,6 +21,15 @@ inline constexpr const char kIsMinResMode[] = "isMinResMode";
 inline constexpr const char kAllowedValues[] = "AllowedValues";
 inline constexpr const char kDefaultValue[] = "DefaultValue";
 inline constexpr const char kBindTextID[] = "bindTextID";
+inline constexpr const char kMinUserRight[] = "minUserRight";
+inline constexpr const char kHasTextArea[] = "hasTextArea";
+inline constexpr const char kTextAreaMinWidth[] = "textAreaMinWidth";
+inline constexpr const char kTextAreaMinHeight[] = "textAreaMinHeight";
+inline constexpr const char kTextAreaID[] = "textAreaID";
+inline constexpr const char kHasImageArea[] = "hasImageArea";
+inline constexpr const char kImageAreaMinWidth[] = "imageAreaMinWidth";
+inline constexpr const char kImageAreaMinHeight[] = "imageAreaMinHeight";
+inline constexpr const char kImageAreaID[] = "imageAreaID";
 } // namespace param
 
 // IntSheetUIManager.

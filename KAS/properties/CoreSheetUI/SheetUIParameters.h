@@ -6,6 +6,7 @@
 #include "ITransversalServicesProvider.h"
 #include "IResourceManager.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -30,8 +31,23 @@ public:
         return Has(name) ? Text(name) == QLatin1String("true") : fallback;
     }
     bool Has(const char* name) const { return names_ != nullptr && names_->contains(QLatin1String(name)); }
+    // The numbered parameters prefix1 to prefix<count> into out[0] to out[count - 1].
+    void Texts(const char* prefix, QString* out, int count) const {
+        for (int i = 0; i < count; ++i) {
+            out[i] = Text(Numbered(prefix, i + 1).constData());
+        }
+    }
+    void Ints(const char* prefix, int* out, int count) const {
+        for (int i = 0; i < count; ++i) {
+            out[i] = Int(Numbered(prefix, i + 1).constData());
+        }
+    }
 
 private:
+    static QByteArray Numbered(const char* prefix, int number) {
+        return QByteArray(prefix) + QByteArray::number(number);
+    }
+
     const QStringList* names_;
     const QStringList* values_;
 };

@@ -19,20 +19,9 @@ const QString kRangePrefix = QStringLiteral("RANGE:");
 
 Slider01SheetUIManager::Slider01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                QStringList* values)
-    : context_(context) {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"Slider01SheetUIManager");
+    : EditorSheetUIBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
-    defaultTextColor_ = parameters.Text("defaultTextColor");
-    topSpacing_ = parameters.Int("topSpacing");
-    bottomSpacing_ = parameters.Int("bottomSpacing");
-    leftSpacing_ = parameters.Int("leftSpacing");
-    rightSpacing_ = parameters.Int("rightSpacing");
-    showBindState_ = parameters.Bool("showBindState");
-    minWidth_ = parameters.Int("minWidth");
-    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
-    allowedValues_ = parameters.Text("AllowedValues");
-    defaultValue_ = parameters.Text("DefaultValue");
-    bindTextID_ = parameters.Text("bindTextID");
+    ReadValueParameters(parameters);
     item1HasFixedSize_ = parameters.Bool("item1HasFixedSize");
     item1Width_ = parameters.Int("item1Width");
     item2HasFixedSize_ = parameters.Bool("item2HasFixedSize");
@@ -58,7 +47,7 @@ Slider01SheetUIManager::Slider01SheetUIManager(ITransversalServicesProvider* con
 }
 
 Slider01SheetUIManager::~Slider01SheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~Slider01SheetUIManager");
+    LogDestructing();
     updating_ = true; // the field's focus leaving with the display is no edit
     delete topWidget_;
 }
@@ -94,17 +83,7 @@ bool Slider01SheetUIManager::CheckParameters() const {
 }
 
 bool Slider01SheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
-    if (initialised_) {
-        return true;
-    }
-    if (!CheckParameters() || !CreateUI()) {
-        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
-        return false;
-    }
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
-    initialised_ = true;
-    return true;
+    return InitializeOnce([this] { return CheckParameters() && CreateUI(); });
 }
 
 bool Slider01SheetUIManager::CreateUI() {
@@ -113,8 +92,7 @@ bool Slider01SheetUIManager::CreateUI() {
     }
     const QString labelStyle = sheetui::ColorStyle("QLabel", defaultTextColor_);
     topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
-    bindCheckBox_ = sheetui::MakeBindCheckBox();
-    connect(bindCheckBox_, &QCheckBox::toggled, this, &Slider01SheetUIManager::ManageBindCheckBoxToggled);
+    CreateBindCheckBox();
     const int bindWidth = bindCheckBox_->minimumWidth() + 4;
     titleLabel_ = new QLabel();
     titleLabel_->setMinimumWidth(qMax(0, showBindState_ ? titleMinWidth_ - bindWidth : titleMinWidth_));
@@ -197,8 +175,7 @@ bool Slider01SheetUIManager::CreateUI() {
     connect(slider_, &QSlider::sliderReleased, this, &Slider01SheetUIManager::ManageSliderReleased);
 
     layout_ = new QGridLayout();
-    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
-                        bottomSpacing_);
+    ApplySpacing(layout_);
     layout_->setSpacing(0);
     layout_->addWidget(bindCheckBox_, 0, 0, Qt::AlignVCenter);
     layout_->addWidget(titleLabel_, 0, 2, Qt::AlignVCenter);
@@ -349,62 +326,4 @@ void Slider01SheetUIManager::ManageSliderReleased() {
         return;
     }
     SendValue(QString::number(slider_->value()));
-}
-
-void Slider01SheetUIManager::ManageBindCheckBoxToggled(bool checked) {
-    bindState_ = checked;
-    if (!updating_) {
-        emit SignalBindChange(checked);
-    }
-}
-
-bool Slider01SheetUIManager::AddChildWidget(QWidget*) {
-    return false;
-}
-
-QWidget* Slider01SheetUIManager::GetWidget() {
-    return topWidget_;
-}
-
-void Slider01SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
-    TranslateUI();
-}
-
-void Slider01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
-    RefreshUI();
-}
-
-void Slider01SheetUIManager::OnChangeUIState(int state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
-    uiState_ = state;
-}
-
-void Slider01SheetUIManager::OnChangeMainUIState(bool) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
-}
-
-void Slider01SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
-    value_ = value;
-}
-
-void Slider01SheetUIManager::OnSetAllowedValues(QString allowedValues) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
-    allowedValues_ = allowedValues;
-}
-
-void Slider01SheetUIManager::OnSetDefaultValue(QString defaultValue) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
-    defaultValue_ = defaultValue;
-}
-
-void Slider01SheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
-void Slider01SheetUIManager::OnSetBindState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
-    bindState_ = state;
 }

@@ -3,7 +3,7 @@
 // pictures, and an optional field for typing the number. A drag sends one value, on release, while the field
 // follows the handle; a key or a click on the groove sends at once; a typed text that is no number in range
 // is replaced by the default, which is sent.
-#include "ISheetUIManager.h"
+#include "EditorSheetUIBase.h"
 
 class ITransversalServicesProvider;
 class QCheckBox;
@@ -12,7 +12,7 @@ class QLabel;
 class QLineEdit;
 class QSlider;
 
-class Slider01SheetUIManager : public ISheetUIManager {
+class Slider01SheetUIManager : public sheetui::EditorSheetUIBase {
     Q_OBJECT
 
 public:
@@ -21,24 +21,10 @@ public:
     Slider01SheetUIManager(const Slider01SheetUIManager&) = delete;
     Slider01SheetUIManager& operator=(const Slider01SheetUIManager&) = delete;
 
-public slots:
-    void OnTranslateUI() override;
-    void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeUIState(int state) override;
-    void OnChangeMainUIState(bool state) override;
-    void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
-    void OnSetBindState(bool state) override;
-
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
-    QWidget* GetWidget() override;
 
 private slots:
-    void ManageBindCheckBoxToggled(bool checked);
     void ManageLineEditChange();
     void ManageSliderValueChanged(int value);
     void ManageSliderReleased();
@@ -49,28 +35,10 @@ private:
     bool InRange(int number) const;
     bool CheckParameters() const;
     bool CreateUI();
-    void TranslateUI();
-    void RefreshUI();
+    void TranslateUI() override;
+    void RefreshUI() override;
     void SendValue(const QString& value);
 
-    bool initialised_ = false;
-    ITransversalServicesProvider* context_;
-    int uiState_ = 0;
-    bool bindState_ = false;
-    QString value_;
-    bool updating_ = false;
-
-    QString defaultTextColor_;
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
-    bool showBindState_ = false;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
-    QString allowedValues_;
-    QString defaultValue_;
-    QString bindTextID_;
     bool item1HasFixedSize_ = false;
     int item1Width_ = 0;
     bool item2HasFixedSize_ = false;
@@ -94,9 +62,7 @@ private:
     int imageTextLabelMinWidth_ = 0;
     bool invertedValues_ = false;
 
-    QWidget* topWidget_ = nullptr;
     QGridLayout* layout_ = nullptr;
-    QCheckBox* bindCheckBox_ = nullptr;
     QLabel* titleLabel_ = nullptr;
     QSlider* slider_ = nullptr;
     QLineEdit* lineEdit_ = nullptr;

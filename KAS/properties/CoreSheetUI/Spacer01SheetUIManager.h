@@ -1,12 +1,12 @@
 #pragma once
 // "spacer01": an empty band of a given height that lays out a sheet; shows nothing of what the sheet sends.
-#include "ISheetUIManager.h"
+#include "EditorSheetUIBase.h"
 
 class ITransversalServicesProvider;
 class QGridLayout;
 class QLabel;
 
-class Spacer01SheetUIManager : public ISheetUIManager {
+class Spacer01SheetUIManager : public sheetui::EditorSheetUIBase {
     Q_OBJECT
 
 public:
@@ -14,41 +14,9 @@ public:
     ~Spacer01SheetUIManager() override;
     Spacer01SheetUIManager(const Spacer01SheetUIManager&) = delete;
     Spacer01SheetUIManager& operator=(const Spacer01SheetUIManager&) = delete;
-
-public slots:
-    void OnTranslateUI() override;
-    void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeUIState(int state) override;
-    void OnChangeMainUIState(bool state) override;
-    void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
-    void OnSetBindState(bool state) override;
-
-public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
-    QWidget* GetWidget() override;
 
 private:
-    void SetMargins();
-
-    bool initialised_ = false;
-    ITransversalServicesProvider* context_;
-    QString value_;
-    int uiState_ = 0;
-    bool bindState_ = false;
-    bool mainUIState_ = true;
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
-    bool showBindState_ = false;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
-    QString defaultTextColor_;
-    QWidget* topWidget_ = nullptr;
     QGridLayout* layout_ = nullptr;
     QLabel* label_ = nullptr;
     int spacerHeight_ = 0;

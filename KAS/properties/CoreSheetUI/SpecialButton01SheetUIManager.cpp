@@ -13,6 +13,7 @@
 #include "platform/PrinterApi.h"
 #include "platform/Process.h"
 #include "platform/WinError.h"
+#include "SheetUIControls.h"
 
 #include <QFile>
 #include <QGridLayout>
@@ -73,17 +74,8 @@ bool IsHostAddress(const QString& text) {
 
 SpecialButton01SheetUIManager::SpecialButton01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                              QStringList* values)
-    : context_(context) {
+    : DeviceActionSheetBase(context, kClass, sheetui::SheetUIParameters(names, values)) {
     const sheetui::SheetUIParameters parameters(names, values);
-    isMinResMode_ = parameters.Bool(sheetui::param::kIsMinResMode);
-    isFixedMinResManaged_ = parameters.Bool(sheetui::param::kIsFixedMinResManaged);
-    defaultTextColor_ = parameters.Text(sheetui::param::kDefaultTextColor);
-    topSpacing_ = parameters.Int(sheetui::param::kTopSpacing);
-    bottomSpacing_ = parameters.Int(sheetui::param::kBottomSpacing);
-    leftSpacing_ = parameters.Int(sheetui::param::kLeftSpacing);
-    rightSpacing_ = parameters.Int(sheetui::param::kRightSpacing);
-    minWidth_ = parameters.Int(sheetui::param::kMinWidth);
-    hasFixedSize_ = parameters.Bool(sheetui::param::kHasFixedSize, true);
     functionID_ = parameters.Text(name::kFunctionID, QStringLiteral("0"));
     buttonTextID_ = parameters.Text(name::kButtonTextID);
     buttonMinWidth_ = parameters.Int(name::kButtonMinWidth);
@@ -93,43 +85,23 @@ SpecialButton01SheetUIManager::SpecialButton01SheetUIManager(ITransversalService
     for (int i = 0; i < 12; ++i) {
         fctParam_[i + 1] = parameters.Text(fctNames[i]);
     }
-    hasTextArea_ = parameters.Bool(name::kHasTextArea);
-    textAreaMinWidth_ = parameters.Int(name::kTextAreaMinWidth);
-    textAreaMinHeight_ = parameters.Int(name::kTextAreaMinHeight);
-    textAreaID_ = parameters.Text(name::kTextAreaID);
-    hasImageArea_ = parameters.Bool(name::kHasImageArea);
-    imageAreaMinWidth_ = parameters.Int(name::kImageAreaMinWidth);
-    imageAreaMinHeight_ = parameters.Int(name::kImageAreaMinHeight);
-    imageAreaID_ = parameters.Text(name::kImageAreaID);
+    areas_.Read(parameters);
     hasHelpLink_ = parameters.Bool(name::kHasHelpLink);
     helpLinkID1_ = parameters.Text(name::kHelpLinkID1);
     helpLinkID2_ = parameters.Text(name::kHelpLinkID2);
-    minUserRight_ = sheetui::ParseUserRight(parameters.Text(name::kMinUserRight), parameters.Has(name::kMinUserRight));
     groupInfoKeyID_ = parameters.Text(name::kGroupInfoKeyID);
     infoKeyID_ = parameters.Text(name::kInfoKeyID);
     hasOptionChecking_ = parameters.Bool(name::kHasOptionChecking);
     optionCheckingInfoKeyIDList_ = parameters.Text(name::kOptionCheckingInfoKeyIDList);
-    active_ = !sheetui::HasDeviceError(context_);
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"SpecialButton01SheetUIManager");
 }
 
 SpecialButton01SheetUIManager::~SpecialButton01SheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~SpecialButton01SheetUIManager");
-    // Areas that were never placed in the layout are not the root widget's children.
-    if (textArea_ != nullptr && textArea_->parent() == nullptr) {
-        delete textArea_;
-    }
-    if (imageArea_ != nullptr && imageArea_->parent() == nullptr) {
-        delete imageArea_;
-    }
+    LogDestructing();
+    sheetui::ActionAreas::DeleteUnplaced(textArea_, imageArea_);
     delete rootWidget_;
 }
 
-QString SpecialButton01SheetUIManager::Tr(const QString& id) const {
-    return sheetui::Text(context_, id);
-}
-
-bool SpecialButton01SheetUIManager::CheckParameters() const {
+bool SpecialButton01SheetUIManager::HasCompleteParameters() const {
     if (functionID_ == QLatin1String("0") || buttonTextID_.isEmpty()) {
         return false;
     }
@@ -168,41 +140,16 @@ bool SpecialButton01SheetUIManager::CheckParameters() const {
             return false;
         }
     }
-    if (hasTextArea_ && textAreaID_.isEmpty()) {
+    if (areas_.hasTextArea && areas_.textAreaID.isEmpty()) {
         return false;
     }
-    if (hasImageArea_ && imageAreaID_.isEmpty()) {
+    if (areas_.hasImageArea && areas_.imageAreaID.isEmpty()) {
         return false;
     }
     return !hasHelpLink_ || (!helpLinkID1_.isEmpty() && !helpLinkID2_.isEmpty());
 }
 
-bool SpecialButton01SheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
-    if (initialised_) {
-        return true;
-    }
-    if (!CheckParameters()) {
-        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
-        return false;
-    }
-    BuildWidgets();
-    const int function = functionID_.toInt(nullptr, 10);
-    if (function == kLoadSettings || function == kSaveSettings || function == kSaveReport) {
-        active_ = true;
-    }
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
-    initialised_ = true;
-    return true;
-}
-
 void SpecialButton01SheetUIManager::BuildWidgets() {
-    if (rootWidget_ != nullptr) {
-        return;
-    }
-    rootWidget_ = new QWidget();
-    sheetui::ApplyTopWidgetSize(rootWidget_, minWidth_, hasFixedSize_);
-
     button_ = new QPushButton();
     button_->setMaximumHeight(23);
     button_->setMinimumWidth(buttonMinWidth_ - leftSpacing_ - rightSpacing_);
@@ -211,8 +158,8 @@ void SpecialButton01SheetUIManager::BuildWidgets() {
     connect(button_, &QPushButton::clicked, this, &SpecialButton01SheetUIManager::ButtonClicked);
 
     textArea_ = new QLabel();
-    textArea_->setMinimumHeight(textAreaMinHeight_);
-    textArea_->setMinimumWidth(textAreaMinWidth_);
+    textArea_->setMinimumHeight(areas_.textAreaMinHeight);
+    textArea_->setMinimumWidth(areas_.textAreaMinWidth);
     textArea_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
     textArea_->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     textArea_->setOpenExternalLinks(hasHelpLink_);
@@ -221,69 +168,31 @@ void SpecialButton01SheetUIManager::BuildWidgets() {
                                  ? QString()
                                  : QStringLiteral(" QLabel { color: ") + defaultTextColor_ + QStringLiteral("}"));
 
-    imageArea_ = new QLabel();
-    imageArea_->setMinimumHeight(imageAreaMinHeight_);
-    imageArea_->setMinimumWidth(imageAreaMinWidth_);
-    imageArea_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
-    imageArea_->setAlignment(Qt::AlignCenter);
-    imageArea_->setScaledContents(false);
-    if (hasImageArea_) {
-        IResourceManager* resources = context_ != nullptr ? context_->GetResourceManager() : nullptr;
-        if (resources != nullptr) {
-            imageArea_->setPixmap(QPixmap(resources->GetResource(IResourceManager::kImage, imageAreaID_)));
-        }
-    }
-    imageArea_->setStyleSheet(QString());
+    imageArea_ = areas_.MakeImageArea(context_);
 
     layout_ = new QGridLayout();
-    SetMargins();
+    ApplySpacing(layout_);
     layout_->setSpacing(0);
-    if (hasTextArea_ && hasImageArea_) {
-        layout_->addWidget(textArea_, 0, 0, Qt::AlignCenter);
-        layout_->addWidget(imageArea_, 0, 2, Qt::AlignCenter);
-        layout_->setColumnMinimumWidth(1, 2);
-    } else if (hasTextArea_) {
-        layout_->addWidget(textArea_, 0, 0, 1, 3, Qt::AlignCenter);
-    } else if (hasImageArea_) {
-        layout_->addWidget(imageArea_, 0, 0, 1, 3, Qt::AlignCenter);
-    }
+    areas_.Place(layout_, textArea_, imageArea_);
     layout_->addWidget(button_, 2, 0, 1, 3, Qt::AlignVCenter);
-    if (hasTextArea_ || hasImageArea_) {
-        layout_->setRowMinimumHeight(1, 5);
-    }
     rootWidget_->setLayout(layout_);
-    textArea_->setVisible(hasTextArea_);
-    imageArea_->setVisible(hasImageArea_);
+    textArea_->setVisible(areas_.hasTextArea);
+    imageArea_->setVisible(areas_.hasImageArea);
     button_->setVisible(true);
-}
-
-void SpecialButton01SheetUIManager::SetMargins() {
-    if (layout_ == nullptr) {
-        return;
+    const int function = functionID_.toInt(nullptr, 10);
+    if (function == kLoadSettings || function == kSaveSettings || function == kSaveReport) {
+        active_ = true;
     }
-    if (sheetui::IsRightToLeft(context_)) {
-        layout_->setContentsMargins(rightSpacing_, topSpacing_, leftSpacing_, bottomSpacing_);
-    } else {
-        layout_->setContentsMargins(leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
-    }
-}
-
-bool SpecialButton01SheetUIManager::AddChildWidget(QWidget*) {
-    return false;
-}
-
-QWidget* SpecialButton01SheetUIManager::GetWidget() {
-    return rootWidget_;
 }
 
 void SpecialButton01SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    LogDebug(u"OnTranslateUI");
     if (button_ == nullptr) {
         return;
     }
     button_->setText(Tr(buttonTextID_));
     if (!hasHelpLink_) {
-        textArea_->setText(Tr(textAreaID_));
+        textArea_->setText(Tr(areas_.textAreaID));
     } else {
         IAppConfigManager* config = context_ != nullptr ? context_->GetAppConfigManager() : nullptr;
         const QString dataFile = config != nullptr
@@ -293,10 +202,10 @@ void SpecialButton01SheetUIManager::OnTranslateUI() {
         const QString driverType =
             sheetui::LookupValueForDriverType(sheetui::DriverTypeID(context_).toInt(nullptr, 10), dataFile, fallback);
         const QString address = sheetui::ExpandDriverTypePlaceholder(Tr(helpLinkID1_), driverType);
-        textArea_->setText(Tr(textAreaID_) + QStringLiteral("<BR><BR><a href=\"") + address + QStringLiteral("\">") +
-                           Tr(helpLinkID2_) + QStringLiteral("</a>"));
+        textArea_->setText(Tr(areas_.textAreaID) + QStringLiteral("<BR><BR><a href=\"") + address +
+                           QStringLiteral("\">") + Tr(helpLinkID2_) + QStringLiteral("</a>"));
     }
-    SetMargins();
+    ApplySpacing(layout_);
 }
 
 void SpecialButton01SheetUIManager::RefreshControls() {
@@ -328,60 +237,26 @@ void SpecialButton01SheetUIManager::RefreshControls() {
 }
 
 void SpecialButton01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    LogDebug(u"OnRefreshSheet");
     refreshing_ = true;
     if (functionID_.toInt(nullptr, 10) == kOpenInformationLink) {
         optionsPresent_ = false;
         if (hasOptionChecking_) {
-            for (const QString& key : optionCheckingInfoKeyIDList_.split(QLatin1Char(','), Qt::KeepEmptyParts)) {
-                if (!CheckOption(key)) {
-                    optionsPresent_ = false;
-                    break;
-                }
-                optionsPresent_ = true;
-            }
+            optionsPresent_ =
+                AllPresent(optionCheckingInfoKeyIDList_, [this](const QString& key) { return CheckOption(key); });
         }
     }
     RefreshControls();
     refreshing_ = false;
 }
 
-void SpecialButton01SheetUIManager::OnChangeUIState(int) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
-}
-
-void SpecialButton01SheetUIManager::OnChangeMainUIState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
+bool SpecialButton01SheetUIManager::ActsOnPrinter() const {
     const int function = functionID_.toInt(nullptr, 10);
-    const bool active = (function == kSaveReport || function == kLoadSettings || function == kSaveSettings)
-                            ? state
-                            : state && !sheetui::HasDeviceError(context_);
-    if (active == active_) {
-        return;
-    }
-    active_ = active;
+    return function != kSaveReport && function != kLoadSettings && function != kSaveSettings;
+}
+
+void SpecialButton01SheetUIManager::MainUIStateChanged(bool) {
     RefreshControls();
-}
-
-void SpecialButton01SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
-    value_ = value;
-}
-
-void SpecialButton01SheetUIManager::OnSetAllowedValues(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
-}
-
-void SpecialButton01SheetUIManager::OnSetDefaultValue(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
-}
-
-void SpecialButton01SheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
-void SpecialButton01SheetUIManager::OnSetBindState(bool) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
 }
 
 void SpecialButton01SheetUIManager::Warn() {

@@ -3,7 +3,7 @@
 // (with a help link) and an image area: start a program, print a test page, send the settings then a RAW
 // job, open the printer's web page, load, save or send the driver settings, send one printer command, save
 // the printer report. A failure shows the warning box (not for 1 and 4); a success is not announced.
-#include "ISheetUIManager.h"
+#include "DeviceActionSheetBase.h"
 
 #include <QStringList>
 
@@ -14,7 +14,7 @@ class QGridLayout;
 class QLabel;
 class QPushButton;
 
-class SpecialButton01SheetUIManager : public ISheetUIManager {
+class SpecialButton01SheetUIManager : public sheetui::DeviceActionSheetBase {
     Q_OBJECT
 
 public:
@@ -26,20 +26,9 @@ public:
 public slots:
     void OnTranslateUI() override;
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeUIState(int state) override;
-    void OnChangeMainUIState(bool state) override;
-    void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
-    void OnSetBindState(bool state) override;
     void ButtonClicked();
 
 public:
-    bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
-    QWidget* GetWidget() override;
-
     QPushButton* Button() const { return button_; }
     QLabel* TextArea() const { return textArea_; }
     QLabel* ImageArea() const { return imageArea_; }
@@ -56,12 +45,11 @@ public:
     static void ParseAnswer(const QString& text, QStringList& keys, QStringList& values);
 
 private:
-    bool CheckParameters() const;
-    void BuildWidgets();
-    void SetMargins();
+    void MainUIStateChanged(bool wasActive) override;
+    bool ActsOnPrinter() const override;
+    bool HasCompleteParameters() const override;
+    void BuildWidgets() override;
     void RefreshControls();
-    QString Tr(const QString& id) const;
-    bool StayOnTop() const { return isMinResMode_ && isFixedMinResManaged_; }
     void Warn();
 
     void StartProgram();
@@ -76,45 +64,22 @@ private:
     bool SaveReport(const QString& path);
     void RefreshGroups(const QStringList& groups);
 
-    bool initialised_ = false;
-    ITransversalServicesProvider* context_;
-    bool active_ = true;
-    QString value_;
-    bool refreshing_ = false;
     bool optionsPresent_ = false;
-    QWidget* rootWidget_ = nullptr;
     QGridLayout* layout_ = nullptr;
     QPushButton* button_ = nullptr;
     QLabel* textArea_ = nullptr;
     QLabel* imageArea_ = nullptr;
 
-    bool isMinResMode_ = false;
-    bool isFixedMinResManaged_ = false;
-    QString defaultTextColor_;
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
     QString functionID_ = QStringLiteral("0");
     QString buttonTextID_;
     int buttonMinWidth_ = 0;
     QString fctParam_[13];
-    bool hasTextArea_ = false;
-    int textAreaMinWidth_ = 0;
-    int textAreaMinHeight_ = 0;
-    QString textAreaID_;
-    bool hasImageArea_ = false;
-    int imageAreaMinWidth_ = 0;
-    int imageAreaMinHeight_ = 0;
-    QString imageAreaID_;
     bool hasHelpLink_ = false;
     QString helpLinkID1_;
     QString helpLinkID2_;
-    uint32_t minUserRight_ = 0;
     QString groupInfoKeyID_;
     QString infoKeyID_;
     bool hasOptionChecking_ = false;
     QString optionCheckingInfoKeyIDList_;
+    sheetui::ActionAreas areas_;
 };

@@ -7,6 +7,7 @@
 #include "SheetFunctionRequest.h"
 #include "SheetUIParameters.h"
 #include "SheetUIMessageBoxes.h"
+#include "SheetUIControls.h"
 
 #include <QFont>
 #include <QGridLayout>
@@ -34,21 +35,12 @@ constexpr int kButtonSize = 24;
 
 SupervisedRibbon01SheetUIManager::SupervisedRibbon01SheetUIManager(ITransversalServicesProvider* context,
                                                                    QStringList* names, QStringList* values)
-    : provider_(context) {
-    sheetui::LogLine(provider_, sheetui::kLevelInfo, kClass, u"Creating", u"SupervisedRibbon01SheetUIManager");
+    : SheetUIManagerBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
-    topSpacing_ = parameters.Int("topSpacing");
-    bottomSpacing_ = parameters.Int("bottomSpacing");
-    leftSpacing_ = parameters.Int("leftSpacing");
-    rightSpacing_ = parameters.Int("rightSpacing");
-    minWidth_ = parameters.Int("minWidth");
-    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
-    defaultTextColor_ = parameters.Text("defaultTextColor");
+    ReadLayoutParameters(parameters);
     isMinResMode_ = parameters.Bool("isMinResMode");
     isFixedMinResManaged_ = parameters.Bool("isFixedMinResManaged");
-    for (int i = 0; i < 12; ++i) {
-        textIDs_[i] = parameters.Text(QStringLiteral("textID%1").arg(i + 1).toLatin1().constData());
-    }
+    parameters.Texts("textID", textIDs_, 12);
     imageID_ = parameters.Text("imageID", imageID_);
     label1MinWidth_ = parameters.Int("label1MinWidth");
     label2MinWidth_ = parameters.Int("label2MinWidth");
@@ -56,39 +48,26 @@ SupervisedRibbon01SheetUIManager::SupervisedRibbon01SheetUIManager(ITransversalS
 }
 
 SupervisedRibbon01SheetUIManager::~SupervisedRibbon01SheetUIManager() {
-    sheetui::LogLine(provider_, sheetui::kLevelInfo, kClass, u"Destructing", u"~SupervisedRibbon01SheetUIManager");
+    LogDestructing();
     delete rootWidget_;
 }
 
 bool SupervisedRibbon01SheetUIManager::Initialize() {
-    sheetui::LogLine(provider_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
-    if (initialised_) {
-        return true;
-    }
-    for (const QString& id : textIDs_) {
-        if (id.isEmpty()) {
-            sheetui::LogLine(provider_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
-            return false;
+    return InitializeOnce([this] {
+        for (const QString& id : textIDs_) {
+            if (id.isEmpty()) {
+                return false;
+            }
         }
-    }
-    if (rootWidget_ == nullptr) {
-        CreateUI();
-    }
-    initialised_ = true;
-    sheetui::LogLine(provider_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
-    return true;
+        if (rootWidget_ == nullptr) {
+            CreateUI();
+        }
+        return true;
+    });
 }
 
 void SupervisedRibbon01SheetUIManager::CreateUI() {
-    rootWidget_ = new QWidget();
-    rootWidget_->setMinimumWidth(minWidth_);
-    if (hasFixedSize_) {
-        rootWidget_->setFixedWidth(minWidth_);
-        rootWidget_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
-    } else {
-        rootWidget_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
-    }
-    rootWidget_->setStyleSheet(QString());
+    rootWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
 
     button_ = new QPushButton();
     button_->setObjectName(QStringLiteral("Button"));
@@ -97,7 +76,7 @@ void SupervisedRibbon01SheetUIManager::CreateUI() {
     button_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     button_->setAutoDefault(false);
     button_->setDefault(false);
-    IResourceManager* resources = provider_ != nullptr ? provider_->GetResourceManager() : nullptr;
+    IResourceManager* resources = context_ != nullptr ? context_->GetResourceManager() : nullptr;
     if (resources != nullptr) {
         button_->setIcon(QIcon(resources->GetResource(IResourceManager::kImage, imageID_)));
     }
@@ -168,48 +147,31 @@ void SupervisedRibbon01SheetUIManager::CreateUI() {
     grid_->setColumnMinimumWidth(2, 3);
     grid_->setColumnStretch(3, 1);
     rootWidget_->setLayout(grid_);
-    SetMargins();
-}
-
-void SupervisedRibbon01SheetUIManager::SetMargins() {
-    if (sheetui::IsRightToLeft(provider_)) {
-        grid_->setContentsMargins(rightSpacing_, topSpacing_, leftSpacing_, bottomSpacing_);
-    } else {
-        grid_->setContentsMargins(leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);
-    }
+    ApplySpacing(grid_);
 }
 
 // Left, vertically centred; in a right-to-left language right unless the label's own text runs right to left.
 void SupervisedRibbon01SheetUIManager::AlignLabel(QLabel* label) {
-    const bool left = !sheetui::IsRightToLeft(provider_) || label->text().isRightToLeft();
+    const bool left = !sheetui::IsRightToLeft(context_) || label->text().isRightToLeft();
     label->setAlignment((left ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
-}
-
-bool SupervisedRibbon01SheetUIManager::AddChildWidget(QWidget*) {
-    return false;
 }
 
 QWidget* SupervisedRibbon01SheetUIManager::GetWidget() {
     return rootWidget_;
 }
 
-QString SupervisedRibbon01SheetUIManager::PrinterName() {
-    auto* item = sheetui::PrinterItem(provider_);
-    return item != nullptr ? item->GetPrinterName() : QString();
-}
-
 void SupervisedRibbon01SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    LogDebug(u"OnTranslateUI");
     if (rootWidget_ == nullptr) {
         return;
     }
     const QString caption = QStringLiteral(" :");
-    titleLabel_->setText(sheetui::Text(provider_, textIDs_[0]) + caption);
+    titleLabel_->setText(sheetui::Text(context_, textIDs_[0]) + caption);
     for (int i = 0; i < 5; ++i) {
-        captionLabels_[i]->setText(sheetui::Text(provider_, textIDs_[i + 1]) + caption);
+        captionLabels_[i]->setText(sheetui::Text(context_, textIDs_[i + 1]) + caption);
     }
-    button_->setToolTip(sheetui::Text(provider_, textIDs_[6]));
-    SetMargins();
+    button_->setToolTip(sheetui::Text(context_, textIDs_[6]));
+    ApplySpacing(grid_);
     AlignLabel(titleLabel_);
     for (QLabel* label : captionLabels_) {
         AlignLabel(label);
@@ -221,10 +183,10 @@ void SupervisedRibbon01SheetUIManager::OnTranslateUI() {
 
 bool SupervisedRibbon01SheetUIManager::ReadRibbonInformation(bool isAtStart) {
     QString answer;
-    if (!sheetfunction::Request(
-            this, value_, kRefreshSupRibbon,
-            {{kPrinterName, PrinterName()}, {kIsAtStart, isAtStart ? QStringLiteral("1") : QStringLiteral("0")}},
-            sheetfunction::Expect::Entries, &answer)) {
+    if (!sheetfunction::Request(this, value_, kRefreshSupRibbon,
+                                {{kPrinterName, sheetui::PrinterName(context_)},
+                                 {kIsAtStart, isAtStart ? QStringLiteral("1") : QStringLiteral("0")}},
+                                sheetfunction::Expect::Entries, &answer)) {
         return false;
     }
     const sheetfunction::EntryList fields = sheetfunction::ReadEntryList(answer);
@@ -278,14 +240,14 @@ bool SupervisedRibbon01SheetUIManager::ReadRibbonInformation(bool isAtStart) {
 }
 
 void SupervisedRibbon01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    LogDebug(u"OnRefreshSheet");
     if (rootWidget_ == nullptr) {
         return;
     }
     refreshing_ = true;
-    auto* rights = provider_ != nullptr ? static_cast<IPrinterUserRightHelperManager*>(
-                                              provider_->GetHelper(QStringLiteral("PrinterUserRightHelper")))
-                                        : nullptr;
+    auto* rights = context_ != nullptr ? static_cast<IPrinterUserRightHelperManager*>(
+                                             context_->GetHelper(QStringLiteral("PrinterUserRightHelper")))
+                                       : nullptr;
     button_->setEnabled(dialogUsable_ && rights != nullptr && rights->HasUserRight(kAdministerRight));
     ReadRibbonInformation(true);
     refreshing_ = false;
@@ -295,13 +257,13 @@ void SupervisedRibbon01SheetUIManager::ButtonClicked() {
     if (refreshing_) {
         return;
     }
-    auto* wait = provider_ != nullptr
-                     ? static_cast<IWaitDialogHelperManager*>(provider_->GetHelper(QStringLiteral("WaitDialogHelper")))
+    auto* wait = context_ != nullptr
+                     ? static_cast<IWaitDialogHelperManager*>(context_->GetHelper(QStringLiteral("WaitDialogHelper")))
                      : nullptr;
     if (wait != nullptr) {
         wait->ResetShowDelay();
-        wait->SetTitle(PrinterName() + QStringLiteral(" - ") + sheetui::Text(provider_, textIDs_[9]));
-        wait->SetText(sheetui::Text(provider_, textIDs_[10]));
+        wait->SetTitle(sheetui::PrinterName(context_) + QStringLiteral(" - ") + sheetui::Text(context_, textIDs_[9]));
+        wait->SetText(sheetui::Text(context_, textIDs_[10]));
         wait->Show();
     }
     const bool done = ReadRibbonInformation(false);
@@ -309,38 +271,19 @@ void SupervisedRibbon01SheetUIManager::ButtonClicked() {
         wait->Hide();
     }
     if (!done) {
-        sheetui::ShowWarningBox(PrinterName() + QStringLiteral(" - ") + sheetui::Text(provider_, textIDs_[8]),
-                                sheetui::Text(provider_, textIDs_[7]), sheetui::Text(provider_, textIDs_[11]),
+        sheetui::ShowWarningBox(sheetui::PrinterName(context_) + QStringLiteral(" - ") +
+                                    sheetui::Text(context_, textIDs_[8]),
+                                sheetui::Text(context_, textIDs_[7]), sheetui::Text(context_, textIDs_[11]),
                                 isMinResMode_ && isFixedMinResManaged_);
     }
 }
 
-void SupervisedRibbon01SheetUIManager::OnChangeUIState(int) {
-    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
-}
-
 void SupervisedRibbon01SheetUIManager::OnChangeMainUIState(bool state) {
-    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
+    LogDebug(u"OnChangeMainUIState");
     dialogUsable_ = state;
 }
 
 void SupervisedRibbon01SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
+    LogDebug(u"OnSetValue");
     value_ = value;
-}
-
-void SupervisedRibbon01SheetUIManager::OnSetAllowedValues(QString) {
-    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
-}
-
-void SupervisedRibbon01SheetUIManager::OnSetDefaultValue(QString) {
-    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
-}
-
-void SupervisedRibbon01SheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
-void SupervisedRibbon01SheetUIManager::OnSetBindState(bool) {
-    sheetui::LogLine(provider_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
 }

@@ -2,7 +2,7 @@
 // "supervisedribbon01": what the supervision knows of the inserted ribbon, four text lines and a progress bar
 // under a bold title, read with request 1003 at each refresh and from a small icon button. From the button,
 // when the driver's ribbon mode is on, request 1004 makes the service reload the driver settings.
-#include "ISheetUIManager.h"
+#include "SheetUIManagerBase.h"
 
 class ITransversalServicesProvider;
 class QGridLayout;
@@ -11,7 +11,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
-class SupervisedRibbon01SheetUIManager : public ISheetUIManager {
+class SupervisedRibbon01SheetUIManager : public sheetui::SheetUIManagerBase {
     Q_OBJECT
 
 public:
@@ -23,17 +23,11 @@ public:
 public slots:
     void OnTranslateUI() override;
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeUIState(int state) override;
     void OnChangeMainUIState(bool state) override;
     void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
-    void OnSetBindState(bool state) override;
 
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
     QWidget* GetWidget() override;
 
 private slots:
@@ -41,24 +35,13 @@ private slots:
 
 private:
     void CreateUI();
-    void SetMargins();
     void AlignLabel(QLabel* label);
-    QString PrinterName();
     bool ReadRibbonInformation(bool isAtStart);
 
-    bool initialised_ = false;
-    ITransversalServicesProvider* provider_;
     bool dialogUsable_ = true;
     QString value_;
     bool refreshing_ = false;
 
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
-    QString defaultTextColor_;
     bool isMinResMode_ = false;
     bool isFixedMinResManaged_ = false;
     QString textIDs_[12];

@@ -11,54 +11,41 @@ const QString kPlaceholderTextID = QStringLiteral("4916");
 } // namespace
 
 TestSheetUIManager::TestSheetUIManager(ITransversalServicesProvider* context, QStringList* names, QStringList* values)
-    : context_(context) {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"TestSheetUIManager");
+    : EditorSheetUIBase(context, kClass) {
     defaultTextColor_ = sheetui::SheetUIParameters(names, values).Text("defaultTextColor");
 }
 
 TestSheetUIManager::~TestSheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~TestSheetUIManager");
+    LogDestructing();
     delete topWidget_;
 }
 
 bool TestSheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
-    if (initialised_) {
+    return InitializeOnce([this] {
+        topWidget_ = new QWidget();
+        topWidget_->setMinimumSize(404, 30);
+        topWidget_->setMaximumHeight(30);
+        topWidget_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+        topWidget_->setStyleSheet(QString());
+        auto* layout = new QVBoxLayout();
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        topWidget_->setLayout(layout);
+        label_ = new QLabel();
+        label_->setMinimumSize(364, 16);
+        label_->setMaximumHeight(16);
+        label_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+        label_->setStyleSheet(defaultTextColor_.isEmpty()
+                                  ? QString()
+                                  : QStringLiteral(" QLabel { color: ") + defaultTextColor_ + QStringLiteral("}"));
+        layout->addWidget(label_);
+        layout->addStretch(0);
         return true;
-    }
-    topWidget_ = new QWidget();
-    topWidget_->setMinimumSize(404, 30);
-    topWidget_->setMaximumHeight(30);
-    topWidget_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-    topWidget_->setStyleSheet(QString());
-    auto* layout = new QVBoxLayout();
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    topWidget_->setLayout(layout);
-    label_ = new QLabel();
-    label_->setMinimumSize(364, 16);
-    label_->setMaximumHeight(16);
-    label_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-    label_->setStyleSheet(defaultTextColor_.isEmpty()
-                              ? QString()
-                              : QStringLiteral(" QLabel { color: ") + defaultTextColor_ + QStringLiteral("}"));
-    layout->addWidget(label_);
-    layout->addStretch(0);
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
-    initialised_ = true;
-    return true;
-}
-
-bool TestSheetUIManager::AddChildWidget(QWidget*) {
-    return false;
-}
-
-QWidget* TestSheetUIManager::GetWidget() {
-    return topWidget_;
+    });
 }
 
 void TestSheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
+    LogDebug(u"OnTranslateUI");
     if (label_ == nullptr) {
         return;
     }
@@ -68,39 +55,7 @@ void TestSheetUIManager::OnTranslateUI() {
 }
 
 void TestSheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
+    LogDebug(u"OnRefreshSheet");
     updating_ = true;
     updating_ = false;
-}
-
-void TestSheetUIManager::OnChangeUIState(int state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
-    uiState_ = state;
-}
-
-void TestSheetUIManager::OnChangeMainUIState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
-    mainUIState_ = state;
-}
-
-void TestSheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
-    value_ = value;
-}
-
-void TestSheetUIManager::OnSetAllowedValues(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
-}
-
-void TestSheetUIManager::OnSetDefaultValue(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
-}
-
-void TestSheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
-void TestSheetUIManager::OnSetBindState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
-    bindState_ = state;
 }

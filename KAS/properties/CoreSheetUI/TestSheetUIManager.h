@@ -1,11 +1,11 @@
 #pragma once
 // "test": a one-line placeholder showing the text 4916 of the host's language files.
-#include "ISheetUIManager.h"
+#include "EditorSheetUIBase.h"
 
 class ITransversalServicesProvider;
 class QLabel;
 
-class TestSheetUIManager : public ISheetUIManager {
+class TestSheetUIManager : public sheetui::EditorSheetUIBase {
 public:
     TestSheetUIManager(ITransversalServicesProvider* context, QStringList* names, QStringList* values);
     ~TestSheetUIManager() override;
@@ -14,27 +14,9 @@ public:
 
     void OnTranslateUI() override;
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
-    void OnChangeUIState(int state) override;
-    void OnChangeMainUIState(bool state) override;
-    void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
-    void OnSetBindState(bool state) override;
 
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
-    QWidget* GetWidget() override;
 
 private:
-    bool initialised_ = false;
-    ITransversalServicesProvider* context_;
-    int uiState_ = 0;
-    bool mainUIState_ = true;
-    bool bindState_ = false;
-    QString value_;
-    bool updating_ = false;
-    QString defaultTextColor_;
-    QWidget* topWidget_ = nullptr;
     QLabel* label_ = nullptr;
 };

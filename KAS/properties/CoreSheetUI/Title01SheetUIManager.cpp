@@ -23,17 +23,10 @@ constexpr int kButtonSide = 24;
 
 Title01SheetUIManager::Title01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                              QStringList* values)
-    : context_(context) {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"Title01SheetUIManager");
+    : EditorSheetUIBase(context, kClass) {
     refreshAllowed_ = !DeviceError();
     const sheetui::SheetUIParameters parameters(names, values);
-    topSpacing_ = parameters.Int("topSpacing");
-    bottomSpacing_ = parameters.Int("bottomSpacing");
-    leftSpacing_ = parameters.Int("leftSpacing");
-    rightSpacing_ = parameters.Int("rightSpacing");
-    minWidth_ = parameters.Int("minWidth");
-    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
-    defaultTextColor_ = parameters.Text("defaultTextColor");
+    ReadLayoutParameters(parameters);
     isMinResMode_ = parameters.Bool("isMinResMode");
     isFixedMinResManaged_ = parameters.Bool("isFixedMinResManaged");
     textID_ = parameters.Text("textID");
@@ -55,7 +48,7 @@ Title01SheetUIManager::Title01SheetUIManager(ITransversalServicesProvider* conte
 }
 
 Title01SheetUIManager::~Title01SheetUIManager() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Destructing", u"~Title01SheetUIManager");
+    LogDestructing();
     delete topWidget_;
 }
 
@@ -89,17 +82,7 @@ bool Title01SheetUIManager::CheckParameters() const {
 }
 
 bool Title01SheetUIManager::Initialize() {
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize", u"Initialize");
-    if (initialised_) {
-        return true;
-    }
-    if (!CheckParameters() || !CreateUI()) {
-        sheetui::LogLine(context_, sheetui::kLevelError, kClass, u"Initialize] [fail", u"Initialize");
-        return false;
-    }
-    sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Initialize] [pass", u"Initialize");
-    initialised_ = true;
-    return true;
+    return InitializeOnce([this] { return CheckParameters() && CreateUI(); });
 }
 
 bool Title01SheetUIManager::CreateUI() {
@@ -110,15 +93,7 @@ bool Title01SheetUIManager::CreateUI() {
     auto imagePath = [&](const QString& id) {
         return resources != nullptr ? resources->GetResource(IResourceManager::kImage, id) : QString();
     };
-    topWidget_ = new QWidget();
-    if (hasFixedSize_) {
-        topWidget_->setFixedWidth(minWidth_);
-        topWidget_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
-    } else {
-        topWidget_->setMinimumWidth(minWidth_);
-        topWidget_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
-    }
-    topWidget_->setStyleSheet(QString());
+    topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
     refreshButton_ = new QPushButton();
     refreshButton_->setMinimumSize(kButtonSide, kButtonSide);
     refreshButton_->setMaximumSize(kButtonSide, kButtonSide);
@@ -153,8 +128,7 @@ bool Title01SheetUIManager::CreateUI() {
     titleLabel_->setMinimumWidth(qMax(0, width));
     titleLabel_->setStyleSheet(sheetui::ColorStyle("QLabel", defaultTextColor_));
     layout_ = new QGridLayout();
-    sheetui::SetMargins(layout_, sheetui::IsRightToLeft(context_), leftSpacing_, topSpacing_, rightSpacing_,
-                        bottomSpacing_);
+    ApplySpacing(layout_);
     layout_->setSpacing(0);
     layout_->addWidget(imageLabel_, 0, 0);
     layout_->addWidget(titleLabel_, 0, 2);
@@ -248,33 +222,15 @@ void Title01SheetUIManager::ButtonClicked() {
     }
 }
 
-bool Title01SheetUIManager::AddChildWidget(QWidget*) {
-    return false;
-}
-
-QWidget* Title01SheetUIManager::GetWidget() {
-    return topWidget_;
-}
-
-void Title01SheetUIManager::OnTranslateUI() {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnTranslateUI", u"OnTranslateUI");
-    TranslateUI();
-}
-
-void Title01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnRefreshSheet", u"OnRefreshSheet");
-    RefreshUI();
-}
-
 void Title01SheetUIManager::OnChangeUIState(int state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeUIState", u"OnChangeUIState");
+    LogDebug(u"OnChangeUIState");
     if (!hasRefreshButton_) {
         uiState_ = state;
     }
 }
 
 void Title01SheetUIManager::OnChangeMainUIState(bool state) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnChangeMainUIState", u"OnChangeMainUIState");
+    LogDebug(u"OnChangeMainUIState");
     const bool allowed = state && !DeviceError();
     if (allowed == refreshAllowed_) {
         return;
@@ -283,25 +239,4 @@ void Title01SheetUIManager::OnChangeMainUIState(bool state) {
     if (hasRefreshButton_) {
         RefreshUI();
     }
-}
-
-void Title01SheetUIManager::OnSetValue(QString value) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetValue", u"OnSetValue");
-    value_ = value;
-}
-
-void Title01SheetUIManager::OnSetAllowedValues(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetAllowedValues", u"OnSetAllowedValues");
-}
-
-void Title01SheetUIManager::OnSetDefaultValue(QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetDefaultValue", u"OnSetDefaultValue");
-}
-
-void Title01SheetUIManager::OnSetItemValue(QString, QString) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetItemValue", u"OnSetItemValue");
-}
-
-void Title01SheetUIManager::OnSetBindState(bool) {
-    sheetui::LogLine(context_, sheetui::kLevelDebug, kClass, u"OnSetBindState", u"OnSetBindState");
 }

@@ -2,14 +2,14 @@
 // "title01": the bold title line of a page, with an optional image before it and an optional refresh button
 // after it. The button asks the information service to read groups of printer information again (request
 // 3000) behind the host's wait dialog, and shows a warning box when no answer comes back.
-#include "ISheetUIManager.h"
+#include "EditorSheetUIBase.h"
 
 class ITransversalServicesProvider;
 class QGridLayout;
 class QLabel;
 class QPushButton;
 
-class Title01SheetUIManager : public ISheetUIManager {
+class Title01SheetUIManager : public sheetui::EditorSheetUIBase {
     Q_OBJECT
 
 public:
@@ -19,20 +19,11 @@ public:
     Title01SheetUIManager& operator=(const Title01SheetUIManager&) = delete;
 
 public slots:
-    void OnTranslateUI() override;
-    void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
     void OnChangeUIState(int state) override;
     void OnChangeMainUIState(bool state) override;
-    void OnSetValue(QString value) override;
-    void OnSetAllowedValues(QString allowedValues) override;
-    void OnSetDefaultValue(QString defaultValue) override;
-    void OnSetItemValue(QString allowedValues, QString value) override;
-    void OnSetBindState(bool state) override;
 
 public:
     bool Initialize() override;
-    bool AddChildWidget(QWidget* widget) override;
-    QWidget* GetWidget() override;
 
 private slots:
     void ButtonClicked();
@@ -40,27 +31,15 @@ private slots:
 private:
     bool CheckParameters() const;
     bool CreateUI();
-    void TranslateUI();
-    void RefreshUI();
+    void TranslateUI() override;
+    void RefreshUI() override;
     int GetUIState() const;
     bool DeviceError() const;
     QString PrinterName() const;
     bool SendRefreshRequest(const QString& function, const QString& groups);
 
-    bool initialised_ = false;
-    ITransversalServicesProvider* context_;
-    int uiState_ = 0;
     bool refreshAllowed_ = false;
-    QString value_;
-    bool updating_ = false;
 
-    int topSpacing_ = 0;
-    int bottomSpacing_ = 0;
-    int leftSpacing_ = 0;
-    int rightSpacing_ = 0;
-    int minWidth_ = 0;
-    bool hasFixedSize_ = true;
-    QString defaultTextColor_;
     bool isMinResMode_ = false;
     bool isFixedMinResManaged_ = false;
     QString textID_;
@@ -77,7 +56,6 @@ private:
     int imageHeight_ = 0;
     int imageWidth_ = 0;
 
-    QWidget* topWidget_ = nullptr;
     QGridLayout* layout_ = nullptr;
     QLabel* titleLabel_ = nullptr;
     QLabel* imageLabel_ = nullptr;

@@ -1,61 +1,14 @@
 // The standby editors: the read and write requests they send, how they show an answer, the check-box
 // rules, the main-UI state and the failure box, with the answers scripted through the value channel.
-#include "IPrinterItemHelperManager.h"
-#include "IPrinterUserRightHelperManager.h"
-#include "IWaitDialogHelperManager.h"
-#include "ISheetUIManager.h"
-#include "PagesTestSupport.h"
-#include "SheetUIMessageBoxes.h"
-#include "SheetUIWidgetFactory.h"
+#include "DeviceSheetTestSupport.h"
 
 #include <QCheckBox>
 #include <QPushButton>
 #include <QSpinBox>
 
-#include <gtest/gtest.h>
-
-#include <memory>
-
 namespace {
 
-class FakePrinterItem : public IPrinterItemHelperManager {
-public:
-    bool Initialize() override { return true; }
-    QString GetPrinterName() override { return name; }
-    QString GetModelPath() override { return {}; }
-    QString GetModelFileName() override { return {}; }
-    QString GetSettingsFileName() override { return {}; }
-    QString GetRibbonFileName() override { return {}; }
-    QString GetFullModelPath() override { return {}; }
-    QString GetDriverTypeID() override { return {}; }
-    bool HasDeviceError() override { return deviceError; }
-
-    QString name = QStringLiteral("Card P1");
-    bool deviceError = false;
-};
-
-class FakeRights : public IPrinterUserRightHelperManager {
-public:
-    bool Initialize() override { return true; }
-    bool HasUserRight(uint32_t mask) override { return (mask & rights) == mask; }
-    uint32_t rights = 0x000F000C;
-};
-
-class RecordingWait : public IWaitDialogHelperManager {
-public:
-    bool Initialize() override { return true; }
-    void Show() override { calls << "Show"; }
-    void Hide() override { calls << "Hide"; }
-    void SetTitle(const QString& title) override { calls << "SetTitle " + title; }
-    void SetText(const QString& text) override { calls << "SetText " + text; }
-    void SetShowDelay(int) override {}
-    void ResetShowDelay() override { calls << "ResetShowDelay"; }
-    QStringList calls;
-};
-
-QString Encode(const QString& text) {
-    return QString::fromLatin1(text.toUtf8().toBase64());
-}
+using devicesheettest::Encode;
 
 // An answer of five pairs: sleep on, sleep delay, standby on, standby delay, all off.
 QString Answer(const QString& sleepOn, const QString& sleepDelay, const QString& standbyOn, const QString& standbyDelay,
@@ -64,21 +17,14 @@ QString Answer(const QString& sleepOn, const QString& sleepDelay, const QString&
                   ";#SEP1#;4;#SEP2#;" + standbyDelay + ";#SEP1#;5;#SEP2#;" + allOff + extra);
 }
 
-class StandbyFixture : public ::testing::Test {
+class StandbyFixture : public devicesheettest::DeviceSheetFixture {
 protected:
     void SetUp() override {
-        host.RegisterHelper("PrinterItemHelper", &printer);
-        host.RegisterHelper("PrinterUserRightHelper", &rights);
-        host.RegisterHelper("WaitDialogHelper", &wait);
+        DeviceSheetFixture::SetUp();
         for (int i = 1; i <= 16; ++i) {
             host.resources.texts.insert("T" + QString::number(i), "Text " + QString::number(i));
         }
-        previousBox = sheetui::SetWarningBox(
-            [this](const QString& title, const QString& text, const QString& button, bool onTop) {
-                boxes << title + "|" + text + "|" + button + (onTop ? "|top" : "");
-            });
     }
-    void TearDown() override { sheetui::SetWarningBox(previousBox); }
 
     QStringList Parameters(const QString& type) const {
         QStringList list = {"minWidth",
@@ -105,45 +51,6 @@ protected:
         Q_UNUSED(type);
         return list;
     }
-
-    // The widget of type with the parameters (name, value, name, value ...), its requests answered by
-    // answerFor (a null answer leaves the request unanswered).
-    ISheetUIManager* Make(const QString& type, const QStringList& pairs) {
-        names.clear();
-        values.clear();
-        for (int i = 0; i + 1 < pairs.size(); i += 2) {
-            names << pairs.at(i);
-            values << pairs.at(i + 1);
-        }
-        widget.reset(CreateSheetUIWidget(&host, type, &names, &values));
-        if (widget == nullptr) {
-            return nullptr;
-        }
-        ISheetUIManager* raw = widget.get();
-        QObject::connect(raw, &ISheetUIManager::SignalSetValue, [this, raw](const QString& request) {
-            requests << request;
-            const QString answer = answerFor ? answerFor(request) : QString();
-            if (!answer.isNull()) {
-                raw->OnSetValue(answer);
-            }
-        });
-        return raw;
-    }
-    template <typename T> T* Find(const char* name) {
-        return widget->GetWidget()->template findChild<T*>(QLatin1String(name));
-    }
-
-    pagestest::TestHost host;
-    FakePrinterItem printer;
-    FakeRights rights;
-    RecordingWait wait;
-    QStringList names;
-    QStringList values;
-    std::unique_ptr<ISheetUIManager> widget;
-    std::function<QString(const QString&)> answerFor;
-    QStringList requests;
-    QStringList boxes;
-    sheetui::WarningBoxFunction previousBox;
 };
 
 TEST_F(StandbyFixture, Standby01RequestTexts) {
@@ -348,6 +255,49 @@ TEST_F(StandbyFixture, Standby02RequestsAndAnswers) {
     EXPECT_FALSE(Find<QPushButton>("Button2")->isEnabled() || box2->isEnabled());
     editor->OnChangeMainUIState(true);
     EXPECT_TRUE(Find<QPushButton>("Button2")->isEnabled() && box2->isEnabled() && standby->isEnabled());
+}
+
+// Each sheet writes its lines under its own name: created, built once (a second Initialize only says it was
+// asked), refused with unusable parameters, the slots it takes, destroyed.
+TEST_F(StandbyFixture, LifecycleLinesNameTheSheet) {
+    const std::string info = "[INFO   ] [";
+    const std::string debug = "[DEBUG  ] [";
+    for (const std::string type : {"standby01", "standby02"}) {
+        for (const bool usable : {true, false}) {
+            const std::string cls = (type == "standby01" ? "Standby01" : "Standby02") + std::string("SheetUIManager");
+            const size_t before = host.logger.Lines().size();
+            ISheetUIManager* editor =
+                Make(QString::fromStdString(type), usable ? Parameters(QString::fromStdString(type)) : QStringList{});
+            ASSERT_NE(editor, nullptr);
+            EXPECT_EQ(editor->Initialize(), usable);
+            EXPECT_EQ(editor->Initialize(), usable);
+            editor->OnChangeUIState(2);
+            editor->OnSetBindState(true);
+            editor->OnSetValue("x");
+            widget.reset();
+            const std::string init = info + cls + "] [Initialize] {" + cls + "::Initialize}";
+            const std::string outcome = usable
+                                            ? info + cls + "] [Initialize] [pass] {" + cls + "::Initialize}"
+                                            : "[ERROR  ] [" + cls + "] [Initialize] [fail] {" + cls + "::Initialize}";
+            std::vector<std::string> expected = {info + cls + "] [Creating] {" + cls + "::" + cls + "}", init, outcome,
+                                                 init};
+            if (!usable) {
+                expected.push_back(outcome);
+            }
+            for (const std::string slot : {"OnChangeUIState", "OnSetBindState", "OnSetValue"}) {
+                expected.push_back(debug + cls + "] [" + slot + "] {" + cls + "::" + slot + "}");
+            }
+            expected.push_back(info + cls + "] [Destructing] {" + cls + "::~" + cls + "}");
+            const std::vector<std::string> all = host.logger.Lines();
+            std::vector<std::string> lines;
+            for (size_t i = before; i < all.size(); ++i) {
+                if (all[i].find("[" + cls + "]") != std::string::npos) {
+                    lines.push_back(all[i]);
+                }
+            }
+            EXPECT_EQ(lines, expected) << type << (usable ? " usable" : " unusable");
+        }
+    }
 }
 
 } // namespace
