@@ -164,14 +164,26 @@ inline std::string DeviceActionsPage(const fs::path& sampleModel, int pageId) {
 inline std::string DialogModel(const fs::path& sampleModel) {
     const std::string driver = Sheet("sheetui04", "combobox01",
                                      {{"AllowedValues", "LIST:NOBLACKPOINT,ALLBLACKPOINT,TEXTINBLACK"},
-                                      {"DefaultValue", "ALLBLACKPOINT"},
-                                      {"SettingKey", "BBlackManagement"},
+                                      {"DefaultValue", "TEXTINBLACK"},
+                                      {"SettingKey", "FBlackManagement"},
                                       {"hasTitle", "true"},
                                       {"titleTextID", "SampleBlack"},
                                       {"titleMinWidth", "150"}},
-                                     "singlesetting", {{"SettingKey", "BBlackManagement"}});
-    std::string identity;
-    for (const char* key : {"2", "4"}) { // the model and the serial number
+                                     "singlesetting", {{"SettingKey", "FBlackManagement"}});
+    // The title's refresh button reads the printer's identity; the labels show what was read.
+    std::string identity = Sheet("sheetui02", "title01",
+                                 {{"textID", "Information"},
+                                  {"hasRefreshButton", "true"},
+                                  {"refreshButtonImageID", "Refresh"},
+                                  {"refreshButtonTextID", "Refresh"},
+                                  {"refreshButtonFunctionID", "3000"},
+                                  {"groupInfoKeyIDList", "2"},
+                                  {"fctTextID1", "Information"},
+                                  {"fctTextID2", "Information"},
+                                  {"fctTextID3", "Information"},
+                                  {"fctTextID4", "Information"}},
+                                 "info01");
+    for (const char* key : {"19", "24"}) { // the model and the serial number
         identity += Sheet("sheetui02", "label01", {{"FunctionID", "3002"}, {"groupInfoKeyID", "2"}, {"infoKeyID", key}},
                           "info01");
     }

@@ -137,10 +137,13 @@ TEST_P(PropertiesDialog, TheLaminatorPanelFillsAndTheStandbyApplyReachesThePrint
         << ::testing::PrintToString(rig_->Commands());
 }
 
-// The setting editors on the real setting services stay empty and disabled (their state answers keep them
-// read-only) and the identity labels stay blank: kept here, off, until the services answer them.
-TEST_P(PropertiesDialog, DISABLED_ChangedSettingsReachTheDriverAndThePrinterAndTheIdentityShows) {
+TEST_P(PropertiesDialog, TheIdentityShowsAndChangedSettingsReachTheDriverAndThePrinter) {
+    // The information page's refresh reads the printer; its labels show the emulator's serial number.
     QWidget* information = ShowPage(dialogrig::kInformationPage);
+    QPushButton* refresh = FindNamed<QPushButton>(information);
+    ASSERT_NE(refresh, nullptr);
+    ASSERT_TRUE(PropertiesDialogRig::WaitWithEvents([&] { return refresh->isEnabled(); }, 10000));
+    QTest::mouseClick(refresh, Qt::LeftButton);
     EXPECT_TRUE(
         PropertiesDialogRig::WaitWithEvents([&] { return VisibleLabels(information).contains("K0A1B2C3D4"); }, 20000))
         << VisibleLabels(information).join('|').toStdString();
@@ -148,15 +151,15 @@ TEST_P(PropertiesDialog, DISABLED_ChangedSettingsReachTheDriverAndThePrinterAndT
     // A driver setting: the first drop-down of the settings page moves on by one, then Apply.
     QWidget* settings = ShowPage(dialogrig::kSettingsPage);
     QComboBox* black = FindNamed<QComboBox>(settings);
-    ASSERT_NE(black, nullptr) << rig_->LogLines("fail") << rig_->LogLines("Page");
-    const QStringList values{"OFF", "ON"}; // the setting's list
+    ASSERT_NE(black, nullptr);
+    const QStringList values{"NOBLACKPOINT", "ALLBLACKPOINT", "TEXTINBLACK"}; // the setting's list
     const int index = black->currentIndex();
     black->setFocus();
     QTest::keyClick(black, index + 1 < black->count() ? Qt::Key_Down : Qt::Key_Up);
     ASSERT_NE(black->currentIndex(), index);
     Apply();
     EXPECT_TRUE(PropertiesDialogRig::WaitWithEvents(
-        [&] { return rig_->DriverSetting("BPageRotate180") == values.value(black->currentIndex()); }, 30000))
+        [&] { return rig_->DriverSetting("FBlackManagement") == values.value(black->currentIndex()); }, 30000))
         << rig_->DriverSettings().join(',').toStdString();
 
     // A printer setting: the magnetic coercivity goes from high to low, then Apply.
@@ -165,11 +168,11 @@ TEST_P(PropertiesDialog, DISABLED_ChangedSettingsReachTheDriverAndThePrinterAndT
     ASSERT_NE(coercivity, nullptr);
     coercivity->setFocus();
     QTest::keyClick(coercivity, Qt::Key_Down);
+    rig_->Printer().Control().ClearJournal();
     Apply();
-    EXPECT_TRUE(PrinterReceived("Pmcc;")) << ::testing::PrintToString(rig_->Commands());
+    EXPECT_TRUE(PrinterReceived("Pmcc;l")) << ::testing::PrintToString(rig_->Commands()); // "LOCO" as written
     const std::vector<std::string> commands = rig_->Commands();
-    EXPECT_NE(std::find(commands.begin(), commands.end(), "Pmcc;LOCO"), commands.end())
-        << ::testing::PrintToString(commands);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "Pmcc;h"), 0);
 }
 
 TEST_P(PropertiesDialog, TheTestCardAndThePrintHeadKeyPutJobsOnThePrinter) {
