@@ -1,13 +1,17 @@
 // The whole properties dialog (as the program assembles it) on the real plug-ins, services and an emulated
-// printer with two laminators, beside bare baselines on the same services pipe:
-//   LaminatorPanelRefresh   the laminator panel's refresh button: its function requests through the real
-//                           frame, behaviour, services pipe, laminator service and printer
-//   LaminatorBarePipe       the laminator reads (5000, 5003, 5004) as bare frames through one behaviour
-//   SettingApply            a driver setting's new value (the request a setting editor emits) and the dialog's
-//                           Apply, until the printer's "QLSettings" holds it
-//   SettingBarePipe         the same value request alone through one behaviour and the pipe
-// Printed after the table: LaminatorPanelRefresh/LaminatorBarePipe and SettingApply/SettingBarePipe.
+// printer with two laminators, beside bare baselines:
+//   LaminatorRefresh        the laminator editor's read (5000), the status panel's status (5003) and information
+//                           (5004, then 5005 for its units) refreshes: buttons, frames, behaviours, services
+//                           pipe, laminator service, printer
+//   LaminatorBareFrames     the same four function requests as bare frames through one behaviour and the pipe
+//   DriverSettingApply      a driver setting's new value (the request its editor emits) and the dialog's Apply,
+//                           until the printer's "QLSettings" holds it
+//   PrinterSettingApply     the same for a printer setting, until the printer answered its command
+//   BareSetValuePush        KyvSetting_SetValue + KyvSetting_Push of the driver setting on a settings handle
+//   BareSettingFrames       the value request and the apply request alone through behaviours and the pipe
+// Printed after the table: the dialog's rows over their bare rows.
 #include "IBehaviorManagerFactory.h"
+#include "KyvSetting.h"
 #include "PropertiesDialogRig.h"
 #include "RunTable.h"
 #include "serialization/BehaviorBodyMsg.h"
@@ -17,6 +21,7 @@
 #include <QPushButton>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -58,32 +63,53 @@ QString Request(int method, const QString& parameter) {
 }
 
 constexpr int kSetValue = 3;
+constexpr int kApply = 14;
 
-void LaminatorPanelRefresh(benchmark::State& state) {
+QPushButton* ShownButton(PropertiesDialogRig& rig, const char* name) {
+    for (QPushButton* button : rig.Dialog()->PagesHost()->findChildren<QPushButton*>(name)) {
+        if (button->isVisible() && button->isEnabled()) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+int LaminatorCommands(PropertiesDialogRig& rig) {
+    int count = 0;
+    for (const std::string& command : rig.Commands()) {
+        count += command.compare(0, 13, "Clamt;1;5000;") == 0 ? 1 : 0;
+    }
+    return count;
+}
+
+void LaminatorRefresh(benchmark::State& state) {
     auto rig = StartRig(state);
     if (rig == nullptr) {
         return;
     }
     rig->Dialog()->OnChangePage(dialogrig::kLaminatorPage);
-    QPushButton* refresh = nullptr;
-    for (QPushButton* button : rig->Dialog()->PagesHost()->findChildren<QPushButton*>("RefreshStatusButton")) {
-        refresh = button->isVisible() ? button : refresh;
+    QApplication::processEvents();
+    // The editor's read is its first button; the panel has its status and information refreshes.
+    std::vector<QPushButton*> buttons;
+    for (const char* name : {"Button1", "RefreshStatusButton", "RefreshInformationButton"}) {
+        QPushButton* button = ShownButton(*rig, name);
+        if (button == nullptr) {
+            state.SkipWithError(name);
+            return;
+        }
+        buttons.push_back(button);
     }
-    if (refresh == nullptr || !refresh->isEnabled()) {
-        state.SkipWithError("no refresh button on the laminator panel");
-        return;
-    }
+    rig->Printer().Control().ClearJournal();
     for (auto _ : state) {
-        refresh->click();
+        for (QPushButton* button : buttons) {
+            button->click();
+        }
     }
-    size_t reads = 0;
-    for (const std::string& command : rig->Commands()) {
-        reads += command.compare(0, 13, "Clamt;1;5000;") == 0 ? 1 : 0;
-    }
-    state.counters["laminator_commands"] = double(reads) / double(state.iterations());
+    state.counters["printer_commands"] = double(LaminatorCommands(*rig)) / double(state.iterations());
+    state.counters["boxes"] = double(rig->PluginBoxes().size());
 }
 
-void LaminatorBarePipe(benchmark::State& state) {
+void LaminatorBareFrames(benchmark::State& state) {
     auto rig = StartRig(state);
     if (rig == nullptr) {
         return;
@@ -93,38 +119,43 @@ void LaminatorBarePipe(benchmark::State& state) {
         state.SkipWithError("the behaviour did not start");
         return;
     }
-    const QString printer = QString::fromLatin1(PropertiesDialogRig::kPrinter);
+    const QString printer = ";#FCT#;%1;#SEP1#;printerName;#SEP2#;" + QString::fromLatin1(PropertiesDialogRig::kPrinter);
+    const QString laminator = ";#SEP1#;laminatorID;#SEP2#;1;#SEP1#;standAlone;#SEP2#;0";
     const QStringList requests{
-        ";#FCT#;5000;#SEP1#;printerName;#SEP2#;" + printer + ";#SEP1#;laminatorID;#SEP2#;1;#SEP1#;standAlone;#SEP2#;0",
-        ";#FCT#;5003;#SEP1#;printerName;#SEP2#;" + printer + ";#SEP1#;laminatorID;#SEP2#;1",
-        ";#FCT#;5004;#SEP1#;printerName;#SEP2#;" + printer + ";#SEP1#;laminatorID;#SEP2#;1;#SEP1#;standAlone;#SEP2#;0"};
+        printer.arg(5000) + laminator, printer.arg(5003), printer.arg(5004) + laminator,
+        ";#FCT#;5005;#SEP1#;unit;#SEP2#;1;#SEP1#;1;#SEP2#;1234;#SEP1#;2;#SEP2#;1245;#SEP1#;3;#SEP2#;2540"};
+    rig->Printer().Control().ClearJournal();
     for (auto _ : state) {
         for (const QString& text : requests) {
             QString request = Request(kSetValue, text);
             QString answer;
             if (!behaviour->Post(request) || !behaviour->Get(answer)) {
-                state.SkipWithError("a laminator request failed");
+                state.SkipWithError(text.left(10).toStdString().c_str());
                 return;
             }
         }
     }
+    state.counters["printer_commands"] = double(LaminatorCommands(*rig)) / double(state.iterations());
 }
 
-void SettingApply(benchmark::State& state) {
+// Posts each value in turn as the setting's editor does, presses Apply, and waits until done(value) holds.
+void ApplyRounds(benchmark::State& state, const char* key, const QStringList& values,
+                 const std::function<bool(PropertiesDialogRig&, const QString&)>& done) {
     auto rig = StartRig(state);
     if (rig == nullptr) {
         return;
     }
-    std::unique_ptr<IBehaviorManager> editor = Behaviour(*rig, "singlesetting", {"SettingKey"}, {"FBlackManagement"});
+    std::unique_ptr<IBehaviorManager> editor = Behaviour(*rig, "singlesetting", {"SettingKey"}, {key});
     if (editor == nullptr) {
         state.SkipWithError("the behaviour did not start");
         return;
     }
-    int n = 0;
+    int round = 0;
     for (auto _ : state) {
-        const QString value = (++n % 2) != 0 ? QStringLiteral("ALLBLACKPOINT") : QStringLiteral("TEXTINBLACK");
+        const QString value = values.at(++round % values.size());
         QString request = Request(kSetValue, value);
-        if (!editor->Post(request)) {
+        QString answer;
+        if (!editor->Post(request) || !editor->Get(answer)) {
             state.SkipWithError("the value request failed");
             return;
         }
@@ -133,31 +164,80 @@ void SettingApply(benchmark::State& state) {
             return;
         }
         rig->Dialog()->OnApplyClicked();
-        if (!PropertiesDialogRig::WaitWithEvents([&] { return rig->DriverSetting("FBlackManagement") == value; },
-                                                 10000)) {
-            state.SkipWithError("the driver settings did not take the value");
+        if (!PropertiesDialogRig::WaitWithEvents([&] { return done(*rig, value); }, 20000)) {
+            state.SkipWithError("the value did not arrive");
             return;
         }
     }
 }
 
-void SettingBarePipe(benchmark::State& state) {
+void DriverSettingApply(benchmark::State& state) {
+    ApplyRounds(
+        state, "FBlackManagement", {"TEXTINBLACK", "ALLBLACKPOINT"},
+        [](PropertiesDialogRig& rig, const QString& value) { return rig.DriverSetting("FBlackManagement") == value; });
+}
+
+void PrinterSettingApply(benchmark::State& state) {
+    ApplyRounds(state, "GMagCoercivity", {"HICO", "LOCO"}, [](PropertiesDialogRig& rig, const QString& value) {
+        const std::string command = value == "LOCO" ? "Pmcc;l" : "Pmcc;h";
+        std::vector<kyvemu::EmulatorJournalEntry> entries;
+        if (!rig.Printer().Control().Journal(&entries)) {
+            return false;
+        }
+        for (const auto& entry : entries) {
+            if (entry.kind == "command" && entry.text == command && entry.answered) {
+                rig.Printer().Control().ClearJournal();
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+void BareSetValuePush(benchmark::State& state) {
+    auto rig = StartRig(state);
+    if (rig == nullptr) {
+        return;
+    }
+    const std::u16string printer = u"Duvo Emulated";
+    const std::u16string models = QString::fromStdString(rig->ProgramPath() + "/Models").toStdU16String();
+    KyvSettingHandle handle = KyvSetting_Create("DRV,RW", printer.c_str(), u"KyvernDuvo", models.c_str(), nullptr);
+    if (handle == nullptr || KyvSetting_Pull(handle) != 1) {
+        KyvSetting_Delete(handle);
+        state.SkipWithError("no settings handle");
+        return;
+    }
+    int round = 0;
+    for (auto _ : state) {
+        const char* value = ++round % 2 != 0 ? "ALLBLACKPOINT" : "TEXTINBLACK";
+        if (KyvSetting_SetValue(handle, "FBlackManagement", value) != 1 || KyvSetting_Push(handle) != 1) {
+            state.SkipWithError("the value was not written");
+            break;
+        }
+    }
+    KyvSetting_Delete(handle);
+    state.counters["written"] = rig->DriverSetting("FBlackManagement").isEmpty() ? 0 : 1;
+}
+
+void BareSettingFrames(benchmark::State& state) {
     auto rig = StartRig(state);
     if (rig == nullptr) {
         return;
     }
     std::unique_ptr<IBehaviorManager> editor = Behaviour(*rig, "singlesetting", {"SettingKey"}, {"FBlackManagement"});
-    if (editor == nullptr) {
-        state.SkipWithError("the behaviour did not start");
+    std::unique_ptr<IBehaviorManager> manager = Behaviour(*rig, "singlesettingmgr");
+    if (editor == nullptr || manager == nullptr) {
+        state.SkipWithError("the behaviours did not start");
         return;
     }
-    int n = 0;
+    int round = 0;
     for (auto _ : state) {
-        QString request =
-            Request(kSetValue, (++n % 2) != 0 ? QStringLiteral("ALLBLACKPOINT") : QStringLiteral("TEXTINBLACK"));
+        QString set =
+            Request(kSetValue, ++round % 2 != 0 ? QStringLiteral("ALLBLACKPOINT") : QStringLiteral("TEXTINBLACK"));
+        QString apply = serialization::WriteBodyText(BehaviorBodyMsg(1, kApply, new QStringList())).trimmed();
         QString answer;
-        if (!editor->Post(request) || !editor->Get(answer)) {
-            state.SkipWithError("the value request failed");
+        if (!editor->Post(set) || !editor->Get(answer) || !manager->Post(apply) || !manager->Get(answer)) {
+            state.SkipWithError("a request failed");
             return;
         }
     }
@@ -165,10 +245,12 @@ void SettingBarePipe(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(LaminatorPanelRefresh)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(LaminatorBarePipe)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(SettingApply)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(SettingBarePipe)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(LaminatorRefresh)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(LaminatorBareFrames)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(DriverSettingApply)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(PrinterSettingApply)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BareSetValuePush)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BareSettingFrames)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -176,11 +258,15 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     return kyvbench::RunAndPrint(argc, argv, [](const kyvbench::RunTable& table) {
-        std::printf("LaminatorPanelRefresh / LaminatorBarePipe: %.1f\n",
-                    kyvbench::Ratio(table.Time("LaminatorPanelRefresh/iterations:5/real_time"),
-                                    table.Time("LaminatorBarePipe/iterations:5/real_time")));
-        std::printf("SettingApply / SettingBarePipe:            %.1f\n",
-                    kyvbench::Ratio(table.Time("SettingApply/iterations:10/real_time"),
-                                    table.Time("SettingBarePipe/iterations:50/real_time")));
+        const double laminator = table.Time("LaminatorRefresh/iterations:5/real_time");
+        const double driver = table.Time("DriverSettingApply/iterations:6/real_time");
+        const double printer = table.Time("PrinterSettingApply/iterations:6/real_time");
+        const double push = table.Time("BareSetValuePush/iterations:50/real_time");
+        const double frames = table.Time("BareSettingFrames/iterations:20/real_time");
+        std::printf("LaminatorRefresh / LaminatorBareFrames:  %.2f\n",
+                    kyvbench::Ratio(laminator, table.Time("LaminatorBareFrames/iterations:5/real_time")));
+        std::printf("DriverSettingApply / BareSetValuePush:   %.1f\n", kyvbench::Ratio(driver, push));
+        std::printf("DriverSettingApply / BareSettingFrames:  %.1f\n", kyvbench::Ratio(driver, frames));
+        std::printf("PrinterSettingApply / BareSettingFrames: %.1f\n", kyvbench::Ratio(printer, frames));
     });
 }

@@ -277,6 +277,17 @@ public:
             if (centre_->WaitForSupervision(kPrinter, 30000).size() != 40) {
                 return "the centre does not supervise the printer\n" + centre_->DebugLog();
             }
+            // The centre holds the printer's session until it has set the printer up.
+            const bool setUp = kyvtest::WaitUntil(
+                [&] {
+                    const std::string log = centre_->DebugLog();
+                    return log.find("[Set PC Mode] [pass]") != std::string::npos ||
+                           log.find("[Set PC Mode] [fail]") != std::string::npos;
+                },
+                30000);
+            if (!setUp) {
+                return "the centre did not set the printer up\n" + centre_->DebugLog();
+            }
         }
         // The centre's program folder was the program folder while it started; the dialog has its own.
         programEnv_ = std::make_unique<kyvtest::ScopedEnv>(platform::kProgramDirVariable, program_.Path());
@@ -360,18 +371,18 @@ public:
         }
         return bytes;
     }
+    // Whether a command starting with prefix arrived.
+    bool HasCommand(const std::string& prefix) {
+        for (const std::string& command : Commands()) {
+            if (command.compare(0, prefix.size(), prefix) == 0) {
+                return true;
+            }
+        }
+        return false;
+    }
     // Waits with the event loop running until a command starting with prefix arrived (bounded).
     bool WaitForCommand(const std::string& prefix, int timeoutMs) {
-        return WaitWithEvents(
-            [&] {
-                for (const std::string& command : Commands()) {
-                    if (command.compare(0, prefix.size(), prefix) == 0) {
-                        return true;
-                    }
-                }
-                return false;
-            },
-            timeoutMs);
+        return WaitWithEvents([&] { return HasCommand(prefix); }, timeoutMs);
     }
     static bool WaitWithEvents(const std::function<bool()>& done, int timeoutMs) {
         QElapsedTimer clock;
@@ -403,6 +414,16 @@ private:
         }
         program_.Write("DKyvUIPServices.xml", services);
         program_.Write("Models/KyvernDuvo/Model.xml", DialogModel(KYV_SAMPLE_MODEL_DIR));
+        // The front side's black management shows the texts of the sample's back side.
+        std::string translations = ReadText(program / "Models/KyvernDuvo/TransIDModel.xml");
+        const size_t black = translations.find("<Data name=\"BBlackManagement\">");
+        const size_t end = translations.find("</Config>");
+        if (black != std::string::npos && end != std::string::npos) {
+            std::string line = translations.substr(black, translations.find('\n', black) + 1 - black);
+            ReplaceAll(&line, "BBlackManagement", "FBlackManagement");
+            translations.insert(end, line);
+            program_.Write("Models/KyvernDuvo/TransIDModel.xml", translations);
+        }
         for (const char* plugin : {"libCoreBehavior.so", "libCoreServices.so", "libCoreSheetUI.so", "libContentsUI1.so",
                                    "libPagesView1.so"}) {
             fs::create_symlink(bin / plugin, program / plugin);
