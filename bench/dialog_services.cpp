@@ -92,7 +92,8 @@ void LaminatorRefresh(benchmark::State& state) {
     // The editor's read is its first button; the panel has its status and information refreshes.
     std::vector<QPushButton*> buttons;
     for (const char* name : {"Button1", "RefreshStatusButton", "RefreshInformationButton"}) {
-        QPushButton* button = ShownButton(*rig, name);
+        QPushButton* button = nullptr;
+        PropertiesDialogRig::WaitWithEvents([&] { return (button = ShownButton(*rig, name)) != nullptr; }, 10000);
         if (button == nullptr) {
             state.SkipWithError(name);
             return;

@@ -197,6 +197,8 @@ inline std::string DialogModel(const fs::path& sampleModel) {
                                       "singlesetting", {{"SettingKey", "GMagCoercivity"}});
     const std::string standby = Sheet("sheetui02", "standby01",
                                       Join(Texts("S", 16), {{"minWidth", "404"},
+                                                            {"itemMinWidth", "390"},
+                                                            {"textMinHeight", "30"},
                                                             {"minStandby", "1"},
                                                             {"maxStandby", "60"},
                                                             {"minSleepMode", "1"},
@@ -205,16 +207,33 @@ inline std::string DialogModel(const fs::path& sampleModel) {
                                                             {"standbyDefaultValue", "300"},
                                                             {"buttonMinWidth", "90"}}),
                                       "standby01");
-    const std::string laminator = Sheet("sheetui02", "lamination02",
-                                        Join(Texts("T", 20), {{"minWidth", "404"},
-                                                              {"containerWidth", "394"},
-                                                              {"containerHeight", "240"},
-                                                              {"statusImageID", "0"},
-                                                              {"statusTextID", "T1"},
-                                                              {"textWidth1", "200"},
-                                                              {"textWidth2", "150"},
-                                                              {"buttonMinWidth", "120"}}),
-                                        "lamination01");
+    const std::string editor = Sheet("sheetui02", "lamination01",
+                                     Join(Texts("L", 40), {{"minWidth", "404"},
+                                                           {"itemMinWidth1", "140"},
+                                                           {"itemMinWidth2", "140"},
+                                                           {"itemMinWidth3", "350"},
+                                                           {"itemMinWidth4", "394"},
+                                                           {"itemWidth1", "150"},
+                                                           {"textWidth1", "110"},
+                                                           {"textWidth2", "150"},
+                                                           {"textWidth3", "90"},
+                                                           {"textWidth4", "100"},
+                                                           {"textMinWidth3", "24"},
+                                                           {"lineEditWidth", "28"},
+                                                           {"buttonMinWidth", "90"},
+                                                           {"customDuvoTypeFilename", "DuvoTypes.txt"},
+                                                           {"dialogValidator", ".+"}}),
+                                     "lamination01");
+    const std::string laminator = editor + Sheet("sheetui02", "lamination02",
+                                                 Join(Texts("T", 20), {{"minWidth", "404"},
+                                                                       {"containerWidth", "394"},
+                                                                       {"containerHeight", "240"},
+                                                                       {"statusImageID", "0"},
+                                                                       {"statusTextID", "T1"},
+                                                                       {"textWidth1", "200"},
+                                                                       {"textWidth2", "150"},
+                                                                       {"buttonMinWidth", "120"}}),
+                                                 "lamination01");
     std::string toc = "<TocItemList type=\"List\" version=\"1.0\">";
     for (const int page : kPages) {
         toc += "<item type=\"TocItem\" version=\"1.0\">" + Str("type", "0") + Str("pageID", std::to_string(page)) +

@@ -133,7 +133,14 @@ protected:
 
 TEST_P(PropertiesDialog, EveryPageIsDrawn) {
     for (const int page : dialogrig::kPages) {
-        ShowPage(page);
+        QWidget* pages = ShowPage(page);
+        // The page's own widgets, below its title band, hold text.
+        const auto drawn = [&] {
+            const QImage shown = pages->grab().toImage();
+            return uitest::CountColour(shown.copy(0, 60, shown.width(), shown.height() - 60), QColor(Qt::black), 100) >
+                   150;
+        };
+        EXPECT_TRUE(PropertiesDialogRig::WaitWithEvents(drawn, 10000)) << "page " << page;
         EXPECT_TRUE(HasContent(Shoot(page))) << "page " << page;
     }
 }
