@@ -1,4 +1,4 @@
-// The maintenance page of the sample model: every device-action sheet it describes builds its widget.
+// The maintenance page (page 4) of the sample model: every device-action sheet it describes builds its widget.
 #include "ActionTestSupport.h"
 #include "IPageUIItemManager.h"
 #include "ISheetUIItemManager.h"
@@ -13,12 +13,18 @@ namespace {
 
 TEST(SampleMaintenancePage, EverySheetBuildsItsWidget) {
     QList<IPageUIItemManager*> pages;
-    ASSERT_TRUE(ReadPageUIItemList(QStringLiteral("PageUIItemList"), pages,
-                                   QStringLiteral(KYV_SAMPLE_MODEL_DIR "/DeviceActionsModel.xml")));
-    ASSERT_EQ(pages.size(), 1);
+    ASSERT_TRUE(
+        ReadPageUIItemList(QStringLiteral("PageUIItemList"), pages, QStringLiteral(KYV_SAMPLE_MODEL_DIR "/Model.xml")));
+    IPageUIItemManager* maintenance = nullptr;
+    for (IPageUIItemManager* page : pages) {
+        if (page->GetPageID() == 4) {
+            maintenance = page;
+        }
+    }
+    ASSERT_NE(maintenance, nullptr);
     actiontest::ActionHost host;
     QStringList types;
-    for (ISheetUIItemManager* sheet : *pages.front()->GetSheetUIItemList()) {
+    for (ISheetUIItemManager* sheet : *maintenance->GetSheetUIItemList()) {
         std::unique_ptr<ISheetUIManager> widget(
             CreateSheetUIWidget(&host, sheet->GetType(), &sheet->GetParamNames(), &sheet->GetParamValues()));
         ASSERT_NE(widget, nullptr) << sheet->GetType().toStdString();

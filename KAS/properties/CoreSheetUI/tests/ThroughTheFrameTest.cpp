@@ -221,9 +221,10 @@ TEST_F(ThroughTheFrame, AnInformationPageFillsOnRefreshAndItsTitleSendsTheRefres
         << Records().join('\n').toStdString();
 }
 
-// Copies a file of the sample model into the program's model folder under the name the dialog reads.
+// Copies a page file of this test's data (a setting page and an information page) into the program's model
+// folder under the name the dialog reads.
 void CopySample(const std::string& name, const std::string& to) {
-    std::ifstream in(std::string(KYV_SAMPLE_MODEL_DIR) + "/" + name, std::ios::binary);
+    std::ifstream in(std::string(KYV_WIDGET_PAGES_DIR) + "/" + name, std::ios::binary);
     std::ofstream(to, std::ios::binary) << in.rdbuf();
 }
 

@@ -1,6 +1,7 @@
 // A scripted service plug-in for the pages' end-to-end test and benchmark: it answers the sheet frames' method
-// codes from a table (its services-file parameters "Answer<code>" override the defaults below) and function
-// requests (";#FCT#;<n>...") with "Function<n>" or an empty text, and records each request body: in memory
+// codes from a table (its services-file parameters "Answer<code>" override the defaults below, and
+// "Answer<code>:<setting key>" the answer for the behaviours of that setting) and function requests
+// (";#FCT#;<n>...") with "Function<n>" or an empty text, and records each request body: in memory
 // (Records() on the root object) and, when KYV_TEST_SERVICE_RECORD names a file, one line a request there.
 #include "IServiceManager.h"
 #include "IServiceManagerFactory.h"
@@ -44,7 +45,9 @@ public:
                     {1, QString()},
                     {2, QString()}};
         for (int i = 0; i < names.size(); ++i) {
-            if (names.at(i).startsWith(QLatin1String("Answer"))) {
+            if (names.at(i).startsWith(QLatin1String("Answer")) && names.at(i).contains(QLatin1Char(':'))) {
+                keyAnswers_[names.at(i).mid(6)] = values.value(i);
+            } else if (names.at(i).startsWith(QLatin1String("Answer"))) {
                 answers_[names.at(i).mid(6).toInt()] = values.value(i);
             } else if (names.at(i).startsWith(QLatin1String("Function"))) {
                 functions_[names.at(i).mid(8)] = values.value(i);
@@ -69,7 +72,9 @@ public:
         BehaviorBodyMsg answer;
         answer.SetMsgType(BehaviorBodyMsg::kAnswerSucceeded);
         answer.SetMethodType(body->GetMethodType());
-        QString result = answers_.value(body->GetMethodType());
+        const QString keyed = QString::number(body->GetMethodType()) + QLatin1Char(':') +
+                              (key >= 0 ? headerValues.value(key) : QString());
+        QString result = keyAnswers_.contains(keyed) ? keyAnswers_.value(keyed) : answers_.value(body->GetMethodType());
         if (body->GetMethodType() == 3 && parameter.startsWith(QLatin1String(";#FCT#;"))) {
             result = functions_.value(parameter.mid(7).section(QStringLiteral(";#SEP1#;"), 0, 0));
         }
@@ -84,6 +89,7 @@ public:
 private:
     QString serviceType_;
     QMap<int, QString> answers_;
+    QMap<QString, QString> keyAnswers_;
     QMap<QString, QString> functions_;
 };
 
