@@ -28,6 +28,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -248,7 +249,8 @@ inline std::string DialogModel(const fs::path& sampleModel) {
 
 struct Options {
     bool supervised = false;
-    std::string profile; // emulator profile over its default (empty: default)
+    bool sampleModel = false; // the sample set's own model as it stands, instead of the dialog's model above
+    std::string profile;      // emulator profile over its default (empty: default)
 };
 
 class PropertiesDialogRig {
@@ -334,6 +336,19 @@ public:
     }
     IPrinterItemHelperManager* PrinterItem() {
         return static_cast<IPrinterItemHelperManager*>(context_->GetHelper("PrinterItemHelper"));
+    }
+
+    // The page IDs of the model the dialog loaded, in the file's order.
+    std::vector<int> PageIds() const {
+        std::vector<int> ids;
+        const std::string open = "<pageID type=\"String\" version=\"1.0\">";
+        for (const std::string& page : PageItems(fs::path(program_.Path()) / "Models/KyvernDuvo/Model.xml")) {
+            const size_t at = page.find(open);
+            if (at != std::string::npos) {
+                ids.push_back(std::atoi(page.c_str() + at + open.size()));
+            }
+        }
+        return ids;
     }
 
     // The printer's "QLSettings" list: name, value, name, value ...
@@ -432,7 +447,9 @@ private:
                        Str("key", "isInSupervisedMode") + Str("value", "true"));
         }
         program_.Write("DKyvUIPServices.xml", services);
-        program_.Write("Models/KyvernDuvo/Model.xml", DialogModel(KYV_SAMPLE_MODEL_DIR));
+        if (!options_.sampleModel) {
+            program_.Write("Models/KyvernDuvo/Model.xml", DialogModel(KYV_SAMPLE_MODEL_DIR));
+        }
         // The front side's black management shows the texts of the sample's back side.
         std::string translations = ReadText(program / "Models/KyvernDuvo/TransIDModel.xml");
         const size_t black = translations.find("<Data name=\"BBlackManagement\">");

@@ -40,6 +40,17 @@ bool HasContent(const QImage& image) {
            uitest::CountColour(image, QColor(Qt::black), 100) > 200;
 }
 
+// Waits until the shown page's own widgets, below its title band, hold text.
+bool PageDrawn(MainUIManager* dialog) {
+    return PropertiesDialogRig::WaitWithEvents(
+        [&] {
+            const QImage shown = dialog->PagesHost()->grab().toImage();
+            return uitest::CountColour(shown.copy(0, 60, shown.width(), shown.height() - 60), QColor(Qt::black), 100) >
+                   150;
+        },
+        10000);
+}
+
 class PropertiesDialog : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
@@ -133,14 +144,8 @@ protected:
 
 TEST_P(PropertiesDialog, EveryPageIsDrawn) {
     for (const int page : dialogrig::kPages) {
-        QWidget* pages = ShowPage(page);
-        // The page's own widgets, below its title band, hold text.
-        const auto drawn = [&] {
-            const QImage shown = pages->grab().toImage();
-            return uitest::CountColour(shown.copy(0, 60, shown.width(), shown.height() - 60), QColor(Qt::black), 100) >
-                   150;
-        };
-        EXPECT_TRUE(PropertiesDialogRig::WaitWithEvents(drawn, 10000)) << "page " << page;
+        ShowPage(page);
+        EXPECT_TRUE(PageDrawn(rig_->Dialog())) << "page " << page;
         EXPECT_TRUE(HasContent(Shoot(page))) << "page " << page;
     }
 }
@@ -234,6 +239,25 @@ TEST_P(PropertiesDialog, TheTestCardAndThePrintHeadKeyPutJobsOnThePrinter) {
     EXPECT_TRUE(ClickUntil(sendKey, [&] { return rig_->Received().find(emptyCard) != std::string::npos; }))
         << ::testing::PrintToString(rig_->Commands()) << rig_->PluginBoxes().join('\n').toStdString();
     EXPECT_TRUE(rig_->HasCommand("Pkn;KEY-1"));
+}
+
+// The sample set's own model as it stands, on the real services and the printer: every page loads and draws.
+TEST(SampleModelDialog, EverySamplePageIsDrawn) {
+    dialogrig::Options options;
+    options.sampleModel = true;
+    options.profile = KYV_EMULATOR_PROFILES "/laminators.json";
+    PropertiesDialogRig rig(options);
+    ASSERT_EQ(rig.Start(), "");
+    rig.Dialog()->Show();
+    const std::vector<int> pages = rig.PageIds();
+    EXPECT_GE(pages.size(), 9u);
+    for (const int page : pages) {
+        rig.Dialog()->OnChangePage(page);
+        EXPECT_TRUE(PageDrawn(rig.Dialog())) << "page " << page;
+        EXPECT_TRUE(HasContent(uitest::Screenshot(rig.Dialog(), QStringLiteral("sample-page%1").arg(page))))
+            << "page " << page;
+    }
+    EXPECT_EQ(rig.HostBoxes().shown, QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(DirectAndSupervised, PropertiesDialog, ::testing::Values(false, true),
