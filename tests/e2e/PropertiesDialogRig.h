@@ -366,9 +366,9 @@ public:
         if (needed > 0 && platform::GetPrinterDataExA(handle, "DsUser", "QLSettings", &type, data.data(), needed,
                                                       &needed) == platform::kErrorSuccess) {
             const QByteArray bytes(reinterpret_cast<const char*>(data.data()), static_cast<int>(needed));
-            for (const QByteArray& part : bytes.split('\0')) {
-                if (!part.isEmpty()) {
-                    entries.append(QString::fromUtf8(part));
+            for (const QByteArray& item : bytes.split('\0')) {
+                if (!item.isEmpty()) {
+                    entries.append(QString::fromUtf8(item));
                 }
             }
         }

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iostream>
 #include <set>
 
 namespace {
