@@ -128,34 +128,16 @@ constexpr int kStandbyPage = 40;    // the standby delays
 constexpr int kLaminatorPage = 50;  // the laminator's status panel
 constexpr int kPages[] = {kSettingsPage, kInformationPage, kActionsPage, kPrinterPage, kStandbyPage, kLaminatorPage};
 
-// The device-action pages with the sheet of the function given served by the behaviour given (the setting
-// functions of a button belong to the setting manager's service, not to the device's).
-inline std::string WithBehaviour(std::string pages, const std::string& functionId, const std::string& behaviour) {
-    const std::string marker = Str("key", "FunctionID") + Str("value", functionId) + "</item>";
-    const size_t sheet = pages.find(marker);
-    if (sheet == std::string::npos) {
-        return pages;
-    }
-    const std::string from = "<item type=\"BehaviorItem\" version=\"1.0\">" + Str("type", "devicecom01");
-    const size_t at = pages.find(from, sheet);
-    if (at != std::string::npos) {
-        pages.replace(at, from.size(), "<item type=\"BehaviorItem\" version=\"1.0\">" + Str("type", behaviour));
-    }
-    return pages;
-}
-
-// The sample set's device-action page (of the maintenance model, or of the main model), as page pageId.
+// The sample model's device-action page, as page pageId.
 inline std::string DeviceActionsPage(const fs::path& sampleModel, int pageId) {
-    for (const char* file : {"DeviceActionsModel.xml", "Model.xml"}) {
-        for (std::string page : PageItems(sampleModel / file)) {
-            if (page.find(Str("type", "printheadrpl01")) == std::string::npos) {
-                continue;
-            }
-            const std::string open = "<pageID type=\"String\" version=\"1.0\">";
-            const size_t at = page.find(open) + open.size();
-            page.replace(at, page.find('<', at) - at, std::to_string(pageId));
-            return page;
+    for (std::string page : PageItems(sampleModel / "Model.xml")) {
+        if (page.find(Str("type", "printheadrpl01")) == std::string::npos) {
+            continue;
         }
+        const std::string open = "<pageID type=\"String\" version=\"1.0\">";
+        const size_t at = page.find(open) + open.size();
+        page.replace(at, page.find('<', at) - at, std::to_string(pageId));
+        return page;
     }
     return std::string();
 }
@@ -242,9 +224,8 @@ inline std::string DialogModel(const fs::path& sampleModel) {
     }
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Model><PageUIItemList type=\"List\" version=\"1.0\">" +
            Page(kSettingsPage, driver) + Page(kInformationPage, identity) +
-           WithBehaviour(DeviceActionsPage(sampleModel, kActionsPage), "3", "singlesettingmgr") +
-           Page(kPrinterPage, printer) + Page(kStandbyPage, standby) + Page(kLaminatorPage, laminator) +
-           "</PageUIItemList>" + toc + "</TocItemList></Model>\n";
+           DeviceActionsPage(sampleModel, kActionsPage) + Page(kPrinterPage, printer) + Page(kStandbyPage, standby) +
+           Page(kLaminatorPage, laminator) + "</PageUIItemList>" + toc + "</TocItemList></Model>\n";
 }
 
 struct Options {
@@ -261,7 +242,7 @@ public:
     ~PropertiesDialogRig() {
         boxCloser_.reset();
         dialog_.reset();
-        delete provider_;
+        provider_.reset();
         context_.reset();
         resources_.reset();
         config_.reset();
@@ -467,7 +448,7 @@ private:
     }
 
     std::string AssembleDialog() {
-        config_.reset(FactoryAppConfigManager::Build(&logger_, "DKyvUIP.dat", "en"));
+        config_ = FactoryAppConfigManager::Build(&logger_, "DKyvUIP.dat", "en");
         if (!config_->Initialize()) {
             return "the configuration did not load";
         }
@@ -475,13 +456,13 @@ private:
         const QString pipeId = QStringLiteral("%1e%2").arg(::getpid()).arg(++starts);
         config_->SetConfigValue("SPID", pipeId);
         const QString dir = config_->GetAppDirPath();
-        resources_.reset(FactoryResourceManager::Build(
+        resources_ = FactoryResourceManager::Build(
             &logger_, dir, dir + config_->GetConfigValue("ImagePath"), dir + config_->GetConfigValue("MessagePath"),
-            dir + config_->GetConfigValue("AppPath"), "en", config_->GetParamValue("LanguageID"), {"ar"}));
+            dir + config_->GetConfigValue("AppPath"), "en", config_->GetParamValue("LanguageID"), {"ar"});
         if (!resources_->Initialize()) {
             return "the resources did not load";
         }
-        context_.reset(FactoryTransversalServicesProvider::Build(&logger_, config_.get(), resources_.get()));
+        context_ = FactoryTransversalServicesProvider::Build(&logger_, config_.get(), resources_.get());
         if (!context_->Initialize()) {
             return "the host context did not start";
         }
@@ -492,8 +473,7 @@ private:
             return "the services provider did not start";
         }
         StartBoxCloser();
-        dialog_.reset(
-            FactoryMainUIManager::Build(context_.get(), config_->GetConfigValue("UISettingsFileName"), &boxes_));
+        dialog_ = FactoryMainUIManager::Build(context_.get(), config_->GetConfigValue("UISettingsFileName"), &boxes_);
         dialog_->SetScreenGeometry(QRect(0, 0, 1280, 1024));
         if (!dialog_->Initialize(false, kPrinter)) {
             return "the dialog did not start: " + boxes_.shown.join('\n').toStdString();
@@ -530,7 +510,7 @@ private:
     std::unique_ptr<IAppConfigManager> config_;
     std::unique_ptr<IResourceManager> resources_;
     std::unique_ptr<ITransversalServicesProvider> context_;
-    IServicesProvider* provider_ = nullptr;
+    std::unique_ptr<IServicesProvider> provider_;
     ScriptedMessageBoxes boxes_;
     std::unique_ptr<MainUIManager> dialog_;
     std::unique_ptr<QTimer> boxCloser_;
