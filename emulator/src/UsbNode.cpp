@@ -145,6 +145,10 @@ void UsbNode::Transfer(int client) {
         ToCommandLink(written);
         return; // closing the connection ends the write
     }
+    pollfd peer{client, 0, 0};
+    if (::poll(&peer, 1, 0) > 0 && (peer.revents & POLLHUP) != 0) {
+        return; // closed whole, not half-closed: a handle opened and closed again asks for nothing
+    }
     std::string answer = TakeAnswer(client);
     if (answer.empty() && !awaitingAnswer_) {
         answer = ReadStatus();

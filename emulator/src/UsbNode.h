@@ -2,7 +2,8 @@
 // The printer's USB node: a Unix stream socket that stands for a USB printer-class device. Each connection
 // is one transfer. The bytes of every write transfer join one command stream, answered by one link of the
 // printer; a connection half-closed without bytes is a bulk read, answered with the pending answer bytes of
-// that link, or, when nothing is pending and no command awaits its answer, with the printer's status.
+// that link, or, when nothing is pending and no command awaits its answer, with the printer's status. A
+// connection closed whole without bytes (a device handle opened and closed again) is no transfer.
 //
 // Lifetime: construct, Initialize (binds), Start (its thread), Stop (or the destructor), which removes the
 // socket file. Transfers are served one at a time, as the device serves them.

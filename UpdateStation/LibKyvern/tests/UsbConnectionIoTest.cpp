@@ -206,6 +206,14 @@ TEST_F(LibKyvernUsbPrinter, ADeviceWithoutLptStatusIsNotAskedForItsStatus) {
     kyvio::KyvUsbConnectionIo io("usb://USB001/Kyvern Oravin");
     ASSERT_TRUE(io.open());
     EXPECT_FALSE(io.readStatus(5000));
+    // The node serves its connections in turn: once a later write is taken, every earlier one was served.
+    {
+        const auto device = kyvio::openDevice(kPrinter1Path, platform::deviceio::kGenericWrite);
+        ASSERT_TRUE(device);
+        kyvio::Overlapped overlapped;
+        const uint8_t command[] = {0x1b, 'R', 'f', 'v', '\r', 0};
+        ASSERT_EQ(kyvio::writeDevice(device, &overlapped, command, sizeof command, 5000), int(sizeof command));
+    }
     EXPECT_TRUE(JournalOf("status").empty());
 }
 
