@@ -8,6 +8,7 @@
 #include "platform/Text.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -49,6 +50,22 @@ private:
     std::string previous_;
     bool hadPrevious_ = false;
 };
+
+// Lays the program's data from build/bin into the program folder: the data and language files, the main-UI
+// description, the services file unless the test writes its own, the texts, images and models.
+inline void LayProgramData(const ProgramFolder& folder, bool withServicesFile = true) {
+    namespace fs = std::filesystem;
+    const fs::path bin = kyvtest::BinDir();
+    const fs::path program = folder.Path();
+    for (const char* file : {"DKyvUIP.dat", "QluiLng.xml", "DKyvUIPMainUI.xml", "DKyvUIPServices.xml"}) {
+        if (withServicesFile || std::string(file) != "DKyvUIPServices.xml") {
+            fs::copy_file(bin / file, program / file);
+        }
+    }
+    for (const char* folder : {"Texts", "Images", "Models"}) {
+        fs::copy(bin / folder, program / folder, fs::copy_options::recursive);
+    }
+}
 
 // A data file of the host's format from key/value pairs.
 inline std::string DataFile(const std::vector<std::pair<std::string, std::string>>& entries) {

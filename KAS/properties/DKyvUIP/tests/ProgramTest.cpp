@@ -37,14 +37,8 @@ using kyvtest::WaitUntil;
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const fs::path bin = kyvtest::BinDir();
         const fs::path program = program_.Path();
-        for (const char* file : {"DKyvUIP.dat", "QluiLng.xml", "DKyvUIPMainUI.xml", "DKyvUIPServices.xml"}) {
-            fs::copy_file(bin / file, program / file);
-        }
-        for (const char* folder : {"Texts", "Images", "Models"}) {
-            fs::copy(bin / folder, program / folder, fs::copy_options::recursive);
-        }
+        hosttest::LayProgramData(program_);
         const std::vector<std::pair<std::string, std::string>> links = {
             {kyvtest::BinDir() + "/libCoreBehavior.so", "libCoreBehavior.so"},
             {kyvtest::BinDir() + "/libCoreServices.so", "libCoreServices.so"},

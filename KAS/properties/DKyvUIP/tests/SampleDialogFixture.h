@@ -40,12 +40,7 @@ protected:
     void SetUp() override {
         const fs::path bin = kyvtest::BinDir();
         const fs::path program = program_.Path();
-        for (const char* file : {"DKyvUIP.dat", "QluiLng.xml", "DKyvUIPMainUI.xml", "DKyvUIPServices.xml"}) {
-            fs::copy_file(bin / file, program / file);
-        }
-        for (const char* folder : {"Texts", "Images", "Models"}) {
-            fs::copy(bin / folder, program / folder, fs::copy_options::recursive);
-        }
+        hosttest::LayProgramData(program_);
         const fs::path tests = kyvtest::TestsDir();
         std::vector<std::pair<fs::path, const char*>> links{{bin / "libCoreBehavior.so", "libCoreBehavior.so"}};
         if (realViews_) {

@@ -40,12 +40,7 @@ protected:
     void SetUp() override {
         const fs::path bin = kyvtest::BinDir();
         const fs::path program = program_.Path();
-        for (const char* file : {"DKyvUIP.dat", "QluiLng.xml", "DKyvUIPMainUI.xml"}) {
-            fs::copy_file(bin / file, program / file);
-        }
-        for (const char* folder : {"Texts", "Images", "Models"}) {
-            fs::copy(bin / folder, program / folder, fs::copy_options::recursive);
-        }
+        hosttest::LayProgramData(program_, false);
         for (const char* plugin :
              {"libCoreBehavior.so", "libPagesView1.so", "libContentsUI1.so", "libCoreSheetUI.so"}) {
             fs::create_symlink(bin / plugin, program / plugin);
