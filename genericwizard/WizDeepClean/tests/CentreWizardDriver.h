@@ -191,17 +191,7 @@ protected:
     // Waits until the centre has finished its own exchanges with the printer (it reads the status after every
     // client session): nothing new in the printer's journal for 400 ms, as a user who reads the page first.
     void WaitPrinterIdle() {
-        uint64_t seen = UINT64_MAX;
-        for (int i = 0; i < 10; ++i) {
-            std::vector<kyvemu::EmulatorJournalEntry> entries;
-            uint64_t next = 0;
-            printer_->Control().Journal(&entries, 0, &next);
-            if (next == seen) {
-                return;
-            }
-            seen = next;
-            QTest::qWait(400);
-        }
+        printer_->WaitJournalQuiet([] { QTest::qWait(400); });
     }
     void Next() {
         WaitPrinterIdle();

@@ -112,17 +112,7 @@ protected:
     }
     // Nothing new in the printer's journal for 400 ms: the centre's own reads after a session are over.
     void WaitPrinterIdle() {
-        uint64_t seen = UINT64_MAX;
-        for (int i = 0; i < 10; ++i) {
-            std::vector<kyvemu::EmulatorJournalEntry> entries;
-            uint64_t next = 0;
-            printer_->Control().Journal(&entries, 0, &next);
-            if (next == seen) {
-                return;
-            }
-            seen = next;
-            QTest::qWait(400);
-        }
+        printer_->WaitJournalQuiet([] { QTest::qWait(400); });
     }
 
     kyvtest::TempMachineRoot root_; // first: everything below lives in it

@@ -99,6 +99,20 @@ EmulatedPrinter::~EmulatedPrinter() {
     }
 }
 
+void EmulatedPrinter::WaitJournalQuiet(const std::function<void()>& pause, int pauses) {
+    uint64_t seen = UINT64_MAX;
+    for (int i = 0; i < pauses; ++i) {
+        std::vector<kyvemu::EmulatorJournalEntry> entries;
+        uint64_t next = 0;
+        control_.Journal(&entries, 0, &next);
+        if (next == seen) {
+            return;
+        }
+        seen = next;
+        pause();
+    }
+}
+
 bool EmulatedPrinter::Remove() {
     if (!registered_) {
         return false;

@@ -6,6 +6,7 @@
 #include "emulator/EmulatorProcess.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -52,6 +53,11 @@ public:
 
     // Removes the printer from the spooler now (the destructor then leaves it).
     bool Remove();
+
+    // Waits until the printer's journal gains nothing during one pause (the centre's own reads after a
+    // client's session are over), at most `pauses` pauses; pause() is the caller's wait (an event-loop wait
+    // in window tests).
+    void WaitJournalQuiet(const std::function<void()>& pause, int pauses = 10);
 
 private:
     std::string name_;
