@@ -12,14 +12,11 @@ constexpr const char* kFeederEmptyReply = "FEEDER EMPTY";
 constexpr const char* kCardFaultReply = "DUVO";
 
 bool FlagOn(const PrinterModel& printer, const char* name) {
-    const StatusFlag* flag = StatusFlags::Find(name);
-    return flag != nullptr && printer.status.TestBits(flag->word, 1u << flag->bit);
+    return StatusFlags::IsOn(printer.status, name);
 }
 
 void SetFlag(PrinterModel& printer, const char* name, bool on) {
-    if (const StatusFlag* flag = StatusFlags::Find(name)) {
-        printer.status.SetBits(flag->word, 1u << flag->bit, on);
-    }
+    StatusFlags::Set(printer.status, name, on);
 }
 
 CommandAnswer Text(const std::string& reply, const std::string& note) {

@@ -24,14 +24,11 @@ constexpr const char* kReplyNoLcd = "OPT NOT AVAILABLE.";
 constexpr const char* kReplyNoRibbon = "ERR RIB DETECTION";
 
 bool FlagOn(const PrinterModel& printer, const char* name) {
-    const StatusFlag* flag = StatusFlags::Find(name);
-    return flag != nullptr && printer.status.TestBits(flag->word, 1u << flag->bit);
+    return StatusFlags::IsOn(printer.status, name);
 }
 
 void SetFlag(PrinterModel& printer, const char* name, bool on) {
-    if (const StatusFlag* flag = StatusFlags::Find(name)) {
-        printer.status.SetBits(flag->word, 1u << flag->bit, on);
-    }
+    StatusFlags::Set(printer.status, name, on);
 }
 
 CommandAnswer Ok(const char* note) {

@@ -111,4 +111,15 @@ std::string StatusFlags::Names() {
     return names;
 }
 
+bool StatusFlags::IsOn(const StatusWords& status, const char* name) {
+    const StatusFlag* flag = Find(name);
+    return flag != nullptr && status.TestBits(flag->word, 1u << flag->bit);
+}
+
+void StatusFlags::Set(StatusWords& status, const char* name, bool on) {
+    if (const StatusFlag* flag = Find(name)) {
+        status.SetBits(flag->word, 1u << flag->bit, on);
+    }
+}
+
 } // namespace kyvemu

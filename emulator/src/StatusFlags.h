@@ -1,6 +1,8 @@
 #pragma once
 // Named status flags: the conditions tests and profiles switch by name, each one bit of one status word.
 // The table is the one place that says which bit means what; add a row to teach a new condition.
+#include "StatusWords.h"
+
 #include <string>
 #include <vector>
 
@@ -21,6 +23,9 @@ public:
     static const StatusFlag* Find(const std::string& name);
     // The names, comma-separated, for error messages.
     static std::string Names();
+    // Whether the named flag is set in the words (false for an unknown name); sets or clears it.
+    static bool IsOn(const StatusWords& status, const char* name);
+    static void Set(StatusWords& status, const char* name, bool on);
 };
 
 } // namespace kyvemu
