@@ -174,10 +174,6 @@ inline constexpr const char kLineEditWidth[] = "lineEditWidth";
 inline constexpr const char kLineEditInputMask[] = "lineEditInputMask";
 inline constexpr const char kListHeight[] = "listHeight";
 inline constexpr const char kTextID8[] = "textID8";
-inline constexpr const char kHasTextArea[] = "hasTextArea";
-inline constexpr const char kTextAreaMinWidth[] = "textAreaMinWidth";
-inline constexpr const char kTextAreaMinHeight[] = "textAreaMinHeight";
-inline constexpr const char kTextAreaID[] = "textAreaID";
 } // namespace area01
 
 // Mag01SheetUIManager.
@@ -195,14 +191,6 @@ inline constexpr const char kButtonTextID[] = "buttonTextID";
 inline constexpr const char kButtonMinWidth[] = "buttonMinWidth";
 inline constexpr const char kFctParam1[] = "fctParam1";
 inline constexpr const char kFctParam2[] = "fctParam2";
-inline constexpr const char kHasTextArea[] = "hasTextArea";
-inline constexpr const char kTextAreaMinWidth[] = "textAreaMinWidth";
-inline constexpr const char kTextAreaMinHeight[] = "textAreaMinHeight";
-inline constexpr const char kTextAreaID[] = "textAreaID";
-inline constexpr const char kHasImageArea[] = "hasImageArea";
-inline constexpr const char kImageAreaMinWidth[] = "imageAreaMinWidth";
-inline constexpr const char kImageAreaMinHeight[] = "imageAreaMinHeight";
-inline constexpr const char kImageAreaID[] = "imageAreaID";
 inline constexpr const char kHasHelpLink[] = "hasHelpLink";
 inline constexpr const char kHelpLinkID1[] = "helpLinkID1";
 inline constexpr const char kFctParam3[] = "fctParam3";
@@ -211,7 +199,6 @@ inline constexpr const char kFctParam5[] = "fctParam5";
 inline constexpr const char kFctParam6[] = "fctParam6";
 inline constexpr const char kHelpLinkID2[] = "helpLinkID2";
 inline constexpr const char kFctParam7[] = "fctParam7";
-inline constexpr const char kMinUserRight[] = "minUserRight";
 inline constexpr const char kGroupInfoKeyID[] = "groupInfoKeyID";
 inline constexpr const char kInfoKeyID[] = "infoKeyID";
 inline constexpr const char kHasOptionChecking[] = "hasOptionChecking";
@@ -239,7 +226,6 @@ inline constexpr const char kButton2MinWidth[] = "button2MinWidth";
 inline constexpr const char kTextID7[] = "textID7";
 inline constexpr const char kTextID8[] = "textID8";
 inline constexpr const char kTextID9[] = "textID9";
-inline constexpr const char kMinUserRight[] = "minUserRight";
 } // namespace cmdPrompting01
 
 // FwUpdate01SheetUIManager.
@@ -252,7 +238,6 @@ inline constexpr const char kLineEditMinWidth[] = "lineEditMinWidth";
 inline constexpr const char kButton1MinWidth[] = "button1MinWidth";
 inline constexpr const char kButton2MinWidth[] = "button2MinWidth";
 inline constexpr const char kTextID5[] = "textID5";
-inline constexpr const char kMinUserRight[] = "minUserRight";
 inline constexpr const char kTextID6[] = "textID6";
 inline constexpr const char kFileMask[] = "fileMask";
 } // namespace fwUpdate01
@@ -279,7 +264,6 @@ inline constexpr const char kButton3MinWidth[] = "button3MinWidth";
 inline constexpr const char kTextID12[] = "textID12";
 inline constexpr const char kTextID13[] = "textID13";
 inline constexpr const char kTextID14[] = "textID14";
-inline constexpr const char kMinUserRight[] = "minUserRight";
 inline constexpr const char kHasOptionChecking[] = "hasOptionChecking";
 inline constexpr const char kOptionCheckingInfoKeyIDList[] = "optionCheckingInfoKeyIDList";
 } // namespace magPrompting01
@@ -361,20 +345,11 @@ inline constexpr const char kButtonTextID[] = "buttonTextID";
 inline constexpr const char kButtonMinWidth[] = "buttonMinWidth";
 inline constexpr const char kTextID1[] = "textID1";
 inline constexpr const char kLabelMinWidth[] = "labelMinWidth";
-inline constexpr const char kHasTextArea[] = "hasTextArea";
-inline constexpr const char kTextAreaMinWidth[] = "textAreaMinWidth";
-inline constexpr const char kTextAreaMinHeight[] = "textAreaMinHeight";
-inline constexpr const char kTextAreaID[] = "textAreaID";
-inline constexpr const char kHasImageArea[] = "hasImageArea";
-inline constexpr const char kImageAreaMinWidth[] = "imageAreaMinWidth";
-inline constexpr const char kImageAreaMinHeight[] = "imageAreaMinHeight";
-inline constexpr const char kImageAreaID[] = "imageAreaID";
 inline constexpr const char kTextID2[] = "textID2";
 inline constexpr const char kTextID3[] = "textID3";
 inline constexpr const char kTextID4[] = "textID4";
 inline constexpr const char kTextID5[] = "textID5";
 inline constexpr const char kLineEditMinWidth[] = "lineEditMinWidth";
-inline constexpr const char kMinUserRight[] = "minUserRight";
 inline constexpr const char kTextID6[] = "textID6";
 } // namespace printHeadRpl01
 
@@ -414,7 +389,6 @@ inline constexpr const char kSleepModeDefaultState[] = "sleepModeDefaultState";
 inline constexpr const char kSleepModeDefaultValue[] = "sleepModeDefaultValue";
 inline constexpr const char kStandbyDefaultState[] = "standbyDefaultState";
 inline constexpr const char kStandbyDefaultValue[] = "standbyDefaultValue";
-inline constexpr const char kMinUserRight[] = "minUserRight";
 inline constexpr const char kTextID16[] = "textID16";
 inline constexpr const char kItemMinWidth[] = "itemMinWidth";
 } // namespace standby01
@@ -445,7 +419,6 @@ inline constexpr const char kMinStandby[] = "minStandby";
 inline constexpr const char kMaxStandby[] = "maxStandby";
 inline constexpr const char kStandbyDefaultState[] = "standbyDefaultState";
 inline constexpr const char kStandbyDefaultValue[] = "standbyDefaultValue";
-inline constexpr const char kMinUserRight[] = "minUserRight";
 inline constexpr const char kTextID16[] = "textID16";
 inline constexpr const char kItemMinWidth[] = "itemMinWidth";
 } // namespace standby02
@@ -489,7 +462,6 @@ inline constexpr const char kTextMinWidth1[] = "textMinWidth1";
 inline constexpr const char kTextMinWidth2[] = "textMinWidth2";
 inline constexpr const char kTextMinWidth3[] = "textMinWidth3";
 inline constexpr const char kButtonMinWidth[] = "buttonMinWidth";
-inline constexpr const char kMinUserRight[] = "minUserRight";
 inline constexpr const char kItemWidth1[] = "itemWidth1";
 inline constexpr const char kImageID[] = "imageID";
 inline constexpr const char kTextID24[] = "textID24";
@@ -592,14 +564,6 @@ inline constexpr const char kTitleTextID[] = "titleTextID";
 inline constexpr const char kTitleMinWidth[] = "titleMinWidth";
 inline constexpr const char kTextID8[] = "textID8";
 inline constexpr const char kTextMinWidth1[] = "textMinWidth1";
-inline constexpr const char kHasTextArea[] = "hasTextArea";
-inline constexpr const char kTextAreaMinWidth[] = "textAreaMinWidth";
-inline constexpr const char kTextAreaMinHeight[] = "textAreaMinHeight";
-inline constexpr const char kTextAreaID[] = "textAreaID";
-inline constexpr const char kHasImageArea[] = "hasImageArea";
-inline constexpr const char kImageAreaMinWidth[] = "imageAreaMinWidth";
-inline constexpr const char kImageAreaMinHeight[] = "imageAreaMinHeight";
-inline constexpr const char kImageAreaID[] = "imageAreaID";
 inline constexpr const char kButtonMinWidth[] = "buttonMinWidth";
 inline constexpr const char kTextID1[] = "textID1";
 inline constexpr const char kTextID2[] = "textID2";
@@ -610,7 +574,6 @@ inline constexpr const char kTextID6[] = "textID6";
 inline constexpr const char kTextID7[] = "textID7";
 inline constexpr const char kHasOptionChecking[] = "hasOptionChecking";
 inline constexpr const char kOptionCheckingInfoKeyIDList[] = "optionCheckingInfoKeyIDList";
-inline constexpr const char kMinUserRight[] = "minUserRight";
 } // namespace deviceSettings01
 
 // Host helpers, asked of the host context by these names.
