@@ -261,7 +261,7 @@ public:
     ~PropertiesDialogRig() {
         boxCloser_.reset();
         dialog_.reset();
-        delete provider_;
+        provider_.reset();
         context_.reset();
         resources_.reset();
         config_.reset();
@@ -309,6 +309,12 @@ public:
             if (!setUp) {
                 return "the centre did not set the printer up\n" + centre_->DebugLog();
             }
+            // The supervised services take the printer's options (the magnetic encoder among them) from the
+            // option group the centre publishes once the printer is set up; before that every option reads
+            // absent and the editors of the options' settings stay hidden.
+            if (!kyvtest::WaitUntil([&] { return HasPrinterData("UIOptionInfo"); }, 30000)) {
+                return "the centre did not publish the printer's options\n" + centre_->DebugLog();
+            }
         }
         // The centre's program folder was the program folder while it started; the dialog has its own.
         programEnv_ = std::make_unique<kyvtest::ScopedEnv>(platform::kProgramDirVariable, program_.Path());
@@ -351,6 +357,19 @@ public:
         return ids;
     }
 
+    // True when the printer's data under "DsUser" holds the value.
+    static bool HasPrinterData(const char* value) {
+        platform::PRINTER_DEFAULTSA defaults = {nullptr, nullptr, platform::PRINTER_ACCESS_USE};
+        platform::PrinterHandle handle = nullptr;
+        if (!platform::OpenPrinterA(kPrinter, &handle, &defaults)) {
+            return false;
+        }
+        uint32_t type = 0;
+        uint32_t needed = 0;
+        const uint32_t error = platform::GetPrinterDataExA(handle, "DsUser", value, &type, nullptr, 0, &needed);
+        platform::ClosePrinter(handle);
+        return error != platform::kErrorFileNotFound && needed > 0;
+    }
     // The printer's "QLSettings" list: name, value, name, value ...
     QStringList DriverSettings() {
         platform::PRINTER_DEFAULTSA defaults = {nullptr, nullptr, platform::PRINTER_ACCESS_USE};
@@ -467,7 +486,7 @@ private:
     }
 
     std::string AssembleDialog() {
-        config_.reset(FactoryAppConfigManager::Build(&logger_, "DKyvUIP.dat", "en"));
+        config_ = FactoryAppConfigManager::Build(&logger_, "DKyvUIP.dat", "en");
         if (!config_->Initialize()) {
             return "the configuration did not load";
         }
@@ -475,13 +494,13 @@ private:
         const QString pipeId = QStringLiteral("%1e%2").arg(::getpid()).arg(++starts);
         config_->SetConfigValue("SPID", pipeId);
         const QString dir = config_->GetAppDirPath();
-        resources_.reset(FactoryResourceManager::Build(
+        resources_ = FactoryResourceManager::Build(
             &logger_, dir, dir + config_->GetConfigValue("ImagePath"), dir + config_->GetConfigValue("MessagePath"),
-            dir + config_->GetConfigValue("AppPath"), "en", config_->GetParamValue("LanguageID"), {"ar"}));
+            dir + config_->GetConfigValue("AppPath"), "en", config_->GetParamValue("LanguageID"), {"ar"});
         if (!resources_->Initialize()) {
             return "the resources did not load";
         }
-        context_.reset(FactoryTransversalServicesProvider::Build(&logger_, config_.get(), resources_.get()));
+        context_ = FactoryTransversalServicesProvider::Build(&logger_, config_.get(), resources_.get());
         if (!context_->Initialize()) {
             return "the host context did not start";
         }
@@ -492,8 +511,7 @@ private:
             return "the services provider did not start";
         }
         StartBoxCloser();
-        dialog_.reset(
-            FactoryMainUIManager::Build(context_.get(), config_->GetConfigValue("UISettingsFileName"), &boxes_));
+        dialog_ = FactoryMainUIManager::Build(context_.get(), config_->GetConfigValue("UISettingsFileName"), &boxes_);
         dialog_->SetScreenGeometry(QRect(0, 0, 1280, 1024));
         if (!dialog_->Initialize(false, kPrinter)) {
             return "the dialog did not start: " + boxes_.shown.join('\n').toStdString();
@@ -530,7 +548,7 @@ private:
     std::unique_ptr<IAppConfigManager> config_;
     std::unique_ptr<IResourceManager> resources_;
     std::unique_ptr<ITransversalServicesProvider> context_;
-    IServicesProvider* provider_ = nullptr;
+    std::unique_ptr<IServicesProvider> provider_;
     ScriptedMessageBoxes boxes_;
     std::unique_ptr<MainUIManager> dialog_;
     std::unique_ptr<QTimer> boxCloser_;
