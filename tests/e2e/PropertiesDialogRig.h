@@ -290,6 +290,12 @@ public:
             if (!setUp) {
                 return "the centre did not set the printer up\n" + centre_->DebugLog();
             }
+            // The supervised services take the printer's options (the magnetic encoder among them) from the
+            // option group the centre publishes once the printer is set up; before that every option reads
+            // absent and the editors of the options' settings stay hidden.
+            if (!kyvtest::WaitUntil([&] { return HasPrinterData("UIOptionInfo"); }, 30000)) {
+                return "the centre did not publish the printer's options\n" + centre_->DebugLog();
+            }
         }
         // The centre's program folder was the program folder while it started; the dialog has its own.
         programEnv_ = std::make_unique<kyvtest::ScopedEnv>(platform::kProgramDirVariable, program_.Path());
@@ -332,6 +338,19 @@ public:
         return ids;
     }
 
+    // True when the printer's data under "DsUser" holds the value.
+    static bool HasPrinterData(const char* value) {
+        platform::PRINTER_DEFAULTSA defaults = {nullptr, nullptr, platform::PRINTER_ACCESS_USE};
+        platform::PrinterHandle handle = nullptr;
+        if (!platform::OpenPrinterA(kPrinter, &handle, &defaults)) {
+            return false;
+        }
+        uint32_t type = 0;
+        uint32_t needed = 0;
+        const uint32_t error = platform::GetPrinterDataExA(handle, "DsUser", value, &type, nullptr, 0, &needed);
+        platform::ClosePrinter(handle);
+        return error != platform::kErrorFileNotFound && needed > 0;
+    }
     // The printer's "QLSettings" list: name, value, name, value ...
     QStringList DriverSettings() {
         platform::PRINTER_DEFAULTSA defaults = {nullptr, nullptr, platform::PRINTER_ACCESS_USE};

@@ -202,9 +202,6 @@ TEST_P(PropertiesDialog, ADriverSettingReachesTheDriverAndTheIdentityShows) {
 }
 
 TEST_P(PropertiesDialog, APrinterSettingReachesThePrinter) {
-    if (GetParam()) {
-        GTEST_SKIP() << "supervised, the printer setting's editor shows no value and stays disabled";
-    }
     // A printer setting: the magnetic coercivity goes from high to low, then Apply.
     QWidget* printer = ShowPage(dialogrig::kPrinterPage);
     QComboBox* coercivity = FindNamed<QComboBox>(printer);
