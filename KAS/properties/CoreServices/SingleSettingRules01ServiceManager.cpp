@@ -109,8 +109,10 @@ bool SingleSettingRules01ServiceManager::Initialize() {
             Log().Step(kLevelError, u"Initialize", kFail);
             return false;
         }
+        // Direct: a request runs on the thread of the client it serves, and the filter below must see the
+        // inner service's notifications while the rule cycle that caused them is still running.
         connect(inner_.get(), &IServiceManager::SignalNotification, this,
-                &SingleSettingRules01ServiceManager::OnNotification);
+                &SingleSettingRules01ServiceManager::OnNotification, Qt::DirectConnection);
     }
     Log().Step(kLevelInfo, u"Initialize", kPass);
     initialized_ = 1;

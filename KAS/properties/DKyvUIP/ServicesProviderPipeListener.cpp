@@ -137,6 +137,9 @@ bool ServicesProviderPipeListener::Request(bool write, void* buffer, size_t size
     if (buffer == nullptr || size == 0 || state_.load() != kStateStarted) {
         return false;
     }
+    // A second caller would overwrite the hand-off fields and could take the other's completion: it waits
+    // until the first has had its answer and reset its event.
+    std::lock_guard<std::mutex> caller(callerLock_);
     platform::Event* request = write ? writeRequest_.get() : readRequest_.get();
     platform::Event* done = write ? writeDone_.get() : readDone_.get();
     {

@@ -69,6 +69,7 @@ private:
     std::atomic<bool> terminated_{false};
     std::atomic<int32_t> clientType_{0};
     std::mutex requestLock_; // the hand-off fields between the caller and the listener's thread
+    std::mutex callerLock_;  // one caller at a time: the supervisor's answer and the provider's pushes share the slot
     void* requestBuffer_ = nullptr;
     size_t requestSize_ = 0;
     bool requestPending_ = false; // set by the caller, cleared when it withdraws or is done

@@ -3,6 +3,11 @@
 // and a ribbon list of their own.
 #include "SettingServiceFixture.h"
 
+#include <QCoreApplication>
+
+#include <functional>
+#include <thread>
+
 using namespace coreservicestest;
 
 namespace {
@@ -181,6 +186,33 @@ TEST_F(SettingRules, InterceptsWhatMayChangeSettingsAndForwardsTheRest) {
     // A release clears the table.
     EXPECT_TRUE(Execute(*rules_, {}, {}, M_CHANGEPRINTER, {"a", "b", "c"}).handled);
     EXPECT_EQ(UIState("IContrast"), "type 3");
+}
+
+// The provider serves each client on a thread of its own: the inner service's notifications of a cycle stay
+// filtered there too, and none reaches the host's thread once the cycle is over.
+TEST_F(SettingRules, OnAClientsThreadACycleNotifiesOnlyWhatItAnnounces) {
+    using namespace coreservices;
+    // The host's application object, under which a signal from another thread to an object of the host's
+    // thread is queued for it.
+    int argc = 1;
+    char name[] = "host";
+    char* argv[] = {name, nullptr};
+    std::unique_ptr<QCoreApplication> host(QCoreApplication::instance() == nullptr ? new QCoreApplication(argc, argv)
+                                                                                   : nullptr);
+    RegisterRights(true);
+    QSignalSpy notifications(rules_.get(), &IServiceManager::SignalNotification);
+    auto onClientThread = [](const std::function<bool()>& request) {
+        bool handled = false;
+        std::thread client([&] { handled = request(); });
+        client.join();
+        QCoreApplication::processEvents(); // whatever the client's thread left for the host's
+        return handled;
+    };
+    ASSERT_TRUE(onClientThread([&] { return RulesChange().handled; }));
+    EXPECT_EQ(notifications.count(), 0) << "a printer change notifies nothing";
+    ASSERT_TRUE(onClientThread([&] { return RulesSetting("IGDuplexPreset", M_SETVALUE, {"11"}).handled; }));
+    ASSERT_EQ(notifications.count(), 1);
+    EXPECT_EQ(Notified(notifications, 0), (QStringList{"IGDuplexPreset", "GDuplexType"}));
 }
 
 TEST_F(SettingRules, UIStatesFollowTheUsersRightsAndTheModelsSwitch) {

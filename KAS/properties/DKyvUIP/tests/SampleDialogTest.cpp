@@ -24,7 +24,7 @@ TEST_F(SampleDialogTest, TheEmulatedPrinterIsLoadedAndASetValueMarksAChange) {
     EXPECT_FALSE(PrinterItem()->HasDeviceError());
     EXPECT_TRUE(dialog_->DefaultButton()->isEnabled());
     EXPECT_EQ("Duvo Emulated - Printer properties", dialog_->windowTitle());
-    EXPECT_FALSE(dialog_->ApplyButton()->isEnabled());
+    EXPECT_FALSE(dialog_->ApplyButton()->isEnabled()) << Pages().join('\n').toStdString();
 
     dialog_->Show();
     const QImage left = uitest::Screenshot(dialog_.get(), "sample_dialog_ltr");
