@@ -435,12 +435,7 @@ private:
     void LayProgramFolder() {
         const fs::path bin = kyvtest::BinDir();
         const fs::path program = program_.Path();
-        for (const char* file : {"DKyvUIP.dat", "QluiLng.xml", "DKyvUIPMainUI.xml"}) {
-            fs::copy_file(bin / file, program / file);
-        }
-        for (const char* folder : {"Texts", "Images", "Models"}) {
-            fs::copy(bin / folder, program / folder, fs::copy_options::recursive);
-        }
+        hosttest::LayProgramData(program_, false);
         std::string services = ReadText(bin / "DKyvUIPServices.xml");
         if (options_.supervised) {
             ReplaceAll(&services, Str("key", "isInSupervisedMode") + Str("value", "false"),

@@ -6,6 +6,7 @@
 // file is the test's own.
 #include "AppConfigManager.h"
 #include "HostTestSupport.h"
+#include "SpoolerPrinter.h"
 #include "IPrinterItemHelperManager.h"
 #include "LocalServicesProvider.h"
 #include "MainUIManager.h"
@@ -57,20 +58,7 @@ protected:
             fs::create_symlink(link.first, program / link.second);
         }
         ASSERT_TRUE(emulator_.Start()) << emulator_.LastError();
-        namespace sp = platform::spooler;
-        sp::DriverRecord driver;
-        driver.name = "Kyvern Duvo Card Printer";
-        ASSERT_EQ(0u, sp::AddDriverRecord(driver));
-        sp::PortRecord port;
-        port.name = "IP_emulated";
-        port.monitor = sp::kMonitorTcp;
-        port.address = emulator_.Address();
-        ASSERT_EQ(0u, sp::AddPortRecord(port));
-        sp::PrinterRecord printer;
-        printer.name = kPrinter.toStdString();
-        printer.driver = driver.name;
-        printer.port = port.name;
-        ASSERT_EQ(0u, sp::AddPrinterRecord(printer));
+        ASSERT_EQ(0u, hosttest::AddTcpPrinter(kPrinter.toStdString(), emulator_.Address()));
     }
     void TearDown() override {
         dialog_.reset();

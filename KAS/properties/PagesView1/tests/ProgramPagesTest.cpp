@@ -2,6 +2,7 @@
 // sheet-widget and behaviour plug-ins and the scripted service of a services file of this test.
 #include "ChildProcess.h"
 #include "HostTestSupport.h"
+#include "SpoolerPrinter.h"
 #include "UiTestSupport.h"
 #include "emulator/EmulatorProcess.h"
 #include "platform/Spooler.h"
@@ -52,20 +53,7 @@ protected:
                            Service("SingleSetting") + Service("Info01") + Service("Lamination01") +
                            "</ServiceItemList>\n");
         ASSERT_TRUE(emulator_.Start()) << emulator_.LastError();
-        namespace sp = platform::spooler;
-        sp::DriverRecord driver;
-        driver.name = "Kyvern Duvo Card Printer";
-        ASSERT_EQ(0u, sp::AddDriverRecord(driver));
-        sp::PortRecord port;
-        port.name = "IP_emulated";
-        port.monitor = sp::kMonitorTcp;
-        port.address = emulator_.Address();
-        ASSERT_EQ(0u, sp::AddPortRecord(port));
-        sp::PrinterRecord printer;
-        printer.name = kPrinter;
-        printer.driver = driver.name;
-        printer.port = port.name;
-        ASSERT_EQ(0u, sp::AddPrinterRecord(printer));
+        ASSERT_EQ(0u, hosttest::AddTcpPrinter(kPrinter, emulator_.Address()));
     }
     std::string Path(const char* name) const { return program_.Path() + "/" + name; }
     QString Records() const { return QString::fromStdString(ReadText(Path("service.txt"))); }
