@@ -5,6 +5,7 @@
 //                   connection, release), without the 150 ms pause
 //   BareClientPass  the same calls of a bare libpcsclite client that loaded the library once
 // Ratios are printed after the table. Needs root and the pcscd and vsmartcard-vpcd packages.
+#include "SpoolerPrinter.h"
 #include "IMCommLayer.h"
 #include "Factories.h"
 #include "PCSCDuvo.h"
@@ -69,20 +70,7 @@ Bench& TheBench() {
             return b;
         }
         b->control.SetFlag("card_inside", true);
-        namespace spl = platform::spooler;
-        spl::DriverRecord driver;
-        driver.name = "Kyvern Duvo Card Printer";
-        spl::AddDriverRecord(driver);
-        spl::PortRecord port;
-        port.name = "IP_127.0.0.1";
-        port.monitor = "TCPMON.DLL";
-        port.address = b->emulator->Address();
-        spl::AddPortRecord(port);
-        spl::PrinterRecord printer;
-        printer.name = "Bench Duvo";
-        printer.driver = driver.name;
-        printer.port = port.name;
-        spl::AddPrinterRecord(printer);
+        kyvtest::AddTcpPrinter("Bench Duvo", b->emulator->Address());
         return b;
     }();
     return *bench;

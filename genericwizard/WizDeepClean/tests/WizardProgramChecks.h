@@ -2,6 +2,7 @@
 // The checks every cleaning-family wizard program passes as a real process: its exit codes and debug-log
 // lines, nothing logged without its debug switch, and a start against the emulator's printer that sends
 // nothing before the user's Next. A test file names the wizard (WizardProgram) and calls each check.
+#include "SpoolerPrinter.h"
 #include "ChildProcess.h"
 #include "TempMachineRoot.h"
 
@@ -121,20 +122,7 @@ inline void CheckStartOnTheEmulatorsPrinterSendsNothingUnasked(const WizardProgr
     ASSERT_TRUE(emulator.Start()) << emulator.LastError();
     kyvemu::EmulatorControl control;
     ASSERT_TRUE(control.Connect(emulator.ControlPath()));
-    namespace spl = platform::spooler;
-    spl::DriverRecord driver;
-    driver.name = "Kyvern Duvo Card Printer";
-    ASSERT_EQ(spl::AddDriverRecord(driver), 0u);
-    spl::PortRecord port;
-    port.name = "IP_127.0.0.1";
-    port.monitor = "TCPMON.DLL";
-    port.address = emulator.Address();
-    ASSERT_EQ(spl::AddPortRecord(port), 0u);
-    spl::PrinterRecord printer;
-    printer.name = "Duvo";
-    printer.driver = driver.name;
-    printer.port = port.name;
-    ASSERT_EQ(spl::AddPrinterRecord(printer), 0u);
+    ASSERT_EQ(kyvtest::AddTcpPrinter("Duvo", emulator.Address()), 0u);
     namespace reg = platform::registry;
     ASSERT_EQ(reg::SetDword(reg::Root::LocalMachine, "Software\\Kyvern Duvo Printer", wizard.debugSwitch, 1), 0u);
 

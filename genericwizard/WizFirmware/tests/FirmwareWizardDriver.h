@@ -2,6 +2,7 @@
 // Drives a firmware wizard in the test process: a private machine root, the emulator's printer registered as
 // "Duvo", the frame built from the sample model set in build/bin with "prnname=Duvo" (and "fwfile=" when
 // given), scripted dialogs, and a sleeper that records the waits asked for and runs a test's hook at each.
+#include "SpoolerPrinter.h"
 #include "EventDialog.h"
 #include "FirmwareData.h"
 #include "FirmwarePages.h"
@@ -60,20 +61,7 @@ public:
         FirmwareTestApp();
         ASSERT_TRUE(emulator_.Start()) << emulator_.LastError();
         ASSERT_TRUE(control_.Connect(emulator_.ControlPath()));
-        namespace spl = platform::spooler;
-        spl::DriverRecord driver;
-        driver.name = "Kyvern Duvo Card Printer";
-        ASSERT_EQ(spl::AddDriverRecord(driver), 0u);
-        spl::PortRecord port;
-        port.name = "IP_127.0.0.1";
-        port.monitor = "TCPMON.DLL";
-        port.address = emulator_.Address();
-        ASSERT_EQ(spl::AddPortRecord(port), 0u);
-        spl::PrinterRecord printer;
-        printer.name = "Duvo";
-        printer.driver = driver.name;
-        printer.port = port.name;
-        ASSERT_EQ(spl::AddPrinterRecord(printer), 0u);
+        ASSERT_EQ(kyvtest::AddTcpPrinter("Duvo", emulator_.Address()), 0u);
         wizard::SetDialogRunner(&dialogs_);
         wizard::SetMessageBoxes(&dialogs_);
         wizard::SetSleeper([this](int ms) {

@@ -1,5 +1,6 @@
 // The real programs with the rights check (WizFlipper, WizMagnetic, WizLcdCalib, WizSmartDuvoTest): exit codes, the
 // debug switch with the entry and exit lines, the argument limits, and a start against the emulator's printer.
+#include "SpoolerPrinter.h"
 #include "ChildProcess.h"
 #include "TempMachineRoot.h"
 
@@ -116,20 +117,7 @@ TEST(WzFlipperShellProgram, StartsOnTheEmulatorsPrinterAndSendsNothingUnasked) {
         ASSERT_TRUE(emulator.Start()) << emulator.LastError();
         kyvemu::EmulatorControl control;
         ASSERT_TRUE(control.Connect(emulator.ControlPath()));
-        namespace spl = platform::spooler;
-        spl::DriverRecord driver;
-        driver.name = "Kyvern Duvo Card Printer";
-        ASSERT_EQ(spl::AddDriverRecord(driver), 0u);
-        spl::PortRecord port;
-        port.name = "IP_127.0.0.1";
-        port.monitor = "TCPMON.DLL";
-        port.address = emulator.Address();
-        ASSERT_EQ(spl::AddPortRecord(port), 0u);
-        spl::PrinterRecord printer;
-        printer.name = "Duvo";
-        printer.driver = driver.name;
-        printer.port = port.name;
-        ASSERT_EQ(spl::AddPrinterRecord(printer), 0u);
+        ASSERT_EQ(kyvtest::AddTcpPrinter("Duvo", emulator.Address()), 0u);
         namespace reg = platform::registry;
         ASSERT_EQ(reg::SetDword(reg::Root::LocalMachine, "Software\\Kyvern Duvo Printer", program.debugSwitch, 1), 0u);
         std::vector<std::string> args = {"prnname=Duvo"};

@@ -1,5 +1,6 @@
 // The smart-card test wizard through the real PC/SC stack: pcscd with the vpcd driver (two readers), the
 // emulator's printer whose stations put its virtual cards into those readers.
+#include "SpoolerPrinter.h"
 #include "WizardDriver.h"
 
 #include "PcscStack.h"
@@ -35,20 +36,7 @@ protected:
         ASSERT_TRUE(emulator_->Start()) << emulator_->LastError();
         ASSERT_TRUE(control_.Connect(emulator_->ControlPath()));
         ASSERT_TRUE(control_.SetFlag("card_inside", true)); // a card waits in the printer
-        namespace spl = platform::spooler;
-        spl::DriverRecord driver;
-        driver.name = "Kyvern Duvo Card Printer";
-        ASSERT_EQ(spl::AddDriverRecord(driver), 0u);
-        spl::PortRecord port;
-        port.name = "IP_127.0.0.1";
-        port.monitor = "TCPMON.DLL";
-        port.address = emulator_->Address();
-        ASSERT_EQ(spl::AddPortRecord(port), 0u);
-        spl::PrinterRecord printer;
-        printer.name = "Duvo";
-        printer.driver = driver.name;
-        printer.port = port.name;
-        ASSERT_EQ(spl::AddPrinterRecord(printer), 0u);
+        ASSERT_EQ(kyvtest::AddTcpPrinter("Duvo", emulator_->Address()), 0u);
         wizard::SetDialogRunner(&dialogs_);
         wizard::SetMessageBoxes(&dialogs_);
         wizard::SetSleeper([](int) {});

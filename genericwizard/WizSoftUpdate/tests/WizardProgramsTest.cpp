@@ -1,5 +1,6 @@
 // The three update programs as started by the user: their exit codes for the settings file, the arguments,
 // the printer rule and the rights test, and one start of each that opens its window.
+#include "SpoolerPrinter.h"
 #include "ChildProcess.h"
 #include "TempMachineRoot.h"
 
@@ -144,20 +145,7 @@ TEST_P(WizardProgramsTest, OpensItsWindow) {
     const bool update = std::string(p.name) == "WizSoftUpdate";
     kyvemu::EmulatorProcess emulator;
     ASSERT_TRUE(emulator.Start()) << emulator.LastError();
-    namespace spl = platform::spooler;
-    spl::DriverRecord driver;
-    driver.name = "Kyvern Duvo Card Printer";
-    ASSERT_EQ(spl::AddDriverRecord(driver), 0u);
-    spl::PortRecord port;
-    port.name = "IP_127.0.0.1";
-    port.monitor = "TCPMON.DLL";
-    port.address = emulator.Address();
-    ASSERT_EQ(spl::AddPortRecord(port), 0u);
-    spl::PrinterRecord printer;
-    printer.name = "Duvo";
-    printer.driver = driver.name;
-    printer.port = port.name;
-    ASSERT_EQ(spl::AddPrinterRecord(printer), 0u);
+    ASSERT_EQ(kyvtest::AddTcpPrinter("Duvo", emulator.Address()), 0u);
     namespace reg = platform::registry;
     ASSERT_EQ(reg::SetDword(reg::Root::LocalMachine, "Software\\Kyvern Duvo Printer", p.debugSwitch, 1), 0u);
     ProgramFolder folder(p, "");

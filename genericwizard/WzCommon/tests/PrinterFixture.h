@@ -1,6 +1,7 @@
 #pragma once
 // A private machine root with the emulator's printer registered with the spooler as "Duvo" (the sample
 // driver, a TCP/IP port on the emulator's address) and, on request, its PrinterID.
+#include "SpoolerPrinter.h"
 #include "TempMachineRoot.h"
 
 #include <emulator/EmulatorControl.h>
@@ -23,20 +24,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(emulator_.Start()) << emulator_.LastError();
         ASSERT_TRUE(control_.Connect(emulator_.ControlPath()));
-        namespace spl = platform::spooler;
-        spl::DriverRecord driver;
-        driver.name = kTestDriver;
-        ASSERT_EQ(spl::AddDriverRecord(driver), 0u);
-        spl::PortRecord port;
-        port.name = "IP_127.0.0.1";
-        port.monitor = "TCPMON.DLL";
-        port.address = emulator_.Address();
-        ASSERT_EQ(spl::AddPortRecord(port), 0u);
-        spl::PrinterRecord printer;
-        printer.name = kTestPrinter;
-        printer.driver = kTestDriver;
-        printer.port = port.name;
-        ASSERT_EQ(spl::AddPrinterRecord(printer), 0u);
+        ASSERT_EQ(kyvtest::AddTcpPrinter(kTestPrinter, emulator_.Address(), "IP_127.0.0.1", kTestDriver), 0u);
     }
     void SetPrinterId(const std::u16string& id = kTestPrinterId) {
         platform::spooler::PrinterDataValue value;

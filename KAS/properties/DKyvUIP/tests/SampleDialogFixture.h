@@ -58,7 +58,7 @@ protected:
             fs::create_symlink(link.first, program / link.second);
         }
         ASSERT_TRUE(emulator_.Start()) << emulator_.LastError();
-        ASSERT_EQ(0u, hosttest::AddTcpPrinter(kPrinter.toStdString(), emulator_.Address()));
+        ASSERT_EQ(0u, kyvtest::AddTcpPrinter(kPrinter.toStdString(), emulator_.Address(), "IP_emulated"));
     }
     void TearDown() override {
         dialog_.reset();

@@ -53,7 +53,7 @@ protected:
                            Service("SingleSetting") + Service("Info01") + Service("Lamination01") +
                            "</ServiceItemList>\n");
         ASSERT_TRUE(emulator_.Start()) << emulator_.LastError();
-        ASSERT_EQ(0u, hosttest::AddTcpPrinter(kPrinter, emulator_.Address()));
+        ASSERT_EQ(0u, kyvtest::AddTcpPrinter(kPrinter, emulator_.Address(), "IP_emulated"));
     }
     std::string Path(const char* name) const { return program_.Path() + "/" + name; }
     QString Records() const { return QString::fromStdString(ReadText(Path("service.txt"))); }
