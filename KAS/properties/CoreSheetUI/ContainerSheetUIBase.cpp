@@ -76,11 +76,6 @@ void ContainerSheetUIBase::OnChangeUIState(int state) {
     uiState_ = state;
 }
 
-void ContainerSheetUIBase::OnChangeMainUIState(bool state) {
-    LogDebug(u"OnChangeMainUIState");
-    mainUIState_ = state;
-}
-
 void ContainerSheetUIBase::OnSetValue(QString value) {
     LogDebug(u"OnSetValue");
     value_ = value;

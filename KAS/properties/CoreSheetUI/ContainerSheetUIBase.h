@@ -20,7 +20,6 @@ public:
     void OnTranslateUI() override;
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
     void OnChangeUIState(int state) override;
-    void OnChangeMainUIState(bool state) override;
     void OnSetValue(QString value) override;
     void OnSetBindState(bool state) override;
 
@@ -37,7 +36,6 @@ protected:
     bool PlaceFrame(QWidget* frame, QSizePolicy::Policy vertical);
 
     int uiState_ = 0;
-    bool mainUIState_ = true;
     bool bindState_ = false;
     QString value_;
     bool updating_ = false;

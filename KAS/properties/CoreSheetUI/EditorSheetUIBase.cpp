@@ -88,11 +88,6 @@ void EditorSheetUIBase::OnChangeUIState(int state) {
     uiState_ = state;
 }
 
-void EditorSheetUIBase::OnChangeMainUIState(bool state) {
-    LogDebug(u"OnChangeMainUIState");
-    mainUIState_ = state;
-}
-
 void EditorSheetUIBase::OnSetValue(QString value) {
     LogDebug(u"OnSetValue");
     value_ = value;

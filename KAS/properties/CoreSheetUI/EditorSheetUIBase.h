@@ -27,7 +27,6 @@ public:
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
     // Each stores what it is given, shown at the next refresh.
     void OnChangeUIState(int state) override;
-    void OnChangeMainUIState(bool state) override;
     void OnSetValue(QString value) override;
     void OnSetAllowedValues(QString allowedValues) override;
     void OnSetDefaultValue(QString defaultValue) override;
@@ -58,7 +57,6 @@ protected:
     void ManageBindCheckBoxToggled(bool checked);
 
     int uiState_ = 0;
-    bool mainUIState_ = true;
     bool bindState_ = false;
     QString value_;
     QString allowedValues_;
