@@ -116,7 +116,13 @@ inline void CheckNothingLoggedWithoutTheSwitch(const WizardProgram& wizard) {
     EXPECT_EQ(ReadFile(root.Path() + "/log/debug.log").find("[KYVERN][WZ]"), std::string::npos);
 }
 
-inline void CheckStartOnTheEmulatorsPrinterSendsNothingUnasked(const WizardProgram& wizard) {
+// Started with args on the emulator's printer, the wizard builds its pages and sends nothing before the user's
+// Next; its log then holds each of the lines given.
+inline void CheckStartOnTheEmulatorsPrinterSendsNothingUnasked(const WizardProgram& wizard,
+                                                               const std::vector<std::string>& args = {"prnname=Duvo"},
+                                                               const std::vector<std::string>& logLines = {
+                                                                   "[ResourceManager] [Initialize] [pass]",
+                                                                   "[DEBUG  ] [Page1K] [initActionPage]"}) {
     kyvtest::TempMachineRoot root;
     kyvemu::EmulatorProcess emulator;
     ASSERT_TRUE(emulator.Start()) << emulator.LastError();
@@ -126,8 +132,7 @@ inline void CheckStartOnTheEmulatorsPrinterSendsNothingUnasked(const WizardProgr
     namespace reg = platform::registry;
     ASSERT_EQ(reg::SetDword(reg::Root::LocalMachine, "Software\\Kyvern Duvo Printer", wizard.debugSwitch, 1), 0u);
 
-    kyvtest::ChildProcess child(kyvtest::BinDir() + "/" + wizard.program, {"prnname=Duvo"},
-                                {{"QT_QPA_PLATFORM", "offscreen"}});
+    kyvtest::ChildProcess child(kyvtest::BinDir() + "/" + wizard.program, args, {{"QT_QPA_PLATFORM", "offscreen"}});
     const std::string logPath = root.Path() + "/log/debug.log";
     const auto start = std::chrono::steady_clock::now();
     bool shown = false;
@@ -145,8 +150,9 @@ inline void CheckStartOnTheEmulatorsPrinterSendsNothingUnasked(const WizardProgr
     ASSERT_TRUE(control.Journal(&entries));
     EXPECT_TRUE(entries.empty()); // the wizard waits for the user's Next before it talks to the printer
     const std::string log = ReadFile(logPath);
-    EXPECT_NE(log.find("[ResourceManager] [Initialize] [pass]"), std::string::npos);
-    EXPECT_NE(log.find("[DEBUG  ] [Page1K] [initActionPage]"), std::string::npos);
+    for (const std::string& line : logLines) {
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    }
     child.Kill(SIGTERM);
     int code = 0;
     EXPECT_TRUE(child.Wait(5000, &code));
