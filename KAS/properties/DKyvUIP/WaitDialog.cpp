@@ -6,8 +6,11 @@
 #include "LogLevel.h"
 #include "ParamList.h"
 
+#include <QApplication>
 #include <QBitmap>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QRegion>
@@ -15,6 +18,38 @@
 
 using quillonUI1::kLevelError;
 using quillonUI1::kLevelInfo;
+
+namespace {
+
+// What the user does to a window: what the window system delivers, and the shortcuts its keys trigger (sent
+// by the application itself).
+bool IsUserInput(const QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Shortcut:
+        return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+        return event->spontaneous();
+    default:
+        return false;
+    }
+}
+
+} // namespace
 
 WaitDialog::WaitDialog(quillonUI1::ILogger* logger, IResourceManager* resources, const QStringList& names,
                        const QStringList& values, QWidget* parent)
@@ -32,6 +67,8 @@ WaitDialog::~WaitDialog() {
     if (logger_ != nullptr) {
         logger_->Log(u"[%s] [WaitDialog] [Destructing] {%s}", kLevelInfo, u"WaitDialog::~WaitDialog");
     }
+    heldKeys_.clear();
+    UnblockInput();
 }
 
 bool WaitDialog::Initialize() {
@@ -108,16 +145,89 @@ void WaitDialog::ApplyBackground() {
 }
 
 void WaitDialog::Show() {
-    if (state_ == 1) {
-        timer_->start(showDelay_);
+    if (state_ != 1) {
+        return;
     }
+    if (depth_++ > 0) {
+        return; // joins the running operation, whose delay runs on
+    }
+    BlockInput();
+    timer_->start(showDelay_);
 }
 
 void WaitDialog::Hide() {
-    if (state_ == 1) {
-        timer_->stop();
-        hide();
+    if (state_ != 1) {
+        return;
     }
+    if (depth_ > 1) {
+        --depth_; // a Show inside the operation: it goes on
+        return;
+    }
+    depth_ = 0;
+    timer_->stop();
+    hide();
+    UnblockInput();
+}
+
+void WaitDialog::BlockInput() {
+    blockedWindows_.clear();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != this && window->isVisible()) {
+            blockedWindows_.append(window);
+        }
+    }
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+void WaitDialog::UnblockInput() {
+    blockedWindows_.clear();
+    // The filter stays for the repeats of the keys still held.
+    if (heldKeys_.isEmpty()) {
+        if (QCoreApplication* application = QCoreApplication::instance()) {
+            application->removeEventFilter(this);
+        }
+    }
+}
+
+bool WaitDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (!IsUserInput(event)) {
+        return QDialog::eventFilter(watched, event);
+    }
+    const bool isKey = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+    const auto* key = isKey ? static_cast<const QKeyEvent*>(event) : nullptr;
+    if (depth_ == 0) {
+        // After the operation: a held key's repeats go; its release (or a new press, when the release went
+        // elsewhere) ends it.
+        if (key == nullptr || !heldKeys_.contains(key->key())) {
+            return QDialog::eventFilter(watched, event);
+        }
+        if (key->isAutoRepeat()) {
+            return true;
+        }
+        heldKeys_.remove(key->key());
+        UnblockInput();
+        return QDialog::eventFilter(watched, event);
+    }
+    // A shortcut goes to the shortcut object, whose parent is the widget it belongs to.
+    QObject* object = watched;
+    while (object != nullptr && !object->isWidgetType()) {
+        object = object->parent();
+    }
+    if (object == nullptr) {
+        return QDialog::eventFilter(watched, event);
+    }
+    const QWidget* window = static_cast<QWidget*>(object)->window();
+    for (const QPointer<QWidget>& blocked : blockedWindows_) {
+        if (blocked == window) {
+            if (key != nullptr && event->type() == QEvent::KeyPress) {
+                heldKeys_.insert(key->key());
+            } else if (key != nullptr && !key->isAutoRepeat()) {
+                heldKeys_.remove(key->key());
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void WaitDialog::SetTitle(const QString& title) {

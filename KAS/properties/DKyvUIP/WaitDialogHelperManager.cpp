@@ -67,6 +67,10 @@ void WaitDialogHelperManager::Show() {
     }
 }
 
+bool WaitDialogHelperManager::IsActive() const {
+    return state_ == 1 && dialog_->IsActive();
+}
+
 void WaitDialogHelperManager::Hide() {
     if (state_ == 1) {
         dialog_->Hide();

@@ -26,6 +26,9 @@ public:
     void SetShowDelay(int milliseconds) override;
     void ResetShowDelay() override;
 
+    // An operation runs behind the dialog (between a Show and the Hide that ends it); the host's own controls
+    // start nothing meanwhile.
+    bool IsActive() const;
     // The dialog, null before a successful Initialize.
     WaitDialog* Dialog() const { return dialog_; }
 

@@ -6,7 +6,12 @@
 #include "WaitDialogHelperManager.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +94,74 @@ TEST_F(WaitDialogTest, AppearsOnlyWhenTheDelayRunsOutBeforeHide) {
     EXPECT_EQ(300, dialog->ShowDelay());
     EXPECT_TRUE(dialog->isModal() || dialog->windowModality() == Qt::ApplicationModal);
     EXPECT_TRUE(dialog->windowFlags().testFlag(Qt::SplashScreen));
+}
+
+// A window with a button and a field, shown.
+struct Window {
+    Window() {
+        auto* layout = new QVBoxLayout(&widget);
+        layout->addWidget(button);
+        layout->addWidget(field);
+        widget.show();
+    }
+    QWidget widget;
+    QPushButton* button = new QPushButton(QStringLiteral("Act"));
+    QLineEdit* field = new QLineEdit();
+    QSignalSpy clicks{button, &QPushButton::clicked};
+    // Clicked, pressed with Space and typed into: the clicks and text that came through.
+    QString Use() {
+        clicks.clear();
+        field->clear();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::keyClick(button, Qt::Key_Space);
+        QTest::keyClicks(field, QStringLiteral("ab"));
+        return QString::number(clicks.count()) + QLatin1Char('|') + field->text();
+    }
+};
+
+TEST_F(WaitDialogTest, AnOperationTakesNoInputFromShowOnAndNestedShowsJoinIt) {
+    auto helper = MakeStandardHelper();
+    WaitDialog* dialog = helper->Dialog();
+    Window page;
+    EXPECT_EQ(QStringLiteral("2|ab"), page.Use());
+
+    // During the delay, before the dialog is visible, the page takes no input; a window opened by the
+    // operation (a message box) does.
+    helper->SetShowDelay(3600000);
+    helper->Show();
+    EXPECT_TRUE(helper->IsActive());
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(QStringLiteral("0|"), page.Use());
+    Window box;
+    EXPECT_EQ(QStringLiteral("2|ab"), box.Use());
+    helper->Hide();
+    EXPECT_FALSE(helper->IsActive());
+    EXPECT_EQ(QStringLiteral("2|ab"), page.Use());
+    EXPECT_EQ(QStringLiteral("2|ab"), box.Use());
+
+    // A second Show inside the operation does not start the delay again (an hour would hide the dialog for
+    // good), and its Hide ends nothing: the dialog stays and the page still takes no input.
+    helper->SetShowDelay(0);
+    helper->Show();
+    helper->SetShowDelay(3600000);
+    helper->Show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog->isVisible());
+    helper->Hide();
+    EXPECT_TRUE(helper->IsActive());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(QStringLiteral("0|"), page.Use());
+    helper->Hide();
+    EXPECT_FALSE(helper->IsActive());
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(QStringLiteral("2|ab"), page.Use());
+
+    // A Hide too many changes nothing for the next operation.
+    helper->Hide();
+    helper->Show();
+    EXPECT_EQ(QStringLiteral("0|"), page.Use());
+    helper->Hide();
+    EXPECT_EQ(QStringLiteral("2|ab"), page.Use());
 }
 
 TEST_F(WaitDialogTest, BackgroundMaskAndTextFollowTheTextDirection) {
