@@ -615,7 +615,13 @@ void MainUIManager::OnChangePrinter(IPrinterItemManager* pPrinterItemManager) {
     if (quillonUI1::ILogger* logger = context_->GetLogger()) {
         logger->Log(u"[%s] [MainUIManager] [OnChangePrinter] {%s}", kLevelInfo, u"MainUIManager::OnChangePrinter");
     }
-    if (DeferWhileBusy([this, pPrinterItemManager] { OnChangePrinter(pPrinterItemManager); })) {
+    if (busy_) {
+        // Not kept for later: the item it names may be gone once the running operation has ended (a failed
+        // change reloads the selector).
+        if (quillonUI1::ILogger* logger = context_->GetLogger()) {
+            logger->Log(u"[%s] [MainUIManager] [OnChangePrinter] [busy] {%s}", quillonUI1::kLevelWarning,
+                        u"MainUIManager::OnChangePrinter");
+        }
         return;
     }
     currentPrinter_ = pPrinterItemManager;

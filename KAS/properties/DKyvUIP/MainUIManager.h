@@ -3,8 +3,10 @@
 // sizes of its areas), its content from the contents and pages plug-ins, and its requests go through three
 // behaviours to the services: a printer change (13) to all three, Apply (14) and Default (15) to the first.
 // Long operations run one at a time on the global thread pool while the GUI thread waits in a local event
-// loop behind the delayed wait dialog; input and notifications that arrive meanwhile are handled after the
-// running operation. GUI thread only, but for the tasks.
+// loop behind the delayed wait dialog, which takes the user's input from its Show on. A printer change
+// announced meanwhile is ignored (the printer selector starts none); OK, Apply, Default, the language button
+// and notifications that reach the dialog meanwhile are handled after the running operation. GUI thread only,
+// but for the tasks.
 #include "IMainUIManager.h"
 
 #include <QList>

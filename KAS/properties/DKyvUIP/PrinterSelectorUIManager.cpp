@@ -6,9 +6,11 @@
 #include "IPrinterItemManager.h"
 #include "IResourceManager.h"
 #include "ITransversalServicesProvider.h"
+#include "IWaitDialogHelperManager.h"
 #include "LogLevel.h"
 #include "ParamList.h"
 #include "PrinterItemManager.h"
+#include "WaitDialogHelperManager.h"
 #include "platform/PrinterApi.h"
 #include "platform/WinError.h"
 
@@ -25,6 +27,7 @@
 using quillonUI1::kLevelDebug;
 using quillonUI1::kLevelError;
 using quillonUI1::kLevelInfo;
+using quillonUI1::kLevelWarning;
 
 std::unique_ptr<IPrinterSelectorUIManager> BuildPrinterSelectorUIManager(ITransversalServicesProvider* context,
                                                                          const QStringList& names,
@@ -160,6 +163,12 @@ bool PrinterSelectorUIManager::LoadUI(const QString& printerName) {
         }
         return false;
     }
+    if (OperationRunning()) {
+        if (logger != nullptr) {
+            logger->Log(u"[%s] [PrinterSelectorUIManager] [LoadUI] [busy] {%s}", kLevelWarning, method);
+        }
+        return false;
+    }
     ClearItems();
     IAppConfigManager* config = context_->GetAppConfigManager();
     const int driverCount = config->GetConfigValue(QStringLiteral("NbDriver")).toInt();
@@ -209,7 +218,7 @@ bool PrinterSelectorUIManager::LoadUI(const QString& printerName) {
 }
 
 void PrinterSelectorUIManager::ResetUI() {
-    if (state_ != 1) {
+    if (state_ != 1 || OperationRunning()) {
         return;
     }
     if (quillonUI1::ILogger* logger = context_->GetLogger()) {
@@ -251,10 +260,28 @@ void PrinterSelectorUIManager::OnChangeMainUIState(bool state) {
 }
 
 void PrinterSelectorUIManager::OnChangePrinter(int index) {
+    if (OperationRunning()) {
+        if (quillonUI1::ILogger* logger = context_->GetLogger()) {
+            logger->Log(u"[%s] [PrinterSelectorUIManager] [OnChangePrinter] [busy] {%s}", kLevelWarning,
+                        u"PrinterSelectorUIManager::OnChangePrinter");
+        }
+        if (comboBox_ != nullptr) {
+            comboBox_->setCurrentIndex(announcedIndex_);
+        }
+        return;
+    }
+    announcedIndex_ = index;
     emit SignalChangePrinter(index >= 1 && index <= items_.size() ? items_.at(index - 1) : nullptr);
 }
 
 void PrinterSelectorUIManager::OnRefreshPrintersPushButtonClicked() {
+    if (OperationRunning()) {
+        if (quillonUI1::ILogger* logger = context_->GetLogger()) {
+            logger->Log(u"[%s] [PrinterSelectorUIManager] [OnRefreshPrintersPushButtonClicked] [busy] {%s}",
+                        kLevelWarning, u"PrinterSelectorUIManager::OnRefreshPrintersPushButtonClicked");
+        }
+        return;
+    }
     LoadUI(QString());
     emit SignalChangePrinter(nullptr);
 }
@@ -267,6 +294,14 @@ void PrinterSelectorUIManager::ClearItems() {
     }
     qDeleteAll(items_);
     items_.clear();
+    announcedIndex_ = 0;
+}
+
+bool PrinterSelectorUIManager::OperationRunning() const {
+    // Every operation of the dialog and of its pages runs behind the program's one wait dialog.
+    auto* wait = static_cast<IWaitDialogHelperManager*>(context_->GetHelper(QStringLiteral("WaitDialogHelper")));
+    auto* helper = dynamic_cast<WaitDialogHelperManager*>(wait);
+    return helper != nullptr && helper->IsActive();
 }
 
 void PrinterSelectorUIManager::FillComboBox(const QString& printerName) {

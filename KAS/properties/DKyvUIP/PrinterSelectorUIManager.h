@@ -3,6 +3,10 @@
 // entries (entry 0 the placeholder for no printer) and a refresh button. Each listed printer has its printer
 // item, owned by the selector until the next LoadUI, ResetUI or the selector's end; SignalChangePrinter
 // announces the chosen item, or null. GUI thread only.
+//
+// While an operation runs behind the host's wait dialog (a printer change reads the current item on a pool
+// thread, a page's action waits for the printer), the selector starts nothing and keeps its items: the
+// refresh and a choice in the list are ignored, and LoadUI and ResetUI refuse.
 #include "IPrinterSelectorUIManager.h"
 
 #include <QList>
@@ -26,13 +30,17 @@ public:
     ~PrinterSelectorUIManager() override;
 
     virtual bool Initialize();
-    // Rebuilds the list and selects the printer of that name (the placeholder when none matches).
+    // Rebuilds the list and selects the printer of that name (the placeholder when none matches); false before
+    // Initialize and while an operation runs.
     virtual bool LoadUI(const QString& printerName);
+    // Empties the list; nothing while an operation runs.
     virtual void ResetUI();
     virtual QWidget* GetWidget();
 
     QComboBox* ComboBox() const { return comboBox_; }
     QPushButton* RefreshButton() const { return refreshButton_; }
+    // The items of the list, in its order.
+    const QList<IPrinterItemManager*>& Items() const { return items_; }
 
 public slots:
     void OnTranslateUI() override;
@@ -43,10 +51,14 @@ public slots:
 private:
     void ClearItems();
     void FillComboBox(const QString& printerName);
+    // An operation runs behind the host's wait dialog.
+    bool OperationRunning() const;
 
     int state_ = 0;
     ITransversalServicesProvider* context_;
     QList<IPrinterItemManager*> items_;
+    // The entry last announced; a choice ignored during an operation goes back to it.
+    int announcedIndex_ = 0;
     QWidget* widget_ = nullptr;
     QHBoxLayout* layout_ = nullptr;
     QComboBox* comboBox_ = nullptr;

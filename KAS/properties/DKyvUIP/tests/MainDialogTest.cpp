@@ -355,6 +355,71 @@ TEST_F(MainDialogTest, NothingStartsWhileAnOperationRuns) {
     EXPECT_EQ(14, bodies[5].method);
 }
 
+TEST_F(MainDialogTest, ThePrinterSelectorTakesNothingWhileAPrinterChangeRuns) {
+    // b1 answers the first change at once and holds its later posts until released.
+    fields_["baseUIBehaviorItem1"] =
+        Behavior("baseUIBehaviorItem1", "recorder", "DKyvUIPTestBehavior.dll", {{"Name", "b1"}, {"HoldAfter", "1"}});
+    Spool({"printer", "add", "Duvo 2", "--driver", "Kyvern Duvo Card Printer", "--port", "USB001"});
+    MainUIManager* dialog = MakeReady();
+    dialog->Show();
+    auto* selector = static_cast<PrinterSelectorUIManager*>(dialog->PrinterSelector());
+    const QList<IPrinterItemManager*> items = selector->Items();
+    ASSERT_EQ(2, items.size());
+    ASSERT_EQ(items.at(0), dialog->CurrentPrinter());
+    const size_t bodies = Bodies().size();
+    const size_t loads = logger_.Count("[PrinterSelectorUIManager] [LoadUI] [pass]");
+
+    // While the change to "Duvo 2" is held: the refresh clicked and pressed without an input event (as an
+    // accessibility action does), another printer picked with a key and announced by the list, and a change
+    // announced to the dialog itself (not kept for later: its item may be gone by then).
+    bool held = false;
+    size_t loadsWhileHeld = 0;
+    QList<IPrinterItemManager*> itemsWhileHeld;
+    QString currentWhileHeld;
+    int indexWhileHeld = -1;
+    QObject scope;
+    QMetaObject::invokeMethod(
+        &scope,
+        [&] {
+            held = QTest::qWaitFor([&] { return behaviors_.Held() == 1; }, 30000);
+            QTest::mouseClick(selector->RefreshButton(), Qt::LeftButton);
+            selector->RefreshButton()->click();
+            QTest::keyClick(selector->ComboBox(), Qt::Key_Up);
+            selector->ComboBox()->setCurrentIndex(0);
+            emit selector->ComboBox()->activated(0);
+            dialog->OnChangePrinter(items.at(0));
+            loadsWhileHeld = logger_.Count("[PrinterSelectorUIManager] [LoadUI] [pass]");
+            itemsWhileHeld = selector->Items();
+            currentWhileHeld = dialog->CurrentPrinter()->GetPrinterName();
+            indexWhileHeld = selector->ComboBox()->currentIndex();
+            behaviors_.Release();
+        },
+        Qt::QueuedConnection);
+    QTest::keyClick(selector->ComboBox(), Qt::Key_Down);
+
+    EXPECT_TRUE(held);
+    EXPECT_EQ(loads, loadsWhileHeld);
+    EXPECT_EQ(items, itemsWhileHeld);
+    EXPECT_EQ("Duvo 2", currentWhileHeld);
+    EXPECT_EQ(2, indexWhileHeld);
+    // The change completed, and it was the only one.
+    const std::vector<Body> after = Bodies();
+    ASSERT_EQ(bodies + 3, after.size());
+    for (size_t i = bodies; i < after.size(); ++i) {
+        EXPECT_EQ(13, after[i].method);
+        EXPECT_EQ("Duvo 2", after[i].values.value(0));
+    }
+    EXPECT_EQ(items.at(1), dialog->CurrentPrinter());
+    EXPECT_EQ("Duvo 2 - Properties", dialog->windowTitle());
+    EXPECT_EQ(loads, logger_.Count("[PrinterSelectorUIManager] [LoadUI] [pass]"));
+
+    // Once it has ended, the refresh rebuilds the list and chooses no printer.
+    QTest::mouseClick(selector->RefreshButton(), Qt::LeftButton);
+    EXPECT_EQ(loads + 1, logger_.Count("[PrinterSelectorUIManager] [LoadUI] [pass]"));
+    EXPECT_EQ(nullptr, dialog->CurrentPrinter());
+    EXPECT_EQ(0, selector->ComboBox()->currentIndex());
+}
+
 TEST_F(MainDialogTest, FailureMarksPointAtTheFailedStep) {
     struct Case {
         const char* what;

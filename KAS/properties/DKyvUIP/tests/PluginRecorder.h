@@ -36,6 +36,13 @@ public:
         QMetaObject::invokeMethod(loader_.instance(), "Alive", Q_RETURN_ARG(int, alive));
         return alive;
     }
+    // The posts held by a "HoldAfter" manager, waiting for Release.
+    int Held() {
+        int held = -1;
+        QMetaObject::invokeMethod(loader_.instance(), "Held", Q_RETURN_ARG(int, held));
+        return held;
+    }
+    void Release() { QMetaObject::invokeMethod(loader_.instance(), "Release"); }
     void Notify(int type, const QStringList& values, const QString& serviceType = "Test") {
         QMetaObject::invokeMethod(loader_.instance(), "Notify", Q_ARG(QString, serviceType), Q_ARG(int, type),
                                   Q_ARG(QStringList, values));

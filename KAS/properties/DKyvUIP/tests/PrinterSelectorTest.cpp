@@ -5,6 +5,7 @@
 #include "PrinterSelectorUIManager.h"
 #include "TransversalServicesProvider.h"
 #include "UiTestSupport.h"
+#include "WaitDialogHelperManager.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -185,6 +186,38 @@ TEST_F(PrinterSelectorTest, TheNamedPrinterIsChosenWithItsDriverEntry) {
     EXPECT_FALSE(selector->RefreshButton()->isEnabled());
     selector->OnChangeMainUIState(true);
     EXPECT_TRUE(selector->ComboBox()->isEnabled());
+}
+
+TEST_F(PrinterSelectorTest, NothingChangesWhileAnOperationRunsBehindTheWaitDialog) {
+    std::unique_ptr<IWaitDialogHelperManager> wait =
+        FactoryWaitDialogHelperManager::Build(&logger_, &resources_, {}, {}, nullptr);
+    ASSERT_TRUE(wait->Initialize());
+    ASSERT_TRUE(context_->RegisterHelper("WaitDialogHelper", wait.get()));
+    auto selector = MakeReadySelector();
+    ASSERT_TRUE(selector->LoadUI(QStringLiteral("Duvo USB")));
+    const QList<IPrinterItemManager*> items = selector->Items();
+    QSignalSpy spy(selector.get(), &IPrinterSelectorUIManager::SignalChangePrinter);
+
+    // Programmatic paths, which no input filter stops: each is refused and the items stay.
+    wait->Show();
+    EXPECT_FALSE(selector->LoadUI(QString()));
+    selector->ResetUI();
+    selector->OnRefreshPrintersPushButtonClicked();
+    selector->ComboBox()->setCurrentIndex(1);
+    emit selector->ComboBox()->activated(1);
+    EXPECT_EQ(0, spy.count());
+    EXPECT_EQ(items, selector->Items());
+    EXPECT_EQ(2, selector->ComboBox()->currentIndex()); // back to the printer announced
+    EXPECT_EQ(5, selector->ComboBox()->count());
+    EXPECT_TRUE(logger_.Has("[WARNING] [PrinterSelectorUIManager] [LoadUI] [busy] {PrinterSelectorUIManager::LoadUI}"));
+
+    wait->Hide();
+    emit selector->ComboBox()->activated(1);
+    ASSERT_EQ(1, spy.count());
+    EXPECT_EQ(items.at(0), spy.at(0).at(0).value<IPrinterItemManager*>());
+    selector->OnRefreshPrintersPushButtonClicked();
+    EXPECT_EQ(3, spy.count());
+    context_->UnregisterHelper("WaitDialogHelper");
 }
 
 TEST_F(PrinterSelectorTest, ParametersAndTwoPhaseRules) {

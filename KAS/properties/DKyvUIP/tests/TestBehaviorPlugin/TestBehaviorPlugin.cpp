@@ -2,18 +2,21 @@
 // that a test reads them through the root object after the host has deleted it.
 //   "recorder"      a manager that records its parameters and every posted text, and answers true; its
 //                   parameters "Name" (recorded in place of the type), "AcceptPosts" (posts after that many
-//                   answer false) and "DelayMs" (each post takes that long) shape it
+//                   answer false), "DelayMs" (each post takes that long) and "HoldAfter" (posts after that
+//                   many wait for Release) shape it
 //   "refuser"       a manager whose Post answers false
 //   "uninitialised" a manager whose Initialize fails
 // Root object: Q_INVOKABLE Posts() (every "<name>|<text>" posted, in order), Parameters() ("<name>|k=v;k=v"
-// per manager made), Clear(), and Notify(service type, type, values) which makes every live manager emit
-// SignalNotification from a thread of its own.
+// per manager made), Clear(), Held() (the posts waiting), Release() (lets them and every later post go, until
+// Clear), and Notify(service type, type, values) which makes every live manager emit SignalNotification from
+// a thread of its own.
 #include "IBehaviorManagerFactory.h"
 
 #include <QMutex>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+#include <QWaitCondition>
 
 #include <chrono>
 #include <thread>
@@ -23,6 +26,9 @@ namespace {
 QMutex gLock;
 QStringList gPosts;
 QStringList gParameters;
+QWaitCondition gReleasedChanged;
+bool gReleased = false;
+int gHeld = 0;
 
 class RecordingBehavior;
 QSet<RecordingBehavior*> gAlive;
@@ -44,6 +50,7 @@ public:
         }
         acceptPosts_ = value("AcceptPosts").isEmpty() ? -1 : value("AcceptPosts").toInt();
         delayMs_ = value("DelayMs").toInt();
+        holdAfter_ = value("HoldAfter").isEmpty() ? -1 : value("HoldAfter").toInt();
         QMutexLocker hold(&gLock);
         gParameters.append(name_ + QLatin1Char('|') + pairs.join(QLatin1Char(';')));
         gAlive.insert(this);
@@ -62,8 +69,15 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_));
         }
         QMutexLocker hold(&gLock);
-        gPosts.append(name_ + QLatin1Char('|') + message);
         ++posts_;
+        if (holdAfter_ >= 0 && posts_ > holdAfter_) {
+            ++gHeld;
+            while (!gReleased) {
+                gReleasedChanged.wait(&gLock);
+            }
+            --gHeld;
+        }
+        gPosts.append(name_ + QLatin1Char('|') + message);
         return type_ != QStringLiteral("refuser") && (acceptPosts_ < 0 || posts_ <= acceptPosts_);
     }
     bool Get(QString& message) override {
@@ -82,6 +96,7 @@ private:
     QString name_;
     int acceptPosts_ = -1;
     int delayMs_ = 0;
+    int holdAfter_ = -1;
     int posts_ = 0;
 };
 
@@ -117,6 +132,16 @@ public:
         QMutexLocker hold(&gLock);
         gPosts.clear();
         gParameters.clear();
+        gReleased = false;
+    }
+    Q_INVOKABLE int Held() const {
+        QMutexLocker hold(&gLock);
+        return gHeld;
+    }
+    Q_INVOKABLE void Release() {
+        QMutexLocker hold(&gLock);
+        gReleased = true;
+        gReleasedChanged.wakeAll();
     }
     Q_INVOKABLE void Notify(const QString& serviceType, int notificationType, const QStringList& values) {
         QList<RecordingBehavior*> alive;
