@@ -16,6 +16,11 @@ namespace sheetui {
 
 namespace {
 
+std::function<void()>& LongOperationHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
 template <typename Helper> Helper* Get(ITransversalServicesProvider* context, const char* name) {
     return context != nullptr ? static_cast<Helper*>(context->GetHelper(QLatin1String(name))) : nullptr;
 }
@@ -78,13 +83,24 @@ bool RunLongOperation(const std::function<bool()>& task) {
     QEventLoop loop;
     QFutureWatcher<bool> watcher;
     QObject::connect(&watcher, &QFutureWatcher<bool>::finished, &loop, &QEventLoop::quit);
-    QFuture<bool> future = QtConcurrent::run(task);
+    std::function<bool()> run = task;
+    if (const std::function<void()> hook = LongOperationHook()) {
+        run = [hook, task] {
+            hook();
+            return task();
+        };
+    }
+    QFuture<bool> future = QtConcurrent::run(run);
     watcher.setFuture(future);
     if (!future.isFinished()) {
         loop.exec();
     }
     future.waitForFinished();
     return future.result();
+}
+
+void SetLongOperationHook(const std::function<void()>& hook) {
+    LongOperationHook() = hook;
 }
 
 uint32_t ParseUserRight(const QString& text, bool present) {

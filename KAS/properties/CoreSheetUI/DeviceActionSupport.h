@@ -30,6 +30,9 @@ bool HasDeviceError(ITransversalServicesProvider* context);
 bool HasUserRight(ITransversalServicesProvider* context, uint32_t mask);
 
 // The wait dialog: delay reset, title printer name + " - " + title, text, shown. Nothing without the helper.
+// From ShowWait to HideWait the action runs: the host's wait dialog takes the user's input to the page from
+// its Show on (not only once visible), so no click or key starts a second action meanwhile, and a ShowWait
+// inside the running action does not start the delay again.
 void ShowWait(ITransversalServicesProvider* context, const QString& title, const QString& text);
 void HideWait(ITransversalServicesProvider* context);
 
@@ -37,8 +40,13 @@ void HideWait(ITransversalServicesProvider* context);
 void ShowWarning(ITransversalServicesProvider* context, const QString& title, const QString& text,
                  const QString& button, bool stayOnTop);
 
-// Runs task on the global thread pool while the GUI thread waits in a local event loop; its result.
+// Runs task on the global thread pool while the GUI thread waits in a local event loop; its result. Called
+// between ShowWait and HideWait, so that the page takes no input during the loop.
 bool RunLongOperation(const std::function<bool()>& task);
+
+// Tests: run on the pool thread before the task of every long operation started afterwards, to hold it
+// running while a test drives the page; an empty function removes it. GUI thread.
+void SetLongOperationHook(const std::function<void()>& hook);
 
 // minUserRight as an unsigned decimal number, its default when absent or no number.
 uint32_t ParseUserRight(const QString& text, bool present);
