@@ -11,8 +11,12 @@
 #include "ServiceParameters.h"
 
 #include "serialization/BehaviorMessageText.h"
+#include "serialization/XmlReadContext.h"
 
+#include <cstring>
+#include <memory>
 #include <new>
+#include <sstream>
 #include <string>
 
 namespace coreservices {
@@ -57,6 +61,55 @@ void AnswerEmpty(BehaviorBodyMsg& body) {
     body.AddParameter(QString());
 }
 
+// "[family] [method]" and, for a function, "[function]".
+std::u16string RequestDetails(const char16_t* family, const char16_t* method, const char16_t* function) {
+    std::u16string details = u"[" + std::u16string(family) + u"] [" + method + u"]";
+    if (function != nullptr) {
+        details += u" [" + std::u16string(function) + u"]";
+    }
+    return details;
+}
+
+// A text that begins with the function-request marker is a request that reached the wrong branch (a sheet
+// bound to a single-setting behaviour), never a setting's value: stored, it would be written to the driver's
+// and the printer's settings on the next apply.
+bool IsRequestText(const QString& value) {
+    return value.startsWith(QLatin1String(kFunctionMarker), Qt::CaseSensitive);
+}
+bool IsRequestText(const char* value, size_t size) {
+    constexpr size_t kMarkerSize = sizeof(kFunctionMarker) - 1;
+    return size >= kMarkerSize && std::memcmp(value, kFunctionMarker, kMarkerSize) == 0;
+}
+
+bool HoldsRequestText(const serialization::XmlNode* node) {
+    for (; node != nullptr; node = node->next_sibling()) {
+        const bool text = node->type() == rapidxml::node_data || node->type() == rapidxml::node_cdata;
+        if (text && IsRequestText(node->value(), node->value_size())) {
+            return true;
+        }
+        for (const serialization::XmlAttribute* attribute = node->first_attribute(); attribute != nullptr;
+             attribute = attribute->next_attribute()) {
+            if (IsRequestText(attribute->value(), attribute->value_size())) {
+                return true;
+            }
+        }
+        if (HoldsRequestText(node->first_node())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// True when a text of the profile, read with the settings library's own parser (references translated,
+// text as it stands), begins with the function-request marker. Every text counts, not only the values, so
+// that the check does not depend on the profile's layout. A profile that does not parse holds none: the
+// library refuses it.
+bool ProfileHoldsRequestText(const QByteArray& profile) {
+    std::istringstream in(profile.toStdString());
+    auto document = std::make_unique<serialization::XmlReadContext>();
+    return document->Load(in) && HoldsRequestText(document->GetDocument().first_node());
+}
+
 } // namespace
 
 ComponentLog SingleSettingServiceManager::Log() const {
@@ -65,11 +118,14 @@ ComponentLog SingleSettingServiceManager::Log() const {
 
 void SingleSettingServiceManager::LogRequest(const char16_t* family, const char16_t* method,
                                              const char16_t* function) const {
-    std::u16string details = u"[" + std::u16string(family) + u"] [" + method + u"]";
-    if (function != nullptr) {
-        details += u" [" + std::u16string(function) + u"]";
-    }
-    Log().Step(kLevelDebug, kExecuteRequest, nullptr, details.c_str());
+    Log().Step(kLevelDebug, kExecuteRequest, nullptr, RequestDetails(family, method, function).c_str());
+}
+
+void SingleSettingServiceManager::LogRefusedRequestText(const char16_t* family, const char16_t* method,
+                                                        const char16_t* function) const {
+    const std::u16string details =
+        RequestDetails(family, method, function) + u" [a value is a function request, nothing stored]";
+    Log().Step(kLevelError, kExecuteRequest, nullptr, details.c_str());
 }
 
 SingleSettingServiceManager::SingleSettingServiceManager(ITransversalServicesProvider* provider,
@@ -189,7 +245,9 @@ bool SingleSettingServiceManager::RunSettingRequest(BehaviorBodyMsg& body, const
         break;
     case M_SETVALUE:
         LogRequest(kSettingFamily, MethodName(method));
-        if (parameters.size() == 1) {
+        if (parameters.size() == 1 && IsRequestText(parameters[0])) {
+            LogRefusedRequestText(kSettingFamily, MethodName(method));
+        } else if (parameters.size() == 1) {
             result = KyvSetting_SetValue(handle_, libraryKey.constData(), LibraryText(parameters[0]).constData()) != 0;
         }
         if (result) {
@@ -310,7 +368,12 @@ bool SingleSettingServiceManager::RunFunction(BehaviorBodyMsg& body) {
     case FC_LOAD:
         LogRequest(kManagerFamily, MethodName(M_SETVALUE), u"M_LOAD");
         if (request.HasExactly({kInBuffer})) {
-            result = KyvSetting_LoadProfile(handle_, LibraryText(request.Value(kInBuffer)).constData()) != 0;
+            const QByteArray profile = LibraryText(request.Value(kInBuffer));
+            if (ProfileHoldsRequestText(profile)) {
+                LogRefusedRequestText(kManagerFamily, MethodName(M_SETVALUE), u"M_LOAD");
+            } else {
+                result = KyvSetting_LoadProfile(handle_, profile.constData()) != 0;
+            }
         }
         if (result) {
             NotifyKeys(CollectionKeys());
@@ -342,8 +405,15 @@ bool SingleSettingServiceManager::RunFunction(BehaviorBodyMsg& body) {
     case FC_REFRESH:
         LogRequest(kManagerFamily, MethodName(M_SETVALUE), u"M_REFRESH");
         if (request.HasExactly({kForceRibbonMode, kRibbonModeValue})) {
+            const bool force = request.Value(kForceRibbonMode) == QLatin1String("1");
+            if (force && IsRequestText(request.Value(kRibbonModeValue))) {
+                // Refused before the re-read, which would drop the settings not applied yet for nothing.
+                LogRefusedRequestText(kManagerFamily, MethodName(M_SETVALUE), u"M_REFRESH");
+                AnswerEmpty(body);
+                return false;
+            }
             result = KyvSetting_Pull(handle_) != 0;
-            if (result && request.Value(kForceRibbonMode) == QLatin1String("1")) {
+            if (result && force) {
                 result = KyvSetting_SetValue(handle_, kRibbonModeKey,
                                              LibraryText(request.Value(kRibbonModeValue)).constData()) != 0;
             }

@@ -7,6 +7,8 @@
 // - no key: the collection and the printer (key list, printer change, apply, reset, and the function
 //   requests load, save, synchronise, supervised-ribbon report and re-read).
 // Changes are announced with SignalNotification ("SingleSetting", 1, keys) from inside ExecuteRequest.
+// A value that begins with the function-request marker ";#FCT#;" is never stored: a set value, a profile
+// holding such a text and a re-read forcing the ribbon mode to one fail and change nothing.
 //
 // One request at a time on the caller's thread; printer traffic blocks it. No lock, no thread.
 #include "BehaviorCodes.h"
@@ -65,6 +67,9 @@ private:
     ComponentLog Log() const;
     // The per-request line: "[family] [method]" and, for a function, "[function]".
     void LogRequest(const char16_t* family, const char16_t* method, const char16_t* function = nullptr) const;
+    // The refusal of a value that is a function request, where a value would be stored.
+    void LogRefusedRequestText(const char16_t* family, const char16_t* method,
+                               const char16_t* function = nullptr) const;
 
     bool RunSettingRequest(BehaviorBodyMsg& body, const QString& key);
     bool RunSubscription(BehaviorBodyMsg& body, const QString& notificationType);

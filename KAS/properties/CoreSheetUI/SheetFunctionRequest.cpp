@@ -21,20 +21,37 @@ bool HoldsMarker(const QString& text) {
     return false;
 }
 
+namespace {
+
+// How often marker stands in text, occurrences that overlap included.
+int CountMarker(const QString& text, const char* marker) {
+    int count = 0;
+    for (int at = text.indexOf(QLatin1String(marker)); at >= 0; at = text.indexOf(QLatin1String(marker), at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
 bool BuildRequest(int function, const QVector<Parameter>& parameters, QString* request) {
     request->clear();
     QString text = QLatin1String(kFunction) + QString::number(function);
+    int listSeparators = 0;
     for (const Parameter& parameter : parameters) {
-        if (HoldsMarker(parameter.name)) {
-            return false;
-        }
-        for (const QString& element : parameter.elements) {
-            if (HoldsMarker(element)) {
-                return false;
-            }
-        }
         text += QLatin1String(kSep1) + parameter.name + QLatin1String(kSep2) +
                 parameter.elements.join(QLatin1String(kSep3));
+        listSeparators += parameter.elements.isEmpty() ? 0 : parameter.elements.size() - 1;
+    }
+    // Every marker of the text must be one the joins put there. A field holding a marker, or one that
+    // completes a marker with the separator beside it (a value ending in ";#SEP1#" before the next ";#SEP1#;",
+    // an element beginning with "#SEP3#;" after a ";#SEP3#;"), adds an occurrence and would change what the
+    // service reads.
+    const bool sound = CountMarker(text, kFunction) == 1 && CountMarker(text, kSep1) == parameters.size() &&
+                       CountMarker(text, kSep2) == parameters.size() && CountMarker(text, kSep3) == listSeparators &&
+                       CountMarker(text, kError) == 0;
+    if (!sound) {
+        return false;
     }
     *request = text;
     return true;

@@ -4,7 +4,8 @@
 //
 // A request is ";#FCT#;" and the function number, then for each parameter ";#SEP1#;", its name, ";#SEP2#;"
 // and its value (list elements joined by ";#SEP3#;"). Names and values travel unescaped, so a request whose
-// name, value or list element holds a marker is never built: the widget takes it as unanswered.
+// name, value or list element holds a marker, or forms one with the separators joined around it, is never
+// built: the widget takes it as unanswered.
 // GUI thread only; a widget has at most one request outstanding.
 #include <QString>
 #include <QStringList>
@@ -33,7 +34,9 @@ struct Parameter {
 bool HoldsMarker(const QString& text);
 
 // The request text of the function with the parameters in order; false (request empty) when a name, a value
-// or a list element holds a marker.
+// or a list element holds a marker or forms one with the separators around it (";#SEP1#" ending a value that
+// another parameter follows, "#SEP2#;" beginning a value), so that the text read back would not give the very
+// same names and elements.
 bool BuildRequest(int function, const QVector<Parameter>& parameters, QString* request);
 
 // What counts as an answer: any handed-back text (an action's success), or a non-empty one (entry readers).

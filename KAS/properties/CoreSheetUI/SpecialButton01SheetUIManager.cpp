@@ -596,10 +596,12 @@ bool SpecialButton01SheetUIManager::PrintTestPage(const QString& printerNameText
             break;
         }
         platform::SetMapMode(dc, platform::MM_TEXT);
+        // The size is given in 300-dpi dots: each side follows the printer's resolution along it, the print
+        // quality being the resolution across the page and the Y resolution the one down it.
         const uint32_t width =
-            sheetui::MulDivCeil(width300.toUInt(nullptr, 10), static_cast<uint32_t>(devMode->dmYResolution), 300);
+            sheetui::MulDivCeil(width300.toUInt(nullptr, 10), static_cast<uint32_t>(devMode->dmPrintQuality), 300);
         const uint32_t height =
-            sheetui::MulDivCeil(height300.toUInt(nullptr, 10), static_cast<uint32_t>(devMode->dmPrintQuality), 300);
+            sheetui::MulDivCeil(height300.toUInt(nullptr, 10), static_cast<uint32_t>(devMode->dmYResolution), 300);
         result = sheetui::StretchDrawBitmap(dc, bitmap, 0, 0, static_cast<int>(width), static_cast<int>(height));
         if (platform::EndPage(dc) <= 0 || platform::EndDoc(dc) <= 0) {
             result = false;

@@ -188,6 +188,36 @@ TEST_F(SettingRules, InterceptsWhatMayChangeSettingsAndForwardsTheRest) {
     EXPECT_EQ(UIState("IContrast"), "type 3");
 }
 
+// Through the rules service a function request set as a value stops at the inner service's refusal: no rule
+// runs, nothing is notified and the printer data stay as they were.
+TEST_F(SettingRules, AFunctionRequestSetAsAValueStoresNothing) {
+    using namespace coreservices;
+    RegisterRights(true);
+    ASSERT_TRUE(RulesChange().handled);
+    ASSERT_TRUE(RulesSetting("IComment", M_SETVALUE, {"plain"}).handled);
+    ASSERT_TRUE(Execute(*rules_, {}, {}, M_APPLY, {}).handled);
+    const QStringList stored = DriverList();
+    ASSERT_TRUE(stored.contains("plain"));
+    const QString profile = Execute(*rules_, {}, {}, M_SETVALUE, {FunctionText(FC_SAVE)}).Parameters().value(0);
+    ASSERT_TRUE(profile.contains(">plain<"));
+
+    QSignalSpy notifications(rules_.get(), &IServiceManager::SignalNotification);
+    Exchange set = RulesSetting("IComment", M_SETVALUE, {";#FCT#;1003;#SEP1#;printerName;#SEP2#;X"});
+    EXPECT_FALSE(set.handled);
+    EXPECT_EQ(set.Type(), 3);
+    EXPECT_EQ(set.Parameters(), QStringList{});
+    Exchange load =
+        Execute(*rules_, {}, {}, M_SETVALUE,
+                {FunctionText(FC_LOAD, {"inbuffer", QString(profile).replace(">plain<", ">;#FCT#;1003<")})});
+    EXPECT_FALSE(load.handled);
+    EXPECT_EQ(load.Type(), 3);
+    EXPECT_EQ(load.Parameters(), QStringList{""});
+    EXPECT_EQ(RulesSetting("IComment", M_GETVALUE).Parameters(), QStringList{"plain"});
+    EXPECT_EQ(notifications.count(), 0);
+    ASSERT_TRUE(Execute(*rules_, {}, {}, M_APPLY, {}).handled);
+    EXPECT_EQ(DriverList().join(',').toStdString(), stored.join(',').toStdString());
+}
+
 // The provider serves each client on a thread of its own: the inner service's notifications of a cycle stay
 // filtered there too, and none reaches the host's thread once the cycle is over.
 TEST_F(SettingRules, OnAClientsThreadACycleNotifiesOnlyWhatItAnnounces) {

@@ -153,6 +153,78 @@ TEST_F(SingleSettingPrinter, ProfilesKeepTextOutsideAsciiAndLoadNotifiesEveryKey
                             "[M_SETVALUE] [M_LOAD] {SingleSettingServiceManager::ExecuteRequest}"));
 }
 
+// A function request that reaches a setting (a sheet bound to the wrong behaviour) is refused wherever a value
+// of the client would be stored: the collection keeps its values, nothing is notified and the next apply
+// writes the printer data as they were.
+TEST_F(SingleSettingPrinter, AFunctionRequestIsNeverStoredAsAValue) {
+    using namespace coreservices;
+    // The ribbon mode takes any text, as in the model whose sheet stored the request.
+    const QString model = program_ + "/Models/CardModel/settings.xml";
+    QFile file(model);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString description = QString::fromUtf8(file.readAll());
+    file.close();
+    ASSERT_TRUE(description.contains("LIST:0,1</values>"));
+    description.replace("LIST:0,1</values>", "TEXT</values>");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(description.toUtf8());
+    file.close();
+
+    ASSERT_TRUE(ChangePrinter().handled);
+    ASSERT_TRUE(Setting("IComment", M_SETVALUE, {"plain"}).handled);
+    ASSERT_TRUE(Execute(*manager_, {}, {}, M_APPLY, {}).handled);
+    const QStringList driverList = DriverList();
+    const QStringList uiList = DriverList("UISettings");
+    ASSERT_TRUE(driverList.contains("plain"));
+    const QString profile = Function(FC_SAVE).Parameters().value(0);
+    ASSERT_TRUE(profile.contains(">plain<"));
+    auto profileWith = [&](const QString& comment) {
+        return FunctionText(FC_LOAD, {"inbuffer", QString(profile).replace(">plain<", ">" + comment + "<")});
+    };
+
+    const QString request = ";#FCT#;1003;#SEP1#;printerName;#SEP2#;X";
+    QSignalSpy notifications(manager_.get(), &IServiceManager::SignalNotification);
+    const struct {
+        const char* what;
+        const char* key; // the header's setting, null for a function request
+        QString parameter;
+        QStringList answer;
+    } cases[] = {
+        {"set value", "IComment", request, {}},
+        {"set the ribbon mode", "UIRibbonMode", request, {}},
+        {"the bare marker", "IComment", ";#FCT#;", {}},
+        {"profile holding a request", nullptr, profileWith(";#FCT#;1003"), {""}},
+        {"profile with a character reference", nullptr, profileWith("&#59;#FCT#;1003"), {""}},
+        {"re-read forcing the ribbon mode",
+         nullptr,
+         FunctionText(FC_REFRESH, {"forceUIRibbonMode", "1", "uiRibbonModeValue", ";#FCT#;1003"}),
+         {""}},
+    };
+    for (const auto& c : cases) {
+        Exchange exchange = c.key != nullptr ? Setting(c.key, M_SETVALUE, {c.parameter})
+                                             : Execute(*manager_, {}, {}, M_SETVALUE, {c.parameter});
+        EXPECT_FALSE(exchange.handled) << c.what;
+        EXPECT_EQ(exchange.Type(), 3) << c.what;
+        EXPECT_EQ(exchange.Parameters(), c.answer) << c.what;
+    }
+    EXPECT_EQ(Value("IComment"), "plain");
+    EXPECT_EQ(Value("UIRibbonMode"), "0");
+    EXPECT_EQ(notifications.count(), 0);
+    ASSERT_TRUE(Execute(*manager_, {}, {}, M_APPLY, {}).handled);
+    EXPECT_EQ(DriverList().join(',').toStdString(), driverList.join(',').toStdString());
+    EXPECT_EQ(DriverList("UISettings").join(',').toStdString(), uiList.join(',').toStdString());
+    EXPECT_TRUE(logger_.Has("[ERROR  ] [SingleSettingServiceManager] [ExecuteRequest] [SingleSettingBehavior] "
+                            "[M_SETVALUE] [a value is a function request, nothing stored] "
+                            "{SingleSettingServiceManager::ExecuteRequest}"));
+
+    // Only a value that begins with the marker is one: texts holding its pieces elsewhere are stored, and a
+    // re-read that does not force the mode stores nothing of the request's.
+    ASSERT_TRUE(Setting("IComment", M_SETVALUE, {"#FCT#;1003 x;#FCT#;"}).handled);
+    EXPECT_EQ(Value("IComment"), "#FCT#;1003 x;#FCT#;");
+    EXPECT_TRUE(Function(FC_REFRESH, {"forceUIRibbonMode", "0", "uiRibbonModeValue", ";#FCT#;1003"}).handled);
+    EXPECT_EQ(Value("UIRibbonMode"), "0");
+}
+
 TEST_F(SingleSettingPrinter, SynchronisationWritesThePrinterAndRefreshReReads) {
     using namespace coreservices;
     ASSERT_TRUE(ChangePrinter().handled);

@@ -37,6 +37,27 @@ TEST(SheetFunctionRequest, RequestTextsAndTheMarkerCheck) {
         {2105, {{"T1", "A;#ERROR#;"}}, false, ""},
         {2105, {{"T1", ";#FCT#;1"}}, false, ""},
         {2105, {{"T1", ";#SEP"}}, true, ";#FCT#;2105;#SEP1#;T1;#SEP2#;;#SEP"},
+        // A field that completes a marker with the separator joined beside it: nothing is built either.
+        {2105, {{"T1", "%B12^A;#SEP1#"}, {"T2", ""}}, false, ""},
+        {2105, {{"T1", "x;#FCT#"}, {"T2", ""}}, false, ""},
+        {2105, {{"T1", "x;#ERROR#"}, {"T2", ""}}, false, ""},
+        {2100, {{"cmd", "#SEP2#;Rfv"}}, false, ""},
+        {2100, {{"cmd;#SEP2#", "Rfv"}}, false, ""},
+        {2100, {{"printerName", "P1"}, {"#SEP1#;cmd", "Rfv"}}, false, ""},
+        {3002, {{"groupIDList", QStringList{"1;#SEP3#", "2"}}}, false, ""},
+        {3002, {{"groupIDList", QStringList{"1", "#SEP3#;2"}}}, false, ""},
+        {3002, {{"groupIDList", QStringList{"1;#SEP2#", "2"}}}, false, ""},
+        // The end of the request is no join: a last value ending in a marker's head is read back as it is.
+        {2105, {{"T1", "A;#SEP1#"}}, true, ";#FCT#;2105;#SEP1#;T1;#SEP2#;A;#SEP1#"},
+        // Ordinary texts with ";" and "#" pass.
+        {2105,
+         {{"T1", "%B1234^DOE/J^2512?;"}, {"T2", ";1234=5678?"}, {"T3", "#;#"}},
+         true,
+         ";#FCT#;2105;#SEP1#;T1;#SEP2#;%B1234^DOE/J^2512?;;#SEP1#;T2;#SEP2#;;1234=5678?;#SEP1#;T3;#SEP2#;#;#"},
+        {2100,
+         {{"cmd", "Rfv;#"}, {"#n;", "SEP1#;"}, {"x", QStringList{"#SEP3", ";#", "#;"}}},
+         true,
+         ";#FCT#;2100;#SEP1#;cmd;#SEP2#;Rfv;#;#SEP1#;#n;;#SEP2#;SEP1#;;#SEP1#;x;#SEP2#;#SEP3;#SEP3#;;#;#SEP3#;#;"},
     };
     for (const Case& c : cases) {
         QString request = "stale";

@@ -1,5 +1,5 @@
-// The function button's test page: the bitmap at the page's top-left corner, scaled from 300 dpi to the
-// printer's resolution; no page at all when the bitmap does not load.
+// The function button's test page: the bitmap at the page's top-left corner, scaled from 300 dpi by the
+// printer's resolution along each side; no page at all when the bitmap does not load.
 #include "ActionTestSupport.h"
 #include "SheetUIWidgetFactory.h"
 #include "SpecialButton01SheetUIManager.h"
@@ -18,15 +18,16 @@ namespace {
 
 using actiontest::ActionHost;
 
-void SetResolution(const std::string& printer, int16_t dpi) {
+// The printer's resolution across the page (the print quality) and down it.
+void SetResolution(const std::string& printer, int16_t xDpi, int16_t yDpi) {
     std::vector<uint8_t> bytes;
     ASSERT_EQ(platform::spooler::GetGlobalDevMode(printer, &bytes), 0u);
     ASSERT_GE(bytes.size(), sizeof(platform::DEVMODEW));
     platform::DEVMODEW mode;
     std::memcpy(&mode, bytes.data(), sizeof(mode));
     mode.dmFields |= platform::DM_PRINTQUALITY | platform::DM_YRESOLUTION;
-    mode.dmPrintQuality = dpi;
-    mode.dmYResolution = dpi;
+    mode.dmPrintQuality = xDpi;
+    mode.dmYResolution = yDpi;
     std::memcpy(bytes.data(), &mode, sizeof(mode));
     ASSERT_EQ(platform::spooler::SetGlobalDevMode(printer, bytes), 0u);
 }
@@ -47,10 +48,19 @@ TEST(SpecialButton01TestPage, TheBitmapFillsItsScaledCornerAtEachResolution) {
     QImage picture(20, 10, QImage::Format_RGB888);
     picture.fill(QColor(200, 0, 0));
     ASSERT_TRUE(picture.save(bitmap, "BMP"));
-    for (const auto& [dpi, width, height] : {std::tuple<int16_t, int, int>{300, 100, 50}, {600, 200, 100}}) {
+    // 100 x 50 dots at 300 dpi, each side scaled by the resolution along it; the landscape page (86.0 x 54.0 mm)
+    // is 1016 x 638 dots at 300 dpi.
+    const struct {
+        int16_t xDpi;
+        int16_t yDpi;
+        int width;
+        int height;
+    } cases[] = {{300, 300, 100, 50}, {600, 600, 200, 100}, {300, 600, 100, 100}, {600, 300, 200, 50}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.xDpi << " x " << c.yDpi << " dpi");
         kyvtest::TempMachineRoot root;
         actiontest::AddOfflinePrinter("Card Printer");
-        SetResolution("Card Printer", dpi);
+        SetResolution("Card Printer", c.xDpi, c.yDpi);
         ActionHost host;
         host.resources.images.insert("TestBitmap", bitmap);
         auto button = MakeTestPageButton(host);
@@ -64,12 +74,13 @@ TEST(SpecialButton01TestPage, TheBitmapFillsItsScaledCornerAtEachResolution) {
             QString::fromStdString(platform::spooler::JobSpoolPath(jobs.front().id, jobs.front().datatype));
         const QImage page(pages + "/page-0001.bmp");
         ASSERT_FALSE(page.isNull()) << pages.toStdString();
-        EXPECT_GT(page.width(), page.height()); // landscape
+        EXPECT_EQ(page.width(), 1016 * c.xDpi / 300);
+        EXPECT_EQ(page.height(), 638 * c.yDpi / 300);
         const QColor red(200, 0, 0);
-        EXPECT_EQ(page.pixelColor(0, 0), red) << dpi;
-        EXPECT_EQ(page.pixelColor(width - 1, height - 1), red) << dpi;
-        EXPECT_EQ(page.pixelColor(width, 0), QColor(Qt::white)) << dpi;
-        EXPECT_EQ(page.pixelColor(0, height), QColor(Qt::white)) << dpi;
+        EXPECT_EQ(page.pixelColor(0, 0), red);
+        EXPECT_EQ(page.pixelColor(c.width - 1, c.height - 1), red);
+        EXPECT_EQ(page.pixelColor(c.width, 0), QColor(Qt::white));
+        EXPECT_EQ(page.pixelColor(0, c.height), QColor(Qt::white));
     }
 }
 
