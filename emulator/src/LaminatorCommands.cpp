@@ -2,11 +2,19 @@
 
 #include "StatusFlags.h"
 
+#include <set>
+
 namespace kyvemu {
 
 namespace {
 
 const char kNotFitted[] = "OPT NOT AVAILABLE.";
+// What the laminator's settings take: the lamination modes, the alternate and notification modes, and the
+// range of the five coefficients.
+const std::set<std::string> kLaminationModes = {"E", "R", "RF", "V", "VF", "RV", "VR"};
+const std::set<std::string> kAlternateModes = {"D", "I"};
+const std::set<std::string> kNotificationModes = {"A", "S"};
+constexpr unsigned long kCoefficientMaximum = 20;
 
 CommandAnswer Reply(const std::string& text) {
     CommandAnswer answer;
@@ -16,6 +24,15 @@ CommandAnswer Reply(const std::string& text) {
 
 bool IsNumber(const std::string& text) {
     return !text.empty() && text.size() <= 6 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// A coefficient in its range, kept in plain decimal ("07" is 7).
+bool Coefficient(const std::string& text, std::string* value) {
+    if (!IsNumber(text) || std::stoul(text) > kCoefficientMaximum) {
+        return false;
+    }
+    *value = std::to_string(std::stoul(text));
+    return true;
 }
 
 bool Fitted(const PrinterModel& printer, int unit) {
@@ -66,7 +83,7 @@ std::string LaminatorCommands::LaminatorAnswer(PrinterModel& printer, int unit, 
         return laminator.laminationMode;
     }
     if (name == "Pslam") {
-        if (f.size() != 3 || !IsNumber(f[1]) || f[2] != "1") {
+        if (f.size() != 3 || kLaminationModes.count(f[1]) == 0 || f[2] != "1") {
             return kReplyBadParameters;
         }
         laminator.laminationMode = f[1];
@@ -76,7 +93,7 @@ std::string LaminatorCommands::LaminatorAnswer(PrinterModel& printer, int unit, 
         return laminator.alternateMode;
     }
     if (name == "Palt") {
-        if (f.size() != 2 || !IsNumber(f[1])) {
+        if (f.size() != 2 || kAlternateModes.count(f[1]) == 0) {
             return kReplyBadParameters;
         }
         laminator.alternateMode = f[1];
@@ -86,7 +103,7 @@ std::string LaminatorCommands::LaminatorAnswer(PrinterModel& printer, int unit, 
         return Lookup(laminator.ribbon, f[1]);
     }
     if (name == "Rs" && f.size() == 2 && (f[1] == "T1" || f[1] == "T2")) {
-        return f[1] == "T1" ? laminator.temperature1 : laminator.temperature2;
+        return f[1] == "T1" ? laminator.length1 : laminator.length2;
     }
     if (name == "Rtr" && f.size() == 2 && f[1] == "T") {
         return laminator.rollerTemperature;
@@ -95,10 +112,11 @@ std::string LaminatorCommands::LaminatorAnswer(PrinterModel& printer, int unit, 
         return Lookup(laminator.values, f[1]);
     }
     if (name == "Pepss") {
-        if (f.size() != 3 || laminator.values.count(f[1]) == 0 || !IsNumber(f[2])) {
+        std::string value;
+        if (f.size() != 3 || laminator.values.count(f[1]) == 0 || !Coefficient(f[2], &value)) {
             return kReplyBadParameters;
         }
-        laminator.values[f[1]] = f[2];
+        laminator.values[f[1]] = value;
         return kReplyOk;
     }
     if (name == "Rr" || name == "Rslam" || name == "Ralt" || name == "Rs" || name == "Rtr" || name == "Rrt" ||
@@ -125,7 +143,7 @@ void LaminatorCommands::AddTo(std::vector<CommandSpec>& rows) {
                                                                 : std::string(kReplyBadParameters));
                     }});
     rows.push_back({"Plpm", [](PrinterModel& printer, const CommandRequest& request) {
-                        if (request.fields.size() != 2 || !IsNumber(request.fields[1])) {
+                        if (request.fields.size() != 2 || kNotificationModes.count(request.fields[1]) == 0) {
                             return Reply(kReplyBadParameters);
                         }
                         printer.laminators.notificationMode = request.fields[1];

@@ -5,15 +5,17 @@
 //                        time-out in ms, decimal)
 //   "Psa;1"              starts a stand-alone laminator; its commands then come bare (they address laminator 1;
 //                        bare "Rrt;name" reads stay the printer's ribbon reads)
-//   laminator commands   "Rr" ribbon check; "Rslam;1" / "Pslam;m;1" lamination mode; "Ralt" / "Palt;m"
-//                        alternate mode; "Rrt;name" ribbon values (ref, label, qty, progress, m3, kyvsn, k7);
-//                        "Rs;T1", "Rs;T2", "Rtr;T" temperatures; "Repss;name" / "Pepss;name;v" values (ss1, st1,
-//                        ss2, st2, slp)
-//   "Rlpm" / "Plpm;n"    the printer's laminator notification mode
+//   laminator commands   "Rr" ribbon check (the film type, or "ERROR RIBBON"); "Rslam;1" / "Pslam;m;1"
+//                        lamination mode (E, R, RF, V, VF, RV, VR); "Ralt" / "Palt;m" alternate mode (D, I);
+//                        "Rrt;name" ribbon values (ref, label, qty, progress, m3, kyvsn, k7); "Rs;T1", "Rs;T2"
+//                        lengths in hundredths of a millimetre, "Rtr;T" temperature in hundredths of a degree
+//                        Celsius; "Repss;name" / "Pepss;name;v" the five coefficients 0 to 20 (ss1, st1, ss2,
+//                        st2, slp)
+//   "Rlpm" / "Plpm;n"    the printer's laminator notification mode (A, S)
 //   "Pst;n" / "Rst"      standby delay in seconds (0 switches standby off)
 //   "Psdc;e;n", "Psdc;d" sleep mode on after n seconds, off; read back by "Rsdc;1" ("E"/"D") and "Rsdc;2"
-// Numbers are decimal (at most 6 digits); anything else is "ERROR PARAMETRES". A fixed reply for a whole
-// "Clamt;..." text answers it in place of the laminator. Run under the printer state's lock.
+// Numbers are decimal (at most 6 digits); a value outside its list or range is "ERROR PARAMETRES". A fixed
+// reply for a whole "Clamt;..." text answers it in place of the laminator. Run under the printer state's lock.
 #include "CommandTable.h"
 
 namespace kyvemu {

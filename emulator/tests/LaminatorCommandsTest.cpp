@@ -1,6 +1,7 @@
 // The laminators and the standby delays: a laminator answers through the printer's pass-through only while
-// its presence bit is set, its writes are read back, a stand-alone laminator takes the same commands bare, and
-// the standby and sleep-mode writes are read back by the reads the information queries use.
+// its presence bit is set, its writes are read back and refused outside their codes and ranges, a stand-alone
+// laminator takes the same commands bare, and the standby and sleep-mode writes are read back by the reads the
+// information queries use.
 #include "EmulatorFixture.h"
 #include "TestLink.h"
 
@@ -25,31 +26,44 @@ TEST_F(EmulatorLaminatorCommands, PassThroughAndBareCommandsAreReadBack) {
         const char* reply;
     } kSteps[] = {
         {"Clamt;1;5000;Rr", "1"},
-        {"Clamt;2;5000;Rslam;1", "1"},
-        {"Clamt;2;5000;Pslam;3;1", "OK"},
-        {"Clamt;2;5000;Rslam;1", "3"},
-        {"Clamt;1;5000;Rslam;1", "1"},
-        {"Clamt;2;5000;Pepss;st2;17000", "OK"},
-        {"Clamt;2;5000;Repss;st2", "17000"},
+        {"Clamt;2;5000;Rslam;1", "R"},
+        {"Clamt;2;5000;Pslam;VR;1", "OK"},
+        {"Clamt;2;5000;Rslam;1", "VR"},
+        {"Clamt;1;5000;Rslam;1", "R"},
+        {"Clamt;2;5000;Pslam;3;1", "ERROR PARAMETRES"}, // a mode is a code, not a number
+        {"Clamt;2;5000;Pslam;r;1", "ERROR PARAMETRES"},
+        {"Clamt;2;5000;Repss;ss1", "12"},
+        {"Clamt;2;5000;Pepss;st2;17", "OK"},
+        {"Clamt;2;5000;Repss;st2", "17"},
+        {"Clamt;2;5000;Pepss;st2;07", "OK"},
+        {"Clamt;2;5000;Repss;st2", "7"},
+        {"Clamt;2;5000;Pepss;st2;21", "ERROR PARAMETRES"}, // the coefficients run from 0 to 20
+        {"Clamt;2;5000;Pepss;st2;16500", "ERROR PARAMETRES"},
+        {"Clamt;2;5000;Repss;st2", "7"},
+        {"Clamt;2;5000;Pepss;slp;0", "OK"},
+        {"Clamt;2;5000;Repss;slp", "0"},
         {"Clamt;2;5000;Pepss;xx;1", "ERROR PARAMETRES"},
-        {"Clamt;2;5000;Palt;1", "OK"},
-        {"Clamt;2;5000;Ralt", "1"},
+        {"Clamt;2;5000;Ralt", "D"},
+        {"Clamt;2;5000;Palt;I", "OK"},
+        {"Clamt;2;5000;Ralt", "I"},
+        {"Clamt;2;5000;Palt;1", "ERROR PARAMETRES"},
         {"Clamt;2;5000;Rrt;ref", "LR0002"},
         {"Clamt;1;5000;Rrt;ref", "LR0001"},
         {"Clamt;1;5000;Rrt;progress", "45"},
-        {"Clamt;1;5000;Rs;T1", "16450"},
-        {"Clamt;1;5000;Rs;T2", "16520"},
+        {"Clamt;1;5000;Rs;T1", "8560"},
+        {"Clamt;1;5000;Rs;T2", "5398"},
         {"Clamt;1;5000;Rtr;T", "16500"},
         {"Clamt;1;5000;Xyz", "ERROR CDE"},
         {"Clamt;3;5000;Rr", "ERROR PARAMETRES"},
         {"Clamt;1;abc;Rr", "ERROR PARAMETRES"},
-        {"Rlpm", "0"},
-        {"Plpm;2", "OK"},
-        {"Rlpm", "2"},
+        {"Rlpm", "A"},
+        {"Plpm;S", "OK"},
+        {"Rlpm", "S"},
+        {"Plpm;2", "ERROR PARAMETRES"},
         {"Psa;1", "OK"},
-        {"Rslam;1", "1"},
-        {"Pslam;2;1", "OK"},
-        {"Clamt;1;5000;Rslam;1", "2"},
+        {"Rslam;1", "R"},
+        {"Pslam;RV;1", "OK"},
+        {"Clamt;1;5000;Rslam;1", "RV"},
         {"Rst", "300"},
         {"Pst;600", "OK"},
         {"Rst", "600"},

@@ -31,7 +31,7 @@ using coreservicestest::Items;
 namespace {
 
 const QStringList kNoDefaults = {"", "", "", "0", "", "", "", "", "", "", "", ""};
-const QStringList kRepss = {"120", "16500", "120", "16500", "300"};
+const QStringList kRepss = {"12", "15", "11", "14", "13"};
 
 QStringList Refresh(const QString& printer, const QString& laminator, const QString& standAlone) {
     return {"printerName", printer, "laminatorID", laminator, "standAlone", standAlone};
@@ -98,10 +98,11 @@ protected:
         EXPECT_EQ(commands.back(), "Pem;0;V");
         return std::vector<std::string>(read + 2, commands.end() - 1);
     }
-    QStringList Apply(const QString& laminator, const QString& standAlone, const QString& mode = "2") {
-        return {"printerName", Name(), "laminatorID", laminator, "1",          mode,      "2", "1",
-                "3",           "130",  "4",           "16600",   "5",          "140",     "6", "16700",
-                "7",           "310",  "8",           "1",       "standAlone", standAlone};
+    // Values the laminator takes: a mode code, the notification and alternate codes, five coefficients.
+    QStringList Apply(const QString& laminator, const QString& standAlone, const QString& mode = "RV",
+                      const QString& firstSpeed = "8") {
+        return {"printerName", Name(), "laminatorID", laminator, "1",  mode, "2",  "S", "3", firstSpeed,   "4",
+                "16",          "5",    "9",           "6",       "17", "7",  "10", "8", "I", "standAlone", standAlone};
     }
     static QStringList StandbyRefresh(const QString& printer, const QString& isAtStart) {
         return {"printerName",           printer, "isAtStart",           isAtStart, "sleepModeDefaultState", "1",
@@ -134,7 +135,7 @@ TEST_F(LaminationPrinter, PluginServicesSendPrefixedLaminatorCommandsAndTheStand
     // Attached laminator 2: every laminator command behind ESC "Clamt;2;5000;", the notification mode bare.
     Exchange attached = Function(*lamination, 5000, Refresh(Name(), "2", "0"));
     ASSERT_TRUE(attached.handled);
-    EXPECT_EQ(Items(attached), (QStringList{"2", "1", "0", "1", "1", "Clear patch"} + kRepss + QStringList{"0"}));
+    EXPECT_EQ(Items(attached), (QStringList{"2", "R", "A", "1", "1", "Clear patch"} + kRepss + QStringList{"D"}));
     EXPECT_EQ(Bracketed(),
               (std::vector<std::string>{"Clamt;2;5000;Rr", "Clamt;2;5000;Rslam;1", "Rlpm", "Clamt;2;5000;Ralt",
                                         "Clamt;2;5000;Rrt;label", "Clamt;2;5000;Repss;ss1", "Clamt;2;5000;Repss;st1",
@@ -150,7 +151,7 @@ TEST_F(LaminationPrinter, PluginServicesSendPrefixedLaminatorCommandsAndTheStand
     ClearCommands();
     Exchange alone = Function(*lamination, 5000, Refresh(Name(), "1", "1"));
     ASSERT_TRUE(alone.handled);
-    EXPECT_EQ(Items(alone).mid(0, 5), (QStringList{"2", "1", "S", "1", "1"}));
+    EXPECT_EQ(Items(alone).mid(0, 5), (QStringList{"2", "R", "S", "1", "1"}));
     std::vector<std::string> inside = Bracketed();
     ASSERT_GE(inside.size(), 2u);
     EXPECT_EQ(inside[0], "Psa;1");
@@ -193,12 +194,12 @@ TEST_F(LaminationPrinter, ErrorManagementValueIsRestoredOnEveryPath) {
     }
 
     // A refused write: the alternate mode; the values are not written, the apply answers "0".
-    ASSERT_TRUE(control.SetReply("Clamt;1;5000;Palt;1", "ERROR CDE"));
+    ASSERT_TRUE(control.SetReply("Clamt;1;5000;Palt;I", "ERROR CDE"));
     ClearCommands();
     Exchange write = Function(*lamination_, 5001, Apply("1", "0"));
     EXPECT_TRUE(write.handled);
     EXPECT_EQ(Items(write), QStringList{"0"});
-    EXPECT_EQ(Bracketed(), (std::vector<std::string>{"Clamt;1;5000;Pslam;2;1", "Plpm;1", "Clamt;1;5000;Palt;1"}));
+    EXPECT_EQ(Bracketed(), (std::vector<std::string>{"Clamt;1;5000;Pslam;RV;1", "Plpm;S", "Clamt;1;5000;Palt;I"}));
 
     // The standby's bracket: a refused standby delay sends no sleep-mode command and fails.
     ASSERT_TRUE(control.SetReply("Pst", "ERROR CDE"));
@@ -215,13 +216,18 @@ TEST_F(LaminationPrinter, ApplyWritesTheEightValuesAndRefusesValuesThatBreakComm
     ASSERT_TRUE(attached.handled);
     EXPECT_EQ(Items(attached), QStringList{"2"});
     std::vector<std::string> inside = Bracketed();
-    EXPECT_EQ(inside, (std::vector<std::string>{"Clamt;1;5000;Pslam;2;1", "Plpm;1", "Clamt;1;5000;Palt;1",
-                                                "Clamt;1;5000;Pepss;ss1;130", "Clamt;1;5000;Pepss;st1;16600",
-                                                "Clamt;1;5000;Pepss;ss2;140", "Clamt;1;5000;Pepss;st2;16700",
-                                                "Clamt;1;5000;Pepss;slp;310"}));
+    EXPECT_EQ(inside, (std::vector<std::string>{"Clamt;1;5000;Pslam;RV;1", "Plpm;S", "Clamt;1;5000;Palt;I",
+                                                "Clamt;1;5000;Pepss;ss1;8", "Clamt;1;5000;Pepss;st1;16",
+                                                "Clamt;1;5000;Pepss;ss2;9", "Clamt;1;5000;Pepss;st2;17",
+                                                "Clamt;1;5000;Pepss;slp;10"}));
     Exchange read = Function(*lamination_, 5000, Refresh(Name(), "1", "0"));
-    EXPECT_EQ(Items(read),
-              (QStringList{"2", "2", "1", "1", "1", "Clear patch", "130", "16600", "140", "16700", "310", "1"}));
+    EXPECT_EQ(Items(read), (QStringList{"2", "RV", "S", "1", "1", "Clear patch", "8", "16", "9", "17", "10", "I"}));
+
+    // A coefficient the laminator refuses: the writes stop there and the apply answers "0".
+    ClearCommands();
+    EXPECT_EQ(Items(Function(*lamination_, 5001, Apply("1", "0", "RV", "21"))), QStringList{"0"});
+    EXPECT_EQ(Bracketed().back(), "Clamt;1;5000;Pepss;ss1;21");
+    EXPECT_EQ(Items(Function(*lamination_, 5000, Refresh(Name(), "1", "0"))).value(6), "8");
 
     // The settings synchronised are those of the request's printer, not of the last printer change.
     ASSERT_TRUE(
@@ -231,15 +237,15 @@ TEST_F(LaminationPrinter, ApplyWritesTheEightValuesAndRefusesValuesThatBreakComm
 
     // Stand-alone: no settings synchronisation, no notification-mode write, ESC then the first write.
     ClearCommands();
-    Exchange alone = Function(*lamination_, 5001, Apply("1", "1", "3"));
+    Exchange alone = Function(*lamination_, 5001, Apply("1", "1", "VR"));
     ASSERT_TRUE(alone.handled);
     std::vector<std::string> commands = Commands();
     ASSERT_GE(commands.size(), 3u);
     EXPECT_EQ(commands[0], "Rem;1");
-    EXPECT_EQ(commands[2], "Pslam;3;1");
-    EXPECT_EQ(std::count(commands.begin(), commands.end(), "Plpm;1"), 0);
+    EXPECT_EQ(commands[2], "Pslam;VR;1");
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "Plpm;S"), 0);
     std::vector<std::string> bytes = CommandBytes();
-    EXPECT_EQ(bytes[2], "\x1bPslam;3;1\r");
+    EXPECT_EQ(bytes[2], "\x1bPslam;VR;1\r");
 
     // A value that would end the command, or a parameter missing: nothing is sent.
     const QStringList broken[] = {Apply("1", "0", "2;1\r\x1bPsdc;d"), Apply("1;1", "0"), Apply("1", "0").mid(0, 20)};
@@ -273,13 +279,13 @@ TEST_F(LaminationPrinter, RefreshStatesStopTheChainWhereTheyArise) {
         {"ribbon option", nullptr, "Clamt;1;5000;Rr", "OPT NOT AVAILABLE.", "1", QStringList{"0"} + kNoDefaults.mid(1),
          1},
         {"alternate option", nullptr, "Clamt;1;5000;Ralt", "OPT NOT AVAILABLE.", "1",
-         QStringList{"2", "1", "0", "1", "1", "Clear patch"} + kRepss + QStringList{"OPT NOT AVAILABLE."}, 10},
+         QStringList{"2", "R", "A", "1", "1", "Clear patch"} + kRepss + QStringList{"OPT NOT AVAILABLE."}, 10},
         {"OK to a read", nullptr, "Clamt;1;5000;Rslam;1", "OK", "1",
          QStringList{"0", "", "", "0", "1"} + kNoDefaults.mid(5), 2},
         {"ribbon unread", "laminator_ribbon_unread", nullptr, nullptr, "1",
-         QStringList{"2", "1", "0", "0", "1", ""} + kRepss + QStringList{"0"}, 9},
+         QStringList{"2", "R", "A", "0", "1", ""} + kRepss + QStringList{"D"}, 9},
         {"separators", nullptr, "Clamt;1;5000;Ralt", "a;#SEP1#;b;#SEP2#;c", "1",
-         QStringList{"2", "1", "0", "1", "1", "Clear patch"} + kRepss + QStringList{"abc"}, 10},
+         QStringList{"2", "R", "A", "1", "1", "Clear patch"} + kRepss + QStringList{"abc"}, 10},
     };
     for (const auto& each : kCases) {
         if (each.flag != nullptr) {
@@ -305,20 +311,20 @@ TEST_F(LaminationPrinter, RefreshStatesStopTheChainWhereTheyArise) {
 TEST_F(LaminationPrinter, InformationFillsTheReportAndStatusGivesTextAndIcon) {
     Exchange info = Function(*lamination_, 5004, {"standAlone", "0", "laminatorID", "1", "printerName", Name()});
     ASSERT_TRUE(info.handled);
-    EXPECT_EQ(Items(info), (QStringList{"2", "LR0001", "Clear patch", "500", "45 %", "16450", "16520", "16500"}));
+    EXPECT_EQ(Items(info), (QStringList{"2", "LR0001", "Clear patch", "500", "45 %", "8560", "5398", "16500"}));
     const auto& record = lamination_->GetLaminatorInfo();
     EXPECT_EQ(record.laminatorSelectionText, "<LamSelReport.1>");
-    EXPECT_EQ(record.lamModeText, "<LamModeReport.1>");
-    EXPECT_EQ(record.lamModeNotifText, "<LamModeNotifReport.0>");
-    EXPECT_EQ(record.lamModeAltText, "<LamModeAltReport.0>");
+    EXPECT_EQ(record.lamModeText, "<LamModeReport.R>");
+    EXPECT_EQ(record.lamModeNotifText, "<LamModeNotifReport.A>");
+    EXPECT_EQ(record.lamModeAltText, "<LamModeAltReport.D>");
     EXPECT_EQ(record.rtK7, "LK701");
-    EXPECT_EQ(record.epssSlp, "300");
+    EXPECT_EQ(record.epssSlp, "13");
     ASSERT_TRUE(Function(*lamination_, 5005, {"unit", "2", "1", "2540", "2", "0", "3", "10000"}).handled);
     const QString report = coreservicestest::AnswerText(Function(*lamination_, 5006));
     const QString pad(34 - 9, ' ');
     for (const QString& line : {pad + "<IDS_LAM_22>: <LamSelReport.1>\n", pad + "<IDS_LAM_34>: 45 %\n",
                                 pad + "<IDS_LAM_35>: 1.000 <IDS_LAM_19>\n", pad + "<IDS_LAM_37>: 212 <IDS_LAM_18>\n",
-                                pad + "<IDS_LAM_29>: 300\n", pad + "<IDS_LAM_40>: LK701\n"}) {
+                                pad + "<IDS_LAM_29>: 13\n", pad + "<IDS_LAM_40>: LK701\n"}) {
         EXPECT_TRUE(report.contains(line)) << line.toStdString() << "\n" << report.toStdString();
     }
 
@@ -327,7 +333,7 @@ TEST_F(LaminationPrinter, InformationFillsTheReportAndStatusGivesTextAndIcon) {
     ClearCommands();
     Exchange label = Function(*lamination_, 5004, {"printerName", Name(), "laminatorID", "1", "standAlone", "0"});
     EXPECT_EQ(Items(label), (QStringList{"2", "LR0001", "", "", "", "", "", ""}));
-    EXPECT_EQ(lamination_->GetLaminatorInfo().epssSs1, "120");
+    EXPECT_EQ(lamination_->GetLaminatorInfo().epssSs1, "12");
     EXPECT_EQ(lamination_->GetLaminatorInfo().unitValue1, "");
 
     // Stand-alone: ESC "Rr" CR first; the notification mode is the translation of "S"; no helper, no reads.
