@@ -1,0 +1,144 @@
+"""Reading a running program's windows through the accessibility tree (AT-SPI), as a screen reader reads them.
+
+Import this module only once the Desktop of kyvrig has published its buses (pyatspi binds to them on import).
+"""
+
+import time
+
+import pyatspi
+
+
+class Node:
+    """One accessible object, read once: role, name, description, states, text and value, with its children."""
+
+    def __init__(self, acc, path=()):
+        self.acc = acc
+        self.path = path
+        self.role = acc.getRoleName()
+        self.name = acc.name or ""
+        self.description = acc.description or ""
+        states = acc.getState()
+        self.enabled = states.contains(pyatspi.STATE_ENABLED)
+        self.showing = states.contains(pyatspi.STATE_SHOWING)
+        self.checked = states.contains(pyatspi.STATE_CHECKED)
+        self.focused = states.contains(pyatspi.STATE_FOCUSED)
+        self.text = self._text()
+        self.value = self._value()
+        self.children = []
+
+    def _text(self):
+        try:
+            text = self.acc.queryText()
+            return text.getText(0, text.characterCount)
+        except NotImplementedError:
+            return None
+
+    def _value(self):
+        try:
+            return self.acc.queryValue().currentValue
+        except NotImplementedError:
+            return None
+
+    def walk(self):
+        yield self
+        for child in self.children:
+            yield from child.walk()
+
+    def find_all(self, role=None, name=None, predicate=None):
+        return [n for n in self.walk() if (role is None or n.role == role) and (name is None or n.name == name)
+                and (predicate is None or predicate(n))]
+
+    def find(self, role=None, name=None, predicate=None):
+        found = self.find_all(role, name, predicate)
+        if not found:
+            raise AssertionError("no %s named %r in the window" % (role or "object", name))
+        return found[0]
+
+    def shown_text(self):
+        """What a person reads in the object: its text, else its name."""
+        return self.text if self.text else self.name
+
+    def press(self, action="Press"):
+        actions = self.acc.queryAction()
+        for i in range(actions.nActions):
+            if actions.getName(i) == action:
+                actions.doAction(i)
+                return
+        raise AssertionError("%s %r has no action %s" % (self.role, self.name, action))
+
+    def set_value(self, value):
+        self.acc.queryValue().currentValue = value
+
+    def dump(self, depth=0):
+        flags = "".join(["E" if self.enabled else "-", "S" if self.showing else "-", "C" if self.checked else "-"])
+        extra = ""
+        if self.text is not None:
+            extra += " text=%r" % self.text
+        if self.value is not None:
+            extra += " value=%r" % self.value
+        lines = ["%s%s [%s] %r%s%s" % ("  " * depth, self.role, flags, self.name,
+                                       (" desc=%r" % self.description) if self.description else "", extra)]
+        for child in self.children:
+            lines.extend(child.dump(depth + 1))
+        return lines
+
+    def __repr__(self):
+        return "<%s %r>" % (self.role, self.name)
+
+
+def read_tree(acc, path=(), max_depth=40):
+    node = Node(acc, path)
+    if max_depth > 0:
+        for i in range(acc.childCount):
+            child = acc.getChildAtIndex(i)
+            if child is not None:
+                node.children.append(read_tree(child, path + (i,), max_depth - 1))
+    return node
+
+
+def application(name, timeout=30):
+    """The accessible application of that name, once it is listed on the desktop."""
+    deadline = time.monotonic() + timeout
+    while True:
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            if app is not None and app.name == name:
+                return app
+        if time.monotonic() > deadline:
+            raise AssertionError("the application %s is not in the accessibility tree" % name)
+        time.sleep(0.2)
+
+
+def windows(app):
+    """The application's top-level windows (dialogs and frames), read whole."""
+    return [read_tree(app.getChildAtIndex(i)) for i in range(app.childCount) if app.getChildAtIndex(i) is not None]
+
+
+def wait_tree(app, predicate, timeout, what):
+    """Reads the application's windows until predicate(windows) holds; returns the windows read last."""
+    deadline = time.monotonic() + timeout
+    while True:
+        tops = windows(app)
+        if predicate(tops):
+            return tops
+        if time.monotonic() > deadline:
+            dump = "\n".join(line for top in tops for line in top.dump())
+            raise AssertionError("timed out after %.0f s waiting for %s; the windows:\n%s" % (timeout, what, dump))
+        time.sleep(0.3)
+
+
+def click(node, button=1):
+    """Clicks the middle of the object on the screen, as a person would (xdotool)."""
+    import subprocess
+    x, y, w, h = node.acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    if w <= 0 or h <= 0:
+        raise AssertionError("%s %r is not on the screen" % (node.role, node.name))
+    # (mousemove --sync waits for a motion, which never comes when the pointer is already there.)
+    subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "sleep", "0.05", "click", str(button)],
+                   check=True, timeout=10)
+
+
+def keys(*names):
+    import subprocess
+    subprocess.run(["xdotool", "key", "--delay", "30", *names], check=True, timeout=30)
