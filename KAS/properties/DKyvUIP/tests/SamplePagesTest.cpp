@@ -74,10 +74,11 @@ std::string ServicesFile() {
     for (const Pairs& part :
          {Setting("GRibbonType", "KO", "YMCKO", kRibbons), Setting("IGDuplexPreset", "2", "0", "LIST:0,1"),
           Setting("Orientation", "LANDSCAPE_CC90", "PORTRAIT", kOrientations),
-          Setting("BPageRotate180", "ON", "OFF", "LIST:OFF,ON"), Setting("BColorBrightness", "4", "0", "RANGE:-10,10"),
-          Setting("BColorContrast", "-3", "0", "RANGE:-10,10"), Setting("IGMonochromeSpeed", "7", "10", "RANGE:1,10"),
-          Setting("IBTextRegion", "10x20x300x80:40x100x600x200", "", "TEXT"),
-          Setting("UIMagTrackSettingMode", "12", "", "TEXT"), Setting("IBOverlayDefaultContent", "KYVERN", "", "TEXT"),
+          Setting("Duplex", "HORIZONTAL", "NONE", "LIST:NONE,HORIZONTAL"),
+          Setting("BPageRotate180", "ON", "OFF", "LIST:OFF,ON"), Setting("FColorBrightness", "4", "0", "RANGE:-10,10"),
+          Setting("FColorContrast", "-3", "0", "RANGE:-10,10"), Setting("IGMonochromeSpeed", "7", "10", "RANGE:1,10"),
+          Setting("IFTextRegion", "10x20x300x80:40x100x600x200", "", "TEXT"),
+          Setting("UIMagTrackSettingMode", "12", "", "TEXT"), Setting("IFOverlayDefaultContent", "KYVERN", "", "TEXT"),
           Setting("IOverlayCustomContent1", "", "", "TEXT")}) {
         settings.insert(settings.end(), part.begin(), part.end());
     }
@@ -92,7 +93,8 @@ std::string ServicesFile() {
                "5;#SEP2#;600 cards left;#SEP1#;6;#SEP2#;Lot 4417;#SEP1#;7;#SEP2#;1;#SEP1#;8;#SEP2#;40"));
     const std::string information =
         Encode("2_19;#SEP2#;Duvo 200;#SEP1#;2_24;#SEP2#;SN-0042;#SEP1#;2_10;#SEP2#;F 4.1.7;#SEP1#;1_11;#SEP2#;KO "
-               "ribbon;#SEP1#;3_1;#SEP2#;Magnetic encoder;#SEP3#;Laminator");
+               "ribbon;#SEP1#;3_6;#SEP2#;Installed;#SEP1#;3_9;#SEP2#;Not installed;#SEP1#;3_18;#SEP2#;Fitted;#SEP1#;"
+               "3_19;#SEP2#;Absent;#SEP1#;4_1;#SEP2#;;#SEP3#;User Interface version 1.0.0.0;#SEP3#;KyvBase version 2.1");
     const std::string standby =
         Encode("1;#SEP2#;1;#SEP1#;2;#SEP2#;1800;#SEP1#;3;#SEP2#;1;#SEP1#;4;#SEP2#;600;#SEP1#;5;#SEP2#;0");
     const Pairs lamination = {
@@ -270,15 +272,17 @@ TEST_P(SamplePagesTest, EveryPageShowsWhatTheServicesSay) {
             EXPECT_FALSE(texts.filter(Text(shot.title)).isEmpty()) << where; // the page title
         }
 
-        // Card: the ribbon, its duplex preset (value 2 is the second preset of the KO ribbon), the orientation,
-        // the rotation with its picture (rotated, landscape: the portrait-shaped turned card) and the margins.
+        // Card: the ribbon, both sides, its duplex preset (value 2 is the second preset of the KO ribbon), the
+        // orientation, the rotation with its picture (rotated, landscape: the portrait-shaped turned card) and the
+        // margins.
         QWidget* card = ShowPage(1);
         const QList<QComboBox*> boxes = card->findChildren<QComboBox*>();
-        ASSERT_EQ(boxes.size(), 3) << direction;
+        ASSERT_EQ(boxes.size(), 4) << direction;
         EXPECT_EQ(boxes.at(0)->currentText(), Text("IDS_RIBBON_KO")) << direction;
-        EXPECT_EQ(boxes.at(1)->currentIndex(), 1) << direction;
-        EXPECT_EQ(boxes.at(1)->currentText(), Text("IDS_DP_BLACK_BLACK")) << direction;
-        EXPECT_EQ(boxes.at(2)->currentText(), Text("ValAllBlack")) << direction;
+        EXPECT_EQ(boxes.at(1)->currentText(), Text("ValDuplexBoth")) << direction;
+        EXPECT_EQ(boxes.at(2)->currentIndex(), 1) << direction;
+        EXPECT_EQ(boxes.at(2)->currentText(), Text("IDS_DP_BLACK_BLACK")) << direction;
+        EXPECT_EQ(boxes.at(3)->currentText(), Text("ValAllBlack")) << direction;
         const QMargins margins = boxes.at(0)->parentWidget()->layout()->contentsMargins();
         EXPECT_EQ(margins.left(), rightToLeft ? 4 : 12) << direction;
         EXPECT_EQ(margins.right(), rightToLeft ? 12 : 4) << direction;
@@ -317,8 +321,8 @@ TEST_P(SamplePagesTest, EveryPageShowsWhatTheServicesSay) {
         // Information: the labels and the list of the information answer, the setting label's value text.
         QWidget* information = ShowPage(3);
         const QStringList shown = ShownTexts(information);
-        for (const QString& value :
-             {QString("Duvo 200"), QString("SN-0042"), QString("KO ribbon"), Text("ValAllBlack")}) {
+        for (const QString& value : {QString("Duvo 200"), QString("SN-0042"), QString("KO ribbon"), QString("Installed"),
+                                     QString("Not installed"), QString("Fitted"), QString("Absent"), Text("ValAllBlack")}) {
             EXPECT_TRUE(shown.contains(value)) << direction << " " << value.toStdString();
         }
         bool firmware = false;
@@ -326,10 +330,10 @@ TEST_P(SamplePagesTest, EveryPageShowsWhatTheServicesSay) {
             firmware = firmware || field->text() == "F 4.1.7";
         }
         EXPECT_TRUE(firmware) << direction;
-        auto* options = information->findChild<QListWidget*>();
-        ASSERT_NE(options, nullptr);
-        ASSERT_EQ(options->count(), 2) << direction;
-        EXPECT_EQ(options->item(1)->text(), "Laminator");
+        auto* versions = information->findChild<QListWidget*>();
+        ASSERT_NE(versions, nullptr);
+        ASSERT_EQ(versions->count(), 2) << direction;
+        EXPECT_EQ(versions->item(1)->text(), "KyvBase version 2.1");
 
         // Maintenance: the nine function buttons with their texts and help links for driver type 1.
         const QStringList actions = ShownTexts(ShowPage(4));

@@ -92,32 +92,35 @@ protected:
     }
 };
 
-// Without two-sided printing the rules leave the back's settings (the sides, the back's rotation, black panel,
-// brightness, contrast and text areas) cleared and disabled; with it they are enabled, and choosing both sides
-// in colour, then text in black, makes the rules follow the ribbon of the back.
+// The card and image pages edit the front, which the rules always let the user change with a colour ribbon;
+// without two-sided printing they leave the back's settings (the panels by side and the back's rotation)
+// cleared and disabled, with it they are enabled. The front's text areas apply only to text in black.
 TEST_P(SampleSettingsTest, TheCardAndImagePagesShowTheStoredSettingsAsTheRulesAllow) {
     const bool duplex = GetParam();
     const std::string sides = duplex ? "duplex" : "simplex";
     // Card: the default ribbon and its simplex colour preset (stored "3": key 2) among its four presets, the
-    // portrait orientation with the upright card, no rotation, black points everywhere.
+    // portrait orientation with the upright card, no rotation, text in black on the front.
     QWidget* card = ShowPage(1);
     ASSERT_NE(card, nullptr);
     uitest::Screenshot(card, QString::fromStdString("sample_settings_card_" + sides));
     auto* ribbon = Beside<QComboBox>(card, Text("CardRibbon"));
     auto* preset = Beside<QComboBox>(card, Text("CardDuplex"));
     auto* black = Beside<QComboBox>(card, Text("CardBlack"));
-    ASSERT_TRUE(ribbon != nullptr && preset != nullptr && black != nullptr);
+    auto* sidesBox = Beside<QComboBox>(card, Text("CardPrintOn"));
+    ASSERT_TRUE(ribbon != nullptr && preset != nullptr && black != nullptr && sidesBox != nullptr);
     EXPECT_TRUE(ribbon->isEnabled());
     EXPECT_EQ(ribbon->currentText(), Text("IDS_RIBBON_YMCKO"));
+    EXPECT_TRUE(sidesBox->isEnabled());
+    EXPECT_EQ(sidesBox->currentText(), Text(duplex ? "ValDuplexBoth" : "ValDuplexNone"));
     EXPECT_EQ(preset->isEnabled(), duplex);
-    EXPECT_EQ(black->isEnabled(), duplex);
+    EXPECT_TRUE(black->isEnabled());
+    EXPECT_EQ(black->currentText(), Text("ValTextBlack"));
     if (duplex) {
         const QStringList presets = Items(preset);
         for (const char* id : {"IDS_DP_COLOR_COLOR", "IDS_DP_COLOR_BLACK", "IDS_DP_COLOR", "IDS_DP_CUSTOM"}) {
             EXPECT_TRUE(presets.contains(Text(id))) << id << ": " << presets.join('|').toStdString();
         }
         EXPECT_EQ(preset->currentText(), Text("IDS_DP_COLOR"));
-        EXPECT_EQ(black->currentText(), Text("ValAllBlack"));
     } else {
         EXPECT_EQ(preset->count(), 0);
     }
@@ -145,12 +148,12 @@ TEST_P(SampleSettingsTest, TheCardAndImagePagesShowTheStoredSettingsAsTheRulesAl
     const QList<QSlider*> sliders = image->findChildren<QSlider*>();
     ASSERT_EQ(sliders.size(), 2);
     for (QSlider* slider : sliders) {
-        EXPECT_EQ(slider->isEnabled(), duplex);
+        EXPECT_TRUE(slider->isEnabled());
         EXPECT_EQ(slider->value(), 0);
     }
     QAbstractButton* addArea = Button(image, "AreaAdd");
     ASSERT_NE(addArea, nullptr);
-    EXPECT_EQ(addArea->isEnabled(), duplex);
+    EXPECT_TRUE(addArea->isEnabled());
     auto* overlay = Beside<QLineEdit>(image, Text("OverlayText"));
     auto* track = Beside<QLineEdit>(image, Text("MagMode"));
     ASSERT_TRUE(overlay != nullptr && track != nullptr);
@@ -158,8 +161,7 @@ TEST_P(SampleSettingsTest, TheCardAndImagePagesShowTheStoredSettingsAsTheRulesAl
     EXPECT_TRUE(track->isEnabled());
 
     if (duplex) {
-        // Both sides in colour: the back takes the colour ribbon with its black panel; its text areas apply
-        // only to text in black, which the user then chooses.
+        // Both sides in colour: the back takes the colour ribbon; the front's colour settings stay.
         card = ShowPage(1);
         Choose(preset, Text("IDS_DP_COLOR_COLOR"));
         EXPECT_EQ(preset->currentText(), Text("IDS_DP_COLOR_COLOR"));
@@ -167,12 +169,23 @@ TEST_P(SampleSettingsTest, TheCardAndImagePagesShowTheStoredSettingsAsTheRulesAl
         EXPECT_TRUE(black->isEnabled());
         image = ShowPage(2);
         EXPECT_TRUE(sliders.at(0)->isEnabled() && sliders.at(1)->isEnabled());
-        EXPECT_FALSE(addArea->isEnabled());
+    } else {
+        // One side chosen: two sides makes the back's settings apply.
         card = ShowPage(1);
-        Choose(black, Text("ValTextBlack"));
-        ShowPage(2);
-        EXPECT_TRUE(addArea->isEnabled());
+        Choose(sidesBox, Text("ValDuplexBoth"));
+        EXPECT_TRUE(dialog_->ApplyButton()->isEnabled());
+        EXPECT_TRUE(preset->isEnabled());
+        EXPECT_TRUE(rotate->isEnabled());
     }
+    // Without black panel the text areas no longer apply; with text in black again they do.
+    card = ShowPage(1);
+    Choose(black, Text("ValNoBlack"));
+    ShowPage(2);
+    EXPECT_FALSE(addArea->isEnabled());
+    ShowPage(1);
+    Choose(black, Text("ValTextBlack"));
+    ShowPage(2);
+    EXPECT_TRUE(addArea->isEnabled());
     EXPECT_TRUE(boxes_.shown.isEmpty()) << boxes_.shown.join('\n').toStdString();
 }
 

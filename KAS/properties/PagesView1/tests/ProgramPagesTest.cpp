@@ -75,7 +75,7 @@ TEST_F(ProgramPagesTest, TheDialogShowsTheSampleModelsContentsAndPages) {
                                 Path("run.out"));
     // Both setting sheets of the printing page have asked for their state once their page is built.
     const bool loaded = uitest::WaitFor(
-        [this] { return Records().contains("SingleSetting BColorBrightness 9") && fs::exists(Path("pid.txt")); },
+        [this] { return Records().contains("SingleSetting FColorBrightness 9") && fs::exists(Path("pid.txt")); },
         30000);
     const QString display = QString::fromStdString(ReadText(Path("display.txt"))).trimmed();
     const pid_t pid = QString::fromStdString(ReadText(Path("pid.txt"))).trimmed().toInt();
@@ -106,8 +106,8 @@ TEST_F(ProgramPagesTest, TheDialogShowsTheSampleModelsContentsAndPages) {
     shot.save(uitest::OutputFolder() + "/program_dialog.png");
     // The setting frames asked for the allowed and default values before making their widgets, then the UI state.
     const QString records = Records();
-    for (const char* line : {"SingleSetting BBlackManagement 10 \n", "SingleSetting BBlackManagement 6 \n",
-                             "SingleSetting BBlackManagement 9 \n", "SingleSetting BColorBrightness 10 \n"}) {
+    for (const char* line : {"SingleSetting FBlackManagement 10 \n", "SingleSetting FBlackManagement 6 \n",
+                             "SingleSetting FBlackManagement 9 \n", "SingleSetting FColorBrightness 10 \n"}) {
         EXPECT_TRUE(records.contains(line)) << line << "\n" << records.toStdString();
     }
     EXPECT_FALSE(records.contains("unreadable"));
