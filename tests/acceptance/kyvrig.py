@@ -16,6 +16,14 @@ import tempfile
 import time
 
 PRINTER = "Virtual Card Printer"
+
+
+def _stop_on_term(signum, frame):
+    # A test runner that ends the test with SIGTERM still gets every child process stopped and the root removed.
+    raise SystemExit(128 + signum)
+
+
+signal.signal(signal.SIGTERM, _stop_on_term)
 DRIVER = "Kyvern Duvo Card Printer"
 
 
@@ -184,7 +192,13 @@ class Machine:
 class Desktop:
     """An X server with a D-Bus session and the accessibility bus, published as Qt's AT-SPI bridge needs it."""
 
+    # The accessibility library binds to the buses of the first desktop of the process, for good.
+    _started = False
+
     def __init__(self, size="1280x1024x24"):
+        if Desktop._started:
+            raise RuntimeError("one desktop per process: run each test class in a process of its own")
+        Desktop._started = True
         self.processes = Processes()
         try:
             self._start_x(size)
