@@ -91,10 +91,10 @@ std::string ServicesFile() {
         "Function1003",
         Encode("1;#SEP2#;1;#SEP1#;3;#SEP2#;KO ribbon;#SEP1#;4;#SEP2#;Serial R-1187;#SEP1#;"
                "5;#SEP2#;600 cards left;#SEP1#;6;#SEP2#;Lot 4417;#SEP1#;7;#SEP2#;1;#SEP1#;8;#SEP2#;40"));
-    const std::string information =
-        Encode("2_19;#SEP2#;Duvo 200;#SEP1#;2_24;#SEP2#;SN-0042;#SEP1#;2_10;#SEP2#;F 4.1.7;#SEP1#;1_11;#SEP2#;KO "
-               "ribbon;#SEP1#;3_6;#SEP2#;Installed;#SEP1#;3_9;#SEP2#;Not installed;#SEP1#;3_18;#SEP2#;Fitted;#SEP1#;"
-               "3_19;#SEP2#;Absent;#SEP1#;4_1;#SEP2#;;#SEP3#;User Interface version 1.0.0.0;#SEP3#;KyvBase version 2.1");
+    const std::string information = Encode(
+        "2_19;#SEP2#;Duvo 200;#SEP1#;2_24;#SEP2#;SN-0042;#SEP1#;2_10;#SEP2#;F 4.1.7;#SEP1#;1_11;#SEP2#;KO "
+        "ribbon;#SEP1#;3_6;#SEP2#;Installed;#SEP1#;3_9;#SEP2#;Not installed;#SEP1#;3_18;#SEP2#;Fitted;#SEP1#;"
+        "3_19;#SEP2#;Absent;#SEP1#;4_1;#SEP2#;;#SEP3#;User Interface version 1.0.0.0;#SEP3#;KyvBase version 2.1");
     const std::string standby =
         Encode("1;#SEP2#;1;#SEP1#;2;#SEP2#;1800;#SEP1#;3;#SEP2#;1;#SEP1#;4;#SEP2#;600;#SEP1#;5;#SEP2#;0");
     const Pairs lamination = {
@@ -321,8 +321,9 @@ TEST_P(SamplePagesTest, EveryPageShowsWhatTheServicesSay) {
         // Information: the labels and the list of the information answer, the setting label's value text.
         QWidget* information = ShowPage(3);
         const QStringList shown = ShownTexts(information);
-        for (const QString& value : {QString("Duvo 200"), QString("SN-0042"), QString("KO ribbon"), QString("Installed"),
-                                     QString("Not installed"), QString("Fitted"), QString("Absent"), Text("ValAllBlack")}) {
+        for (const QString& value :
+             {QString("Duvo 200"), QString("SN-0042"), QString("KO ribbon"), QString("Installed"),
+              QString("Not installed"), QString("Fitted"), QString("Absent"), Text("ValAllBlack")}) {
             EXPECT_TRUE(shown.contains(value)) << direction << " " << value.toStdString();
         }
         bool firmware = false;
