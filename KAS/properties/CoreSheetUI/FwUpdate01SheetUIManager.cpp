@@ -8,6 +8,7 @@
 #include "SheetUIUtilities.h"
 #include "SheetUIControls.h"
 
+#include <QDir>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -115,7 +116,8 @@ void FwUpdate01SheetUIManager::Button1Clicked() {
     }
     chosenPath_ = sheetui::Interaction()->OpenFileName(rootWidget_, QLatin1Char('(') + fileMask_ + QLatin1Char(')'));
     if (!chosenPath_.isEmpty()) {
-        pathField_->setText(sheetui::SlashesToBackslashes(chosenPath_));
+        // Shown in the system's own separators, as the dialog gave it ("/" here).
+        pathField_->setText(QDir::toNativeSeparators(chosenPath_));
         downloadButton_->setEnabled(true);
     } else {
         pathField_->clear();

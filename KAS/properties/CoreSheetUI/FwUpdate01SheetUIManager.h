@@ -1,7 +1,9 @@
 #pragma once
 // "fwupdate01": a firmware file chosen on disk and downloaded into the printer as one function request
 // (2103, the whole file in Base64). After a download the wait dialog stays up while the printer restarts
-// (30 s); a failure shows the warning box.
+// (30 s); a failure shows the warning box. Texts: textID1 and textID2 the browse and download buttons,
+// textID3 the warning's title, textID4 both the wait dialog's title and the warning's message, textID5 the
+// wait dialog's text, textID6 the warning's button.
 #include "DeviceActionSheetBase.h"
 
 #include <cstdint>
@@ -47,7 +49,7 @@ private:
     QLineEdit* pathField_ = nullptr;
     QPushButton* browseButton_ = nullptr;
     QPushButton* downloadButton_ = nullptr;
-    // The file as chosen; the field shows it with backslashes.
+    // The file as chosen; the download reads it from here.
     QString chosenPath_;
     int restartPauseMs_ = kRestartPauseMs;
 

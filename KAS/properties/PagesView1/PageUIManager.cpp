@@ -9,11 +9,12 @@
 #include "SheetUIFrameManager.h"
 #include "XmlDataFile.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -24,6 +25,7 @@ constexpr int kIconSize = 30;
 constexpr int kIconEndSpacing = 20;
 constexpr int kTitleToSheets = 14;
 constexpr int kMinResScrollHeight = 343;
+constexpr int kSheetAreaMargin = 3;
 
 bool Flag(const QStringList& names, const QStringList& values, const char* name) {
     const int index = names.indexOf(QLatin1String(name));
@@ -84,12 +86,18 @@ bool PageUIManager::CreateWidgets() {
         return true;
     }
     const int minWidth = pageItem_->GetMinWidth();
+    const bool fixedWidth = pageItem_->GetHasFixedSize();
+    // The sheets are laid out for a column of minWidth - 6; the vertical scroll bar of a page taller than the
+    // dialog takes its width out of the viewport, so the page reserves that width beside the column instead
+    // of letting the bar cover the sheets' trailing edge.
+    const int barWidth = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int columnWidth = minWidth - 2 * kSheetAreaMargin;
     pageWidget_ = new QWidget();
-    if (pageItem_->GetHasFixedSize()) {
-        pageWidget_->setFixedWidth(minWidth);
+    if (fixedWidth) {
+        pageWidget_->setFixedWidth(minWidth + barWidth);
         pageWidget_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
     } else {
-        pageWidget_->setMinimumWidth(minWidth);
+        pageWidget_->setMinimumWidth(minWidth + barWidth);
         pageWidget_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
     }
     pageWidget_->setStyleSheet(QString());
@@ -102,6 +110,11 @@ bool PageUIManager::CreateWidgets() {
     titleLabel_->setMinimumSize(minWidth, kTitleHeight);
     titleLabel_->setMaximumHeight(kTitleHeight);
     titleLabel_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
+    if (fixedWidth) {
+        // The title's background image is drawn for minWidth; the strip reserved for the scroll bar lies
+        // beyond its trailing end.
+        titleLabel_->setMaximumWidth(minWidth);
+    }
 
     iconLabel_ = new QLabel(titleLabel_);
     iconLabel_->setMinimumSize(kIconSize, kIconSize);
@@ -124,9 +137,9 @@ bool PageUIManager::CreateWidgets() {
     titleLayout->addSpacing(kIconEndSpacing);
 
     sheetAreaLayout_ = new QVBoxLayout();
-    sheetAreaLayout_->setContentsMargins(3, 0, 3, 0);
+    sheetAreaLayout_->setContentsMargins(kSheetAreaMargin, 0, kSheetAreaMargin, 0);
     sheetAreaLayout_->setSpacing(0);
-    pageLayout_->addWidget(titleLabel_);
+    pageLayout_->addWidget(titleLabel_, 0, fixedWidth ? Qt::AlignLeading : Qt::Alignment());
     pageLayout_->addSpacing(kTitleToSheets);
     pageLayout_->addLayout(sheetAreaLayout_);
 
@@ -135,11 +148,16 @@ bool PageUIManager::CreateWidgets() {
     sheetLayout_->setSpacing(2);
     sheetColumn_ = new QWidget();
     sheetColumn_->setLayout(sheetLayout_);
+    if (fixedWidth) {
+        // The column keeps the sheets' width; the scroll area puts it at the leading edge (its alignment
+        // follows the text direction), so the sheets stand still whether the bar shows or not.
+        sheetColumn_->setMaximumWidth(columnWidth);
+    }
 
     scrollArea_ = new QScrollArea();
     scrollArea_->setFrameShape(QFrame::NoFrame);
     const int height = isMinResMode_ && isFixedMinResManaged_ ? kMinResScrollHeight : pageItem_->GetMinHostHeight();
-    scrollArea_->setMinimumSize(minWidth - 6, height);
+    scrollArea_->setMinimumSize(columnWidth + barWidth, height);
     scrollArea_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
     scrollArea_->viewport()->setStyleSheet(QStringLiteral(".QWidget { background: transparent; }"));
     scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -7,6 +7,7 @@
 #include "LogLevel.h"
 #include "PageUIItemDeserializer.h"
 #include "PageUIManager.h"
+#include "RelativeLinkOpener.h"
 #include "SettingsTranslationHelperManager.h"
 #include "platform/Path.h"
 
@@ -83,6 +84,8 @@ bool PagesView1Manager::Initialize() {
         stack_->setStyleSheet(QString());
         mainLayout_->addWidget(stack_);
     }
+    linkOpener_ = std::make_unique<RelativeLinkOpener>(context_);
+    linkOpener_->Install();
     state_ = 1;
     Log(quillonUI1::kLevelInfo, u"[%s] [PagesView1Manager] [Initialize] [pass] {%s}", method);
     return true;

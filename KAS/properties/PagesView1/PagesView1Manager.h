@@ -3,15 +3,19 @@
 // of the selected printer model. Each load clears the pages, reads the model's translation file into the
 // settings translation helper (registered in the host context as "SettingsTranslationHelper" while the
 // model is loaded), reads the page description, completes the sheet and behaviour parameters and builds the
-// pages; they are stacked in ascending page ID. GUI thread only.
+// pages; they are stacked in ascending page ID. Once initialised it opens the sheets' links that name a file
+// (RelativeLinkOpener). GUI thread only.
 #include "IPagesUIManager.h"
 
 #include <QMap>
 #include <QString>
 
+#include <memory>
+
 class IPageUIManager;
 class ISettingsTranslationHelperManager;
 class ITransversalServicesProvider;
+class RelativeLinkOpener;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -22,7 +26,7 @@ public:
     // Reads "isMinResMode", "isFixedMinResManaged" (true for "true") and "DefaultTextColor"; builds nothing.
     PagesView1Manager(ITransversalServicesProvider* context, const QStringList& paramNames,
                       const QStringList& paramValues);
-    // Clears the pages, then deletes the widget.
+    // Clears the pages, then deletes the widget and the link opener.
     ~PagesView1Manager() override;
     PagesView1Manager(const PagesView1Manager&) = delete;
     PagesView1Manager& operator=(const PagesView1Manager&) = delete;
@@ -61,4 +65,5 @@ private:
     bool isMinResMode_ = false;
     bool isFixedMinResManaged_ = false;
     QString defaultTextColor_;
+    std::unique_ptr<RelativeLinkOpener> linkOpener_;
 };

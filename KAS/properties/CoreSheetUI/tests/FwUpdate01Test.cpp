@@ -31,13 +31,14 @@ std::unique_ptr<Widget> MakeFw(ActionHost& host, QStringList names = {}, QString
           << "textID4"
           << "textID5"
           << "textID6";
+    // In their roles: the warning's title; the wait dialog's title and the warning's message; the wait text.
     values << "Browse"
            << "Download"
-           << "FwTitle"
-           << "FwError"
-           << "FwWait"
+           << "FwFailed"
+           << "FwDownloading"
+           << "FwRestart"
            << "FwButton";
-    for (const char* id : {"Browse", "Download", "FwTitle", "FwError", "FwWait", "FwButton"}) {
+    for (const char* id : {"Browse", "Download", "FwFailed", "FwDownloading", "FwRestart", "FwButton"}) {
         host.resources.texts.insert(id, QStringLiteral("[") + id + "]");
     }
     auto widget = std::make_unique<Widget>();
@@ -68,7 +69,7 @@ TEST(FwUpdate01, DownloadsTheWholeFileThenPauses) {
     host.interaction.files = QStringList{path};
     widget->manager->Button1Clicked();
     EXPECT_EQ(host.interaction.shown, QStringList{"open|(*.firm)"});
-    EXPECT_EQ(widget->manager->PathField()->text(), QString(path).replace('/', '\\'));
+    EXPECT_EQ(widget->manager->PathField()->text(), path); // shown with "/", as chosen
     EXPECT_TRUE(widget->manager->DownloadButton()->isEnabled());
 
     widget->manager->SetRestartPause(300);
@@ -82,7 +83,7 @@ TEST(FwUpdate01, DownloadsTheWholeFileThenPauses) {
                           QString::fromLatin1(firmware.toBase64()) + ";#SEP1#;bufferSize;#SEP2#;3000"});
     EXPECT_EQ(host.interaction.shown.size(), 1); // no message on success
     EXPECT_EQ(host.waitDialog.calls,
-              (QStringList{"reset", "title|Card Printer - [FwError]", "text|[FwWait]", "show", "hide"}));
+              (QStringList{"reset", "title|Card Printer - [FwDownloading]", "text|[FwRestart]", "show", "hide"}));
 
     // Unanswered: the warning at once, no pause.
     widget->responder.answers.clear();
@@ -90,7 +91,7 @@ TEST(FwUpdate01, DownloadsTheWholeFileThenPauses) {
     timer.restart();
     widget->manager->Button2Clicked();
     EXPECT_LT(timer.elapsed(), 5000);
-    EXPECT_EQ(host.interaction.shown.last(), "warning|Card Printer - [FwTitle]|[FwError]|[FwButton]");
+    EXPECT_EQ(host.interaction.shown.last(), "warning|Card Printer - [FwFailed]|[FwDownloading]|[FwButton]");
 
     // Cancelling empties the field and disables the download.
     widget->manager->Button1Clicked();
@@ -110,7 +111,7 @@ TEST(FwUpdate01, AnEmptyFileSendsNothingAndWarns) {
     widget->manager->Button2Clicked();
     EXPECT_TRUE(widget->responder.requests.isEmpty());
     EXPECT_EQ(host.interaction.shown,
-              (QStringList{"open|(*.bin)", "warning|Card Printer - [FwTitle]|[FwError]|[FwButton]"}));
+              (QStringList{"open|(*.bin)", "warning|Card Printer - [FwFailed]|[FwDownloading]|[FwButton]"}));
 }
 
 TEST(FwUpdate01, EnablingFollowsRightsMainStateAndDeviceError) {

@@ -4,11 +4,14 @@
 #include "PagesTestSupport.h"
 #include "PagesView1Manager.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 
 #include <gtest/gtest.h>
 
@@ -154,7 +157,8 @@ TEST_F(PagesTest, ThePageShowsItsTitleBarAndNestedSheets) {
     pages->resize(pages->sizeHint());
     pages->show();
     QCoreApplication::processEvents();
-    EXPECT_EQ(page->width(), 410);
+    // The page is its width and the scroll bar's beside the sheets.
+    EXPECT_EQ(page->width(), 410 + QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     auto* title = page->findChild<QLabel*>();
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->height(), 42);
@@ -183,6 +187,62 @@ TEST_F(PagesTest, ThePageShowsItsTitleBarAndNestedSheets) {
     EXPECT_EQ(title->text(), "Printer settings  ");
     EXPECT_EQ(title->alignment(), Qt::AlignRight | Qt::AlignVCenter);
     uitest::Screenshot(page, "page_rtl");
+}
+
+// A page taller than the dialog shows its scroll bar beside the sheets, never over them, in both directions;
+// the sheets stand where they stand on a page that does not scroll.
+TEST_F(PagesTest, TheScrollBarOfATallPageStandsBesideTheSheets) {
+    std::string tall;
+    for (int i = 0; i < 20; ++i) {
+        tall += Placeholder();
+    }
+    ASSERT_TRUE(Load(Description(Page(1, tall) + Page(2, Placeholder()))));
+    manager->OnTranslateUI();
+    QWidget* pages = manager->GetWidget();
+    pages->resize(pages->sizeHint().width(), 42 + 14 + 380);
+    pages->show();
+    // Each sheet of the page shown, in page coordinates.
+    auto sheetsOf = [](QWidget* page) {
+        QList<QRect> rects;
+        QWidget* column = page->findChild<QScrollArea*>()->widget();
+        for (QWidget* sheet : column->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            rects.append(QRect(sheet->mapTo(page, QPoint(0, 0)), sheet->size()));
+        }
+        return rects;
+    };
+    for (const bool rightToLeft : {false, true}) {
+        SCOPED_TRACE(rightToLeft ? "right to left" : "left to right");
+        host.resources.rightToLeft = rightToLeft;
+        pages->setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        manager->OnTranslateUI();
+        manager->OnChangePage(1);
+        QCoreApplication::processEvents();
+        QWidget* page = Stack()->widget(0);
+        auto* scroll = page->findChild<QScrollArea*>();
+        QScrollBar* bar = scroll->verticalScrollBar();
+        ASSERT_TRUE(bar->isVisible());
+        const QRect barRect(bar->mapTo(page, QPoint(0, 0)), bar->size());
+        const QRect viewport(scroll->viewport()->mapTo(page, QPoint(0, 0)), scroll->viewport()->size());
+        const QList<QRect> sheets = sheetsOf(page);
+        ASSERT_EQ(sheets.size(), 20);
+        for (const QRect& sheet : sheets) {
+            EXPECT_GE(sheet.width(), 404);
+            EXPECT_GE(sheet.left(), viewport.left());
+            EXPECT_LE(sheet.right(), viewport.right());
+            EXPECT_TRUE(rightToLeft ? barRect.right() < sheet.left() : barRect.left() > sheet.right());
+        }
+        // The title bar keeps its image's width at the leading end.
+        const QRect title = page->findChild<QLabel*>()->geometry();
+        EXPECT_EQ(title.width(), 410);
+        EXPECT_EQ(rightToLeft ? page->width() - 1 - title.right() : title.left(), 0);
+        uitest::Screenshot(page, rightToLeft ? "tall_page_rtl" : "tall_page");
+
+        manager->OnChangePage(2);
+        QCoreApplication::processEvents();
+        QWidget* shortPage = Stack()->widget(1);
+        EXPECT_FALSE(shortPage->findChild<QScrollArea*>()->verticalScrollBar()->isVisible());
+        EXPECT_EQ(sheetsOf(shortPage).value(0), sheets.first());
+    }
 }
 
 TEST_F(PagesTest, RefreshesAndTranslationsReachEverySheetOfEveryPage) {
