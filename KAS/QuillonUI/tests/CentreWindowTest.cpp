@@ -437,7 +437,8 @@ TEST(QluiCentreWindow, ADoubleClickInTheProgramStartsThePropertiesOfThePrinter) 
         kyvtest::ChildProcess window(ui, {ui}, env);
         ASSERT_TRUE(qluitest::WaitUntil([&] { return fs::exists(record); }, 30000)) << centre.DebugLog();
         EXPECT_EQ(qluitest::ReadRecord(record),
-                  (std::vector<std::string>{program + "/DKyvUIP", "/PRNNAME=" + printer.Name()}));
+                  (std::vector<std::string>{program + "/DKyvUIP", "/PRNNAME=" + printer.Name(),
+                                            "/SERVICEFILENAME=DKyvUIPServicesSupervised.xml"}));
         EXPECT_TRUE(window.Running());
     }
     EXPECT_FALSE(fs::exists(boxes));
