@@ -55,8 +55,8 @@ struct Stack {
         fs::copy(bin / "QuillonUI.dat", program + "/QuillonUI.dat");
         fs::copy(bin / "QluiLng.xml", program + "/QluiLng.xml");
         fs::copy(bin / "Ressource" / "QuillonUI", program + "/Ressource/QuillonUI", fs::copy_options::recursive);
-        fs::create_directories(program + "/Models/Duvo");
-        fs::copy(bin / "Models" / "Duvo" / "ribbon_list.xml", program + "/Models/Duvo/ribbon_list.xml");
+        fs::create_directories(program + "/Models/KyvernDuvo");
+        fs::copy(bin / "Models" / "KyvernDuvo" / "ribbon_list.xml", program + "/Models/KyvernDuvo/ribbon_list.xml");
         ::setenv(platform::kProgramDirVariable, program.c_str(), 1);
         config.Initialize();
         config.SetConfigValue("AppUniqueID", "BenchList");

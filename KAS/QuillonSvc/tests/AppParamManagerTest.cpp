@@ -106,20 +106,20 @@ TEST_F(QuillonSvcAppParam, DriverTablesAndTheirPaths) {
                                    {u"Driver_Name_1", u"Kyvern Duvo Card Printer"},
                                    {u"Driver_Type_1", u"1"},
                                    {u"Driver_ModelPath_1", u"Models\\"},
-                                   {u"Driver_ModelFileName_1", u"Duvo"},
+                                   {u"Driver_ModelFileName_1", u"KyvernDuvo"},
                                    {u"Driver_RibbonFileName_1", u"ribbon_list.xml"},
                                    {u"Driver_Name_2", u"Kyvern Duvo Card Printer XL"},
                                    {u"Driver_Type_2", u"1"}, // same type: replaces the paths of driver 1
                                    {u"Driver_ModelPath_2", u"Models/"},
-                                   {u"Driver_ModelFileName_2", u"DuvoXL"},
+                                   {u"Driver_ModelFileName_2", u"KyvernDuvoXL"},
                                    {u"Driver_RibbonFileName_2", u"ribbons.xml"}});
     // Driver 3 has no keys: name "", type 0, paths from empty texts.
     EXPECT_EQ(param.NbDriver, 3);
     EXPECT_EQ(param.DriverTypes, (std::map<std::u16string, int32_t>{
                                      {u"", 0}, {u"Kyvern Duvo Card Printer", 1}, {u"Kyvern Duvo Card Printer XL", 1}}));
-    EXPECT_EQ(param.RibbonFilePaths.at(1), u"/opt/kyvern/bin/Models/DuvoXL/ribbons.xml");
+    EXPECT_EQ(param.RibbonFilePaths.at(1), u"/opt/kyvern/bin/Models/KyvernDuvoXL/ribbons.xml");
     EXPECT_EQ(param.ModelPaths.at(1), u"/opt/kyvern/bin/Models/");
-    EXPECT_EQ(param.ModelFileNames.at(1), u"DuvoXL");
+    EXPECT_EQ(param.ModelFileNames.at(1), u"KyvernDuvoXL");
     EXPECT_EQ(param.RibbonFilePaths.at(0), u"/opt/kyvern/bin/");
     EXPECT_EQ(param.ModelPaths.at(0), u"/opt/kyvern/bin/");
     EXPECT_EQ(param.ModelFileNames.at(0), u"");

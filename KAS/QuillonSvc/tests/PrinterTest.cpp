@@ -118,7 +118,7 @@ protected:
                             {u"Driver_Name_1", utility::ToWideString(kDriver)},
                             {u"Driver_Type_1", u"3"},
                             {u"Driver_ModelPath_1", u"Models\\"},
-                            {u"Driver_ModelFileName_1", u"Duvo"},
+                            {u"Driver_ModelFileName_1", u"KyvernDuvo"},
                             {u"Driver_RibbonFileName_1", u"ribbon_list.xml"},
                             {u"ConnectorsDescription", u"connectors.xml"},
                             {u"SelectWriterDescription", u"PrinterWriter"},
@@ -269,16 +269,16 @@ TEST_F(QuillonSvcPrinter, InitializeBuildsTheInstanceAndPublishesTypes) {
     EXPECT_EQ(info.driverType, 3);
     EXPECT_EQ(info.portName, u"USB001");
     EXPECT_EQ(info.portType, quillon::kPortTypeUsb);
-    EXPECT_EQ(info.ribbonFilePath, u"/opt/kyvern/bin/Models/Duvo/ribbon_list.xml");
+    EXPECT_EQ(info.ribbonFilePath, u"/opt/kyvern/bin/Models/KyvernDuvo/ribbon_list.xml");
     EXPECT_EQ(info.modelPath, u"/opt/kyvern/bin/Models/");
-    EXPECT_EQ(info.modelName, u"Duvo");
+    EXPECT_EQ(info.modelName, u"KyvernDuvo");
     EXPECT_EQ(info.connectorsDescription, "connectors.xml");
-    EXPECT_EQ(ribbonPaths_, std::vector<std::string>{"/opt/kyvern/bin/Models/Duvo/ribbon_list.xml"});
+    EXPECT_EQ(ribbonPaths_, std::vector<std::string>{"/opt/kyvern/bin/Models/KyvernDuvo/ribbon_list.xml"});
     EXPECT_EQ(ribbonLoads_, 1);
     EXPECT_NE(instance->GetRibbonList(), nullptr);
     EXPECT_EQ(instance->GetSettingsHandle(), &settings_.handle);
     EXPECT_EQ(settings_.calls,
-              (std::vector<std::string>{"Create connectors.xml " + longName + " Duvo /opt/kyvern/bin/Models/",
+              (std::vector<std::string>{"Create connectors.xml " + longName + " KyvernDuvo /opt/kyvern/bin/Models/",
                                         "SelectWriter PrinterWriter", "SelectReader PrinterReader", "Pull",
                                         "PushValue UIRibbonMode", "PushValue UIMagTrackSettingMode"}));
 

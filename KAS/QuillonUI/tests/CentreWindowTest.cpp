@@ -55,8 +55,8 @@ TEST(QluiCentreWindow, FollowsTheCentreAndItsPrinter) {
         fs::copy(bin / file, program + "/" + file);
     }
     fs::copy(bin / "Ressource" / "QuillonUI", program + "/Ressource/QuillonUI", fs::copy_options::recursive);
-    fs::create_directories(program + "/Models/Duvo");
-    fs::copy(bin / "Models" / "Duvo" / "ribbon_list.xml", program + "/Models/Duvo/ribbon_list.xml");
+    fs::create_directories(program + "/Models/KyvernDuvo");
+    fs::copy(bin / "Models" / "KyvernDuvo" / "ribbon_list.xml", program + "/Models/KyvernDuvo/ribbon_list.xml");
     ::setenv(platform::kProgramDirVariable, program.c_str(), 1);
     AppConfigManager config(nullptr, "QuillonUI.dat", "en", "1");
     ASSERT_TRUE(config.Initialize());
@@ -192,8 +192,8 @@ TEST(QluiCentreWindow, SupervisionAndUpdateCheckThroughTheCentresTools) {
         fs::copy(bin / file, program + "/" + file);
     }
     fs::copy(bin / "Ressource" / "QuillonUI", program + "/Ressource/QuillonUI", fs::copy_options::recursive);
-    fs::create_directories(program + "/Models/Duvo");
-    fs::copy(bin / "Models" / "Duvo" / "ribbon_list.xml", program + "/Models/Duvo/ribbon_list.xml");
+    fs::create_directories(program + "/Models/KyvernDuvo");
+    fs::copy(bin / "Models" / "KyvernDuvo" / "ribbon_list.xml", program + "/Models/KyvernDuvo/ribbon_list.xml");
     for (const char* tool : {"SetPrinterWatch", "SetUpdateCheck"}) {
         fs::create_symlink(bin / tool, program + "/" + tool);
     }
@@ -297,8 +297,8 @@ TEST(QluiCentreWindow, ARibbonEndInAJobGivesTheEventSubmenuWhoseButtonStartsItsE
         fs::copy(bin / file, program + "/" + file);
     }
     fs::copy(bin / "Ressource" / "QuillonUI", program + "/Ressource/QuillonUI", fs::copy_options::recursive);
-    fs::create_directories(program + "/Models/Duvo");
-    fs::copy(bin / "Models" / "Duvo" / "ribbon_list.xml", program + "/Models/Duvo/ribbon_list.xml");
+    fs::create_directories(program + "/Models/KyvernDuvo");
+    fs::copy(bin / "Models" / "KyvernDuvo" / "ribbon_list.xml", program + "/Models/KyvernDuvo/ribbon_list.xml");
     fs::copy(KYV_RECORDER, program + "/EventAction");
     {
         // The centre's ribbon end names applications 5, 2 and 3 for its buttons: all three start the recorder.
@@ -411,8 +411,8 @@ TEST(QluiCentreWindow, ADoubleClickInTheProgramStartsThePropertiesOfThePrinter) 
     fs::create_directories(program + "/Ressource");
     fs::copy(bin / "QluiLng.xml", program + "/QluiLng.xml");
     fs::copy(bin / "Ressource" / "QuillonUI", program + "/Ressource/QuillonUI", fs::copy_options::recursive);
-    fs::create_directories(program + "/Models/Duvo");
-    fs::copy(bin / "Models" / "Duvo" / "ribbon_list.xml", program + "/Models/Duvo/ribbon_list.xml");
+    fs::create_directories(program + "/Models/KyvernDuvo");
+    fs::copy(bin / "Models" / "KyvernDuvo" / "ribbon_list.xml", program + "/Models/KyvernDuvo/ribbon_list.xml");
     {
         std::ifstream in(bin / "QuillonUI.dat", std::ios::binary);
         std::stringstream text;
@@ -437,7 +437,8 @@ TEST(QluiCentreWindow, ADoubleClickInTheProgramStartsThePropertiesOfThePrinter) 
         kyvtest::ChildProcess window(ui, {ui}, env);
         ASSERT_TRUE(qluitest::WaitUntil([&] { return fs::exists(record); }, 30000)) << centre.DebugLog();
         EXPECT_EQ(qluitest::ReadRecord(record),
-                  (std::vector<std::string>{program + "/DKyvUIP", "/PRNNAME=" + printer.Name()}));
+                  (std::vector<std::string>{program + "/DKyvUIP", "/PRNNAME=" + printer.Name(),
+                                            "/SERVICEFILENAME=DKyvUIPServicesSupervised.xml"}));
         EXPECT_TRUE(window.Running());
     }
     EXPECT_FALSE(fs::exists(boxes));

@@ -186,7 +186,9 @@ TEST_F(QluiCommandsFixture, ApplicationEntriesReachTheirProgramAsSeparateArgumen
         {"supervision of a name with blanks and quotes",
          [&] { window.ExecuteSupervision(QString::fromUtf8("Duvo \"front\" desk\\"), false); },
          {"0", "Duvo \"front\" desk\\"}},
-        {"properties", [&] { window.ExecuteProperties("ID1", 1, "Duvo 1"); }, {"/PRNNAME=Duvo 1"}},
+        {"properties",
+         [&] { window.ExecuteProperties("ID1", 1, "Duvo 1"); },
+         {"/PRNNAME=Duvo 1", "/SERVICEFILENAME=DKyvUIPServicesSupervised.xml"}},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);
@@ -203,7 +205,19 @@ TEST_F(QluiCommandsFixture, ApplicationEntriesReachTheirProgramAsSeparateArgumen
     // The split: after the quoted program path; an entry without quotes is the program alone.
     const MainUIManager::CommandLine split = window.ExpandApplication("1", "ID1", "A \"B\"");
     EXPECT_EQ(split.program, "\"DKyvUIP.exe\"");
-    EXPECT_EQ(split.parameters, " \"/PRNNAME=A \\\"B\\\"\"");
+    EXPECT_EQ(split.parameters, " \"/PRNNAME=A \\\"B\\\"\" /SERVICEFILENAME=DKyvUIPServicesSupervised.xml");
+
+    // The window lists the printers the centre supervises: in every language the properties dialog opens
+    // with the services that reach the printer through the centre.
+    for (const char* language : {"fr", "ar"}) {
+        SCOPED_TRACE(language);
+        config_.SetParamValue("LanguageID", language);
+        window.ExecuteProperties("ID1", 1, "Duvo 1");
+        const std::vector<std::string> properties = Recorded();
+        ASSERT_FALSE(properties.empty());
+        EXPECT_EQ(std::vector<std::string>(properties.begin() + 1, properties.end()),
+                  (std::vector<std::string>{"/PRNNAME=Duvo 1", "/SERVICEFILENAME=DKyvUIPServicesSupervised.xml"}));
+    }
 }
 
 TEST_F(QluiCommandsFixture, RefreshFollowsServiceRightsAndUpdateCheck) {
@@ -296,6 +310,12 @@ TEST_F(QluiCommandsFixture, ContextMenuByStatusAndTheEventButtonStartsItsEntry) 
     window.ShowTreeContextMenu(row.center());
     const std::vector<std::string> argv = Recorded();
     EXPECT_EQ(std::vector<std::string>(argv.begin() + 1, argv.end()), (std::vector<std::string>{"0", "Duvo 1"}));
+
+    // The printer's properties entry: the dialog of the supervised printer, with the supervised services.
+    popups_.choose = "Properties";
+    window.ShowTreeContextMenu(row.center());
+    EXPECT_EQ(Recorded(), (std::vector<std::string>{program_ + "/DKyvUIP", "/PRNNAME=Duvo 1",
+                                                    "/SERVICEFILENAME=DKyvUIPServicesSupervised.xml"}));
 }
 
 namespace {
@@ -343,5 +363,6 @@ TEST_F(QluiCommandsFixture, LanguageChoiceEntriesAboutAndDoubleClick) {
     window.ManagePrinterItemDoubleClick(window.GetPrinterModel()->index(0, 0));
     EXPECT_FALSE(qluitest::WaitUntil([&] { return QFile::exists(QString::fromStdString(record_)); }, 300));
     window.ManagePrinterItemDoubleClick(window.GetPrinterModel()->index(1, 0));
-    EXPECT_EQ(Recorded(), (std::vector<std::string>{program_ + "/DKyvUIP", "/PRNNAME=Duvo 1"}));
+    EXPECT_EQ(Recorded(), (std::vector<std::string>{program_ + "/DKyvUIP", "/PRNNAME=Duvo 1",
+                                                    "/SERVICEFILENAME=DKyvUIPServicesSupervised.xml"}));
 }

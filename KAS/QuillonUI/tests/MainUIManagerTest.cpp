@@ -99,8 +99,8 @@ protected:
             fs::copy(bin / file, program_ + "/" + file);
         }
         fs::copy(bin / "Ressource" / "QuillonUI", program_ + "/Ressource/QuillonUI", fs::copy_options::recursive);
-        fs::create_directories(program_ + "/Models/Duvo");
-        fs::copy(KYV_RIBBON_LIST_FILE, program_ + "/Models/Duvo/ribbon_list.xml");
+        fs::create_directories(program_ + "/Models/KyvernDuvo");
+        fs::copy(KYV_RIBBON_LIST_FILE, program_ + "/Models/KyvernDuvo/ribbon_list.xml");
         ::setenv(platform::kProgramDirVariable, program_.c_str(), 1);
         ASSERT_TRUE(config_.Initialize());
         const QString dir = config_.GetAppDirPath();

@@ -50,7 +50,7 @@ protected:
             const std::string target = kyvtest::TestsDir() + "/" + library;
             ASSERT_EQ(0, ::symlink(target.c_str(), (program_.Path() + "/" + library).c_str()));
         }
-        program_.Write("Models/Duvo/Settings.xml", "<Settings/>");
+        program_.Write("Models/KyvernDuvo/Settings.xml", "<Settings/>");
         Spool({"driver", "add", "Kyvern Duvo Card Printer"});
         Spool({"port", "add", "USB001", "--monitor", "USB Monitor", "--address", "usb1"});
         Spool({"printer", "add", "Duvo 1", "--driver", "Kyvern Duvo Card Printer", "--port", "USB001"});
@@ -58,7 +58,7 @@ protected:
         config_.config = {{"NbDriver", "1"},
                           {"Driver_Type_1", "Kyvern Duvo Card Printer"},
                           {"Driver_ModelPath_1", "Models/"},
-                          {"Driver_ModelFileName_1", "Duvo"},
+                          {"Driver_ModelFileName_1", "KyvernDuvo"},
                           {"Driver_SettingsFileName_1", "Settings.xml"},
                           {"Driver_RibbonFileName_1", "Ribbons.xml"},
                           {"Driver_TypeID_1", "7"},
@@ -165,9 +165,9 @@ TEST_F(MainDialogTest, TheFirstPrinterChangeSendsThreeBodiesAndLoadsTheModel) {
     ASSERT_EQ(3u, bodies.size());
     EXPECT_EQ("b1", bodies[0].behavior);
     EXPECT_EQ(13, bodies[0].method);
-    EXPECT_EQ((QStringList{"Duvo 1", "Models/", "Duvo", ribbon}), bodies[0].values);
+    EXPECT_EQ((QStringList{"Duvo 1", "Models/", "KyvernDuvo", ribbon}), bodies[0].values);
     EXPECT_EQ("b2", bodies[1].behavior);
-    EXPECT_EQ((QStringList{"Duvo 1", "Models/", "Duvo", "7", ribbon}), bodies[1].values);
+    EXPECT_EQ((QStringList{"Duvo 1", "Models/", "KyvernDuvo", "7", ribbon}), bodies[1].values);
     EXPECT_EQ("b3", bodies[2].behavior);
     EXPECT_EQ(bodies[1].values, bodies[2].values);
 
@@ -177,7 +177,7 @@ TEST_F(MainDialogTest, TheFirstPrinterChangeSendsThreeBodiesAndLoadsTheModel) {
         EXPECT_TRUE(made.endsWith(";PipeRoot=SP;PipeID=" + QString::number(::getpid()))) << made.toStdString();
     }
 
-    const QString model = config_.appDir + "Models/Duvo";
+    const QString model = config_.appDir + "Models/KyvernDuvo";
     const QStringList pages = Pages();
     const int loaded = pages.indexOf("LoadUIForModel " + model);
     ASSERT_GE(loaded, 0) << pages.join("\n").toStdString();

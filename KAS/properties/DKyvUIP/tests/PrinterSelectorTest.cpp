@@ -34,17 +34,17 @@ protected:
         qRegisterMetaType<IPrinterItemManager*>();
         ASSERT_TRUE(folder_.isValid());
         config_.appDir = folder_.path() + QLatin1Char('/');
-        QDir().mkpath(folder_.path() + QStringLiteral("/Models/Duvo"));
+        QDir().mkpath(folder_.path() + QStringLiteral("/Models/KyvernDuvo"));
         config_.config = {{"NbDriver", "4"},
                           {"Driver_Type_1", kDriver},
                           {"Driver_ModelPath_1", "Models/"},
-                          {"Driver_ModelFileName_1", "Duvo"},
+                          {"Driver_ModelFileName_1", "KyvernDuvo"},
                           {"Driver_SettingsFileName_1", "Settings.xml"},
                           {"Driver_RibbonFileName_1", "Ribbons.xml"},
                           {"Driver_TypeID_1", "7"},
                           {"Driver_Type_2", "Kyvern Other"},
                           {"Driver_ModelPath_2", "Models/"},
-                          {"Driver_ModelFileName_2", "Duvo"},
+                          {"Driver_ModelFileName_2", "KyvernDuvo"},
                           {"Driver_TypeID_2", "8"},
                           {"Driver_Type_3", kDriver},
                           {"Driver_TypeID_3", "9"},
@@ -139,11 +139,11 @@ TEST_F(PrinterSelectorTest, TheNamedPrinterIsChosenWithItsDriverEntry) {
     EXPECT_EQ("Duvo USB", announced->GetPrinterName());
     // Entry 1 and entry 3 share the driver name: the lower index gives the files.
     EXPECT_EQ("Models/", announced->GetModelPath());
-    EXPECT_EQ("Duvo", announced->GetModelFileName());
+    EXPECT_EQ("KyvernDuvo", announced->GetModelFileName());
     EXPECT_EQ("Settings.xml", announced->GetSettingsFileName());
     EXPECT_EQ("Ribbons.xml", announced->GetRibbonFileName());
     EXPECT_EQ("7", announced->GetDriverTypeID());
-    EXPECT_EQ(config_.appDir + "Models/Duvo", announced->GetFullModelPath());
+    EXPECT_EQ(config_.appDir + "Models/KyvernDuvo", announced->GetFullModelPath());
 
     // The user picks "Duvo Net": entry 2 has no settings file, so no full model path though the folder exists.
     QTest::qWait(0);
