@@ -338,7 +338,7 @@ TEST_P(SamplePagesTest, EveryPageShowsWhatTheServicesSay) {
 
         // Maintenance: the nine function buttons with their texts and help links for driver type 1.
         const QStringList actions = ShownTexts(ShowPage(4));
-        EXPECT_EQ(actions.filter("help.example.invalid/duvo/maintenance.html").size(), 9) << direction;
+        EXPECT_EQ(actions.filter("help/duvo/maintenance").size(), 9) << direction;
         for (const char* button : {"DA_Button1", "DA_Button2", "DA_Button3", "DA_Button4", "DA_Button1000",
                                    "DA_Button1001", "DA_Button1002", "DA_Button2100", "DA_Button3001"}) {
             EXPECT_TRUE(actions.contains(Text(button))) << direction << " " << button;
