@@ -366,7 +366,7 @@ int KyvComTool::PrintStatus() {
 int KyvComTool::NetworkCommand() {
     NetworkPrinter printer(options_.networkHost);
     std::string answer;
-    if (!printer.SendCommand(options_.commandText, kNetworkCommandReply, &answer)) {
+    if (!printer.SendCommand(options_.commandText, kNetworkCommandReply, options_.timeoutMs, &answer)) {
         Error("Error: network printer " + options_.networkHost + ": " + printer.Error() + "\n");
         return kExitNetwork;
     }

@@ -6,8 +6,9 @@
 // Where this tool goes its own way, and why:
 // - "-i host -read" waits for the printer's answer no longer than the "-t" time-out (30000 ms by default): a
 //   printer that has nothing to say would otherwise keep the tool waiting for ever. It sends nothing and
-//   leaves the connection open while it waits. Nothing runs out for "-i host cmd", whose printer answers the
-//   end of the request.
+//   leaves the connection open while it waits. "-i host cmd" too ends within the "-t" time-out, from connecting
+//   to the answer, with 7 and "no answer within N ms" (or "no connection within N ms"): a printer that accepts
+//   the connection and then stays silent would otherwise hold the tool for as long as the system lets it.
 // - After a root name, "-r" takes only "\" or "/" as the separator: with any character, a mistyped root
 //   ("HKEY_CURRENT_USERS\Software") would silently read another key ("\Software" of HKEY_CURRENT_USER).
 // - Failures that the tool's own messages leave silent print one line on standard error saying what failed

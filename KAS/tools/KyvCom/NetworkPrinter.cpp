@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -37,7 +38,7 @@ private:
 
 NetworkPrinter::NetworkPrinter(std::string host, uint16_t port) : host_(std::move(host)), port_(port) {}
 
-int NetworkPrinter::Connect() {
+int NetworkPrinter::Connect(Deadline deadline, uint32_t timeoutMs) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port_);
@@ -57,20 +58,33 @@ int NetworkPrinter::Connect() {
         error_ = "not an IPv4 address: " + host_;
         return -1;
     }
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking while it connects, so that a host that never completes the handshake meets the deadline.
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         error_ = std::string("cannot create a socket (") + std::strerror(errno) + ")";
         return -1;
     }
-    int rc;
-    do {
-        rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    } while (rc != 0 && errno == EINTR);
+    const std::string target = host_ + ":" + std::to_string(port_);
+    int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    if (rc != 0 && (errno == EINPROGRESS || errno == EINTR)) {
+        if (!WaitReady(fd, POLLOUT, deadline, timeoutMs, "no connection")) {
+            error_ = "cannot connect to " + target + " (" + error_ + ")";
+            ::close(fd);
+            return -1;
+        }
+        int failure = 0;
+        socklen_t length = sizeof failure;
+        rc = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &failure, &length);
+        errno = rc != 0 ? errno : failure;
+        rc = rc != 0 || failure != 0 ? -1 : 0;
+    }
     if (rc != 0) {
-        error_ = "cannot connect to " + host_ + ":" + std::to_string(port_) + " (" + std::strerror(errno) + ")";
+        error_ = "cannot connect to " + target + " (" + std::strerror(errno) + ")";
         ::close(fd);
         return -1;
     }
+    // Blocking again for the rest: the waits below bound it.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
@@ -90,27 +104,29 @@ bool NetworkPrinter::Send(int fd, const std::string& request) {
     return true;
 }
 
-bool NetworkPrinter::Receive(int fd, size_t maxReply, int64_t timeoutMs, std::string* answer) {
-    if (timeoutMs >= 0) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        for (;;) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-                    .count();
-            pollfd ready{fd, POLLIN, 0};
-            const int rc = ::poll(&ready, 1, left > 0 ? static_cast<int>(std::min<int64_t>(left, INT32_MAX)) : 0);
-            if (rc > 0) {
-                break;
-            }
-            if (rc == 0) {
-                error_ = "no answer within " + std::to_string(timeoutMs) + " ms";
-                return false;
-            }
-            if (errno != EINTR) {
-                error_ = std::string("receive failed (") + std::strerror(errno) + ")";
-                return false;
-            }
+bool NetworkPrinter::WaitReady(int fd, short events, Deadline deadline, uint32_t timeoutMs, const char* what) {
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        pollfd ready{fd, events, 0};
+        const int rc = ::poll(&ready, 1, left > 0 ? static_cast<int>(std::min<int64_t>(left, INT32_MAX)) : 0);
+        if (rc > 0) {
+            return true;
         }
+        if (rc == 0) {
+            error_ = std::string(what) + " within " + std::to_string(timeoutMs) + " ms";
+            return false;
+        }
+        if (errno != EINTR) {
+            error_ = std::string("wait failed (") + std::strerror(errno) + ")";
+            return false;
+        }
+    }
+}
+
+bool NetworkPrinter::Receive(int fd, size_t maxReply, Deadline deadline, uint32_t timeoutMs, std::string* answer) {
+    if (!WaitReady(fd, POLLIN, deadline, timeoutMs, "no answer")) {
+        return false;
     }
     std::vector<char> buffer(maxReply);
     ssize_t n;
@@ -125,9 +141,11 @@ bool NetworkPrinter::Receive(int fd, size_t maxReply, int64_t timeoutMs, std::st
     return true;
 }
 
-bool NetworkPrinter::SendCommand(const std::string& commandText, size_t maxReply, std::string* answer) {
+bool NetworkPrinter::SendCommand(const std::string& commandText, size_t maxReply, uint32_t timeoutMs,
+                                 std::string* answer) {
     answer->clear();
-    const int fd = Connect();
+    const Deadline deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const int fd = Connect(deadline, timeoutMs);
     if (fd < 0) {
         return false;
     }
@@ -145,17 +163,18 @@ bool NetworkPrinter::SendCommand(const std::string& commandText, size_t maxReply
         error_ = std::string("send failed (") + std::strerror(errno) + ")";
         return false;
     }
-    return Receive(fd, maxReply, -1, answer);
+    return Receive(fd, maxReply, deadline, timeoutMs, answer);
 }
 
 bool NetworkPrinter::ReadAnswer(size_t maxReply, uint32_t timeoutMs, std::string* answer) {
     answer->clear();
-    const int fd = Connect();
+    const Deadline deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const int fd = Connect(deadline, timeoutMs);
     if (fd < 0) {
         return false;
     }
     SocketCloser closer(fd);
-    return Receive(fd, maxReply, timeoutMs, answer);
+    return Receive(fd, maxReply, deadline, timeoutMs, answer);
 }
 
 } // namespace kyvcom

@@ -1,5 +1,6 @@
 #include "DiscoveryOptions.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace kyvdiscovery {
@@ -33,6 +34,7 @@ const OptionRow kOptions[] = {
 
 const char* const kInvalidLength = "WARNING: invalid argment length";
 const char* const kAllPrinters = "all";
+constexpr long kMaxPort = 65535;
 
 const OptionRow* SelectOption(const std::string& arg) {
     const std::string name = arg.substr(1);
@@ -48,6 +50,18 @@ const OptionRow* SelectOption(const std::string& arg) {
 // Decimal, as far as digits go; text that is no number reads as 0.
 int ReadNumber(const std::string& text) {
     return std::atoi(text.c_str());
+}
+
+// A TCP or UDP port: decimal as far as digits go, from 1 to 65535. Anything else (no number, 0, 65536 and up,
+// which the socket would take modulo 65536) is refused rather than listened on or sent to.
+bool ReadPort(const std::string& text, int* port) {
+    errno = 0;
+    const long value = std::strtol(text.c_str(), nullptr, 10);
+    if (errno != 0 || value < 1 || value > kMaxPort) {
+        return false;
+    }
+    *port = static_cast<int>(value);
+    return true;
 }
 
 bool Fail(const std::string& message, const std::string& programPath, std::ostream& out) {
@@ -99,10 +113,15 @@ bool ParseDiscoveryArguments(const std::vector<std::string>& args, const std::st
             options->awakeHost = value == kAllPrinters ? std::string() : value;
             break;
         case Option::kPort:
-            options->tcpPort = ReadNumber(value);
+            if (!ReadPort(value, &options->tcpPort)) {
+                return Fail("ERROR: invalid port number (--port " + value + "), expected 1 to 65535", programPath, out);
+            }
             break;
         case Option::kUport:
-            options->udpPort = ReadNumber(value);
+            if (!ReadPort(value, &options->udpPort)) {
+                return Fail("ERROR: invalid port number (--uport " + value + "), expected 1 to 65535", programPath,
+                            out);
+            }
             break;
         case Option::kTtl:
             options->ttl = ReadNumber(value);

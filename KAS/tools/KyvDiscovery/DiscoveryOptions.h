@@ -25,6 +25,7 @@ struct DiscoveryOptions {
 };
 
 // Reads the arguments (without the program name) from left to right; a later option overrides an earlier one.
+// A port (--port, --uport) outside 1 to 65535 is a command-line error.
 // False on a command-line error or the help option: the error's message line (if any) and then the usage have
 // been written to out, and the program ends with exit code 1. programPath is the program as typed, for the usage.
 bool ParseDiscoveryArguments(const std::vector<std::string>& args, const std::string& programPath,

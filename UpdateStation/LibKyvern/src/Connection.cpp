@@ -4,8 +4,8 @@
 #include "Logging.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -47,11 +47,35 @@ int Connection::firmwareUpdate(const uint8_t*, size_t) {
 }
 
 int Connection::firmwareUpdate(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    // A folder, a device or an image too large for the command is refused before anything is read or sent.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        KYVLOG(kLogError) << "firmwareUpdate: not a regular file: " << path;
         return -1;
     }
-    const std::vector<uint8_t> data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size > kMaxFirmwareSize) {
+        KYVLOG(kLogError) << "firmwareUpdate: " << path << ": more than " << std::to_string(kMaxFirmwareSize)
+                          << " bytes";
+        return -1;
+    }
+    std::vector<uint8_t> data;
+    try {
+        std::ifstream file(path, std::ios::binary);
+        if (!file) {
+            return -1;
+        }
+        data.resize(static_cast<size_t>(size));
+        file.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        // A file that shrank or grew since its size was taken is not the image to send.
+        if (static_cast<uintmax_t>(file.gcount()) != size || file.peek() != std::ifstream::traits_type::eof()) {
+            KYVLOG(kLogError) << "firmwareUpdate: " << path << ": changed while read";
+            return -1;
+        }
+    } catch (const std::exception& e) {
+        KYVLOG(kLogError) << "firmwareUpdate: " << path << ": " << e.what();
+        return -1;
+    }
     return firmwareUpdate(data.data(), data.size());
 }
 

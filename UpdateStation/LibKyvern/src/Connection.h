@@ -44,9 +44,14 @@ public:
     virtual bool moveDuvo(int position) = 0;
     virtual int readMagnetic(MagneticTracks* tracks) = 0;
     virtual int writeMagnetic(const MagneticTracks& tracks) = 0;
+    // The largest firmware image a download carries: the command, with its header, trailer and framing, goes
+    // to the transport as one write counted in an int.
+    static constexpr size_t kMaxFirmwareSize = 0x7FFFFFFF - 32;
+
     // Downloads a firmware image; -1 here.
     virtual int firmwareUpdate(const uint8_t* data, size_t count);
-    // Reads the whole file (binary) and downloads it; -1 when it cannot be opened.
+    // Reads the whole file (binary) and downloads it; -1, with nothing sent, when it is not a regular file,
+    // is larger than kMaxFirmwareSize, or cannot be opened or read whole.
     virtual int firmwareUpdate(const std::string& path);
 
     // The transport's sendCommand, logged at level 7.

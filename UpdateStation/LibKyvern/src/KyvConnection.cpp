@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -620,13 +621,22 @@ int KyvConnection::writeMagnetic(const MagneticTracks& tracks) {
 }
 
 int KyvConnection::firmwareUpdate(const uint8_t* data, size_t count) {
-    SessionLocker lock(this, SessionLocker::kSession, SessionLocker::kWaitMs);
-    if (!lock.isLocked()) {
-        return kResultBusy;
+    // The command is built before the session is taken: an image it cannot carry, or no memory for it,
+    // leaves the printer untouched.
+    if (count > kMaxFirmwareSize) {
+        KYVLOG(kLogError) << "firmwareUpdate: " << std::to_string(count) << " bytes, more than "
+                          << std::to_string(kMaxFirmwareSize);
+        return kResultFailed;
     }
     const std::string header = "Df;" + std::to_string(count) + ";";
     std::vector<uint8_t> command;
-    command.reserve(header.size() + count + 2);
+    try {
+        command.reserve(header.size() + count + 2);
+    } catch (const std::bad_alloc&) {
+        KYVLOG(kLogError) << "firmwareUpdate: error allocating " << std::to_string(header.size() + count + 2)
+                          << " bytes";
+        return kResultFailed;
+    }
     command.insert(command.end(), header.begin(), header.end());
     if (count > 0 && data != nullptr) {
         command.insert(command.end(), data, data + count);
@@ -637,6 +647,10 @@ int KyvConnection::firmwareUpdate(const uint8_t* data, size_t count) {
     }
     command.push_back(';');
     command.push_back(checksum);
+    SessionLocker lock(this, SessionLocker::kSession, SessionLocker::kWaitMs);
+    if (!lock.isLocked()) {
+        return kResultBusy;
+    }
     char reply[kFirmwareReplySize];
     const int result = sendCommand(command.data(), static_cast<int>(command.size()), reply, sizeof reply, kTimeout);
     if (result != 2 || std::strcmp(reply, kReplyOk) != 0) {

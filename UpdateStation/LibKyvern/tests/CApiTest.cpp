@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -143,6 +144,31 @@ TEST_F(LibKyvernCApi, APrinterThatDoesNotAnswerLeavesTheRecordAlone) {
     EXPECT_EQ(status.config, 0xABCDu);
     char reply[8];
     EXPECT_LT(kyvern_send_command(ctx, reinterpret_cast<const uint8_t*>("Rfv"), 3, reply, sizeof reply), 0);
+    kyvern_close(ctx);
+}
+
+TEST_F(LibKyvernCApi, SilenceAndBadFirmwareFilesAreFailures) {
+    Spool({"printer", "add", "Oravin", "--driver", "Kyvern Oravin", "--port", "IP_EMU"});
+    kyvern_context* ctx = kyvern_open(C16(u"Oravin"), 0);
+    ASSERT_NE(ctx, nullptr);
+    // A folder and an image larger than a download carries end in -1, not in the caller's end, and reach
+    // nothing on the printer.
+    const std::string folder = root_.Path() + "/firmware";
+    std::filesystem::create_directory(folder);
+    const std::string oversized = root_.Path() + "/Printer.firm";
+    std::ofstream(oversized, std::ios::binary).put('x');
+    std::filesystem::resize_file(oversized, kyvio::Connection::kMaxFirmwareSize + 1);
+    EXPECT_EQ(kyvern_firmware_update(ctx, folder.c_str()), -1);
+    EXPECT_EQ(kyvern_firmware_update(ctx, oversized.c_str()), -1);
+    EXPECT_TRUE(Journal().empty());
+    // A command the printer leaves unanswered fails once the time-out has passed.
+    Control("{\"op\":\"set_silent\",\"command\":\"Rfv\",\"on\":true}");
+    ctx->setTimeout(300);
+    char reply[32] = "stale";
+    EXPECT_EQ(kyvern_send_command(ctx, reinterpret_cast<const uint8_t*>("Rfv"), 3, reply, sizeof reply), -1);
+    EXPECT_STREQ(reply, "");
+    Control("{\"op\":\"set_silent\",\"command\":\"Rfv\",\"on\":false}");
+    EXPECT_EQ(kyvern_send_command(ctx, reinterpret_cast<const uint8_t*>("Rfv"), 3, reply, sizeof reply), 5);
     kyvern_close(ctx);
 }
 

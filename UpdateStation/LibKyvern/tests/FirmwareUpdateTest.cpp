@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -137,7 +138,18 @@ TEST_F(LibKyvernFirmware, AHeldPrinterGetsNothing) {
 
 TEST_F(LibKyvernFirmware, AFileThatCannotBeReadSendsNothing) {
     auto connection = Connect();
-    EXPECT_EQ(connection->firmwareUpdate(root_.Path() + "/no-such.firm"), -1);
+    // A folder, and a sparse file one byte larger than a download carries: refused from their size alone,
+    // before anything is read.
+    const std::string folder = root_.Path() + "/Printer.firm.d";
+    std::filesystem::create_directory(folder);
+    const std::string oversized = root_.Path() + "/Oversized.firm";
+    std::ofstream(oversized, std::ios::binary).put('x');
+    std::filesystem::resize_file(oversized, kyvio::Connection::kMaxFirmwareSize + 1);
+    for (const std::string& path : {root_.Path() + "/no-such.firm", folder, oversized}) {
+        EXPECT_EQ(connection->firmwareUpdate(path), -1) << path;
+    }
+    const uint8_t byte = 0;
+    EXPECT_EQ(connection->firmwareUpdate(&byte, kyvio::Connection::kMaxFirmwareSize + 1), -1);
     EXPECT_TRUE(Journal().empty());
     const std::string path = root_.Path() + "/Printer.firm";
     const std::vector<uint8_t> image = Image(10000, 0x1B);

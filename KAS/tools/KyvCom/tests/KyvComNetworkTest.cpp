@@ -1,5 +1,6 @@
 // KyvCom against network printers that behave in ways the emulator does not: one that answers a connection
-// only while the client keeps it open and silent, one that hangs up at once, one that never says a word.
+// only while the client keeps it open and silent, one that hangs up at once, one that never says a word, one
+// that keeps the connection open and silent until the client has gone.
 #include "LoopbackEmulator.h"
 #include "ToolRunner.h"
 
@@ -7,6 +8,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
@@ -23,6 +25,7 @@ enum class Manner {
     kAnswerOpenSilentClient, // answers once the client has kept its side open and silent for a while
     kHangUp,                 // closes the connection at once, without a byte
     kSayNothing,             // reads until the client ends its side, then closes without a word
+    kStaySilent,             // reads what comes and keeps the connection open, silent, until the test ends
 };
 
 // One connection of a network printer at 127.a.b.c:9100. What the client sent, and whether it ended its side
@@ -112,6 +115,10 @@ private:
                 received_.append(buffer, static_cast<size_t>(n));
             }
         }
+        // The end of the client's side is no reason to answer or to hang up: hold on until Finish.
+        while (manner_ == Manner::kStaySilent && !stop_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+        }
         ::close(fd);
     }
 
@@ -169,6 +176,19 @@ TEST(KyvComNetworkTest, CommandToAPrinterThatAnswersNothing) {
     printer.Finish();
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "\n");
+    EXPECT_EQ(printer.Received(), std::string("\x1bRfv\r\0", 6));
+}
+
+// A printer that takes the command and never answers nor hangs up: the exchange ends with the "-t" time-out.
+TEST(KyvComNetworkTest, CommandToASilentPrinterEndsWithTheTimeOut) {
+    StandInPrinter printer(Manner::kStaySilent, "");
+    ASSERT_TRUE(printer.Start());
+    const ToolResult r = RunTool("KyvCom", {"-i", printer.Host(), "-t", "500", "Rfv"}, 15000);
+    printer.Finish();
+    EXPECT_EQ(r.exitCode, 7) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("no answer within 500 ms"), std::string::npos) << r.err;
+    EXPECT_LT(r.elapsedMs, 10000); // well short of the runner's 15 s, which a wait without limit reaches
     EXPECT_EQ(printer.Received(), std::string("\x1bRfv\r\0", 6));
 }
 

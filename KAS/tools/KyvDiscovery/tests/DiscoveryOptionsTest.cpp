@@ -44,10 +44,10 @@ TEST(DiscoveryOptionsTest, DefaultsAndValues) {
     EXPECT_EQ(none.options.logName, "");
 
     const Parsed all = Parse({"--interface", "10.1.2.3", "-p", "9200", "--uport", "9300", "--ttl", "5", "-d", "3000",
-                              "--group", "239.1.2.3", "--log", "run.log", "-p", "abc"});
+                              "--group", "239.1.2.3", "--log", "run.log", "-p", "65535x"});
     ASSERT_TRUE(all.ok);
     EXPECT_EQ(all.options.interface, "10.1.2.3");
-    EXPECT_EQ(all.options.tcpPort, 0); // a later option overrides; no number reads as 0
+    EXPECT_EQ(all.options.tcpPort, 65535); // a later option overrides; the number ends at the digits
     EXPECT_EQ(all.options.udpPort, 9300);
     EXPECT_EQ(all.options.ttl, 5);
     EXPECT_EQ(all.options.delay, 3000);
@@ -111,6 +111,15 @@ TEST(DiscoveryOptionsTest, ErrorsPrintTheirLineAndTheUsage) {
         {{"--ttl"}, "WARNING: missing argment (--ttl number)\n"},
         {{"--delay"}, "WARNING: missing argment (--delay milliseconds)\n"},
         {{"-g"}, "WARNING: missing argment (--group IPAdress)\n"},
+        // Ports the socket would take modulo 65536, or not at all.
+        {{"--port", "70000"}, "ERROR: invalid port number (--port 70000), expected 1 to 65535\n"},
+        {{"-p", "0"}, "ERROR: invalid port number (--port 0), expected 1 to 65535\n"},
+        {{"-p", "abc"}, "ERROR: invalid port number (--port abc), expected 1 to 65535\n"},
+        {{"-p", "-1"}, "ERROR: invalid port number (--port -1), expected 1 to 65535\n"},
+        {{"-p", "99999999999999999999"},
+         "ERROR: invalid port number (--port 99999999999999999999), expected 1 to 65535\n"},
+        {{"--uport", "65536"}, "ERROR: invalid port number (--uport 65536), expected 1 to 65535\n"},
+        {{"-u", "0", "-p", "9100"}, "ERROR: invalid port number (--uport 0), expected 1 to 65535\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first.front());

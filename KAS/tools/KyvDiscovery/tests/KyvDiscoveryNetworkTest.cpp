@@ -261,6 +261,33 @@ TEST_F(KyvDiscoveryNetworkTest, ServerThatCannotListenEndsTheRun) {
     ::close(busy);
 }
 
+// A port outside 1 to 65535 ends the run before anything is sent or listened on: 70000 would otherwise be
+// logged as such and listened on as 4464.
+TEST_F(KyvDiscoveryNetworkTest, PortsOutOfRangeAreRefused) {
+    DiscoveryPrinter& printer = StartPrinter(kLoopback, kExampleProfile);
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--port", "70000"}, {"--port", "0"}, {"--uport", "70000"}, {"-u", "0"}}) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        std::vector<std::string> run = args;
+        run.insert(run.end(), {"--delay", "1000", "-i", kLoopback, "--verbose"});
+        const ToolResult r = RunTool("KyvDiscovery", run);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "ERROR: invalid port number (" +
+                                                             std::string(args[0] == "-u" ? "--uport" : args[0]) + " " +
+                                                             args[1] + "), expected 1 to 65535\n");
+        EXPECT_EQ(r.out.find("TCP Server"), std::string::npos) << r.out;
+    }
+    EXPECT_TRUE(Datagrams(printer.control, "discovery").empty());
+    // Nothing is left on the port that 70000 would have wrapped to.
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(probe, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(70000 & 0xFFFF);
+    EXPECT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(probe);
+}
+
 // The machine's own namespace: nothing is sent, the interfaces are only listed.
 TEST(KyvDiscoveryProgramTest, ListsInterfacesAndRefusesBadCommandLines) {
     for (const std::vector<std::string>& args :

@@ -21,6 +21,8 @@ public:
 
     kyvio::Connection* connection() const { return connection_.get(); }
     int timeout() const { return timeout_; }
+    // Tests shorten the command time-out; the library never changes it.
+    void setTimeout(int ms) { timeout_ = ms; }
 
 private:
     std::unique_ptr<kyvio::Connection> connection_;

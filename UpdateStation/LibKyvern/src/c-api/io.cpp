@@ -4,6 +4,8 @@
 #include "Text.h"
 #include "c-api/Context.h"
 
+#include <exception>
+
 namespace {
 
 std::u16string wideOf(const kyvern_char16* name) {
@@ -41,7 +43,10 @@ extern "C" int kyvern_send_command(kyvern_context* ctx, const uint8_t* cmd, int 
         !kyvern::isOpenOrOpen(ctx)) {
         return -1;
     }
-    return ctx->connection()->sendCommand(cmd, cmdLen, reply, replySize, ctx->timeout());
+    const int result = ctx->connection()->sendCommand(cmd, cmdLen, reply, replySize, ctx->timeout());
+    // A reply has at least one byte, so an empty one in a buffer that could hold it means nothing came by the
+    // time-out: a failed read, not an answer.
+    return result == 0 && replySize > 1 ? -1 : result;
 }
 
 extern "C" int kyvern_firmware_update(kyvern_context* ctx, const char* path) {
@@ -50,5 +55,11 @@ extern "C" int kyvern_firmware_update(kyvern_context* ctx, const char* path) {
     if (ctx == nullptr || path == nullptr || ctx->connection() == nullptr) {
         return -1;
     }
-    return ctx->connection()->firmwareUpdate(std::string(path));
+    try {
+        return ctx->connection()->firmwareUpdate(std::string(path));
+    } catch (const std::exception& e) {
+        // Nothing may leave the C interface as an exception: the caller would end.
+        KYVLOG(kyvio::kLogError) << "kyvern_firmware_update: " << e.what();
+        return -1;
+    }
 }
