@@ -32,15 +32,15 @@ TEST(RelativeLinkOpener, FindsTheFileBelowTheProgramFolder) {
         const char* link;
         QString file;
     } cases[] = {
-        {"help/duvo/index", page},                                        // the page's ".html" file
-        {"help/duvo/index.html", page},                                   // named whole
-        {"help\\duvo\\index", page},                                      // written with backslashes
-        {"help/duvo/index#cleaning", page},                               // a fragment names no file
-        {"help/duvo/readme", folder.filePath("help/duvo/readme")},        // a file without suffix as it is
-        {"help/duvo/notes", QString()},                                   // only ".html" is a page
-        {"help/other/index", QString()},                                  // no such page
-        {"help/../../index", QString()},                                  // out of the folder
-        {"https://help.example.invalid/duvo/index", QString()},           // an address is no file
+        {"help/duvo/index", page},                                 // the page's ".html" file
+        {"help/duvo/index.html", page},                            // named whole
+        {"help\\duvo\\index", page},                               // written with backslashes
+        {"help/duvo/index#cleaning", page},                        // a fragment names no file
+        {"help/duvo/readme", folder.filePath("help/duvo/readme")}, // a file without suffix as it is
+        {"help/duvo/notes", QString()},                            // only ".html" is a page
+        {"help/other/index", QString()},                           // no such page
+        {"help/../../index", QString()},                           // out of the folder
+        {"https://help.example.invalid/duvo/index", QString()},    // an address is no file
         {"", QString()},
     };
     for (const Case& c : cases) {
