@@ -157,7 +157,10 @@ bool FwUpdate01SheetUIManager::SendFile() {
         request.reserve(encoded.size() + 128);
         request = QLatin1String(sheetfunction::kFunction) + QStringLiteral("2103");
         const QString printerName = sheetui::PrinterName(context_);
-        if (sheetfunction::HoldsMarker(printerName)) {
+        QString checked; // the name, followed by the buffer's separator, must not complete a marker either
+        if (!sheetfunction::BuildRequest(
+                2103, {{QStringLiteral("printerName"), printerName}, {QStringLiteral("buffer"), QString()}},
+                &checked)) {
             std::free(data);
             return false;
         }

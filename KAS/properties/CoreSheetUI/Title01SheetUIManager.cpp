@@ -189,6 +189,14 @@ bool Title01SheetUIManager::SendRefreshRequest(const QString& function, const QS
     }
     QString groupText = groups;
     groupText.replace(QLatin1Char(','), QLatin1String(sheetfunction::kSep3));
+    // Nor may a name or group complete a marker with the separators joined around it.
+    QString checked;
+    if (!sheetfunction::BuildRequest(
+            kRefreshFunction,
+            {{QStringLiteral("printerName"), printer}, {QStringLiteral("groupIDList"), groups.split(QLatin1Char(','))}},
+            &checked)) {
+        return false;
+    }
     // The function number goes out as written ("03000" stays), so the text is put together here.
     const QString request = QLatin1String(sheetfunction::kFunction) + function + QLatin1String(sheetfunction::kSep1) +
                             QStringLiteral("printerName") + QLatin1String(sheetfunction::kSep2) + printer +

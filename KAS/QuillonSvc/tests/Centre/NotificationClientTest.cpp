@@ -83,13 +83,23 @@ protected:
 
     // The Python client on a pipe of the driver, connected (its first value sent).
     LineChild* Client(const std::string& pipePrefix, int first, const std::vector<std::string>& extra = {}) {
+        LineChild* client = Start(pipePrefix, first, extra);
+        EXPECT_NE(client->Take("\"connected\"", kAnswerMs), "") << client->Transcript();
+        return client;
+    }
+    // A client the server drops at once: the server may close before the client has sent its first value.
+    LineChild* DroppedClient(const std::string& pipePrefix, int first) {
+        LineChild* client = Start(pipePrefix, first, {});
+        EXPECT_NE(client->Take("\"closed\"", kAnswerMs), "") << client->Transcript();
+        EXPECT_EQ(client->Count("\"record\""), 0u) << client->Transcript();
+        return client;
+    }
+    LineChild* Start(const std::string& pipePrefix, int first, const std::vector<std::string>& extra) {
         std::vector<std::string> args{kClientScript, "--socket", SocketOf(pipePrefix), "--first",
                                       std::to_string(first)};
         args.insert(args.end(), extra.begin(), extra.end());
         clients_.push_back(std::make_unique<LineChild>("/usr/bin/python3", args));
-        LineChild* client = clients_.back().get();
-        EXPECT_NE(client->Take("\"connected\"", kAnswerMs), "") << client->Transcript();
-        return client;
+        return clients_.back().get();
     }
     LineChild* NotificationClientOfKind(int kind) { return Client("QUILLON_NOTIFICATION", kind); }
 
@@ -270,8 +280,8 @@ TEST_F(NotificationClient, InternalPipesServeOnlyTheirOwnKindsAndProcess) {
     EXPECT_NE(driver_->Take("resent 0 5 1", kAnswerMs), "") << driver_->Transcript();
 
     // A notifier client of another kind, and a notification client of an unknown kind, are dropped at once.
-    EXPECT_NE(Client("GloNotIntComNotifier", 5)->Take("\"closed\"", kAnswerMs), "");
-    EXPECT_NE(NotificationClientOfKind(7)->Take("\"closed\"", kAnswerMs), "");
+    DroppedClient("GloNotIntComNotifier", 5);
+    DroppedClient("QUILLON_NOTIFICATION", 7);
 }
 
 TEST_F(NotificationClient, NotificationsBackToBackAreNotHeldUpBetweenRequests) {

@@ -411,15 +411,19 @@ TEST_F(Title01Test, FunctionTextsAndGroupLists) {
         const char* function;
         const char* groups;
         const char* sent; // empty: nothing sent
+        bool warned;      // a request that cannot be built is taken as unanswered
     };
     const Case cases[] = {
-        {"3000", "2", ";#FCT#;3000;#SEP1#;printerName;#SEP2#;P1;#SEP1#;groupIDList;#SEP2#;2"},
-        {"3000", "1,3,4", ";#FCT#;3000;#SEP1#;printerName;#SEP2#;P1;#SEP1#;groupIDList;#SEP2#;1;#SEP3#;3;#SEP3#;4"},
-        {"3000", "1, 3", ";#FCT#;3000;#SEP1#;printerName;#SEP2#;P1;#SEP1#;groupIDList;#SEP2#;1;#SEP3#; 3"},
-        {"03000", "2", ";#FCT#;03000;#SEP1#;printerName;#SEP2#;P1;#SEP1#;groupIDList;#SEP2#;2"},
-        {"3001", "2", ""},
-        {"abc", "2", ""},
-        {"3000", "2;#SEP1#;x", ""}, // a marker: never sent, taken as unanswered
+        {"3000", "2", ";#FCT#;3000;#SEP1#;printerName;#SEP2#;P1;#SEP1#;groupIDList;#SEP2#;2", false},
+        {"3000", "1,3,4", ";#FCT#;3000;#SEP1#;printerName;#SEP2#;P1;#SEP1#;groupIDList;#SEP2#;1;#SEP3#;3;#SEP3#;4",
+         false},
+        {"3000", "1, 3", ";#FCT#;3000;#SEP1#;printerName;#SEP2#;P1;#SEP1#;groupIDList;#SEP2#;1;#SEP3#; 3", false},
+        {"03000", "2", ";#FCT#;03000;#SEP1#;printerName;#SEP2#;P1;#SEP1#;groupIDList;#SEP2#;2", false},
+        {"3001", "2", "", false},
+        {"abc", "2", "", false},
+        {"3000", "2;#SEP1#;x", "", true}, // a marker
+        {"3000", "#SEP2#;2", "", true},   // completes ";#SEP2#;" with the separator before it
+        {"3000", "1;#SEP3#,2", "", true}, // completes ";#SEP3#;" with the join of the list
     };
     for (const Case& c : cases) {
         // The first occurrence of a name is read: these go first.
@@ -432,8 +436,7 @@ TEST_F(Title01Test, FunctionTextsAndGroupLists) {
         boxes.shown.clear();
         title->GetWidget()->findChild<QPushButton*>()->click();
         EXPECT_EQ(frame.sent, QString(c.sent).isEmpty() ? QStringList{} : QStringList{c.sent}) << c.groups;
-        const bool refused = QString(c.groups).contains(";#");
-        EXPECT_EQ(boxes.shown.size(), refused ? 1 : 0) << c.groups;
+        EXPECT_EQ(boxes.shown.size(), c.warned ? 1 : 0) << c.groups;
     }
 }
 
