@@ -159,11 +159,14 @@ TEST_F(QuillonPrinterSupervisor, DISABLED_PartsFailingOneAfterTheOther) {
                 std::any_of(all.begin() + static_cast<std::ptrdiff_t>(before), all.end(), [](const std::string& line) {
                     return line.find("[PrinterSupervisor] [Initializing] [fail]") != std::string::npos;
                 }));
-            EXPECT_EQ(ThreadCount(), threads) << "every thread of the parts built so far has ended";
+            // A pipe listener's worker ends after its linger: the thread count comes back, on a busy machine
+            // a moment later.
+            EXPECT_TRUE(WaitUntil([&] { return ThreadCount() == threads; }, 10000))
+                << "every thread of the parts built so far has ended: " << ThreadCount() << " for " << threads;
             failed = std::move(supervisor);
         }
         supervisor.reset();
-        EXPECT_EQ(ThreadCount(), threads);
+        EXPECT_TRUE(WaitUntil([&] { return ThreadCount() == threads; }, 10000)) << ThreadCount() << " for " << threads;
     }
     EXPECT_TRUE(passed);
     EXPECT_GE(failures, 2);
