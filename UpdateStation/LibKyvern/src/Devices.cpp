@@ -3,6 +3,7 @@
 #include "DeviceTables.h"
 #include "Logging.h"
 #include "Text.h"
+#include "private/KyvDriverConnectionIo.h"
 
 #include "platform/PrinterApi.h"
 #include "platform/Registry.h"
@@ -70,6 +71,52 @@ int portTypeOf(const std::u16string& portName, const std::u16string& monitor) {
     return 0;
 }
 
+// The words of a name, split at blanks and underscores (which model names count as equal).
+std::vector<std::string> wordsOf(const std::string& name) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : name + " ") {
+        if (c == ' ' || c == '_') {
+            if (!word.empty()) {
+                words.push_back(word);
+            }
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return words;
+}
+
+// The model a driver's name names: the whole name as a model name, else the longest run of its words that is
+// a model name ("Kyvern Oravin 2 Card Printer" names "Kyvern Oravin 2"). 0 when it names none.
+int modelOfDriver(const std::string& driverName, const std::string& manufacturer) {
+    const int model = modelFromName(driverName, manufacturer);
+    if (model != 0) {
+        return model;
+    }
+    const std::vector<std::string> words = wordsOf(driverName);
+    for (size_t length = words.size(); length > 0; --length) {
+        for (size_t first = 0; first + length <= words.size(); ++first) {
+            std::string run = words[first];
+            for (size_t i = first + 1; i < first + length; ++i) {
+                run += " " + words[i];
+            }
+            if (const int found = modelFromName(run, manufacturer)) {
+                return found;
+            }
+        }
+    }
+    return 0;
+}
+
+// Whether the driver's name begins with a brand of the maker's printers ("Kyvern Duvo Card Printer"): a
+// driver for the family that names no model, whose printer tells its model itself.
+bool namesABrand(const std::string& driverName) {
+    const std::vector<std::string> words = wordsOf(driverName);
+    return !words.empty() && brandFromName(words.front()) != 0;
+}
+
 } // namespace
 
 std::string Device::narrowName() const {
@@ -121,12 +168,10 @@ DeviceList getDevices() {
         if (driver == nullptr || driver->pszMfgName == nullptr || driver->pszMfgName[0] == 0) {
             continue;
         }
-        const int model = modelFromName(kyvcore::toNarrow(driverName), kyvcore::toNarrow(wide(driver->pszMfgName)));
-        if (model == 0) {
+        int model = modelOfDriver(kyvcore::toNarrow(driverName), kyvcore::toNarrow(wide(driver->pszMfgName)));
+        if (model == 0 && !namesABrand(kyvcore::toNarrow(driverName))) {
             continue;
         }
-        KYVLOG_HELPER(kLogTrace).log("found '%s' printer named '%s'", kyvcore::toNarrow(driverName),
-                                     kyvcore::toNarrow(queue));
         const platform::PORT_INFO_2W* port = nullptr;
         for (uint32_t i = 0; i < portCount && port == nullptr; ++i) {
             if (wide(ports[i].pPortName) == wide(printer.pPortName)) {
@@ -162,19 +207,33 @@ DeviceList getDevices() {
             managed = (managedBytes[0] | managedBytes[1] | managedBytes[2] | managedBytes[3]) != 0;
         }
         platform::ClosePrinter(handle);
-        if (id.empty()) {
-            id = createPrinterId(queue);
-        }
         auto device = std::make_shared<WindowsDevice>();
-        device->setId(id);
         device->setName(queue);
         device->setDriverName(driverName);
-        device->setModel(model);
         device->setManaged(managed);
         const std::u16string portName = wide(port->pPortName);
         device->setPortName(kyvcore::toNarrow(portName));
         device->setAddress(kyvcore::toNarrow(portName));
         device->setPortType(portTypeOf(portName, wide(port->pMonitorName)));
+        if (model == 0) {
+            // The printer names its model ("Rtp"); one that does not answer is not known to be one of ours.
+            KyvDriverConnectionIo io(device, false);
+            KyvConnectionIo* printerIo = io.internalIo();
+            model = printerIo != nullptr && printerIo->open() ? printerIo->model() : 0;
+            io.close();
+            if (model == 0) {
+                KYVLOG_HELPER(kLogTrace).log("no model for '%s' printer named '%s'", kyvcore::toNarrow(driverName),
+                                             kyvcore::toNarrow(queue));
+                continue;
+            }
+        }
+        KYVLOG_HELPER(kLogTrace).log("found '%s' printer named '%s'", kyvcore::toNarrow(driverName),
+                                     kyvcore::toNarrow(queue));
+        if (id.empty()) {
+            id = createPrinterId(queue);
+        }
+        device->setId(id);
+        device->setModel(model);
         devices.push_back(device);
     }
     return devices;

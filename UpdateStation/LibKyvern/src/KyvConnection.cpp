@@ -4,6 +4,7 @@
 #include "KyvConnectionIo.h"
 #include "KyvHwStatus.h"
 #include "Logging.h"
+#include "Replies.h"
 #include "SessionLocker.h"
 #include "scan/ScanSession.h"
 
@@ -112,10 +113,32 @@ char bracketedLetter(const char* reply) {
     return open[1];
 }
 
+// Whether the whole text is a decimal number (digits only).
+bool isDecimal(const char* text) {
+    if (*text == '\0') {
+        return false;
+    }
+    for (; *text != '\0'; ++text) {
+        if (*text < '0' || *text > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 KyvConnectionIo* KyvConnection::kyvIo() const {
     return dynamic_cast<KyvConnectionIo*>(io());
+}
+
+int KyvConnection::sendRead(const std::string& command, char* reply, int replySize, int timeout) {
+    const int result = sendCommand(command, reply, replySize, timeout);
+    if (result > 0 && isRefusal(reply)) {
+        KYVLOG_HELPER(kLogError).log("'%s' refused: '%s'", command, std::string(reply));
+        return kResultFailed;
+    }
+    return result;
 }
 
 bool KyvConnection::sendOk(const std::string& command, int replySize, int timeout) {
@@ -136,8 +159,8 @@ bool KyvConnection::readStatus(HardwareStatus* status, bool force) {
         } else {
             char statusText[kStatusTextSize];
             char sessionText[kSessionTextSize];
-            if (sendCommand("Rpst", statusText, sizeof statusText, kTimeout) < 0 ||
-                sendCommand("Rsid", sessionText, sizeof sessionText, kTimeout) < 0) {
+            if (sendRead("Rpst", statusText, sizeof statusText, kTimeout) < 0 ||
+                sendRead("Rsid", sessionText, sizeof sessionText, kTimeout) < 0) {
                 return false;
             }
             transport->setStatusFromText(statusText, sessionText);
@@ -244,7 +267,7 @@ bool KyvConnection::readPrinterInfos(PrinterInfos* out) {
         out->model = io()->model();
 
         char reply[kInfoReplySize];
-        result = sendCommand("Rtp;d", reply, sizeof reply, kTimeout) > 0;
+        result = sendRead("Rtp;d", reply, sizeof reply, kTimeout) > 0;
         if (result) {
             out->modelId = static_cast<int32_t>(std::strtol(reply, nullptr, 10));
         }
@@ -256,19 +279,19 @@ bool KyvConnection::readPrinterInfos(PrinterInfos* out) {
                       {"Rkn", &out->printHeadKitNumber},
                       {"Rzp", &out->zone}};
         for (const auto& text : kTexts) {
-            if (sendCommand(text.command, reply, sizeof reply, kTimeout) > 0) {
+            if (sendRead(text.command, reply, sizeof reply, kTimeout) > 0) {
                 *text.field = reply;
             } else {
                 result = false;
             }
         }
         if (out->hasLcd) {
-            if (sendCommand("Clcd;Rfv", reply, sizeof reply, kTimeout) > 0) {
+            if (sendRead("Clcd;Rfv", reply, sizeof reply, kTimeout) > 0) {
                 out->lcdFwVersion = reply;
             } else {
                 result = false;
             }
-            if (sendCommand("Clcd;Rbmp", reply, sizeof reply, kTimeout) > 0) {
+            if (sendRead("Clcd;Rbmp", reply, sizeof reply, kTimeout) > 0) {
                 out->lcdGraphVersion = reply;
             } else {
                 result = false;
@@ -294,15 +317,15 @@ bool KyvConnection::readCleaningInfos(CleaningInfos* out) {
         return false;
     }
     char reply[kCleaningReplySize];
-    if (sendCommand("Rco;c", reply, sizeof reply, kTimeout) <= 0) {
+    if (sendRead("Rco;c", reply, sizeof reply, kTimeout) <= 0) {
         return false;
     }
     out->totalDuvoCount = static_cast<int32_t>(std::strtol(reply, nullptr, 10));
-    if (sendCommand("Rco;clp", reply, sizeof reply, kTimeout) <= 0) {
+    if (sendRead("Rco;clp", reply, sizeof reply, kTimeout) <= 0) {
         return false;
     }
     out->duvoCountBeforeWarning = static_cast<int32_t>(std::strtol(reply, nullptr, 10));
-    if (sendCommand("Rco;s;1", reply, sizeof reply, kTimeout) <= 0) {
+    if (sendRead("Rco;s;1", reply, sizeof reply, kTimeout) <= 0) {
         return false;
     }
     long a = 0;
@@ -312,7 +335,7 @@ bool KyvConnection::readCleaningInfos(CleaningInfos* out) {
         a = pair[0];
         b = pair[1];
         long last = 0;
-        const int n = sendCommand("Rco;r", reply, sizeof reply, kTimeout);
+        const int n = sendRead("Rco;r", reply, sizeof reply, kTimeout);
         if (n > 0 && numbersWithBlanks(reply, 1, &last)) {
             out->duvoCountAtLastCleaning = static_cast<int32_t>(last - a);
         } else {
@@ -323,11 +346,11 @@ bool KyvConnection::readCleaningInfos(CleaningInfos* out) {
     }
     out->duvoCountBeforeWarrantyLost = static_cast<int32_t>(out->duvoCountBeforeWarning + b - a);
     out->duvoCount = out->totalDuvoCount - out->duvoCountAtLastCleaning;
-    if (sendCommand("Rco;n", reply, sizeof reply, kTimeout) <= 0) {
+    if (sendRead("Rco;n", reply, sizeof reply, kTimeout) <= 0) {
         return false;
     }
     out->regularCleaningCount = static_cast<int32_t>(std::strtol(reply, nullptr, 10));
-    if (sendCommand("Rco;cnac", reply, sizeof reply, kTimeout) <= 0) {
+    if (sendRead("Rco;cnac", reply, sizeof reply, kTimeout) <= 0) {
         return false;
     }
     out->advancedCleaningCount = static_cast<int32_t>(std::strtol(reply, nullptr, 10));
@@ -351,7 +374,7 @@ int KyvConnection::readRibbonInfos(RibbonInfos* out) {
         return -2;
     }
     const std::string text(reply.data());
-    if (text.compare(0, 3, "ERR") == 0) {
+    if (isRefusal(text.c_str())) {
         return -3;
     }
     size_t start = 0;
@@ -411,11 +434,12 @@ bool KyvConnection::getErrorManagement(int* out) {
     }
     *out = -1;
     char reply[kModeReplySize];
-    if (sendCommand("Rem;1", reply, sizeof reply, kTimeout) <= 0) {
+    if (sendRead("Rem;1", reply, sizeof reply, kTimeout) <= 0) {
         KYVLOG(kLogError) << "error getting error management value";
         return false;
     }
-    const long value = std::strtol(reply, nullptr, 10);
+    // Only a number is a value: a text the printer answers in its place reads as 0 with strtol.
+    const long value = isDecimal(reply) ? std::strtol(reply, nullptr, 10) : -1;
     if (value != 0 && value != 2 && value != 38) {
         KYVLOG_HELPER(kLogError).log("unknown error management value: %s", std::string(reply));
         return false;
@@ -494,7 +518,7 @@ bool KyvConnection::getDuvoInsertionMode(int* out) {
         return false;
     }
     char reply[kModeReplySize];
-    if (sendCommand("Rcim", reply, sizeof reply, kTimeout) <= 0) {
+    if (sendRead("Rcim", reply, sizeof reply, kTimeout) <= 0) {
         return false;
     }
     const char letter = bracketedLetter(reply);
@@ -532,7 +556,7 @@ bool KyvConnection::getDuvoOutputMode(int* out, bool rejection) {
         return false;
     }
     char reply[kModeReplySize];
-    if (sendCommand(rejection ? "Rcrm" : "Rcem", reply, sizeof reply, kTimeout) <= 0) {
+    if (sendRead(rejection ? "Rcrm" : "Rcem", reply, sizeof reply, kTimeout) <= 0) {
         return false;
     }
     const char letter = bracketedLetter(reply);
@@ -590,7 +614,7 @@ int KyvConnection::readMagnetic(MagneticTracks* tracks) {
     for (int track = 1; track <= 3; ++track) {
         char* data = tracks->tracks[track - 1];
         const int n = sendCommand("Rmb;" + std::to_string(track), data, sizeof tracks->tracks[0], kMagneticTimeout);
-        if (n <= 0) {
+        if (n <= 0 || isRefusal(data)) {
             return -3;
         }
         for (const char* error : kMagneticErrors) {

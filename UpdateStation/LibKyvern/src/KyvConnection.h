@@ -57,6 +57,8 @@ public:
 
 private:
     KyvConnectionIo* kyvIo() const;
+    // A command whose reply is a value: its result, or -1 (logged) when the printer refused it.
+    int sendRead(const std::string& command, char* reply, int replySize, int timeout);
     // A command with the OK test: result 2 and reply "OK".
     bool sendOk(const std::string& command, int replySize, int timeout);
 };

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -48,7 +49,7 @@ TEST_F(LibKyvernCApi, DevicesAreListedByModelAndCutToTheirFields) {
     Spool({"printer", "add", "Duvo", "--driver", "Kyvern Duvo Card Printer", "--port", "IP_EMU"});
     Spool({"data", "set", "Dumaro", "DsUser", "PrinterID", "sz", std::string(40, 'B')});
     Spool({"data", "set", "Dumaro", "DsUser", "PrinterIsManaged", "dword", "0"});
-    ASSERT_EQ(kyvern_get_devices(&devices, 0), 2);
+    ASSERT_EQ(kyvern_get_devices(&devices, 0), 3);
     EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(devices[0].name)), u"Oravin");
     EXPECT_EQ(std::string(devices[0].address), "IP_EMU");
     EXPECT_EQ(devices[0].model, 3);
@@ -58,6 +59,7 @@ TEST_F(LibKyvernCApi, DevicesAreListedByModelAndCutToTheirFields) {
     EXPECT_EQ(std::string(devices[1].id), std::string(40, 'B'));
     EXPECT_EQ(devices[1].managed, 0);
     EXPECT_EQ(devices[1].portType, 3);
+    EXPECT_EQ(devices[2].model, 3); // the printer behind the family's driver names its model
     kyvern_free_devices(devices);
     ASSERT_EQ(kyvern_get_devices(&devices, 4, 19, 0), 1);
     EXPECT_EQ(devices[0].model, 4);
@@ -66,6 +68,40 @@ TEST_F(LibKyvernCApi, DevicesAreListedByModelAndCutToTheirFields) {
     EXPECT_EQ(devices, nullptr);
     kyvern_free_devices(nullptr);
     kyvern_close(nullptr);
+}
+
+// A driver's name gives the model it names, whole or among its words; a driver of the family that names
+// none lists its printer with the model the printer reports, and only when it answers.
+TEST_F(LibKyvernCApi, TheModelComesFromTheDriverNameOrThePrinter) {
+    const struct {
+        const char* driver;
+        const char* port;
+        int model; // 0: not listed
+        bool asked;
+    } kCases[] = {
+        {"Kyvern Oravin 2 Card Printer", "COM1:", 20, false},
+        {"Card Printer Kyvern_Dumaro", "COM1:", 4, false},
+        {"Kyvern Duvo Card Printer", "IP_EMU", 3, true},
+        {"Kyvern Duvo Card Printer", "IP_NONE", 0, false},
+        {"Acme Duvo Printer", "IP_EMU", 0, false},
+    };
+    int n = 0;
+    for (const auto& c : kCases) {
+        const std::string queue = "Queue " + std::to_string(++n);
+        Spool({"driver", "add", c.driver, "--manufacturer", "Kyvern", "--replace"});
+        Spool({"printer", "add", queue, "--driver", c.driver, "--port", c.port});
+        const uint64_t from = NextSeq();
+        kyvern_device_record* devices = nullptr;
+        const int count = kyvern_get_devices(&devices, 0);
+        EXPECT_EQ(count, c.model != 0 ? 1 : 0) << c.driver << " on " << c.port;
+        if (count == 1) {
+            EXPECT_EQ(devices[0].model, c.model) << c.driver;
+        }
+        kyvern_free_devices(devices);
+        const auto commands = Commands(from);
+        EXPECT_EQ(std::find(commands.begin(), commands.end(), "Rtp") != commands.end(), c.asked) << c.driver;
+        Spool({"printer", "remove", queue});
+    }
 }
 
 TEST_F(LibKyvernCApi, ARecordsTextsEndInAZero) {
@@ -169,6 +205,34 @@ TEST_F(LibKyvernCApi, SilenceAndBadFirmwareFilesAreFailures) {
     EXPECT_STREQ(reply, "");
     Control("{\"op\":\"set_silent\",\"command\":\"Rfv\",\"on\":false}");
     EXPECT_EQ(kyvern_send_command(ctx, reinterpret_cast<const uint8_t*>("Rfv"), 3, reply, sizeof reply), 5);
+    kyvern_close(ctx);
+}
+
+TEST_F(LibKyvernCApi, RefusalsAreFailures) {
+    Spool({"printer", "add", "Oravin", "--driver", "Kyvern Oravin", "--port", "IP_EMU"});
+    kyvern_context* ctx = kyvern_open(C16(u"Oravin"), 0);
+    ASSERT_NE(ctx, nullptr);
+    // A refused command fails and leaves the refusal in the reply; a value is its length.
+    const struct {
+        const char* command;
+        const char* reply;
+        int result;
+    } kCases[] = {{"Rfv", "ERROR CDE", -1},
+                  {"Rsn", "ERROR PARAMETRES", -1},
+                  {"Clcd;Rfv", "OPT NOT AVAILABLE.", -1},
+                  {"Rrt;all", "ERR RIB DETECTION", -1},
+                  {"Rfv", "1957", 4},
+                  {"Rsid", "0", 1}};
+    for (const auto& c : kCases) {
+        Control(std::string("{\"op\":\"set_reply\",\"command\":\"") + c.command + "\",\"reply\":\"" + c.reply + "\"}");
+        char reply[64] = "stale";
+        const std::string command(c.command);
+        EXPECT_EQ(kyvern_send_command(ctx, reinterpret_cast<const uint8_t*>(command.data()),
+                                      static_cast<int>(command.size()), reply, sizeof reply),
+                  c.result)
+            << c.command << " -> " << c.reply;
+        EXPECT_STREQ(reply, c.reply);
+    }
     kyvern_close(ctx);
 }
 

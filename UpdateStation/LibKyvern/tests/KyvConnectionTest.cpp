@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -380,4 +381,79 @@ TEST_F(LibKyvernConnection, EveryCommandIsLogged) {
         << text.str();
     EXPECT_NE(text.str().find("readStatus: _uri=socket://"), std::string::npos);
     EXPECT_EQ(text.str().find("T>"), std::string::npos); // trace lines stay out at debug
+}
+
+// A refusal in place of a value fails the read: no zero taken for a number, no refusal text taken for a
+// version, and the cached record keeps what the printer last answered.
+TEST_F(LibKyvernConnection, RefusalsAreFailuresNotValues) {
+    auto connection = Connect();
+    PrinterInfos infos;
+    CleaningInfos cleaning;
+    ASSERT_TRUE(connection->getInfos(&infos, true));
+    ASSERT_TRUE(connection->getCleaningInfos(&cleaning, true));
+    Control("{\"op\":\"set_reply\",\"command\":\"Rem;1\",\"reply\":\"2\"}");
+    const struct {
+        const char* command;
+        std::function<bool(kyvio::KyvConnection&)> readFails;
+    } kReads[] = {
+        {"Rem;1",
+         [](kyvio::KyvConnection& c) {
+             int value = 5;
+             return !c.getErrorManagement(&value) && value == -1;
+         }},
+        {"Rfv",
+         [](kyvio::KyvConnection& c) {
+             PrinterInfos read;
+             return !c.readPrinterInfos(&read) && read.firmwareVersion.empty();
+         }},
+        {"Rtp;d",
+         [](kyvio::KyvConnection& c) {
+             PrinterInfos read;
+             return !c.readPrinterInfos(&read) && read.modelId == 0;
+         }},
+        {"Rco;c",
+         [](kyvio::KyvConnection& c) {
+             CleaningInfos read;
+             return !c.readCleaningInfos(&read);
+         }},
+        {"Rco;s;1",
+         [](kyvio::KyvConnection& c) {
+             CleaningInfos read;
+             return !c.readCleaningInfos(&read);
+         }},
+        {"Rco;cnac",
+         [](kyvio::KyvConnection& c) {
+             CleaningInfos read;
+             return !c.readCleaningInfos(&read);
+         }},
+        {"Rcim",
+         [](kyvio::KyvConnection& c) {
+             int mode = 0;
+             return !c.getDuvoInsertionMode(&mode);
+         }},
+        {"Rrt;all",
+         [](kyvio::KyvConnection& c) {
+             RibbonInfos read;
+             return c.readRibbonInfos(&read) == -3;
+         }},
+    };
+    for (const char* refusal : {"ERROR CDE", "ERROR PARAMETRES", "OPT NOT AVAILABLE.", "ERR RIB DETECTION"}) {
+        for (const auto& read : kReads) {
+            Control(std::string("{\"op\":\"set_reply\",\"command\":\"") + read.command + "\",\"reply\":\"" + refusal +
+                    "\"}");
+            EXPECT_TRUE(read.readFails(*connection)) << read.command << " answered " << refusal;
+            Control(std::string("{\"op\":\"clear_reply\",\"command\":\"") + read.command + "\"}");
+        }
+    }
+    // The cached groups still hold the printer's last answers.
+    Control("{\"op\":\"set_reply\",\"command\":\"Rfv\",\"reply\":\"ERROR CDE\"}");
+    Control("{\"op\":\"set_reply\",\"command\":\"Rco;c\",\"reply\":\"ERROR CDE\"}");
+    ASSERT_TRUE(connection->getInfos(&infos, true));
+    EXPECT_EQ(infos.firmwareVersion, "F1301");
+    ASSERT_TRUE(connection->getCleaningInfos(&cleaning, true));
+    EXPECT_EQ(cleaning.totalDuvoCount, 5200);
+    // Values that only begin like a number are not error-management values either.
+    Control("{\"op\":\"set_reply\",\"command\":\"Rem;1\",\"reply\":\"2x\"}");
+    int value = 5;
+    EXPECT_FALSE(connection->getErrorManagement(&value));
 }

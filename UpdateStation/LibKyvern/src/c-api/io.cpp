@@ -1,6 +1,7 @@
 #include "c-api/kyvern.h"
 
 #include "Logging.h"
+#include "Replies.h"
 #include "Text.h"
 #include "c-api/Context.h"
 
@@ -45,8 +46,11 @@ extern "C" int kyvern_send_command(kyvern_context* ctx, const uint8_t* cmd, int 
     }
     const int result = ctx->connection()->sendCommand(cmd, cmdLen, reply, replySize, ctx->timeout());
     // A reply has at least one byte, so an empty one in a buffer that could hold it means nothing came by the
-    // time-out: a failed read, not an answer.
-    return result == 0 && replySize > 1 ? -1 : result;
+    // time-out: a failed read, not an answer. A refusal is no answer either; its text stays in reply.
+    if (result == 0 && replySize > 1) {
+        return -1;
+    }
+    return result > 0 && kyvio::isRefusal(reply) ? -1 : result;
 }
 
 extern "C" int kyvern_firmware_update(kyvern_context* ctx, const char* path) {

@@ -50,7 +50,8 @@ void kyvern_free_devices(kyvern_device_record* devices);
 kyvern_context* kyvern_open(const kyvern_char16* name, uint8_t supervised);
 void kyvern_close(kyvern_context* ctx);
 /* Sends cmd (without framing) and copies the reply text into reply (at most replySize bytes, zero ended);
- * the reply length or a negative result. */
+ * the reply length, or a negative result: -1 also when nothing came back in time or the printer refused the
+ * command ("ERROR CDE", "ERROR PARAMETRES", "OPT NOT AVAILABLE." ...; the refusal stays in reply). */
 int kyvern_send_command(kyvern_context* ctx, const uint8_t* cmd, int cmdLen, char* reply, int replySize);
 /* Downloads the firmware file: 0 when the printer took it and came back. */
 int kyvern_firmware_update(kyvern_context* ctx, const char* path);
