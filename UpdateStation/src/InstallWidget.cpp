@@ -39,13 +39,21 @@ void InstallWidget::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     qInfo() << "Start install setup";
     QPointer<InstallWidget> self(this);
-    System::instance().startProgram(programFolder() + "/Suite",
-                                    {"/VERYSILENT", "/SUPPRESSMSGBOXES", "/NOCANCEL", "/NORESTART"},
-                                    [self](int exitCode) {
-                                        if (self) {
-                                            self->ended(exitCode);
-                                        }
-                                    });
+    const QString installer = programFolder() + "/Suite";
+    const bool started = System::instance().startProgram(
+        installer, {"/VERYSILENT", "/SUPPRESSMSGBOXES", "/NOCANCEL", "/NORESTART"}, [self](int exitCode) {
+            if (self) {
+                self->ended(exitCode);
+            }
+        });
+    if (!started) {
+        // It will never end: say so instead of going on with the animation.
+        qWarning() << "Install setup could not be started:" << installer;
+        loading_->stop();
+        iconLabel_->setPixmap(icon48("redCross"));
+        textLabel_->setText(tr("The installer could not be started."));
+        emit installerFailed();
+    }
 }
 
 void InstallWidget::ended(int exitCode) {

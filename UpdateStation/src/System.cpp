@@ -24,7 +24,12 @@ public:
                              process->deleteLater();
                          });
         process->start(program, arguments);
-        return process->waitForStarted(5000);
+        if (!process->waitForStarted(5000)) {
+            qWarning() << "Cannot start" << program << ":" << process->errorString();
+            process->deleteLater();
+            return false;
+        }
+        return true;
     }
 
     bool restartComputer() override {

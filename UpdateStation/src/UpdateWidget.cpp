@@ -22,6 +22,26 @@ QPixmap icon16(const QString& name) {
     return QPixmap(":/images/" + name + ".png").scaled(16, 16, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
+// What an icon tells, for those who read the page without seeing it.
+QString stateText(const QString& icon) {
+    if (icon == "greyPoint") {
+        return UpdateWidget::tr("Checking");
+    }
+    if (icon == "offline") {
+        return UpdateWidget::tr("Offline");
+    }
+    if (icon == "greenTick") {
+        return UpdateWidget::tr("Up to date");
+    }
+    if (icon == "yellowWarning") {
+        return UpdateWidget::tr("Update available");
+    }
+    if (icon == "loading") {
+        return UpdateWidget::tr("Updating");
+    }
+    return UpdateWidget::tr("Update failed");
+}
+
 } // namespace
 
 UpdateWidget::UpdateWidget(QWidget* parent) : QWidget(parent) {
@@ -59,6 +79,18 @@ UpdateWidget::~UpdateWidget() {
     updateWatcher_.waitForFinished();
 }
 
+bool UpdateWidget::tasksRunning() const {
+    if (enumerationWatcher_.isRunning() || updateWatcher_.isRunning()) {
+        return true;
+    }
+    for (const auto* watcher : checkWatchers_) {
+        if (watcher->isRunning()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void UpdateWidget::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (shown_) {
@@ -91,6 +123,7 @@ void UpdateWidget::devicesFound() {
         connect(watcher, &QFutureWatcher<FirmwareModel>::finished, this, [this, watcher] { checkEnded(watcher); });
         checkWatchers_.insert(name, watcher);
         auto* icon = new QLabel(this);
+        icon->setObjectName("statusIcon");
         auto* label = new QLabel(name, this);
         grid_->addWidget(icon, static_cast<int>(i), 0);
         grid_->addWidget(label, static_cast<int>(i), 1);
@@ -115,6 +148,8 @@ void UpdateWidget::setIcon(const QString& name, const QString& icon) {
     } else {
         label->setPixmap(icon16(icon));
     }
+    label->setAccessibleName(name);
+    label->setAccessibleDescription(stateText(icon));
     iconNames_.insert(name, icon);
     emit iconChanged(name, icon);
 }
@@ -135,7 +170,7 @@ void UpdateWidget::checkEnded(QFutureWatcher<FirmwareModel>* watcher) {
         countDone();
     } else if (model.status == FirmwareModel::Offline) {
         qInfo() << name << "Offline";
-        setIcon(name, "greyPoint");
+        setIcon(name, "offline");
         countDone();
     } else {
         qInfo() << name << "Update available";

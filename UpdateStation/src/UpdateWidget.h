@@ -26,10 +26,13 @@ public:
     QGridLayout* grid() const { return grid_; }
     // The printer's status icon, or null.
     QLabel* statusIcon(const QString& name) const { return statusIcons_.value(name); }
-    // The image the icon shows now: "greyPoint", "greenTick", "yellowWarning", "redCross" or "loading".
+    // The image the icon shows now: "greyPoint" (checking), "offline", "greenTick", "yellowWarning", "redCross"
+    // or "loading". The icon's accessible description says the same in words.
     QString iconName(const QString& name) const { return iconNames_.value(name); }
     int printerCount() const { return printerCount_; }
     int doneCount() const { return doneCount_; }
+    // Whether a listing, check or update task is still running on the pool.
+    bool tasksRunning() const;
 
 signals:
     void next();

@@ -1,10 +1,14 @@
 // UpdateStation: brings the printers attached to the PC and the software suite up to date.
 #include "Application.h"
 #include "MainWindow.h"
+#include "UpdateWidget.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QLocale>
 #include <QTranslator>
+
+#include <cstdlib>
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -13,5 +17,13 @@ int main(int argc, char** argv) {
     updatestation::startUp(&translator, QLocale::system());
     updatestation::MainWindow window;
     window.show();
-    return application.exec();
+    const int exitCode = application.exec();
+    if (window.update()->tasksRunning()) {
+        // A check or an update still waits on a printer (a download waits up to 240 s for one that restarts):
+        // the window is gone, so the process ends now instead of waiting. The printer is left as a dropped
+        // link leaves it; the logs are written line by line and the system keeps no state of the process.
+        qWarning() << "Closed while printer tasks run: they are abandoned";
+        std::_Exit(exitCode);
+    }
+    return exitCode;
 }

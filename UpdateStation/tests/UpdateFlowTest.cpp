@@ -196,6 +196,18 @@ TEST_F(UpdateStationFlow, AnOutdatedPrinterGetsItsLcdThenItsFirmware) {
     const QString out = QString::fromStdString(kyvtest::TestsDir()) + "/../test-output/UpdateStationTest";
     QDir().mkpath(out);
     EXPECT_TRUE(page.grab().save(out + "/update-printers.png"));
+    // The rows name the printers, and their icons say their states in words.
+    for (const QString& name : {QString("A Outdated"), QString("B Current")}) {
+        ASSERT_NE(page.statusIcon(name), nullptr);
+        EXPECT_TRUE(page.statusIcon(name)->isVisible());
+        EXPECT_EQ(page.statusIcon(name)->accessibleDescription(), "Up to date") << name.toStdString();
+        bool labelled = false;
+        for (auto* label : page.findChildren<QLabel*>()) {
+            labelled = labelled || (label->isVisible() && label->text() == name);
+        }
+        EXPECT_TRUE(labelled) << name.toStdString();
+    }
+    EXPECT_EQ(page.actionButton()->text(), "Next");
 }
 
 TEST_F(UpdateStationFlow, OutdatedPrintersAreUpdatedInNameOrder) {

@@ -104,10 +104,31 @@ TEST_F(UpdateStationApp, TheWindowWalksItsThreePagesForward) {
             }
         }
         EXPECT_FALSE(blank) << names[page];
+        // What the page shows in words, as a person reads it on the screenshot.
+        QStringList texts;
+        QWidget* shown = window.pages()->currentWidget();
+        for (auto* label : shown->findChildren<QLabel*>()) {
+            if (label->isVisible() && !label->text().isEmpty()) {
+                texts << label->text();
+            }
+        }
+        for (auto* button : shown->findChildren<QPushButton*>()) {
+            if (button->isVisible()) {
+                texts << button->text();
+            }
+        }
+        const QStringList expected[] = {
+            {"Make sure that the printer is switched on before starting this wizard.", "Next"},
+            {"Next"},
+            {"The installer could not be started."}, // the test program has no "Suite" beside it
+        };
+        EXPECT_EQ(texts, expected[page]) << names[page] << ": " << texts.join(" | ").toStdString();
     }
     const QString log = ReadAll(updatestation::logFilePath());
     EXPECT_TRUE(log.contains("[INFO]\t\t-\t===== Start installation :  Kyvern =====")) << log.toStdString();
     EXPECT_TRUE(log.contains("[DEBUG]\t\t-\tLoading update UI")) << log.toStdString();
+    EXPECT_TRUE(log.contains("[WARNING]\t-\tInstall setup could not be started:")) << log.toStdString();
+    EXPECT_EQ(window.install()->iconLabel()->movie(), nullptr); // the error icon in place of the animation
 }
 
 TEST_F(UpdateStationApp, TheProcessorTablesLiveAsLongAsTheProgram) {

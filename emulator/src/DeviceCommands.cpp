@@ -212,18 +212,11 @@ std::vector<CommandSpec> DeviceCommands::ScanCommands() {
 }
 
 void DeviceCommands::DownloadAccepted(PrinterModel& printer, const std::string& image) {
-    if (!printer.device.downloadTakesEffect) {
-        return;
-    }
-    Restart(printer, printer.device.updateMs, printer.device.restartMs);
-    DeviceCommandsState::Restart& restart = printer.device.restart;
-    restart.replies.clear();
-    restart.lcdVersion.clear();
-    restart.lcdChecksum.clear();
     std::istringstream line(image.substr(0, image.find('\n')));
     std::string target = "printer";
     std::string version;
     std::string checksum;
+    bool install = false;
     std::string word;
     while (line >> word) {
         const size_t at = word.find('=');
@@ -238,8 +231,20 @@ void DeviceCommands::DownloadAccepted(PrinterModel& printer, const std::string& 
             version = value;
         } else if (key == "checksum") {
             checksum = value;
+        } else if (key == "install") {
+            install = value == "1";
         }
     }
+    // An image that says "install=1" (the update tool's shipped samples) takes effect as a real printer's
+    // would, without being asked for over the control channel.
+    if (!printer.device.downloadTakesEffect && !install) {
+        return;
+    }
+    Restart(printer, printer.device.updateMs, printer.device.restartMs);
+    DeviceCommandsState::Restart& restart = printer.device.restart;
+    restart.replies.clear();
+    restart.lcdVersion.clear();
+    restart.lcdChecksum.clear();
     if (target == "lcd") {
         restart.lcdVersion = version;
         restart.lcdChecksum = checksum;
