@@ -79,6 +79,14 @@ bool tcpHost(const std::string& portName, std::string* host) {
                 *host = address;
             }
         }
+        // A port that prints to another TCP port than the printers' 9100 names it in "PortNumber".
+        uint32_t number = 0;
+        if (!host->empty() &&
+            platform::registry::GetDword(platform::registry::Root::LocalMachine, key, "PortNumber", &number) ==
+                platform::kErrorSuccess &&
+            number != 0 && number != 9100) {
+            *host += ":" + std::to_string(number);
+        }
         return true;
     }
     return false;

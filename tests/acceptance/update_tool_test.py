@@ -1,0 +1,227 @@
+"""The update tool as it ships: build/bin's UpdateStation with only build/bin's files (its sample firmware images
+and suite installer), on the virtual printer registered as the run command registers it, read from outside the
+program through the accessibility tree.
+
+Environment: KYV_BIN (the program folder, build/bin), KYV_OUTPUT (screenshots, the windows' trees and the logs;
+optional).
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kyvrig  # noqa: E402
+import update_tool_support as support  # noqa: E402
+
+BIN = os.environ.get("KYV_BIN", os.path.join(os.path.dirname(__file__), "..", "..", "build", "bin"))
+OUTPUT = os.environ.get("KYV_OUTPUT", "")
+TITLE = "Kyvern Update tool"
+OFFLINE = "Offline Card Printer"
+
+a11y = None  # imported once the desktop's buses are up
+
+
+class ToolSession:
+    """The tool started as a person starts it, on its own desktop and machine root, with a second queue whose
+    printer is switched off."""
+
+    def __init__(self, name, program_dir=None):
+        self.name = name
+        self.desktop = kyvrig.Desktop()
+        try:
+            self.machine = kyvrig.Machine(BIN)
+        except BaseException:
+            self.desktop.close()
+            raise
+        global a11y
+        if a11y is None:
+            import a11y as module
+            a11y = module
+        m = self.machine
+        m.tool("kyvspool", "driver", "add", "Kyvern Oravin", "--manufacturer", "Kyvern", "--replace")
+        m.tool("kyvspool", "port", "add", "IP_OFF", "--monitor", "TCPMON.DLL", "--address", "127.0.0.1:1",
+               "--replace")
+        m.tool("kyvspool", "printer", "add", OFFLINE, "--driver", "Kyvern Oravin", "--port", "IP_OFF")
+        env = dict(m.env, **self.desktop.env)
+        if program_dir:
+            env["KYVERN_PROGRAM_DIR"] = program_dir
+        self.console = open(os.path.join(m.root, "log", "tool-console.log"), "w")
+        self.process = m.processes.start([os.path.join(m.bin, "UpdateStation")], env=env, cwd=m.work,
+                                         stdout=self.console, stderr=subprocess.STDOUT)
+        self.app = a11y.application("UpdateStation", 60)
+
+    def windows(self):
+        return a11y.windows(self.app)
+
+    def wait(self, predicate, timeout, what):
+        try:
+            return a11y.wait_tree(self.app, predicate, timeout, what)
+        except AssertionError:
+            self.keep("timeout")
+            raise
+
+    def button(self, text, timeout=30):
+        found = []
+
+        def look(windows):
+            found[:] = [n for top in windows for n in top.find_all("push button", text) if n.showing]
+            return bool(found)
+        self.wait(look, timeout, "the button " + text)
+        return found[0]
+
+    def texts(self):
+        return [n.shown_text() for top in self.windows() for n in top.walk() if n.showing]
+
+    def states(self):
+        return support.printer_states(self.windows())
+
+    def start_update_page(self):
+        self.button("Next").press()
+        self.wait(lambda w: kyvrig.PRINTER in support.printer_states(w), 60, "the printer's row")
+
+    def tool_log(self):
+        try:
+            with open(os.path.join(self.machine.root, "log", "KyvernUpdateStation.log"), errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def keep(self, label):
+        if not OUTPUT:
+            return
+        folder = os.path.join(OUTPUT, "update-" + self.name)
+        os.makedirs(folder, exist_ok=True)
+        self.desktop.screenshot(os.path.join(folder, label + ".png"))
+        try:
+            with open(os.path.join(folder, label + ".txt"), "w") as f:
+                for top in self.windows():
+                    f.write("\n".join(top.dump()) + "\n")
+        except Exception as error:  # the tree may be gone with the program
+            print("cannot read the windows: %s" % error)
+
+    def close(self):
+        try:
+            if self.process.poll() is None and OUTPUT:
+                self.keep("last")
+        finally:
+            if OUTPUT:
+                subprocess.run(["cp", "-r", os.path.join(self.machine.root, "log"),
+                                os.path.join(OUTPUT, "update-" + self.name, "log")], check=False)
+            self.machine.close()
+            self.desktop.close()
+            self.console.close()
+
+
+class UpdateToolUpdatesTheVirtualPrinter(unittest.TestCase):
+    """An outdated virtual printer (firmware and LCD panel) updated with the shipped samples, the offline printer
+    beside it, then the shipped suite installer."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.s = ToolSession("updates")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.s.close()
+
+    def test_the_printer_is_updated_with_the_shipped_samples(self):
+        s = self.s
+        m = s.machine
+        # Outdated: the emulator's own firmware (F1301) and its LCD panel's (1950) are older than the targets.
+        m.emulator_request({"op": "set_flag", "name": "lcd", "on": True})
+        self.assertIn("Make sure that the printer is switched on before starting this wizard.", s.texts())
+        s.start_update_page()
+        s.keep("checking")
+        windows = s.wait(lambda w: support.printer_states(w).get(OFFLINE) == "Offline", 60, "the offline state")
+        self.assertIn(OFFLINE, [n.name for top in windows for n in top.find_all("label", OFFLINE)])
+        s.wait(lambda w: support.printer_states(w).get(kyvrig.PRINTER) in ("Updating", "Up to date"), 60,
+               "the update to start")
+        self.assertIn('"%s" Update available' % kyvrig.PRINTER, s.tool_log())
+        s.keep("updating")
+        s.wait(lambda w: support.printer_states(w).get(kyvrig.PRINTER) in ("Up to date", "Update failed"), 150,
+               "the update to end")
+        states = s.states()
+        s.keep("updated")
+        self.assertEqual(states.get(kyvrig.PRINTER), "Up to date", s.tool_log())
+        self.assertEqual(states.get(OFFLINE), "Offline")
+        state = m.emulator_request({"op": "state"})
+        self.assertEqual(state.get("firmware_downloads"), 2, state)
+        log = s.tool_log()
+        self.assertIn('"%s" => LCD updated' % kyvrig.PRINTER, log)
+        self.assertIn('"%s" => Firmware updated' % kyvrig.PRINTER, log)
+        self.assertIn('"%s" Offline' % OFFLINE, log)
+        # The suite is not installed: the shipped installer runs and completes.
+        next_button = s.button("Next")
+        self.assertTrue(next_button.enabled)
+        next_button.press()
+        s.wait(lambda w: any("Completing the Kyvern Setup Wizard" == n.shown_text() for top in w
+                             for n in top.walk()), 60, "the installer to complete")
+        s.keep("installed")
+        version = m.tool("kyvreg", "get", "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+                         "Kyvern Ardent Suite_is1", "DisplayVersion", check=False)
+        self.assertIn("6.36.0.1678", version.stdout, version.stderr)
+        self.assertIn("Install status 0", s.tool_log())
+
+
+class UpdateToolClosingAndFailures(unittest.TestCase):
+    """A printer that never comes back from its download, closed during the wait; an installer that cannot
+    start. The tool runs from a copy of build/bin's files whose installer cannot be run."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = os.path.join(os.environ.get("TMPDIR", "/tmp"), "kyv-update-tool-%d" % os.getpid())
+        os.makedirs(cls.folder, exist_ok=True)
+        for name in ("Printer.firm", "LCD.lcdfirm", "Suite"):
+            shutil.copy(os.path.join(BIN, name), cls.folder)
+        os.chmod(os.path.join(cls.folder, "Suite"), 0o644)  # an installer that cannot be run
+        cls.s = ToolSession("closing", program_dir=cls.folder)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.s.close()
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def test_an_installer_that_cannot_start_then_closing_during_a_download(self):
+        s = self.s
+        m = s.machine
+        # The printer takes the image, then stays switched off for ten minutes.
+        m.emulator_request({"op": "set_restart", "download_effect": True, "update_ms": 0, "restart_ms": 600000})
+        s.start_update_page()
+        s.wait(lambda w: support.printer_states(w).get(OFFLINE) == "Offline", 60, "the offline state")
+        s.wait(lambda w: m.emulator_request({"op": "state"}).get("firmware_downloads") == 1, 60, "the download")
+        s.wait(lambda w: support.printer_states(w).get(kyvrig.PRINTER) == "Updating", 10, "the wait")
+        s.keep("waiting")
+        # The installer is reached through the window's way forward, which opens once every printer is done:
+        # here it stays closed, so the failure is checked on a second start below, without printers to wait for.
+        support.close_window(s.desktop.display, TITLE)
+        started = time.monotonic()
+        s.process.wait(20)
+        self.assertLess(time.monotonic() - started, 10)
+        self.assertIn("Closed while printer tasks run: they are abandoned", s.tool_log())
+
+        m.tool("kyvspool", "printer", "remove", kyvrig.PRINTER)
+        m.tool("kyvspool", "printer", "remove", OFFLINE)
+        env = dict(m.env, **s.desktop.env, KYVERN_PROGRAM_DIR=self.folder)
+        s.process = m.processes.start([os.path.join(m.bin, "UpdateStation")], env=env, cwd=m.work,
+                                      stdout=s.console, stderr=subprocess.STDOUT)
+        s.app = a11y.application("UpdateStation", 60)
+        s.button("Next").press()
+        next_button = s.button("Next")
+        s.wait(lambda w: [n for top in w for n in top.find_all("push button", "Next") if n.showing and n.enabled],
+               30, "the way forward")
+        next_button = s.button("Next")
+        next_button.press()
+        s.wait(lambda w: any(n.shown_text() == "The installer could not be started." for top in w
+                             for n in top.walk() if n.showing), 30, "the installer's error")
+        s.keep("installer-error")
+        log = s.tool_log()
+        self.assertIn("Install setup could not be started:", log)
+        self.assertIn("Cannot start", log)
+
+
+if __name__ == "__main__":
+    unittest.main()
