@@ -105,6 +105,9 @@ TEST_F(KyvspoolTest, RefusesWrongUsageAndReportsFailures) {
         {{"printer", "add", "X", "--driver", "Nope", "--port", "P"}, 1},
         {{"job", "show", "4711"}, 1},
         {{"job", "submit", kPrinter, "/nonexistent/file"}, 1},
+        {{"job", "submit", kPrinter, "--page"}, 2},         // no picture
+        {{"job", "submit", kPrinter, "a.bmp", "b.bmp"}, 2}, // several files make a page job only
+        {{"job", "submit", kPrinter, "--page", "/nonexistent/card.bmp"}, 1},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -158,6 +161,40 @@ TEST_F(KyvspoolTest, SubmitsListsAndDeletesJobs) {
     std::string failed;
     EXPECT_EQ(Run({"job", "submit", "Broken", file, "--wait", "10000"}, &failed), 1);
     EXPECT_NE(Out({"job", "list", "Broken"}).find("\terror\t"), std::string::npos);
+}
+
+// Pictures submitted as a page job reach the printer through the driver's filter, in order, with the printer's
+// DEVMODE.
+TEST_F(KyvspoolTest, SubmitsPicturesAsAPageJobThroughTheDriversFilter) {
+    DriverRecord driver;
+    driver.name = "Filtering Driver";
+    driver.filter = kyvtest::TestsDir() + "/spooler_test_filter";
+    driver.filterArguments = {"concat"};
+    ASSERT_EQ(AddDriverRecord(driver), kErrorSuccess);
+    std::string out = FilePath("pages.out");
+    ASSERT_EQ(AddPortRecord(PortRecord{"FILE1", kMonitorLocal, out, ""}), kErrorSuccess);
+    PrinterRecord printer;
+    printer.name = kPrinter;
+    printer.driver = driver.name;
+    printer.port = "FILE1";
+    ASSERT_EQ(AddPrinterRecord(printer), kErrorSuccess);
+    std::vector<uint8_t> devMode;
+    ASSERT_EQ(GetGlobalDevMode(kPrinter, &devMode), kErrorSuccess);
+    std::ofstream(FilePath("front.BMP"), std::ios::binary) << "FR";
+    std::ofstream(FilePath("back"), std::ios::binary) << "BK";
+
+    std::string id;
+    ASSERT_EQ(Run({"job", "submit", kPrinter, "--page", FilePath("front.BMP"), FilePath("back"), "--document", "card",
+                   "--wait", "10000"},
+                  &id),
+              0)
+        << id;
+    id = id.substr(0, id.find('\n'));
+    EXPECT_EQ(ReadFile(out), "JOB " + id + " 2 " + std::to_string(devMode.size()) + "\nFRBK");
+    const std::string show = Out({"job", "show", id});
+    EXPECT_NE(show.find("state: printed\n"), std::string::npos) << show;
+    EXPECT_NE(show.find("document: card\n"), std::string::npos) << show;
+    EXPECT_NE(show.find("pages: 2\n"), std::string::npos) << show;
 }
 
 } // namespace

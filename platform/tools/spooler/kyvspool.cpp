@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace platform;
@@ -55,7 +56,9 @@ const char* const kUsage =
     "  job list PRINTER\n"
     "  job show ID\n"
     "  job delete ID\n"
-    "  job submit PRINTER FILE [--document NAME] [--wait MS]\n";
+    "  job submit PRINTER FILE [--document NAME] [--wait MS]\n"
+    "  job submit PRINTER --page PICTURE... [--document NAME] [--wait MS]\n"
+    "              (a page job: the driver's filter renders the pictures with the printer's DEVMODE)\n";
 
 int Usage(const std::string& problem = std::string()) {
     if (problem.empty()) {
@@ -640,8 +643,25 @@ int DataCommand(const std::string& action, const std::vector<std::string>& args)
 
 // ---- job ----
 
+// The file type of a page picture as the spooler names its page files: the name's extension in lower case,
+// "bmp" when it has none.
+std::string PictureExtension(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot + 1 == path.size()) {
+        return "bmp";
+    }
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return extension;
+}
+
 int JobCommand(const std::string& action, const std::vector<std::string>& args) {
-    Options o = ParseOptions(args, 2, {"document", "wait"}, {});
+    Options o = ParseOptions(args, 2, {"document", "wait"}, {"page"});
     if (!o.error.empty()) {
         return Usage(o.error);
     }
@@ -685,19 +705,43 @@ int JobCommand(const std::string& action, const std::vector<std::string>& args) 
     if (action != "submit") {
         return Usage("unknown job action \"" + action + "\"");
     }
-    if (o.positional.size() != 2) {
-        return Usage("job submit needs a printer name and a file");
+    const bool page = o.Has("page");
+    if (page ? o.positional.size() < 2 : o.positional.size() != 2) {
+        return Usage(page ? "job submit --page needs a printer name and at least one picture"
+                          : "job submit needs a printer name and a file");
     }
     const std::string& printer = o.positional[0];
     const std::string& file = o.positional[1];
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "kyvspool: cannot read \"%s\"\n", file.c_str());
-        return kExitFailed;
+    std::vector<PageImage> pages;
+    for (size_t i = 1; i < o.positional.size(); ++i) {
+        const std::string& name = o.positional[i];
+        std::ifstream in(name, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "kyvspool: cannot read \"%s\"\n", name.c_str());
+            return kExitFailed;
+        }
+        PageImage image;
+        image.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        image.extension = PictureExtension(name);
+        pages.push_back(std::move(image));
     }
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string document = o.Has("document") ? o.Get("document") : file;
     uint32_t jobId = 0;
-    uint32_t error = SubmitRawJob(printer, o.Has("document") ? o.Get("document") : file, data, &jobId);
+    uint32_t error = kErrorSuccess;
+    if (page) {
+        // The pictures are printed as a program prints them without changing the settings: with the user's
+        // DEVMODE of the printer, else the printer's own.
+        std::vector<uint8_t> devMode;
+        error = GetUserDevMode(printer, &devMode);
+        if (error != kErrorSuccess) {
+            error = GetGlobalDevMode(printer, &devMode);
+        }
+        if (error == kErrorSuccess) {
+            error = SubmitPageJob(printer, document, devMode, pages, &jobId);
+        }
+    } else {
+        error = SubmitRawJob(printer, document, pages[0].bytes, &jobId);
+    }
     if (error != kErrorSuccess) {
         return Failed("cannot submit \"" + file + "\" to \"" + printer + "\"", error);
     }
