@@ -347,6 +347,12 @@ void TarnTcpConnectionReactor::AcceptAll() {
         const uint32_t generation = entry.generation;
         connections_.emplace(fd, std::move(entry));
         connection->Begin();
+        if (connection->RequestInProgress()) {
+            // A refused client: its time to send the request runs from now.
+            deadlines_.emplace(connection->RequestDeadline(), fd);
+            deadlineOf_[fd] = connection->RequestDeadline();
+            WakeLeaderBeforeNoLock(connection->RequestDeadline());
+        }
         if (!Arm(fd, generation, true)) {
             PrintLog(kLogError,
                      u"[ThreadID: %d] [TarnTcpConnectionReactor] [accept] [cannot wait for the connection: %S]",
