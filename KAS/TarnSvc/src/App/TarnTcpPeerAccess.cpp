@@ -103,8 +103,8 @@ bool ParseUid(const std::pair<const char*, size_t>& field, uint32_t* uid) {
     return true;
 }
 
-// Looks for the row of one table, reading it in pieces and stopping at the row. Sets *found when the row is
-// there with a live socket.
+// Looks for the row of one table with a socket that a process holds, reading the table in pieces and stopping
+// at the row; its owner goes to *uid.
 bool SearchTable(const std::string& path, const std::string& own, const std::string& remote, uint32_t* uid) {
     platform::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.Valid()) {
@@ -134,11 +134,11 @@ bool SearchTable(const std::string& path, const std::string& own, const std::str
             } else {
                 std::pair<const char*, size_t> fields[10];
                 // sl, local address, remote address, state, queues, timer, retransmits, uid, timeout, inode
+                // A closed socket or one that no process holds any more shows inode 0 (and uid 0): an end of an
+                // earlier connection of the same addresses that lingers is passed over.
                 if (SplitFields(line, newline, fields, 10) == 10 && Equals(fields[1], own) &&
-                    Equals(fields[2], remote)) {
-                    // A closed socket or one that no process holds any more shows inode 0 (and uid 0).
-                    const bool live = !(fields[9].second == 1 && fields[9].first[0] == '0');
-                    return live && ParseUid(fields[7], uid);
+                    Equals(fields[2], remote) && !(fields[9].second == 1 && fields[9].first[0] == '0')) {
+                    return ParseUid(fields[7], uid);
                 }
             }
             line = newline + 1;

@@ -328,8 +328,8 @@ protected:
                 EXPECT_EQ(connection->RequestDeadline(), deadline_) << "a piece put the refused client's end off";
             }
         }
-        EXPECT_EQ(outcome, Tarn::TarnTcpServerConnectionSupervisor::ReadOutcome::kComplete);
-        served.goesOn = connection->ServeRequest();
+        EXPECT_NE(outcome, decltype(outcome)::kWaiting);
+        served.goesOn = outcome == decltype(outcome)::kComplete && connection->ServeRequest();
         if (!served.goesOn) {
             connection->End();
             served.answer = ReadToEnd(client.Get(), 5000);
@@ -394,7 +394,13 @@ TEST_F(TcpAccessInProcess, RefusedRequestsAreReadButNeverServed) {
     // In pieces: one answer, with the request's id, and the deadline of the first piece holds.
     EXPECT_EQ(Exchange(false, false, nullptr, kEcho, 9).answer, kUserRefusedAnswer);
     // Not a request the service could parse: the refusal without id.
-    EXPECT_EQ(Exchange(false, false, nullptr, R"({"jsonrpc":"2.0","method":7,"id":"7"})").answer,
-              R"({"jsonrpc":"2.0","error":{"code":-32001,"message":"(E) Access denied: the service serves root )"
-              R"(and the members of the group kyvern only"},"id":null})");
+    const std::string withoutId = R"({"jsonrpc":"2.0","error":{"code":-32001,"message":"(E) Access denied: the )"
+                                  R"(service serves root and the members of the group kyvern only"},"id":null})";
+    EXPECT_EQ(Exchange(false, false, nullptr, R"({"jsonrpc":"2.0","method":7,"id":"7"})").answer, withoutId);
+    // A refused client is not given the room of an image: beyond 64 KiB it is answered and the connection ends.
+    const Served large =
+        Exchange(false, false, nullptr,
+                 R"({"jsonrpc":"2.0","method":"ECHO.Echo","params":{"data":")" + std::string(70000, 'x'), 16384);
+    EXPECT_EQ(large.answer, withoutId);
+    EXPECT_FALSE(large.goesOn);
 }
