@@ -282,7 +282,7 @@ TEST(TarnTcpAccessTest, GroupRuleForUserIds) {
     EXPECT_FALSE(platform::IsMachineUser(4000000000u)); // no such account
     gid_t machineGroup = 0;
     if (platform::MachineGroupId(&machineGroup) && ::geteuid() == 0) {
-        // An account of the group is a member: root's own group is not the machine's, so only by name.
+        // An ordinary account that the group does not list, neither by its own group nor by name.
         EXPECT_FALSE(platform::IsMachineUser(kOutsider));
     }
 }
