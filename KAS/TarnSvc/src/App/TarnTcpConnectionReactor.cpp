@@ -328,15 +328,20 @@ void TarnTcpConnectionReactor::AcceptAll() {
         }
         platform::UniqueFd socket(accepted);
         std::unique_lock<std::mutex> lock(mutex_);
-        if (connections_.size() >= maxConnections_) {
-            lock.unlock();
+        // Only this thread adds connections (the listening socket is armed for one thread at a time), so the
+        // count cannot grow before the connection is added below.
+        const bool full = connections_.size() >= maxConnections_;
+        lock.unlock();
+        if (full) {
             PrintLog(kLogWarning,
                      u"[ThreadID: %d] [TarnTcpConnectionReactor] [accept] [connection refused: %u connections open]",
                      CurrentThreadId(), maxConnections_);
             continue; // closed at once: the client sees the end of the connection
         }
+        // Judging the client reads the system's socket tables: not while the other threads wait for the lock.
         std::shared_ptr<Connection> connection =
             factory_->CreateConnection(std::move(socket), reinterpret_cast<const sockaddr*>(&address), size);
+        lock.lock();
         const int fd = connection->Socket();
         Entry entry;
         entry.connection = connection;
