@@ -28,6 +28,8 @@ constexpr const char* kKeyTcpReceiveBufferSize = "TarnTcpServerConnectionSupervi
 constexpr const char* kKeyTcpReceiveTimeout = "TarnTcpServerConnectionSupervisor.receivetimeout";
 constexpr const char* kKeyTcpMaxRequestSize = "TarnTcpServerConnectionSupervisor.maxrequestsize";
 constexpr const char* kKeyTcpEnabled = "TarnServerManager.tcpenabled";
+// Clients of other machines are served over TCP only when this is exactly "true".
+constexpr const char* kKeyAllowRemoteClients = "TarnServerManager.allowremoteclients";
 constexpr const char* kDefaultPort = "9000";
 // The listen backlog: connections the system holds until the server accepts them.
 constexpr const char* kDefaultMaxQueued = "256";

@@ -15,6 +15,14 @@ constexpr const char* kMachineGroup = "kyvern";
 // line says so); what the layer creates then keeps the creator's group.
 bool MachineGroupId(gid_t* gid);
 
+// True when the user may use the machine's shared state, by the rule that the machine root's folders (and so
+// the pipes, the registry and the event table under it) apply to a process: the superuser, the calling
+// process's own effective user (it makes and owns what it creates under the root), or a member of the group
+// "kyvern" (the group of the user's account, or the group lists the user's name). Without the group only the
+// first two. For servers that learn a peer's user id some other way than through the root's folders (a TCP
+// peer found in the system's socket tables). The databases are read at each call.
+bool IsMachineUser(uid_t uid);
+
 // True when the effective user is root or belongs to kyvern-admin. KYVERN_AS_USER=1 makes the calling
 // process count as an ordinary user even when it runs as root, so tests can check both sides.
 bool IsAdministrator();

@@ -3,6 +3,7 @@
 #include "platform/DebugOutput.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <grp.h>
@@ -47,6 +48,45 @@ bool MachineGroupId(gid_t* gid) {
     }
     *gid = group.gid;
     return true;
+}
+
+bool IsMachineUser(uid_t uid) {
+    if (uid == 0 || uid == ::geteuid()) {
+        return true;
+    }
+    gid_t machineGroup = 0;
+    if (!MachineGroupId(&machineGroup)) {
+        return false;
+    }
+    std::vector<char> buffer(16384);
+    struct passwd entry;
+    struct passwd* account = nullptr;
+    int error;
+    while ((error = ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &account)) == ERANGE &&
+           buffer.size() < (1u << 20)) {
+        buffer.resize(buffer.size() * 2);
+    }
+    if (error != 0 || account == nullptr) {
+        return false; // no such user: nobody vouches for it
+    }
+    if (account->pw_gid == machineGroup) {
+        return true;
+    }
+    // The account's group comes back first; the others are the groups that list the name.
+    int count = 64;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    if (::getgrouplist(account->pw_name, account->pw_gid, groups.data(), &count) < 0) {
+        groups.resize(static_cast<size_t>(count));
+        if (::getgrouplist(account->pw_name, account->pw_gid, groups.data(), &count) < 0) {
+            return false;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        if (groups[static_cast<size_t>(i)] == machineGroup) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool IsAdministrator() {

@@ -10,6 +10,11 @@
 // occurs, the server is stopped, or the request grows beyond the configured cap (answered with "-32600"
 // first).
 //
+// A refused client (TarnTcpPeerAccess) is never served: its first request is read as any other (up to 64 KiB,
+// within one receive time-out from the connection's start, however it trickles in), answered with the error
+// "-32001" and the refusal's message under the request's id, and the connection ends. Nothing of the request
+// reaches a service.
+//
 // Not thread-safe: one thread at a time works on a connection (ShutDown excepted).
 #include "ConfigurationList.h"
 
@@ -36,6 +41,12 @@ struct TcpSessionConfig {
     static TcpSessionConfig FromLists(const ConfigList& names, const ConfigList& values);
 };
 
+// Why a client is not served: the message of its answer, and the reason for the log. Empty: served.
+struct TcpRefusal {
+    std::string message;
+    std::string reason;
+};
+
 class TarnTcpServerConnectionSupervisor {
 public:
     using Clock = std::chrono::steady_clock;
@@ -47,30 +58,34 @@ public:
     };
 
     // socket: the accepted connection (blocking; receives do not wait); peer: its address as text; callerLocal:
-    // the peer is on this machine. registry is not owned and outlives the connection.
+    // the peer is on this machine; refusal: why the client is not served (empty message: served). registry is
+    // not owned and outlives the connection.
     TarnTcpServerConnectionSupervisor(platform::UniqueFd socket, std::string peer, bool callerLocal,
-                                      ITransversalContextProvider* registry, const TcpSessionConfig& config);
+                                      ITransversalContextProvider* registry, const TcpSessionConfig& config,
+                                      TcpRefusal refusal = {});
     ~TarnTcpServerConnectionSupervisor();
     TarnTcpServerConnectionSupervisor(const TarnTcpServerConnectionSupervisor&) = delete;
     TarnTcpServerConnectionSupervisor& operator=(const TarnTcpServerConnectionSupervisor&) = delete;
 
     int Socket() const { return socket_.Get(); }
-    // Logs the connection's start; once, before the first ReadAvailable.
+    // Logs the connection's start (and its refusal); once, before the first ReadAvailable.
     void Begin();
+    bool Refused() const { return !refusal_.message.empty(); }
 
     // Receives what is there, at most maxPieces receives of the receive buffer size into scratch (which has at
     // least that size), and stops at the end of a request. Never blocks.
     ReadOutcome ReadAvailable(char* scratch, int maxPieces);
     // Waits up to timeoutMs until the socket is readable (data, the peer's end or an error).
     bool WaitReadable(int timeoutMs) const;
-    // True while a request has begun and is not complete; its deadline is then RequestDeadline().
-    bool RequestInProgress() const { return buffer_ != nullptr; }
+    // True while a request has begun and is not complete, and for a refused client from its start; the
+    // deadline is then RequestDeadline().
+    bool RequestInProgress() const { return buffer_ != nullptr || Refused(); }
     // The bytes held for the request in progress (0 when none).
     size_t HeldBytes() const;
     Clock::time_point RequestDeadline() const { return deadline_; }
 
     // Processes the complete request and sends the answer, then forgets the request. False when the connection
-    // is to end (processing or sending failed). Blocks while the answer is sent.
+    // is to end (processing or sending failed, or the client is refused). Blocks while the answer is sent.
     bool ServeRequest();
 
     // Ends both directions: a worker blocked sending to this peer returns at once. Thread-safe.
@@ -80,6 +95,8 @@ public:
 
 private:
     void ForgetRequest();
+    // The refusal's answer to the request held (under its id when it has one).
+    std::string RefusalAnswer() const;
     // Sends all of text; false when the socket fails.
     bool SendAll(const std::string& text);
 
@@ -88,6 +105,7 @@ private:
     bool callerLocal_;
     ITransversalContextProvider* registry_;
     TcpSessionConfig config_;
+    TcpRefusal refusal_;
     std::unique_ptr<DataBufferManager> buffer_;
     std::unique_ptr<ServiceJsonRpcRequestSupervisor> supervisor_;
     bool typeValid_ = false;

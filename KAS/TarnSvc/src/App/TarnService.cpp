@@ -361,6 +361,7 @@ void TarnService::BuildServerLists(bool requestLogOn, ConfigList& names, ConfigL
     add(kKeyPipeReceiveBufferSize, Setting(kKeyPipeReceiveBufferSize, kDefaultReceiveBufferSize));
     add(kKeyPipeShutdownTimeout, Setting(kKeyPipeShutdownTimeout, kDefaultShutdownTimeout));
     add(kKeyBindAddress, Setting(kKeyBindAddress, kDefaultBindAddress));
+    add(kKeyAllowRemoteClients, Setting(kKeyAllowRemoteClients, kFalse));
     add(kKeyTcpMaxRequestSize, Setting(kKeyTcpMaxRequestSize, kDefaultMaxRequestSize));
     add(kKeyPipeMaxRequestSize, Setting(kKeyPipeMaxRequestSize, kDefaultMaxRequestSize));
     add(kKeyMaxConnections, Setting(kKeyMaxConnections, kDefaultMaxConnections));

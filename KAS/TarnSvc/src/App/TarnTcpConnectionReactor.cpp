@@ -328,15 +328,20 @@ void TarnTcpConnectionReactor::AcceptAll() {
         }
         platform::UniqueFd socket(accepted);
         std::unique_lock<std::mutex> lock(mutex_);
-        if (connections_.size() >= maxConnections_) {
-            lock.unlock();
+        // Only this thread adds connections (the listening socket is armed for one thread at a time), so the
+        // count cannot grow before the connection is added below.
+        const bool full = connections_.size() >= maxConnections_;
+        lock.unlock();
+        if (full) {
             PrintLog(kLogWarning,
                      u"[ThreadID: %d] [TarnTcpConnectionReactor] [accept] [connection refused: %u connections open]",
                      CurrentThreadId(), maxConnections_);
             continue; // closed at once: the client sees the end of the connection
         }
+        // Judging the client reads the system's socket tables: not while the other threads wait for the lock.
         std::shared_ptr<Connection> connection =
             factory_->CreateConnection(std::move(socket), reinterpret_cast<const sockaddr*>(&address), size);
+        lock.lock();
         const int fd = connection->Socket();
         Entry entry;
         entry.connection = connection;
@@ -347,6 +352,12 @@ void TarnTcpConnectionReactor::AcceptAll() {
         const uint32_t generation = entry.generation;
         connections_.emplace(fd, std::move(entry));
         connection->Begin();
+        if (connection->RequestInProgress()) {
+            // A refused client: its time to send the request runs from now.
+            deadlines_.emplace(connection->RequestDeadline(), fd);
+            deadlineOf_[fd] = connection->RequestDeadline();
+            WakeLeaderBeforeNoLock(connection->RequestDeadline());
+        }
         if (!Arm(fd, generation, true)) {
             PrintLog(kLogError,
                      u"[ThreadID: %d] [TarnTcpConnectionReactor] [accept] [cannot wait for the connection: %S]",

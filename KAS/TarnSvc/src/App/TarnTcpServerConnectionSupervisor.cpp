@@ -7,16 +7,25 @@
 #include "ServiceJsonRpcRequestSupervisor.h"
 #include "TarnKeys.h"
 #include "TarnMemory.h"
+#include "TarnTcpPeerAccess.h"
 
 #include <Poco/Exception.h>
 #include <Poco/Net/NetException.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
 
 namespace Tarn {
+
+namespace {
+
+// The most a refused client may send before its answer: a request, not an image.
+constexpr size_t kRefusedRequestCap = 65536;
+
+} // namespace
 
 TcpSessionConfig TcpSessionConfig::FromLists(const ConfigList& names, const ConfigList& values) {
     TcpSessionConfig config;
@@ -36,9 +45,15 @@ TcpSessionConfig TcpSessionConfig::FromLists(const ConfigList& names, const Conf
 TarnTcpServerConnectionSupervisor::TarnTcpServerConnectionSupervisor(platform::UniqueFd socket, std::string peer,
                                                                      bool callerLocal,
                                                                      ITransversalContextProvider* registry,
-                                                                     const TcpSessionConfig& config)
+                                                                     const TcpSessionConfig& config, TcpRefusal refusal)
     : socket_(std::move(socket)), peer_(std::move(peer)), callerLocal_(callerLocal), registry_(registry),
-      config_(config) {}
+      config_(config), refusal_(std::move(refusal)) {
+    if (Refused()) {
+        // One receive time-out for the whole request, not for each piece: a refused client holds its socket no
+        // longer than that.
+        deadline_ = Clock::now() + std::chrono::milliseconds(config_.receiveTimeoutMs);
+    }
+}
 
 TarnTcpServerConnectionSupervisor::~TarnTcpServerConnectionSupervisor() {
     End();
@@ -47,6 +62,10 @@ TarnTcpServerConnectionSupervisor::~TarnTcpServerConnectionSupervisor() {
 void TarnTcpServerConnectionSupervisor::Begin() {
     PrintLog(kLogInformation, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Client connection from] [%S]",
              CurrentThreadId(), peer_);
+    if (Refused()) {
+        PrintLog(kLogWarning, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Client refused] [%S] [%S]",
+                 CurrentThreadId(), peer_, refusal_.reason);
+    }
     PrintLog(kLogDebug, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [run] [begin client session]",
              CurrentThreadId());
 }
@@ -83,17 +102,22 @@ TarnTcpServerConnectionSupervisor::ReadOutcome TarnTcpServerConnectionSupervisor
         }
         PrintLog(kLogDebug, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [run] [read %d bytes]",
                  CurrentThreadId(), static_cast<int>(got));
-        if (buffer_->GetBuffer().size() + static_cast<size_t>(got) > config_.maxRequestSize) {
+        const size_t cap = Refused() ? std::min<size_t>(kRefusedRequestCap, config_.maxRequestSize)
+                                     : static_cast<size_t>(config_.maxRequestSize);
+        if (buffer_->GetBuffer().size() + static_cast<size_t>(got) > cap) {
             PrintLog(kLogError,
                      u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [run] [request larger than %u bytes]",
                      CurrentThreadId(), config_.maxRequestSize);
             // The reactor does not wait for a peer that does not read: what does not fit now is dropped.
-            const std::string answer = ServiceJsonRpcRequestSupervisor::BuildErrorResponse(kCodeInvalidRequest);
+            const std::string answer =
+                Refused() ? RefusalAnswer() : ServiceJsonRpcRequestSupervisor::BuildErrorResponse(kCodeInvalidRequest);
             ::send(socket_.Get(), answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
             return ReadOutcome::kEnd;
         }
         buffer_->Append(scratch, static_cast<size_t>(got));
-        deadline_ = Clock::now() + std::chrono::milliseconds(config_.receiveTimeoutMs);
+        if (!Refused()) {
+            deadline_ = Clock::now() + std::chrono::milliseconds(config_.receiveTimeoutMs);
+        }
 
         PrintLog(kLogDebug, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Check if request type is valid]",
                  CurrentThreadId());
@@ -125,7 +149,31 @@ size_t TarnTcpServerConnectionSupervisor::HeldBytes() const {
     return buffer_ ? buffer_->GetBuffer().capacity() : 0;
 }
 
+std::string TarnTcpServerConnectionSupervisor::RefusalAnswer() const {
+    RpcFields request;
+    const bool parsed = buffer_ && ServiceJsonRpcRequestSupervisor::DeserializeRpcRequest(buffer_->GetBuffer(),
+                                                                                          request) == kCodeSuccess;
+    RpcFields answer;
+    answer[kRpcCode] = kCodeAccessDenied;
+    answer[kRpcMessage] = refusal_.message;
+    answer[kRpcId] = parsed ? request[kRpcId] : std::string();
+    return ServiceJsonRpcRequestSupervisor::BuildRpcResponse(ServiceJsonRpcRequestSupervisor::kResponseError, answer,
+                                                             !parsed);
+}
+
 bool TarnTcpServerConnectionSupervisor::ServeRequest() {
+    if (Refused()) {
+        const std::string answer = RefusalAnswer();
+        PrintLog(kLogInformation,
+                 u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Send request response] [%d bytes] [%S]",
+                 CurrentThreadId(), answer.size(), answer);
+        ForgetRequest();
+        if (!SendAll(answer)) {
+            PrintLog(kLogError, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Process request] [fail] [%S]",
+                     CurrentThreadId(), std::string("send failed: ") + std::strerror(errno));
+        }
+        return false; // the connection ends after its one answer
+    }
     bool served = false;
     try {
         if (config_.logRequest) {

@@ -1,6 +1,7 @@
 #include "TarnTcpServerConnectionSupervisorFactory.h"
 
 #include "CallerOrigin.h"
+#include "TarnKeys.h"
 
 #include <Poco/Exception.h>
 #include <Poco/Net/SocketAddress.h>
@@ -11,8 +12,10 @@
 namespace Tarn {
 
 TarnTcpServerConnectionSupervisorFactory::TarnTcpServerConnectionSupervisorFactory(
-    ITransversalContextProvider* registry, const ConfigList& names, const ConfigList& values)
-    : registry_(registry), names_(names), values_(values), config_(TcpSessionConfig::FromLists(names, values)) {}
+    ITransversalContextProvider* registry, const ConfigList& names, const ConfigList& values,
+    TarnTcpPeerAccess::MachineUserCheck isMachineUser)
+    : registry_(registry), names_(names), values_(values), config_(TcpSessionConfig::FromLists(names, values)),
+      access_(ConfigText(names, values, kKeyAllowRemoteClients, kFalse) == kTrue, std::move(isMachineUser)) {}
 
 std::shared_ptr<TarnTcpServerConnectionSupervisor>
 TarnTcpServerConnectionSupervisorFactory::CreateConnection(platform::UniqueFd socket, const sockaddr* peer,
@@ -29,8 +32,15 @@ TarnTcpServerConnectionSupervisorFactory::CreateConnection(platform::UniqueFd so
     } catch (const Poco::Exception&) {
         callerLocal = false;
     }
+    uint32_t uid = 0;
+    const TcpPeerVerdict verdict = access_.Judge(socket.Get(), peer, &uid);
+    TcpRefusal refusal;
+    if (verdict != TcpPeerVerdict::kServed) {
+        refusal.message = verdict == TcpPeerVerdict::kRemoteRefused ? kMessageRemoteRefused : kMessageUserRefused;
+        refusal.reason = TarnTcpPeerAccess::Reason(verdict, uid);
+    }
     return std::make_shared<TarnTcpServerConnectionSupervisor>(std::move(socket), std::move(peerText), callerLocal,
-                                                               registry_, config_);
+                                                               registry_, config_, std::move(refusal));
 }
 
 } // namespace Tarn
