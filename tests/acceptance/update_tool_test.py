@@ -209,12 +209,14 @@ class UpdateToolClosingAndFailures(unittest.TestCase):
         s.process = m.processes.start([os.path.join(m.bin, "UpdateStation")], env=env, cwd=m.work,
                                       stdout=s.console, stderr=subprocess.STDOUT)
         s.app = a11y.application("UpdateStation", 60)
-        s.button("Next").press()
-        next_button = s.button("Next")
+        first_next = s.button("Next")
+        first_next.press()
+        # The first page's button stays in the tree: the way forward is the next page's, once it shows.
+        s.wait(lambda w: not any(n.showing and n.name == "Make sure that the printer is switched on before "
+                                 "starting this wizard." for top in w for n in top.walk()), 30, "the second page")
         s.wait(lambda w: [n for top in w for n in top.find_all("push button", "Next") if n.showing and n.enabled],
                30, "the way forward")
-        next_button = s.button("Next")
-        next_button.press()
+        s.button("Next").press()
         s.wait(lambda w: any(n.shown_text() == "The installer could not be started." for top in w
                              for n in top.walk() if n.showing), 30, "the installer's error")
         s.keep("installer-error")
