@@ -122,13 +122,36 @@ class WizardSession:
         self.texts_by_id = self._messages(self.language)
         if before_start:
             before_start(self)
-        self.output = open(os.path.join(self.machine.root, "log", program + "-console.log"), "w")
-        self.process = self.machine.processes.start([os.path.join(self.machine.bin, program), *args],
+        self.output = open(os.path.join(self.machine.root, "log", program + "-console.log"), "a")
+        self.process = None
+        self.start(args)
+
+    def start(self, args):
+        """Starts the program (again, once the last run has ended) and waits for its window."""
+        if self.process is not None and self.process.poll() is None:
+            raise AssertionError("the wizard still runs")
+        self.process = self.machine.processes.start([os.path.join(self.machine.bin, self.program), *args],
                                                     env=dict(self.machine.env, **self.desktop.env),
                                                     cwd=self.machine.work, stdout=self.output,
                                                     stderr=subprocess.STDOUT)
-        self.app = a11y.application(program, 60)
+        self.app = self._application(60)
         self.wait(lambda w: self.frame(w) is not None, 60, "the wizard's window")
+
+    def _application(self, timeout):
+        # The accessible application of this run (an ended run may still be listed for a moment).
+        pid = self.process.pid
+        return kyvrig.wait_for(lambda: self._listed(pid), timeout, "the wizard in the accessibility tree", 0.2)
+
+    def _listed(self, pid):
+        desktop = a11y.pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            try:
+                if app is not None and app.name == self.program and app.get_process_id() == pid:
+                    return app
+            except Exception:  # an application that has just gone
+                continue
+        return None
 
     # The wizard's data.
 
@@ -243,16 +266,21 @@ class WizardSession:
         self.wait(enabled, timeout, "the button %r enabled" % text)
         found[0].press()
 
-    def focus_frame(self):
-        frame = self.frame()
-        if frame is None:
-            raise AssertionError("the wizard's window is not shown")
-        banner = [n for n in self.shown(frame) if n.role == "label"]
-        a11y.click(banner[0] if banner else frame)
+    def window_showing(self, text, windows=None):
+        """The top-level window that shows a label of that text (the wait box, a dialog), or None."""
+        for top in windows if windows is not None else self.windows():
+            if top is not self.frame([top]) and self.find([top], "label", text) is not None:
+                return top
+        return None
 
-    def escape(self):
-        """The Escape key in the wizard's window."""
-        self.focus_frame()
+    def escape(self, window=None):
+        """The Escape key in the wizard's window, or in the given window of the wizard (its wait box, a dialog):
+        the pointer is put on it first, so that the key goes there."""
+        target = window if window is not None else self.frame()
+        if target is None:
+            raise AssertionError("the wizard's window is not shown")
+        labels = [n for n in self.shown(target) if n.role == "label"]
+        a11y.click(labels[0] if labels else target)
         a11y.keys("Escape")
 
     def window_id(self):
