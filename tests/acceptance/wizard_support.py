@@ -267,9 +267,11 @@ class WizardSession:
         found[0].press()
 
     def window_showing(self, text, windows=None):
-        """The top-level window that shows a label of that text (the wait box, a dialog), or None."""
+        """The top-level window other than the wizard's that shows a label beginning with that text (the wait
+        box, with or without its progress, a dialog), or None."""
         for top in windows if windows is not None else self.windows():
-            if top is not self.frame([top]) and self.find([top], "label", text) is not None:
+            if self.frame([top]) is None and \
+                    self.find([top], "label", predicate=lambda n: n.name.startswith(text)) is not None:
                 return top
         return None
 

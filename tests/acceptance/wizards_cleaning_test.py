@@ -179,8 +179,25 @@ class WizLaminatorCentreArabic(unittest.TestCase):
     def tearDownClass(cls):
         cls.s.close()
 
-    def test_runs_to_its_last_page(self):
-        run_to_the_end(self, self.s, ["71", "72", "73"])
+    def test_runs_to_its_last_page_and_holds_escape_while_it_laminates(self):
+        s = self.s
+        s.wait_page(s.text("71"))
+        assert_readable(self, s)
+        s.press(s.text("1"))
+        s.wait_page(s.text("72"), 60)
+        # A lamination that lasts: Escape and the window's close while it runs leave the wizard at its work.
+        s.machine.emulator_request({"op": "set_lamination", "ms": 8000})
+        try:
+            s.press(s.text("1"))
+            s.wait(lambda w: s.window_showing(s.text("20"), w), 60, "the lamination's wait box")
+            s.escape()
+            s.close_window()
+            s.keep("lamination-running")
+            s.wait_page(s.text("73"), 120)
+        finally:
+            s.machine.emulator_request({"op": "set_lamination", "ms": 100})
+        self.assertTrue(s.running(), "the wizard ended while it laminated")
+        run_to_the_end(self, s, ["73"])
 
 
 if __name__ == "__main__":
