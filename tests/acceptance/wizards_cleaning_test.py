@@ -98,19 +98,14 @@ class WizDeepCleanDirect(unittest.TestCase):
         m.emulator_request({"op": "set_bare_status", "on": True})
         try:
             s.press(s.text("1"))
-            s.wait(lambda w: s.find(w, "push button", s.text("31")) or s.find(w, "push button", s.text("35")),
-                   120, "the card check's complaint")
+            s.wait(lambda w: s.window_showing(s.text("30"), w), 120, "the card check's error")
             s.keep("no-status-frame")
-            self.assertNotEqual(s.page_title(), s.text("74"), "the check passed without a status")
+            self.assertEqual(s.page_title(), s.text("73"), "the check passed without a status")
         finally:
             m.emulator_request({"op": "set_bare_status", "on": False})
             m.emulator_request({"op": "set_frames", "on": True})
-        if s.button(s.text("31")) is not None:
-            s.press(s.text("31"))
-            self.assertNotEqual(s.wait_exit(60), 0)
-        else:
-            s.press(s.text("36"))
-            s.press(s.text("3"))
+        s.press(s.text("31"))
+        self.assertNotEqual(s.wait_exit(60), 0)
 
 
 class WizDeepCleanCentreArabic(unittest.TestCase):

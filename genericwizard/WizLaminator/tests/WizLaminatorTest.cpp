@@ -282,6 +282,7 @@ TEST_F(WzLaminator, StopsAndFailures) {
     EXPECT_EQ(Events("ERROR"), std::vector<int>{17});
     EXPECT_EQ(CardCommands(), (std::vector<std::string>{"Si", "Se", "Scs"}));
     EXPECT_TRUE(Closed());
+    EXPECT_EQ(frame_->ExitCode(), wizard::MainWizardFrameUI::kExitFailed);
 }
 
 TEST_F(WzLaminator, WaitsForTheEndOfEachLamination) {
