@@ -2,6 +2,13 @@
 #include "WizardProgram.h"
 
 int main(int argc, char** argv) {
-    const wizard::WizardProgramInfo info = {"wizclean.dat", "KASWIZCLEAN", u"Cleaning Wizard", 1, 5, 4, false};
+    wizard::WizardProgramInfo info;
+    info.settingsFile = "wizclean.dat";
+    info.debugSwitch = "KASWIZCLEAN";
+    info.name = u"Cleaning Wizard";
+    info.maxArguments = 1;
+    info.pagesWithSelection = 5;
+    info.pagesWithoutSelection = 4;
+    info.checkRights = false;
     return wizard::RunWizardProgram(argc, argv, info);
 }

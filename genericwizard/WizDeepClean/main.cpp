@@ -43,6 +43,9 @@ int main(int argc, char** argv) {
         if (frame->Initialize()) {
             frame->show();
             exitCode = QApplication::exec();
+            if (exitCode == 0) {
+                exitCode = frame->ExitCode();
+            }
         }
     }
     logger->Log(u"[%s] Exit entry point of the Advanced Cleaning Wizard {%s}", wizard::kLevelInfo, u"main");

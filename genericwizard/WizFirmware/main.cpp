@@ -4,8 +4,14 @@
 
 int main(int argc, char** argv) {
     wizard::FirmwareWizardData data;
-    wizard::WizardProgramInfo info = {
-        "wizfirmware.dat", "KASWIZFIRMWARE", u"LCD Download Firmware Wizard", 2, 5, 4, true};
+    wizard::WizardProgramInfo info;
+    info.settingsFile = "wizfirmware.dat";
+    info.debugSwitch = "KASWIZFIRMWARE";
+    info.name = u"LCD Download Firmware Wizard";
+    info.maxArguments = 2;
+    info.pagesWithSelection = 5;
+    info.pagesWithoutSelection = 4;
+    info.checkRights = true;
     info.start = [&data](const QStringList& arguments) {
         data.firmwarePath = wizard::FirmwarePathArgument(arguments);
         wizard::FirmwareWizardData::Install(&data);

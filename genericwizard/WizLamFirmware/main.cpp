@@ -4,8 +4,14 @@
 
 int main(int argc, char** argv) {
     wizard::FirmwareWizardData data;
-    wizard::WizardProgramInfo info = {
-        "wizlamfirmware.dat", "KASWIZLAMFIRMWARE", u"Laminator Download Firmware Wizard", 2, 4, 3, true};
+    wizard::WizardProgramInfo info;
+    info.settingsFile = "wizlamfirmware.dat";
+    info.debugSwitch = "KASWIZLAMFIRMWARE";
+    info.name = u"Laminator Download Firmware Wizard";
+    info.maxArguments = 2;
+    info.pagesWithSelection = 4;
+    info.pagesWithoutSelection = 3;
+    info.checkRights = true;
     info.start = [&data](const QStringList& arguments) {
         data.firmwarePath = wizard::FirmwarePathArgument(arguments);
         wizard::FirmwareWizardData::Install(&data);

@@ -2,7 +2,13 @@
 #include "WizardProgram.h"
 
 int main(int argc, char** argv) {
-    const wizard::WizardProgramInfo info = {
-        "wizlcdcalib.dat", "KASWIZLCDCALIB", u"Calibration LCD Wizard", 2, 3, 2, true};
+    wizard::WizardProgramInfo info;
+    info.settingsFile = "wizlcdcalib.dat";
+    info.debugSwitch = "KASWIZLCDCALIB";
+    info.name = u"Calibration LCD Wizard";
+    info.maxArguments = 2;
+    info.pagesWithSelection = 3;
+    info.pagesWithoutSelection = 2;
+    info.checkRights = true;
     return wizard::RunWizardProgram(argc, argv, info);
 }

@@ -2,6 +2,14 @@
 #include "WizardProgram.h"
 
 int main(int argc, char** argv) {
-    const wizard::WizardProgramInfo info = {"wizlogs.dat", "KASWIZLOGS", u"Log Wizard", 1, 5, 4, true, true};
+    wizard::WizardProgramInfo info;
+    info.settingsFile = "wizlogs.dat";
+    info.debugSwitch = "KASWIZLOGS";
+    info.name = u"Log Wizard";
+    info.maxArguments = 1;
+    info.pagesWithSelection = 5;
+    info.pagesWithoutSelection = 4;
+    info.checkRights = true;
+    info.withoutPrinter = true;
     return wizard::RunWizardProgram(argc, argv, info);
 }

@@ -2,6 +2,13 @@
 #include "WizardProgram.h"
 
 int main(int argc, char** argv) {
-    const wizard::WizardProgramInfo info = {"wizmagnetic.dat", "KASWIZMAGNETIC", u"Magnetic Wizard", 1, 7, 6, true};
+    wizard::WizardProgramInfo info;
+    info.settingsFile = "wizmagnetic.dat";
+    info.debugSwitch = "KASWIZMAGNETIC";
+    info.name = u"Magnetic Wizard";
+    info.maxArguments = 1;
+    info.pagesWithSelection = 7;
+    info.pagesWithoutSelection = 6;
+    info.checkRights = true;
     return wizard::RunWizardProgram(argc, argv, info);
 }

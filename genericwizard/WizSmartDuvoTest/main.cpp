@@ -2,7 +2,13 @@
 #include "WizardProgram.h"
 
 int main(int argc, char** argv) {
-    const wizard::WizardProgramInfo info = {
-        "wizsmartcardtest.dat", "KASWIZSMARTCARDTEST", u"Test PCSC Activation Wizard", 1, 7, 6, true};
+    wizard::WizardProgramInfo info;
+    info.settingsFile = "wizsmartcardtest.dat";
+    info.debugSwitch = "KASWIZSMARTCARDTEST";
+    info.name = u"Test PCSC Activation Wizard";
+    info.maxArguments = 1;
+    info.pagesWithSelection = 7;
+    info.pagesWithoutSelection = 6;
+    info.checkRights = true;
     return wizard::RunWizardProgram(argc, argv, info);
 }

@@ -47,8 +47,14 @@ bool ConcreteWizardActionPageIterator::isHelpHidden() const {
 QString ConcreteWizardActionPageIterator::getUrlHelpID() const {
     return Current()->getUrlHelpID();
 }
+// A page that completed moves the list on while its task may still be ending: any page's work counts.
 bool ConcreteWizardActionPageIterator::isActionRunning() const {
-    return Current()->isActionRunning();
+    for (int i = 0; i < count_; ++i) {
+        if (pages_[i].page && pages_[i].page->isActionRunning()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // While an action runs, a click that came before the wait dialog covered the window is refused.

@@ -23,7 +23,7 @@ public:
     virtual void abortAction() = 0;
     virtual bool isHelpHidden() const = 0;
     virtual QString getUrlHelpID() const = 0;
-    // True while the current page's action runs.
+    // True while a page's action runs.
     virtual bool isActionRunning() const = 0;
 
 signals:

@@ -17,6 +17,7 @@
 #include <platform/MachineRoot.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -40,6 +41,9 @@ constexpr const char* kLanguageFile = "QluiLng.xml";
 constexpr const char* kFallbackLanguage = "en";
 constexpr const char* kSettingsApplication = "KAS";
 constexpr const char* kSettingsGroup = "User";
+// The printer-selection page's title, and the title the first working step carries beside it.
+constexpr const char* kSelectionTitleId = "70";
+constexpr const char* kFirstStepTitleId = "71";
 
 const char* kStepTreeStyle =
     "QTreeWidget {border:0;background-color: transparent;}"
@@ -231,7 +235,7 @@ void MainWizardFrameUI::CreateWidgets() {
     pages_ = WAPIteratorBuilder::Build(this, pageStack_, logger_, services_.get(), &context_, settings_, pageCount_);
     iterator_ = FactoryWizardActionPageIterator::Build(this, pageStack_, logger_, services_.get(), &context_,
                                                        pages_.get(), pageCount_);
-    connect(iterator_.get(), &IWizardActionPageIterator::exitWizard, this, &QDialog::close);
+    connect(iterator_.get(), &IWizardActionPageIterator::exitWizard, this, [this] { EndWizard(kExitFailed); });
     connect(iterator_.get(), &IWizardActionPageIterator::nextDone, this, &MainWizardFrameUI::onNextDone);
     connect(iterator_.get(), &IWizardActionPageIterator::previousDone, this, &MainWizardFrameUI::onPreviousDone);
     connect(iterator_.get(), &IWizardActionPageIterator::abortDone, this, &MainWizardFrameUI::onAbortDone);
@@ -336,6 +340,59 @@ void MainWizardFrameUI::refresh() {
     next_->setHidden(iterator_->isNextHidden());
     abort_->setHidden(iterator_->isAbortHidden());
     help_->setHidden(iterator_->isHelpHidden());
+    CloseIfPending();
+}
+
+bool MainWizardFrameUI::ActionRunning() const {
+    return iterator_ && iterator_->isActionRunning();
+}
+
+void MainWizardFrameUI::EndWizard(int exitCode) {
+    if (exitCode != kExitDone) {
+        exitCode_ = exitCode;
+    }
+    if (ActionRunning()) {
+        // Closed behind the page's work (an error dialog shown from it, a stopped run): the window goes once the
+        // work has ended, so the dialog stays readable and no work is left without a window.
+        closePending_ = true;
+        return;
+    }
+    close();
+}
+
+void MainWizardFrameUI::CloseIfPending() {
+    if (closePending_ && !ActionRunning()) {
+        closePending_ = false;
+        close();
+    }
+}
+
+void MainWizardFrameUI::reject() {
+    if (ActionRunning()) {
+        return;
+    }
+    QDialog::reject();
+}
+
+void MainWizardFrameUI::closeEvent(QCloseEvent* event) {
+    if (ActionRunning()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+QString MainWizardFrameUI::PageTitle(int i) const {
+    if (!pages_ || i < 0 || i >= pageCount_ || !pages_[i].page) {
+        return QString();
+    }
+    QString id = pages_[i].page->getTitleID();
+    // Without the printer-selection page the first step takes the selection page's title ID; it shows the title
+    // that step has beside the selection page, so the list names no step that is not there.
+    if (!context_.selectPrinter && !options_.withoutPrinter && id == kSelectionTitleId) {
+        id = kFirstStepTitleId;
+    }
+    return Text(id);
 }
 
 void MainWizardFrameUI::onSpecialRefreshUI() {
@@ -352,6 +409,7 @@ void MainWizardFrameUI::onNextClicked() {
         return;
     }
     iterator_->startAction();
+    CloseIfPending();
 }
 
 void MainWizardFrameUI::onPreviousClicked() {
@@ -381,7 +439,7 @@ void MainWizardFrameUI::ShowView(QWidget* view) {
         font.setWeight(75);
         item->setFont(0, font);
     }
-    subtitle_->setText(Text(pages_[currentIndex_].page->getTitleID()));
+    subtitle_->setText(PageTitle(currentIndex_));
     refresh();
 }
 
@@ -397,8 +455,9 @@ void MainWizardFrameUI::onAbortDone() {
     close();
 }
 
+// A page's exitWizard(): its run stopped before the wizard's work was done.
 void MainWizardFrameUI::quit() {
-    close();
+    EndWizard(kExitFailed);
 }
 
 void MainWizardFrameUI::onHelpClicked() {
@@ -413,14 +472,14 @@ void MainWizardFrameUI::onHelpClicked() {
 void MainWizardFrameUI::retranslateUI() {
     setWindowTitle(Text("7"));
     title_->setText(Text("6"));
-    subtitle_->setText(Text("70"));
+    subtitle_->setText(PageTitle(currentIndex_));
     next_->setText(Text("1"));
     previous_->setText(Text("2"));
     abort_->setText(Text("3"));
     help_->setText(Text("4"));
     for (int i = 0; i < pageStack_->count() && i < pageCount_; ++i) {
         QTreeWidgetItem* item = stepTree_->topLevelItem(i);
-        const QString title = Text(pages_[i].page->getTitleID());
+        const QString title = PageTitle(i);
         item->setText(0, QString::number(i + 1) + ". " + title);
         item->setToolTip(0, title);
     }

@@ -34,6 +34,10 @@ class MainWizardFrameUI : public QDialog, public IWizardFrame {
     Q_OBJECT
 public:
     static constexpr int kMaxPrinterNameLength = 120;
+    // The program's exit code after the window closed: the wizard came to its end or the user closed it, or
+    // it was ended by an error or by a run that stopped.
+    static constexpr int kExitDone = 0;
+    static constexpr int kExitFailed = 2;
 
     // settings stays the caller's; the frame writes "PrnName" into it. Only stores its arguments.
     MainWizardFrameUI(ILogger* logger, const QStringList& arguments, const QString& appPath, SettingsMap* settings,
@@ -79,6 +83,9 @@ public:
     QLabel* TitleLabel() const { return title_; }
     QHBoxLayout* ButtonBar() const { return buttonBar_; }
     QString Language() const { return language_.value("LanguageID"); }
+    int ExitCode() const { return exitCode_; }
+    // The text of page i's title as the step list and the banner show it.
+    QString PageTitle(int i) const;
 
 signals:
     void refreshUI();
@@ -94,8 +101,17 @@ public slots:
     void onAbortDone();
     void quit();
     void onHelpClicked();
+    // Ends the wizard with that exit code: at once, or as soon as the page's work has finished.
+    void EndWizard(int exitCode);
+
+protected:
+    // Escape and the title bar's close button are held while a page works.
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    bool ActionRunning() const;
+    void CloseIfPending();
     void ReadParameters(const QStringList& arguments);
     void LoadLanguage();
     void CreateWidgets();
@@ -136,6 +152,8 @@ private:
     QLabel* banner_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;
+    int exitCode_ = kExitDone;
+    bool closePending_ = false;
 };
 
 } // namespace wizard

@@ -134,7 +134,16 @@ bool PortmemCommLayer::ReadStatus(uint8_t* status) {
         Close();
         return false;
     }
-    ParseStatusReply(reply, length < sizeof(reply) ? length : sizeof(reply), lastStatus_);
+    const bool framed = ParseStatusReply(reply, length < sizeof(reply) ? length : sizeof(reply), lastStatus_);
+    if (!framed) {
+        // An answer without its status frame tells nothing of the printer: it is no reading.
+        if (logger_) {
+            logger_->Log(u"[%s] [PortmemCommLayer] [no status frame] {%s}", kLevelDebug,
+                         u"wizard::PortmemCommLayer::ReadStatus");
+        }
+        Close();
+        return false;
+    }
     std::memcpy(status, lastStatus_, kRawStatusSize);
     return true;
 }
@@ -157,17 +166,17 @@ bool PortmemCommLayer::Close() {
     return closed;
 }
 
-void PortmemCommLayer::ParseStatusReply(const uint8_t* reply, size_t length, uint8_t* block) {
+bool PortmemCommLayer::ParseStatusReply(const uint8_t* reply, size_t length, uint8_t* block) {
     const void* zero = std::memchr(reply, 0, length);
     if (!zero) {
-        return;
+        return false;
     }
     const size_t n = static_cast<size_t>(static_cast<const uint8_t*>(zero) - reply);
     // Whether the bytes [from, from + count) after the zero lie inside the reply.
     auto inside = [&](size_t from, size_t count) { return n + from + count <= length; };
     if (!inside(kMainMarker, 1) || reply[n + kMainMarker] != kMainMarkerValue || !inside(kSessionMarker, 1) ||
         reply[n + kSessionMarker] != kSessionMarkerValue || !inside(kMainStart, kMainSize)) {
-        return;
+        return false;
     }
     uint8_t parsed[kRawStatusSize] = {};
     std::memcpy(parsed, reply + n + kMainStart, kMainSize);
@@ -184,6 +193,7 @@ void PortmemCommLayer::ParseStatusReply(const uint8_t* reply, size_t length, uin
         announced = (target[0] & 0x80) != 0;
     }
     std::memcpy(block, parsed, kRawStatusSize);
+    return true;
 }
 
 } // namespace wizard

@@ -26,7 +26,8 @@ public:
     bool Open(const QString& printerName) override;
     bool Write(const void* data, uint32_t length) override;
     bool Read(void* buffer, uint32_t size, uint32_t* count) override;
-    // Always waits kStatusTimeoutMs; a failed or timed-out read closes the layer.
+    // Always waits kStatusTimeoutMs; a failed or timed-out read, or a reply without its status frame, closes
+    // the layer.
     bool ReadStatus(uint8_t* status) override;
     bool Close() override;
     void SetTimeout(uint32_t ms) override { timeout_ = ms; }
@@ -34,8 +35,9 @@ public:
 
     // Updates block (kRawStatusSize bytes) from a status reply: text, its zero byte, then the binary status
     // (0x10 + 16 bytes, 0x02 + session, then up to four 0x04-marked extension words announced by their chain
-    // bits). A reply without a well-formed main block leaves block as it was; absent extensions read as zeros.
-    static void ParseStatusReply(const uint8_t* reply, size_t length, uint8_t* block);
+    // bits). False for a reply without a well-formed main block, which leaves block as it was; absent
+    // extensions read as zeros.
+    static bool ParseStatusReply(const uint8_t* reply, size_t length, uint8_t* block);
 
 private:
     bool SendCommand(const char* text);

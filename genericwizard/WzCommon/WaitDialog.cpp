@@ -7,6 +7,7 @@
 #include "WizardUtils.h"
 
 #include <QBitmap>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -138,6 +139,10 @@ void WaitDialog::SetButtonVisible(bool visible) {
     if (initialized_) {
         button_->setVisible(visible);
     }
+}
+
+void WaitDialog::closeEvent(QCloseEvent* event) {
+    event->ignore();
 }
 
 void WaitDialog::ForceShow() {

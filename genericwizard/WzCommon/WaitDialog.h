@@ -6,6 +6,7 @@
 #include <QTimer>
 
 class ChaseWidget;
+class QCloseEvent;
 class IResourceManager;
 class QHBoxLayout;
 class QLabel;
@@ -46,6 +47,11 @@ signals:
 public slots:
     void ForceShow();
     void onButtonClicked();
+
+protected:
+    // Only Hide takes the box away: Escape and a close request leave it up while the work goes on.
+    void reject() override {}
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void ApplyBackground();

@@ -53,6 +53,9 @@ int RunWizardProgram(int argc, char** argv, const WizardProgramInfo& info) {
         if (frame->Initialize()) {
             frame->show();
             exitCode = QApplication::exec();
+            if (exitCode == 0) {
+                exitCode = frame->ExitCode();
+            }
         }
     }
     if (info.end) {

@@ -98,7 +98,7 @@ TEST_F(WzDeepClean, ScreenshotsOfEveryPageBothDirections) {
                 EXPECT_TRUE(view->page()->mainFrame()->toPlainText().contains(QString("[3/%1]").arg(language)));
             }
             EXPECT_TRUE(frame_->NextButton()->isVisible());
-            EXPECT_EQ(frame_->SubtitleLabel()->text().isEmpty(), false);
+            ExpectWindowTexts(language);
             const QImage shot = frame_->grab().toImage();
             shot.save(TestOutputDir() + QString("/page%1-%2.png").arg(index).arg(language));
             EXPECT_EQ(shot.size(), QSize(640, 480));
@@ -117,6 +117,9 @@ TEST_F(WzDeepClean, WithoutSelectionFromTheCommandLine) {
     EXPECT_EQ(frame_->PageCount(), 6);
     EXPECT_EQ(frame_->GetStepTree()->topLevelItemCount(), 6);
     EXPECT_EQ(frame_->Pages()[0].page->getTitleID(), "70");
+    // The list and the banner name the first step shown, not the printer selection that is left out.
+    EXPECT_EQ(frame_->GetStepTree()->topLevelItem(0)->text(0), "1. Prepare the printer");
+    EXPECT_EQ(frame_->SubtitleLabel()->text(), "Prepare the printer");
     EXPECT_FALSE(frame_->PreviousButton()->isVisible());
     auto* view = frame_->PageStack()->currentWidget()->findChild<QWebView*>();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->page()->mainFrame()->toPlainText().isEmpty(); }, 5000));
@@ -290,6 +293,41 @@ TEST_F(WzDeepClean, AbortAsksAndNavigationWaitsForTheAction) {
     dialogs_.questionAnswers = {true};
     QTest::mouseClick(frame_->AbortButton(), Qt::LeftButton);
     EXPECT_TRUE(Closed());
+}
+
+TEST_F(WzDeepClean, EscapeAndCloseAreHeldWhileAPageWorks) {
+    ASSERT_TRUE(Start({"prnname=Duvo"}));
+    NextUntil(1);
+    ASSERT_TRUE(control_.Delay(400)); // the cleaning run lasts well beyond the wait box's delay
+    auto* wait = static_cast<WaitDialogHelperManager*>(frame_->WaitManager());
+    bool tried = false;
+    bool frameKept = false;
+    bool waitKept = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (tried || !wait->Dialog()->isVisible()) {
+            return;
+        }
+        tried = true;
+        QTest::keyClick(wait->Dialog(), Qt::Key_Escape);
+        QTest::keyClick(frame_.get(), Qt::Key_Escape);
+        frame_->close();
+        frameKept = frame_->isVisible();
+        waitKept = wait->Dialog()->isVisible();
+    });
+    poll.start(20);
+    Next();
+    poll.stop();
+    ASSERT_TRUE(tried);
+    EXPECT_TRUE(frameKept);
+    EXPECT_TRUE(waitKept);
+    EXPECT_EQ(Index(), 2);
+    EXPECT_EQ(Count("Scp;T card"), 1);
+    // Idle again: Escape ends the wizard as before, as the user's choice.
+    ASSERT_TRUE(control_.Delay(0));
+    QTest::keyClick(frame_.get(), Qt::Key_Escape);
+    EXPECT_TRUE(Closed());
+    EXPECT_EQ(frame_->ExitCode(), wizard::MainWizardFrameUI::kExitDone);
 }
 
 TEST_F(WzDeepClean, LinksAndHelpGoToTheShell) {

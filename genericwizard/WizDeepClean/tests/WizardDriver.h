@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 #include <QWebFrame>
 #include <QWebView>
 
@@ -191,6 +192,29 @@ protected:
             }
         }
         return ids;
+    }
+
+    // What the window reads out in the language: the steps, the banner and the buttons shown, each in that
+    // language's script (Arabic for "ar", Latin otherwise), none missing.
+    void ExpectWindowTexts(const QString& language) const {
+        QStringList texts = {frame_->TitleLabel()->text(), frame_->SubtitleLabel()->text(), frame_->windowTitle()};
+        for (int i = 0; i < frame_->GetStepTree()->topLevelItemCount(); ++i) {
+            texts << frame_->GetStepTree()->topLevelItem(i)->text(0);
+        }
+        for (QPushButton* button :
+             {frame_->NextButton(), frame_->PreviousButton(), frame_->AbortButton(), frame_->HelpButton()}) {
+            if (button->isVisible()) {
+                texts << button->text();
+            }
+        }
+        for (const QString& text : texts) {
+            const bool arabic = std::any_of(text.begin(), text.end(),
+                                            [](QChar c) { return c.unicode() >= 0x0600 && c.unicode() <= 0x06FF; });
+            EXPECT_FALSE(text.trimmed().isEmpty()) << language.toStdString();
+            EXPECT_FALSE(text.contains("Translation missing")) << text.toStdString();
+            EXPECT_FALSE(text.contains(QChar(0xFFFD))) << text.toStdString();
+            EXPECT_EQ(arabic, language == "ar") << text.toStdString();
+        }
     }
 
     kyvtest::TempMachineRoot root_;

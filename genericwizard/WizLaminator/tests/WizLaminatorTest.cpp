@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QThread>
+#include <QThreadPool>
 #include <QWebFrame>
 
 #include <algorithm>
@@ -249,14 +250,26 @@ TEST_F(WzLaminator, StopsAndFailures) {
     EXPECT_TRUE(Closed());
     ASSERT_TRUE(control_.SetFlag("laminator_cover_open", false));
 
-    // "ERROR CDE" to "Se": "Scs" and error 18.
+    EXPECT_EQ(frame_->ExitCode(), wizard::MainWizardFrameUI::kExitFailed);
+
+    // "ERROR CDE" to "Se": "Scs" and error 18, read in a window that is still there once the run has ended and
+    // everything it sent has arrived; then the wizard ends as failed.
     dialogs_.shown.clear();
     ASSERT_TRUE(control_.SetReply("Se", "ERROR CDE"));
     ToLamination(3);
+    bool shownInTheWindow = false;
+    dialogs_.onShow = [&](QDialog&) {
+        QThreadPool::globalInstance()->waitForDone(30000);
+        QCoreApplication::processEvents();
+        shownInTheWindow = frame_->isVisible();
+    };
     Next();
+    dialogs_.onShow = nullptr;
     EXPECT_EQ(Events("ERROR"), std::vector<int>{18});
+    EXPECT_TRUE(shownInTheWindow);
     EXPECT_EQ(CardCommands(), (std::vector<std::string>{"Si", "Se", "Scs"}));
     EXPECT_TRUE(Closed());
+    EXPECT_EQ(frame_->ExitCode(), wizard::MainWizardFrameUI::kExitFailed);
     ASSERT_TRUE(control_.ClearReply("Se"));
 
     // A lamination that never ends: the wait gives up after its limit with error 17.
@@ -269,6 +282,7 @@ TEST_F(WzLaminator, StopsAndFailures) {
     EXPECT_EQ(Events("ERROR"), std::vector<int>{17});
     EXPECT_EQ(CardCommands(), (std::vector<std::string>{"Si", "Se", "Scs"}));
     EXPECT_TRUE(Closed());
+    EXPECT_EQ(frame_->ExitCode(), wizard::MainWizardFrameUI::kExitFailed);
 }
 
 TEST_F(WzLaminator, WaitsForTheEndOfEachLamination) {
@@ -340,6 +354,7 @@ TEST_F(WzLaminator, ScreenshotsOfEveryPageBothDirections) {
                 ASSERT_TRUE(QTest::qWaitFor([&] { return !view->page()->mainFrame()->toPlainText().isEmpty(); }, 5000));
                 EXPECT_TRUE(view->page()->mainFrame()->toPlainText().contains(QString("[Common/%1]").arg(language)));
             }
+            ExpectWindowTexts(language);
             const QImage shot = frame_->grab().toImage();
             EXPECT_EQ(shot.size(), QSize(640, 480));
             EXPECT_TRUE(shot.save(TestOutputDir() + QString("/page%1-%2.png").arg(index).arg(language)));

@@ -97,6 +97,22 @@ TEST_F(WzPortmemLayer, FailedStatusReadClosesTheLayer) {
     EXPECT_FALSE(wizard::PortmemCommLayer(nullptr, nullptr, 0).Open(QString(230, 'n')));
 }
 
+TEST_F(WzPortmemLayer, StatusAnswerWithoutItsFrameIsAFailedRead) {
+    // A card left in the printer, and an answer that carries no status frame: nothing is read, not a status of
+    // zeros, and the layer is closed as after any failed reading.
+    ASSERT_TRUE(control_.SetFlag("card_inside", true));
+    wizard::PortmemCommLayer layer(nullptr, nullptr, 0);
+    ASSERT_TRUE(layer.Open(kTestPrinter));
+    ASSERT_TRUE(control_.SetFrames(false));
+    std::string answer;
+    ASSERT_TRUE(control_.Request("{\"op\":\"set_bare_status\",\"on\":true}", &answer));
+    uint8_t status[32];
+    std::memset(status, 0xEE, sizeof(status));
+    EXPECT_FALSE(layer.ReadStatus(status));
+    EXPECT_EQ(status[0], 0xEE);
+    EXPECT_FALSE(layer.Write("x", 1));
+}
+
 TEST_F(WzPortmemLayer, ParseStatusReplyOnPrinterReplies) {
     // What the printer sends for a status reading, with 0 to 4 extension words.
     const std::vector<std::vector<uint32_t>> extensionSets = {
@@ -151,7 +167,8 @@ TEST(WzParseStatusReply, MalformedRepliesAndAbsentExtensions) {
     for (const auto& c : cases) {
         uint8_t block[32];
         std::memset(block, 0xEE, sizeof(block));
-        wizard::PortmemCommLayer::ParseStatusReply(c.reply.data(), c.reply.size(), block);
+        EXPECT_EQ(wizard::PortmemCommLayer::ParseStatusReply(c.reply.data(), c.reply.size(), block), c.parsed)
+            << c.name;
         if (!c.parsed) {
             EXPECT_EQ(block[0], 0xEE) << c.name;
             continue;

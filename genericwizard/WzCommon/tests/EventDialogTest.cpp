@@ -65,8 +65,8 @@ TEST_F(WzEventDialog, EachKindBothDirections) {
             const QString url = dialog->WebView()->url().toLocalFile();
             EXPECT_TRUE(url.endsWith(QString("/html/3/%1/event%2.html").arg(language).arg(k.eventId)))
                 << url.toStdString();
-            EXPECT_TRUE(
-                dialog->WebView()->page()->mainFrame()->toPlainText().contains(QString("Event %1").arg(k.eventId)));
+            const QString event = language == "ar" ? QString::fromUtf8("الحدث %1") : QString("Event %1");
+            EXPECT_TRUE(dialog->WebView()->page()->mainFrame()->toPlainText().contains(event.arg(k.eventId)));
             EXPECT_FALSE(dialog->HelpButton()->isVisible());
             QString buttons;
             for (QPushButton* b : {dialog->CloseButton(), dialog->ContinueButton(), dialog->ReturnButton()}) {
