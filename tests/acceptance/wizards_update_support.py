@@ -12,9 +12,7 @@ import os
 import re
 import subprocess
 import threading
-import time
 
-import kyvrig
 
 OUTPUT = os.environ.get("KYV_OUTPUT", "")
 ARABIC = re.compile("[\u0600-\u06FF]")
@@ -223,75 +221,3 @@ def check_readable(test, texts, language, where):
             test.assertIsNotNone(ARABIC.search(text), "%s: %r is not in Arabic script" % (where, text))
         else:
             test.assertIsNone(ARABIC.search(text), "%s: %r is in Arabic script" % (where, text))
-
-
-def wait_until(predicate, timeout, what):
-    return kyvrig.wait_for(predicate, timeout, what)
-
-
-def monotonic():
-    return time.monotonic()
-
-
-def clipboard_text(timeout=5.0):
-    """The text on the X clipboard, asked for as any X client asks (UTF8_STRING), through libX11."""
-    import ctypes
-    import ctypes.util
-    x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
-    x.XOpenDisplay.restype = ctypes.c_void_p
-    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x.XDefaultRootWindow.restype = ctypes.c_ulong
-    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-    x.XCreateSimpleWindow.restype = ctypes.c_ulong
-    x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + [ctypes.c_uint] * 3 + \
-        [ctypes.c_ulong] * 2
-    x.XInternAtom.restype = ctypes.c_ulong
-    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x.XConvertSelection.argtypes = [ctypes.c_void_p] + [ctypes.c_ulong] * 4 + [ctypes.c_ulong]
-    x.XPending.argtypes = [ctypes.c_void_p]
-    x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
-    x.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
-                                     ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
-                                     ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
-                                     ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
-    x.XFree.argtypes = [ctypes.c_void_p]
-    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    display = x.XOpenDisplay(None)
-    if not display:
-        raise AssertionError("cannot open the display")
-    try:
-        window = x.XCreateSimpleWindow(display, x.XDefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0)
-        clipboard = x.XInternAtom(display, b"CLIPBOARD", 0)
-        utf8 = x.XInternAtom(display, b"UTF8_STRING", 0)
-        target = x.XInternAtom(display, b"KYV_CLIPBOARD", 0)
-        x.XConvertSelection(display, clipboard, utf8, target, window, 0)
-        event = (ctypes.c_long * 24)()
-        selection_notify = 31
-        deadline = time.monotonic() + timeout
-        while True:
-            if x.XPending(display):
-                x.XNextEvent(display, event)
-                if event[0] == selection_notify:
-                    break
-            elif time.monotonic() > deadline:
-                return ""
-            else:
-                time.sleep(0.02)
-        kind, fmt = ctypes.c_ulong(), ctypes.c_int()
-        count, rest, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
-        if x.XGetWindowProperty(display, window, target, 0, 1 << 20, 1, 0, ctypes.byref(kind), ctypes.byref(fmt),
-                                ctypes.byref(count), ctypes.byref(rest), ctypes.byref(data)) != 0 or not data:
-            return ""
-        text = ctypes.string_at(data, count.value).decode("utf-8", errors="replace")
-        x.XFree(data)
-        return text
-    finally:
-        x.XCloseDisplay(display)
-
-
-def document_text(wizard, node):
-    """What the web view shows, as a person reads it when the accessibility tree gives no text: clicked into,
-    everything selected and copied, then read from the clipboard."""
-    a11y.click(node)
-    a11y.keys("ctrl+a", "ctrl+c")
-    return kyvrig.wait_for(lambda: clipboard_text().strip(), 10, "the copied text of the web view")

@@ -13,6 +13,7 @@ the windows' trees; optional).
 
 import os
 import re
+import subprocess
 import sys
 import time
 import unittest
@@ -81,7 +82,6 @@ class Session:
             wizard.close()
         self.site.close()
         if support.OUTPUT:
-            import subprocess
             subprocess.run(["cp", "-r", os.path.join(self.machine.root, "log"),
                             os.path.join(support.OUTPUT, "wizards_update", self.name + "-log")], check=False)
         self.machine.close()
@@ -251,21 +251,18 @@ class WizSoftUpdateAcceptance(unittest.TestCase):
         wizard.get("push button", BUTTONS["en"]["next"], lambda n: n.enabled, 20, "Next once a printer is chosen")
 
 
-class FirmwareWizards:
-    """Shared steps of the two firmware wizards: the printer check, the file page and the last page."""
-
-    def file_from_dialog(self, w, path, caption_button):
-        w.get("push button", caption_button).press()
-        field = w.get("text", predicate=lambda n: n.enabled, timeout=30, what="the file dialog's name field")
-        field.acc.queryComponent().grabFocus()
-        time.sleep(0.3)
-        support.a11y.keys("ctrl+a")
-        import subprocess
-        subprocess.run(["xdotool", "type", "--delay", "20", path], check=True, timeout=60)
-        support.a11y.keys("Return")
+def file_from_dialog(w, path, browse_button):
+    """Picks the file in the wizard's file dialog, as a person types its path into the dialog's name field."""
+    w.get("push button", browse_button).press()
+    field = w.get("text", predicate=lambda n: n.enabled, timeout=30, what="the file dialog's name field")
+    field.acc.queryComponent().grabFocus()
+    time.sleep(0.3)
+    support.a11y.keys("ctrl+a")
+    subprocess.run(["xdotool", "type", "--delay", "20", path], check=True, timeout=60)
+    support.a11y.keys("Return")
 
 
-class WizFirmwareAcceptance(unittest.TestCase, FirmwareWizards):
+class WizFirmwareAcceptance(unittest.TestCase):
     """The LCD firmware wizard on a printer with the panel, to its last page in both languages."""
 
     @classmethod
@@ -297,7 +294,7 @@ class WizFirmwareAcceptance(unittest.TestCase, FirmwareWizards):
         time.sleep(0.3)
         support.a11y.keys("Escape", "Home", "Down", "Return")
         w.button(labels["next"], 20).press()
-        self.file_from_dialog(w, path, texts["browse"])
+        file_from_dialog(w, path, texts["browse"])
         w.get("text", predicate=lambda n: n.text == path, timeout=30, what="the chosen file")
         readable_window(self, w, language, "file page")
         w.button(labels["next"]).press()
@@ -316,7 +313,7 @@ class WizFirmwareAcceptance(unittest.TestCase, FirmwareWizards):
         self.run_to_the_end("ar", {"browse": "عربي: Browse..."})
 
 
-class WizLamFirmwareAcceptance(unittest.TestCase, FirmwareWizards):
+class WizLamFirmwareAcceptance(unittest.TestCase):
     """The laminator firmware wizard on a printer with laminators, the file given on its command line, to its
     last page in both languages."""
 
