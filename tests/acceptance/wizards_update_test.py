@@ -63,6 +63,8 @@ class Session:
         support.import_a11y()
         self.site = support.Site()
         self.name = name
+        # The links the centre holds to the printer once it supervises it.
+        self.links_before = {e.get("link") for e in self.machine.journal_entries()}
         self.wizards = []
 
     def start(self, name, program, settings_file, args, language, settings=None, env=None, user=None):
@@ -251,6 +253,17 @@ class WizSoftUpdateAcceptance(unittest.TestCase):
         wizard.get("push button", BUTTONS["en"]["next"], lambda n: n.enabled, 20, "Next once a printer is chosen")
 
 
+def through_centre(test, session):
+    """The printer took the file through the centre: the wizard never claimed the printer itself ("Pem", what a
+    direct link sends first), the centre's links only opened their sessions."""
+    entries = session.machine.journal_entries()
+    blocks = [e for e in entries if e.get("text", "").startswith("Df;") and e.get("reply") == "OK"]
+    test.assertTrue(blocks, "the printer took no firmware")
+    own = [(e.get("link"), e.get("text")) for e in entries if e.get("link") not in session.links_before and
+           e.get("kind") == "command" and e.get("text", "").split(";")[0] == "Pem"]
+    test.assertEqual(own, [], "the wizard opened the printer beside the centre")
+
+
 def file_from_dialog(w, path, browse_button):
     """Picks the file in the wizard's file dialog, as a person types its path into the dialog's name field."""
     w.get("push button", browse_button).press()
@@ -302,8 +315,7 @@ class WizFirmwareAcceptance(unittest.TestCase):
         w.get("push button", labels["finish"], timeout=120, what="the last page")
         shown_page(self, w, "Firmware", 2, language, "last page")
         readable_window(self, w, language, "last page")
-        self.assertTrue(any(e.get("text", "").startswith("Df;") and e.get("reply") == "OK"
-                            for e in self.machine.journal_entries()), "the printer took no firmware")
+        through_centre(self, self.session)
         finish(self, w, language)
 
     def test_a_english(self):
@@ -347,6 +359,7 @@ class WizLamFirmwareAcceptance(unittest.TestCase):
         w.get("push button", labels["finish"], timeout=150, what="the last page")
         shown_page(self, w, "LamFirmware", 2, language, "last page")
         readable_window(self, w, language, "last page")
+        through_centre(self, self.session)
         finish(self, w, language)
 
     def test_a_english(self):
