@@ -4,8 +4,9 @@ on the virtual printer supervised by the centre service as the run command lays 
 program through the accessibility tree.
 
 The web views of the wizards give the accessibility tree no text (their document objects carry neither text nor
-a document interface), so what a view shows is checked through the page it loads: the page of the current
-language that the wizard's resources name, which must declare its charset and carry the language's script.
+a document interface), so what a view shows is read as a person reads text a screen reader cannot reach: its
+first paragraph selected with a triple click and taken from the X primary selection; it must be the text of the
+page of the current language that the wizard's resources name, which must declare its charset.
 
 Environment: KYV_BIN (build/bin), KYV_EMULATOR_PROFILES (the emulator's profiles), KYV_OUTPUT (screenshots and
 the windows' trees; optional).
@@ -46,8 +47,21 @@ def shown_page(test, wizard, resources, html_id, language, where):
     with open(page, "rb") as f:
         source = f.read()
     test.assertRegex(source.decode("utf-8"), CHARSET, "%s: %s declares no charset" % (where, page))
-    text = re.sub(r"<[^>]+>", " ", source.decode("utf-8"))
-    support.check_readable(test, [text.strip()], language, where + " (page " + found.group(1) + ")")
+    text = " ".join(re.sub(r"<[^>]+>", " ", source.decode("utf-8")).split())
+    support.check_readable(test, [text], language, where + " (page " + found.group(1) + ")")
+    # What the view shows of it, selected as a person selects it.
+    view = wizard.get("document frame", what="the web view of " + where)
+    shown = []
+
+    def read():
+        shown[:] = [" ".join(support.selected_paragraph(view, language == "ar").split())]
+        return shown[0] and shown[0] in text
+    try:
+        kyvrig.wait_for(read, 20, "the text of the web view on the " + where)
+    except AssertionError:
+        wizard.keep("unreadable-view")
+        raise AssertionError("%s: the view shows %r, not the page's %r" % (where, shown[0], text))
+    support.check_readable(test, shown, language, where + " (as shown)")
 
 
 class Session:
