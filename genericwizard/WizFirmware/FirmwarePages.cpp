@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWebPage>
+#include <QWebSettings>
 #include <QWebView>
 
 #include <cstring>
@@ -69,6 +70,8 @@ FirmwareHtmlView::FirmwareHtmlView(MainWizardFrameUI* frame, ITransversalService
     webView_->setFixedSize(420, 380);
     webView_->move(5, 5);
     webView_->setStyleSheet("background-color: transparent;");
+    // The wizard's pages are UTF-8; one that declares no charset is not read as Latin-1.
+    webView_->settings()->setDefaultTextEncoding("utf-8");
     if (frame) {
         connect(frame, &MainWizardFrameUI::refreshUI, this, &FirmwareHtmlView::retranslateUI);
     }
@@ -357,9 +360,12 @@ void FirmwareFileView::retranslateUI() {
     text2_->setVisible(!member.text2Id.isEmpty());
     browse_->setText(Text(member.buttonTextId));
     note_->setText(Text(member.noteTextId));
+    // A label stands on the side its own text starts from. The window's right-to-left direction already
+    // mirrors the alignment flags on screen, so there a right-to-left text takes "left" (shown on the right).
+    const bool rtl = services_ && services_->GetResourceManager() && services_->GetResourceManager()->IsRightToLeft();
     for (QLabel* label : {title_, text1_, text2_, note_}) {
         const bool rtlText = label->text().isRightToLeft();
-        label->setAlignment((rtlText ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
+        label->setAlignment((rtlText != rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
     }
 }
 

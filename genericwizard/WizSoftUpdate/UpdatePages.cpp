@@ -30,6 +30,7 @@
 #include <QSettings>
 #include <QTimer>
 #include <QWebPage>
+#include <QWebSettings>
 #include <QWebView>
 #include <QtConcurrent>
 
@@ -106,6 +107,8 @@ public:
         view_->setFixedSize(420, 380);
         view_->move(5, 5);
         view_->setStyleSheet("background-color: transparent;");
+        // The wizard's pages are UTF-8; one that declares no charset is not read as Latin-1.
+        view_->settings()->setDefaultTextEncoding("utf-8");
         connect(view_, &QWebView::linkClicked, this, [](const QUrl& url) {
             if (IsWebAddress(url)) {
                 RunShellCommand("start " + QString::fromLatin1(url.toEncoded()), QString(), false, false);
@@ -191,6 +194,7 @@ void UpdatePage::PrepareWaitBox() {
 // ---- DownloadPage ----
 
 DownloadPage::~DownloadPage() {
+    stopSweep_ = true;
     if (reply_) {
         reply_->abort();
     }
@@ -233,6 +237,7 @@ void DownloadPage::startRequest() {
     // The reply holds at most this much before it is written out, so a large package is not kept in memory.
     reply_->setReadBufferSize(1 << 20);
     downloadState_ = 1;
+    stopSweep_ = false;
     connect(reply_.data(), &QNetworkReply::finished, this, &DownloadPage::onHttpFinished);
     connect(reply_.data(), &QNetworkReply::readyRead, this, &DownloadPage::onHttpReadyRead);
     watchdog_->start();
@@ -252,6 +257,7 @@ void DownloadPage::onHttpFinished() {
     if (watchdog_) {
         watchdog_->stop();
     }
+    stopSweep_ = true;
     if (downloadFile_) {
         downloadFile_->write(reply->readAll());
         downloadFile_->flush();
@@ -288,20 +294,30 @@ void DownloadPage::onHttpFinished() {
 }
 
 void DownloadPage::onCheckInternetConnection() {
+    // One test at a time: a tick during a long test does not start a second one inside it.
+    if (sweepRunning_ || !reply_) {
+        return;
+    }
     SoftUpdateData* data = Data();
     const QStringList hosts = data ? data->pingHosts : QStringList();
-    const bool reachable = RunTask<bool>([hosts] { return IsInternetReachable(hosts); });
+    sweepRunning_ = true;
+    stopSweep_ = false;
+    const bool reachable = RunTask<bool>([this, hosts] { return IsInternetReachable(hosts, &stopSweep_); });
+    sweepRunning_ = false;
+    // A test stopped because the transfer ended (finished, cancelled) says nothing about the connection.
+    if (stopSweep_ || !reply_) {
+        return;
+    }
     if (!reachable) {
         if (watchdog_) {
             watchdog_->stop();
         }
-        if (reply_) {
-            reply_->abort();
-        }
+        reply_->abort();
     }
 }
 
 void DownloadPage::onCancelDownload() {
+    stopSweep_ = true;
     if (reply_) {
         reply_->abort();
     }

@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -82,6 +83,10 @@ protected:
     int downloadState_ = -1;
     std::unique_ptr<QTimer> watchdog_;
     int redirects_ = 0;
+    // The watchdog's connectivity test runs while this thread waits in a local event loop; the end of the
+    // transfer (its finish, a cancel, the page's end) stops it, so nothing waits for its pings.
+    std::atomic<bool> stopSweep_{false};
+    bool sweepRunning_ = false;
 };
 
 // Step 1: the download folder, the component list and the version comparison.

@@ -4,6 +4,7 @@
 
 #include "serialization/XmlReadContext.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -15,6 +16,7 @@ namespace wizard {
 namespace {
 SoftUpdateData* g_current = nullptr;
 constexpr int kPingWaitMs = 30000;
+constexpr int kStopSliceMs = 50;
 const char* const kDefaultHosts[] = {"8.8.8.8", "1.1.1.1", "www.kyvern.example", "www.example.com", "www.example.org"};
 } // namespace
 
@@ -153,21 +155,33 @@ QString HtmlEscape(const QString& text) {
     return text.toHtmlEscaped();
 }
 
-bool IsInternetReachable(const QStringList& hosts) {
+bool IsInternetReachable(const QStringList& hosts, const std::atomic<bool>* stop) {
+    const auto stopped = [stop] { return stop && stop->load(); };
     for (const QString& host : hosts) {
+        if (stopped()) {
+            return false;
+        }
         QProcess ping;
         ping.start("ping", {"-c", "1", "-W", "30", host});
         if (!ping.waitForStarted(kPingWaitMs)) {
             continue;
         }
-        ping.waitForFinished(kPingWaitMs);
-        const QByteArray output = ping.readAllStandardOutput();
-        if (output.toUpper().contains("TTL=")) {
-            return true;
+        // Waited in slices, so that a stop ends the sweep at once instead of after every host's time-out.
+        QElapsedTimer waited;
+        waited.start();
+        while (!ping.waitForFinished(kStopSliceMs) && ping.state() != QProcess::NotRunning &&
+               waited.elapsed() < kPingWaitMs && !stopped()) {
         }
         if (ping.state() != QProcess::NotRunning) {
             ping.kill();
             ping.waitForFinished(1000);
+        }
+        if (stopped()) {
+            return false;
+        }
+        const QByteArray output = ping.readAllStandardOutput();
+        if (output.toUpper().contains("TTL=")) {
+            return true;
         }
     }
     return false;

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <atomic>
 #include <cstdint>
 
 namespace wizard {
@@ -60,8 +61,9 @@ QStringList SplitCommandLine(const QString& line);
 QString HtmlEscape(const QString& text);
 
 // Pings each host once ("ping -c 1 -W 30 host", at most 30 s each) until one answers with "TTL=" (any letter
-// case). Blocks; worker threads only.
-bool IsInternetReachable(const QStringList& hosts);
+// case). Blocks; worker threads only. When stop is given and becomes true, the running ping is ended and the
+// test gives false within a few tens of milliseconds.
+bool IsInternetReachable(const QStringList& hosts, const std::atomic<bool>* stop = nullptr);
 
 // The hosts of the connectivity test: the settings "PingHost_1" to "PingHost_5", else the built-in ones.
 QStringList PingHostsFromSettings(const SettingsMap& settings);

@@ -2,6 +2,7 @@
 // the firmware file page's block, reply check, busy poll and settling wait.
 #include "FirmwareWizardDriver.h"
 #include "GuiTestSupport.h"
+#include "PageTexts.h"
 
 #include <platform/MachineRoot.h>
 
@@ -224,6 +225,8 @@ TEST_F(WizFirmwareTest, ScreenshotsOfEveryPageBothDirections) {
             shot.save(TestOutputDir() + QString("/page%1-%2.png").arg(index + 1).arg(language));
             EXPECT_EQ(shot.size(), QSize(640, 480));
             EXPECT_GT(ColourCount(shot), 20u);
+            ExpectReadableTexts(frame_.get(), frame_->PageStack()->currentWidget(), language,
+                                QString("page %1 (%2)").arg(index + 1).arg(language));
             if (index + 1 < 4) {
                 Next();
             }

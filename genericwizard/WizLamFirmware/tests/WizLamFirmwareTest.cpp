@@ -2,6 +2,7 @@
 // of the firmware file page (byte 21, bit 0x04 busy; 35 s settling), with a file given on the command line.
 #include "FirmwareWizardDriver.h"
 #include "GuiTestSupport.h"
+#include "PageTexts.h"
 
 #include <platform/MachineRoot.h>
 
@@ -113,6 +114,8 @@ TEST_F(WizLamFirmwareTest, ScreenshotsOfEveryPageBothDirections) {
             shot.save(TestOutputDir() + QString("/page%1-%2.png").arg(index + 1).arg(language));
             EXPECT_EQ(shot.size(), QSize(640, 480));
             EXPECT_GT(ColourCount(shot), 20u);
+            ExpectReadableTexts(frame_.get(), frame_->PageStack()->currentWidget(), language,
+                                QString("page %1 (%2)").arg(index + 1).arg(language));
             if (index + 1 < 3) {
                 Next();
             }

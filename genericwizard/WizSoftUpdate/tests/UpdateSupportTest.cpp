@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include <sys/stat.h>
 
 namespace {
@@ -165,6 +170,38 @@ TEST(UpdateConnectivity, AnswerWithTtlInAnyLetterCase) {
     const QStringList fromSettings = wizard::PingHostsFromSettings(settings);
     ASSERT_EQ(fromSettings.size(), 5);
     EXPECT_EQ(fromSettings[1], "10.0.0.1");
+}
+
+// A sweep whose pings never end (no network answers) is ended as soon as it is told to stop, not after every
+// host's 30 s time-out.
+TEST(UpdateConnectivity, AStoppedSweepEndsAtOnce) {
+    kyvtest::TempMachineRoot root;
+    const std::string bin = root.Path() + "/fakebin";
+    QDir().mkpath(QString::fromStdString(bin));
+    const std::string script = "#!/bin/sh\necho started >> " + bin + "/started\nexec sleep 120\n";
+    {
+        QFile file(QString::fromStdString(bin + "/ping"));
+        file.open(QIODevice::WriteOnly);
+        file.write(script.c_str());
+    }
+    ::chmod((bin + "/ping").c_str(), 0755);
+    kyvtest::ScopedEnv path("PATH", bin + ":" + std::getenv("PATH"));
+    std::atomic<bool> stop{false};
+    auto sweep = std::async(std::launch::async, [&stop] {
+        return wizard::IsInternetReachable({"h1", "h2", "h3", "h4", "h5"}, &stop);
+    });
+    const auto started = [&bin] { return QFile::exists(QString::fromStdString(bin + "/started")); };
+    for (int i = 0; i < 1000 && !started(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(started());
+    stop = true;
+    ASSERT_EQ(sweep.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_FALSE(sweep.get());
+    // Only the first host was tried.
+    QFile marks(QString::fromStdString(bin + "/started"));
+    ASSERT_TRUE(marks.open(QIODevice::ReadOnly));
+    EXPECT_EQ(marks.readAll(), QByteArray("started\n"));
 }
 
 } // namespace

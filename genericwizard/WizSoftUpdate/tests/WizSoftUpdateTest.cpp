@@ -3,6 +3,7 @@
 // machinery's redirects, cancel, retry, overwrite question and digest check, the watchdog, and the firmware
 // path (equal and other versions, the firmware command line).
 #include "GuiTestSupport.h"
+#include "PageTexts.h"
 #include "HttpFixture.h"
 #include "UpdatePages.h"
 
@@ -520,6 +521,8 @@ TEST_F(WizSoftUpdateTest, ScreenshotsOfEveryPageBothDirections) {
                 shot.save(TestOutputDir() + QString("/page%1-%2.png").arg(path[step] + 1).arg(language));
                 EXPECT_EQ(shot.size(), QSize(640, 480));
                 EXPECT_GT(ColourCount(shot), 20u);
+                ExpectReadableTexts(frame_.get(), frame_->PageStack()->currentWidget(), language,
+                                    QString("page %1 (%2)").arg(path[step] + 1).arg(language));
                 if (step + 1 < path.size()) {
                     Next();
                 }

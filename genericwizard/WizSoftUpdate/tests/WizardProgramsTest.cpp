@@ -13,8 +13,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,6 +30,24 @@ std::string ReadFile(const std::string& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+bool IsUtf8(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size()) {
+            return false;
+        }
+        for (size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) {
+                return false;
+            }
+        }
+        i += length;
+    }
+    return true;
 }
 
 struct Program {
@@ -160,6 +181,33 @@ TEST_P(WizardProgramsTest, OpensItsWindow) {
     child.Kill(SIGTERM);
     int code = 0;
     EXPECT_TRUE(child.Wait(5000, &code));
+}
+
+// Every HTML page the three programs ship declares UTF-8 and is UTF-8, so no language's page shows mojibake.
+TEST_P(WizardProgramsTest, ShippedPagesDeclareUtf8) {
+    const Program& p = P();
+    const std::string folder = kyvtest::BinDir() + "/" + p.resources + "/html";
+    std::vector<std::string> pages;
+    std::function<void(const std::string&)> walk = [&](const std::string& path) {
+        for (const auto& entry : std::filesystem::directory_iterator(path)) {
+            if (entry.is_directory()) {
+                walk(entry.path().string());
+            } else if (entry.path().extension() == ".html") {
+                pages.push_back(entry.path().string());
+            }
+        }
+    };
+    walk(folder);
+    EXPECT_GE(pages.size(), 12u) << folder;
+    const std::regex charset("<meta[^>]*charset=\"?utf-8", std::regex::icase);
+    for (const std::string& page : pages) {
+        const std::string text = ReadFile(page);
+        std::smatch declared;
+        EXPECT_TRUE(std::regex_search(text, declared, charset) &&
+                    static_cast<size_t>(declared.position(0)) < text.find("<body"))
+            << page;
+        EXPECT_TRUE(IsUtf8(text)) << page;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, WizardProgramsTest, ::testing::Range(0, 3),

@@ -1,0 +1,293 @@
+"""Starting and driving the update and firmware wizards as they ship, read through the accessibility tree.
+
+A `Wizard` runs one of build/bin's wizard programs with its command line, from a program folder of links to
+build/bin's files in which only the wizard's settings file is the test's own (the platform's program-folder
+variable points at it), on a `kyvrig.Machine` and `kyvrig.Desktop`. A `Site` is a loopback HTTP server (port 0)
+that serves the update server's files; a path may be held open mid-transfer, as a stalled download.
+"""
+
+import hashlib
+import http.server
+import os
+import re
+import subprocess
+import threading
+
+
+OUTPUT = os.environ.get("KYV_OUTPUT", "")
+ARABIC = re.compile("[\u0600-\u06FF]")
+# A UTF-8 lead byte of a two-byte sequence shown as Latin-1, followed by a continuation byte ("Ø¹").
+MOJIBAKE = re.compile("[\u00C2-\u00DF][\u0080-\u00BF]")
+
+a11y = None  # imported once the desktop's buses are up
+
+
+def import_a11y():
+    global a11y
+    if a11y is None:
+        import a11y as module
+        a11y = module
+    return a11y
+
+
+class Site:
+    """The update server: files by path, and paths whose transfer stops after a first part and hangs."""
+
+    def __init__(self):
+        self.files = {}
+        self.stalled = set()
+        self.requests = []
+        self.release = threading.Event()
+        site = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                site.requests.append(self.path)
+                body = site.files.get(self.path)
+                if body is None:
+                    self.send_error(404)
+                    return
+                self.send_response(200)
+                self.send_header("Content-Type", "application/octet-stream")
+                self.send_header("Content-Length", str(len(body) * (1000 if self.path in site.stalled else 1)))
+                self.end_headers()
+                self.wfile.write(body)
+                self.wfile.flush()
+                if self.path in site.stalled:
+                    site.release.wait(300)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.daemon_threads = True
+        self.url = "http://127.0.0.1:%d" % self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def close(self):
+        self.release.set()
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def sha1(data):
+    return hashlib.sha1(data).hexdigest()
+
+
+def component_list(items):
+    """The component list "check.xml" of the given (type, target, version, file, sha1) entries."""
+    def field(name, value):
+        return '<%s type="String" version="1.0">%s</%s>' % (name, value, name)
+    entries = "".join('<item type="CmpItem" version="1.0">%s</item>' % "".join(
+        field(n, v) for n, v in (("type", t), ("target", target), ("criticity", "1"), ("sha1", digest),
+                                 ("version", version), ("file", address), ("changelog", "http://127.0.0.1/notes")))
+        for t, target, version, address, digest in items)
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n<CmpItemList type="List" version="1.0">%s</CmpItemList>\n'
+            % entries).encode()
+
+
+def with_settings(text, values):
+    """The settings file's text with the given keys set (replaced or added)."""
+    for key, value in values.items():
+        pattern = re.compile(r'(<Data name="%s">\s*<Value>)[^<]*(</Value>)' % re.escape(key))
+        if pattern.search(text):
+            text = pattern.sub(lambda m: m.group(1) + value + m.group(2), text)
+        else:
+            text = text.replace("</Settings>", '  <Data name="%s">\n    <Value>%s</Value>\n  </Data>\n</Settings>'
+                                % (key, value))
+    return text
+
+
+def set_user_settings(machine, values):
+    """The per-user settings of the suite's programs (organisation "Kyvern", application "KAS", group User)."""
+    folder = os.path.join(machine.root, "home", str(os.getuid()), "Kyvern")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "KAS.ini"), "w") as f:
+        f.write("[User]\n" + "".join("%s=%s\n" % item for item in values.items()))
+
+
+class Wizard:
+    """One start of a wizard program of build/bin, as a person starts it, read through the accessibility tree."""
+
+    def __init__(self, name, program, settings_file, args, machine, desktop, settings=None, env=None):
+        import_a11y()
+        self.name = name
+        self.program = program
+        self.machine = machine
+        self.desktop = desktop
+        self.folder = os.path.join(machine.root, "program-" + name)
+        os.makedirs(self.folder)
+        for entry in os.listdir(machine.bin):
+            if entry != settings_file:
+                os.symlink(os.path.join(machine.bin, entry), os.path.join(self.folder, entry))
+        with open(os.path.join(machine.bin, settings_file), encoding="utf-8") as f:
+            text = with_settings(f.read(), settings or {})
+        with open(os.path.join(self.folder, settings_file), "w", encoding="utf-8") as f:
+            f.write(text)
+        environment = dict(machine.env, **desktop.env)
+        environment["KYVERN_PROGRAM_DIR"] = self.folder
+        environment.update(env or {})
+        self.console = open(os.path.join(machine.root, "log", name + "-console.log"), "w")
+        self.process = machine.processes.start([os.path.join(self.folder, program), *args], env=environment,
+                                               cwd=machine.work, stdout=self.console, stderr=subprocess.STDOUT)
+        self.app = a11y.application(program, 60)
+        self.shots = 0
+
+    # Reading.
+
+    def windows(self):
+        return a11y.windows(self.app)
+
+    @staticmethod
+    def shown(node, parent_showing=True):
+        showing = parent_showing and node.showing
+        if showing:
+            yield node
+        for child in node.children:
+            yield from Wizard.shown(child, showing)
+
+    def find(self, windows, role=None, name=None, predicate=None):
+        for top in windows:
+            for node in self.shown(top):
+                if (role is None or node.role == role) and (name is None or node.name == name) and \
+                        (predicate is None or predicate(node)):
+                    return node
+        return None
+
+    def wait(self, predicate, timeout, what):
+        try:
+            return a11y.wait_tree(self.app, predicate, timeout, what)
+        except AssertionError:
+            self.keep("timeout")
+            raise
+
+    def get(self, role=None, name=None, predicate=None, timeout=30, what=None):
+        found = []
+
+        def look(windows):
+            found[:] = [self.find(windows, role, name, predicate)]
+            return found[0] is not None
+        self.wait(look, timeout, what or "%s %r" % (role, name))
+        return found[0]
+
+    def texts(self, windows=None):
+        """What a person reads: the shown labels, buttons, document texts, and the descriptions."""
+        windows = windows if windows is not None else self.windows()
+        read = []
+        for top in windows:
+            for node in self.shown(top):
+                if node.role in ("label", "push button", "heading", "paragraph", "section", "static",
+                                 "document web", "document frame", "html container", "text") and node.shown_text():
+                    read.append(node.shown_text())
+        return read
+
+    def button(self, text, timeout=60):
+        """The enabled push button whose name is text, once there."""
+        return self.get("push button", text, lambda n: n.enabled, timeout, "the button %r" % text)
+
+    # Keeping what was seen.
+
+    def keep(self, label):
+        if not OUTPUT:
+            return
+        folder = os.path.join(OUTPUT, "wizards_update", self.name)
+        os.makedirs(folder, exist_ok=True)
+        self.shots += 1
+        base = os.path.join(folder, "%02d-%s" % (self.shots, label))
+        self.desktop.screenshot(base + ".png")
+        try:
+            with open(base + ".txt", "w") as f:
+                for top in self.windows():
+                    f.write("\n".join(top.dump()) + "\n")
+        except Exception as error:  # the tree may be gone with the program
+            print("cannot read the windows: %s" % error)
+
+    def close(self):
+        try:
+            if self.process.poll() is None:
+                self.machine.processes.stop(self.process)
+        finally:
+            self.console.close()
+
+
+def check_readable(test, texts, language, where):
+    """No missing translation, no UTF-8 read as Latin-1; in Arabic every text carries Arabic script."""
+    test.assertTrue(texts, "%s: nothing to read" % where)
+    for text in texts:
+        test.assertNotIn("Translation missing", text, where)
+        test.assertIsNone(MOJIBAKE.search(text), "%s: mojibake in %r" % (where, text))
+        if language == "ar":
+            test.assertIsNotNone(ARABIC.search(text), "%s: %r is not in Arabic script" % (where, text))
+        else:
+            test.assertIsNone(ARABIC.search(text), "%s: %r is in Arabic script" % (where, text))
+
+
+def x_selection(name=b"PRIMARY", timeout=5.0):
+    """The text of an X selection, asked for as any X client asks for it (UTF8_STRING), through libX11."""
+    import ctypes
+    import ctypes.util
+    import time
+    x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XDefaultRootWindow.restype = ctypes.c_ulong
+    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x.XCreateSimpleWindow.restype = ctypes.c_ulong
+    x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + [ctypes.c_uint] * 3 + \
+        [ctypes.c_ulong] * 2
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XConvertSelection.argtypes = [ctypes.c_void_p] + [ctypes.c_ulong] * 5
+    x.XPending.argtypes = [ctypes.c_void_p]
+    x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+    x.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
+                                     ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                     ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+                                     ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+    x.XFree.argtypes = [ctypes.c_void_p]
+    x.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x.XOpenDisplay(None)
+    if not display:
+        raise AssertionError("cannot open the display")
+    try:
+        window = x.XCreateSimpleWindow(display, x.XDefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0)
+        target = x.XInternAtom(display, b"KYV_SELECTION", 0)
+        x.XConvertSelection(display, x.XInternAtom(display, name, 0), x.XInternAtom(display, b"UTF8_STRING", 0),
+                            target, window, 0)
+        event = (ctypes.c_long * 24)()
+        selection_notify = 31
+        deadline = time.monotonic() + timeout
+        while True:
+            if x.XPending(display):
+                x.XNextEvent(display, event)
+                if event[0] == selection_notify:
+                    break
+            elif time.monotonic() > deadline:
+                return ""
+            else:
+                time.sleep(0.02)
+        kind, fmt = ctypes.c_ulong(), ctypes.c_int()
+        count, rest, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+        x.XGetWindowProperty(display, window, target, 0, 1 << 20, 1, 0, ctypes.byref(kind), ctypes.byref(fmt),
+                             ctypes.byref(count), ctypes.byref(rest), ctypes.byref(data))
+        text = ctypes.string_at(data, count.value).decode("utf-8", errors="replace") if data else ""
+        if data:
+            x.XFree(data)
+        x.XDestroyWindow(display, window)
+        return text
+    finally:
+        x.XCloseDisplay(display)
+
+
+def selected_paragraph(node, right_to_left):
+    """What the web view shows in its first paragraph, read as a person reads text the accessibility tree does
+    not give: selected with a triple click on its first line (the X primary selection then holds it)."""
+    import pyatspi
+    import subprocess
+    x, y, width, height = node.acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    at = x + width - 15 if right_to_left else x + 15
+    subprocess.run(["xdotool", "mousemove", str(at), str(y + 14), "click", "--repeat", "3", "--delay", "80", "1"],
+                   check=True, timeout=10)
+    return x_selection()
