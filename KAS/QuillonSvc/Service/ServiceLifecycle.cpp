@@ -156,11 +156,18 @@ void StopKyvQL(ServiceComponents* components) {
     components->params.reset();
     utility::WritePrintLog(kPrintLogEnding);
     LogLine(u"[%s] [Service] [Ending] {%s}", kLevelInfo, u"StopKyvQL");
+    // The machine is free for the next run before the stop is reported.
+    components->machineClaim.reset();
 }
 
 int RunConsole(const utility::DataMapW& settings, ConsoleStopWaiter* waiter) {
     constexpr const char16_t* kTag = u"RunConsole";
     try {
+        std::unique_ptr<ConsoleStopWaiter> ownWaiter;
+        if (waiter == nullptr) {
+            ownWaiter = std::make_unique<ConsoleStopWaiter>();
+            waiter = ownWaiter.get();
+        }
         ServiceComponents components;
         uint32_t otherPid = 0;
         if (!ClaimMachine(&components, &otherPid)) {
@@ -176,9 +183,7 @@ int RunConsole(const utility::DataMapW& settings, ConsoleStopWaiter* waiter) {
             ShowOnConsole(failure + u"; the service stopped");
             return 0;
         }
-        if (waiter != nullptr) {
-            waiter->Wait();
-        }
+        waiter->Wait();
         StopKyvQL(&components);
         return 1;
     } catch (...) {

@@ -67,12 +67,12 @@ bool StartKyvQL(ServiceComponents* components, const ServiceParts& parts = Servi
                 std::u16string* failure = nullptr);
 
 // Deletes the connection manager, the global notification supervisor, the software-update supervisor and the
-// parameters manager (those that exist), then writes the print log's end line.
+// parameters manager (those that exist), writes the print log's end line and lets go of the machine.
 void StopKyvQL(ServiceComponents* components);
 
-// The console run: claim the machine, start, wait on waiter (a key press, SIGTERM or SIGINT), stop. 1, or 0
-// when another run holds the machine, a part did not start (both shown on standard error) or an exception
-// ended it.
+// The console run: claim the machine, start, wait on waiter (a key press, SIGTERM or SIGINT; one of its own
+// when null), stop. 1, or 0 when another run holds the machine, a part did not start (both shown on standard
+// error) or an exception ended it.
 int RunConsole(const utility::DataMapW& settings, ConsoleStopWaiter* waiter);
 
 } // namespace quillon
