@@ -66,6 +66,15 @@ std::u16string ProgramPath(const std::u16string& relative) {
     return utility::ToWideString(platform::NormalizePath(joined));
 }
 
+// Whether the text holds a decimal integer as ParseDecimal reads one (white space, a sign, then a digit).
+bool HasDigits(const std::u16string& text) {
+    size_t at = text.find_first_not_of(u" \t\n\v\f\r");
+    if (at != std::u16string::npos && (text[at] == u'+' || text[at] == u'-')) {
+        ++at;
+    }
+    return at != std::u16string::npos && at < text.size() && text[at] >= u'0' && text[at] <= u'9';
+}
+
 constexpr size_t kEnMessagePathCapacity = 260;
 constexpr size_t kAppRegPathCapacity = 260;
 constexpr size_t kAppUniqueIDCapacity = 256;
@@ -139,6 +148,19 @@ void AppParamManager::ReadDrivers(const utility::DataMapW& settings) {
         return;
     }
     int32_t count = utility::ParseDecimal(it->second);
+    // A count that is no number, or below 0, leaves the service without a driver to supervise: said once.
+    const char16_t* refusal = nullptr;
+    if (count == 0 && !HasDigits(it->second)) {
+        refusal = u"not a number";
+    } else if (count < 0) {
+        refusal = u"below 0";
+    }
+    if (refusal != nullptr && logger_ != nullptr) {
+        const std::u16string shown = it->second == kValueNotSet ? std::u16string() : it->second;
+        logger_->Log(u"[%s] [AppParamManager] [Initializing] [NbDriver \"%s\" refused: %s; no printer driver is "
+                     u"supervised] {%s}",
+                     kLevelWarning, shown, refusal, u"quillon::AppParamManager::Initialize");
+    }
     if (count == 0) {
         return;
     }

@@ -1,8 +1,12 @@
 #include "Printer/PrinterInstance.h"
 
+#include "Logger/LogLevel.h"
 #include "Utility/TextUtility.h"
 #include "criticalsection/AutoCriticalSection.h"
+#include "platform/Path.h"
 #include "platform/Text.h"
+
+#include <fstream>
 
 namespace quillon {
 
@@ -35,7 +39,20 @@ PrinterInstance::PrinterInstance(const PrinterInfo& info, const std::u16string& 
     if (ribbons) {
         ribbons_ = ribbons(platform::Utf8ToWide(utility::ToNarrowString(info_.ribbonFilePath)));
         if (ribbons_) {
-            ribbons_->Initialize(); // a list that does not load stays empty
+            // A list that does not load stays empty: the printer is supervised without ribbon names, said once.
+            const char16_t* fault = nullptr;
+            if (!ribbons_->Initialize()) {
+                const bool opens =
+                    std::ifstream(platform::NormalizePath(utility::ToNarrowString(info_.ribbonFilePath))).is_open();
+                fault = opens ? u"not a valid ribbon list" : u"missing or unreadable";
+            } else if (ribbons_->GetRibbonItemCount() == 0) {
+                fault = u"holds no ribbon";
+            }
+            if (fault != nullptr && logger_ != nullptr) {
+                logger_->Log(u"[%s] [PrinterInstance] [Ribbon list] [\"%s\" %s] [Printer instance: \"%s\"] {%s}",
+                             kLevelWarning, info_.ribbonFilePath, fault, name_,
+                             u"quillon::PrinterInstance::PrinterInstance");
+            }
         }
     }
 

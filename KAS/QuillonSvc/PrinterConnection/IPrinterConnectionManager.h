@@ -5,8 +5,8 @@ namespace quillon {
 
 class IPrinterConnectionManager {
 public:
-    // Builds and starts what the component runs. True on success. The service frame does not test the
-    // result: a component whose initialisation failed stays in place and is deleted at stop like the others.
+    // Builds and starts what the component runs. True on success. A component whose initialisation failed
+    // ends the service's start: the frame deletes it and the components started before it, latest first.
     virtual bool Initialize() = 0;
 
     // Stops the enumeration thread and deletes every Printer. Deleted first at stop.

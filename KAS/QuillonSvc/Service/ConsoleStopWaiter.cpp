@@ -23,8 +23,10 @@ void OnStopSignal(int) {
     errno = saved;
 }
 
+} // namespace
+
 // Puts a terminal into single-key mode for the life of the object.
-class RawTerminal {
+class ConsoleStopWaiter::RawTerminal {
 public:
     explicit RawTerminal(int fd) : fd_(fd) {
         if (::tcgetattr(fd_, &saved_) != 0) {
@@ -50,8 +52,6 @@ private:
     bool active_ = false;
 };
 
-} // namespace
-
 ConsoleStopWaiter::ConsoleStopWaiter() {
     if (g_signalPipe[0] < 0 && ::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         g_signalPipe[0] = g_signalPipe[1] = -1;
@@ -64,9 +64,13 @@ ConsoleStopWaiter::ConsoleStopWaiter() {
     ::sigaction(SIGTERM, &action, &g_previousTerm);
     ::sigaction(SIGINT, &action, &g_previousInt);
     installed_ = true;
+    if (::isatty(STDIN_FILENO) == 1) {
+        terminal_ = std::make_unique<RawTerminal>(STDIN_FILENO);
+    }
 }
 
 ConsoleStopWaiter::~ConsoleStopWaiter() {
+    terminal_.reset();
     if (installed_) {
         ::sigaction(SIGTERM, &g_previousTerm, nullptr);
         ::sigaction(SIGINT, &g_previousInt, nullptr);
@@ -74,32 +78,45 @@ ConsoleStopWaiter::~ConsoleStopWaiter() {
 }
 
 void ConsoleStopWaiter::Wait() {
-    const bool terminal = ::isatty(STDIN_FILENO) == 1;
-    RawTerminal mode(terminal ? STDIN_FILENO : -1);
-    bool watchInput = true;
-    for (;;) {
-        pollfd fds[2] = {{g_signalPipe[0], POLLIN, 0}, {watchInput ? STDIN_FILENO : -1, POLLIN, 0}};
-        int ready = ::poll(fds, 2, -1);
+    while (!Poll(-1)) {
+    }
+}
+
+bool ConsoleStopWaiter::StopRequested() {
+    return Poll(0);
+}
+
+bool ConsoleStopWaiter::Poll(int timeoutMs) {
+    while (!stopped_) {
+        pollfd fds[2] = {{g_signalPipe[0], POLLIN, 0}, {watchInput_ ? STDIN_FILENO : -1, POLLIN, 0}};
+        int ready = ::poll(fds, 2, timeoutMs);
         if (ready < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return; // cannot wait at all: end the run rather than hang
+            stopped_ = true; // cannot wait at all: end the run rather than hang
+            break;
+        }
+        if (ready == 0) {
+            return false;
         }
         if (fds[0].revents != 0) {
-            return;
+            stopped_ = true;
+            break;
         }
         if (fds[1].revents != 0) {
             char key = 0;
             ssize_t got = ::read(STDIN_FILENO, &key, 1);
             if (got == 1) {
-                return;
+                stopped_ = true;
+                break;
             }
             if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-                watchInput = false; // end of input: only a signal ends the run now
+                watchInput_ = false; // end of input: only a signal ends the run now
             }
         }
     }
+    return true;
 }
 
 } // namespace quillon

@@ -5,6 +5,7 @@
 #include "Logger/DebugLogger.h"
 #include "Logger/GlobalLogger.h"
 #include "Logger/LogLevel.h"
+#include "Service/ConsoleStopWaiter.h"
 #include "Service/ServiceControlCommands.h"
 #include "Service/ServiceLifecycle.h"
 #include "Service/ServiceTexts.h"
@@ -61,12 +62,13 @@ void SendStatusLocked(ServiceRunState& state) {
     }
 }
 
-void ReportLocked(ServiceRunState& state, uint32_t currentState, uint32_t waitHintMs, uint32_t exitCode) {
+void ReportLocked(ServiceRunState& state, uint32_t currentState, uint32_t waitHintMs, uint32_t exitCode,
+                  uint32_t serviceExitCode = 0) {
     state.status.serviceType = svc::kServiceWin32OwnProcess;
     state.status.currentState = currentState;
     state.status.waitHint = waitHintMs;
     state.status.win32ExitCode = exitCode;
-    state.status.serviceSpecificExitCode = 0;
+    state.status.serviceSpecificExitCode = serviceExitCode;
     state.status.controlsAccepted = currentState == svc::kServiceStartPending ? 0 : svc::kAcceptStop;
     if (currentState == svc::kServiceRunning || currentState == svc::kServiceStopped) {
         state.status.checkPoint = 0;
@@ -100,9 +102,9 @@ std::u16string SettingsFilePath() {
 
 } // namespace
 
-bool LoadServiceSettings(utility::DataMapW* settings, std::u16string* serviceName) {
+bool LoadServiceSettings(utility::DataMapW* settings, std::u16string* serviceName, utility::DataFileRead* read) {
     utility::DataMapW map;
-    if (!utility::LoadDataMapW(SettingsFilePath(), &map)) {
+    if (!utility::LoadDataMapW(SettingsFilePath(), &map, read)) {
         return false;
     }
     auto it = map.find(kKeySvcName);
@@ -158,9 +160,21 @@ int ServiceMainProc(const std::u16string& command) {
         LogLine(u"[%s] [Service] [GetModuleFileName failed, error code = %d] {%s}", kLevelError, errno, kTag);
         return 0;
     }
+    // The console run hears its stop (a key, SIGTERM, SIGINT) from here on: a stop also ends the reading of
+    // the settings file.
+    std::unique_ptr<ConsoleStopWaiter> waiter;
+    utility::DataFileRead read;
+    if (SameSwitch(command, kSwitchConsole)) {
+        waiter = std::make_unique<ConsoleStopWaiter>();
+        read.stopRequested = [&waiter] { return waiter->StopRequested(); };
+    }
     utility::DataMapW settings;
     std::u16string serviceName;
-    if (!LoadServiceSettings(&settings, &serviceName)) {
+    if (!LoadServiceSettings(&settings, &serviceName, &read)) {
+        if (read.stopped) {
+            LogLine(u"[%s] [Service] [Load Settings file stopped] {%s}", kLevelInfo, kTag);
+            return 1;
+        }
         LogLine(u"[%s] [Service] [Load Settings file failed] {%s}", kLevelError, kTag);
         return 0;
     }
@@ -182,7 +196,7 @@ int ServiceMainProc(const std::u16string& command) {
         return StopService(serviceName);
     }
     if (SameSwitch(command, kSwitchConsole)) {
-        return RunConsole(settings);
+        return RunConsole(settings, waiter.get());
     }
     LogLine(u"[%s] [Service] [The service is probably being started by the SCM] {%s}", kLevelInfo, kTag);
     const std::vector<svc::ServiceTableEntry> table = {{utility::ToNarrowString(serviceName), &ServiceMain}};
@@ -242,8 +256,20 @@ void RunService(const utility::DataMapW& settings) {
     try {
         ReportServiceStatus(svc::kServiceStartPending, kWaitHintStarting);
         ServiceComponents components;
+        uint32_t otherPid = 0;
+        if (!ClaimMachine(&components, &otherPid)) {
+            LogLine(u"[%s] [Service] [Starting] [fail] [%s] {%s}", kLevelError, SecondRunMessage(otherPid),
+                    u"RunService");
+            ReportServiceStatus(svc::kServiceStopped, 0, platform::kErrorServiceAlreadyRunning);
+            return;
+        }
         InitKyvQL(&components, settings);
-        StartKyvQL(&components);
+        if (!StartKyvQL(&components)) {
+            ReportServiceStatus(svc::kServiceStopPending, kWaitHintStopping);
+            StopKyvQL(&components);
+            ReportServiceStatus(svc::kServiceStopped, 0, platform::kErrorServiceSpecificError, kExitPartNotStarted);
+            return;
+        }
         ReportServiceStatus(svc::kServiceRunning, 0);
         platform::WaitForOne(stopEvent, platform::kInfinite);
         ReportServiceStatus(svc::kServiceStopPending, kWaitHintStopping);
@@ -273,10 +299,10 @@ void ServiceCtrlHandler(uint32_t control) {
     ReportLocked(state, svc::kServiceStopPending, 0, 0);
 }
 
-void ReportServiceStatus(uint32_t state, uint32_t waitHintMs, uint32_t exitCode) {
+void ReportServiceStatus(uint32_t state, uint32_t waitHintMs, uint32_t exitCode, uint32_t serviceExitCode) {
     ServiceRunState& run = RunState();
     std::lock_guard<std::mutex> lock(run.mutex);
-    ReportLocked(run, state, waitHintMs, exitCode);
+    ReportLocked(run, state, waitHintMs, exitCode, serviceExitCode);
 }
 
 } // namespace quillon

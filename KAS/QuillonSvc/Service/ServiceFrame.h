@@ -23,8 +23,9 @@ int ProgramEntry(const std::vector<std::u16string>& args);
 int ServiceMainProc(const std::u16string& command);
 
 // The settings file beside the program, loaded, with its "SvcName": false when the file cannot be read or
-// "SvcName" is absent or not set.
-bool LoadServiceSettings(utility::DataMapW* settings, std::u16string* serviceName);
+// "SvcName" is absent or not set, or when read (may be null) stopped the reading.
+bool LoadServiceSettings(utility::DataMapW* settings, std::u16string* serviceName,
+                         utility::DataFileRead* read = nullptr);
 
 // True when the debug-log switch is on (a missing key or value counts as off).
 bool ReadDebugLogSwitch();
@@ -34,7 +35,9 @@ void ServiceMain(const std::vector<std::string>& args);
 
 // The service's run: start sequence, wait for the stop control, stop sequence, with its status reports. A
 // failure (an exception) on the way reports the service stopped with kErrorExceptionInService, so the
-// service never stays start- or stop-pending.
+// service never stays start- or stop-pending. A second run on the machine reports stopped with
+// kErrorServiceAlreadyRunning; a part that did not start stops the start, reported with
+// kErrorServiceSpecificError and the service's own code kExitPartNotStarted.
 void RunService(const utility::DataMapW& settings);
 
 // The control handler: stop and shutdown report stop-pending and wake the run; other controls are ignored.
@@ -43,6 +46,6 @@ void ServiceCtrlHandler(uint32_t control);
 // Sends the status: the state and wait hint given, accepted controls none while start-pending and stop
 // otherwise, check point 0 for running and stopped and the next counter value otherwise. Nothing is sent
 // once the stopped state has been reported.
-void ReportServiceStatus(uint32_t state, uint32_t waitHintMs, uint32_t exitCode = 0);
+void ReportServiceStatus(uint32_t state, uint32_t waitHintMs, uint32_t exitCode = 0, uint32_t serviceExitCode = 0);
 
 } // namespace quillon

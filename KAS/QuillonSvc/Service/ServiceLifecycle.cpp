@@ -10,8 +10,11 @@
 #include "PrinterConnection/FactoryPrinterConnectionManager.h"
 #include "Service/ConsoleStopWaiter.h"
 #include "Service/ServiceTexts.h"
+#include "Utility/TextUtility.h"
 
 #include <chrono>
+#include <cstdio>
+#include <string>
 #include <thread>
 
 namespace quillon {
@@ -25,7 +28,79 @@ template <typename... Args> void LogLine(const char16_t* format, const Args&... 
     }
 }
 
+// Shown on the console: the reason a console run did not start.
+void ShowOnConsole(const std::u16string& message) {
+    std::fprintf(stderr, "QuillonSvc: %s\n", utility::ToNarrowString(message).c_str());
+    std::fflush(stderr);
+}
+
+// Builds and initialises one part of the start; false (the part deleted, the reason logged) when it cannot
+// be built or does not start.
+template <typename Part>
+bool StartPart(std::unique_ptr<Part>* part, const std::function<std::unique_ptr<Part>(IAppParamManager*)>& build,
+               IAppParamManager* params, const char16_t* name, std::u16string* failure) {
+    if (build) {
+        *part = build(params);
+    }
+    std::u16string reason;
+    if (!*part) {
+        reason = std::u16string(u"the ") + name + u" could not be built";
+    } else if (!(*part)->Initialize()) {
+        reason = std::u16string(u"the ") + name + u" did not start";
+        part->reset();
+    } else {
+        return true;
+    }
+    LogLine(u"[%s] [Service] [Starting] [fail] [%s] {%s}", kLevelError, reason, u"StartKyvQL");
+    if (failure != nullptr) {
+        *failure = reason;
+    }
+    return false;
+}
+
 } // namespace
+
+ServiceParts ServiceParts::Default() {
+    ServiceParts parts;
+    parts.buildChkSwUpdSupervisor = [](IAppParamManager* params) {
+        return FactoryChkSwUpdSupervisor::Build(params, &FactoryComFlowSupervisor::Build);
+    };
+    parts.buildGloNotSupervisor = [](IAppParamManager* params) {
+        return FactoryGloNotSupervisor::Build(params, &FactoryComFlowSupervisor::Build);
+    };
+    parts.buildConnectionManager = [](IAppParamManager* params) {
+        return FactoryPrinterConnectionManager::Build(params);
+    };
+    parts.pauseMs = kStartPauseMs;
+    return parts;
+}
+
+bool ClaimMachine(ServiceComponents* components, uint32_t* otherPid) {
+    uint32_t error = 0;
+    std::unique_ptr<platform::SingleInstance> claim = platform::SingleInstance::Acquire(kMachineClaimName, &error);
+    if (!claim) {
+        LogLine(u"[%s] [Service] [Claiming the machine] [fail] [error code = %d] {%s}", kLevelWarning, error,
+                u"ClaimMachine");
+        return true;
+    }
+    if (!claim->IsOwner()) {
+        if (otherPid != nullptr) {
+            *otherPid = claim->OwnerPid();
+        }
+        return false;
+    }
+    components->machineClaim = std::move(claim);
+    return true;
+}
+
+std::u16string SecondRunMessage(uint32_t otherPid) {
+    std::string text = "another centre service is already running on this machine";
+    if (otherPid != 0) {
+        text += " (process " + std::to_string(otherPid) + ")";
+    }
+    text += "; this one does not start";
+    return utility::ToWideString(text);
+}
 
 ServiceComponents::~ServiceComponents() {
     connectionManager.reset();
@@ -49,27 +124,29 @@ void InitKyvQL(ServiceComponents* components, const utility::DataMapW& settings)
     }
 }
 
-void StartKyvQL(ServiceComponents* components) {
+bool StartKyvQL(ServiceComponents* components, const ServiceParts& parts, std::u16string* failure) {
     LogLine(u"[%s] [Service] [Starting] {%s}", kLevelInfo, u"StartKyvQL");
     utility::WritePrintLog(utility::kPrintLogHeader);
     utility::WritePrintLog(kPrintLogStarting);
 
-    components->chkSwUpdSupervisor =
-        FactoryChkSwUpdSupervisor::Build(components->params.get(), &FactoryComFlowSupervisor::Build);
-    if (components->chkSwUpdSupervisor) {
-        components->chkSwUpdSupervisor->Initialize();
+    IAppParamManager* params = components->params.get();
+    bool started = StartPart(&components->chkSwUpdSupervisor, parts.buildChkSwUpdSupervisor, params,
+                             u"software-update supervisor", failure) &&
+                   StartPart(&components->gloNotSupervisor, parts.buildGloNotSupervisor, params,
+                             u"global notification supervisor", failure);
+    if (started) {
+        // The notification pipes are up before the first printer is enumerated.
+        std::this_thread::sleep_for(std::chrono::milliseconds(parts.pauseMs));
+        started = StartPart(&components->connectionManager, parts.buildConnectionManager, params,
+                            u"printer connection manager", failure);
     }
-    components->gloNotSupervisor =
-        FactoryGloNotSupervisor::Build(components->params.get(), &FactoryComFlowSupervisor::Build);
-    if (components->gloNotSupervisor) {
-        components->gloNotSupervisor->Initialize();
+    if (!started) {
+        // What did start is stopped again, the latest first.
+        components->connectionManager.reset();
+        components->gloNotSupervisor.reset();
+        components->chkSwUpdSupervisor.reset();
     }
-    // The notification pipes are up before the first printer is enumerated.
-    std::this_thread::sleep_for(std::chrono::milliseconds(kStartPauseMs));
-    components->connectionManager = FactoryPrinterConnectionManager::Build(components->params.get());
-    if (components->connectionManager) {
-        components->connectionManager->Initialize();
-    }
+    return started;
 }
 
 void StopKyvQL(ServiceComponents* components) {
@@ -79,15 +156,34 @@ void StopKyvQL(ServiceComponents* components) {
     components->params.reset();
     utility::WritePrintLog(kPrintLogEnding);
     LogLine(u"[%s] [Service] [Ending] {%s}", kLevelInfo, u"StopKyvQL");
+    // The machine is free for the next run before the stop is reported.
+    components->machineClaim.reset();
 }
 
-int RunConsole(const utility::DataMapW& settings) {
+int RunConsole(const utility::DataMapW& settings, ConsoleStopWaiter* waiter) {
+    constexpr const char16_t* kTag = u"RunConsole";
     try {
-        ConsoleStopWaiter waiter;
+        std::unique_ptr<ConsoleStopWaiter> ownWaiter;
+        if (waiter == nullptr) {
+            ownWaiter = std::make_unique<ConsoleStopWaiter>();
+            waiter = ownWaiter.get();
+        }
         ServiceComponents components;
+        uint32_t otherPid = 0;
+        if (!ClaimMachine(&components, &otherPid)) {
+            const std::u16string message = SecondRunMessage(otherPid);
+            LogLine(u"[%s] [Service] [Starting] [fail] [%s] {%s}", kLevelError, message, kTag);
+            ShowOnConsole(message);
+            return 0;
+        }
         InitKyvQL(&components, settings);
-        StartKyvQL(&components);
-        waiter.Wait();
+        std::u16string failure;
+        if (!StartKyvQL(&components, ServiceParts::Default(), &failure)) {
+            StopKyvQL(&components);
+            ShowOnConsole(failure + u"; the service stopped");
+            return 0;
+        }
+        waiter->Wait();
         StopKyvQL(&components);
         return 1;
     } catch (...) {

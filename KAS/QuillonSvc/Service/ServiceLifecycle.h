@@ -2,19 +2,29 @@
 // The start and stop steps of the centre service, shared by the service run and the console run. Start:
 // parameters manager and print log (InitKyvQL), then the software-update supervisor, the global notification
 // supervisor, a pause of 2500 ms and the printer connection manager (StartKyvQL). Stop: the same in reverse
-// (StopKyvQL). All on the calling (service) thread.
+// (StopKyvQL). All on the calling (service) thread. One run at a time on a machine: the run first claims the
+// machine (the instance lock "Global\QuillonSvc"), and a second run refuses to start. A part that does not
+// start ends the start: the parts started before it are deleted in the reverse order.
 #include "AppParam/IAppParamManager.h"
 #include "ChkSwUpd/IChkSwUpdSupervisor.h"
 #include "GloNot/IGloNotSupervisor.h"
 #include "PrinterConnection/IPrinterConnectionManager.h"
 #include "Utility/DataMap.h"
+#include "platform/SingleInstance.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace quillon {
 
-// The four top-level components of a run, owned by the run.
+class ConsoleStopWaiter;
+
+// The four top-level components of a run, owned by the run, and the run's claim on the machine (let go
+// last).
 struct ServiceComponents {
+    std::unique_ptr<platform::SingleInstance> machineClaim;
     std::unique_ptr<IAppParamManager> params;
     std::unique_ptr<IChkSwUpdSupervisor> chkSwUpdSupervisor;
     std::unique_ptr<IGloNotSupervisor> gloNotSupervisor;
@@ -24,20 +34,45 @@ struct ServiceComponents {
     ~ServiceComponents();
 };
 
+// How the start builds its parts: the service's own factories (Default), or others in tests.
+struct ServiceParts {
+    std::function<std::unique_ptr<IChkSwUpdSupervisor>(IAppParamManager*)> buildChkSwUpdSupervisor;
+    std::function<std::unique_ptr<IGloNotSupervisor>(IAppParamManager*)> buildGloNotSupervisor;
+    std::function<std::unique_ptr<IPrinterConnectionManager>(IAppParamManager*)> buildConnectionManager;
+    unsigned pauseMs = 0; // between the global notification supervisor and the connection manager
+
+    static ServiceParts Default();
+};
+
+// The instance lock that one run of the service holds on a machine.
+constexpr const char* kMachineClaimName = "Global\\QuillonSvc";
+
+// Claims the machine for this run. False when another run of the service holds it (*otherPid: its process,
+// 0 when unknown); a claim that cannot be made at all (the lock's files) lets the run go on unclaimed.
+bool ClaimMachine(ServiceComponents* components, uint32_t* otherPid);
+
+// The text a refused second run shows and logs.
+std::u16string SecondRunMessage(uint32_t otherPid);
+
 // Builds and fills the parameters manager from the settings map, then opens the print log (a print log that
 // cannot be opened is logged once; the run goes on without it).
 void InitKyvQL(ServiceComponents* components, const utility::DataMapW& settings);
 
 // Writes the print log's column header and start line, then builds and initialises the software-update
-// supervisor, the global notification supervisor and, 2500 ms later, the printer connection manager. The
-// results of their Initialize are not tested.
-void StartKyvQL(ServiceComponents* components);
+// supervisor, the global notification supervisor and, 2500 ms later, the printer connection manager. True
+// when all three started. A part that cannot be built or whose Initialize fails is logged and deleted, the
+// parts started before it are deleted in the reverse order, and the result is false (the parameters manager
+// stays for StopKyvQL); *failure then says which part.
+bool StartKyvQL(ServiceComponents* components, const ServiceParts& parts = ServiceParts::Default(),
+                std::u16string* failure = nullptr);
 
 // Deletes the connection manager, the global notification supervisor, the software-update supervisor and the
-// parameters manager (those that exist), then writes the print log's end line.
+// parameters manager (those that exist), writes the print log's end line and lets go of the machine.
 void StopKyvQL(ServiceComponents* components);
 
-// The console run: start, wait for a key press, SIGTERM or SIGINT, stop. 1, or 0 when an exception ended it.
-int RunConsole(const utility::DataMapW& settings);
+// The console run: claim the machine, start, wait on waiter (a key press, SIGTERM or SIGINT; one of its own
+// when null), stop. 1, or 0 when another run holds the machine, a part did not start (both shown on standard
+// error) or an exception ended it.
+int RunConsole(const utility::DataMapW& settings, ConsoleStopWaiter* waiter);
 
 } // namespace quillon

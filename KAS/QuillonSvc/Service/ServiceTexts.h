@@ -1,5 +1,8 @@
 #pragma once
 // The texts of the service frame: command-line switches, the debug-log switch and the print-log lines.
+#include <cstddef>
+#include <cstdint>
+
 namespace quillon {
 
 // Command-line switches (compared without case).
@@ -30,6 +33,9 @@ constexpr unsigned kStartPauseMs = 2500;
 constexpr unsigned kWaitHintRegistered = 3000;
 constexpr unsigned kWaitHintStarting = 60000;
 constexpr unsigned kWaitHintStopping = 30000;
+
+// The service's own exit code when a part of the start did not start.
+constexpr uint32_t kExitPartNotStarted = 1;
 
 // How the -start and -stop operations wait: a pause of a tenth of the wait hint within these bounds, and the
 // longest wait for a stop.

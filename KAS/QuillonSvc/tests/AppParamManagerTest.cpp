@@ -2,10 +2,13 @@
 
 #include "TempMachineRoot.h"
 #include "TestSupport.h"
+#include "Utility/TextUtility.h"
 #include "platform/Registry.h"
 #include "platform/WinError.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using quillon::AppParam;
 using quillon::AppParamManager;
@@ -127,6 +130,37 @@ TEST_F(QuillonSvcAppParam, DriverTablesAndTheirPaths) {
     EXPECT_EQ(Filled({{u"NbDriver", u"0"}, {u"Driver_Name_1", u"X"}}).DriverTypes.size(), 0u);
     EXPECT_EQ(Filled({{u"NbDriver", u"-2"}}).NbDriver, -2); // stored, but no pass of the driver loop
     EXPECT_TRUE(Filled({{u"NbDriver", u"-2"}}).DriverTypes.empty());
+}
+
+// A driver count the service cannot use is said in the log, with the value; a usable one says nothing.
+TEST_F(QuillonSvcAppParam, RefusedDriverCountIsLogged) {
+    struct Case {
+        const char16_t* value;
+        const char* line; // "" = no line
+    };
+    const Case cases[] = {
+        {u"abc", "[WARNING] [AppParamManager] [Initializing] [NbDriver \"abc\" refused: not a number; no printer "
+                 "driver is supervised] {quillon::AppParamManager::Initialize}"},
+        {u"\n\t", "[WARNING] [AppParamManager] [Initializing] [NbDriver \"\" refused: not a number; no printer driver "
+                  "is supervised] {quillon::AppParamManager::Initialize}"},
+        {u"-1", "[WARNING] [AppParamManager] [Initializing] [NbDriver \"-1\" refused: below 0; no printer driver is "
+                "supervised] {quillon::AppParamManager::Initialize}"},
+        {u"0", ""},
+        {u" +2", ""},
+    };
+    for (const Case& c : cases) {
+        quillontest::CapturingLogger logger;
+        Filled({{u"NbDriver", c.value}}, &logger);
+        const std::vector<std::string> messages = logger.Messages();
+        const bool refused = std::any_of(messages.begin(), messages.end(), [](const std::string& message) {
+            return message.find("[NbDriver ") != std::string::npos;
+        });
+        if (*c.line == '\0') {
+            EXPECT_FALSE(refused) << utility::ToNarrowString(c.value);
+        } else {
+            EXPECT_TRUE(logger.Contains(c.line)) << utility::ToNarrowString(c.value);
+        }
+    }
 }
 
 // The registry tuning values: default when the key or value is absent, the stored value otherwise, read from

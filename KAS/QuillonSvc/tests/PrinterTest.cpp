@@ -3,6 +3,8 @@
 #include "Printer/PrinterId.h"
 
 #include "AppParam/AppParamManager.h"
+#include "FactoryRibbonItemListManager.h"
+#include "UnavailableSettingLibrary.h"
 #include "ChildProcess.h"
 #include "TempMachineRoot.h"
 #include "TestSupport.h"
@@ -327,4 +329,63 @@ TEST_F(QuillonSvcPrinter, FactoryPrinterRunsWithTheServiceDefaults) {
     printer.reset();
     EXPECT_TRUE(logger.Contains(
         "[INFO   ] [Printer] [Destructing] [Printer instance: \"Duvo C\"] {quillon::Printer::~Printer}"));
+}
+
+// A ribbon list that is missing, broken or empty leaves the printer supervised without ribbons, and says so with
+// the file; a list of ribbons says nothing.
+TEST(QuillonSvcPrinterInstance, RibbonListThatGivesNoRibbonIsLogged) {
+    const std::string folder = kyvtest::MakeTempFolder("quillonribbons.");
+    // One ribbon: each field a "name>value" String element, no duplex presets.
+    std::string ribbon = "<item type=\"RibbonItem\" version=\"1.0\">";
+    for (const char* field :
+         {"ribbonID>1", "translationRibbonID>IDS_RIBBON_YMCKO", "translationRange1RibbonID>IDS_RANGE_COLOR",
+          "translationRange2RibbonID>IDS_RANGE_STD", "gpdRibbonCode>YMCKO", "substituableRibbonID>4",
+          "ribbonRangeTypeID>2", "ribbonOverlay>true", "ribbonK>true", "ribbonOnlyK>false", "ribbonShort>false",
+          "defaultUIDuplexPresetID>10", "uiSimplexPresetID>11"}) {
+        const std::string text(field);
+        const std::string name = text.substr(0, text.find('>'));
+        ribbon += "<" + name + " type=\"String\" version=\"1.0\">" + text.substr(name.size() + 1) + "</" + name + ">";
+    }
+    ribbon += "<duplexPresetItemManagerMap type=\"List\" version=\"1.0\"></duplexPresetItemManagerMap></item>";
+    struct Case {
+        const char* what;
+        const char* content; // null: no file
+        const char* fault;   // "" = no line
+    };
+    const std::string list = "<?xml version=\"1.0\"?>\n<Data>\n\t<RibbonItemList type=\"List\" version=\"1.0\">\n" +
+                             ribbon + "\t</RibbonItemList>\n</Data>\n";
+    const Case cases[] = {
+        {"missing", nullptr, "missing or unreadable"},
+        {"empty file", "", "not a valid ribbon list"},
+        {"broken", "<Data><RibbonItemList type=\"List\" version=\"1.0\">", "not a valid ribbon list"},
+        {"empty list", "<Data><RibbonItemList type=\"List\" version=\"1.0\"></RibbonItemList></Data>",
+         "holds no ribbon"},
+        {"one ribbon", list.c_str(), ""},
+    };
+    quillon::UnavailableSettingLibrary settings;
+    for (const Case& c : cases) {
+        const std::string path = folder + "/" + std::string(c.what) + ".xml";
+        if (c.content != nullptr) {
+            quillontest::WriteFile(path, c.content);
+        }
+        PrinterInfo info;
+        info.ribbonFilePath = utility::ToWideString(path);
+        quillontest::CapturingLogger logger;
+        PrinterInstance instance(info, u"Duvo R", &logger, std::u16string(40, u'a'), settings,
+                                 &FactoryRibbonItemListManager::Build);
+        const std::vector<std::string> messages = logger.Messages();
+        const bool logged = std::any_of(messages.begin(), messages.end(), [](const std::string& message) {
+            return message.find("[Ribbon list]") != std::string::npos;
+        });
+        if (*c.fault == '\0') {
+            EXPECT_FALSE(logged) << c.what;
+            ASSERT_NE(instance.GetRibbonList(), nullptr);
+            EXPECT_EQ(instance.GetRibbonList()->GetRibbonItemCount(), 1) << c.what;
+        } else {
+            EXPECT_TRUE(logger.Contains("[WARNING] [PrinterInstance] [Ribbon list] [\"" + path + "\" " + c.fault +
+                                        "] [Printer instance: \"Duvo R\"] {quillon::PrinterInstance::PrinterInstance}"))
+                << c.what;
+        }
+    }
+    kyvtest::RemoveTree(folder);
 }

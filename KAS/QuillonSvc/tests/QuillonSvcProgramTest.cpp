@@ -13,9 +13,13 @@
 
 #include <chrono>
 #include <climits>
+#include <cerrno>
 #include <csignal>
-#include <regex>
 #include <cstdlib>
+#include <fcntl.h>
+#include <regex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace svc = platform::services;
 namespace reg = platform::registry;
@@ -146,6 +150,47 @@ TEST_F(QuillonSvcProgram, ConsoleRunStopsOnSigtermAndLogsNothingWhenSwitchedOff)
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(PrintLogMessages(), (std::vector<std::string>{kHeaderLine, kStartLine, kEndLine}));
     EXPECT_TRUE(DebugMessages().empty());
+}
+
+// A stop while the console run still reads its settings file ends the run there. The file is a pipe the test
+// keeps writing one endless comment into, so the reading would never end by itself.
+TEST_F(QuillonSvcProgram, SigtermEndsTheConsoleRunWhileItReadsTheSettingsFile) {
+    SwitchDebugLog(1);
+    const std::string settings = program_.Path() + "/QuillonSvc.dat";
+    ASSERT_EQ(::unlink(settings.c_str()), 0);
+    ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
+    struct sigaction ignore {};
+    struct sigaction previous {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &previous); // the program's end breaks the pipe under the writer
+
+    quillontest::ConsoleChild child(program_.Program(), {"-csl"});
+    int fifo = -1;
+    // The open succeeds once the program opened the file for reading: it hears its stop from then on.
+    ASSERT_TRUE(WaitUntil([&] { return (fifo = ::open(settings.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 15000));
+    const std::string head = "<?xml version=\"1.0\"?>\n<QuillonSvc>\n<!--";
+    ASSERT_EQ(::write(fifo, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+    child.Signal(SIGTERM);
+    const std::string comment(64 * 1024, 'c');
+    int exitCode = -1;
+    const bool ended = WaitUntil(
+        [&] {
+            if (::write(fifo, comment.data(), comment.size()) < 0 && errno != EAGAIN) {
+                return child.Wait(15000, &exitCode); // the program closed the file: it is ending
+            }
+            return child.Wait(0, &exitCode);
+        },
+        20000);
+    ::close(fifo);
+    ::sigaction(SIGPIPE, &previous, nullptr);
+    ASSERT_TRUE(ended) << "still reading after SIGTERM";
+    EXPECT_EQ(exitCode, 0);
+
+    const std::vector<std::string> messages = DebugMessages();
+    ExpectInOrder(messages, {"[INFO   ] [Service] [Load Settings file stopped] {ServiceMainProc}",
+                             "[INFO   ] [Service] [Exit] {wmain}"});
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "[INFO   ] [Service] [Initializing] {InitKyvQL}"), 0);
+    EXPECT_TRUE(PrintLogMessages().empty());
 }
 
 TEST_F(QuillonSvcProgram, PrintLogThatCannotBeOpenedIsReportedOnce) {
