@@ -8,6 +8,7 @@
 #include "WizardContext.h"
 #include "WizardSleep.h"
 #include "WizardUtils.h"
+#include "WizardWebView.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWebPage>
-#include <QWebSettings>
 #include <QWebView>
 
 #include <cstring>
@@ -70,8 +70,7 @@ FirmwareHtmlView::FirmwareHtmlView(MainWizardFrameUI* frame, ITransversalService
     webView_->setFixedSize(420, 380);
     webView_->move(5, 5);
     webView_->setStyleSheet("background-color: transparent;");
-    // The wizard's pages are UTF-8; one that declares no charset is not read as Latin-1.
-    webView_->settings()->setDefaultTextEncoding("utf-8");
+    wizard::PrepareWizardWebView(webView_);
     if (frame) {
         connect(frame, &MainWizardFrameUI::refreshUI, this, &FirmwareHtmlView::retranslateUI);
     }

@@ -10,6 +10,7 @@
 #include "MainWizardFrameUI.h"
 #include "WizardContext.h"
 #include "WizardRights.h"
+#include "WizardWebView.h"
 
 #include <platform/MachineRoot.h>
 
@@ -30,7 +31,6 @@
 #include <QSettings>
 #include <QTimer>
 #include <QWebPage>
-#include <QWebSettings>
 #include <QWebView>
 #include <QtConcurrent>
 
@@ -107,8 +107,7 @@ public:
         view_->setFixedSize(420, 380);
         view_->move(5, 5);
         view_->setStyleSheet("background-color: transparent;");
-        // The wizard's pages are UTF-8; one that declares no charset is not read as Latin-1.
-        view_->settings()->setDefaultTextEncoding("utf-8");
+        wizard::PrepareWizardWebView(view_);
         connect(view_, &QWebView::linkClicked, this, [](const QUrl& url) {
             if (IsWebAddress(url)) {
                 RunShellCommand("start " + QString::fromLatin1(url.toEncoded()), QString(), false, false);

@@ -6,6 +6,7 @@
 #include "IWizardFrame.h"
 #include "WizardContext.h"
 #include "WizardUtils.h"
+#include "WizardWebView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -76,6 +77,7 @@ EventDialog::EventDialog(IWizardFrame* frame, const QString& kind, ILogger* logg
     webView_ = new QWebView(this);
     webView_->page()->setLinkDelegationPolicy(QWebPage::DelegateAllLinks);
     webView_->setContextMenuPolicy(Qt::NoContextMenu);
+    PrepareWizardWebView(webView_);
     webView_->setFixedSize(484, 160);
     webView_->setStyleSheet("background-color: transparent;");
     QPalette palette = webView_->palette();

@@ -5,6 +5,7 @@
 #include "MainWizardFrameUI.h"
 #include "WizardContext.h"
 #include "WizardUtils.h"
+#include "WizardWebView.h"
 
 #include <QWebPage>
 #include <QWebView>
@@ -17,6 +18,7 @@ PageWebView::PageWebView(MainWizardFrameUI* frame, ITransversalServicesProvider*
     webView_ = new QWebView(this);
     webView_->page()->setLinkDelegationPolicy(QWebPage::DelegateAllLinks);
     webView_->setContextMenuPolicy(Qt::NoContextMenu);
+    PrepareWizardWebView(webView_);
     connect(webView_, &QWebView::linkClicked, this, &PageWebView::LinkClickedSlot);
     webView_->setMinimumSize(420, 380);
     webView_->setMaximumSize(420, 380);
