@@ -34,11 +34,15 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPixmap>
+#include <QPainter>
 #include <QProgressBar>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <new>
 
 namespace quillonUI1 {
@@ -53,6 +57,54 @@ constexpr int kNameWidth = 136;
 // What the details panel leaves a value beside its caption.
 constexpr int kValueWidth = 140;
 const char* const kCaptionIds[4] = {"126", "127", "146", "128"};
+
+// Draws the menu entries that carry a picture and no text at the picture's own size, to the right of the
+// menu's icon column (the picture is the button), and every other entry as the style does.
+class PictureMenuStyle : public QProxyStyle {
+public:
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override {
+        QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        const QSize picture = item != nullptr && type == CT_MenuItem ? PictureSize(*item) : QSize();
+        if (picture.isValid()) {
+            result =
+                result.expandedTo(QSize(Indent(*item) + picture.width() + 2 * kMargin, picture.height() + 2 * kMargin));
+        }
+        return result;
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        const QSize picture = item != nullptr && element == CE_MenuItem ? PictureSize(*item) : QSize();
+        if (!picture.isValid()) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        // The entry's frame and highlight, then the picture.
+        QStyleOptionMenuItem frame(*item);
+        frame.icon = QIcon();
+        QProxyStyle::drawControl(element, &frame, painter, widget);
+        const QRect place(item->rect.left() + Indent(*item),
+                          item->rect.top() + (item->rect.height() - picture.height()) / 2, picture.width(),
+                          picture.height());
+        painter->drawPixmap(visualRect(item->direction, item->rect, place), item->icon.pixmap(picture));
+    }
+
+private:
+    static constexpr int kMargin = 3;
+
+    static QSize PictureSize(const QStyleOptionMenuItem& item) {
+        if (item.menuItemType != QStyleOptionMenuItem::Normal || !item.text.isEmpty() || item.icon.isNull()) {
+            return QSize();
+        }
+        const QList<QSize> sizes = item.icon.availableSizes();
+        return sizes.isEmpty() ? QSize() : sizes.first();
+    }
+
+    static int Indent(const QStyleOptionMenuItem& item) { return std::max(item.maxIconWidth, 16) + 3 * kMargin; }
+};
 
 int ToInt(const QString& text) {
     bool ok = false;
@@ -614,6 +666,7 @@ QAction* Action(QWidget* parent, bool shield) {
 } // namespace
 
 void MainUIManager::CreateActions() {
+    pictureMenuStyle_ = std::make_unique<PictureMenuStyle>();
     startServiceAction_ = Action(this, true);
     stopServiceAction_ = Action(this, true);
     enableUpdateCheckAction_ = Action(this, true);
@@ -881,7 +934,10 @@ void MainUIManager::CheckChangesForUI() {
     }
     const bool rightsNeeded = RightsNeeded();
     const auto allowed = [&] { return !rightsNeeded || IsUserAdministrator(); };
-    const bool running = IsServiceRunning(Config(QStringLiteral("SvcName")));
+    // Printers are listed only while the centre answers on its notification pipe: a centre that runs outside
+    // the service control (in its console) is running all the same.
+    const bool running = IsServiceRunning(Config(QStringLiteral("SvcName"))) ||
+                         (printerModel_ != nullptr && printerModel_->rowCount() > 0);
     if (!((running && statusTextId_ == QLatin1String("119")) || (!running && statusTextId_ == QLatin1String("120")))) {
         statusTextId_ = running ? QStringLiteral("119") : QStringLiteral("120");
         startServiceAction_->setVisible(!running);
@@ -1002,6 +1058,7 @@ void MainUIManager::BuildPrinterMenu(const QModelIndex& index, QMenu* menu, QMen
         eventMenu->addAction(action);
     }
     eventMenu->setToolTipsVisible(true);
+    eventMenu->setStyle(pictureMenuStyle_.get());
     menu->addMenu(eventMenu);
 }
 

@@ -22,6 +22,7 @@ class QMenu;
 class QGridLayout;
 class QLabel;
 class QProgressBar;
+class QProxyStyle;
 class QToolButton;
 class IWaitDialogHelperManager;
 class QTreeView;
@@ -206,6 +207,8 @@ private:
     QAction* superviseOnAction_ = nullptr;
     QAction* superviseOffAction_ = nullptr;
     QAction* eventButtonActions_[3] = {};
+    // How the event submenu draws its button pictures.
+    std::unique_ptr<QProxyStyle> pictureMenuStyle_;
 };
 
 class FactoryMainUIManager {

@@ -287,6 +287,16 @@ TEST_F(QluiCommandsFixture, RefreshFollowsServiceRightsAndUpdateCheck) {
         EXPECT_EQ(window.DisableUpdateCheckAction()->isVisible(), !each.updateOnShown);
         EXPECT_FALSE(window.EnableUpdateCheckAction()->isEnabled()); // the service is stopped
     }
+    // A centre that lists printers on its pipe runs, also outside the service control (in its console).
+    MainUIManager& window = *window_;
+    AddPrinter(window, "Duvo 1", "ID1", 201, false);
+    QMetaObject::invokeMethod(&window, "CheckChangesForUI");
+    EXPECT_EQ(window.StatusLabel()->text(), "The centre service is running.");
+    EXPECT_TRUE(window.StopServiceAction()->isVisible());
+    EXPECT_TRUE(window.DisableUpdateCheckAction()->isEnabled()); // the check is on ("runStatus" 1)
+    window.ReceivePCMNoCommunication();
+    QMetaObject::invokeMethod(&window, "CheckChangesForUI");
+    EXPECT_EQ(window.StatusLabel()->text(), "The centre service is stopped.");
 }
 
 TEST_F(QluiCommandsFixture, ALanguageStoredElsewhereIsTakenAtTheNextRefresh) {

@@ -272,7 +272,7 @@ TEST_F(QluiMainWindowFixture, PrintersComeAndGoWithTheCentreAndShowTheirState) {
     EXPECT_EQ(window.size(), QSize(640, 250));
     EXPECT_TRUE(Screenshot(window, "panel-open"));
     ExpectShownTexts(window, {"Card Printer Data", "The printer is ready.", "Printer details",
-                              "Ribbon :", "Ribbon installed (YMCKO)", "Colour", "The centre service is stopped."});
+                              "Ribbon :", "Ribbon installed (YMCKO)", "Colour", "The centre service is running."});
 
     QMetaObject::invokeMethod(&window, "OpenCloseFrame");
     EXPECT_FALSE(window.PrinterNameLabel()->isVisible());
@@ -280,7 +280,7 @@ TEST_F(QluiMainWindowFixture, PrintersComeAndGoWithTheCentreAndShowTheirState) {
     EXPECT_EQ(config_.GetParamValue("ShowFrame"), "0");
     EXPECT_TRUE(Screenshot(window, "panel-closed"));
     ExpectShownTexts(window, {"Card Printer Data", "The printer is ready.", "Ribbon installed (YMCKO)",
-                              "The centre service is stopped."});
+                              "The centre service is running."});
     QMetaObject::invokeMethod(&window, "OpenCloseFrame");
     EXPECT_TRUE(window.PrinterNameLabel()->isVisible());
 
