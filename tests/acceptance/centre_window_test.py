@@ -86,7 +86,23 @@ class CentreWindowFollowsThePrinter(unittest.TestCase):
                 self.set_flag(flag, False)
                 w.wait_status(lambda c: c.name == READY and c.description == "ok", 60, "ready again after " + flag)
 
-    def test_b_tools_start_shipped_programs(self):
+    def test_b_switched_off_is_inactive_without_ribbon_values(self):
+        w = self.w
+        w.wait_status(lambda c: c.name == READY, 60, "the ready state")
+        self.assertEqual(w.machine.emulator_request({"op": "set_power", "on": False}).get("ok"), True)
+        try:
+            cell = w.wait_status(lambda c: c.name == "The printer is not connected.", 60, "the printer switched off")
+            self.assertEqual(cell.description, "offline")
+            windows = w.wait(lambda tops: not any(n.showing for n in tops[0].find_all("progress bar")), 20,
+                             "the ribbon gauge to go")
+            row = [r for r in w.cells(windows) if r[0].name == kyvrig.PRINTER][0]
+            self.assertEqual(row[2].name, "")  # no ribbon text for an inactive printer
+            w.keep("switched-off")
+        finally:
+            w.machine.emulator_request({"op": "set_power", "on": True})
+        w.wait_status(lambda c: c.name == READY and c.description == "ok", 90, "ready again once switched on")
+
+    def test_c_tools_start_shipped_programs(self):
         w = self.w
         entries = [n.name for n in w.windows()[0].find("menu bar").walk()
                    if n.role == "menu item" and n.name and
@@ -104,7 +120,7 @@ class CentreWindowFollowsThePrinter(unittest.TestCase):
                 finally:
                     end_application(started)
 
-    def test_c_update_check_reaches_the_centre_and_a_refusal_shows_an_error(self):
+    def test_d_update_check_reaches_the_centre_and_a_refusal_shows_an_error(self):
         w = self.w
         self.assertIn(w.check_switch(), (None, 0))
         w.choose("Centre", "Service", "Check for updates")
