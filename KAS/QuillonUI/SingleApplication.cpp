@@ -1,9 +1,9 @@
 #include "SingleApplication.h"
 
+#include "platform/DebugOutput.h"
 #include "platform/SingleInstance.h"
 
 #include <QTimer>
-#include <QtGlobal>
 
 #include <string>
 
@@ -13,7 +13,7 @@ SingleApplication::SingleApplication(int& argc, char** argv, const QString& key)
     segment_ = platform::SingleInstance::Acquire(key.toStdString());
     if (segment_ == nullptr) {
         // Without the lock the program still runs, only not alone.
-        qDebug("Unable to create single instance");
+        platform::OutputDebugLine("Unable to create single instance");
         return;
     }
     running_ = !segment_->IsOwner();

@@ -55,6 +55,10 @@ TEST(QluiSingleApplication, ALaterStartHandsItsMessageToTheRunningOneAndOtherKey
 
     // Once the first has ended, the key is free again.
     EXPECT_EQ(RunProbe({KYV_SINGLE_APP_PROBE, "KyvernProbe1", "second", "late"}), 3);
+
+    // A key the lock cannot be made for: the program says so in the debug output and runs without the lock.
+    EXPECT_EQ(RunProbe({KYV_SINGLE_APP_PROBE, "", "second", "hello"}), 3);
+    EXPECT_NE(ReadFile(root.Path() + "/log/debug.log").find("Unable to create single instance"), std::string::npos);
 }
 
 TEST(QluiSortFilterProxy, EveryRowPassesHeadersComeFromTheSourceAndSortingIsTheBaseClasss) {
