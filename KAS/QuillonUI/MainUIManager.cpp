@@ -34,11 +34,15 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPixmap>
+#include <QPainter>
 #include <QProgressBar>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <new>
 
 namespace quillonUI1 {
@@ -50,7 +54,57 @@ const QString kWaitDialogHelper = QStringLiteral("WaitDialogHelper");
 const QString kShowFrame = QStringLiteral("ShowFrame");
 const QString kReadError = QStringLiteral("<re>");
 constexpr int kNameWidth = 136;
+// What the details panel leaves a value beside its caption.
+constexpr int kValueWidth = 140;
 const char* const kCaptionIds[4] = {"126", "127", "146", "128"};
+
+// Draws the menu entries that carry a picture and no text at the picture's own size, to the right of the
+// menu's icon column (the picture is the button), and every other entry as the style does.
+class PictureMenuStyle : public QProxyStyle {
+public:
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override {
+        QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        const QSize picture = item != nullptr && type == CT_MenuItem ? PictureSize(*item) : QSize();
+        if (picture.isValid()) {
+            result =
+                result.expandedTo(QSize(Indent(*item) + picture.width() + 2 * kMargin, picture.height() + 2 * kMargin));
+        }
+        return result;
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        const QSize picture = item != nullptr && element == CE_MenuItem ? PictureSize(*item) : QSize();
+        if (!picture.isValid()) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        // The entry's frame and highlight, then the picture.
+        QStyleOptionMenuItem frame(*item);
+        frame.icon = QIcon();
+        QProxyStyle::drawControl(element, &frame, painter, widget);
+        const QRect place(item->rect.left() + Indent(*item),
+                          item->rect.top() + (item->rect.height() - picture.height()) / 2, picture.width(),
+                          picture.height());
+        painter->drawPixmap(visualRect(item->direction, item->rect, place), item->icon.pixmap(picture));
+    }
+
+private:
+    static constexpr int kMargin = 3;
+
+    static QSize PictureSize(const QStyleOptionMenuItem& item) {
+        if (item.menuItemType != QStyleOptionMenuItem::Normal || !item.text.isEmpty() || item.icon.isNull()) {
+            return QSize();
+        }
+        const QList<QSize> sizes = item.icon.availableSizes();
+        return sizes.isEmpty() ? QSize() : sizes.first();
+    }
+
+    static int Indent(const QStyleOptionMenuItem& item) { return std::max(item.maxIconWidth, 16) + 3 * kMargin; }
+};
 
 int ToInt(const QString& text) {
     bool ok = false;
@@ -268,6 +322,7 @@ void MainUIManager::CreateWidgets() {
         panelText(captionLabels_[i]);
         valueLabels_[i] = label(QStringLiteral("valueLabel%1").arg(i + 1).toLatin1().constData());
         valueLabels_[i]->setMinimumSize(105, 16);
+        valueLabels_[i]->setMaximumWidth(kValueWidth);
         valueLabels_[i]->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
         panelText(valueLabels_[i]);
     }
@@ -475,7 +530,10 @@ void MainUIManager::UpdatePrinterDetails(const QModelIndex& index) {
     }
     for (QLabel* value : valueLabels_) {
         Align(value, rightToLeft);
-        value->setToolTip(value->text());
+        // A text wider than the panel leaves is cut with an ellipsis; the tooltip shows it whole.
+        const QString whole = value->text();
+        value->setToolTip(whole);
+        value->setText(value->fontMetrics().elidedText(whole, Qt::ElideRight, kValueWidth));
     }
 }
 
@@ -540,8 +598,13 @@ void MainUIManager::ReceivePCMNotification(int action, int printerDrvType, int p
     constexpr char16_t kMethod[] = u"quillonUI1::MainUIManager::ReceivePCMNotification";
     if (ILogger* logger = Logger()) {
         logger->Log(u"[%s] [MainUIManager] [ReceivePCMNotification] {%s}", kLevelInfo, kMethod);
+        logger->Log(u"[%s] [MainUIManager] [ReceivePCMNotification] {%s}", kLevelDebug, kMethod);
         logger->Log(u"[%s] [MainUIManager] [ReceivePCMNotification] [actionId          = %d] {%s}", kLevelDebug, action,
                     kMethod);
+        logger->Log(u"[%s] [MainUIManager] [ReceivePCMNotification] [printerDrvTypeID  = %d] {%s}", kLevelDebug,
+                    printerDrvType, kMethod);
+        logger->Log(u"[%s] [MainUIManager] [ReceivePCMNotification] [printerPortTypeID = %d] {%s}", kLevelDebug,
+                    printerPortType, kMethod);
         logger->Log(u"[%s] [MainUIManager] [ReceivePCMNotification] [printerName       = %s] {%s}", kLevelDebug,
                     printerName.toStdU16String().c_str(), kMethod);
         logger->Log(u"[%s] [MainUIManager] [ReceivePCMNotification] [printerID         = %s] {%s}", kLevelDebug,
@@ -590,6 +653,8 @@ namespace quillonUI1 {
 namespace {
 const QString kChkSwUpd = QStringLiteral("ChkSwUpd");
 constexpr uint32_t kStartStopWaitMs = 60000;
+// The update-check switch retries the centre's pipe for about 9 s before it gives up.
+constexpr uint32_t kUpdateSwitchWaitMs = 30000;
 
 QAction* Action(QWidget* parent, bool shield) {
     auto* action = new QAction(parent);
@@ -601,6 +666,7 @@ QAction* Action(QWidget* parent, bool shield) {
 } // namespace
 
 void MainUIManager::CreateActions() {
+    pictureMenuStyle_ = std::make_unique<PictureMenuStyle>();
     startServiceAction_ = Action(this, true);
     stopServiceAction_ = Action(this, true);
     enableUpdateCheckAction_ = Action(this, true);
@@ -777,17 +843,25 @@ MainUIManager::CommandLine MainUIManager::ExpandApplication(const QString& appli
     return command;
 }
 
-bool MainUIManager::RunCommand(const CommandLine& command, bool wait) {
+QString MainUIManager::UnquotedProgram(const CommandLine& command) {
     // The program part keeps its quotes on the command line; the shell takes the path inside them.
     QString program = command.program.trimmed();
     if (program.size() >= 2 && program.startsWith(QLatin1Char('"')) && program.endsWith(QLatin1Char('"'))) {
         program = program.mid(1, program.size() - 2);
     }
-    return RunShellCommand(nullptr, QString(), program, command.parameters.trimmed(), QString(), 0, wait,
-                           kStartStopWaitMs);
+    return program;
+}
+
+bool MainUIManager::RunCommand(const CommandLine& command, bool wait) {
+    return RunShellCommand(nullptr, QString(), UnquotedProgram(command), command.parameters.trimmed(), QString(), 0,
+                           wait, kStartStopWaitMs);
 }
 
 bool MainUIManager::RunWithWaitDialog(const CommandLine& command, bool wait) {
+    return RunTaskWithWaitDialog([command, wait] { return RunCommand(command, wait); });
+}
+
+bool MainUIManager::RunTaskWithWaitDialog(const std::function<bool()>& task) {
     auto* waitDialog = static_cast<IWaitDialogHelperManager*>(servicesProvider_->GetHelper(kWaitDialogHelper));
     if (waitDialog != nullptr) {
         waitDialog->ResetShowDelay();
@@ -798,7 +872,7 @@ bool MainUIManager::RunWithWaitDialog(const CommandLine& command, bool wait) {
     QFutureWatcher<bool> watcher;
     connect(&watcher, &QFutureWatcher<bool>::finished, &loop, &QEventLoop::quit);
     // The task gets every value it needs from here: it reads nothing of the configuration on its thread.
-    watcher.setFuture(QtConcurrent::run(&MainUIManager::RunCommand, command, wait));
+    watcher.setFuture(QtConcurrent::run(task));
     if (waitDialog != nullptr) {
         waitDialog->Show();
     }
@@ -821,13 +895,27 @@ bool MainUIManager::StopQLService() {
 }
 
 bool MainUIManager::EnableChkSwUpd() {
-    const QString parameters = QStringLiteral("1 \"%1\"").arg(EscapeQuoted(Config(QStringLiteral("AppUniqueID"))));
-    return RunWithWaitDialog(ExpandApplication(QStringLiteral("32"), {}, {}, {}, {}, {}, {}, &parameters), false);
+    return SwitchUpdateCheck(true);
 }
 
 bool MainUIManager::DisableChkSwUpd() {
-    const QString parameters = QStringLiteral("0 \"%1\"").arg(EscapeQuoted(Config(QStringLiteral("AppUniqueID"))));
-    return RunWithWaitDialog(ExpandApplication(QStringLiteral("32"), {}, {}, {}, {}, {}, {}, &parameters), false);
+    return SwitchUpdateCheck(false);
+}
+
+bool MainUIManager::SwitchUpdateCheck(bool enable) {
+    const QString parameters =
+        QStringLiteral("%1 \"%2\"").arg(enable ? 1 : 0).arg(EscapeQuoted(Config(QStringLiteral("AppUniqueID"))));
+    const CommandLine command = ExpandApplication(QStringLiteral("32"), {}, {}, {}, {}, {}, {}, &parameters);
+    // The switch program tells by its exit code whether the centre took the switch: a person who asked for it
+    // learns when it did not happen.
+    const bool done = RunTaskWithWaitDialog([command] {
+        return RunProgramAndWait(UnquotedProgram(command), command.parameters.trimmed(), kUpdateSwitchWaitMs);
+    });
+    if (!done) {
+        MessageBoxes().Show(this, QMessageBox::Critical, Text(QStringLiteral("100")), Text(QStringLiteral("169")),
+                            QMessageBox::Ok, QMessageBox::Ok);
+    }
+    return done;
 }
 
 void MainUIManager::ExecuteSupervision(QString printerName, bool enable) {
@@ -846,7 +934,10 @@ void MainUIManager::CheckChangesForUI() {
     }
     const bool rightsNeeded = RightsNeeded();
     const auto allowed = [&] { return !rightsNeeded || IsUserAdministrator(); };
-    const bool running = IsServiceRunning(Config(QStringLiteral("SvcName")));
+    // Printers are listed only while the centre answers on its notification pipe: a centre that runs outside
+    // the service control (in its console) is running all the same.
+    const bool running = IsServiceRunning(Config(QStringLiteral("SvcName"))) ||
+                         (printerModel_ != nullptr && printerModel_->rowCount() > 0);
     if (!((running && statusTextId_ == QLatin1String("119")) || (!running && statusTextId_ == QLatin1String("120")))) {
         statusTextId_ = running ? QStringLiteral("119") : QStringLiteral("120");
         startServiceAction_->setVisible(!running);
@@ -923,26 +1014,52 @@ void MainUIManager::BuildPrinterMenu(const QModelIndex& index, QMenu* menu, QMen
         return;
     }
     menu->addSeparator();
-    eventMenu->setTitle(Text(Config(QStringLiteral("IDDefEveMes"))));
-    eventMenu->setIcon(QIcon(StatusIconPath(*item)));
+    // The texts of the event are templates: the program folder, the language, the printer and the event's own
+    // numbers fill them in (a missing button gives an empty tag).
+    IAppConfigManager* config = servicesProvider_->GetAppConfigManager();
+    auto* resources = static_cast<IResourceLanguageManager*>(servicesProvider_->GetResourceManager());
+    QString dir = config->GetAppDirPath();
+    dir.chop(1);
+    const QString language = config->GetParamValue(QStringLiteral("LanguageID"));
+    const QString printerId = item->GetPrinterID();
+    const QString printerName = item->GetPrinterName();
+    const auto number = [](int value) { return QString::number(value); };
+    const auto expand = [&](const QString& text) {
+        return ExpandCommandTemplate(text, dir, language, printerId, printerName, number(event.eventID),
+                                     number(event.buttonID1), number(event.buttonID2), number(event.buttonID3));
+    };
+    // The text of an ID, else that of the default event message (whose ID is itself a template).
+    const auto eventText = [&](int id) {
+        const QString text = Text(number(id));
+        return text.isEmpty() ? Text(expand(Config(QStringLiteral("IDDefEveMes")))) : expand(text);
+    };
+    const auto picture = [&](int id) {
+        return QIcon(QPixmap(ToForwardSlashes(
+            resources->GetLanguageResource(IResourceLanguageManager::kEventImage, number(id), language))));
+    };
+    eventMenu->setTitle(eventText(event.eventID));
+    eventMenu->setIcon(QIcon(GetCriticityIcon(level)));
+    // The first entry explains the event beside its picture; choosing it does nothing.
+    eventMenu->addAction(picture(event.eventID), eventText(event.eventID + 1));
+    eventMenu->addSeparator();
     const int buttons[3] = {event.buttonID1, event.buttonID2, event.buttonID3};
     for (int i = 0; i < 3; ++i) {
-        if (buttons[i] <= 0) {
+        if (buttons[i] == -1) {
             continue;
         }
+        // The picture is the button; its text shows as the tooltip.
         QAction* action = eventButtonActions_[i];
-        action->setText(Text(QString::number(buttons[i])));
+        action->setText(QString());
+        action->setIcon(picture(buttons[i]));
+        action->setToolTip(Text(number(buttons[i])));
         const int application = i == 0 ? event.applicationID1 : i == 1 ? event.applicationID2 : event.applicationID3;
-        action->setData(QStringList{QString::number(application), item->GetPrinterID(), item->GetPrinterName(),
-                                    QString::number(event.eventID), QString::number(event.buttonID1),
-                                    QString::number(event.buttonID2), QString::number(event.buttonID3)});
+        action->setData(QStringList{number(application), printerId, printerName, number(event.eventID),
+                                    number(event.buttonID1), number(event.buttonID2), number(event.buttonID3)});
         eventMenu->addAction(action);
     }
+    eventMenu->setToolTipsVisible(true);
+    eventMenu->setStyle(pictureMenuStyle_.get());
     menu->addMenu(eventMenu);
-}
-
-QString MainUIManager::StatusIconPath(const PrinterItem& item) {
-    return printerModel_->StatusIconPath(item);
 }
 
 void MainUIManager::ShowTreeContextMenu(const QPoint& pos) {

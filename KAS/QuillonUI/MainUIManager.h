@@ -10,6 +10,7 @@
 #include <QModelIndex>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,7 @@ class QMenu;
 class QGridLayout;
 class QLabel;
 class QProgressBar;
+class QProxyStyle;
 class QToolButton;
 class IWaitDialogHelperManager;
 class QTreeView;
@@ -156,9 +158,12 @@ private:
     bool RightsNeeded() const;
     // Runs the command on a pool thread while this thread waits in a local loop behind the wait dialog.
     bool RunWithWaitDialog(const CommandLine& command, bool wait);
+    bool RunTaskWithWaitDialog(const std::function<bool()>& task);
+    static QString UnquotedProgram(const CommandLine& command);
     static bool RunCommand(const CommandLine& command, bool wait);
+    // Runs the update-check switch program and waits for its answer; an error box when it did not switch.
+    bool SwitchUpdateCheck(bool enable);
     void SelectFirstRow();
-    QString StatusIconPath(const PrinterItem& item);
 
     int initState_ = 0;
     ITransversalServicesProvider* servicesProvider_;
@@ -202,6 +207,8 @@ private:
     QAction* superviseOnAction_ = nullptr;
     QAction* superviseOffAction_ = nullptr;
     QAction* eventButtonActions_[3] = {};
+    // How the event submenu draws its button pictures.
+    std::unique_ptr<QProxyStyle> pictureMenuStyle_;
 };
 
 class FactoryMainUIManager {

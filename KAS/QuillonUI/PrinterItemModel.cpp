@@ -10,6 +10,7 @@
 #include "SystemHelpers.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QIcon>
 #include <QPainter>
 #include <QRegularExpression>
@@ -153,6 +154,16 @@ QVariant PrinterItemModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DecorationRole && index.column() == 1) {
         return QIcon(StatusIconPath(item));
     }
+    if (role == Qt::AccessibleDescriptionRole && index.column() == 1) {
+        // What the icon shows, for those who read the list without seeing it: the icon's name, and whether
+        // it carries the mark of a pending event.
+        QString name = QFileInfo(StatusIconPath(item)).completeBaseName();
+        if (name.endsWith(QLatin1String("_ov"))) {
+            name.chop(3);
+            name += QStringLiteral(" (event)");
+        }
+        return name;
+    }
     return QVariant();
 }
 
@@ -247,6 +258,17 @@ void PrinterViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     bar.textAlignment = Qt::AlignRight;
     bar.textVisible = true;
     QApplication::style()->drawControl(QStyle::CE_ProgressBar, &bar, painter);
+}
+
+PrinterItemSortFilterProxyModel::PrinterItemSortFilterProxyModel(int parameter, QObject* parent)
+    : QSortFilterProxyModel(parent), parameter_(parameter) {}
+
+QVariant PrinterItemSortFilterProxyModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    return sourceModel() != nullptr ? sourceModel()->headerData(section, orientation, role) : QVariant();
+}
+
+bool PrinterItemSortFilterProxyModel::filterAcceptsRow(int, const QModelIndex&) const {
+    return true;
 }
 
 } // namespace quillonUI1

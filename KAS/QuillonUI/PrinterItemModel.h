@@ -3,6 +3,7 @@
 // capacity bar that PrinterViewDelegate draws. The model owns the root item and with it every printer item.
 // GUI thread only; an item's change reaches RefreshItem through a queued connection.
 #include <QAbstractItemModel>
+#include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 
 #include <memory>
@@ -77,6 +78,25 @@ public:
 
 private:
     IPrinterViewHost* host_;
+};
+
+// A sort-and-filter proxy for the printer list: every row passes, sorting is the base class's, and the
+// headers are the source model's. The window shows the model itself; the proxy serves views that sort.
+class PrinterItemSortFilterProxyModel : public QSortFilterProxyModel {
+    Q_OBJECT
+
+public:
+    // The number is kept with the proxy; nothing reads it.
+    PrinterItemSortFilterProxyModel(int parameter, QObject* parent);
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    int Parameter() const { return parameter_; }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+private:
+    int parameter_;
 };
 
 } // namespace quillonUI1

@@ -1,6 +1,7 @@
 #include "SystemHelpers.h"
 
 #include "ConfigFunctions.h"
+#include "platform/MachineRoot.h"
 #include "platform/PrinterApi.h"
 #include "platform/Process.h"
 #include "platform/Security.h"
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace quillonUI1 {
@@ -284,6 +286,32 @@ bool RunShellCommand(QWidget*, const QString& verb, const QString& file, const Q
         started->Wait(waitMs);
     }
     return true;
+}
+
+bool RunProgramAndWait(const QString& file, const QString& parameters, uint32_t waitMs) {
+    const std::string name = file.toStdString();
+    std::string path = platform::ProgramFile(name);
+    if (name.empty() || ::access(path.c_str(), X_OK) != 0) {
+        path = platform::FindProgram(name);
+    }
+    if (path.empty()) {
+        return false;
+    }
+    std::vector<std::string> argv{path};
+    for (std::string& argument : platform::SplitWindowsArguments(parameters.toStdString())) {
+        argv.push_back(std::move(argument));
+    }
+    std::unique_ptr<platform::Process> started = platform::Process::Start(argv);
+    if (started == nullptr) {
+        return false;
+    }
+    int exitCode = 0;
+    if (started->Wait(waitMs, &exitCode) != platform::WaitResult::Exited) {
+        started->Kill();
+        started->Wait(platform::kInfinite);
+        return false;
+    }
+    return exitCode == 0;
 }
 
 } // namespace quillonUI1

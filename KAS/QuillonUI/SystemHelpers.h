@@ -60,4 +60,9 @@ QString ExpandCommandTemplate(const QString& commandTemplate, const QString& app
 bool RunShellCommand(QWidget* owner, const QString& verb, const QString& file, const QString& parameters,
                      const QString& folder, int showCommand, bool wait, uint32_t waitMs);
 
+// Starts the program (a name "X.exe" is the program X beside this one, else a path or a name in PATH) with the
+// parameters split by the Windows argument rules, and waits up to waitMs for its end. True when it ended in
+// that time with exit code 0; a program still running then is ended.
+bool RunProgramAndWait(const QString& file, const QString& parameters, uint32_t waitMs);
+
 } // namespace quillonUI1

@@ -25,6 +25,7 @@ def _stop_on_term(signum, frame):
 
 signal.signal(signal.SIGTERM, _stop_on_term)
 DRIVER = "Kyvern Duvo Card Printer"
+CENTRE = "QuillonSvc"  # the service name of the centre's settings file ("SvcName")
 
 
 def wait_for(predicate, timeout, what, step=0.05):
@@ -118,13 +119,44 @@ class Machine:
                   *(["--bidi"] if supervised else []))
 
     def start_centre(self):
-        log = open(os.path.join(self.root, "log", "centre-console.log"), "w")
-        self.centre = self.processes.start([os.path.join(self.bin, "QuillonSvc"), "-csl"], env=self.env,
-                                           stdout=log, stderr=subprocess.STDOUT)
-        log.close()
+        """Installs the centre in the machine root as the service it is and starts it through the service control;
+        returns once it has published the printer's data groups."""
+        self.tool("kyvsc", "install", CENTRE, os.path.join(self.bin, "QuillonSvc"), "--display", "Quillon centre",
+                  "--start", "demand")
+        self.centre = CENTRE
+        self.tool("kyvsc", "start", CENTRE)
         # The centre has taken the printer once it has published what it read of it.
         for group in ("UIPrinterInfo", "UIRibbonInfo", "UIOptionInfo", "UICleaningInfo", "UISettings"):
             wait_for(lambda: self.printer_data(group), 60, "the centre service to publish " + group)
+
+    def stop_centre(self):
+        """Stops the centre service (waiting until it has stopped) and removes it."""
+        if self.centre is None:
+            return
+        pid = self._centre_pid()
+        # A service still starting takes no control yet (1061): asked again until it does.
+        deadline = time.monotonic() + 60
+        while True:
+            done = self.tool("kyvsc", "stop", self.centre, "--wait", "30000", check=False)
+            if done.returncode == 0 or "error 1061" not in done.stderr or time.monotonic() > deadline:
+                break
+            time.sleep(0.2)
+        if pid and self._centre_pid() == pid:
+            # A centre that did not stop in time is ended, so that nothing outlives the machine root.
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        self.tool("kyvsc", "remove", self.centre, check=False)
+        self.centre = None
+
+    def _centre_pid(self):
+        done = self.tool("kyvsc", "query", self.centre, check=False)
+        for line in done.stdout.splitlines():
+            if line.startswith("PID") and "STOPPED" not in done.stdout:
+                value = line.split(":", 1)[1].strip()
+                return int(value) if value.isdigit() and value != "0" else 0
+        return 0
 
     def enable_debug_log(self, value_name):
         """Switches on a program's debug log (lines go to the machine root's log/debug.log)."""
@@ -179,8 +211,26 @@ class Machine:
         return [e for e in self.journal_entries() if e.get("kind") == "job"]
 
     def close(self):
-        self.processes.close()
-        shutil.rmtree(self.root, ignore_errors=True)
+        try:
+            self.stop_centre()
+            self._drop_jobs()
+        finally:
+            self.processes.close()
+            shutil.rmtree(self.root, ignore_errors=True)
+
+    def _drop_jobs(self):
+        """Deletes the jobs still queued, so that no delivery of the spooler outlives the machine root."""
+        def queued():
+            done = self.tool("kyvspool", "job", "list", PRINTER, check=False)
+            lines = done.stdout.strip().splitlines()[1:] if done.returncode == 0 else []
+            return [line.split("\t") for line in lines if line.count("\t") >= 2 and
+                    line.split("\t")[2] not in ("printed", "error")]
+        for job in queued():
+            self.tool("kyvspool", "job", "delete", job[0], check=False)
+        try:
+            wait_for(lambda: not queued(), 15, "the printer's jobs to go")
+        except AssertionError:
+            pass
 
     def __enter__(self):
         return self

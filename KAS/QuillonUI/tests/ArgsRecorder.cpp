@@ -1,6 +1,6 @@
 // Test helper standing in for the programs the window starts: writes its program name and arguments, each
 // followed by a NUL byte, to the file KYV_RECORD_FILE names (a temporary name renamed at the end, so the
-// record appears whole), then exits with 0.
+// record appears whole), then exits with 0, or with the number KYV_RECORD_EXIT gives.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,5 +18,9 @@ int main(int argc, char** argv) {
             out << argv[i] << '\0';
         }
     }
-    return std::rename(temporary.c_str(), file) == 0 ? 0 : 2;
+    if (std::rename(temporary.c_str(), file) != 0) {
+        return 2;
+    }
+    const char* exitCode = std::getenv("KYV_RECORD_EXIT");
+    return exitCode != nullptr ? std::atoi(exitCode) : 0;
 }

@@ -255,22 +255,27 @@ TEST(QluiCentreWindow, SupervisionAndUpdateCheckThroughTheCentresTools) {
 
 namespace {
 
-// Picks the first button of the printer's event submenu and keeps the texts shown.
-class FirstEventButton : public IMenuPopups {
+// Picks the button of the printer's event submenu whose tooltip is chosen and keeps what the submenu shows.
+class EventButton : public IMenuPopups {
 public:
     QAction* Exec(QMenu* menu, const QPoint&) override {
         QAction* pick = nullptr;
         for (QAction* action : menu->actions()) {
             if (action->menu() != nullptr) {
+                title = action->menu()->title();
                 for (QAction* sub : action->menu()->actions()) {
-                    buttons << sub->text();
-                    pick = pick == nullptr ? sub : pick;
+                    shown << (sub->isSeparator()      ? QStringLiteral("-")
+                              : sub->text().isEmpty() ? "[" + sub->toolTip() + "]"
+                                                      : sub->text());
+                    pick = sub->text().isEmpty() && sub->toolTip() == choose ? sub : pick;
                 }
             }
         }
         return pick;
     }
-    QStringList buttons;
+    QString choose;
+    QString title;
+    QStringList shown;
 };
 
 } // namespace
@@ -299,27 +304,8 @@ TEST(QluiCentreWindow, ARibbonEndInAJobGivesTheEventSubmenuWhoseButtonStartsItsE
     fs::copy(bin / "Ressource" / "QuillonUI", program + "/Ressource/QuillonUI", fs::copy_options::recursive);
     fs::create_directories(program + "/Models/KyvernDuvo");
     fs::copy(bin / "Models" / "KyvernDuvo" / "ribbon_list.xml", program + "/Models/KyvernDuvo/ribbon_list.xml");
-    fs::copy(KYV_RECORDER, program + "/EventAction");
-    {
-        // The centre's ribbon end names applications 5, 2 and 3 for its buttons: all three start the recorder.
-        const std::string list = program + "/Ressource/QuillonUI/Lang/QluiApp_en.xml";
-        std::ifstream in(list);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string xml = text.str();
-        std::string entries;
-        for (const char* id : {"2", "3", "5"}) {
-            entries += std::string("\t<Data name=\"") + id +
-                       "\">\n\t\t<Value>&quot;EventAction.exe&quot; &quot;%NOM_IMPR%&quot; %ID_NOTIF% "
-                       "%ID_BTN1%%ID_BTN2%%ID_BTN3%</Value>\n\t</Data>\n";
-        }
-        const std::size_t end = xml.rfind("</QluiApp>");
-        ASSERT_NE(end, std::string::npos);
-        xml.insert(end, entries);
-        std::ofstream(list, std::ios::trunc) << xml;
-    }
-    const std::string record = root.Path() + "/record";
-    kyvtest::ScopedEnv recordFile("KYV_RECORD_FILE", record);
+    // The event buttons start the button watcher that ships beside the window.
+    fs::create_symlink(bin / "ButtonWatch", program + "/ButtonWatch");
     kyvtest::ScopedEnv programDir(platform::kProgramDirVariable, program);
     AppConfigManager config(nullptr, "QuillonUI.dat", "en", "1");
     ASSERT_TRUE(config.Initialize());
@@ -332,7 +318,7 @@ TEST(QluiCentreWindow, ARibbonEndInAJobGivesTheEventSubmenuWhoseButtonStartsItsE
     ASSERT_TRUE(resources.Initialize());
     TransversalServicesProvider provider(nullptr, &config, &resources);
     ASSERT_TRUE(provider.Initialize());
-    FirstEventButton popups;
+    EventButton popups;
     SetMenuPopups(&popups);
     {
         MainUIManager window(&provider);
@@ -357,36 +343,21 @@ TEST(QluiCentreWindow, ARibbonEndInAJobGivesTheEventSubmenuWhoseButtonStartsItsE
             << centre.DebugLog();
         const PrinterEventInfo event = item->GetEvent();
 
-        QMenu menu;
-        QMenu eventMenu;
-        window.BuildPrinterMenu(model.index(0, 0), &menu, &eventMenu);
-        ASSERT_FALSE(eventMenu.actions().isEmpty());
-        EXPECT_EQ(menu.actions().last()->menu(), &eventMenu);
-        EXPECT_FALSE(eventMenu.title().isEmpty());
+        EXPECT_EQ(event.applicationID1, 5);
+        EXPECT_EQ(event.applicationID2, 2);
+        EXPECT_EQ(event.applicationID3, 3);
 
+        // The ribbon is replaced; the person answers the event with its Retry button, whose entry reaches the
+        // centre through the button watcher, and the job goes on.
+        ASSERT_TRUE(printer.Control().SetFlag("ribbon_ended_error", false));
         window.PrinterView()->setCurrentIndex(model.index(0, 0));
         const QRect row = window.PrinterView()->visualRect(model.index(0, 0));
+        popups.choose = "Retry";
         window.ShowTreeContextMenu(row.center());
-        EXPECT_EQ(popups.buttons.size(), eventMenu.actions().size());
-        ASSERT_TRUE(qluitest::WaitUntil([&] { return QFile::exists(QString::fromStdString(record)); }, 10000))
-            << popups.buttons.join('|').toStdString() << " apps " << event.applicationID1 << ' ' << event.applicationID2
-            << ' ' << event.applicationID3 << " buttons " << event.buttonID1 << ' ' << event.buttonID2 << ' '
-            << event.buttonID3;
-        const std::vector<std::string> argv = qluitest::ReadRecord(record);
-        ASSERT_GE(argv.size(), 3u);
-        EXPECT_EQ(argv[0], program + "/EventAction");
-        EXPECT_EQ(argv[1], printer.Name());
-        EXPECT_EQ(argv[2], "221");
-        std::string buttons;
-        for (int button : {event.buttonID1, event.buttonID2, event.buttonID3}) {
-            buttons += button > 0 ? std::to_string(button) : std::string();
-        }
-        ASSERT_EQ(argv.size(), 4u);
-        EXPECT_EQ(argv[3], buttons);
-        // The recording program answered nothing: the button's retry goes to the centre directly, and the job
-        // ends.
-        ASSERT_TRUE(printer.Control().SetFlag("ribbon_ended_error", false));
-        EXPECT_EQ(kyvtest::RunProgram(kyvtest::BinDir() + "/ButtonWatch", {"19", printerId}, 5000), 0);
+        EXPECT_EQ(popups.title, "The ribbon is used up. Fit a new ribbon.");
+        EXPECT_EQ(popups.shown, (QStringList{"Fit a new ribbon and close the cover, then choose Retry to print the "
+                                             "card again. Cancel deletes the job.",
+                                             "-", "[Close]", "[Retry]", "[Cancel]"}));
         std::string jobMessage;
         EXPECT_TRUE(centretest::WaitJobPrinted(job, printer.Name(), 60000, &jobMessage)) << jobMessage;
     }

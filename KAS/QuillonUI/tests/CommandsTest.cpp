@@ -35,6 +35,17 @@ using platform::registry::Root;
 
 namespace {
 
+// What an action shows: its text, "-" for a separator, its tooltip in brackets for a picture alone.
+QString Shown(QAction* action) {
+    if (action->isSeparator()) {
+        return QStringLiteral("-");
+    }
+    if (action->text().isEmpty() && !action->icon().isNull()) {
+        return QStringLiteral("[") + action->toolTip() + QStringLiteral("]");
+    }
+    return action->text();
+}
+
 // Records the menu's entries and picks the action whose text is chosen.
 class ScriptedPopups : public IMenuPopups {
 public:
@@ -45,8 +56,8 @@ public:
             shown << (action->isSeparator() ? QStringLiteral("-") : action->text());
             if (action->menu() != nullptr) {
                 for (QAction* sub : action->menu()->actions()) {
-                    shown << QStringLiteral(">") + sub->text();
-                    pick = sub->text() == choose ? sub : pick;
+                    shown << QStringLiteral(">") + Shown(sub);
+                    pick = Shown(sub) == choose ? sub : pick;
                 }
             }
             pick = action->text() == choose && pick == nullptr ? action : pick;
@@ -68,7 +79,7 @@ protected:
             fs::copy(bin / file, program_ + "/" + file);
         }
         fs::copy(bin / "Ressource" / "QuillonUI", program_ + "/Ressource/QuillonUI", fs::copy_options::recursive);
-        for (const char* name : {"QuillonSvc", "SetUpdateCheck", "SetPrinterWatch", "DKyvUIP", "EventAction"}) {
+        for (const char* name : {"QuillonSvc", "SetUpdateCheck", "SetPrinterWatch", "DKyvUIP", "ButtonWatch"}) {
             fs::copy(KYV_RECORDER, program_ + "/" + name);
         }
         record_ = root_.Path() + "/record";
@@ -123,7 +134,8 @@ protected:
             centrepipes::PMNotification record;
             record.actionId = 2;
             record.printerID = id.toStdU16String();
-            const int values[12] = {77, 400, -1, 402, 40, -1, 40, -1, 0, 0, 0, 1};
+            // The centre's ribbon end in a job, without its second button: Close and Cancel.
+            const int values[12] = {221, 22, -1, 16, 5, 2, 3, -1, 0, 0, 0, 1};
             std::copy(std::begin(values), std::end(values), record.values);
             bytes = record.Encode();
             item->OnNotification(bytes.data(), bytes.size());
@@ -144,7 +156,7 @@ protected:
 QStringList Texts(QMenu* menu) {
     QStringList texts;
     for (QAction* action : menu->actions()) {
-        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        texts << Shown(action);
     }
     return texts;
 }
@@ -160,10 +172,21 @@ TEST_F(QluiCommandsFixture, MenusFollowTheSettings) {
     EXPECT_EQ(Texts(window.ServiceMenu()), (QStringList{"Start the centre service", "Stop the centre service",
                                                         "Check for updates", "Do not check for updates"}));
     ASSERT_NE(window.EntriesMenu(), nullptr);
-    EXPECT_EQ(Texts(window.EntriesMenu()), (QStringList{"Printer help", "-", "Diagnostics"}));
+    EXPECT_EQ(Texts(window.EntriesMenu()),
+              (QStringList{"Cleaning", "Advanced cleaning", "-", "Software and firmware update"}));
     // Application, text and administrator flag ride with each entry.
     EXPECT_EQ(window.EntriesMenu()->actions().at(0)->data().toStringList(), (QStringList{"20", "1010", "0"}));
-    EXPECT_EQ(window.EntriesMenu()->actions().at(2)->data().toStringList(), (QStringList{"21", "1011", "1"}));
+    EXPECT_EQ(window.EntriesMenu()->actions().at(3)->data().toStringList(), (QStringList{"21", "1011", "1"}));
+    // Every entry names a program that ships beside the window.
+    for (QAction* action : window.EntriesMenu()->actions()) {
+        if (!action->isSeparator()) {
+            const MainUIManager::CommandLine command = window.ExpandApplication(action->data().toStringList().at(0));
+            QString program = command.program;
+            program.remove('"');
+            EXPECT_TRUE(QFile::exists(QString::fromStdString(kyvtest::BinDir()) + "/" + program.chopped(4)))
+                << program.toStdString();
+        }
+    }
     EXPECT_EQ(window.menuBar()->actions().last()->text(), "About");
 
     config_.SetConfigValue("NbMenu1Entries", "x");
@@ -258,12 +281,22 @@ TEST_F(QluiCommandsFixture, RefreshFollowsServiceRightsAndUpdateCheck) {
         EXPECT_FALSE(window.StopServiceAction()->isVisible());
         EXPECT_EQ(window.StartServiceAction()->isEnabled(), each.adminCommands);
         EXPECT_EQ(window.SuperviseOnAction()->isEnabled(), each.adminCommands);
-        EXPECT_EQ(window.EntriesMenu()->actions().at(2)->isEnabled(), each.adminCommands);
+        EXPECT_EQ(window.EntriesMenu()->actions().at(3)->isEnabled(), each.adminCommands);
         EXPECT_TRUE(window.EntriesMenu()->actions().at(0)->isEnabled());
         EXPECT_EQ(window.EnableUpdateCheckAction()->isVisible(), each.updateOnShown);
         EXPECT_EQ(window.DisableUpdateCheckAction()->isVisible(), !each.updateOnShown);
         EXPECT_FALSE(window.EnableUpdateCheckAction()->isEnabled()); // the service is stopped
     }
+    // A centre that lists printers on its pipe runs, also outside the service control (in its console).
+    MainUIManager& window = *window_;
+    AddPrinter(window, "Duvo 1", "ID1", 201, false);
+    QMetaObject::invokeMethod(&window, "CheckChangesForUI");
+    EXPECT_EQ(window.StatusLabel()->text(), "The centre service is running.");
+    EXPECT_TRUE(window.StopServiceAction()->isVisible());
+    EXPECT_TRUE(window.DisableUpdateCheckAction()->isEnabled()); // the check is on ("runStatus" 1)
+    window.ReceivePCMNoCommunication();
+    QMetaObject::invokeMethod(&window, "CheckChangesForUI");
+    EXPECT_EQ(window.StatusLabel()->text(), "The centre service is stopped.");
 }
 
 TEST_F(QluiCommandsFixture, ALanguageStoredElsewhereIsTakenAtTheNextRefresh) {
@@ -288,23 +321,43 @@ TEST_F(QluiCommandsFixture, ContextMenuByStatusAndTheEventButtonStartsItsEntry) 
         window.BuildPrinterMenu(window.GetPrinterModel()->index(row, 0), &menu, &events);
         QStringList texts = Texts(&menu);
         for (QAction* action : events.actions()) {
-            texts << ">" + action->text();
+            texts << ">" + Shown(action);
         }
         return texts;
     };
     EXPECT_EQ(menuOf(0), (QStringList{"Supervise this printer"}));
     EXPECT_EQ(menuOf(1), (QStringList{"Stop supervising this printer"}));
-    EXPECT_EQ(menuOf(2), (QStringList{"Properties", "-", "Stop supervising this printer", "-", "Printer event",
-                                      ">Replace ribbon", ">Cancel"}));
+    // The event's own text is the title; its explanation with its picture comes first; the buttons are
+    // pictures (their names in the tooltips), the missing second one left out.
+    EXPECT_EQ(menuOf(2).join('|').toStdString(),
+              QStringList({"Properties", "-", "Stop supervising this printer", "-",
+                           "The ribbon is used up. Fit a new ribbon.",
+                           ">Fit a new ribbon and close the cover, then choose Retry to print the card "
+                           "again. Cancel deletes the job.",
+                           ">-", ">[Close]", ">[Cancel]"})
+                  .join('|')
+                  .toStdString());
+    {
+        QMenu menu;
+        QMenu events;
+        window.BuildPrinterMenu(window.GetPrinterModel()->index(2, 0), &menu, &events);
+        EXPECT_FALSE(events.icon().isNull());
+        for (int i : {0, 2, 3}) {
+            EXPECT_FALSE(events.actions().at(i)->icon().isNull()) << i;
+        }
+    }
 
     // Through the popup: the button's application entry gets the event's values.
     window.show();
     window.PrinterView()->setCurrentIndex(window.GetPrinterModel()->index(2, 0));
-    popups_.choose = "Replace ribbon";
+    popups_.choose = "[Cancel]";
     const QRect row = window.PrinterView()->visualRect(window.GetPrinterModel()->index(2, 0));
     window.ShowTreeContextMenu(row.center());
-    EXPECT_TRUE(popups_.shown.contains(">Replace ribbon"));
-    EXPECT_EQ(Recorded(), (std::vector<std::string>{program_ + "/EventAction", "Duvo 1", "77", "400402"}));
+    EXPECT_TRUE(popups_.shown.contains(">[Cancel]"));
+    EXPECT_EQ(Recorded(), (std::vector<std::string>{program_ + "/ButtonWatch", "16", "ID1"}));
+    popups_.choose = "[Close]";
+    window.ShowTreeContextMenu(row.center());
+    EXPECT_EQ(Recorded(), (std::vector<std::string>{program_ + "/ButtonWatch", "22", "ID1"}));
 
     popups_.choose = "Stop supervising this printer";
     window.ShowTreeContextMenu(row.center());
@@ -343,13 +396,12 @@ TEST_F(QluiCommandsFixture, LanguageChoiceEntriesAboutAndDoubleClick) {
     EXPECT_EQ(window.windowTitle(), QString::fromUtf8("مركز طابعات كويلون"));
     window.LanguageMenu()->actions().at(0)->trigger();
 
-    window.EntriesMenu()->actions().at(0)->trigger(); // "Printer help": "PrinterHelp.exe" -l %LANGUE%
-    // PrinterHelp is not installed beside the program: nothing starts.
+    window.EntriesMenu()->actions().at(0)->trigger(); // "Cleaning": "WizClean.exe"
+    // WizClean is not installed beside the program: nothing starts.
     EXPECT_FALSE(QFile::exists(QString::fromStdString(record_)));
-    fs::copy(KYV_RECORDER, program_ + "/PrinterHelp");
+    fs::copy(KYV_RECORDER, program_ + "/WizClean");
     window.EntriesMenu()->actions().at(0)->trigger();
-    const std::vector<std::string> help = Recorded();
-    EXPECT_EQ(std::vector<std::string>(help.begin() + 1, help.end()), (std::vector<std::string>{"-l", "en"}));
+    EXPECT_EQ(Recorded(), (std::vector<std::string>{program_ + "/WizClean"}));
 
     RecordingBoxes boxes;
     SetMessageBoxes(&boxes);
@@ -365,4 +417,31 @@ TEST_F(QluiCommandsFixture, LanguageChoiceEntriesAboutAndDoubleClick) {
     window.ManagePrinterItemDoubleClick(window.GetPrinterModel()->index(1, 0));
     EXPECT_EQ(Recorded(), (std::vector<std::string>{program_ + "/DKyvUIP", "/PRNNAME=Duvo 1",
                                                     "/SERVICEFILENAME=DKyvUIPServicesSupervised.xml"}));
+}
+
+TEST_F(QluiCommandsFixture, AnUpdateCheckSwitchThatIsNotTakenShowsAnError) {
+    MainUIManager& window = Window();
+    RecordingBoxes boxes;
+    SetMessageBoxes(&boxes);
+    const QString error = "Quillon Printer Centre|The update check could not be switched: the centre service did "
+                          "not take the command.";
+    const struct {
+        const char* name;
+        const char* exitCode; // null: the switch program is missing
+        bool done;
+    } cases[] = {{"taken", "0", true}, {"not taken by the centre", "2", false}, {"no switch program", nullptr, false}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        boxes.shown.clear();
+        if (each.exitCode != nullptr) {
+            ::setenv("KYV_RECORD_EXIT", each.exitCode, 1);
+        } else {
+            fs::remove(program_ + "/SetUpdateCheck");
+        }
+        EXPECT_EQ(window.EnableChkSwUpd(), each.done);
+        ::unsetenv("KYV_RECORD_EXIT");
+        EXPECT_EQ(boxes.shown, each.done ? QStringList() : QStringList{error});
+        std::remove(record_.c_str());
+    }
+    SetMessageBoxes(nullptr);
 }

@@ -88,6 +88,38 @@ bool Screenshot(QWidget& window, const QString& name) {
     return false;
 }
 
+// What a person reads in the window: every visible label's text (or, when it is cut, its tooltip) and every
+// visible cell of the printer list. Each text must be there, and no label may hold more than it can show.
+void ExpectShownTexts(MainUIManager& window, const QStringList& wanted) {
+    QStringList shown;
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&window) || label->text().isEmpty()) {
+            continue;
+        }
+        const QString text = label->text();
+        // (A caption that wraps onto a second line is not cut.)
+        EXPECT_TRUE(label->wordWrap() || label->fontMetrics().horizontalAdvance(text) <= label->contentsRect().width())
+            << "cut at the label's edge: " << text.toStdString();
+        shown << text;
+        if (text.endsWith(QChar(0x2026))) {
+            EXPECT_TRUE(label->toolTip().startsWith(text.chopped(1))) << text.toStdString();
+            shown << label->toolTip();
+        }
+    }
+    const QAbstractItemModel* model = window.PrinterView()->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (!window.PrinterView()->isColumnHidden(column)) {
+                shown << model->data(model->index(row, column), Qt::DisplayRole).toString();
+            }
+        }
+    }
+    for (const QString& text : wanted) {
+        EXPECT_TRUE(shown.contains(text))
+            << "not shown: " << text.toStdString() << " among " << shown.join(" | ").toStdString();
+    }
+}
+
 class QluiMainWindowFixture : public printerdatatest::PrinterFixture {
 protected:
     void SetUp() override {
@@ -137,16 +169,16 @@ protected:
 
 TEST_F(QluiMainWindowFixture, CriticityRangesChooseIconsAndHideRibbons) {
     MainUIManager& window = Window();
-    // The sample bounds: 0, 3, 6, 9; icons 1 to 4, default 5.
+    // The shipped bounds follow the centre's levels: 2 inactive, 10 ready, 15 warning, 30 error.
     const QString icons = QString::fromStdString(program_) + "/Ressource/QuillonUI/Icons/";
     const struct {
         int level;
         bool critical;
         const char* icon;
     } cases[] = {
-        {-1, true, "unknown.ico"},  {0, false, "unknown.ico"},  {1, false, "info.ico"},  {3, false, "info.ico"},
-        {4, false, "warning.ico"},  {6, false, "warning.ico"},  {7, false, "error.ico"}, {9, false, "error.ico"},
-        {10, false, "unknown.ico"}, {-5, false, "unknown.ico"},
+        {-1, true, "unknown.ico"}, {0, false, "unknown.ico"}, {1, true, "offline.ico"},   {2, true, "offline.ico"},
+        {3, false, "ok.ico"},      {10, false, "ok.ico"},     {11, false, "warning.ico"}, {15, false, "warning.ico"},
+        {16, false, "error.ico"},  {30, false, "error.ico"},  {31, false, "unknown.ico"}, {-5, false, "unknown.ico"},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.level);
@@ -156,7 +188,8 @@ TEST_F(QluiMainWindowFixture, CriticityRangesChooseIconsAndHideRibbons) {
     config_.SetConfigValue("RangeCri1", "3");
     EXPECT_TRUE(window.IsCriticalLevel(3));
     EXPECT_FALSE(window.IsCriticalLevel(4));
-    EXPECT_EQ(window.GetCriticityIcon(3), icons + "ok.ico"); // a level on a bound belongs to the lower range
+    EXPECT_EQ(window.GetCriticityIcon(3), icons + "offline.ico"); // a level on a bound belongs to the lower range
+    EXPECT_EQ(window.GetCriticityIcon(4), icons + "ok.ico");
 }
 
 TEST_F(QluiMainWindowFixture, DriverTableAndBarGeometry) {
@@ -220,7 +253,8 @@ TEST_F(QluiMainWindowFixture, PrintersComeAndGoWithTheCentreAndShowTheirState) {
     EXPECT_EQ(model.data(model.index(0, 0), Qt::DisplayRole).toString(), "Card Printer Data");
     EXPECT_EQ(model.data(model.index(0, 1), Qt::DisplayRole).toString(), "The printer is ready.");
     EXPECT_EQ(model.data(model.index(0, 2), Qt::DisplayRole).toString(), "Ribbon installed (YMCKO)");
-    EXPECT_TRUE(model.StatusIconPath(*item).endsWith("/Icons/warning_ov.ico")); // level 5 with an event pending
+    EXPECT_TRUE(model.StatusIconPath(*item).endsWith("/Icons/ok_ov.ico")); // level 5 with an event pending
+    EXPECT_EQ(model.data(model.index(0, 1), Qt::AccessibleDescriptionRole).toString(), "ok (event)");
     EXPECT_EQ(model.data(model.index(1, 1), Qt::DisplayRole).toString(), "The printer is not supervised.");
     EXPECT_EQ(model.data(model.index(1, 2), Qt::DisplayRole).toString(), ""); // no level yet: critical
     EXPECT_EQ(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Status");
@@ -230,18 +264,23 @@ TEST_F(QluiMainWindowFixture, PrintersComeAndGoWithTheCentreAndShowTheirState) {
     // The name is cut to the label's 136 pixels; the tooltip holds it whole.
     EXPECT_TRUE(window.PrinterNameLabel()->text().startsWith("Card"));
     EXPECT_EQ(window.PrinterNameLabel()->toolTip(), "Card Printer Data");
-    EXPECT_EQ(window.ValueLabel(1)->text(), "Ribbon installed (YMCKO)");
+    // A value wider than the panel leaves is cut with an ellipsis; the tooltip holds it whole.
+    EXPECT_EQ(window.ValueLabel(1)->toolTip(), "Ribbon installed (YMCKO)");
     EXPECT_EQ(window.ValueLabel(3)->text(), "Colour");
     EXPECT_TRUE(window.RibbonProgressBar()->isVisible());
     EXPECT_EQ(window.RibbonProgressBar()->value(), 45);
     EXPECT_EQ(window.size(), QSize(640, 250));
     EXPECT_TRUE(Screenshot(window, "panel-open"));
+    ExpectShownTexts(window, {"Card Printer Data", "The printer is ready.", "Printer details",
+                              "Ribbon :", "Ribbon installed (YMCKO)", "Colour", "The centre service is running."});
 
     QMetaObject::invokeMethod(&window, "OpenCloseFrame");
     EXPECT_FALSE(window.PrinterNameLabel()->isVisible());
     EXPECT_FALSE(window.PrinterView()->isColumnHidden(3));
     EXPECT_EQ(config_.GetParamValue("ShowFrame"), "0");
     EXPECT_TRUE(Screenshot(window, "panel-closed"));
+    ExpectShownTexts(window, {"Card Printer Data", "The printer is ready.", "Ribbon installed (YMCKO)",
+                              "The centre service is running."});
     QMetaObject::invokeMethod(&window, "OpenCloseFrame");
     EXPECT_TRUE(window.PrinterNameLabel()->isVisible());
 
@@ -250,6 +289,7 @@ TEST_F(QluiMainWindowFixture, PrintersComeAndGoWithTheCentreAndShowTheirState) {
     EXPECT_EQ(QApplication::layoutDirection(), Qt::RightToLeft);
     EXPECT_EQ(model.data(model.index(0, 1), Qt::DisplayRole).toString(), QString::fromUtf8("جاهزة"));
     EXPECT_TRUE(Screenshot(window, "panel-open-rtl"));
+    ExpectShownTexts(window, {QString::fromUtf8("جاهزة"), "Colour"});
 
     // The centre drops a printer, then cannot be reached: the list empties.
     window.ReceivePCMNotification(2, 1, 1, "Second printer", "ID2");
