@@ -3,6 +3,8 @@
 Import this module only once the Desktop of kyvrig has published its buses (pyatspi binds to them on import).
 """
 
+import ctypes
+import subprocess
 import time
 
 import pyatspi
@@ -130,7 +132,6 @@ def wait_tree(app, predicate, timeout, what):
 
 def click(node, button=1):
     """Clicks the middle of the object on the screen, as a person would (xdotool)."""
-    import subprocess
     x, y, w, h = node.acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     if w <= 0 or h <= 0:
         raise AssertionError("%s %r is not on the screen" % (node.role, node.name))
@@ -140,5 +141,48 @@ def click(node, button=1):
 
 
 def keys(*names):
-    import subprocess
     subprocess.run(["xdotool", "key", "--delay", "30", *names], check=True, timeout=30)
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+
+def close_window(display, window_id=None, title=None):
+    """What the window manager sends when a person clicks a window's close button (WM_DELETE_WINDOW); the test's
+    X server has no window manager. The window is given by its X id or its title (every window of that title)."""
+    if window_id is not None:
+        targets = [window_id]
+    else:
+        found = subprocess.run(["xdotool", "search", "--name", title], env={"DISPLAY": display}, capture_output=True,
+                               text=True, timeout=10)
+        targets = [int(w) for w in found.stdout.split()]
+        if not targets:
+            raise AssertionError("no window titled %r" % title)
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    connection = x11.XOpenDisplay(display.encode())
+    if not connection:
+        raise AssertionError("cannot open the display " + display)
+    try:
+        for window in targets:
+            event = _ClientMessage()
+            event.type = 33  # ClientMessage
+            event.window = window
+            event.message_type = x11.XInternAtom(connection, b"WM_PROTOCOLS", 0)
+            event.format = 32
+            event.data[0] = x11.XInternAtom(connection, b"WM_DELETE_WINDOW", 0)
+            event.data[1] = 0  # CurrentTime
+            if not x11.XSendEvent(connection, window, 0, 0, ctypes.byref(event)):
+                raise AssertionError("the close request was not sent")
+        x11.XFlush(connection)
+    finally:
+        x11.XCloseDisplay(connection)

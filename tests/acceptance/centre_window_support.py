@@ -9,11 +9,10 @@ The accessibility modules are imported once the first CentreWindow has published
 bind to the buses of the process on import).
 """
 
-import os
-import subprocess
 import time
 
 import kyvrig
+import session
 
 a11y = None
 pyatspi = None
@@ -29,7 +28,6 @@ def _import_accessibility():
         a11y, pyatspi, GLib = a11y_module, pyatspi_module, glib_module
 
 CHECK_KEY = "HKLM\\Software\\Kyvern Duvo Printer\\KyvQLS\\ChkSwUpd"
-OUTPUT = os.environ.get("KYV_OUTPUT", "")
 
 
 class FocusWatch:
@@ -82,39 +80,18 @@ class FocusWatch:
         return a11y.read_tree(node.acc.parent)
 
 
-class CentreWindow:
+class CentreWindow(session.ProgramSession):
     """The centre window of the virtual printer, started as a person starts it."""
 
     def __init__(self, name, bin_dir):
-        self.name = name
-        self.desktop = kyvrig.Desktop()
-        try:
-            self.machine = kyvrig.Machine(bin_dir, supervised=True)
-        except BaseException:
-            self.desktop.close()
-            raise
+        super().__init__(name, supervised=True, bin_dir=bin_dir)
         _import_accessibility()
         self.focus = FocusWatch()
         self.machine.enable_debug_log("KASQLUI")
-        self.output = open(os.path.join(self.machine.root, "log", "window-console.log"), "w")
-        self.process = self.machine.processes.start([os.path.join(self.machine.bin, "QuillonUI")],
-                                                    env=dict(self.machine.env, **self.desktop.env),
-                                                    cwd=self.machine.work, stdout=self.output,
-                                                    stderr=subprocess.STDOUT)
-        self.app = a11y.application("QuillonUI", 60)
+        self.start("QuillonUI", console="window-console.log")
         self.wait(lambda w: self.status_cell(w) is not None, 60, "the printer in the list")
 
     # Reading.
-
-    def windows(self):
-        return a11y.windows(self.app)
-
-    def wait(self, predicate, timeout, what):
-        try:
-            return a11y.wait_tree(self.app, predicate, timeout, what)
-        except AssertionError:
-            self.keep("timeout")
-            raise
 
     @staticmethod
     def cells(windows):
@@ -179,30 +156,3 @@ class CentreWindow:
             if depth < len(path) - 1:
                 focused = self.focus.keys("Right", what="the submenu " + name)
         a11y.keys("Return")
-
-    # What the session leaves for a person to look at.
-
-    def keep(self, label):
-        if not OUTPUT:
-            return
-        folder = os.path.join(OUTPUT, self.name)
-        os.makedirs(folder, exist_ok=True)
-        self.desktop.screenshot(os.path.join(folder, label + ".png"))
-        try:
-            with open(os.path.join(folder, label + ".txt"), "w") as f:
-                for top in self.windows():
-                    f.write("\n".join(top.dump()) + "\n")
-        except Exception as error:  # the tree may be gone with the program
-            print("cannot read the windows: %s" % error)
-
-    def close(self):
-        try:
-            if self.process.poll() is None and OUTPUT:
-                self.keep("last")
-        finally:
-            if OUTPUT:
-                subprocess.run(["cp", "-r", os.path.join(self.machine.root, "log"),
-                                os.path.join(OUTPUT, self.name, "log")], check=False)
-            self.machine.close()
-            self.desktop.close()
-            self.output.close()

@@ -6,87 +6,37 @@ KYV_OUTPUT (where screenshots and, on a failure, the window's tree and the logs 
 """
 
 import os
-import subprocess
 import sys
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kyvrig  # noqa: E402
+import session  # noqa: E402
 
-BIN = os.environ.get("KYV_BIN", os.path.join(os.path.dirname(__file__), "..", "..", "build", "bin"))
-PROFILES = os.environ.get("KYV_EMULATOR_PROFILES", "")
-OUTPUT = os.environ.get("KYV_OUTPUT", "")
+PROFILES = session.PROFILES
 MARKER = ";#FCT#;"
 
 a11y = None  # imported once the desktop's buses are up
 
 
-class DialogSession:
+class DialogSession(session.ProgramSession):
     """The dialog of the virtual printer, started as a person starts it, on its own desktop and machine root."""
 
     def __init__(self, name, supervised, profile=None, services_file=None):
-        self.name = name
-        self.desktop = kyvrig.Desktop()
-        try:
-            self.machine = kyvrig.Machine(BIN, supervised=supervised, profile=profile)
-        except BaseException:
-            self.desktop.close()
-            raise
+        super().__init__(name, supervised=supervised, profile=profile)
         global a11y
-        if a11y is None:
-            import a11y as module
-            a11y = module
+        a11y = self.a11y
         self.machine.enable_debug_log("KASPGUI")
-        args = [os.path.join(self.machine.bin, "DKyvUIP"), "/PRNNAME=" + kyvrig.PRINTER]
+        args = ["/PRNNAME=" + kyvrig.PRINTER]
         if services_file:
             args.append("/SERVICEFILENAME=" + services_file)
-        self.output = open(os.path.join(self.machine.root, "log", "dialog-console.log"), "w")
-        self.process = self.machine.processes.start(args, env=dict(self.machine.env, **self.desktop.env),
-                                                    cwd=self.machine.work, stdout=self.output,
-                                                    stderr=subprocess.STDOUT)
-        self.app = a11y.application("DKyvUIP", 60)
+        self.start("DKyvUIP", args, console="dialog-console.log")
         # Shown, and every sheet of the first page loaded: the window names the printer.
         self.wait(lambda w: self.find(w, "dialog", predicate=lambda n: kyvrig.PRINTER in n.name), 60,
                   "the properties dialog")
 
     # Reading.
-
-    def windows(self):
-        return a11y.windows(self.app)
-
-    @staticmethod
-    def shown(node, parent_showing=True):
-        """The objects a person sees: showing themselves and inside showing objects."""
-        showing = parent_showing and node.showing
-        if showing:
-            yield node
-        for child in node.children:
-            yield from DialogSession.shown(child, showing)
-
-    def find(self, windows, role=None, name=None, predicate=None):
-        for top in windows:
-            for node in self.shown(top):
-                if (role is None or node.role == role) and (name is None or node.name == name) and \
-                        (predicate is None or predicate(node)):
-                    return node
-        return None
-
-    def get(self, role=None, name=None, predicate=None, timeout=20, what=None):
-        found = []
-
-        def look(windows):
-            found[:] = [self.find(windows, role, name, predicate)]
-            return found[0] is not None
-        self.wait(look, timeout, what or "%s %r" % (role, name))
-        return found[0]
-
-    def wait(self, predicate, timeout, what):
-        try:
-            return a11y.wait_tree(self.app, predicate, timeout, what)
-        except AssertionError:
-            self.keep("timeout")
-            raise
 
     def value_beside(self, caption, windows=None, role="label"):
         """The object that follows the caption (its text with " :") in the same sheet."""
@@ -130,33 +80,6 @@ class DialogSession:
             a11y.keys("Home")
             steps = entries.index(text)
         a11y.keys(*(["Down"] * steps if steps > 0 else ["Up"] * -steps))
-
-    # What the session leaves for a person to look at.
-
-    def keep(self, label):
-        if not OUTPUT:
-            return
-        folder = os.path.join(OUTPUT, self.name)
-        os.makedirs(folder, exist_ok=True)
-        self.desktop.screenshot(os.path.join(folder, label + ".png"))
-        try:
-            with open(os.path.join(folder, label + ".txt"), "w") as f:
-                for top in self.windows():
-                    f.write("\n".join(top.dump()) + "\n")
-        except Exception as error:  # the tree may be gone with the program
-            print("cannot read the windows: %s" % error)
-
-    def close(self):
-        try:
-            if self.process.poll() is None and OUTPUT:
-                self.keep("last")
-        finally:
-            if OUTPUT:
-                subprocess.run(["cp", "-r", os.path.join(self.machine.root, "log"),
-                                os.path.join(OUTPUT, self.name, "log")], check=False)
-            self.machine.close()
-            self.desktop.close()
-            self.output.close()
 
 
 def stored_markers(machine):

@@ -15,54 +15,31 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kyvrig  # noqa: E402
+import session  # noqa: E402
 import update_tool_support as support  # noqa: E402
 
 BIN = os.environ.get("KYV_BIN", os.path.join(os.path.dirname(__file__), "..", "..", "build", "bin"))
-OUTPUT = os.environ.get("KYV_OUTPUT", "")
 TITLE = "Kyvern Update tool"
 OFFLINE = "Offline Card Printer"
 
 a11y = None  # imported once the desktop's buses are up
 
 
-class ToolSession:
+class ToolSession(session.ProgramSession):
     """The tool started as a person starts it, on its own desktop and machine root, with a second queue whose
     printer is switched off."""
 
     def __init__(self, name, program_dir=None):
-        self.name = name
-        self.desktop = kyvrig.Desktop()
-        try:
-            self.machine = kyvrig.Machine(BIN)
-        except BaseException:
-            self.desktop.close()
-            raise
+        super().__init__(name, output_folder="update-" + name)
         global a11y
-        if a11y is None:
-            import a11y as module
-            a11y = module
+        a11y = self.a11y
         m = self.machine
         m.tool("kyvspool", "driver", "add", "Kyvern Oravin", "--manufacturer", "Kyvern", "--replace")
         m.tool("kyvspool", "port", "add", "IP_OFF", "--monitor", "TCPMON.DLL", "--address", "127.0.0.1:1",
                "--replace")
         m.tool("kyvspool", "printer", "add", OFFLINE, "--driver", "Kyvern Oravin", "--port", "IP_OFF")
-        env = dict(m.env, **self.desktop.env)
-        if program_dir:
-            env["KYVERN_PROGRAM_DIR"] = program_dir
-        self.console = open(os.path.join(m.root, "log", "tool-console.log"), "w")
-        self.process = m.processes.start([os.path.join(m.bin, "UpdateStation")], env=env, cwd=m.work,
-                                         stdout=self.console, stderr=subprocess.STDOUT)
-        self.app = a11y.application("UpdateStation", 60)
-
-    def windows(self):
-        return a11y.windows(self.app)
-
-    def wait(self, predicate, timeout, what):
-        try:
-            return a11y.wait_tree(self.app, predicate, timeout, what)
-        except AssertionError:
-            self.keep("timeout")
-            raise
+        self.start("UpdateStation", env={"KYVERN_PROGRAM_DIR": program_dir} if program_dir else None,
+                   console="tool-console.log")
 
     def button(self, text, timeout=30):
         found = []
@@ -89,31 +66,6 @@ class ToolSession:
                 return f.read()
         except FileNotFoundError:
             return ""
-
-    def keep(self, label):
-        if not OUTPUT:
-            return
-        folder = os.path.join(OUTPUT, "update-" + self.name)
-        os.makedirs(folder, exist_ok=True)
-        self.desktop.screenshot(os.path.join(folder, label + ".png"))
-        try:
-            with open(os.path.join(folder, label + ".txt"), "w") as f:
-                for top in self.windows():
-                    f.write("\n".join(top.dump()) + "\n")
-        except Exception as error:  # the tree may be gone with the program
-            print("cannot read the windows: %s" % error)
-
-    def close(self):
-        try:
-            if self.process.poll() is None and OUTPUT:
-                self.keep("last")
-        finally:
-            if OUTPUT:
-                subprocess.run(["cp", "-r", os.path.join(self.machine.root, "log"),
-                                os.path.join(OUTPUT, "update-" + self.name, "log")], check=False)
-            self.machine.close()
-            self.desktop.close()
-            self.console.close()
 
 
 class UpdateToolUpdatesTheVirtualPrinter(unittest.TestCase):
@@ -197,7 +149,7 @@ class UpdateToolClosingAndFailures(unittest.TestCase):
         s.keep("waiting")
         # The installer is reached through the window's way forward, which opens once every printer is done:
         # here it stays closed, so the failure is checked on a second start below, without printers to wait for.
-        support.close_window(s.desktop.display, TITLE)
+        a11y.close_window(s.desktop.display, title=TITLE)
         started = time.monotonic()
         s.process.wait(20)
         self.assertLess(time.monotonic() - started, 10)

@@ -12,7 +12,6 @@ Texts are looked up in the wizard's own message file of build/bin (the settings 
 names a button or a page by its text ID and reads the same in every language.
 """
 
-import ctypes
 import os
 import re
 import subprocess
@@ -21,6 +20,7 @@ import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kyvrig  # noqa: E402
+import session  # noqa: E402
 
 BIN = os.environ.get("KYV_BIN", os.path.join(os.path.dirname(__file__), "..", "..", "build", "bin"))
 PROFILES = os.environ.get("KYV_EMULATOR_PROFILES", "")
@@ -63,56 +63,14 @@ def arabic(text):
     return re.search("[\u0600-\u06ff]", text) is not None
 
 
-def send_window_close(display, window_id):
-    """What the window manager sends when a person clicks the title bar's close button (WM_DELETE_WINDOW)."""
-    x11 = ctypes.CDLL("libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XInternAtom.restype = ctypes.c_ulong
-    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-    x11.XFlush.argtypes = [ctypes.c_void_p]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-
-    class ClientMessage(ctypes.Structure):
-        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
-
-    connection = x11.XOpenDisplay(display.encode())
-    if not connection:
-        raise AssertionError("cannot open the display " + display)
-    try:
-        event = ClientMessage()
-        event.type = 33  # ClientMessage
-        event.window = window_id
-        event.message_type = x11.XInternAtom(connection, b"WM_PROTOCOLS", 0)
-        event.format = 32
-        event.data[0] = x11.XInternAtom(connection, b"WM_DELETE_WINDOW", 0)
-        event.data[1] = 0  # CurrentTime
-        if not x11.XSendEvent(connection, window_id, 0, 0, ctypes.byref(event)):
-            raise AssertionError("the close request was not sent")
-        x11.XFlush(connection)
-    finally:
-        x11.XCloseDisplay(connection)
-
-
-class WizardSession:
+class WizardSession(session.ProgramSession):
     """One wizard program on its own desktop and machine root (the virtual printer as the run command lays it)."""
 
     def __init__(self, name, program, args=(), supervised=False, profile=None, language=None, before_start=None):
-        self.name = name
-        self.program = program
-        self.desktop = kyvrig.Desktop()
-        try:
-            self.machine = kyvrig.Machine(BIN, supervised=supervised, profile=profile)
-        except BaseException:
-            self.desktop.close()
-            raise
+        super().__init__(name, supervised=supervised, profile=profile)
         global a11y
-        if a11y is None:
-            import a11y as module
-            a11y = module
+        a11y = self.a11y
+        self.program = program
         settings_file, switch = PROGRAMS[program]
         self.settings = read_data_file(os.path.join(self.machine.bin, settings_file))
         self.machine.enable_debug_log(switch)
@@ -122,8 +80,7 @@ class WizardSession:
         self.texts_by_id = self._messages(self.language)
         if before_start:
             before_start(self)
-        self.output = open(os.path.join(self.machine.root, "log", program + "-console.log"), "a")
-        self.process = None
+        self.console = open(os.path.join(self.machine.root, "log", program + "-console.log"), "a")
         self.start(args)
 
     def start(self, args):
@@ -132,7 +89,7 @@ class WizardSession:
             raise AssertionError("the wizard still runs")
         self.process = self.machine.processes.start([os.path.join(self.machine.bin, self.program), *args],
                                                     env=dict(self.machine.env, **self.desktop.env),
-                                                    cwd=self.machine.work, stdout=self.output,
+                                                    cwd=self.machine.work, stdout=self.console,
                                                     stderr=subprocess.STDOUT)
         self.app = self._application(60)
         self.wait(lambda w: self.frame(w) is not None, 60, "the wizard's window")
@@ -179,26 +136,6 @@ class WizardSession:
 
     # Reading.
 
-    def windows(self):
-        return a11y.windows(self.app)
-
-    @staticmethod
-    def shown(node, parent_showing=True):
-        """The objects a person sees: showing themselves and inside showing objects."""
-        showing = parent_showing and node.showing
-        if showing:
-            yield node
-        for child in node.children:
-            yield from WizardSession.shown(child, showing)
-
-    def find(self, windows, role=None, name=None, predicate=None):
-        for top in windows:
-            for node in self.shown(top):
-                if (role is None or node.role == role) and (name is None or node.name == name) and \
-                        (predicate is None or predicate(node)):
-                    return node
-        return None
-
     def frame(self, windows=None):
         """The wizard's window: the top-level that holds the step list."""
         for top in windows if windows is not None else self.windows():
@@ -238,13 +175,6 @@ class WizardSession:
 
     def button(self, text, windows=None):
         return self.find(windows if windows is not None else self.windows(), "push button", text)
-
-    def wait(self, predicate, timeout, what):
-        try:
-            return a11y.wait_tree(self.app, predicate, timeout, what)
-        except AssertionError:
-            self.keep("timeout")
-            raise
 
     def wait_page(self, title, timeout=60):
         """Waits until the page of that title is shown and none of the wizard's work is running."""
@@ -304,7 +234,7 @@ class WizardSession:
 
     def close_window(self):
         """The title bar's close button of the wizard's window."""
-        send_window_close(self.desktop.display, self.window_id())
+        a11y.close_window(self.desktop.display, self.window_id())
 
     def wait_exit(self, timeout):
         """The program's exit code, once it has ended."""
@@ -313,34 +243,3 @@ class WizardSession:
         except subprocess.TimeoutExpired:
             self.keep("still-running")
             raise AssertionError("the wizard did not end within %.0f s" % timeout)
-
-    def running(self):
-        return self.process.poll() is None
-
-    # What the session leaves for a person to look at.
-
-    def keep(self, label):
-        if not OUTPUT:
-            return
-        folder = os.path.join(OUTPUT, self.name)
-        os.makedirs(folder, exist_ok=True)
-        self.desktop.screenshot(os.path.join(folder, label + ".png"))
-        try:
-            with open(os.path.join(folder, label + ".txt"), "w") as f:
-                for top in self.windows():
-                    f.write("\n".join(top.dump()) + "\n")
-        except Exception as error:  # the tree may be gone with the program
-            print("cannot read the windows: %s" % error)
-
-    def close(self):
-        try:
-            if self.process.poll() is None and OUTPUT:
-                self.keep("last")
-        finally:
-            if OUTPUT:
-                subprocess.run(["cp", "-r", os.path.join(self.machine.root, "log"),
-                                os.path.join(OUTPUT, self.name, "log")], check=False)
-            self.machine.close()
-            self.desktop.close()
-            self.output.close()
-

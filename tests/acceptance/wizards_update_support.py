@@ -13,6 +13,8 @@ import re
 import subprocess
 import threading
 
+import session
+
 
 OUTPUT = os.environ.get("KYV_OUTPUT", "")
 ARABIC = re.compile("[\u0600-\u06FF]")
@@ -107,15 +109,13 @@ def set_user_settings(machine, values):
         f.write("[User]\n" + "".join("%s=%s\n" % item for item in values.items()))
 
 
-class Wizard:
+class Wizard(session.ProgramSession):
     """One start of a wizard program of build/bin, as a person starts it, read through the accessibility tree."""
 
     def __init__(self, name, program, settings_file, args, machine, desktop, settings=None, env=None):
+        super().__init__(name, machine=machine, desktop=desktop, output_folder=os.path.join("wizards_update", name))
         import_a11y()
-        self.name = name
         self.program = program
-        self.machine = machine
-        self.desktop = desktop
         self.folder = os.path.join(machine.root, "program-" + name)
         os.makedirs(self.folder)
         for entry in os.listdir(machine.bin):
@@ -125,51 +125,14 @@ class Wizard:
             text = with_settings(f.read(), settings or {})
         with open(os.path.join(self.folder, settings_file), "w", encoding="utf-8") as f:
             f.write(text)
-        environment = dict(machine.env, **desktop.env)
-        environment["KYVERN_PROGRAM_DIR"] = self.folder
-        environment.update(env or {})
-        self.console = open(os.path.join(machine.root, "log", name + "-console.log"), "w")
-        self.process = machine.processes.start([os.path.join(self.folder, program), *args], env=environment,
-                                               cwd=machine.work, stdout=self.console, stderr=subprocess.STDOUT)
-        self.app = a11y.application(program, 60)
+        self.start(program, args, env=dict({"KYVERN_PROGRAM_DIR": self.folder}, **(env or {})), console=name + "-console.log",
+                   path=os.path.join(self.folder, program))
         self.shots = 0
 
     # Reading.
 
-    def windows(self):
-        return a11y.windows(self.app)
-
-    @staticmethod
-    def shown(node, parent_showing=True):
-        showing = parent_showing and node.showing
-        if showing:
-            yield node
-        for child in node.children:
-            yield from Wizard.shown(child, showing)
-
-    def find(self, windows, role=None, name=None, predicate=None):
-        for top in windows:
-            for node in self.shown(top):
-                if (role is None or node.role == role) and (name is None or node.name == name) and \
-                        (predicate is None or predicate(node)):
-                    return node
-        return None
-
-    def wait(self, predicate, timeout, what):
-        try:
-            return a11y.wait_tree(self.app, predicate, timeout, what)
-        except AssertionError:
-            self.keep("timeout")
-            raise
-
     def get(self, role=None, name=None, predicate=None, timeout=30, what=None):
-        found = []
-
-        def look(windows):
-            found[:] = [self.find(windows, role, name, predicate)]
-            return found[0] is not None
-        self.wait(look, timeout, what or "%s %r" % (role, name))
-        return found[0]
+        return super().get(role, name, predicate, timeout, what)
 
     def texts(self, windows=None):
         """What a person reads: the shown labels, buttons, document texts, and the descriptions."""
@@ -186,29 +149,11 @@ class Wizard:
         """The enabled push button whose name is text, once there."""
         return self.get("push button", text, lambda n: n.enabled, timeout, "the button %r" % text)
 
-    # Keeping what was seen.
+    # Keeping what was seen: numbered in the order taken.
 
     def keep(self, label):
-        if not OUTPUT:
-            return
-        folder = os.path.join(OUTPUT, "wizards_update", self.name)
-        os.makedirs(folder, exist_ok=True)
-        self.shots += 1
-        base = os.path.join(folder, "%02d-%s" % (self.shots, label))
-        self.desktop.screenshot(base + ".png")
-        try:
-            with open(base + ".txt", "w") as f:
-                for top in self.windows():
-                    f.write("\n".join(top.dump()) + "\n")
-        except Exception as error:  # the tree may be gone with the program
-            print("cannot read the windows: %s" % error)
-
-    def close(self):
-        try:
-            if self.process.poll() is None:
-                self.machine.processes.stop(self.process)
-        finally:
-            self.console.close()
+        self.shots = getattr(self, "shots", 0) + 1
+        super().keep("%02d-%s" % (self.shots, label))
 
 
 def check_readable(test, texts, language, where):
@@ -285,7 +230,6 @@ def selected_paragraph(node, right_to_left):
     """What the web view shows in its first paragraph, read as a person reads text the accessibility tree does
     not give: selected with a triple click on its first line (the X primary selection then holds it)."""
     import pyatspi
-    import subprocess
     x, y, width, height = node.acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     at = x + width - 15 if right_to_left else x + 15
     subprocess.run(["xdotool", "mousemove", str(at), str(y + 14), "click", "--repeat", "3", "--delay", "80", "1"],
