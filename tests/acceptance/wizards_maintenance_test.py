@@ -1,0 +1,420 @@
+"""The maintenance and test wizards as they ship: build/bin's programs with only build/bin's files, started as a
+person starts them (with "prnname=" and the printer's name, or without it on the printer-selection page), on
+the virtual printer as the run command lays it, read from outside the program through the accessibility tree.
+Every run goes to the wizard's last page in English and in Arabic; what the wizard asks of the printer is read in
+the virtual printer's journal.
+
+Environment: KYV_BIN (the program folder, build/bin), KYV_EMULATOR_PROFILES (the emulator's profiles folder),
+KYV_OUTPUT (where screenshots, the windows' trees and the logs are kept; optional).
+"""
+
+import os
+import re
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kyvrig  # noqa: E402
+import wizards_maintenance_support as support  # noqa: E402
+
+BIN = os.environ.get("KYV_BIN", os.path.join(os.path.dirname(__file__), "..", "..", "build", "bin"))
+PROFILES = os.environ.get("KYV_EMULATOR_PROFILES", "")
+PRINTER_ARG = "prnname=" + kyvrig.PRINTER
+
+NEXT = {"en": "Next >", "ar": "التالي >"}
+FINISH = {"en": "Finish", "ar": "إنهاء"}
+ABORT = {"en": "Abort", "ar": "إلغاء"}
+CLOSE = {"en": "Close", "ar": "إغلاق"}
+CONTINUE = {"en": "Continue", "ar": "متابعة"}
+YES = {"en": "Yes", "ar": "نعم"}
+# Texts that stay as they are in every language: the printer's name, the panel's name, ports.
+KEPT = re.compile(r"Virtual Card Printer|LCD|USB|TCP/IP|https?://\S+|\[[^\]]*\]")
+
+
+class WizardCase(unittest.TestCase):
+    """What every wizard run checks on each of its pages."""
+
+    # Set by each class: whether the centre supervises the printer, the emulator's profile.
+    supervised = False
+    profile = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = kyvrig.Desktop()
+        try:
+            profile = os.path.join(PROFILES, cls.profile) if (PROFILES and cls.profile) else None
+            cls.machine = kyvrig.Machine(BIN, supervised=cls.supervised, profile=profile)
+        except BaseException:
+            cls.desktop.close()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        if support.OUTPUT:
+            subprocess.run(["cp", "-r", os.path.join(cls.machine.root, "log"),
+                            os.path.join(support.OUTPUT, "wizards", cls.__name__ + "-log")], check=False)
+        cls.machine.close()
+        cls.desktop.close()
+
+    def start(self, program, language, with_printer, log_value=None):
+        self.journal_start = len(self.machine.journal_entries())
+        wizard = support.Wizard(self.desktop, self.machine, program, [PRINTER_ARG] if with_printer else [],
+                                language, label="%s-%s-%s" % (program, language, "prn" if with_printer else "sel"),
+                                log_value=log_value)
+        self.addCleanup(wizard.close)
+        wizard.wait(lambda w: wizard.current_step(w), 60, "the wizard's first page")
+        return wizard
+
+    def flag(self, name, on):
+        answer = self.machine.emulator_request({"op": "set_flag", "name": name, "on": on})
+        self.assertTrue(answer.get("ok"), answer)
+
+    # Reading a page.
+
+    def check_page(self, wizard, language, html=True):
+        """The current page as a person reads it: translated, in its script, not empty. Returns its texts."""
+        windows = wizard.windows()
+        texts = wizard.texts(windows)
+        wizard.keep(re.sub(r"\W+", "-", wizard.current_step(windows)).strip("-") or "page")
+        page = wizard.page_text() if html else ""
+        where = "%s, %s page %r" % (wizard.program, language, wizard.current_step(windows))
+        everything = texts + ([page] if page else [])
+        self.assertEqual([t for t in everything if "Translation missing" in t], [], where)
+        self.assertEqual([t for t in everything if support.MOJIBAKE.search(t)], [], where)
+        if html:
+            self.assertTrue(page.strip(), "%s: the page shows no text" % where)
+        if language == "ar":
+            latin = [t for t in everything if re.search("[A-Za-z]{3,}", KEPT.sub("", t))]
+            self.assertEqual(latin, [], "%s: texts not in Arabic" % where)
+            if html:
+                self.assertRegex(page, support.ARABIC, where)
+        else:
+            self.assertEqual([t for t in everything if support.ARABIC.search(t)], [], where)
+        return everything
+
+    def choose_printer(self, wizard, language):
+        """On the printer-selection page: the virtual printer chosen in the list by the keyboard."""
+        combo = wizard.get("combo box", what="the printer list")
+        entries = [n.name for n in combo.children[0].children] if combo.children else []
+        self.assertIn(kyvrig.PRINTER, entries)
+        self.assertFalse(wizard.button(NEXT[language]).enabled, "Next lit before a printer is chosen")
+        self.check_page(wizard, language, html=False)
+        support.a11y.click(combo)
+        time.sleep(0.3)
+        support.a11y.keys("Escape")
+        support.a11y.keys(*(["Down"] * entries.index(kyvrig.PRINTER)))
+        wizard.get("push button", NEXT[language], predicate=lambda n: n.enabled, what="Next after the choice")
+
+    def next(self, wizard, language, timeout=60):
+        """Next on the page; waits for the following page and returns its step."""
+        step = wizard.current_step()
+        wizard.press(NEXT[language])
+        windows = wizard.wait(lambda w: wizard.current_step(w) not in ("", step), timeout, "the page after " + step)
+        return wizard.current_step(windows)
+
+    def finish(self, wizard, language):
+        """Next (or Finish) on the last page ends the program with exit code 0."""
+        button = wizard.find(wizard.windows(), "push button",
+                             predicate=lambda n: n.enabled and n.name in (NEXT[language], FINISH[language]))
+        self.assertIsNotNone(button, "no Next on the last page")
+        button.press()
+        self.assertEqual(wizard.ended(), 0)
+
+    def answer(self, wizard, language, button, what, action=None):
+        """Reads the message the wizard shows (translated, in its script, not empty), does the action that the
+        message asks of the person, and presses the message's button of that text."""
+        box = wizard.dialog(what=what)
+        texts = wizard.texts([box])
+        wizard.keep("message")
+        message = wizard.page_text(box)
+        where = "%s, %s: %s" % (wizard.program, language, what)
+        self.assertTrue(message.strip(), "%s shows no text" % where)
+        for text in texts + [message]:
+            self.assertNotIn("Translation missing", text, where)
+            self.assertNotRegex(text, support.MOJIBAKE, where)
+            if language == "ar":
+                self.assertNotRegex(KEPT.sub("", text), "[A-Za-z]{3,}", where)
+        if action:
+            action()
+        wizard.find([box], "push button", button).press()
+        wizard.wait(lambda w: not [t for t in w if t.showing and wizard.find([t], "push button", button)], 30,
+                    "the message to close")
+        return message
+
+    def steps(self, wizard):
+        top = wizard.main_window()
+        return [n.name for n in top.find_all("table cell")]
+
+    # The commands of the wizards, among those the centre sends of its own.
+    wizard_commands = ("Pfen;1", "Pfex;1", "Rfv", "Scp", "Scp;Adhesive card", "Scp;L", "Scs", "Rrt;type", "Samss;P;h",
+                       "Sce", "Clcd;Tcal", "Sis", "Sic", "Sib")
+
+    def sent(self):
+        """The wizard commands the printer received since the wizard started."""
+        return [e.get("text") for e in self.machine.journal_entries()[self.journal_start:]
+                if e.get("kind") == "command" and e.get("text") in self.wizard_commands]
+
+
+class CleaningWizardSupervised(WizardCase):
+    """WizClean on the printer that the centre service supervises: the forced entries, the cleaning card of the
+    firmware, the error acknowledgement and the counters' refresh through the centre."""
+
+    supervised = True
+
+    def run_cleaning(self, language, with_printer):
+        self.flag("no_ribbon", True)
+        self.flag("cover_open", False)
+        wizard = self.start("WizClean", language, with_printer, "KASWIZCLEAN")
+        if not with_printer:
+            self.choose_printer(wizard, language)
+            self.next(wizard, language)
+        self.check_page(wizard, language)          # preparation
+        self.next(wizard, language, 120)
+        self.assertEqual(self.sent(), ["Pfen;1", "Pfex;1"])
+        self.check_page(wizard, language)          # cleaning card
+        self.next(wizard, language, 180)
+        self.assertIn("Scp;Adhesive card", self.sent())
+        self.check_page(wizard, language)          # information
+        self.next(wizard, language)
+        self.check_page(wizard, language)          # end
+        self.finish(wizard, language)
+        return wizard
+
+    def test_a_english_with_the_printer_given(self):
+        self.run_cleaning("en", True)
+        self.assertEqual(self.sent(), ["Pfen;1", "Pfex;1", "Rfv", "Scp;Adhesive card"])
+
+    def test_b_arabic_on_the_printer_selection_page(self):
+        self.run_cleaning("ar", False)
+
+    def test_c_an_empty_feeder_is_acknowledged_through_the_centre_and_retried(self):
+        language = "ar"
+        self.flag("no_ribbon", True)
+        wizard = self.start("WizClean", language, True, "KASWIZCLEAN")
+        self.next(wizard, language, 120)
+        self.machine.emulator_request({"op": "set_reply", "command": "Scp;Adhesive card", "reply": "FEEDER EMPTY"})
+        try:
+            step = wizard.current_step()
+            wizard.press(NEXT[language])
+            # The person puts the cleaning card in and goes on: the printer's error is acknowledged, then the
+            # cleaning runs again from the firmware version.
+            self.answer(wizard, language, CONTINUE[language], "the empty feeder's warning",
+                        lambda: self.machine.emulator_request({"op": "clear_reply", "command": "Scp;Adhesive card"}))
+            wizard.wait(lambda w: wizard.current_step(w) not in ("", step), 180, "the information page")
+        finally:
+            self.machine.emulator_request({"op": "clear_reply", "command": "Scp;Adhesive card"})
+        self.assertEqual(self.sent(), ["Pfen;1", "Pfex;1", "Rfv", "Scp;Adhesive card", "Scs", "Rfv",
+                                       "Scp;Adhesive card"])
+        self.check_page(wizard, language)
+        self.next(wizard, language)
+        self.finish(wizard, language)
+
+
+class LaminatorCleaningWizard(WizardCase):
+    """WizLamClean on a printer with its laminators, reached by the wizard itself."""
+
+    profile = "laminators.json"
+
+    def run_cleaning(self, language, with_printer):
+        wizard = self.start("WizLamClean", language, with_printer, "KASWIZLAMCLEAN")
+        if not with_printer:
+            self.choose_printer(wizard, language)
+            self.next(wizard, language)
+        self.check_page(wizard, language)          # preparation: laminator and film
+        # The film is still in: the wizard asks for it to be taken out, and checks again when the user goes on.
+        self.flag("no_film", False)
+        step = wizard.current_step()
+        wizard.press(NEXT[language])
+        self.answer(wizard, language, CONTINUE[language], "the laminator's warning",
+                    lambda: self.flag("no_film", True))
+        wizard.wait(lambda w: wizard.current_step(w) not in ("", step), 120, "the cleaning page")
+        self.check_page(wizard, language)          # laminator cleaning card
+        self.next(wizard, language, 240)
+        self.assertEqual(self.sent(), ["Scp;L"])
+        self.check_page(wizard, language)          # end
+        self.finish(wizard, language)
+
+    def test_a_english_with_the_printer_given(self):
+        self.run_cleaning("en", True)
+
+    def test_b_arabic_on_the_printer_selection_page(self):
+        self.run_cleaning("ar", False)
+
+
+class LogWizard(WizardCase):
+    """WizLogs: the debug-log switches of its list written as the user chose, in the machine's registry."""
+
+    KEY = "HKLM\\Software\\Kyvern Duvo Printer"
+    LEVELS = {"KASWIZCLEAN": 1, "KASWIZLAMCLEAN": 1, "KASWIZLAMINATOR": 1, "KASWIZDEEPCLEAN": 2}
+
+    def switches(self):
+        found = {}
+        for name in self.LEVELS:
+            done = self.machine.tool("kyvreg", "get", self.KEY, name, check=False)
+            found[name] = done.stdout.strip() if done.returncode == 0 else None
+        return found
+
+    def run_logs(self, language, choice):
+        wizard = self.start("WizLogs", language, False)
+        self.check_page(wizard, language)          # introduction
+        self.next(wizard, language)
+        self.check_page(wizard, language)          # the debug logs
+        self.next(wizard, language)
+        texts = self.check_page(wizard, language, html=False)   # the choice
+        radios = [n for top in wizard.windows() for n in wizard.shown(top) if n.role == "radio button"]
+        self.assertEqual(len(radios), 2, texts)
+        self.assertTrue(radios[0].checked, "the first choice is not the one at start")
+        if choice == 0:
+            support.a11y.click(radios[1])
+            wizard.wait(lambda w: [n for top in w for n in wizard.shown(top) if n.role == "radio button"][1].checked,
+                        20, "the second choice")
+        self.assertEqual(set(self.switches().values()), {None}, "written before Next on the choice")
+        self.next(wizard, language)
+        self.check_page(wizard, language)          # end
+        self.finish(wizard, language)
+        return self.switches()
+
+    def test_a_english_switches_the_logs_on(self):
+        found = self.run_logs("en", 1)
+        self.assertEqual({k: v and int(v.split()[-1], 0) for k, v in found.items()}, self.LEVELS)
+
+    def test_b_arabic_switches_them_off(self):
+        self.machine.tool("kyvreg", "delete", self.KEY, check=False)
+        found = self.run_logs("ar", 0)
+        self.assertEqual({k: v and int(v.split()[-1], 0) for k, v in found.items()}, dict.fromkeys(self.LEVELS, 0))
+
+
+class LcdCalibrationWizard(WizardCase):
+    """WizLcdCalib on a printer with its LCD panel."""
+
+    def run_calibration(self, language, with_printer):
+        self.flag("lcd", True)
+        wizard = self.start("WizLcdCalib", language, with_printer, "KASWIZLCDCALIB")
+        if not with_printer:
+            self.choose_printer(wizard, language)
+            self.next(wizard, language)
+        self.check_page(wizard, language)          # the check and the calibration command
+        self.next(wizard, language, 120)
+        self.assertEqual(self.sent(), ["Clcd;Tcal"])
+        self.check_page(wizard, language)          # what to touch on the panel
+        self.finish(wizard, language)
+
+    def test_a_english_with_the_printer_given(self):
+        self.run_calibration("en", True)
+
+    def test_b_arabic_on_the_printer_selection_page(self):
+        self.run_calibration("ar", False)
+
+
+class FlipOverWizard(WizardCase):
+    """WizFlipper: the module not yet reported, the cover opened and the ribbon out, then the module reported."""
+
+    def run_activation(self, language, with_printer):
+        self.flag("flip", False)
+        self.flag("cover_open", False)
+        self.flag("no_ribbon", False)
+        wizard = self.start("WizFlipper", language, with_printer, "KASWIZFLIPPER")
+        if not with_printer:
+            self.choose_printer(wizard, language)
+            self.next(wizard, language)
+        self.check_page(wizard, language)          # the module is not active yet
+        self.next(wizard, language, 120)
+        self.check_page(wizard, language)          # open the cover, take the ribbon out
+        self.flag("cover_open", True)
+        self.flag("no_ribbon", True)
+        self.next(wizard, language, 120)
+        self.assertEqual(self.sent(), ["Rrt;type"])
+        self.check_page(wizard, language)          # the module fitted: the printer reports it
+        self.flag("flip", True)
+        self.next(wizard, language, 120)
+        for _ in range(2):                         # information pages
+            self.check_page(wizard, language)
+            self.next(wizard, language)
+        self.check_page(wizard, language)          # end
+        self.finish(wizard, language)
+
+    def test_a_english_with_the_printer_given(self):
+        self.run_activation("en", True)
+
+    def test_b_arabic_on_the_printer_selection_page(self):
+        self.run_activation("ar", False)
+
+
+class MagneticWizard(WizardCase):
+    """WizMagnetic: five information pages, the encoder's test sequence, the closing page."""
+
+    def run_test(self, language, with_printer):
+        wizard = self.start("WizMagnetic", language, with_printer, "KASWIZMAGNETIC")
+        if not with_printer:
+            self.choose_printer(wizard, language)
+            self.next(wizard, language)
+        for _ in range(4):
+            self.check_page(wizard, language)
+            self.next(wizard, language)
+        self.assertEqual(self.sent(), [])
+        self.check_page(wizard, language)          # the test
+        self.next(wizard, language, 120)
+        self.assertEqual(self.sent(), ["Samss;P;h"])
+        self.check_page(wizard, language)          # end
+        self.finish(wizard, language)
+
+    def test_a_english_with_the_printer_given(self):
+        self.run_test("en", True)
+
+    def test_b_arabic_on_the_printer_selection_page(self):
+        self.run_test("ar", False)
+
+    def test_c_a_failed_test_ejects_the_card_and_ends_with_its_message(self):
+        language = "en"
+        wizard = self.start("WizMagnetic", language, True, "KASWIZMAGNETIC")
+        for _ in range(4):
+            self.next(wizard, language)
+        self.machine.emulator_request({"op": "set_reply", "command": "Samss;P;h", "reply": "ERROR CDE"})
+        try:
+            wizard.press(NEXT[language])
+            box = wizard.dialog(what="the failed test's message")
+            # This message offers its help page.
+            self.assertIsNotNone(wizard.find([box], "push button", "Help"), "the message has no Help")
+            self.answer(wizard, language, CLOSE[language], "the failed test's message")
+        finally:
+            self.machine.emulator_request({"op": "clear_reply", "command": "Samss;P;h"})
+        self.assertEqual(self.sent(), ["Samss;P;h", "Sce"])
+        wizard.ended()
+
+
+class SmartCardWizard(WizardCase):
+    """WizSmartDuvoTest as far as a machine without a smart-card reader goes: the printer answers, the reader
+    list holds only its placeholder and Next stays off; the user aborts."""
+
+    def run_without_reader(self, language, with_printer):
+        wizard = self.start("WizSmartDuvoTest", language, with_printer, "KASWIZSMARTCARDTEST")
+        if not with_printer:
+            self.choose_printer(wizard, language)
+            self.next(wizard, language)
+        self.check_page(wizard, language)          # introduction
+        self.next(wizard, language, 120)
+        self.check_page(wizard, language, html=False)   # reader
+        combo = wizard.get("combo box", what="the reader list")
+        self.assertEqual(len(combo.children[0].children) if combo.children else 1, 1)
+        self.assertFalse(wizard.button(NEXT[language]).enabled, "Next lit without a reader")
+        wizard.press(ABORT[language])
+        box = wizard.dialog(what="the abort question")
+        self.assertNotIn("Translation missing", " ".join(wizard.texts([box])))
+        if language == "ar":
+            self.assertRegex(" ".join(wizard.texts([box])), support.ARABIC)
+            self.assertNotRegex(KEPT.sub("", " ".join(wizard.texts([box]))), "[A-Za-z]{3,}")
+        wizard.keep("abort")
+        wizard.find([box], "push button", YES[language]).press()
+        self.assertEqual(wizard.ended(), 0)
+
+    def test_a_english_with_the_printer_given(self):
+        self.run_without_reader("en", True)
+
+    def test_b_arabic_on_the_printer_selection_page(self):
+        self.run_without_reader("ar", False)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
