@@ -33,43 +33,52 @@ YES = {"en": "Yes", "ar": "نعم"}
 KEPT = re.compile(r"Virtual Card Printer|LCD|USB|TCP/IP|https?://\S+|\[[^\]]*\]")
 
 
-class WizardCase(unittest.TestCase):
-    """What every wizard run checks on each of its pages."""
-
-    # Set by each class: whether the centre supervises the printer, the emulator's profile.
-    supervised = False
-    profile = None
-
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = kyvrig.Desktop()
-        try:
-            profile = os.path.join(PROFILES, cls.profile) if (PROFILES and cls.profile) else None
-            cls.machine = kyvrig.Machine(BIN, supervised=cls.supervised, profile=profile)
-        except BaseException:
-            cls.desktop.close()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        if support.OUTPUT:
-            subprocess.run(["cp", "-r", os.path.join(cls.machine.root, "log"),
-                            os.path.join(support.OUTPUT, "wizards", cls.__name__ + "-log")], check=False)
-        cls.machine.close()
+def set_up(cls, supervised=False, profile=None):
+    """The desktop and machine of a test class: the virtual printer, supervised by the centre or not."""
+    cls.desktop = kyvrig.Desktop()
+    try:
+        profile = os.path.join(PROFILES, profile) if (PROFILES and profile) else None
+        cls.machine = kyvrig.Machine(BIN, supervised=supervised, profile=profile)
+    except BaseException:
         cls.desktop.close()
+        raise
+
+
+def tear_down(cls):
+    if support.OUTPUT:
+        subprocess.run(["cp", "-r", os.path.join(cls.machine.root, "log"),
+                        os.path.join(support.OUTPUT, "wizards", cls.__name__ + "-log")], check=False)
+    cls.machine.close()
+    cls.desktop.close()
+
+
+class WizardSteps:
+    """What a person does in a wizard and what every run checks on each of its pages, for one test."""
+
+    def __init__(self, test, pages):
+        """pages: the wizard's pages with the printer-selection page."""
+        self.test = test
+        self.machine = test.machine
+        self.desktop = test.desktop
+        self.pages = pages
+        self.journal_start = 0
 
     def start(self, program, language, with_printer, log_value=None):
         self.journal_start = len(self.machine.journal_entries())
         wizard = support.Wizard(self.desktop, self.machine, program, [PRINTER_ARG] if with_printer else [],
                                 language, label="%s-%s-%s" % (program, language, "prn" if with_printer else "sel"),
                                 log_value=log_value)
-        self.addCleanup(wizard.close)
-        wizard.wait(lambda w: wizard.current_step(w), 60, "the wizard's first page")
+        self.test.addCleanup(wizard.close)
+        windows = wizard.wait(lambda w: wizard.current_step(w), 60, "the wizard's first page")
+        # The step list: every page of the wizard, the printer-selection page only when no printer was given.
+        steps = [n.name for n in wizard.main_window(windows).find_all("table cell")]
+        self.test.assertEqual(len(steps), self.pages - (1 if with_printer else 0), steps)
+        self.test.assertTrue(steps[0].startswith("1. "), steps)
         return wizard
 
     def flag(self, name, on):
         answer = self.machine.emulator_request({"op": "set_flag", "name": name, "on": on})
-        self.assertTrue(answer.get("ok"), answer)
+        self.test.assertTrue(answer.get("ok"), answer)
 
     # Reading a page.
 
@@ -81,25 +90,25 @@ class WizardCase(unittest.TestCase):
         page = wizard.page_text() if html else ""
         where = "%s, %s page %r" % (wizard.program, language, wizard.current_step(windows))
         everything = texts + ([page] if page else [])
-        self.assertEqual([t for t in everything if "Translation missing" in t], [], where)
-        self.assertEqual([t for t in everything if support.MOJIBAKE.search(t)], [], where)
+        self.test.assertEqual([t for t in everything if "Translation missing" in t], [], where)
+        self.test.assertEqual([t for t in everything if support.MOJIBAKE.search(t)], [], where)
         if html:
-            self.assertTrue(page.strip(), "%s: the page shows no text" % where)
+            self.test.assertTrue(page.strip(), "%s: the page shows no text" % where)
         if language == "ar":
             latin = [t for t in everything if re.search("[A-Za-z]{3,}", KEPT.sub("", t))]
-            self.assertEqual(latin, [], "%s: texts not in Arabic" % where)
+            self.test.assertEqual(latin, [], "%s: texts not in Arabic" % where)
             if html:
-                self.assertRegex(page, support.ARABIC, where)
+                self.test.assertRegex(page, support.ARABIC, where)
         else:
-            self.assertEqual([t for t in everything if support.ARABIC.search(t)], [], where)
+            self.test.assertEqual([t for t in everything if support.ARABIC.search(t)], [], where)
         return everything
 
     def choose_printer(self, wizard, language):
         """On the printer-selection page: the virtual printer chosen in the list by the keyboard."""
         combo = wizard.get("combo box", what="the printer list")
         entries = [n.name for n in combo.children[0].children] if combo.children else []
-        self.assertIn(kyvrig.PRINTER, entries)
-        self.assertFalse(wizard.button(NEXT[language]).enabled, "Next lit before a printer is chosen")
+        self.test.assertIn(kyvrig.PRINTER, entries)
+        self.test.assertFalse(wizard.button(NEXT[language]).enabled, "Next lit before a printer is chosen")
         self.check_page(wizard, language, html=False)
         support.a11y.click(combo)
         time.sleep(0.3)
@@ -118,9 +127,9 @@ class WizardCase(unittest.TestCase):
         """Next (or Finish) on the last page ends the program with exit code 0."""
         button = wizard.find(wizard.windows(), "push button",
                              predicate=lambda n: n.enabled and n.name in (NEXT[language], FINISH[language]))
-        self.assertIsNotNone(button, "no Next on the last page")
+        self.test.assertIsNotNone(button, "no Next on the last page")
         button.press()
-        self.assertEqual(wizard.ended(), 0)
+        self.test.assertEqual(wizard.ended(), 0)
 
     def answer(self, wizard, language, button, what, action=None):
         """Reads the message the wizard shows (translated, in its script, not empty), does the action that the
@@ -130,12 +139,12 @@ class WizardCase(unittest.TestCase):
         wizard.keep("message")
         message = wizard.page_text(box)
         where = "%s, %s: %s" % (wizard.program, language, what)
-        self.assertTrue(message.strip(), "%s shows no text" % where)
+        self.test.assertTrue(message.strip(), "%s shows no text" % where)
         for text in texts + [message]:
-            self.assertNotIn("Translation missing", text, where)
-            self.assertNotRegex(text, support.MOJIBAKE, where)
+            self.test.assertNotIn("Translation missing", text, where)
+            self.test.assertNotRegex(text, support.MOJIBAKE, where)
             if language == "ar":
-                self.assertNotRegex(KEPT.sub("", text), "[A-Za-z]{3,}", where)
+                self.test.assertNotRegex(KEPT.sub("", text), "[A-Za-z]{3,}", where)
         if action:
             action()
         wizard.find([box], "push button", button).press()
@@ -143,9 +152,11 @@ class WizardCase(unittest.TestCase):
                     "the message to close")
         return message
 
-    def steps(self, wizard):
-        top = wizard.main_window()
-        return [n.name for n in top.find_all("table cell")]
+    def after(self, command):
+        """The texts of the commands the printer received after the last one of that text."""
+        texts = [e.get("text") for e in self.machine.journal_entries()[self.journal_start:]
+                 if e.get("kind") == "command"]
+        return texts[len(texts) - texts[::-1].index(command):] if command in texts else []
 
     # The commands of the wizards, among those the centre sends of its own.
     wizard_commands = ("Pfen;1", "Pfex;1", "Rfv", "Scp", "Scp;Adhesive card", "Scp;L", "Scs", "Rrt;type", "Samss;P;h",
@@ -157,84 +168,104 @@ class WizardCase(unittest.TestCase):
                 if e.get("kind") == "command" and e.get("text") in self.wizard_commands]
 
 
-class CleaningWizardSupervised(WizardCase):
+class CleaningWizardSupervised(unittest.TestCase):
     """WizClean on the printer that the centre service supervises: the forced entries, the cleaning card of the
     firmware, the error acknowledgement and the counters' refresh through the centre."""
 
-    supervised = True
+    @classmethod
+    def setUpClass(cls):
+        set_up(cls, supervised=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        tear_down(cls)
+
+    def setUp(self):
+        self.s = WizardSteps(self, 5)
 
     def run_cleaning(self, language, with_printer):
-        self.flag("no_ribbon", True)
-        self.flag("cover_open", False)
-        wizard = self.start("WizClean", language, with_printer, "KASWIZCLEAN")
+        self.s.flag("no_ribbon", True)
+        self.s.flag("cover_open", False)
+        wizard = self.s.start("WizClean", language, with_printer, "KASWIZCLEAN")
         if not with_printer:
-            self.choose_printer(wizard, language)
-            self.next(wizard, language)
-        self.check_page(wizard, language)          # preparation
-        self.next(wizard, language, 120)
-        self.assertEqual(self.sent(), ["Pfen;1", "Pfex;1"])
-        self.check_page(wizard, language)          # cleaning card
-        self.next(wizard, language, 180)
-        self.assertIn("Scp;Adhesive card", self.sent())
-        self.check_page(wizard, language)          # information
-        self.next(wizard, language)
-        self.check_page(wizard, language)          # end
-        self.finish(wizard, language)
+            self.s.choose_printer(wizard, language)
+            self.s.next(wizard, language)
+        self.s.check_page(wizard, language)  # preparation
+        self.s.next(wizard, language, 120)
+        self.assertEqual(self.s.sent(), ["Pfen;1", "Pfex;1"])
+        self.s.check_page(wizard, language)  # cleaning card
+        self.s.next(wizard, language, 180)
+        self.assertIn("Scp;Adhesive card", self.s.sent())
+        # The centre, asked for it, reads the printer's cleaning counters again.
+        kyvrig.wait_for(lambda: "Rco;cl" in self.s.after("Scp;Adhesive card"), 60, "the counters read again")
+        self.s.check_page(wizard, language)  # information
+        self.s.next(wizard, language)
+        self.s.check_page(wizard, language)  # end
+        self.s.finish(wizard, language)
         return wizard
 
     def test_a_english_with_the_printer_given(self):
         self.run_cleaning("en", True)
-        self.assertEqual(self.sent(), ["Pfen;1", "Pfex;1", "Rfv", "Scp;Adhesive card"])
+        self.assertEqual(self.s.sent(), ["Pfen;1", "Pfex;1", "Rfv", "Scp;Adhesive card"])
 
     def test_b_arabic_on_the_printer_selection_page(self):
         self.run_cleaning("ar", False)
 
     def test_c_an_empty_feeder_is_acknowledged_through_the_centre_and_retried(self):
         language = "ar"
-        self.flag("no_ribbon", True)
-        wizard = self.start("WizClean", language, True, "KASWIZCLEAN")
-        self.next(wizard, language, 120)
+        self.s.flag("no_ribbon", True)
+        wizard = self.s.start("WizClean", language, True, "KASWIZCLEAN")
+        self.s.next(wizard, language, 120)
         self.machine.emulator_request({"op": "set_reply", "command": "Scp;Adhesive card", "reply": "FEEDER EMPTY"})
         try:
             step = wizard.current_step()
             wizard.press(NEXT[language])
             # The person puts the cleaning card in and goes on: the printer's error is acknowledged, then the
             # cleaning runs again from the firmware version.
-            self.answer(wizard, language, CONTINUE[language], "the empty feeder's warning",
+            self.s.answer(wizard, language, CONTINUE[language], "the empty feeder's warning",
                         lambda: self.machine.emulator_request({"op": "clear_reply", "command": "Scp;Adhesive card"}))
             wizard.wait(lambda w: wizard.current_step(w) not in ("", step), 180, "the information page")
         finally:
             self.machine.emulator_request({"op": "clear_reply", "command": "Scp;Adhesive card"})
-        self.assertEqual(self.sent(), ["Pfen;1", "Pfex;1", "Rfv", "Scp;Adhesive card", "Scs", "Rfv",
+        self.assertEqual(self.s.sent(), ["Pfen;1", "Pfex;1", "Rfv", "Scp;Adhesive card", "Scs", "Rfv",
                                        "Scp;Adhesive card"])
-        self.check_page(wizard, language)
-        self.next(wizard, language)
-        self.finish(wizard, language)
+        self.s.check_page(wizard, language)
+        self.s.next(wizard, language)
+        self.s.finish(wizard, language)
 
 
-class LaminatorCleaningWizard(WizardCase):
+class LaminatorCleaningWizard(unittest.TestCase):
     """WizLamClean on a printer with its laminators, reached by the wizard itself."""
 
-    profile = "laminators.json"
+    @classmethod
+    def setUpClass(cls):
+        set_up(cls, profile="laminators.json")
+
+    @classmethod
+    def tearDownClass(cls):
+        tear_down(cls)
+
+    def setUp(self):
+        self.s = WizardSteps(self, 4)
 
     def run_cleaning(self, language, with_printer):
-        wizard = self.start("WizLamClean", language, with_printer, "KASWIZLAMCLEAN")
+        wizard = self.s.start("WizLamClean", language, with_printer, "KASWIZLAMCLEAN")
         if not with_printer:
-            self.choose_printer(wizard, language)
-            self.next(wizard, language)
-        self.check_page(wizard, language)          # preparation: laminator and film
+            self.s.choose_printer(wizard, language)
+            self.s.next(wizard, language)
+        self.s.check_page(wizard, language)  # preparation: laminator and film
         # The film is still in: the wizard asks for it to be taken out, and checks again when the user goes on.
-        self.flag("no_film", False)
+        self.s.flag("no_film", False)
         step = wizard.current_step()
         wizard.press(NEXT[language])
-        self.answer(wizard, language, CONTINUE[language], "the laminator's warning",
-                    lambda: self.flag("no_film", True))
+        self.s.answer(wizard, language, CONTINUE[language], "the laminator's warning",
+                    lambda: self.s.flag("no_film", True))
         wizard.wait(lambda w: wizard.current_step(w) not in ("", step), 120, "the cleaning page")
-        self.check_page(wizard, language)          # laminator cleaning card
-        self.next(wizard, language, 240)
-        self.assertEqual(self.sent(), ["Scp;L"])
-        self.check_page(wizard, language)          # end
-        self.finish(wizard, language)
+        self.s.check_page(wizard, language)  # laminator cleaning card
+        self.s.next(wizard, language, 240)
+        self.assertEqual(self.s.sent(), ["Scp;L"])
+        self.s.check_page(wizard, language)  # end
+        self.s.finish(wizard, language)
 
     def test_a_english_with_the_printer_given(self):
         self.run_cleaning("en", True)
@@ -243,8 +274,19 @@ class LaminatorCleaningWizard(WizardCase):
         self.run_cleaning("ar", False)
 
 
-class LogWizard(WizardCase):
+class LogWizard(unittest.TestCase):
     """WizLogs: the debug-log switches of its list written as the user chose, in the machine's registry."""
+
+    @classmethod
+    def setUpClass(cls):
+        set_up(cls)
+
+    @classmethod
+    def tearDownClass(cls):
+        tear_down(cls)
+
+    def setUp(self):
+        self.s = WizardSteps(self, 4)  # never with the printer-selection page
 
     KEY = "HKLM\\Software\\Kyvern Duvo Printer"
     LEVELS = {"KASWIZCLEAN": 1, "KASWIZLAMCLEAN": 1, "KASWIZLAMINATOR": 1, "KASWIZDEEPCLEAN": 2}
@@ -257,12 +299,12 @@ class LogWizard(WizardCase):
         return found
 
     def run_logs(self, language, choice):
-        wizard = self.start("WizLogs", language, False)
-        self.check_page(wizard, language)          # introduction
-        self.next(wizard, language)
-        self.check_page(wizard, language)          # the debug logs
-        self.next(wizard, language)
-        texts = self.check_page(wizard, language, html=False)   # the choice
+        wizard = self.s.start("WizLogs", language, False)
+        self.s.check_page(wizard, language)  # introduction
+        self.s.next(wizard, language)
+        self.s.check_page(wizard, language)  # the debug logs
+        self.s.next(wizard, language)
+        texts = self.s.check_page(wizard, language, html=False)  # the choice
         radios = [n for top in wizard.windows() for n in wizard.shown(top) if n.role == "radio button"]
         self.assertEqual(len(radios), 2, texts)
         self.assertTrue(radios[0].checked, "the first choice is not the one at start")
@@ -271,9 +313,9 @@ class LogWizard(WizardCase):
             wizard.wait(lambda w: [n for top in w for n in wizard.shown(top) if n.role == "radio button"][1].checked,
                         20, "the second choice")
         self.assertEqual(set(self.switches().values()), {None}, "written before Next on the choice")
-        self.next(wizard, language)
-        self.check_page(wizard, language)          # end
-        self.finish(wizard, language)
+        self.s.next(wizard, language)
+        self.s.check_page(wizard, language)  # end
+        self.s.finish(wizard, language)
         return self.switches()
 
     def test_a_english_switches_the_logs_on(self):
@@ -286,20 +328,31 @@ class LogWizard(WizardCase):
         self.assertEqual({k: v and int(v.split()[-1], 0) for k, v in found.items()}, dict.fromkeys(self.LEVELS, 0))
 
 
-class LcdCalibrationWizard(WizardCase):
+class LcdCalibrationWizard(unittest.TestCase):
     """WizLcdCalib on a printer with its LCD panel."""
 
+    @classmethod
+    def setUpClass(cls):
+        set_up(cls)
+
+    @classmethod
+    def tearDownClass(cls):
+        tear_down(cls)
+
+    def setUp(self):
+        self.s = WizardSteps(self, 3)
+
     def run_calibration(self, language, with_printer):
-        self.flag("lcd", True)
-        wizard = self.start("WizLcdCalib", language, with_printer, "KASWIZLCDCALIB")
+        self.s.flag("lcd", True)
+        wizard = self.s.start("WizLcdCalib", language, with_printer, "KASWIZLCDCALIB")
         if not with_printer:
-            self.choose_printer(wizard, language)
-            self.next(wizard, language)
-        self.check_page(wizard, language)          # the check and the calibration command
-        self.next(wizard, language, 120)
-        self.assertEqual(self.sent(), ["Clcd;Tcal"])
-        self.check_page(wizard, language)          # what to touch on the panel
-        self.finish(wizard, language)
+            self.s.choose_printer(wizard, language)
+            self.s.next(wizard, language)
+        self.s.check_page(wizard, language)  # the check and the calibration command
+        self.s.next(wizard, language, 120)
+        self.assertEqual(self.s.sent(), ["Clcd;Tcal"])
+        self.s.check_page(wizard, language)  # what to touch on the panel
+        self.s.finish(wizard, language)
 
     def test_a_english_with_the_printer_given(self):
         self.run_calibration("en", True)
@@ -308,32 +361,43 @@ class LcdCalibrationWizard(WizardCase):
         self.run_calibration("ar", False)
 
 
-class FlipOverWizard(WizardCase):
+class FlipOverWizard(unittest.TestCase):
     """WizFlipper: the module not yet reported, the cover opened and the ribbon out, then the module reported."""
 
+    @classmethod
+    def setUpClass(cls):
+        set_up(cls)
+
+    @classmethod
+    def tearDownClass(cls):
+        tear_down(cls)
+
+    def setUp(self):
+        self.s = WizardSteps(self, 7)
+
     def run_activation(self, language, with_printer):
-        self.flag("flip", False)
-        self.flag("cover_open", False)
-        self.flag("no_ribbon", False)
-        wizard = self.start("WizFlipper", language, with_printer, "KASWIZFLIPPER")
+        self.s.flag("flip", False)
+        self.s.flag("cover_open", False)
+        self.s.flag("no_ribbon", False)
+        wizard = self.s.start("WizFlipper", language, with_printer, "KASWIZFLIPPER")
         if not with_printer:
-            self.choose_printer(wizard, language)
-            self.next(wizard, language)
-        self.check_page(wizard, language)          # the module is not active yet
-        self.next(wizard, language, 120)
-        self.check_page(wizard, language)          # open the cover, take the ribbon out
-        self.flag("cover_open", True)
-        self.flag("no_ribbon", True)
-        self.next(wizard, language, 120)
-        self.assertEqual(self.sent(), ["Rrt;type"])
-        self.check_page(wizard, language)          # the module fitted: the printer reports it
-        self.flag("flip", True)
-        self.next(wizard, language, 120)
+            self.s.choose_printer(wizard, language)
+            self.s.next(wizard, language)
+        self.s.check_page(wizard, language)  # the module is not active yet
+        self.s.next(wizard, language, 120)
+        self.s.check_page(wizard, language)  # open the cover, take the ribbon out
+        self.s.flag("cover_open", True)
+        self.s.flag("no_ribbon", True)
+        self.s.next(wizard, language, 120)
+        self.assertEqual(self.s.sent(), ["Rrt;type"])
+        self.s.check_page(wizard, language)  # the module fitted: the printer reports it
+        self.s.flag("flip", True)
+        self.s.next(wizard, language, 120)
         for _ in range(2):                         # information pages
-            self.check_page(wizard, language)
-            self.next(wizard, language)
-        self.check_page(wizard, language)          # end
-        self.finish(wizard, language)
+            self.s.check_page(wizard, language)
+            self.s.next(wizard, language)
+        self.s.check_page(wizard, language)  # end
+        self.s.finish(wizard, language)
 
     def test_a_english_with_the_printer_given(self):
         self.run_activation("en", True)
@@ -342,23 +406,34 @@ class FlipOverWizard(WizardCase):
         self.run_activation("ar", False)
 
 
-class MagneticWizard(WizardCase):
+class MagneticWizard(unittest.TestCase):
     """WizMagnetic: five information pages, the encoder's test sequence, the closing page."""
 
+    @classmethod
+    def setUpClass(cls):
+        set_up(cls)
+
+    @classmethod
+    def tearDownClass(cls):
+        tear_down(cls)
+
+    def setUp(self):
+        self.s = WizardSteps(self, 7)
+
     def run_test(self, language, with_printer):
-        wizard = self.start("WizMagnetic", language, with_printer, "KASWIZMAGNETIC")
+        wizard = self.s.start("WizMagnetic", language, with_printer, "KASWIZMAGNETIC")
         if not with_printer:
-            self.choose_printer(wizard, language)
-            self.next(wizard, language)
+            self.s.choose_printer(wizard, language)
+            self.s.next(wizard, language)
         for _ in range(4):
-            self.check_page(wizard, language)
-            self.next(wizard, language)
-        self.assertEqual(self.sent(), [])
-        self.check_page(wizard, language)          # the test
-        self.next(wizard, language, 120)
-        self.assertEqual(self.sent(), ["Samss;P;h"])
-        self.check_page(wizard, language)          # end
-        self.finish(wizard, language)
+            self.s.check_page(wizard, language)
+            self.s.next(wizard, language)
+        self.assertEqual(self.s.sent(), [])
+        self.s.check_page(wizard, language)  # the test
+        self.s.next(wizard, language, 120)
+        self.assertEqual(self.s.sent(), ["Samss;P;h"])
+        self.s.check_page(wizard, language)  # end
+        self.s.finish(wizard, language)
 
     def test_a_english_with_the_printer_given(self):
         self.run_test("en", True)
@@ -368,34 +443,45 @@ class MagneticWizard(WizardCase):
 
     def test_c_a_failed_test_ejects_the_card_and_ends_with_its_message(self):
         language = "en"
-        wizard = self.start("WizMagnetic", language, True, "KASWIZMAGNETIC")
+        wizard = self.s.start("WizMagnetic", language, True, "KASWIZMAGNETIC")
         for _ in range(4):
-            self.next(wizard, language)
+            self.s.next(wizard, language)
         self.machine.emulator_request({"op": "set_reply", "command": "Samss;P;h", "reply": "ERROR CDE"})
         try:
             wizard.press(NEXT[language])
             box = wizard.dialog(what="the failed test's message")
             # This message offers its help page.
             self.assertIsNotNone(wizard.find([box], "push button", "Help"), "the message has no Help")
-            self.answer(wizard, language, CLOSE[language], "the failed test's message")
+            self.s.answer(wizard, language, CLOSE[language], "the failed test's message")
         finally:
             self.machine.emulator_request({"op": "clear_reply", "command": "Samss;P;h"})
-        self.assertEqual(self.sent(), ["Samss;P;h", "Sce"])
+        self.assertEqual(self.s.sent(), ["Samss;P;h", "Sce"])
         wizard.ended()
 
 
-class SmartCardWizard(WizardCase):
+class SmartCardWizard(unittest.TestCase):
     """WizSmartDuvoTest as far as a machine without a smart-card reader goes: the printer answers, the reader
     list holds only its placeholder and Next stays off; the user aborts."""
 
+    @classmethod
+    def setUpClass(cls):
+        set_up(cls)
+
+    @classmethod
+    def tearDownClass(cls):
+        tear_down(cls)
+
+    def setUp(self):
+        self.s = WizardSteps(self, 7)
+
     def run_without_reader(self, language, with_printer):
-        wizard = self.start("WizSmartDuvoTest", language, with_printer, "KASWIZSMARTCARDTEST")
+        wizard = self.s.start("WizSmartDuvoTest", language, with_printer, "KASWIZSMARTCARDTEST")
         if not with_printer:
-            self.choose_printer(wizard, language)
-            self.next(wizard, language)
-        self.check_page(wizard, language)          # introduction
-        self.next(wizard, language, 120)
-        self.check_page(wizard, language, html=False)   # reader
+            self.s.choose_printer(wizard, language)
+            self.s.next(wizard, language)
+        self.s.check_page(wizard, language)  # introduction
+        self.s.next(wizard, language, 120)
+        self.s.check_page(wizard, language, html=False)  # reader
         combo = wizard.get("combo box", what="the reader list")
         self.assertEqual(len(combo.children[0].children) if combo.children else 1, 1)
         self.assertFalse(wizard.button(NEXT[language]).enabled, "Next lit without a reader")
