@@ -127,12 +127,22 @@ class Wizard:
                     return node
         return None
 
-    def wait(self, predicate, timeout, what):
+    def wait(self, predicate, timeout, what, ends=False):
+        """Reads the windows until predicate(windows) holds; with ends, the program's end also ends the wait
+        (its windows then read as none)."""
         try:
             return a11y.wait_tree(self.app, predicate, timeout, what)
         except AssertionError:
             self.keep("timeout")
             raise
+        except Exception:  # the accessibility tree went away with the program
+            if not ends:
+                raise
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                raise AssertionError("%s lost its windows without ending" % self.program)
+            return []
 
     def get(self, role=None, name=None, predicate=None, timeout=30, what=None):
         found = []
@@ -142,6 +152,12 @@ class Wizard:
             return found[0] is not None
         self.wait(look, timeout, what or "%s %r" % (role, name))
         return found[0]
+
+    @staticmethod
+    def on_screen(node):
+        import pyatspi
+        x, y, w, h = node.acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return w > 0 and h > 0 and x >= 0 and y >= 0
 
     def texts(self, windows=None):
         """Every text a person reads in the windows: names, texts and descriptions of what is shown."""
@@ -206,14 +222,14 @@ class Wizard:
         self.press(text)
         self.wait(lambda w: self.page_title(w) == title, timeout, "the page %r" % title)
 
-    def dialog(self, timeout=60, what="a message"):
-        """The first shown window that is not the wizard's main window (message box, event dialog)."""
+    def dialog(self, button, timeout=60, what="a message"):
+        """The shown window beside the wizard's main window (message box, event dialog) with that button."""
         found = []
 
         def look(windows):
             main = self.main_window(windows)
             found[:] = [top for top in windows if top.showing and top is not main and
-                        self.find([top], "push button") is not None]
+                        self.find([top], "push button", button) is not None]
             return bool(found)
         self.wait(look, timeout, what)
         return found[0]

@@ -1,6 +1,7 @@
 """The maintenance and test wizards as they ship: build/bin's programs with only build/bin's files, started as a
 person starts them (with "prnname=" and the printer's name, or without it on the printer-selection page), on
-the virtual printer as the run command lays it, read from outside the program through the accessibility tree.
+the virtual printer as the run command lays it (supervised by the centre service, through which the wizards then
+reach it), read from outside the program through the accessibility tree.
 Every run goes to the wizard's last page in English and in Arabic; what the wizard asks of the printer is read in
 the virtual printer's journal.
 
@@ -12,7 +13,6 @@ import os
 import re
 import subprocess
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -28,6 +28,7 @@ FINISH = {"en": "Finish", "ar": "إنهاء"}
 ABORT = {"en": "Abort", "ar": "إلغاء"}
 CLOSE = {"en": "Close", "ar": "إغلاق"}
 CONTINUE = {"en": "Continue", "ar": "متابعة"}
+RETURN = {"en": "Return", "ar": "رجوع"}
 YES = {"en": "Yes", "ar": "نعم"}
 # Texts that stay as they are in every language: the printer's name, the panel's name, ports.
 KEPT = re.compile(r"Virtual Card Printer|LCD|USB|TCP/IP|https?://\S+|\[[^\]]*\]")
@@ -80,6 +81,16 @@ class WizardSteps:
         answer = self.machine.emulator_request({"op": "set_flag", "name": name, "on": on})
         self.test.assertTrue(answer.get("ok"), answer)
 
+    def option(self, name, on, published):
+        """An option of the printer fitted or taken out, and the centre's reading of it published (the centre
+        reads the printer again when its options change): published is the option's entry in "UIOptionInfo"."""
+        self.flag(name, on)
+
+        def taken():
+            lines = self.machine.printer_data("UIOptionInfo").split("\n")
+            return dict(zip(lines[1::2], lines[2::2])).get(published) == ("1" if on else "0")
+        kyvrig.wait_for(taken, 60, "the centre to publish the option " + name)
+
     # Reading a page.
 
     def check_page(self, wizard, language, html=True):
@@ -110,10 +121,10 @@ class WizardSteps:
         self.test.assertIn(kyvrig.PRINTER, entries)
         self.test.assertFalse(wizard.button(NEXT[language]).enabled, "Next lit before a printer is chosen")
         self.check_page(wizard, language, html=False)
+        # A click opens the list; a click on the printer's entry, once it is on the screen, chooses it.
         support.a11y.click(combo)
-        time.sleep(0.3)
-        support.a11y.keys("Escape")
-        support.a11y.keys(*(["Down"] * entries.index(kyvrig.PRINTER)))
+        item = wizard.get("list item", kyvrig.PRINTER, predicate=wizard.on_screen, what="the opened printer list")
+        support.a11y.click(item)
         wizard.get("push button", NEXT[language], predicate=lambda n: n.enabled, what="Next after the choice")
 
     def next(self, wizard, language, timeout=60):
@@ -134,7 +145,7 @@ class WizardSteps:
     def answer(self, wizard, language, button, what, action=None):
         """Reads the message the wizard shows (translated, in its script, not empty), does the action that the
         message asks of the person, and presses the message's button of that text."""
-        box = wizard.dialog(what=what)
+        box = wizard.dialog(button, what=what)
         texts = wizard.texts([box])
         wizard.keep("message")
         message = wizard.page_text(box)
@@ -149,7 +160,7 @@ class WizardSteps:
             action()
         wizard.find([box], "push button", button).press()
         wizard.wait(lambda w: not [t for t in w if t.showing and wizard.find([t], "push button", button)], 30,
-                    "the message to close")
+                    "the message to close", ends=True)
         return message
 
     def after(self, command):
@@ -168,9 +179,9 @@ class WizardSteps:
                 if e.get("kind") == "command" and e.get("text") in self.wizard_commands]
 
 
-class CleaningWizardSupervised(unittest.TestCase):
-    """WizClean on the printer that the centre service supervises: the forced entries, the cleaning card of the
-    firmware, the error acknowledgement and the counters' refresh through the centre."""
+class CleaningWizard(unittest.TestCase):
+    """WizClean: the forced entries, the printer's readiness, the cleaning card of the firmware, the error
+    acknowledgement and the counters' refresh through the centre."""
 
     @classmethod
     def setUpClass(cls):
@@ -213,9 +224,17 @@ class CleaningWizardSupervised(unittest.TestCase):
 
     def test_c_an_empty_feeder_is_acknowledged_through_the_centre_and_retried(self):
         language = "ar"
-        self.s.flag("no_ribbon", True)
+        self.s.flag("no_ribbon", False)
         wizard = self.s.start("WizClean", language, True, "KASWIZCLEAN")
+        # The ribbon still in: the person declines the retry and stays on the page, takes it out, presses Next.
+        step = wizard.current_step()
+        wizard.press(NEXT[language])
+        self.s.answer(wizard, language, RETURN[language], "the printer's not-ready warning")
+        wizard.get("push button", NEXT[language], predicate=lambda n: n.enabled, what="Next after the warning")
+        self.assertEqual(wizard.current_step(), step)
+        self.s.flag("no_ribbon", True)
         self.s.next(wizard, language, 120)
+        self.assertEqual(self.s.sent(), ["Pfen;1", "Pfex;1"] * 2)
         self.machine.emulator_request({"op": "set_reply", "command": "Scp;Adhesive card", "reply": "FEEDER EMPTY"})
         try:
             step = wizard.current_step()
@@ -227,19 +246,19 @@ class CleaningWizardSupervised(unittest.TestCase):
             wizard.wait(lambda w: wizard.current_step(w) not in ("", step), 180, "the information page")
         finally:
             self.machine.emulator_request({"op": "clear_reply", "command": "Scp;Adhesive card"})
-        self.assertEqual(self.s.sent(), ["Pfen;1", "Pfex;1", "Rfv", "Scp;Adhesive card", "Scs", "Rfv",
-                                       "Scp;Adhesive card"])
+        self.assertEqual(self.s.sent()[4:], ["Rfv", "Scp;Adhesive card", "Scs", "Rfv", "Scp;Adhesive card"])
         self.s.check_page(wizard, language)
         self.s.next(wizard, language)
         self.s.finish(wizard, language)
 
 
 class LaminatorCleaningWizard(unittest.TestCase):
-    """WizLamClean on a printer with its laminators, reached by the wizard itself."""
+    """WizLamClean on a printer with its laminators: the film taken out when the wizard asks, the laminator's
+    cleaning card."""
 
     @classmethod
     def setUpClass(cls):
-        set_up(cls, profile="laminators.json")
+        set_up(cls, supervised=True, profile="laminators.json")
 
     @classmethod
     def tearDownClass(cls):
@@ -333,7 +352,7 @@ class LcdCalibrationWizard(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        set_up(cls)
+        set_up(cls, supervised=True)
 
     @classmethod
     def tearDownClass(cls):
@@ -360,13 +379,22 @@ class LcdCalibrationWizard(unittest.TestCase):
     def test_b_arabic_on_the_printer_selection_page(self):
         self.run_calibration("ar", False)
 
+    def test_c_a_printer_without_its_panel_gets_no_command(self):
+        language = "ar"
+        self.s.flag("lcd", False)
+        wizard = self.s.start("WizLcdCalib", language, True, "KASWIZLCDCALIB")
+        wizard.press(NEXT[language])
+        self.s.answer(wizard, language, CLOSE[language], "the missing panel's message")
+        wizard.ended()
+        self.assertEqual(self.s.sent(), [])
+
 
 class FlipOverWizard(unittest.TestCase):
     """WizFlipper: the module not yet reported, the cover opened and the ribbon out, then the module reported."""
 
     @classmethod
     def setUpClass(cls):
-        set_up(cls)
+        set_up(cls, supervised=True)
 
     @classmethod
     def tearDownClass(cls):
@@ -376,7 +404,7 @@ class FlipOverWizard(unittest.TestCase):
         self.s = WizardSteps(self, 7)
 
     def run_activation(self, language, with_printer):
-        self.s.flag("flip", False)
+        self.s.option("flip", False, "UIOptionInfo4")
         self.s.flag("cover_open", False)
         self.s.flag("no_ribbon", False)
         wizard = self.s.start("WizFlipper", language, with_printer, "KASWIZFLIPPER")
@@ -386,14 +414,22 @@ class FlipOverWizard(unittest.TestCase):
         self.s.check_page(wizard, language)  # the module is not active yet
         self.s.next(wizard, language, 120)
         self.s.check_page(wizard, language)  # open the cover, take the ribbon out
-        self.s.flag("cover_open", True)
-        self.s.flag("no_ribbon", True)
-        self.s.next(wizard, language, 120)
+        if language == "en":
+            # Next before doing it: the wizard asks again, and checks again when the person goes on.
+            step = wizard.current_step()
+            wizard.press(NEXT[language])
+            self.s.answer(wizard, language, CONTINUE[language], "the closed cover's warning",
+                          lambda: (self.s.flag("cover_open", True), self.s.flag("no_ribbon", True)))
+            wizard.wait(lambda w: wizard.current_step(w) not in ("", step), 120, "the activation page")
+        else:
+            self.s.flag("cover_open", True)
+            self.s.flag("no_ribbon", True)
+            self.s.next(wizard, language, 120)
         self.assertEqual(self.s.sent(), ["Rrt;type"])
         self.s.check_page(wizard, language)  # the module fitted: the printer reports it
         self.s.flag("flip", True)
         self.s.next(wizard, language, 120)
-        for _ in range(2):                         # information pages
+        for _ in range(2):  # information pages
             self.s.check_page(wizard, language)
             self.s.next(wizard, language)
         self.s.check_page(wizard, language)  # end
@@ -411,7 +447,7 @@ class MagneticWizard(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        set_up(cls)
+        set_up(cls, supervised=True)
 
     @classmethod
     def tearDownClass(cls):
@@ -449,7 +485,7 @@ class MagneticWizard(unittest.TestCase):
         self.machine.emulator_request({"op": "set_reply", "command": "Samss;P;h", "reply": "ERROR CDE"})
         try:
             wizard.press(NEXT[language])
-            box = wizard.dialog(what="the failed test's message")
+            box = wizard.dialog(CLOSE[language], what="the failed test's message")
             # This message offers its help page.
             self.assertIsNotNone(wizard.find([box], "push button", "Help"), "the message has no Help")
             self.s.answer(wizard, language, CLOSE[language], "the failed test's message")
@@ -465,7 +501,7 @@ class SmartCardWizard(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        set_up(cls)
+        set_up(cls, supervised=True)
 
     @classmethod
     def tearDownClass(cls):
@@ -486,7 +522,7 @@ class SmartCardWizard(unittest.TestCase):
         self.assertEqual(len(combo.children[0].children) if combo.children else 1, 1)
         self.assertFalse(wizard.button(NEXT[language]).enabled, "Next lit without a reader")
         wizard.press(ABORT[language])
-        box = wizard.dialog(what="the abort question")
+        box = wizard.dialog(YES[language], what="the abort question")
         self.assertNotIn("Translation missing", " ".join(wizard.texts([box])))
         if language == "ar":
             self.assertRegex(" ".join(wizard.texts([box])), support.ARABIC)
