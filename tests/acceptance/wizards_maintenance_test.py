@@ -115,7 +115,7 @@ class WizardSteps:
         return everything
 
     def choose_printer(self, wizard, language):
-        """On the printer-selection page: the virtual printer chosen in the list by the keyboard."""
+        """On the printer-selection page: Next off until the virtual printer is chosen in the list."""
         combo = wizard.get("combo box", what="the printer list")
         entries = [n.name for n in combo.children[0].children] if combo.children else []
         self.test.assertIn(kyvrig.PRINTER, entries)
@@ -242,7 +242,7 @@ class CleaningWizard(unittest.TestCase):
             # The person puts the cleaning card in and goes on: the printer's error is acknowledged, then the
             # cleaning runs again from the firmware version.
             self.s.answer(wizard, language, CONTINUE[language], "the empty feeder's warning",
-                        lambda: self.machine.emulator_request({"op": "clear_reply", "command": "Scp;Adhesive card"}))
+                          lambda: self.machine.emulator_request({"op": "clear_reply", "command": "Scp;Adhesive card"}))
             wizard.wait(lambda w: wizard.current_step(w) not in ("", step), 180, "the information page")
         finally:
             self.machine.emulator_request({"op": "clear_reply", "command": "Scp;Adhesive card"})
@@ -278,7 +278,7 @@ class LaminatorCleaningWizard(unittest.TestCase):
         step = wizard.current_step()
         wizard.press(NEXT[language])
         self.s.answer(wizard, language, CONTINUE[language], "the laminator's warning",
-                    lambda: self.s.flag("no_film", True))
+                      lambda: self.s.flag("no_film", True))
         wizard.wait(lambda w: wizard.current_step(w) not in ("", step), 120, "the cleaning page")
         self.s.check_page(wizard, language)  # laminator cleaning card
         self.s.next(wizard, language, 240)
@@ -307,6 +307,7 @@ class LogWizard(unittest.TestCase):
     def setUp(self):
         self.s = WizardSteps(self, 4)  # never with the printer-selection page
 
+    # The switches that the shipped list names, with their levels.
     KEY = "HKLM\\Software\\Kyvern Duvo Printer"
     LEVELS = {"KASWIZCLEAN": 1, "KASWIZLAMCLEAN": 1, "KASWIZLAMINATOR": 1, "KASWIZDEEPCLEAN": 2}
 
