@@ -1,6 +1,7 @@
 // The cleaning wizard in the test process against the emulator's printer over the direct layer: the
 // readiness and firmware tables, the shell's page lists and printer choice, the forced entries, the cleaning
 // run with its retries and errors, and screenshots of every page in both directions.
+#include "PageShots.h"
 #include "WizardDriver.h"
 
 #include "CleanPages.h"
@@ -281,6 +282,7 @@ TEST_F(WzClean, ScreenshotsOfEveryPageBothDirections) {
                 EXPECT_TRUE(view->page()->mainFrame()->toPlainText().contains(QString("[3/%1]").arg(language)));
             }
             EXPECT_FALSE(frame_->SubtitleLabel()->text().isEmpty());
+            ExpectPageInLanguage(frame_.get(), language, index);
             const QImage shot = frame_->grab().toImage();
             EXPECT_EQ(shot.size(), QSize(640, 480));
             EXPECT_TRUE(shot.save(TestOutputDir() + QString("/page%1-%2.png").arg(index).arg(language)));

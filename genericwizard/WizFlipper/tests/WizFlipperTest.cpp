@@ -1,5 +1,6 @@
 // The flip-over activation wizard in the test process against the emulator's printer: the shell's page lists
 // and rights check, the module check, the cover and ribbon check, and the wait for the module with its sleeps.
+#include "PageShots.h"
 #include "WizardDriver.h"
 
 #include "FlipperPages.h"
@@ -226,6 +227,7 @@ TEST_F(WzFlipper, ScreenshotsOfEveryPageBothDirections) {
                 ASSERT_TRUE(QTest::qWaitFor([&] { return !view->page()->mainFrame()->toPlainText().isEmpty(); }, 5000));
                 EXPECT_TRUE(view->page()->mainFrame()->toPlainText().contains(language));
             }
+            ExpectPageInLanguage(frame_.get(), language, index);
             const QImage shot = frame_->grab().toImage();
             EXPECT_EQ(shot.size(), QSize(640, 480));
             EXPECT_TRUE(shot.save(TestOutputDir() + QString("/page%1-%2.png").arg(index).arg(language)));

@@ -1,6 +1,7 @@
 // The laminator cleaning wizard in the test process against the emulator's printer over the direct layer:
 // the readiness table, the page lists, the laminator and film check, the cleaning run with its complaints and
 // errors, and screenshots of every page in both directions.
+#include "PageShots.h"
 #include "WizardDriver.h"
 
 #include "LamCleanPages.h"
@@ -180,6 +181,7 @@ TEST_F(WzLamClean, ScreenshotsOfEveryPageBothDirections) {
                 ASSERT_TRUE(QTest::qWaitFor([&] { return !view->page()->mainFrame()->toPlainText().isEmpty(); }, 5000));
                 EXPECT_TRUE(view->page()->mainFrame()->toPlainText().contains(QString("[3/%1]").arg(language)));
             }
+            ExpectPageInLanguage(frame_.get(), language, index);
             const QImage shot = frame_->grab().toImage();
             EXPECT_EQ(shot.size(), QSize(640, 480));
             EXPECT_TRUE(shot.save(TestOutputDir() + QString("/page%1-%2.png").arg(index).arg(language)));
