@@ -186,3 +186,59 @@ def close_window(display, window_id=None, title=None):
         x11.XFlush(connection)
     finally:
         x11.XCloseDisplay(connection)
+
+
+def selection_text(name=b"PRIMARY", timeout=5.0):
+    """The text of an X selection of the desktop (DISPLAY), asked for as any X client asks for it (UTF8_STRING):
+    how a test reads what a person selected in a view that gives the accessibility tree no text."""
+    x = ctypes.CDLL("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XDefaultRootWindow.restype = ctypes.c_ulong
+    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x.XCreateSimpleWindow.restype = ctypes.c_ulong
+    x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + [ctypes.c_uint] * 3 + \
+        [ctypes.c_ulong] * 2
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XConvertSelection.argtypes = [ctypes.c_void_p] + [ctypes.c_ulong] * 5
+    x.XPending.argtypes = [ctypes.c_void_p]
+    x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+    x.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
+                                     ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                     ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+                                     ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+    x.XFree.argtypes = [ctypes.c_void_p]
+    x.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x.XOpenDisplay(None)
+    if not display:
+        raise AssertionError("cannot open the display")
+    try:
+        window = x.XCreateSimpleWindow(display, x.XDefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0)
+        target = x.XInternAtom(display, b"KYV_SELECTION", 0)
+        x.XConvertSelection(display, x.XInternAtom(display, name, 0), x.XInternAtom(display, b"UTF8_STRING", 0),
+                            target, window, 0)
+        event = (ctypes.c_long * 24)()
+        selection_notify = 31
+        deadline = time.monotonic() + timeout
+        while True:
+            if x.XPending(display):
+                x.XNextEvent(display, event)
+                if event[0] == selection_notify:
+                    break
+            elif time.monotonic() > deadline:
+                return ""
+            else:
+                time.sleep(0.02)
+        kind, fmt = ctypes.c_ulong(), ctypes.c_int()
+        count, rest, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+        x.XGetWindowProperty(display, window, target, 0, 1 << 20, 1, 0, ctypes.byref(kind), ctypes.byref(fmt),
+                             ctypes.byref(count), ctypes.byref(rest), ctypes.byref(data))
+        text = ctypes.string_at(data, count.value).decode("utf-8", errors="replace") if data else ""
+        if data:
+            x.XFree(data)
+        x.XDestroyWindow(display, window)
+        return text
+    finally:
+        x.XCloseDisplay(display)

@@ -38,8 +38,11 @@ class ProgramSession:
     """One program on a desktop and machine root, read through the accessibility tree."""
 
     def __init__(self, name, machine=None, desktop=None, supervised=False, profile=None, bin_dir=BIN,
-                 output_folder=None):
+                 output_folder=None, numbered=False):
         self.name = name
+        # With numbered, what is kept is named in the order taken ("03-label").
+        self.numbered = numbered
+        self.kept = 0
         self.output_dir = os.path.join(OUTPUT, output_folder or name) if OUTPUT else ""
         self.owns_machine = machine is None
         self.process = None
@@ -118,6 +121,9 @@ class ProgramSession:
         """A screenshot of the desktop and the program's windows as read, named label."""
         if not self.output_dir:
             return
+        if self.numbered:
+            self.kept += 1
+            label = "%02d-%s" % (self.kept, label)
         os.makedirs(self.output_dir, exist_ok=True)
         self.desktop.screenshot(os.path.join(self.output_dir, label + ".png"))
         try:
@@ -133,14 +139,15 @@ class ProgramSession:
                 self.keep("last")
         finally:
             try:
+                if not self.owns_machine and self.process is not None:
+                    self.machine.processes.stop(self.process)
+                if self.output_dir:
+                    os.makedirs(self.output_dir, exist_ok=True)
+                    subprocess.run(["cp", "-r", os.path.join(self.machine.root, "log"), self.output_dir],
+                                   check=False)
                 if self.owns_machine:
-                    if self.output_dir:
-                        subprocess.run(["cp", "-r", os.path.join(self.machine.root, "log"),
-                                        os.path.join(self.output_dir, "log")], check=False)
                     self.machine.close()
                     self.desktop.close()
-                elif self.process is not None:
-                    self.machine.processes.stop(self.process)
             finally:
                 if self.console is not None:
                     self.console.close()

@@ -113,7 +113,8 @@ class Wizard(session.ProgramSession):
     """One start of a wizard program of build/bin, as a person starts it, read through the accessibility tree."""
 
     def __init__(self, name, program, settings_file, args, machine, desktop, settings=None, env=None):
-        super().__init__(name, machine=machine, desktop=desktop, output_folder=os.path.join("wizards_update", name))
+        super().__init__(name, machine=machine, desktop=desktop, numbered=True,
+                         output_folder=os.path.join("wizards_update", name))
         import_a11y()
         self.program = program
         self.folder = os.path.join(machine.root, "program-" + name)
@@ -125,9 +126,8 @@ class Wizard(session.ProgramSession):
             text = with_settings(f.read(), settings or {})
         with open(os.path.join(self.folder, settings_file), "w", encoding="utf-8") as f:
             f.write(text)
-        self.start(program, args, env=dict({"KYVERN_PROGRAM_DIR": self.folder}, **(env or {})), console=name + "-console.log",
-                   path=os.path.join(self.folder, program))
-        self.shots = 0
+        self.start(program, args, env=dict({"KYVERN_PROGRAM_DIR": self.folder}, **(env or {})),
+                   console=name + "-console.log", path=os.path.join(self.folder, program))
 
     # Reading.
 
@@ -149,13 +149,6 @@ class Wizard(session.ProgramSession):
         """The enabled push button whose name is text, once there."""
         return self.get("push button", text, lambda n: n.enabled, timeout, "the button %r" % text)
 
-    # Keeping what was seen: numbered in the order taken.
-
-    def keep(self, label):
-        self.shots = getattr(self, "shots", 0) + 1
-        super().keep("%02d-%s" % (self.shots, label))
-
-
 def check_readable(test, texts, language, where):
     """No missing translation, no UTF-8 read as Latin-1; in Arabic every text carries Arabic script."""
     test.assertTrue(texts, "%s: nothing to read" % where)
@@ -168,64 +161,6 @@ def check_readable(test, texts, language, where):
             test.assertIsNone(ARABIC.search(text), "%s: %r is in Arabic script" % (where, text))
 
 
-def x_selection(name=b"PRIMARY", timeout=5.0):
-    """The text of an X selection, asked for as any X client asks for it (UTF8_STRING), through libX11."""
-    import ctypes
-    import ctypes.util
-    import time
-    x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
-    x.XOpenDisplay.restype = ctypes.c_void_p
-    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x.XDefaultRootWindow.restype = ctypes.c_ulong
-    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-    x.XCreateSimpleWindow.restype = ctypes.c_ulong
-    x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + [ctypes.c_uint] * 3 + \
-        [ctypes.c_ulong] * 2
-    x.XInternAtom.restype = ctypes.c_ulong
-    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x.XConvertSelection.argtypes = [ctypes.c_void_p] + [ctypes.c_ulong] * 5
-    x.XPending.argtypes = [ctypes.c_void_p]
-    x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
-    x.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
-                                     ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
-                                     ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
-                                     ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
-    x.XFree.argtypes = [ctypes.c_void_p]
-    x.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    display = x.XOpenDisplay(None)
-    if not display:
-        raise AssertionError("cannot open the display")
-    try:
-        window = x.XCreateSimpleWindow(display, x.XDefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0)
-        target = x.XInternAtom(display, b"KYV_SELECTION", 0)
-        x.XConvertSelection(display, x.XInternAtom(display, name, 0), x.XInternAtom(display, b"UTF8_STRING", 0),
-                            target, window, 0)
-        event = (ctypes.c_long * 24)()
-        selection_notify = 31
-        deadline = time.monotonic() + timeout
-        while True:
-            if x.XPending(display):
-                x.XNextEvent(display, event)
-                if event[0] == selection_notify:
-                    break
-            elif time.monotonic() > deadline:
-                return ""
-            else:
-                time.sleep(0.02)
-        kind, fmt = ctypes.c_ulong(), ctypes.c_int()
-        count, rest, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
-        x.XGetWindowProperty(display, window, target, 0, 1 << 20, 1, 0, ctypes.byref(kind), ctypes.byref(fmt),
-                             ctypes.byref(count), ctypes.byref(rest), ctypes.byref(data))
-        text = ctypes.string_at(data, count.value).decode("utf-8", errors="replace") if data else ""
-        if data:
-            x.XFree(data)
-        x.XDestroyWindow(display, window)
-        return text
-    finally:
-        x.XCloseDisplay(display)
-
-
 def selected_paragraph(node, right_to_left):
     """What the web view shows in its first paragraph, read as a person reads text the accessibility tree does
     not give: selected with a triple click on its first line (the X primary selection then holds it)."""
@@ -234,4 +169,4 @@ def selected_paragraph(node, right_to_left):
     at = x + width - 15 if right_to_left else x + 15
     subprocess.run(["xdotool", "mousemove", str(at), str(y + 14), "click", "--repeat", "3", "--delay", "80", "1"],
                    check=True, timeout=10)
-    return x_selection()
+    return a11y.selection_text()
