@@ -6,10 +6,11 @@
 #include "Journal.h"
 #include "MaintenanceCommands.h"
 #include "PrinterServer.h"
-#include "UsbNode.h"
 #include "PrinterState.h"
 #include "Profile.h"
+#include "PtyNode.h"
 #include "SocketIo.h"
+#include "UsbNode.h"
 
 #include <csignal>
 #include <cstdio>
@@ -41,6 +42,7 @@ EmulatorApp::EmulatorApp() : stop_(std::make_unique<EventFd>()) {}
 EmulatorApp::~EmulatorApp() {
     discovery_.reset();
     usbNode_.reset();
+    usbPty_.reset();
     control_.reset();
     printer_.reset();
     gStopFd = -1;
@@ -107,8 +109,15 @@ int EmulatorApp::Initialize(const EmulatorOptions& options) {
             return kExitStartFailed;
         }
     }
+    if (!options.usbPtyPath.empty()) {
+        usbPty_ = std::make_unique<PtyNode>(*printer_);
+        if (!usbPty_->Initialize(options.usbPtyPath, &error)) {
+            Fail(error);
+            return kExitStartFailed;
+        }
+    }
     if (!printer_->Start() || (control_ && !control_->Start()) || (discovery_ && !discovery_->Start()) ||
-        (usbNode_ && !usbNode_->Start())) {
+        (usbNode_ && !usbNode_->Start()) || (usbPty_ && !usbPty_->Start())) {
         Fail("cannot start the emulator's threads");
         return kExitStartFailed;
     }
@@ -131,6 +140,9 @@ int EmulatorApp::Run() {
     }
     if (usbNode_) {
         usbNode_->Stop();
+    }
+    if (usbPty_) {
+        usbPty_->Stop();
     }
     printer_->Stop();
     return kExitOk;

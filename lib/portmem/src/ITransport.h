@@ -59,7 +59,9 @@ public:
     // link keeps it from one reading to the next. Null with *error set when it fails.
     virtual std::unique_ptr<ITransport> OpenStatusChannel(const WaitContext& wait, uint32_t* error) = 0;
 
-    // On a status channel: asks the printer for its status, which comes as an answer with an empty text.
+    // On a status channel: asks the printer for its status, which comes as an answer with an empty text. On a
+    // transport without one: what the link must do, before its read without a command, for the printer to
+    // answer that read with its status.
     virtual IoResult RequestStatus(const WaitContext& wait, uint32_t* error) = 0;
 
     // Identifies the printer device for the exchange lock: links by spooler name and by address that reach the

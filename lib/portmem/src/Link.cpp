@@ -164,7 +164,8 @@ bool Link::ReadStatusAnswer(uint32_t timeoutMs, const std::vector<platform::Wait
         return false;
     }
     transport_->DiscardInput();
-    const bool ok = ReadAnswerFrom(*transport_, wait, answer, timedOut, error);
+    const bool ok = transport_->RequestStatus(wait, error) == IoResult::Ok &&
+                    ReadAnswerFrom(*transport_, wait, answer, timedOut, error);
     if (!ok) {
         DropConnection();
     }
