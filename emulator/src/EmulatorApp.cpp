@@ -43,6 +43,7 @@ EmulatorApp::~EmulatorApp() {
     discovery_.reset();
     usbNode_.reset();
     usbPty_.reset();
+    usbPtyStatus_.reset();
     control_.reset();
     printer_.reset();
     gStopFd = -1;
@@ -110,14 +111,17 @@ int EmulatorApp::Initialize(const EmulatorOptions& options) {
         }
     }
     if (!options.usbPtyPath.empty()) {
+        // The node and, beside it, the printer's second channel for status readings.
         usbPty_ = std::make_unique<PtyNode>(*printer_);
-        if (!usbPty_->Initialize(options.usbPtyPath, &error)) {
+        usbPtyStatus_ = std::make_unique<PtyNode>(*printer_);
+        if (!usbPty_->Initialize(options.usbPtyPath, &error) ||
+            !usbPtyStatus_->Initialize(options.usbPtyPath + "-status", &error)) {
             Fail(error);
             return kExitStartFailed;
         }
     }
     if (!printer_->Start() || (control_ && !control_->Start()) || (discovery_ && !discovery_->Start()) ||
-        (usbNode_ && !usbNode_->Start()) || (usbPty_ && !usbPty_->Start())) {
+        (usbNode_ && !usbNode_->Start()) || (usbPty_ && (!usbPty_->Start() || !usbPtyStatus_->Start()))) {
         Fail("cannot start the emulator's threads");
         return kExitStartFailed;
     }
@@ -143,6 +147,7 @@ int EmulatorApp::Run() {
     }
     if (usbPty_) {
         usbPty_->Stop();
+        usbPtyStatus_->Stop();
     }
     printer_->Stop();
     return kExitOk;

@@ -46,6 +46,7 @@ private:
     std::unique_ptr<DiscoveryResponder> discovery_;
     std::unique_ptr<UsbNode> usbNode_;
     std::unique_ptr<PtyNode> usbPty_;
+    std::unique_ptr<PtyNode> usbPtyStatus_;
 };
 
 } // namespace kyvemu

@@ -15,7 +15,8 @@
 //   --usb-node     Unix socket standing for the printer's USB printer-class device (one transfer a
 //                  connection; none when not given)
 //   --usb-pty      symbolic link made to the slave of a pseudo-terminal in raw mode: the printer's USB
-//                  printer-class device as a character node (none when not given)
+//                  printer-class device as a character node, with its status node at PATH-status (none
+//                  when not given)
 //   --card-station N=HOST:PORT  the vpcd reader whose cards station N (0 "Sis", 1 "Sic") moves in (repeatable)
 //   --card-station N=HOST:PORT  the vpcd reader that the cards of station N (0 "Sis", 1 "Sic") connect to
 //   --verbose      one line on standard error per command and link

@@ -1,6 +1,6 @@
 // The printer's USB node as a character device (--usb-pty): a reader of the node gets the answers a TCP client
-// gets, asks for the status by suspending and resuming its output, and may go away at any point of an
-// exchange without stopping the printer.
+// gets, asks for the status by suspending and resuming its output (on the node or on the status node beside
+// it), and may go away at any point of an exchange without stopping the printer.
 #include "EmulatorFixture.h"
 
 #include <algorithm>
@@ -160,7 +160,14 @@ TEST_F(EmulatorPtyNode, TheNodeIsARawCharacterDeviceAnsweringAsTheTcpListener) {
         EXPECT_EQ(frame.sessionId, 7);
         EXPECT_EQ(status, StatusByHalfClose()) << "round " << round;
     }
-    EXPECT_GE(JournalCount("status"), 2u);
+    // The second channel beside the node answers the same request while an exchange waits on the node.
+    NodeReader statusNode(node_ + "-status");
+    ASSERT_TRUE(statusNode.Ok());
+    ASSERT_TRUE(reader.SendCommand("Rsn"));
+    ASSERT_TRUE(statusNode.AskStatus());
+    EXPECT_EQ(statusNode.ReadAnswer(), StatusByHalfClose());
+    EXPECT_EQ(reader.ReadAnswer(), Exchange("Rsn"));
+    EXPECT_GE(JournalCount("status"), 3u);
     ASSERT_TRUE(reader.SendCommand("Psid;0"));
     EXPECT_EQ(ReplyText(reader.ReadAnswer()), "OK");
 
@@ -177,6 +184,7 @@ TEST_F(EmulatorPtyNode, TheNodeIsARawCharacterDeviceAnsweringAsTheTcpListener) {
     reader.Close();
     ASSERT_TRUE(emulator_->Stop());
     EXPECT_NE(::access(node_.c_str(), F_OK), 0);
+    EXPECT_NE(::access((node_ + "-status").c_str(), F_OK), 0);
     close(open(node_.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
     kyvemu::EmulatorProcessOptions options;
     options.extraArgs = {"--usb-pty", node_};

@@ -176,9 +176,26 @@ IoResult DeviceNodeTransport::ReadSome(uint8_t* buffer, size_t size, size_t* rec
     }
 }
 
-std::unique_ptr<ITransport> DeviceNodeTransport::OpenStatusChannel(const WaitContext&, uint32_t* error) {
-    *error = platform::kErrorNotSupported;
-    return nullptr;
+namespace {
+std::string StatusNodePath(const std::string& node) {
+    return node + "-status";
+}
+} // namespace
+
+bool DeviceNodeTransport::HasStatusChannel() const {
+    struct stat info {};
+    return !statusNode_ && ::stat(StatusNodePath(address_.devicePath).c_str(), &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+std::unique_ptr<ITransport> DeviceNodeTransport::OpenStatusChannel(const WaitContext& wait, uint32_t* error) {
+    PortAddress status = address_;
+    status.devicePath = StatusNodePath(address_.devicePath);
+    auto channel = std::make_unique<DeviceNodeTransport>(status);
+    channel->statusNode_ = true;
+    if (channel->Open(wait, error) != IoResult::Ok) {
+        return nullptr;
+    }
+    return channel;
 }
 
 IoResult DeviceNodeTransport::RequestStatus(const WaitContext&, uint32_t* error) {

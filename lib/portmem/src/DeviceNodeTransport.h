@@ -33,7 +33,10 @@ public:
     IoResult Write(const uint8_t* data, size_t count, const WaitContext& wait, uint32_t* error) override;
     IoResult ReadSome(uint8_t* buffer, size_t size, size_t* received, const WaitContext& wait,
                       uint32_t* error) override;
-    bool HasStatusChannel() const override { return false; }
+    // A terminal node may have a status node beside it, its path followed by "-status" (the printer's
+    // second channel, as a TCP printer's second connection); a printer-class node has none.
+    bool HasStatusChannel() const override;
+    bool IsShared() const override { return true; }
     std::unique_ptr<ITransport> OpenStatusChannel(const WaitContext& wait, uint32_t* error) override;
     // Before a read without a command: a terminal is asked for the status; a printer-class node needs nothing.
     IoResult RequestStatus(const WaitContext& wait, uint32_t* error) override;
@@ -45,6 +48,7 @@ private:
     int fd_ = -1;
     dev_t device_ = 0; // the node's device number: names of one device share the lock
     bool terminal_ = false;
+    bool statusNode_ = false; // this is the status node of another
 };
 
 } // namespace portmem

@@ -64,6 +64,10 @@ public:
     // answer that read with its status.
     virtual IoResult RequestStatus(const WaitContext& wait, uint32_t* error) = 0;
 
+    // True when other links, of this process or others, read the same channel (a device node): a status
+    // reading on such a channel is made under the channel's own lock (its LockKey).
+    virtual bool IsShared() const { return false; }
+
     // Identifies the printer device for the exchange lock: links by spooler name and by address that reach the
     // same device give the same key.
     virtual std::string LockKey() const = 0;
