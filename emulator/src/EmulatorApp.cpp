@@ -6,10 +6,11 @@
 #include "Journal.h"
 #include "MaintenanceCommands.h"
 #include "PrinterServer.h"
-#include "UsbNode.h"
 #include "PrinterState.h"
 #include "Profile.h"
+#include "PtyNode.h"
 #include "SocketIo.h"
+#include "UsbNode.h"
 
 #include <csignal>
 #include <cstdio>
@@ -41,6 +42,8 @@ EmulatorApp::EmulatorApp() : stop_(std::make_unique<EventFd>()) {}
 EmulatorApp::~EmulatorApp() {
     discovery_.reset();
     usbNode_.reset();
+    usbPty_.reset();
+    usbPtyStatus_.reset();
     control_.reset();
     printer_.reset();
     gStopFd = -1;
@@ -107,8 +110,18 @@ int EmulatorApp::Initialize(const EmulatorOptions& options) {
             return kExitStartFailed;
         }
     }
+    if (!options.usbPtyPath.empty()) {
+        // The node and, beside it, the printer's second channel for status readings.
+        usbPty_ = std::make_unique<PtyNode>(*printer_);
+        usbPtyStatus_ = std::make_unique<PtyNode>(*printer_);
+        if (!usbPty_->Initialize(options.usbPtyPath, &error) ||
+            !usbPtyStatus_->Initialize(options.usbPtyPath + "-status", &error)) {
+            Fail(error);
+            return kExitStartFailed;
+        }
+    }
     if (!printer_->Start() || (control_ && !control_->Start()) || (discovery_ && !discovery_->Start()) ||
-        (usbNode_ && !usbNode_->Start())) {
+        (usbNode_ && !usbNode_->Start()) || (usbPty_ && (!usbPty_->Start() || !usbPtyStatus_->Start()))) {
         Fail("cannot start the emulator's threads");
         return kExitStartFailed;
     }
@@ -131,6 +144,10 @@ int EmulatorApp::Run() {
     }
     if (usbNode_) {
         usbNode_->Stop();
+    }
+    if (usbPty_) {
+        usbPty_->Stop();
+        usbPtyStatus_->Stop();
     }
     printer_->Stop();
     return kExitOk;

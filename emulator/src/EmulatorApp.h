@@ -17,6 +17,7 @@ class EventFd;
 class Journal;
 class PrinterServer;
 class PrinterState;
+class PtyNode;
 class UsbNode;
 
 class EmulatorApp {
@@ -44,6 +45,8 @@ private:
     std::unique_ptr<ControlServer> control_;
     std::unique_ptr<DiscoveryResponder> discovery_;
     std::unique_ptr<UsbNode> usbNode_;
+    std::unique_ptr<PtyNode> usbPty_;
+    std::unique_ptr<PtyNode> usbPtyStatus_;
 };
 
 } // namespace kyvemu

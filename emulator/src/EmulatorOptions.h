@@ -2,7 +2,8 @@
 // The command line of kyvern-emulator.
 //
 //   kyvern-emulator [--listen HOST:PORT] [--profile FILE] [--control SOCKET] [--ready-file FILE]
-//                   [--journal FILE] [--usb-node PATH] [--verbose] [--print-default-profile] [--help]
+//                   [--journal FILE] [--usb-node PATH] [--usb-pty PATH] [--verbose] [--print-default-profile]
+//                   [--help]
 //
 //   --listen       loopback address and port of the printer (default 127.0.0.1:9100; port 0: any free one)
 //   --profile      JSON profile applied over the built-in default
@@ -13,6 +14,9 @@
 //                  not given): it joins 224.75.89.86 port 9100 there and calls a request's sender back
 //   --usb-node     Unix socket standing for the printer's USB printer-class device (one transfer a
 //                  connection; none when not given)
+//   --usb-pty      symbolic link made to the slave of a pseudo-terminal in raw mode: the printer's USB
+//                  printer-class device as a character node, with its status node at PATH-status (none
+//                  when not given)
 //   --card-station N=HOST:PORT  the vpcd reader whose cards station N (0 "Sis", 1 "Sic") moves in (repeatable)
 //   --card-station N=HOST:PORT  the vpcd reader that the cards of station N (0 "Sis", 1 "Sic") connect to
 //   --verbose      one line on standard error per command and link
@@ -31,6 +35,7 @@ struct EmulatorOptions {
     std::string journalPath;
     std::string discoveryInterface;
     std::string usbNodePath;
+    std::string usbPtyPath;
     std::vector<std::string> cardStations; // "N=host:port" (MaintenanceCommands::AddStation)
     bool verbose = false;
     bool printDefaultProfile = false;

@@ -1,6 +1,7 @@
 /*
  * portmem: the printer I/O library. Links to the suite's card printers over TCP (the printer wire, port 9100 by
- * default) and USB printer-class device nodes (/dev/usb/lpN), with the C operations the programs call.
+ * default) and USB printer-class device nodes (/dev/usb/lpN; a terminal node is used in raw mode), with the C
+ * operations the programs call.
  *
  * Wire: a command is ESC, text, CR; the printer answers with a NUL-terminated reply text, two bytes of its own
  * and a binary status frame (see printerstatus/StatusTrailer.h). A link is kept open between exchanges.
@@ -62,7 +63,9 @@ PORTMEM_API TombleHandle OpenTomble(const char* printerName);
 
 /* As OpenTomble, for an address: a device node path ("/dev/usb/lp0"); a numeric address ("10.0.0.5",
  * "10.0.0.5:6101", "[::1]:9100"; port 9100 by default); else a spooler printer name (so both open calls
- * accept the same names); else a host name with an optional ":port". Errors as OpenTomble. */
+ * accept the same names); else a USB device instance of the device table ("USB\VID_0F1A&PID_0002\SERIAL",
+ * what a USB port may hold: 1167 while it is not plugged in); else a host name with an optional ":port".
+ * Errors as OpenTomble. */
 PORTMEM_API TombleHandle OpenTombleEx1(const char* address);
 
 /* Closes the link and frees the handle (releasing the exchange lock if it holds it). 0 for an unknown handle. */
@@ -97,9 +100,11 @@ PORTMEM_API int ReadWithStatus(TombleHandle handle, void* reply, uint32_t replyS
  * TCP: a second connection to the printer, kept by the handle from one reading to the next, on which each
  * reading is one urgent (out-of-band) byte that the printer answers with its status; the link and an exchange
  * in progress on it are left alone, and the connection is made again after a failed reading. USB (one channel):
- * a read without a command under the exchange lock, which the printer answers with its status; do not call it
- * between a command and the read of its reply there. Time-out: "Time out", *length = 9, failure 1460. A printer that
- * closes the status connection without a word: failure 64. */
+ * a read without a command under the exchange lock, which the printer answers with its status (a node that is
+ * a terminal is asked first, by suspending and resuming its output); do not call it between a command and the
+ * read of its reply there. A terminal node with a status node beside it (path + "-status") is read there
+ * instead, under that node's lock, leaving the link's exchanges alone. Time-out: "Time out", *length = 9, failure 1460.
+ * A printer that closes the status connection without a word: failure 64. */
 PORTMEM_API int ReadStatusExEx(TombleHandle handle, void* status, uint32_t size, uint32_t* length, uint32_t timeoutMs,
                                const TombleEvent* stopEvents, int32_t stopEventCount);
 PORTMEM_API int ReadStatus(TombleHandle handle, void* status, uint32_t size, uint32_t* length);

@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace portmem {
@@ -18,6 +19,19 @@ namespace {
 // A read of zero bytes is a short packet of the device, not the end of the link; the next try waits this long
 // at most so that a device that keeps signalling readiness cannot spin the call.
 constexpr int kEmptyReadPauseMs = 10;
+
+// A terminal line carries the printer wire: raw bytes both ways, no echo, no line discipline, no signals.
+bool MakeRaw(int fd) {
+    termios mode{};
+    if (::tcgetattr(fd, &mode) != 0) {
+        return false;
+    }
+    ::cfmakeraw(&mode);
+    mode.c_cflag |= CLOCAL | CREAD;
+    mode.c_cc[VMIN] = 1;
+    mode.c_cc[VTIME] = 0;
+    return ::tcsetattr(fd, TCSANOW, &mode) == 0;
+}
 } // namespace
 
 DeviceNodeTransport::DeviceNodeTransport(const PortAddress& address) : address_(address) {}
@@ -49,8 +63,16 @@ IoResult DeviceNodeTransport::Open(const WaitContext&, uint32_t* error) {
         *error = platform::kErrorInvalidParameter;
         return IoResult::Failed;
     }
+    const bool terminal = ::isatty(fd) == 1;
+    // A reader that went away between suspending and resuming its output must not leave the line stopped.
+    if (terminal && (!MakeRaw(fd) || ::tcflow(fd, TCOON) != 0)) {
+        *error = platform::kErrorInvalidParameter;
+        ::close(fd);
+        return IoResult::Failed;
+    }
     fd_ = fd;
     device_ = info.st_rdev;
+    terminal_ = terminal;
     return IoResult::Ok;
 }
 
@@ -75,7 +97,7 @@ bool DeviceNodeTransport::DiscardInput() {
             continue;
         }
         if (n == 0) {
-            return true;
+            return !terminal_; // a terminal reads nothing only once it is hung up
         }
         if (errno == EINTR) {
             continue;
@@ -124,6 +146,10 @@ IoResult DeviceNodeTransport::ReadSome(uint8_t* buffer, size_t size, size_t* rec
             *error = ErrorFromErrno(errno);
             return errno == EIO || errno == ENODEV ? IoResult::Closed : IoResult::Failed;
         }
+        if (n == 0 && terminal_) {
+            *error = platform::kErrorNetnameDeleted; // hung up: the printer's side is gone
+            return IoResult::Closed;
+        }
         if (n == 0) {
             // Only the handles and the deadline can end the pause.
             const int paused =
@@ -150,14 +176,39 @@ IoResult DeviceNodeTransport::ReadSome(uint8_t* buffer, size_t size, size_t* rec
     }
 }
 
-std::unique_ptr<ITransport> DeviceNodeTransport::OpenStatusChannel(const WaitContext&, uint32_t* error) {
-    *error = platform::kErrorNotSupported;
-    return nullptr;
+namespace {
+std::string StatusNodePath(const std::string& node) {
+    return node + "-status";
+}
+} // namespace
+
+bool DeviceNodeTransport::HasStatusChannel() const {
+    struct stat info {};
+    return !statusNode_ && ::stat(StatusNodePath(address_.devicePath).c_str(), &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+std::unique_ptr<ITransport> DeviceNodeTransport::OpenStatusChannel(const WaitContext& wait, uint32_t* error) {
+    PortAddress status = address_;
+    status.devicePath = StatusNodePath(address_.devicePath);
+    auto channel = std::make_unique<DeviceNodeTransport>(status);
+    channel->statusNode_ = true;
+    if (channel->Open(wait, error) != IoResult::Ok) {
+        return nullptr;
+    }
+    return channel;
 }
 
 IoResult DeviceNodeTransport::RequestStatus(const WaitContext&, uint32_t* error) {
-    *error = platform::kErrorNotSupported;
-    return IoResult::Failed;
+    if (!terminal_) {
+        return IoResult::Ok; // the read itself asks a printer-class device
+    }
+    if (::tcflow(fd_, TCOOFF) != 0 || ::tcflow(fd_, TCOON) != 0) {
+        const int failure = errno;
+        ::tcflow(fd_, TCOON);
+        *error = ErrorFromErrno(failure);
+        return failure == EIO ? IoResult::Closed : IoResult::Failed;
+    }
+    return IoResult::Ok;
 }
 
 std::string DeviceNodeTransport::LockKey() const {

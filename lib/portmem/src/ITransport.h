@@ -59,8 +59,14 @@ public:
     // link keeps it from one reading to the next. Null with *error set when it fails.
     virtual std::unique_ptr<ITransport> OpenStatusChannel(const WaitContext& wait, uint32_t* error) = 0;
 
-    // On a status channel: asks the printer for its status, which comes as an answer with an empty text.
+    // On a status channel: asks the printer for its status, which comes as an answer with an empty text. On a
+    // transport without one: what the link must do, before its read without a command, for the printer to
+    // answer that read with its status.
     virtual IoResult RequestStatus(const WaitContext& wait, uint32_t* error) = 0;
+
+    // True when other links, of this process or others, read the same channel (a device node): a status
+    // reading on such a channel is made under the channel's own lock (its LockKey).
+    virtual bool IsShared() const { return false; }
 
     // Identifies the printer device for the exchange lock: links by spooler name and by address that reach the
     // same device give the same key.

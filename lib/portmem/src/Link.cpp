@@ -164,7 +164,8 @@ bool Link::ReadStatusAnswer(uint32_t timeoutMs, const std::vector<platform::Wait
         return false;
     }
     transport_->DiscardInput();
-    const bool ok = ReadAnswerFrom(*transport_, wait, answer, timedOut, error);
+    const bool ok = transport_->RequestStatus(wait, error) == IoResult::Ok &&
+                    ReadAnswerFrom(*transport_, wait, answer, timedOut, error);
     if (!ok) {
         DropConnection();
     }
@@ -173,20 +174,35 @@ bool Link::ReadStatusAnswer(uint32_t timeoutMs, const std::vector<platform::Wait
 }
 
 bool Link::ReadStatusOnChannel(const WaitContext& wait, Answer* answer, bool* timedOut, uint32_t* error) {
-    // Whatever waits on a kept channel was never asked for; a channel the printer ended is replaced.
-    if (!statusChannel_ || !statusChannel_->DiscardInput()) {
+    if (!statusChannel_) {
         statusChannel_ = transport_->OpenStatusChannel(wait, error);
         if (!statusChannel_) {
             return false;
         }
     }
-    if (statusChannel_->RequestStatus(wait, error) == IoResult::Ok &&
-        ReadAnswerFrom(*statusChannel_, wait, answer, timedOut, error)) {
-        return true;
+    // A channel that other links read too (a device node) carries one reading at a time, under its own lock,
+    // so that no reading takes another's answer; the link's exchanges go on meanwhile.
+    std::shared_ptr<ExchangeLock> channelLock;
+    if (statusChannel_->IsShared()) {
+        channelLock = ExchangeLock::ForKey(statusChannel_->LockKey());
+        if (channelLock->Acquire(wait, error) != IoResult::Ok) {
+            return false;
+        }
     }
-    // After a failure the channel goes, so that a late answer is never taken for the next reading's.
-    statusChannel_.reset();
-    return false;
+    // Whatever waits on a kept channel was never asked for; a channel the printer ended is replaced.
+    if (!statusChannel_->DiscardInput()) {
+        statusChannel_ = transport_->OpenStatusChannel(wait, error);
+    }
+    const bool ok = statusChannel_ && statusChannel_->RequestStatus(wait, error) == IoResult::Ok &&
+                    ReadAnswerFrom(*statusChannel_, wait, answer, timedOut, error);
+    if (channelLock) {
+        channelLock->Release();
+    }
+    if (!ok) {
+        // After a failure the channel goes, so that a late answer is never taken for the next reading's.
+        statusChannel_.reset();
+    }
+    return ok;
 }
 
 bool Link::ReadAnswerFrom(ITransport& transport, const WaitContext& wait, Answer* answer, bool* timedOut,

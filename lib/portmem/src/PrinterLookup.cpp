@@ -121,6 +121,22 @@ bool ResolveOpenAddress(const std::string& text, PortAddress* address, std::stri
     if (LookUpSpoolerPrinter(text, address, reason, error)) {
         return true;
     }
+    if (*error == platform::kErrorInvalidPrinterName && text.find('\\') != std::string::npos) {
+        // No printer of that name, and no host name holds a backslash: a device instance, as a USB port
+        // holds it (the delivery opens a port's address).
+        std::string node;
+        const uint32_t found = platform::devices::ResolveDeviceNode(text, &node);
+        if (found != platform::kErrorSuccess) {
+            *reason = "the USB device \"" + text + "\" is not connected";
+            *error = found;
+            return false;
+        }
+        if (!PortAddress::ParseDeviceNode(node, address, error)) {
+            *reason = "the USB device's node \"" + node + "\" is not a device node path";
+            return false;
+        }
+        return true;
+    }
     if (*error == platform::kErrorUnknownPort || *error == platform::kErrorInvalidParameter ||
         *error == platform::kErrorDeviceNotConnected) {
         return false; // a printer of that name exists, its port leads nowhere

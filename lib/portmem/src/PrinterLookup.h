@@ -17,8 +17,9 @@ namespace portmem {
 bool LookUpSpoolerPrinter(const std::string& name, PortAddress* address, std::string* reason, uint32_t* error);
 
 // An address given to OpenTombleEx1: a device node path; a numeric address ("10.0.0.5", "10.0.0.5:6101",
-// "[::1]:9100") as it stands; else a spooler printer of that name, else "host[:port]". Errors as above, 87 for
-// text that is none of these.
+// "[::1]:9100") as it stands; else a spooler printer of that name; else a device instance of the device table
+// (text with a backslash, as a USB port holds it); else "host[:port]". Errors as above, 87 for text that is
+// none of these.
 bool ResolveOpenAddress(const std::string& text, PortAddress* address, std::string* reason, uint32_t* error);
 
 // The transport for an address.

@@ -18,9 +18,11 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
+#include <mutex>
 #include <poll.h>
 #include <string>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -270,6 +272,11 @@ TEST_F(PortmemDeviceNodeTest, UsbPortNamingADeviceInstanceReachesItsNode) {
     EXPECT_EQ(answer.reply, "V3.2");
     EXPECT_EQ(printer.Received(), "\x1bRfv\r");
     EXPECT_TRUE(CloseTomble(handle));
+    // The port's address itself opens too (what the delivery opens).
+    const TombleHandle byInstance = OpenTombleEx1(instance.c_str());
+    ASSERT_NE(byInstance, 0u) << GetTombleLastError();
+    EXPECT_EQ(AskVersion(byInstance).reply, "V3.2");
+    EXPECT_TRUE(CloseTomble(byInstance));
 
     // The device absent in each way the table tells it.
     const struct {
@@ -294,5 +301,95 @@ TEST_F(PortmemDeviceNodeTest, UsbPortNamingADeviceInstanceReachesItsNode) {
         EXPECT_EQ(GetTombleLastError(), platform::kErrorDeviceNotConnected);
         EXPECT_EQ(OpenTombleEx1("Printer on USB003"), 0u);
         EXPECT_EQ(GetTombleLastError(), platform::kErrorDeviceNotConnected);
+        EXPECT_EQ(OpenTombleEx1(instance.c_str()), 0u);
+        EXPECT_EQ(GetTombleLastError(), platform::kErrorDeviceNotConnected);
     }
+}
+
+// A node that is a terminal left in its default (cooked) mode: the link puts it in raw mode, so no byte is
+// changed, swallowed or echoed either way, and asks for a fresh status by suspending and resuming its
+// output, which the other side sees in packet mode.
+TEST_F(PortmemDeviceNodeTest, TerminalNodeIsTakenRawAndAskedForTheStatus) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string path = ptsname(master);
+    const int holder = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    int packet = 1;
+    ASSERT_EQ(ioctl(master, TIOCPKT, &packet), 0);
+    termios mode{};
+    ASSERT_EQ(tcgetattr(holder, &mode), 0);
+    ASSERT_NE(mode.c_lflag & ICANON, 0u) << "a fresh terminal is cooked";
+
+    // The printer's side: records the data it gets, answers each command end (CR) with a reply full of
+    // line-editing bytes, and a status request with its status.
+    const int stop = eventfd(0, EFD_CLOEXEC);
+    std::mutex mutex;
+    std::string received;
+    int statusRequests = 0;
+    std::thread side([&] {
+        for (;;) {
+            pollfd fds[2] = {{master, POLLIN | POLLPRI, 0}, {stop, POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN) != 0) {
+                return;
+            }
+            char buffer[512];
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n <= 0) {
+                continue;
+            }
+            std::string answer;
+            {
+                std::lock_guard<std::mutex> guard(mutex);
+                if (buffer[0] == TIOCPKT_DATA) {
+                    received.append(buffer + 1, static_cast<size_t>(n - 1));
+                    if (buffer[n - 1] == '\r') {
+                        answer = AnswerWithStatus("A\r\nB\x03\x7f");
+                    }
+                } else if ((buffer[0] & TIOCPKT_START) != 0) {
+                    ++statusRequests;
+                    answer = AnswerWithStatus("");
+                }
+            }
+            if (!answer.empty()) {
+                (void)!write(master, answer.data(), answer.size());
+            }
+        }
+    });
+
+    const TombleHandle handle = OpenTombleEx1(path.c_str());
+    ASSERT_NE(handle, 0u) << GetTombleLastError();
+    ASSERT_EQ(tcgetattr(holder, &mode), 0);
+    EXPECT_EQ(mode.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(mode.c_iflag & (ICRNL | INLCR | IGNCR | IXON | ISTRIP), 0u);
+    EXPECT_EQ(mode.c_oflag & OPOST, 0u);
+
+    const std::string command = "\x1bPkn;a\nb\x03\x7f\x04\r";
+    ASSERT_TRUE(WriteTombleExEx(handle, command.data(), command.size(), 2000, nullptr, 0));
+    char reply[64] = {};
+    uint32_t replyLength = 0;
+    ASSERT_TRUE(ReadTombleExEx(handle, reply, sizeof reply, &replyLength, 5000, nullptr, 0)) << GetTombleLastError();
+    EXPECT_EQ(std::string(reply, replyLength), "A\r\nB\x03\x7f");
+
+    char status[4096] = {};
+    uint32_t statusLength = 0;
+    ASSERT_TRUE(ReadStatusExEx(handle, status, sizeof status, &statusLength, 5000, nullptr, 0)) << GetTombleLastError();
+    const printerstatus::StatusParse parse =
+        printerstatus::ParseStatusBuffer(reinterpret_cast<const uint8_t*>(status), statusLength);
+    EXPECT_TRUE(parse.valid);
+    EXPECT_EQ(parse.session, 0x8005);
+    EXPECT_TRUE(CloseTomble(handle));
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        EXPECT_EQ(received, command) << "nothing echoed into the printer's input, nothing changed";
+        EXPECT_EQ(statusRequests, 1);
+    }
+    const uint64_t one = 1;
+    (void)!write(stop, &one, sizeof one);
+    side.join();
+    close(stop);
+    close(holder);
+    close(master);
 }

@@ -505,3 +505,48 @@ TEST_F(PortmemEmulatorTest, OpenBySpoolerNameAndNamesThatLeadNowhere) {
     EXPECT_NE(log.find("portmem: OpenTomble(\"No such printer\"): no printer of that name (1801)"), std::string::npos)
         << log;
 }
+
+// The printer's character node (a terminal) and its status node: links of one process and of others take
+// turns on the node as on TCP, and a fresh status comes from the status node while another link's command
+// waits for its reply (as the centre service reads the status between a command and its reply), never taking
+// that reply.
+TEST_F(PortmemEmulatorTest, TerminalNodeExchangesAndStatusesBesideThem) {
+    const std::string node = root_.Path() + "/usb-pty";
+    kyvemu::EmulatorProcessOptions options;
+    options.extraArgs = {"--usb-pty", node};
+    kyvemu::EmulatorProcess usb(options);
+    ASSERT_TRUE(usb.Start()) << usb.LastError();
+    ASSERT_TRUE(control_.Connect(usb.ControlPath())) << control_.LastError();
+    ASSERT_TRUE(control_.SetSession(0x1234));
+
+    const TombleHandle command = OpenTombleEx1(node.c_str());
+    const TombleHandle status = OpenTombleEx1(node.c_str());
+    ASSERT_NE(command, 0u) << GetTombleLastError();
+    ASSERT_NE(status, 0u) << GetTombleLastError();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(Write(command, "Echo;r" + std::to_string(round)));
+        const Reply fresh = ReadFreshStatus(status, 3000);
+        ASSERT_TRUE(fresh.ok) << fresh.error;
+        EXPECT_EQ(fresh.text, "");
+        EXPECT_TRUE(fresh.parse.valid);
+        EXPECT_EQ(fresh.parse.session, 0x1234);
+        const Reply reply = Read(command);
+        ASSERT_TRUE(reply.ok) << reply.error;
+        EXPECT_EQ(reply.text, "r" + std::to_string(round));
+        EXPECT_TRUE(reply.parse.valid);
+    }
+    CloseTomble(status);
+
+    // Another process on the same node at the same time: every reply is its own command's.
+    const std::string client = kyvtest::TestsDir() + "/portmem_echo_client";
+    kyvtest::ChildProcess other(client, {node, "other", "40"});
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_TRUE(Write(command, "Echo;mine-" + std::to_string(i)));
+        EXPECT_EQ(Read(command).text, "mine-" + std::to_string(i));
+    }
+    int code = -1;
+    ASSERT_TRUE(other.Wait(30000, &code));
+    EXPECT_EQ(code, 0);
+    CloseTomble(command);
+}
