@@ -58,20 +58,22 @@ constexpr int kNameWidth = 136;
 constexpr int kValueWidth = 140;
 const char* const kCaptionIds[4] = {"126", "127", "146", "128"};
 
-// Draws the menu entries that carry a picture and no text at the picture's own size, to the right of the
-// menu's icon column (the picture is the button), and every other entry as the style does.
+// Draws the picture entries (a picture and a text that ends in a tab: the name a screen reader reads, with no
+// shortcut) at the picture's own size, to the right of the menu's icon column, without their text: the picture
+// is the button. Every other entry is drawn as the style draws it.
 class PictureMenuStyle : public QProxyStyle {
 public:
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                            const QWidget* widget) const override {
-        QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
         const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
         const QSize picture = item != nullptr && type == CT_MenuItem ? PictureSize(*item) : QSize();
-        if (picture.isValid()) {
-            result =
-                result.expandedTo(QSize(Indent(*item) + picture.width() + 2 * kMargin, picture.height() + 2 * kMargin));
+        if (!picture.isValid()) {
+            return QProxyStyle::sizeFromContents(type, option, size, widget);
         }
-        return result;
+        QStyleOptionMenuItem bare(*item);
+        bare.text.clear();
+        return QProxyStyle::sizeFromContents(type, &bare, QSize(0, size.height()), widget)
+            .expandedTo(QSize(Indent(*item) + picture.width() + 2 * kMargin, picture.height() + 2 * kMargin));
     }
 
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
@@ -85,6 +87,7 @@ public:
         // The entry's frame and highlight, then the picture.
         QStyleOptionMenuItem frame(*item);
         frame.icon = QIcon();
+        frame.text.clear();
         QProxyStyle::drawControl(element, &frame, painter, widget);
         const QRect place(item->rect.left() + Indent(*item),
                           item->rect.top() + (item->rect.height() - picture.height()) / 2, picture.width(),
@@ -96,7 +99,8 @@ private:
     static constexpr int kMargin = 3;
 
     static QSize PictureSize(const QStyleOptionMenuItem& item) {
-        if (item.menuItemType != QStyleOptionMenuItem::Normal || !item.text.isEmpty() || item.icon.isNull()) {
+        if (item.menuItemType != QStyleOptionMenuItem::Normal || !item.text.endsWith(QLatin1Char('\t')) ||
+            item.icon.isNull()) {
             return QSize();
         }
         const QList<QSize> sizes = item.icon.availableSizes();
@@ -1047,9 +1051,10 @@ void MainUIManager::BuildPrinterMenu(const QModelIndex& index, QMenu* menu, QMen
         if (buttons[i] == -1) {
             continue;
         }
-        // The picture is the button; its text shows as the tooltip.
+        // The picture is the button; its text shows as the tooltip and is the entry's name for a screen reader
+        // (the tab marks a picture entry to the menu's style).
         QAction* action = eventButtonActions_[i];
-        action->setText(QString());
+        action->setText(Text(number(buttons[i])) + QLatin1Char('\t'));
         action->setIcon(picture(buttons[i]));
         action->setToolTip(Text(number(buttons[i])));
         const int application = i == 0 ? event.applicationID1 : i == 1 ? event.applicationID2 : event.applicationID3;

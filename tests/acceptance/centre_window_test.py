@@ -185,14 +185,17 @@ class CentreWindowPrinterEvent(unittest.TestCase):
         self.assertEqual(explanation.name, "Fit a new ribbon and close the cover, then choose Retry to print the "
                                            "card again. Cancel deletes the job.")
         submenu = support.FocusWatch.menu_of(explanation)
-        self.assertEqual([n.role for n in submenu.children],
-                         ["menu item", "separator", "menu item", "menu item", "menu item"])
+        # The buttons are pictures; a screen reader reads their names.
+        self.assertEqual([(n.role, n.name.strip()) for n in submenu.children][1:],
+                         [("separator", ""), ("menu item", "Close"), ("menu item", "Retry"), ("menu item", "Cancel")])
         w.keep("event-submenu")
 
-        # The ribbon is replaced; Retry (the second button) starts its entry, the button watcher, and the
-        # centre takes the answer: the job is printed.
+        # The ribbon is replaced; Retry starts its entry, the button watcher, and the centre takes the answer:
+        # the job is printed.
         w.machine.emulator_request({"op": "set_flag", "name": "ribbon_ended_error", "on": False})
-        support.a11y.keys("Down", "Down", "Return")
+        w.focus.keys("Down", predicate=lambda n: n.name.strip() == "Close", what="the Close button")
+        w.focus.keys("Down", predicate=lambda n: n.name.strip() == "Retry", what="the Retry button")
+        support.a11y.keys("Return")
         kyvrig.wait_for(lambda: self.job_state(w) == "printed", 90, "the job to be printed after Retry")
         w.wait_status(lambda c: c.name == READY, 60, "the ready state after the job")
 

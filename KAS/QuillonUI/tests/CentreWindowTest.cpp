@@ -264,10 +264,12 @@ public:
             if (action->menu() != nullptr) {
                 title = action->menu()->title();
                 for (QAction* sub : action->menu()->actions()) {
-                    shown << (sub->isSeparator()      ? QStringLiteral("-")
-                              : sub->text().isEmpty() ? "[" + sub->toolTip() + "]"
-                                                      : sub->text());
-                    pick = sub->text().isEmpty() && sub->toolTip() == choose ? sub : pick;
+                    // A picture entry's text, its name for a screen reader, ends in a tab.
+                    const bool picture = sub->text().endsWith(QLatin1Char('\t'));
+                    shown << (sub->isSeparator() ? QStringLiteral("-")
+                              : picture          ? "[" + sub->toolTip() + "]"
+                                                 : sub->text());
+                    pick = picture && sub->toolTip() == choose ? sub : pick;
                 }
             }
         }

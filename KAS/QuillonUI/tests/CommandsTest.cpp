@@ -35,12 +35,13 @@ using platform::registry::Root;
 
 namespace {
 
-// What an action shows: its text, "-" for a separator, its tooltip in brackets for a picture alone.
+// What an action shows: its text, "-" for a separator, its tooltip in brackets for a picture entry (whose text,
+// its name for a screen reader, ends in a tab).
 QString Shown(QAction* action) {
     if (action->isSeparator()) {
         return QStringLiteral("-");
     }
-    if (action->text().isEmpty() && !action->icon().isNull()) {
+    if (action->text().endsWith(QLatin1Char('\t')) && !action->icon().isNull()) {
         return QStringLiteral("[") + action->toolTip() + QStringLiteral("]");
     }
     return action->text();
