@@ -10,6 +10,7 @@
 #include "RibbonItemListManager.h"
 #include "ServiceParameters.h"
 
+#include "platform/Path.h"
 #include "serialization/BehaviorMessageText.h"
 #include "serialization/XmlReadContext.h"
 
@@ -533,6 +534,10 @@ bool SingleSettingServiceManager::ChangePrinter(BehaviorBodyMsg& body) {
     const QString ribbonPath = programFolder + parameters[1] + parameters[2] + QLatin1Char('\\') + parameters[3];
     std::unique_ptr<RibbonItemListManager> ribbons(new (std::nothrow) RibbonItemListManager(ribbonPath.toStdWString()));
     if (ribbons == nullptr || !ribbons->Initialize()) {
+        // The printer's settings cannot be offered without its ribbons: say which file let the change down.
+        const std::u16string path =
+            QString::fromStdString(platform::NormalizePath(ribbonPath.toStdString())).toStdU16String();
+        Log().Step(kLevelError, u"ChangePrinter", kFail, u"[%s: the ribbon list does not read]", path);
         return false;
     }
     ribbonList_ = std::move(ribbons);

@@ -625,7 +625,9 @@ void MainUIManager::OnChangePrinter(IPrinterItemManager* pPrinterItemManager) {
         return;
     }
     currentPrinter_ = pPrinterItemManager;
-    const bool result = RunBehindWaitDialog(&MainUIManager::ChangePrinterTask, true);
+    modelLoaded_ = true;
+    // A printer whose model files cannot be read cannot be shown: that is a failed change like any other.
+    const bool result = RunBehindWaitDialog(&MainUIManager::ChangePrinterTask, true) && modelLoaded_;
     if (pPrinterItemManager == nullptr) {
         defaultButton_->setEnabled(false);
     } else if (result) {
@@ -647,7 +649,7 @@ void MainUIManager::OnResetUI() {
 }
 
 void MainUIManager::OnLoadUIForModel(QString modelFilesPath) {
-    pagesManager_->LoadUIForModel(modelFilesPath);
+    modelLoaded_ = pagesManager_->LoadUIForModel(modelFilesPath);
     contentsManager_->LoadUIForModel(modelFilesPath);
     RefreshPages(false, true, QString(), 0, QStringList());
     TranslateUI();

@@ -150,6 +150,8 @@ private:
     QString textIds_[9];
 
     bool busy_ = false;
+    // False when the pages of the printer being selected could not be built from its model's files.
+    bool modelLoaded_ = true;
     QList<std::function<void()>> deferred_;
 };
 

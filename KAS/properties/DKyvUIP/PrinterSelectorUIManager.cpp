@@ -171,7 +171,18 @@ bool PrinterSelectorUIManager::LoadUI(const QString& printerName) {
     }
     ClearItems();
     IAppConfigManager* config = context_->GetAppConfigManager();
-    const int driverCount = config->GetConfigValue(QStringLiteral("NbDriver")).toInt();
+    // A missing count means no driver entry; a count that is not a number of entries is refused as well.
+    const QString driverCountText = config->GetConfigValue(QStringLiteral("NbDriver"));
+    bool isNumber = false;
+    int driverCount = driverCountText.toInt(&isNumber);
+    if (!driverCountText.isEmpty() && (!isNumber || driverCount < 0)) {
+        if (logger != nullptr) {
+            logger->Log(u"[%s] [PrinterSelectorUIManager] [LoadUI] [NbDriver: \"%s\" is not a number of driver "
+                        u"entries, 0 taken] {%s}",
+                        kLevelError, driverCountText.toStdU16String(), method);
+        }
+        driverCount = 0;
+    }
     QStringList drivers;
     for (int i = 1; i <= driverCount; ++i) {
         drivers.append(config->GetConfigValue(QStringLiteral("Driver_Type_%1").arg(i)));
@@ -185,8 +196,7 @@ bool PrinterSelectorUIManager::LoadUI(const QString& printerName) {
             QString settingsFileName;
             QString ribbonFileName;
             QString driverTypeId;
-            const int count = config->GetConfigValue(QStringLiteral("NbDriver")).toInt();
-            for (int j = 1; j <= count; ++j) {
+            for (int j = 1; j <= driverCount; ++j) {
                 if (config->GetConfigValue(QStringLiteral("Driver_Type_%1").arg(j)) == printer.value()) {
                     modelPath = config->GetConfigValue(QStringLiteral("Driver_ModelPath_%1").arg(j));
                     modelFileName = config->GetConfigValue(QStringLiteral("Driver_ModelFileName_%1").arg(j));

@@ -8,6 +8,9 @@
 #include "serialization/StringDeserializer.h"
 #include "serialization/XmlNodeHelpers.h"
 
+#include <QByteArray>
+#include <QXmlStreamReader>
+
 #include <fstream>
 #include <sstream>
 
@@ -131,18 +134,66 @@ std::unique_ptr<IPageUIItemManager> PageUIItemDeserializer::Deserialize(const st
 
 } // namespace serialization
 
-bool ReadPageUIItemList(const QString& listName, QList<IPageUIItemManager*>& pages, const QString& path) {
+namespace {
+
+// Why bytes that did not load as a document do not: the cases people meet, then the XML reader's own word.
+QString DescribeUnreadableText(const std::string& bytes) {
+    if (bytes.empty()) {
+        return QStringLiteral("the file is empty");
+    }
+    const bool utf16Mark =
+        bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
+    if (utf16Mark || bytes.find('\0') != std::string::npos) {
+        return QStringLiteral("the file is not UTF-8 text (UTF-16 or binary)");
+    }
+    QXmlStreamReader reader(QByteArray::fromRawData(bytes.data(), static_cast<int>(bytes.size())));
+    while (!reader.atEnd()) {
+        reader.readNext();
+    }
+    if (reader.hasError()) {
+        return QStringLiteral("the file is not well-formed XML (line %1, column %2: %3)")
+            .arg(reader.lineNumber())
+            .arg(reader.columnNumber())
+            .arg(reader.errorString());
+    }
+    return QStringLiteral("the file is not well-formed XML");
+}
+
+} // namespace
+
+bool ReadPageUIItemList(const QString& listName, QList<IPageUIItemManager*>& pages, const QString& path,
+                        QString* fault) {
+    auto fail = [fault](const QString& why) {
+        if (fault != nullptr) {
+            *fault = why;
+        }
+        return false;
+    };
     std::ifstream file(platform::NormalizePath(path.toLocal8Bit().toStdString()), std::ios::binary);
     if (!file) {
-        return false;
+        return fail(QStringLiteral("the file cannot be opened"));
     }
     std::stringstream text;
     text << file.rdbuf();
     file.close();
+    const std::string bytes = text.str();
+    serialization::XmlReadContext context;
+    std::istringstream in(bytes);
+    if (bytes.empty() || !context.Load(in) || context.GetCurrentNode() == nullptr) {
+        return fail(DescribeUnreadableText(bytes));
+    }
+    serialization::XmlNode* root = context.GetCurrentNode();
+    const std::string name = listName.toStdString();
+    if (serialization::FindChildElement(root, name.c_str()) == nullptr) {
+        return fail(QStringLiteral("the root element <%1> holds no \"%2\"")
+                        .arg(QString::fromLatin1(root->name(), static_cast<int>(root->name_size())), listName));
+    }
     using PageList = serialization::ListDeserializer<serialization::PageUIItemDeserializer, IPageUIItemManager>;
-    std::unique_ptr<PageList::List> list = PageList().DeserializeFromStream(listName.toStdString(), text);
+    std::unique_ptr<PageList::List> list = PageList().DeserializeFromStream(&context, name, in);
     if (list == nullptr) {
-        return false;
+        return fail(QStringLiteral("\"%1\" does not read: it is not a list of version 1.0, or one of its pages, "
+                                   "sheets or behaviours lacks a field or has another type or version")
+                        .arg(listName));
     }
     for (auto& page : *list) {
         pages.append(page.release());

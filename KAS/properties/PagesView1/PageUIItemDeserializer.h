@@ -25,5 +25,6 @@ public:
 
 // Reads the page list named listName from the file at path and appends its pages, in file order, to pages
 // (the caller owns them). False, with pages unchanged, when the file does not open or parse or the list does
-// not read.
-bool ReadPageUIItemList(const QString& listName, QList<IPageUIItemManager*>& pages, const QString& path);
+// not read; fault, when given, then says in a few words what is wrong with the file.
+bool ReadPageUIItemList(const QString& listName, QList<IPageUIItemManager*>& pages, const QString& path,
+                        QString* fault = nullptr);

@@ -63,6 +63,15 @@ void PagesView1Manager::Log(const char16_t* level, const char16_t* format, const
     }
 }
 
+void PagesView1Manager::LogFileFault(const QString& path, const QString& fault) {
+    quillonUI1::ILogger* logger = context_ != nullptr ? context_->GetLogger() : nullptr;
+    if (logger != nullptr) {
+        logger->Log(u"[%s] [PagesView1Manager] [LoadUIForModel] [%s: %s] {%s}", quillonUI1::kLevelError,
+                    QString::fromStdString(platform::NormalizePath(path.toStdString())).toStdU16String(),
+                    fault.toStdU16String(), kLoad);
+    }
+}
+
 bool PagesView1Manager::Initialize() {
     const char16_t* method = u"PagesView1Manager::Initialize";
     Log(quillonUI1::kLevelInfo, u"[%s] [PagesView1Manager] [Initialize] {%s}", method);
@@ -126,6 +135,7 @@ bool PagesView1Manager::LoadUIForModel(QString modelFilesPath) {
         const QString modelFile = config != nullptr ? config->GetConfigValue(kUIModelFileName) : QString();
         const QString translationPath = modelFilesPath + QLatin1Char('\\') + kTransID + modelFile;
         if (!QFile::exists(QString::fromStdString(platform::NormalizePath(translationPath.toStdString())))) {
+            LogFileFault(translationPath, QStringLiteral("the file does not exist"));
             result = false;
         } else {
             SettingsTranslationHelperManager* helper =
@@ -139,7 +149,13 @@ bool PagesView1Manager::LoadUIForModel(QString modelFilesPath) {
         }
         if (result) {
             QList<IPageUIItemManager*> records;
-            ReadPageUIItemList(kPageUIItemList, records, modelFilesPath + QLatin1Char('\\') + modelFile);
+            const QString descriptionPath = modelFilesPath + QLatin1Char('\\') + modelFile;
+            QString fault;
+            if (!ReadPageUIItemList(kPageUIItemList, records, descriptionPath, &fault)) {
+                // A model whose description cannot be read has no dialog to show: the host tells the user.
+                LogFileFault(descriptionPath, fault);
+                result = false;
+            }
             const QString spid = config != nullptr ? config->GetConfigValue(kSPID) : QString();
             const QString pipeID = !spid.isEmpty() || config == nullptr ? spid : config->GetProcessId();
             for (IPageUIItemManager* record : records) {

@@ -44,8 +44,9 @@ public slots:
 
 public:
     bool Initialize() override;
-    // False before Initialize, without the translation file, or when the helper or a page fails (nothing is
-    // stacked then). A missing description file gives no pages and true.
+    // False before Initialize, without the translation file, when the description file is missing or does not
+    // read (an error line names the file and the fault), or when the helper or a page fails (nothing is
+    // stacked then).
     bool LoadUIForModel(QString modelFilesPath) override;
     void ResetUI() override;
     QWidget* GetWidget() override;
@@ -53,6 +54,8 @@ public:
 private:
     void Clear();
     void Log(const char16_t* level, const char16_t* format, const char16_t* method);
+    // The error line of a model file that cannot be used: its path and what is wrong with it.
+    void LogFileFault(const QString& path, const QString& fault);
 
     int state_ = 0;
     ITransversalServicesProvider* context_;

@@ -21,6 +21,9 @@ namespace Tarn {
 
 namespace {
 
+// How often the tables are read for a peer before it counts as not found.
+constexpr int kPeerTablePasses = 4;
+
 // An address with its port as the TCP tables print it: the address's bytes read as native 32-bit words in
 // upper-case hexadecimal, a colon, the port in four hexadecimal digits.
 std::string TableText(const unsigned char* bytes, size_t size, uint16_t port) {
@@ -156,12 +159,17 @@ bool SearchTable(const std::string& path, const std::string& own, const std::str
 bool FindPeerUid(const sockaddr* peer, const sockaddr* local, uint32_t* uid, const std::string& procNet) {
     const auto peerForms = TableForms(peer);
     const auto localForms = TableForms(local);
-    for (const auto& own : peerForms) {
-        for (const auto& remote : localForms) {
-            // Both ends of one connection are sockets of one family.
-            if (std::strcmp(own.first, remote.first) == 0 &&
-                SearchTable(procNet + "/" + own.first, own.second, remote.second, uid)) {
-                return true;
+    // The kernel writes a table a piece per read, walking its socket hash as it stands at each read: while other
+    // connections come and go between two pieces, rows shift and one can be passed over. The peer of a
+    // connection just accepted is there, so a pass that misses it is read again before it counts as absent.
+    for (int pass = 0; pass < kPeerTablePasses; ++pass) {
+        for (const auto& own : peerForms) {
+            for (const auto& remote : localForms) {
+                // Both ends of one connection are sockets of one family.
+                if (std::strcmp(own.first, remote.first) == 0 &&
+                    SearchTable(procNet + "/" + own.first, own.second, remote.second, uid)) {
+                    return true;
+                }
             }
         }
     }

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <netinet/in.h>
@@ -71,12 +72,13 @@ void CloseAbruptly(int fd) {
     ::close(fd);
 }
 
-// Sends all of bytes, then reads exactly expected.size() bytes; true when they are expected.
-bool RawRoundTrip(int fd, const std::string& bytes, const std::string& expected) {
+// Sends all of bytes, then reads exactly expected.size() bytes; empty when they are expected, else what went
+// wrong (with the start of what came back), so that a lost answer names its cause.
+std::string RawRoundTrip(int fd, const std::string& bytes, const std::string& expected) {
     for (size_t sent = 0; sent < bytes.size();) {
         const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (n <= 0) {
-            return false;
+            return "send failed after " + std::to_string(sent) + " bytes: " + std::strerror(errno);
         }
         sent += static_cast<size_t>(n);
     }
@@ -84,15 +86,16 @@ bool RawRoundTrip(int fd, const std::string& bytes, const std::string& expected)
     for (size_t got = 0; got < answer.size();) {
         pollfd ready{fd, POLLIN, 0};
         if (::poll(&ready, 1, 60000) <= 0) {
-            return false;
+            return "no answer within 60 s after " + std::to_string(got) + " bytes";
         }
         const ssize_t n = ::recv(fd, &answer[got], answer.size() - got, 0);
         if (n <= 0) {
-            return false;
+            return "closed after " + std::to_string(got) +
+                   " bytes of the answer: " + answer.substr(0, got).substr(0, 200);
         }
         got += static_cast<size_t>(n);
     }
-    return answer == expected;
+    return answer == expected ? std::string() : "another answer: " + answer.substr(0, 200);
 }
 
 // The threads of a process, -1 when they cannot be read.
@@ -123,15 +126,8 @@ TEST(TcpLoadProcessTest, IdleAndSlowClientsStarveNobody) {
     TcpRpcClient first;
     ASSERT_TRUE(first.Connect(service.Port(), kStartTimeoutMs));
     ASSERT_EQ(EchoAnswer("hi", "0"), first.Call(EchoRequest("hi", "0")));
-    // The usual time of an ECHO on a new connection, without load.
-    std::vector<double> usual;
-    for (int i = 0; i < 10; ++i) {
-        usual.push_back(TimedEcho(service.Port(), "u" + std::to_string(i)));
-        ASSERT_GE(usual.back(), 0);
-    }
-    const double usualMs = *std::max_element(usual.begin(), usual.end());
-
-    // 64 clients that connect and send nothing, and 16 that send their request a byte every 100 ms.
+    // 64 clients that connect and send nothing, and 16 that send their request a byte every 100 ms but keep its
+    // last byte back until the probes are done: every probe is served while all of them hold a request open.
     std::vector<std::unique_ptr<TcpRpcClient>> idle;
     for (int i = 0; i < 64; ++i) {
         idle.push_back(std::make_unique<TcpRpcClient>());
@@ -145,27 +141,33 @@ TEST(TcpLoadProcessTest, IdleAndSlowClientsStarveNobody) {
         slowRequests.push_back(EchoRequest("s", "s" + std::to_string(i)));
     }
     std::atomic<bool> slowFailed{false};
+    std::atomic<bool> probesDone{false};
     std::thread trickle([&] {
-        for (size_t at = 0; at < slowRequests.back().size(); ++at) {
+        // When the request but its closing brace is out before the probes are done, spaces follow at the same
+        // pace (white space the request may hold): the clients stay slow, never silent long enough to time out.
+        for (size_t at = 0; at + 1 < slowRequests.back().size() || !probesDone; ++at) {
             for (size_t c = 0; c < slow.size(); ++c) {
-                if (at < slowRequests[c].size() && !slow[c]->Send(slowRequests[c].substr(at, 1))) {
+                const std::string piece = at + 1 < slowRequests[c].size() ? slowRequests[c].substr(at, 1) : " ";
+                if (!slow[c]->Send(piece)) {
                     slowFailed = true;
                 }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the clients' pace, not a wait for the server
         }
     });
-    // While they are all connected: ECHOs from other clients come back within their usual time (with room for a
-    // busy machine: four times the slowest unloaded one, and never less than 250 ms).
-    const double bound = std::max(250.0, 4 * usualMs);
+    // Other clients are answered meanwhile, however long the machine takes: a server that gave its threads to
+    // the waiting clients would answer none of them until those requests are whole, which is after the probes.
     for (int i = 0; i < 20; ++i) {
-        const double took = TimedEcho(service.Port(), "p" + std::to_string(i));
-        EXPECT_GE(took, 0) << "probe " << i << " not answered";
-        EXPECT_LT(took, bound) << "probe " << i << "; usual " << usualMs << " ms";
-        EXPECT_EQ(EchoAnswer("hi", "1"), first.Call(EchoRequest("hi", "1"), 2000)) << "probe " << i;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_GE(TimedEcho(service.Port(), "p" + std::to_string(i)), 0) << "probe " << i << " not answered";
+        EXPECT_EQ(EchoAnswer("hi", "1"), first.Call(EchoRequest("hi", "1"), 10000)) << "probe " << i;
     }
+    probesDone = true;
     trickle.join();
+    for (size_t c = 0; c < slow.size(); ++c) {
+        if (!slow[c]->Send(slowRequests[c].substr(slowRequests[c].size() - 1))) {
+            slowFailed = true;
+        }
+    }
     EXPECT_FALSE(slowFailed.load());
     // The slow clients are answered once their requests are whole; the idle ones are still connected.
     for (size_t c = 0; c < slow.size(); ++c) {
@@ -306,15 +308,19 @@ TEST(TcpLoadProcessTest, MemoryReturnsAfterLargeRequestsAndAbruptDisconnects) {
 
     // A round of 64 MiB requests, two clients at once, two requests each.
     const std::string data(64 * 1024 * 1024, 'x');
-    std::atomic<int> wrong{0};
+    std::mutex faultsLock;
+    std::vector<std::string> faults;
     std::vector<std::thread> large;
     for (int c = 0; c < 2; ++c) {
         large.emplace_back([&, c] {
             const int fd = ConnectRaw(service.Port());
             for (int r = 0; r < 2; ++r) {
                 const std::string id = std::to_string(c) + "-" + std::to_string(r);
-                if (fd < 0 || !RawRoundTrip(fd, EchoRequest(data, id), EchoAnswer(data, id))) {
-                    ++wrong;
+                const std::string fault = fd < 0 ? std::string("no connection: ") + std::strerror(errno)
+                                                 : RawRoundTrip(fd, EchoRequest(data, id), EchoAnswer(data, id));
+                if (!fault.empty()) {
+                    std::lock_guard<std::mutex> lock(faultsLock);
+                    faults.push_back("request " + id + ": " + fault);
                 }
             }
             if (fd >= 0) {
@@ -325,7 +331,7 @@ TEST(TcpLoadProcessTest, MemoryReturnsAfterLargeRequestsAndAbruptDisconnects) {
     for (auto& thread : large) {
         thread.join();
     }
-    EXPECT_EQ(0, wrong.load());
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
     const long peakKb = ResidentKb(pid);
 
     // Five rounds of 240 clients that begin a request and vanish with a reset.

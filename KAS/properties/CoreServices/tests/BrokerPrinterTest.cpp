@@ -19,6 +19,7 @@
 #include "platform/PrinterApi.h"
 #include "platform/Spooler.h"
 #include "platform/Text.h"
+#include "platform/WinError.h"
 #include "centrepipes/PipeNames.h"
 
 #include <atomic>
@@ -66,21 +67,37 @@ public:
 
 private:
     // One instance listens at a time; each connected instance is served on a thread of its own while the next
-    // one listens, as the centre service does.
+    // one listens, as the centre service does, and is closed once its client has gone.
     void Serve() {
         std::string name = platform::Utf16ToUtf8(centrepipes::kExtComPipePrefixW + kPrinterId);
         std::vector<std::thread> served;
+        std::shared_ptr<platform::PipeServer> pipe;
         while (!stop_) {
-            std::shared_ptr<platform::PipeServer> pipe =
-                platform::PipeServer::Create(name, platform::PipeServerOptions());
             if (!pipe) {
-                break;
+                pipe = platform::PipeServer::Create(name, platform::PipeServerOptions());
+                if (!pipe) {
+                    break;
+                }
             }
+            // The instance that waited in vain keeps listening: dropped, it would take with it a client that
+            // connected just after the wait ended.
             if (!pipe->Connect(100)) {
-                continue;
+                const uint32_t error = platform::GetLastError();
+                if (error == platform::kErrorNoData) {
+                    pipe->Disconnect(); // a client that came and went: the instance listens again
+                }
+                if (error != platform::kErrorPipeConnected) {
+                    continue;
+                }
             }
             ++connections_;
-            served.emplace_back([this, pipe] { ServeOne(*pipe); });
+            served.emplace_back([this, pipe]() mutable {
+                ServeOne(*pipe);
+                // Closed, not disconnected: a disconnected instance listens again, and a client that came to it
+                // now would find it closed under it with nobody to serve it.
+                pipe.reset();
+            });
+            pipe.reset();
         }
         for (std::thread& thread : served) {
             thread.join();
@@ -98,7 +115,6 @@ private:
         uint8_t rest[centrepipes::kSdkMessageSize];
         while (pipe.Read(rest, sizeof(rest), &moved, 5000)) {
         }
-        pipe.Disconnect();
     }
 
     Handler handler_;

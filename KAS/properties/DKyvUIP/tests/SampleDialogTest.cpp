@@ -87,4 +87,15 @@ TEST_F(SampleDialogTest, WithoutTheSingleSettingServiceNoPrinterIsChosen) {
     EXPECT_FALSE(dialog_->DefaultButton()->isEnabled());
 }
 
+TEST_F(SampleDialogTest, ABrokenRibbonListIsNamedInTheLogAndThePrinterRefused) {
+    const std::string cut = "<?xml version=\"1.0\"?>\n<Data><RibbonItemList type=\"List\" version=\"1.0\"><item";
+    program_.Write("Models/KyvernDuvo/ribbon_list.xml", cut);
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(1u, logger_.Count("[ERROR  ] [SingleSettingServiceManager] [ChangePrinter] [" + program_.Path() +
+                                "/Models/KyvernDuvo/ribbon_list.xml: the ribbon list does not read] [fail]"));
+    EXPECT_EQ(QStringList{"warning|No printer - Printer properties|The printer could not be selected.|OK"},
+              boxes_.shown);
+    EXPECT_EQ(QString(), PrinterItem()->GetPrinterName());
+}
+
 } // namespace

@@ -491,4 +491,101 @@ TEST(SampleTexts, EveryLanguageHasEveryTextAndEveryPictureExists) {
 
 INSTANTIATE_TEST_SUITE_P(BothDirections, SamplePagesTest, ::testing::Values(false, true));
 
+// A damaged file beside the program: the file, what the log must say of it, and whether the printer is
+// refused with the "No printer" box.
+struct DamagedFile {
+    const char* name;
+    const char* file;
+    std::string text;
+    const char* line;
+    bool refused;
+};
+
+// The case's name stands for it in the test's name.
+void PrintTo(const DamagedFile& damaged, std::ostream* out) {
+    *out << damaged.name;
+}
+
+std::string Utf16(const std::string& text) {
+    std::string wide = "\xFF\xFE";
+    for (char c : text) {
+        wide += c;
+        wide += '\0';
+    }
+    return wide;
+}
+
+std::string SampleText(const std::string& file) {
+    QFile in(QString::fromStdString(kyvtest::BinDir() + "/" + file));
+    return in.open(QIODevice::ReadOnly) ? in.readAll().toStdString() : std::string();
+}
+
+std::string WithDriverCount(const std::string& count) {
+    std::string text = SampleText("DKyvUIP.dat");
+    const std::string key = "<Data name=\"NbDriver\"><Value>1</Value>";
+    const size_t at = text.find(key);
+    return at == std::string::npos
+               ? text
+               : text.replace(at, key.size(), "<Data name=\"NbDriver\"><Value>" + count + "</Value>");
+}
+
+std::string PrintName(const ::testing::TestParamInfo<DamagedFile>& info) {
+    return info.param.name;
+}
+
+class DamagedFilesTest : public sampledialog::Fixture, public ::testing::WithParamInterface<DamagedFile> {
+protected:
+    DamagedFilesTest() : Fixture(true) {}
+};
+
+TEST_P(DamagedFilesTest, AreRefusedWithALineNamingThemAndNothingStoredIsLost) {
+    const DamagedFile& damaged = GetParam();
+    program_.Write(damaged.file, damaged.text);
+    ASSERT_TRUE(Start(ServicesFile()));
+    bool logged = false;
+    for (const std::string& line : logger_.Lines()) {
+        logged = logged || (line.rfind("[ERROR  ]", 0) == 0 && line.find(damaged.line) != std::string::npos);
+    }
+    EXPECT_TRUE(logged) << damaged.line;
+    EXPECT_EQ(0u, logger_.Count("[PagesView1Manager] [LoadUIForModel] [pass]"));
+    EXPECT_EQ(QString(), PrinterItem()->GetPrinterName());
+    EXPECT_FALSE(dialog_->DefaultButton()->isEnabled());
+    auto* stack = dialog_->PagesHost()->findChild<QStackedWidget*>();
+    ASSERT_NE(nullptr, stack);
+    EXPECT_EQ(0, stack->count());
+    if (damaged.refused) {
+        EXPECT_EQ(QStringList{"warning|No printer - Printer properties|The printer could not be selected.|OK"},
+                  boxes_.shown);
+    } else {
+        EXPECT_TRUE(boxes_.shown.isEmpty()) << boxes_.shown.join('\n').toStdString();
+    }
+    dialog_->Show();
+    uitest::Screenshot(dialog_.get(), QStringLiteral("damaged_") + damaged.name);
+    // The damaged file is read, never rewritten or removed.
+    QFile file(QString::fromStdString(program_.Path() + "/" + damaged.file));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(damaged.text, file.readAll().toStdString());
+}
+
+const char kModel[] = "Models/KyvernDuvo/Model.xml";
+const std::string kSampleModel = SampleText(kModel);
+
+INSTANTIATE_TEST_SUITE_P(
+    ModelAndSettings, DamagedFilesTest,
+    ::testing::Values(DamagedFile{"EmptyModel", kModel, "", "Models/KyvernDuvo/Model.xml: the file is empty]", true},
+                      DamagedFile{"CutModel", kModel, kSampleModel.substr(0, kSampleModel.size() / 2),
+                                  "Models/KyvernDuvo/Model.xml: the file is not well-formed XML (line ", true},
+                      DamagedFile{"NoiseModel", kModel, std::string(300, '\x9c') + "<<>>&;" + std::string(300, '\x7f'),
+                                  "Models/KyvernDuvo/Model.xml: the file is not well-formed XML", true},
+                      DamagedFile{"Utf16Model", kModel, Utf16(kSampleModel),
+                                  "Models/KyvernDuvo/Model.xml: the file is not UTF-8 text (UTF-16 or binary)]", true},
+                      DamagedFile{
+                          "WrongRootModel", kModel, "<?xml version=\"1.0\"?>\n<Config><Data name=\"K\"/></Config>\n",
+                          "Models/KyvernDuvo/Model.xml: the root element <Config> holds no \"PageUIItemList\"]", true},
+                      DamagedFile{"NegativeDriverCount", "DKyvUIP.dat", WithDriverCount("-1"),
+                                  "[NbDriver: \"-1\" is not a number of driver entries, 0 taken]", false},
+                      DamagedFile{"TextDriverCount", "DKyvUIP.dat", WithDriverCount("abc"),
+                                  "[NbDriver: \"abc\" is not a number of driver entries, 0 taken]", false}),
+    PrintName);
+
 } // namespace

@@ -136,11 +136,57 @@ TEST_F(PagesTest, LoadFailuresLeaveNothingStacked) {
     QFile::remove(dir.filePath("TransIDModel.xml"));
     EXPECT_FALSE(manager->LoadUIForModel(dir.path()));
     EXPECT_EQ(Stack()->count(), 0);
-    // A missing description gives no pages and true.
+    // A missing description is a model that cannot be shown.
     WriteFile(dir.filePath("TransIDModel.xml"), "<Config/>");
     QFile::remove(dir.filePath("Model.xml"));
-    EXPECT_TRUE(manager->LoadUIForModel(dir.path()));
+    EXPECT_FALSE(manager->LoadUIForModel(dir.path()));
     EXPECT_EQ(Stack()->count(), 0);
+    EXPECT_EQ(host.logger.Count("/Model.xml: the file cannot be opened] {PagesView1Manager::LoadUIForModel}"), 1u);
+}
+
+TEST_F(PagesTest, ADamagedDescriptionFailsWithALineNamingTheFileAndTheFault) {
+    const std::string good = Description(Page(1, Placeholder()) + Page(2, Placeholder()));
+    std::string utf16 = "\xFF\xFE";
+    for (char c : good) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    std::string noise;
+    for (int i = 0; i < 512; ++i) {
+        noise += static_cast<char>((i * 7919 + 13) % 251 + 1);
+    }
+    const struct {
+        const char* what;
+        std::string text;
+        const char* fault;
+    } cases[] = {
+        {"empty", "", "the file is empty"},
+        {"cut", good.substr(0, good.size() / 2), "the file is not well-formed XML (line "},
+        {"noise", noise, "the file is not well-formed XML"},
+        {"UTF-16", utf16, "the file is not UTF-8 text (UTF-16 or binary)"},
+        {"wrong root", "<Contents><ContentsUIItemList type=\"List\" version=\"1.0\"/></Contents>",
+         "the root element <Contents> holds no \"PageUIItemList\""},
+        {"bad page", Description(Page(1, Placeholder()) + "<item type=\"PageUIItem\" version=\"1.0\"/>"),
+         "\"PageUIItemList\" does not read"},
+    };
+    for (const auto& each : cases) {
+        ASSERT_TRUE(Load(good)) << each.what;
+        ASSERT_EQ(Stack()->count(), 2);
+        const std::string line =
+            "[ERROR  ] [PagesView1Manager] [LoadUIForModel] [" + dir.path().toStdString() + "/Model.xml: " + each.fault;
+        const size_t faults = host.logger.Count(line);
+        const size_t failures = host.logger.Count("[LoadUIForModel] [fail]");
+        const size_t passes = host.logger.Count("[LoadUIForModel] [pass]");
+        EXPECT_FALSE(Load(each.text)) << each.what;
+        EXPECT_EQ(Stack()->count(), 0) << each.what;
+        EXPECT_EQ(host.logger.Count(line), faults + 1) << each.what << ": " << host.logger.Lines().back();
+        EXPECT_EQ(host.logger.Count("[LoadUIForModel] [fail]"), failures + 1) << each.what;
+        EXPECT_EQ(host.logger.Count("[LoadUIForModel] [pass]"), passes) << each.what;
+        // The damaged file is read, never rewritten.
+        QFile file(dir.filePath("Model.xml"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().toStdString(), each.text) << each.what;
+    }
 }
 
 TEST_F(PagesTest, ThePageShowsItsTitleBarAndNestedSheets) {
