@@ -253,6 +253,17 @@ bool EmulatorControl::SetPower(bool on) {
     return Request(std::string("{\"op\":\"set_power\",\"on\":") + (on ? "true" : "false") + "}", nullptr);
 }
 
+bool EmulatorControl::SetStall(bool on, StallAt at) {
+    std::string request = std::string("{\"op\":\"set_stall\",\"on\":") + (on ? "true" : "false");
+    if (at != StallAt::kNow) {
+        request += ",\"in_job\":true";
+    }
+    if (at == StallAt::kJobLink) {
+        request += ",\"job_link_only\":true";
+    }
+    return Request(request + "}", nullptr);
+}
+
 bool EmulatorControl::SetMechanicalError(const std::string& code) {
     return Request("{\"op\":\"set_mechanical_error\",\"code\":" + Quote(code) + "}", nullptr);
 }

@@ -227,6 +227,24 @@ void SetFrames(const Request& request, ControlContext& context, Poco::JSON::Obje
     context.state.WithLock([&](PrinterModel& printer) { printer.framesInReplies = on; });
 }
 
+// {"op":"set_stall","on":true}: the printer stops taking bytes and answering on every link (false: goes on
+// with what waits in the connections). With "in_job":true it stalls once a job stream has begun to arrive;
+// "job_link_only":true then stalls only the link of that job (the printer goes on answering on the others).
+void SetStall(const Request& request, ControlContext& context, Poco::JSON::Object&) {
+    const bool on = BoolOf(request, "on");
+    const bool inJob = request->has("in_job") && BoolOf(request, "in_job");
+    const bool jobLinkOnly = request->has("job_link_only") && BoolOf(request, "job_link_only");
+    if (jobLinkOnly && !inJob) {
+        throw ControlError("\"job_link_only\" needs \"in_job\"");
+    }
+    context.state.WithLock([&](PrinterModel& printer) {
+        printer.stalled = on && !inJob;
+        printer.stalledLink = 0;
+        printer.stallInJob = on && inJob;
+        printer.stallJobLinkOnly = jobLinkOnly;
+    });
+}
+
 void SetPower(const Request& request, ControlContext& context, Poco::JSON::Object&) {
     bool on = BoolOf(request, "on");
     std::string error;
@@ -290,6 +308,8 @@ void State(const Request&, ControlContext& context, Poco::JSON::Object& answer) 
         }
         answer.set("flags", flags);
         answer.set("frames", printer.framesInReplies);
+        answer.set("stalled", printer.stalled);
+        answer.set("stalled_link", printer.stalledLink);
         answer.set("delay_ms", printer.answerDelayMs);
         answer.set("drop", printer.dropCount);
         answer.set("firmware_downloads", printer.firmwareDownloads);
@@ -402,6 +422,7 @@ const struct {
     {"garbage", Garbage},
     {"set_frames", SetFrames},
     {"set_power", SetPower},
+    {"set_stall", SetStall},
     {"set_mechanical_error", SetMechanicalError},
     {"job_data_follows_jobs", SetJobDataFollowsJobs},
     {"set_discovery_answer", SetDiscoveryAnswer},

@@ -22,6 +22,10 @@
 //   {"op":"set_frames","on":false}                        replies without status frame
 //   {"op":"set_power","on":false}                        switched off: connections refused, links closed;
 //                                                          on: listens again on the same address
+//   {"op":"set_stall","on":true}                         takes nothing and answers nothing on any link
+//                                                          (false: goes on with what the links hold;
+//                                                          "in_job":true: once a job stream begins;
+//                                                          "job_link_only":true: only that job's link)
 //   {"op":"set_mechanical_error","code":"4201 "}           what "Rec" answers until "Pec;0"
 //   {"op":"job_data_follows_jobs","on":true}               raw byte 7 bit 0x04 clear while a job arrives
 //   {"op":"set_discovery_answer","mode":"late","ms":500}  how a discovery request is answered: normal, bad

@@ -23,6 +23,8 @@ namespace {
 // A client that reads nothing for this long loses its link.
 constexpr int kSendTimeoutMs = 30000;
 constexpr size_t kReadChunk = 64 * 1024;
+// How often a stalled link looks whether the printer goes on again.
+constexpr int kStallCheckMs = 20;
 
 const char* FaultName(StatusFrame::Fault fault) {
     switch (fault) {
@@ -108,11 +110,24 @@ void PrinterLink::Run() {
         std::vector<char> buffer(kReadChunk);
         std::vector<WireEvent> events;
         bool sawCommand = false;
+        auto stalled = [&] {
+            return state_.WithLock(
+                [&](PrinterModel& printer) { return printer.stalled || printer.stalledLink == id_; });
+        };
         while (!closing_) {
+            if (stalled()) {
+                if (SocketIo::Sleep(wake_.Fd(), kStallCheckMs) == SocketIo::Wait::kWoken) {
+                    break;
+                }
+                continue;
+            }
             bool urgent = false;
             SocketIo::Wait wait = SocketIo::WaitReadable(fd_, wake_.Fd(), -1, &urgent);
             if (wait != SocketIo::Wait::kReady || closing_) {
                 break;
+            }
+            if (stalled()) {
+                continue; // stalled while this link waited: what arrived stays unread
             }
             if (urgent) {
                 // An urgent byte asks for the status; it is not part of what the client sends on the link.
@@ -148,6 +163,18 @@ void PrinterLink::Run() {
                     break;
                 }
                 Handle(event, &sawCommand);
+            }
+            if (parser.InJob()) {
+                state_.WithLock([&](PrinterModel& printer) {
+                    if (printer.stallInJob) {
+                        printer.stallInJob = false;
+                        if (printer.stallJobLinkOnly) {
+                            printer.stalledLink = id_;
+                        } else {
+                            printer.stalled = true;
+                        }
+                    }
+                });
             }
             if (n == 0) {
                 // Half-closed by the client. Without a command on this link that asks for the status.

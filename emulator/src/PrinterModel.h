@@ -37,6 +37,16 @@ struct PrinterModel {
     int faultCount = 0;
     // Whether replies carry the status frame (false: a printer that reports its status only as text).
     bool framesInReplies = true;
+    // A stalled printer takes nothing from any link and answers nothing (what it was sent waits in the
+    // connections) until it goes on again: a printer that stops in the middle of a job and later continues.
+    bool stalled = false;
+    // The one link that stalls alone (0: none): the printer stops taking that link's job while it goes on
+    // answering on the others.
+    int stalledLink = 0;
+    // Stalls as soon as a link is inside a job stream (then clears itself): the job's first bytes are taken,
+    // the rest waits. With stallJobLinkOnly only that link stalls, else the whole printer.
+    bool stallInJob = false;
+    bool stallJobLinkOnly = false;
 
     // The loopback address the printer listens on: "Rip" answers it as the printer's network address, so a
     // host that pings the printer's address reaches the emulator.

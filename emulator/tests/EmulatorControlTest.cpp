@@ -1,6 +1,7 @@
 // Driving the virtual printer through its control channel: status flags, fixed replies, slow, dropped and
-// faulty answers, printers without frames, closing links.
+// faulty answers, printers without frames, closing links, a stalled printer.
 #include "EmulatorFixture.h"
+#include "WaitUntil.h"
 
 #include <chrono>
 
@@ -115,6 +116,50 @@ TEST_F(EmulatorControlChannel, ASilencedCommandGetsNoAnswerWhileTheOthersAreAnsw
     ASSERT_TRUE(control_.SetSilent("Rmb;2", false));
     EXPECT_EQ(ReplyText(Exchange("Rmb;2")), "ERROR BLANK TRACK");
     EXPECT_FALSE(control_.SetSilent("", true));
+}
+
+// A stalled printer takes nothing, on links opened before the stall or after it, and answers what waited once
+// it goes on. Stalled at a job's link alone, it goes on answering the others while that job waits.
+TEST_F(EmulatorControlChannel, AStalledPrinterTakesNothingUntilItGoesOn) {
+    auto before = Link();
+    ASSERT_TRUE(control_.SetStall(true));
+    ASSERT_TRUE(before->SendCommand("Echo;before"));
+    auto after = Link();
+    ASSERT_TRUE(after->SendCommand("Echo;after"));
+    EXPECT_TRUE(before->NothingFor(300));
+    EXPECT_TRUE(after->NothingFor(50));
+    ASSERT_TRUE(control_.SetStall(false));
+    EXPECT_EQ(ReplyText(before->ReadAnswer()), "before");
+    EXPECT_EQ(ReplyText(after->ReadAnswer()), "after");
+
+    using StallAt = kyvemu::EmulatorControl::StallAt;
+    ASSERT_TRUE(control_.SetStall(true, StallAt::kJobLink));
+    auto job = Link();
+    ASSERT_TRUE(job->Send("\x1bPsync\r<HEADER><DOC Duplex=0><DUVO><BINARY Size=4>"));
+    std::string state;
+    ASSERT_TRUE(kyvtest::WaitUntil(
+        [&] {
+            return control_.Request("{\"op\":\"state\"}", &state) &&
+                   state.find("\"stalled_link\":0") == std::string::npos;
+        },
+        5000))
+        << state;
+    ASSERT_TRUE(job->Send("abcd</BINARY></DUVO></DOC><END>\x1bEcho;end\r"));
+    EXPECT_EQ(ReplyText(Exchange("Echo;other")), "other");
+    EXPECT_TRUE(job->NothingFor(200));
+    auto jobs = [&] {
+        std::vector<kyvemu::EmulatorJournalEntry> entries;
+        EXPECT_TRUE(control_.Journal(&entries));
+        int whole = 0;
+        for (const auto& entry : entries) {
+            whole += entry.kind == "job" && entry.complete ? 1 : 0;
+        }
+        return whole;
+    };
+    EXPECT_EQ(jobs(), 0);
+    ASSERT_TRUE(control_.SetStall(false));
+    EXPECT_TRUE(kyvtest::WaitUntil([&] { return jobs() == 1; }, 5000));
+    EXPECT_FALSE(control_.Request("{\"op\":\"set_stall\",\"on\":true,\"job_link_only\":true}", &state));
 }
 
 TEST_F(EmulatorControlChannel, FaultyFramesFailTheReadersAsTheirRulesSay) {

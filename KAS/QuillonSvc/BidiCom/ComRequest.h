@@ -36,6 +36,9 @@ struct ComRequest {
     platform::Waitable* const* stopEvents = nullptr; // signalling one ends a wait in progress; not owned
     int32_t stopEventCount = 0;
     int32_t error = kComErrorNone; // 0 passed, 1 failed, 10 session not free, 13 session lost
+    // The broker client's process the operation is made for (0: the service itself). A session opened for a
+    // client process is given back to the printer once that process has ended.
+    uint32_t clientProcess = 0;
 };
 
 } // namespace quillon

@@ -119,6 +119,19 @@ void ComSessionManager::ReleaseNoLock(ComRequest* request) {
     SetSessionIDNoLock(kSessionFree, request, 1);
     sessionStart_ = NowMs();
     sessionTimeout_ = 0;
+    ForgetHeldNoLock();
+}
+
+void ComSessionManager::HoldNoLock(int32_t session, const ComRequest& request) {
+    heldSession_ = session;
+    heldOwner_ = ClientProcess::Of(request.clientProcess);
+    heldGivenUp_ = false;
+}
+
+void ComSessionManager::ForgetHeldNoLock() {
+    heldSession_ = 0;
+    heldOwner_ = ClientProcess();
+    heldGivenUp_ = false;
 }
 
 int32_t ComSessionManager::Open(ComRequest* request) {
@@ -175,6 +188,7 @@ int32_t ComSessionManager::Open(ComRequest* request) {
         }
         Log(kLevelInfo, u"[OPEN with session] [pass]", kOpen);
         sessionTimeout_ = 0;
+        HoldNoLock(kSessionSpoolerJob, *request);
         request->session = kSessionSpoolerJob;
         request->error = kComErrorNone;
         return 1;
@@ -201,6 +215,7 @@ int32_t ComSessionManager::Open(ComRequest* request) {
     }
     Log(kLevelInfo, u"[OPEN with session] [pass]", kOpen);
     sessionTimeout_ = request->sessionTimeout;
+    HoldNoLock(next, *request);
     request->session = next;
     StoreSessionID(next);
     request->error = kComErrorNone;
@@ -213,17 +228,36 @@ int32_t ComSessionManager::Close(ComRequest* request) {
     }
     criticalsection::AutoCriticalSection guard(&lock_);
     ManageSessionTimeoutNoLock(request);
-    if (request->withSession != 0 && IsSessionOwnerNoLock(request, request->session) == 0) {
-        Log(kLevelInfo, u"[CLOSE]", kClose);
-        Log(kLevelInfo, u"[CLOSE] [fail, session lost]", kClose);
-        request->error = kComErrorSessionLost;
-        request->session = kSessionNone;
-        return 0;
+    if (request->withSession != 0) {
+        PrinterStatus status(logger_);
+        ReadStatus(request, &status, 0, 1, 1);
+        if (status.valid == 0 || status.session != request->session) {
+            Log(kLevelInfo, u"[CLOSE]", kClose);
+            Log(kLevelInfo, u"[CLOSE] [fail, session lost]", kClose);
+            if (request->session == heldSession_ && heldSession_ != kSessionFree) {
+                if (status.valid == 0) {
+                    // The printer does not answer: the client is done with the session all the same, so it is
+                    // ended as soon as the printer answers again.
+                    Log(kLevelInfo, u"[CLOSE] [printer not answering, session ended when it answers]", kClose);
+                    heldGivenUp_ = true;
+                } else {
+                    ForgetHeldNoLock();
+                }
+            }
+            request->error = kComErrorSessionLost;
+            request->session = kSessionNone;
+            return 0;
+        }
     }
     if (request->withSession != 0) {
         Log(kLevelInfo, u"[CLOSE with session]", kClose);
-        SetSessionIDNoLock(kSessionFree, request, 0);
+        const bool ended = SetSessionIDNoLock(kSessionFree, request, 0) != 0;
         sessionTimeout_ = 0;
+        if (ended || request->session != heldSession_) {
+            ForgetHeldNoLock();
+        } else {
+            heldGivenUp_ = true; // ended at a later operation
+        }
     } else {
         Log(kLevelInfo, u"[CLOSE w/o session]", kClose);
     }
@@ -397,6 +431,7 @@ int32_t ComSessionManager::SetSessionIDNoLock(int32_t session, ComRequest* reque
 }
 
 void ComSessionManager::ManageSessionTimeoutNoLock(ComRequest* request) {
+    EndAbandonedSessionNoLock(request);
     if (sessionTimeout_ == 0) {
         return;
     }
@@ -411,7 +446,65 @@ void ComSessionManager::ManageSessionTimeoutNoLock(ComRequest* request) {
         SetSessionIDNoLock(kSessionFree, request, 1);
         sessionStart_ = NowMs();
         sessionTimeout_ = 0;
+        ForgetHeldNoLock();
     }
+}
+
+void ComSessionManager::EndAbandonedSessionNoLock(ComRequest* request) {
+    if (heldSession_ == kSessionFree) {
+        return;
+    }
+    const bool ownerGone = heldOwner_.Known() && !heldOwner_.Alive();
+    if (!heldGivenUp_ && !ownerGone) {
+        return;
+    }
+    // The cached status will do: while the printer does not answer nothing is sent, and once it answers the
+    // status manager's polling keeps the cache fresh.
+    PrinterStatus status(logger_);
+    ReadStatus(request, &status, 0, 0, 1);
+    if (status.valid == 0) {
+        return;
+    }
+    if (status.session != heldSession_) {
+        ForgetHeldNoLock(); // ended meanwhile (by the printer, a reset, or another program)
+        return;
+    }
+    Log(kLevelDebug,
+        ownerGone ? u"[ManageSessionTimeout] [%d] [client process %d gone: session ended]"
+                  : u"[ManageSessionTimeout] [%d] [closed while the printer did not answer: session ended]",
+        kTimeout, heldSession_, static_cast<int32_t>(heldOwner_.Pid()));
+    const bool jobSession = heldSession_ == kSessionSpoolerJob;
+    if (SetSessionIDNoLock(kSessionFree, request, 1) == 0) {
+        return; // tried again at the next operation
+    }
+    // A print job's stream claims the printer; its close would have let the claim go. The status that came
+    // with the session command's reply tells.
+    PrinterStatus after(logger_);
+    ReadStatus(request, &after, 0, 0, 1);
+    if (jobSession && after.valid != 0 && printerstatus::IsClaimFlagSet(after.rawStatus) &&
+        !SendCommandNoLock("Pcla;0", request)) {
+        Log(kLevelDebug, u"[ManageSessionTimeout] [unclaim] [fail]", kTimeout);
+    }
+    if (heldSession_ >= kSessionFirstClient) {
+        sessionTimeout_ = 0; // the time-out was that session's
+    }
+    sessionStart_ = NowMs();
+    ForgetHeldNoLock();
+}
+
+bool ComSessionManager::SendCommandNoLock(const std::string& text, ComRequest* request) {
+    uint8_t command[kCommandBufferSize] = {};
+    const size_t length = FormatCommand(text, command);
+    if (length == 0 || link_->Open(request) == 0 ||
+        link_->Write(request, command, static_cast<uint32_t>(length)) == 0) {
+        return false;
+    }
+    uint8_t reply[kReplyBufferSize] = {};
+    uint32_t replyLength = 0;
+    PrinterStatus status(logger_);
+    const int32_t read = link_->ReadWithStatus(request, reply, kReplyBufferSize - 1, &replyLength, &status);
+    statusReader_->SetPrinterStatus(status);
+    return read != 0 && ReplyIs(reply, kReplyOk);
 }
 
 int32_t ComSessionManager::NextSessionID(int32_t* session) {

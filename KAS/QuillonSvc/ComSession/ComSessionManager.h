@@ -12,9 +12,15 @@
 // Session time-outs are milliseconds on one monotonic clock: the session start, the status read time and the
 // time-out itself, so a client session does expire.
 //
+// A session opened for a broker client (ComRequest::clientProcess) is also given back once that process has
+// ended, and one whose client closed it while the printer did not answer is ended once the printer answers
+// again (the print job's claim with it): a delivery that died or failed never leaves the printer held for the
+// next job. Like the time-out, this is looked at first in every operation of slots 1 to 5.
+//
 // Thread safety: slots 0 to 5 run entirely under the manager's lock; ReadStatus takes only the status
 // reader's lock. Lock order: this manager's lock, then the status reader's.
 #include "BidiCom/IBidiCom.h"
+#include "ComSession/ClientProcess.h"
 
 #include "criticalsection/CriticalSection.h"
 
@@ -75,11 +81,17 @@ public:
 private:
     int32_t SetSessionIDNoLock(int32_t session, ComRequest* request, int32_t defaultTimeout);
     void ManageSessionTimeoutNoLock(ComRequest* request);
+    // Ends the held session when its client process has ended or gave it up, once the printer answers.
+    void EndAbandonedSessionNoLock(ComRequest* request);
+    void HoldNoLock(int32_t session, const ComRequest& request);
+    void ForgetHeldNoLock();
     // A forced status read: 1 with the printer's session and claim flag when the status is valid, else 0.
     int32_t GetCurrentSessionNoLock(ComRequest* request, int32_t* session, bool* claimed);
     int32_t IsSessionOwnerNoLock(ComRequest* request, int32_t session);
     int32_t NextSessionID(int32_t* session);
     int32_t StoreSessionID(int32_t session);
+    // Sends one command on the link and reads its reply; true when the reply is "OK".
+    bool SendCommandNoLock(const std::string& text, ComRequest* request);
     void ReleaseNoLock(ComRequest* request);
     int64_t NowMs() const;
     // A status record's read time on the session clock.
@@ -94,6 +106,12 @@ private:
     criticalsection::CriticalSection lock_;
     int64_t sessionTimeout_ = 0; // ms; 0 = none
     int64_t sessionStart_ = 0;   // ms on the session clock
+    // The session this manager gave out and that the printer is taken to hold for its client (0: none), the
+    // broker client process it was opened for, and whether that client closed it while the printer did not
+    // answer.
+    int32_t heldSession_ = 0;
+    ClientProcess heldOwner_;
+    bool heldGivenUp_ = false;
     PrinterInstance* printer_;
     std::unique_ptr<IBidiCom> link_;
     IStatusReaderManager* statusReader_;

@@ -43,6 +43,10 @@ platform::Waitable* GenericComFlowSupervisor::FlowStopEvent() const {
     return stop_.get();
 }
 
+uint32_t GenericComFlowSupervisor::ClientProcessId() const {
+    return listener_ != nullptr ? listener_->GetClientProcessId() : 0;
+}
+
 void GenericComFlowSupervisor::LogLifecycle(const char16_t* flow, const char16_t* phase, const char16_t* where) const {
     if (GetLogger() != nullptr) {
         GetLogger()->Log(u"[%s] [%s] [%s] {%s}", kLevelInfo, flow, phase, where);

@@ -38,6 +38,8 @@ protected:
     // The flow's stop event, the first abort event of its printer operations: set by RequestStop and when the
     // flow ends, whether it runs on its own thread or on its listener's.
     platform::Waitable* FlowStopEvent() const;
+    // The process of the connected client (0 when unknown): the owner of the sessions it opens.
+    uint32_t ClientProcessId() const;
 
     IPipeListener* listener_ = nullptr;
     PrinterInstance* printer_ = nullptr;

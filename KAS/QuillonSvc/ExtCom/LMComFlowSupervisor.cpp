@@ -124,6 +124,7 @@ void LMComFlowSupervisor::UseAbortEvents(ComRequest* request, int count) {
 void LMComFlowSupervisor::UseJobSession(ComRequest* request, const LmComMessage& message) {
     request->spoolerJob = 1;
     request->session = message.session;
+    request->clientProcess = ClientProcessId();
     UseAbortEvents(request, 3);
 }
 
@@ -276,6 +277,9 @@ void LMComFlowSupervisor::OpenSession(LmComMessage& message) {
     SetPending(1);
     ComRequest request(GetLogger());
     request.spoolerJob = 1;
+    // The job's session belongs to the delivery that asks for it: it is given back should that process end
+    // without closing it.
+    request.clientProcess = ClientProcessId();
     UseAbortEvents(&request, 2);
     bool opened = false;
     if (Check(&request, kCheckFlagOpeningConnectivity, message.jobId) == 0) {
@@ -388,6 +392,13 @@ void LMComFlowSupervisor::CloseSession(LmComMessage& message) {
     LogStep(u"");
     PrintLog(kCloseLines.request);
     if (!Supervised()) {
+        // The job's session is handed back all the same (the signalled supervision event ends every printer
+        // exchange at once): the session manager ends it once the printer is supervised again.
+        if (communication_ != nullptr && message.session == kSessionSpoolerJob) {
+            ComRequest request(GetLogger());
+            UseJobSession(&request, message);
+            communication_->Close(&request);
+        }
         message.result = 1;
         return;
     }
@@ -410,6 +421,12 @@ void LMComFlowSupervisor::CloseSession(LmComMessage& message) {
             message.result = 0;
             PrintLog(kCloseLines.failed);
         }
+    } else if (status.valid == 0) {
+        // The printer does not answer: the job's session is handed back all the same, and the session manager
+        // ends it on the printer once the printer answers again, so the next job finds the printer free.
+        communication_->Close(&request);
+        message.result = 0;
+        PrintLog(kCloseLines.failed);
     } else {
         message.result = 1;
         PrintLog(kCloseLines.pass);

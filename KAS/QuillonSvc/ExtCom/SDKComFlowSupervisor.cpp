@@ -244,6 +244,7 @@ void SDKComFlowSupervisor::OpenSession(SdkComMessage& message) {
     request.spoolerJob = 0;
     request.withSession = static_cast<uint32_t>(message.withSession);
     request.sessionTimeout = message.sessionTimeout;
+    request.clientProcess = ClientProcessId();
     UseAbortEvents(&request);
     request.error = kComErrorNone;
     if (communication_->Open(&request) == 0) {
@@ -519,6 +520,7 @@ void SDKComFlowSupervisor::Refresh(SdkComMessage& message) {
     }
     LogAction(u"", what);
     ComRequest request(GetLogger());
+    request.clientProcess = ClientProcessId();
     UseAbortEvents(&request);
     if (communication_->Open(&request) == 0) {
         message.result = 0;

@@ -73,6 +73,14 @@ public:
     bool SetFrames(bool on);
     // Switches the printer off (connections refused, every link closed) or on again (same address).
     bool SetPower(bool on);
+    // Stalls the printer (true: it takes nothing more from any link and answers nothing, so what is sent
+    // waits in the connections and a long write blocks) or lets it go on with what waits (false).
+    enum class StallAt {
+        kNow,     // the whole printer, at once
+        kJob,     // the whole printer, once a job stream has begun to arrive (its first bytes are taken)
+        kJobLink, // only the link of the next job, once its stream has begun; the others are answered
+    };
+    bool SetStall(bool on, StallAt at = StallAt::kNow);
     // What "Rec" answers until the printer's error code is reset with "Pec;0".
     bool SetMechanicalError(const std::string& code);
     // true: raw byte 7 bit 0x04 is clear while a job stream arrives and set once the whole stream was taken

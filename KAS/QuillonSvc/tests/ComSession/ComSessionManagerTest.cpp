@@ -12,7 +12,9 @@
 #include "centrepipes/LittleEndian.h"
 
 #include <atomic>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using quillon::ComRequest;
 using quillon::PrinterStatus;
@@ -236,6 +238,63 @@ TEST_F(QuillonComSession, AnExpiredClientSessionIsFreedForTheNext) {
     EXPECT_EQ(PrinterSession(), next.session);                      // the new holder keeps the printer
     EXPECT_EQ(Command(next, "Rsid"), std::to_string(next.session)); // and the link stayed open
     EXPECT_NE(com_->Close(&next), 0);
+}
+
+// A process id that no longer runs: a child that ended and was reaped.
+uint32_t EndedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return static_cast<uint32_t>(child);
+}
+
+// A session whose client is done with it never keeps the printer from the next one: its process ended, or it
+// closed the session while the printer did not answer. The print job's session goes with its claim.
+TEST_F(QuillonComSession, ASessionItsClientLeftIsEndedAtTheNextOperation) {
+    Enable();
+    struct Case {
+        const char* what;
+        uint32_t spoolerJob;
+        bool ownerEnded;
+        bool closedWhileSilent;
+    };
+    for (const Case& c :
+         {Case{"job of an ended process", 1, true, false}, Case{"client of an ended process", 0, true, false},
+          Case{"job closed while the printer was silent", 1, false, true}}) {
+        SCOPED_TRACE(c.what);
+        ComRequest held(&logger_);
+        held.spoolerJob = c.spoolerJob;
+        held.clientProcess = c.ownerEnded ? EndedProcess() : static_cast<uint32_t>(::getpid());
+        ASSERT_EQ(com_->Open(&held), 1);
+        if (c.spoolerJob != 0) {
+            ASSERT_EQ(SendOwn("Pcla;1"), "OK"); // as the job's stream claims the printer
+        }
+        if (c.closedWhileSilent) {
+            ASSERT_TRUE(control_.SetStall(true));
+            EXPECT_EQ(com_->Close(&held), 0);
+            EXPECT_TRUE(logger_.Contains("[CLOSE] [printer not answering, session ended when it answers]"));
+            ASSERT_TRUE(control_.SetStall(false));
+        }
+        ComRequest next(&logger_);
+        next.spoolerJob = c.spoolerJob;
+        ASSERT_EQ(com_->Open(&next), 1) << quillontest::Dump(logger_);
+        EXPECT_EQ(PrinterSession(), next.session);
+        EXPECT_NE(com_->Close(&next), 0);
+        EXPECT_EQ(PrinterSession(), 0);
+        EXPECT_EQ(SendOwn("Pcla;0"), "OK");
+    }
+
+    // A client that still runs keeps its session.
+    ComRequest living(&logger_);
+    living.clientProcess = static_cast<uint32_t>(::getpid());
+    ASSERT_EQ(com_->Open(&living), 1);
+    ComRequest other(&logger_);
+    EXPECT_EQ(com_->Open(&other), 0);
+    EXPECT_EQ(other.error, quillon::kComErrorSessionNotFree);
+    EXPECT_NE(com_->Close(&living), 0);
 }
 
 TEST_F(QuillonComSession, ATimeOutIsNoAcknowledgementOfTheSessionCommand) {
