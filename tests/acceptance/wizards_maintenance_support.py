@@ -32,7 +32,8 @@ def write_language(machine, language):
 class Wizard(session.ProgramSession):
     """One run of a wizard program on a desktop and machine, started as a person starts it."""
 
-    def __init__(self, desktop, machine, program, args=(), language="en", label=None, log_value=None):
+    def __init__(self, desktop, machine, program, args=(), language="en", label=None, log_value=None, env=None):
+        """env: variables the program gets beyond the machine's and the desktop's."""
         label = label or "%s-%s" % (program, language)
         super().__init__(label, machine=machine, desktop=desktop, numbered=True,
                          output_folder=os.path.join("wizards", label))
@@ -44,7 +45,7 @@ class Wizard(session.ProgramSession):
         write_language(machine, language)
         if log_value:
             machine.enable_debug_log(log_value)
-        self.start(program, args, console=label + "-console.log")
+        self.start(program, args, env=env, console=label + "-console.log")
         self.get("push button", predicate=lambda n: n.showing, what="the wizard's buttons")
 
     # Reading.

@@ -17,6 +17,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kyvrig  # noqa: E402
+import pcsc_support  # noqa: E402
 import wizards_maintenance_support as support  # noqa: E402
 
 BIN = os.environ.get("KYV_BIN", os.path.join(os.path.dirname(__file__), "..", "..", "build", "bin"))
@@ -30,8 +31,9 @@ CLOSE = {"en": "Close", "ar": "إغلاق"}
 CONTINUE = {"en": "Continue", "ar": "متابعة"}
 RETURN = {"en": "Return", "ar": "رجوع"}
 YES = {"en": "Yes", "ar": "نعم"}
-# Texts that stay as they are in every language: the printer's name, the panel's name, ports.
-KEPT = re.compile(r"Virtual Card Printer|LCD|USB|TCP/IP|https?://\S+|\[[^\]]*\]")
+# Texts that stay as they are in every language: the printer's name, the smart-card readers' names (as the PC/SC
+# service gives them), the panel's name, ports.
+KEPT = re.compile(r"Virtual Card Printer|Virtual PCD \d\d \d\d|LCD|USB|TCP/IP|https?://\S+|\[[^\]]*\]")
 
 
 def set_up(cls, supervised=False, profile=None):
@@ -64,11 +66,11 @@ class WizardSteps:
         self.pages = pages
         self.journal_start = 0
 
-    def start(self, program, language, with_printer, log_value=None):
+    def start(self, program, language, with_printer, log_value=None, env=None):
         self.journal_start = len(self.machine.journal_entries())
         wizard = support.Wizard(self.desktop, self.machine, program, [PRINTER_ARG] if with_printer else [],
                                 language, label="%s-%s-%s" % (program, language, "prn" if with_printer else "sel"),
-                                log_value=log_value)
+                                log_value=log_value, env=env)
         self.test.addCleanup(wizard.close)
         windows = wizard.wait(lambda w: wizard.current_step(w), 60, "the wizard's first page")
         # The step list: every page of the wizard, the printer-selection page only when no printer was given.
@@ -497,16 +499,31 @@ class MagneticWizard(unittest.TestCase):
 
 
 class SmartCardWizard(unittest.TestCase):
-    """WizSmartDuvoTest as far as a machine without a smart-card reader goes: the printer answers, the reader
-    list holds only its placeholder and Next stays off; the user aborts."""
+    """WizSmartDuvoTest. Without a reader the list holds only its placeholder and Next stays off; the user
+    aborts. With the virtual readers (a PC/SC stack of the test's own, the printer's stations putting its cards
+    into them) a test runs to its results and the printer moves the card in and out."""
 
     @classmethod
     def setUpClass(cls):
-        set_up(cls, supervised=True)
+        cls.no_stack = pcsc_support.skip_reason(BIN)
+        cls.pcsc = None if cls.no_stack else pcsc_support.PcscStack(BIN)
+        cls.desktop = kyvrig.Desktop()
+        try:
+            cls.machine = pcsc_support.CardMachine(BIN, cls.pcsc.card_stations() if cls.pcsc else [],
+                                                   supervised=True)
+        except BaseException:
+            cls.desktop.close()
+            if cls.pcsc:
+                cls.pcsc.close()
+            raise
 
     @classmethod
     def tearDownClass(cls):
-        tear_down(cls)
+        try:
+            tear_down(cls)
+        finally:
+            if cls.pcsc:
+                cls.pcsc.close()
 
     def setUp(self):
         self.s = WizardSteps(self, 7)
@@ -532,11 +549,72 @@ class SmartCardWizard(unittest.TestCase):
         wizard.find([box], "push button", YES[language]).press()
         self.assertEqual(wizard.ended(), 0)
 
+    def choose_reader(self, wizard, language, reader):
+        """On the reader page: both virtual readers listed after the placeholder, Next off until one is chosen."""
+        combo = wizard.get("combo box", what="the reader list")
+        entries = kyvrig.wait_for(lambda: [n.name for n in combo.children[0].children] if combo.children else [],
+                                  30, "the reader list's entries")
+        self.assertEqual(entries[1:], list(pcsc_support.READERS))
+        self.assertFalse(wizard.button(NEXT[language]).enabled, "Next lit before a reader is chosen")
+        support.a11y.click(combo)
+        item = wizard.get("list item", reader, predicate=wizard.on_screen, what="the opened reader list")
+        support.a11y.click(item)
+        wizard.get("push button", NEXT[language], predicate=lambda n: n.enabled, what="Next after the choice")
+
+    def choose_option(self, wizard, index):
+        """Chooses the radio button of that index on the page (the first is chosen at start)."""
+        def radios(windows):
+            return [n for top in windows for n in wizard.shown(top) if n.role == "radio button"]
+        self.assertTrue(radios(wizard.windows())[0].checked, "the first choice is not the one at start")
+        if index:
+            support.a11y.click(radios(wizard.windows())[index])
+            wizard.wait(lambda w: radios(w)[index].checked, 20, "choice %d" % index)
+
+    def run_with_readers(self, language, with_printer, reader, station):
+        """One card in the station of that index, read in the reader of that name, to the results and the end."""
+        if self.no_stack:
+            self.skipTest(self.no_stack)
+        self.s.flag("card_inside", True)  # a card waits in the printer
+        self.assertTrue(self.machine.emulator_request({"op": "set_cards", "cards": [True]}).get("ok"))
+        wizard = self.s.start("WizSmartDuvoTest", language, with_printer, "KASWIZSMARTCARDTEST", env=self.pcsc.env)
+        if not with_printer:
+            self.s.choose_printer(wizard, language)
+            self.s.next(wizard, language)
+        self.s.check_page(wizard, language)  # introduction
+        self.s.next(wizard, language, 120)
+        self.s.check_page(wizard, language, html=False)  # reader
+        self.choose_reader(wizard, language, reader)
+        self.s.next(wizard, language)
+        self.s.check_page(wizard, language, html=False)  # station
+        self.choose_option(wizard, station)
+        self.s.next(wizard, language)
+        self.s.check_page(wizard, language, html=False)  # how many cards: one, the first choice
+        self.choose_option(wizard, 0)
+        self.s.next(wizard, language, 180)
+        self.s.check_page(wizard, language, html=False)  # results
+        fields = [n.text for top in wizard.windows() for n in wizard.shown(top) if n.role == "text"]
+        self.assertEqual(fields, ["1", "0"], "passed and failed cards")
+        # The printer moved the card into the station and the PC/SC service took it from there.
+        moves = [e for e in self.machine.journal_entries()[self.s.journal_start:]
+                 if e.get("kind") == "command" and e.get("text") in ("Sis", "Sic")]
+        self.assertEqual([(e.get("text"), e.get("note")) for e in moves],
+                         [("Sis" if station == 0 else "Sic", "card taken by the reader")])
+        self.assertIn(self.s.sent()[-1], ("Sce", "Se"), "the card not taken out")
+        self.s.next(wizard, language)
+        self.s.check_page(wizard, language)  # end
+        self.s.finish(wizard, language)
+
     def test_a_english_with_the_printer_given(self):
         self.run_without_reader("en", True)
 
     def test_b_arabic_on_the_printer_selection_page(self):
         self.run_without_reader("ar", False)
+
+    def test_c_english_on_the_printer_selection_page_one_card_in_the_first_station(self):
+        self.run_with_readers("en", False, pcsc_support.READERS[0], 0)
+
+    def test_d_arabic_with_the_printer_given_one_card_in_the_second_station(self):
+        self.run_with_readers("ar", True, pcsc_support.READERS[1], 1)
 
 
 if __name__ == "__main__":

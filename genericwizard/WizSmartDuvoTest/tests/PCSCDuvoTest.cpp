@@ -8,7 +8,33 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
 namespace {
+
+// The local addresses ("0100007F:9C40", as the kernel lists them) of the TCP sockets listening on port.
+std::vector<std::string> ListenersOn(uint16_t port) {
+    std::vector<std::string> found;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line); // the column names
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state;
+            fields >> slot >> local >> remote >> state;
+            const size_t colon = local.rfind(':');
+            if (state == "0A" && colon != std::string::npos &&
+                std::stoul(local.substr(colon + 1), nullptr, 16) == port) {
+                found.push_back(local);
+            }
+        }
+    }
+    return found;
+}
 
 class WzPCSCDuvo : public ::testing::Test {
 protected:
@@ -43,6 +69,22 @@ TEST_F(WzPCSCDuvo, ReadersInOrderAndTheCardAnswers) {
     wizard::PCSCDuvo other;
     ASSERT_TRUE(other.Initialize());
     EXPECT_FALSE(other.Connect("Virtual PCD 00 01"));
+}
+
+TEST_F(WzPCSCDuvo, CardPortsListenedOnLoopbackOnly) {
+    PcscStack stack;
+    ASSERT_TRUE(stack.Start());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ListenersOn(stack.Port()).empty() || ListenersOn(stack.Port() + 1).empty()) {
+        ASSERT_LT(std::chrono::steady_clock::now(), until) << "vpcd does not listen on " << stack.Port();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (const uint16_t port : {stack.Port(), static_cast<uint16_t>(stack.Port() + 1)}) {
+        for (const std::string& local : ListenersOn(port)) {
+            const std::string address = local.substr(0, local.rfind(':'));
+            EXPECT_TRUE(address == "0100007F" || address == "00000000000000000000000001000000") << local;
+        }
+    }
 }
 
 TEST_F(WzPCSCDuvo, InitializeFailures) {

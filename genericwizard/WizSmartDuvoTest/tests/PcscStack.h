@@ -2,8 +2,10 @@
 // The PC/SC stack of one test: pcscd in the foreground with a reader.conf.d of its own, whose vpcd entry on a
 // free port P gives the readers "Virtual PCD 00 00" (cards connect to P) and "Virtual PCD 00 01" (P + 1). The
 // daemon runs in a private mount namespace with /run/pcscd bound to the test's folder, so its socket is the
-// test's own; PCSCLITE_CSOCK_NAME points this process (and its children) at it. Needs root and the pcscd and
-// vsmartcard-vpcd packages: SkipReason() says what is missing.
+// test's own; PCSCLITE_CSOCK_NAME points this process (and its children) at it. vpcd listens for its cards on
+// every interface: the daemon runs with the loopback shim (LoopbackBind.cpp) preloaded, so that P and P + 1 are
+// listened on at 127.0.0.1 only. Needs root and the pcscd and vsmartcard-vpcd packages: SkipReason() says what
+// is missing.
 #include "ChildProcess.h"
 #include "ScopedEnv.h"
 #include "TempMachineRoot.h"
@@ -25,6 +27,9 @@ public:
     static constexpr const char* kDaemon = "/usr/sbin/pcscd";
     static constexpr const char* kDriver = "/usr/lib/pcsc/drivers/serial/libifdvpcd.so";
 
+    // The shim beside the build's program folder (it ships with nothing, so it is not in bin/).
+    static std::string LoopbackShim() { return kyvtest::BinDir() + "/../test-support/kyvpcscloopback.so"; }
+
     // Why the stack cannot run here; empty when it can.
     static std::string SkipReason() {
         if (::geteuid() != 0) {
@@ -35,6 +40,9 @@ public:
         }
         if (::access(kDriver, R_OK) != 0) {
             return "the vpcd driver is not installed (package vsmartcard-vpcd)";
+        }
+        if (::access(LoopbackShim().c_str(), R_OK) != 0) {
+            return "the loopback shim " + LoopbackShim() + " is not built";
         }
         return std::string();
     }
@@ -64,7 +72,7 @@ public:
         daemon_ = std::make_unique<kyvtest::ChildProcess>(
             "/usr/bin/unshare",
             std::vector<std::string>{"unshare", "-m", "--propagation", "private", "/bin/sh", "-c", script},
-            std::map<std::string, std::string>{});
+            std::map<std::string, std::string>{{"LD_PRELOAD", LoopbackShim()}});
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (::access(socket_.c_str(), F_OK) != 0) {
             if (std::chrono::steady_clock::now() > until) {
@@ -88,7 +96,7 @@ public:
     uint16_t Port() const { return port_; }
 
 private:
-    // A free loopback port P with P + 1 free too (vpcd's two slots).
+    // A free loopback port P with P + 1 free too (vpcd's two slots, listened on at 127.0.0.1 through the shim).
     static uint16_t FreePortPair() {
         for (int attempt = 0; attempt < 50; ++attempt) {
             const uint16_t port = Bound(0);
@@ -102,7 +110,7 @@ private:
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address = {};
         address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         address.sin_port = htons(port);
         socklen_t length = sizeof(address);
         uint16_t got = 0;
