@@ -144,7 +144,8 @@ TEST_F(EmulatorControlChannel, AStalledPrinterTakesNothingUntilItGoesOn) {
         },
         5000))
         << state;
-    ASSERT_TRUE(job->Send("abcd</BINARY></DUVO></DOC><END>\x1bEcho;end\r"));
+    ASSERT_TRUE(job->Send("abcd</BINARY></DUVO></DOC><END>\x1b"
+                          "Echo;end\r"));
     EXPECT_EQ(ReplyText(Exchange("Echo;other")), "other");
     EXPECT_TRUE(job->NothingFor(200));
     auto jobs = [&] {
