@@ -1,5 +1,6 @@
 #include "PtyNode.h"
 
+#include "NodeLinks.h"
 #include "PrinterServer.h"
 #include "SocketIo.h"
 
@@ -18,44 +19,6 @@
 namespace kyvemu {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// Reads fd until its end, the deadline or the stop flag; false when it did not end in time.
-bool ReadToEnd(int fd, int stopFd, Clock::time_point deadline, std::string* bytes) {
-    char chunk[16 * 1024];
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        pollfd fds[2] = {{fd, POLLIN, 0}, {stopFd, POLLIN, 0}};
-        const int ready = ::poll(fds, 2, left > 0 ? static_cast<int>(left) : 0);
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        if (ready <= 0 || (fds[1].revents & POLLIN) != 0) {
-            return false;
-        }
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-            continue;
-        }
-        if (n <= 0) {
-            return n == 0;
-        }
-        bytes->append(chunk, static_cast<size_t>(n));
-    }
-}
-
-// The length of the first whole answer (text, zero, the frame's length in 2 bytes big-endian, frame), or 0
-// while it is not whole.
-size_t WholeAnswerLength(const std::string& answer) {
-    const size_t zero = answer.find('\0');
-    if (zero == std::string::npos || answer.size() < zero + 3) {
-        return 0;
-    }
-    const size_t length =
-        (static_cast<unsigned char>(answer[zero + 1]) << 8) | static_cast<unsigned char>(answer[zero + 2]);
-    return answer.size() >= zero + 3 + length ? zero + 3 + length : 0;
-}
 
 void CloseFd(int* fd) {
     if (*fd >= 0) {
@@ -204,23 +167,15 @@ void PtyNode::FromPrinter() {
     }
     answer_.append(chunk, static_cast<size_t>(n));
     size_t whole;
-    while ((whole = WholeAnswerLength(answer_)) != 0) {
+    while ((whole = nodelinks::WholeAnswerLength(answer_)) != 0) {
         ToReader(answer_.substr(0, whole));
         answer_.erase(0, whole);
     }
 }
 
 bool PtyNode::ToCommandLink(const std::string& bytes) {
-    if (commandFd_ < 0) {
-        int pair[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-            return false;
-        }
-        if (printer_.AdoptLink(pair[1]) == 0) {
-            ::close(pair[0]);
-            return false; // switched off, or too many links: the bytes are lost as on a dead device
-        }
-        commandFd_ = pair[0];
+    if (commandFd_ < 0 && (commandFd_ = nodelinks::OpenLink(printer_)) < 0) {
+        return false; // switched off, or too many links: the bytes are lost as on a dead device
     }
     if (!SocketIo::SendAll(commandFd_, bytes, stop_.Fd(), kStatusTimeoutMs)) {
         CloseCommandLink();
@@ -257,19 +212,7 @@ void PtyNode::ToReader(const std::string& bytes) {
 }
 
 std::string PtyNode::ReadStatus() {
-    std::string status;
-    int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-        return status;
-    }
-    if (printer_.AdoptLink(pair[1]) == 0) {
-        ::close(pair[0]);
-        return status;
-    }
-    ::shutdown(pair[0], SHUT_WR);
-    ReadToEnd(pair[0], stop_.Fd(), Clock::now() + std::chrono::milliseconds(kStatusTimeoutMs), &status);
-    ::close(pair[0]);
-    return status;
+    return nodelinks::ReadStatus(printer_, stop_.Fd(), kStatusTimeoutMs);
 }
 
 void PtyNode::CloseCommandLink() {

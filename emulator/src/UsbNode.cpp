@@ -1,5 +1,6 @@
 #include "UsbNode.h"
 
+#include "NodeLinks.h"
 #include "PrinterServer.h"
 #include "SocketIo.h"
 
@@ -21,40 +22,6 @@ using Clock = std::chrono::steady_clock;
 int Remaining(Clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
-}
-
-// Reads fd until its end, the deadline or the stop flag; false when the transfer did not end in time.
-bool ReadToEnd(int fd, int stopFd, Clock::time_point deadline, std::string* bytes) {
-    char chunk[64 * 1024];
-    for (;;) {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {stopFd, POLLIN, 0}};
-        const int ready = ::poll(fds, 2, Remaining(deadline));
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        if (ready <= 0 || (fds[1].revents & POLLIN) != 0) {
-            return false;
-        }
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-            continue;
-        }
-        if (n <= 0) {
-            return n == 0;
-        }
-        bytes->append(chunk, static_cast<size_t>(n));
-    }
-}
-
-// An answer is whole once its status frame is: text, zero, the frame's length (2 bytes, big-endian), frame.
-bool WholeAnswer(const std::string& answer) {
-    const size_t zero = answer.find('\0');
-    if (zero == std::string::npos || answer.size() < zero + 3) {
-        return false;
-    }
-    const size_t length =
-        (static_cast<unsigned char>(answer[zero + 1]) << 8) | static_cast<unsigned char>(answer[zero + 2]);
-    return answer.size() >= zero + 3 + length;
 }
 
 } // namespace
@@ -138,7 +105,7 @@ void UsbNode::Loop() {
 void UsbNode::Transfer(int client) {
     std::string written;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kTransferTimeoutMs);
-    if (!ReadToEnd(client, stop_.Fd(), deadline, &written)) {
+    if (!nodelinks::ReadToEnd(client, stop_.Fd(), deadline, &written)) {
         return;
     }
     if (!written.empty()) {
@@ -157,16 +124,8 @@ void UsbNode::Transfer(int client) {
 }
 
 bool UsbNode::ToCommandLink(const std::string& bytes) {
-    if (commandFd_ < 0) {
-        int pair[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-            return false;
-        }
-        if (printer_.AdoptLink(pair[1]) == 0) {
-            ::close(pair[0]);
-            return false;
-        }
-        commandFd_ = pair[0];
+    if (commandFd_ < 0 && (commandFd_ = nodelinks::OpenLink(printer_)) < 0) {
+        return false;
     }
     if (!SocketIo::SendAll(commandFd_, bytes, stop_.Fd(), kTransferTimeoutMs)) {
         CloseCommandLink();
@@ -184,7 +143,7 @@ std::string UsbNode::TakeAnswer(int client) {
     }
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kTransferTimeoutMs);
     char chunk[64 * 1024];
-    while (!WholeAnswer(answer)) {
+    while (nodelinks::WholeAnswerLength(answer) == 0) {
         // Until the first byte: as long as a command awaits its answer and the reader is there; then until
         // the answer is whole or pauses (an answer without status frame).
         const int wait = !answer.empty() ? kAnswerIdleMs : (awaitingAnswer_ ? Remaining(deadline) : 0);
@@ -216,19 +175,7 @@ std::string UsbNode::TakeAnswer(int client) {
 }
 
 std::string UsbNode::ReadStatus() {
-    std::string status;
-    int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-        return status;
-    }
-    if (printer_.AdoptLink(pair[1]) == 0) {
-        ::close(pair[0]);
-        return status;
-    }
-    ::shutdown(pair[0], SHUT_WR);
-    ReadToEnd(pair[0], stop_.Fd(), Clock::now() + std::chrono::milliseconds(kTransferTimeoutMs), &status);
-    ::close(pair[0]);
-    return status;
+    return nodelinks::ReadStatus(printer_, stop_.Fd(), kTransferTimeoutMs);
 }
 
 void UsbNode::CloseCommandLink() {

@@ -55,6 +55,22 @@ def tear_down(cls):
     cls.desktop.close()
 
 
+class WizardMachineTestCase(unittest.TestCase):
+    """A test class of one wizard: its desktop and machine (the virtual printer, supervised by the centre when
+    `supervised`, with the emulator's `profile`), made once for its tests."""
+
+    supervised = True
+    profile = None
+
+    @classmethod
+    def setUpClass(cls):
+        set_up(cls, supervised=cls.supervised, profile=cls.profile)
+
+    @classmethod
+    def tearDownClass(cls):
+        tear_down(cls)
+
+
 class WizardSteps:
     """What a person does in a wizard and what every run checks on each of its pages, for one test."""
 
@@ -181,17 +197,9 @@ class WizardSteps:
                 if e.get("kind") == "command" and e.get("text") in self.wizard_commands]
 
 
-class CleaningWizard(unittest.TestCase):
+class CleaningWizard(WizardMachineTestCase):
     """WizClean: the forced entries, the printer's readiness, the cleaning card of the firmware, the error
     acknowledgement and the counters' refresh through the centre."""
-
-    @classmethod
-    def setUpClass(cls):
-        set_up(cls, supervised=True)
-
-    @classmethod
-    def tearDownClass(cls):
-        tear_down(cls)
 
     def setUp(self):
         self.s = WizardSteps(self, 5)
@@ -254,17 +262,11 @@ class CleaningWizard(unittest.TestCase):
         self.s.finish(wizard, language)
 
 
-class LaminatorCleaningWizard(unittest.TestCase):
+class LaminatorCleaningWizard(WizardMachineTestCase):
     """WizLamClean on a printer with its laminators: the film taken out when the wizard asks, the laminator's
     cleaning card."""
 
-    @classmethod
-    def setUpClass(cls):
-        set_up(cls, supervised=True, profile="laminators.json")
-
-    @classmethod
-    def tearDownClass(cls):
-        tear_down(cls)
+    profile = "laminators.json"
 
     def setUp(self):
         self.s = WizardSteps(self, 4)
@@ -295,16 +297,10 @@ class LaminatorCleaningWizard(unittest.TestCase):
         self.run_cleaning("ar", False)
 
 
-class LogWizard(unittest.TestCase):
+class LogWizard(WizardMachineTestCase):
     """WizLogs: the debug-log switches of its list written as the user chose, in the machine's registry."""
 
-    @classmethod
-    def setUpClass(cls):
-        set_up(cls)
-
-    @classmethod
-    def tearDownClass(cls):
-        tear_down(cls)
+    supervised = False
 
     def setUp(self):
         self.s = WizardSteps(self, 4)  # never with the printer-selection page
@@ -350,16 +346,8 @@ class LogWizard(unittest.TestCase):
         self.assertEqual({k: v and int(v.split()[-1], 0) for k, v in found.items()}, dict.fromkeys(self.LEVELS, 0))
 
 
-class LcdCalibrationWizard(unittest.TestCase):
+class LcdCalibrationWizard(WizardMachineTestCase):
     """WizLcdCalib on a printer with its LCD panel."""
-
-    @classmethod
-    def setUpClass(cls):
-        set_up(cls, supervised=True)
-
-    @classmethod
-    def tearDownClass(cls):
-        tear_down(cls)
 
     def setUp(self):
         self.s = WizardSteps(self, 3)
@@ -392,16 +380,8 @@ class LcdCalibrationWizard(unittest.TestCase):
         self.assertEqual(self.s.sent(), [])
 
 
-class FlipOverWizard(unittest.TestCase):
+class FlipOverWizard(WizardMachineTestCase):
     """WizFlipper: the module not yet reported, the cover opened and the ribbon out, then the module reported."""
-
-    @classmethod
-    def setUpClass(cls):
-        set_up(cls, supervised=True)
-
-    @classmethod
-    def tearDownClass(cls):
-        tear_down(cls)
 
     def setUp(self):
         self.s = WizardSteps(self, 7)
@@ -445,16 +425,8 @@ class FlipOverWizard(unittest.TestCase):
         self.run_activation("ar", False)
 
 
-class MagneticWizard(unittest.TestCase):
+class MagneticWizard(WizardMachineTestCase):
     """WizMagnetic: five information pages, the encoder's test sequence, the closing page."""
-
-    @classmethod
-    def setUpClass(cls):
-        set_up(cls, supervised=True)
-
-    @classmethod
-    def tearDownClass(cls):
-        tear_down(cls)
 
     def setUp(self):
         self.s = WizardSteps(self, 7)
