@@ -22,6 +22,30 @@
 <context>
     <name>updatestation::UpdateWidget</name>
     <message>
+        <source>Checking</source>
+        <translation>正在检查</translation>
+    </message>
+    <message>
+        <source>Offline</source>
+        <translation>离线</translation>
+    </message>
+    <message>
+        <source>Up to date</source>
+        <translation>已是最新</translation>
+    </message>
+    <message>
+        <source>Update available</source>
+        <translation>有可用更新</translation>
+    </message>
+    <message>
+        <source>Updating</source>
+        <translation>正在更新</translation>
+    </message>
+    <message>
+        <source>Update failed</source>
+        <translation>更新失败</translation>
+    </message>
+    <message>
         <source>Next</source>
         <translation type="unfinished"></translation>
     </message>
@@ -32,6 +56,10 @@
 </context>
 <context>
     <name>updatestation::InstallWidget</name>
+    <message>
+        <source>The installer could not be started.</source>
+        <translation>无法启动安装程序。</translation>
+    </message>
     <message>
         <source>Install procedure completion in progress.</source>
         <translation type="unfinished"></translation>

@@ -22,6 +22,30 @@
 <context>
     <name>updatestation::UpdateWidget</name>
     <message>
+        <source>Checking</source>
+        <translation>Comprobando</translation>
+    </message>
+    <message>
+        <source>Offline</source>
+        <translation>Sin conexión</translation>
+    </message>
+    <message>
+        <source>Up to date</source>
+        <translation>Actualizada</translation>
+    </message>
+    <message>
+        <source>Update available</source>
+        <translation>Actualización disponible</translation>
+    </message>
+    <message>
+        <source>Updating</source>
+        <translation>Actualizando</translation>
+    </message>
+    <message>
+        <source>Update failed</source>
+        <translation>Error de actualización</translation>
+    </message>
+    <message>
         <source>Next</source>
         <translation type="unfinished"></translation>
     </message>
@@ -32,6 +56,10 @@
 </context>
 <context>
     <name>updatestation::InstallWidget</name>
+    <message>
+        <source>The installer could not be started.</source>
+        <translation>No se pudo iniciar el instalador.</translation>
+    </message>
     <message>
         <source>Install procedure completion in progress.</source>
         <translation type="unfinished"></translation>

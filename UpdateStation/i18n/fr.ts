@@ -22,6 +22,30 @@
 <context>
     <name>updatestation::UpdateWidget</name>
     <message>
+        <source>Checking</source>
+        <translation>Vérification</translation>
+    </message>
+    <message>
+        <source>Offline</source>
+        <translation>Hors ligne</translation>
+    </message>
+    <message>
+        <source>Up to date</source>
+        <translation>À jour</translation>
+    </message>
+    <message>
+        <source>Update available</source>
+        <translation>Mise à jour disponible</translation>
+    </message>
+    <message>
+        <source>Updating</source>
+        <translation>Mise à jour en cours</translation>
+    </message>
+    <message>
+        <source>Update failed</source>
+        <translation>Échec de la mise à jour</translation>
+    </message>
+    <message>
         <source>Next</source>
         <translation>Suivant</translation>
     </message>
@@ -32,6 +56,10 @@
 </context>
 <context>
     <name>updatestation::InstallWidget</name>
+    <message>
+        <source>The installer could not be started.</source>
+        <translation>Le programme d'installation n'a pas pu être lancé.</translation>
+    </message>
     <message>
         <source>Install procedure completion in progress.</source>
         <translation>Fin de la procédure d'installation en cours.</translation>

@@ -22,6 +22,30 @@
 <context>
     <name>updatestation::UpdateWidget</name>
     <message>
+        <source>Checking</source>
+        <translation>A verificar</translation>
+    </message>
+    <message>
+        <source>Offline</source>
+        <translation>Offline</translation>
+    </message>
+    <message>
+        <source>Up to date</source>
+        <translation>Atualizada</translation>
+    </message>
+    <message>
+        <source>Update available</source>
+        <translation>Atualização disponível</translation>
+    </message>
+    <message>
+        <source>Updating</source>
+        <translation>A atualizar</translation>
+    </message>
+    <message>
+        <source>Update failed</source>
+        <translation>Falha na atualização</translation>
+    </message>
+    <message>
         <source>Next</source>
         <translation type="unfinished"></translation>
     </message>
@@ -32,6 +56,10 @@
 </context>
 <context>
     <name>updatestation::InstallWidget</name>
+    <message>
+        <source>The installer could not be started.</source>
+        <translation>Não foi possível iniciar o instalador.</translation>
+    </message>
     <message>
         <source>Install procedure completion in progress.</source>
         <translation type="unfinished"></translation>
