@@ -206,16 +206,25 @@ TEST(TarnSvcProcessTest, RequestLogRecordsRequestAndAnswer) {
     TcpRpcClient tcp;
     ASSERT_TRUE(tcp.Connect(service.Port(), kStartTimeoutMs));
     EXPECT_EQ(kEchoHiAnswer, tcp.Call(kEchoHi));
+    // The pipe sessions log theirs the same way.
+    const std::string pipeRequest = Request("ECHO.Echo", R"({"data":"by pipe"})", "p");
+    const std::string pipeAnswer = R"({"jsonrpc":"2.0","result":"by pipe","id":"p"})";
+    PipeRpcClient pipe;
+    ASSERT_TRUE(pipe.Open(service.PipeName(), kStartTimeoutMs));
+    EXPECT_EQ(pipeAnswer, pipe.Call(pipeRequest));
     EXPECT_EQ(0, service.Stop());
     std::ifstream file(root.Path() + "/log/tarn/request.log");
     std::stringstream text;
     text << file.rdbuf();
     const std::string log = text.str();
-    const size_t request = log.find(std::string(">Request>") + kEchoHi);
-    const size_t answer = log.find(std::string(">Answer>") + kEchoHiAnswer);
-    EXPECT_NE(std::string::npos, request) << log;
-    EXPECT_NE(std::string::npos, answer) << log;
-    EXPECT_LT(request, answer);
+    const std::pair<std::string, std::string> exchanges[] = {{kEchoHi, kEchoHiAnswer}, {pipeRequest, pipeAnswer}};
+    for (const auto& exchange : exchanges) {
+        const size_t request = log.find(">Request>" + exchange.first);
+        const size_t answer = log.find(">Answer>" + exchange.second);
+        EXPECT_NE(std::string::npos, request) << log;
+        EXPECT_NE(std::string::npos, answer) << log;
+        EXPECT_LT(request, answer);
+    }
 }
 
 TEST(TarnSvcProcessTest, RegistersRunsAndStopsAsAService) {
