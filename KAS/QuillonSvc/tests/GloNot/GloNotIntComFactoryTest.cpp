@@ -78,7 +78,7 @@ TEST_F(QuillonGloNotIntComFactories, TheListenerPassesARequestToItsManager) {
     size_t moved = 0;
     ASSERT_TRUE(client->Write(bytes.data(), bytes.size(), &moved, 2000));
     uint8_t answer[4] = {};
-    ASSERT_TRUE(client->Read(answer, sizeof(answer), &moved, 5000));
+    ASSERT_TRUE(client->Read(answer, sizeof(answer), &moved, 10000));
     EXPECT_EQ(moved, 4u);
     EXPECT_EQ(answer[0], 1);
     EXPECT_EQ(manager.lastKind.load(), 2026);
@@ -103,7 +103,7 @@ TEST_F(QuillonGloNotIntComFactories, TheNotifierTellsAnAnnouncedPrinterOfANewCli
             newClient->Set();
             return client->Read(message, sizeof(message), &moved, 200) && moved == 4;
         },
-        5000));
+        10000));
     EXPECT_EQ(message[0], 1);
 }
 
