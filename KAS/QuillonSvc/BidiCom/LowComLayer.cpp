@@ -4,7 +4,6 @@
 #include "Logger/LogLevel.h"
 #include "Printer/PrinterInstance.h"
 
-#include "platform/WinError.h"
 #include "printerstatus/RawStatus.h"
 #include "printerstatus/StatusBuffer.h"
 
@@ -155,13 +154,9 @@ int32_t LowComLayer::ReadStatus(ComRequest* request, PrinterStatus* status, int3
             logger_->Log(u"[%s] [LowComLayer] [fail to read status] {%s}", kLevelDebug,
                          u"quillon::LowComLayer::ReadStatus");
         }
-        // A status read that timed out or was stopped used a channel of its own (TCP) or has already dropped
-        // the connection (USB): the link is not out of step and stays. Closing it would make the caller wait
-        // once more, for a printer that says nothing, until its side of the link is finished.
-        const uint32_t error = GetTombleLastError();
-        if (error != platform::kErrorTimeout && error != platform::kErrorOperationAborted) {
-            Close(request);
-        }
+        // Like every failed call, a failed status read closes the link; the next Open (or status read)
+        // connects again.
+        Close(request);
         return 0;
     }
     status->Parse(statusBuffer.data(), statusLength);

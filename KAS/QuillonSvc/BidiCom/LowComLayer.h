@@ -41,8 +41,7 @@ public:
                            PrinterStatus* status) override;
     // Opens the link if needed (after closing it when reopen is set) and reads a status, waiting at most
     // kStatusReadTimeoutMs whatever the layer's time-out. force and retry are ignored. A "Time out" status
-    // counts as failure. A status read that timed out or was stopped leaves the link open (it is in step);
-    // other failures close it.
+    // counts as failure. Every failure closes the link; the next Open or status read connects again.
     int32_t ReadStatus(ComRequest* request, PrinterStatus* status, int32_t reopen, int32_t force,
                        int32_t retry) override;
     void SetTimeout(uint32_t timeoutMs) override;

@@ -1,6 +1,7 @@
 #pragma once
-#include "PipeListener/IComFlowSupervisor.h"
+#include "GloNot/IGloNotIntComListener.h"
 #include "Logger/ILogger.h"
+#include "PipeListener/IComFlowSupervisor.h"
 #include "Notification/IGloNotExtComManager.h"
 #include "PipeListener/PipeServerShell.h"
 
@@ -13,14 +14,14 @@ namespace quillon {
 // already listens, so the pipe never vanishes between two requests (a sender that finds it absent pauses
 // 500 ms); the notification manager serialises the records themselves.
 // Each live instance is recorded with its flow once the client is known (null before).
-class GloNotIntComListener : public PipeServerShell<IComFlowSupervisor*> {
+class GloNotIntComListener : public IGloNotIntComListener, public PipeServerShell<IComFlowSupervisor*> {
 public:
     // build makes each client's flow (flow 3).
     GloNotIntComListener(ILogger* logger, const std::u16string& pipeName, ComFlowBuilder build);
     ~GloNotIntComListener() override;
 
     // Starts the first instance; 1 on success. The manager must outlive this object.
-    int Initialize(IGloNotExtComManager* manager);
+    int Initialize(IGloNotExtComManager* manager) override;
 
     void OnClientDisconnected(IPipeListener* listener) override;
     void OnClientTypeReceived(IPipeListener* listener) override;

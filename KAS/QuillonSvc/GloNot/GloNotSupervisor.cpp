@@ -1,5 +1,7 @@
 #include "GloNot/GloNotSupervisor.h"
 
+#include "GloNot/FactoryGloNotIntComListener.h"
+#include "GloNot/FactoryGloNotIntComNotifier.h"
 #include "GloNot/GloNotPipeNames.h"
 #include "Logger/LogLevel.h"
 #include "Notification/FactoryGloNotExtComManager.h"
@@ -41,11 +43,8 @@ bool GloNotSupervisor::Initialize() {
     const std::u16string listenerName = std::u16string(kGloNotIntComListenerPipePrefix) + uniqueId;
     const std::u16string notificationName = std::u16string(kNotificationPipePrefix) + uniqueId;
     manager_ = FactoryGloNotExtComManager::Build(logger_, notificationName, params_);
-    try {
-        notifier_ = std::make_unique<GloNotIntComNotifier>(logger_, notifierName, params_);
-        listener_ = std::make_unique<GloNotIntComListener>(logger_, listenerName, build_);
-    } catch (const std::exception&) {
-    }
+    notifier_ = FactoryGloNotIntComNotifier::Build(logger_, notifierName, params_);
+    listener_ = FactoryGloNotIntComListener::Build(logger_, listenerName, build_);
     if (manager_ && notifier_ && listener_ && manager_->Initialize() == 1 && notifier_->Initialize() == 1 &&
         listener_->Initialize(manager_.get()) == 1) {
         initialized_ = 1;

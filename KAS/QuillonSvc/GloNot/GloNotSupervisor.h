@@ -1,10 +1,11 @@
 #pragma once
 #include "AppParam/IAppParamManager.h"
-#include "GloNot/GloNotIntComListener.h"
-#include "GloNot/GloNotIntComNotifier.h"
+#include "GloNot/IGloNotIntComListener.h"
+#include "GloNot/IGloNotIntComNotifier.h"
 #include "GloNot/IGloNotSupervisor.h"
 #include "Logger/ILogger.h"
 #include "Notification/IGloNotExtComManager.h"
+#include "PipeListener/IComFlowSupervisor.h"
 
 #include <memory>
 
@@ -26,8 +27,8 @@ private:
     IAppParamManager* params_;
     ComFlowBuilder build_;
     std::unique_ptr<IGloNotExtComManager> manager_;
-    std::unique_ptr<GloNotIntComListener> listener_;
-    std::unique_ptr<GloNotIntComNotifier> notifier_;
+    std::unique_ptr<IGloNotIntComListener> listener_;
+    std::unique_ptr<IGloNotIntComNotifier> notifier_;
 };
 
 } // namespace quillon

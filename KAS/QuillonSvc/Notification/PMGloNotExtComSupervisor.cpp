@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace quillon {
 
@@ -18,6 +19,22 @@ namespace {
 int32_t ClientTag(const NotificationClientEntry* client) {
     return static_cast<int32_t>(reinterpret_cast<uintptr_t>(client->listener) & 0xFFFFFFFFu);
 }
+
+// The fields of action 2 after its printer name, in record order, with their log names.
+constexpr const char16_t* kAction2ValueLines[12] = {
+    u"[%s] [PMGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [eventID          = %d] {%s}",
+    u"[%s] [PMGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [buttonID1        = %d] {%s}",
+    u"[%s] [PMGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [buttonID2        = %d] {%s}",
+    u"[%s] [PMGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [buttonID3        = %d] {%s}",
+    u"[%s] [PMGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [applicationID1   = %d] {%s}",
+    u"[%s] [PMGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [applicationID2   = %d] {%s}",
+    u"[%s] [PMGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [applicationID3   = %d] {%s}",
+    u"[%s] [PMGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [applicationID4   = %d] {%s}",
+    u"[%s] [PMGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [appCloseWnd1     = %d] {%s}",
+    u"[%s] [PMGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [appCloseWnd2     = %d] {%s}",
+    u"[%s] [PMGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [appCloseWnd3     = %d] {%s}",
+    u"[%s] [PMGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [printerDrvTypeID = %d] {%s}",
+};
 } // namespace
 
 PMGloNotExtComSupervisor::PMGloNotExtComSupervisor(NotificationClientEntry* client, ILogger* logger,
@@ -51,10 +68,17 @@ int PMGloNotExtComSupervisor::SendNotification(const std::vector<uint8_t>& recor
     }
     PMLastSentCache& cache = *client_->cache;
     const int32_t tag = ClientTag(client_);
-    if (logger_ != nullptr) {
+    // Only a record that is going to be written is logged: first the client, then its fields.
+    auto logClient = [&] {
         logger_->Log(u"[%s] [PMGloNotExtComSupervisor] [SendNotification] [Client 0x%x] {%s}", kLevelDebug, tag,
                      kPmSend);
-    }
+    };
+    auto logNumber = [&](const char16_t* format, int32_t value) {
+        logger_->Log(format, kLevelDebug, tag, value, kPmSend);
+    };
+    auto logText = [&](const char16_t* format, const std::u16string& value) {
+        logger_->Log(format, kLevelDebug, tag, value, kPmSend);
+    };
     switch (fields.actionId) {
     case 1: {
         if (cache.record1Valid && cache.action1 == fields.actionId && cache.criticityLevel == fields.criticityLevel &&
@@ -62,11 +86,17 @@ int PMGloNotExtComSupervisor::SendNotification(const std::vector<uint8_t>& recor
             return 0;
         }
         if (logger_ != nullptr) {
-            logger_->Log(
-                u"[%s] [PMGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [actionId       = %d] "
-                u"[criticityLevel = %d] [messageID      = %d] [printerID      = %s] [printerName    = %s] {%s}",
-                kLevelDebug, tag, fields.actionId, fields.criticityLevel, fields.messageID, fields.printerID,
-                fields.printerName, kPmSend);
+            logClient();
+            logNumber(u"[%s] [PMGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [actionId       = %d] {%s}",
+                      fields.actionId);
+            logNumber(u"[%s] [PMGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [criticityLevel = %d] {%s}",
+                      fields.criticityLevel);
+            logNumber(u"[%s] [PMGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [messageID      = %d] {%s}",
+                      fields.messageID);
+            logText(u"[%s] [PMGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [printerID      = %s] {%s}",
+                    fields.printerID);
+            logText(u"[%s] [PMGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [printerName    = %s] {%s}",
+                    fields.printerName);
         }
         if (WriteAndAcknowledge(record) != 1) {
             return 0;
@@ -88,11 +118,16 @@ int PMGloNotExtComSupervisor::SendNotification(const std::vector<uint8_t>& recor
             return 0;
         }
         if (logger_ != nullptr) {
-            logger_->Log(
-                u"[%s] [PMGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [actionId         = %d] "
-                u"[printerName      = %s] [eventID          = %d] [printerDrvTypeID = %d] [printerID        = %s] {%s}",
-                kLevelDebug, tag, fields.actionId, fields.printerName, fields.values[0], fields.values[11],
-                fields.printerID, kPmSend);
+            logClient();
+            logNumber(u"[%s] [PMGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [actionId         = %d] {%s}",
+                      fields.actionId);
+            logText(u"[%s] [PMGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [printerName      = %s] {%s}",
+                    fields.printerName);
+            for (size_t i = 0; i < 12; ++i) {
+                logNumber(kAction2ValueLines[i], fields.values[i]);
+            }
+            logText(u"[%s] [PMGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [printerID        = %s] {%s}",
+                    fields.printerID);
         }
         if (WriteAndAcknowledge(record) != 1) {
             return 0;
@@ -110,9 +145,11 @@ int PMGloNotExtComSupervisor::SendNotification(const std::vector<uint8_t>& recor
             return 0;
         }
         if (logger_ != nullptr) {
-            logger_->Log(u"[%s] [PMGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [actionId  = %d] "
-                         u"[printerID = %s] {%s}",
-                         kLevelDebug, tag, fields.actionId, fields.printerID, kPmSend);
+            logClient();
+            logNumber(u"[%s] [PMGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [actionId  = %d] {%s}",
+                      fields.actionId);
+            logText(u"[%s] [PMGloNotExtComSupervisor] [SendNotification] [Client 0x%x] [printerID = %s] {%s}",
+                    fields.printerID);
         }
         if (WriteAndAcknowledge(record) != 1) {
             return 0;
@@ -126,6 +163,7 @@ int PMGloNotExtComSupervisor::SendNotification(const std::vector<uint8_t>& recor
     }
     case 4:
         if (logger_ != nullptr) {
+            logClient();
             logger_->Log(u"[%s] [PMGloNotExtComSupervisor] [SendNotification] [actionId = %d] {%s}", kLevelDebug,
                          fields.actionId, kPmSend);
         }

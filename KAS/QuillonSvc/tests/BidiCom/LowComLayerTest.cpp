@@ -150,7 +150,8 @@ TEST_F(QuillonLowComLayer, AFailedWriteClosesTheLinkUntilTheNextOpen) {
 }
 
 // A printer that stops answering: each call ends within its time-out plus 10 %, the status read within
-// 1000 ms whatever the layer's time-out, and the time-outs show in the record.
+// 1000 ms whatever the layer's time-out, and the time-outs show in the record. Each time-out closes the link;
+// the link opened again carries the next command and its own reply, not the late answer of the earlier call.
 TEST_F(QuillonLowComLayer, ASilentPrinterEndsEveryCallWithinItsTimeOut) {
     LowComLayer link(instance_.get(), &logger_);
     ComRequest request;
@@ -166,9 +167,10 @@ TEST_F(QuillonLowComLayer, ASilentPrinterEndsEveryCallWithinItsTimeOut) {
     EXPECT_EQ(status.noStatus, 1u);
     EXPECT_EQ(status.valid, 0u);
     EXPECT_EQ(link.GetTimeout(), quillon::kLinkDefaultTimeoutMs); // left as it was
-    EXPECT_TRUE(link.IsOpen());                                   // the link itself is in step
+    EXPECT_FALSE(link.IsOpen());
     EXPECT_TRUE(logger_.Contains("[LowComLayer] [fail to read status]"));
 
+    ASSERT_EQ(link.Open(&request), 1);
     link.SetTimeout(500);
     const uint8_t command[] = {0x1B, 'R', 's', 'i', 'd', 0x0D};
     ASSERT_NE(link.Write(&request, command, sizeof(command)), 0);
@@ -181,6 +183,16 @@ TEST_F(QuillonLowComLayer, ASilentPrinterEndsEveryCallWithinItsTimeOut) {
     EXPECT_GE(elapsed, 450);
     EXPECT_EQ(status.noStatus, 1u); // answered nothing in time, rather than a broken link
     EXPECT_FALSE(link.IsOpen());
+
+    // The printer is still slow, but the caller waits long enough now.
+    link.SetTimeout(quillon::kLinkDefaultTimeoutMs);
+    ASSERT_EQ(link.Open(&request), 1);
+    std::string answer;
+    ASSERT_NE(Exchange(link, request, "Psid;9", &answer, &status), 0);
+    EXPECT_EQ(answer, "OK");
+    EXPECT_EQ(status.valid, 1u);
+    EXPECT_EQ(status.session, 9);
+    EXPECT_TRUE(link.IsOpen());
 }
 
 TEST_F(QuillonLowComLayer, AStopEventEndsABlockedReadAtOnce) {

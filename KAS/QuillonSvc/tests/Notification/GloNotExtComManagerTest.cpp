@@ -168,6 +168,55 @@ TEST_F(QuillonNotificationPipe, AKind2026ClientStaysAttachedToOnePrinterUntilIts
     EXPECT_EQ(Deliver(client.get(), ping, 0), std::make_pair(0, size_t{4}));
 }
 
+// The sender's lines of one button message: the client, then one line per field in record order; a record that
+// is withheld logs nothing.
+TEST_F(QuillonNotificationPipe, AButtonMessageIsLoggedOneFieldPerLine) {
+    auto client = Connect(2026);
+    ASSERT_TRUE(client);
+    quillon::PMNotification ping;
+    ping.actionId = 4;
+    ASSERT_TRUE(WaitUntil([&]() { return Deliver(client.get(), ping).first == 1; }, 3000));
+
+    quillon::PMNotification record = Buttons(u"P-7", 101);
+    for (int i = 1; i < 12; ++i) {
+        record.values[i] = 101 + i;
+    }
+    const auto senderLines = [&]() {
+        const std::string frame = "[PMGloNotExtComSupervisor] [SendNotification] ";
+        std::vector<std::string> lines;
+        for (const std::string& message : logger_.Messages()) {
+            const size_t at = message.find(frame);
+            if (at != std::string::npos) {
+                lines.push_back(message.substr(at + frame.size()));
+            }
+        }
+        return lines;
+    };
+    const size_t before = senderLines().size();
+    ASSERT_EQ(Deliver(client.get(), record).first, 1);
+    std::vector<std::string> lines = senderLines();
+    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(before));
+
+    const char* const fields[] = {
+        "[actionId         = 2]",   "[printerName      = Printer P-7]", "[eventID          = 101]",
+        "[buttonID1        = 102]", "[buttonID2        = 103]",         "[buttonID3        = 104]",
+        "[applicationID1   = 105]", "[applicationID2   = 106]",         "[applicationID3   = 107]",
+        "[applicationID4   = 108]", "[appCloseWnd1     = 109]",         "[appCloseWnd2     = 110]",
+        "[appCloseWnd3     = 111]", "[printerDrvTypeID = 112]",         "[printerID        = P-7]"};
+    ASSERT_EQ(lines.size(), 1 + sizeof(fields) / sizeof(fields[0]));
+    const size_t tagEnd = lines[0].find("] ");
+    ASSERT_EQ(lines[0].rfind("[Client 0x", 0), 0u) << lines[0];
+    const std::string clientTag = lines[0].substr(0, tagEnd + 2);
+    const std::string method = "{quillon::PMGloNotExtComSupervisor::SendNotification}";
+    EXPECT_EQ(lines[0], clientTag + method);
+    for (size_t i = 0; i < sizeof(fields) / sizeof(fields[0]); ++i) {
+        EXPECT_EQ(lines[i + 1], clientTag + fields[i] + " " + method);
+    }
+
+    EXPECT_EQ(Deliver(client.get(), record).first, 0); // the same record again is withheld, silently
+    EXPECT_EQ(senderLines().size(), before + lines.size());
+}
+
 TEST_F(QuillonNotificationPipe, AClientOfAnUnknownKindIsDroppedWithoutSignalling) {
     newClient_->Reset();
     auto client = Connect(7);
