@@ -120,8 +120,20 @@ def windows(app):
 def wait_tree(app, predicate, timeout, what):
     """Reads the application's windows until predicate(windows) holds; returns the windows read last."""
     deadline = time.monotonic() + timeout
+    unreadable_since = None
     while True:
-        tops = windows(app)
+        try:
+            tops = windows(app)
+        except Exception:
+            # An object went while the tree was read (a window closing): read again. A tree that stays
+            # unreadable is gone with its program.
+            now = time.monotonic()
+            unreadable_since = unreadable_since or now
+            if now - unreadable_since > 3.0:
+                raise
+            time.sleep(0.1)
+            continue
+        unreadable_since = None
         if predicate(tops):
             return tops
         if time.monotonic() > deadline:

@@ -164,8 +164,9 @@ TEST(TarnPipeServerTest, ClientsThatLeaveEarlyDoNotHoldTheServer) {
         ASSERT_TRUE(impatient.Open(name, 5000)) << i;
         ASSERT_TRUE(impatient.Send(kEchoHi));
     }
-    // Their instances and sessions are disposed of: no thread or descriptor stays behind.
-    EXPECT_TRUE(WaitUntil(settled(threads, descriptors), 10000))
+    // Their instances and sessions are disposed of: no thread or descriptor stays behind. A session whose client
+    // was gone before its instance took it may wait out its read time-out (9.9 s) first.
+    EXPECT_TRUE(WaitUntil(settled(threads, descriptors), 30000))
         << ThreadCount() << " threads (" << threads << " before), " << OpenDescriptors() << " descriptors ("
         << descriptors << " before)";
     PipeRpcClient client;
