@@ -7,6 +7,7 @@
 #include "platform/PipeClient.h"
 #include "platform/Registry.h"
 #include "platform/WinError.h"
+#include "tests/FixedAppParams.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +19,6 @@ namespace {
 
 const char kKey[] = "Software\\Kyvern Duvo Printer\\KyvQLS\\ChkSwUpd";
 const char kSetup[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kyvern Ardent Suite_is1";
-
-class FixedParams : public quillon::IAppParamManager {
-public:
-    explicit FixedParams(AppParam param) : param_(std::move(param)) {}
-    bool Initialize(const utility::DataMapW&) override { return true; }
-    AppParam GetAppParam() const override { return param_; }
-
-private:
-    AppParam param_;
-};
 
 int64_t Dword(const char* name) {
     uint32_t value = 0;
@@ -61,7 +52,7 @@ protected:
 
 TEST_F(ChkSwUpdSupervisorTest, SwitchedOffRemovesTheStatusKey) {
     ASSERT_EQ(reg::SetDword(reg::Root::LocalMachine, kKey, "chkStatus", 1), platform::kErrorSuccess);
-    FixedParams params(Param(0, 1));
+    quillontest::FixedAppParams params(Param(0, 1));
     ChkSwUpdSupervisor supervisor(&logger_, &params, &quillon::FactoryComFlowSupervisor::Build);
     EXPECT_TRUE(supervisor.Initialize());
     EXPECT_EQ(reg::KeyExists(reg::Root::LocalMachine, kKey), platform::kErrorFileNotFound);
@@ -73,7 +64,7 @@ TEST_F(ChkSwUpdSupervisorTest, SwitchedOffRemovesTheStatusKey) {
 
 TEST_F(ChkSwUpdSupervisorTest, DefaultStateStartsTheCheckOnFirstStart) {
     ASSERT_EQ(reg::SetString(reg::Root::LocalMachine, kSetup, "DisplayVersion", "2.1.0.0"), platform::kErrorSuccess);
-    FixedParams params(Param(1, 1));
+    quillontest::FixedAppParams params(Param(1, 1));
     {
         ChkSwUpdSupervisor supervisor(&logger_, &params, &quillon::FactoryComFlowSupervisor::Build);
         ASSERT_TRUE(supervisor.Initialize());
@@ -99,7 +90,7 @@ TEST_F(ChkSwUpdSupervisorTest, StoredChoiceWinsOverTheDefault) {
         if (c.stored >= 0) {
             reg::SetDword(reg::Root::LocalMachine, kKey, "runGlobalStatus", static_cast<uint32_t>(c.stored));
         }
-        FixedParams params(Param(1, c.defState));
+        quillontest::FixedAppParams params(Param(1, c.defState));
         ChkSwUpdSupervisor supervisor(&logger_, &params, &quillon::FactoryComFlowSupervisor::Build);
         ASSERT_TRUE(supervisor.Initialize());
         EXPECT_EQ(Dword("runStatus"), c.runStatus) << c.stored << "/" << c.defState;

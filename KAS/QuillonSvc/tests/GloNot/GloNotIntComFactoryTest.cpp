@@ -1,7 +1,6 @@
 // The internal pipe servers as their factories give them: the listener hands a printer's request to the
 // notification manager it was started with, the notifier tells an announced printer client of a new
 // notification client.
-#include "AppParam/IAppParamManager.h"
 #include "ExtCom/FactoryComFlowSupervisor.h"
 #include "GloNot/FactoryGloNotIntComListener.h"
 #include "GloNot/FactoryGloNotIntComNotifier.h"
@@ -11,6 +10,7 @@
 #include "centrepipes/LittleEndian.h"
 #include "platform/Event.h"
 #include "platform/PipeClient.h"
+#include "tests/FixedAppParams.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +20,6 @@
 using quillontest::WaitUntil;
 
 namespace {
-
-class FixedParams : public quillon::IAppParamManager {
-public:
-    bool Initialize(const utility::DataMapW&) override { return true; }
-    quillon::AppParam GetAppParam() const override {
-        quillon::AppParam param;
-        param.AppUniqueID = u"QF";
-        return param;
-    }
-};
 
 // Takes every request and answers 1, remembering the last kind.
 class RecordingManager : public quillon::IGloNotExtComManager {
@@ -59,7 +49,7 @@ class QuillonGloNotIntComFactories : public ::testing::Test {
 protected:
     kyvtest::TempMachineRoot root_;
     quillontest::CapturingLogger logger_;
-    FixedParams params_;
+    quillontest::FixedAppParams params_{u"QF"};
 };
 
 TEST_F(QuillonGloNotIntComFactories, TheListenerPassesARequestToItsManager) {

@@ -1,7 +1,6 @@
 // The notification path inside one service process: a printer's LocNotSupervisor sends a record through the
 // internal listener pipe to the notification pipe's clients; a new notification client reaches every printer
 // through the internal notifier pipe. Real pipes and named events in a private machine root.
-#include "AppParam/IAppParamManager.h"
 #include "GloNot/FactoryGloNotSupervisor.h"
 #include "ExtCom/FactoryComFlowSupervisor.h"
 #include "GloNot/LocNotSupervisor.h"
@@ -12,6 +11,7 @@
 #include "tests/TestSupport.h"
 #include "centrepipes/LittleEndian.h"
 #include "platform/PipeClient.h"
+#include "tests/FixedAppParams.h"
 
 #include <gtest/gtest.h>
 
@@ -23,16 +23,6 @@
 using quillontest::WaitUntil;
 
 namespace {
-
-class FixedParams : public quillon::IAppParamManager {
-public:
-    bool Initialize(const utility::DataMapW&) override { return true; }
-    quillon::AppParam GetAppParam() const override {
-        quillon::AppParam param;
-        param.AppUniqueID = u"QP1";
-        return param;
-    }
-};
 
 const std::string kNotificationPipe = "\\\\.\\pipe\\QUILLON_NOTIFICATION"
                                       "QP1";
@@ -78,7 +68,7 @@ protected:
 
     kyvtest::TempMachineRoot root_;
     quillontest::CapturingLogger logger_;
-    FixedParams params_;
+    quillontest::FixedAppParams params_{u"QP1"};
     std::unique_ptr<quillon::IGloNotSupervisor> supervisor_;
     std::unique_ptr<quillon::LocNotSupervisor> printer_;
 };

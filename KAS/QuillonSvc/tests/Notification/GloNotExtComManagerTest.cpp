@@ -1,12 +1,12 @@
 // The notification pipe server on its own: record layouts, the kind-2026 attachment to one printer, and the
 // new-client event.
-#include "AppParam/IAppParamManager.h"
 #include "Notification/FactoryGloNotExtComManager.h"
 #include "Notification/NotificationRecords.h"
 #include "TempMachineRoot.h"
 #include "tests/TestSupport.h"
 #include "platform/Event.h"
 #include "platform/PipeClient.h"
+#include "tests/FixedAppParams.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +17,6 @@
 using quillontest::WaitUntil;
 
 namespace {
-
-class FixedParams : public quillon::IAppParamManager {
-public:
-    bool Initialize(const utility::DataMapW&) override { return true; }
-    quillon::AppParam GetAppParam() const override {
-        quillon::AppParam param;
-        param.AppUniqueID = u"QN";
-        return param;
-    }
-};
 
 const std::string kPipe = "\\\\.\\pipe\\QUILLON_NOTIFICATIONQN";
 
@@ -119,7 +109,7 @@ protected:
 
     kyvtest::TempMachineRoot root_;
     quillontest::CapturingLogger logger_;
-    FixedParams params_;
+    quillontest::FixedAppParams params_{u"QN"};
     std::unique_ptr<quillon::IGloNotExtComManager> manager_;
     std::unique_ptr<platform::Event> newClient_;
 };

@@ -16,7 +16,7 @@
 //   raw P KIND HEX                   any bytes as a record of the kind
 //   quit                             ends the program ("bye")
 // Lines written by the status part: "resent <p> <kind> <answer>".
-#include "AppParam/IAppParamManager.h"
+#include "tests/FixedAppParams.h"
 #include "GloNot/FactoryGloNotSupervisor.h"
 #include "ExtCom/FactoryComFlowSupervisor.h"
 #include "GloNot/LocNotSupervisor.h"
@@ -41,20 +41,6 @@
 #include <vector>
 
 namespace {
-
-class FixedParams : public quillon::IAppParamManager {
-public:
-    explicit FixedParams(std::u16string uniqueId) : uniqueId_(std::move(uniqueId)) {}
-    bool Initialize(const utility::DataMapW&) override { return true; }
-    quillon::AppParam GetAppParam() const override {
-        quillon::AppParam param;
-        param.AppUniqueID = uniqueId_;
-        return param;
-    }
-
-private:
-    std::u16string uniqueId_;
-};
 
 std::u16string Wide(const std::string& text) {
     return std::u16string(text.begin(), text.end());
@@ -109,7 +95,7 @@ int main(int argc, char** argv) {
         quillon::SetGlobalLogger(&logger);
     }
     quillon::ILogger* printerLogger = logging ? &logger : nullptr;
-    FixedParams params(uniqueId);
+    quillontest::FixedAppParams params(uniqueId);
     std::unique_ptr<quillon::IGloNotSupervisor> global =
         quillon::FactoryGloNotSupervisor::Build(&params, &quillon::FactoryComFlowSupervisor::Build);
     if (!global || !global->Initialize()) {
