@@ -198,6 +198,24 @@ protected:
         return centre_->DebugLog() + "\n--- print log ---\n" + ReadWhole(root_.Path() + "/printlog/Prnlog.log");
     }
 
+    // The next job prints under the centre's supervision within its time; the failed one stays in error and
+    // the printer never received it whole, nor twice.
+    void ExpectTheNextJobPrintsAndTheFailedOneStaysFailed(uint32_t first) {
+        uint32_t second = 0;
+        ASSERT_EQ(spl::SubmitRawJob(printer_.Name(), "second.prn", CardJob("SECOND-JOB", 4096), &second),
+                  platform::kErrorSuccess);
+        std::string message;
+        EXPECT_TRUE(centretest::WaitJobPrinted(second, printer_.Name(), kNextJobMs, &message)) << message << "\n"
+                                                                                               << Diagnostics();
+        EXPECT_TRUE(PrintedSupervised("second.prn")) << Diagnostics();
+
+        EXPECT_EQ(JobOf(first).state, spl::JobState::Error);
+        const Sightings firstSeen = Seen("FIRST-JOB");
+        EXPECT_LE(firstSeen.seen, 1);
+        EXPECT_EQ(firstSeen.whole, 0);
+        EXPECT_EQ(Seen("SECOND-JOB").whole, 1);
+    }
+
     kyvtest::TempMachineRoot root_;
     kyvtest::ScopedEnv delivery_{spl::kDeliveryProgramVariable, kyvtest::BinDir() + "/kyvdeliver"};
     centretest::EmulatedPrinter printer_{"Duvo Recovery " + std::to_string(::getpid())};
@@ -214,19 +232,7 @@ TEST_F(DeliveryRecovery, KilledDeliveryLeavesThePrinterFreeForTheNextJob) {
     ASSERT_TRUE(printer_.Control().SetStall(false));
 
     // The next job starts a new delivery, which finds the first one left printing.
-    uint32_t second = 0;
-    ASSERT_EQ(spl::SubmitRawJob(printer_.Name(), "second.prn", CardJob("SECOND-JOB", 4096), &second),
-              platform::kErrorSuccess);
-    std::string message;
-    EXPECT_TRUE(centretest::WaitJobPrinted(second, printer_.Name(), kNextJobMs, &message)) << message << "\n"
-                                                                                           << Diagnostics();
-    EXPECT_TRUE(PrintedSupervised("second.prn")) << Diagnostics();
-
-    EXPECT_EQ(JobOf(first).state, spl::JobState::Error);
-    const Sightings firstSeen = Seen("FIRST-JOB");
-    EXPECT_LE(firstSeen.seen, 1);
-    EXPECT_EQ(firstSeen.whole, 0);
-    EXPECT_EQ(Seen("SECOND-JOB").whole, 1);
+    ExpectTheNextJobPrintsAndTheFailedOneStaysFailed(first);
 }
 
 TEST_F(DeliveryRecovery, PrinterStalledPastTheWriteTimeoutPrintsTheNextJobWhenItContinues) {
@@ -238,19 +244,7 @@ TEST_F(DeliveryRecovery, PrinterStalledPastTheWriteTimeoutPrintsTheNextJobWhenIt
 
     // Once the centre has the printer back, the next job is printed under its supervision.
     ASSERT_TRUE(kyvtest::WaitUntil([&] { return TakenOverByTheCentre(); }, kNextJobMs)) << Diagnostics();
-    uint32_t second = 0;
-    ASSERT_EQ(spl::SubmitRawJob(printer_.Name(), "second.prn", CardJob("SECOND-JOB", 4096), &second),
-              platform::kErrorSuccess);
-    std::string message;
-    EXPECT_TRUE(centretest::WaitJobPrinted(second, printer_.Name(), kNextJobMs, &message)) << message << "\n"
-                                                                                           << Diagnostics();
-    EXPECT_TRUE(PrintedSupervised("second.prn")) << Diagnostics();
-
-    EXPECT_EQ(JobOf(first).state, spl::JobState::Error);
-    const Sightings firstSeen = Seen("FIRST-JOB");
-    EXPECT_LE(firstSeen.seen, 1);
-    EXPECT_EQ(firstSeen.whole, 0);
-    EXPECT_EQ(Seen("SECOND-JOB").whole, 1);
+    ExpectTheNextJobPrintsAndTheFailedOneStaysFailed(first);
 }
 
 } // namespace
