@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -79,6 +83,49 @@ TEST(DebugLoggerTest, DisabledLoggerWritesNothing) {
     EXPECT_FALSE(logger.IsEnabled());
     logger.Log(u"never %s", u"shown");
     EXPECT_EQ(DebugLog(root), "");
+}
+
+TEST(DebugLoggerTest, EveryLineOfEveryThreadIsWholeInTheFileAtOnceAlsoAfterTheFileIsRemoved) {
+    kyvtest::TempMachineRoot root;
+    const std::string path = root.Path() + "/log/debug.log";
+    std::map<std::string, int> seen;
+    {
+        quillonUI1::DebugLogger logger;
+        logger.Enable();
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&logger, t] {
+                for (int i = 0; i < 250; ++i) {
+                    logger.Log(u"[%s] thread %d line %d {%s}", quillonUI1::kLevelDebug, t, i, u"Test::Run");
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        std::istringstream lines(DebugLog(root));
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch match;
+            ASSERT_TRUE(std::regex_search(line, match, kPrefix)) << line;
+            ASSERT_EQ(match.position(0), 0) << line;
+            ++seen[line.substr(match.length(0))];
+        }
+        // Removed while the logger runs: the next line starts a new file.
+        ASSERT_EQ(std::remove(path.c_str()), 0);
+        logger.Log(u"[%s] after the removal {%s}", quillonUI1::kLevelInfo, u"Test::Run");
+        EXPECT_NE(DebugLog(root).find("] after the removal {Test::Run}\r\n"), std::string::npos);
+        logger.Log(u"[%s] last line {%s}", quillonUI1::kLevelInfo, u"Test::Run");
+    }
+    EXPECT_EQ(seen.size(), 1000u);
+    for (int t = 0; t < 4; ++t) {
+        for (int i = 0; i < 250; ++i) {
+            const std::string line =
+                "[DEBUG  ] thread " + std::to_string(t) + " line " + std::to_string(i) + " {Test::Run}\r";
+            EXPECT_EQ(seen[line], 1) << line;
+        }
+    }
+    // The logger's end leaves its last line in place.
+    EXPECT_NE(DebugLog(root).find("] last line {Test::Run}\r\n"), std::string::npos);
 }
 
 TEST(FileLoggerTest, ModeWEmptiesTheFileOtherModesAndNullPathsLeaveIt) {
