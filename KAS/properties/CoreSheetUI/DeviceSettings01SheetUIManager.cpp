@@ -206,6 +206,10 @@ void DeviceSettings01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringL
     if (rootWidget_ == nullptr) {
         return;
     }
+    shownRefresh_.Run(rootWidget_, [this] { RefreshFromPrinter(); });
+}
+
+void DeviceSettings01SheetUIManager::RefreshFromPrinter() {
     refreshing_ = true;
     optionsPresent_ = false;
     if (hasOptionChecking_) {

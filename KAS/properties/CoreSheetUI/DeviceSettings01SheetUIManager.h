@@ -4,6 +4,7 @@
 // "1"/"0"; "2": "Rkine;M" / "Pkine;M;%1" with "E"/"D"). Optionally usable only when the printer reports
 // options present.
 #include "DeviceActionSheetBase.h"
+#include "ShownRefresh.h"
 
 #include <cstdint>
 
@@ -26,6 +27,8 @@ public:
 
 public slots:
     void OnTranslateUI() override;
+    // Reads the printer once the sheet is on display (ShownRefresh): at once when it is, else when its page is
+    // first shown.
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
     void Button1Clicked();
     void Button2Clicked();
@@ -40,6 +43,9 @@ public:
     QLabel* TextLabel() const { return textLabel_; }
 
 private:
+    // The refresh's body: the printer read, once the sheet is on display.
+    void RefreshFromPrinter();
+    sheetui::ShownRefresh shownRefresh_; // the refresh waiting for the sheet to be shown
     void MainUIStateChanged(bool wasActive) override;
     bool HasCompleteParameters() const override;
     void BuildWidgets() override;

@@ -620,6 +620,10 @@ void Lamination01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList)
     if (rootWidget_ == nullptr) {
         return;
     }
+    shownRefresh_.Run(rootWidget_, [this] { RefreshFromPrinter(); });
+}
+
+void Lamination01SheetUIManager::RefreshFromPrinter() {
     refreshInProgress_ = true;
     comboBox1_->clear();
     comboBox1_->setEnabled(true);

@@ -4,6 +4,7 @@
 // with 5001, the coefficients of a standard card type asked with 5002; and the user's own card-type
 // profiles, kept in a file of the common application-data folder.
 #include "SheetUIManagerBase.h"
+#include "ShownRefresh.h"
 
 #include <QMap>
 
@@ -44,6 +45,8 @@ public:
 
 public slots:
     void OnTranslateUI() override;
+    // Reads the printer once the sheet is on display (ShownRefresh): at once when it is, else when its page is
+    // first shown.
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
     void OnChangeMainUIState(bool state) override;
     void OnSetValue(QString value) override;
@@ -65,6 +68,8 @@ private slots:
     void ManageCheckBoxToggled(bool checked);
 
 private:
+    // The refresh's body: the printer read, once the sheet is on display.
+    void RefreshFromPrinter();
     struct SliderModel {
         int minimum;
         int maximum;
@@ -151,6 +156,7 @@ private:
     bool alternateDefault_ = true;
 
     QWidget* rootWidget_ = nullptr;
+    sheetui::ShownRefresh shownRefresh_; // the refresh waiting for the sheet to be shown
     QGridLayout* rootLayout_ = nullptr;
     QGridLayout* row5Layout_ = nullptr;
     QLabel* titleLabel_ = nullptr;

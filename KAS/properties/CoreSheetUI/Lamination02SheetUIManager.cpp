@@ -626,7 +626,7 @@ void Lamination02SheetUIManager::OnTranslateUI() {
 void Lamination02SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
     LogDebug(u"OnRefreshSheet");
     if (panel_ != nullptr) {
-        Refresh();
+        shownRefresh_.Run(panel_, [this] { Refresh(); });
     }
 }
 

@@ -2,6 +2,7 @@
 // "lamination02": the laminator status panel: the laminator's status line (5003), its information in a
 // framed container (5004), three values in the chosen unit (5005), and its report saved to a text file (5006).
 #include "SheetUIManagerBase.h"
+#include "ShownRefresh.h"
 
 #include <QMap>
 
@@ -24,6 +25,8 @@ public:
 
 public slots:
     void OnTranslateUI() override;
+    // Reads the printer once the sheet is on display (ShownRefresh): at once when it is, else when its page is
+    // first shown.
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
     void OnChangeMainUIState(bool state) override;
     void OnSetValue(QString value) override;
@@ -72,6 +75,7 @@ private:
     QString measures_[3];
 
     QWidget* panel_ = nullptr;
+    sheetui::ShownRefresh shownRefresh_; // the refresh waiting for the sheet to be shown
     QGridLayout* mainGrid_ = nullptr;
     QHBoxLayout* headerRow_ = nullptr;
     QGridLayout* statusGrid_ = nullptr;

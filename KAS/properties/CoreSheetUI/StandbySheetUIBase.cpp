@@ -99,6 +99,10 @@ void StandbySheetUIBase::OnRefreshSheet(bool, QString, int, QStringList) {
     if (rootWidget_ == nullptr) {
         return;
     }
+    shownRefresh_.Run(rootWidget_, [this] { RefreshFromPrinter(); });
+}
+
+void StandbySheetUIBase::RefreshFromPrinter() {
     refreshInProgress_ = true;
     const bool permitted = Permitted();
     SetLabelsEnabled(permitted);

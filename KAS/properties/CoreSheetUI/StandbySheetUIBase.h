@@ -5,6 +5,7 @@
 // follows the printer's device error with the apply button's state remembered while the sheet is disabled.
 // Delays travel in seconds and are edited in whole minutes.
 #include "SheetUIManagerBase.h"
+#include "ShownRefresh.h"
 
 #include <QSizePolicy>
 #include <QString>
@@ -32,7 +33,8 @@ public:
     // language and of their own texts; then TranslateMore.
     void OnTranslateUI() override;
     // The labels and the read and default buttons enabled as permitted, nothing to apply, then the settings
-    // read; unread, the editors show nothing and stay disabled.
+    // read; unread, the editors show nothing and stay disabled. All of it once the sheet is on display
+    // (ShownRefresh): at once when it is, else when its page is first shown.
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
     // Keeps the answer of the last request.
     void OnSetValue(QString value) override;
@@ -58,6 +60,8 @@ protected:
     virtual void SetLabelsEnabled(bool enabled);
     // The editors when the settings could not be read: unchecked, empty and disabled.
     virtual void ShowUnread();
+    // The refresh's body: the printer read, once the sheet is on display.
+    void RefreshFromPrinter();
 
     // The top widget, the group box, the standby row's widgets and the three buttons, with the buttons and
     // the standby spin box connected.
@@ -123,6 +127,7 @@ protected:
     // The top widget; the sheet deletes it in its own destructor, where the slots its widgets may still call
     // as they go are intact.
     QWidget* rootWidget_ = nullptr;
+    ShownRefresh shownRefresh_; // the refresh waiting for the sheet to be shown
     QGridLayout* rootLayout_ = nullptr;
     QGroupBox* mainGroupBox_ = nullptr;
     QCheckBox* checkBox2_ = nullptr;

@@ -244,6 +244,10 @@ void SupervisedRibbon01SheetUIManager::OnRefreshSheet(bool, QString, int, QStrin
     if (rootWidget_ == nullptr) {
         return;
     }
+    shownRefresh_.Run(rootWidget_, [this] { RefreshFromPrinter(); });
+}
+
+void SupervisedRibbon01SheetUIManager::RefreshFromPrinter() {
     refreshing_ = true;
     auto* rights = context_ != nullptr ? static_cast<IPrinterUserRightHelperManager*>(
                                              context_->GetHelper(QStringLiteral("PrinterUserRightHelper")))

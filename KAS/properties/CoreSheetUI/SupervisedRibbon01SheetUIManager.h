@@ -3,6 +3,7 @@
 // under a bold title, read with request 1003 at each refresh and from a small icon button. From the button,
 // when the driver's ribbon mode is on, request 1004 makes the service reload the driver settings.
 #include "SheetUIManagerBase.h"
+#include "ShownRefresh.h"
 
 class ITransversalServicesProvider;
 class QGridLayout;
@@ -22,6 +23,8 @@ public:
 
 public slots:
     void OnTranslateUI() override;
+    // Reads the printer once the sheet is on display (ShownRefresh): at once when it is, else when its page is
+    // first shown.
     void OnRefreshSheet(bool isRefreshAll, QString serviceType, int notificationType, QStringList valuesList) override;
     void OnChangeMainUIState(bool state) override;
     void OnSetValue(QString value) override;
@@ -34,6 +37,8 @@ private slots:
     void ButtonClicked();
 
 private:
+    // The refresh's body: the printer read, once the sheet is on display.
+    void RefreshFromPrinter();
     void CreateUI();
     void AlignLabel(QLabel* label);
     bool ReadRibbonInformation(bool isAtStart);
@@ -51,6 +56,7 @@ private:
     int internalLeftSpacing_ = 0;
 
     QWidget* rootWidget_ = nullptr;
+    sheetui::ShownRefresh shownRefresh_; // the refresh waiting for the sheet to be shown
     QGridLayout* grid_ = nullptr;
     QHBoxLayout* headerRow_ = nullptr;
     QLabel* titleLabel_ = nullptr;

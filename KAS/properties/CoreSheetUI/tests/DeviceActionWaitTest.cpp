@@ -132,6 +132,8 @@ protected:
         prompt_->ReplyCheckBox()->setChecked(false); // the command goes as a RAW job
         prompt_->CommandField()->setText("Rst");
         page_.show();
+        // The device setting reads its value once its page is on display.
+        QCoreApplication::processEvents();
         deviceRequests_.requests.clear();
         for (QPushButton* button : Buttons()) {
             ASSERT_TRUE(button->isEnabled() && button->isVisible() && !button->rect().isEmpty())

@@ -399,11 +399,13 @@ TEST_P(SamplePagesTest, EveryPageShowsWhatTheServicesSay) {
 
 TEST_P(SamplePagesTest, TheStandbyAndLaminatorPagesReadEditAndApply) {
     const QString printer = ";#FCT#;%1;#SEP1#;printerName;#SEP2#;Duvo Emulated;#SEP1#;";
-    ASSERT_FALSE(Requests("4000").isEmpty());
-    EXPECT_TRUE(Requests("4000").first().startsWith(printer.arg(4000) + "isAtStart;#SEP2#;1"));
+    // The standby page reads the printer's delays when it is shown, not while the dialog loads.
+    EXPECT_TRUE(Requests("4000").isEmpty()) << Requests("4000").join('\n').toStdString();
 
     // Standby and sleep mode: the standby delay typed as 7 minutes, the sleep mode switched off, applied.
     QWidget* standby = ShowPage(6);
+    ASSERT_FALSE(Requests("4000").isEmpty());
+    EXPECT_TRUE(Requests("4000").first().startsWith(printer.arg(4000) + "isAtStart;#SEP2#;1"));
     QWidget* group = standby->findChild<QSpinBox*>("SleepSpinBox");
     while (group != nullptr && qobject_cast<QGroupBox*>(group) == nullptr) {
         group = group->parentWidget();
