@@ -38,8 +38,9 @@ inline bool continuesBand(int64_t aboveBand, int64_t aboveLeft, int64_t aboveRig
 // target are left as they are.
 //
 // The source columns are worked out once per call into a table with that same arithmetic, so the positions do
-// not move; a target row that samples the same source row as the row before it is a copy of that row. When the
-// table cannot be allocated the positions are computed pixel by pixel instead, with the same result.
+// not move; 1-bit targets are then built two bytes at a time from per-call translation tables of the source
+// bytes, and a target row that samples the same source row as the row before it is a copy of that row. When the
+// tables cannot be allocated the positions are computed pixel by pixel instead, with the same result.
 namespace detail {
 
 inline double sampleRatio(uint32_t source, uint32_t target) {
@@ -67,67 +68,77 @@ inline bool sourceBit(const uint8_t* row, uint64_t column) {
     return (row[column >> 3] & (0x80u >> (column & 7))) != 0;
 }
 
-// How a 1-bit target byte is built. When its eight source columns lie within eight consecutive source bits
-// (always so when enlarging or keeping the width), those bits are read as one byte-wide window from `first` and
-// `second` shifted left by `shift`, and the window is translated by the table `pattern`; otherwise (`pattern` is
-// kBitByBit) each bit is fetched on its own through the column table.
-struct MonoByteRecipe {
-    static constexpr uint8_t kBitByBit = 0xFF;
+// How two 1-bit target bytes (16 columns) are built. When their columns lie within the three source bytes from
+// `first`, the 16 bits are the OR of three translations, one for each of those bytes: a translation sets the
+// target bits that sample its byte, so one for a byte the pair does not reach gives 0 (and that byte is read
+// from `first` again, never past the row). Otherwise (no tables) each bit is fetched on its own through the
+// column table.
+struct MonoPairRecipe {
+    const uint16_t (*tables)[256];
     uint32_t first;
     uint32_t second;
-    uint8_t shift;
-    uint8_t pattern;
+    uint32_t third;
 };
 
-// The translation tables of a row: one per distinct arrangement of eight columns within a window. A constant
-// ratio gives few (at most eight when enlarging); bytes beyond kMaxPatterns go bit by bit.
+// The translations of a row: one set per distinct arrangement of 16 columns within three source bytes. A
+// constant ratio gives few; pairs beyond kMaxPatterns go bit by bit.
 struct MonoPatterns {
-    static constexpr int kMaxPatterns = 16;
-    uint32_t keys[kMaxPatterns];
-    uint8_t tables[kMaxPatterns][256];
+    static constexpr int kMaxPatterns = 64;
+    uint8_t keys[kMaxPatterns][16];
+    uint16_t tables[kMaxPatterns][3][256];
     int count = 0;
 
-    // The table for the window offsets of eight columns (offsets[0] is 0), or kBitByBit when full.
-    uint8_t find(const uint8_t offsets[8]) {
-        uint32_t key = 0;
-        for (int t = 1; t < 8; ++t) {
-            key = key << 3 | offsets[t];
-        }
+    // The translations for the bit offsets (0..23, from the first byte's first bit) of 16 columns, or null when
+    // all are taken.
+    const uint16_t (*find(const uint8_t offsets[16]))[256] {
         for (int n = 0; n < count; ++n) {
-            if (keys[n] == key) {
-                return static_cast<uint8_t>(n);
+            if (std::memcmp(keys[n], offsets, 16) == 0) {
+                return tables[n];
             }
         }
         if (count == kMaxPatterns) {
-            return MonoByteRecipe::kBitByBit;
+            return nullptr;
         }
-        keys[count] = key;
-        for (int window = 0; window < 256; ++window) {
-            unsigned bits = 0;
-            for (int t = 0; t < 8; ++t) {
-                bits = bits << 1 | ((unsigned(window) >> (7 - offsets[t])) & 1u);
+        std::memcpy(keys[count], offsets, 16);
+        for (int part = 0; part < 3; ++part) {
+            uint16_t* table = tables[count][part];
+            table[0] = 0;
+            // Value bit b of a source byte is its pixel 7 - b; adding it to every smaller value fills the table.
+            for (int b = 0; b < 8; ++b) {
+                unsigned targets = 0;
+                for (int t = 0; t < 16; ++t) {
+                    if (offsets[t] == part * 8 + 7 - b) {
+                        targets |= 0x8000u >> t;
+                    }
+                }
+                for (int v = 0; v < (1 << b); ++v) {
+                    table[v | (1 << b)] = static_cast<uint16_t>(table[v] | targets);
+                }
             }
-            tables[count][window] = static_cast<uint8_t>(bits);
         }
-        return static_cast<uint8_t>(count++);
+        return tables[count++];
     }
 };
 
-inline MonoByteRecipe monoRecipe(const uint32_t* columns, MonoPatterns& patterns) {
-    const uint32_t base = columns[0];
-    MonoByteRecipe recipe{base >> 3, base >> 3, static_cast<uint8_t>(base & 7), MonoByteRecipe::kBitByBit};
-    if (columns[7] - base > 7) {
+inline MonoPairRecipe monoPairRecipe(const uint32_t* columns, MonoPatterns& patterns) {
+    const uint32_t first = columns[0] >> 3;
+    MonoPairRecipe recipe{nullptr, first, first, first};
+    const uint64_t reach = uint64_t(columns[15]) - uint64_t(first) * 8;
+    if (reach > 23) {
         return recipe;
     }
-    uint8_t offsets[8];
-    for (int t = 0; t < 8; ++t) {
-        offsets[t] = static_cast<uint8_t>(columns[t] - base);
+    uint8_t offsets[16];
+    for (int t = 0; t < 16; ++t) {
+        offsets[t] = static_cast<uint8_t>(columns[t] - first * 8);
     }
-    // The second byte is read only when the window reaches into it: it then holds a sampled pixel.
-    if (recipe.shift + offsets[7] > 7) {
-        recipe.second = recipe.first + 1;
+    // A further byte is read only when the pair reaches into it: it then holds a sampled pixel.
+    if (reach >= 8) {
+        recipe.second = first + 1;
     }
-    recipe.pattern = patterns.find(offsets);
+    if (reach >= 16) {
+        recipe.third = first + 2;
+    }
+    recipe.tables = patterns.find(offsets);
     return recipe;
 }
 
@@ -139,7 +150,28 @@ inline unsigned monoBitsByColumn(const uint8_t* row, const uint32_t* columns, ui
     return bits;
 }
 
-// Today's arithmetic pixel by pixel, for when the tables cannot be allocated.
+// The pairs of one target row. When no pair reaches a third source byte (enlarging by about two or more, or
+// keeping the width), its translation, always 0, is skipped.
+template <bool kThreeBytes>
+void monoPairsOfRow(const uint8_t* srow, const MonoPairRecipe* recipes, uint32_t pairs, const uint32_t* columns,
+                    uint8_t* trow) {
+    for (uint32_t k = 0; k < pairs; ++k) {
+        const MonoPairRecipe& recipe = recipes[k];
+        unsigned bits;
+        if (recipe.tables != nullptr) {
+            bits = unsigned(recipe.tables[0][srow[recipe.first]]) | recipe.tables[1][srow[recipe.second]];
+            if (kThreeBytes) {
+                bits |= recipe.tables[2][srow[recipe.third]];
+            }
+        } else {
+            bits = monoBitsByColumn(srow, columns + uint64_t(k) * 16, 16);
+        }
+        trow[2 * k] = static_cast<uint8_t>(bits >> 8);
+        trow[2 * k + 1] = static_cast<uint8_t>(bits);
+    }
+}
+
+// The same arithmetic pixel by pixel, for when the tables cannot be had.
 inline void sampleNearestColourByPixel(const uint8_t* source, uint32_t sw, uint32_t sh, uint64_t sourceStride,
                                        uint8_t* target, uint32_t tw, uint32_t th, uint64_t targetStride) {
     const double rowRatio = sampleRatio(sh, th);
@@ -180,6 +212,12 @@ inline void sampleNearestColour(const uint8_t* source, uint32_t sw, uint32_t sh,
         detail::sampleNearestColourByPixel(source, sw, sh, sourceStride, target, tw, th, targetStride);
         return;
     }
+    // A pixel is copied as four bytes while both its source and its target are followed by another pixel in the
+    // row (the fourth byte is overwritten next); columns only grow, so those pixels come first.
+    uint32_t wideCopies = 0;
+    while (wideCopies + 1 < tw && columns[wideCopies] + 1 < sw) {
+        ++wideCopies;
+    }
     const uint64_t rowBytes = uint64_t(tw) * 3;
     const double rowRatio = detail::sampleRatio(sh, th);
     for (uint32_t i = 0; i < th; ++i) {
@@ -190,11 +228,13 @@ inline void sampleNearestColour(const uint8_t* source, uint32_t sw, uint32_t sh,
             continue;
         }
         const uint8_t* srow = source + sr * sourceStride;
-        for (uint32_t j = 0; j < tw; ++j) {
-            const uint8_t* pixel = srow + uint64_t(columns[j]) * 3;
-            trow[0] = pixel[0];
-            trow[1] = pixel[1];
-            trow[2] = pixel[2];
+        uint32_t j = 0;
+        for (; j < wideCopies; ++j) {
+            std::memcpy(trow, srow + uint64_t(columns[j]) * 3, 4);
+            trow += 3;
+        }
+        for (; j < tw; ++j) {
+            std::memcpy(trow, srow + uint64_t(columns[j]) * 3, 3);
             trow += 3;
         }
     }
@@ -203,17 +243,21 @@ inline void sampleNearestColour(const uint8_t* source, uint32_t sw, uint32_t sh,
 // The same for 1-bit rows, most significant bit first; every target bit is set or cleared.
 inline void sampleNearestMono(const uint8_t* source, uint32_t sw, uint32_t sh, uint64_t sourceStride, uint8_t* target,
                               uint32_t tw, uint32_t th, uint64_t targetStride) {
-    const uint32_t wholeBytes = tw / 8;
+    const uint32_t pairs = tw / 16;
+    const bool oddByte = (tw / 8) % 2 != 0;
     const uint32_t lastBits = tw % 8;
+    const uint32_t wholeBytes = tw / 8;
     const std::unique_ptr<uint32_t[]> columns = detail::sourceColumns(sw, tw);
-    std::unique_ptr<detail::MonoByteRecipe[]> recipes(new (std::nothrow) detail::MonoByteRecipe[wholeBytes]);
+    std::unique_ptr<detail::MonoPairRecipe[]> recipes(new (std::nothrow) detail::MonoPairRecipe[pairs]);
     std::unique_ptr<detail::MonoPatterns> patterns(new (std::nothrow) detail::MonoPatterns);
     if (!columns || !recipes || !patterns) {
         detail::sampleNearestMonoByPixel(source, sw, sh, sourceStride, target, tw, th, targetStride);
         return;
     }
-    for (uint32_t k = 0; k < wholeBytes; ++k) {
-        recipes[k] = detail::monoRecipe(columns.get() + uint64_t(k) * 8, *patterns);
+    bool threeBytes = false;
+    for (uint32_t k = 0; k < pairs; ++k) {
+        recipes[k] = detail::monoPairRecipe(columns.get() + uint64_t(k) * 16, *patterns);
+        threeBytes = threeBytes || recipes[k].third != recipes[k].first;
     }
     const auto lastMask = static_cast<uint8_t>(0xFF00u >> lastBits);
     const double rowRatio = detail::sampleRatio(sh, th);
@@ -227,14 +271,14 @@ inline void sampleNearestMono(const uint8_t* source, uint32_t sw, uint32_t sh, u
             last = above[wholeBytes];
         } else {
             const uint8_t* srow = source + sr * sourceStride;
-            for (uint32_t k = 0; k < wholeBytes; ++k) {
-                const detail::MonoByteRecipe& recipe = recipes[k];
-                if (recipe.pattern != detail::MonoByteRecipe::kBitByBit) {
-                    const unsigned pair = unsigned(srow[recipe.first]) << 8 | srow[recipe.second];
-                    trow[k] = patterns->tables[recipe.pattern][(pair << recipe.shift >> 8) & 0xFF];
-                } else {
-                    trow[k] = static_cast<uint8_t>(detail::monoBitsByColumn(srow, columns.get() + uint64_t(k) * 8, 8));
-                }
+            if (threeBytes) {
+                detail::monoPairsOfRow<true>(srow, recipes.get(), pairs, columns.get(), trow);
+            } else {
+                detail::monoPairsOfRow<false>(srow, recipes.get(), pairs, columns.get(), trow);
+            }
+            if (oddByte) {
+                trow[wholeBytes - 1] =
+                    static_cast<uint8_t>(detail::monoBitsByColumn(srow, columns.get() + uint64_t(pairs) * 16, 8));
             }
             if (lastBits != 0) {
                 last = detail::monoBitsByColumn(srow, columns.get() + uint64_t(wholeBytes) * 8, lastBits)
