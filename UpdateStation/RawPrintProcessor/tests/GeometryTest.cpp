@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,46 @@ TEST(RawResizer, NearestNeighbourAndRefusals) {
     ASSERT_EQ(size, 24u);
     EXPECT_EQ(std::vector<uint8_t>(out, out + 12), (std::vector<uint8_t>{1, 2, 3, 1, 2, 3, 1, 2, 3, 0, 0, 0}));
     Allocator::dealloc(out);
+}
+
+TEST(RawResizer, NearestNeighbourSamplesAsPixelByPixel) {
+    // Source column floor((srcW / dstW) x j) and row floor((srcH / dstH) x i) in double precision, worked out for
+    // each pixel; padding stays 0.
+    struct Case {
+        uint32_t sw, sh, tw, th;
+    } cases[] = {{1016, 648, 2048, 1300}, {2048, 1300, 1016, 648}, {9, 3, 17, 5}, {1000, 4, 999, 4}, {1, 1, 13, 1}};
+    for (const Case& c : cases) {
+        for (const bool colour : {false, true}) {
+            auto strideOf = [&](uint32_t width) -> uint64_t {
+                return colour ? (width * 3 + 3) & ~3u : ((width + 31) >> 3) & ~3u;
+            };
+            std::vector<uint8_t> source(strideOf(c.sw) * c.sh), expected(strideOf(c.tw) * c.th, 0);
+            for (size_t i = 0; i < source.size(); ++i) {
+                source[i] = static_cast<uint8_t>(i * 151 + i / 7);
+            }
+            const double rowRatio = double(c.sh) / double(c.th), columnRatio = double(c.sw) / double(c.tw);
+            for (uint32_t i = 0; i < c.th; ++i) {
+                const uint8_t* srow = source.data() + static_cast<uint64_t>(i * rowRatio) * strideOf(c.sw);
+                uint8_t* trow = expected.data() + i * strideOf(c.tw);
+                for (uint32_t j = 0; j < c.tw; ++j) {
+                    const uint64_t sc = static_cast<uint64_t>(j * columnRatio);
+                    if (colour) {
+                        std::copy(srow + sc * 3, srow + sc * 3 + 3, trow + j * 3);
+                    } else if (srow[sc / 8] & (0x80 >> (sc % 8))) {
+                        trow[j / 8] |= 0x80 >> (j % 8);
+                    }
+                }
+            }
+            uint8_t* out = nullptr;
+            uint32_t size = 0;
+            ASSERT_TRUE(
+                Resizer::resize(Resizer::kMethodNearest, source.data(), c.sw, c.sh, colour, &out, c.tw, c.th, &size));
+            ASSERT_EQ(size, expected.size());
+            EXPECT_TRUE(std::vector<uint8_t>(out, out + size) == expected)
+                << (colour ? "24-bit " : "1-bit ") << c.sw << "x" << c.sh << " -> " << c.tw << "x" << c.th;
+            Allocator::dealloc(out);
+        }
+    }
 }
 
 TEST(RawResizer, HalftoneStretchOfColourRasters) {

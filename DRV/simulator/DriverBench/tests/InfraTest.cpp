@@ -3,6 +3,7 @@
 #include "aggregator/ExternalBufferAggregator.h"
 #include "infra/Allocator.h"
 #include "infra/BufferedOutputWriter.h"
+#include "infra/CardGeometry.h"
 #include "infra/MediaDefinition.h"
 #include "infra/StdLGRect.h"
 #include "infra/StdLGRectManager.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <vector>
 
 using namespace kyvgdi;
 
@@ -121,6 +124,82 @@ TEST(DriverBenchMediaDefinition, RefusesEmptyAndOversizedFaces) {
     EXPECT_FALSE(media.setResolution(1200, 1200, 32767, 32767));
     EXPECT_EQ(media.pixelCount, 0u);
     EXPECT_TRUE(media.setResolution(300, 300, 1016, 648));
+}
+
+namespace {
+// The sampling worked out pixel by pixel: source column floor((sw / tw) x j) and row floor((sh / th) x i) in
+// double precision, bits most significant first, every target bit set or cleared on its own.
+void referenceSample(bool colour, const uint8_t* source, uint32_t sw, uint32_t sh, uint64_t sourceStride,
+                     uint8_t* target, uint32_t tw, uint32_t th, uint64_t targetStride) {
+    const double rowRatio = double(sh) / double(th);
+    const double columnRatio = double(sw) / double(tw);
+    for (uint32_t i = 0; i < th; ++i) {
+        const uint8_t* srow = source + static_cast<uint64_t>(i * rowRatio) * sourceStride;
+        uint8_t* trow = target + i * targetStride;
+        for (uint32_t j = 0; j < tw; ++j) {
+            const uint64_t sc = static_cast<uint64_t>(j * columnRatio);
+            if (colour) {
+                std::memcpy(trow + j * 3, srow + sc * 3, 3);
+            } else if (srow[sc / 8] & (0x80 >> (sc % 8))) {
+                trow[j / 8] |= 0x80 >> (j % 8);
+            } else {
+                trow[j / 8] &= ~(0x80 >> (j % 8));
+            }
+        }
+    }
+}
+} // namespace
+
+TEST(DriverBenchNearestSampling, SameBitsAsPixelByPixelForEverySize) {
+    struct Case {
+        uint32_t sw, sh, tw, th;
+    } cases[] = {
+        {1016, 648, 2048, 1300}, // the standard card to the 600-dpi one
+        {1016, 648, 4064, 648},  // four times as wide, rows kept
+        {2048, 1300, 1016, 648}, // smaller
+        {2, 2, 4, 4},
+        {1, 1, 1, 1},
+        {1, 1, 13, 3},
+        {13, 3, 1, 1},
+        {8, 8, 8, 8},
+        {37, 5, 37, 5},
+        {9, 3, 17, 5},
+        {100, 7, 33, 20},
+        {7, 2, 1021, 3},
+        {1000, 4, 999, 4},
+        {999, 4, 1000, 4},
+        {31, 3, 32, 3},
+        {33, 2, 31, 2},
+        {64, 1, 8, 1},
+        {3, 1, 61, 2},
+        {5, 2, (1u << 20) + 3, 1}, // wider than the column table is made for
+    };
+    std::mt19937 random(7);
+    for (const Case& c : cases) {
+        for (const bool colour : {false, true}) {
+            const uint64_t sourceStride = colour ? geometry::colourStride(c.sw) : geometry::monoStride(c.sw);
+            const uint64_t targetStride = colour ? geometry::colourStride(c.tw) : geometry::monoStride(c.tw);
+            // Exact-size buffers; the target starts as noise so that untouched padding shows.
+            std::vector<uint8_t> source(sourceStride * c.sh), expected(targetStride * c.th);
+            for (uint8_t& byte : source) {
+                byte = static_cast<uint8_t>(random());
+            }
+            for (uint8_t& byte : expected) {
+                byte = static_cast<uint8_t>(random());
+            }
+            std::vector<uint8_t> sampled = expected;
+            referenceSample(colour, source.data(), c.sw, c.sh, sourceStride, expected.data(), c.tw, c.th, targetStride);
+            if (colour) {
+                geometry::sampleNearestColour(source.data(), c.sw, c.sh, sourceStride, sampled.data(), c.tw, c.th,
+                                              targetStride);
+            } else {
+                geometry::sampleNearestMono(source.data(), c.sw, c.sh, sourceStride, sampled.data(), c.tw, c.th,
+                                            targetStride);
+            }
+            EXPECT_TRUE(sampled == expected)
+                << (colour ? "24-bit " : "1-bit ") << c.sw << "x" << c.sh << " -> " << c.tw << "x" << c.th;
+        }
+    }
 }
 
 TEST(DriverBenchStdLGRect, BandRectanglesMergeIntoTheRectangleAbove) {

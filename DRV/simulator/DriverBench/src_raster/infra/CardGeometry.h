@@ -1,8 +1,11 @@
 #pragma once
 // The arithmetic of card rasters that the driver's engine and the raw print processor share: dots at a
 // resolution, row strides, the band continuation of text rectangles and nearest-neighbour sampling. Pure
-// functions on plain values: no allocation, no trace.
+// functions on plain values, no trace; only the sampling allocates (its column tables, freed before it returns).
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
 
 namespace kyvgdi {
 namespace geometry {
@@ -31,16 +34,153 @@ inline bool continuesBand(int64_t aboveBand, int64_t aboveLeft, int64_t aboveRig
 
 // Nearest-neighbour sampling: target pixel (column j, row i) is source column floor((sw / tw) x j) and row
 // floor((sh / th) x i), both ratios in double precision. The caller checks that neither size is 0 and that the
-// buffers hold height x stride bytes; padding bytes of the target are left as they are.
-inline void sampleNearestColour(const uint8_t* source, uint32_t sw, uint32_t sh, uint64_t sourceStride, uint8_t* target,
-                                uint32_t tw, uint32_t th, uint64_t targetStride) {
-    const double rowRatio = double(sh) / double(th);
-    const double columnRatio = double(sw) / double(tw);
+// buffers hold height x stride bytes; padding bytes (and the padding bits of a 1-bit row's last byte) of the
+// target are left as they are.
+//
+// The source columns are worked out once per call into a table with that same arithmetic, so the positions do
+// not move; 1-bit targets are then built two bytes at a time from per-call translation tables of the source
+// bytes, and a target row that samples the same source row as the row before it is a copy of that row. When the
+// tables cannot be allocated the positions are computed pixel by pixel instead, with the same result.
+namespace detail {
+
+inline double sampleRatio(uint32_t source, uint32_t target) {
+    return double(source) / double(target);
+}
+inline uint64_t sampledIndex(uint32_t index, double ratio) {
+    return static_cast<uint64_t>(index * ratio);
+}
+
+// Source column of each target column (below the source width, so it fits in 32 bits); null when it cannot be
+// allocated, or for a row far wider than any card, where the table would outweigh the raster itself.
+constexpr uint32_t kMaxTableColumns = 1u << 20;
+inline std::unique_ptr<uint32_t[]> sourceColumns(uint32_t sw, uint32_t tw) {
+    std::unique_ptr<uint32_t[]> columns(tw <= kMaxTableColumns ? new (std::nothrow) uint32_t[tw] : nullptr);
+    if (columns) {
+        const double ratio = sampleRatio(sw, tw);
+        for (uint32_t j = 0; j < tw; ++j) {
+            columns[j] = static_cast<uint32_t>(sampledIndex(j, ratio));
+        }
+    }
+    return columns;
+}
+
+inline bool sourceBit(const uint8_t* row, uint64_t column) {
+    return (row[column >> 3] & (0x80u >> (column & 7))) != 0;
+}
+
+// How two 1-bit target bytes (16 columns) are built. When their columns lie within the three source bytes from
+// `first`, the 16 bits are the OR of three translations, one for each of those bytes: a translation sets the
+// target bits that sample its byte, so one for a byte the pair does not reach gives 0 (and that byte is read
+// from `first` again, never past the row). Otherwise (no tables) each bit is fetched on its own through the
+// column table.
+struct MonoPairRecipe {
+    const uint16_t (*tables)[256];
+    uint32_t first;
+    uint32_t second;
+    uint32_t third;
+};
+
+// The translations of a row: one set per distinct arrangement of 16 columns within three source bytes. A
+// constant ratio gives few; pairs beyond kMaxPatterns go bit by bit.
+struct MonoPatterns {
+    static constexpr int kMaxPatterns = 64;
+    uint8_t keys[kMaxPatterns][16];
+    uint16_t tables[kMaxPatterns][3][256];
+    int count = 0;
+
+    // The translations for the bit offsets (0..23, from the first byte's first bit) of 16 columns, or null when
+    // all are taken.
+    const uint16_t (*find(const uint8_t offsets[16]))[256] {
+        for (int n = 0; n < count; ++n) {
+            if (std::memcmp(keys[n], offsets, 16) == 0) {
+                return tables[n];
+            }
+        }
+        if (count == kMaxPatterns) {
+            return nullptr;
+        }
+        std::memcpy(keys[count], offsets, 16);
+        for (int part = 0; part < 3; ++part) {
+            uint16_t* table = tables[count][part];
+            table[0] = 0;
+            // Value bit b of a source byte is its pixel 7 - b; adding it to every smaller value fills the table.
+            for (int b = 0; b < 8; ++b) {
+                unsigned targets = 0;
+                for (int t = 0; t < 16; ++t) {
+                    if (offsets[t] == part * 8 + 7 - b) {
+                        targets |= 0x8000u >> t;
+                    }
+                }
+                for (int v = 0; v < (1 << b); ++v) {
+                    table[v | (1 << b)] = static_cast<uint16_t>(table[v] | targets);
+                }
+            }
+        }
+        return tables[count++];
+    }
+};
+
+inline MonoPairRecipe monoPairRecipe(const uint32_t* columns, MonoPatterns& patterns) {
+    const uint32_t first = columns[0] >> 3;
+    MonoPairRecipe recipe{nullptr, first, first, first};
+    const uint64_t reach = uint64_t(columns[15]) - uint64_t(first) * 8;
+    if (reach > 23) {
+        return recipe;
+    }
+    uint8_t offsets[16];
+    for (int t = 0; t < 16; ++t) {
+        offsets[t] = static_cast<uint8_t>(columns[t] - first * 8);
+    }
+    // A further byte is read only when the pair reaches into it: it then holds a sampled pixel.
+    if (reach >= 8) {
+        recipe.second = first + 1;
+    }
+    if (reach >= 16) {
+        recipe.third = first + 2;
+    }
+    recipe.tables = patterns.find(offsets);
+    return recipe;
+}
+
+inline unsigned monoBitsByColumn(const uint8_t* row, const uint32_t* columns, uint32_t count) {
+    unsigned bits = 0;
+    for (uint32_t t = 0; t < count; ++t) {
+        bits = bits << 1 | (sourceBit(row, columns[t]) ? 1u : 0u);
+    }
+    return bits;
+}
+
+// The pairs of one target row. When no pair reaches a third source byte (enlarging by about two or more, or
+// keeping the width), its translation, always 0, is skipped.
+template <bool kThreeBytes>
+void monoPairsOfRow(const uint8_t* srow, const MonoPairRecipe* recipes, uint32_t pairs, const uint32_t* columns,
+                    uint8_t* trow) {
+    for (uint32_t k = 0; k < pairs; ++k) {
+        const MonoPairRecipe& recipe = recipes[k];
+        unsigned bits;
+        if (recipe.tables != nullptr) {
+            bits = unsigned(recipe.tables[0][srow[recipe.first]]) | recipe.tables[1][srow[recipe.second]];
+            if (kThreeBytes) {
+                bits |= recipe.tables[2][srow[recipe.third]];
+            }
+        } else {
+            bits = monoBitsByColumn(srow, columns + uint64_t(k) * 16, 16);
+        }
+        trow[2 * k] = static_cast<uint8_t>(bits >> 8);
+        trow[2 * k + 1] = static_cast<uint8_t>(bits);
+    }
+}
+
+// The same arithmetic pixel by pixel, for when the tables cannot be had.
+inline void sampleNearestColourByPixel(const uint8_t* source, uint32_t sw, uint32_t sh, uint64_t sourceStride,
+                                       uint8_t* target, uint32_t tw, uint32_t th, uint64_t targetStride) {
+    const double rowRatio = sampleRatio(sh, th);
+    const double columnRatio = sampleRatio(sw, tw);
     for (uint32_t i = 0; i < th; ++i) {
-        const uint8_t* srow = source + static_cast<uint64_t>(i * rowRatio) * sourceStride;
+        const uint8_t* srow = source + sampledIndex(i, rowRatio) * sourceStride;
         uint8_t* trow = target + i * targetStride;
         for (uint32_t j = 0; j < tw; ++j) {
-            const uint64_t sc = static_cast<uint64_t>(j * columnRatio) * 3;
+            const uint64_t sc = sampledIndex(j, columnRatio) * 3;
             trow[j * 3] = srow[sc];
             trow[j * 3 + 1] = srow[sc + 1];
             trow[j * 3 + 2] = srow[sc + 2];
@@ -48,19 +188,105 @@ inline void sampleNearestColour(const uint8_t* source, uint32_t sw, uint32_t sh,
     }
 }
 
+inline void sampleNearestMonoByPixel(const uint8_t* source, uint32_t sw, uint32_t sh, uint64_t sourceStride,
+                                     uint8_t* target, uint32_t tw, uint32_t th, uint64_t targetStride) {
+    const double rowRatio = sampleRatio(sh, th);
+    const double columnRatio = sampleRatio(sw, tw);
+    for (uint32_t i = 0; i < th; ++i) {
+        const uint8_t* srow = source + sampledIndex(i, rowRatio) * sourceStride;
+        uint8_t* trow = target + i * targetStride;
+        for (uint32_t j = 0; j < tw; ++j) {
+            const auto mask = static_cast<uint8_t>(0x80u >> (j & 7));
+            trow[j >> 3] = sourceBit(srow, sampledIndex(j, columnRatio)) ? static_cast<uint8_t>(trow[j >> 3] | mask)
+                                                                         : static_cast<uint8_t>(trow[j >> 3] & ~mask);
+        }
+    }
+}
+
+} // namespace detail
+
+inline void sampleNearestColour(const uint8_t* source, uint32_t sw, uint32_t sh, uint64_t sourceStride, uint8_t* target,
+                                uint32_t tw, uint32_t th, uint64_t targetStride) {
+    const std::unique_ptr<uint32_t[]> columns = detail::sourceColumns(sw, tw);
+    if (!columns) {
+        detail::sampleNearestColourByPixel(source, sw, sh, sourceStride, target, tw, th, targetStride);
+        return;
+    }
+    // A pixel is copied as four bytes while both its source and its target are followed by another pixel in the
+    // row (the fourth byte is overwritten next); columns only grow, so those pixels come first.
+    uint32_t wideCopies = 0;
+    while (wideCopies + 1 < tw && columns[wideCopies] + 1 < sw) {
+        ++wideCopies;
+    }
+    const uint64_t rowBytes = uint64_t(tw) * 3;
+    const double rowRatio = detail::sampleRatio(sh, th);
+    for (uint32_t i = 0; i < th; ++i) {
+        const uint64_t sr = detail::sampledIndex(i, rowRatio);
+        uint8_t* trow = target + i * targetStride;
+        if (i > 0 && sr == detail::sampledIndex(i - 1, rowRatio)) {
+            std::memcpy(trow, trow - targetStride, rowBytes);
+            continue;
+        }
+        const uint8_t* srow = source + sr * sourceStride;
+        uint32_t j = 0;
+        for (; j < wideCopies; ++j) {
+            std::memcpy(trow, srow + uint64_t(columns[j]) * 3, 4);
+            trow += 3;
+        }
+        for (; j < tw; ++j) {
+            std::memcpy(trow, srow + uint64_t(columns[j]) * 3, 3);
+            trow += 3;
+        }
+    }
+}
+
 // The same for 1-bit rows, most significant bit first; every target bit is set or cleared.
 inline void sampleNearestMono(const uint8_t* source, uint32_t sw, uint32_t sh, uint64_t sourceStride, uint8_t* target,
                               uint32_t tw, uint32_t th, uint64_t targetStride) {
-    const double rowRatio = double(sh) / double(th);
-    const double columnRatio = double(sw) / double(tw);
+    const uint32_t pairs = tw / 16;
+    const bool oddByte = (tw / 8) % 2 != 0;
+    const uint32_t lastBits = tw % 8;
+    const uint32_t wholeBytes = tw / 8;
+    const std::unique_ptr<uint32_t[]> columns = detail::sourceColumns(sw, tw);
+    std::unique_ptr<detail::MonoPairRecipe[]> recipes(new (std::nothrow) detail::MonoPairRecipe[pairs]);
+    std::unique_ptr<detail::MonoPatterns> patterns(new (std::nothrow) detail::MonoPatterns);
+    if (!columns || !recipes || !patterns) {
+        detail::sampleNearestMonoByPixel(source, sw, sh, sourceStride, target, tw, th, targetStride);
+        return;
+    }
+    bool threeBytes = false;
+    for (uint32_t k = 0; k < pairs; ++k) {
+        recipes[k] = detail::monoPairRecipe(columns.get() + uint64_t(k) * 16, *patterns);
+        threeBytes = threeBytes || recipes[k].third != recipes[k].first;
+    }
+    const auto lastMask = static_cast<uint8_t>(0xFF00u >> lastBits);
+    const double rowRatio = detail::sampleRatio(sh, th);
     for (uint32_t i = 0; i < th; ++i) {
-        const uint8_t* srow = source + static_cast<uint64_t>(i * rowRatio) * sourceStride;
+        const uint64_t sr = detail::sampledIndex(i, rowRatio);
         uint8_t* trow = target + i * targetStride;
-        for (uint32_t j = 0; j < tw; ++j) {
-            const uint64_t sc = static_cast<uint64_t>(j * columnRatio);
-            const bool bit = (srow[sc >> 3] & (0x80u >> (sc & 7))) != 0;
-            const auto mask = static_cast<uint8_t>(0x80u >> (j & 7));
-            trow[j >> 3] = bit ? static_cast<uint8_t>(trow[j >> 3] | mask) : static_cast<uint8_t>(trow[j >> 3] & ~mask);
+        unsigned last = 0;
+        if (i > 0 && sr == detail::sampledIndex(i - 1, rowRatio)) {
+            const uint8_t* above = trow - targetStride;
+            std::memcpy(trow, above, wholeBytes);
+            last = above[wholeBytes];
+        } else {
+            const uint8_t* srow = source + sr * sourceStride;
+            if (threeBytes) {
+                detail::monoPairsOfRow<true>(srow, recipes.get(), pairs, columns.get(), trow);
+            } else {
+                detail::monoPairsOfRow<false>(srow, recipes.get(), pairs, columns.get(), trow);
+            }
+            if (oddByte) {
+                trow[wholeBytes - 1] =
+                    static_cast<uint8_t>(detail::monoBitsByColumn(srow, columns.get() + uint64_t(pairs) * 16, 8));
+            }
+            if (lastBits != 0) {
+                last = detail::monoBitsByColumn(srow, columns.get() + uint64_t(wholeBytes) * 8, lastBits)
+                       << (8 - lastBits);
+            }
+        }
+        if (lastBits != 0) {
+            trow[wholeBytes] = static_cast<uint8_t>((trow[wholeBytes] & ~lastMask) | (last & lastMask));
         }
     }
 }

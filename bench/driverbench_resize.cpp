@@ -1,0 +1,113 @@
+// The card-rendering engine's nearest-neighbour resize of a standard card (1016 x 648 dots) to the 600-dpi
+// face (2032 x 648) and to the 600 x 600-dpi card (2032 x 1296), 24-bit and 1-bit, beside a memcpy of as many
+// bytes into a fresh private-heap block. The ratios are printed after the table (medians when the run is
+// repeated: --benchmark_repetitions=N).
+#include "TempMachineRoot.h"
+
+#include "infra/Allocator.h"
+#include "parser/Resizers.h"
+
+#include "RunTable.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+using namespace kyvgdi;
+
+constexpr uint32_t kSourceWidth = 1016;
+constexpr uint32_t kSourceHeight = 648;
+constexpr uint32_t kTargetWidth = 2032;
+
+kyvtest::TempMachineRoot& root() {
+    static kyvtest::TempMachineRoot machine; // the trace switch is absent: no trace lines
+    return machine;
+}
+
+uint64_t strideOf(bool colour, uint32_t width) {
+    return colour ? (uint64_t(width) * 3 + 3) & ~uint64_t(3) : ((uint64_t(width) + 31) >> 3) & ~uint64_t(3);
+}
+
+std::vector<uint8_t> pattern(size_t bytes) {
+    std::vector<uint8_t> data(bytes);
+    for (size_t i = 0; i < bytes; ++i) {
+        data[i] = static_cast<uint8_t>(i * 131 + 7);
+    }
+    return data;
+}
+
+// Arguments: bits a pixel (24 or 1), target height.
+void BM_ResizeNearest(benchmark::State& state) {
+    root();
+    const bool colour = state.range(0) == 24;
+    const auto targetHeight = static_cast<uint32_t>(state.range(1));
+    const std::vector<uint8_t> source = pattern(strideOf(colour, kSourceWidth) * kSourceHeight);
+    for (auto _ : state) {
+        uint8_t* out = nullptr;
+        const bool done = colour ? resize_nearest_neighbour_color(source.data(), kSourceWidth, kSourceHeight, &out,
+                                                                  kTargetWidth, targetHeight)
+                                 : resize_nearest_neighbour_mono(source.data(), kSourceWidth, kSourceHeight, &out,
+                                                                 kTargetWidth, targetHeight);
+        benchmark::DoNotOptimize(done);
+        benchmark::DoNotOptimize(out);
+        Allocator::desalloc(out);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(strideOf(colour, kTargetWidth) * targetHeight));
+}
+BENCHMARK(BM_ResizeNearest)
+    ->Args({24, 648})
+    ->Args({1, 648})
+    ->Args({24, 1296})
+    ->Args({1, 1296})
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_MemcpySameBytes(benchmark::State& state) {
+    root();
+    const bool colour = state.range(0) == 24;
+    const uint64_t bytes = strideOf(colour, kTargetWidth) * uint64_t(state.range(1));
+    const std::vector<uint8_t> source = pattern(bytes);
+    for (auto _ : state) {
+        auto* out = static_cast<uint8_t*>(Allocator::alloc(bytes));
+        std::memcpy(out, source.data(), bytes);
+        benchmark::DoNotOptimize(out);
+        Allocator::desalloc(out);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+BENCHMARK(BM_MemcpySameBytes)
+    ->Args({24, 648})
+    ->Args({1, 648})
+    ->Args({24, 1296})
+    ->Args({1, 1296})
+    ->Unit(benchmark::kMicrosecond);
+
+// The median of a repeated run, else the single run.
+double timeOf(const kyvbench::RunTable& runs, const std::string& name) {
+    const double median = runs.Time(name + "_median");
+    return median > 0 ? median : runs.Time(name);
+}
+
+void PrintRatios(const kyvbench::RunTable& runs) {
+    std::printf("\n");
+    for (const char* height : {"648", "1296"}) {
+        for (const char* bits : {"24", "1"}) {
+            const std::string args = std::string("/") + bits + "/" + height;
+            const double resize = timeOf(runs, "BM_ResizeNearest" + args);
+            const double copy = timeOf(runs, "BM_MemcpySameBytes" + args);
+            std::printf("%2s-bit 1016 x 648 -> 2032 x %s resize: %.1f us, memcpy of the same bytes: %.1f us, "
+                        "ratio %.1f\n",
+                        bits, height, resize, copy, kyvbench::Ratio(resize, copy));
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    root();
+    return kyvbench::RunAndPrint(argc, argv, PrintRatios);
+}
