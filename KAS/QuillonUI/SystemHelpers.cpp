@@ -2,6 +2,7 @@
 
 #include "ConfigFunctions.h"
 #include "centrepipes/StoredPrinterId.h"
+#include "updatecomponents/InstalledVersion.h"
 #include "platform/MachineRoot.h"
 #include "platform/PrinterApi.h"
 #include "platform/Process.h"
@@ -29,7 +30,6 @@ using platform::registry::View;
 namespace svc = platform::services;
 
 constexpr uint32_t kStopTimeoutMs = 30000;
-constexpr size_t kDisplayVersionBytes = 512;
 
 bool Query(const QString& name, svc::ServiceQuery* query) {
     return svc::QueryService(name.toStdString(), query) == platform::kErrorSuccess;
@@ -183,22 +183,8 @@ bool QueryRegistryDword(Root root, const QString& path, const QString& name, uin
 }
 
 QString ReadDisplayVersion(const QString& path) {
-    std::vector<uint8_t> data;
-    ValueType type = ValueType::None;
-    if (platform::registry::GetValue(Root::LocalMachine, path.toStdString(), "DisplayVersion", &type, &data) !=
-            platform::kErrorSuccess ||
-        data.size() > kDisplayVersionBytes) {
-        return QString();
-    }
-    QString text;
-    for (size_t at = 0; at + 1 < data.size(); at += 2) {
-        const char16_t unit = static_cast<char16_t>(data[at] | data[at + 1] << 8);
-        if (unit == 0) {
-            break;
-        }
-        text.append(QChar(unit));
-    }
-    return text;
+    return QString::fromStdString(
+        updatecomponents::ReadInstalledVersion(path.toStdString(), updatecomponents::kWindowVersionRule));
 }
 
 bool ReadPrinterID(const QString& printerName, char16_t (&printerId)[kPrinterIdChars]) {
