@@ -4,6 +4,7 @@
 #include "centrepipes/LMComMessage.h"
 #include "centrepipes/LittleEndian.h"
 #include "centrepipes/PipeNames.h"
+#include "centrepipes/StoredPrinterId.h"
 #include "platform/DebugOutput.h"
 #include "platform/NamedPipe.h"
 #include "platform/PipeClient.h"
@@ -27,7 +28,6 @@ using centrepipes::kLmCheckpointEndDoc;
 using centrepipes::kLmCheckpointSe;
 using centrepipes::kLmCheckpointSs;
 constexpr size_t kMessageSize = centrepipes::kLmMessageSize;
-constexpr size_t kPrinterIdUnits = 40;
 constexpr uint32_t kRetryPauseMs = 250;
 
 void Log(const std::string& text) {
@@ -49,24 +49,14 @@ std::string CentreLanguageMonitor::BrokerPipeOf(const std::string& printer) {
         return "";
     }
     spl::PrinterDataValue value;
-    if (spl::GetPrinterDataValue(printer, "DsUser", "PrinterID", &value) != platform::kErrorSuccess ||
-        value.data.size() != 2 * (kPrinterIdUnits + 1)) {
-        return "";
-    }
+    const uint32_t error = spl::GetPrinterDataValue(printer, "DsUser", "PrinterID", &value);
+    const centrepipes::StoredPrinterId stored = centrepipes::DecodeStoredPrinterId(
+        error, value.type, value.data.data(), static_cast<uint32_t>(value.data.size()));
     // The ID is 40 UTF-16 hexadecimal digits and a terminator; anything else is not the centre's.
-    std::string id;
-    for (size_t i = 0; i < kPrinterIdUnits; ++i) {
-        const char16_t c = centrepipes::ReadLeUnit16(value.data.data(), 2 * i);
-        const bool hex = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
-        if (!hex) {
-            return "";
-        }
-        id.push_back(static_cast<char>(c));
-    }
-    if (value.data[2 * kPrinterIdUnits] != 0 || value.data[2 * kPrinterIdUnits + 1] != 0) {
+    if (!stored.IsHexadecimalId()) {
         return "";
     }
-    return centrepipes::kExtComPipePrefix + id;
+    return centrepipes::kExtComPipePrefix + std::string(stored.text.begin(), stored.text.end());
 }
 
 bool CentreLanguageMonitor::Exchange(int32_t command, int32_t checkpoint, uint32_t jobId, int32_t* result,

@@ -1,6 +1,8 @@
 #include "SystemHelpers.h"
 
 #include "ConfigFunctions.h"
+#include "centrepipes/StoredPrinterId.h"
+#include "updatecomponents/InstalledVersion.h"
 #include "platform/MachineRoot.h"
 #include "platform/PrinterApi.h"
 #include "platform/Process.h"
@@ -28,8 +30,6 @@ using platform::registry::View;
 namespace svc = platform::services;
 
 constexpr uint32_t kStopTimeoutMs = 30000;
-constexpr size_t kDisplayVersionBytes = 512;
-constexpr uint32_t kPrinterIdBytes = 82;
 
 bool Query(const QString& name, svc::ServiceQuery* query) {
     return svc::QueryService(name.toStdString(), query) == platform::kErrorSuccess;
@@ -183,40 +183,18 @@ bool QueryRegistryDword(Root root, const QString& path, const QString& name, uin
 }
 
 QString ReadDisplayVersion(const QString& path) {
-    std::vector<uint8_t> data;
-    ValueType type = ValueType::None;
-    if (platform::registry::GetValue(Root::LocalMachine, path.toStdString(), "DisplayVersion", &type, &data) !=
-            platform::kErrorSuccess ||
-        data.size() > kDisplayVersionBytes) {
-        return QString();
-    }
-    QString text;
-    for (size_t at = 0; at + 1 < data.size(); at += 2) {
-        const char16_t unit = static_cast<char16_t>(data[at] | data[at + 1] << 8);
-        if (unit == 0) {
-            break;
-        }
-        text.append(QChar(unit));
-    }
-    return text;
+    return QString::fromStdString(
+        updatecomponents::ReadInstalledVersion(path.toStdString(), updatecomponents::kWindowVersionRule));
 }
 
 bool ReadPrinterID(const QString& printerName, char16_t (&printerId)[kPrinterIdChars]) {
+    // Only a value of exactly 40 characters and the terminator is an ID.
     const std::u16string name = printerName.toStdU16String();
-    platform::PRINTER_DEFAULTSW defaults{u"RAW", nullptr, platform::PRINTER_ACCESS_USE};
-    platform::PrinterHandle printer = nullptr;
-    if (!platform::OpenPrinterW(name.c_str(), &printer, &defaults)) {
+    const centrepipes::StoredPrinterId stored = centrepipes::ReadStoredPrinterId(name.c_str());
+    if (!stored.IsId()) {
         return false;
     }
-    uint8_t bytes[kPrinterIdBytes] = {};
-    uint32_t type = 0;
-    uint32_t needed = 0;
-    const uint32_t result =
-        platform::GetPrinterDataExW(printer, u"DsUser", u"PrinterID", &type, bytes, sizeof bytes, &needed);
-    platform::ClosePrinter(printer);
-    if (result != platform::kErrorSuccess || needed != kPrinterIdBytes) {
-        return false;
-    }
+    const std::vector<uint8_t>& bytes = stored.bytes;
     for (size_t i = 0; i < kPrinterIdChars; ++i) {
         printerId[i] = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
     }

@@ -4,6 +4,7 @@
 
 #include "platform/MachineRoot.h"
 #include "platform/Registry.h"
+#include "updatecomponents/InstalledVersion.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -80,12 +81,8 @@ bool waitUntil(const std::function<bool()>& done) {
 }
 
 QString displayVersion(platform::registry::View view) {
-    std::string value;
-    if (platform::registry::GetString(platform::registry::Root::LocalMachine, kSuiteUninstallKey, "DisplayVersion",
-                                      &value, view) != 0) {
-        return QString();
-    }
-    return QString::fromStdString(value);
+    return QString::fromStdString(
+        updatecomponents::ReadInstalledVersion(kSuiteUninstallKey, updatecomponents::kUpdateToolVersionRule, view));
 }
 
 } // namespace

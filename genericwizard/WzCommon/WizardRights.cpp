@@ -7,6 +7,7 @@
 #include <platform/Registry.h>
 #include <platform/Security.h>
 #include <platform/SystemInfo.h>
+#include <updatecomponents/InstalledVersion.h>
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -17,7 +18,6 @@ namespace wizard {
 namespace {
 
 constexpr const char* kPolicyKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
-constexpr size_t kDisplayVersionBytes = 512;
 constexpr qint64 kHashChunk = 8192;
 constexpr uint32_t kPlatformNt = 2;
 
@@ -66,21 +66,9 @@ bool PassesRightsCheck(ILogger* logger, IResourceManager* resources) {
 }
 
 QString ReadInstalledVersion(const QString& registryPath) {
-    namespace reg = platform::registry;
-    std::u16string value;
-    if (reg::GetStringW(reg::Root::LocalMachine, registryPath.toStdString(), "DisplayVersion", &value,
-                        reg::View::Default) != 0) {
-        return QString();
-    }
     // The reader's buffer holds 512 bytes with the terminator: a longer value does not fit and counts as absent.
-    if ((value.size() + 1) * sizeof(char16_t) > kDisplayVersionBytes) {
-        return QString();
-    }
-    const size_t nul = value.find(u'\0');
-    if (nul != std::u16string::npos) {
-        value.resize(nul);
-    }
-    return QString::fromUtf16(value.data(), static_cast<int>(value.size()));
+    return QString::fromStdString(
+        updatecomponents::ReadInstalledVersion(registryPath.toStdString(), updatecomponents::kWizardVersionRule));
 }
 
 QString FileSha1Hex(const QString& path) {

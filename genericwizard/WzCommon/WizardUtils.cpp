@@ -1,5 +1,6 @@
 #include "WizardUtils.h"
 
+#include <centrepipes/StoredPrinterId.h>
 #include <platform/Path.h>
 #include <platform/PrinterApi.h>
 #include <platform/Process.h>
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -21,8 +23,6 @@ namespace {
 
 constexpr const char* kCompanyKey = "Software\\Kyvern Duvo Printer";
 constexpr const char16_t* kRawDatatype = u"RAW";
-constexpr const char16_t* kPrinterDataKey = u"DsUser";
-constexpr const char16_t* kPrinterIdValue = u"PrinterID";
 constexpr const char* kNetworkMonitor = "TCPMON.DLL";
 constexpr const char* kUsbPortPrefix = "USB";
 constexpr const char* kDriverTypeTag = "%ID_DRVTYPE%";
@@ -168,11 +168,13 @@ bool ReadPrinterId(const QString& printerName, uint8_t* buffer) {
     if (!printer.Get()) {
         return false;
     }
-    uint32_t type = 0;
-    uint32_t needed = 0;
-    const uint32_t error = platform::GetPrinterDataExW(printer.Get(), kPrinterDataKey, kPrinterIdValue, &type, buffer,
-                                                       kPrinterIdBytes, &needed);
-    return error == platform::kErrorSuccess && needed == kPrinterIdBytes;
+    // Only a value of exactly 82 bytes is an ID.
+    const centrepipes::StoredPrinterId stored = centrepipes::ReadStoredPrinterId(printer.Get());
+    if (!stored.IsId()) {
+        return false;
+    }
+    std::copy(stored.bytes.begin(), stored.bytes.end(), buffer);
+    return true;
 }
 
 bool GetNetworkPorts(QStringList& ports) {

@@ -25,20 +25,23 @@ with tempfile.TemporaryDirectory() as root:
     write(root, "tests/support/TempRoot.h", '#pragma once\n#include "platform/Event.h"\n')
     write(root, "KAS/QuillonSvc/PipeListener/IFlow.h", "#pragma once\n")
     write(root, "KAS/QuillonSvc/ExtCom/Flow.h", '#pragma once\n#include "PipeListener/IFlow.h"\n')
+    write(root, "common/Status.cpp", "#include <platform/Event.h>\n#include <gtest/gtest.h>\n")
     ok = subprocess.run([SCRIPT, root], capture_output=True, text=True)
     if ok.returncode != 0:
         sys.exit("a tree that follows the table was refused:\n" + ok.stdout)
 
     # The ground includes a library above it; one service includes another; a folder of the centre includes
-    # one of a layer above it.
+    # one of a layer above it; common includes a library above it in angle brackets.
     write(root, "platform/src/core/Event.cpp", '#include "platform/Event.h"\n#include "KyvBase.h"\n')
     write(root, "KAS/TarnSvc/src/Cmd/Cmd.cpp", '#include "PrintThing.h"\n#include "Rpc.h"\n')
     write(root, "KAS/QuillonSvc/GloNot/Listener.cpp", '#include "ExtCom/Flow.h"\n#include "PipeListener/IFlow.h"\n')
+    write(root, "common/Status.cpp", "#include <platform/Event.h>\n#include <gtest/gtest.h>\n#include <KyvBase.h>\n")
     bad = subprocess.run([SCRIPT, root], capture_output=True, text=True)
     lines = bad.stdout.splitlines()
     expected = [
         "KAS/QuillonSvc/GloNot/Listener.cpp:1: folder GloNot of KAS/QuillonSvc may not include ExtCom/Flow.h (ExtCom)",
         "KAS/TarnSvc/src/Cmd/Cmd.cpp:1: area Cmd of KAS/TarnSvc may not include PrintThing.h (Print)",
+        "common/Status.cpp:3: common may not include KyvBase.h (lib/KyvBase)",
         "platform/src/core/Event.cpp:2: platform may not include KyvBase.h (lib/KyvBase)",
     ]
     if bad.returncode != 1 or sorted(lines) != expected:

@@ -7,6 +7,7 @@
 
 #include "platform/Registry.h"
 #include "platform/WinError.h"
+#include "updatecomponents/InstalledVersion.h"
 
 #include <utility>
 
@@ -16,20 +17,9 @@ namespace reg = platform::registry;
 
 namespace {
 
-const char kDisplayVersion[] = "DisplayVersion";
-constexpr size_t kMaxDisplayVersionBytes = 255; // a 256-byte buffer with its terminator
-
 // The installed suite's "DisplayVersion" under HKEY_LOCAL_MACHINE\<setupRegPath>; empty when absent.
 std::string GetInstalledSuiteVersion(const std::string& setupRegPath) {
-    std::string value;
-    if (reg::GetString(reg::Root::LocalMachine, setupRegPath, kDisplayVersion, &value) != platform::kErrorSuccess) {
-        return std::string();
-    }
-    value = value.substr(0, value.find('\0'));
-    if (value.size() > kMaxDisplayVersionBytes) {
-        value.resize(kMaxDisplayVersionBytes);
-    }
-    return value;
+    return updatecomponents::ReadInstalledVersion(setupRegPath, updatecomponents::kCentreVersionRule);
 }
 
 } // namespace

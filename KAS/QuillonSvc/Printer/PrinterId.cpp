@@ -3,6 +3,7 @@
 #include "Printer/PrinterDataNames.h"
 #include "Utility/PrinterHandleGuard.h"
 #include "Utility/TextUtility.h"
+#include "centrepipes/StoredPrinterId.h"
 #include "platform/PrinterApi.h"
 #include "platform/Text.h"
 #include "platform/WinError.h"
@@ -12,14 +13,6 @@
 #include <vector>
 
 namespace quillon {
-
-namespace {
-
-bool IsHexDigit(char16_t c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
-}
-
-} // namespace
 
 std::u16string ComputePrinterId(const std::u16string& printerName, int64_t time) {
     const std::vector<uint8_t> bytes = platform::Utf16ToBytes(printerName + utility::DecimalText(time), false);
@@ -38,22 +31,16 @@ std::u16string ComputePrinterId(const std::u16string& printerName, int64_t time)
 }
 
 bool ParseStoredPrinterId(const uint8_t* data, uint32_t size, std::u16string* id) {
-    if (data == nullptr || size != kPrinterIdValueSize) {
+    if (data == nullptr) {
         return false;
     }
-    std::u16string digits;
-    for (size_t i = 0; i < kPrinterIdLength; ++i) {
-        char16_t unit = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
-        if (!IsHexDigit(unit)) {
-            return false;
-        }
-        digits.push_back(unit);
-    }
-    if (data[2 * kPrinterIdLength] != 0 || data[2 * kPrinterIdLength + 1] != 0) {
+    const centrepipes::StoredPrinterId stored =
+        centrepipes::DecodeStoredPrinterId(platform::kErrorSuccess, platform::REG_SZ, data, size);
+    if (!stored.IsHexadecimalId()) {
         return false;
     }
     if (id != nullptr) {
-        *id = digits;
+        *id = stored.text;
     }
     return true;
 }
@@ -63,15 +50,10 @@ bool ObtainPrinterId(const std::u16string& printerName, int64_t now, std::u16str
     if (!printer.Open(printerName, platform::PRINTER_ACCESS_ADMINISTER, true)) {
         return false;
     }
-    uint8_t stored[kPrinterIdValueSize] = {};
-    uint32_t type = 0;
-    uint32_t needed = 0;
-    uint32_t error = platform::GetPrinterDataExW(printer.Get(), kPrinterDataKey, kPrinterIdValue, &type, stored,
-                                                 sizeof(stored), &needed);
-    std::u16string found;
-    if (error == platform::kErrorSuccess && ParseStoredPrinterId(stored, needed, &found)) {
+    const centrepipes::StoredPrinterId stored = centrepipes::ReadStoredPrinterId(printer.Get());
+    if (stored.IsHexadecimalId()) {
         if (id != nullptr) {
-            *id = found;
+            *id = stored.text;
         }
         return true;
     }

@@ -1,5 +1,6 @@
 #include "PrinterIdLookup.h"
 
+#include "centrepipes/StoredPrinterId.h"
 #include "platform/PrinterApi.h"
 #include "platform/Text.h"
 #include "platform/WinError.h"
@@ -10,7 +11,6 @@ namespace coreservices {
 
 namespace {
 
-constexpr uint32_t kPrinterIdBytes = 82;
 // Prefix and suffix together, terminator included.
 constexpr size_t kEventNameUnits = 260;
 
@@ -20,20 +20,12 @@ bool ReadPrinterId(const char16_t* printerName, char16_t* id) {
     if (printerName == nullptr || id == nullptr) {
         return false;
     }
-    platform::PRINTER_DEFAULTSW defaults{u"RAW", nullptr, platform::PRINTER_ACCESS_USE};
-    platform::PrinterHandle printer = nullptr;
-    if (!platform::OpenPrinterW(printerName, &printer, &defaults)) {
+    // Only a value of exactly 40 characters and the terminator is an ID.
+    const centrepipes::StoredPrinterId stored = centrepipes::ReadStoredPrinterId(printerName);
+    if (!stored.IsId()) {
         return false;
     }
-    uint8_t data[kPrinterIdBytes] = {};
-    uint32_t type = 0;
-    uint32_t needed = 0;
-    uint32_t error = platform::GetPrinterDataExW(printer, u"DsUser", u"PrinterID", &type, data, sizeof(data), &needed);
-    platform::ClosePrinter(printer);
-    if (error != platform::kErrorSuccess || needed != kPrinterIdBytes) {
-        return false;
-    }
-    std::u16string text = platform::BytesToUtf16(data, sizeof(data));
+    std::u16string text = stored.text;
     text.resize(kPrinterIdUnits - 1);
     text.copy(id, kPrinterIdUnits - 1);
     id[kPrinterIdUnits - 1] = u'\0';

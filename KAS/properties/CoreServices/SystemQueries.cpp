@@ -4,6 +4,7 @@
 #include "platform/SystemFunctions.h"
 #include "platform/SystemInfo.h"
 #include "platform/Text.h"
+#include "updatecomponents/InstalledVersion.h"
 
 #include <cstdio>
 #include <string>
@@ -241,7 +242,8 @@ QString GetFileVersionText(const QString& path) {
 }
 
 QString ReadDisplayVersion(const QString& keyPath) {
-    return ReadMachineString(keyPath, "DisplayVersion", 512);
+    return QString::fromStdString(
+        updatecomponents::ReadInstalledVersion(keyPath.toStdString(), updatecomponents::kWindowVersionRule));
 }
 
 QString ReadInstallerAppPath(const QString& keyPath) {

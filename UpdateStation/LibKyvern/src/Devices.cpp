@@ -5,6 +5,7 @@
 #include "Text.h"
 #include "private/KyvDriverConnectionIo.h"
 
+#include "centrepipes/StoredPrinterId.h"
 #include "platform/PrinterApi.h"
 #include "platform/Registry.h"
 #include "platform/WinError.h"
@@ -19,7 +20,6 @@ namespace {
 constexpr char16_t kDsUser[] = u"DsUser";
 constexpr char16_t kPrinterIdValue[] = u"PrinterID";
 constexpr char16_t kManagedValue[] = u"PrinterIsManaged";
-constexpr uint32_t kPrinterIdBytes = 82;
 constexpr uint32_t kRegSz = 1;
 
 std::u16string wide(const char16_t* text) {
@@ -185,21 +185,9 @@ DeviceList getDevices() {
         if (!platform::OpenPrinterW(queue.c_str(), &handle, nullptr)) {
             continue;
         }
-        std::string id;
-        uint8_t idBytes[kPrinterIdBytes] = {};
+        // Whatever fits the 82 bytes is taken as it stands; a longer value counts as none.
+        std::string id = kyvcore::toNarrow(centrepipes::ReadStoredPrinterId(handle).text);
         uint32_t type = 0, needed = 0;
-        if (platform::GetPrinterDataExW(handle, kDsUser, kPrinterIdValue, &type, idBytes, sizeof idBytes, &needed) ==
-            platform::kErrorSuccess) {
-            std::u16string text;
-            for (size_t at = 0; at + 1 < sizeof idBytes; at += 2) {
-                const char16_t unit = static_cast<char16_t>(idBytes[at] | (idBytes[at + 1] << 8));
-                if (unit == 0) {
-                    break;
-                }
-                text.push_back(unit);
-            }
-            id = kyvcore::toNarrow(text);
-        }
         uint8_t managedBytes[4] = {};
         bool managed = true;
         if (platform::GetPrinterDataExW(handle, kDsUser, kManagedValue, &type, managedBytes, sizeof managedBytes,

@@ -8,6 +8,7 @@
 #include "platform/PrinterApi.h"
 #include "platform/Text.h"
 #include "centrepipes/PipeNames.h"
+#include "centrepipes/StoredPrinterId.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,10 +19,6 @@ namespace Tarn {
 namespace {
 
 constexpr const char16_t* kBrokerPipePrefix = centrepipes::kExtComPipePrefixW;
-constexpr const char16_t* kPrinterDataKey = u"DsUser";
-constexpr const char16_t* kPrinterIdValue = u"PrinterID";
-// 40 UTF-16 characters and the terminator.
-constexpr uint32_t kPrinterIdBytes = 82;
 // The pipe names and the suffix are kept in fixed buffers of these sizes (terminator included).
 constexpr size_t kPipeNameUnits = 512;
 constexpr size_t kSuffixUnits = 260;
@@ -73,21 +70,12 @@ bool DeviceCommunicationQuillonManager::Initialize() {
 }
 
 bool DeviceCommunicationQuillonManager::ReadPrinterID(const std::u16string& printerName, std::u16string* printerId) {
-    platform::PRINTER_DEFAULTSW defaults{u"RAW", nullptr, platform::PRINTER_ACCESS_USE};
-    platform::PrinterHandle printer = nullptr;
-    if (!platform::OpenPrinterW(printerName.c_str(), &printer, &defaults)) {
+    // Only a value of exactly 40 characters and the terminator is an ID.
+    const centrepipes::StoredPrinterId stored = centrepipes::ReadStoredPrinterId(printerName.c_str());
+    if (!stored.IsId()) {
         return false;
     }
-    uint8_t data[kPrinterIdBytes] = {};
-    uint32_t type = 0;
-    uint32_t needed = 0;
-    const uint32_t error =
-        platform::GetPrinterDataExW(printer, kPrinterDataKey, kPrinterIdValue, &type, data, sizeof(data), &needed);
-    platform::ClosePrinter(printer);
-    if (error != 0 || needed != kPrinterIdBytes) {
-        return false;
-    }
-    *printerId = platform::BytesToUtf16(data, sizeof(data));
+    *printerId = stored.text;
     return true;
 }
 
