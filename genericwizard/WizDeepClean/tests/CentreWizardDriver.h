@@ -61,9 +61,6 @@ protected:
             ASSERT_LT(std::chrono::steady_clock::now(), until) << centre_->DebugLog();
             QTest::qWait(100);
         }
-        // The centre's first reading of the printer's information, which holds the session for some seconds,
-        // begins a few hundred milliseconds after a session: waited for, so that the wizard does not meet it.
-        WaitPrinterFree(printer_->Control(), 1000, 30000);
         ASSERT_TRUE(sleepControl_.Connect(printer_->Emulator().ControlPath()));
         wizard::SetSleeper([this](int ms) {
             int count = 0;
@@ -96,6 +93,13 @@ protected:
     // Builds and shows the wizard's frame for the printer; pages: with and without the selection page (0: the
     // frame's own counts).
     bool Start(const QString& program, const QString& dataFile, int pages, int pagesWithoutSelection) {
+        // The centre's first reading of the printer's information, which holds the session for a while, begins
+        // a few hundred milliseconds after a session: waited for before the first wizard, so that it does not
+        // meet it (not when the test stopped the centre).
+        if (centre_ && !firstReadingOver_) {
+            WaitPrinterFree(printer_->Control(), 1000, 30000);
+            firstReadingOver_ = true;
+        }
         settings_.clear();
         if (!wizard::LoadDataFile(appPath_ + dataFile, settings_)) {
             return false;
@@ -254,5 +258,6 @@ protected:
     // the broker answers status reads from the centre's own reads, which follow a change of the printer only
     // after a while.
     bool statusSleeps_ = false;
+    bool firstReadingOver_ = false;
     kyvemu::EmulatorControl sleepControl_; // the sleeper's own connection to the emulator
 };
