@@ -10,6 +10,7 @@
 //   BareSetValuePush        KyvSetting_SetValue + KyvSetting_Push of the driver setting on a settings handle
 //   BareSettingFrames       the value request and the apply request alone through behaviours and the pipe
 // Printed after the table: the dialog's rows over their bare rows.
+#include "TestPaths.h"
 #include "IBehaviorManagerFactory.h"
 #include "KyvSetting.h"
 #include "PropertiesDialogRig.h"
@@ -30,7 +31,7 @@ using dialogrig::PropertiesDialogRig;
 
 std::unique_ptr<PropertiesDialogRig> StartRig(benchmark::State& state) {
     dialogrig::Options options;
-    options.profile = KYV_EMULATOR_PROFILES "/laminators.json";
+    options.profile = kyvtest::TestPath("KYV_EMULATOR_PROFILES") + "/laminators.json";
     auto rig = std::make_unique<PropertiesDialogRig>(options);
     const std::string failure = rig->Start();
     if (!failure.empty()) {

@@ -52,3 +52,44 @@ function(kyv_copy_data)
     add_custom_target(${data_target} ALL DEPENDS ${outputs})
     add_dependencies(${D_TARGET} ${data_target})
 endfunction()
+
+# kyv_test_paths(target NAME=value ...): the folders and files a test program reads (fixtures of the source tree,
+# built helper programs and plug-ins; generator expressions allowed), written to <program>.paths beside the
+# program and read at run time with kyvtest::TestPath("NAME") (tests/support/TestPaths.h). Kept out of the
+# compile lines: an object whose text holds the tree's place differs between two checkouts, so a checkout
+# elsewhere could not reuse what the compiler cache holds from the first. Several calls for one target add up.
+function(kyv_test_paths target)
+    get_target_property(started ${target} KYV_TEST_PATHS_WRITTEN)
+    if(NOT started)
+        set_target_properties(${target} PROPERTIES KYV_TEST_PATHS_WRITTEN ON)
+        file(GENERATE OUTPUT "$<TARGET_FILE:${target}>.paths"
+            CONTENT "$<TARGET_GENEX_EVAL:${target},$<JOIN:$<TARGET_PROPERTY:${target},KYV_TEST_PATHS>,\n>>\n")
+    endif()
+    foreach(entry IN LISTS ARGN)
+        if(NOT entry MATCHES "^[A-Za-z_][A-Za-z0-9_]*=")
+            message(FATAL_ERROR "kyv_test_paths(${target}): \"${entry}\" is not NAME=value")
+        endif()
+        set_property(TARGET ${target} APPEND PROPERTY KYV_TEST_PATHS "${entry}")
+    endforeach()
+endfunction()
+
+# kyv_directory_test_paths(NAME=value ...): kyv_test_paths() for every program of the current folder, the ones
+# made after the call too (applied when the folder's CMakeLists.txt ends).
+function(kyv_directory_test_paths)
+    get_property(deferred DIRECTORY PROPERTY KYV_DIRECTORY_TEST_PATHS SET)
+    if(NOT deferred)
+        cmake_language(DEFER CALL kyv_apply_directory_test_paths)
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY KYV_DIRECTORY_TEST_PATHS ${ARGN})
+endfunction()
+
+function(kyv_apply_directory_test_paths)
+    get_property(entries DIRECTORY PROPERTY KYV_DIRECTORY_TEST_PATHS)
+    get_property(targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+        get_target_property(type ${target} TYPE)
+        if(type STREQUAL "EXECUTABLE")
+            kyv_test_paths(${target} ${entries})
+        endif()
+    endforeach()
+endfunction()

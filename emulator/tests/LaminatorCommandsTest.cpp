@@ -2,6 +2,7 @@
 // its presence bit is set, its writes are read back and refused outside their codes and ranges, a stand-alone
 // laminator takes the same commands bare, and the standby and sleep-mode writes are read back by the reads the
 // information queries use.
+#include "TestPaths.h"
 #include "EmulatorFixture.h"
 #include "TestLink.h"
 
@@ -15,7 +16,7 @@ class EmulatorLaminatorCommands : public emutest::EmulatorFixture {
 protected:
     void SetUp() override {
         kyvemu::EmulatorProcessOptions options;
-        options.profile = std::string(EMULATOR_PROFILES) + "/laminators.json";
+        options.profile = kyvtest::TestPath("EMULATOR_PROFILES") + "/laminators.json";
         StartEmulator(options);
     }
 };

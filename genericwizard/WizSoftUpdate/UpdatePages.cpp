@@ -199,6 +199,16 @@ DownloadPage::~DownloadPage() {
     }
 }
 
+namespace {
+
+std::atomic<int> watchdogIntervalMs{0};
+
+} // namespace
+
+void DownloadPage::SetWatchdogIntervalMs(int ms) {
+    watchdogIntervalMs = ms;
+}
+
 void DownloadPage::Transfer() {
     downloadFile_ = std::make_unique<QFile>(downloadPath_);
     redirects_ = 0;
@@ -209,7 +219,8 @@ void DownloadPage::Transfer() {
         return;
     }
     watchdog_ = std::make_unique<QTimer>();
-    watchdog_->setInterval(kWatchdogMs);
+    const int interval = watchdogIntervalMs.load();
+    watchdog_->setInterval(interval > 0 ? interval : kWatchdogMs);
     connect(watchdog_.get(), &QTimer::timeout, this, &DownloadPage::onCheckInternetConnection);
     QEventLoop loop;
     connect(this, &DownloadPage::downloadFinished, &loop, &QEventLoop::quit);

@@ -54,6 +54,9 @@ class DownloadPage : public UpdatePage {
 public:
     static constexpr int kWatchdogMs = 15000;
     static constexpr int kMaxRedirects = 10;
+    // The interval of the connectivity test during a transfer: kWatchdogMs unless a test set another (0:
+    // kWatchdogMs again). Read when a transfer starts.
+    static void SetWatchdogIntervalMs(int ms);
 
     using UpdatePage::UpdatePage;
     ~DownloadPage() override;

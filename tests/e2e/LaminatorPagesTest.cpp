@@ -2,6 +2,7 @@
 // emulated printer with two laminators: the profile editor (on the rig's dialog model) shows what laminator 1
 // holds, writes it back unchanged and writes what the user sets, the printer taking every write; the status
 // panel of the sample model's own laminator page names each value it shows.
+#include "TestPaths.h"
 #include "PropertiesDialogRig.h"
 #include "UiTestSupport.h"
 
@@ -51,7 +52,7 @@ protected:
     void Open(bool sampleModel, int page) {
         dialogrig::Options options;
         options.sampleModel = sampleModel;
-        options.profile = KYV_EMULATOR_PROFILES "/laminators.json";
+        options.profile = kyvtest::TestPath("KYV_EMULATOR_PROFILES") + "/laminators.json";
         rig_ = std::make_unique<PropertiesDialogRig>(options);
         ASSERT_EQ(rig_->Start(), "");
         rig_->Dialog()->Show();

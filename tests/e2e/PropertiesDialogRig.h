@@ -5,6 +5,7 @@
 // printer, the dialog's services then in supervised mode. Everything lives in a machine root of its own.
 // Message boxes of the host are scripted; those the sheet plug-in opens itself are answered by a timer that
 // records their texts. Header only (the end-to-end tests and the benchmarks share it).
+#include "TestPaths.h"
 #include "AppConfigManager.h"
 #include "HostTestSupport.h"
 #include "IPrinterItemHelperManager.h"
@@ -443,7 +444,7 @@ private:
         }
         program_.Write("DKyvUIPServices.xml", services);
         if (!options_.sampleModel) {
-            program_.Write("Models/KyvernDuvo/Model.xml", DialogModel(KYV_SAMPLE_MODEL_DIR));
+            program_.Write("Models/KyvernDuvo/Model.xml", DialogModel(kyvtest::TestPath("KYV_SAMPLE_MODEL_DIR")));
         }
         // The front side's black management shows the texts of the sample's back side.
         std::string translations = ReadText(program / "Models/KyvernDuvo/TransIDModel.xml");

@@ -2,6 +2,7 @@
 // the centre service supervising the printer and without: every page drawn, settings changed on their widgets
 // and applied to the driver's settings and the printer, the standby, laminator and information pages on the
 // printer's own answers, and the device actions' jobs delivered to the printer.
+#include "TestPaths.h"
 #include "PropertiesDialogRig.h"
 #include "UiTestSupport.h"
 
@@ -24,7 +25,7 @@ using dialogrig::PropertiesDialogRig;
 
 // A job file written by hand for the device-action widgets' tests.
 std::string JobFile(const char* name) {
-    return dialogrig::ReadText(std::string(KYV_SHEET_JOBS_DIR) + "/" + name);
+    return dialogrig::ReadText(kyvtest::TestPath("KYV_SHEET_JOBS_DIR") + "/" + name);
 }
 
 // A drawn page: not one flat colour, with dark strokes of text.
@@ -55,7 +56,7 @@ protected:
     void SetUp() override {
         dialogrig::Options options;
         options.supervised = GetParam();
-        options.profile = KYV_EMULATOR_PROFILES "/laminators.json";
+        options.profile = kyvtest::TestPath("KYV_EMULATOR_PROFILES") + "/laminators.json";
         rig_ = std::make_unique<PropertiesDialogRig>(options);
         const std::string failure = rig_->Start();
         ASSERT_EQ(failure, "");
@@ -241,7 +242,7 @@ TEST_P(PropertiesDialog, TheTestCardAndThePrintHeadKeyPutJobsOnThePrinter) {
 TEST(SampleModelDialog, EverySamplePageIsDrawn) {
     dialogrig::Options options;
     options.sampleModel = true;
-    options.profile = KYV_EMULATOR_PROFILES "/laminators.json";
+    options.profile = kyvtest::TestPath("KYV_EMULATOR_PROFILES") + "/laminators.json";
     PropertiesDialogRig rig(options);
     ASSERT_EQ(rig.Start(), "");
     rig.Dialog()->Show();

@@ -1,6 +1,7 @@
 // The main window against the real centre service ("QuillonSvc -csl") supervising the emulator's spooler
 // printer: its row with status, ribbon text and bar; a cover opened changes the status; the centre stopped,
 // the list empties, and a new start fills it again.
+#include "TestPaths.h"
 #include "AppConfigManager.h"
 #include "MainUIManager.h"
 #include "PrinterItem.h"
@@ -394,14 +395,14 @@ TEST(QluiCentreWindow, ADoubleClickInTheProgramStartsThePropertiesOfThePrinter) 
             << std::regex_replace(text.str(), std::regex("(<Data name=\"AppUniqueID\">\\s*<Value>)[^<]*(</Value>)"),
                                   "$1" + centre.UniqueId() + "$2");
     }
-    fs::copy(KYV_RECORDER, program + "/DKyvUIP");
+    fs::copy(kyvtest::TestPath("KYV_RECORDER"), program + "/DKyvUIP");
     const std::string record = root.Path() + "/record";
     const std::string boxes = root.Path() + "/boxes.txt";
     std::map<std::string, std::string> env{{platform::kProgramDirVariable, program},
                                            {"KYV_SCRIPTED_BOXES", boxes},
                                            {"QT_QPA_PLATFORM", "offscreen"},
                                            {"KYV_RECORD_FILE", record},
-                                           {"LD_PRELOAD", KYV_DOUBLE_CLICK}};
+                                           {"LD_PRELOAD", kyvtest::TestPath("KYV_DOUBLE_CLICK")}};
 #if defined(__SANITIZE_ADDRESS__)
     env["ASAN_OPTIONS"] = "verify_asan_link_order=0"; // the clicking library is preloaded before the runtime
 #endif

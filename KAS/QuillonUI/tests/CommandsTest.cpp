@@ -1,6 +1,7 @@
 // The window's commands over the sample data: the menus built from the settings, application entries split
 // and quoted into the argv of a recording program, the refresh that follows the service, the user's rights
 // and the update check, and the context menu of a printer with the buttons of its pending event.
+#include "TestPaths.h"
 #include "AppConfigManager.h"
 #include "IMenuPopups.h"
 #include "IMessageBoxes.h"
@@ -81,7 +82,7 @@ protected:
         }
         fs::copy(bin / "Ressource" / "QuillonUI", program_ + "/Ressource/QuillonUI", fs::copy_options::recursive);
         for (const char* name : {"QuillonSvc", "SetUpdateCheck", "SetPrinterWatch", "DKyvUIP", "ButtonWatch"}) {
-            fs::copy(KYV_RECORDER, program_ + "/" + name);
+            fs::copy(kyvtest::TestPath("KYV_RECORDER"), program_ + "/" + name);
         }
         record_ = root_.Path() + "/record";
         ::setenv("KYV_RECORD_FILE", record_.c_str(), 1);
@@ -400,7 +401,7 @@ TEST_F(QluiCommandsFixture, LanguageChoiceEntriesAboutAndDoubleClick) {
     window.EntriesMenu()->actions().at(0)->trigger(); // "Cleaning": "WizClean.exe"
     // WizClean is not installed beside the program: nothing starts.
     EXPECT_FALSE(QFile::exists(QString::fromStdString(record_)));
-    fs::copy(KYV_RECORDER, program_ + "/WizClean");
+    fs::copy(kyvtest::TestPath("KYV_RECORDER"), program_ + "/WizClean");
     window.EntriesMenu()->actions().at(0)->trigger();
     EXPECT_EQ(Recorded(), (std::vector<std::string>{program_ + "/WizClean"}));
 

@@ -1,6 +1,7 @@
 // The main window over the sample model data, fed by a stand-in of the centre's notification pipe: rows come
 // and go with the list records, a printer's status and event records change its cells, and the printer data
 // gives the ribbon text and bar. Screenshots go to build/test-output/QuillonUIMainWindow/.
+#include "TestPaths.h"
 #include "AppConfigManager.h"
 #include "MainUIManager.h"
 #include "centrepipes/NotificationRecords.h"
@@ -132,7 +133,7 @@ protected:
         }
         fs::copy(bin / "Ressource" / "QuillonUI", program_ + "/Ressource/QuillonUI", fs::copy_options::recursive);
         fs::create_directories(program_ + "/Models/KyvernDuvo");
-        fs::copy(KYV_RIBBON_LIST_FILE, program_ + "/Models/KyvernDuvo/ribbon_list.xml");
+        fs::copy(kyvtest::TestPath("KYV_RIBBON_LIST_FILE"), program_ + "/Models/KyvernDuvo/ribbon_list.xml");
         ::setenv(platform::kProgramDirVariable, program_.c_str(), 1);
         ASSERT_TRUE(config_.Initialize());
         const QString dir = config_.GetAppDirPath();

@@ -1,4 +1,5 @@
 // The tests' entry: a widget application on the main thread (the GUI thread), drawing offscreen.
+#include "TestPaths.h"
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -28,12 +29,12 @@ int main(int argc, char** argv) {
     }
 #if defined(__SANITIZE_ADDRESS__)
     if (qEnvironmentVariableIsEmpty("LSAN_OPTIONS")) {
-        ::setenv("LSAN_OPTIONS", "suppressions=" KYV_LSAN_SUPPRESSIONS, 1);
+        ::setenv("LSAN_OPTIONS", ("suppressions=" + kyvtest::TestPath("KYV_LSAN_SUPPRESSIONS")).c_str(), 1);
     }
 #endif
 #if defined(__SANITIZE_THREAD__)
     if (qEnvironmentVariableIsEmpty("TSAN_OPTIONS")) {
-        ::setenv("TSAN_OPTIONS", "suppressions=" KYV_TSAN_SUPPRESSIONS, 1);
+        ::setenv("TSAN_OPTIONS", ("suppressions=" + kyvtest::TestPath("KYV_TSAN_SUPPRESSIONS")).c_str(), 1);
     }
 #endif
     QApplication app(argc, argv);

@@ -1,5 +1,6 @@
 // The single-instance application object, run as separate programs (one application object per process), and
 // the printer list's sort-and-filter proxy.
+#include "TestPaths.h"
 #include "PrinterItemModel.h"
 #include "QluiTestSupport.h"
 #include "TempMachineRoot.h"
@@ -40,24 +41,25 @@ TEST(QluiSingleApplication, ALaterStartHandsItsMessageToTheRunningOneAndOtherKey
     const std::string ready = root.Path() + "/ready";
     const std::string result = root.Path() + "/result";
     std::unique_ptr<platform::Process> first =
-        platform::Process::Start({KYV_SINGLE_APP_PROBE, "KyvernProbe1", "first", ready, result});
+        platform::Process::Start({kyvtest::TestPath("KYV_SINGLE_APP_PROBE"), "KyvernProbe1", "first", ready, result});
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(qluitest::WaitUntil([&] { return fs::exists(ready); }, 20000));
 
     // Another key is a first instance of its own; with nobody running it has nobody to hand a message to.
-    EXPECT_EQ(RunProbe({KYV_SINGLE_APP_PROBE, "KyvernProbe2", "second", "hello"}), 3);
+    EXPECT_EQ(RunProbe({kyvtest::TestPath("KYV_SINGLE_APP_PROBE"), "KyvernProbe2", "second", "hello"}), 3);
     // The same key: the message reaches the running instance at its next poll.
-    EXPECT_EQ(RunProbe({KYV_SINGLE_APP_PROBE, "KyvernProbe1", "second", "KyvernQuillonUINotif"}), 0);
+    EXPECT_EQ(RunProbe({kyvtest::TestPath("KYV_SINGLE_APP_PROBE"), "KyvernProbe1", "second", "KyvernQuillonUINotif"}),
+              0);
     int exitCode = -1;
     ASSERT_EQ(first->Wait(20000, &exitCode), platform::WaitResult::Exited);
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(ReadFile(result), "KyvernQuillonUINotif");
 
     // Once the first has ended, the key is free again.
-    EXPECT_EQ(RunProbe({KYV_SINGLE_APP_PROBE, "KyvernProbe1", "second", "late"}), 3);
+    EXPECT_EQ(RunProbe({kyvtest::TestPath("KYV_SINGLE_APP_PROBE"), "KyvernProbe1", "second", "late"}), 3);
 
     // A key the lock cannot be made for: the program says so in the debug output and runs without the lock.
-    EXPECT_EQ(RunProbe({KYV_SINGLE_APP_PROBE, "", "second", "hello"}), 3);
+    EXPECT_EQ(RunProbe({kyvtest::TestPath("KYV_SINGLE_APP_PROBE"), "", "second", "hello"}), 3);
     EXPECT_NE(ReadFile(root.Path() + "/log/debug.log").find("Unable to create single instance"), std::string::npos);
 }
 

@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "QluiTestSupport.h"
 #include "SystemHelpers.h"
 
@@ -139,7 +140,7 @@ TEST(QluiSystemHelpersTest, RunShellCommandStartsTheProgramWithItsArguments) {
     hosttest::ProgramFolder program;
     const std::string record = program.Path() + "/record";
     ScopedEnv file("KYV_RECORD_FILE", record.c_str());
-    const QString recorder = QString::fromStdString(std::string(KYV_RECORDER));
+    const QString recorder = QString::fromStdString(kyvtest::TestPath("KYV_RECORDER"));
     EXPECT_TRUE(RunShellCommand(nullptr, "", recorder, "-p \"Duvo \\\"card\\\" 1\" -x", "", 1, true, 10000));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!QFile::exists(QString::fromStdString(record)) && std::chrono::steady_clock::now() < deadline) {

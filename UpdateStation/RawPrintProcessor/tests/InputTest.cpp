@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "ProcessorTestSupport.h"
 
 #include "ChildProcess.h"
@@ -30,8 +31,8 @@ protected:
         folder_ = kyvtest::MakeTempFolder("rawprocessor-bitmaps");
         std::string output;
         made_ = kyvtest::RunProgram("/usr/bin/python3",
-                                    {std::string(KYV_RAWPROCESSOR_TEST_DIR) + "/make_bitmaps.py", folder_}, 120000,
-                                    &output) == 0;
+                                    {kyvtest::TestPath("KYV_RAWPROCESSOR_TEST_DIR") + "/make_bitmaps.py", folder_},
+                                    120000, &output) == 0;
         output_ = output;
     }
     void SetUp() override { ASSERT_TRUE(made_) << "make_bitmaps.py failed: " << output_; }

@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "FactoryRibbonItemListManager.h"
 #include "RibbonItemListManager.h"
 
@@ -11,7 +12,7 @@
 namespace {
 
 std::string Fixture() {
-    std::ifstream file(std::string(KYV_RIBBONITEMS_FIXTURES) + "/ribbon_list.xml");
+    std::ifstream file(kyvtest::TestPath("KYV_RIBBONITEMS_FIXTURES") + "/ribbon_list.xml");
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
@@ -50,7 +51,8 @@ protected:
 } // namespace
 
 TEST_F(RibbonItemList, LoadsTheFixtureAndAnswersLookups) {
-    RibbonItemListManager list(platform::Utf8ToWide(std::string(KYV_RIBBONITEMS_FIXTURES) + "/ribbon_list.xml"));
+    RibbonItemListManager list(
+        platform::Utf8ToWide(kyvtest::TestPath("KYV_RIBBONITEMS_FIXTURES") + "/ribbon_list.xml"));
     ASSERT_TRUE(list.Initialize());
     EXPECT_TRUE(list.Initialize());
     EXPECT_EQ(list.GetRibbonItemCount(), 3);

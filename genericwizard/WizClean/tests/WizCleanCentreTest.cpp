@@ -11,7 +11,7 @@ protected:
             ASSERT_TRUE(control.SetFlag("no_ribbon", true));
             ASSERT_TRUE(control.SetReply("Rfv", "V1215A"));
         });
-        realSleeps_ = true;
+        statusSleeps_ = true;
     }
     bool Start() { return CentreWizardDriver::Start("WizClean", "wizclean.dat", 5, 4); }
 };

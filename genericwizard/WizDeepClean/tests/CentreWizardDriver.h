@@ -8,6 +8,7 @@
 // moment is refused ("session not free") and ends with its link error. Run() starts such a run again.
 #include "WizardDriver.h"
 
+#include "CentreTiming.h"
 #include "DebugLogger.h"
 #include "QLComGlobal.h"
 #include "QLSCommLayer.h"
@@ -23,6 +24,7 @@
 #include <functional>
 #include <iostream>
 #include <mutex>
+#include <vector>
 
 class CentreWizardDriver : public ::testing::Test {
 protected:
@@ -40,6 +42,7 @@ protected:
         }
         centre_ = std::make_unique<centretest::CentreService>();
         centretest::CentreService::EnableDebugLog();
+        ASSERT_TRUE(TuneCentre());
         centre_->LinkShippedData();
         ASSERT_TRUE(centre_->Start());
         id_ = centre_->WaitForSupervision(printer_->Name(), 15000);
@@ -58,6 +61,7 @@ protected:
             ASSERT_LT(std::chrono::steady_clock::now(), until) << centre_->DebugLog();
             QTest::qWait(100);
         }
+        ASSERT_TRUE(sleepControl_.Connect(printer_->Emulator().ControlPath()));
         wizard::SetSleeper([this](int ms) {
             int count = 0;
             {
@@ -66,10 +70,10 @@ protected:
                 count = static_cast<int>(sleeps_.size());
             }
             if (onSleep_) {
-                onSleep_(count);
+                onSleep_(count, ms);
             }
-            if (realSleeps_) {
-                QThread::msleep(static_cast<unsigned long>(ms));
+            if (statusSleeps_) {
+                WaitFreshStatus(ms);
             }
         });
         wizard::SetDialogRunner(&dialogs_);
@@ -89,6 +93,13 @@ protected:
     // Builds and shows the wizard's frame for the printer; pages: with and without the selection page (0: the
     // frame's own counts).
     bool Start(const QString& program, const QString& dataFile, int pages, int pagesWithoutSelection) {
+        // The centre's first reading of the printer's information, which holds the session for a while, begins
+        // a few hundred milliseconds after a session: waited for before the first wizard, so that it does not
+        // meet it (not when the test stopped the centre).
+        if (centre_ && !firstReadingOver_) {
+            WaitPrinterFree(printer_->Control(), 1000, 30000);
+            firstReadingOver_ = true;
+        }
         settings_.clear();
         if (!wizard::LoadDataFile(appPath_ + dataFile, settings_)) {
             return false;
@@ -188,11 +199,32 @@ protected:
     }
     int Index() const { return frame_->CurrentIndex(); }
 
-    // Waits until the centre has finished its own exchanges with the printer (it reads the status after every
-    // client session): nothing new in the printer's journal for 400 ms, as a user who reads the page first.
-    void WaitPrinterIdle() {
-        printer_->WaitJournalQuiet([] { QTest::qWait(400); });
+    // Waits until the centre has read the printer's status four times since the call, at most ms: one of its
+    // supervision passes (one or two reads each) then began and ended within the wait, so that the broker
+    // answers with the printer as it was at the call. On the wizard's worker thread.
+    void WaitFreshStatus(int ms) {
+        std::vector<kyvemu::EmulatorJournalEntry> entries;
+        uint64_t next = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        if (!sleepControl_.Journal(&entries, 0, &next)) {
+            QThread::msleep(static_cast<unsigned long>(ms));
+            return;
+        }
+        int reads = 0;
+        while (reads < 4 && std::chrono::steady_clock::now() < until) {
+            QThread::msleep(20);
+            if (!sleepControl_.Journal(&entries, next, &next)) {
+                return;
+            }
+            reads += static_cast<int>(
+                std::count_if(entries.begin(), entries.end(),
+                              [](const kyvemu::EmulatorJournalEntry& e) { return e.kind == "status"; }));
+        }
     }
+
+    // Waits until the centre has finished its own exchanges with the printer (it reads the printer after every
+    // client session).
+    void WaitPrinterIdle() { WaitPrinterFree(printer_->Control(), 400, 4000); }
     void Next() {
         WaitPrinterIdle();
         QTest::mouseClick(frame_->NextButton(), Qt::LeftButton);
@@ -220,8 +252,12 @@ protected:
     std::unique_ptr<wizard::MainWizardFrameUI> frame_;
     std::mutex sleepsMutex_;
     std::vector<int> sleeps_;
-    std::function<void(int count)> onSleep_; // on the wizard's worker thread, after each recorded sleep
-    // The wizard's sleeps last their time: the broker answers status reads from the centre's own reads, which
-    // follow a change of the printer only after a while.
-    bool realSleeps_ = false;
+    // On the wizard's worker thread, after each recorded sleep (count: the sleeps recorded so far).
+    std::function<void(int count, int ms)> onSleep_;
+    // The wizard's sleeps last until the centre's status reads have followed the printer (at most their time):
+    // the broker answers status reads from the centre's own reads, which follow a change of the printer only
+    // after a while.
+    bool statusSleeps_ = false;
+    bool firstReadingOver_ = false;
+    kyvemu::EmulatorControl sleepControl_; // the sleeper's own connection to the emulator
 };

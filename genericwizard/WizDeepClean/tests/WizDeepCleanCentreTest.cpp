@@ -12,7 +12,7 @@ protected:
             ASSERT_TRUE(control.SetFlag("no_ribbon", true));
             ASSERT_TRUE(control.SetReply("Rfv", "V1215A"));
         });
-        realSleeps_ = true;
+        statusSleeps_ = true;
     }
     bool Start() { return CentreWizardDriver::Start("WizDeepClean", "wizdeepclean.dat", 0, 0); }
 };

@@ -3,6 +3,7 @@
 #include "FirmwareWizardDriver.h"
 #include "UpdateChoicePage.h"
 
+#include "CentreTiming.h"
 #include "QLComGlobal.h"
 #include "RecordingLogger.h"
 #include "QLSCommLayer.h"
@@ -23,6 +24,7 @@ protected:
         ASSERT_TRUE(printer_->Ok()) << printer_->Error();
         ASSERT_TRUE(printer_->Control().SetFlag("lcd", true));
         centre_ = std::make_unique<centretest::CentreService>();
+        ASSERT_TRUE(TuneCentre());
         centre_->LinkShippedData();
         ASSERT_TRUE(centre_->Start());
         ASSERT_NE(centre_->WaitForSupervision(printer_->Name(), 15000), "");
@@ -41,6 +43,8 @@ protected:
             ASSERT_LT(std::chrono::steady_clock::now(), until);
             QTest::qWait(100);
         }
+        // The centre's first reading of the printer's information holds the session for a while.
+        WaitPrinterFree(printer_->Control(), 1000, 30000);
         wizard::SetDialogRunner(&dialogs_);
         wizard::SetMessageBoxes(&dialogs_);
         wizard::SetSleeper([this](int ms) { sleeps_.push_back(ms); });
@@ -48,11 +52,8 @@ protected:
         appPath_ = QString::fromStdString(kyvtest::BinDir()) + "/";
         ASSERT_TRUE(wizard::LoadDataFile(appPath_ + "wizfirmware.dat", settings_));
     }
-    // The centre reads the printer's status after every client session: nothing new in the printer's journal
-    // for 400 ms, as a user who reads the page first.
-    void WaitUntilFree() {
-        printer_->WaitJournalQuiet([] { QTest::qWait(400); });
-    }
+    // The centre reads the printer after every client session.
+    void WaitUntilFree() { WaitPrinterFree(printer_->Control(), 400, 4000); }
     void TearDown() override {
         frame_.reset();
         wizard::FirmwareWizardData::Install(nullptr);

@@ -25,17 +25,17 @@ TEST_F(WzFlipperCentre, ModuleActivatedThroughTheBroker) {
         }
         printer_->Control().ClearJournal();
         Sleeps();
-        realSleeps_ = true;
-        // The module shows after the second poll's sleep: the wait still lasts its ten seconds (the centre's
-        // status reads follow the change well before the tenth).
-        onSleep_ = [&](int count) {
+        statusSleeps_ = true;
+        // The module shows after the second poll's sleep: the wait still takes its ten sleeps of a second (the
+        // centre's status reads follow the change well before the tenth).
+        onSleep_ = [&](int count, int) {
             if (count == 2) {
                 worker.SetFlag("flip", true);
             }
         };
         Next();
         onSleep_ = nullptr;
-        realSleeps_ = false;
+        statusSleeps_ = false;
         return Index() == 3;
     });
     ASSERT_TRUE(passed) << centre_->DebugLog();

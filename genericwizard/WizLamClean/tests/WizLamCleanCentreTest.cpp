@@ -13,7 +13,7 @@ protected:
             ASSERT_TRUE(control.SetFlag("laminator", true));
             ASSERT_TRUE(control.SetFlag("no_film", true));
         });
-        realSleeps_ = true;
+        statusSleeps_ = true;
     }
     bool Start() { return CentreWizardDriver::Start("WizLamClean", "wizlamclean.dat", 4, 3); }
 };

@@ -10,6 +10,10 @@
 #include "ScopedEnv.h"
 #include "TempMachineRoot.h"
 
+#include <platform/SystemFunctions.h>
+
+#include <winscard.h>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -94,6 +98,51 @@ public:
         ::unlink(socket_.c_str());
     }
     uint16_t Port() const { return port_; }
+
+    // Waits up to timeoutMs until the daemon tells its clients that the reader holds a card (present) or is
+    // empty: what a connection made next finds. The library is loaded for the wait only, as the wizard loads
+    // it, so that it reads this test's socket name afresh. True when the reader reached that state.
+    static bool WaitCard(const std::string& reader, bool present, int timeoutMs) {
+        constexpr const char* kLibrary = "winscard.dll";
+        platform::SystemLibraryHandle library = platform::LoadSystemLibrary(kLibrary);
+        if (!library) {
+            return false;
+        }
+        const auto establish = reinterpret_cast<decltype(&SCardEstablishContext)>(
+            platform::GetSystemLibraryFunction(library, kLibrary, "SCardEstablishContext"));
+        const auto release = reinterpret_cast<decltype(&SCardReleaseContext)>(
+            platform::GetSystemLibraryFunction(library, kLibrary, "SCardReleaseContext"));
+        const auto statusChange = reinterpret_cast<decltype(&SCardGetStatusChange)>(
+            platform::GetSystemLibraryFunction(library, kLibrary, "SCardGetStatusChange"));
+        bool reached = false;
+        SCARDCONTEXT context = 0;
+        if (establish && release && statusChange &&
+            establish(SCARD_SCOPE_USER, nullptr, nullptr, &context) == SCARD_S_SUCCESS) {
+            SCARD_READERSTATE state = {};
+            state.szReader = reader.c_str();
+            state.dwCurrentState = SCARD_STATE_UNAWARE;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+            for (;;) {
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+                if (left.count() <= 0) {
+                    break;
+                }
+                const LONG result = statusChange(context, static_cast<DWORD>(left.count()), &state, 1);
+                if (result != SCARD_S_SUCCESS) {
+                    break;
+                }
+                if (((state.dwEventState & SCARD_STATE_PRESENT) != 0) == present) {
+                    reached = true;
+                    break;
+                }
+                state.dwCurrentState = state.dwEventState & ~SCARD_STATE_CHANGED;
+            }
+            release(context);
+        }
+        platform::FreeSystemLibrary(library);
+        return reached;
+    }
 
 private:
     // A free loopback port P with P + 1 free too (vpcd's two slots, listened on at 127.0.0.1 through the shim).

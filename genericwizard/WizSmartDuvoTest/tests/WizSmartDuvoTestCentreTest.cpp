@@ -17,6 +17,9 @@ protected:
     template <typename View> View* CurrentView() const {
         return qobject_cast<View*>(frame_->PageStack()->currentWidget());
     }
+    static constexpr int kAfterMoveMs = 500;
+    static constexpr int kAfterEjectMs = 1500;
+
     PcscStack pcsc_;
 };
 
@@ -30,6 +33,13 @@ TEST_F(WzSmartDuvoTestCentre, OneCardThroughTheBroker) {
     options.emulatorArgs = {"--card-station", "0=127.0.0.1:" + std::to_string(pcsc_.Port())};
     ASSERT_NO_FATAL_FAILURE(StartCentre(
         [](kyvemu::EmulatorControl& control) { ASSERT_TRUE(control.SetFlag("card_inside", true)); }, options));
+    // The wizard's pauses after the move into the station and after the eject give the PC/SC service the time
+    // to see the reader's new state: waited here until it does.
+    onSleep_ = [](int, int ms) {
+        if (ms == kAfterMoveMs || ms == kAfterEjectMs) {
+            EXPECT_TRUE(PcscStack::WaitCard("Virtual PCD 00 00", ms == kAfterMoveMs, 10000)) << ms;
+        }
+    };
     const bool passed = Run([&] {
         if (!Start("WizSmartDuvoTest", "wizsmartcardtest.dat", 7, 6)) {
             return false;

@@ -17,6 +17,9 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include <deque>
+#include <mutex>
+
 namespace {
 
 class WzSmartDuvoTest : public ::testing::Test {
@@ -39,7 +42,20 @@ protected:
         ASSERT_EQ(kyvtest::AddTcpPrinter("Duvo", emulator_->Address()), 0u);
         wizard::SetDialogRunner(&dialogs_);
         wizard::SetMessageBoxes(&dialogs_);
-        wizard::SetSleeper([](int) {});
+        // The wizard's pauses after a move into a station and after an eject give the PC/SC service the time
+        // to see the reader's new state: waited here until it does (in the runs whose reader the test chose),
+        // the others not at all.
+        wizard::SetSleeper([this](int ms) {
+            if (reader_.empty()) {
+                return;
+            }
+            if (ms == kAfterMoveMs) {
+                const bool answering = NextCardAnswers();
+                EXPECT_TRUE(PcscStack::WaitCard(reader_, answering, 10000)) << answering;
+            } else if (ms == kAfterEjectMs) {
+                EXPECT_TRUE(PcscStack::WaitCard(reader_, false, 10000));
+            }
+        });
         appPath_ = QString::fromStdString(kyvtest::BinDir()) + "/";
         ASSERT_TRUE(wizard::LoadDataFile(appPath_ + "wizsmartcardtest.dat", settings_));
     }
@@ -72,6 +88,7 @@ protected:
         ASSERT_EQ(Index(), 1);
         auto* readers = CurrentView<wizard::Page2UI>();
         ASSERT_NE(readers, nullptr);
+        reader_ = reader.toStdString();
         const int index = readers->ReaderComboBox()->findText(reader);
         ASSERT_GT(index, 0);
         readers->ReaderComboBox()->setCurrentIndex(index);
@@ -82,6 +99,11 @@ protected:
         Next();
         ASSERT_EQ(Index(), 3);
         CurrentView<wizard::Page4UI>()->Group()->button(mode)->click();
+        {
+            std::lock_guard<std::mutex> lock(cardsMutex_);
+            kept_ = false;
+            sameCard_ = mode == 1;
+        }
         control_.ClearJournal();
     }
     std::vector<std::string> Commands() {
@@ -100,6 +122,10 @@ protected:
         return static_cast<int>(std::count(texts.begin(), texts.end(), text));
     }
     bool SetCards(const std::vector<bool>& cards) {
+        {
+            std::lock_guard<std::mutex> lock(cardsMutex_);
+            cards_.assign(cards.begin(), cards.end());
+        }
         std::string list;
         for (bool c : cards) {
             list += std::string(list.empty() ? "" : ",") + (c ? "true" : "false");
@@ -117,8 +143,32 @@ protected:
         return ids;
     }
 
+    // Whether the card that goes into the station next answers, as the printer's feeder gives them (an
+    // empty list: every card answers). A card kept in the station by "Sib" comes back as it was.
+    bool NextCardAnswers() {
+        std::lock_guard<std::mutex> lock(cardsMutex_);
+        if (kept_) {
+            return keptAnswers_;
+        }
+        keptAnswers_ = cards_.empty() || cards_.front();
+        if (!cards_.empty()) {
+            cards_.pop_front();
+        }
+        kept_ = sameCard_;
+        return keptAnswers_;
+    }
+
+    static constexpr int kAfterMoveMs = 500;
+    static constexpr int kAfterEjectMs = 1500;
+
     kyvtest::TempMachineRoot root_;
     PcscStack pcsc_;
+    std::mutex cardsMutex_;
+    std::deque<bool> cards_;
+    bool sameCard_ = false; // the run tests one card again and again
+    bool kept_ = false;
+    bool keptAnswers_ = true;
+    std::string reader_;
     std::unique_ptr<kyvemu::EmulatorProcess> emulator_;
     kyvemu::EmulatorControl control_;
     ScriptedDialogs dialogs_;

@@ -3,6 +3,8 @@
 #include "HttpFixture.h"
 #include "UpdatePages.h"
 
+#include "CentreTiming.h"
+
 #include "EventDialog.h"
 #include "GuiSeams.h"
 #include "MainWizardFrameUI.h"
@@ -73,6 +75,7 @@ protected:
         ASSERT_TRUE(printer_->Ok()) << printer_->Error();
         ASSERT_TRUE(printer_->Control().SetReply("Rfv", "F1400"));
         centre_ = std::make_unique<centretest::CentreService>();
+        ASSERT_TRUE(TuneCentre());
         centre_->LinkShippedData();
         ASSERT_TRUE(centre_->Start());
         ASSERT_NE(centre_->WaitForSupervision(printer_->Name(), 15000), "");
@@ -81,6 +84,8 @@ protected:
             ASSERT_LT(std::chrono::steady_clock::now(), until);
             QTest::qWait(100);
         }
+        // The centre's first reading of the printer's information holds the session for a while.
+        WaitPrinterFree(printer_->Control(), 1000, 30000);
         bin_ = root_.Path() + "/fakebin";
         QDir().mkpath(QString::fromStdString(bin_));
         {
@@ -110,10 +115,8 @@ protected:
             centre_->Stop();
         }
     }
-    // Nothing new in the printer's journal for 400 ms: the centre's own reads after a session are over.
-    void WaitPrinterIdle() {
-        printer_->WaitJournalQuiet([] { QTest::qWait(400); });
-    }
+    // The centre's own reads after a session are over.
+    void WaitPrinterIdle() { WaitPrinterFree(printer_->Control(), 400, 4000); }
 
     kyvtest::TempMachineRoot root_; // first: everything below lives in it
     std::unique_ptr<centretest::EmulatedPrinter> printer_;

@@ -143,6 +143,7 @@ protected:
     }
     void TearDown() override {
         frame_.reset();
+        wizard::DownloadPage::SetWatchdogIntervalMs(0);
         wizard::SoftUpdateData::Install(nullptr);
         wizard::SetDialogRunner(nullptr);
         wizard::SetMessageBoxes(nullptr);
@@ -367,8 +368,18 @@ TEST_F(WizSoftUpdateTest, LosingTheInternetDuringTheListDownloadEndsWithErrorThr
     slow.pieceSize = 1024;
     slow.pauseMs = 500; // about 20 s
     http_.Set("/KAS/check.xml", slow);
+    wizard::DownloadPage::SetWatchdogIntervalMs(100); // the connectivity test every 100 ms instead of 15 s
     StartInFolder();
-    QTimer::singleShot(1000, frame_.get(), [this] { WriteFile(bin_ + "/down", ""); });
+    // The connection goes once the list's transfer has begun.
+    QTimer lose;
+    lose.setInterval(20);
+    QObject::connect(&lose, &QTimer::timeout, [&] {
+        if (http_.Requests("/KAS/check.xml") > 0) {
+            lose.stop();
+            WriteFile(bin_ + "/down", "");
+        }
+    });
+    lose.start();
     Next();
     EXPECT_EQ(dialogs_.events, std::vector<int>{3});
     EXPECT_FALSE(frame_->isVisible());

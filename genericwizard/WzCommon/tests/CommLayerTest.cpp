@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "PortmemCommLayer.h"
 #include "QLComGlobal.h"
 #include "QLSCommLayer.h"
@@ -214,7 +215,8 @@ protected:
         broker_.reset();
         const std::string ready = dir_.filePath("ready").toStdString();
         QFile::remove(QString::fromStdString(ready));
-        std::vector<std::string> args = {std::string(WZ_TEST_SOURCE_DIR) + "/sdk_broker.py", socket_, LogPath(), ready};
+        std::vector<std::string> args = {kyvtest::TestPath("WZ_TEST_SOURCE_DIR") + "/sdk_broker.py", socket_, LogPath(),
+                                         ready};
         args.insert(args.end(), options.begin(), options.end());
         broker_ = std::make_unique<kyvtest::ChildProcess>("/usr/bin/python3", args);
         ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(QString::fromStdString(ready)); }, 10000));

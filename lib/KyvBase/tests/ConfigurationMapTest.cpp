@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "KyvBaseInternal/ConfigurationMap.h"
 
 #include <gtest/gtest.h>
@@ -63,10 +64,10 @@ TEST(KyvBaseConfiguration, AnyFaultLeavesTheWholeMapEmpty) {
 }
 
 TEST(KyvBaseConfiguration, TheFixturesOfTheCProgram) {
-    auto good = ConfigurationMap::LoadFile(std::string(KYVBASE_FIXTURES) + "/config_good/KyvConfig.xml");
+    auto good = ConfigurationMap::LoadFile(kyvtest::TestPath("KYVBASE_FIXTURES") + "/config_good/KyvConfig.xml");
     ASSERT_NE(good, nullptr);
     EXPECT_STREQ(good->Get("setting_map_file", ""), "model_settings.xml");
-    auto bad = ConfigurationMap::LoadFile(std::string(KYVBASE_FIXTURES) + "/config_bad/KyvConfig.xml");
+    auto bad = ConfigurationMap::LoadFile(kyvtest::TestPath("KYVBASE_FIXTURES") + "/config_bad/KyvConfig.xml");
     ASSERT_NE(bad, nullptr);
     EXPECT_EQ(bad->Size(), 0u);
 }

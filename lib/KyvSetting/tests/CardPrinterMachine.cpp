@@ -1,5 +1,7 @@
 #include "CardPrinterMachine.h"
 
+#include "TestPaths.h"
+
 #include "platform/PrinterApi.h"
 #include "platform/Registry.h"
 #include "platform/Spooler.h"
@@ -31,7 +33,7 @@ std::u16string CardPrinterMachine::PrinterName() const {
 }
 
 std::u16string CardPrinterMachine::ModelsFolder() {
-    return Utf8ToUtf16(KYVSETTING_FIXTURES "/models");
+    return Utf8ToUtf16(kyvtest::TestPath("KYVSETTING_FIXTURES") + "/models");
 }
 
 uint32_t CardPrinterMachine::ReadList(const std::string& value, std::string* bytes) const {

@@ -1,4 +1,5 @@
 // The connectors description and the trees the two factories build from it; the composite and the selector.
+#include "TestPaths.h"
 #include "KyvBase.h"
 #include "LogCapture.h"
 #include "Reader/CompositeSettingReader.h"
@@ -18,7 +19,7 @@ using kyvsettingtest::LogCapture;
 
 namespace {
 
-const std::u16string kFolder = platform::Utf8ToUtf16(KYVSETTING_FIXTURES "/models/CardModel");
+const std::u16string kFolder = platform::Utf8ToUtf16(kyvtest::TestPath("KYVSETTING_FIXTURES") + "/models/CardModel");
 constexpr const char16_t* kPrinter = u"Card Printer";
 constexpr const char16_t* kModel = u"CardModel";
 

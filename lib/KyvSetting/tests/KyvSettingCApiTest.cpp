@@ -1,5 +1,6 @@
 // The plain C program against a spooler printer of a private machine root: what it stores in "QLSettings" is
 // the driver's list with the other programs' keys kept, and the user-interface list it only read is untouched.
+#include "TestPaths.h"
 #include "CardPrinterMachine.h"
 #include "ChildProcess.h"
 #include "TempMachineRoot.h"
@@ -18,9 +19,10 @@ TEST(KyvSettingCApiTest, PlainCProgramPullsSetsAndPushes) {
     ASSERT_EQ(machine.WriteList("UISettings", ui), 0u);
 
     std::string output;
-    int code =
-        kyvtest::RunProgram(kyvtest::TestsDir() + "/KyvSetting_c_api",
-                            {"spooler", KYVSETTING_FIXTURES "/models", CardPrinterMachine::kPrinter}, 30000, &output);
+    int code = kyvtest::RunProgram(
+        kyvtest::TestsDir() + "/KyvSetting_c_api",
+        {"spooler", kyvtest::TestPath("KYVSETTING_FIXTURES") + "/models", CardPrinterMachine::kPrinter}, 30000,
+        &output);
     EXPECT_EQ(code, 0) << output;
 
     // The driver's words ("Duplex" BOTH for the duplex type 2), an empty comment as one blank, the unbound

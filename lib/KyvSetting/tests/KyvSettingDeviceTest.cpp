@@ -1,6 +1,7 @@
 // The printer connector over the real printer link: a settings handle given the device manager library's
 // IKyvMclInterface of a device on the printer emulator sends its settings as printer commands, wrapped in the
 // error-management bracket, and reads them back from the printer's answers.
+#include "TestPaths.h"
 #include "KyvMcl.h"
 #include "KyvSetting.h"
 
@@ -39,7 +40,7 @@ protected:
         ASSERT_NE(device_, nullptr);
         link_ = KyvMcl_DeviceManager_GetKyvMclInterface(device_);
         ASSERT_NE(link_, nullptr);
-        models_ = platform::Utf8ToUtf16(KYVSETTING_FIXTURES "/models");
+        models_ = platform::Utf8ToUtf16(kyvtest::TestPath("KYVSETTING_FIXTURES") + "/models");
     }
     void TearDown() override { KyvMcl_DeviceManager_CloseDevice(device_); }
 

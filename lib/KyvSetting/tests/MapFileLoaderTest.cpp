@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "Setting/SettingConstants.h"
 #include "Setting/SettingDataSerializer.h"
 #include "SettingsCollection/MapFileLoader.h"
@@ -18,11 +19,11 @@ using KyvSettingInternal::SettingData;
 namespace {
 
 std::u16string ModelFolder() {
-    return platform::Utf8ToUtf16(std::string(KYVSETTING_FIXTURES) + "/model");
+    return platform::Utf8ToUtf16(kyvtest::TestPath("KYVSETTING_FIXTURES") + "/model");
 }
 
 std::string Fixture(const std::string& name) {
-    std::ifstream file(std::string(KYVSETTING_FIXTURES) + "/model/" + name);
+    std::ifstream file(kyvtest::TestPath("KYVSETTING_FIXTURES") + "/model/" + name);
     std::stringstream text;
     text << file.rdbuf();
     return text.str();

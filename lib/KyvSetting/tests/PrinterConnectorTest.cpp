@@ -1,5 +1,6 @@
 // The printer connectors through a scripted printer link: the commands they send for settings, the
 // error-management wrap of a direct link, and what a failing exchange leaves.
+#include "TestPaths.h"
 #include "KyvBase.h"
 #include "LogCapture.h"
 #include "Reader/ConcreteReader/PrinterSettingReader.h"
@@ -16,7 +17,7 @@ using kyvsettingtest::ScriptedDevice;
 
 namespace {
 
-const std::u16string kFolder = platform::Utf8ToUtf16(KYVSETTING_FIXTURES "/models/CardModel");
+const std::u16string kFolder = platform::Utf8ToUtf16(kyvtest::TestPath("KYVSETTING_FIXTURES") + "/models/CardModel");
 
 std::string F(const std::string& text) {
     return ScriptedDevice::Framed(text);

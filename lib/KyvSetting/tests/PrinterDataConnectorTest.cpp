@@ -1,6 +1,7 @@
 // The printer-data connectors against a spooler printer: the driver settings list "QLSettings" ("DRV", and
 // "DRVP" with its model switch off), the user-interface list "UISettings" ("QL1"), and the driver settings in
 // the private part of the user's DEVMODE ("DRVP" with the switch on).
+#include "TestPaths.h"
 #include "CardPrinterMachine.h"
 #include "Connector/PrivateSettingsBlock.h"
 #include "KyvBase.h"
@@ -25,7 +26,7 @@ using kyvsettingtest::MultiString;
 
 namespace {
 
-const std::u16string kFolder = platform::Utf8ToUtf16(KYVSETTING_FIXTURES "/models/CardModel");
+const std::u16string kFolder = platform::Utf8ToUtf16(kyvtest::TestPath("KYVSETTING_FIXTURES") + "/models/CardModel");
 
 std::unique_ptr<ValueFormattor> Formattor(int kind, bool reading) {
     return FactoryValueFormattor::Build(kFolder, kind, reading);

@@ -1,5 +1,6 @@
 // The binary printer-data connector against a spooler printer: Base64 settings stored as REG_BINARY values
 // named through "RegistryMap".
+#include "TestPaths.h"
 #include "Base64Text.h"
 #include "CardPrinterMachine.h"
 #include "KyvBase.h"
@@ -19,7 +20,7 @@ using kyvsettingtest::LogCapture;
 
 namespace {
 
-const std::u16string kFolder = platform::Utf8ToUtf16(KYVSETTING_FIXTURES "/models/CardModel");
+const std::u16string kFolder = platform::Utf8ToUtf16(kyvtest::TestPath("KYVSETTING_FIXTURES") + "/models/CardModel");
 
 class KyvSettingRegTest : public ::testing::Test {
 protected:

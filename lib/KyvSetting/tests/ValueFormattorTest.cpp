@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "LogCapture.h"
 #include "Setting/ConnectorDescriptor.h"
 #include "SettingsCollection/MapFileCache.h"
@@ -19,7 +20,7 @@ using KyvSettingInternal::ValueFormattor;
 namespace {
 
 std::u16string ModelFolder() {
-    return platform::Utf8ToUtf16(std::string(KYVSETTING_FIXTURES) + "/model");
+    return platform::Utf8ToUtf16(kyvtest::TestPath("KYVSETTING_FIXTURES") + "/model");
 }
 
 std::string Format(const ValueFormattor& formattor, const std::string& key, const char* value) {

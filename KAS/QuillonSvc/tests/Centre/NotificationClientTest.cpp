@@ -1,6 +1,7 @@
 // The notification pipe seen from outside the service: an independent client (a Python script written from the
 // record tables, speaking the pipe wire itself) against a process that runs the service's global notification
 // side with a few printers' LocNotSupervisors, driven line by line.
+#include "TestPaths.h"
 #include "LineChild.h"
 
 #include "TempMachineRoot.h"
@@ -23,7 +24,7 @@ using centretest::LineChild;
 
 namespace {
 
-const std::string kClientScript = std::string(CENTRE_TESTS_SOURCE_DIR) + "/notification_client.py";
+const std::string kClientScript = kyvtest::TestPath("CENTRE_TESTS_SOURCE_DIR") + "/notification_client.py";
 constexpr int kAnswerMs = 15000;
 
 std::string Hex(const std::vector<uint8_t>& bytes) {

@@ -2,6 +2,7 @@
 // a printer whose settings handle is made by the KyvSetting C interface over the driver's "QLSettings", the
 // ribbon type management run as the callers run it (session open, read time-out 2000 ms, acknowledge), and
 // the stored driver settings read back from the spooler.
+#include "TestPaths.h"
 #include "../Setting/OfflinePrinter.h"
 #include "FixedRibbonList.h"
 #include "SessionLinkFixture.h"
@@ -49,7 +50,8 @@ protected:
         info.connectorsDescription = "DRV,RW";
         info.writerDescription = "DRV";
         info.readerDescription = "DRV";
-        info.modelPath = utility::ToWideString(QUILLONSVC_SOURCE_DIR "/tests/PrinterInfo/models");
+        info.modelPath =
+            utility::ToWideString(kyvtest::TestPath("QUILLONSVC_SOURCE_DIR") + "/tests/PrinterInfo/models");
         info.modelName = u"RibbonModel";
         instance_ = std::make_unique<quillon::PrinterInstance>(
             info, utility::ToWideString(kPrinter), &logger_, u"0123456789ABCDEF0123456789ABCDEF01234567", library_,

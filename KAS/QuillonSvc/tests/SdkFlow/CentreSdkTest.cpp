@@ -1,5 +1,6 @@
 // The SDK flow of the running centre service ("QuillonSvc -csl") with an emulated spooler printer: the
 // independent client's round trip and bad records on the printer's broker pipe.
+#include "TestPaths.h"
 #include "ChildProcess.h"
 #include "TempMachineRoot.h"
 #include "process_support/CentreProcess.h"
@@ -14,7 +15,7 @@
 namespace {
 
 std::string ClientScript() {
-    return std::string(QUILLONSVC_SOURCE_DIR) + "/tests/SdkFlow/sdk_client.py";
+    return kyvtest::TestPath("QUILLONSVC_SOURCE_DIR") + "/tests/SdkFlow/sdk_client.py";
 }
 
 // Action 8 on its own connection: 1 when the centre offers the printer to clients.

@@ -1,6 +1,7 @@
 // The SDK flow of the broker pipe against the emulated printer: an independent client's round trip and bad
 // records, the answers while the printer is not offered to clients, chained transfers, the raw status, the
 // cancel event of a client, and sessions that are given back when a request fails.
+#include "TestPaths.h"
 #include "FlowBrokerFixture.h"
 
 #include "ChildProcess.h"
@@ -28,7 +29,7 @@ namespace {
 namespace spl = platform::spooler;
 
 std::string ClientScript() {
-    return std::string(QUILLONSVC_SOURCE_DIR) + "/tests/SdkFlow/sdk_client.py";
+    return kyvtest::TestPath("QUILLONSVC_SOURCE_DIR") + "/tests/SdkFlow/sdk_client.py";
 }
 
 class QuillonSdkFlow : public flowtest::FlowBrokerFixture {};

@@ -1,4 +1,5 @@
 // The behaviours over their request transport, against the test server's stand-in service.
+#include "TestPaths.h"
 #include "BehaviorTestSupport.h"
 #include "DeviceCom01BehaviorManager.h"
 #include "Info01BehaviorManager.h"
@@ -267,7 +268,7 @@ TEST_F(BehaviorTest, WithoutALoggerEverythingWorksTheSame) {
 // The mapped behaviour against the fixture's mapping lists.
 class MappedBehaviorTest : public BehaviorTest {
 protected:
-    MappedBehaviorTest() : helper_(QStringLiteral(KYV_COREBEHAVIOR_FIXTURES "/model")) {
+    MappedBehaviorTest() : helper_(QString::fromStdString(kyvtest::TestPath("KYV_COREBEHAVIOR_FIXTURES") + "/model")) {
         host_.RegisterHelper("PrinterItemHelper", &helper_);
     }
 

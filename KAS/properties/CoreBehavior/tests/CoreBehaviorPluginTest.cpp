@@ -1,4 +1,5 @@
 // The behaviour plug-in as the host loads it: from build/bin with the Qt plug-in loader.
+#include "TestPaths.h"
 #include "BehaviorTestSupport.h"
 #include "IBehaviorManagerFactory.h"
 
@@ -12,7 +13,7 @@ class CoreBehaviorPluginTest : public BehaviorTest {
 protected:
     CoreBehaviorPluginTest()
         : loader_(QString::fromStdString(kyvtest::BinDir() + "/libCoreBehavior.so")),
-          helper_(QStringLiteral(KYV_COREBEHAVIOR_FIXTURES "/model")) {
+          helper_(QString::fromStdString(kyvtest::TestPath("KYV_COREBEHAVIOR_FIXTURES") + "/model")) {
         host_.RegisterHelper("PrinterItemHelper", &helper_);
     }
 

@@ -1,5 +1,6 @@
 // Both plug-ins as the host joins them: behaviours made by CoreBehavior post through the services pipe, and
 // the test's server routes each request, as the host does, to a service manager made by CoreServices.
+#include "TestPaths.h"
 #include "BehaviorTestSupport.h"
 #include "IBehaviorManagerFactory.h"
 #include "IServiceManager.h"
@@ -109,7 +110,8 @@ protected:
         }
         write("formats.xml", formats + "</Data>\n");
         ASSERT_TRUE(
-            QFile::copy(QString(KYV_COREBEHAVIOR_FIXTURES) + "/model/ribbons.xml", models + "RoundTrip/ribbons.xml"));
+            QFile::copy(QString::fromStdString(kyvtest::TestPath("KYV_COREBEHAVIOR_FIXTURES")) + "/model/ribbons.xml",
+                        models + "RoundTrip/ribbons.xml"));
         // Without the host's configuration the model folders are named by their full path.
         QString answer;
         ASSERT_TRUE(service_->ExecuteRequest(

@@ -1,6 +1,7 @@
 // The device-communication service against an emulated printer: the request frame, the raw link, the
 // prompted and fixed commands inside the error-management bracket, the firmware frame as the printer
 // receives it, the option query and the magnetic sequence.
+#include "TestPaths.h"
 #include "DeviceCom01ServiceManager.h"
 #include "PrinterTestSupport.h"
 #include "ServiceExchange.h"
@@ -425,7 +426,10 @@ namespace {
 // The magnetic sequence and the settings pushes, with the suite's sample model.
 class DeviceComMagnetic : public DeviceComService {
 protected:
-    QStringList Model() const { return {"modelName", "KyvernDuvo", "modelPath", QString(SAMPLE_MODELS) + "/"}; }
+    QStringList Model() const {
+        return {"modelName", "KyvernDuvo", "modelPath",
+                QString::fromStdString(kyvtest::TestPath("SAMPLE_MODELS")) + "/"};
+    }
     QStringList Write(const QStringList& tracks, const QStringList& requested = {"true", "true", "true"}) const {
         return QStringList{"printerName", P(),  "isWriteT1", requested[0], "isWriteT2", requested[1], "isWriteT3",
                            requested[2],  "T1", tracks[0],   "T2",         tracks[1],   "T3",         tracks[2]} +

@@ -1,5 +1,6 @@
 // The direct printer connection ("kyvsdk") against an emulated spooler printer: the session's claim, its
 // commands, the status read beside it, and stop events set by another process.
+#include "TestPaths.h"
 #include "IDeviceCommunicationManager.h"
 #include "KyvMclInterface.h"
 #include "PrinterIdLookup.h"
@@ -141,7 +142,7 @@ TEST_F(DirectPrinter, DeviceLinkOpensSendsWithItsTimeOutAndClosesWhenDeleted) {
 TEST_F(DirectPrinter, SettingsLibraryWritesThroughTheLinkInsideTheBracket) {
     std::unique_ptr<IKyvMclInterface> link(CreateKyvMclInterface(&logger_, "kyvsdk", Name()));
     ASSERT_NE(link, nullptr);
-    const std::u16string models = QString(KYVSETTING_MODELS).toStdU16String();
+    const std::u16string models = QString::fromStdString(kyvtest::TestPath("KYVSETTING_MODELS")).toStdU16String();
     KyvSettingHandle handle = KyvSetting_Create("PRN,RW", Name16().c_str(), u"CardModel", models.c_str(), link.get());
     ASSERT_NE(handle, nullptr);
     ClearCommands();

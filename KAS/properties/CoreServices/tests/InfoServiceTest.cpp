@@ -1,5 +1,6 @@
 // The information service: its parameters and request frame in process, and its refresh, data answers and
 // report against an emulated printer read directly, with the host's configuration and resources of the test.
+#include "TestPaths.h"
 #include "Info01ServiceManager.h"
 #include "PrinterTestSupport.h"
 #include "ServiceExchange.h"
@@ -301,7 +302,7 @@ TEST_F(InfoServiceFrame, SoftwareVersionsInOrder) {
     Info01ServiceManager manager(&context_, InfoNames(), InfoValues("true"), nullptr);
     ASSERT_TRUE(manager.Initialize());
     // A printer of driver type 1: its driver and monitor come from the first index of that type.
-    const QString ribbons = QString(SAMPLE_MODEL_FOLDER);
+    const QString ribbons = QString::fromStdString(kyvtest::TestPath("SAMPLE_MODEL_FOLDER"));
     context_.config.appDir = "";
     Exchange changed = Execute(manager, {}, {}, 13, {"Some Printer", ribbons, "", "1", "ribbon_list.xml"});
     ASSERT_TRUE(changed.handled);
@@ -365,7 +366,9 @@ protected:
         return Execute(*manager_, {}, {}, 3, {FunctionText(code, pairs)});
     }
     Exchange ChangePrinter() {
-        return Execute(*manager_, {}, {}, 13, {Name(), QString(SAMPLE_MODEL_FOLDER), "", "1", "ribbon_list.xml"});
+        return Execute(
+            *manager_, {}, {}, 13,
+            {Name(), QString::fromStdString(kyvtest::TestPath("SAMPLE_MODEL_FOLDER")), "", "1", "ribbon_list.xml"});
     }
     void TearDown() override { ::unsetenv(platform::kProgramDirVariable); }
     static QStringList Items(const Exchange& exchange) { return Decoded(exchange).split(";#SEP1#;"); }
@@ -438,7 +441,9 @@ TEST_F(InfoServicePrinter, ChangeThatLoadsNothingForgetsThePreviousPrinter) {
     ASSERT_TRUE(Function(3000, {"printerName", Name(), "groupIDList", "1;#SEP3#;2;#SEP3#;3;#SEP3#;5"}).handled);
     ASSERT_TRUE(Function(3002, {"groupIDList", "2"}).handled);
     // A missing ribbon list fails; four values release the printer. Neither leaves the old printer's data.
-    Exchange missing = Execute(*manager_, {}, {}, 13, {"Other", QString(SAMPLE_MODEL_FOLDER), "", "1", "none.xml"});
+    Exchange missing =
+        Execute(*manager_, {}, {}, 13,
+                {"Other", QString::fromStdString(kyvtest::TestPath("SAMPLE_MODEL_FOLDER")), "", "1", "none.xml"});
     EXPECT_FALSE(missing.handled);
     EXPECT_EQ(manager_->DisplayText(0), "");
     for (const char* group : {"1", "2", "3", "5"}) {
@@ -481,7 +486,7 @@ TEST_F(InfoServicePrinter, ReportMatchesTheGoldenFile) {
     text.replace(QString::fromStdString(platform::BuildVersionText()), "@VERSION@");
     text.replace(Name(), "@PRINTER@");
     text.replace(QString::fromStdString(printer_->Address().substr(0, printer_->Address().find(':'))), "@ADDRESS@");
-    QFile golden(QString(GOLDEN_DIR) + "/info_report.txt");
+    QFile golden(QString::fromStdString(kyvtest::TestPath("GOLDEN_DIR")) + "/info_report.txt");
     if (std::getenv("KYV_WRITE_GOLDEN") != nullptr) {
         ASSERT_TRUE(golden.open(QIODevice::WriteOnly));
         golden.write(text.toUtf8());

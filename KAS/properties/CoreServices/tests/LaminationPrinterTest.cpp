@@ -1,6 +1,7 @@
 // The laminator and standby services against an emulated printer with two laminators: the commands on the
 // wire (prefixes, order, the error-management bracket on every path), the answers they give, and, supervised
 // by the centre service in the console, the refreshes the centre is asked for.
+#include "TestPaths.h"
 #include "IServiceManagerFactory.h"
 #include "Lamination01ServiceManager.h"
 #include "LaminationTestSupport.h"
@@ -49,7 +50,9 @@ protected:
         const QString model = program_ + "/Models/CardModel";
         ASSERT_TRUE(QDir().mkpath(model));
         for (const char* file : {"settings.xml", "formats.xml", "registry_map.xml"}) {
-            ASSERT_TRUE(QFile::copy(QString(KYVSETTING_MODELS) + "/CardModel/" + file, model + "/" + file));
+            ASSERT_TRUE(
+                QFile::copy(QString::fromStdString(kyvtest::TestPath("KYVSETTING_MODELS")) + "/CardModel/" + file,
+                            model + "/" + file));
         }
         QFile matrix(program_ + "/LaminationMatrix.csv");
         ASSERT_TRUE(matrix.open(QIODevice::WriteOnly));

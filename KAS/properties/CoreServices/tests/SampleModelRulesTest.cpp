@@ -1,6 +1,7 @@
 // The dialog's sample model (build/bin's Models/KyvernDuvo as DKyvUIP ships it) through the setting-rules
 // service against an emulated printer: every connector of the model reads its keys, a printer setting is
 // written to the printer and read back, and a ribbon of the sample list drives its presets.
+#include "TestPaths.h"
 #include "SettingServiceFixture.h"
 
 using namespace coreservicestest;
@@ -17,7 +18,9 @@ protected:
         const QString model = program_ + "/Models/KyvernDuvo";
         ASSERT_TRUE(QDir().mkpath(model));
         for (const char* file : {"settings.xml", "formats.xml", "registry_map.xml", "ribbon_list.xml"}) {
-            ASSERT_TRUE(QFile::copy(QString(SAMPLE_MODEL) + "/" + file, model + "/" + file)) << file;
+            ASSERT_TRUE(
+                QFile::copy(QString::fromStdString(kyvtest::TestPath("SAMPLE_MODEL")) + "/" + file, model + "/" + file))
+                << file;
         }
         rights_ =
             std::make_unique<PrinterUserRightHelperManager>(&logger_, QStringList{"printerName"}, QStringList{Name()});

@@ -2,6 +2,7 @@
 // The setting services of build/bin's plug-in in the host's own context (its configuration, resources and
 // helpers), over the direct printer link ("kyvsdk") to an emulated spooler printer of a private root, with the
 // settings library's card model and a ribbon list beside the program.
+#include "TestPaths.h"
 #include "AppConfigManager.h"
 #include "IServiceManagerFactory.h"
 #include "PrinterTestSupport.h"
@@ -49,9 +50,11 @@ protected:
         const QString model = program_ + "/Models/CardModel";
         ASSERT_TRUE(QDir().mkpath(model));
         for (const char* file : {"settings.xml", "formats.xml", "registry_map.xml"}) {
-            ASSERT_TRUE(QFile::copy(QString(KYVSETTING_MODELS) + "/CardModel/" + file, model + "/" + file));
+            ASSERT_TRUE(
+                QFile::copy(QString::fromStdString(kyvtest::TestPath("KYVSETTING_MODELS")) + "/CardModel/" + file,
+                            model + "/" + file));
         }
-        ASSERT_TRUE(QFile::copy(RIBBON_LIST, model + "/ribbons.xml"));
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(kyvtest::TestPath("RIBBON_LIST")), model + "/ribbons.xml"));
         std::ofstream(program_.toStdString() + "/DKyvUIP.dat")
             << "<?xml version=\"1.0\"?>\n<Config>\n  <Data name=\"NbDriver\"><Value>0</Value></Data>\n</Config>\n";
         ASSERT_TRUE(config_.Initialize());

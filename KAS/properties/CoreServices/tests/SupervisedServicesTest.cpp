@@ -1,6 +1,7 @@
 // The device-communication and information services of a printer that the centre service supervises
 // ("QuillonSvc -csl" in the console, its emulated printer): commands through the broker without the
 // error-management bracket, and the information the centre publishes.
+#include "TestPaths.h"
 #include "DeviceCom01ServiceManager.h"
 #include "Info01ServiceManager.h"
 #include "PrinterTestSupport.h"
@@ -105,7 +106,10 @@ TEST_F(SupervisedServices, CommandsGoThroughTheBrokerWithoutTheBracketAndInforma
            << "T";
     Info01ServiceManager info(&context_, names, values, nullptr);
     ASSERT_TRUE(info.Initialize());
-    ASSERT_TRUE(Execute(info, {}, {}, 13, {Name(), QString(SAMPLE_MODEL_FOLDER), "", "1", "ribbon_list.xml"}).handled);
+    ASSERT_TRUE(
+        Execute(info, {}, {}, 13,
+                {Name(), QString::fromStdString(kyvtest::TestPath("SAMPLE_MODEL_FOLDER")), "", "1", "ribbon_list.xml"})
+            .handled);
     Exchange identity = Execute(info, {}, {}, 3, {FunctionText(3002, {"groupIDList", "2"})});
     ASSERT_TRUE(identity.handled);
     const QStringList items =

@@ -2,6 +2,7 @@
 // What the device-action widget tests share: a host with a printer item, user rights and a wait dialog that
 // record what the widgets ask of them; the scripted interaction installed for the test's life; a spooler
 // printer kept offline in a private machine root, so jobs stay in its queue to be read back.
+#include "TestPaths.h"
 #include "IPrinterItemHelperManager.h"
 #include "IPrinterUserRightHelperManager.h"
 #include "IWaitDialogHelperManager.h"
@@ -113,7 +114,7 @@ inline QByteArray JobData(const kyvtest::TempMachineRoot& root, uint32_t jobId) 
 
 // A file of the test data folder.
 inline QByteArray DataFile(const char* name) {
-    QFile file(QStringLiteral(KYV_ACTION_TEST_DATA "/") + QLatin1String(name));
+    QFile file(QString::fromStdString(kyvtest::TestPath("KYV_ACTION_TEST_DATA") + "/") + QLatin1String(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 

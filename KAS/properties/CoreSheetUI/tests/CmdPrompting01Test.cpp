@@ -1,5 +1,6 @@
 // The command prompt: the reply path through request 2100, the direct path as a RAW job, the check box and
 // the enabling rules.
+#include "TestPaths.h"
 #include "ActionTestSupport.h"
 #include "CmdPrompting01SheetUIManager.h"
 #include "SheetUIWidgetFactory.h"
@@ -132,9 +133,10 @@ TEST(CmdPrompting01, ScreenshotShowsFieldsAndButtons) {
         EXPECT_EQ(root->width(), 420);
         EXPECT_TRUE(widget->manager->ReplyCheckBox()->isVisible());
         EXPECT_EQ(widget->manager->SendButton()->text(), "[Cmd3]");
-        QDir().mkpath(QStringLiteral(KYV_ACTION_TEST_OUTPUT));
-        EXPECT_TRUE(root->grab().save(QStringLiteral(KYV_ACTION_TEST_OUTPUT "/cmdprompting01") +
-                                      (rightToLeft ? "-rtl.png" : ".png")));
+        QDir().mkpath(QString::fromStdString(kyvtest::TestPath("KYV_ACTION_TEST_OUTPUT")));
+        EXPECT_TRUE(
+            root->grab().save(QString::fromStdString(kyvtest::TestPath("KYV_ACTION_TEST_OUTPUT") + "/cmdprompting01") +
+                              (rightToLeft ? "-rtl.png" : ".png")));
     }
 }
 

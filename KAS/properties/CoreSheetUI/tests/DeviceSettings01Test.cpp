@@ -1,5 +1,6 @@
 // The device-settings widget: its read and write commands, the answers it accepts, the enabling rules and
 // the write button's life.
+#include "TestPaths.h"
 #include "ActionTestSupport.h"
 #include "DeviceSettings01SheetUIManager.h"
 #include "SheetUIWidgetFactory.h"
@@ -229,10 +230,11 @@ TEST(DeviceSettings01, ScreenshotShowsTitleBoxTextAndButtons) {
         EXPECT_TRUE(widget->manager->WriteButton()->isVisible());
         EXPECT_EQ(widget->manager->TitleLabel()->alignment() & Qt::AlignHorizontal_Mask,
                   rightToLeft ? Qt::AlignRight : Qt::AlignLeft);
-        QDir().mkpath(QStringLiteral(KYV_ACTION_TEST_OUTPUT));
+        QDir().mkpath(QString::fromStdString(kyvtest::TestPath("KYV_ACTION_TEST_OUTPUT")));
         const QImage shot = root->grab().toImage();
-        EXPECT_TRUE(shot.save(QStringLiteral(KYV_ACTION_TEST_OUTPUT "/devicesettings01") +
-                              (rightToLeft ? "-rtl.png" : ".png")));
+        EXPECT_TRUE(
+            shot.save(QString::fromStdString(kyvtest::TestPath("KYV_ACTION_TEST_OUTPUT") + "/devicesettings01") +
+                      (rightToLeft ? "-rtl.png" : ".png")));
         EXPECT_GT(shot.height(), 60);
     }
 }

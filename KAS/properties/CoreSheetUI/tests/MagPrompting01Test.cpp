@@ -1,5 +1,6 @@
 // The magnetic encoder test: the track requests and their answers, the direct path's encoding job, the
 // check boxes and the enabling rules.
+#include "TestPaths.h"
 #include "ActionTestSupport.h"
 #include "MagPrompting01SheetUIManager.h"
 #include "SheetUIWidgetFactory.h"
@@ -207,9 +208,10 @@ TEST(MagPrompting01, ScreenshotShowsTheThreeTracks) {
         EXPECT_EQ(widget->manager->ResultField(0)->text(), "OK");
         EXPECT_TRUE(widget->manager->DataField(0)->isEnabled());
         EXPECT_FALSE(widget->manager->DataField(1)->isEnabled());
-        QDir().mkpath(QStringLiteral(KYV_ACTION_TEST_OUTPUT));
-        EXPECT_TRUE(root->grab().save(QStringLiteral(KYV_ACTION_TEST_OUTPUT "/magprompting01") +
-                                      (rightToLeft ? "-rtl.png" : ".png")));
+        QDir().mkpath(QString::fromStdString(kyvtest::TestPath("KYV_ACTION_TEST_OUTPUT")));
+        EXPECT_TRUE(
+            root->grab().save(QString::fromStdString(kyvtest::TestPath("KYV_ACTION_TEST_OUTPUT") + "/magprompting01") +
+                              (rightToLeft ? "-rtl.png" : ".png")));
     }
 }
 

@@ -1,5 +1,6 @@
 // The print-head replacement: the key request, the empty card that follows an accepted key, the warning
 // otherwise, and the layout rules.
+#include "TestPaths.h"
 #include "ActionTestSupport.h"
 #include "PrintHeadRpl01SheetUIManager.h"
 #include "SheetUIWidgetFactory.h"
@@ -94,9 +95,9 @@ TEST(PrintHeadRpl01, ParametersAndLayout) {
     widget->manager->OnRefreshSheet(true, QString(), 0, {});
     widget->manager->GetWidget()->show();
     EXPECT_TRUE(widget->manager->Button()->isEnabled() && widget->manager->KeyField()->isVisible());
-    QDir().mkpath(QStringLiteral(KYV_ACTION_TEST_OUTPUT));
-    EXPECT_TRUE(
-        widget->manager->GetWidget()->grab().save(QStringLiteral(KYV_ACTION_TEST_OUTPUT "/printheadrpl01.png")));
+    QDir().mkpath(QString::fromStdString(kyvtest::TestPath("KYV_ACTION_TEST_OUTPUT")));
+    EXPECT_TRUE(widget->manager->GetWidget()->grab().save(
+        QString::fromStdString(kyvtest::TestPath("KYV_ACTION_TEST_OUTPUT") + "/printheadrpl01.png")));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // The maintenance page (page 4) of the sample model: every device-action sheet it describes builds its widget.
+#include "TestPaths.h"
 #include "ActionTestSupport.h"
 #include "IPageUIItemManager.h"
 #include "ISheetUIItemManager.h"
@@ -13,8 +14,8 @@ namespace {
 
 TEST(SampleMaintenancePage, EverySheetBuildsItsWidget) {
     QList<IPageUIItemManager*> pages;
-    ASSERT_TRUE(
-        ReadPageUIItemList(QStringLiteral("PageUIItemList"), pages, QStringLiteral(KYV_SAMPLE_MODEL_DIR "/Model.xml")));
+    ASSERT_TRUE(ReadPageUIItemList(QStringLiteral("PageUIItemList"), pages,
+                                   QString::fromStdString(kyvtest::TestPath("KYV_SAMPLE_MODEL_DIR") + "/Model.xml")));
     IPageUIItemManager* maintenance = nullptr;
     for (IPageUIItemManager* page : pages) {
         if (page->GetPageID() == 4) {

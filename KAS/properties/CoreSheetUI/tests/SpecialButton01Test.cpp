@@ -1,5 +1,6 @@
 // The function button: parameters, enabling, its requests and answers, the RAW job of function 3, the
 // program and address starts, the settings and report files, the test page.
+#include "TestPaths.h"
 #include "ActionTestSupport.h"
 #include "SheetUIWidgetFactory.h"
 #include "SpecialButton01SheetUIManager.h"
@@ -373,9 +374,9 @@ TEST(SpecialButton01, ScreenshotShowsButtonTextAndImage) {
         widget->layout()->getContentsMargins(&left, nullptr, &right, nullptr);
         EXPECT_EQ(std::make_pair(left, right), rightToLeft ? std::make_pair(2, 10) : std::make_pair(10, 2));
         const QImage shot = widget->grab().toImage();
-        const QString out =
-            QStringLiteral(KYV_ACTION_TEST_OUTPUT "/specialbutton01") + (rightToLeft ? "-rtl.png" : ".png");
-        QDir().mkpath(QStringLiteral(KYV_ACTION_TEST_OUTPUT));
+        const QString out = QString::fromStdString(kyvtest::TestPath("KYV_ACTION_TEST_OUTPUT") + "/specialbutton01") +
+                            (rightToLeft ? "-rtl.png" : ".png");
+        QDir().mkpath(QString::fromStdString(kyvtest::TestPath("KYV_ACTION_TEST_OUTPUT")));
         EXPECT_TRUE(shot.save(out));
         // The blue picture is on it.
         bool blue = false;

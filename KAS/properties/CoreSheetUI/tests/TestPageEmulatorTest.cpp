@@ -1,6 +1,7 @@
 // The function button's test page through the driver's filter to the virtual printer: the job stream the
 // printer received decodes into a panel with the test bitmap at its top-left corner, scaled to the printer's
 // resolution.
+#include "TestPaths.h"
 #include "ActionTestSupport.h"
 #include "SheetUIWidgetFactory.h"
 #include "SpecialButton01SheetUIManager.h"
@@ -75,7 +76,8 @@ TEST(TestPageEmulator, TheBitmapFillsItsCornerOfTheDecodedPanel) {
         ASSERT_EQ(SetGlobalDevMode(kPrinter, bytes), 0u);
 
         actiontest::ActionHost host;
-        host.resources.images.insert("TestBitmap", QStringLiteral(KYV_SAMPLE_IMAGES_DIR "/TestCard.bmp"));
+        host.resources.images.insert(
+            "TestBitmap", QString::fromStdString(kyvtest::TestPath("KYV_SAMPLE_IMAGES_DIR") + "/TestCard.bmp"));
         QStringList names = {"FunctionID", "buttonTextID", "fctParam1", "fctParam2", "fctParam3", "fctParam4",
                              "fctParam5",  "fctParam6",    "fctParam7", "fctParam8", "fctParam9", "fctParam10"};
         QStringList values = {"2", "B", "T", "E", "Doc", "TestBitmap", "100", "50", "W", "O", "540", "860"};

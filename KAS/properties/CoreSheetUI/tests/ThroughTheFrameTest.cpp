@@ -1,6 +1,7 @@
 // The information widgets in a real dialog: the pages plug-in builds "sheetui02" frames around them, each with
 // an "info01" behaviour of the behaviour plug-in, which carries their requests over the host's services pipe
 // to the scripted service.
+#include "TestPaths.h"
 #include "IAppConfigManager.h"
 #include "IPagesUIManager.h"
 #include "IPagesUIManagerFactory.h"
@@ -224,7 +225,7 @@ TEST_F(ThroughTheFrame, AnInformationPageFillsOnRefreshAndItsTitleSendsTheRefres
 // Copies a page file of this test's data (a setting page and an information page) into the program's model
 // folder under the name the dialog reads.
 void CopySample(const std::string& name, const std::string& to) {
-    std::ifstream in(std::string(KYV_WIDGET_PAGES_DIR) + "/" + name, std::ios::binary);
+    std::ifstream in(kyvtest::TestPath("KYV_WIDGET_PAGES_DIR") + "/" + name, std::ios::binary);
     std::ofstream(to, std::ios::binary) << in.rdbuf();
 }
 

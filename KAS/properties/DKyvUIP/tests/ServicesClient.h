@@ -1,5 +1,6 @@
 #pragma once
 // Runs the independent Python client of the services pipe (services_client.py) and reads its JSON result.
+#include "TestPaths.h"
 #include "ChildProcess.h"
 #include "platform/NamedPipe.h"
 
@@ -36,7 +37,7 @@ class ServicesClient {
 public:
     ServicesClient(const std::string& folder, const std::u16string& pipeName, const std::vector<std::string>& args)
         : output_(folder + "/client" + std::to_string(++counter_) + ".out") {
-        std::vector<std::string> argv = {KYV_SERVICES_CLIENT, SocketOf(pipeName)};
+        std::vector<std::string> argv = {kyvtest::TestPath("KYV_SERVICES_CLIENT"), SocketOf(pipeName)};
         argv.insert(argv.end(), args.begin(), args.end());
         child_ = std::make_unique<kyvtest::ChildProcess>("/usr/bin/python3", argv, std::map<std::string, std::string>{},
                                                          output_);

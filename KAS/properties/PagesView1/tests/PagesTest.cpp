@@ -1,4 +1,5 @@
 // The pages manager and the property pages with the real sheet-widget plug-in and the scripted behaviour.
+#include "TestPaths.h"
 #include "IPageUIManager.h"
 #include "ISettingsTranslationHelperManager.h"
 #include "PagesTestSupport.h"
@@ -21,8 +22,8 @@ using namespace pagestest;
 
 namespace {
 
-const std::string kCoreSheetUI = KYV_CORESHEETUI_PLUGIN;
-const std::string kScripted = KYV_TEST_BEHAVIOR_PLUGIN;
+const std::string kCoreSheetUI = kyvtest::TestPath("KYV_CORESHEETUI_PLUGIN");
+const std::string kScripted = kyvtest::TestPath("KYV_TEST_BEHAVIOR_PLUGIN");
 
 std::string Placeholder(const std::string& host = "",
                         const std::vector<std::pair<std::string, std::string>>& params = {}) {
@@ -292,8 +293,8 @@ TEST_F(PagesTest, TheScrollBarOfATallPageStandsBesideTheSheets) {
 }
 
 TEST_F(PagesTest, RefreshesAndTranslationsReachEverySheetOfEveryPage) {
-    const std::string rec = Sheet("sheetui02", "rec", KYV_TEST_WIDGET_PLUGIN, "", "", {{"Name", "r"}},
-                                  Behavior(kScripted, {{"ServiceType", "Info01"}}));
+    const std::string rec = Sheet("sheetui02", "rec", kyvtest::TestPath("KYV_TEST_WIDGET_PLUGIN"), "", "",
+                                  {{"Name", "r"}}, Behavior(kScripted, {{"ServiceType", "Info01"}}));
     ASSERT_TRUE(Load(Description(Page(1, rec) + Page(2, rec))));
     ClearRecords();
     manager->OnRefreshPage(true, "Info01", 1, {"1"});

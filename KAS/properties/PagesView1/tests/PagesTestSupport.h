@@ -1,6 +1,7 @@
 #pragma once
 // What the pages tests share: a host context with a recording logger, a table configuration and table
 // resources; description texts built from a few lines; the test plug-ins' records.
+#include "TestPaths.h"
 #include "ITransversalServicesProvider.h"
 #include "PageUIItemManager.h"
 #include "SheetUIItemManager.h"
@@ -48,9 +49,9 @@ public:
     QMap<QString, void*> helpers;
 };
 
-inline const QString kBehaviorPlugin = QStringLiteral(KYV_TEST_BEHAVIOR_PLUGIN);
-inline const QString kWidgetPlugin = QStringLiteral(KYV_TEST_WIDGET_PLUGIN);
-inline const QString kCoreSheetUIPlugin = QStringLiteral(KYV_CORESHEETUI_PLUGIN);
+inline const QString kBehaviorPlugin = QString::fromStdString(kyvtest::TestPath("KYV_TEST_BEHAVIOR_PLUGIN"));
+inline const QString kWidgetPlugin = QString::fromStdString(kyvtest::TestPath("KYV_TEST_WIDGET_PLUGIN"));
+inline const QString kCoreSheetUIPlugin = QString::fromStdString(kyvtest::TestPath("KYV_CORESHEETUI_PLUGIN"));
 
 // The records of a test plug-in (its root object is made again when a frame deleted it).
 inline QStringList Records(const QString& plugin) {
