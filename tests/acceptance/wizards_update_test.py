@@ -27,6 +27,9 @@ BIN = os.environ.get("KYV_BIN", os.path.join(os.path.dirname(__file__), "..", ".
 PROFILES = os.environ.get("KYV_EMULATOR_PROFILES", "")
 PRINTER_ARG = "prnname=" + kyvrig.PRINTER
 CHARSET = re.compile(r'<meta[^>]*charset="?utf-8', re.IGNORECASE)
+# The virtual printer's panel and laminators are ready as soon as they have cleared their busy bit: the firmware
+# wizards wait the short settling time their setting allows instead of a real device's.
+SETTLE = {"FwSettleMs": "500"}
 
 # What the sample resources call the buttons, by language.
 BUTTONS = {
@@ -310,7 +313,7 @@ class WizFirmwareAcceptance(unittest.TestCase):
         with open(path, "wb") as f:
             f.write(b"target=lcd version=L0200\npanel image\n")
         labels = BUTTONS[language]
-        w = self.session.start(language, "WizFirmware", "wizfirmware.dat", [PRINTER_ARG], language)
+        w = self.session.start(language, "WizFirmware", "wizfirmware.dat", [PRINTER_ARG], language, settings=SETTLE)
         w.button(labels["next"])
         shown_page(self, w, "Firmware", 1, language, "printer check page")
         readable_window(self, w, language, "printer check page")
@@ -362,7 +365,7 @@ class WizLamFirmwareAcceptance(unittest.TestCase):
             f.write(b"target=laminator version=LF0300\nlaminator image\n")
         labels = BUTTONS[language]
         w = self.session.start(language, "WizLamFirmware", "wizlamfirmware.dat", [PRINTER_ARG, "fwfile=" + path],
-                               language)
+                               language, settings=SETTLE)
         w.button(labels["next"])
         shown_page(self, w, "LamFirmware", 1, language, "printer check page")
         readable_window(self, w, language, "printer check page")
