@@ -317,7 +317,8 @@ def wait_tree(app, predicate, timeout, what):
         if time.monotonic() > deadline:
             dump = "\n".join(line for top in tops for line in top.dump())
             raise AssertionError("timed out after %.0f s waiting for %s; the windows:\n%s" % (timeout, what, dump))
-        time.sleep(0.1)
+        # Read often while a change is due soon; a long wait (the printer at work) reads less often.
+        time.sleep(min(0.5, 0.1 + (time.monotonic() - started) / 10))
 
 
 def click(node, button=1):
