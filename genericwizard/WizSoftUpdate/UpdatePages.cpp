@@ -209,7 +209,10 @@ void DownloadPage::Transfer() {
         return;
     }
     watchdog_ = std::make_unique<QTimer>();
-    watchdog_->setInterval(kWatchdogMs);
+    bool intervalSet = false;
+    const int intervalMs =
+        frame_ && frame_->GetSettings() ? frame_->GetSettings()->value(kWatchdogKey).toInt(&intervalSet) : 0;
+    watchdog_->setInterval(intervalSet && intervalMs > 0 ? intervalMs : kWatchdogMs);
     connect(watchdog_.get(), &QTimer::timeout, this, &DownloadPage::onCheckInternetConnection);
     QEventLoop loop;
     connect(this, &DownloadPage::downloadFinished, &loop, &QEventLoop::quit);

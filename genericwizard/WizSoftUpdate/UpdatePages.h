@@ -53,6 +53,8 @@ class DownloadPage : public UpdatePage {
     Q_OBJECT
 public:
     static constexpr int kWatchdogMs = 15000;
+    // A settings-file value that replaces the watchdog's interval (a test's shorter one).
+    static constexpr const char* kWatchdogKey = "DownloadWatchdogMs";
     static constexpr int kMaxRedirects = 10;
 
     using UpdatePage::UpdatePage;

@@ -148,7 +148,7 @@ class WizSoftUpdateAcceptance(unittest.TestCase):
     def tearDownClass(cls):
         cls.session.close()
 
-    def start(self, name, language, suite_version, firmware_version="F1500", stalled=False):
+    def start(self, name, language, suite_version, firmware_version="F1500", stalled=False, settings=None):
         folder = os.path.join(self.machine.root, "downloads-" + name)
         os.makedirs(folder)
         marker = os.path.join(self.machine.root, "installer-ran-" + name)
@@ -164,7 +164,8 @@ class WizSoftUpdateAcceptance(unittest.TestCase):
             ("2", kyvrig.DRIVER, firmware_version, self.site.url + base + "/fw/F1500.firm", support.sha1(firmware)),
         ])
         wizard = self.session.start(name, "WizSoftUpdate", "wizsoftupdate.dat", [PRINTER_ARG], language,
-                                    settings={"CheckURL": self.site.url + base + "/KAS"}, env=self.env,
+                                    settings=dict({"CheckURL": self.site.url + base + "/KAS"}, **(settings or {})),
+                                    env=self.env,
                                     user={"DownloadLocation": folder})
         return wizard, marker
 
@@ -221,7 +222,8 @@ class WizSoftUpdateAcceptance(unittest.TestCase):
         finish(self, w, "ar")
 
     def test_c_cancel_during_a_download_answers_at_once(self):
-        w, _ = self.start("cancel", "en", "9.9.9.9", stalled=True)
+        # The connectivity watchdog tests every 2 s (its setting) instead of every 15 s.
+        w, _ = self.start("cancel", "en", "9.9.9.9", stalled=True, settings={"DownloadWatchdogMs": "2000"})
         labels = BUTTONS["en"]
         w.button(labels["next"]).press()
         w.get("label", "A newer suite is available", timeout=60)
@@ -229,7 +231,7 @@ class WizSoftUpdateAcceptance(unittest.TestCase):
         open(os.path.join(self.fake_bin, "silent"), "w").close()
         try:
             w.button(labels["next"]).press()
-            # The watchdog's first test (15 s into the download) is running when the person cancels.
+            # The watchdog's first test (2 s into the download) is running when the person cancels.
             kyvrig.wait_for(lambda: os.path.exists(os.path.join(self.fake_bin, "pinged")), 60,
                             "the watchdog to ping")
             cancel = self.wait_box_button(w)
@@ -247,7 +249,8 @@ class WizSoftUpdateAcceptance(unittest.TestCase):
                 self.assertEqual(len(f.read().split()), 1, "the sweep went on after Cancel")
             w.get("push button", "Return").press()
             w.get("label", "A newer suite is available", timeout=30, what="the suite page again")
-            self.assertIsNone(w.find(w.windows(), "push button", "Continue"))
+            # The suite page stays behind the question: it is the page again once the question has gone.
+            w.wait(lambda windows: w.find(windows, "push button", "Continue") is None, 30, "the question to go")
         finally:
             os.remove(os.path.join(self.fake_bin, "silent"))
 
