@@ -148,7 +148,8 @@ class _Calls:
         """Queues the call; then(result) is called with the unpacked answer."""
         self.queue.append((path, interface, method, args, then))
 
-    def run(self, timeout=10.0):
+    def run(self, timeout=30.0):
+        """Makes the calls queued, and those their answers queue; raises the first failure once all have ended."""
         deadline = time.monotonic() + timeout
         while self.queue or self.pending:
             self.context.push_thread_default()
@@ -199,7 +200,6 @@ def _read_object(calls, object_path, path, depth, locate):
     node.children = []
     node.text = None
     node.value = None
-    node._object_path = object_path
 
     def role(answer):
         number = answer[0]
