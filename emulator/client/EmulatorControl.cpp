@@ -236,6 +236,11 @@ bool EmulatorControl::Delay(int delayMs) {
     return Request("{\"op\":\"set_delay\",\"ms\":" + std::to_string(delayMs) + "}", nullptr);
 }
 
+bool EmulatorControl::DelayCommand(const std::string& command, int delayMs) {
+    return Request("{\"op\":\"set_delay\",\"command\":" + Quote(command) + ",\"ms\":" + std::to_string(delayMs) + "}",
+                   nullptr);
+}
+
 bool EmulatorControl::Drop(int count) {
     return Request("{\"op\":\"drop\",\"count\":" + std::to_string(count) + "}", nullptr);
 }

@@ -199,9 +199,25 @@ void SetSilent(const Request& request, ControlContext& context, Poco::JSON::Obje
     });
 }
 
+// {"op":"set_delay","ms":1500}: every answer waits; with "command":"Rfv" only the replies to that command text
+// (ms 0 ends its delay).
 void SetDelay(const Request& request, ControlContext& context, Poco::JSON::Object&) {
     int ms = static_cast<int>(NumberOf(request, "ms", 0, 600000));
-    context.state.WithLock([&](PrinterModel& printer) { printer.answerDelayMs = ms; });
+    if (!request->has("command")) {
+        context.state.WithLock([&](PrinterModel& printer) { printer.answerDelayMs = ms; });
+        return;
+    }
+    std::string command = TextOf(request, "command");
+    if (command.empty()) {
+        throw ControlError("\"command\" must not be empty");
+    }
+    context.state.WithLock([&](PrinterModel& printer) {
+        if (ms > 0) {
+            printer.commandDelaysMs[command] = ms;
+        } else {
+            printer.commandDelaysMs.erase(command);
+        }
+    });
 }
 
 void Drop(const Request& request, ControlContext& context, Poco::JSON::Object&) {

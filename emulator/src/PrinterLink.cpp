@@ -10,6 +10,7 @@
 #include "StatusFrame.h"
 #include "WireParser.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <sys/socket.h>
@@ -320,6 +321,12 @@ bool PrinterLink::Answer(const std::string& kind, const WireEvent* event, const 
     int delayMs = 0;
     bool drop = state_.WithLock([&](PrinterModel& printer) {
         delayMs = printer.answerDelayMs;
+        if (kind == "command") {
+            auto slow = printer.commandDelaysMs.find(entry.text);
+            if (slow != printer.commandDelaysMs.end()) {
+                delayMs = std::max(delayMs, slow->second);
+            }
+        }
         return printer.TakeDrop();
     });
     if (drop) {

@@ -27,6 +27,8 @@ struct PrinterModel {
 
     // Answers (command replies and half-close statuses) are delayed by this many milliseconds.
     int answerDelayMs = 0;
+    // The replies to these commands (whole texts) are delayed by this many milliseconds, the other answers not.
+    std::map<std::string, int> commandDelaysMs;
     // Answers still to swallow without sending anything; -1 swallows every answer.
     int dropCount = 0;
     // Commands (whole texts) the printer takes without answering anything, not even its status: a printer

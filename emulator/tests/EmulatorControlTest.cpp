@@ -73,6 +73,26 @@ TEST_F(EmulatorControlChannel, SlowAnswersWaitTheGivenTime) {
               300);
 }
 
+TEST_F(EmulatorControlChannel, ACommandDelayHoldsOnlyThatCommandsReply) {
+    ASSERT_TRUE(control_.DelayCommand("Rfv", 300));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReplyText(Exchange("Rsn")), "K0A1B2C3D4");
+    EXPECT_FALSE(StatusByHalfClose().empty());
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count(),
+              300)
+        << "another command or a status waited";
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReplyText(Exchange("Rfv")), "F1301");
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count(),
+              300);
+    ASSERT_TRUE(control_.DelayCommand("Rfv", 0));
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReplyText(Exchange("Rfv")), "F1301");
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count(),
+              300);
+    EXPECT_FALSE(control_.DelayCommand("", 300));
+}
+
 TEST_F(EmulatorControlChannel, DroppedAnswersAreAcceptedButNeverSent) {
     ASSERT_TRUE(control_.Drop(1));
     auto link = Link();

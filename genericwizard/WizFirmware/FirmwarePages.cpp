@@ -28,6 +28,7 @@ namespace wizard {
 namespace {
 
 constexpr const char* kBusyDeadlineKey = "FwBusyDeadlineMs";
+constexpr const char* kSettleKey = "FwSettleMs";
 constexpr uint32_t kReplySize = 512;
 
 std::unique_ptr<IMCommLayer> MakeLayer(ILogger* logger, const WizardContext* context) {
@@ -289,7 +290,11 @@ bool FirmwareFilePage::OnDownloadFw(const std::u16string& path) {
     if (!statusRead || (status[member.busyByte] & member.busyMask) != 0) {
         Fail(7);
     } else {
-        Sleep(member.settleMs);
+        // The settling wait is the member's unless a setting gives another (a test's shorter one).
+        const QString settleText = settings ? settings->value(kSettleKey) : QString();
+        bool settleSet = false;
+        const int settleMs = settleText.toInt(&settleSet);
+        Sleep(settleSet && settleMs > 0 ? settleMs : member.settleMs);
         result = true;
     }
     CloseLayer(layer);

@@ -1,6 +1,7 @@
 #include "FlipperPages.h"
 
 #include "Factories.h"
+#include "MainWizardFrameUI.h"
 #include "WizardContext.h"
 #include "WizardSleep.h"
 
@@ -15,6 +16,8 @@ constexpr uint32_t kWaitTimeoutMs = 20000;
 constexpr int kPollMs = 1000;
 constexpr int kPollLimitMs = 20000;
 constexpr int kLeastWaitMs = 10000;
+// A settings-file value that replaces the least settling time (a test's shorter one).
+constexpr const char* kLeastWaitKey = "FlipSettleMs";
 
 constexpr int kErrorLink = 7;
 constexpr int kErrorNotAppeared = 8;
@@ -139,7 +142,13 @@ bool Page2K::applyAction() {
 
 Page3K::Page3K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : PrinterPage(frame, services, logger, context, u"Page3K", 3, kLastPage, "73", "50") {
+    : PrinterPage(frame, services, logger, context, u"Page3K", 3, kLastPage, "73", "50"), leastWaitMs_(kLeastWaitMs) {
+    const QString leastWait = frame && frame->GetSettings() ? frame->GetSettings()->value(kLeastWaitKey) : QString();
+    bool set = false;
+    const int ms = leastWait.toInt(&set);
+    if (set && ms > 0) {
+        leastWaitMs_ = ms;
+    }
     view_ = new Page3UI(frame, services, logger, context, 3);
     initActionPage();
 }
@@ -171,9 +180,9 @@ bool Page3K::applyAction() {
         }
         if ((status[kFlipByte] & kFlipFitted) != 0) {
             LogStep(u"applyAction", "[Pass]");
-            // The module is given at least 10 s from the first poll to settle.
-            if (elapsed < kLeastWaitMs) {
-                for (int i = 0; i < (kLeastWaitMs - 1 - elapsed) / kPollMs + 1; ++i) {
+            // The module is given at least 10 s (or the setting's time) from the first poll to settle.
+            if (elapsed < leastWaitMs_) {
+                for (int i = 0; i < (leastWaitMs_ - 1 - elapsed) / kPollMs + 1; ++i) {
                     Sleep(kPollMs);
                 }
             }

@@ -65,6 +65,10 @@ public:
 
 protected:
     bool applyAction() override;
+
+private:
+    // The least time from the first poll that the module is given to settle once it is reported.
+    int leastWaitMs_;
 };
 
 class Page4K : public InfoPage {

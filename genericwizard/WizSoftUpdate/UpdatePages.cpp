@@ -199,16 +199,6 @@ DownloadPage::~DownloadPage() {
     }
 }
 
-namespace {
-
-std::atomic<int> watchdogIntervalMs{0};
-
-} // namespace
-
-void DownloadPage::SetWatchdogIntervalMs(int ms) {
-    watchdogIntervalMs = ms;
-}
-
 void DownloadPage::Transfer() {
     downloadFile_ = std::make_unique<QFile>(downloadPath_);
     redirects_ = 0;
@@ -219,8 +209,10 @@ void DownloadPage::Transfer() {
         return;
     }
     watchdog_ = std::make_unique<QTimer>();
-    const int interval = watchdogIntervalMs.load();
-    watchdog_->setInterval(interval > 0 ? interval : kWatchdogMs);
+    bool intervalSet = false;
+    const int intervalMs =
+        frame_ && frame_->GetSettings() ? frame_->GetSettings()->value(kWatchdogKey).toInt(&intervalSet) : 0;
+    watchdog_->setInterval(intervalSet && intervalMs > 0 ? intervalMs : kWatchdogMs);
     connect(watchdog_.get(), &QTimer::timeout, this, &DownloadPage::onCheckInternetConnection);
     QEventLoop loop;
     connect(this, &DownloadPage::downloadFinished, &loop, &QEventLoop::quit);

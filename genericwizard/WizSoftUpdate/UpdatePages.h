@@ -53,10 +53,9 @@ class DownloadPage : public UpdatePage {
     Q_OBJECT
 public:
     static constexpr int kWatchdogMs = 15000;
+    // A settings-file value that replaces the watchdog's interval (a test's shorter one).
+    static constexpr const char* kWatchdogKey = "DownloadWatchdogMs";
     static constexpr int kMaxRedirects = 10;
-    // The interval of the connectivity test during a transfer: kWatchdogMs unless a test set another (0:
-    // kWatchdogMs again). Read when a transfer starts.
-    static void SetWatchdogIntervalMs(int ms);
 
     using UpdatePage::UpdatePage;
     ~DownloadPage() override;

@@ -3,18 +3,23 @@
 Import this module only once the Desktop of kyvrig has published its buses (pyatspi binds to them on import).
 """
 
+import collections
 import ctypes
+import os
 import subprocess
 import time
 
+import kyvrig
 import pyatspi
+from gi.repository import Atspi, Gio, GLib
 
 
 class Node:
     """One accessible object, read once: role, name, description, states, text and value, with its children."""
 
     def __init__(self, acc, path=()):
-        self.acc = acc
+        self._acc = acc
+        self._locate = None
         self.path = path
         self.role = acc.getRoleName()
         self.name = acc.name or ""
@@ -24,9 +29,17 @@ class Node:
         self.showing = states.contains(pyatspi.STATE_SHOWING)
         self.checked = states.contains(pyatspi.STATE_CHECKED)
         self.focused = states.contains(pyatspi.STATE_FOCUSED)
+        self.selected = states.contains(pyatspi.STATE_SELECTED)
         self.text = self._text()
         self.value = self._value()
         self.children = []
+
+    @property
+    def acc(self):
+        """The live accessible object (looked up when first asked for, for a node of a tree read at once)."""
+        if self._acc is None:
+            self._acc = self._locate()
+        return self._acc
 
     def _text(self):
         try:
@@ -88,14 +101,167 @@ class Node:
         return "<%s %r>" % (self.role, self.name)
 
 
+# The accessibility bus's interfaces, as the toolkit's bridge answers them.
+_ACCESSIBLE = "org.a11y.atspi.Accessible"
+_PROPERTIES = "org.freedesktop.DBus.Properties"
+_TEXT = "org.a11y.atspi.Text"
+_VALUE = "org.a11y.atspi.Value"
+_NULL_PATH = "/org/a11y/atspi/null"
+_STATES = {"enabled": pyatspi.STATE_ENABLED, "showing": pyatspi.STATE_SHOWING, "checked": pyatspi.STATE_CHECKED,
+           "focused": pyatspi.STATE_FOCUSED, "selected": pyatspi.STATE_SELECTED}
+_connection = None
+_arguments = {}
+
+
+def _property(interface, name):
+    """The arguments of a property's Get (made once: the same for every object)."""
+    key = (interface, name)
+    if key not in _arguments:
+        _arguments[key] = GLib.Variant("(ss)", key)
+    return _arguments[key]
+
+
+def _bus():
+    global _connection
+    if _connection is None:
+        _connection = Gio.DBusConnection.new_for_address_sync(
+            os.environ["AT_SPI_BUS_ADDRESS"],
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None, None)
+    return _connection
+
+
+class _Calls:
+    """Calls to one program's objects on the accessibility bus, many in flight at once: a whole tree costs a few
+    round trips of the bus instead of one per property of every object."""
+
+    in_flight = 512
+
+    def __init__(self, bus_name):
+        self.bus_name = bus_name
+        self.queue = collections.deque()
+        self.pending = 0
+        self.failure = None
+        self.context = GLib.MainContext.new()
+
+    def add(self, path, interface, method, args, then):
+        """Queues the call; then(result) is called with the unpacked answer."""
+        self.queue.append((path, interface, method, args, then))
+
+    def run(self, timeout=30.0):
+        """Makes the calls queued, and those their answers queue; raises the first failure once all have ended."""
+        deadline = time.monotonic() + timeout
+        while self.queue or self.pending:
+            self.context.push_thread_default()
+            try:
+                while self.queue and self.pending < self.in_flight:
+                    path, interface, method, args, then = self.queue.popleft()
+                    self.pending += 1
+                    _bus().call(self.bus_name, path, interface, method, args, None, Gio.DBusCallFlags.NONE,
+                                int(timeout * 1000), None, self._done, then)
+            finally:
+                self.context.pop_thread_default()
+            self.context.iteration(True)
+            if time.monotonic() > deadline:
+                raise AssertionError("the accessibility tree did not answer within %.0f s" % timeout)
+        if self.failure is not None:
+            raise self.failure
+
+    def _done(self, connection, result, then):
+        self.pending -= 1
+        try:
+            answer = connection.call_finish(result).unpack()
+        except GLib.Error as error:
+            # An object that went while the tree was read: the reading fails as a whole, to be read again.
+            self.failure = self.failure or error
+            return
+        if self.failure is None:
+            then(answer)
+
+
+def _variant(answer):
+    # A property comes as a variant; the bindings unpack it with the answer's tuple.
+    return answer[0]
+
+
 def read_tree(acc, path=(), max_depth=40):
-    node = Node(acc, path)
-    if max_depth > 0:
-        for i in range(acc.childCount):
-            child = acc.getChildAtIndex(i)
-            if child is not None:
-                node.children.append(read_tree(child, path + (i,), max_depth - 1))
+    """The object and everything below it (max_depth levels), read as they are now."""
+    calls = _Calls(acc.app.bus_name)
+    root = _read_object(calls, acc.path, path, max_depth, lambda: acc)
+    calls.run()
+    return root
+
+
+def _read_object(calls, object_path, path, depth, locate):
+    node = Node.__new__(Node)
+    node._acc = None
+    node._locate = locate
+    node.path = path
+    node.children = []
+    node.text = None
+    node.value = None
+
+    def role(answer):
+        number = answer[0]
+        if 0 <= number < int(Atspi.Role.LAST_DEFINED) and number != int(Atspi.Role.EXTENDED):
+            node.role = Atspi.role_get_name(Atspi.Role(number))
+        else:
+            calls.add(object_path, _ACCESSIBLE, "GetRoleName", None, lambda a: setattr(node, "role", a[0]))
+
+    def states(answer):
+        bits = answer[0]
+        for field, state in _STATES.items():
+            index = int(state)
+            setattr(node, field, index // 32 < len(bits) and bool(bits[index // 32] >> (index % 32) & 1))
+
+    def interfaces(answer):
+        if _TEXT in answer[0]:
+            def count(a):
+                calls.add(object_path, _TEXT, "GetText", GLib.Variant("(ii)", (0, _variant(a))),
+                          lambda t: setattr(node, "text", t[0]))
+            calls.add(object_path, _PROPERTIES, "Get", _property(_TEXT, "CharacterCount"), count)
+        if _VALUE in answer[0]:
+            calls.add(object_path, _PROPERTIES, "Get", _property(_VALUE, "CurrentValue"),
+                      lambda a: setattr(node, "value", _variant(a)))
+
+    def children(answer):
+        slots = [None] * len(answer[0])
+        for i, (_, child_path) in enumerate(answer[0]):
+            if child_path != _NULL_PATH:
+                slots[i] = _read_object(calls, child_path, path + (i,), depth - 1,
+                                        _child_locator(node, i, child_path))
+        node.children = [child for child in slots if child is not None]
+
+    for name in ("Name", "Description"):
+        calls.add(object_path, _PROPERTIES, "Get", _property(_ACCESSIBLE, name),
+                  lambda a, field=name.lower(): setattr(node, field, _variant(a) or ""))
+    calls.add(object_path, _ACCESSIBLE, "GetRole", None, role)
+    calls.add(object_path, _ACCESSIBLE, "GetState", None, states)
+    calls.add(object_path, _ACCESSIBLE, "GetInterfaces", None, interfaces)
+    if depth > 0:
+        calls.add(object_path, _ACCESSIBLE, "GetChildren", None, children)
     return node
+
+
+def _child_locator(parent, index, object_path):
+    """How a node read in bulk finds its live object: the parent's child at its index (some objects, table
+    cells, are made anew by each question and so change their path) or, should the children have moved since, the
+    child of the same object path."""
+    def locate():
+        acc = parent.acc
+        count = acc.childCount
+        child = acc.getChildAtIndex(index) if index < count else None
+        node = [n for n in parent.children if n.path[-1:] == (index,)]
+        if child is not None and (child.path == object_path or
+                                  (node and child.getRoleName() == node[0].role and
+                                   (child.name or "") == node[0].name)):
+            return child
+        for i in range(count):
+            child = acc.getChildAtIndex(i)
+            if child is not None and child.path == object_path:
+                return child
+        raise AssertionError("the object %s has gone from the window" % object_path)
+    return locate
 
 
 def application(name, timeout=30):
@@ -112,18 +278,29 @@ def application(name, timeout=30):
         time.sleep(0.2)
 
 
-def windows(app):
-    """The application's top-level windows (dialogs and frames), read whole."""
-    return [read_tree(app.getChildAtIndex(i)) for i in range(app.childCount) if app.getChildAtIndex(i) is not None]
+def windows(app, settle=3.0):
+    """The application's top-level windows (dialogs and frames), read whole. An object that goes while the tree is
+    read (a popup closing) fails the reading, which is done again; a tree that stays unreadable for settle s is
+    gone with its program."""
+    started = time.monotonic()
+    while True:
+        try:
+            tops = [app.getChildAtIndex(i) for i in range(app.childCount)]
+            return [read_tree(top) for top in tops if top is not None]
+        except Exception:
+            if time.monotonic() - started > settle:
+                raise
+            time.sleep(0.1)
 
 
 def wait_tree(app, predicate, timeout, what):
     """Reads the application's windows until predicate(windows) holds; returns the windows read last."""
-    deadline = time.monotonic() + timeout
+    started = time.monotonic()
+    deadline = started + timeout
     unreadable_since = None
     while True:
         try:
-            tops = windows(app)
+            tops = windows(app, settle=0)
         except Exception:
             # An object went while the tree was read (a window closing): read again. A tree that stays
             # unreadable is gone with its program.
@@ -135,11 +312,13 @@ def wait_tree(app, predicate, timeout, what):
             continue
         unreadable_since = None
         if predicate(tops):
+            kyvrig.trace(started, what)
             return tops
         if time.monotonic() > deadline:
             dump = "\n".join(line for top in tops for line in top.dump())
             raise AssertionError("timed out after %.0f s waiting for %s; the windows:\n%s" % (timeout, what, dump))
-        time.sleep(0.3)
+        # Read often while a change is due soon; a long wait (the printer at work) reads less often.
+        time.sleep(min(0.5, 0.1 + (time.monotonic() - started) / 10))
 
 
 def click(node, button=1):

@@ -12,6 +12,7 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -26,14 +27,30 @@ def _stop_on_term(signum, frame):
 signal.signal(signal.SIGTERM, _stop_on_term)
 DRIVER = "Kyvern Duvo Card Printer"
 CENTRE = "QuillonSvc"  # the service name of the centre's settings file ("SvcName")
+CENTRE_KEY = "HKLM\\Software\\Kyvern Duvo Printer\\KyvQLS"  # where the centre reads its tuning at start
+# The virtual printer answers at once: the centre spaces its status readings by 20 ms instead of 100 ms (every
+# command it sends waits for a reading) and polls the printer's state every 200 ms instead of 500 ms.
+CENTRE_TUNING = {"SRMMTVP": 20, "SMTVP": 200}
+
+
+# With KYV_TRACE set, every wait says on the error output how long it took (finding the slow steps of a run).
+TRACE = bool(os.environ.get("KYV_TRACE"))
+
+
+def trace(started, what):
+    if TRACE:
+        print("%.3f waited %.2f s for %s" % (time.monotonic(), time.monotonic() - started, what), file=sys.stderr,
+              flush=True)
 
 
 def wait_for(predicate, timeout, what, step=0.05):
     """Polls predicate until it gives a true value, which is returned; raises AssertionError after timeout s."""
-    deadline = time.monotonic() + timeout
+    started = time.monotonic()
+    deadline = started + timeout
     while True:
         value = predicate()
         if value:
+            trace(started, what)
             return value
         if time.monotonic() > deadline:
             raise AssertionError("timed out after %.0f s waiting for %s" % (timeout, what))
@@ -121,6 +138,8 @@ class Machine:
     def start_centre(self):
         """Installs the centre in the machine root as the service it is and starts it through the service control;
         returns once it has published the printer's data groups."""
+        for name, value in CENTRE_TUNING.items():
+            self.tool("kyvreg", "set", CENTRE_KEY, name, "dword", str(value))
         self.tool("kyvsc", "install", CENTRE, os.path.join(self.bin, "QuillonSvc"), "--display", "Quillon centre",
                   "--start", "demand")
         self.centre = CENTRE

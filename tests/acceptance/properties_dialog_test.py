@@ -192,20 +192,20 @@ class PropertiesDialogOnItsOwn(unittest.TestCase):
         kyvrig.wait_for(lambda: "printing" not in s.machine.tool("kyvspool", "job", "list", kyvrig.PRINTER).stdout,
                         90, "the spooler to be idle")
         self.assertEqual(len(s.machine.jobs()) - jobs_before, 1, "one click gave more than one test page")
-        # A command the printer answers slowly, sent with Return from its field: the keys given while it runs
-        # start nothing more.
+        # A command the printer answers slowly (its reply alone waits), sent with Return from its field: the keys
+        # given while it runs start nothing more.
         field = s.value_beside("Command", role="text")
         field.acc.queryComponent().grabFocus()
         field.acc.queryEditableText().setTextContents("Rfv")
         sent_before = s.machine.commands().count("Rfv")
-        s.machine.emulator_request({"op": "set_delay", "ms": 1500})
+        s.machine.emulator_request({"op": "set_delay", "command": "Rfv", "ms": 1500})
         try:
             a11y.keys("Return")
             time.sleep(0.5)
             a11y.keys("Return", "Return")
             s.wait(lambda w: (s.value_beside("Reply", w, "text") or field).text == "F1301", 60, "the printer's reply")
         finally:
-            s.machine.emulator_request({"op": "set_delay", "ms": 0})
+            s.machine.emulator_request({"op": "set_delay", "command": "Rfv", "ms": 0})
         time.sleep(3)
         self.assertEqual(s.machine.commands().count("Rfv") - sent_before, 1, "the command went more than once")
         s.keep("maintenance")

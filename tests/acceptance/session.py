@@ -12,6 +12,7 @@ only its program.
 """
 
 import os
+import re
 import subprocess
 import sys
 
@@ -32,6 +33,29 @@ def accessibility():
         import a11y as module
         _a11y = module
     return _a11y
+
+
+def program_folder(machine, name, settings_file, values):
+    """A program folder of links to build/bin's files in which only the settings file is the test's own: build/bin's
+    with the given values (replaced or added). A program started from there with the platform's program-folder
+    variable (KYVERN_PROGRAM_DIR) pointed at it reads that file. Returns the folder."""
+    folder = os.path.join(machine.root, "program-" + name)
+    os.makedirs(folder)
+    for entry in os.listdir(machine.bin):
+        if entry != settings_file:
+            os.symlink(os.path.join(machine.bin, entry), os.path.join(folder, entry))
+    with open(os.path.join(machine.bin, settings_file), encoding="utf-8") as f:
+        text = f.read()
+    for key, value in values.items():
+        pattern = re.compile(r'(<Data name="%s">\s*<Value>)[^<]*(</Value>)' % re.escape(key))
+        if pattern.search(text):
+            text = pattern.sub(lambda m: m.group(1) + value + m.group(2), text)
+        else:
+            text = text.replace("</Settings>", '  <Data name="%s">\n    <Value>%s</Value>\n  </Data>\n</Settings>'
+                                % (key, value))
+    with open(os.path.join(folder, settings_file), "w", encoding="utf-8") as f:
+        f.write(text)
+    return folder
 
 
 class ProgramSession:

@@ -32,8 +32,10 @@ def write_language(machine, language):
 class Wizard(session.ProgramSession):
     """One run of a wizard program on a desktop and machine, started as a person starts it."""
 
-    def __init__(self, desktop, machine, program, args=(), language="en", label=None, log_value=None, env=None):
-        """env: variables the program gets beyond the machine's and the desktop's."""
+    def __init__(self, desktop, machine, program, args=(), language="en", label=None, log_value=None, env=None,
+                 settings=None):
+        """env: variables the program gets beyond the machine's and the desktop's; settings: (settings file,
+        values) that the program reads instead of build/bin's (it then runs from a program folder of its own)."""
         label = label or "%s-%s" % (program, language)
         super().__init__(label, machine=machine, desktop=desktop, numbered=True,
                          output_folder=os.path.join("wizards", label))
@@ -45,7 +47,12 @@ class Wizard(session.ProgramSession):
         write_language(machine, language)
         if log_value:
             machine.enable_debug_log(log_value)
-        self.start(program, args, env=env, console=label + "-console.log")
+        path = None
+        if settings:
+            folder = session.program_folder(machine, label, *settings)
+            env = dict(env or {}, KYVERN_PROGRAM_DIR=folder)
+            path = os.path.join(folder, program)
+        self.start(program, args, env=env, console=label + "-console.log", path=path)
         self.get("push button", predicate=lambda n: n.showing, what="the wizard's buttons")
 
     # Reading.

@@ -82,11 +82,11 @@ class WizardSteps:
         self.pages = pages
         self.journal_start = 0
 
-    def start(self, program, language, with_printer, log_value=None, env=None):
+    def start(self, program, language, with_printer, log_value=None, env=None, settings=None):
         self.journal_start = len(self.machine.journal_entries())
         wizard = support.Wizard(self.desktop, self.machine, program, [PRINTER_ARG] if with_printer else [],
                                 language, label="%s-%s-%s" % (program, language, "prn" if with_printer else "sel"),
-                                log_value=log_value, env=env)
+                                log_value=log_value, env=env, settings=settings)
         self.test.addCleanup(wizard.close)
         windows = wizard.wait(lambda w: wizard.current_step(w), 60, "the wizard's first page")
         # The step list: every page of the wizard, the printer-selection page only when no printer was given.
@@ -390,7 +390,10 @@ class FlipOverWizard(WizardMachineTestCase):
         self.s.option("flip", False, "UIOptionInfo4")
         self.s.flag("cover_open", False)
         self.s.flag("no_ribbon", False)
-        wizard = self.s.start("WizFlipper", language, with_printer, "KASWIZFLIPPER")
+        # The virtual printer's module is there once reported: the wizard gives it the short settling time its
+        # setting allows.
+        wizard = self.s.start("WizFlipper", language, with_printer, "KASWIZFLIPPER",
+                              settings=("wizflipper.dat", {"FlipSettleMs": "500"}))
         if not with_printer:
             self.s.choose_printer(wizard, language)
             self.s.next(wizard, language)

@@ -27,6 +27,9 @@ BIN = os.environ.get("KYV_BIN", os.path.join(os.path.dirname(__file__), "..", ".
 PROFILES = os.environ.get("KYV_EMULATOR_PROFILES", "")
 PRINTER_ARG = "prnname=" + kyvrig.PRINTER
 CHARSET = re.compile(r'<meta[^>]*charset="?utf-8', re.IGNORECASE)
+# The virtual printer's panel and laminators are ready as soon as they have cleared their busy bit: the firmware
+# wizards wait the short settling time their setting allows instead of a real device's.
+SETTLE = {"FwSettleMs": "500"}
 
 # What the sample resources call the buttons, by language.
 BUTTONS = {
@@ -145,7 +148,7 @@ class WizSoftUpdateAcceptance(unittest.TestCase):
     def tearDownClass(cls):
         cls.session.close()
 
-    def start(self, name, language, suite_version, firmware_version="F1500", stalled=False):
+    def start(self, name, language, suite_version, firmware_version="F1500", stalled=False, settings=None):
         folder = os.path.join(self.machine.root, "downloads-" + name)
         os.makedirs(folder)
         marker = os.path.join(self.machine.root, "installer-ran-" + name)
@@ -161,7 +164,8 @@ class WizSoftUpdateAcceptance(unittest.TestCase):
             ("2", kyvrig.DRIVER, firmware_version, self.site.url + base + "/fw/F1500.firm", support.sha1(firmware)),
         ])
         wizard = self.session.start(name, "WizSoftUpdate", "wizsoftupdate.dat", [PRINTER_ARG], language,
-                                    settings={"CheckURL": self.site.url + base + "/KAS"}, env=self.env,
+                                    settings=dict({"CheckURL": self.site.url + base + "/KAS"}, **(settings or {})),
+                                    env=self.env,
                                     user={"DownloadLocation": folder})
         return wizard, marker
 
@@ -218,7 +222,8 @@ class WizSoftUpdateAcceptance(unittest.TestCase):
         finish(self, w, "ar")
 
     def test_c_cancel_during_a_download_answers_at_once(self):
-        w, _ = self.start("cancel", "en", "9.9.9.9", stalled=True)
+        # The connectivity watchdog tests every 2 s (its setting) instead of every 15 s.
+        w, _ = self.start("cancel", "en", "9.9.9.9", stalled=True, settings={"DownloadWatchdogMs": "2000"})
         labels = BUTTONS["en"]
         w.button(labels["next"]).press()
         w.get("label", "A newer suite is available", timeout=60)
@@ -226,7 +231,7 @@ class WizSoftUpdateAcceptance(unittest.TestCase):
         open(os.path.join(self.fake_bin, "silent"), "w").close()
         try:
             w.button(labels["next"]).press()
-            # The watchdog's first test (15 s into the download) is running when the person cancels.
+            # The watchdog's first test (2 s into the download) is running when the person cancels.
             kyvrig.wait_for(lambda: os.path.exists(os.path.join(self.fake_bin, "pinged")), 60,
                             "the watchdog to ping")
             cancel = self.wait_box_button(w)
@@ -244,7 +249,8 @@ class WizSoftUpdateAcceptance(unittest.TestCase):
                 self.assertEqual(len(f.read().split()), 1, "the sweep went on after Cancel")
             w.get("push button", "Return").press()
             w.get("label", "A newer suite is available", timeout=30, what="the suite page again")
-            self.assertIsNone(w.find(w.windows(), "push button", "Continue"))
+            # The suite page stays behind the question: it is the page again once the question has gone.
+            w.wait(lambda windows: w.find(windows, "push button", "Continue") is None, 30, "the question to go")
         finally:
             os.remove(os.path.join(self.fake_bin, "silent"))
 
@@ -310,7 +316,7 @@ class WizFirmwareAcceptance(unittest.TestCase):
         with open(path, "wb") as f:
             f.write(b"target=lcd version=L0200\npanel image\n")
         labels = BUTTONS[language]
-        w = self.session.start(language, "WizFirmware", "wizfirmware.dat", [PRINTER_ARG], language)
+        w = self.session.start(language, "WizFirmware", "wizfirmware.dat", [PRINTER_ARG], language, settings=SETTLE)
         w.button(labels["next"])
         shown_page(self, w, "Firmware", 1, language, "printer check page")
         readable_window(self, w, language, "printer check page")
@@ -362,7 +368,7 @@ class WizLamFirmwareAcceptance(unittest.TestCase):
             f.write(b"target=laminator version=LF0300\nlaminator image\n")
         labels = BUTTONS[language]
         w = self.session.start(language, "WizLamFirmware", "wizlamfirmware.dat", [PRINTER_ARG, "fwfile=" + path],
-                               language)
+                               language, settings=SETTLE)
         w.button(labels["next"])
         shown_page(self, w, "LamFirmware", 1, language, "printer check page")
         readable_window(self, w, language, "printer check page")

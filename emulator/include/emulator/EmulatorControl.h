@@ -66,6 +66,8 @@ public:
     bool SetSilent(const std::string& command, bool on);
     // Every answer waits delayMs before it is sent (0: none).
     bool Delay(int delayMs);
+    // Only the replies to that command text wait delayMs (0: no longer).
+    bool DelayCommand(const std::string& command, int delayMs);
     // The next count answers are swallowed (-1: all, 0: none).
     bool Drop(int count);
     // The next count frames carry a fault: "marker", "session", "ext-marker", "short" ("none" stops).

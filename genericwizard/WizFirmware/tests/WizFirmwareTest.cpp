@@ -108,6 +108,15 @@ TEST_F(WizFirmwareTest, APictureSettlesLongerAndAClearBitStillWaitsTheFullTime) 
     EXPECT_TRUE(written.readAll().toStdString() == blocks[0]);
 }
 
+TEST_F(WizFirmwareTest, ASettingGivesTheSettlingWait) {
+    extraSettings_.insert("FwSettleMs", "1200");
+    ToFilePage(1, WriteFile("panel.lcdfirm", "abc"));
+    Next();
+    EXPECT_EQ(Index(), 3);
+    EXPECT_TRUE(Events().empty());
+    EXPECT_EQ(Sleeps(), (std::vector<int>{3000, 1200}));
+}
+
 TEST_F(WizFirmwareTest, APrinterWithoutThePanelStopsWithErrorSixAndGetsNothing) {
     ASSERT_TRUE(control_.SetFlag("lcd", false));
     ASSERT_TRUE(Start("wizfirmware.dat", LcdShell(), WriteFile("panel.lcdfirm", "x")));

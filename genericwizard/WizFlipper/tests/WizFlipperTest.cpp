@@ -198,6 +198,17 @@ TEST_F(WzFlipper, WaitForTheModule) {
     }
 }
 
+TEST_F(WzFlipper, ASettingGivesTheLeastSettlingTime) {
+    settings_.insert("FlipSettleMs", "2500");
+    ASSERT_TRUE(StartFlipper({"prnname=Duvo"}));
+    NextUntil(2);
+    Sleeps();
+    ASSERT_TRUE(control_.SetFlag("flip", true));
+    Next();
+    EXPECT_EQ(Sleeps(), std::vector<int>(3, 1000)); // reported at the first poll: 2.5 s in whole polls
+    EXPECT_EQ(Index(), 3);
+}
+
 QString TestOutputDir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const QString dir =

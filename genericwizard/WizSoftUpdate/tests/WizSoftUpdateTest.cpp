@@ -143,7 +143,6 @@ protected:
     }
     void TearDown() override {
         frame_.reset();
-        wizard::DownloadPage::SetWatchdogIntervalMs(0);
         wizard::SoftUpdateData::Install(nullptr);
         wizard::SetDialogRunner(nullptr);
         wizard::SetMessageBoxes(nullptr);
@@ -368,7 +367,7 @@ TEST_F(WizSoftUpdateTest, LosingTheInternetDuringTheListDownloadEndsWithErrorThr
     slow.pieceSize = 1024;
     slow.pauseMs = 500; // about 20 s
     http_.Set("/KAS/check.xml", slow);
-    wizard::DownloadPage::SetWatchdogIntervalMs(100); // the connectivity test every 100 ms instead of 15 s
+    settings_.insert(wizard::DownloadPage::kWatchdogKey, "100"); // the connectivity test every 100 ms, not 15 s
     StartInFolder();
     // The connection goes once the list's transfer has begun.
     QTimer lose;
