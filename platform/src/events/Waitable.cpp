@@ -140,19 +140,23 @@ int PollUntil(pollfd* fds, size_t count, int64_t deadlineNs) {
 Outcome Wait(pollfd* fds, size_t nfds, Targets& targets, bool all, int64_t timeoutMs, size_t* index) {
     const int64_t deadlineNs = timeoutMs < 0 ? -1 : NowNs() + timeoutMs * 1000000;
     auto look = [&]() { return all ? TryAcquireAll(targets) : TryAcquireAny(targets, index); };
-    if (targets.size() > 0 && look()) {
-        return Outcome::kAcquired;
-    }
     if (targets.size() == 0) {
         int r = PollUntil(fds, nfds, deadlineNs);
         return r < 0 ? Outcome::kFailed : r == 0 ? Outcome::kTimedOut : Outcome::kFdReady;
+    }
+    // A wait on handles alone usually finds one signalled (a done event): look before registering. A wait
+    // that includes descriptors (a socket with its stop events) is there because the descriptor was not
+    // ready, and its caller has just looked at the stop events: the registered look below is the only one.
+    const bool lookedFirst = nfds == 0;
+    if (lookedFirst && look()) {
+        return Outcome::kAcquired;
     }
     if (timeoutMs == 0 && nfds == 0) {
         return Outcome::kTimedOut;
     }
     int eventFd = events::ThreadEventFd();
     if (eventFd < 0) {
-        return Outcome::kFailed;
+        return !lookedFirst && look() ? Outcome::kAcquired : Outcome::kFailed;
     }
 
     WaitBuffer<const Waitable*, kMaximumWaitObjects> objects(targets.size());
@@ -183,6 +187,9 @@ Outcome Wait(pollfd* fds, size_t nfds, Targets& targets, bool all, int64_t timeo
     };
     if (interested < tables.size()) {
         unwatch();
+        if (!lookedFirst && look()) {
+            return Outcome::kAcquired;
+        }
         errno = EAGAIN;
         return Outcome::kFailed;
     }
