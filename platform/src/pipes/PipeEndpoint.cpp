@@ -333,7 +333,7 @@ void PipeEndpoint::AnswerOpen(UniqueFd fd, const PeerCredentials& peer) {
             return; // the client is gone already
         }
         std::atomic_store(&slot->connection,
-                          std::make_shared<PipeConnection>(std::move(fd), type_, slot->readMode, peer));
+                          std::make_shared<PipeConnection>(std::move(fd), type_, slot->readMode, peer, true));
         slot->state = PipeInstanceSlot::State::Connected;
     }
     // Woken once the lock is free: an instance woken under it would only wake to wait for the lock. It finds
@@ -409,6 +409,9 @@ void PipeEndpoint::AcceptNew(std::vector<PendingClient>* pending, std::vector<Wa
         if (ReadRequest(&client, waiting) == RequestState::Incomplete) {
             pending->push_back(std::move(client));
         }
+        // One client a round: more that are queued make the next poll return at once, and the usual single
+        // client costs no accept that finds nothing.
+        return;
     }
 }
 

@@ -91,7 +91,7 @@ bool PipeServer::Connect(uint32_t timeoutMs, const std::vector<Waitable*>& stopE
     Impl& d = *impl_;
     PipeInstanceSlot& slot = *d.slot;
     std::shared_ptr<PipeConnection> present;
-    DrainEventFd(slot.wakeFd.Get());
+    // A count left in the eventfd by an earlier hand-over only ends the first wait early: the state decides.
     {
         std::lock_guard<std::mutex> lock(d.endpoint->Mutex());
         if (slot.state == PipeInstanceSlot::State::Closed) {
