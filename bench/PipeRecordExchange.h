@@ -1,9 +1,11 @@
 #pragma once
 // A named-pipe server answering on its own thread, and the round trip of one 1184-byte record through it: the
-// bare platform-pipe exchange that the suite's pipe clients are measured against.
+// bare platform-pipe exchange that the suite's pipe clients are measured against. And a server of one record
+// per connection, as a broker's listeners take them: the bare cost of a connection of the SDK flow.
 #include "centrepipes/SDKComMessage.h"
 #include "platform/Event.h"
 #include "platform/NamedPipe.h"
+#include "platform/WinError.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,4 +71,71 @@ inline void PipeRecordRoundTripLoop(benchmark::State& state, const std::string& 
         }
     }
     state.SetItemsProcessed(state.iterations());
+}
+
+// Connections served as the broker's listeners take them: the 4-byte flow number, then one record answered
+// with the record itself; the connection ends when the client closes. As in the broker, the next instance is
+// made as soon as a client is connected and each instance serves one client, but all on one thread.
+class BareConnectionServer {
+public:
+    explicit BareConnectionServer(const std::string& name)
+        : name_(name), stop_(platform::Event::CreateUnnamed(true, false)), first_(Create()) {
+        if (first_) {
+            thread_ = std::thread([this] { Run(); });
+        }
+    }
+    ~BareConnectionServer() {
+        stop_->Set();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    BareConnectionServer(const BareConnectionServer&) = delete;
+    BareConnectionServer& operator=(const BareConnectionServer&) = delete;
+    bool Serving() const { return thread_.joinable(); }
+
+private:
+    std::unique_ptr<platform::PipeServer> Create() const {
+        platform::PipeServerOptions options;
+        options.type = platform::PipeType::Message;
+        options.readMode = platform::PipeReadMode::Message;
+        return platform::PipeServer::Create(name_, options);
+    }
+    void Run() {
+        const std::vector<platform::Waitable*> stops{stop_.get()};
+        std::vector<uint8_t> record(kPipeRecordSize);
+        std::unique_ptr<platform::PipeServer> current = std::move(first_);
+        while (current && !stop_->IsSignalled()) {
+            if (!current->Connect(platform::kInfinite, stops) &&
+                platform::GetLastError() != platform::kErrorPipeConnected) {
+                break;
+            }
+            std::unique_ptr<platform::PipeServer> next = Create();
+            size_t got = 0;
+            if (current->Read(record.data(), 4, &got, 5000, stops) &&
+                current->Read(record.data(), record.size(), &got, 5000, stops) && got == record.size() &&
+                current->Write(record.data(), record.size(), nullptr, 5000, stops)) {
+                current->Read(record.data(), record.size(), &got, 5000, stops); // until the client closes
+            }
+            current = std::move(next);
+        }
+    }
+    std::string name_;
+    std::unique_ptr<platform::Event> stop_;
+    std::unique_ptr<platform::PipeServer> first_;
+    std::thread thread_;
+};
+
+// One connection to a BareConnectionServer: connect, message mode, flow number 2, one record and its answer.
+inline bool BareConnectionExchange(const std::string& pipeName) {
+    auto client = platform::PipeClient::Open(pipeName, 2000);
+    if (!client || !client->SetReadMode(platform::PipeReadMode::Message)) {
+        return false;
+    }
+    const uint8_t flow[4] = {2, 0, 0, 0};
+    std::vector<uint8_t> record(kPipeRecordSize, 0x42);
+    size_t got = 0;
+    return client->Write(flow, sizeof flow, nullptr, 2000) &&
+           client->Write(record.data(), record.size(), nullptr, 2000) &&
+           client->Read(record.data(), record.size(), &got, 5000) && got == record.size();
 }

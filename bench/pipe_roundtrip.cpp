@@ -1,6 +1,9 @@
 // Named pipes beside a bare Unix socketpair doing the same work: the round trip of one 1184-byte record,
-// the throughput of 1 MiB messages, and what 100 reads blocked on idle pipes cost in CPU.
+// the throughput of 1 MiB messages, and what 100 reads blocked on idle pipes cost in CPU. The ratios of the
+// pipe to the socketpair follow the table. The record round trip is meant to be run on one CPU as well
+// (taskset -c N): the pipe's extra work then shows instead of hiding in the other core's idle time.
 #include "PipeRecordExchange.h"
+#include "RunTable.h"
 
 #include "platform/Event.h"
 #include "platform/MachineRoot.h"
@@ -11,6 +14,7 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <sys/resource.h>
@@ -170,13 +174,30 @@ void BM_IdleBlockedPipeReads(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleBlockedPipeReads)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The median of a run repeated (--benchmark_repetitions), else its one figure.
+double TimeOf(const kyvbench::RunTable& runs, const std::string& name) {
+    const double median = runs.Time(name + "_median");
+    return median > 0 ? median : runs.Time(name);
+}
+double BytesPerSecondOf(const kyvbench::RunTable& runs, const std::string& name) {
+    const double median = runs.BytesPerSecond(name + "_median");
+    return median > 0 ? median : runs.BytesPerSecond(name);
+}
+
+void PrintRatios(const kyvbench::RunTable& runs) {
+    std::printf("\nRatios\n");
+    std::printf("  pipe / socketpair, 1184-byte record round trip  %5.2f\n",
+                kyvbench::Ratio(TimeOf(runs, "BM_PipeRecordRoundTrip/real_time"),
+                                TimeOf(runs, "BM_SocketpairRecordRoundTrip/real_time")));
+    std::printf("  pipe / socketpair, 1 MiB messages (MB/s)        %5.2f\n",
+                kyvbench::Ratio(BytesPerSecondOf(runs, "BM_PipeMessageThroughput/real_time"),
+                                BytesPerSecondOf(runs, "BM_SocketpairMessageThroughput/real_time")));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     kyvtest::TempMachineRoot root; // a private machine root for the pipes and events of this run
     PrepareMachineRoot();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kyvbench::RunAndPrint(argc, argv, PrintRatios);
 }

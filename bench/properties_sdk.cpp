@@ -4,21 +4,32 @@
 //                             broker pipe (two requests, each on its own connection) in an open session
 //   KyvSdkCommandRoundTrip    "kyvsdk": the same command through the device manager library, session claimed
 //   PortmemCommandRoundTrip   the same command and its reply on one portmem link
+//   FloorCommandRoundTrip     what the broker's round trip cannot do without: 2 bare connections (platform
+//                             pipe connect, flow number, one record answered by a server thread of this
+//                             process) and 3 portmem exchanges (the session's two status readings and the
+//                             command) on the same printer
 //   QuillonWrite1MiB          1 MiB written through the broker (chunks of 1024) and a short reply read
 //   KyvSdkWrite1MiB           the same through the device manager library
-// The ratios of interest: Quillon/KyvSdk and KyvSdk/Portmem for the round trip, and the MB/s of the two 1 MiB
-// paths. Each run makes its own machine root, emulated printer and centre service.
+//   PortmemWrite1MiB          the same 1 MiB and reply on one portmem link
+// After the table: the broker's round trip beside the floor and portmem, and the 1 MiB paths beside portmem's
+// MB/s. The centre's status reader spaces its readings by "SRMMTVP" (100 ms shipped): the run sets it to
+// PROPERTIES_SDK_SRMMTVP ms (0 when unset), so that the pacing does not hide the rest. Each run makes its own
+// machine root, emulated printer and centre service.
 #include "IDeviceCommunicationManager.h"
+#include "PipeRecordExchange.h"
 #include "PortmemExchange.h"
+#include "RunTable.h"
 #include "TempMachineRoot.h"
 #include "process_support/CentreProcess.h"
 
 #include "platform/MachineRoot.h"
+#include "platform/Registry.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -81,11 +92,75 @@ void KyvSdkCommandRoundTrip(benchmark::State& state) {
 void PortmemCommandRoundTrip(benchmark::State& state) {
     PortmemExchangeLoop(state, g_printer->Address(), kEcho);
 }
+void FloorCommandRoundTrip(benchmark::State& state) {
+    const std::string pipe = "\\\\.\\pipe\\BenchPropertiesBareConnection";
+    BareConnectionServer server(pipe);
+    const TombleHandle handle = OpenTombleEx1(g_printer->Address().c_str());
+    if (!server.Serving() || handle == 0) {
+        state.SkipWithError("no pipe server or no portmem link");
+        if (handle != 0) {
+            CloseTomble(handle);
+        }
+        return;
+    }
+    char reply[512];
+    char status[4096];
+    for (auto _ : state) {
+        bool ok = BareConnectionExchange(pipe) && BareConnectionExchange(pipe);
+        for (int exchange = 0; ok && exchange < 3; ++exchange) {
+            uint32_t replyLength = 0;
+            uint32_t statusLength = 0;
+            ok = WriteTombleExEx(handle, kEcho.data(), static_cast<uint32_t>(kEcho.size()), 5000, nullptr, 0) &&
+                 ReadWithStatus(handle, reply, sizeof reply, &replyLength, status, sizeof status, &statusLength, 5000,
+                                nullptr, 0);
+        }
+        if (!ok) {
+            state.SkipWithError("floor exchange failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+    CloseTomble(handle);
+}
 void QuillonWrite1MiB(benchmark::State& state) {
     CommandLoop(state, u"quillon", BulkCommand(), 1024);
 }
 void KyvSdkWrite1MiB(benchmark::State& state) {
     CommandLoop(state, u"kyvsdk", BulkCommand(), 1024);
+}
+void PortmemWrite1MiB(benchmark::State& state) {
+    PortmemExchangeLoop(state, g_printer->Address(), BulkCommand());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBulkBytes));
+}
+
+// The median of a run repeated (--benchmark_repetitions), else its one figure.
+double TimeOf(const kyvbench::RunTable& runs, const std::string& name) {
+    const double median = runs.Time(name + "_median");
+    return median > 0 ? median : runs.Time(name);
+}
+double BytesPerSecondOf(const kyvbench::RunTable& runs, const std::string& name) {
+    const double median = runs.BytesPerSecond(name + "_median");
+    return median > 0 ? median : runs.BytesPerSecond(name);
+}
+
+void PrintRatios(const kyvbench::RunTable& runs) {
+    const double quillon = TimeOf(runs, "QuillonCommandRoundTrip/real_time");
+    const double floor = TimeOf(runs, "FloorCommandRoundTrip/real_time");
+    const double portmemMBs = BytesPerSecondOf(runs, "PortmemWrite1MiB/iterations:5/real_time");
+    const double quillonMBs = BytesPerSecondOf(runs, "QuillonWrite1MiB/iterations:5/real_time");
+    const double records = static_cast<double>(kBulkBytes / centrepipes::kSdkChunkCapacity);
+    std::printf("\nRatios (SRMMTVP %s ms)\n",
+                std::getenv("PROPERTIES_SDK_SRMMTVP") != nullptr ? std::getenv("PROPERTIES_SDK_SRMMTVP") : "0");
+    std::printf("  quillon round trip / floor             %6.2f\n", kyvbench::Ratio(quillon, floor));
+    std::printf("  quillon round trip / portmem exchange  %6.2f\n",
+                kyvbench::Ratio(quillon, TimeOf(runs, "PortmemCommandRoundTrip/real_time")));
+    std::printf("  quillon 1 MiB / portmem 1 MiB (MB/s)   %5.1f%%\n", 100.0 * kyvbench::Ratio(quillonMBs, portmemMBs));
+    std::printf("  kyvsdk 1 MiB / portmem 1 MiB (MB/s)    %5.1f%%\n",
+                100.0 * kyvbench::Ratio(BytesPerSecondOf(runs, "KyvSdkWrite1MiB/iterations:5/real_time"), portmemMBs));
+    if (quillonMBs > 0 && portmemMBs > 0) {
+        std::printf("  quillon us a 1 KiB record %.1f, portmem us a KiB %.1f\n",
+                    1e6 * kBulkBytes / quillonMBs / records, 1e6 * kBulkBytes / portmemMBs / records);
+    }
 }
 
 } // namespace
@@ -93,8 +168,10 @@ void KyvSdkWrite1MiB(benchmark::State& state) {
 BENCHMARK(QuillonCommandRoundTrip)->UseRealTime();
 BENCHMARK(KyvSdkCommandRoundTrip)->UseRealTime();
 BENCHMARK(PortmemCommandRoundTrip)->UseRealTime();
+BENCHMARK(FloorCommandRoundTrip)->UseRealTime();
 BENCHMARK(QuillonWrite1MiB)->UseRealTime()->Iterations(5);
 BENCHMARK(KyvSdkWrite1MiB)->UseRealTime()->Iterations(5);
+BENCHMARK(PortmemWrite1MiB)->UseRealTime()->Iterations(5);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -109,12 +186,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     g_printer = &printer;
+    const char* pause = std::getenv("PROPERTIES_SDK_SRMMTVP");
+    platform::registry::SetDword(platform::registry::Root::LocalMachine, "Software\\Kyvern Duvo Printer\\KyvQLS",
+                                 "SRMMTVP", pause != nullptr ? static_cast<uint32_t>(std::atoi(pause)) : 0);
     centretest::CentreService centre;
     if (!centre.Start() || centre.WaitForSupervision(printer.Name(), 30000).empty()) {
         std::fprintf(stderr, "the centre service does not supervise the printer\n");
         return 1;
     }
-    benchmark::RunSpecifiedBenchmarks();
+    kyvbench::RunTable table;
+    benchmark::RunSpecifiedBenchmarks(&table);
+    PrintRatios(table);
     benchmark::Shutdown();
     centre.Stop();
     return 0;

@@ -4,12 +4,46 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <new>
+#include <poll.h>
 #include <sstream>
 #include <string>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace quillon {
 
+// A pidfd: readable once its process has ended (a zombie included); it never stands for another process.
+class ClientProcess::Handle {
+public:
+    explicit Handle(int fd) : fd_(fd) {}
+    ~Handle() { ::close(fd_); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    bool Ended() const {
+        pollfd watch{fd_, POLLIN, 0};
+        int ready;
+        do {
+            ready = ::poll(&watch, 1, 0);
+        } while (ready < 0 && errno == EINTR);
+        return ready != 0; // ended, or a handle that cannot be asked any more
+    }
+
+private:
+    int fd_;
+};
+
 namespace {
+
+// A close-on-exec pidfd of pid, or -1 (errno ESRCH: no such process).
+int OpenPidHandle(uint32_t pid) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+#else
+    errno = ENOSYS;
+    return -1;
+#endif
+}
 
 struct StatFields {
     bool read = false;
@@ -61,6 +95,23 @@ ClientProcess ClientProcess::Of(uint32_t pid) {
     if (pid == 0) {
         return process;
     }
+    const int fd = OpenPidHandle(pid);
+    if (fd < 0 && errno == ESRCH) {
+        process.gone_ = true;
+        return process;
+    }
+    if (fd >= 0) {
+        try {
+            process.handle_ = std::make_shared<const Handle>(fd);
+        } catch (const std::bad_alloc&) {
+            ::close(fd);
+        }
+    }
+    if (process.handle_ != nullptr) {
+        // Held from here on, the handle is this process whatever becomes of its id.
+        process.gone_ = process.handle_->Ended();
+        return process;
+    }
     const StatFields stat = StatOf(pid);
     if (!PidRuns(pid) || (stat.read && (stat.state == 'Z' || stat.state == 'X'))) {
         process.gone_ = true;
@@ -71,7 +122,13 @@ ClientProcess ClientProcess::Of(uint32_t pid) {
 }
 
 bool ClientProcess::Alive() const {
-    if (pid_ == 0 || gone_ || !PidRuns(pid_)) {
+    if (pid_ == 0 || gone_) {
+        return false;
+    }
+    if (handle_ != nullptr) {
+        return !handle_->Ended();
+    }
+    if (!PidRuns(pid_)) {
         return false;
     }
     const StatFields stat = StatOf(pid_);

@@ -1,7 +1,9 @@
 #pragma once
-// The process of a broker client, told apart from a later process that got the same id: the id together with
-// the time the process started.
+// The process of a broker client, told apart from a later process that got the same id: a process handle
+// (pidfd) taken when it is first seen, or, where the system gives none, the id together with the time the
+// process started.
 #include <cstdint>
+#include <memory>
 
 namespace quillon {
 
@@ -19,7 +21,10 @@ public:
     bool Alive() const;
 
 private:
+    class Handle;
+
     uint32_t pid_ = 0;
+    std::shared_ptr<const Handle> handle_; // shared by the copies; closed with the last
     uint64_t startTicks_ = 0;
     bool gone_ = false;
 };

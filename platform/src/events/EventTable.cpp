@@ -6,6 +6,7 @@
 #include "platform/MachineRoot.h"
 #include "platform/WinError.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -125,20 +126,29 @@ int ProcessStartTime(pid_t pid, uint64_t* start) {
     return -1;
 }
 
-// This process: its pid and start time (read again after a fork).
+// This process: its pid and start time, found once and again in the child of a fork (the table is opened
+// and closed at every event handle's open and close: no call to the kernel for what cannot change).
+std::atomic<pid_t> gSelfPid{0};
+std::atomic<uint64_t> gSelfStart{0};
+
+void ForgetSelfIdentity() {
+    gSelfPid.store(0);
+}
+
 std::pair<pid_t, uint64_t> SelfIdentity() {
-    static std::mutex mutex;
-    static pid_t cachedPid = 0;
-    static uint64_t cachedStart = 0;
-    pid_t pid = ::getpid();
-    std::lock_guard<std::mutex> lock(mutex);
-    if (pid != cachedPid) {
-        uint64_t start = 0;
-        ProcessStartTime(pid, &start);
-        cachedPid = pid;
-        cachedStart = start;
+    static const bool forkWatched = pthread_atfork(nullptr, nullptr, &ForgetSelfIdentity) == 0;
+    (void)forkWatched;
+    pid_t pid = gSelfPid.load(std::memory_order_acquire);
+    if (pid != 0) {
+        return {pid, gSelfStart.load(std::memory_order_relaxed)};
     }
-    return {cachedPid, cachedStart};
+    // Threads that get here at once find the same figures.
+    pid = ::getpid();
+    uint64_t start = 0;
+    ProcessStartTime(pid, &start);
+    gSelfStart.store(start, std::memory_order_relaxed);
+    gSelfPid.store(pid, std::memory_order_release);
+    return {pid, start};
 }
 
 bool HolderAlive(pid_t pid, uint64_t start, const std::pair<pid_t, uint64_t>& self) {

@@ -26,25 +26,46 @@ struct Target {
     uint32_t pulseSeen;
 };
 
+// The few items of one wait, on the stack while they fit (waits are hot: a pipe read, a printer exchange),
+// on the heap beyond.
+template <typename T, size_t N> class WaitBuffer {
+public:
+    explicit WaitBuffer(size_t size) : size_(size) {
+        if (size > N) {
+            heap_.resize(size);
+        }
+    }
+    WaitBuffer(const WaitBuffer&) = delete;
+    WaitBuffer& operator=(const WaitBuffer&) = delete;
+    T* data() { return size_ > N ? heap_.data() : inline_; }
+    size_t size() const { return size_; }
+    T& operator[](size_t i) { return data()[i]; }
+
+private:
+    size_t size_;
+    T inline_[N];
+    std::vector<T> heap_;
+};
+
+using Targets = WaitBuffer<Target, kMaximumWaitObjects>;
+
 enum class Outcome { kAcquired, kFdReady, kTimedOut, kFailed };
 
-bool MakeTargets(const std::vector<Waitable*>& handles, std::vector<Target>* targets) {
-    if (handles.size() > kMaximumWaitObjects) {
-        return false;
-    }
-    targets->reserve(handles.size());
-    for (Waitable* object : handles) {
+// Fills targets (sized for handles) from handles; false for a null handle.
+bool MakeTargets(const std::vector<Waitable*>& handles, Targets* targets) {
+    for (size_t i = 0; i < handles.size(); ++i) {
+        Waitable* object = handles[i];
         if (object == nullptr) {
             return false;
         }
         auto* event = dynamic_cast<Event*>(object);
         Event::Impl* core = event != nullptr ? event->Internals() : nullptr;
-        targets->push_back({object, core, core != nullptr ? core->PulseSequence() : 0});
+        (*targets)[i] = {object, core, core != nullptr ? core->PulseSequence() : 0};
     }
     return true;
 }
 
-bool TryAcquireAny(std::vector<Target>& targets, size_t* index) {
+bool TryAcquireAny(Targets& targets, size_t* index) {
     for (size_t i = 0; i < targets.size(); ++i) {
         Target& t = targets[i];
         if (t.core != nullptr ? t.core->TryAcquireForWait(t.pulseSeen) : t.object->TryAcquire()) {
@@ -55,11 +76,11 @@ bool TryAcquireAny(std::vector<Target>& targets, size_t* index) {
     return false;
 }
 
-bool TryAcquireAll(std::vector<Target>& targets) {
+bool TryAcquireAll(Targets& targets) {
     std::vector<events::LockDomain*> domains;
-    for (const Target& t : targets) {
-        if (t.core != nullptr) {
-            domains.push_back(t.core->Domain());
+    for (size_t i = 0; i < targets.size(); ++i) {
+        if (targets[i].core != nullptr) {
+            domains.push_back(targets[i].core->Domain());
         }
     }
     // Locks are taken in address order, so two waits for all never hold each other's.
@@ -74,7 +95,8 @@ bool TryAcquireAll(std::vector<Target>& targets) {
         all = targets[i].core != nullptr ? targets[i].core->IsSignalledNoLock() : targets[i].object->IsSignalled();
     }
     if (all) {
-        for (Target& t : targets) {
+        for (size_t i = 0; i < targets.size(); ++i) {
+            Target& t = targets[i];
             if (t.core != nullptr) {
                 t.core->AcquireNoLock();
             } else {
@@ -115,30 +137,35 @@ int PollUntil(pollfd* fds, size_t count, int64_t deadlineNs) {
 // The one wait loop under every wait: look at the objects, then sleep in poll() on the descriptors and this
 // thread's eventfd until something changes. The wait is registered before each look, so a change after the
 // look writes the eventfd and ends the poll at once.
-Outcome Wait(pollfd* fds, size_t nfds, std::vector<Target>& targets, bool all, int64_t timeoutMs, size_t* index) {
+Outcome Wait(pollfd* fds, size_t nfds, Targets& targets, bool all, int64_t timeoutMs, size_t* index) {
     const int64_t deadlineNs = timeoutMs < 0 ? -1 : NowNs() + timeoutMs * 1000000;
     auto look = [&]() { return all ? TryAcquireAll(targets) : TryAcquireAny(targets, index); };
-    if (!targets.empty() && look()) {
-        return Outcome::kAcquired;
-    }
-    if (targets.empty()) {
+    if (targets.size() == 0) {
         int r = PollUntil(fds, nfds, deadlineNs);
         return r < 0 ? Outcome::kFailed : r == 0 ? Outcome::kTimedOut : Outcome::kFdReady;
+    }
+    // A wait on handles alone usually finds one signalled (a done event): look before registering. A wait
+    // that includes descriptors (a socket with its stop events) is there because the descriptor was not
+    // ready, and its caller has just looked at the stop events: the registered look below is the only one.
+    const bool lookedFirst = nfds == 0;
+    if (lookedFirst && look()) {
+        return Outcome::kAcquired;
     }
     if (timeoutMs == 0 && nfds == 0) {
         return Outcome::kTimedOut;
     }
     int eventFd = events::ThreadEventFd();
     if (eventFd < 0) {
-        return Outcome::kFailed;
+        return !lookedFirst && look() ? Outcome::kAcquired : Outcome::kFailed;
     }
 
-    std::vector<const Waitable*> objects;
+    WaitBuffer<const Waitable*, kMaximumWaitObjects> objects(targets.size());
     events::WaitRecord record;
     record.eventFd = eventFd;
     std::vector<events::EventTable*> tables;
-    for (const Target& t : targets) {
-        objects.push_back(t.object);
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const Target& t = targets[i];
+        objects[i] = t.object;
         events::EventTable* table = t.core != nullptr ? t.core->Table() : nullptr;
         if (table != nullptr) {
             record.watches.push_back({table, t.core->ChangeSequenceWord(), 0});
@@ -160,11 +187,14 @@ Outcome Wait(pollfd* fds, size_t nfds, std::vector<Target>& targets, bool all, i
     };
     if (interested < tables.size()) {
         unwatch();
+        if (!lookedFirst && look()) {
+            return Outcome::kAcquired;
+        }
         errno = EAGAIN;
         return Outcome::kFailed;
     }
 
-    std::vector<pollfd> polls(nfds + 1);
+    WaitBuffer<pollfd, 8> polls(nfds + 1);
     for (size_t i = 0; i < nfds; ++i) {
         polls[i] = {fds[i].fd, fds[i].events, 0};
     }
@@ -176,8 +206,14 @@ Outcome Wait(pollfd* fds, size_t nfds, std::vector<Target>& targets, bool all, i
     int savedErrno = 0;
     bool polled = false;
     for (;;) {
-        events::DrainEventFd(eventFd);
-        registry.Snapshot(&record);
+        // The eventfd is drained only once a poll saw it written: a count left over from an earlier wait of
+        // this thread merely ends the first poll early, and the look that follows the drain decides.
+        if (polled && polls[nfds].revents != 0) {
+            events::DrainEventFd(eventFd);
+        }
+        if (!record.watches.empty()) {
+            registry.Snapshot(&record);
+        }
         if (look()) {
             outcome = Outcome::kAcquired;
             break;
@@ -234,8 +270,12 @@ uint32_t WaitResult(Outcome outcome, size_t index) {
 }
 
 uint32_t WaitObjects(const std::vector<Waitable*>& objects, bool all, uint32_t timeoutMs) {
-    std::vector<Target> targets;
-    if (objects.empty() || !MakeTargets(objects, &targets)) {
+    if (objects.empty() || objects.size() > kMaximumWaitObjects) {
+        SetLastError(kErrorInvalidParameter);
+        return kWaitFailed;
+    }
+    Targets targets(objects.size());
+    if (!MakeTargets(objects, &targets)) {
         SetLastError(kErrorInvalidParameter);
         return kWaitFailed;
     }
@@ -263,7 +303,11 @@ uint32_t WaitForAll(const std::vector<Waitable*>& objects, uint32_t timeoutMs) {
 }
 
 int PollWithHandles(pollfd* fds, size_t nfds, const std::vector<Waitable*>& handles, int timeoutMs) {
-    std::vector<Target> targets;
+    if (handles.size() > kMaximumWaitObjects) {
+        errno = EINVAL;
+        return kPollError;
+    }
+    Targets targets(handles.size());
     if (!MakeTargets(handles, &targets) || (fds == nullptr && nfds > 0)) {
         errno = EINVAL;
         return kPollError;

@@ -64,7 +64,8 @@ std::unique_ptr<PipeClient> PipeClient::Open(const std::string& name, uint32_t t
             impl->type = (hello.flags & kPipeHelloMessageType) != 0 ? PipeType::Message : PipeType::Byte;
             PeerCredentials peer = ReadPeerCredentials(fd.Get());
             // A new handle reads bytes until its owner asks for messages, as on the designed platform.
-            impl->connection = std::make_shared<PipeConnection>(std::move(fd), impl->type, PipeReadMode::Byte, peer);
+            impl->connection =
+                std::make_shared<PipeConnection>(std::move(fd), impl->type, PipeReadMode::Byte, peer, false);
             client.reset(new PipeClient(std::move(impl)));
         }
     }

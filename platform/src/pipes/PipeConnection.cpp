@@ -30,8 +30,8 @@ bool WouldBlock(int err) {
 
 } // namespace
 
-PipeConnection::PipeConnection(UniqueFd fd, PipeType type, PipeReadMode readMode, PeerCredentials peer)
-    : fd_(std::move(fd)), type_(type), readMode_(readMode), peer_(peer) {}
+PipeConnection::PipeConnection(UniqueFd fd, PipeType type, PipeReadMode readMode, PeerCredentials peer, bool peerFirst)
+    : fd_(std::move(fd)), type_(type), readMode_(readMode), peer_(peer), peerAhead_(peerFirst) {}
 
 PipeConnection::~PipeConnection() = default;
 

@@ -19,8 +19,10 @@ class Waitable;
 
 class PipeConnection {
 public:
-    // Takes a connected, non-blocking socket whose hello has been exchanged.
-    PipeConnection(UniqueFd fd, PipeType type, PipeReadMode readMode, PeerCredentials peer);
+    // Takes a connected, non-blocking socket whose hello has been exchanged. peerFirst: the peer usually speaks
+    // first (a server's client sends its request right after the hello), so the first read receives before it
+    // waits; a client's first read comes after its request and waits first.
+    PipeConnection(UniqueFd fd, PipeType type, PipeReadMode readMode, PeerCredentials peer, bool peerFirst);
     ~PipeConnection();
     PipeConnection(const PipeConnection&) = delete;
     PipeConnection& operator=(const PipeConnection&) = delete;
@@ -76,7 +78,7 @@ private:
     size_t end_ = 0;
     bool inMessage_ = false;   // a message-type pipe: the current message's header has been taken
     uint32_t messageRest_ = 0; // its bytes not yet read
-    bool peerAhead_ = true;    // the last receive found bytes waiting: the next one receives before it waits
+    bool peerAhead_;           // the last receive found bytes waiting: the next one receives before it waits
 
     std::mutex writeMutex_;
 };

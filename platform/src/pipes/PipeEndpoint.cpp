@@ -138,13 +138,20 @@ std::shared_ptr<PipeInstanceSlot> PipeEndpoint::AddInstance(const std::string& n
 
 void PipeEndpoint::RemoveInstance(const std::shared_ptr<PipeEndpoint>& endpoint,
                                   const std::shared_ptr<PipeInstanceSlot>& slot) {
-    std::lock_guard<std::mutex> registryLock(RegistryMutex());
-    bool last;
     {
         std::lock_guard<std::mutex> lock(endpoint->mutex_);
         auto& slots = endpoint->slots_;
         slots.erase(std::remove(slots.begin(), slots.end(), slot), slots.end());
-        last = slots.empty();
+        if (!slots.empty()) {
+            return; // the usual case: other instances keep the name served, no need of the registry's lock
+        }
+    }
+    std::lock_guard<std::mutex> registryLock(RegistryMutex());
+    bool last;
+    {
+        // Looked at again: a new instance may have come meanwhile (AddInstance holds the registry's lock).
+        std::lock_guard<std::mutex> lock(endpoint->mutex_);
+        last = endpoint->slots_.empty();
     }
     if (last && !endpoint->shut_) {
         // Shut under the registry's lock: a new server of the name in this process must find the lock free.
@@ -325,7 +332,8 @@ void PipeEndpoint::AnswerOpen(UniqueFd fd, const PeerCredentials& peer) {
         if (!SendHello(fd.Get(), kErrorSuccess)) {
             return; // the client is gone already
         }
-        slot->connection = std::make_shared<PipeConnection>(std::move(fd), type_, slot->readMode, peer);
+        std::atomic_store(&slot->connection,
+                          std::make_shared<PipeConnection>(std::move(fd), type_, slot->readMode, peer, true));
         slot->state = PipeInstanceSlot::State::Connected;
     }
     // Woken once the lock is free: an instance woken under it would only wake to wait for the lock. It finds
@@ -401,6 +409,9 @@ void PipeEndpoint::AcceptNew(std::vector<PendingClient>* pending, std::vector<Wa
         if (ReadRequest(&client, waiting) == RequestState::Incomplete) {
             pending->push_back(std::move(client));
         }
+        // One client a round: more that are queued make the next poll return at once, and the usual single
+        // client costs no accept that finds nothing.
+        return;
     }
 }
 

@@ -16,13 +16,15 @@
 
 namespace platform {
 
-// The state of one server instance that the acceptor shares. Every field is guarded by the endpoint's mutex.
+// The state of one server instance that the acceptor shares. Every field is guarded by the endpoint's mutex;
+// the connection is also stored and loaded atomically (std::atomic_store / std::atomic_load), so that reads
+// and writes on a connected instance find it without the mutex that all instances of the name share.
 struct PipeInstanceSlot {
     enum class State { Listening, Connected, Closed };
     State state = State::Listening;
     bool inConnect = false; // a Connect call waits on wakeFd
     PipeReadMode readMode = PipeReadMode::Byte;
-    std::shared_ptr<PipeConnection> connection;
+    std::shared_ptr<PipeConnection> connection; // set exactly while the state is Connected
     UniqueFd wakeFd; // eventfd, written when a client is handed over or the instance is closed
 };
 

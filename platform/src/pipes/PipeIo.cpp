@@ -188,7 +188,16 @@ uint32_t ExchangeHello(int fd, const PipeRequest& request, const Deadline& deadl
     }
     uint8_t in[kPipeHelloSize];
     size_t got = 0;
+    // The acceptor answers from its own thread: the hello is not there yet, wait before receiving.
+    bool waitFirst = true;
     while (got < sizeof(in)) {
+        if (waitFirst) {
+            waitFirst = false;
+            uint32_t waited = WaitForSocket(fd, POLLIN, deadline, stopEvents);
+            if (waited != kErrorSuccess) {
+                return waited;
+            }
+        }
         ssize_t n = ::recv(fd, in + got, sizeof(in) - got, MSG_DONTWAIT);
         if (n > 0) {
             got += static_cast<size_t>(n);
@@ -197,13 +206,7 @@ uint32_t ExchangeHello(int fd, const PipeRequest& request, const Deadline& deadl
         if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
             return kErrorFileNotFound;
         }
-        if (errno == EINTR) {
-            continue;
-        }
-        uint32_t waited = WaitForSocket(fd, POLLIN, deadline, stopEvents);
-        if (waited != kErrorSuccess) {
-            return waited;
-        }
+        waitFirst = errno != EINTR;
     }
     if (!DecodePipeHello(in, hello)) {
         OutputDebugLine("[pipes] the pipe server answered with something that is not a hello");

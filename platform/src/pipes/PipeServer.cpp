@@ -19,10 +19,15 @@ public:
 
     // The connected client's connection, or null with kErrorPipeListening / kErrorInvalidHandle.
     std::shared_ptr<PipeConnection> Connection(uint32_t* error) const {
+        // Connected: found without the endpoint's mutex, which every instance and the acceptor share.
+        std::shared_ptr<PipeConnection> connection = std::atomic_load(&slot->connection);
+        if (connection) {
+            return connection;
+        }
         std::lock_guard<std::mutex> lock(endpoint->Mutex());
         switch (slot->state) {
         case PipeInstanceSlot::State::Connected:
-            return slot->connection;
+            return std::atomic_load(&slot->connection);
         case PipeInstanceSlot::State::Listening:
             *error = kErrorPipeListening;
             return nullptr;
@@ -86,14 +91,14 @@ bool PipeServer::Connect(uint32_t timeoutMs, const std::vector<Waitable*>& stopE
     Impl& d = *impl_;
     PipeInstanceSlot& slot = *d.slot;
     std::shared_ptr<PipeConnection> present;
+    // A count left in the eventfd by an earlier hand-over only ends the first wait early: the state decides.
     {
         std::lock_guard<std::mutex> lock(d.endpoint->Mutex());
-        DrainEventFd(slot.wakeFd.Get());
         if (slot.state == PipeInstanceSlot::State::Closed) {
             return Fail(kErrorInvalidHandle);
         }
         if (slot.state == PipeInstanceSlot::State::Connected) {
-            present = slot.connection;
+            present = std::atomic_load(&slot.connection);
         } else {
             slot.inConnect = true;
         }
@@ -105,8 +110,9 @@ bool PipeServer::Connect(uint32_t timeoutMs, const std::vector<Waitable*>& stopE
     uint32_t result;
     for (;;) {
         result = WaitForSocket(slot.wakeFd.Get(), POLLIN, deadline, stopEvents);
-        std::lock_guard<std::mutex> lock(d.endpoint->Mutex());
+        // Drained before the state is read: a hand-over after the drain leaves the eventfd written.
         DrainEventFd(slot.wakeFd.Get());
+        std::lock_guard<std::mutex> lock(d.endpoint->Mutex());
         if (result == kErrorOperationAborted || result == kErrorInvalidParameter) {
             break; // a stop wins, even over a client that arrived at the same time (it stays connected)
         }
@@ -138,7 +144,7 @@ bool PipeServer::Disconnect() {
             return Fail(kErrorInvalidHandle);
         }
         if (d.slot->state == PipeInstanceSlot::State::Connected) {
-            dropped = std::move(d.slot->connection);
+            dropped = std::atomic_exchange(&d.slot->connection, std::shared_ptr<PipeConnection>());
             d.slot->state = PipeInstanceSlot::State::Listening;
         }
     }
@@ -200,7 +206,7 @@ bool PipeServer::SetReadMode(PipeReadMode mode) {
             return Fail(kErrorInvalidHandle);
         }
         d.slot->readMode = mode;
-        connection = d.slot->connection;
+        connection = std::atomic_load(&d.slot->connection);
     }
     uint32_t error = kErrorSuccess;
     if (connection) {
@@ -244,9 +250,11 @@ void PipeServer::Close() {
             return;
         }
         d.slot->state = PipeInstanceSlot::State::Closed;
-        dropped = std::move(d.slot->connection);
-        SignalEventFd(d.slot->wakeFd.Get()); // a Connect blocked on another thread returns
+        dropped = std::atomic_exchange(&d.slot->connection, std::shared_ptr<PipeConnection>());
     }
+    // A Connect blocked on another thread returns (it finds the state under the mutex; the eventfd lives with
+    // the slot, which this object holds).
+    SignalEventFd(d.slot->wakeFd.Get());
     if (dropped) {
         dropped->Shutdown();
         dropped.reset();
