@@ -9,6 +9,8 @@ namespace quillon {
 // The pause before the printer connection manager starts, and between two passes over the spooler's printers.
 constexpr const char* kStartPauseVariable = "KYVERN_CENTRE_START_PAUSE_MS";
 constexpr const char* kPassIntervalVariable = "KYVERN_CENTRE_PASS_INTERVAL_MS";
+// The pause of a print checkpoint after a recovery (a retried or automatically ended alert).
+constexpr const char* kRecoverPauseVariable = "KYVERN_CENTRE_RECOVER_PAUSE_MS";
 
 // The variable's value in milliseconds when it holds a whole number (0 included), else shipped.
 inline uint32_t MillisecondsOr(const char* variable, uint32_t shipped) {
