@@ -12,12 +12,25 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 namespace {
 
 // A printer that takes nothing for this long fails the job rather than holding the queue forever.
 constexpr uint32_t kWriteTimeoutMs = 60000;
+// The environment may set a shorter (or longer) time-out in milliseconds; the tests of a stalled printer do.
+constexpr const char* kWriteTimeoutVariable = "KYVERN_DELIVERY_WRITE_TIMEOUT_MS";
+
+uint32_t WriteTimeoutMs() {
+    const char* text = std::getenv(kWriteTimeoutVariable);
+    if (text == nullptr || *text == '\0') {
+        return kWriteTimeoutMs;
+    }
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    return (*end == '\0' && value > 0 && value <= 0xFFFFFFFFul) ? static_cast<uint32_t>(value) : kWriteTimeoutMs;
+}
 
 // Tries the printer I/O library first, then the layer's own ports.
 class DeliveryTransports : public platform::IJobTransportFactory {
@@ -31,7 +44,7 @@ public:
     }
 
 private:
-    PortmemTransportFactory portmem_{kWriteTimeoutMs};
+    PortmemTransportFactory portmem_{WriteTimeoutMs()};
     platform::LocalPortTransportFactory local_;
 };
 

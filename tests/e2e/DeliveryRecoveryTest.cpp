@@ -164,10 +164,12 @@ protected:
         uint32_t job = 0;
         EXPECT_EQ(spl::SubmitRawJob(printer_.Name(), tag + ".prn", CardJob(tag, StalledJobPayloadBytes()), &job),
                   platform::kErrorSuccess);
+        // A short write time-out may already have failed the job by the time it is looked at.
         EXPECT_TRUE(kyvtest::WaitUntil(
             [&] {
                 const spl::JobRecord record = JobOf(job);
-                return record.state == spl::JobState::Printing && record.bytesPrinted > 0;
+                return (record.state == spl::JobState::Printing || record.state == spl::JobState::Error) &&
+                       record.bytesPrinted > 0;
             },
             60000))
             << centre_->DebugLog();
@@ -236,10 +238,11 @@ TEST_F(DeliveryRecovery, KilledDeliveryLeavesThePrinterFreeForTheNextJob) {
 }
 
 TEST_F(DeliveryRecovery, PrinterStalledPastTheWriteTimeoutPrintsTheNextJobWhenItContinues) {
+    // The delivery's write time-out (a minute as shipped) shortened through its environment setting.
+    kyvtest::ScopedEnv writeTimeout{"KYVERN_DELIVERY_WRITE_TIMEOUT_MS", "3000"};
     const uint32_t first = SubmitStalledJob("FIRST-JOB", kyvemu::EmulatorControl::StallAt::kJob);
-    // The delivery gives the job up after its write time-out (a minute) while the printer takes nothing.
-    ASSERT_TRUE(kyvtest::WaitUntil([&] { return JobOf(first).state == spl::JobState::Error; }, 180000))
-        << Diagnostics();
+    // The delivery gives the job up after its write time-out while the printer takes nothing.
+    ASSERT_TRUE(kyvtest::WaitUntil([&] { return JobOf(first).state == spl::JobState::Error; }, 60000)) << Diagnostics();
     ASSERT_TRUE(printer_.Control().SetStall(false));
 
     // Once the centre has the printer back, the next job is printed under its supervision.

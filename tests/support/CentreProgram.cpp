@@ -67,7 +67,11 @@ std::string NewProgramFolder() {
 
 } // namespace
 
-ProgramFolder::ProgramFolder() : path_(NewProgramFolder()), env_("KYVERN_PROGRAM_DIR", path_) {}
+ProgramFolder::ProgramFolder()
+    : path_(NewProgramFolder()), env_("KYVERN_PROGRAM_DIR", path_),
+      startPause_("KYVERN_CENTRE_START_PAUSE_MS", kStartPauseMs),
+      passInterval_("KYVERN_CENTRE_PASS_INTERVAL_MS", kPassIntervalMs),
+      recoverPause_("KYVERN_CENTRE_RECOVER_PAUSE_MS", kRecoverPauseMs) {}
 
 ProgramFolder::~ProgramFolder() {
     kyvtest::RemoveTree(path_);

@@ -22,8 +22,15 @@ using kyvtest::ScopedEnv;
 
 // A program folder of its own: a temporary folder with links to the built program and libraries, and its
 // own "QuillonSvc.dat"; KYVERN_PROGRAM_DIR points at it for the life of the object. Removed afterwards.
+// Services started meanwhile take their first pass over the spooler's printers after kStartPauseMs (2500 ms
+// as shipped) and the next ones every kPassIntervalMs (3000 ms as shipped), and pause kRecoverPauseMs (3000 ms
+// as shipped) in a print checkpoint after a recovery.
 class ProgramFolder {
 public:
+    static constexpr const char* kStartPauseMs = "200";
+    static constexpr const char* kPassIntervalMs = "500";
+    static constexpr const char* kRecoverPauseMs = "300";
+
     ProgramFolder();
     ~ProgramFolder();
     ProgramFolder(const ProgramFolder&) = delete;
@@ -41,6 +48,9 @@ public:
 private:
     std::string path_;
     ScopedEnv env_;
+    ScopedEnv startPause_;
+    ScopedEnv passInterval_;
+    ScopedEnv recoverPause_;
 };
 
 // A program started with a pipe as its standard input (so a test can press a key), in its own process group;

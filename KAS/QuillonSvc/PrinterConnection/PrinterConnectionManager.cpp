@@ -3,6 +3,7 @@
 #include "Logger/LogLevel.h"
 #include "PrinterConnection/FactoryPrinter.h"
 #include "PrinterConnection/SupervisablePrinters.h"
+#include "Utility/TimingOverride.h"
 #include "platform/Thread.h"
 #include "platform/Waitable.h"
 
@@ -13,8 +14,8 @@
 namespace quillon {
 
 PrinterConnectionManager::PrinterConnectionManager(ILogger* logger, IAppParamManager* params, PrinterBuilder builder)
-    : GenericThreadManager(logger), params_(params),
-      builder_(builder ? std::move(builder) : PrinterBuilder(&FactoryPrinter::Build)) {
+    : GenericThreadManager(logger), passIntervalMs_(MillisecondsOr(kPassIntervalVariable, kPassIntervalMs)),
+      params_(params), builder_(builder ? std::move(builder) : PrinterBuilder(&FactoryPrinter::Build)) {
     if (logger != nullptr) {
         logger->Log(u"[%s] [PrinterConnectionManager] [Creating] {%s}", kLevelInfo,
                     u"quillon::PrinterConnectionManager::PrinterConnectionManager");
@@ -90,7 +91,7 @@ bool PrinterConnectionManager::Initialize() {
 void PrinterConnectionManager::ThreadProcessing() {
     while (!IsStopRequested()) {
         RunPass();
-        platform::WaitForOne(GetStopEvent(), kPassIntervalMs);
+        platform::WaitForOne(GetStopEvent(), passIntervalMs_);
     }
 }
 

@@ -35,6 +35,7 @@ public:
 
 private:
     int initialized_ = 0;
+    uint32_t passIntervalMs_;
     IAppParamManager* params_;
     PrinterBuilder builder_;
     std::map<std::u16string, std::unique_ptr<IPrinter>> printers_;

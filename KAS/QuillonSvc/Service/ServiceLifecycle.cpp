@@ -11,6 +11,7 @@
 #include "Service/ConsoleStopWaiter.h"
 #include "Service/ServiceTexts.h"
 #include "Utility/TextUtility.h"
+#include "Utility/TimingOverride.h"
 
 #include <chrono>
 #include <cstdio>
@@ -71,7 +72,7 @@ ServiceParts ServiceParts::Default() {
     parts.buildConnectionManager = [](IAppParamManager* params) {
         return FactoryPrinterConnectionManager::Build(params);
     };
-    parts.pauseMs = kStartPauseMs;
+    parts.pauseMs = MillisecondsOr(kStartPauseVariable, kStartPauseMs);
     return parts;
 }
 

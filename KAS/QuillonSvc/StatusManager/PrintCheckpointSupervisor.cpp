@@ -19,6 +19,7 @@
 #include "StatusManager/StatusNamedEvents.h"
 #include "StatusManager/PrintCodes.h"
 #include "BidiCom/IStatusReaderManager.h"
+#include "Utility/TimingOverride.h"
 #include "Utility/DataMap.h"
 #include "Utility/ModuleDirectory.h"
 #include "Utility/RawStatusText.h"
@@ -423,7 +424,7 @@ bool PrintCheckpointSupervisor::HandleAlertPoll(CheckpointCall& call, int32_t co
             }
             SendAlertClear();
             PrintLogAction(call, u"(Automatic) without Retry job");
-            CheckpointPause(kRecoverPauseMs);
+            CheckpointPause(MillisecondsOr(kRecoverPauseVariable, kRecoverPauseMs));
             return true;
         }
         if (deleting) {
@@ -463,13 +464,13 @@ bool PrintCheckpointSupervisor::HandleAlertPoll(CheckpointCall& call, int32_t co
             PrintLogAction(call, u"(Manual) Retry  job");
             if (IsOffline()) {
                 call.offlineSeen = true;
-                CheckpointPause(kRecoverPauseMs);
+                CheckpointPause(MillisecondsOr(kRecoverPauseVariable, kRecoverPauseMs));
                 return true;
             }
             if (!call.offlineSeen && PrinterRetryCmd(call.request) == 1) {
                 call.recoveryPending = false;
             }
-            CheckpointPause(kRecoverPauseMs);
+            CheckpointPause(MillisecondsOr(kRecoverPauseVariable, kRecoverPauseMs));
             return true;
         }
         return false;

@@ -37,6 +37,22 @@ bool RegisterDriver(const std::string& name) {
     return spl::AddDriverRecord(driver, true) == platform::kErrorSuccess;
 }
 
+// The centre's pacing under its registry key as a test run wants it: status readings spaced by 10 ms rather
+// than 100 ms (every command of a session waits for that spacing), and the pauses between the status reads of
+// a job's checkpoints 20 ms and 50 ms rather than 100 ms and 500 ms. The supervision period ("SMTVP") keeps
+// its shipped value. A value the test stored itself is left as it is.
+void ShortenCentrePacing(const std::string& regPath) {
+    namespace reg = platform::registry;
+    for (const auto& value :
+         {std::make_pair("SRMMTVP", 10u), std::make_pair("SMTVPCPSS", 20u), std::make_pair("SMTVPCPSE", 50u)}) {
+        reg::ValueType type;
+        std::vector<uint8_t> data;
+        if (reg::GetValue(reg::Root::LocalMachine, regPath, value.first, &type, &data) != platform::kErrorSuccess) {
+            reg::SetDword(reg::Root::LocalMachine, regPath, value.first, value.second);
+        }
+    }
+}
+
 } // namespace
 
 std::string NextLoopbackHost() {
@@ -131,6 +147,8 @@ CentreService::CentreService(const std::map<std::string, std::string>& settings)
     }
     folder_ = std::make_unique<quillontest::ProgramFolder>();
     folder_->WriteSampleSettings(settings_);
+    auto regPath = settings_.find("AppRegPath");
+    ShortenCentrePacing(regPath != settings_.end() ? regPath->second : kCentreRegPath);
 }
 
 CentreService::~CentreService() {

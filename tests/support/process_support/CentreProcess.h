@@ -20,6 +20,8 @@ class ProgramFolder;
 namespace centretest {
 
 constexpr const char* kSuiteDriver = "Kyvern Duvo Card Printer";
+// The registry key of the centre's tuning values in its sample settings file ("AppRegPath").
+constexpr const char* kCentreRegPath = "Software\\Kyvern Duvo Printer\\KyvQLS";
 
 struct PrinterOptions {
     std::string driver = kSuiteDriver;
@@ -81,7 +83,8 @@ std::string NextLoopbackHost();
 class CentreService {
 public:
     // settings: keys of "QuillonSvc.dat" replaced or added over the sample file. "AppUniqueID" gets a value of
-    // its own per object unless settings name one.
+    // its own per object unless settings name one. The status readings under the key "AppRegPath" are spaced
+    // by 10 ms and the checkpoint pauses shortened unless the test stored those values first.
     explicit CentreService(const std::map<std::string, std::string>& settings = {});
     ~CentreService();
     CentreService(const CentreService&) = delete;

@@ -60,7 +60,16 @@ std::unique_ptr<platform::PipeClient> Connect(const std::string& pipe, uint32_t 
 // One printer "Card" on a TCP port, with the parameters of an empty unique ID, in a machine root of its own.
 class QuillonPrinterSupervisor : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(params.Initialize({{u"AppUniqueID", u""}})); }
+    void SetUp() override {
+        // The printer does not answer: a failed status reading is not retried, so that a supervisor being torn
+        // down does not wait for the reader's retry window.
+        for (const char* value : {"SRMMTVFR1", "SRMMTVFR1NS"}) {
+            ASSERT_EQ(platform::registry::SetDword(platform::registry::Root::LocalMachine,
+                                                   "Software\\Kyvern Duvo Printer\\KyvQLS", value, 0),
+                      platform::kErrorSuccess);
+        }
+        ASSERT_TRUE(params.Initialize({{u"AppUniqueID", u""}}));
+    }
     static quillon::PrinterInfo CardInfo() {
         quillon::PrinterInfo info;
         info.portName = u"IP_127.0.0.1";

@@ -7,8 +7,10 @@
 #include "Logger/PrintLog.h"
 #include "StatusManager/FactoryStatusManager.h"
 #include "StatusReader/FactoryStatusReaderManager.h"
+#include "Utility/TimingOverride.h"
 
 #include "ChildProcess.h"
+#include "ScopedEnv.h"
 #include "TempMachineRoot.h"
 #include "platform/Event.h"
 #include "platform/PrinterApi.h"
@@ -157,6 +159,8 @@ protected:
         return platform::StartDocPrinterA(*printer, 1, reinterpret_cast<const uint8_t*>(&doc));
     }
 
+    // The pause after a recovery (3 s as shipped) shortened for the run.
+    kyvtest::ScopedEnv recoverPause_{quillon::kRecoverPauseVariable, "300"};
     std::unique_ptr<quillon::IStatusReaderManager> reader_;
     std::unique_ptr<quillon::IBidiCom> sessions_;
     RecordingNotifier notifier_;
