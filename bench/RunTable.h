@@ -33,6 +33,16 @@ public:
         return it != runs_.end() ? it->second.bytesPerSecond : 0.0;
     }
 
+    // The median of a run repeated (--benchmark_repetitions), else its one figure.
+    double MedianTime(const std::string& name) const {
+        const double median = Time(name + "_median");
+        return median > 0 ? median : Time(name);
+    }
+    double MedianBytesPerSecond(const std::string& name) const {
+        const double median = BytesPerSecond(name + "_median");
+        return median > 0 ? median : BytesPerSecond(name);
+    }
+
 private:
     struct Figures {
         double time;

@@ -85,19 +85,13 @@ BENCHMARK(BM_MemcpySameBytes)
     ->Args({1, 1296})
     ->Unit(benchmark::kMicrosecond);
 
-// The median of a repeated run, else the single run.
-double timeOf(const kyvbench::RunTable& runs, const std::string& name) {
-    const double median = runs.Time(name + "_median");
-    return median > 0 ? median : runs.Time(name);
-}
-
 void PrintRatios(const kyvbench::RunTable& runs) {
     std::printf("\n");
     for (const char* height : {"648", "1296"}) {
         for (const char* bits : {"24", "1"}) {
             const std::string args = std::string("/") + bits + "/" + height;
-            const double resize = timeOf(runs, "BM_ResizeNearest" + args);
-            const double copy = timeOf(runs, "BM_MemcpySameBytes" + args);
+            const double resize = runs.MedianTime("BM_ResizeNearest" + args);
+            const double copy = runs.MedianTime("BM_MemcpySameBytes" + args);
             std::printf("%2s-bit 1016 x 648 -> 2032 x %s resize: %.1f us, memcpy of the same bytes: %.1f us, "
                         "ratio %.1f\n",
                         bits, height, resize, copy, kyvbench::Ratio(resize, copy));

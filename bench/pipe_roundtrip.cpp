@@ -174,24 +174,14 @@ void BM_IdleBlockedPipeReads(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleBlockedPipeReads)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The median of a run repeated (--benchmark_repetitions), else its one figure.
-double TimeOf(const kyvbench::RunTable& runs, const std::string& name) {
-    const double median = runs.Time(name + "_median");
-    return median > 0 ? median : runs.Time(name);
-}
-double BytesPerSecondOf(const kyvbench::RunTable& runs, const std::string& name) {
-    const double median = runs.BytesPerSecond(name + "_median");
-    return median > 0 ? median : runs.BytesPerSecond(name);
-}
-
 void PrintRatios(const kyvbench::RunTable& runs) {
     std::printf("\nRatios\n");
     std::printf("  pipe / socketpair, 1184-byte record round trip  %5.2f\n",
-                kyvbench::Ratio(TimeOf(runs, "BM_PipeRecordRoundTrip/real_time"),
-                                TimeOf(runs, "BM_SocketpairRecordRoundTrip/real_time")));
+                kyvbench::Ratio(runs.MedianTime("BM_PipeRecordRoundTrip/real_time"),
+                                runs.MedianTime("BM_SocketpairRecordRoundTrip/real_time")));
     std::printf("  pipe / socketpair, 1 MiB messages (MB/s)        %5.2f\n",
-                kyvbench::Ratio(BytesPerSecondOf(runs, "BM_PipeMessageThroughput/real_time"),
-                                BytesPerSecondOf(runs, "BM_SocketpairMessageThroughput/real_time")));
+                kyvbench::Ratio(runs.MedianBytesPerSecond("BM_PipeMessageThroughput/real_time"),
+                                runs.MedianBytesPerSecond("BM_SocketpairMessageThroughput/real_time")));
 }
 
 } // namespace

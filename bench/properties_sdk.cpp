@@ -133,30 +133,21 @@ void PortmemWrite1MiB(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBulkBytes));
 }
 
-// The median of a run repeated (--benchmark_repetitions), else its one figure.
-double TimeOf(const kyvbench::RunTable& runs, const std::string& name) {
-    const double median = runs.Time(name + "_median");
-    return median > 0 ? median : runs.Time(name);
-}
-double BytesPerSecondOf(const kyvbench::RunTable& runs, const std::string& name) {
-    const double median = runs.BytesPerSecond(name + "_median");
-    return median > 0 ? median : runs.BytesPerSecond(name);
-}
-
 void PrintRatios(const kyvbench::RunTable& runs) {
-    const double quillon = TimeOf(runs, "QuillonCommandRoundTrip/real_time");
-    const double floor = TimeOf(runs, "FloorCommandRoundTrip/real_time");
-    const double portmemMBs = BytesPerSecondOf(runs, "PortmemWrite1MiB/iterations:5/real_time");
-    const double quillonMBs = BytesPerSecondOf(runs, "QuillonWrite1MiB/iterations:5/real_time");
+    const double quillon = runs.MedianTime("QuillonCommandRoundTrip/real_time");
+    const double floor = runs.MedianTime("FloorCommandRoundTrip/real_time");
+    const double portmemMBs = runs.MedianBytesPerSecond("PortmemWrite1MiB/iterations:5/real_time");
+    const double quillonMBs = runs.MedianBytesPerSecond("QuillonWrite1MiB/iterations:5/real_time");
     const double records = static_cast<double>(kBulkBytes / centrepipes::kSdkChunkCapacity);
     std::printf("\nRatios (SRMMTVP %s ms)\n",
                 std::getenv("PROPERTIES_SDK_SRMMTVP") != nullptr ? std::getenv("PROPERTIES_SDK_SRMMTVP") : "0");
     std::printf("  quillon round trip / floor             %6.2f\n", kyvbench::Ratio(quillon, floor));
     std::printf("  quillon round trip / portmem exchange  %6.2f\n",
-                kyvbench::Ratio(quillon, TimeOf(runs, "PortmemCommandRoundTrip/real_time")));
+                kyvbench::Ratio(quillon, runs.MedianTime("PortmemCommandRoundTrip/real_time")));
     std::printf("  quillon 1 MiB / portmem 1 MiB (MB/s)   %5.1f%%\n", 100.0 * kyvbench::Ratio(quillonMBs, portmemMBs));
     std::printf("  kyvsdk 1 MiB / portmem 1 MiB (MB/s)    %5.1f%%\n",
-                100.0 * kyvbench::Ratio(BytesPerSecondOf(runs, "KyvSdkWrite1MiB/iterations:5/real_time"), portmemMBs));
+                100.0 *
+                    kyvbench::Ratio(runs.MedianBytesPerSecond("KyvSdkWrite1MiB/iterations:5/real_time"), portmemMBs));
     if (quillonMBs > 0 && portmemMBs > 0) {
         std::printf("  quillon us a 1 KiB record %.1f, portmem us a KiB %.1f\n",
                     1e6 * kBulkBytes / quillonMBs / records, 1e6 * kBulkBytes / portmemMBs / records);

@@ -210,17 +210,11 @@ void BM_MemcpySameBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpySameBytes)->Arg(24)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The median of a repeated run, else the single run.
-double timeOf(const kyvbench::RunTable& runs, const std::string& name) {
-    const double median = runs.Time(name + "_median");
-    return median > 0 ? median : runs.Time(name);
-}
-
 void PrintRatios(const kyvbench::RunTable& runs) {
-    std::printf("\nConversion of the full feature set: %.1f us\n", timeOf(runs, "BM_ConvertFullFeatureSet"));
+    std::printf("\nConversion of the full feature set: %.1f us\n", runs.MedianTime("BM_ConvertFullFeatureSet"));
     for (const char* bits : {"24", "1"}) {
-        const double resize = timeOf(runs, std::string("BM_ResizeNearest/") + bits);
-        const double copy = timeOf(runs, std::string("BM_MemcpySameBytes/") + bits);
+        const double resize = runs.MedianTime(std::string("BM_ResizeNearest/") + bits);
+        const double copy = runs.MedianTime(std::string("BM_MemcpySameBytes/") + bits);
         std::printf("%2s-bit 2048 x 1300 resize: %.3f ms, memcpy of the same bytes: %.3f ms, ratio %.1f\n", bits,
                     resize, copy, kyvbench::Ratio(resize, copy));
     }

@@ -1,15 +1,14 @@
 #pragma once
 // The host's logger: each line goes to the debug output (<root>/log/debug.log) in one write, prefixed with
 // the tag, the logger's number and the local time, the message cut after 1023 characters, ended by CR LF.
-// The logger keeps the file open from its first line to its end (it opens it again when the machine root
-// moves), so a line costs one append; nothing is held back, every line is in the file when Log returns.
+// The debug output keeps the file open, so a line costs one append; nothing is held back, every line is in
+// the file when Log returns.
 // A new logger is disabled. Log is safe from every thread; Enable and Disable are plain writes made by the
 // owner.
 #include "ILogger.h"
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 namespace quillonUI1 {
@@ -37,14 +36,8 @@ public:
     static void SetNextNumber(int32_t number);
 
 private:
-    void Write(const std::string& text);
-
     int32_t number_;
     std::atomic<bool> enabled_{false};
-    std::mutex fileLock_;
-    int fd_ = -1;      // the open debug output, under fileLock_
-    std::string path_; // its path, under fileLock_
-    bool toStderr_;    // lines also go to standard error (read once at construction)
 };
 
 } // namespace quillonUI1
