@@ -4,13 +4,17 @@
 // threads (in all and per printer). The printers and the service live in a private machine root made for the
 // run; everything is stopped and removed at the end.
 //
-//   bench_centre_idle [seconds] [printers] [debug|quiet|floor|kind5] [settle seconds, 60 by default]
+//   bench_centre_idle [seconds] [printers] [debug|quiet|floor|kind5|both] [settle seconds, 60 by default]
+//                     [repetitions, 3 by default, "both" only]
 // With "debug" the service writes its debug log, and the run ends with the count of printer-event runs.
 // With "kind5" a notification client of kind 5 only (as the framework service connects) is connected before
 // the settling time, and the run ends with the count of records it got then and during the measure.
 // With "floor" no service runs: this process does the polling's bare work itself (one thread a printer, each
 // reading a fresh status through portmem and then waiting the default period), the cost the service's
 // supervision is measured against.
+// With "both" the floor and the service are measured one after the other on the same printers, the given
+// number of times each (the service started afresh every time), and the run ends with the medians and the
+// ratio of the service's median to the floor's.
 #include "process_support/CentreProcess.h"
 #include "TempMachineRoot.h"
 #include "portmem.h"
@@ -21,10 +25,13 @@
 #include "platform/Waitable.h"
 #include "platform/WinError.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <dirent.h>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <atomic>
@@ -35,27 +42,38 @@
 
 namespace {
 
-// utime + stime of the process in clock ticks.
-long long CpuTicks(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) {
-        return -1;
+// The CPU time of every thread of the process in nanoseconds (the scheduler's own count, exact where the
+// clock ticks of /proc/<pid>/stat are 10 ms grains), by thread.
+std::map<std::string, long long> ThreadCpuNanos(int pid) {
+    std::map<std::string, long long> result;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (dir == nullptr) {
+        return result;
     }
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    long long utime = 0;
-    long long stime = 0;
-    for (int i = 3; fields >> field; ++i) {
-        if (i == 14) {
-            utime = std::atoll(field.c_str());
-        } else if (i == 15) {
-            stime = std::atoll(field.c_str());
-            break;
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        std::ifstream in(tasks + "/" + entry->d_name + "/schedstat");
+        long long nanos = 0;
+        if (in >> nanos) {
+            result[entry->d_name] = nanos;
         }
     }
-    return utime + stime;
+    closedir(dir);
+    return result;
+}
+
+// The CPU time the process's threads spent between two readings, in seconds (a thread that ended in between
+// is not counted; an idle process keeps its threads).
+double CpuSecondsBetween(const std::map<std::string, long long>& start, const std::map<std::string, long long>& end) {
+    long long nanos = 0;
+    for (const auto& thread : end) {
+        const auto before = start.find(thread.first);
+        nanos += thread.second - (before != start.end() ? before->second : 0);
+    }
+    return static_cast<double>(nanos) / 1e9;
 }
 
 // A "Key:   value" line of /proc/<pid>/status, as a number (kB for memory).
@@ -70,14 +88,14 @@ long long StatusValue(int pid, const std::string& key) {
     return -1;
 }
 
-// Clock ticks spent over elapsed seconds, as a share of one core in per cent.
-double CpuShare(long long ticks, double elapsed) {
-    return 100.0 * static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK)) / elapsed;
+// CPU seconds spent over elapsed seconds, as a share of one core in per cent.
+double CpuShare(double seconds, double elapsed) {
+    return 100.0 * seconds / elapsed;
 }
 
 // The polling's bare work for every printer, in this process, for the given time: a fresh status through
-// portmem, then the default period's wait on a stop event. Prints this process's CPU use.
-int RunFloor(const std::vector<std::unique_ptr<centretest::EmulatedPrinter>>& printers, int seconds, int settle) {
+// portmem, then the default period's wait on a stop event. Prints this process's CPU use and returns it.
+double RunFloor(const std::vector<std::unique_ptr<centretest::EmulatedPrinter>>& printers, int seconds, int settle) {
     std::unique_ptr<platform::Event> stop = platform::Event::CreateUnnamed(true, false);
     std::atomic<long long> readings{0};
     std::atomic<long long> failures{0};
@@ -103,23 +121,23 @@ int RunFloor(const std::vector<std::unique_ptr<centretest::EmulatedPrinter>>& pr
         });
     }
     std::this_thread::sleep_for(std::chrono::seconds(settle));
-    const long long ticksStart = CpuTicks(getpid());
+    const auto cpuStart = ThreadCpuNanos(getpid());
     const long long readingsStart = readings.load();
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const long long ticksEnd = CpuTicks(getpid());
+    const auto cpuEnd = ThreadCpuNanos(getpid());
     const long long done = readings.load() - readingsStart;
     stop->Set();
     for (auto& thread : threads) {
         thread.join();
     }
-    const double cpu = CpuShare(ticksEnd - ticksStart, elapsed);
+    const double cpu = CpuShare(CpuSecondsBetween(cpuStart, cpuEnd), elapsed);
     std::printf("printers            %zu (bare polling through portmem, no service)\n", printers.size());
     std::printf("measured            %.1f s, %.1f readings/s, %lld failed in all\n", elapsed,
                 static_cast<double>(done) / elapsed, failures.load());
     std::printf("CPU                 %.2f %% of one core\n", cpu);
-    return 0;
+    return cpu;
 }
 
 // A notification client of one kind on its own thread, counting the records it receives.
@@ -167,50 +185,33 @@ private:
     std::atomic<long long> records_{0};
 };
 
-} // namespace
-
-int main(int argc, char** argv) {
-    const int seconds = argc > 1 ? std::atoi(argv[1]) : 600;
-    const int count = argc > 2 ? std::atoi(argv[2]) : 32;
-    if (seconds <= 0 || count <= 0) {
-        std::fprintf(stderr, "usage: bench_centre_idle [seconds] [printers]\n");
-        return 2;
-    }
-    kyvtest::TempMachineRoot root;
-    std::vector<std::unique_ptr<centretest::EmulatedPrinter>> printers;
-    for (int i = 0; i < count; ++i) {
-        printers.push_back(std::make_unique<centretest::EmulatedPrinter>("Duvo Idle " + std::to_string(i + 1)));
-        if (!printers.back()->Ok()) {
-            std::fprintf(stderr, "printer %d: %s\n", i + 1, printers.back()->Error().c_str());
-            return 1;
-        }
-    }
-    const int settle = argc > 4 ? std::atoi(argv[4]) : 60;
-    if (argc > 3 && std::string(argv[3]) == "floor") {
-        return RunFloor(printers, seconds, settle);
-    }
-    const bool debug = argc > 3 && std::string(argv[3]) == "debug";
+// The service supervising every printer: started, given the settling time, measured for the given time and
+// stopped. Prints what it measured; the CPU share, or a negative value when the service did not run.
+double RunService(const std::vector<std::unique_ptr<centretest::EmulatedPrinter>>& printers, int seconds, int settle,
+                  const std::string& mode) {
+    const int count = static_cast<int>(printers.size());
+    const bool debug = mode == "debug";
     if (debug) {
         centretest::CentreService::EnableDebugLog();
     }
     centretest::CentreService service;
     if (!service.Start()) {
         std::fprintf(stderr, "the centre service did not start\n");
-        return 1;
+        return -1;
     }
     const auto setupStart = std::chrono::steady_clock::now();
     for (const auto& printer : printers) {
         if (service.WaitForSupervision(printer->Name(), 60000).empty()) {
             std::fprintf(stderr, "%s was not supervised\n", printer->Name().c_str());
-            return 1;
+            return -1;
         }
     }
     const double setup = std::chrono::duration<double>(std::chrono::steady_clock::now() - setupStart).count();
     CountingClient kind5;
-    const bool withClient = argc > 3 && std::string(argv[3]) == "kind5";
+    const bool withClient = mode == "kind5";
     if (withClient && !kind5.Connect(service.NotificationPipe(), 5)) {
         std::fprintf(stderr, "the kind-5 client did not connect\n");
-        return 1;
+        return -1;
     }
     // The take-overs and the first printer events (each reads some 50 values of its printer) settle first.
     std::this_thread::sleep_for(std::chrono::seconds(settle));
@@ -218,19 +219,19 @@ int main(int argc, char** argv) {
     const int pid = service.Pid();
     const long long rssStart = StatusValue(pid, "VmRSS");
     const long long threadsStart = StatusValue(pid, "Threads");
-    const long long ticksStart = CpuTicks(pid);
+    const auto cpuStart = ThreadCpuNanos(pid);
     const long long recordsStart = kind5.Records();
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(seconds * 500));
     const long long rssMiddle = StatusValue(pid, "VmRSS");
     std::this_thread::sleep_for(std::chrono::milliseconds(seconds * 500));
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const long long ticksEnd = CpuTicks(pid);
+    const auto cpuEnd = ThreadCpuNanos(pid);
     const long long rssEnd = StatusValue(pid, "VmRSS");
     const long long threadsEnd = StatusValue(pid, "Threads");
     const long long recordsEnd = kind5.Records();
 
-    const double cpu = CpuShare(ticksEnd - ticksStart, elapsed);
+    const double cpu = CpuShare(CpuSecondsBetween(cpuStart, cpuEnd), elapsed);
     std::printf("printers            %d (all supervised after %.1f s)\n", count, setup);
     std::printf("measured            %.1f s\n", elapsed);
     std::printf("CPU                 %.2f %% of one core\n", cpu);
@@ -255,5 +256,68 @@ int main(int argc, char** argv) {
     }
     const int code = service.Stop(60000);
     std::printf("stop                exit code %d\n", code);
+    return cpu;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+// The floor and the service in turn, `repetitions` times each; the medians and their ratio.
+int RunBoth(const std::vector<std::unique_ptr<centretest::EmulatedPrinter>>& printers, int seconds, int settle,
+            int repetitions) {
+    // The floor's own threads settle within a few readings.
+    const int floorSettle = settle < 5 ? settle : 5;
+    std::vector<double> floor;
+    std::vector<double> service;
+    for (int i = 0; i < repetitions; ++i) {
+        std::printf("-- floor %d of %d\n", i + 1, repetitions);
+        floor.push_back(RunFloor(printers, seconds, floorSettle));
+        std::printf("-- service %d of %d\n", i + 1, repetitions);
+        const double cpu = RunService(printers, seconds, settle, "quiet");
+        if (cpu < 0) {
+            return 1;
+        }
+        service.push_back(cpu);
+    }
+    const double floorMedian = Median(floor);
+    const double serviceMedian = Median(service);
+    std::printf("floor median        %.2f %% of one core (%d runs)\n", floorMedian, repetitions);
+    std::printf("service median      %.2f %% of one core (%d runs)\n", serviceMedian, repetitions);
+    std::printf("ratio               %.2f (service / floor)\n", floorMedian > 0 ? serviceMedian / floorMedian : 0.0);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 600;
+    const int count = argc > 2 ? std::atoi(argv[2]) : 32;
+    const std::string mode = argc > 3 ? argv[3] : "";
+    const int repetitions = argc > 5 ? std::atoi(argv[5]) : 3;
+    if (seconds <= 0 || count <= 0 || repetitions <= 0) {
+        std::fprintf(stderr, "usage: bench_centre_idle [seconds] [printers] [debug|quiet|floor|kind5|both] [settle] "
+                             "[repetitions]\n");
+        return 2;
+    }
+    kyvtest::TempMachineRoot root;
+    std::vector<std::unique_ptr<centretest::EmulatedPrinter>> printers;
+    for (int i = 0; i < count; ++i) {
+        printers.push_back(std::make_unique<centretest::EmulatedPrinter>("Duvo Idle " + std::to_string(i + 1)));
+        if (!printers.back()->Ok()) {
+            std::fprintf(stderr, "printer %d: %s\n", i + 1, printers.back()->Error().c_str());
+            return 1;
+        }
+    }
+    const int settle = argc > 4 ? std::atoi(argv[4]) : 60;
+    if (mode == "floor") {
+        RunFloor(printers, seconds, settle);
+        return 0;
+    }
+    if (mode == "both") {
+        return RunBoth(printers, seconds, settle, repetitions);
+    }
+    return RunService(printers, seconds, settle, mode) < 0 ? 1 : 0;
 }

@@ -10,6 +10,7 @@
 #include "platform/PipeClient.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,11 +35,16 @@ struct CentrePipeFailure {
     uint32_t error = 0;
 };
 
+// The pause between two attempts: true once ms milliseconds have passed, false when the attempts must end.
+using CentrePipePause = std::function<bool(uint32_t ms)>;
+
 // The open handle, or null with *outcome telling why (and *failure, when given, which failure it was).
-// pipeName: "\\.\pipe\NAME".
+// pipeName: "\\.\pipe\NAME". pause, when given, makes the pauses between attempts instead of a wait on
+// stopEvents.
 std::unique_ptr<platform::PipeClient> OpenCentrePipe(const std::string& pipeName, const std::u16string& logPrefix,
                                                      CentrePipeOpen* outcome,
                                                      const std::vector<platform::Waitable*>& stopEvents = {},
-                                                     CentrePipeFailure* failure = nullptr);
+                                                     CentrePipeFailure* failure = nullptr,
+                                                     const CentrePipePause& pause = {});
 
 } // namespace Tarn

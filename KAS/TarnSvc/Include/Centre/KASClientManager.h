@@ -2,7 +2,9 @@
 // The client of the centre service's notification pipe (see IKASClientManager). Its worker loops until
 // stopped: open the pipe ("\\.\pipe\" + the configured "serveraddress"), switch to message mode, write the
 // client kind (4 bytes, little-endian), then read records and hand each to the sink, replying when configured
-// to; when the connection cannot be made or ends, it sleeps for the reconnect delay and starts again.
+// to; when the connection cannot be made or ends, it pauses and starts again: the reconnect delay after a
+// connection that was made, then twice as long after each cycle in a row that found no centre, up to 30 s
+// (ReconnectBackoff), so an absent centre costs a few attempts a minute.
 //
 // Configuration (two parallel lists): "serveraddress" (the pipe name after "\\.\pipe\"), "shutdowntimeout"
 // (join time-out in ms; 0 when missing or not a number). Every wait and sleep of the worker ends at once on
@@ -11,6 +13,7 @@
 #include "GenericThreadManager.h"
 #include "IKASClientManager.h"
 #include "IKASClientManagerEvent.h"
+#include "ReconnectBackoff.h"
 
 #include "platform/Event.h"
 
@@ -42,16 +45,21 @@ public:
 
 protected:
     void run() override;
+    // Every pause of the worker (between attempts to open the pipe, and before a reconnection): true once ms
+    // milliseconds have passed, false at once when the client is stopped. On the worker's thread.
+    virtual bool Pause(uint32_t ms);
 
 private:
-    // One connection, until it ends; the sink is told when it could not be made.
-    void ManageConnection();
+    // One connection, until it ends; the sink is told when it could not be made. True when the pipe was opened
+    // and the client kind written.
+    bool ManageConnection();
     bool WriteWhole(platform::PipeClient& pipe, const uint8_t* data, size_t size);
 
     std::string pipeName_;
     int32_t shutdownTimeout_ = 0;
     int32_t clientKind_ = 0;
-    int32_t reconnectDelay_ = 2000;
+    // Starts from the reconnect delay given to Start (2000 ms until then).
+    ReconnectBackoff backoff_;
     int32_t replyMode_ = 0;
     int32_t sizeCheck_ = 0;
     uint8_t* readBuffer_ = nullptr;

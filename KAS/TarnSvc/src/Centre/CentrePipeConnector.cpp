@@ -42,7 +42,7 @@ bool Stopped(const std::vector<platform::Waitable*>& stopEvents) {
 std::unique_ptr<platform::PipeClient> OpenCentrePipe(const std::string& pipeName, const std::u16string& logPrefix,
                                                      CentrePipeOpen* outcome,
                                                      const std::vector<platform::Waitable*>& stopEvents,
-                                                     CentrePipeFailure* failure) {
+                                                     CentrePipeFailure* failure, const CentrePipePause& pause) {
     *outcome = CentrePipeOpen::NotOpened;
     CentrePipeFailure unused;
     CentrePipeFailure& failed = failure != nullptr ? *failure : unused;
@@ -94,7 +94,7 @@ std::unique_ptr<platform::PipeClient> OpenCentrePipe(const std::string& pipeName
             failed = {3, waitError};
             return nullptr;
         }
-        if (!SleepUnlessStopped(kRetrySleepMs, stopEvents)) {
+        if (!(pause ? pause(kRetrySleepMs) : SleepUnlessStopped(kRetrySleepMs, stopEvents))) {
             return nullptr;
         }
         ++notFound;

@@ -51,11 +51,11 @@ bool KASClientManager::Start(int32_t clientKind, int32_t reconnectDelayMs, int32
         return false;
     }
     clientKind_ = clientKind;
-    reconnectDelay_ = reconnectDelayMs;
     replyMode_ = replyMode;
     sizeCheck_ = sizeCheck;
     readBuffer_ = readBuffer;
     readSize_ = readSize;
+    backoff_ = ReconnectBackoff(static_cast<uint32_t>(reconnectDelayMs > 0 ? reconnectDelayMs : 0));
     stopEvent_->Reset();
     SetShutdownTimeout(shutdownTimeout_ > 0 ? static_cast<unsigned>(shutdownTimeout_) : 0);
     return StartThread(0);
@@ -74,19 +74,24 @@ bool KASClientManager::WriteWhole(platform::PipeClient& pipe, const uint8_t* dat
     return sizeCheck_ == kSizeCheckAny || (sizeCheck_ == kSizeCheckExact && written == size);
 }
 
-void KASClientManager::ManageConnection() {
+bool KASClientManager::Pause(uint32_t ms) {
+    return platform::WaitForOne(stopEvent_.get(), ms) != platform::kWaitObject0;
+}
+
+bool KASClientManager::ManageConnection() {
     CentrePipeOpen outcome = CentrePipeOpen::NotOpened;
-    std::unique_ptr<platform::PipeClient> pipe = OpenCentrePipe(pipeName_, kLogPrefix, &outcome, {stopEvent_.get()});
+    std::unique_ptr<platform::PipeClient> pipe = OpenCentrePipe(pipeName_, kLogPrefix, &outcome, {stopEvent_.get()},
+                                                                nullptr, [this](uint32_t ms) { return Pause(ms); });
     if (!pipe) {
         if (!stopEvent_->IsSignalled() && sink_ != nullptr) {
             sink_->OnNoConnection();
         }
-        return;
+        return false;
     }
     uint8_t kind[4];
     WriteLe32(kind, 0, static_cast<uint32_t>(clientKind_));
     if (!WriteWhole(*pipe, kind, sizeof(kind))) {
-        return;
+        return false;
     }
     const size_t readSize = readSize_ > 0 ? static_cast<size_t>(readSize_) : 0;
     for (;;) {
@@ -98,11 +103,11 @@ void KASClientManager::ManageConnection() {
         // under the exact size check.
         if (readBuffer_ == nullptr ||
             !pipe->Read(readBuffer_, readSize, &read, platform::kInfinite, {stopEvent_.get()})) {
-            return;
+            return true;
         }
         if ((sizeCheck_ == kSizeCheckExact && read != readSize) ||
             (sizeCheck_ != kSizeCheckExact && sizeCheck_ != kSizeCheckAny)) {
-            return;
+            return true;
         }
         lastRecordSize_ = read;
         if (sink_ != nullptr) {
@@ -111,7 +116,7 @@ void KASClientManager::ManageConnection() {
         if (replyMode_ == kReplyAfterEachRecord) {
             const size_t size = reply_ != nullptr && replySize_ > 0 ? static_cast<size_t>(replySize_) : 0;
             if (!WriteWhole(*pipe, reply_, size)) {
-                return;
+                return true;
             }
         }
     }
@@ -120,9 +125,10 @@ void KASClientManager::ManageConnection() {
 void KASClientManager::run() {
     while (!stopEvent_->IsSignalled() && !StopEvent()->IsSignalled()) {
         PrintLog(kLogDebug, u"[ThreadID: %d] [KASClientManager] [ManageCommunication]", CurrentThreadId());
-        ManageConnection();
-        if (platform::WaitForOne(stopEvent_.get(), static_cast<uint32_t>(reconnectDelay_ > 0 ? reconnectDelay_ : 0)) ==
-            platform::kWaitObject0) {
+        if (ManageConnection()) {
+            backoff_.Reset();
+        }
+        if (!Pause(backoff_.NextPause())) {
             break;
         }
     }

@@ -4,6 +4,7 @@
 #include "DeviceItemManager.h"
 #include "DeviceNotificationManager.h"
 #include "KASClientManager.h"
+#include "ReconnectBackoff.h"
 #include "TarnSvcTestSupport.h"
 
 #include "TempMachineRoot.h"
@@ -14,6 +15,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <vector>
 
 using namespace Tarn;
 
@@ -107,6 +111,128 @@ TEST(KASClientManagerTest, AnyLengthWithRepliesAndNoServer) {
     client.Stop();
     EXPECT_LT(Clock::now() - stopStart, std::chrono::milliseconds(1000));
     EXPECT_EQ(1, sink.noConnection.load());
+}
+
+TEST(ReconnectBackoffTest, DoublesUpToTheBoundAndStartsAgain) {
+    const struct {
+        uint32_t first;
+        std::vector<uint32_t> pauses;
+    } cases[] = {
+        {2000, {2000, 4000, 8000, 16000, 30000, 30000}},
+        {50, {50, 100, 200, 400, 800, 1600, 3200, 6400, 12800, 25600, 30000}},
+        {0, {0, 0, 0}},
+        {45000, {45000, 45000}}, // a configured delay beyond the bound is kept as it is
+    };
+    for (const auto& c : cases) {
+        ReconnectBackoff backoff(c.first);
+        std::vector<uint32_t> pauses;
+        for (size_t i = 0; i < c.pauses.size(); ++i) {
+            pauses.push_back(backoff.NextPause());
+        }
+        EXPECT_EQ(c.pauses, pauses) << c.first;
+        backoff.Reset();
+        EXPECT_EQ(c.first, backoff.NextPause()) << c.first;
+    }
+}
+
+// A client whose pauses pass on a clock of its own instead of waiting: the attempts to open the pipe are
+// counted on that clock. Opening an absent pipe fails at once, so an attempt follows every pause.
+class PacedClient : public KASClientManager {
+public:
+    PacedClient(IKASClientManagerEvent* sink, const std::string& address)
+        : KASClientManager(sink, {"serveraddress"}, {address}) {}
+    ~PacedClient() override { Stop(); }
+
+    // The attempts made before the clock reached ms (the first one at 0 included).
+    int AttemptsBefore(uint32_t ms) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        int attempts = 1;
+        uint64_t now = 0;
+        for (uint32_t pause : pauses_) {
+            now += pause;
+            attempts += now < ms ? 1 : 0;
+        }
+        return attempts;
+    }
+    // The pauses before a reconnection (all but the 250 ms pauses between the attempts of one cycle).
+    std::vector<uint32_t> ReconnectPauses() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        std::vector<uint32_t> result;
+        for (uint32_t pause : pauses_) {
+            if (pause != 250) {
+                result.push_back(pause);
+            }
+        }
+        return result;
+    }
+    size_t ReconnectCount() { return ReconnectPauses().size(); }
+    // From the given count of reconnect pauses on, the client waits (really) until held further on or stopped.
+    void HoldAt(size_t reconnects) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        holdAt_ = reconnects;
+    }
+
+protected:
+    bool Pause(uint32_t ms) override {
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            pauses_.push_back(ms);
+        }
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> guard(mutex_);
+                size_t reconnects = 0;
+                for (uint32_t pause : pauses_) {
+                    reconnects += pause != 250 ? 1 : 0;
+                }
+                if (reconnects < holdAt_) {
+                    break;
+                }
+            }
+            if (!KASClientManager::Pause(5)) {
+                return false;
+            }
+        }
+        return KASClientManager::Pause(0);
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<uint32_t> pauses_;
+    size_t holdAt_ = SIZE_MAX;
+};
+
+TEST(KASClientManagerTest, BacksOffWhileNoCentreAnswersAndStartsAgainOnAConnection) {
+    kyvtest::TempMachineRoot root;
+    const std::string address = UniqueAddress("P");
+    uint8_t buffer[968];
+    RecordingSink sink(buffer);
+    {
+        // No centre for two minutes of the client's clock: ten attempts 250 ms apart a cycle, as ever, but the
+        // cycles come after 2, 4, 8, 16 and then every 30 s.
+        PacedClient client(&sink, address);
+        client.HoldAt(8);
+        ASSERT_TRUE(client.Start(5, 2000, 1, kSizeCheckExact, buffer, 968));
+        ASSERT_TRUE(tarntest::WaitUntil([&] { return client.ReconnectCount() == 8; }, 10000));
+        EXPECT_EQ(std::vector<uint32_t>({2000, 4000, 8000, 16000, 30000, 30000, 30000, 30000}),
+                  client.ReconnectPauses());
+        EXPECT_EQ(30, client.AttemptsBefore(20000)); // the 2000 ms pause alone: 50
+        EXPECT_EQ(70, client.AttemptsBefore(120000));
+        EXPECT_EQ(8, sink.noConnection.load());
+    }
+    {
+        // Three failed cycles, then a centre: once connected, the next loss pauses for the first delay again.
+        PacedClient client(&sink, address);
+        client.HoldAt(3);
+        ASSERT_TRUE(client.Start(5, 2000, 1, kSizeCheckExact, buffer, 968));
+        ASSERT_TRUE(tarntest::WaitUntil([&] { return client.ReconnectCount() == 3; }, 10000));
+        centrefake::FakeNotifier notifier(address);
+        client.HoldAt(5);
+        ASSERT_TRUE(notifier.WaitForClients(5, 1, 5000));
+        notifier.Shutdown();
+        ASSERT_TRUE(tarntest::WaitUntil([&] { return client.ReconnectCount() == 5; }, 10000));
+        EXPECT_EQ(std::vector<uint32_t>({2000, 4000, 8000, 2000, 4000}), client.ReconnectPauses());
+    }
 }
 
 TEST(DeviceNotificationManagerTest, ConfigurationAndButtonEvents) {
