@@ -17,6 +17,8 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -90,6 +92,9 @@ protected:
         }
         QApplication::processEvents();
     }
+    // A change's effect on the other widgets may need more than one pass of the event loop, more or fewer by
+    // the machine's load: the checks wait for it.
+    static bool Eventually(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 10000); }
 };
 
 // The card and image pages edit the front, which the rules always let the user change with a colour ribbon;
@@ -165,6 +170,7 @@ TEST_P(SampleSettingsTest, TheCardAndImagePagesShowTheStoredSettingsAsTheRulesAl
         card = ShowPage(1);
         Choose(preset, Text("IDS_DP_COLOR_COLOR"));
         EXPECT_EQ(preset->currentText(), Text("IDS_DP_COLOR_COLOR"));
+        EXPECT_TRUE(Eventually([&] { return dialog_->ApplyButton()->isEnabled() && black->isEnabled(); }));
         EXPECT_TRUE(dialog_->ApplyButton()->isEnabled());
         EXPECT_TRUE(black->isEnabled());
         image = ShowPage(2);
@@ -173,6 +179,9 @@ TEST_P(SampleSettingsTest, TheCardAndImagePagesShowTheStoredSettingsAsTheRulesAl
         // One side chosen: two sides makes the back's settings apply.
         card = ShowPage(1);
         Choose(sidesBox, Text("ValDuplexBoth"));
+        EXPECT_EQ(sidesBox->currentText(), Text("ValDuplexBoth"));
+        EXPECT_TRUE(Eventually(
+            [&] { return dialog_->ApplyButton()->isEnabled() && preset->isEnabled() && rotate->isEnabled(); }));
         EXPECT_TRUE(dialog_->ApplyButton()->isEnabled());
         EXPECT_TRUE(preset->isEnabled());
         EXPECT_TRUE(rotate->isEnabled());
@@ -181,11 +190,11 @@ TEST_P(SampleSettingsTest, TheCardAndImagePagesShowTheStoredSettingsAsTheRulesAl
     card = ShowPage(1);
     Choose(black, Text("ValNoBlack"));
     ShowPage(2);
-    EXPECT_FALSE(addArea->isEnabled());
+    EXPECT_TRUE(Eventually([&] { return !addArea->isEnabled(); }));
     ShowPage(1);
     Choose(black, Text("ValTextBlack"));
     ShowPage(2);
-    EXPECT_TRUE(addArea->isEnabled());
+    EXPECT_TRUE(Eventually([&] { return addArea->isEnabled(); }));
     EXPECT_TRUE(boxes_.shown.isEmpty()) << boxes_.shown.join('\n').toStdString();
 }
 
