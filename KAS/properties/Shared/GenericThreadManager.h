@@ -1,6 +1,7 @@
 #pragma once
-// The worker-thread base of the behaviour plug-in's pipe clients. Run is the body of the thread; the
-// manual-reset stop event is handed to every blocking call in it, so that a stop request ends it at once.
+// The worker-thread base of the pipe clients and listeners of the host and the behaviour plug-in. Run is the
+// body of the thread; the manual-reset stop event is handed to every blocking call in it, so that a stop
+// request ends it at once.
 //
 // State word: 0 idle, 1 running (StartThread), 2 stop requested (StopThread). When Run returns by itself the
 // word stays 1 and StartThread refuses until TerminateThread has collected the thread (back to 0). If the

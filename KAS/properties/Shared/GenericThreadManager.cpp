@@ -1,6 +1,7 @@
 #include "GenericThreadManager.h"
 
-#include "BehaviorLog.h"
+#include "ILogger.h"
+#include "LogLevel.h"
 #include "platform/Event.h"
 #include "platform/Thread.h"
 #include "platform/WinError.h"
@@ -8,15 +9,24 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <string>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
-using behaviorlog::kLevelDebug;
-using behaviorlog::kLevelError;
-using behaviorlog::kLevelWarning;
+using quillonUI1::kLevelDebug;
+using quillonUI1::kLevelError;
+using quillonUI1::kLevelWarning;
 
 namespace {
+
+// Writes one line through the logger; nothing when there is none.
+template <typename... Args>
+void WriteLine(quillonUI1::ILogger* logger, const std::u16string& format, const Args&... args) {
+    if (logger != nullptr) {
+        logger->Log(format.c_str(), args...);
+    }
+}
 
 constexpr int kDestructorWaitMs = 15000;
 
@@ -36,17 +46,16 @@ void ApplyPriority(int priority) {
 
 GenericThreadManager::GenericThreadManager(quillonUI1::ILogger* logger)
     : handle_(g_nextHandle.fetch_add(1)), logger_(logger), stopEvent_(platform::Event::CreateUnnamed(true, false)) {
-    behaviorlog::Write(logger_, u"[%s] [GenericThreadManager] [Creating] {%s}", kLevelDebug,
-                       u"GenericThreadManager::GenericThreadManager");
+    WriteLine(logger_, u"[%s] [GenericThreadManager] [Creating] {%s}", kLevelDebug,
+              u"GenericThreadManager::GenericThreadManager");
 }
 
 GenericThreadManager::~GenericThreadManager() {
-    behaviorlog::Write(logger_, u"[%s] [GenericThreadManager] [Destructing] [handle: %x id: %u] {%s}", kLevelDebug,
-                       handle_, threadId_.load(), u"GenericThreadManager::~GenericThreadManager");
+    WriteLine(logger_, u"[%s] [GenericThreadManager] [Destructing] [handle: %x id: %u] {%s}", kLevelDebug, handle_,
+              threadId_.load(), u"GenericThreadManager::~GenericThreadManager");
     if (!stopEvent_) {
-        behaviorlog::Write(logger_,
-                           u"[%s] [GenericThreadManager] [Destructing] [handle: %x id: %u] [invalid handle] {%s}",
-                           kLevelError, handle_, threadId_.load(), u"GenericThreadManager::~GenericThreadManager");
+        WriteLine(logger_, u"[%s] [GenericThreadManager] [Destructing] [handle: %x id: %u] [invalid handle] {%s}",
+                  kLevelError, handle_, threadId_.load(), u"GenericThreadManager::~GenericThreadManager");
         return;
     }
     if (state_.load() == kStateRunning) {
@@ -56,8 +65,8 @@ GenericThreadManager::~GenericThreadManager() {
 }
 
 int GenericThreadManager::StartThread(int priority) {
-    behaviorlog::Write(logger_, u"[%s] [GenericThreadManager] [Starting Thread] {%s}", kLevelDebug,
-                       u"GenericThreadManager::StartThread");
+    WriteLine(logger_, u"[%s] [GenericThreadManager] [Starting Thread] {%s}", kLevelDebug,
+              u"GenericThreadManager::StartThread");
     if (!stopEvent_ || state_.load() != kStateNotStarted) {
         return 0;
     }
@@ -72,14 +81,14 @@ int GenericThreadManager::StartThread(int priority) {
         return 0;
     }
     state_.store(kStateRunning);
-    behaviorlog::Write(logger_, u"[%s] [GenericThreadManager] [Starting Thread] [handle: %x id: %u] {%s}", kLevelDebug,
-                       handle_, threadId_.load(), u"GenericThreadManager::StartThread");
+    WriteLine(logger_, u"[%s] [GenericThreadManager] [Starting Thread] [handle: %x id: %u] {%s}", kLevelDebug, handle_,
+              threadId_.load(), u"GenericThreadManager::StartThread");
     return 1;
 }
 
 void GenericThreadManager::StopThread() {
-    behaviorlog::Write(logger_, u"[%s] [GenericThreadManager] [Stop Thread] [handle: %x id: %u] {%s}", kLevelDebug,
-                       handle_, threadId_.load(), u"GenericThreadManager::StopThread");
+    WriteLine(logger_, u"[%s] [GenericThreadManager] [Stop Thread] [handle: %x id: %u] {%s}", kLevelDebug, handle_,
+              threadId_.load(), u"GenericThreadManager::StopThread");
     if (state_.load() == kStateRunning) {
         state_.store(kStateStopRequested);
         stopEvent_->Set();
@@ -87,18 +96,17 @@ void GenericThreadManager::StopThread() {
 }
 
 void GenericThreadManager::TerminateThread(int milliseconds) {
-    behaviorlog::Write(logger_, u"[%s] [GenericThreadManager] [Terminate Thread] [handle: %x id: %u] {%s}", kLevelDebug,
-                       handle_, threadId_.load(), u"GenericThreadManager::TerminateThread");
+    WriteLine(logger_, u"[%s] [GenericThreadManager] [Terminate Thread] [handle: %x id: %u] {%s}", kLevelDebug, handle_,
+              threadId_.load(), u"GenericThreadManager::TerminateThread");
     if (state_.load() != kStateRunning) {
         return;
     }
     stopEvent_->Set();
     const uint32_t wait = milliseconds < 0 ? platform::kInfinite : static_cast<uint32_t>(milliseconds);
     if (!thread_->TryJoin(wait)) {
-        behaviorlog::Write(
-            logger_,
-            u"[%s] [GenericThreadManager] [Terminate Thread] [handle: %x id: %u] [thread timeout elapsed] {%s}",
-            kLevelWarning, handle_, threadId_.load(), u"GenericThreadManager::TerminateThread");
+        WriteLine(logger_,
+                  u"[%s] [GenericThreadManager] [Terminate Thread] [handle: %x id: %u] [thread timeout elapsed] {%s}",
+                  kLevelWarning, handle_, threadId_.load(), u"GenericThreadManager::TerminateThread");
     }
     state_.store(kStateNotStarted);
 }
@@ -124,10 +132,10 @@ void GenericThreadManager::Entry(int priority) {
     try {
         Run();
     } catch (const std::exception& e) {
-        behaviorlog::Write(logger_, u"[%s] [GenericThreadManager] [Run] [exception: %S] {%s}", kLevelError, e.what(),
-                           u"GenericThreadManager::Entry");
+        WriteLine(logger_, u"[%s] [GenericThreadManager] [Run] [exception: %S] {%s}", kLevelError, e.what(),
+                  u"GenericThreadManager::Entry");
     } catch (...) {
-        behaviorlog::Write(logger_, u"[%s] [GenericThreadManager] [Run] [exception] {%s}", kLevelError,
-                           u"GenericThreadManager::Entry");
+        WriteLine(logger_, u"[%s] [GenericThreadManager] [Run] [exception] {%s}", kLevelError,
+                  u"GenericThreadManager::Entry");
     }
 }
