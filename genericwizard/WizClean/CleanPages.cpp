@@ -61,8 +61,7 @@ Page1K::Page1K(MainWizardFrameUI* frame, ITransversalServicesProvider* services,
 
 void Page1K::initActionPage() {
     WizardActionPage::initActionPage();
-    const bool withSelection = context_->selectPrinter;
-    SetFlags(true, withSelection, true, false, !withSelection, false, true);
+    SetFirstPageFlags();
 }
 
 int Page1K::checkRibbonDuvo(std::unique_ptr<IMCommLayer>& layer) {
@@ -168,34 +167,18 @@ bool Page2K::applyAction() {
 
 Page3K::Page3K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : PrinterPage(frame, services, logger, context, u"Page3K", 3, 4, "73", "51") {
+    : InfoPage(frame, services, logger, context, u"Page3K", 3, 4, "73", "51",
+               {true, false, true, false, true, false, false}, false) {
     view_ = new Page3UI(frame, services, logger, context, 3);
     initActionPage();
 }
 
-void Page3K::initActionPage() {
-    WizardActionPage::initActionPage();
-    SetFlags(true, false, true, false, true, false, false);
-}
-
-void Page3K::startAction() {
-    emitActionComplete();
-}
-
 Page4K::Page4K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : PrinterPage(frame, services, logger, context, u"Page4K", 4, 4, "74", "50") {
+    : InfoPage(frame, services, logger, context, u"Page4K", 4, 4, "74", "50",
+               {true, true, false, false, false, true, true}, false) {
     view_ = new Page4UI(frame, services, logger, context, 4);
     initActionPage();
-}
-
-void Page4K::initActionPage() {
-    WizardActionPage::initActionPage();
-    SetFlags(true, true, false, false, false, true, true);
-}
-
-void Page4K::startAction() {
-    emitActionComplete();
 }
 
 } // namespace wizard

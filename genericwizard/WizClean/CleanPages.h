@@ -2,6 +2,7 @@
 // The four pages of the printer cleaning: the preparation page checks the printer (after its driver type's
 // forced-entry commands), the cleaning page runs the cleaning card, then an information and a closing page.
 #include "CleaningFamilyPage.h"
+#include "InfoPage.h"
 #include "PageWebView.h"
 
 #include <cstdint>
@@ -73,20 +74,16 @@ protected:
 };
 
 // Pages without printer work: Next moves on at once.
-class Page3K : public PrinterPage {
+class Page3K : public InfoPage {
     Q_OBJECT
 public:
     Page3K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger, WizardContext* context);
-    void initActionPage() override;
-    void startAction() override;
 };
 
-class Page4K : public PrinterPage {
+class Page4K : public InfoPage {
     Q_OBJECT
 public:
     Page4K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger, WizardContext* context);
-    void initActionPage() override;
-    void startAction() override;
 };
 
 } // namespace wizard

@@ -49,8 +49,7 @@ Page1K::Page1K(MainWizardFrameUI* frame, ITransversalServicesProvider* services,
 
 void Page1K::initActionPage() {
     WizardActionPage::initActionPage();
-    const bool withSelection = context_->selectPrinter;
-    SetFlags(true, withSelection, true, false, !withSelection, false, true);
+    SetFirstPageFlags();
 }
 
 int Page1K::checkFilmDuvo(std::unique_ptr<IMCommLayer>& layer) {
@@ -121,18 +120,10 @@ bool Page2K::applyAction() {
 
 Page3K::Page3K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : PrinterPage(frame, services, logger, context, u"Page3K", 3, 3, "73", "50") {
+    : InfoPage(frame, services, logger, context, u"Page3K", 3, 3, "73", "50",
+               {true, false, true, false, true, false, false}, false) {
     view_ = new Page3UI(frame, services, logger, context, 3);
     initActionPage();
-}
-
-void Page3K::initActionPage() {
-    WizardActionPage::initActionPage();
-    SetFlags(true, false, true, false, true, false, false);
-}
-
-void Page3K::startAction() {
-    emitActionComplete();
 }
 
 } // namespace wizard

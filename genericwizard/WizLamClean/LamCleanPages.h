@@ -2,6 +2,7 @@
 // The three pages of the laminator cleaning: the preparation page checks that a laminator is fitted and ready
 // (cover closed, no film), the cleaning page runs the laminator's cleaning card, then a closing page.
 #include "CleaningFamilyPage.h"
+#include "InfoPage.h"
 #include "PageWebView.h"
 
 #include <cstdint>
@@ -58,12 +59,10 @@ protected:
 };
 
 // The closing page: no printer work.
-class Page3K : public PrinterPage {
+class Page3K : public InfoPage {
     Q_OBJECT
 public:
     Page3K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger, WizardContext* context);
-    void initActionPage() override;
-    void startAction() override;
 };
 
 } // namespace wizard

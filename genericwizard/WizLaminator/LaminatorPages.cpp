@@ -193,8 +193,7 @@ Page1K::Page1K(MainWizardFrameUI* frame, ITransversalServicesProvider* services,
 
 void Page1K::initActionPage() {
     WizardActionPage::initActionPage();
-    const bool withSelection = context_->selectPrinter;
-    SetFlags(true, withSelection, true, false, !withSelection, false, true);
+    SetFirstPageFlags();
 }
 
 bool Page1K::applyAction() {

@@ -13,6 +13,11 @@ constexpr uint32_t kAckTimeoutMs = 30000;
 
 } // namespace
 
+void CleaningFamilyPage::SetFirstPageFlags() {
+    const bool withSelection = context_->selectPrinter;
+    SetFlags(true, withSelection, true, false, !withSelection, false, true);
+}
+
 std::unique_ptr<IMCommLayer> CleaningFamilyPage::OpenLayer(const char16_t* method, const char* failTag, Error error) {
     std::unique_ptr<IMCommLayer> layer = MakeLayer();
     if (!layer || !layer->Open(context_->printerName)) {

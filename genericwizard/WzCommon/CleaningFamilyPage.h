@@ -30,6 +30,10 @@ public:
     }
 
 protected:
+    // The navigation of a wizard's first printer page: Previous (back to the printer selection) enabled and
+    // shown only when the selection page is.
+    void SetFirstPageFlags();
+
     // How a failure is raised: the error number and the printer type its text is looked up for.
     struct Error {
         int id;
