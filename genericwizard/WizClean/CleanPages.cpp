@@ -12,14 +12,12 @@ namespace {
 constexpr const char* kFirmwareCommand = "Rfv";
 constexpr const char* kCleaningCommand = "Scp";
 constexpr const char* kAdhesiveCleaningCommand = "Scp;Adhesive card";
-constexpr const char* kAckCommand = "Scs";
 constexpr const char* kOk = "OK";
 constexpr const char* kDuvo = "DUVO";
 constexpr const char* kFeederEmpty = "FEEDER EMPTY";
 constexpr int kAdhesiveFirmware = 1215;
 constexpr uint32_t kShortTimeoutMs = 5000;
 constexpr uint32_t kCleaningTimeoutMs = 100000;
-constexpr uint32_t kAckTimeoutMs = 30000;
 
 constexpr int kErrorCommunication = 5;
 constexpr int kErrorRefused = 6;
@@ -55,15 +53,15 @@ const char* CleaningCommandFor(const std::string& firmwareReply) {
 
 Page1K::Page1K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : PrinterPage(frame, services, logger, context, u"Page1K", 1, 4, context->selectPrinter ? "71" : "70", "50") {
+    : CleaningFamilyPage(frame, services, logger, context, u"Page1K", 1, 4, context->selectPrinter ? "71" : "70",
+                         "50") {
     view_ = new Page1UI(frame, services, logger, context, context->selectPrinter ? 10 : 1);
     initActionPage();
 }
 
 void Page1K::initActionPage() {
     WizardActionPage::initActionPage();
-    const bool withSelection = context_->selectPrinter;
-    SetFlags(true, withSelection, true, false, !withSelection, false, true);
+    SetFirstPageFlags();
 }
 
 int Page1K::checkRibbonDuvo(std::unique_ptr<IMCommLayer>& layer) {
@@ -96,47 +94,21 @@ int Page1K::checkRibbonDuvo(std::unique_ptr<IMCommLayer>& layer) {
             LogStep(u"checkRibbonDuvo", tag + " [Pass]");
         }
     }
-    uint8_t status[kRawStatusSize] = {};
-    if (!layer->ReadStatus(status)) {
-        LogStep(u"checkRibbonDuvo", "[Fail 1]");
-        Fail(layer, kErrorCommunication, 0);
-        return 1;
-    }
-    if (ReadyForCleaning(status)) {
-        LogStep(u"checkRibbonDuvo", "[Pass]");
-        return 0;
-    }
-    if (AskWarning(kWarningNotReady, 0)) {
-        LogStep(u"checkRibbonDuvo", "[Retry]");
-        return 2;
-    }
-    return 1;
+    return CheckReady(layer, u"checkRibbonDuvo", {kErrorCommunication, 0}, kWarningNotReady, ReadyForCleaning);
 }
 
 bool Page1K::applyAction() {
     LogStep(u"applyAction");
-    std::unique_ptr<IMCommLayer> layer = MakeLayer();
-    if (!layer || !layer->Open(context_->printerName)) {
-        Fail(layer, kErrorCommunication, 0);
+    std::unique_ptr<IMCommLayer> layer = OpenLayer(u"applyAction", nullptr, {kErrorCommunication, 0});
+    if (!layer) {
         return true;
     }
-    int result = checkRibbonDuvo(layer);
-    while (result == 2) {
-        result = checkRibbonDuvo(layer);
-    }
-    if (result == 0) {
-        LogStep(u"applyAction", "[Pass]");
-        Release(layer);
-        emitActionComplete();
-    } else {
-        Release(layer);
-    }
-    return true;
+    return CompleteCheck(layer, [this](std::unique_ptr<IMCommLayer>& open) { return checkRibbonDuvo(open); });
 }
 
 Page2K::Page2K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : PrinterPage(frame, services, logger, context, u"Page2K", 2, 4, "72", "50") {
+    : CleaningFamilyPage(frame, services, logger, context, u"Page2K", 2, 4, "72", "50") {
     view_ = new Page2UI(frame, services, logger, context, 2);
     initActionPage();
 }
@@ -148,81 +120,37 @@ void Page2K::initActionPage() {
 
 int Page2K::retryCleaning() {
     LogStep(u"retryCleaning");
-    std::unique_ptr<IMCommLayer> layer = MakeLayer();
-    if (!layer || !layer->Open(context_->printerName)) {
-        LogStep(u"retryCleaning", "[Fail 1]");
-        Fail(layer, kErrorCommunication, 0);
-        return 1;
-    }
+    std::unique_ptr<IMCommLayer> layer = OpenLayer(u"retryCleaning", "[Fail 1]", {kErrorCommunication, 0});
     std::string firmware;
     uint32_t count = 0;
-    const Exchange read = SendCommand(*layer, kFirmwareCommand, kShortTimeoutMs, &firmware, &count);
-    if (read != Exchange::Done) {
-        LogStep(u"retryCleaning", read == Exchange::WriteFailed ? "[Fail 2]" : "[Fail 3]");
-        Fail(layer, kErrorCommunication, 0);
-        return 1;
+    if (!layer || !Exchanged(layer, u"retryCleaning", kFirmwareCommand, kShortTimeoutMs, &firmware, "[Fail 2]",
+                             "[Fail 3]", {kErrorCommunication, 0}, &count)) {
+        return kFailed;
     }
     if (count == 0) {
         LogStep(u"retryCleaning", "[Fail 4]");
         Fail(layer, kErrorRefused, context_->driverType);
-        return 1;
+        return kFailed;
     }
     std::string reply;
-    const Exchange cleaning = SendCommand(*layer, CleaningCommandFor(firmware), kCleaningTimeoutMs, &reply);
-    if (cleaning != Exchange::Done) {
-        LogStep(u"retryCleaning", cleaning == Exchange::WriteFailed ? "[Fail 5]" : "[Fail 6]");
-        Fail(layer, kErrorCommunication, 0);
-        return 1;
-    }
-    int result = 1;
-    if (reply == kOk) {
-        LogStep(u"retryCleaning", "[Pass]");
-        Release(layer);
-        return 0;
-    }
-    if (reply == kDuvo) {
-        if (AskWarning(kWarningDuvo, 0)) {
-            LogStep(u"retryCleaning", "[Retry Bad Cart Type]");
-            result = 2;
-        }
-    } else if (reply == kFeederEmpty) {
-        if (AskWarning(kWarningFeederEmpty, context_->driverType)) {
-            LogStep(u"retryCleaning", "[Retry Feeder Empty]");
-            result = 2;
-        }
-    } else {
-        LogStep(u"retryCleaning", "[Fail 7]");
-        Fail(layer, kErrorRefused, context_->driverType);
-        return 1;
+    if (!Exchanged(layer, u"retryCleaning", CleaningCommandFor(firmware), kCleaningTimeoutMs, &reply, "[Fail 5]",
+                   "[Fail 6]", {kErrorCommunication, 0})) {
+        return kFailed;
     }
     // Through the centre service the printer's pending cleaning error is acknowledged, whatever the answer.
-    if (context_->commLayerType == kCommLayerCentre) {
-        LogStep(u"retryCleaning", "[AckError]");
-        std::string ack;
-        const Exchange sent = SendCommand(*layer, kAckCommand, kAckTimeoutMs, &ack);
-        if (sent != Exchange::Done) {
-            LogStep(u"retryCleaning", sent == Exchange::WriteFailed ? "[AckError] [Fail 1]" : "[AckError] [Fail 2]");
-            Fail(layer, kErrorCommunication, 0);
-            return 1;
-        }
-        if (ack != kOk) {
-            LogStep(u"retryCleaning", "[AckError] [Fail 3]");
-            Fail(layer, kErrorRefused, context_->driverType);
-            return 1;
-        }
-        LogStep(u"retryCleaning", "[AckError] [Pass]");
-    }
-    Release(layer);
-    return result;
+    const int type = context_->driverType;
+    return AnswerCleaning(layer, reply,
+                          {{kDuvo, kWarningDuvo, 0, "[Retry Bad Cart Type]"},
+                           {kFeederEmpty, kWarningFeederEmpty, type, "[Retry Feeder Empty]"},
+                           "[Fail 7]",
+                           {kErrorRefused, type},
+                           {kErrorCommunication, 0},
+                           {kErrorRefused, type}});
 }
 
 bool Page2K::applyAction() {
     LogStep(u"applyAction");
-    int result = retryCleaning();
-    while (result == 2) {
-        result = retryCleaning();
-    }
-    if (result != 0) {
+    if (UntilSettled([this] { return retryCleaning(); }) != kPassed) {
         return true;
     }
     if (context_->commLayerType == kCommLayerCentre) {
@@ -239,34 +167,18 @@ bool Page2K::applyAction() {
 
 Page3K::Page3K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : PrinterPage(frame, services, logger, context, u"Page3K", 3, 4, "73", "51") {
+    : InfoPage(frame, services, logger, context, u"Page3K", 3, 4, "73", "51",
+               {true, false, true, false, true, false, false}, false) {
     view_ = new Page3UI(frame, services, logger, context, 3);
     initActionPage();
 }
 
-void Page3K::initActionPage() {
-    WizardActionPage::initActionPage();
-    SetFlags(true, false, true, false, true, false, false);
-}
-
-void Page3K::startAction() {
-    emitActionComplete();
-}
-
 Page4K::Page4K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : PrinterPage(frame, services, logger, context, u"Page4K", 4, 4, "74", "50") {
+    : InfoPage(frame, services, logger, context, u"Page4K", 4, 4, "74", "50",
+               {true, true, false, false, false, true, true}, false) {
     view_ = new Page4UI(frame, services, logger, context, 4);
     initActionPage();
-}
-
-void Page4K::initActionPage() {
-    WizardActionPage::initActionPage();
-    SetFlags(true, true, false, false, false, true, true);
-}
-
-void Page4K::startAction() {
-    emitActionComplete();
 }
 
 } // namespace wizard

@@ -1,8 +1,9 @@
 #pragma once
 // The four pages of the printer cleaning: the preparation page checks the printer (after its driver type's
 // forced-entry commands), the cleaning page runs the cleaning card, then an information and a closing page.
+#include "CleaningFamilyPage.h"
+#include "InfoPage.h"
 #include "PageWebView.h"
-#include "PrinterPage.h"
 
 #include <cstdint>
 
@@ -47,7 +48,7 @@ public:
         : PageWebView(frame, services, logger, context, documentId) {}
 };
 
-class Page1K : public PrinterPage {
+class Page1K : public CleaningFamilyPage {
     Q_OBJECT
 public:
     Page1K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger, WizardContext* context);
@@ -60,7 +61,7 @@ protected:
     bool applyAction() override;
 };
 
-class Page2K : public PrinterPage {
+class Page2K : public CleaningFamilyPage {
     Q_OBJECT
 public:
     Page2K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger, WizardContext* context);
@@ -73,20 +74,16 @@ protected:
 };
 
 // Pages without printer work: Next moves on at once.
-class Page3K : public PrinterPage {
+class Page3K : public InfoPage {
     Q_OBJECT
 public:
     Page3K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger, WizardContext* context);
-    void initActionPage() override;
-    void startAction() override;
 };
 
-class Page4K : public PrinterPage {
+class Page4K : public InfoPage {
     Q_OBJECT
 public:
     Page4K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger, WizardContext* context);
-    void initActionPage() override;
-    void startAction() override;
 };
 
 } // namespace wizard

@@ -51,51 +51,26 @@ Page1K::Page1K(MainWizardFrameUI* frame, ITransversalServicesProvider* services,
 
 void Page1K::initActionPage() {
     WizardActionPage::initActionPage();
-    const bool withSelection = context_->selectPrinter;
-    SetFlags(true, withSelection, true, false, !withSelection, false, true);
+    SetFirstPageFlags();
 }
 
 int Page1K::checkRibbonDuvo(std::unique_ptr<IMCommLayer>& layer) {
     LogStep(u"checkRibbonDuvo");
-    uint8_t status[kRawStatusSize] = {};
-    if (!layer->ReadStatus(status)) {
-        LogStep(u"checkRibbonDuvo", "[Fail 1]");
-        Fail(layer, kErrorCommunication, context_->driverType);
-        return 1;
-    }
-    if ((status[kCardByte] & kCardBits) == 0 && (status[kRibbonCoverByte] & kNoRibbon) != 0 &&
-        (status[kRibbonCoverByte] & kCoverOpen) == 0) {
-        LogStep(u"checkRibbonDuvo", "[Pass]");
-        return 0;
-    }
-    if (AskWarning(kWarningRibbonCover, 0)) {
-        LogStep(u"checkRibbonDuvo", "[Retry]");
-        return 2;
-    }
-    return 1;
+    return CheckReady(layer, u"checkRibbonDuvo", {kErrorCommunication, context_->driverType}, kWarningRibbonCover,
+                      [](const uint8_t* status) {
+                          return (status[kCardByte] & kCardBits) == 0 && (status[kRibbonCoverByte] & kNoRibbon) != 0 &&
+                                 (status[kRibbonCoverByte] & kCoverOpen) == 0;
+                      });
 }
 
 bool Page1K::applyAction() {
     LogStep(u"applyAction");
-    std::unique_ptr<IMCommLayer> layer = MakeLayer();
-    if (!layer || !layer->Open(context_->printerName)) {
-        Fail(layer, kErrorCommunication, context_->driverType);
+    std::unique_ptr<IMCommLayer> layer =
+        OpenLayer(u"applyAction", nullptr, {kErrorCommunication, context_->driverType});
+    if (!layer) {
         return true;
     }
-    int result = checkRibbonDuvo(layer);
-    while (result == 2) {
-        result = checkRibbonDuvo(layer);
-    }
-    if (result == 0) {
-        LogStep(u"applyAction", "[Pass]");
-        layer->Close();
-        layer.reset();
-        emitActionComplete();
-    } else if (layer) {
-        layer->Close();
-        layer.reset();
-    }
-    return true;
+    return CompleteCheck(layer, [this](std::unique_ptr<IMCommLayer>& open) { return checkRibbonDuvo(open); });
 }
 
 Page3K::Page3K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
@@ -116,45 +91,18 @@ void Page3K::initActionPage() {
 
 int Page3K::checkDuvo(std::unique_ptr<IMCommLayer>& layer) {
     LogStep(u"checkDuvo");
-    uint8_t status[kRawStatusSize] = {};
-    if (!layer->ReadStatus(status)) {
-        LogStep(u"checkDuvo", "[Fail 1]");
-        Fail(layer, kErrorCommunication, context_->driverType);
-        return 1;
-    }
-    if ((status[kCardByte] & kCardBits) == 0) {
-        LogStep(u"checkDuvo", "[Pass]");
-        return 0;
-    }
-    if (AskWarning(kWarningCard, 0)) {
-        LogStep(u"checkDuvo", "[Retry]");
-        return 2;
-    }
-    return 1;
+    return CheckReady(layer, u"checkDuvo", {kErrorCommunication, context_->driverType}, kWarningCard,
+                      [](const uint8_t* status) { return (status[kCardByte] & kCardBits) == 0; });
 }
 
 bool Page3K::applyAction() {
     LogStep(u"applyAction");
-    std::unique_ptr<IMCommLayer> layer = MakeLayer();
-    if (!layer || !layer->Open(context_->printerName)) {
-        LogStep(u"applyAction", "[Fail 1]");
-        Fail(layer, kErrorCommunication, context_->driverType);
+    std::unique_ptr<IMCommLayer> layer =
+        OpenLayer(u"applyAction", "[Fail 1]", {kErrorCommunication, context_->driverType});
+    if (!layer) {
         return true;
     }
-    int result = checkDuvo(layer);
-    while (result == 2) {
-        result = checkDuvo(layer);
-    }
-    if (result == 0) {
-        LogStep(u"applyAction", "[Pass]");
-        layer->Close();
-        layer.reset();
-        emitActionComplete();
-    } else if (layer) {
-        layer->Close();
-        layer.reset();
-    }
-    return true;
+    return CompleteCheck(layer, [this](std::unique_ptr<IMCommLayer>& open) { return checkDuvo(open); });
 }
 
 } // namespace wizard

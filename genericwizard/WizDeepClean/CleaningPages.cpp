@@ -10,13 +10,11 @@ namespace wizard {
 namespace {
 
 constexpr const char* kFirmwareCommand = "Rfv";
-constexpr const char* kAckCommand = "Scs";
 constexpr const char* kOk = "OK";
 constexpr const char* kDuvo = "DUVO";
 constexpr const char* kFeederEmpty = "FEEDER EMPTY";
 constexpr uint32_t kShortTimeoutMs = 5000;
 constexpr uint32_t kCleaningTimeoutMs = 100000;
-constexpr uint32_t kAckTimeoutMs = 30000;
 constexpr int kErrorCommunication = 6;
 constexpr int kErrorCleaning = 7;
 constexpr int kErrorRefused = 8;
@@ -81,87 +79,46 @@ int CleaningPage::retryCleaning() {
         Fail(layer, kErrorCommunication, context_->driverType);
         return 1;
     }
+    const Error communication{kErrorCommunication, context_->driverType};
     if (m.firmwareCheck) {
         std::string reply;
         uint32_t count = 0;
-        const Exchange exchange = SendCommand(*layer, kFirmwareCommand, kShortTimeoutMs, &reply, &count);
-        if (exchange != Exchange::Done) {
-            LogStep(u"retryCleaning", exchange == Exchange::WriteFailed ? "[Fail 2]" : "[Fail 3]");
-            Fail(layer, kErrorCommunication, context_->driverType);
-            return 1;
+        if (!Exchanged(layer, u"retryCleaning", kFirmwareCommand, kShortTimeoutMs, &reply, "[Fail 2]", "[Fail 3]",
+                       communication, &count)) {
+            return kFailed;
         }
         if (count == 0) {
             LogStep(u"retryCleaning", "[Fail 4]");
             Fail(layer, kErrorCleaning, context_->driverType);
-            return 1;
+            return kFailed;
         }
         if (FirmwareNumber(reply) < kMinimumFirmware) {
             LogStep(u"retryCleaning", "[Fail 8]");
             Fail(layer, kErrorCleaning, context_->driverType);
-            return 1;
+            return kFailed;
         }
     }
     if (context_->forceEntry == 1 && !SendForceEntry(layer)) {
-        return 1;
+        return kFailed;
     }
     std::string reply;
-    const Exchange exchange = SendCommand(*layer, m.command, kCleaningTimeoutMs, &reply);
-    if (exchange != Exchange::Done) {
-        LogStep(u"retryCleaning", exchange == Exchange::WriteFailed ? m.writeFailTag : m.readFailTag);
-        Fail(layer, kErrorCommunication, context_->driverType);
-        return 1;
-    }
-    int result = 1;
-    bool acknowledge = false;
-    if (reply == kOk) {
-        LogStep(u"retryCleaning", "[Pass]");
-        result = 0;
-    } else if (reply == kDuvo) {
-        if (AskWarning(m.duvoWarning, m.duvoPrinterType)) {
-            LogStep(u"retryCleaning", "[Retry Bad Cart Type]");
-            result = 2;
-        }
-        acknowledge = true;
-    } else if (reply == kFeederEmpty) {
-        if (AskWarning(m.feederWarning, m.feederPrinterType)) {
-            LogStep(u"retryCleaning", "[Retry Feeder Empty]");
-            result = 2;
-        }
-        acknowledge = true;
-    } else {
-        LogStep(u"retryCleaning", m.otherReplyTag);
-        Fail(layer, m.otherReplyError, m.otherReplyPrinterType);
-        return 1;
+    if (!Exchanged(layer, u"retryCleaning", m.command, kCleaningTimeoutMs, &reply, m.writeFailTag, m.readFailTag,
+                   communication)) {
+        return kFailed;
     }
     // Through the centre service the printer's pending cleaning error is acknowledged.
-    if (acknowledge && context_->commLayerType == kCommLayerCentre) {
-        LogStep(u"retryCleaning", "[AckError]");
-        std::string ack;
-        const Exchange sent = SendCommand(*layer, kAckCommand, kAckTimeoutMs, &ack);
-        if (sent != Exchange::Done) {
-            LogStep(u"retryCleaning", sent == Exchange::WriteFailed ? "[AckError] [Fail 1]" : "[AckError] [Fail 2]");
-            Fail(layer, kErrorCommunication, context_->driverType);
-            return 1;
-        }
-        if (ack != kOk) {
-            LogStep(u"retryCleaning", "[AckError] [Fail 3]");
-            Fail(layer, m.ackError, m.ackPrinterType);
-            return 1;
-        }
-        LogStep(u"retryCleaning", "[AckError] [Pass]");
-    }
-    layer->Close();
-    layer.reset();
-    return result;
+    return AnswerCleaning(layer, reply,
+                          {{kDuvo, m.duvoWarning, m.duvoPrinterType, "[Retry Bad Cart Type]"},
+                           {kFeederEmpty, m.feederWarning, m.feederPrinterType, "[Retry Feeder Empty]"},
+                           m.otherReplyTag,
+                           {m.otherReplyError, m.otherReplyPrinterType},
+                           communication,
+                           {m.ackError, m.ackPrinterType}});
 }
 
 bool CleaningPage::applyAction() {
     LogStep(u"applyAction");
-    int result = retryCleaning();
-    while (result == 2) {
-        result = retryCleaning();
-    }
-    if (result == 0) {
+    if (UntilSettled([this] { return retryCleaning(); }) == kPassed) {
         if (context_->commLayerType == kCommLayerCentre) {
             LogStep(u"applyAction", "[RefreshClnInfo]");
             std::unique_ptr<IQLComGlobal> global(FactoryQLComGlobal::Build(logger_));

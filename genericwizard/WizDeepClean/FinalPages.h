@@ -1,6 +1,6 @@
 #pragma once
 // Pages 5 and 6 of the advanced cleaning: information and end; Next moves on without printer work.
-#include "DeepCleanPage.h"
+#include "InfoPage.h"
 #include "PageWebView.h"
 
 namespace wizard {
@@ -17,20 +17,17 @@ public:
     Page6UI(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger, WizardContext* context);
 };
 
-class Page5K : public DeepCleanPage {
+class Page5K : public InfoPage {
     Q_OBJECT
 public:
     Page5K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger, WizardContext* context);
-    void initActionPage() override;
-    void startAction() override;
 };
 
-class Page6K : public DeepCleanPage {
+class Page6K : public InfoPage {
     Q_OBJECT
 public:
     Page6K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger, WizardContext* context);
     void initActionPage() override;
-    void startAction() override;
 };
 
 } // namespace wizard

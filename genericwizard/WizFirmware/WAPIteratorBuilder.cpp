@@ -1,55 +1,28 @@
 #include "WAPIteratorBuilder.h"
 
 #include "FirmwarePages.h"
-#include "ILogger.h"
-#include "MainWizardFrameUI.h"
 #include "Page0K.h"
+#include "PageList.h"
 #include "UpdateChoicePage.h"
 #include "WizardContext.h"
-
-#include <QStackedWidget>
-
-#include <new>
 
 namespace wizard {
 
 std::unique_ptr<WizardPageEntry[]> WAPIteratorBuilder::Build(MainWizardFrameUI* frame, QStackedWidget* stack,
                                                              ILogger* logger, ITransversalServicesProvider* services,
                                                              WizardContext* context, SettingsMap*, int pageCount) {
-    auto* pages = new (std::nothrow) WizardPageEntry[pageCount];
-    if (!pages) {
-        return nullptr;
-    }
-    if (logger) {
-        logger->Log(u"[WIZARD MEM] ALLOCATOR MEM - NEW IWizardActionPage[]\tPTR: %lx", static_cast<const void*>(pages));
-    }
-    int index = 0;
-    auto add = [&](WizardActionPage* page, int number) {
-        if (index >= pageCount) {
-            delete page;
-            return;
-        }
-        pages[index].page = page;
-        pages[index].view = page;
-        QObject::connect(page, &WizardActionPage::stateChanged, frame, &MainWizardFrameUI::refresh);
-        QObject::connect(page, &WizardActionPage::exitWizard, frame, &MainWizardFrameUI::quit);
-        if (logger) {
-            logger->Log(u"[WIZARD MEM] ALLOCATOR MEM - NEW Page%d\tPTR: %lx", number, static_cast<const void*>(page));
-        }
-        stack->addWidget(page->getWidget());
-        ++index;
-    };
+    PageList list(frame, stack, logger, pageCount);
     if (context->selectPrinter) {
-        add(new Page0K(frame, services, logger, context), 0);
+        list.Add(new Page0K(frame, services, logger, context), 0);
     }
     // Status byte 2, bit 0x02: the printer carries an LCD panel.
-    add(new FirmwarePrinterCheckPage(frame, services, logger, context, 4, context->selectPrinter ? "71" : "70", 2,
-                                     0x02),
-        1);
-    add(new UpdateChoicePage(frame, services, logger, context), 2);
-    add(new FirmwareFilePage(frame, services, logger, context, 3, 4, "73", LcdFirmwareMember), 3);
-    add(new FirmwareClosingPage(frame, services, logger, context, 4, "74", 2), 4);
-    return std::unique_ptr<WizardPageEntry[]>(pages);
+    list.Add(new FirmwarePrinterCheckPage(frame, services, logger, context, 4, context->selectPrinter ? "71" : "70", 2,
+                                          0x02),
+             1);
+    list.Add(new UpdateChoicePage(frame, services, logger, context), 2);
+    list.Add(new FirmwareFilePage(frame, services, logger, context, 3, 4, "73", LcdFirmwareMember), 3);
+    list.Add(new FirmwareClosingPage(frame, services, logger, context, 4, "74", 2), 4);
+    return list.Release();
 }
 
 } // namespace wizard

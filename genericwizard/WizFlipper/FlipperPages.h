@@ -1,6 +1,7 @@
 #pragma once
 // The pages of the flip-over activation: the module not yet reported, the cover open and the ribbon out, the
 // wait for the module, two information pages and the closing page.
+#include "CleaningFamilyPage.h"
 #include "InfoPage.h"
 #include "PageWebView.h"
 
@@ -33,7 +34,7 @@ public:
 };
 
 // The flip-over module must not be reported yet.
-class Page1K : public PrinterPage {
+class Page1K : public CleaningFamilyPage {
     Q_OBJECT
 public:
     Page1K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger, WizardContext* context);

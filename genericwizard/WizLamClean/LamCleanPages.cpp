@@ -9,12 +9,9 @@ namespace wizard {
 namespace {
 
 constexpr const char* kLaminatorCleaningCommand = "Scp;L";
-constexpr const char* kAckCommand = "Scs";
-constexpr const char* kOk = "OK";
 constexpr const char* kBadCard = "ERR LAMI DUVO";
 constexpr const char* kNoCard = "ERR LAMI NO DUVO";
 constexpr uint32_t kCleaningTimeoutMs = 180000;
-constexpr uint32_t kAckTimeoutMs = 30000;
 
 constexpr int kErrorCommunication = 4;
 constexpr int kErrorRefused = 5;
@@ -44,72 +41,37 @@ bool LaminatorReadyForCleaning(const uint8_t* status) {
 
 Page1K::Page1K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : PrinterPage(frame, services, logger, context, u"Page1K", 1, 3, context->selectPrinter ? "71" : "70", "50") {
+    : CleaningFamilyPage(frame, services, logger, context, u"Page1K", 1, 3, context->selectPrinter ? "71" : "70",
+                         "50") {
     view_ = new Page1UI(frame, services, logger, context, context->selectPrinter ? 10 : 1);
     initActionPage();
 }
 
 void Page1K::initActionPage() {
     WizardActionPage::initActionPage();
-    const bool withSelection = context_->selectPrinter;
-    SetFlags(true, withSelection, true, false, !withSelection, false, true);
+    SetFirstPageFlags();
 }
 
 int Page1K::checkFilmDuvo(std::unique_ptr<IMCommLayer>& layer) {
     LogStep(u"checkFilmDuvo");
-    uint8_t status[kRawStatusSize] = {};
-    if (!layer->ReadStatus(status)) {
-        LogStep(u"checkFilmDuvo", "[Fail 1]");
-        Fail(layer, kErrorCommunication, 0);
-        return 1;
-    }
-    if (LaminatorReadyForCleaning(status)) {
-        LogStep(u"checkFilmDuvo", "[Pass]");
-        return 0;
-    }
-    if (AskWarning(kWarningNotReady, 0)) {
-        LogStep(u"checkFilmDuvo", "[Retry]");
-        return 2;
-    }
-    return 1;
+    return CheckReady(layer, u"checkFilmDuvo", {kErrorCommunication, 0}, kWarningNotReady, LaminatorReadyForCleaning);
 }
 
 bool Page1K::applyAction() {
     LogStep(u"applyAction");
-    std::unique_ptr<IMCommLayer> layer = MakeLayer();
-    if (!layer || !layer->Open(context_->printerName)) {
-        Fail(layer, kErrorCommunication, 0);
-        return true;
-    }
     uint8_t status[kRawStatusSize] = {};
-    if (!layer->ReadStatus(status)) {
-        LogStep(u"applyAction", "[Fail 2]");
-        Fail(layer, kErrorCommunication, 0);
-        return true;
-    }
-    if (!LaminatorPresent(status)) {
-        LogStep(u"applyAction", "[Fail 3]");
-        Fail(layer, kErrorNoLaminator, 0);
+    std::unique_ptr<IMCommLayer> layer =
+        OpenWithStatus(status, {kErrorCommunication, 0}, {kErrorCommunication, 0}, nullptr);
+    if (!layer || !Require(layer, LaminatorPresent(status), kErrorNoLaminator)) {
         return true;
     }
     LogStep(u"applyAction", "[Pass]");
-    int result = checkFilmDuvo(layer);
-    while (result == 2) {
-        result = checkFilmDuvo(layer);
-    }
-    if (result == 0) {
-        LogStep(u"applyAction", "[Pass]");
-        Release(layer);
-        emitActionComplete();
-    } else {
-        Release(layer);
-    }
-    return true;
+    return CompleteCheck(layer, [this](std::unique_ptr<IMCommLayer>& open) { return checkFilmDuvo(open); });
 }
 
 Page2K::Page2K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : PrinterPage(frame, services, logger, context, u"Page2K", 2, 3, "72", "50") {
+    : CleaningFamilyPage(frame, services, logger, context, u"Page2K", 2, 3, "72", "50") {
     view_ = new Page2UI(frame, services, logger, context, 2);
     initActionPage();
 }
@@ -121,75 +83,35 @@ void Page2K::initActionPage() {
 
 int Page2K::retryCleaning() {
     LogStep(u"retryCleaning");
-    std::unique_ptr<IMCommLayer> layer = MakeLayer();
-    if (!layer || !layer->Open(context_->printerName)) {
-        LogStep(u"retryCleaning", "[Fail 1]");
-        Fail(layer, kErrorCommunication, 0);
-        return 1;
+    std::unique_ptr<IMCommLayer> layer = OpenLayer(u"retryCleaning", "[Fail 1]", {kErrorCommunication, 0});
+    if (!layer) {
+        return kFailed;
     }
     // The status is read as the printer expects before a cleaning; its content is not examined.
     uint8_t status[kRawStatusSize] = {};
     if (!layer->ReadStatus(status)) {
         LogStep(u"retryCleaning", "[Fail 1]");
         Fail(layer, kErrorCommunication, 0);
-        return 1;
+        return kFailed;
     }
     std::string reply;
-    const Exchange cleaning = SendCommand(*layer, kLaminatorCleaningCommand, kCleaningTimeoutMs, &reply);
-    if (cleaning != Exchange::Done) {
-        LogStep(u"retryCleaning", cleaning == Exchange::WriteFailed ? "[Fail 2]" : "[Fail 3]");
-        Fail(layer, kErrorCommunication, 0);
-        return 1;
-    }
-    int result = 1;
-    if (reply == kOk) {
-        LogStep(u"retryCleaning", "[Pass]");
-        Release(layer);
-        return 0;
-    }
-    if (reply == kBadCard) {
-        if (AskWarning(kWarningBadCard, 0)) {
-            LogStep(u"retryCleaning", "[Retry Bad Cart Type]");
-            result = 2;
-        }
-    } else if (reply == kNoCard) {
-        if (AskWarning(kWarningNoCard, 0)) {
-            LogStep(u"retryCleaning", "[Retry Feeder Empty]");
-            result = 2;
-        }
-    } else {
-        LogStep(u"retryCleaning", "[Fail 7]");
-        Fail(layer, kErrorRefused, 0);
-        return 1;
+    if (!Exchanged(layer, u"retryCleaning", kLaminatorCleaningCommand, kCleaningTimeoutMs, &reply, "[Fail 2]",
+                   "[Fail 3]", {kErrorCommunication, 0})) {
+        return kFailed;
     }
     // Through the centre service the laminator's error is acknowledged, whatever the user's answer.
-    if (context_->commLayerType == kCommLayerCentre) {
-        LogStep(u"retryCleaning", "[AckError]");
-        std::string ack;
-        const Exchange sent = SendCommand(*layer, kAckCommand, kAckTimeoutMs, &ack);
-        if (sent != Exchange::Done) {
-            LogStep(u"retryCleaning", sent == Exchange::WriteFailed ? "[AckError] [Fail 1]" : "[AckError] [Fail 2]");
-            Fail(layer, kErrorCommunication, 0);
-            return 1;
-        }
-        if (ack != kOk) {
-            LogStep(u"retryCleaning", "[AckError] [Fail 3]");
-            Fail(layer, kErrorRefused, 0);
-            return 1;
-        }
-        LogStep(u"retryCleaning", "[AckError] [Pass]");
-    }
-    Release(layer);
-    return result;
+    return AnswerCleaning(layer, reply,
+                          {{kBadCard, kWarningBadCard, 0, "[Retry Bad Cart Type]"},
+                           {kNoCard, kWarningNoCard, 0, "[Retry Feeder Empty]"},
+                           "[Fail 7]",
+                           {kErrorRefused, 0},
+                           {kErrorCommunication, 0},
+                           {kErrorRefused, 0}});
 }
 
 bool Page2K::applyAction() {
     LogStep(u"applyAction");
-    int result = retryCleaning();
-    while (result == 2) {
-        result = retryCleaning();
-    }
-    if (result == 0) {
+    if (UntilSettled([this] { return retryCleaning(); }) == kPassed) {
         LogStep(u"applyAction", "[Pass]");
         emitActionComplete();
     }
@@ -198,18 +120,10 @@ bool Page2K::applyAction() {
 
 Page3K::Page3K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : PrinterPage(frame, services, logger, context, u"Page3K", 3, 3, "73", "50") {
+    : InfoPage(frame, services, logger, context, u"Page3K", 3, 3, "73", "50",
+               {true, false, true, false, true, false, false}, false) {
     view_ = new Page3UI(frame, services, logger, context, 3);
     initActionPage();
-}
-
-void Page3K::initActionPage() {
-    WizardActionPage::initActionPage();
-    SetFlags(true, false, true, false, true, false, false);
-}
-
-void Page3K::startAction() {
-    emitActionComplete();
 }
 
 } // namespace wizard

@@ -1,8 +1,9 @@
 #pragma once
 // The three pages of the laminator cleaning: the preparation page checks that a laminator is fitted and ready
 // (cover closed, no film), the cleaning page runs the laminator's cleaning card, then a closing page.
+#include "CleaningFamilyPage.h"
+#include "InfoPage.h"
 #include "PageWebView.h"
-#include "PrinterPage.h"
 
 #include <cstdint>
 
@@ -32,7 +33,7 @@ public:
     using PageWebView::PageWebView;
 };
 
-class Page1K : public PrinterPage {
+class Page1K : public CleaningFamilyPage {
     Q_OBJECT
 public:
     Page1K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger, WizardContext* context);
@@ -45,7 +46,7 @@ protected:
     bool applyAction() override;
 };
 
-class Page2K : public PrinterPage {
+class Page2K : public CleaningFamilyPage {
     Q_OBJECT
 public:
     Page2K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger, WizardContext* context);
@@ -58,12 +59,10 @@ protected:
 };
 
 // The closing page: no printer work.
-class Page3K : public PrinterPage {
+class Page3K : public InfoPage {
     Q_OBJECT
 public:
     Page3K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger, WizardContext* context);
-    void initActionPage() override;
-    void startAction() override;
 };
 
 } // namespace wizard

@@ -184,7 +184,8 @@ void Page2UI::retranslateUI() {
 
 Page1K::Page1K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : PrinterPage(frame, services, logger, context, u"Page1K", 1, 3, context->selectPrinter ? "71" : "70", "50") {
+    : CleaningFamilyPage(frame, services, logger, context, u"Page1K", 1, 3, context->selectPrinter ? "71" : "70",
+                         "50") {
     // The introduction is the same for every printer type (the common pages).
     view_ = new Page1UI(frame, services, logger, nullptr, context->selectPrinter ? 19 : 1);
     initActionPage();
@@ -192,27 +193,14 @@ Page1K::Page1K(MainWizardFrameUI* frame, ITransversalServicesProvider* services,
 
 void Page1K::initActionPage() {
     WizardActionPage::initActionPage();
-    const bool withSelection = context_->selectPrinter;
-    SetFlags(true, withSelection, true, false, !withSelection, false, true);
+    SetFirstPageFlags();
 }
 
 bool Page1K::applyAction() {
     LogStep(u"applyAction");
-    std::unique_ptr<IMCommLayer> layer = MakeLayer();
-    if (!layer || !layer->Open(context_->printerName)) {
-        LogStep(u"applyAction", "[Fail 1]");
-        Fail(layer, kErrorOpen, 0);
-        return true;
-    }
     uint8_t status[kRawStatusSize] = {};
-    if (!layer->ReadStatus(status)) {
-        LogStep(u"applyAction", "[Fail 2]");
-        Fail(layer, kErrorOpen, 0);
-        return true;
-    }
-    if ((status[kLaminatorByte] & kLaminatorFitted) == 0) {
-        LogStep(u"applyAction", "[Fail 3]");
-        Fail(layer, kErrorNoLaminator, 0);
+    std::unique_ptr<IMCommLayer> layer = OpenWithStatus(status, {kErrorOpen, 0}, {kErrorOpen, 0});
+    if (!layer || !Require(layer, (status[kLaminatorByte] & kLaminatorFitted) != 0, kErrorNoLaminator)) {
         return true;
     }
     LogStep(u"applyAction", "[Pass]");
@@ -225,7 +213,7 @@ bool Page1K::applyAction() {
 
 Page2K::Page2K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context, int waitLimitSeconds)
-    : PrinterPage(frame, services, logger, context, u"Page2K", 2, 3, "72", "50"),
+    : CleaningFamilyPage(frame, services, logger, context, u"Page2K", 2, 3, "72", "50"),
       waitLimitMs_(waitLimitSeconds * 1000) {
     warningNumber_ = pageIndex_;
     auto* view = new Page2UI(frame, services, logger, context);
@@ -457,17 +445,10 @@ int Page2K::laminating(std::unique_ptr<IMCommLayer>& layer, const QString& print
 
 bool Page2K::applyAction() {
     LogStep(u"applyAction");
-    std::unique_ptr<IMCommLayer> layer = MakeLayer();
     const QString printerName = context_->printerName;
-    if (!layer || !layer->Open(printerName)) {
-        LogStep(u"applyAction", "[Fail 1]");
-        Fail(layer, kErrorOpen, 0);
-        return true;
-    }
     uint8_t status[kRawStatusSize] = {};
-    if (!layer->ReadStatus(status)) {
-        LogStep(u"applyAction", "[Fail 2]");
-        Fail(layer, kErrorLink, 0);
+    std::unique_ptr<IMCommLayer> layer = OpenWithStatus(status, {kErrorOpen, 0}, {kErrorLink, 0});
+    if (!layer) {
         return true;
     }
     if (laminating(layer, printerName) == 0) {

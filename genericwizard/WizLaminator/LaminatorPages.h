@@ -1,8 +1,8 @@
 #pragma once
 // The three pages of the lamination: the laminator check, the card count with the lamination run (its three
 // status checkpoints and its two card commands), and the closing page.
+#include "CleaningFamilyPage.h"
 #include "PageWebView.h"
-#include "PrinterPage.h"
 
 #include <QWidget>
 
@@ -66,7 +66,7 @@ private:
     MainWizardFrameUI* frame_;
 };
 
-class Page1K : public PrinterPage {
+class Page1K : public CleaningFamilyPage {
     Q_OBJECT
 public:
     Page1K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger, WizardContext* context);
@@ -76,7 +76,7 @@ protected:
     bool applyAction() override;
 };
 
-class Page2K : public PrinterPage {
+class Page2K : public CleaningFamilyPage {
     Q_OBJECT
 public:
     // waitLimitSeconds: how long the run waits for the end of one lamination before it gives up.

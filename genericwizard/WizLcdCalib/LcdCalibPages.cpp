@@ -19,35 +19,22 @@ constexpr int kLastPage = 2;
 
 Page1K::Page1K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : PrinterPage(frame, services, logger, context, u"Page1K", 1, kLastPage, context->selectPrinter ? "71" : "70",
-                  "50") {
+    : CleaningFamilyPage(frame, services, logger, context, u"Page1K", 1, kLastPage,
+                         context->selectPrinter ? "71" : "70", "50") {
     view_ = new Page1UI(frame, services, logger, nullptr, context->selectPrinter ? 3 : 1);
     initActionPage();
 }
 
 void Page1K::initActionPage() {
     WizardActionPage::initActionPage();
-    const bool withSelection = context_->selectPrinter;
-    SetFlags(true, withSelection, true, false, !withSelection, false, true);
+    SetFirstPageFlags();
 }
 
 bool Page1K::applyAction() {
     LogStep(u"applyAction");
-    std::unique_ptr<IMCommLayer> layer = MakeLayer();
-    if (!layer || !layer->Open(context_->printerName)) {
-        LogStep(u"applyAction", "[Fail 1]");
-        Fail(layer, kErrorLink, 0);
-        return true;
-    }
     uint8_t status[kRawStatusSize] = {};
-    if (!layer->ReadStatus(status)) {
-        LogStep(u"applyAction", "[Fail 2]");
-        Fail(layer, kErrorLink, 0);
-        return true;
-    }
-    if ((status[kLcdByte] & kLcdFitted) == 0) {
-        LogStep(u"applyAction", "[Fail 3]");
-        Fail(layer, kErrorNoLcd, 0);
+    std::unique_ptr<IMCommLayer> layer = OpenWithStatus(status, {kErrorLink, 0}, {kErrorLink, 0});
+    if (!layer || !Require(layer, (status[kLcdByte] & kLcdFitted) != 0, kErrorNoLcd)) {
         return true;
     }
     if (!WriteCommand(*layer, kCalibrationCommand, kWriteTimeoutMs)) {

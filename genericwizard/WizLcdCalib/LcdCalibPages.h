@@ -1,5 +1,6 @@
 #pragma once
 // The pages of the LCD calibration: the LCD check with the calibration command, and the closing page.
+#include "CleaningFamilyPage.h"
 #include "InfoPage.h"
 #include "PageWebView.h"
 
@@ -16,7 +17,7 @@ public:
 };
 
 // A printer with an LCD panel gets "Clcd;Tcal"; its reply is not awaited.
-class Page1K : public PrinterPage {
+class Page1K : public CleaningFamilyPage {
     Q_OBJECT
 public:
     Page1K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger, WizardContext* context);

@@ -1,16 +1,13 @@
 #include "WAPIteratorBuilder.h"
 
-#include "ILogger.h"
 #include "MainWizardFrameUI.h"
+#include "PageList.h"
 #include "UpdatePages.h"
 #include "WizardContext.h"
 
 #include <platform/MachineRoot.h>
 
 #include <QSettings>
-#include <QStackedWidget>
-
-#include <new>
 
 namespace wizard {
 
@@ -46,37 +43,15 @@ std::unique_ptr<WizardPageEntry[]> WAPIteratorBuilder::Build(MainWizardFrameUI* 
                                                              WizardContext* context, SettingsMap* settings,
                                                              int pageCount) {
     PrepareData(frame, settings);
-    auto* pages = new (std::nothrow) WizardPageEntry[pageCount];
-    if (!pages) {
-        return nullptr;
-    }
-    if (logger) {
-        logger->Log(u"[WIZARD MEM] ALLOCATOR MEM - NEW IWizardActionPage[]\tPTR: %lx", static_cast<const void*>(pages));
-    }
-    int index = 0;
-    auto add = [&](WizardActionPage* page) {
-        if (index >= pageCount) {
-            delete page;
-            return;
-        }
-        pages[index].page = page;
-        pages[index].view = page;
-        QObject::connect(page, &WizardActionPage::stateChanged, frame, &MainWizardFrameUI::refresh);
-        QObject::connect(page, &WizardActionPage::exitWizard, frame, &MainWizardFrameUI::quit);
-        ++index;
-        if (logger) {
-            logger->Log(u"[WIZARD MEM] ALLOCATOR MEM - NEW Page%d\tPTR: %lx", index, static_cast<const void*>(page));
-        }
-        stack->addWidget(page->getWidget());
-    };
-    add(new Page1K(frame, services, logger, context));
-    add(new PackagePage(frame, services, logger, context, true));
-    add(new Page3K(frame, services, logger, context));
-    add(new Page4K(frame, services, logger, context));
-    add(new PackagePage(frame, services, logger, context, false));
-    add(new Page6K(frame, services, logger, context));
-    add(new Page7K(frame, services, logger, context));
-    return std::unique_ptr<WizardPageEntry[]>(pages);
+    PageList list(frame, stack, logger, pageCount);
+    list.Add(new Page1K(frame, services, logger, context), 1);
+    list.Add(new PackagePage(frame, services, logger, context, true), 2);
+    list.Add(new Page3K(frame, services, logger, context), 3);
+    list.Add(new Page4K(frame, services, logger, context), 4);
+    list.Add(new PackagePage(frame, services, logger, context, false), 5);
+    list.Add(new Page6K(frame, services, logger, context), 6);
+    list.Add(new Page7K(frame, services, logger, context), 7);
+    return list.Release();
 }
 
 } // namespace wizard

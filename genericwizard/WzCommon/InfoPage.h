@@ -13,9 +13,9 @@ public:
     };
     InfoPage(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger, WizardContext* context,
              const char16_t* className, int number, int lastNumber, const QString& titleId, const QString& helpId,
-             Flags flags)
+             Flags flags, bool logsStart = true)
         : PrinterPage(frame, services, logger, context, className, number, lastNumber, titleId, helpId),
-          pageFlags_(flags) {}
+          pageFlags_(flags), logsStart_(logsStart) {}
 
     void initActionPage() override {
         WizardActionPage::initActionPage();
@@ -23,12 +23,15 @@ public:
                  pageFlags_.previousHidden, pageFlags_.abortHidden, pageFlags_.helpHidden);
     }
     void startAction() override {
-        LogStep(u"startAction");
+        if (logsStart_) {
+            LogStep(u"startAction");
+        }
         emitActionComplete();
     }
 
 protected:
     Flags pageFlags_;
+    bool logsStart_;
 };
 
 } // namespace wizard
