@@ -26,6 +26,7 @@
 #include "StatusReader/FactoryStatusReaderManager.h"
 #include "AppParam/IAppParamManager.h"
 #include "Utility/TextUtility.h"
+#include "PipeRecordExchange.h"
 #include "PortmemExchange.h"
 #include "RunTable.h"
 #include "portmem.h"
@@ -259,59 +260,6 @@ void PortmemWrite1MiB(benchmark::State& state) {
     CloseTomble(handle);
 }
 BENCHMARK(PortmemWrite1MiB)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-// Connections served as the broker's listeners take them: the flow number, then one record answered with the
-// record itself; the connection ends when the client closes. As in the broker, the next instance is made as
-// soon as a client is connected and each instance serves one client, but all on one thread.
-class BareConnectionServer {
-public:
-    explicit BareConnectionServer(const std::string& name)
-        : name_(name), stop_(platform::Event::CreateUnnamed(true, false)), first_(Create()) {
-        if (first_) {
-            thread_ = std::thread([this] { Run(); });
-        }
-    }
-    ~BareConnectionServer() {
-        stop_->Set();
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-    }
-    BareConnectionServer(const BareConnectionServer&) = delete;
-    BareConnectionServer& operator=(const BareConnectionServer&) = delete;
-    bool Serving() const { return thread_.joinable(); }
-
-private:
-    std::unique_ptr<platform::PipeServer> Create() const {
-        platform::PipeServerOptions options;
-        options.type = platform::PipeType::Message;
-        options.readMode = platform::PipeReadMode::Message;
-        return platform::PipeServer::Create(name_, options);
-    }
-    void Run() {
-        const std::vector<platform::Waitable*> stops{stop_.get()};
-        uint8_t record[quillon::kSdkMessageSize];
-        std::unique_ptr<platform::PipeServer> current = std::move(first_);
-        while (current && !stop_->IsSignalled()) {
-            if (!current->Connect(platform::kInfinite, stops) &&
-                platform::GetLastError() != platform::kErrorPipeConnected) {
-                break;
-            }
-            std::unique_ptr<platform::PipeServer> next = Create();
-            size_t got = 0;
-            if (current->Read(record, 4, &got, 5000, stops) &&
-                current->Read(record, sizeof record, &got, 5000, stops) && got == sizeof record &&
-                current->Write(record, sizeof record, nullptr, 5000, stops)) {
-                current->Read(record, sizeof record, &got, 5000, stops); // until the client closes
-            }
-            current = std::move(next);
-        }
-    }
-    std::string name_;
-    std::unique_ptr<platform::Event> stop_;
-    std::unique_ptr<platform::PipeServer> first_;
-    std::thread thread_;
-};
 
 void PipeConnectionExchange(benchmark::State& state) {
     const std::string name = "\\\\.\\pipe\\BenchBareConnection";

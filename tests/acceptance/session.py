@@ -35,6 +35,18 @@ def accessibility():
     return _a11y
 
 
+def with_settings(text, values):
+    """The settings file's text with the given keys set (replaced or added)."""
+    for key, value in values.items():
+        pattern = re.compile(r'(<Data name="%s">\s*<Value>)[^<]*(</Value>)' % re.escape(key))
+        if pattern.search(text):
+            text = pattern.sub(lambda m: m.group(1) + value + m.group(2), text)
+        else:
+            text = text.replace("</Settings>", '  <Data name="%s">\n    <Value>%s</Value>\n  </Data>\n</Settings>'
+                                % (key, value))
+    return text
+
+
 def program_folder(machine, name, settings_file, values):
     """A program folder of links to build/bin's files in which only the settings file is the test's own: build/bin's
     with the given values (replaced or added). A program started from there with the platform's program-folder
@@ -46,13 +58,7 @@ def program_folder(machine, name, settings_file, values):
             os.symlink(os.path.join(machine.bin, entry), os.path.join(folder, entry))
     with open(os.path.join(machine.bin, settings_file), encoding="utf-8") as f:
         text = f.read()
-    for key, value in values.items():
-        pattern = re.compile(r'(<Data name="%s">\s*<Value>)[^<]*(</Value>)' % re.escape(key))
-        if pattern.search(text):
-            text = pattern.sub(lambda m: m.group(1) + value + m.group(2), text)
-        else:
-            text = text.replace("</Settings>", '  <Data name="%s">\n    <Value>%s</Value>\n  </Data>\n</Settings>'
-                                % (key, value))
+    text = with_settings(text, values)
     with open(os.path.join(folder, settings_file), "w", encoding="utf-8") as f:
         f.write(text)
     return folder

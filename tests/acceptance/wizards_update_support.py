@@ -89,18 +89,6 @@ def component_list(items):
             % entries).encode()
 
 
-def with_settings(text, values):
-    """The settings file's text with the given keys set (replaced or added)."""
-    for key, value in values.items():
-        pattern = re.compile(r'(<Data name="%s">\s*<Value>)[^<]*(</Value>)' % re.escape(key))
-        if pattern.search(text):
-            text = pattern.sub(lambda m: m.group(1) + value + m.group(2), text)
-        else:
-            text = text.replace("</Settings>", '  <Data name="%s">\n    <Value>%s</Value>\n  </Data>\n</Settings>'
-                                % (key, value))
-    return text
-
-
 def set_user_settings(machine, values):
     """The per-user settings of the suite's programs (organisation "Kyvern", application "KAS", group User)."""
     folder = os.path.join(machine.root, "home", str(os.getuid()), "Kyvern")
@@ -123,7 +111,7 @@ class Wizard(session.ProgramSession):
             if entry != settings_file:
                 os.symlink(os.path.join(machine.bin, entry), os.path.join(self.folder, entry))
         with open(os.path.join(machine.bin, settings_file), encoding="utf-8") as f:
-            text = with_settings(f.read(), settings or {})
+            text = session.with_settings(f.read(), settings or {})
         with open(os.path.join(self.folder, settings_file), "w", encoding="utf-8") as f:
             f.write(text)
         self.start(program, args, env=dict({"KYVERN_PROGRAM_DIR": self.folder}, **(env or {})),
