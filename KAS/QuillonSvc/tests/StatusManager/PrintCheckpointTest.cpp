@@ -358,14 +358,19 @@ TEST_F(QuillonPrintCheckpoint, AMechanicalErrorReadsAndResetsThePrintersErrorCod
         auto call = Checkpoint(kSs, job);
         ASSERT_TRUE(AlertRaised());
         ASSERT_TRUE(WaitUntil([&] { return CountJournal("command", "Rec") == 1; }, kWaitMs));
-        EXPECT_EQ(Logged(job, std::string("Notification info: mechanical error code '") + c.errorCode + "'"), c.logged)
-            << ::testing::PrintToString(JobMessages(job));
+        // The line is written once the printer's answer is taken, a little after the printer saw the command.
+        const std::string line = std::string("Notification info: mechanical error code '") + c.errorCode + "'";
+        if (c.logged) {
+            EXPECT_TRUE(WaitUntil([&] { return Logged(job, line); }, kWaitMs))
+                << ::testing::PrintToString(JobMessages(job));
+        }
         EXPECT_EQ(CountJournal("command", "Pec;0"), 0u) << "the alert only reads the code";
         Press(19);
         ASSERT_TRUE(WaitUntil([&] { return CountJournal("command", "Sls") == 1; }, kWaitMs));
         ASSERT_TRUE(control_.SetFlag("mechanical_error", false));
         ASSERT_TRUE(Ended(call, 8000));
         EXPECT_EQ(call.get(), 1);
+        EXPECT_EQ(Logged(job, line), c.logged) << ::testing::PrintToString(JobMessages(job));
         EXPECT_EQ(CountJournal("command", "Rec"), 2u);
         EXPECT_EQ(CountJournal("command", "Pec;0"), 1u);
         EXPECT_TRUE(Logged(job, "Notification action: (Manual) Retry  job"));

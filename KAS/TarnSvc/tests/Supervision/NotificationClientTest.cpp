@@ -227,9 +227,13 @@ TEST(KASClientManagerTest, BacksOffWhileNoCentreAnswersAndStartsAgainOnAConnecti
         ASSERT_TRUE(client.Start(5, 2000, 1, kSizeCheckExact, buffer, 968));
         ASSERT_TRUE(tarntest::WaitUntil([&] { return client.ReconnectCount() == 3; }, 10000));
         centrefake::FakeNotifier notifier(address);
-        client.HoldAt(5);
+        client.HoldAt(4);
         ASSERT_TRUE(notifier.WaitForClients(5, 1, 5000));
+        // The client is held at the pause after the loss until the centre is wholly gone, so its next try cannot
+        // meet the centre still closing.
         notifier.Shutdown();
+        ASSERT_TRUE(tarntest::WaitUntil([&] { return client.ReconnectCount() == 4; }, 10000));
+        client.HoldAt(5);
         ASSERT_TRUE(tarntest::WaitUntil([&] { return client.ReconnectCount() == 5; }, 10000));
         EXPECT_EQ(std::vector<uint32_t>({2000, 4000, 8000, 2000, 4000}), client.ReconnectPauses());
     }
