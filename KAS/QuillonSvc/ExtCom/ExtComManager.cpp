@@ -2,6 +2,7 @@
 
 #include "ExtCom/FactoryComFlowSupervisor.h"
 #include "ExtCom/FactoryExtComManager.h"
+#include "ExtCom/SDKComFlowSupervisor.h"
 #include "Logger/LogLevel.h"
 #include "Printer/PrinterInstance.h"
 
@@ -33,6 +34,7 @@ ExtComManager::~ExtComManager() {
                       u"quillon::ExtComManager::~ExtComManager");
     }
     StopServing();
+    flowEvents_.reset();
     printer_ = nullptr;
     communication_ = nullptr;
     statusManager_ = nullptr;
@@ -58,6 +60,9 @@ int ExtComManager::Initialize(PrinterInstance* printer, IBidiCom* communication,
     collaborators.printer = printer;
     collaborators.communication = communication;
     collaborators.statusManager = statusManager;
+    if (printer != nullptr) {
+        flowEvents_ = ClientFlowEvents::Keep(printer->GetPrinterId());
+    }
     if (StartServing(collaborators, u" [Printer instance: \"" + printerName_ + u"\"]") == 1) {
         if (logger != nullptr) {
             logger->Log(u"[%s] [ExtComManager] [Initializing] [pass] [Printer instance: \"%s\"] {%s}", kLevelInfo,
@@ -69,6 +74,7 @@ int ExtComManager::Initialize(PrinterInstance* printer, IBidiCom* communication,
         logger->Log(u"[%s] [ExtComManager] [Initializing] [fail] [Printer instance: \"%s\"] {%s}", kLevelInfo,
                     printerName_, u"quillon::ExtComManager::Initialize");
     }
+    flowEvents_.reset();
     printer_ = nullptr;
     communication_ = nullptr;
     statusManager_ = nullptr;

@@ -3,6 +3,7 @@
 #include "ExtCom/IExtComManager.h"
 #include "Logger/ILogger.h"
 
+#include <memory>
 #include <string>
 
 namespace quillon {
@@ -24,6 +25,8 @@ private:
     IStatusManager* statusManager_ = nullptr;
     ILocNotSupervisor* notifier_ = nullptr; // kept, not handed to the flows
     std::u16string printerName_;
+    // The printer's client-flow events, open while the broker serves, shared by its flows.
+    std::shared_ptr<void> flowEvents_;
 };
 
 } // namespace quillon

@@ -18,6 +18,8 @@
 #include "platform/WinError.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -78,27 +80,96 @@ bool ClientSuffixText(const SdkComMessage& message, std::string* suffix) {
     return true;
 }
 
+struct ClientFlowEvents::Pair {
+    std::unique_ptr<platform::Event> supervision;
+    std::unique_ptr<platform::Event> offline;
+};
+
+namespace {
+
+std::shared_ptr<ClientFlowEvents::Pair> OpenPair(const std::string& id) {
+    auto pair = std::make_shared<ClientFlowEvents::Pair>();
+    pair->supervision = platform::Event::Create("Local\\SUPENABLED" + id, true, true);
+    pair->offline = platform::Event::Create("Local\\OFFLINE" + id, true, true);
+    return pair;
+}
+
+// The kept events by printer ID; an entry lives as long as a broker (or a flow that shares it) holds it.
+std::mutex& KeptLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::map<std::string, std::weak_ptr<ClientFlowEvents::Pair>>& Kept() {
+    static std::map<std::string, std::weak_ptr<ClientFlowEvents::Pair>> kept;
+    return kept;
+}
+
+std::shared_ptr<ClientFlowEvents::Pair> KeptPairNoLock(const std::string& id) {
+    auto& kept = Kept();
+    auto found = kept.find(id);
+    if (found == kept.end()) {
+        return nullptr;
+    }
+    std::shared_ptr<ClientFlowEvents::Pair> pair = found->second.lock();
+    if (!pair) {
+        kept.erase(found);
+    }
+    return pair;
+}
+
+} // namespace
+
 ClientFlowEvents::ClientFlowEvents() = default;
 ClientFlowEvents::~ClientFlowEvents() = default;
 
+std::shared_ptr<ClientFlowEvents::Pair> ClientFlowEvents::Keep(const std::u16string& printerId) {
+    const std::string id = utility::ToNarrowString(printerId);
+    std::lock_guard<std::mutex> guard(KeptLock());
+    std::shared_ptr<Pair> pair = KeptPairNoLock(id);
+    if (pair) {
+        return pair;
+    }
+    pair = OpenPair(id);
+    if (pair->supervision == nullptr || pair->offline == nullptr) {
+        return nullptr;
+    }
+    Kept()[id] = pair;
+    return pair;
+}
+
 bool ClientFlowEvents::Open(const std::u16string& printerId) {
     const std::string id = utility::ToNarrowString(printerId);
-    supervision_ = platform::Event::Create("Local\\SUPENABLED" + id, true, true);
-    offline_ = platform::Event::Create("Local\\OFFLINE" + id, true, true);
-    return supervision_ != nullptr && offline_ != nullptr;
+    {
+        std::lock_guard<std::mutex> guard(KeptLock());
+        events_ = KeptPairNoLock(id);
+    }
+    if (!events_) {
+        events_ = OpenPair(id);
+    }
+    return events_->supervision != nullptr && events_->offline != nullptr;
 }
 
 void ClientFlowEvents::Close() {
-    supervision_.reset();
-    offline_.reset();
+    events_.reset();
+}
+
+platform::Event* ClientFlowEvents::Supervision() const {
+    return events_ ? events_->supervision.get() : nullptr;
+}
+
+platform::Event* ClientFlowEvents::Offline() const {
+    return events_ ? events_->offline.get() : nullptr;
 }
 
 bool ClientFlowEvents::SupervisionSignalled() const {
-    return supervision_ == nullptr || supervision_->IsSignalled();
+    platform::Event* event = Supervision();
+    return event == nullptr || event->IsSignalled();
 }
 
 bool ClientFlowEvents::OfflineSignalled() const {
-    return offline_ == nullptr || offline_->IsSignalled();
+    platform::Event* event = Offline();
+    return event == nullptr || event->IsSignalled();
 }
 
 SDKComFlowSupervisor::SDKComFlowSupervisor(ILogger* logger) : GenericComFlowSupervisor(logger) {

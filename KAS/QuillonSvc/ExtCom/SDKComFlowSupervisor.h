@@ -54,23 +54,29 @@ bool ClientSuffixText(const SdkComMessage& message, std::string* suffix);
 // "Local\SUPENABLED" + ID (printer not under active supervision) and "Local\OFFLINE" + ID (not initialised).
 class ClientFlowEvents {
 public:
+    struct Pair;
+
     ClientFlowEvents();
     ~ClientFlowEvents();
     ClientFlowEvents(const ClientFlowEvents&) = delete;
     ClientFlowEvents& operator=(const ClientFlowEvents&) = delete;
 
-    // Opens both events of the printer ID. False when one could not be made.
+    // Keeps both events of the printer ID open in this process while the result is held, so that the flows of
+    // the printer's broker share them instead of opening them for every request. Null when one could not be
+    // made (each flow then opens its own).
+    static std::shared_ptr<Pair> Keep(const std::u16string& printerId);
+
+    // Opens both events of the printer ID (the kept ones when there are). False when one could not be made.
     bool Open(const std::u16string& printerId);
     void Close();
-    platform::Event* Supervision() const { return supervision_.get(); }
-    platform::Event* Offline() const { return offline_.get(); }
+    platform::Event* Supervision() const;
+    platform::Event* Offline() const;
     // True when the supervision event is signalled (or missing): the printer is not for clients now.
     bool SupervisionSignalled() const;
     bool OfflineSignalled() const;
 
 private:
-    std::unique_ptr<platform::Event> supervision_;
-    std::unique_ptr<platform::Event> offline_;
+    std::shared_ptr<Pair> events_;
 };
 
 class IPipeListener;

@@ -21,7 +21,8 @@ namespace {
 constexpr size_t kBufferSize = 64 * 1024;
 // A read that still needs this much of a message receives it straight into the caller's buffer.
 constexpr size_t kDirectThreshold = 16 * 1024;
-// Flush looks at the unread bytes every few ms (nothing signals "the peer has read everything").
+// Flush looks at the unread bytes every few ms (nothing signals "the peer has read everything"); the peer's
+// close ends a wait at once.
 constexpr int kFlushMaxSliceMs = 10;
 
 bool WouldBlock(int err) {
@@ -371,6 +372,7 @@ bool PipeConnection::Flush(uint32_t timeoutMs, const std::vector<Waitable*>& sto
         return false;
     }
     int slice = 1;
+    bool peerOpen = true;
     for (;;) {
         // Bytes this end sent that the peer has not read yet (freed as the peer reads them, or when it closes).
         int queued = 0;
@@ -388,7 +390,22 @@ bool PipeConnection::Flush(uint32_t timeoutMs, const std::vector<Waitable*>& sto
             *error = kErrorSemTimeout;
             return false;
         }
-        uint32_t slept = SleepWithStopEvents(left < 0 ? slice : std::min(slice, left), stopEvents);
+        const int sliceMs = left < 0 ? slice : std::min(slice, left);
+        uint32_t slept;
+        if (peerOpen) {
+            // The peer usually reads the last message and closes: its close frees the queue and ends the wait,
+            // so the flush does not sleep out a slice after the peer is done.
+            slept = WaitForSocket(fd_.Get(), POLLRDHUP, Deadline(static_cast<uint32_t>(sliceMs)), stopEvents);
+            if (slept == kErrorSuccess) {
+                peerOpen = false; // the peer shut its end (or the socket failed): sleep from now on
+                continue;
+            }
+            if (slept == kErrorSemTimeout) {
+                slept = kErrorSuccess;
+            }
+        } else {
+            slept = SleepWithStopEvents(sliceMs, stopEvents);
+        }
         if (slept != kErrorSuccess) {
             *error = slept;
             return false;
