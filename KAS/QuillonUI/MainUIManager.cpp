@@ -21,14 +21,11 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QEventLoop>
-#include <QFutureWatcher>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QFrame>
 #include <QGridLayout>
 #include <QItemSelectionModel>
@@ -127,7 +124,8 @@ IMainUIManager* FactoryMainUIManager::Build(ITransversalServicesProvider* servic
     return new (std::nothrow) MainUIManager(servicesProvider);
 }
 
-MainUIManager::MainUIManager(ITransversalServicesProvider* servicesProvider) : servicesProvider_(servicesProvider) {
+MainUIManager::MainUIManager(ITransversalServicesProvider* servicesProvider)
+    : servicesProvider_(servicesProvider), commands_(servicesProvider) {
     if (ILogger* logger = Logger()) {
         logger->Log(u"[%s] [MainUIManager] [Creating] {%s}", kLevelInfo, u"quillonUI1::MainUIManager::MainUIManager");
     }
@@ -656,7 +654,6 @@ namespace quillonUI1 {
 
 namespace {
 const QString kChkSwUpd = QStringLiteral("ChkSwUpd");
-constexpr uint32_t kStartStopWaitMs = 60000;
 // The update-check switch retries the centre's pipe for about 9 s before it gives up.
 constexpr uint32_t kUpdateSwitchWaitMs = 30000;
 
@@ -798,104 +795,23 @@ void MainUIManager::TranslateMenus() {
 }
 
 QString MainUIManager::EscapeQuoted(const QString& text) {
-    // The command-line rules: backslashes before a quote (or before the closing quote at the end) are doubled
-    // and the quote itself is escaped.
-    QString out;
-    int backslashes = 0;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\\')) {
-            ++backslashes;
-            continue;
-        }
-        if (c == QLatin1Char('"')) {
-            out += QString(backslashes * 2 + 1, QLatin1Char('\\'));
-            out += c;
-        } else {
-            out += QString(backslashes, QLatin1Char('\\'));
-            out += c;
-        }
-        backslashes = 0;
-    }
-    out += QString(backslashes * 2, QLatin1Char('\\'));
-    return out;
+    return CommandRunner::EscapeQuoted(text);
 }
 
 MainUIManager::CommandLine MainUIManager::ExpandApplication(const QString& applicationId, const QString& printerId,
                                                             const QString& printerName, const QString& eventId,
                                                             const QString& button1, const QString& button2,
                                                             const QString& button3, const QString* ownParameters) {
-    IAppConfigManager* config = servicesProvider_->GetAppConfigManager();
-    auto* resources = static_cast<IResourceLanguageManager*>(servicesProvider_->GetResourceManager());
-    const QString language = config->GetParamValue(QStringLiteral("LanguageID"));
-    QString dir = config->GetAppDirPath();
-    dir.chop(1);
-    const QString entry =
-        resources->GetLanguageResource(IResourceLanguageManager::kApplicationEntry, applicationId, language);
-    const QString text = ExpandCommandTemplate(entry, dir, language, EscapeQuoted(printerId), EscapeQuoted(printerName),
-                                               eventId, button1, button2, button3);
-    CommandLine command;
-    const int quote = text.indexOf(QLatin1Char('"'), 1);
-    if (quote < 0) {
-        command.program = text;
-    } else {
-        command.program = text.left(quote + 1);
-        command.parameters = text.mid(quote + 1);
-    }
-    if (ownParameters != nullptr) {
-        command.parameters = *ownParameters;
-    }
-    return command;
-}
-
-QString MainUIManager::UnquotedProgram(const CommandLine& command) {
-    // The program part keeps its quotes on the command line; the shell takes the path inside them.
-    QString program = command.program.trimmed();
-    if (program.size() >= 2 && program.startsWith(QLatin1Char('"')) && program.endsWith(QLatin1Char('"'))) {
-        program = program.mid(1, program.size() - 2);
-    }
-    return program;
-}
-
-bool MainUIManager::RunCommand(const CommandLine& command, bool wait) {
-    return RunShellCommand(nullptr, QString(), UnquotedProgram(command), command.parameters.trimmed(), QString(), 0,
-                           wait, kStartStopWaitMs);
-}
-
-bool MainUIManager::RunWithWaitDialog(const CommandLine& command, bool wait) {
-    return RunTaskWithWaitDialog([command, wait] { return RunCommand(command, wait); });
-}
-
-bool MainUIManager::RunTaskWithWaitDialog(const std::function<bool()>& task) {
-    auto* waitDialog = static_cast<IWaitDialogHelperManager*>(servicesProvider_->GetHelper(kWaitDialogHelper));
-    if (waitDialog != nullptr) {
-        waitDialog->ResetShowDelay();
-        waitDialog->SetTitle(Text(QStringLiteral("100")));
-        waitDialog->SetText(Text(QStringLiteral("142")));
-    }
-    QEventLoop loop;
-    QFutureWatcher<bool> watcher;
-    connect(&watcher, &QFutureWatcher<bool>::finished, &loop, &QEventLoop::quit);
-    // The task gets every value it needs from here: it reads nothing of the configuration on its thread.
-    watcher.setFuture(QtConcurrent::run(task));
-    if (waitDialog != nullptr) {
-        waitDialog->Show();
-    }
-    if (!watcher.isFinished()) {
-        loop.exec();
-    }
-    if (waitDialog != nullptr) {
-        waitDialog->Hide();
-    }
-    watcher.waitForFinished();
-    return watcher.result();
+    return commands_.ExpandApplication(applicationId, printerId, printerName, eventId, button1, button2, button3,
+                                       ownParameters);
 }
 
 bool MainUIManager::StartQLService() {
-    return RunWithWaitDialog(ExpandApplication(QStringLiteral("10")), true);
+    return commands_.RunWithWaitDialog(ExpandApplication(QStringLiteral("10")), true);
 }
 
 bool MainUIManager::StopQLService() {
-    return RunWithWaitDialog(ExpandApplication(QStringLiteral("11")), true);
+    return commands_.RunWithWaitDialog(ExpandApplication(QStringLiteral("11")), true);
 }
 
 bool MainUIManager::EnableChkSwUpd() {
@@ -912,9 +828,7 @@ bool MainUIManager::SwitchUpdateCheck(bool enable) {
     const CommandLine command = ExpandApplication(QStringLiteral("32"), {}, {}, {}, {}, {}, {}, &parameters);
     // The switch program tells by its exit code whether the centre took the switch: a person who asked for it
     // learns when it did not happen.
-    const bool done = RunTaskWithWaitDialog([command] {
-        return RunProgramAndWait(UnquotedProgram(command), command.parameters.trimmed(), kUpdateSwitchWaitMs);
-    });
+    const bool done = commands_.RunAndWaitForExit(command, kUpdateSwitchWaitMs);
     if (!done) {
         MessageBoxes().Show(this, QMessageBox::Critical, Text(QStringLiteral("100")), Text(QStringLiteral("169")),
                             QMessageBox::Ok, QMessageBox::Ok);
@@ -925,7 +839,7 @@ bool MainUIManager::SwitchUpdateCheck(bool enable) {
 void MainUIManager::ExecuteSupervision(QString printerName, bool enable) {
     // The name is a copy: the row it came from may go while the command runs.
     const QString parameters = QStringLiteral("%1 \"%2\"").arg(enable ? 1 : 0).arg(EscapeQuoted(printerName));
-    RunWithWaitDialog(ExpandApplication(QStringLiteral("9"), {}, {}, {}, {}, {}, {}, &parameters), false);
+    commands_.RunWithWaitDialog(ExpandApplication(QStringLiteral("9"), {}, {}, {}, {}, {}, {}, &parameters), false);
 }
 
 bool MainUIManager::RightsNeeded() const {
@@ -1097,7 +1011,7 @@ void MainUIManager::ShowTreeContextMenu(const QPoint& pos) {
 
 void MainUIManager::ExecuteProperties(const QString& printerId, int printerType, const QString& printerName) {
     const QString application = QString::number(driverAppIds_.value(QString::number(printerType)));
-    RunCommand(ExpandApplication(application, printerId, printerName), false);
+    CommandRunner::Run(ExpandApplication(application, printerId, printerName), false);
 }
 
 void MainUIManager::ManagePrinterItemDoubleClick(const QModelIndex& index) {
@@ -1117,7 +1031,7 @@ void MainUIManager::ExecutePopupAction(int idApp, const QString& printerID, cons
         ExpandApplication(QString::number(idApp), printerID, printerName, idEvent, idButton1, idButton2, idButton3);
     command.program.replace(QStringLiteral("%ID_DRVTYPE%"), printerDrvTypeName);
     command.parameters.replace(QStringLiteral("%ID_DRVTYPE%"), EscapeQuoted(printerDrvTypeName));
-    RunCommand(command, false);
+    CommandRunner::Run(command, false);
 }
 
 QString MainUIManager::AboutText() const {
@@ -1150,7 +1064,7 @@ void MainUIManager::SwitchLanguage(QAction* action) {
 
 void MainUIManager::Menu1Action(QAction* action) {
     const QString application = QString::number(ToInt(action->data().toStringList().value(0)));
-    RunCommand(ExpandApplication(application), false);
+    CommandRunner::Run(ExpandApplication(application), false);
 }
 
 } // namespace quillonUI1

@@ -3,6 +3,7 @@
 // collapsible details panel of the selected printer. It owns the list model, the list client of the
 // notification pipe and the wait dialog helper, and reads the driver table of the settings file. GUI thread
 // only; the pipe's records arrive through queued signals.
+#include "CommandRunner.h"
 #include "IMainUIManager.h"
 #include "IPrinterViewHost.h"
 
@@ -10,7 +11,6 @@
 #include <QModelIndex>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -86,13 +86,8 @@ public:
     // the root. eventMenu receives the buttons of a pending event.
     void BuildPrinterMenu(const QModelIndex& index, QMenu* menu, QMenu* eventMenu);
 
-    // The program and parameter parts of an application entry once expanded: split after the entry's quoted
-    // program path; ownParameters, when given, replace the entry's. Printer name and ID are escaped so that
-    // they stay inside the quotes they stand in.
-    struct CommandLine {
-        QString program;
-        QString parameters;
-    };
+    // An application entry once expanded, as the command runner expands it.
+    using CommandLine = CommandRunner::CommandLine;
     CommandLine ExpandApplication(const QString& applicationId, const QString& printerId = QString(),
                                   const QString& printerName = QString(), const QString& eventId = QString(),
                                   const QString& button1 = QString(), const QString& button2 = QString(),
@@ -156,17 +151,13 @@ private:
     void CreateStatusBar();
     void TranslateMenus();
     bool RightsNeeded() const;
-    // Runs the command on a pool thread while this thread waits in a local loop behind the wait dialog.
-    bool RunWithWaitDialog(const CommandLine& command, bool wait);
-    bool RunTaskWithWaitDialog(const std::function<bool()>& task);
-    static QString UnquotedProgram(const CommandLine& command);
-    static bool RunCommand(const CommandLine& command, bool wait);
     // Runs the update-check switch program and waits for its answer; an error box when it did not switch.
     bool SwitchUpdateCheck(bool enable);
     void SelectFirstRow();
 
     int initState_ = 0;
     ITransversalServicesProvider* servicesProvider_;
+    CommandRunner commands_;
     std::unique_ptr<IWaitDialogHelperManager> waitDialogHelper_;
     QMap<QString, int> driverImageIds_;
     QMap<QString, int> driverAppIds_;

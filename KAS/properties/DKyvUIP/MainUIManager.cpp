@@ -191,63 +191,56 @@ bool MainUIManager::LoadBehavior(IBehaviorItemManager* item, IBehaviorManager*& 
     return behaviorloader::Load(context_, item, behavior);
 }
 
-bool MainUIManager::CreateUI(bool single, const QString& printerName) {
-    if (selectorsHost_ != nullptr) {
-        return true;
+void MainUIManager::LogCreateFail(const char16_t* format) const {
+    if (quillonUI1::ILogger* logger = context_->GetLogger()) {
+        logger->Log(format, kLevelError, kCreateUI);
     }
-    quillonUI1::ILogger* logger = context_->GetLogger();
-    auto mark = [logger](const char16_t* format) {
-        if (logger != nullptr) {
-            logger->Log(format, kLevelError, kCreateUI);
-        }
-    };
-    IResourceManager* resources = context_->GetResourceManager();
-    IAppConfigManager* config = context_->GetAppConfigManager();
-    QApplication::setLayoutDirection(resources->IsRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+}
 
+std::unique_ptr<MainUIParameters> MainUIManager::ReadDescription() const {
     std::stringstream stream;
-    QFile file(config->GetAppDirPath() + uiSettingsFileName_);
+    QFile file(context_->GetAppConfigManager()->GetAppDirPath() + uiSettingsFileName_);
     if (file.open(QIODevice::ReadOnly)) {
         stream << file.readAll().toStdString();
         file.close();
     }
-    std::unique_ptr<MainUIParameters> record =
-        serialization::MainUIParametersDeserializer().DeserializeFromStream("MainUIParameters", stream);
-    if (record == nullptr) {
-        mark(u"[%s] [MainUIManager] [CreateUI] [fail 8] {%s}");
-        return false;
-    }
-    fixedMinResManaged_ = record->GetIsFixedMinResManaged();
+    return serialization::MainUIParametersDeserializer().DeserializeFromStream("MainUIParameters", stream);
+}
+
+void MainUIManager::BuildFrame(MainUIParameters& record) {
+    fixedMinResManaged_ = record.GetIsFixedMinResManaged();
 
     // Size, parameters handed on, window flags and the description's identifiers.
     if (IsMinResFixedLayout()) {
         setFixedSize(640, 450);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    } else if (record->GetBaseUIHasFixedSize() || record->GetIsFixedMinResManaged()) {
-        setFixedSize(record->GetBaseUIWidth(), record->GetBaseUIHeight());
+    } else if (record.GetBaseUIHasFixedSize() || record.GetIsFixedMinResManaged()) {
+        setFixedSize(record.GetBaseUIWidth(), record.GetBaseUIHeight());
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     } else {
-        setMinimumSize(record->GetBaseUIWidth(), record->GetBaseUIHeight());
+        setMinimumSize(record.GetBaseUIWidth(), record.GetBaseUIHeight());
         setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
     }
-    record->AddSelectorsUIParam(QStringLiteral("isFixedMinResManaged"), Flag(record->GetIsFixedMinResManaged()));
-    record->AddSelectorsUIParam(QStringLiteral("isMinResMode"), Flag(minResMode_));
-    record->AddPagesUIParam(QStringLiteral("isFixedMinResManaged"), Flag(record->GetIsFixedMinResManaged()));
-    record->AddPagesUIParam(QStringLiteral("isMinResMode"), Flag(minResMode_));
+    record.AddSelectorsUIParam(QStringLiteral("isFixedMinResManaged"), Flag(record.GetIsFixedMinResManaged()));
+    record.AddSelectorsUIParam(QStringLiteral("isMinResMode"), Flag(minResMode_));
+    record.AddPagesUIParam(QStringLiteral("isFixedMinResManaged"), Flag(record.GetIsFixedMinResManaged()));
+    record.AddPagesUIParam(QStringLiteral("isMinResMode"), Flag(minResMode_));
     Qt::WindowFlags flags = Qt::WindowTitleHint;
     if (IsMinResFixedLayout()) {
         flags |= Qt::WindowStaysOnTopHint;
     }
     setWindowFlags(flags);
-    backgroundImageId_ = record->GetBaseUIBgImageID();
-    rightToLeftBackgroundImageId_ = record->GetBaseUIBgImageIDRtL();
-    const QString texts[9] = {record->GetBaseUITextID1(), record->GetBaseUITextID2(), record->GetBaseUITextID3(),
-                              record->GetBaseUITextID4(), record->GetBaseUITextID5(), record->GetBaseUITextID6(),
-                              record->GetBaseUITextID7(), record->GetBaseUITextID8(), record->GetBaseUITextID9()};
+    backgroundImageId_ = record.GetBaseUIBgImageID();
+    rightToLeftBackgroundImageId_ = record.GetBaseUIBgImageIDRtL();
+    const QString texts[9] = {record.GetBaseUITextID1(), record.GetBaseUITextID2(), record.GetBaseUITextID3(),
+                              record.GetBaseUITextID4(), record.GetBaseUITextID5(), record.GetBaseUITextID6(),
+                              record.GetBaseUITextID7(), record.GetBaseUITextID8(), record.GetBaseUITextID9()};
     for (int i = 0; i < 9; ++i) {
         textIds_[i] = texts[i];
     }
+}
 
+void MainUIManager::BuildButtons(const MainUIParameters& record) {
     QPushButton** buttons[] = {&okButton_, &closeButton_, &applyButton_, &defaultButton_};
     for (QPushButton** button : buttons) {
         *button = new QPushButton(this);
@@ -257,216 +250,222 @@ bool MainUIManager::CreateUI(bool single, const QString& printerName) {
     }
     applyButton_->setEnabled(false);
     defaultButton_->setEnabled(false);
-    applyButton_->setVisible(record->GetIsApplyBtnShown());
-    defaultButton_->setVisible(record->GetIsDefaultBtnShown());
+    applyButton_->setVisible(record.GetIsApplyBtnShown());
+    defaultButton_->setVisible(record.GetIsDefaultBtnShown());
+}
 
+void MainUIManager::BuildSelectorsHost(const MainUIParameters& record) {
     selectorsHost_ = new QWidget(this);
-    selectorsHost_->setMinimumSize(record->GetSelectorsUIHostWidgetMinWidth(),
-                                   record->GetSelectorsUIHostWidgetMinHeight());
-    selectorsHost_->setMaximumSize(record->GetSelectorsUIHostWidgetMaxWidth(),
-                                   record->GetSelectorsUIHostWidgetMaxHeight());
+    selectorsHost_->setMinimumSize(record.GetSelectorsUIHostWidgetMinWidth(),
+                                   record.GetSelectorsUIHostWidgetMinHeight());
+    selectorsHost_->setMaximumSize(record.GetSelectorsUIHostWidgetMaxWidth(),
+                                   record.GetSelectorsUIHostWidgetMaxHeight());
     selectorsHost_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     selectorsLayout_ = new QHBoxLayout(selectorsHost_);
     selectorsLayout_->setContentsMargins(0, 0, 0, 0);
     selectorsLayout_->setSpacing(0);
+}
 
-    bool ok = true;
-    // Step 1: the printer selector.
-    ok = false;
-    ApplyDefaultColour(*record, record->GetSelectorsUIParamNames(), record->GetSelectorsUIParamValues());
-    printerSelector_ = BuildPrinterSelectorUIManager(context_, record->GetSelectorsUIParamNames(),
-                                                     record->GetSelectorsUIParamValues());
+bool MainUIManager::BuildPrinterSelector(MainUIParameters& record) {
+    ApplyDefaultColour(record, record.GetSelectorsUIParamNames(), record.GetSelectorsUIParamValues());
+    printerSelector_ =
+        BuildPrinterSelectorUIManager(context_, record.GetSelectorsUIParamNames(), record.GetSelectorsUIParamValues());
     auto* selector = static_cast<PrinterSelectorUIManager*>(printerSelector_.get());
-    if (selector != nullptr) {
-        ok = selector->Initialize();
-        if (ok) {
-            selectorsLayout_->addWidget(selector->GetWidget());
-            selectorsLayout_->addSpacing(5);
-        }
+    if (selector == nullptr || !selector->Initialize()) {
+        return false;
     }
+    selectorsLayout_->addWidget(selector->GetWidget());
+    selectorsLayout_->addSpacing(5);
+    return true;
+}
 
-    // Step 2: the language selector and its button.
-    if (ok) {
-        ok = false;
-        ApplyDefaultColour(*record, record->GetSelectorsUIParamNames(), record->GetSelectorsUIParamValues());
-        languageSelector_ = BuildLanguageSelectorUIManager(context_, record->GetSelectorsUIParamNames(),
-                                                           record->GetSelectorsUIParamValues());
-        if (languageSelector_ != nullptr &&
-            record->GetSelectorsUIParamNames().contains(QStringLiteral("LngSelBtnImageID"))) {
-            ok = languageSelector_->Initialize();
-        }
-        if (ok) {
-            settingsPushButton_ = new QPushButton();
-            settingsPushButton_->setMinimumSize(24, 24);
-            settingsPushButton_->setMaximumSize(24, 24);
-            settingsPushButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-            settingsPushButton_->setAutoDefault(false);
-            settingsPushButton_->setDefault(false);
-            const QString imageId =
-                paramlist::Value(record->GetSelectorsUIParamNames(), record->GetSelectorsUIParamValues(),
-                                 QStringLiteral("LngSelBtnImageID"));
-            settingsPushButton_->setIcon(
-                QIcon(QPixmap(ToForwardSlashes(resources->GetResource(IResourceManager::kImage, imageId)))));
-            connect(settingsPushButton_, &QPushButton::clicked, this, &MainUIManager::OnSettingsPushButtonClicked);
-            selectorsLayout_->addWidget(settingsPushButton_);
-            selectorsLayout_->addSpacing(3);
-        }
+bool MainUIManager::BuildLanguageSelector(MainUIParameters& record) {
+    ApplyDefaultColour(record, record.GetSelectorsUIParamNames(), record.GetSelectorsUIParamValues());
+    languageSelector_ =
+        BuildLanguageSelectorUIManager(context_, record.GetSelectorsUIParamNames(), record.GetSelectorsUIParamValues());
+    if (languageSelector_ == nullptr ||
+        !record.GetSelectorsUIParamNames().contains(QStringLiteral("LngSelBtnImageID")) ||
+        !languageSelector_->Initialize()) {
+        return false;
+    }
+    settingsPushButton_ = new QPushButton();
+    settingsPushButton_->setMinimumSize(24, 24);
+    settingsPushButton_->setMaximumSize(24, 24);
+    settingsPushButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    settingsPushButton_->setAutoDefault(false);
+    settingsPushButton_->setDefault(false);
+    const QString imageId = paramlist::Value(record.GetSelectorsUIParamNames(), record.GetSelectorsUIParamValues(),
+                                             QStringLiteral("LngSelBtnImageID"));
+    settingsPushButton_->setIcon(QIcon(
+        QPixmap(ToForwardSlashes(context_->GetResourceManager()->GetResource(IResourceManager::kImage, imageId)))));
+    connect(settingsPushButton_, &QPushButton::clicked, this, &MainUIManager::OnSettingsPushButtonClicked);
+    selectorsLayout_->addWidget(settingsPushButton_);
+    selectorsLayout_->addSpacing(3);
+    return true;
+}
+
+bool MainUIManager::BuildContents(MainUIParameters& record) {
+    ApplyDefaultColour(record, record.GetTableOfContentUIParamNames(), record.GetTableOfContentUIParamValues());
+    contentsHost_ = new QWidget(this);
+    if (IsMinResFixedLayout()) {
+        contentsHost_->setMinimumSize(190, 390);
+        contentsHost_->setMaximumWidth(190);
     } else {
-        mark(u"[%s] [MainUIManager] [CreateUI] [fail 2] {%s}");
+        contentsHost_->setMinimumSize(record.GetTableOfContentUIHostWidgetMinWidth(),
+                                      record.GetTableOfContentUIHostWidgetMinHeight());
+        contentsHost_->setMaximumWidth(record.GetTableOfContentUIHostWidgetMaxWidth());
     }
+    contentsHost_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
+    contentsLayout_ = new QVBoxLayout(contentsHost_);
+    contentsLayout_->setContentsMargins(0, 0, 0, 0);
+    contentsLayout_->setSpacing(0);
+    contentsManager_ = LoadManager<ITableOfContentUIManagerFactory, ITableOfContentUIManager>(
+        context_, record.GetTableOfContentUIPluginFile(), record.GetTableOfContentUIParamNames(),
+        record.GetTableOfContentUIParamValues());
+    if (contentsManager_ == nullptr || !contentsManager_->Initialize()) {
+        return false;
+    }
+    contentsLayout_->addWidget(contentsManager_->GetWidget());
+    return true;
+}
 
-    // Step 3: the table of contents.
-    if (ok) {
-        ok = false;
-        ApplyDefaultColour(*record, record->GetTableOfContentUIParamNames(), record->GetTableOfContentUIParamValues());
-        contentsHost_ = new QWidget(this);
-        if (IsMinResFixedLayout()) {
-            contentsHost_->setMinimumSize(190, 390);
-            contentsHost_->setMaximumWidth(190);
-        } else {
-            contentsHost_->setMinimumSize(record->GetTableOfContentUIHostWidgetMinWidth(),
-                                          record->GetTableOfContentUIHostWidgetMinHeight());
-            contentsHost_->setMaximumWidth(record->GetTableOfContentUIHostWidgetMaxWidth());
-        }
-        contentsHost_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
-        contentsLayout_ = new QVBoxLayout(contentsHost_);
-        contentsLayout_->setContentsMargins(0, 0, 0, 0);
-        contentsLayout_->setSpacing(0);
-        contentsManager_ = LoadManager<ITableOfContentUIManagerFactory, ITableOfContentUIManager>(
-            context_, record->GetTableOfContentUIPluginFile(), record->GetTableOfContentUIParamNames(),
-            record->GetTableOfContentUIParamValues());
-        if (contentsManager_ != nullptr) {
-            ok = contentsManager_->Initialize();
-            if (ok) {
-                contentsLayout_->addWidget(contentsManager_->GetWidget());
-            }
-        }
+bool MainUIManager::BuildPages(MainUIParameters& record) {
+    pagesHost_ = new QWidget(this);
+    if (IsMinResFixedLayout()) {
+        pagesHost_->setMinimumSize(410, 390);
     } else {
-        mark(u"[%s] [MainUIManager] [CreateUI] [fail 3] {%s}");
+        pagesHost_->setMinimumSize(record.GetPagesUIHostWidgetMinWidth(), record.GetPagesUIHostWidgetMinHeight());
     }
-
-    // Step 4: the pages.
-    if (ok) {
-        ok = false;
-        pagesHost_ = new QWidget(this);
-        if (IsMinResFixedLayout()) {
-            pagesHost_->setMinimumSize(410, 390);
-        } else {
-            pagesHost_->setMinimumSize(record->GetPagesUIHostWidgetMinWidth(), record->GetPagesUIHostWidgetMinHeight());
-        }
-        pagesHost_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
-        pagesLayout_ = new QVBoxLayout(pagesHost_);
-        pagesLayout_->setContentsMargins(0, 0, 0, 0);
-        pagesLayout_->setSpacing(0);
-        MainUIParameters& parameters = *record;
-        pagesManager_ = LoadManager<IPagesUIManagerFactory, IPagesUIManager>(
-            context_, record->GetPagesUIPluginFile(), record->GetPagesUIParamNames(), record->GetPagesUIParamValues(),
-            [this, &parameters] {
-                ApplyDefaultColour(parameters, parameters.GetPagesUIParamNames(), parameters.GetPagesUIParamValues());
-            });
-        if (pagesManager_ != nullptr) {
-            ok = pagesManager_->Initialize();
-            if (ok) {
-                pagesLayout_->addWidget(pagesManager_->GetWidget());
-            }
-        }
-    } else {
-        mark(u"[%s] [MainUIManager] [CreateUI] [fail 4] {%s}");
+    pagesHost_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
+    pagesLayout_ = new QVBoxLayout(pagesHost_);
+    pagesLayout_->setContentsMargins(0, 0, 0, 0);
+    pagesLayout_->setSpacing(0);
+    // The pages get the default colour only once their plug-in's factory was found.
+    pagesManager_ = LoadManager<IPagesUIManagerFactory, IPagesUIManager>(
+        context_, record.GetPagesUIPluginFile(), record.GetPagesUIParamNames(), record.GetPagesUIParamValues(),
+        [this, &record] { ApplyDefaultColour(record, record.GetPagesUIParamNames(), record.GetPagesUIParamValues()); });
+    if (pagesManager_ == nullptr || !pagesManager_->Initialize()) {
+        return false;
     }
+    pagesLayout_->addWidget(pagesManager_->GetWidget());
+    return true;
+}
 
-    // Steps 5 to 6c: the behaviours and the notification behaviours.
-    auto notification = [this](IBehaviorItemManager* item, std::unique_ptr<INotificationBehaviorManager>& manager) {
-        manager = FactoryNotificationBehaviorManager::Build(context_, item);
-        return manager != nullptr && manager->Initialize() && manager->Connect();
+bool MainUIManager::BuildNotificationBehavior(IBehaviorItemManager* item,
+                                              std::unique_ptr<INotificationBehaviorManager>& manager) {
+    manager = FactoryNotificationBehaviorManager::Build(context_, item);
+    return manager != nullptr && manager->Initialize() && manager->Connect();
+}
+
+bool MainUIManager::BuildWaitDialog(MainUIParameters& record) {
+    ApplyDefaultColour(record, record.GetWaitDialogParamNames(), record.GetWaitDialogParamValues());
+    waitHelper_ = FactoryWaitDialogHelperManager::Build(context_->GetLogger(), context_->GetResourceManager(),
+                                                        record.GetWaitDialogParamNames(),
+                                                        record.GetWaitDialogParamValues(), this);
+    return waitHelper_ != nullptr && waitHelper_->Initialize() &&
+           context_->RegisterHelper(QStringLiteral("WaitDialogHelper"), waitHelper_.get());
+}
+
+void MainUIManager::ConnectParts() {
+    connect(this, &MainUIManager::SignalResetUI, this, &MainUIManager::OnResetUI);
+    connect(this, &MainUIManager::SignalLoadUIForModel, this, &MainUIManager::OnLoadUIForModel);
+    connect(printerSelector_.get(), &IPrinterSelectorUIManager::SignalChangePrinter, this,
+            &MainUIManager::OnChangePrinter);
+    connect(contentsManager_, &ITableOfContentUIManager::SignalChangePage, this, &MainUIManager::OnChangePage);
+    connect(this, &MainUIManager::SignalChangePage, pagesManager_, &IPagesUIManager::OnChangePage);
+    connect(this, &MainUIManager::SignalRefreshPage, pagesManager_, &IPagesUIManager::OnRefreshPage);
+    connect(this, &MainUIManager::SignalTranslateUI, printerSelector_.get(), &IPrinterSelectorUIManager::OnTranslateUI);
+    connect(this, &MainUIManager::SignalTranslateUI, contentsManager_, &ITableOfContentUIManager::OnTranslateUI);
+    connect(this, &MainUIManager::SignalTranslateUI, pagesManager_, &IPagesUIManager::OnTranslateUI);
+    connect(this, &MainUIManager::SignalChangeMainUIState, pagesManager_, &IPagesUIManager::OnChangeMainUIState);
+    connect(this, &MainUIManager::SignalChangeMainUIState, printerSelector_.get(),
+            &IPrinterSelectorUIManager::OnChangeMainUIState);
+    connect(okButton_, &QPushButton::clicked, this, &MainUIManager::OnOkClicked);
+    connect(closeButton_, &QPushButton::clicked, this, &QDialog::close);
+    connect(applyButton_, &QPushButton::clicked, this, &MainUIManager::OnApplyClicked);
+    connect(defaultButton_, &QPushButton::clicked, this, &MainUIManager::OnDefaultClicked);
+    connect(notificationBehavior1_.get(), &INotificationBehaviorManager::SignalNotification, this,
+            &MainUIManager::OnNotification);
+    connect(notificationBehavior2_.get(), &INotificationBehaviorManager::SignalNotification, this,
+            &MainUIManager::OnNotification);
+}
+
+void MainUIManager::LayOutFrame() {
+    mainLayout_ = new QVBoxLayout();
+    upperRow_ = new QHBoxLayout();
+    lowerRow_ = new QHBoxLayout();
+    upperRow_->addWidget(contentsHost_);
+    upperRow_->addSpacing(12);
+    upperRow_->addWidget(pagesHost_);
+    lowerRow_->addWidget(selectorsHost_);
+    lowerRow_->addStretch();
+    lowerRow_->addWidget(okButton_);
+    lowerRow_->addWidget(closeButton_);
+    lowerRow_->addWidget(applyButton_);
+    lowerRow_->addWidget(defaultButton_);
+    mainLayout_->addLayout(upperRow_, 1);
+    mainLayout_->addLayout(lowerRow_, 0);
+    setLayout(mainLayout_);
+}
+
+void MainUIManager::LoadFirstPrinter(bool single, const QString& printerName) {
+    auto* selector = static_cast<PrinterSelectorUIManager*>(printerSelector_.get());
+    // The selector announces its choice at once; the first printer change runs to its end in here.
+    selector->LoadUI(printerName);
+    if (single) {
+        selector->GetWidget()->hide();
+        settingsPushButton_->hide();
+    }
+}
+
+bool MainUIManager::CreateUI(bool single, const QString& printerName) {
+    if (selectorsHost_ != nullptr) {
+        return true;
+    }
+    QApplication::setLayoutDirection(context_->GetResourceManager()->IsRightToLeft() ? Qt::RightToLeft
+                                                                                     : Qt::LeftToRight);
+    std::unique_ptr<MainUIParameters> record = ReadDescription();
+    if (record == nullptr) {
+        LogCreateFail(u"[%s] [MainUIManager] [CreateUI] [fail 8] {%s}");
+        return false;
+    }
+    BuildFrame(*record);
+    BuildButtons(*record);
+    BuildSelectorsHost(*record);
+
+    // Each step runs only while every earlier one succeeded; a skipped step logs its own mark.
+    auto step = [this](bool ok, const char16_t* skippedMark, const std::function<bool()>& run) {
+        if (!ok) {
+            LogCreateFail(skippedMark);
+            return false;
+        }
+        return run();
     };
-    if (ok) {
-        ok = LoadBehavior(record->GetBaseUIBehaviorItem1(), behavior1_);
-    } else {
-        mark(u"[%s] [MainUIManager] [CreateUI] [fail 5] {%s}");
-    }
-    if (ok) {
-        ok = notification(record->GetBaseUINtfBehaviorItem1(), notificationBehavior1_);
-    } else {
-        mark(u"[%s] [MainUIManager] [CreateUI] [fail 6] {%s}");
-    }
-    if (ok) {
-        ok = LoadBehavior(record->GetBaseUIBehaviorItem2(), behavior2_);
-    } else {
-        mark(u"[%s] [MainUIManager] [CreateUI] [fail 6a] {%s}");
-    }
-    if (ok) {
-        ok = notification(record->GetBaseUINtfBehaviorItem2(), notificationBehavior2_);
-    } else {
-        mark(u"[%s] [MainUIManager] [CreateUI] [fail 6b] {%s}");
-    }
-    if (ok) {
-        ok = LoadBehavior(record->GetBaseUIBehaviorItem3(), behavior3_);
-    } else {
-        mark(u"[%s] [MainUIManager] [CreateUI] [fail 6c] {%s}");
-    }
-
-    // Step 6e: the wait dialog.
-    if (ok) {
-        ok = false;
-        ApplyDefaultColour(*record, record->GetWaitDialogParamNames(), record->GetWaitDialogParamValues());
-        waitHelper_ = FactoryWaitDialogHelperManager::Build(logger, resources, record->GetWaitDialogParamNames(),
-                                                            record->GetWaitDialogParamValues(), this);
-        ok = waitHelper_ != nullptr && waitHelper_->Initialize() &&
-             context_->RegisterHelper(QStringLiteral("WaitDialogHelper"), waitHelper_.get());
-    }
+    bool ok = BuildPrinterSelector(*record);
+    ok = step(ok, u"[%s] [MainUIManager] [CreateUI] [fail 2] {%s}", [&] { return BuildLanguageSelector(*record); });
+    ok = step(ok, u"[%s] [MainUIManager] [CreateUI] [fail 3] {%s}", [&] { return BuildContents(*record); });
+    ok = step(ok, u"[%s] [MainUIManager] [CreateUI] [fail 4] {%s}", [&] { return BuildPages(*record); });
+    ok = step(ok, u"[%s] [MainUIManager] [CreateUI] [fail 5] {%s}",
+              [&] { return LoadBehavior(record->GetBaseUIBehaviorItem1(), behavior1_); });
+    ok = step(ok, u"[%s] [MainUIManager] [CreateUI] [fail 6] {%s}",
+              [&] { return BuildNotificationBehavior(record->GetBaseUINtfBehaviorItem1(), notificationBehavior1_); });
+    ok = step(ok, u"[%s] [MainUIManager] [CreateUI] [fail 6a] {%s}",
+              [&] { return LoadBehavior(record->GetBaseUIBehaviorItem2(), behavior2_); });
+    ok = step(ok, u"[%s] [MainUIManager] [CreateUI] [fail 6b] {%s}",
+              [&] { return BuildNotificationBehavior(record->GetBaseUINtfBehaviorItem2(), notificationBehavior2_); });
+    ok = step(ok, u"[%s] [MainUIManager] [CreateUI] [fail 6c] {%s}",
+              [&] { return LoadBehavior(record->GetBaseUIBehaviorItem3(), behavior3_); });
+    // The wait dialog logs its mark when it fails, too.
+    ok = ok && BuildWaitDialog(*record);
     if (!ok) {
-        mark(u"[%s] [MainUIManager] [CreateUI] [fail 6e] {%s}");
+        LogCreateFail(u"[%s] [MainUIManager] [CreateUI] [fail 6e] {%s}");
     }
-
-    // Step 7: wiring, layout and the first printer.
-    if (ok) {
-        connect(this, &MainUIManager::SignalResetUI, this, &MainUIManager::OnResetUI);
-        connect(this, &MainUIManager::SignalLoadUIForModel, this, &MainUIManager::OnLoadUIForModel);
-        connect(printerSelector_.get(), &IPrinterSelectorUIManager::SignalChangePrinter, this,
-                &MainUIManager::OnChangePrinter);
-        connect(contentsManager_, &ITableOfContentUIManager::SignalChangePage, this, &MainUIManager::OnChangePage);
-        connect(this, &MainUIManager::SignalChangePage, pagesManager_, &IPagesUIManager::OnChangePage);
-        connect(this, &MainUIManager::SignalRefreshPage, pagesManager_, &IPagesUIManager::OnRefreshPage);
-        connect(this, &MainUIManager::SignalTranslateUI, printerSelector_.get(),
-                &IPrinterSelectorUIManager::OnTranslateUI);
-        connect(this, &MainUIManager::SignalTranslateUI, contentsManager_, &ITableOfContentUIManager::OnTranslateUI);
-        connect(this, &MainUIManager::SignalTranslateUI, pagesManager_, &IPagesUIManager::OnTranslateUI);
-        connect(this, &MainUIManager::SignalChangeMainUIState, pagesManager_, &IPagesUIManager::OnChangeMainUIState);
-        connect(this, &MainUIManager::SignalChangeMainUIState, printerSelector_.get(),
-                &IPrinterSelectorUIManager::OnChangeMainUIState);
-        connect(okButton_, &QPushButton::clicked, this, &MainUIManager::OnOkClicked);
-        connect(closeButton_, &QPushButton::clicked, this, &QDialog::close);
-        connect(applyButton_, &QPushButton::clicked, this, &MainUIManager::OnApplyClicked);
-        connect(defaultButton_, &QPushButton::clicked, this, &MainUIManager::OnDefaultClicked);
-        connect(notificationBehavior1_.get(), &INotificationBehaviorManager::SignalNotification, this,
-                &MainUIManager::OnNotification);
-        connect(notificationBehavior2_.get(), &INotificationBehaviorManager::SignalNotification, this,
-                &MainUIManager::OnNotification);
-
-        mainLayout_ = new QVBoxLayout();
-        upperRow_ = new QHBoxLayout();
-        lowerRow_ = new QHBoxLayout();
-        upperRow_->addWidget(contentsHost_);
-        upperRow_->addSpacing(12);
-        upperRow_->addWidget(pagesHost_);
-        lowerRow_->addWidget(selectorsHost_);
-        lowerRow_->addStretch();
-        lowerRow_->addWidget(okButton_);
-        lowerRow_->addWidget(closeButton_);
-        lowerRow_->addWidget(applyButton_);
-        lowerRow_->addWidget(defaultButton_);
-        mainLayout_->addLayout(upperRow_, 1);
-        mainLayout_->addLayout(lowerRow_, 0);
-        setLayout(mainLayout_);
-
-        selector->LoadUI(printerName);
-        if (single) {
-            selector->GetWidget()->hide();
-            settingsPushButton_->hide();
-        }
-    } else {
-        mark(u"[%s] [MainUIManager] [CreateUI] [fail 7] {%s}");
-    }
+    ok = step(ok, u"[%s] [MainUIManager] [CreateUI] [fail 7] {%s}", [&] {
+        ConnectParts();
+        LayOutFrame();
+        LoadFirstPrinter(single, printerName);
+        return true;
+    });
     return ok;
 }
 

@@ -91,7 +91,26 @@ private slots:
     void OnLoadUIForModel(QString modelFilesPath);
 
 private:
+    // The assembly, in its order: the description, the frame, the buttons, the selectors host, then the steps
+    // (the selectors, the contents, the pages, the behaviours, the wait dialog, the wiring and the first
+    // printer), each only while the earlier ones succeeded.
     bool CreateUI(bool single, const QString& printerName);
+    void LogCreateFail(const char16_t* format) const;
+    // Null when the description file does not open or gives no record.
+    std::unique_ptr<MainUIParameters> ReadDescription() const;
+    // Size, size policy, window flags and the identifiers of the description; hands the min-res mode on.
+    void BuildFrame(MainUIParameters& record);
+    void BuildButtons(const MainUIParameters& record);
+    void BuildSelectorsHost(const MainUIParameters& record);
+    bool BuildPrinterSelector(MainUIParameters& record);
+    bool BuildLanguageSelector(MainUIParameters& record);
+    bool BuildContents(MainUIParameters& record);
+    bool BuildPages(MainUIParameters& record);
+    bool BuildNotificationBehavior(IBehaviorItemManager* item, std::unique_ptr<INotificationBehaviorManager>& manager);
+    bool BuildWaitDialog(MainUIParameters& record);
+    void ConnectParts();
+    void LayOutFrame();
+    void LoadFirstPrinter(bool single, const QString& printerName);
     bool LoadBehavior(IBehaviorItemManager* item, IBehaviorManager*& behavior);
     void ApplyDefaultColour(MainUIParameters& record, QStringList& names, QStringList& values);
     void TranslateUI();
