@@ -132,43 +132,23 @@ bool DeviceCom01ServiceManager::Initialize() {
     return false;
 }
 
-bool DeviceCom01ServiceManager::ExecuteRequest(const QString& bodyText, const QStringList& headerKeys,
-                                               const QStringList& headerValues, QString& answerText) {
-    Log().Step(kLevelDebug, kExecuteRequest);
-    std::unique_ptr<BehaviorBodyMsg> body = initialized_ == 1 ? serialization::ReadBody(bodyText) : nullptr;
-    bool result = false;
-    if (body != nullptr) {
-        if (!headerKeys.isEmpty() || body->GetMsgType() != BehaviorBodyMsg::kRequest) {
-            Answer(*body);
-        } else {
-            body->SetMsgType(BehaviorBodyMsg::kAnswerSucceeded);
-            if (body->GetMethodType() != M_SETVALUE) {
-                Answer(*body);
-            } else {
-                Log().Step(kLevelDebug, kExecuteRequest, nullptr, kRequestDetails);
-                if (body->GetParametersList()->size() != 1) {
-                    Answer(*body);
-                } else {
-                    result = RunFunction(*body);
-                }
-            }
-        }
-        if (!result) {
-            body->SetMsgType(BehaviorBodyMsg::kAnswerFailed);
-        }
-        QString written = serialization::WriteBodyText(*body);
-        if (written.isEmpty()) {
-            result = false;
-        } else {
-            answerText = written.trimmed();
-        }
-        body.reset();
-        if (result && next_ != nullptr) {
-            result = next_->ExecuteRequest(bodyText.trimmed(), headerKeys, headerValues, answerText);
-        }
+bool DeviceCom01ServiceManager::HandleRequest(BehaviorBodyMsg& body, const QStringList& headerKeys,
+                                              const QStringList& /*headerValues*/) {
+    if (!headerKeys.isEmpty() || body.GetMsgType() != BehaviorBodyMsg::kRequest) {
+        Answer(body);
+        return false;
     }
-    Log().Step(result ? kLevelDebug : kLevelError, kExecuteRequest, ComponentLog::Outcome(result));
-    return result;
+    body.SetMsgType(BehaviorBodyMsg::kAnswerSucceeded);
+    if (body.GetMethodType() != M_SETVALUE) {
+        Answer(body);
+        return false;
+    }
+    Log().Step(kLevelDebug, kExecuteRequest, nullptr, kRequestDetails);
+    if (body.GetParametersList()->size() != 1) {
+        Answer(body);
+        return false;
+    }
+    return RunFunction(body);
 }
 
 void DeviceCom01ServiceManager::OnNotification(QString serviceType, int notificationType, QStringList valuesList) {

@@ -11,9 +11,9 @@
 //
 // One request at a time on the caller's thread; printer traffic blocks it. No lock, no thread.
 #include "BehaviorCodes.h"
-#include "IServiceManager.h"
 #include "KyvSetting.h"
 #include "ServiceLog.h"
+#include "ServiceManagerBase.h"
 
 #include <QByteArray>
 
@@ -28,7 +28,7 @@ namespace coreservices {
 
 class IDeviceCommunicationManager;
 
-class DeviceCom01ServiceManager : public IServiceManager {
+class DeviceCom01ServiceManager : public ServiceManagerBase {
 public:
     // provider: the host context, not owned. The parameter lists are parallel (the services file's entry).
     // next: a manager that executes every successful request again (owned, may be null).
@@ -42,10 +42,7 @@ public:
     // True once the three connector descriptions are given, the next manager is initialised and the raw link
     // is made.
     bool Initialize() override;
-    // False without touching answerText when not initialised or when bodyText holds no body; otherwise the
-    // answer body (message type 2, or 3 on failure) is in answerText.
-    bool ExecuteRequest(const QString& bodyText, const QStringList& headerKeys, const QStringList& headerValues,
-                        QString& answerText) override;
+    bool IsInitialized() const override { return initialized_ == 1; }
 
     static FunctionRequest ParseFunctionRequest(const QString& text) {
         return coreservices::ParseFunctionRequest(text);
@@ -66,7 +63,9 @@ public slots:
     void OnNotification(QString serviceType, int notificationType, QStringList valuesList) override;
 
 private:
-    ComponentLog Log() const;
+    ComponentLog Log() const override;
+    bool HandleRequest(BehaviorBodyMsg& body, const QStringList& headerKeys, const QStringList& headerValues) override;
+    IServiceManager* NextManager() const override { return next_.get(); }
     void LogOperation(const char16_t* name) const;
 
     bool RunFunction(BehaviorBodyMsg& body);

@@ -205,55 +205,37 @@ void Info01ServiceManager::OnNotification(QString serviceType, int notificationT
     emit SignalNotification(serviceType, notificationType, valuesList);
 }
 
-bool Info01ServiceManager::ExecuteRequest(const QString& bodyText, const QStringList& headerKeys,
-                                          const QStringList& headerValues, QString& answerText) {
-    Log().Step(kLevelDebug, kExecuteRequest);
-    std::unique_ptr<BehaviorBodyMsg> body = initialized_ == 1 ? serialization::ReadBody(bodyText) : nullptr;
-    bool result = false;
-    if (body != nullptr) {
-        const bool request = body->GetMsgType() == BehaviorBodyMsg::kRequest;
-        const int method = body->GetMethodType();
-        if (request && headerKeys.isEmpty() && method == M_SETVALUE) {
-            body->SetMsgType(BehaviorBodyMsg::kAnswerSucceeded);
-            LogRequest(kSetValueDetails);
-            if (body->GetParametersList()->size() == 1) {
-                result = RunFunction(*body);
-            } else {
-                AnswerEmpty(*body);
-            }
-        } else if (request && headerKeys.isEmpty() && method == M_CHANGEPRINTER) {
-            body->SetMsgType(BehaviorBodyMsg::kAnswerSucceeded);
-            LogRequest(u"[Info01Behavior] [M_CHANGEPRINTER]");
-            result = ChangePrinter(*body);
-        } else if (request && headerKeys.size() == 1 && headerKeys[0] == QLatin1String("NotificationType") &&
-                   method == M_CONNECTNTF) {
-            body->SetMsgType(BehaviorBodyMsg::kAnswerSucceeded);
-            if (ReadId(headerValues.value(0)) == 1) {
-                LogRequest(u"[Info01NtfBehavior] [StdServiceType2Ntf1]");
-                body->GetParametersList()->clear();
-                result = true;
-            } else {
-                AnswerEmpty(*body);
-            }
-        } else {
-            AnswerEmpty(*body);
+bool Info01ServiceManager::HandleRequest(BehaviorBodyMsg& body, const QStringList& headerKeys,
+                                         const QStringList& headerValues) {
+    const bool request = body.GetMsgType() == BehaviorBodyMsg::kRequest;
+    const int method = body.GetMethodType();
+    if (request && headerKeys.isEmpty() && method == M_SETVALUE) {
+        body.SetMsgType(BehaviorBodyMsg::kAnswerSucceeded);
+        LogRequest(kSetValueDetails);
+        if (body.GetParametersList()->size() == 1) {
+            return RunFunction(body);
         }
-        if (!result) {
-            body->SetMsgType(BehaviorBodyMsg::kAnswerFailed);
-        }
-        QString written = serialization::WriteBodyText(*body);
-        if (written.isEmpty()) {
-            result = false;
-        } else {
-            answerText = written.trimmed();
-        }
-        body.reset();
-        if (result && next_ != nullptr) {
-            result = next_->ExecuteRequest(bodyText.trimmed(), headerKeys, headerValues, answerText);
-        }
+        AnswerEmpty(body);
+        return false;
     }
-    Log().Step(result ? kLevelDebug : kLevelError, kExecuteRequest, ComponentLog::Outcome(result));
-    return result;
+    if (request && headerKeys.isEmpty() && method == M_CHANGEPRINTER) {
+        body.SetMsgType(BehaviorBodyMsg::kAnswerSucceeded);
+        LogRequest(u"[Info01Behavior] [M_CHANGEPRINTER]");
+        return ChangePrinter(body);
+    }
+    if (request && headerKeys.size() == 1 && headerKeys[0] == QLatin1String("NotificationType") &&
+        method == M_CONNECTNTF) {
+        body.SetMsgType(BehaviorBodyMsg::kAnswerSucceeded);
+        if (ReadId(headerValues.value(0)) == 1) {
+            LogRequest(u"[Info01NtfBehavior] [StdServiceType2Ntf1]");
+            body.GetParametersList()->clear();
+            return true;
+        }
+        AnswerEmpty(body);
+        return false;
+    }
+    AnswerEmpty(body);
+    return false;
 }
 
 bool Info01ServiceManager::RunFunction(BehaviorBodyMsg& body) {

@@ -10,9 +10,9 @@
 //
 // One request at a time on the caller's thread; printer traffic blocks it. No lock, no thread.
 #include "BehaviorCodes.h"
-#include "IServiceManager.h"
 #include "PrinterInformation.h"
 #include "ServiceLog.h"
+#include "ServiceManagerBase.h"
 
 #include <QTextStream>
 
@@ -25,7 +25,7 @@ class RibbonItemListManager;
 
 namespace coreservices {
 
-class Info01ServiceManager : public IServiceManager {
+class Info01ServiceManager : public ServiceManagerBase {
 public:
     // The display texts (their indexes are those the data items and the report name).
     static constexpr int kDisplayTextCount = 75;
@@ -42,11 +42,7 @@ public:
     // True once every required text identifier (and, supervised, the settings parameters) is given and the
     // next manager initialised; builds the system information and the display texts.
     bool Initialize() override;
-    bool IsInitialized() const { return initialized_ == 1; }
-    // False without touching answerText when not initialised or when bodyText holds no body; otherwise the
-    // answer body (message type 2, or 3 on failure) is in answerText.
-    bool ExecuteRequest(const QString& bodyText, const QStringList& headerKeys, const QStringList& headerValues,
-                        QString& answerText) override;
+    bool IsInitialized() const override { return initialized_ == 1; }
 
     static void ParseFunctionRequest(const QString& text, int& code, QStringList& names, QStringList& values);
 
@@ -60,7 +56,9 @@ public slots:
     void OnNotification(QString serviceType, int notificationType, QStringList valuesList) override;
 
 private:
-    ComponentLog Log() const;
+    ComponentLog Log() const override;
+    bool HandleRequest(BehaviorBodyMsg& body, const QStringList& headerKeys, const QStringList& headerValues) override;
+    IServiceManager* NextManager() const override { return next_.get(); }
     void LogRequest(const char16_t* details) const;
 
     bool RunFunction(BehaviorBodyMsg& body);

@@ -284,84 +284,56 @@ bool Lamination01ServiceManager::Initialize() {
     return true;
 }
 
-bool Lamination01ServiceManager::ExecuteRequest(const QString& request, const QStringList& headerKeys,
-                                                const QStringList& headerValues, QString& answer) {
-    Log().Step(kLevelDebug, kExecuteRequest);
-    std::unique_ptr<BehaviorBodyMsg> body = IsInitialized() ? serialization::ReadBody(request) : nullptr;
-    if (body == nullptr) {
-        Log().Step(kLevelError, kExecuteRequest, kFail);
+bool Lamination01ServiceManager::HandleRequest(BehaviorBodyMsg& body, const QStringList& headerKeys,
+                                               const QStringList& /*headerValues*/) {
+    if (!headerKeys.isEmpty() || body.GetMsgType() != BehaviorBodyMsg::kRequest) {
+        AnswerFailure(body);
         return false;
     }
-    bool result = false;
-    if (!headerKeys.isEmpty() || body->GetMsgType() != BehaviorBodyMsg::kRequest) {
-        AnswerFailure(*body);
-    } else {
-        body->SetMsgType(BehaviorBodyMsg::kAnswerSucceeded);
-        QStringList& parameters = *body->GetParametersList();
-        if (body->GetMethodType() == M_CHANGEPRINTER) {
-            Log().Step(kLevelDebug, kExecuteRequest, nullptr, u"[Lamination01Behavior] [M_CHANGEPRINTER]");
-            const bool five = parameters.size() == 5;
-            printerName_ = five ? parameters[0] : QString();
-            modelPath_ = five ? parameters[1] : QString();
-            modelName_ = five ? parameters[2] : QString();
-            printerValue4_ = five ? parameters[3] : QString();
-            AnswerFailure(*body);
-            result = true;
-        } else if (body->GetMethodType() == M_SETVALUE) {
-            LogFunction(nullptr);
-            if (parameters.size() != 1) {
-                AnswerFailure(*body);
-            } else {
-                int code = 0;
-                QStringList names;
-                QStringList values;
-                ParseFunctionRequest(parameters[0], code, names, values);
-                switch (code) {
-                case M_REFRESH:
-                    result = Refresh(*body, names, values);
-                    break;
-                case M_APPLY_LAMINATOR:
-                    result = Apply(*body, names, values);
-                    break;
-                case M_EXECUTEMATRIX:
-                    result = ExecuteMatrix(*body, names, values);
-                    break;
-                case M_REFRESHSTATUS:
-                    result = RefreshStatus(*body, names, values);
-                    break;
-                case M_REFRESHINFO:
-                    result = RefreshInfo(*body, names, values);
-                    break;
-                case M_UNITCHANGE:
-                    result = UnitChange(*body, names, values);
-                    break;
-                case M_GETREPORT:
-                    result = GetReport(*body, names);
-                    break;
-                default:
-                    AnswerFailure(*body);
-                    break;
-                }
-            }
-        } else {
-            AnswerFailure(*body);
-        }
+    body.SetMsgType(BehaviorBodyMsg::kAnswerSucceeded);
+    QStringList& parameters = *body.GetParametersList();
+    if (body.GetMethodType() == M_CHANGEPRINTER) {
+        Log().Step(kLevelDebug, kExecuteRequest, nullptr, u"[Lamination01Behavior] [M_CHANGEPRINTER]");
+        const bool five = parameters.size() == 5;
+        printerName_ = five ? parameters[0] : QString();
+        modelPath_ = five ? parameters[1] : QString();
+        modelName_ = five ? parameters[2] : QString();
+        printerValue4_ = five ? parameters[3] : QString();
+        AnswerFailure(body);
+        return true;
     }
-    if (!result) {
-        body->SetMsgType(BehaviorBodyMsg::kAnswerFailed);
+    if (body.GetMethodType() != M_SETVALUE) {
+        AnswerFailure(body);
+        return false;
     }
-    const QString written = serialization::WriteBodyText(*body);
-    if (written.isEmpty()) {
-        result = false;
-    } else {
-        answer = written.trimmed();
+    LogFunction(nullptr);
+    if (parameters.size() != 1) {
+        AnswerFailure(body);
+        return false;
     }
-    body.reset();
-    if (result && innerManager_ != nullptr) {
-        result = innerManager_->ExecuteRequest(request.trimmed(), headerKeys, headerValues, answer);
+    int code = 0;
+    QStringList names;
+    QStringList values;
+    ParseFunctionRequest(parameters[0], code, names, values);
+    switch (code) {
+    case M_REFRESH:
+        return Refresh(body, names, values);
+    case M_APPLY_LAMINATOR:
+        return Apply(body, names, values);
+    case M_EXECUTEMATRIX:
+        return ExecuteMatrix(body, names, values);
+    case M_REFRESHSTATUS:
+        return RefreshStatus(body, names, values);
+    case M_REFRESHINFO:
+        return RefreshInfo(body, names, values);
+    case M_UNITCHANGE:
+        return UnitChange(body, names, values);
+    case M_GETREPORT:
+        return GetReport(body, names);
+    default:
+        AnswerFailure(body);
+        return false;
     }
-    Log().Step(result ? kLevelDebug : kLevelError, kExecuteRequest, ComponentLog::Outcome(result));
-    return result;
 }
 
 bool Lamination01ServiceManager::RunPrinterSession(const QString& printerName,

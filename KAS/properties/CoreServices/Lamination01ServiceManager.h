@@ -12,8 +12,8 @@
 // Direct connections ("kyvsdk") bracket their commands with the error-management value 2; supervised
 // connections ("quillon") go through the centre service and leave it alone. One request at a time on the
 // caller's thread; a request may block for tens of seconds while laminator commands time out.
-#include "IServiceManager.h"
 #include "ServiceLog.h"
+#include "ServiceManagerBase.h"
 
 #include <QMap>
 
@@ -65,7 +65,7 @@ struct LaminatorStatusRow {
     int textNumber;
 };
 
-class Lamination01ServiceManager : public IServiceManager {
+class Lamination01ServiceManager : public ServiceManagerBase {
 public:
     static constexpr int kTextCount = 43;
     static constexpr int kRangeCount = 4;
@@ -81,11 +81,8 @@ public:
     // True once the parameters are complete, the matrix file exists and the inner manager initialised; the
     // matrix is loaded by the first success.
     bool Initialize() override;
-    // False without touching answer when not initialised or when request holds no body.
-    bool ExecuteRequest(const QString& request, const QStringList& headerKeys, const QStringList& headerValues,
-                        QString& answer) override;
 
-    bool IsInitialized() const { return state_ == 1; }
+    bool IsInitialized() const override { return state_ == 1; }
     bool IsInSupervisedMode() const { return isInSupervisedMode_; }
 
     static void ParseFunctionRequest(QString text, int& code, QStringList& names, QStringList& values);
@@ -115,7 +112,9 @@ private:
     // One open printer session as the refresh, apply and information requests use it.
     struct Session;
 
-    ComponentLog Log() const;
+    ComponentLog Log() const override;
+    bool HandleRequest(BehaviorBodyMsg& body, const QStringList& headerKeys, const QStringList& headerValues) override;
+    IServiceManager* NextManager() const override { return innerManager_.get(); }
     void LogFunction(const char16_t* function) const;
 
     bool Refresh(BehaviorBodyMsg& body, const QStringList& names, const QStringList& values);

@@ -166,42 +166,24 @@ bool SingleSettingServiceManager::Initialize() {
     return false;
 }
 
-bool SingleSettingServiceManager::ExecuteRequest(const QString& bodyText, const QStringList& headerKeys,
-                                                 const QStringList& headerValues, QString& answerText) {
-    Log().Step(kLevelDebug, kExecuteRequest);
-    std::unique_ptr<BehaviorBodyMsg> body = initialized_ == 1 ? serialization::ReadBody(bodyText) : nullptr;
-    bool result = false;
-    if (body != nullptr) {
-        const bool request = body->GetMsgType() == BehaviorBodyMsg::kRequest;
-        if (request && headerKeys.size() == 1 && headerKeys[0] == QLatin1String(kSettingKeyHeader)) {
-            body->SetMsgType(BehaviorBodyMsg::kAnswerSucceeded);
-            result = RunSettingRequest(*body, headerValues.value(0));
-        } else if (request && headerKeys.size() == 1 && headerKeys[0] == QLatin1String(kNotificationTypeHeader) &&
-                   body->GetMethodType() == M_CONNECTNTF) {
-            body->SetMsgType(BehaviorBodyMsg::kAnswerSucceeded);
-            result = RunSubscription(*body, headerValues.value(0));
-        } else if (request && headerKeys.isEmpty()) {
-            body->SetMsgType(BehaviorBodyMsg::kAnswerSucceeded);
-            result = RunManagerRequest(*body);
-        } else {
-            AnswerEmpty(*body);
-        }
-        if (!result) {
-            body->SetMsgType(BehaviorBodyMsg::kAnswerFailed);
-        }
-        QString written = serialization::WriteBodyText(*body);
-        if (written.isEmpty()) {
-            result = false;
-        } else {
-            answerText = written.trimmed();
-        }
-        body.reset();
-        if (result && next_ != nullptr) {
-            result = next_->ExecuteRequest(bodyText.trimmed(), headerKeys, headerValues, answerText);
-        }
+bool SingleSettingServiceManager::HandleRequest(BehaviorBodyMsg& body, const QStringList& headerKeys,
+                                                const QStringList& headerValues) {
+    const bool request = body.GetMsgType() == BehaviorBodyMsg::kRequest;
+    if (request && headerKeys.size() == 1 && headerKeys[0] == QLatin1String(kSettingKeyHeader)) {
+        body.SetMsgType(BehaviorBodyMsg::kAnswerSucceeded);
+        return RunSettingRequest(body, headerValues.value(0));
     }
-    Log().Step(result ? kLevelDebug : kLevelError, kExecuteRequest, ComponentLog::Outcome(result));
-    return result;
+    if (request && headerKeys.size() == 1 && headerKeys[0] == QLatin1String(kNotificationTypeHeader) &&
+        body.GetMethodType() == M_CONNECTNTF) {
+        body.SetMsgType(BehaviorBodyMsg::kAnswerSucceeded);
+        return RunSubscription(body, headerValues.value(0));
+    }
+    if (request && headerKeys.isEmpty()) {
+        body.SetMsgType(BehaviorBodyMsg::kAnswerSucceeded);
+        return RunManagerRequest(body);
+    }
+    AnswerEmpty(body);
+    return false;
 }
 
 void SingleSettingServiceManager::OnNotification(QString serviceType, int notificationType, QStringList valuesList) {

@@ -12,10 +12,10 @@
 //
 // One request at a time on the caller's thread; printer traffic blocks it. No lock, no thread.
 #include "BehaviorCodes.h"
-#include "IServiceManager.h"
 #include "KyvSetting.h"
 #include "PrinterInformation.h"
 #include "ServiceLog.h"
+#include "ServiceManagerBase.h"
 
 #include <memory>
 
@@ -26,7 +26,7 @@ class RibbonItemListManager;
 
 namespace coreservices {
 
-class SingleSettingServiceManager : public IServiceManager {
+class SingleSettingServiceManager : public ServiceManagerBase {
 public:
     // provider: the host context, not owned. The parameter lists are parallel (the services file's entry).
     // next: a manager that executes every successful request again (owned, may be null).
@@ -40,10 +40,7 @@ public:
     // True once the four connector descriptions (and, supervised, both text identifiers) are given and the
     // next manager initialised; the settings handle comes with the first M_CHANGEPRINTER.
     bool Initialize() override;
-    // False without touching answerText when not initialised or when bodyText holds no body; otherwise the
-    // answer body (message type 2, or 3 on failure) is in answerText.
-    bool ExecuteRequest(const QString& bodyText, const QStringList& headerKeys, const QStringList& headerValues,
-                        QString& answerText) override;
+    bool IsInitialized() const override { return initialized_ == 1; }
 
     // Appends the supervised-ribbon report of the record to text: items "number;#SEP2#;value" joined by
     // ";#SEP1#;" (1 brand, 2 type, 3 code text, 4 range text, 5 ribbon text, 6 label, 7 capacity known,
@@ -64,7 +61,9 @@ public slots:
     void OnNotification(QString serviceType, int notificationType, QStringList valuesList) override;
 
 private:
-    ComponentLog Log() const;
+    ComponentLog Log() const override;
+    bool HandleRequest(BehaviorBodyMsg& body, const QStringList& headerKeys, const QStringList& headerValues) override;
+    IServiceManager* NextManager() const override { return next_.get(); }
     // The per-request line: "[family] [method]" and, for a function, "[function]".
     void LogRequest(const char16_t* family, const char16_t* method, const char16_t* function = nullptr) const;
     // The refusal of a value that is a function request, where a value would be stored.

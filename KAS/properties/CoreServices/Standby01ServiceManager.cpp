@@ -132,58 +132,36 @@ bool Standby01ServiceManager::Initialize() {
     return true;
 }
 
-bool Standby01ServiceManager::ExecuteRequest(const QString& request, const QStringList& headerKeys,
-                                             const QStringList& headerValues, QString& answer) {
-    Log().Step(kLevelDebug, kExecuteRequest);
-    bool result = false;
-    std::unique_ptr<BehaviorBodyMsg> body = IsInitialized() ? serialization::ReadBody(request) : nullptr;
-    if (body != nullptr) {
-        QStringList& parameters = *body->GetParametersList();
-        if (!headerKeys.isEmpty() || body->GetMsgType() != BehaviorBodyMsg::kRequest) {
-            AnswerEmpty(*body);
-        } else {
-            body->SetMsgType(BehaviorBodyMsg::kAnswerSucceeded);
-            if (body->GetMethodType() != M_SETVALUE) {
-                AnswerEmpty(*body);
-            } else {
-                LogFunction(nullptr);
-                if (parameters.size() != 1) {
-                    AnswerEmpty(*body);
-                } else {
-                    const FunctionRequest function = ParseFunctionRequest(parameters[0]);
-                    parameters.clear();
-                    switch (function.code) {
-                    case M_REFRESH:
-                    case M_REFRESHSTDBY:
-                        result = Refresh(*body, function.code, function.names, function.values);
-                        break;
-                    case M_APPLY_STANDBY:
-                    case M_APPLYSTDBY:
-                        result = Apply(*body, function.code, function.names, function.values);
-                        break;
-                    default:
-                        AnswerEmpty(*body);
-                        break;
-                    }
-                }
-            }
-        }
-        if (!result) {
-            body->SetMsgType(BehaviorBodyMsg::kAnswerFailed);
-        }
-        const QString written = serialization::WriteBodyText(*body);
-        if (written.isEmpty()) {
-            result = false;
-        } else {
-            answer = written.trimmed();
-        }
-        body.reset();
-        if (result && innerManager_ != nullptr) {
-            result = innerManager_->ExecuteRequest(request.trimmed(), headerKeys, headerValues, answer);
-        }
+bool Standby01ServiceManager::HandleRequest(BehaviorBodyMsg& body, const QStringList& headerKeys,
+                                            const QStringList& /*headerValues*/) {
+    QStringList& parameters = *body.GetParametersList();
+    if (!headerKeys.isEmpty() || body.GetMsgType() != BehaviorBodyMsg::kRequest) {
+        AnswerEmpty(body);
+        return false;
     }
-    Log().Step(result ? kLevelDebug : kLevelError, kExecuteRequest, ComponentLog::Outcome(result));
-    return result;
+    body.SetMsgType(BehaviorBodyMsg::kAnswerSucceeded);
+    if (body.GetMethodType() != M_SETVALUE) {
+        AnswerEmpty(body);
+        return false;
+    }
+    LogFunction(nullptr);
+    if (parameters.size() != 1) {
+        AnswerEmpty(body);
+        return false;
+    }
+    const FunctionRequest function = ParseFunctionRequest(parameters[0]);
+    parameters.clear();
+    switch (function.code) {
+    case M_REFRESH:
+    case M_REFRESHSTDBY:
+        return Refresh(body, function.code, function.names, function.values);
+    case M_APPLY_STANDBY:
+    case M_APPLYSTDBY:
+        return Apply(body, function.code, function.names, function.values);
+    default:
+        AnswerEmpty(body);
+        return false;
+    }
 }
 
 bool Standby01ServiceManager::Refresh(BehaviorBodyMsg& body, int code, const QStringList& names,

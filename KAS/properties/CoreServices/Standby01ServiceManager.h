@@ -6,8 +6,8 @@
 //   4001 apply both, 4004 apply the standby delay alone: ESC "Pst;n" CR, ESC "Psdc;e;n" CR, ESC "Psdc;d" CR.
 // Reads go through an information refresh manager ("local", or in supervised mode "supervised" /
 // "supervisedwithoutrefresh"), writes through a device connection; nothing is kept between requests.
-#include "IServiceManager.h"
 #include "ServiceLog.h"
+#include "ServiceManagerBase.h"
 
 #include <memory>
 
@@ -16,7 +16,7 @@ class ITransversalServicesProvider;
 
 namespace coreservices {
 
-class Standby01ServiceManager : public IServiceManager {
+class Standby01ServiceManager : public ServiceManagerBase {
 public:
     // provider: the host context, not owned. inner: a manager that executes every successful request again
     // (owned, may be null).
@@ -27,18 +27,17 @@ public:
     Standby01ServiceManager& operator=(const Standby01ServiceManager&) = delete;
 
     bool Initialize() override;
-    // False without touching answer when not initialised or when request holds no body.
-    bool ExecuteRequest(const QString& request, const QStringList& headerKeys, const QStringList& headerValues,
-                        QString& answer) override;
 
-    bool IsInitialized() const { return state_ == 1; }
+    bool IsInitialized() const override { return state_ == 1; }
     bool IsInSupervisedMode() const { return isInSupervisedMode_; }
 
 public slots:
     void OnNotification(QString serviceType, int notificationType, QStringList valuesList) override;
 
 private:
-    ComponentLog Log() const;
+    ComponentLog Log() const override;
+    bool HandleRequest(BehaviorBodyMsg& body, const QStringList& headerKeys, const QStringList& headerValues) override;
+    IServiceManager* NextManager() const override { return innerManager_.get(); }
     void LogFunction(const char16_t* function) const;
 
     bool Refresh(BehaviorBodyMsg& body, int code, const QStringList& names, const QStringList& values);
