@@ -171,10 +171,10 @@ class PropertiesDialogOnItsOwn(unittest.TestCase):
     def test_d_energy_saving_shows_the_printers_delays(self):
         s = self.s
         s.open_page("Energy saving", parent="Information")
-        spins = s.wait(lambda w: [n for top in w for n in s.shown(top) if n.role == "spin button"], 30,
-                       "the standby editors")
+        # The printer goes into standby after 300 s and to sleep after 900 s (read when the page is first shown).
+        spins = s.wait(lambda w: [n.text for top in w for n in s.shown(top) if n.role == "spin button"] ==
+                       ["5", "15", "5"], 30, "the standby editors' delays")
         spins = [n for top in spins for n in s.shown(top) if n.role == "spin button"]
-        # The printer goes into standby after 300 s and to sleep after 900 s.
         self.assertEqual([n.text for n in spins], ["5", "15", "5"])
         windows = s.windows()
         self.assertFalse(s.find(windows, "check box", "No energy saving").checked)
@@ -267,7 +267,8 @@ class PropertiesDialogSupervised(unittest.TestCase):
     def test_c_energy_saving(self):
         s = self.s
         s.open_page("Energy saving", parent="Information")
-        spins = s.wait(lambda w: [n for top in w for n in s.shown(top) if n.role == "spin button"], 30, "standby")
+        spins = s.wait(lambda w: [n.text for top in w for n in s.shown(top) if n.role == "spin button"] ==
+                       ["5", "15", "5"], 30, "the standby delays")
         spins = [n for top in spins for n in s.shown(top) if n.role == "spin button"]
         self.assertEqual([n.text for n in spins], ["5", "15", "5"])
         s.get("push button", "Read", predicate=lambda n: n.enabled, what="the standby editor's Read")
@@ -276,13 +277,20 @@ class PropertiesDialogSupervised(unittest.TestCase):
         s = self.s
         s.open_page("Laminators")
         s.keep("laminators")
-        # The two-digit fields show the coefficients laminator 1 holds.
-        windows = s.windows()
-        fields = [n.text for top in windows for n in s.shown(top) if n.role == "text" and n.text]
-        for value in ("12", "15", "11", "14", "13"):
+        # The two-digit fields show the coefficients laminator 1 holds, read when the page is first shown.
+        coefficients = ("12", "15", "11", "14", "13")
+
+        def read():
+            windows = s.windows()
+            fields = [n.text for top in windows for n in s.shown(top) if n.role == "text" and n.text]
+            position = s.value_beside("Position", windows, "slider")
+            if all(v in fields for v in coefficients) and position is not None and position.enabled:
+                return windows, fields, position
+            return None
+        windows, fields, position = kyvrig.wait_for(read, 60, "the laminator's coefficients")
+        for value in coefficients:
             self.assertIn(value, fields)
         # The position one step up and back: Apply writes exactly what was read, and the laminator takes it.
-        position = s.value_beside("Position", windows, "slider")
         self.assertTrue(position.enabled)
         self.assertEqual(position.value, 13)
         position.acc.queryComponent().grabFocus()
