@@ -1,8 +1,8 @@
 // The idle cost of the centre service: N emulated spooler printers (32 by default), each supervised with the
-// default polling period, for a given time (600 s by default). Reports the service process's CPU use as a
-// share of one core, its resident memory at the start, in the middle and at the end of the measure, and its
-// threads (in all and per printer). The printers and the service live in a private machine root made for the
-// run; everything is stopped and removed at the end.
+// default polling period and the shipped interval of the passes over the spooler's printers, for a given time
+// (600 s by default). Reports the service process's CPU use as a share of one core, its resident memory at the
+// start, in the middle and at the end of the measure, and its threads (in all and per printer). The printers
+// and the service live in a private machine root made for the run; everything is stopped and removed at the end.
 //
 //   bench_centre_idle [seconds] [printers] [debug|quiet|floor|kind5|both] [settle seconds, 60 by default]
 //                     [repetitions, 3 by default, "both" only]
@@ -195,6 +195,9 @@ double RunService(const std::vector<std::unique_ptr<centretest::EmulatedPrinter>
         centretest::CentreService::EnableDebugLog();
     }
     centretest::CentreService service;
+    // The service passes over the spooler's printers at its shipped interval (3 s): the test folder's shorter
+    // one (500 ms) would count six times the spooler look-ups of an installed service as its idle cost.
+    ::unsetenv("KYVERN_CENTRE_PASS_INTERVAL_MS");
     if (!service.Start()) {
         std::fprintf(stderr, "the centre service did not start\n");
         return -1;

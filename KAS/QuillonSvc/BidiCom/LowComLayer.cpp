@@ -21,7 +21,8 @@ bool HoldsTimeOut(const std::vector<uint8_t>& buffer, uint32_t length) {
 
 } // namespace
 
-LowComLayer::LowComLayer(PrinterInstance* printer, ILogger* logger) : logger_(logger), printer_(printer) {
+LowComLayer::LowComLayer(PrinterInstance* printer, ILogger* logger)
+    : logger_(logger), printer_(printer), statusBuffer_(printerstatus::kStatusBufferSize, 0) {
     Log(kLevelInfo, u"[%s] [LowComLayer] [Creating] [Printer instance: \"%s\"] {%s}",
         u"quillon::LowComLayer::LowComLayer");
 }
@@ -103,7 +104,7 @@ int32_t LowComLayer::ReadWithStatus(ComRequest* request, uint8_t* buffer, uint32
     if (open_ == 0 || request == nullptr) {
         return 0;
     }
-    std::vector<uint8_t> statusBuffer(printerstatus::kStatusBufferSize, 0);
+    std::vector<uint8_t>& statusBuffer = statusBuffer_;
     uint32_t statusLength = 0;
     const int32_t result =
         ::ReadWithStatus(handle_, buffer, size, bytesRead, statusBuffer.data(), printerstatus::kStatusBufferSize,
@@ -137,7 +138,7 @@ int32_t LowComLayer::ReadStatus(ComRequest* request, PrinterStatus* status, int3
     if (Open(request) == 0) {
         return 0;
     }
-    std::vector<uint8_t> statusBuffer(printerstatus::kStatusBufferSize, 0);
+    std::vector<uint8_t>& statusBuffer = statusBuffer_;
     uint32_t statusLength = 0;
     // A status read waits at most 1000 ms whatever the layer's time-out, which stays as it is.
     const int32_t result = ReadStatusExEx(handle_, statusBuffer.data(), printerstatus::kStatusBufferSize, &statusLength,

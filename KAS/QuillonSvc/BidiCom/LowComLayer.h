@@ -10,6 +10,9 @@
 
 #include "portmem.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace quillon {
 
 class ILogger;
@@ -57,6 +60,8 @@ private:
     TombleHandle handle_ = 0;
     int32_t open_ = 0;
     PrinterInstance* printer_;
+    // The status answer of the current call, kept from call to call (a status read is made every poll).
+    std::vector<uint8_t> statusBuffer_;
 };
 
 } // namespace quillon

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -48,17 +49,87 @@ WaitRegistry& WaitRegistry::Instance() {
     return *registry;
 }
 
+namespace {
+
+// Empty lists an index keeps before it sweeps them.
+constexpr size_t kEmptyListsKept = 256;
+
+bool Contains(const std::vector<WaitRecord*>& list, const WaitRecord* record) {
+    return std::find(list.begin(), list.end(), record) != list.end();
+}
+
+// Whether record watches the slot whose change sequence is sequence.
+bool Watches(const WaitRecord* record, const uint32_t* sequence) {
+    for (const WaitRecord::Watch& watch : record->watches) {
+        if (watch.sequence == sequence) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+template <typename Key> void WaitRegistry::Index<Key>::Add(Key key, WaitRecord* record) {
+    std::vector<WaitRecord*>& list = lists_[key];
+    if (list.empty()) {
+        if (list.capacity() != 0) {
+            --empty_;
+        }
+    } else if (Contains(list, record)) {
+        return; // the same key twice in one wait
+    }
+    list.push_back(record);
+}
+
+template <typename Key> void WaitRegistry::Index<Key>::Remove(Key key, WaitRecord* record) {
+    auto found = lists_.find(key);
+    if (found == lists_.end()) {
+        return;
+    }
+    std::vector<WaitRecord*>& list = found->second;
+    auto it = std::find(list.begin(), list.end(), record);
+    if (it == list.end()) {
+        return;
+    }
+    *it = list.back();
+    list.pop_back();
+    if (!list.empty()) {
+        return;
+    }
+    if (++empty_ <= kEmptyListsKept) {
+        return;
+    }
+    for (auto entry = lists_.begin(); entry != lists_.end();) {
+        entry = entry->second.empty() ? lists_.erase(entry) : std::next(entry);
+    }
+    empty_ = 0;
+}
+
+template <typename Key> const std::vector<WaitRecord*>* WaitRegistry::Index<Key>::Find(Key key) const {
+    auto found = lists_.find(key);
+    return found != lists_.end() && !found->second.empty() ? &found->second : nullptr;
+}
+
 void WaitRegistry::Add(WaitRecord* record) {
     std::lock_guard<std::mutex> lock(mutex_);
-    records_.push_back(record);
+    for (size_t i = 0; i < record->objectCount; ++i) {
+        byObject_.Add(record->objects[i], record);
+    }
+    for (const WaitRecord::Watch& watch : record->watches) {
+        bySequence_.Add(watch.sequence, record);
+        byTable_.Add(watch.table, record);
+    }
 }
 
 void WaitRegistry::Remove(WaitRecord* record) {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto it = std::find(records_.begin(), records_.end(), record);
-    if (it != records_.end()) {
-        *it = records_.back();
-        records_.pop_back();
+    for (size_t i = 0; i < record->objectCount; ++i) {
+        byObject_.Remove(record->objects[i], record);
+    }
+    for (const WaitRecord::Watch& watch : record->watches) {
+        bySequence_.Remove(watch.sequence, record);
+        byTable_.Remove(watch.table, record);
     }
 }
 
@@ -71,26 +142,34 @@ void WaitRegistry::Snapshot(WaitRecord* record) {
 
 void WaitRegistry::NotifyObject(const Waitable* object, const uint32_t* sequence) {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (WaitRecord* record : records_) {
-        bool wake = std::find(record->objects, record->objects + record->objectCount, object) !=
-                    record->objects + record->objectCount;
-        if (sequence != nullptr) {
+    const std::vector<WaitRecord*>* watching = sequence != nullptr ? bySequence_.Find(sequence) : nullptr;
+    if (watching != nullptr) {
+        const uint32_t now = __atomic_load_n(sequence, __ATOMIC_SEQ_CST);
+        for (WaitRecord* record : *watching) {
             for (WaitRecord::Watch& watch : record->watches) {
                 if (watch.sequence == sequence) {
-                    watch.seen = __atomic_load_n(sequence, __ATOMIC_SEQ_CST);
-                    wake = true;
+                    watch.seen = now;
                 }
             }
-        }
-        if (wake) {
             WakeEventFd(record->eventFd);
+        }
+    }
+    if (const std::vector<WaitRecord*>* including = byObject_.Find(object)) {
+        for (WaitRecord* record : *including) {
+            if (watching == nullptr || !Watches(record, sequence)) {
+                WakeEventFd(record->eventFd); // not woken above
+            }
         }
     }
 }
 
 void WaitRegistry::NotifyTableChanged(const EventTable* table) {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (WaitRecord* record : records_) {
+    const std::vector<WaitRecord*>* watching = byTable_.Find(table);
+    if (watching == nullptr) {
+        return;
+    }
+    for (WaitRecord* record : *watching) {
         bool changed = false;
         for (WaitRecord::Watch& watch : record->watches) {
             if (watch.table != table) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -44,8 +45,24 @@ public:
     void NotifyTableChanged(const EventTable* table);
 
 private:
+    // The waits by a key (an object, a slot's change sequence, a table), so that a change looks only at the
+    // waits it concerns. A key's list is kept when it empties (the same objects are waited on again and
+    // again, and keeping it spares an allocation a wait); empty lists are swept once they are many.
+    template <typename Key> class Index {
+    public:
+        void Add(Key key, WaitRecord* record);
+        void Remove(Key key, WaitRecord* record);
+        const std::vector<WaitRecord*>* Find(Key key) const;
+
+    private:
+        std::unordered_map<Key, std::vector<WaitRecord*>> lists_;
+        size_t empty_ = 0;
+    };
+
     std::mutex mutex_;
-    std::vector<WaitRecord*> records_;
+    Index<const Waitable*> byObject_;
+    Index<const uint32_t*> bySequence_;
+    Index<const EventTable*> byTable_;
 };
 
 // The calling thread's eventfd (made on first use, closed when the thread ends); -1 with errno on failure.

@@ -145,9 +145,15 @@ TEST_F(WaitableTest, WaitForAllTakesAllAtOnce) {
 }
 
 TEST_F(WaitableTest, SetFromAnotherThreadWakesAtOnce) {
-    for (bool named : {false, true}) {
-        SCOPED_TRACE(named ? "named" : "unnamed");
+    // The set goes through the waited handle or, for a named event, through another handle of this process.
+    enum Setter { kUnnamed, kNamed, kNamedOtherHandle };
+    for (Setter setter : {kUnnamed, kNamed, kNamedOtherHandle}) {
+        SCOPED_TRACE(setter == kUnnamed ? "unnamed" : setter == kNamed ? "named" : "named, other handle");
+        const bool named = setter != kUnnamed;
         std::unique_ptr<Event> stop = Event::Create(named ? "Local\\stop" : "", true, false);
+        std::unique_ptr<Event> second =
+            setter == kNamedOtherHandle ? Event::Create("Local\\stop", true, false) : nullptr;
+        Event* set = second ? second.get() : stop.get();
         std::unique_ptr<Event> other = Event::CreateUnnamed(false, false);
         std::atomic<pid_t> tid{0};
         std::atomic<uint32_t> result{12345};
@@ -162,7 +168,7 @@ TEST_F(WaitableTest, SetFromAnotherThreadWakesAtOnce) {
         }
         ASSERT_TRUE(AwaitAsleepInPoll(tid));
         long long setNs = MonotonicNs();
-        stop->Set();
+        set->Set();
         waiter.join();
         EXPECT_EQ(result, kWaitObject0 + 1);
         EXPECT_LT(wokeNs - setNs, 20000000LL);
