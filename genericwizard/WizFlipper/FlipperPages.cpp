@@ -60,7 +60,7 @@ bool Page1K::applyAction() {
 
 Page2K::Page2K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : PrinterPage(frame, services, logger, context, u"Page2K", 2, kLastPage, "72", "50") {
+    : CleaningFamilyPage(frame, services, logger, context, u"Page2K", 2, kLastPage, "72", "50") {
     view_ = new Page2UI(frame, services, logger, context, 2);
     initActionPage();
 }
@@ -113,18 +113,7 @@ bool Page2K::applyAction() {
         Fail(layer, kErrorLink, 0);
         return true;
     }
-    int result = checkRibbon(layer);
-    while (result == 2) {
-        result = checkRibbon(layer);
-    }
-    if (result == 0) {
-        LogStep(u"applyAction", "[Pass]");
-        Release(layer);
-        emitActionComplete();
-    } else {
-        Release(layer);
-    }
-    return true;
+    return CompleteCheck(layer, [this](std::unique_ptr<IMCommLayer>& open) { return checkRibbon(open); });
 }
 
 Page3K::Page3K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,

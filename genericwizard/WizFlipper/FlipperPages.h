@@ -45,7 +45,7 @@ protected:
 };
 
 // The cover must be open and the ribbon out.
-class Page2K : public PrinterPage {
+class Page2K : public CleaningFamilyPage {
     Q_OBJECT
 public:
     Page2K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger, WizardContext* context);
