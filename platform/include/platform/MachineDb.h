@@ -42,6 +42,8 @@ private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
     bool failed_ = false;
+    bool kept_ = false;       // on the thread's connection: goes back to its idle statements at the end
+    uint64_t generation_ = 0; // of that connection
 };
 
 class MachineDb {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <sqlite3.h>
 #include <thread>
+#include <unordered_map>
 
 namespace platform {
 
@@ -27,17 +28,28 @@ std::vector<std::string>& Schemas() {
     return schemas;
 }
 
+// Prepared statements kept for their next use on the same connection: the same queries come back at every
+// pass of a service, and preparing one costs more than running it.
+constexpr size_t kKeptStatements = 64;
+
 struct ThreadConnection {
     sqlite3* db = nullptr;
     std::string path;
     size_t schemasApplied = 0;
+    uint64_t generation = 0; // counts the connections opened, so a statement of an old one is never kept
+    std::unordered_multimap<std::string, sqlite3_stmt*> idle;
     ~ThreadConnection() { Close(); }
     void Close() {
+        for (auto& entry : idle) {
+            sqlite3_finalize(entry.second);
+        }
+        idle.clear();
         if (db != nullptr) {
             sqlite3_close_v2(db);
             db = nullptr;
         }
         schemasApplied = 0;
+        ++generation;
     }
 };
 
@@ -73,8 +85,19 @@ bool ApplySchemas(ThreadConnection& conn, uint32_t* error) {
 } // namespace
 
 DbStatement::DbStatement(sqlite3* db, const std::string& sql) : db_(db) {
-    if (db_ == nullptr ||
-        sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK) {
+    ThreadConnection& conn = t_connection;
+    if (db_ != nullptr && db_ == conn.db) {
+        generation_ = conn.generation;
+        kept_ = true;
+        auto idle = conn.idle.find(sql);
+        if (idle != conn.idle.end()) {
+            stmt_ = idle->second;
+            conn.idle.erase(idle);
+            return;
+        }
+    }
+    if (db_ == nullptr || sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()),
+                                             kept_ ? SQLITE_PREPARE_PERSISTENT : 0, &stmt_, nullptr) != SQLITE_OK) {
         if (db_ != nullptr) {
             OutputDebugLine(std::string("[platform] machine.db prepare failed: ") + sqlite3_errmsg(db_) +
                             " in: " + sql);
@@ -85,9 +108,17 @@ DbStatement::DbStatement(sqlite3* db, const std::string& sql) : db_(db) {
 }
 
 DbStatement::~DbStatement() {
-    if (stmt_ != nullptr) {
-        sqlite3_finalize(stmt_);
+    if (stmt_ == nullptr) {
+        return;
     }
+    ThreadConnection& conn = t_connection;
+    if (kept_ && db_ == conn.db && generation_ == conn.generation && conn.idle.size() < kKeptStatements) {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+        conn.idle.emplace(sqlite3_sql(stmt_), stmt_);
+        return;
+    }
+    sqlite3_finalize(stmt_);
 }
 
 DbStatement& DbStatement::Bind(int index, int64_t value) {

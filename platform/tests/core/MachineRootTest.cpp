@@ -100,6 +100,49 @@ TEST(MachineDbTest, TransactionsCommitOrRollBack) {
     EXPECT_EQ(count.Int(1), 1);
 }
 
+// Statements are kept for their next use on the thread's connection: one made again takes its new bindings and
+// starts from its first row, two of the same text at once have their own rows, and another root's connection
+// never gets the old one's.
+TEST(MachineDbTest, AStatementMadeAgainStartsAfreshAndStaysWithItsConnection) {
+    {
+        kyvtest::TempMachineRoot root;
+        MachineDb::RegisterSchema("CREATE TABLE IF NOT EXISTS t_kept (k INTEGER, v TEXT);");
+        sqlite3* db = MachineDb::Connection();
+        ASSERT_NE(db, nullptr);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_TRUE(
+                DbStatement(db, "INSERT INTO t_kept VALUES (?, ?)").Bind(1, k).Bind(2, "v" + std::to_string(k)).Run());
+        }
+        for (int k = 2; k >= 0; --k) {
+            DbStatement select(db, "SELECT v FROM t_kept WHERE k = ?");
+            select.Bind(1, k);
+            ASSERT_TRUE(select.Step());
+            EXPECT_EQ(select.Text(0), "v" + std::to_string(k));
+        }
+        {
+            DbStatement partial(db, "SELECT k FROM t_kept ORDER BY k");
+            ASSERT_TRUE(partial.Step()); // left at its first row
+        }
+        DbStatement outer(db, "SELECT k FROM t_kept ORDER BY k");
+        ASSERT_TRUE(outer.Step());
+        EXPECT_EQ(outer.Int(0), 0);
+        {
+            DbStatement inner(db, "SELECT k FROM t_kept ORDER BY k");
+            int rows = 0;
+            while (inner.Step()) {
+                EXPECT_EQ(inner.Int(0), rows++);
+            }
+            EXPECT_EQ(rows, 3);
+        }
+        ASSERT_TRUE(outer.Step());
+        EXPECT_EQ(outer.Int(0), 1);
+    }
+    kyvtest::TempMachineRoot other;
+    DbStatement count(MachineDb::Connection(), "SELECT COUNT(*) FROM t_kept");
+    ASSERT_TRUE(count.Step());
+    EXPECT_EQ(count.Int(0), 0);
+}
+
 TEST(TextTest, FoldsCaseBeyondAscii) {
     EXPECT_TRUE(EqualsNoCase("Software\\Kyvern Duvo Printer", "SOFTWARE\\kyvern duvo printer"));
     EXPECT_TRUE(EqualsNoCase("\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9")); // ÉTÉ / été
