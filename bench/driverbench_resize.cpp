@@ -7,6 +7,7 @@
 #include "infra/Allocator.h"
 #include "parser/Resizers.h"
 
+#include "RasterData.h"
 #include "RunTable.h"
 
 #include <benchmark/benchmark.h>
@@ -28,24 +29,12 @@ kyvtest::TempMachineRoot& root() {
     return machine;
 }
 
-uint64_t strideOf(bool colour, uint32_t width) {
-    return colour ? (uint64_t(width) * 3 + 3) & ~uint64_t(3) : ((uint64_t(width) + 31) >> 3) & ~uint64_t(3);
-}
-
-std::vector<uint8_t> pattern(size_t bytes) {
-    std::vector<uint8_t> data(bytes);
-    for (size_t i = 0; i < bytes; ++i) {
-        data[i] = static_cast<uint8_t>(i * 131 + 7);
-    }
-    return data;
-}
-
 // Arguments: bits a pixel (24 or 1), target height.
 void BM_ResizeNearest(benchmark::State& state) {
     root();
     const bool colour = state.range(0) == 24;
     const auto targetHeight = static_cast<uint32_t>(state.range(1));
-    const std::vector<uint8_t> source = pattern(strideOf(colour, kSourceWidth) * kSourceHeight);
+    const std::vector<uint8_t> source = kyvbench::Pattern(kyvbench::RowStride(colour, kSourceWidth) * kSourceHeight);
     for (auto _ : state) {
         uint8_t* out = nullptr;
         const bool done = colour ? resize_nearest_neighbour_color(source.data(), kSourceWidth, kSourceHeight, &out,
@@ -56,7 +45,8 @@ void BM_ResizeNearest(benchmark::State& state) {
         benchmark::DoNotOptimize(out);
         Allocator::desalloc(out);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(strideOf(colour, kTargetWidth) * targetHeight));
+    state.SetBytesProcessed(int64_t(state.iterations()) *
+                            int64_t(kyvbench::RowStride(colour, kTargetWidth) * targetHeight));
 }
 BENCHMARK(BM_ResizeNearest)
     ->Args({24, 648})
@@ -68,8 +58,8 @@ BENCHMARK(BM_ResizeNearest)
 void BM_MemcpySameBytes(benchmark::State& state) {
     root();
     const bool colour = state.range(0) == 24;
-    const uint64_t bytes = strideOf(colour, kTargetWidth) * uint64_t(state.range(1));
-    const std::vector<uint8_t> source = pattern(bytes);
+    const uint64_t bytes = kyvbench::RowStride(colour, kTargetWidth) * uint64_t(state.range(1));
+    const std::vector<uint8_t> source = kyvbench::Pattern(bytes);
     for (auto _ : state) {
         auto* out = static_cast<uint8_t*>(Allocator::alloc(bytes));
         std::memcpy(out, source.data(), bytes);

@@ -10,6 +10,7 @@
 #include "kyvprn/processor/raw/OptionsConverter.h"
 #include "kyvprn/processor/raw/graphic/Resizer.h"
 
+#include "RasterData.h"
 #include "RunTable.h"
 
 #include <benchmark/benchmark.h>
@@ -168,19 +169,11 @@ constexpr uint32_t kTargetHeight = 1300;
 constexpr uint32_t kSourceWidth = 1016;
 constexpr uint32_t kSourceHeight = 648;
 
-std::vector<uint8_t> pattern(size_t bytes) {
-    std::vector<uint8_t> data(bytes);
-    for (size_t i = 0; i < bytes; ++i) {
-        data[i] = static_cast<uint8_t>(i * 131 + 7);
-    }
-    return data;
-}
-
 void BM_ResizeNearest(benchmark::State& state) {
     setup();
     const bool colour = state.range(0) == 24;
-    const uint64_t sourceStride = colour ? (kSourceWidth * 3 + 3) & ~3u : ((kSourceWidth + 31) >> 3) & ~3u;
-    const std::vector<uint8_t> source = pattern(sourceStride * kSourceHeight);
+    const uint64_t sourceStride = kyvbench::RowStride(colour, kSourceWidth);
+    const std::vector<uint8_t> source = kyvbench::Pattern(sourceStride * kSourceHeight);
     uint32_t size = 0;
     for (auto _ : state) {
         uint8_t* out = nullptr;
@@ -197,9 +190,8 @@ BENCHMARK(BM_ResizeNearest)->Arg(24)->Arg(1)->Unit(benchmark::kMillisecond);
 void BM_MemcpySameBytes(benchmark::State& state) {
     setup();
     const bool colour = state.range(0) == 24;
-    const uint64_t bytes =
-        (colour ? (kTargetWidth * 3 + 3) & ~3u : ((kTargetWidth + 31) >> 3) & ~3u) * uint64_t(kTargetHeight);
-    const std::vector<uint8_t> source = pattern(bytes);
+    const uint64_t bytes = kyvbench::RowStride(colour, kTargetWidth) * uint64_t(kTargetHeight);
+    const std::vector<uint8_t> source = kyvbench::Pattern(bytes);
     for (auto _ : state) {
         auto* out = static_cast<uint8_t*>(Allocator::alloc(bytes));
         std::memcpy(out, source.data(), bytes);

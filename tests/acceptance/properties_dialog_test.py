@@ -276,7 +276,6 @@ class PropertiesDialogSupervised(unittest.TestCase):
     def test_d_laminator_editor_writes_back_what_it_read(self):
         s = self.s
         s.open_page("Laminators")
-        s.keep("laminators")
         # The two-digit fields show the coefficients laminator 1 holds, read when the page is first shown.
         coefficients = ("12", "15", "11", "14", "13")
 
@@ -288,6 +287,7 @@ class PropertiesDialogSupervised(unittest.TestCase):
                 return windows, fields, position
             return None
         windows, fields, position = kyvrig.wait_for(read, 60, "the laminator's coefficients")
+        s.keep("laminators")
         for value in coefficients:
             self.assertIn(value, fields)
         # The position one step up and back: Apply writes exactly what was read, and the laminator takes it.
