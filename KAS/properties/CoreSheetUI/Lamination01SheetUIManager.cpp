@@ -12,14 +12,10 @@
 #include "SheetUIMessageBoxes.h"
 #include "SheetUIParameters.h"
 
-#include "platform/MachineRoot.h"
 #include "SheetUIControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -28,9 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSlider>
-#include <QTextStream>
 
 #include <memory>
 
@@ -38,9 +32,7 @@ namespace {
 
 constexpr const char16_t* kClass = u"Lamination01SheetUIManager";
 
-// Request keys, setting names and value codes of the laminator profile editor.
-const QString kPrinterName = QStringLiteral("printerName");
-const QString kLaminatorID = QStringLiteral("laminatorID");
+// Setting names and value codes of the laminator profile editor.
 const QString kLamSel = QStringLiteral("LamSel");
 const QString kLamSelDefault = QStringLiteral("1");
 const QString kLamSelList = QStringLiteral("1,2");
@@ -48,8 +40,7 @@ const QString kLamMode = QStringLiteral("LamMode");
 const QString kLamModeDefault = QStringLiteral("R");
 const QString kLamModeList = QStringLiteral("E,R,RF,V,VF,RV,VR");
 const QString kModeNone = QStringLiteral("E");
-const QString kNotificationOn = QStringLiteral("A");
-const QString kNotificationOff = QStringLiteral("S");
+constexpr bool kNotificationDefault = true;
 const QString kLamDuvo = QStringLiteral("LamDuvo");
 const QString kLamDuvoDefault = QStringLiteral("PVC");
 const QString kLamDuvoList = QStringLiteral("PVC,PC,PET,CUSTOM");
@@ -58,31 +49,21 @@ constexpr int kCoefficientMinimum = 0;
 constexpr int kCoefficientMaximum = 20;
 const QString kCoefficientMask = QStringLiteral("00");
 constexpr int kPositionDefault = 10;
-const QString kAlternateOn = QStringLiteral("D");
-const QString kAlternateOff = QStringLiteral("I");
-const QString kStandAlone = QStringLiteral("standAlone");
+constexpr bool kAlternateDefault = true;
 const QString kListSeparator = QStringLiteral(",");
-const QString kProfileSeparator = QStringLiteral(",");
-const QString kProfilePrefix = QStringLiteral("> ");
-const QString kProfileFolder = QStringLiteral("Lamination");
-constexpr int kRefresh = 5000;
-constexpr int kApply = 5001;
-constexpr int kExecuteMatrix = 5002;
-constexpr int kStatusReady = 2;
 
 bool IsValueInList(const QString& value, const QString& list) {
     return list.split(QLatin1Char(','), Qt::KeepEmptyParts).contains(value);
-}
-
-QString Flag(bool on, const QString& yes, const QString& no) {
-    return on ? yes : no;
 }
 
 } // namespace
 
 Lamination01SheetUIManager::Lamination01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                        QStringList* values)
-    : SheetUIManagerBase(context, kClass) {
+    : SheetUIManagerBase(context, kClass),
+      protocol_([this](int function, const QVector<sheetfunction::Parameter>& parameters, QString* answer) {
+          return SendRequest(function, parameters, answer);
+      }) {
     const sheetui::SheetUIParameters parameters(names, values);
     ReadLayoutParameters(parameters);
     isMinResMode_ = parameters.Bool("isMinResMode");
@@ -101,6 +82,7 @@ Lamination01SheetUIManager::Lamination01SheetUIManager(ITransversalServicesProvi
     parameters.Ints("textMinWidth", textMinWidth_, 3);
     buttonMinWidth_ = parameters.Int("buttonMinWidth");
     customDuvoTypeFilename_ = parameters.Text("customDuvoTypeFilename");
+    customDuvoTypes_ = LaminationProfileStore(customDuvoTypeFilename_);
     if (parameters.Has("minUserRight")) {
         minUserRight_ = static_cast<uint32_t>(parameters.Text("minUserRight").toULong(nullptr, 10));
     }
@@ -111,14 +93,14 @@ Lamination01SheetUIManager::Lamination01SheetUIManager(ITransversalServicesProvi
     laminatorDefault_ = kLamSelDefault;
     modeList_ = kLamModeList;
     modeDefault_ = kLamModeDefault;
-    notificationDefault_ = kNotificationOn == QLatin1String("A");
+    notificationDefault_ = kNotificationDefault;
     duvoTypeList_ = kLamDuvoList;
     duvoTypeDefault_ = kLamDuvoDefault;
     for (SliderModel& model : sliderModels_) {
         model = {kCoefficientMinimum, kCoefficientMaximum, kCoefficientMask};
     }
     positionDefault_ = kPositionDefault;
-    alternateDefault_ = kAlternateOn == QLatin1String("D");
+    alternateDefault_ = kAlternateDefault;
 
     if (context_ != nullptr) {
         translationHelper_ = sheetui::SettingsTranslation(context_);
@@ -636,7 +618,7 @@ void Lamination01SheetUIManager::RefreshFromPrinter() {
     for (int row = 0; row < 5; ++row) {
         rows_[row].slider->setRange(sliderModels_[row].minimum, sliderModels_[row].maximum);
     }
-    laminatorReady_ = ReadLaminatorSettings(true) == kStatusReady;
+    laminatorReady_ = ReadLaminatorSettings(true) == lamination::kStatusReady;
     refreshInProgress_ = false;
 }
 
@@ -650,7 +632,7 @@ void Lamination01SheetUIManager::ManageComboBox1IndexChanged(int index) {
         return;
     }
     currentLaminatorIndex_ = index;
-    laminatorReady_ = ReadLaminatorSettings(true) == kStatusReady;
+    laminatorReady_ = ReadLaminatorSettings(true) == lamination::kStatusReady;
 }
 
 void Lamination01SheetUIManager::ManageComboBox2IndexChanged(int index) {
@@ -687,15 +669,15 @@ void Lamination01SheetUIManager::ManageComboBox3IndexChanged(int index) {
     const bool custom = index >= StandardDuvoTypeCount();
     button5_->setEnabled(custom);
     if (custom) {
-        const CustomDuvoType profile = customDuvoTypes_.value(comboBox3_->currentText());
+        const CustomDuvoType profile = customDuvoTypes_.Value(comboBox3_->currentText());
         for (auto it = modeValues_.cbegin(); it != modeValues_.cend(); ++it) {
             if (it.value() == profile.mode) {
                 comboBox2_->setCurrentIndex(it.key());
                 break;
             }
         }
-        checkBox1_->setChecked(profile.notification == kNotificationOn);
-        checkBox2_->setChecked(profile.alternate == kAlternateOn);
+        checkBox1_->setChecked(profile.notification == QLatin1String(lamination::kNotificationOn));
+        checkBox2_->setChecked(profile.alternate == QLatin1String(lamination::kAlternateOn));
         const QString* fields[5] = {&profile.firstSideSpeed, &profile.firstSideTemperature, &profile.secondSideSpeed,
                                     &profile.secondSideTemperature, &profile.position};
         for (int row = 0; row < 5; ++row) {
@@ -710,39 +692,12 @@ void Lamination01SheetUIManager::ManageComboBox3IndexChanged(int index) {
     }
 }
 
-QString Lamination01SheetUIManager::Lookup(const QStringList& keys, const QStringList& values, const QString& key) {
-    const int index = keys.indexOf(key);
-    return index >= 0 ? values.at(index) : QString();
-}
-
-bool Lamination01SheetUIManager::HasKeys(const QStringList& keys, int count) {
-    if (keys.size() != count) {
-        return false;
-    }
-    for (int i = 1; i <= count; ++i) {
-        if (!keys.contains(QString::number(i))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool Lamination01SheetUIManager::RoundTrip(int function, const QVector<QPair<QString, QString>>& pairs,
-                                           QStringList* keys, QStringList* values) {
-    QVector<sheetfunction::Parameter> parameters;
-    for (const auto& pair : pairs) {
-        parameters.append({pair.first, pair.second});
-    }
-    QString answer;
-    keys->clear();
-    values->clear();
-    if (!sheetfunction::Request(this, lastReply_, function, parameters, sheetfunction::Expect::Entries, &answer)) {
-        return false;
-    }
-    const sheetfunction::EntryList entries = sheetfunction::ReadEntryList(answer);
-    *keys = entries.names;
-    *values = entries.values;
-    return true;
+bool Lamination01SheetUIManager::SendRequest(int function, const QVector<sheetfunction::Parameter>& parameters,
+                                             QString* answer) {
+    const bool answered =
+        sheetfunction::Request(this, lastReply_, function, parameters, sheetfunction::Expect::Entries, answer);
+    lastReply_.clear();
+    return answered;
 }
 
 int Lamination01SheetUIManager::ReadLaminatorSettings(bool atRefresh) {
@@ -758,44 +713,33 @@ int Lamination01SheetUIManager::ReadLaminatorSettings(bool atRefresh) {
         for (int i = 0; i < StandardDuvoTypeCount(); ++i) {
             comboBox3_->addItem(QString());
         }
-        for (auto it = customDuvoTypes_.cbegin(); it != customDuvoTypes_.cend(); ++it) {
+        for (auto it = customDuvoTypes_.All().cbegin(); it != customDuvoTypes_.All().cend(); ++it) {
             comboBox3_->addItem(it.key());
         }
         comboBox3_->setCurrentIndex(duvoTypeValues_.key(duvoTypeDefault_, 0));
     }
     if (!atRefresh || permitted) {
-        QStringList keys;
-        QStringList values;
-        if (RoundTrip(kRefresh,
-                      {{kPrinterName, sheetui::PrinterName(context_)},
-                       {kLaminatorID, laminatorValues_.value(comboBox1_->currentIndex())},
-                       {kStandAlone, Flag(standAloneFuncMode_, QStringLiteral("1"), QStringLiteral("0"))}},
-                      &keys, &values) &&
-            HasKeys(keys, 12)) {
-            const QString statusText = Lookup(keys, values, QStringLiteral("1"));
-            status = statusText.toInt(nullptr, 10);
-            if (statusText == QLatin1String("2")) {
-                ok = true;
-                const QString mode = Lookup(keys, values, QStringLiteral("2"));
-                for (auto it = modeValues_.cbegin(); it != modeValues_.cend(); ++it) {
-                    if (it.value() == mode) {
-                        comboBox2_->setCurrentIndex(it.key());
-                        break;
-                    }
-                }
-                checkBox1_->setChecked(Lookup(keys, values, QStringLiteral("3")) == kNotificationOn);
-                checkBox2_->setChecked(Lookup(keys, values, QStringLiteral("12")) == kAlternateOn);
-                filmType_ = Lookup(keys, values, QStringLiteral("5"));
-                infoValueLabel_->setText(Lookup(keys, values, QStringLiteral("6")));
-                comboBox3_->setCurrentIndex(duvoTypeValues_.key(kDuvoCustom, 0));
-                for (int row = 0; row < 5; ++row) {
-                    const QString value = Lookup(keys, values, QString::number(row + 7));
-                    rows_[row].slider->setValue(value.toInt(nullptr, 10));
-                    rows_[row].lineEdit->setText(value);
+        const lamination::LaminatorReading reading = protocol_.Read(
+            sheetui::PrinterName(context_), laminatorValues_.value(comboBox1_->currentIndex()), standAloneFuncMode_);
+        status = reading.status;
+        ok = reading.ready;
+        if (ok) {
+            for (auto it = modeValues_.cbegin(); it != modeValues_.cend(); ++it) {
+                if (it.value() == reading.mode) {
+                    comboBox2_->setCurrentIndex(it.key());
+                    break;
                 }
             }
+            checkBox1_->setChecked(reading.notification);
+            checkBox2_->setChecked(reading.alternate);
+            filmType_ = reading.filmType;
+            infoValueLabel_->setText(reading.filmLabel);
+            comboBox3_->setCurrentIndex(duvoTypeValues_.key(kDuvoCustom, 0));
+            for (int row = 0; row < 5; ++row) {
+                rows_[row].slider->setValue(reading.coefficients[row].toInt(nullptr, 10));
+                rows_[row].lineEdit->setText(reading.coefficients[row]);
+            }
         }
-        lastReply_.clear();
     }
     if (!atRefresh || (permitted && ok)) {
         button6_->setEnabled(false);
@@ -840,37 +784,25 @@ int Lamination01SheetUIManager::ReadLaminatorSettings(bool atRefresh) {
 }
 
 int Lamination01SheetUIManager::WriteLaminatorSettings() {
-    QStringList keys;
-    QStringList values;
-    QVector<QPair<QString, QString>> pairs = {
-        {kPrinterName, sheetui::PrinterName(context_)},
-        {kLaminatorID, laminatorValues_.value(comboBox1_->currentIndex())},
-        {QStringLiteral("1"), ModeValue(comboBox2_->currentIndex())},
-        {QStringLiteral("2"), Flag(checkBox1_->isChecked(), kNotificationOn, kNotificationOff)}};
+    lamination::LaminatorSettings settings;
+    settings.mode = ModeValue(comboBox2_->currentIndex());
+    settings.notification = checkBox1_->isChecked();
     for (int row = 0; row < 5; ++row) {
-        pairs.append({QString::number(row + 3), QString::number(rows_[row].slider->value())});
+        settings.coefficients[row] = rows_[row].slider->value();
     }
-    pairs.append({QStringLiteral("8"), Flag(checkBox2_->isChecked(), kAlternateOn, kAlternateOff)});
-    pairs.append({kStandAlone, Flag(standAloneFuncMode_, QStringLiteral("1"), QStringLiteral("0"))});
-    int status = -1;
-    if (RoundTrip(kApply, pairs, &keys, &values) && keys == QStringList{QStringLiteral("1")}) {
-        status = values.at(0).toInt(nullptr, 10);
-    }
-    lastReply_.clear();
-    return status;
+    settings.alternate = checkBox2_->isChecked();
+    return protocol_.Write(sheetui::PrinterName(context_), laminatorValues_.value(comboBox1_->currentIndex()), settings,
+                           standAloneFuncMode_);
 }
 
 void Lamination01SheetUIManager::RequestDuvoTypeDefaults() {
-    QStringList keys;
-    QStringList values;
-    const QString key =
-        ModeValue(comboBox2_->currentIndex()) + filmType_ + duvoTypeValues_.value(comboBox3_->currentIndex());
-    if (RoundTrip(kExecuteMatrix, {{QStringLiteral("1"), key}}, &keys, &values) && HasKeys(keys, 4)) {
-        for (int row = 0; row < 4; ++row) {
-            rows_[row].slider->setValue(Lookup(keys, values, QString::number(row + 1)).toInt(nullptr, 10));
+    int coefficients[lamination::kCardTypeCoefficientCount];
+    if (protocol_.CardTypeDefaults(ModeValue(comboBox2_->currentIndex()), filmType_,
+                                   duvoTypeValues_.value(comboBox3_->currentIndex()), coefficients)) {
+        for (int row = 0; row < lamination::kCardTypeCoefficientCount; ++row) {
+            rows_[row].slider->setValue(coefficients[row]);
         }
     }
-    lastReply_.clear();
 }
 
 int Lamination01SheetUIManager::RunFramed(const std::function<int()>& operation) {
@@ -901,7 +833,7 @@ void Lamination01SheetUIManager::Button1Clicked() {
         return;
     }
     const int status = RunFramed([this] { return ReadLaminatorSettings(false); });
-    laminatorReady_ = status == kStatusReady;
+    laminatorReady_ = status == lamination::kStatusReady;
     if (laminatorReady_) {
         button2_->setEnabled(false);
         return;
@@ -915,7 +847,7 @@ void Lamination01SheetUIManager::Button6Clicked() {
         return;
     }
     const int status = RunFramed([this] { return ReadLaminatorSettings(true); });
-    laminatorReady_ = status == kStatusReady;
+    laminatorReady_ = status == lamination::kStatusReady;
     if (!laminatorReady_) {
         const int text = status == 0 ? 28 : status == 1 ? 29 : status == 3 ? 38 : 27;
         ShowFailure(sheetui::Text(context_, textIDs_[text - 1]));
@@ -927,7 +859,7 @@ void Lamination01SheetUIManager::Button2Clicked() {
         return;
     }
     const int status = RunFramed([this] { return WriteLaminatorSettings(); });
-    if (status == kStatusReady) {
+    if (status == lamination::kStatusReady) {
         button2_->setEnabled(false);
         return;
     }
@@ -947,77 +879,15 @@ void Lamination01SheetUIManager::Button3Clicked() {
     ManageComboBox2IndexChanged(comboBox2_->currentIndex());
 }
 
-QString Lamination01SheetUIManager::ProfileFolder(const QString& configKey) const {
-    IAppConfigManager* config = context_ != nullptr ? context_->GetAppConfigManager() : nullptr;
-    const QString base = QString::fromStdString(platform::DataFolder());
-    if (base.isEmpty() || config == nullptr) {
-        return QString();
-    }
-    QString sub = config->GetConfigValue(configKey);
-    sub.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return QDir::cleanPath(base + QLatin1Char('/') + sub + QLatin1Char('/') + kProfileFolder);
-}
-
 void Lamination01SheetUIManager::LoadCustomDuvoTypes() {
-    customDuvoTypes_.clear();
-    const QString mainFolder = ProfileFolder(QStringLiteral("AppDataPath"));
-    const QString fallbackFolder = ProfileFolder(QStringLiteral("AppRegPath"));
-    if (mainFolder.isEmpty()) {
-        return;
-    }
-    const QString mainFile = mainFolder + QLatin1Char('/') + customDuvoTypeFilename_;
-    const QString fallbackFile = fallbackFolder + QLatin1Char('/') + customDuvoTypeFilename_;
-    const QString chosen = QFileInfo::exists(mainFile) || !QFileInfo::exists(fallbackFile) ? mainFile : fallbackFile;
-    if (!QDir().mkpath(mainFolder)) {
-        return;
-    }
-    QFile file(chosen);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        return;
-    }
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QStringList parts = in.readLine().split(kProfileSeparator, Qt::KeepEmptyParts);
-        if (parts.size() != 8 && parts.size() != 9) {
-            continue;
-        }
-        customDuvoTypes_.insert(parts.at(0), CustomDuvoType{parts.at(1), parts.at(2), parts.at(3), parts.at(4),
-                                                            parts.at(5), parts.at(6), parts.at(7),
-                                                            parts.size() == 9 ? parts.at(8) : kAlternateOn});
-    }
+    IAppConfigManager* config = context_ != nullptr ? context_->GetAppConfigManager() : nullptr;
+    customDuvoTypes_.Load(LaminationProfileStore::Folder(config, QStringLiteral("AppDataPath")),
+                          LaminationProfileStore::Folder(config, QStringLiteral("AppRegPath")));
 }
 
-// Written to a temporary file renamed over the old one: a failed save leaves the file as it was.
 void Lamination01SheetUIManager::SaveCustomDuvoTypes() {
-    const QString mainFolder = ProfileFolder(QStringLiteral("AppDataPath"));
-    if (mainFolder.isEmpty() || !QDir().mkpath(mainFolder)) {
-        return;
-    }
-    QSaveFile file(mainFolder + QLatin1Char('/') + customDuvoTypeFilename_);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return;
-    }
-    QTextStream out(&file);
-    bool first = true;
-    for (auto it = customDuvoTypes_.cbegin(); it != customDuvoTypes_.cend(); ++it) {
-        const CustomDuvoType& p = it.value();
-        if (!first) {
-            out << "\r\n";
-        }
-        first = false;
-        out << QStringList{it.key(),
-                           p.mode,
-                           p.notification,
-                           p.firstSideSpeed,
-                           p.firstSideTemperature,
-                           p.secondSideSpeed,
-                           p.secondSideTemperature,
-                           p.position,
-                           p.alternate}
-                   .join(kProfileSeparator);
-    }
-    out.flush();
-    file.commit();
+    IAppConfigManager* config = context_ != nullptr ? context_->GetAppConfigManager() : nullptr;
+    customDuvoTypes_.Save(LaminationProfileStore::Folder(config, QStringLiteral("AppDataPath")));
 }
 
 void Lamination01SheetUIManager::Button4Clicked() {
@@ -1058,26 +928,25 @@ void Lamination01SheetUIManager::Button4Clicked() {
         return;
     }
     const QString name = dialog->GetInputValue();
-    // A separator or a line break in the name would break its line of the profile file.
-    if (name.contains(kProfileSeparator) || name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r'))) {
+    if (!LaminationProfileStore::IsStorableName(name)) {
         return;
     }
-    const QString key = kProfilePrefix + name;
-    if (customDuvoTypes_.contains(key) &&
+    const QString key = LaminationProfileStore::KeyOf(name);
+    if (customDuvoTypes_.Contains(key) &&
         !sheetui::AskQuestion(title, sheetui::Text(context_, textIDs_[34]), sheetui::Text(context_, textIDs_[31]),
                               sheetui::Text(context_, textIDs_[32]), isMinResMode_ && isFixedMinResManaged_)) {
         return;
     }
     CustomDuvoType profile;
     profile.mode = ModeValue(comboBox2_->currentIndex());
-    profile.notification = Flag(checkBox1_->isChecked(), kNotificationOn, kNotificationOff);
+    profile.notification = lamination::NotificationCode(checkBox1_->isChecked());
     QString* fields[5] = {&profile.firstSideSpeed, &profile.firstSideTemperature, &profile.secondSideSpeed,
                           &profile.secondSideTemperature, &profile.position};
     for (int row = 0; row < 5; ++row) {
         *fields[row] = QString::number(rows_[row].slider->value());
     }
-    profile.alternate = Flag(checkBox2_->isChecked(), kAlternateOn, kAlternateOff);
-    customDuvoTypes_.insert(key, profile);
+    profile.alternate = lamination::AlternateCode(checkBox2_->isChecked());
+    customDuvoTypes_.Put(key, profile);
     SaveCustomDuvoTypes();
     int index = comboBox3_->findText(key, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index < 0) {
@@ -1099,7 +968,7 @@ void Lamination01SheetUIManager::Button5Clicked() {
         return;
     }
     const int index = comboBox3_->currentIndex();
-    customDuvoTypes_.remove(comboBox3_->currentText());
+    customDuvoTypes_.Remove(comboBox3_->currentText());
     SaveCustomDuvoTypes();
     comboBox3_->setCurrentIndex(duvoTypeValues_.key(kDuvoCustom, 0));
     comboBox3_->removeItem(index);

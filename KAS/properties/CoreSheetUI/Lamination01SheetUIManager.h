@@ -2,7 +2,11 @@
 // "lamination01": the lamination settings of a laminator attached to the printer (laminator, mode,
 // notification, card type, four coefficients, position, alternate option), read with request 5000, written
 // with 5001, the coefficients of a standard card type asked with 5002; and the user's own card-type
-// profiles, kept in a file of the common application-data folder.
+// profiles, kept in a file of the common application-data folder. This class is the widget: its controls,
+// their rules and its slots; the requests and their answers are LaminationProtocol's, the profile file
+// LaminationProfileStore's.
+#include "LaminationProfileStore.h"
+#include "LaminationProtocol.h"
 #include "SheetUIManagerBase.h"
 #include "ShownRefresh.h"
 
@@ -21,18 +25,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSlider;
-
-// A custom card-type profile: the eight values it gives the editor's controls.
-struct CustomDuvoType {
-    QString mode;
-    QString notification;
-    QString firstSideSpeed;
-    QString firstSideTemperature;
-    QString secondSideSpeed;
-    QString secondSideTemperature;
-    QString position;
-    QString alternate;
-};
 
 class Lamination01SheetUIManager : public sheetui::SheetUIManagerBase {
     Q_OBJECT
@@ -93,11 +85,8 @@ private:
     bool Permitted();
     QString HelpLink();
     int StandardDuvoTypeCount() const { return duvoTypeValues_.size(); }
-    // True with the decoded pairs when an answer other than the request came back.
-    bool RoundTrip(int function, const QVector<QPair<QString, QString>>& pairs, QStringList* keys, QStringList* values);
-    // The key's value of the first pair named key; empty when there is none.
-    static QString Lookup(const QStringList& keys, const QStringList& values, const QString& key);
-    static bool HasKeys(const QStringList& keys, int count);
+    // One function request through the value channel (lastReply_); true with the answer text when one came.
+    bool SendRequest(int function, const QVector<sheetfunction::Parameter>& parameters, QString* answer);
     void BuildValueLists();
     int ReadLaminatorSettings(bool atRefresh);
     int WriteLaminatorSettings();
@@ -105,7 +94,6 @@ private:
     // Wait dialog around operation; its status.
     int RunFramed(const std::function<int()>& operation);
     void ShowFailure(const QString& text);
-    QString ProfileFolder(const QString& configKey) const;
     void LoadCustomDuvoTypes();
     void SaveCustomDuvoTypes();
     QString ModeValue(int index) const { return modeValues_.value(index); }
@@ -120,7 +108,8 @@ private:
     QMap<int, QString> laminatorValues_;
     QMap<int, QString> modeValues_;
     QMap<int, QString> duvoTypeValues_;
-    QMap<QString, CustomDuvoType> customDuvoTypes_;
+    LaminationProfileStore customDuvoTypes_;
+    lamination::LaminationProtocol protocol_;
     QString filmType_;
 
     bool isMinResMode_ = false;
