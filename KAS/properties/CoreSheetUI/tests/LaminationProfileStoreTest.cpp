@@ -78,8 +78,8 @@ TEST(LaminationProfileStore, FoldersLoadAndSave) {
     EXPECT_EQ(LaminationProfileStore::Folder(nullptr, "AppDataPath"), "");
 
     // Only the fallback file: it is read, the main folder made, nothing written.
-    ASSERT_TRUE(
-        WriteAll(fallback + "/Types.txt", "> b,R,A,1,2,3,4,5,I\r\n> B,RV,S,1,1,1,1,1,D\r\n> b,E,A,0,0,0,0,0,I"));
+    const QByteArray older = "> b,R,A,1,2,3,4,5,I\r\n> B,RV,S,1,1,1,1,1,D\r\n> b,E,A,0,0,0,0,0,I";
+    ASSERT_TRUE(WriteAll(fallback + "/Types.txt", older));
     LaminationProfileStore store("Types.txt");
     store.Load(main, fallback);
     EXPECT_EQ(store.All().keys(), (QStringList{"> B", "> b"})); // case-sensitive order, the later "> b" wins
@@ -96,7 +96,7 @@ TEST(LaminationProfileStore, FoldersLoadAndSave) {
     LaminationProfileStore again("Types.txt");
     again.Load(main, fallback);
     EXPECT_EQ(again.All().size(), 3);
-    EXPECT_EQ(ReadAll(fallback + "/Types.txt").count("\r\n"), 2); // the fallback file is never written
+    EXPECT_EQ(ReadAll(fallback + "/Types.txt"), older); // the fallback file is never written
 
     // The last profile removed leaves an empty file.
     for (const QString& key : again.All().keys()) {
