@@ -1,8 +1,8 @@
 #pragma once
 // The parameter names the sheet widgets read from their item's lists, the names of the host helpers they ask
-// for and the printer name their requests carry. Each text has one constant, which every widget that reads it
-// uses. Every name is compared exactly, case included ("buttonMinWitdth" of the card image chooser is spelt as
-// the descriptions spell it).
+// for and the request parameter that names the printer. Each text has one constant, which every widget that
+// reads it uses. Every name is compared exactly, case included ("buttonMinWitdth" of the card image chooser is
+// spelt as the descriptions spell it).
 //
 // A name that ends in a number belongs to a numbered family (textID1, textID2 ...): the constant is the
 // family's prefix, read with SheetUIParameters::Texts and Ints for a run from 1, or NumberedText and
