@@ -4,6 +4,7 @@
 #include "IPrinterItemHelperManager.h"
 #include "SheetMessageBoxes.h"
 #include "SheetUIControls.h"
+#include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
 
 #include <QCheckBox>
@@ -39,21 +40,17 @@ Area01SheetUIManager::Area01SheetUIManager(ITransversalServicesProvider* context
                                            QStringList* values)
     : EditorSheetUIBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
-    isMinResMode_ = parameters.Bool("isMinResMode");
-    isFixedMinResManaged_ = parameters.Bool("isFixedMinResManaged");
+    isMinResMode_ = parameters.Bool(sheetui::layout::kIsMinResMode);
+    isFixedMinResManaged_ = parameters.Bool(sheetui::layout::kIsFixedMinResManaged);
     ReadValueParameters(parameters);
-    static const char* const kTextNames[] = {"textID1", "textID2", "textID3", "textID4",
-                                             "textID5", "textID6", "textID7", "textID8"};
-    for (int i = 0; i < 8; ++i) {
-        textIDs_[i] = parameters.Text(kTextNames[i]);
-    }
-    lineEditWidth_ = parameters.Int("lineEditWidth");
-    lineEditInputMask_ = parameters.Text("lineEditInputMask");
-    listHeight_ = parameters.Int("listHeight");
-    hasTextArea_ = parameters.Bool("hasTextArea");
-    textAreaMinWidth_ = parameters.Int("textAreaMinWidth");
-    textAreaMinHeight_ = parameters.Int("textAreaMinHeight");
-    textAreaID_ = parameters.Text("textAreaID");
+    parameters.Texts(sheetui::text::kTextID, textIDs_, 8);
+    lineEditWidth_ = parameters.Int(sheetui::control::kLineEditWidth);
+    lineEditInputMask_ = parameters.Text(sheetui::control::kLineEditInputMask);
+    listHeight_ = parameters.Int(sheetui::layout::kListHeight);
+    hasTextArea_ = parameters.Bool(sheetui::action::kHasTextArea);
+    textAreaMinWidth_ = parameters.Int(sheetui::action::kTextAreaMinWidth);
+    textAreaMinHeight_ = parameters.Int(sheetui::action::kTextAreaMinHeight);
+    textAreaID_ = parameters.Text(sheetui::action::kTextAreaID);
 }
 
 Area01SheetUIManager::~Area01SheetUIManager() {

@@ -1,6 +1,7 @@
 #include "CheckBox01SheetUIManager.h"
 
 #include "SheetUIControls.h"
+#include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
 
 #include <QCheckBox>
@@ -27,16 +28,13 @@ CheckBox01SheetUIManager::CheckBox01SheetUIManager(ITransversalServicesProvider*
     : EditorSheetUIBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
     ReadValueParameters(parameters);
-    textID_ = parameters.Text("textID");
-    alwaysGrayed_ = parameters.Bool("alwaysGrayed");
-    invertedValues_ = parameters.Bool("invertedValues");
-    hasOrientationBitmap_ = parameters.Bool("hasOrientationBitmap");
-    orientationBitmapIDs_[0] = parameters.Text("orientationBitmapID1");
-    orientationBitmapIDs_[1] = parameters.Text("orientationBitmapID2");
-    orientationBitmapIDs_[2] = parameters.Text("orientationBitmapID3");
-    orientationBitmapIDs_[3] = parameters.Text("orientationBitmapID4");
-    orientationSettingKey_ = parameters.Text("orientationSettingKey");
-    textMinWidth_ = parameters.Int("textMinWidth");
+    textID_ = parameters.Text(sheetui::text::kTextID);
+    alwaysGrayed_ = parameters.Bool(sheetui::checkBox01::kAlwaysGrayed);
+    invertedValues_ = parameters.Bool(sheetui::setting::kInvertedValues);
+    hasOrientationBitmap_ = parameters.Bool(sheetui::checkBox01::kHasOrientationBitmap);
+    parameters.Texts(sheetui::checkBox01::kOrientationBitmapID, orientationBitmapIDs_, 4);
+    orientationSettingKey_ = parameters.Text(sheetui::checkBox01::kOrientationSettingKey);
+    textMinWidth_ = parameters.Int(sheetui::text::kTextMinWidth);
 }
 
 CheckBox01SheetUIManager::~CheckBox01SheetUIManager() {

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr const char16_t* kClass = u"CmdPrompting01SheetUIManager";
-namespace name = sheetui::cmdPrompting01;
 using sheetfunction::Expect;
 using sheetfunction::Parameter;
 
@@ -32,16 +31,12 @@ CmdPrompting01SheetUIManager::CmdPrompting01SheetUIManager(ITransversalServicesP
                                                            QStringList* values)
     : DeviceActionSheetBase(context, kClass, sheetui::SheetUIParameters(names, values)) {
     const sheetui::SheetUIParameters parameters(names, values);
-    hasDirectCommunication_ = parameters.Bool(name::kHasDirectCommunication, true);
-    const char* const textNames[] = {name::kTextID1, name::kTextID2, name::kTextID3, name::kTextID4, name::kTextID5,
-                                     name::kTextID6, name::kTextID7, name::kTextID8, name::kTextID9};
-    for (int i = 0; i < 9; ++i) {
-        textID_[i + 1] = parameters.Text(textNames[i]);
-    }
-    labelMinWidth_ = parameters.Int(name::kLabelMinWidth, labelMinWidth_);
-    lineEditMinWidth_ = parameters.Int(name::kLineEditMinWidth, lineEditMinWidth_);
-    button1MinWidth_ = parameters.Int(name::kButton1MinWidth, button1MinWidth_);
-    button2MinWidth_ = parameters.Int(name::kButton2MinWidth, button2MinWidth_);
+    hasDirectCommunication_ = parameters.Bool(sheetui::action::kHasDirectCommunication, true);
+    parameters.Texts(sheetui::text::kTextID, textID_ + 1, 9);
+    labelMinWidth_ = parameters.Int(sheetui::text::kLabelMinWidth, labelMinWidth_);
+    lineEditMinWidth_ = parameters.Int(sheetui::control::kLineEditMinWidth, lineEditMinWidth_);
+    button1MinWidth_ = parameters.Int(sheetui::control::kButton1MinWidth, button1MinWidth_);
+    button2MinWidth_ = parameters.Int(sheetui::control::kButton2MinWidth, button2MinWidth_);
 }
 
 CmdPrompting01SheetUIManager::~CmdPrompting01SheetUIManager() {
@@ -180,11 +175,9 @@ void CmdPrompting01SheetUIManager::Button1Clicked() {
     sheetui::ShowWait(context_, Tr(textID_[8]), Tr(textID_[9]));
     if (checkBox_->isChecked()) {
         QString reply;
-        const bool answered =
-            sheetfunction::Request(this, value_, 2100,
-                                   {Parameter(QStringLiteral("printerName"), sheetui::PrinterName(context_)),
-                                    Parameter(QStringLiteral("cmd"), command)},
-                                   Expect::AnyText, &reply);
+        const bool answered = sheetfunction::Request(
+            this, value_, 2100, {sheetui::PrinterNameParameter(context_), Parameter(QStringLiteral("cmd"), command)},
+            Expect::AnyText, &reply);
         sheetui::HideWait(context_);
         replyField_->setText(answered ? reply : Tr(textID_[6]));
         replyField_->setAlignment(OwnDirection(replyField_->text(), Qt::AlignLeft, Qt::AlignRight));
@@ -204,9 +197,7 @@ void CmdPrompting01SheetUIManager::Button2Clicked() {
         return;
     }
     sheetui::ShowWait(context_, Tr(textID_[8]), Tr(textID_[9]));
-    sheetfunction::Request(this, value_, 2101,
-                           {Parameter(QStringLiteral("printerName"), sheetui::PrinterName(context_))}, Expect::AnyText,
-                           nullptr);
+    sheetfunction::Request(this, value_, 2101, {sheetui::PrinterNameParameter(context_)}, Expect::AnyText, nullptr);
     sheetui::HideWait(context_);
 }
 

@@ -6,6 +6,7 @@
 #include "IRibbonItemListManager.h"
 #include "ISettingsTranslationHelperManager.h"
 #include "SheetUIControls.h"
+#include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
 
 #include <QCheckBox>
@@ -23,20 +24,20 @@ ComboBox01SheetUIManager::ComboBox01SheetUIManager(ITransversalServicesProvider*
     translationHelper_ = sheetui::SettingsTranslation(context_);
     const sheetui::SheetUIParameters parameters(names, values);
     ReadValueParameters(parameters);
-    itemHasFixedSize_ = parameters.Bool("itemHasFixedSize");
-    itemWidth_ = parameters.Int("itemWidth");
-    settingKey_ = parameters.Text("SettingKey");
-    hasTitle_ = parameters.Bool("hasTitle");
-    titleTextID_ = parameters.Text("titleTextID");
-    titleMinWidth_ = parameters.Int("titleMinWidth");
-    hasDescription_ = parameters.Bool("hasDescription");
-    descriptionMinHeight_ = parameters.Int("descriptionMinHeight");
-    hasCustomList_ = parameters.Bool("hasCustomList");
-    customListItems_ = parameters.Text("customListItems");
-    customListTextID_ = parameters.Text("customListTextID");
-    hasDuplexPresetFct_ = parameters.Bool("hasDuplexPresetFct");
-    ribbonFile_ = parameters.Text("ribbonFile");
-    ribbonKey_ = parameters.Text("ribbonKey");
+    itemHasFixedSize_ = parameters.Bool(sheetui::layout::kItemHasFixedSize);
+    itemWidth_ = parameters.Int(sheetui::layout::kItemWidth);
+    settingKey_ = parameters.Text(sheetui::setting::kSettingKey);
+    hasTitle_ = parameters.Bool(sheetui::text::kHasTitle);
+    titleTextID_ = parameters.Text(sheetui::text::kTitleTextID);
+    titleMinWidth_ = parameters.Int(sheetui::text::kTitleMinWidth);
+    hasDescription_ = parameters.Bool(sheetui::comboBox01::kHasDescription);
+    descriptionMinHeight_ = parameters.Int(sheetui::comboBox01::kDescriptionMinHeight);
+    hasCustomList_ = parameters.Bool(sheetui::comboBox01::kHasCustomList);
+    customListItems_ = parameters.Text(sheetui::comboBox01::kCustomListItems);
+    customListTextID_ = parameters.Text(sheetui::comboBox01::kCustomListTextID);
+    hasDuplexPresetFct_ = parameters.Bool(sheetui::comboBox01::kHasDuplexPresetFct);
+    ribbonFile_ = parameters.Text(sheetui::comboBox01::kRibbonFile);
+    ribbonKey_ = parameters.Text(sheetui::comboBox01::kRibbonKey);
 }
 
 ComboBox01SheetUIManager::~ComboBox01SheetUIManager() {

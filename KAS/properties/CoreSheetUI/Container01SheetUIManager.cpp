@@ -1,5 +1,6 @@
 #include "Container01SheetUIManager.h"
 
+#include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
 
 #include <QGroupBox>
@@ -12,7 +13,7 @@ constexpr const char16_t* kClass = u"Container01SheetUIManager";
 Container01SheetUIManager::Container01SheetUIManager(ITransversalServicesProvider* context, QStringList* names,
                                                      QStringList* values)
     : ContainerSheetUIBase(context, kClass, sheetui::SheetUIParameters(names, values)) {
-    textID_ = sheetui::SheetUIParameters(names, values).Text("textID");
+    textID_ = sheetui::SheetUIParameters(names, values).Text(sheetui::text::kTextID);
 }
 
 Container01SheetUIManager::~Container01SheetUIManager() {

@@ -1,5 +1,6 @@
 #include "Container02SheetUIManager.h"
 
+#include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
 
 #include <QLabel>
@@ -13,8 +14,8 @@ Container02SheetUIManager::Container02SheetUIManager(ITransversalServicesProvide
                                                      QStringList* values)
     : ContainerSheetUIBase(context, kClass, sheetui::SheetUIParameters(names, values)) {
     const sheetui::SheetUIParameters parameters(names, values);
-    itemHasFixedHeight_ = parameters.Bool("itemHasFixedHeight");
-    itemHeight_ = parameters.Int("itemHeight");
+    itemHasFixedHeight_ = parameters.Bool(sheetui::container02::kItemHasFixedHeight);
+    itemHeight_ = parameters.Int(sheetui::container02::kItemHeight);
 }
 
 Container02SheetUIManager::~Container02SheetUIManager() {

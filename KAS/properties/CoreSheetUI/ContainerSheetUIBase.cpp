@@ -1,6 +1,7 @@
 #include "ContainerSheetUIBase.h"
 
 #include "SheetUIControls.h"
+#include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
 
 #include <QVBoxLayout>
@@ -12,9 +13,9 @@ ContainerSheetUIBase::ContainerSheetUIBase(ITransversalServicesProvider* context
                                            const SheetUIParameters& parameters)
     : SheetUIManagerBase(context, className) {
     ReadLayoutParameters(parameters);
-    showBindState_ = parameters.Bool("showBindState");
-    itemHasFixedSize_ = parameters.Bool("itemHasFixedSize");
-    itemWidth_ = parameters.Int("itemWidth");
+    showBindState_ = parameters.Bool(setting::kShowBindState);
+    itemHasFixedSize_ = parameters.Bool(layout::kItemHasFixedSize);
+    itemWidth_ = parameters.Int(layout::kItemWidth);
 }
 
 ContainerSheetUIBase::~ContainerSheetUIBase() = default;

@@ -12,14 +12,14 @@
 namespace sheetui {
 
 void ActionAreas::Read(const SheetUIParameters& parameters) {
-    hasTextArea = parameters.Bool(param::kHasTextArea);
-    textAreaMinWidth = parameters.Int(param::kTextAreaMinWidth);
-    textAreaMinHeight = parameters.Int(param::kTextAreaMinHeight);
-    textAreaID = parameters.Text(param::kTextAreaID);
-    hasImageArea = parameters.Bool(param::kHasImageArea);
-    imageAreaMinWidth = parameters.Int(param::kImageAreaMinWidth);
-    imageAreaMinHeight = parameters.Int(param::kImageAreaMinHeight);
-    imageAreaID = parameters.Text(param::kImageAreaID);
+    hasTextArea = parameters.Bool(action::kHasTextArea);
+    textAreaMinWidth = parameters.Int(action::kTextAreaMinWidth);
+    textAreaMinHeight = parameters.Int(action::kTextAreaMinHeight);
+    textAreaID = parameters.Text(action::kTextAreaID);
+    hasImageArea = parameters.Bool(action::kHasImageArea);
+    imageAreaMinWidth = parameters.Int(action::kImageAreaMinWidth);
+    imageAreaMinHeight = parameters.Int(action::kImageAreaMinHeight);
+    imageAreaID = parameters.Text(action::kImageAreaID);
 }
 
 QLabel* ActionAreas::MakeImageArea(ITransversalServicesProvider* context) const {
@@ -64,9 +64,9 @@ DeviceActionSheetBase::DeviceActionSheetBase(ITransversalServicesProvider* conte
     : SheetUIManagerBase(context, className) {
     active_ = !HasDeviceError(context_);
     ReadLayoutParameters(parameters);
-    isMinResMode_ = parameters.Bool(param::kIsMinResMode);
-    isFixedMinResManaged_ = parameters.Bool(param::kIsFixedMinResManaged);
-    minUserRight_ = ParseUserRight(parameters.Text(param::kMinUserRight), parameters.Has(param::kMinUserRight));
+    isMinResMode_ = parameters.Bool(layout::kIsMinResMode);
+    isFixedMinResManaged_ = parameters.Bool(layout::kIsFixedMinResManaged);
+    minUserRight_ = ParseUserRight(parameters.Text(setting::kMinUserRight), parameters.Has(setting::kMinUserRight));
 }
 
 DeviceActionSheetBase::~DeviceActionSheetBase() = default;

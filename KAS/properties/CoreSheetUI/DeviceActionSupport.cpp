@@ -40,6 +40,10 @@ QString PrinterName(ITransversalServicesProvider* context) {
     return item != nullptr ? item->GetPrinterName() : QString();
 }
 
+sheetfunction::Parameter PrinterNameParameter(ITransversalServicesProvider* context) {
+    return {QLatin1String(request::kPrinterName), PrinterName(context)};
+}
+
 QString DriverTypeID(ITransversalServicesProvider* context) {
     auto* item = PrinterItem(context);
     return item != nullptr ? item->GetDriverTypeID() : QString();

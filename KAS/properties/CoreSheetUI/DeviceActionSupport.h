@@ -1,6 +1,8 @@
 #pragma once
 // What the device-action widgets share around their printer actions: the host's printer item, user rights,
 // setting translations and wait dialog, the warning box and the long-operation pattern.
+#include "SheetFunctionRequest.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -23,6 +25,8 @@ ISettingsTranslationHelperManager* SettingsTranslation(ITransversalServicesProvi
 
 // The printer item's printer name, empty without a printer item.
 QString PrinterName(ITransversalServicesProvider* context);
+// The request parameter that names the printer, with PrinterName as its value.
+sheetfunction::Parameter PrinterNameParameter(ITransversalServicesProvider* context);
 QString DriverTypeID(ITransversalServicesProvider* context);
 // True without a printer item (no printer to act on).
 bool HasDeviceError(ITransversalServicesProvider* context);

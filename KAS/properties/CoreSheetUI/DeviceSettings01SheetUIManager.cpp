@@ -17,7 +17,6 @@
 namespace {
 
 constexpr const char16_t* kClass = u"DeviceSettings01SheetUIManager";
-namespace name = sheetui::deviceSettings01;
 using sheetfunction::Expect;
 using sheetfunction::Parameter;
 
@@ -34,25 +33,21 @@ DeviceSettings01SheetUIManager::DeviceSettings01SheetUIManager(ITransversalServi
                                                                QStringList* names, QStringList* values)
     : DeviceActionSheetBase(context, kClass, sheetui::SheetUIParameters(names, values)) {
     const sheetui::SheetUIParameters parameters(names, values);
-    internalLeftSpacing_ = parameters.Int(name::kInternalLeftSpacing);
-    internalBottomSpacing1_ = parameters.Int(name::kInternalBottomSpacing1);
-    internalBottomSpacing2_ = parameters.Int(name::kInternalBottomSpacing2);
-    functionID_ = parameters.Text(name::kFunctionID, QStringLiteral("0"));
-    itemMinWidth_ = parameters.Int(name::kItemMinWidth);
-    hasTitle_ = parameters.Bool(name::kHasTitle);
-    titleTextID_ = parameters.Text(name::kTitleTextID);
-    titleMinWidth_ = parameters.Int(name::kTitleMinWidth);
-    textID8_ = parameters.Text(name::kTextID8);
-    textMinWidth1_ = parameters.Int(name::kTextMinWidth1);
+    internalLeftSpacing_ = parameters.Int(sheetui::layout::kInternalLeftSpacing);
+    internalBottomSpacing1_ = parameters.NumberedInt(sheetui::layout::kInternalBottomSpacing, 1);
+    internalBottomSpacing2_ = parameters.NumberedInt(sheetui::layout::kInternalBottomSpacing, 2);
+    functionID_ = parameters.Text(sheetui::info::kFunctionID, QStringLiteral("0"));
+    itemMinWidth_ = parameters.Int(sheetui::layout::kItemMinWidth);
+    hasTitle_ = parameters.Bool(sheetui::text::kHasTitle);
+    titleTextID_ = parameters.Text(sheetui::text::kTitleTextID);
+    titleMinWidth_ = parameters.Int(sheetui::text::kTitleMinWidth);
+    textID8_ = parameters.NumberedText(sheetui::text::kTextID, 8);
+    textMinWidth1_ = parameters.NumberedInt(sheetui::text::kTextMinWidth, 1);
     areas_.Read(parameters);
-    buttonMinWidth_ = parameters.Int(name::kButtonMinWidth);
-    const char* const textNames[] = {name::kTextID1, name::kTextID2, name::kTextID3, name::kTextID4,
-                                     name::kTextID5, name::kTextID6, name::kTextID7};
-    for (int i = 0; i < 7; ++i) {
-        textID_[i + 1] = parameters.Text(textNames[i]);
-    }
-    hasOptionChecking_ = parameters.Bool(name::kHasOptionChecking);
-    optionCheckingInfoKeyIDList_ = parameters.Text(name::kOptionCheckingInfoKeyIDList);
+    buttonMinWidth_ = parameters.Int(sheetui::control::kButtonMinWidth);
+    parameters.Texts(sheetui::text::kTextID, textID_ + 1, 7);
+    hasOptionChecking_ = parameters.Bool(sheetui::info::kHasOptionChecking);
+    optionCheckingInfoKeyIDList_ = parameters.Text(sheetui::info::kOptionCheckingInfoKeyIDList);
 }
 
 DeviceSettings01SheetUIManager::~DeviceSettings01SheetUIManager() {
@@ -236,8 +231,7 @@ void DeviceSettings01SheetUIManager::MainUIStateChanged(bool wasActive) {
 bool DeviceSettings01SheetUIManager::SendPrinterCommand(const QString& command, const QString& timeout,
                                                         QString* answer) {
     return sheetfunction::Request(this, value_, 2100,
-                                  {Parameter(QStringLiteral("printerName"), sheetui::PrinterName(context_)),
-                                   Parameter(QStringLiteral("cmd"), command),
+                                  {sheetui::PrinterNameParameter(context_), Parameter(QStringLiteral("cmd"), command),
                                    Parameter(QStringLiteral("timeout"), timeout)},
                                   Expect::AnyText, answer);
 }
@@ -293,9 +287,8 @@ bool DeviceSettings01SheetUIManager::WriteDeviceSetting() {
 
 bool DeviceSettings01SheetUIManager::CheckOption(const QString& key) {
     QString answer;
-    if (!sheetfunction::Request(this, value_, 2150,
-                                {Parameter(QStringLiteral("printerName"), sheetui::PrinterName(context_))},
-                                Expect::Entries, &answer)) {
+    if (!sheetfunction::Request(this, value_, 2150, {sheetui::PrinterNameParameter(context_)}, Expect::Entries,
+                                &answer)) {
         return false;
     }
     QString option;

@@ -4,6 +4,7 @@
 #include "IPrinterItemHelperManager.h"
 #include "KyvBase.h"
 #include "SheetUIMessageBoxes.h"
+#include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
 #include "SheetUIControls.h"
 
@@ -44,21 +45,21 @@ Duvo01SheetUIManager::Duvo01SheetUIManager(ITransversalServicesProvider* context
     : EditorSheetUIBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
     ReadLayoutParameters(parameters);
-    showBindState_ = parameters.Bool("showBindState");
-    isMinResMode_ = parameters.Bool("isMinResMode");
-    isFixedMinResManaged_ = parameters.Bool("isFixedMinResManaged");
-    allowedValues_ = parameters.Text("AllowedValues");
-    defaultValue_ = parameters.Text("DefaultValue");
-    buttonTextID_ = parameters.Text("buttonTextID");
-    buttonMinWitdth_ = parameters.Int("buttonMinWitdth");
-    textID1_ = parameters.Text("textID1");
-    textID2_ = parameters.Text("textID2");
-    textID3_ = parameters.Text("textID3");
-    hasTitle_ = parameters.Bool("hasTitle");
-    titleTextID_ = parameters.Text("titleTextID");
-    titleMinWidth_ = parameters.Int("titleMinWidth");
-    realImageWidth_ = parameters.Int("realImageWidth");
-    realImageHeight_ = parameters.Int("realImageHeight");
+    showBindState_ = parameters.Bool(sheetui::setting::kShowBindState);
+    isMinResMode_ = parameters.Bool(sheetui::layout::kIsMinResMode);
+    isFixedMinResManaged_ = parameters.Bool(sheetui::layout::kIsFixedMinResManaged);
+    allowedValues_ = parameters.Text(sheetui::setting::kAllowedValues);
+    defaultValue_ = parameters.Text(sheetui::setting::kDefaultValue);
+    buttonTextID_ = parameters.Text(sheetui::control::kButtonTextID);
+    buttonMinWitdth_ = parameters.Int(sheetui::duvo01::kButtonMinWitdth);
+    textID1_ = parameters.NumberedText(sheetui::text::kTextID, 1);
+    textID2_ = parameters.NumberedText(sheetui::text::kTextID, 2);
+    textID3_ = parameters.NumberedText(sheetui::text::kTextID, 3);
+    hasTitle_ = parameters.Bool(sheetui::text::kHasTitle);
+    titleTextID_ = parameters.Text(sheetui::text::kTitleTextID);
+    titleMinWidth_ = parameters.Int(sheetui::text::kTitleMinWidth);
+    realImageWidth_ = parameters.Int(sheetui::duvo01::kRealImageWidth);
+    realImageHeight_ = parameters.Int(sheetui::duvo01::kRealImageHeight);
 }
 
 Duvo01SheetUIManager::~Duvo01SheetUIManager() {

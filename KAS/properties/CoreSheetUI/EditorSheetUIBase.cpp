@@ -20,10 +20,10 @@ QWidget* EditorSheetUIBase::GetWidget() {
 
 void EditorSheetUIBase::ReadValueParameters(const SheetUIParameters& parameters) {
     ReadLayoutParameters(parameters);
-    showBindState_ = parameters.Bool(param::kShowBindState);
-    allowedValues_ = parameters.Text(param::kAllowedValues);
-    defaultValue_ = parameters.Text(param::kDefaultValue);
-    bindTextID_ = parameters.Text(param::kBindTextID);
+    showBindState_ = parameters.Bool(setting::kShowBindState);
+    allowedValues_ = parameters.Text(setting::kAllowedValues);
+    defaultValue_ = parameters.Text(setting::kDefaultValue);
+    bindTextID_ = parameters.Text(setting::kBindTextID);
 }
 
 void EditorSheetUIBase::CreateBindCheckBox() {

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr const char16_t* kClass = u"FwUpdate01SheetUIManager";
-namespace name = sheetui::fwUpdate01;
 
 } // namespace
 
@@ -28,15 +27,11 @@ FwUpdate01SheetUIManager::FwUpdate01SheetUIManager(ITransversalServicesProvider*
                                                    QStringList* values)
     : DeviceActionSheetBase(context, kClass, sheetui::SheetUIParameters(names, values)) {
     const sheetui::SheetUIParameters parameters(names, values);
-    const char* const textNames[] = {name::kTextID1, name::kTextID2, name::kTextID3,
-                                     name::kTextID4, name::kTextID5, name::kTextID6};
-    for (int i = 0; i < 6; ++i) {
-        textID_[i + 1] = parameters.Text(textNames[i]);
-    }
-    fileMask_ = parameters.Text(name::kFileMask, fileMask_);
-    lineEditMinWidth_ = parameters.Int(name::kLineEditMinWidth, lineEditMinWidth_);
-    button1MinWidth_ = parameters.Int(name::kButton1MinWidth, button1MinWidth_);
-    button2MinWidth_ = parameters.Int(name::kButton2MinWidth, button2MinWidth_);
+    parameters.Texts(sheetui::text::kTextID, textID_ + 1, 6);
+    fileMask_ = parameters.Text(sheetui::fwUpdate01::kFileMask, fileMask_);
+    lineEditMinWidth_ = parameters.Int(sheetui::control::kLineEditMinWidth, lineEditMinWidth_);
+    button1MinWidth_ = parameters.Int(sheetui::control::kButton1MinWidth, button1MinWidth_);
+    button2MinWidth_ = parameters.Int(sheetui::control::kButton2MinWidth, button2MinWidth_);
 }
 
 FwUpdate01SheetUIManager::~FwUpdate01SheetUIManager() {
@@ -159,12 +154,13 @@ bool FwUpdate01SheetUIManager::SendFile() {
         const QString printerName = sheetui::PrinterName(context_);
         QString checked; // the name, followed by the buffer's separator, must not complete a marker either
         if (!sheetfunction::BuildRequest(
-                2103, {{QStringLiteral("printerName"), printerName}, {QStringLiteral("buffer"), QString()}},
+                2103,
+                {{QLatin1String(sheetui::request::kPrinterName), printerName}, {QStringLiteral("buffer"), QString()}},
                 &checked)) {
             std::free(data);
             return false;
         }
-        request += QLatin1String(sheetfunction::kSep1) + QStringLiteral("printerName") +
+        request += QLatin1String(sheetfunction::kSep1) + QString::fromLatin1(sheetui::request::kPrinterName) +
                    QLatin1String(sheetfunction::kSep2) + printerName;
         request += QLatin1String(sheetfunction::kSep1) + QStringLiteral("buffer") + QLatin1String(sheetfunction::kSep2);
         request += QLatin1String(encoded);

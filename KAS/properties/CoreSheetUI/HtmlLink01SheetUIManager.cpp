@@ -4,6 +4,7 @@
 #include "SheetUIUtilities.h"
 #include "IAppConfigManager.h"
 #include "IPrinterItemHelperManager.h"
+#include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
 #include "SheetUIControls.h"
 
@@ -19,14 +20,14 @@ HtmlLink01SheetUIManager::HtmlLink01SheetUIManager(ITransversalServicesProvider*
                                                    QStringList* values)
     : EditorSheetUIBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
-    topSpacing_ = parameters.Int("topSpacing");
-    bottomSpacing_ = parameters.Int("bottomSpacing");
-    leftSpacing_ = parameters.Int("leftSpacing");
-    rightSpacing_ = parameters.Int("rightSpacing");
-    minWidth_ = parameters.Int("minWidth");
-    hasFixedSize_ = parameters.Bool("hasFixedSize", true);
-    textID1_ = parameters.Text("textID1");
-    textID2_ = parameters.Text("textID2");
+    topSpacing_ = parameters.Int(sheetui::layout::kTopSpacing);
+    bottomSpacing_ = parameters.Int(sheetui::layout::kBottomSpacing);
+    leftSpacing_ = parameters.Int(sheetui::layout::kLeftSpacing);
+    rightSpacing_ = parameters.Int(sheetui::layout::kRightSpacing);
+    minWidth_ = parameters.Int(sheetui::layout::kMinWidth);
+    hasFixedSize_ = parameters.Bool(sheetui::layout::kHasFixedSize, true);
+    textID1_ = parameters.NumberedText(sheetui::text::kTextID, 1);
+    textID2_ = parameters.NumberedText(sheetui::text::kTextID, 2);
 }
 
 HtmlLink01SheetUIManager::~HtmlLink01SheetUIManager() {

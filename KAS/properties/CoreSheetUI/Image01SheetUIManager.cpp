@@ -1,5 +1,6 @@
 #include "Image01SheetUIManager.h"
 
+#include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
 #include "SheetUIControls.h"
 
@@ -16,12 +17,12 @@ Image01SheetUIManager::Image01SheetUIManager(ITransversalServicesProvider* conte
     : EditorSheetUIBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
     ReadLayoutParameters(parameters);
-    showBindState_ = parameters.Bool("showBindState");
-    imageID_ = parameters.Text("imageID", imageID_);
-    isScaled_ = parameters.Bool("isScaled");
-    imageHeight_ = parameters.Int("imageHeight");
-    imageWidth_ = parameters.Int("imageWidth");
-    isCentered_ = parameters.Bool("isCentered");
+    showBindState_ = parameters.Bool(sheetui::setting::kShowBindState);
+    imageID_ = parameters.Text(sheetui::image::kImageID, imageID_);
+    isScaled_ = parameters.Bool(sheetui::image01::kIsScaled);
+    imageHeight_ = parameters.Int(sheetui::image::kImageHeight);
+    imageWidth_ = parameters.Int(sheetui::image::kImageWidth);
+    isCentered_ = parameters.Bool(sheetui::image01::kIsCentered);
 }
 
 Image01SheetUIManager::~Image01SheetUIManager() {

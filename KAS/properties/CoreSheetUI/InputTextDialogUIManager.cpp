@@ -1,5 +1,6 @@
 #include "InputTextDialogUIManager.h"
 
+#include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
 
 #include <QHBoxLayout>
@@ -33,19 +34,19 @@ InputTextDialogUIManager::InputTextDialogUIManager(ITransversalServicesProvider*
     : QDialog(nullptr), context_(context) {
     sheetui::LogLine(context_, sheetui::kLevelInfo, kClass, u"Creating", u"InputTextDialogUIManager");
     const sheetui::SheetUIParameters parameters(&keys, &values);
-    backgroundImageID_ = parameters.Text("InputTextDlgBgImageID", backgroundImageID_);
-    backgroundImageIDRtL_ = parameters.Text("InputTextDlgBgImageIDRtL", backgroundImageIDRtL_);
-    title_ = parameters.Text("InputTextDlgTextTitle");
-    promptTextID_ = parameters.Text("InputTextDlgTextID2");
-    okTextID_ = parameters.Text("InputTextDlgTextID3");
-    cancelTextID_ = parameters.Text("InputTextDlgTextID4");
-    textColor_ = parameters.Text("DefaultTextColor");
-    width_ = parameters.Int("InputTextDlgWidth", width_);
-    inputPattern_ = parameters.Text("InputTextValidator", inputPattern_);
-    height_ = parameters.Int("InputTextDlgHeight", height_);
-    promptMinHeight_ = parameters.Int("InputTextDlgTextMinHeight", promptMinHeight_);
-    isFixedMinResManaged_ = parameters.Bool("isFixedMinResManaged");
-    isMinResMode_ = parameters.Bool("isMinResMode");
+    backgroundImageID_ = parameters.Text(sheetui::inputTextDialog::kBackgroundImageID, backgroundImageID_);
+    backgroundImageIDRtL_ = parameters.Text(sheetui::inputTextDialog::kBackgroundImageIDRtL, backgroundImageIDRtL_);
+    title_ = parameters.Text(sheetui::inputTextDialog::kTitle);
+    promptTextID_ = parameters.Text(sheetui::inputTextDialog::kPromptTextID);
+    okTextID_ = parameters.Text(sheetui::inputTextDialog::kOkTextID);
+    cancelTextID_ = parameters.Text(sheetui::inputTextDialog::kCancelTextID);
+    textColor_ = parameters.Text(sheetui::inputTextDialog::kTextColor);
+    width_ = parameters.Int(sheetui::inputTextDialog::kWidth, width_);
+    inputPattern_ = parameters.Text(sheetui::inputTextDialog::kValidator, inputPattern_);
+    height_ = parameters.Int(sheetui::inputTextDialog::kHeight, height_);
+    promptMinHeight_ = parameters.Int(sheetui::inputTextDialog::kPromptMinHeight, promptMinHeight_);
+    isFixedMinResManaged_ = parameters.Bool(sheetui::layout::kIsFixedMinResManaged);
+    isMinResMode_ = parameters.Bool(sheetui::layout::kIsMinResMode);
 }
 
 InputTextDialogUIManager::~InputTextDialogUIManager() {

@@ -1,5 +1,6 @@
 #include "IntSheetUIManager.h"
 
+#include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
 #include "SheetUIControls.h"
 
@@ -15,9 +16,9 @@ const QString kRangePrefix = QStringLiteral("RANGE:");
 IntSheetUIManager::IntSheetUIManager(ITransversalServicesProvider* context, QStringList* names, QStringList* values)
     : EditorSheetUIBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
-    defaultTextColor_ = parameters.Text("defaultTextColor");
-    allowedValues_ = parameters.Text("AllowedValues");
-    defaultValue_ = parameters.Text("DefaultValue");
+    defaultTextColor_ = parameters.Text(sheetui::layout::kDefaultTextColor);
+    allowedValues_ = parameters.Text(sheetui::setting::kAllowedValues);
+    defaultValue_ = parameters.Text(sheetui::setting::kDefaultValue);
 }
 
 IntSheetUIManager::~IntSheetUIManager() {

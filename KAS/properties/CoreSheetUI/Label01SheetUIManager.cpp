@@ -1,6 +1,7 @@
 #include "Label01SheetUIManager.h"
 
 #include "SheetUIControls.h"
+#include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
 
 #include <QGridLayout>
@@ -14,10 +15,10 @@ Label01SheetUIManager::Label01SheetUIManager(ITransversalServicesProvider* conte
                                              QStringList* values)
     : LabelSheetUIBase(context, kClass, sheetui::SheetUIParameters(names, values)) {
     const sheetui::SheetUIParameters parameters(names, values);
-    isLayoutWithNoRtL_ = parameters.Bool("isLayoutWithNoRtL");
-    secondSettingKey_ = parameters.Text("SecondSettingKey");
-    hasConditionValueForShowingSecondKey_ = parameters.Bool("hasConditionValueForShowingSecondKey");
-    conditionValueForShowingSecondKey_ = parameters.Text("conditionValueForShowingSecondKey");
+    isLayoutWithNoRtL_ = parameters.Bool(sheetui::label01::kIsLayoutWithNoRtL);
+    secondSettingKey_ = parameters.Text(sheetui::label01::kSecondSettingKey);
+    hasConditionValueForShowingSecondKey_ = parameters.Bool(sheetui::label01::kHasConditionValueForShowingSecondKey);
+    conditionValueForShowingSecondKey_ = parameters.Text(sheetui::label01::kConditionValueForShowingSecondKey);
 }
 
 Label01SheetUIManager::~Label01SheetUIManager() {

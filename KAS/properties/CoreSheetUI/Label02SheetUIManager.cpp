@@ -1,6 +1,7 @@
 #include "Label02SheetUIManager.h"
 
 #include "SheetUIControls.h"
+#include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
 
 #include <QGridLayout>
@@ -15,10 +16,10 @@ Label02SheetUIManager::Label02SheetUIManager(ITransversalServicesProvider* conte
                                              QStringList* values)
     : LabelSheetUIBase(context, kClass, sheetui::SheetUIParameters(names, values)) {
     const sheetui::SheetUIParameters parameters(names, values);
-    dataWidth_ = parameters.Int("dataWidth");
-    hasEndText_ = parameters.Bool("hasEndText");
-    endTextID_ = parameters.Text("endTextID");
-    endTextMinWidth_ = parameters.Int("endTextMinWidth");
+    dataWidth_ = parameters.Int(sheetui::label02::kDataWidth);
+    hasEndText_ = parameters.Bool(sheetui::label02::kHasEndText);
+    endTextID_ = parameters.Text(sheetui::label02::kEndTextID);
+    endTextMinWidth_ = parameters.Int(sheetui::label02::kEndTextMinWidth);
 }
 
 Label02SheetUIManager::~Label02SheetUIManager() {

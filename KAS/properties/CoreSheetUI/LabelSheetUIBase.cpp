@@ -3,6 +3,7 @@
 #include "DeviceActionSupport.h"
 #include "ISettingsTranslationHelperManager.h"
 #include "SheetUIControls.h"
+#include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
 
 #include <QLabel>
@@ -14,16 +15,16 @@ LabelSheetUIBase::LabelSheetUIBase(ITransversalServicesProvider* context, const 
     : SheetUIManagerBase(context, className) {
     translationHelper_ = sheetui::SettingsTranslation(context_);
     ReadLayoutParameters(parameters);
-    allowedValues_ = parameters.Text("AllowedValues");
-    defaultValue_ = parameters.Text("DefaultValue");
-    settingKey_ = parameters.Text("SettingKey");
-    hasTitle_ = parameters.Bool("hasTitle");
-    isTitleRightAligned_ = parameters.Bool("isTitleRightAligned");
-    titleTextID_ = parameters.Text("titleTextID");
-    titleMinWidth_ = parameters.Int("titleMinWidth");
-    functionID_ = parameters.Text("FunctionID", QStringLiteral("0"));
-    groupInfoKeyID_ = parameters.Text("groupInfoKeyID");
-    infoKeyID_ = parameters.Text("infoKeyID");
+    allowedValues_ = parameters.Text(setting::kAllowedValues);
+    defaultValue_ = parameters.Text(setting::kDefaultValue);
+    settingKey_ = parameters.Text(setting::kSettingKey);
+    hasTitle_ = parameters.Bool(text::kHasTitle);
+    isTitleRightAligned_ = parameters.Bool(text::kIsTitleRightAligned);
+    titleTextID_ = parameters.Text(text::kTitleTextID);
+    titleMinWidth_ = parameters.Int(text::kTitleMinWidth);
+    functionID_ = parameters.Text(info::kFunctionID, QStringLiteral("0"));
+    groupInfoKeyID_ = parameters.Text(info::kGroupInfoKeyID);
+    infoKeyID_ = parameters.Text(info::kInfoKeyID);
 }
 
 LabelSheetUIBase::~LabelSheetUIBase() = default;

@@ -3,9 +3,9 @@
 #include "DeviceActionSupport.h"
 #include "IPrinterItemHelperManager.h"
 #include "ISettingsTranslationHelperManager.h"
-#include "IWaitDialogHelperManager.h"
 #include "SheetFunctionRequest.h"
 #include "SheetUIMessageBoxes.h"
+#include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
 #include "SheetUIControls.h"
 
@@ -26,7 +26,7 @@ namespace {
 constexpr const char16_t* kClass = u"Lamination02SheetUIManager";
 
 // Request keys, setting names and values of the status panel.
-const QString kPrinterName = QStringLiteral("printerName");
+const QString kPrinterName = QLatin1String(sheetui::request::kPrinterName);
 const QString kLaminatorID = QStringLiteral("laminatorID");
 const QString kUnit = QStringLiteral("unit");
 const QString kStandAlone = QStringLiteral("standAlone");
@@ -53,30 +53,30 @@ Lamination02SheetUIManager::Lamination02SheetUIManager(ITransversalServicesProvi
     }
     const sheetui::SheetUIParameters parameters(names, values);
     ReadLayoutParameters(parameters);
-    isMinResMode_ = parameters.Bool("isMinResMode");
-    isFixedMinResManaged_ = parameters.Bool("isFixedMinResManaged");
-    parameters.Texts("textID", textIDs_, 20);
-    imageID1_ = parameters.Text("imageID1", QStringLiteral("0"));
-    imageID2_ = parameters.Text("imageID2", QStringLiteral("0"));
-    textWidth1_ = parameters.Int("textWidth1");
-    textWidth2_ = parameters.Int("textWidth2");
-    parameters.Ints("textMinWidth", textMinWidth_, 4);
-    image1Width_ = parameters.Int("image1Width");
-    image1Height_ = parameters.Int("image1Height");
-    image2Width_ = parameters.Int("image2Width");
-    image2Height_ = parameters.Int("image2Height");
-    buttonMinWidth_ = parameters.Int("buttonMinWidth");
-    containerWidth_ = parameters.Int("containerWidth");
-    containerHeight_ = parameters.Int("containerHeight");
-    containerTopSpacing_ = parameters.Int("containerTopSpacing");
-    containerBottomSpacing_ = parameters.Int("containerBottomSpacing");
-    containerLeftSpacing_ = parameters.Int("containerLeftSpacing");
-    containerRightSpacing_ = parameters.Int("containerRightSpacing");
-    statusLeftSpacing_ = parameters.Int("statusLeftSpacing");
-    isImage2Scaled_ = parameters.Bool("isImage2Scaled");
-    statusImageID_ = parameters.Text("statusImageID", QStringLiteral("0"));
-    statusTextIDDefault_ = parameters.Text("statusTextID");
-    standAloneFuncMode_ = parameters.Bool("standAloneFuncMode");
+    isMinResMode_ = parameters.Bool(sheetui::layout::kIsMinResMode);
+    isFixedMinResManaged_ = parameters.Bool(sheetui::layout::kIsFixedMinResManaged);
+    parameters.Texts(sheetui::text::kTextID, textIDs_, 20);
+    imageID1_ = parameters.NumberedText(sheetui::image::kImageID, 1, QStringLiteral("0"));
+    imageID2_ = parameters.NumberedText(sheetui::image::kImageID, 2, QStringLiteral("0"));
+    textWidth1_ = parameters.NumberedInt(sheetui::text::kTextWidth, 1);
+    textWidth2_ = parameters.NumberedInt(sheetui::text::kTextWidth, 2);
+    parameters.Ints(sheetui::text::kTextMinWidth, textMinWidth_, 4);
+    image1Width_ = parameters.Int(sheetui::image::kImage1Width);
+    image1Height_ = parameters.Int(sheetui::image::kImage1Height);
+    image2Width_ = parameters.Int(sheetui::image::kImage2Width);
+    image2Height_ = parameters.Int(sheetui::image::kImage2Height);
+    buttonMinWidth_ = parameters.Int(sheetui::control::kButtonMinWidth);
+    containerWidth_ = parameters.Int(sheetui::lamination02::kContainerWidth);
+    containerHeight_ = parameters.Int(sheetui::lamination02::kContainerHeight);
+    containerTopSpacing_ = parameters.Int(sheetui::lamination02::kContainerTopSpacing);
+    containerBottomSpacing_ = parameters.Int(sheetui::lamination02::kContainerBottomSpacing);
+    containerLeftSpacing_ = parameters.Int(sheetui::lamination02::kContainerLeftSpacing);
+    containerRightSpacing_ = parameters.Int(sheetui::lamination02::kContainerRightSpacing);
+    statusLeftSpacing_ = parameters.Int(sheetui::lamination02::kStatusLeftSpacing);
+    isImage2Scaled_ = parameters.Bool(sheetui::image::kIsImage2Scaled);
+    statusImageID_ = parameters.Text(sheetui::lamination02::kStatusImageID, QStringLiteral("0"));
+    statusTextIDDefault_ = parameters.Text(sheetui::lamination02::kStatusTextID);
+    standAloneFuncMode_ = parameters.Bool(sheetui::action::kStandAloneFuncMode);
     laminatorList_ = QStringLiteral("1") + kSeparator + QStringLiteral("2");
     laminatorDefault_ = QStringLiteral("1");
     unitList_ = QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}.join(
@@ -542,24 +542,11 @@ void Lamination02SheetUIManager::ApplyMainUIState(bool enabled) {
 }
 
 void Lamination02SheetUIManager::BeginWait() {
-    auto* wait = context_ != nullptr
-                     ? static_cast<IWaitDialogHelperManager*>(context_->GetHelper(QStringLiteral("WaitDialogHelper")))
-                     : nullptr;
-    if (wait != nullptr) {
-        wait->ResetShowDelay();
-        wait->SetTitle(sheetui::PrinterName(context_) + QStringLiteral(" - ") + sheetui::Text(context_, textIDs_[13]));
-        wait->SetText(sheetui::Text(context_, textIDs_[14]));
-        wait->Show();
-    }
+    sheetui::ShowWait(context_, sheetui::Text(context_, textIDs_[13]), sheetui::Text(context_, textIDs_[14]));
 }
 
 void Lamination02SheetUIManager::EndWait() {
-    auto* wait = context_ != nullptr
-                     ? static_cast<IWaitDialogHelperManager*>(context_->GetHelper(QStringLiteral("WaitDialogHelper")))
-                     : nullptr;
-    if (wait != nullptr) {
-        wait->Hide();
-    }
+    sheetui::HideWait(context_);
 }
 
 void Lamination02SheetUIManager::ShowMessage(const QString& text) {

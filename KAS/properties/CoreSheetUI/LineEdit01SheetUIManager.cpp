@@ -1,5 +1,6 @@
 #include "LineEdit01SheetUIManager.h"
 
+#include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
 #include "SheetUIControls.h"
 
@@ -17,13 +18,13 @@ LineEdit01SheetUIManager::LineEdit01SheetUIManager(ITransversalServicesProvider*
     : EditorSheetUIBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
     ReadValueParameters(parameters);
-    item1HasFixedSize_ = parameters.Bool("item1HasFixedSize");
-    item1Width_ = parameters.Int("item1Width");
-    hasTitle_ = parameters.Bool("hasTitle");
-    titleTextID_ = parameters.Text("titleTextID");
-    titleWidth_ = parameters.Int("titleWidth");
-    lineEditMinWidth_ = parameters.Int("lineEditMinWidth");
-    lineEditInputMask_ = parameters.Text("lineEditInputMask");
+    item1HasFixedSize_ = parameters.Bool(sheetui::layout::kItem1HasFixedSize);
+    item1Width_ = parameters.Int(sheetui::layout::kItem1Width);
+    hasTitle_ = parameters.Bool(sheetui::text::kHasTitle);
+    titleTextID_ = parameters.Text(sheetui::text::kTitleTextID);
+    titleWidth_ = parameters.Int(sheetui::text::kTitleWidth);
+    lineEditMinWidth_ = parameters.Int(sheetui::control::kLineEditMinWidth);
+    lineEditInputMask_ = parameters.Text(sheetui::control::kLineEditInputMask);
 }
 
 LineEdit01SheetUIManager::~LineEdit01SheetUIManager() {

@@ -2,6 +2,7 @@
 
 #include "SheetFunctionRequest.h"
 #include "SheetUIControls.h"
+#include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
 
 #include <QGridLayout>
@@ -18,11 +19,11 @@ List01SheetUIManager::List01SheetUIManager(ITransversalServicesProvider* context
     : EditorSheetUIBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
     ReadLayoutParameters(parameters);
-    textID1_ = parameters.Text("textID1");
-    functionID_ = parameters.Text("FunctionID", QStringLiteral("0"));
-    groupInfoKeyID_ = parameters.Text("groupInfoKeyID");
-    infoKeyID_ = parameters.Text("infoKeyID");
-    listHeight_ = parameters.Int("listHeight", 16);
+    textID1_ = parameters.NumberedText(sheetui::text::kTextID, 1);
+    functionID_ = parameters.Text(sheetui::info::kFunctionID, QStringLiteral("0"));
+    groupInfoKeyID_ = parameters.Text(sheetui::info::kGroupInfoKeyID);
+    infoKeyID_ = parameters.Text(sheetui::info::kInfoKeyID);
+    listHeight_ = parameters.Int(sheetui::layout::kListHeight, 16);
 }
 
 List01SheetUIManager::~List01SheetUIManager() {

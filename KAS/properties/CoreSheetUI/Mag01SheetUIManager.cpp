@@ -1,6 +1,7 @@
 #include "Mag01SheetUIManager.h"
 
 #include "SheetUIControls.h"
+#include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
 
 #include <QCheckBox>
@@ -18,10 +19,10 @@ Mag01SheetUIManager::Mag01SheetUIManager(ITransversalServicesProvider* context, 
     : EditorSheetUIBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
     ReadValueParameters(parameters);
-    textID1_ = parameters.Text("textID1");
-    textID2_ = parameters.Text("textID2");
-    lineEditWidth_ = parameters.Int("lineEditWidth");
-    lineEditRegExp_ = parameters.Text("lineEditRegExp");
+    textID1_ = parameters.NumberedText(sheetui::text::kTextID, 1);
+    textID2_ = parameters.NumberedText(sheetui::text::kTextID, 2);
+    lineEditWidth_ = parameters.Int(sheetui::control::kLineEditWidth);
+    lineEditRegExp_ = parameters.Text(sheetui::mag01::kLineEditRegExp);
 }
 
 Mag01SheetUIManager::~Mag01SheetUIManager() {

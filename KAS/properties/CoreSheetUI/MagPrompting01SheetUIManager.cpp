@@ -19,7 +19,6 @@
 namespace {
 
 constexpr const char16_t* kClass = u"MagPrompting01SheetUIManager";
-namespace name = sheetui::magPrompting01;
 using sheetfunction::Expect;
 using sheetfunction::Parameter;
 
@@ -51,20 +50,15 @@ MagPrompting01SheetUIManager::MagPrompting01SheetUIManager(ITransversalServicesP
                                                            QStringList* values)
     : DeviceActionSheetBase(context, kClass, sheetui::SheetUIParameters(names, values)) {
     const sheetui::SheetUIParameters parameters(names, values);
-    hasDirectCommunication_ = parameters.Bool(name::kHasDirectCommunication, true);
-    const char* const textNames[] = {name::kTextID1,  name::kTextID2,  name::kTextID3,  name::kTextID4, name::kTextID5,
-                                     name::kTextID6,  name::kTextID7,  name::kTextID8,  name::kTextID9, name::kTextID10,
-                                     name::kTextID11, name::kTextID12, name::kTextID13, name::kTextID14};
-    for (int i = 0; i < 14; ++i) {
-        textID_[i + 1] = parameters.Text(textNames[i]);
-    }
-    labelMinWidth_ = parameters.Int(name::kLabelMinWidth, labelMinWidth_);
-    lineEditMinWidth_ = parameters.Int(name::kLineEditMinWidth, lineEditMinWidth_);
-    button1MinWidth_ = parameters.Int(name::kButton1MinWidth, button1MinWidth_);
-    button2MinWidth_ = parameters.Int(name::kButton2MinWidth, button2MinWidth_);
-    button3MinWidth_ = parameters.Int(name::kButton3MinWidth, button3MinWidth_);
-    hasOptionChecking_ = parameters.Bool(name::kHasOptionChecking);
-    optionCheckingInfoKeyIDList_ = parameters.Text(name::kOptionCheckingInfoKeyIDList);
+    hasDirectCommunication_ = parameters.Bool(sheetui::action::kHasDirectCommunication, true);
+    parameters.Texts(sheetui::text::kTextID, textID_ + 1, 14);
+    labelMinWidth_ = parameters.Int(sheetui::text::kLabelMinWidth, labelMinWidth_);
+    lineEditMinWidth_ = parameters.Int(sheetui::control::kLineEditMinWidth, lineEditMinWidth_);
+    button1MinWidth_ = parameters.Int(sheetui::control::kButton1MinWidth, button1MinWidth_);
+    button2MinWidth_ = parameters.Int(sheetui::control::kButton2MinWidth, button2MinWidth_);
+    button3MinWidth_ = parameters.Int(sheetui::control::kButton3MinWidth, button3MinWidth_);
+    hasOptionChecking_ = parameters.Bool(sheetui::info::kHasOptionChecking);
+    optionCheckingInfoKeyIDList_ = parameters.Text(sheetui::info::kOptionCheckingInfoKeyIDList);
 }
 
 MagPrompting01SheetUIManager::~MagPrompting01SheetUIManager() {
@@ -333,16 +327,15 @@ void MagPrompting01SheetUIManager::Button3Clicked() {
 
 bool MagPrompting01SheetUIManager::EjectClear() {
     QString answer;
-    return sheetfunction::Request(this, value_, 2101,
-                                  {Parameter(QStringLiteral("printerName"), sheetui::PrinterName(context_))},
-                                  Expect::AnyText, &answer) &&
+    return sheetfunction::Request(this, value_, 2101, {sheetui::PrinterNameParameter(context_)}, Expect::AnyText,
+                                  &answer) &&
            answer.isEmpty();
 }
 
 bool MagPrompting01SheetUIManager::SyncMagneticSettings() {
     QString answer;
     return sheetfunction::Request(this, value_, 2052,
-                                  {Parameter(QStringLiteral("printerName"), sheetui::PrinterName(context_)),
+                                  {sheetui::PrinterNameParameter(context_),
                                    Parameter(QStringLiteral("modelName"), ModelName(context_)),
                                    Parameter(QStringLiteral("modelPath"), ModelPath(context_))},
                                   Expect::AnyText, &answer) &&
@@ -363,12 +356,11 @@ void MagPrompting01SheetUIManager::ParseAnswer(const QString& text, QStringList&
 
 bool MagPrompting01SheetUIManager::ReadTracks(bool read1, bool read2, bool read3, QString results[3]) {
     QString answer;
-    if (!sheetfunction::Request(this, value_, 2104,
-                                {Parameter(QStringLiteral("printerName"), sheetui::PrinterName(context_)),
-                                 Parameter(QStringLiteral("isReadT1"), Flag(read1)),
-                                 Parameter(QStringLiteral("isReadT2"), Flag(read2)),
-                                 Parameter(QStringLiteral("isReadT3"), Flag(read3))},
-                                Expect::AnyText, &answer)) {
+    if (!sheetfunction::Request(
+            this, value_, 2104,
+            {sheetui::PrinterNameParameter(context_), Parameter(QStringLiteral("isReadT1"), Flag(read1)),
+             Parameter(QStringLiteral("isReadT2"), Flag(read2)), Parameter(QStringLiteral("isReadT3"), Flag(read3))},
+            Expect::AnyText, &answer)) {
         return false;
     }
     QStringList names;
@@ -404,11 +396,10 @@ bool MagPrompting01SheetUIManager::WriteTracks(bool write1, bool write2, bool wr
     QString answer;
     if (!sheetfunction::Request(
             this, value_, 2105,
-            {Parameter(QStringLiteral("printerName"), sheetui::PrinterName(context_)),
-             Parameter(QStringLiteral("isWriteT1"), Flag(write1)), Parameter(QStringLiteral("isWriteT2"), Flag(write2)),
-             Parameter(QStringLiteral("isWriteT3"), Flag(write3)), Parameter(QStringLiteral("T1"), data1),
-             Parameter(QStringLiteral("T2"), data2), Parameter(QStringLiteral("T3"), data3),
-             Parameter(QStringLiteral("modelName"), ModelName(context_)),
+            {sheetui::PrinterNameParameter(context_), Parameter(QStringLiteral("isWriteT1"), Flag(write1)),
+             Parameter(QStringLiteral("isWriteT2"), Flag(write2)), Parameter(QStringLiteral("isWriteT3"), Flag(write3)),
+             Parameter(QStringLiteral("T1"), data1), Parameter(QStringLiteral("T2"), data2),
+             Parameter(QStringLiteral("T3"), data3), Parameter(QStringLiteral("modelName"), ModelName(context_)),
              Parameter(QStringLiteral("modelPath"), ModelPath(context_))},
             Expect::AnyText, &answer)) {
         return false;
@@ -463,9 +454,8 @@ bool MagPrompting01SheetUIManager::SendRawSpoolJob(bool write1, bool write2, boo
 
 bool MagPrompting01SheetUIManager::CheckOption(const QString& key) {
     QString answer;
-    if (!sheetfunction::Request(this, value_, 2150,
-                                {Parameter(QStringLiteral("printerName"), sheetui::PrinterName(context_))},
-                                Expect::Entries, &answer)) {
+    if (!sheetfunction::Request(this, value_, 2150, {sheetui::PrinterNameParameter(context_)}, Expect::Entries,
+                                &answer)) {
         return false;
     }
     QStringList names;

@@ -17,7 +17,6 @@
 namespace {
 
 constexpr const char16_t* kClass = u"PrintHeadRpl01SheetUIManager";
-namespace name = sheetui::printHeadRpl01;
 using sheetfunction::Expect;
 using sheetfunction::Parameter;
 
@@ -27,15 +26,11 @@ PrintHeadRpl01SheetUIManager::PrintHeadRpl01SheetUIManager(ITransversalServicesP
                                                            QStringList* values)
     : DeviceActionSheetBase(context, kClass, sheetui::SheetUIParameters(names, values)) {
     const sheetui::SheetUIParameters parameters(names, values);
-    buttonTextID_ = parameters.Text(name::kButtonTextID);
-    buttonMinWidth_ = parameters.Int(name::kButtonMinWidth);
-    const char* const textNames[] = {name::kTextID1, name::kTextID2, name::kTextID3,
-                                     name::kTextID4, name::kTextID5, name::kTextID6};
-    for (int i = 0; i < 6; ++i) {
-        textID_[i + 1] = parameters.Text(textNames[i]);
-    }
-    labelMinWidth_ = parameters.Int(name::kLabelMinWidth);
-    lineEditMinWidth_ = parameters.Int(name::kLineEditMinWidth);
+    buttonTextID_ = parameters.Text(sheetui::control::kButtonTextID);
+    buttonMinWidth_ = parameters.Int(sheetui::control::kButtonMinWidth);
+    parameters.Texts(sheetui::text::kTextID, textID_ + 1, 6);
+    labelMinWidth_ = parameters.Int(sheetui::text::kLabelMinWidth);
+    lineEditMinWidth_ = parameters.Int(sheetui::control::kLineEditMinWidth);
     areas_.Read(parameters);
 }
 
@@ -152,8 +147,7 @@ void PrintHeadRpl01SheetUIManager::ButtonClicked() {
     sheetui::ShowWait(context_, Tr(textID_[3]), Tr(textID_[4]));
     QString answer;
     bool ok = sheetfunction::Request(this, value_, 2102,
-                                     {Parameter(QStringLiteral("printerName"), sheetui::PrinterName(context_)),
-                                      Parameter(QStringLiteral("pkn"), key)},
+                                     {sheetui::PrinterNameParameter(context_), Parameter(QStringLiteral("pkn"), key)},
                                      Expect::AnyText, &answer) &&
               answer.isEmpty();
     if (ok) {

@@ -3,6 +3,7 @@
 #include "DeviceActionSupport.h"
 #include "ISettingsTranslationHelperManager.h"
 #include "SheetUIControls.h"
+#include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
 
 #include <QButtonGroup>
@@ -20,7 +21,7 @@ Radio01SheetUIManager::Radio01SheetUIManager(ITransversalServicesProvider* conte
     translationHelper_ = sheetui::SettingsTranslation(context_);
     const sheetui::SheetUIParameters parameters(names, values);
     ReadValueParameters(parameters);
-    settingKey_ = parameters.Text("SettingKey");
+    settingKey_ = parameters.Text(sheetui::setting::kSettingKey);
 }
 
 Radio01SheetUIManager::~Radio01SheetUIManager() {

@@ -36,13 +36,13 @@ bool SheetUIManagerBase::InitializeOnce(const std::function<bool()>& build) {
 }
 
 void SheetUIManagerBase::ReadLayoutParameters(const SheetUIParameters& parameters) {
-    topSpacing_ = parameters.Int(param::kTopSpacing);
-    bottomSpacing_ = parameters.Int(param::kBottomSpacing);
-    leftSpacing_ = parameters.Int(param::kLeftSpacing);
-    rightSpacing_ = parameters.Int(param::kRightSpacing);
-    minWidth_ = parameters.Int(param::kMinWidth);
-    hasFixedSize_ = parameters.Bool(param::kHasFixedSize, true);
-    defaultTextColor_ = parameters.Text(param::kDefaultTextColor);
+    topSpacing_ = parameters.Int(layout::kTopSpacing);
+    bottomSpacing_ = parameters.Int(layout::kBottomSpacing);
+    leftSpacing_ = parameters.Int(layout::kLeftSpacing);
+    rightSpacing_ = parameters.Int(layout::kRightSpacing);
+    minWidth_ = parameters.Int(layout::kMinWidth);
+    hasFixedSize_ = parameters.Bool(layout::kHasFixedSize, true);
+    defaultTextColor_ = parameters.Text(layout::kDefaultTextColor);
 }
 
 void SheetUIManagerBase::ApplySpacing(QLayout* layout) const {

@@ -31,15 +31,22 @@ public:
         return Has(name) ? Text(name) == QLatin1String("true") : fallback;
     }
     bool Has(const char* name) const { return names_ != nullptr && names_->contains(QLatin1String(name)); }
+    // The numbered parameter prefix<number> ("textID" and 3 read "textID3").
+    QString NumberedText(const char* prefix, int number, const QString& fallback = QString()) const {
+        return Text(Numbered(prefix, number).constData(), fallback);
+    }
+    int NumberedInt(const char* prefix, int number, int fallback = 0) const {
+        return Int(Numbered(prefix, number).constData(), fallback);
+    }
     // The numbered parameters prefix1 to prefix<count> into out[0] to out[count - 1].
     void Texts(const char* prefix, QString* out, int count) const {
         for (int i = 0; i < count; ++i) {
-            out[i] = Text(Numbered(prefix, i + 1).constData());
+            out[i] = NumberedText(prefix, i + 1);
         }
     }
     void Ints(const char* prefix, int* out, int count) const {
         for (int i = 0; i < count; ++i) {
-            out[i] = Int(Numbered(prefix, i + 1).constData());
+            out[i] = NumberedInt(prefix, i + 1);
         }
     }
 

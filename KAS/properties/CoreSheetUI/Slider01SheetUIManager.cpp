@@ -1,6 +1,7 @@
 #include "Slider01SheetUIManager.h"
 
 #include "SheetUIControls.h"
+#include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
 
 #include <QCheckBox>
@@ -22,28 +23,28 @@ Slider01SheetUIManager::Slider01SheetUIManager(ITransversalServicesProvider* con
     : EditorSheetUIBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
     ReadValueParameters(parameters);
-    item1HasFixedSize_ = parameters.Bool("item1HasFixedSize");
-    item1Width_ = parameters.Int("item1Width");
-    item2HasFixedSize_ = parameters.Bool("item2HasFixedSize");
-    item2Width_ = parameters.Int("item2Width");
-    hasTitle_ = parameters.Bool("hasTitle");
-    titleTextID_ = parameters.Text("titleTextID");
-    titleMinWidth_ = parameters.Int("titleMinWidth");
-    hasSlider_ = parameters.Bool("hasSlider", true);
-    hasLineEdit_ = parameters.Bool("hasLineEdit");
-    lineEditMinWidth_ = parameters.Int("lineEditMinWidth");
-    lineEditInputMask_ = parameters.Text("lineEditInputMask");
-    hasBitmap_ = parameters.Bool("hasBitmap");
-    bitmapID1_ = parameters.Text("bitmapID1");
-    bitmapID2_ = parameters.Text("bitmapID2");
-    bitmapWidth_ = parameters.Int("bitmapWidth");
-    bitmapHeight_ = parameters.Int("bitmapHeight");
-    hasBitmapDescription_ = parameters.Bool("hasBitmapDescription");
-    bitmapDescriptionTextID1_ = parameters.Text("bitmapDescriptionTextID1");
-    bitmapDescriptionTextID2_ = parameters.Text("bitmapDescriptionTextID2");
-    textLabelMinWidth_ = parameters.Int("textLabelMinWidth");
-    imageTextLabelMinWidth_ = parameters.Int("imageTextLabelMinWidth");
-    invertedValues_ = parameters.Bool("invertedValues");
+    item1HasFixedSize_ = parameters.Bool(sheetui::layout::kItem1HasFixedSize);
+    item1Width_ = parameters.Int(sheetui::layout::kItem1Width);
+    item2HasFixedSize_ = parameters.Bool(sheetui::layout::kItem2HasFixedSize);
+    item2Width_ = parameters.Int(sheetui::layout::kItem2Width);
+    hasTitle_ = parameters.Bool(sheetui::text::kHasTitle);
+    titleTextID_ = parameters.Text(sheetui::text::kTitleTextID);
+    titleMinWidth_ = parameters.Int(sheetui::text::kTitleMinWidth);
+    hasSlider_ = parameters.Bool(sheetui::slider01::kHasSlider, true);
+    hasLineEdit_ = parameters.Bool(sheetui::slider01::kHasLineEdit);
+    lineEditMinWidth_ = parameters.Int(sheetui::control::kLineEditMinWidth);
+    lineEditInputMask_ = parameters.Text(sheetui::control::kLineEditInputMask);
+    hasBitmap_ = parameters.Bool(sheetui::slider01::kHasBitmap);
+    bitmapID1_ = parameters.NumberedText(sheetui::slider01::kBitmapID, 1);
+    bitmapID2_ = parameters.NumberedText(sheetui::slider01::kBitmapID, 2);
+    bitmapWidth_ = parameters.Int(sheetui::slider01::kBitmapWidth);
+    bitmapHeight_ = parameters.Int(sheetui::slider01::kBitmapHeight);
+    hasBitmapDescription_ = parameters.Bool(sheetui::slider01::kHasBitmapDescription);
+    bitmapDescriptionTextID1_ = parameters.NumberedText(sheetui::slider01::kBitmapDescriptionTextID, 1);
+    bitmapDescriptionTextID2_ = parameters.NumberedText(sheetui::slider01::kBitmapDescriptionTextID, 2);
+    textLabelMinWidth_ = parameters.Int(sheetui::slider01::kTextLabelMinWidth);
+    imageTextLabelMinWidth_ = parameters.Int(sheetui::slider01::kImageTextLabelMinWidth);
+    invertedValues_ = parameters.Bool(sheetui::setting::kInvertedValues);
 }
 
 Slider01SheetUIManager::~Slider01SheetUIManager() {

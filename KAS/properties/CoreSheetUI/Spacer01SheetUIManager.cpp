@@ -1,5 +1,6 @@
 #include "Spacer01SheetUIManager.h"
 
+#include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
 #include "SheetUIControls.h"
 
@@ -16,8 +17,8 @@ Spacer01SheetUIManager::Spacer01SheetUIManager(ITransversalServicesProvider* con
     : EditorSheetUIBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
     ReadLayoutParameters(parameters);
-    showBindState_ = parameters.Bool("showBindState");
-    spacerHeight_ = parameters.Int("spacerHeight");
+    showBindState_ = parameters.Bool(sheetui::setting::kShowBindState);
+    spacerHeight_ = parameters.Int(sheetui::spacer01::kSpacerHeight);
 }
 
 Spacer01SheetUIManager::~Spacer01SheetUIManager() {

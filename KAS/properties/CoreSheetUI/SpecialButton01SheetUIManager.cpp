@@ -31,7 +31,6 @@
 namespace {
 
 constexpr const char16_t* kClass = u"SpecialButton01SheetUIManager";
-namespace name = sheetui::specialButton01;
 using sheetfunction::Expect;
 using sheetfunction::Parameter;
 
@@ -76,23 +75,18 @@ SpecialButton01SheetUIManager::SpecialButton01SheetUIManager(ITransversalService
                                                              QStringList* values)
     : DeviceActionSheetBase(context, kClass, sheetui::SheetUIParameters(names, values)) {
     const sheetui::SheetUIParameters parameters(names, values);
-    functionID_ = parameters.Text(name::kFunctionID, QStringLiteral("0"));
-    buttonTextID_ = parameters.Text(name::kButtonTextID);
-    buttonMinWidth_ = parameters.Int(name::kButtonMinWidth);
-    const char* const fctNames[] = {name::kFctParam1, name::kFctParam2,  name::kFctParam3,  name::kFctParam4,
-                                    name::kFctParam5, name::kFctParam6,  name::kFctParam7,  name::kFctParam8,
-                                    name::kFctParam9, name::kFctParam10, name::kFctParam11, name::kFctParam12};
-    for (int i = 0; i < 12; ++i) {
-        fctParam_[i + 1] = parameters.Text(fctNames[i]);
-    }
+    functionID_ = parameters.Text(sheetui::info::kFunctionID, QStringLiteral("0"));
+    buttonTextID_ = parameters.Text(sheetui::control::kButtonTextID);
+    buttonMinWidth_ = parameters.Int(sheetui::control::kButtonMinWidth);
+    parameters.Texts(sheetui::action::kFctParam, fctParam_ + 1, 12);
     areas_.Read(parameters);
-    hasHelpLink_ = parameters.Bool(name::kHasHelpLink);
-    helpLinkID1_ = parameters.Text(name::kHelpLinkID1);
-    helpLinkID2_ = parameters.Text(name::kHelpLinkID2);
-    groupInfoKeyID_ = parameters.Text(name::kGroupInfoKeyID);
-    infoKeyID_ = parameters.Text(name::kInfoKeyID);
-    hasOptionChecking_ = parameters.Bool(name::kHasOptionChecking);
-    optionCheckingInfoKeyIDList_ = parameters.Text(name::kOptionCheckingInfoKeyIDList);
+    hasHelpLink_ = parameters.Bool(sheetui::action::kHasHelpLink);
+    helpLinkID1_ = parameters.NumberedText(sheetui::action::kHelpLinkID, 1);
+    helpLinkID2_ = parameters.NumberedText(sheetui::action::kHelpLinkID, 2);
+    groupInfoKeyID_ = parameters.Text(sheetui::info::kGroupInfoKeyID);
+    infoKeyID_ = parameters.Text(sheetui::info::kInfoKeyID);
+    hasOptionChecking_ = parameters.Bool(sheetui::info::kHasOptionChecking);
+    optionCheckingInfoKeyIDList_ = parameters.Text(sheetui::info::kOptionCheckingInfoKeyIDList);
 }
 
 SpecialButton01SheetUIManager::~SpecialButton01SheetUIManager() {
@@ -413,8 +407,7 @@ bool SpecialButton01SheetUIManager::SendSettingsToPrinter() {
 bool SpecialButton01SheetUIManager::SendPrinterCommand(const QString& command, const QString& timeout,
                                                        QString* answer) {
     return sheetfunction::Request(this, value_, kPrinterCommand,
-                                  {Parameter(QStringLiteral("printerName"), sheetui::PrinterName(context_)),
-                                   Parameter(QStringLiteral("cmd"), command),
+                                  {sheetui::PrinterNameParameter(context_), Parameter(QStringLiteral("cmd"), command),
                                    Parameter(QStringLiteral("timeout"), timeout)},
                                   Expect::AnyText, answer);
 }
@@ -437,8 +430,7 @@ void SpecialButton01SheetUIManager::ParseAnswer(const QString& text, QStringList
 
 void SpecialButton01SheetUIManager::RefreshGroups(const QStringList& groups) {
     sheetfunction::Request(this, value_, 3000,
-                           {Parameter(QStringLiteral("printerName"), sheetui::PrinterName(context_)),
-                            Parameter(QStringLiteral("groupIDList"), groups)},
+                           {sheetui::PrinterNameParameter(context_), Parameter(QStringLiteral("groupIDList"), groups)},
                            Expect::AnyText, nullptr);
 }
 
@@ -461,9 +453,8 @@ bool SpecialButton01SheetUIManager::ReadInformationValue(const QString& group, c
 
 bool SpecialButton01SheetUIManager::CheckOption(const QString& key) {
     QString answer;
-    if (!sheetfunction::Request(this, value_, 3003,
-                                {Parameter(QStringLiteral("printerName"), sheetui::PrinterName(context_))},
-                                Expect::Entries, &answer)) {
+    if (!sheetfunction::Request(this, value_, 3003, {sheetui::PrinterNameParameter(context_)}, Expect::Entries,
+                                &answer)) {
         return false;
     }
     QStringList keys;

@@ -1,6 +1,7 @@
 #include "Standby01SheetUIManager.h"
 
 #include "SheetFunctionRequest.h"
+#include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
 
 #include <QCheckBox>
@@ -24,10 +25,10 @@ Standby01SheetUIManager::Standby01SheetUIManager(ITransversalServicesProvider* c
                                                  QStringList* values)
     : StandbySheetUIBase(context, kClass, sheetui::SheetUIParameters(names, values)) {
     const sheetui::SheetUIParameters parameters(names, values);
-    minSleepMode_ = parameters.Int("minSleepMode");
-    maxSleepMode_ = parameters.Int("maxSleepMode");
-    sleepModeDefaultState_ = parameters.Bool("sleepModeDefaultState");
-    sleepModeDefaultValue_ = parameters.Text("sleepModeDefaultValue");
+    minSleepMode_ = parameters.Int(sheetui::standby::kMinSleepMode);
+    maxSleepMode_ = parameters.Int(sheetui::standby::kMaxSleepMode);
+    sleepModeDefaultState_ = parameters.Bool(sheetui::standby::kSleepModeDefaultState);
+    sleepModeDefaultValue_ = parameters.Text(sheetui::standby::kSleepModeDefaultValue);
 }
 
 Standby01SheetUIManager::~Standby01SheetUIManager() {

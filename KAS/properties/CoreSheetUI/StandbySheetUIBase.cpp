@@ -5,6 +5,7 @@
 #include "SheetFunctionRequest.h"
 #include "SheetUIControls.h"
 #include "SheetUIMessageBoxes.h"
+#include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
 
 #include <QCheckBox>
@@ -20,13 +21,13 @@ namespace sheetui {
 
 namespace {
 
-// Request keys of the standby sheets.
-const QString kPrinterName = QStringLiteral("printerName");
+// Request keys of the standby sheets; the defaults travel under their page parameters' names.
+const QString kPrinterName = QLatin1String(request::kPrinterName);
 const QString kIsAtStart = QStringLiteral("isAtStart");
-const QString kSleepModeDefaultState = QStringLiteral("sleepModeDefaultState");
-const QString kSleepModeDefaultValue = QStringLiteral("sleepModeDefaultValue");
-const QString kStandbyDefaultState = QStringLiteral("standbyDefaultState");
-const QString kStandbyDefaultValue = QStringLiteral("standbyDefaultValue");
+const QString kSleepModeDefaultState = QLatin1String(standby::kSleepModeDefaultState);
+const QString kSleepModeDefaultValue = QLatin1String(standby::kSleepModeDefaultValue);
+const QString kStandbyDefaultState = QLatin1String(standby::kStandbyDefaultState);
+const QString kStandbyDefaultValue = QLatin1String(standby::kStandbyDefaultValue);
 
 // Without a printer item there is no device error to follow.
 bool PrinterReady(ITransversalServicesProvider* context) {
@@ -40,22 +41,22 @@ StandbySheetUIBase::StandbySheetUIBase(ITransversalServicesProvider* context, co
                                        const SheetUIParameters& parameters)
     : SheetUIManagerBase(context, className) {
     ReadLayoutParameters(parameters);
-    isMinResMode_ = parameters.Bool("isMinResMode");
-    isFixedMinResManaged_ = parameters.Bool("isFixedMinResManaged");
-    parameters.Texts("textID", textIDs_, 16);
-    internalLeftSpacing_ = parameters.Int("internalLeftSpacing");
-    internalBottomSpacing1_ = parameters.Int("internalBottomSpacing1");
-    internalBottomSpacing2_ = parameters.Int("internalBottomSpacing2");
-    itemMinWidth_ = parameters.Int("itemMinWidth");
-    parameters.Ints("textMinWidth", textMinWidth_, 6);
-    buttonMinWidth_ = parameters.Int("buttonMinWidth");
-    textMinHeight_ = parameters.Int("textMinHeight");
-    minStandby_ = parameters.Int("minStandby");
-    maxStandby_ = parameters.Int("maxStandby");
-    standbyDefaultState_ = parameters.Bool("standbyDefaultState");
-    standbyDefaultValue_ = parameters.Text("standbyDefaultValue");
-    if (parameters.Has("minUserRight")) {
-        minUserRight_ = static_cast<uint32_t>(parameters.Text("minUserRight").toULong(nullptr, 10));
+    isMinResMode_ = parameters.Bool(layout::kIsMinResMode);
+    isFixedMinResManaged_ = parameters.Bool(layout::kIsFixedMinResManaged);
+    parameters.Texts(text::kTextID, textIDs_, 16);
+    internalLeftSpacing_ = parameters.Int(layout::kInternalLeftSpacing);
+    internalBottomSpacing1_ = parameters.NumberedInt(layout::kInternalBottomSpacing, 1);
+    internalBottomSpacing2_ = parameters.NumberedInt(layout::kInternalBottomSpacing, 2);
+    itemMinWidth_ = parameters.Int(layout::kItemMinWidth);
+    parameters.Ints(text::kTextMinWidth, textMinWidth_, 6);
+    buttonMinWidth_ = parameters.Int(control::kButtonMinWidth);
+    textMinHeight_ = parameters.Int(text::kTextMinHeight);
+    minStandby_ = parameters.Int(standby::kMinStandby);
+    maxStandby_ = parameters.Int(standby::kMaxStandby);
+    standbyDefaultState_ = parameters.Bool(standby::kStandbyDefaultState);
+    standbyDefaultValue_ = parameters.Text(standby::kStandbyDefaultValue);
+    if (parameters.Has(setting::kMinUserRight)) {
+        minUserRight_ = static_cast<uint32_t>(parameters.Text(setting::kMinUserRight).toULong(nullptr, 10));
     }
     uiEnabled_ = PrinterReady(context_);
 }

@@ -2,9 +2,8 @@
 
 #include "DeviceActionSupport.h"
 #include "IPrinterItemHelperManager.h"
-#include "IPrinterUserRightHelperManager.h"
-#include "IWaitDialogHelperManager.h"
 #include "SheetFunctionRequest.h"
+#include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
 #include "SheetUIMessageBoxes.h"
 #include "SheetUIControls.h"
@@ -22,7 +21,6 @@ namespace {
 constexpr const char16_t* kClass = u"SupervisedRibbon01SheetUIManager";
 
 // Request keys of the ribbon sheet.
-const QString kPrinterName = QStringLiteral("printerName");
 const QString kIsAtStart = QStringLiteral("isAtStart");
 const QString kForceUIRibbonMode = QStringLiteral("forceUIRibbonMode");
 const QString kUIRibbonModeValue = QStringLiteral("uiRibbonModeValue");
@@ -38,13 +36,13 @@ SupervisedRibbon01SheetUIManager::SupervisedRibbon01SheetUIManager(ITransversalS
     : SheetUIManagerBase(context, kClass) {
     const sheetui::SheetUIParameters parameters(names, values);
     ReadLayoutParameters(parameters);
-    isMinResMode_ = parameters.Bool("isMinResMode");
-    isFixedMinResManaged_ = parameters.Bool("isFixedMinResManaged");
-    parameters.Texts("textID", textIDs_, 12);
-    imageID_ = parameters.Text("imageID", imageID_);
-    label1MinWidth_ = parameters.Int("label1MinWidth");
-    label2MinWidth_ = parameters.Int("label2MinWidth");
-    internalLeftSpacing_ = parameters.Int("internalLeftSpacing");
+    isMinResMode_ = parameters.Bool(sheetui::layout::kIsMinResMode);
+    isFixedMinResManaged_ = parameters.Bool(sheetui::layout::kIsFixedMinResManaged);
+    parameters.Texts(sheetui::text::kTextID, textIDs_, 12);
+    imageID_ = parameters.Text(sheetui::image::kImageID, imageID_);
+    label1MinWidth_ = parameters.Int(sheetui::text::kLabel1MinWidth);
+    label2MinWidth_ = parameters.Int(sheetui::text::kLabel2MinWidth);
+    internalLeftSpacing_ = parameters.Int(sheetui::layout::kInternalLeftSpacing);
 }
 
 SupervisedRibbon01SheetUIManager::~SupervisedRibbon01SheetUIManager() {
@@ -184,7 +182,7 @@ void SupervisedRibbon01SheetUIManager::OnTranslateUI() {
 bool SupervisedRibbon01SheetUIManager::ReadRibbonInformation(bool isAtStart) {
     QString answer;
     if (!sheetfunction::Request(this, value_, kRefreshSupRibbon,
-                                {{kPrinterName, sheetui::PrinterName(context_)},
+                                {sheetui::PrinterNameParameter(context_),
                                  {kIsAtStart, isAtStart ? QStringLiteral("1") : QStringLiteral("0")}},
                                 sheetfunction::Expect::Entries, &answer)) {
         return false;
@@ -249,10 +247,7 @@ void SupervisedRibbon01SheetUIManager::OnRefreshSheet(bool, QString, int, QStrin
 
 void SupervisedRibbon01SheetUIManager::RefreshFromPrinter() {
     refreshing_ = true;
-    auto* rights = context_ != nullptr ? static_cast<IPrinterUserRightHelperManager*>(
-                                             context_->GetHelper(QStringLiteral("PrinterUserRightHelper")))
-                                       : nullptr;
-    button_->setEnabled(dialogUsable_ && rights != nullptr && rights->HasUserRight(kAdministerRight));
+    button_->setEnabled(dialogUsable_ && sheetui::HasUserRight(context_, kAdministerRight));
     ReadRibbonInformation(true);
     refreshing_ = false;
 }
@@ -261,19 +256,9 @@ void SupervisedRibbon01SheetUIManager::ButtonClicked() {
     if (refreshing_) {
         return;
     }
-    auto* wait = context_ != nullptr
-                     ? static_cast<IWaitDialogHelperManager*>(context_->GetHelper(QStringLiteral("WaitDialogHelper")))
-                     : nullptr;
-    if (wait != nullptr) {
-        wait->ResetShowDelay();
-        wait->SetTitle(sheetui::PrinterName(context_) + QStringLiteral(" - ") + sheetui::Text(context_, textIDs_[9]));
-        wait->SetText(sheetui::Text(context_, textIDs_[10]));
-        wait->Show();
-    }
+    sheetui::ShowWait(context_, sheetui::Text(context_, textIDs_[9]), sheetui::Text(context_, textIDs_[10]));
     const bool done = ReadRibbonInformation(false);
-    if (wait != nullptr) {
-        wait->Hide();
-    }
+    sheetui::HideWait(context_);
     if (!done) {
         sheetui::ShowWarningBox(sheetui::PrinterName(context_) + QStringLiteral(" - ") +
                                     sheetui::Text(context_, textIDs_[8]),

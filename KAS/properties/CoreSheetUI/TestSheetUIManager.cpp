@@ -1,5 +1,6 @@
 #include "TestSheetUIManager.h"
 
+#include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
 
 #include <QLabel>
@@ -12,7 +13,7 @@ const QString kPlaceholderTextID = QStringLiteral("4916");
 
 TestSheetUIManager::TestSheetUIManager(ITransversalServicesProvider* context, QStringList* names, QStringList* values)
     : EditorSheetUIBase(context, kClass) {
-    defaultTextColor_ = sheetui::SheetUIParameters(names, values).Text("defaultTextColor");
+    defaultTextColor_ = sheetui::SheetUIParameters(names, values).Text(sheetui::layout::kDefaultTextColor);
 }
 
 TestSheetUIManager::~TestSheetUIManager() {

@@ -2,10 +2,10 @@
 
 #include "DeviceActionSupport.h"
 #include "IPrinterItemHelperManager.h"
-#include "IWaitDialogHelperManager.h"
 #include "SheetFunctionRequest.h"
 #include "SheetMessageBoxes.h"
 #include "SheetUIControls.h"
+#include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
 
 #include <QApplication>
@@ -27,24 +27,21 @@ Title01SheetUIManager::Title01SheetUIManager(ITransversalServicesProvider* conte
     refreshAllowed_ = !DeviceError();
     const sheetui::SheetUIParameters parameters(names, values);
     ReadLayoutParameters(parameters);
-    isMinResMode_ = parameters.Bool("isMinResMode");
-    isFixedMinResManaged_ = parameters.Bool("isFixedMinResManaged");
-    textID_ = parameters.Text("textID");
-    isTitleCentered_ = parameters.Bool("isTitleCentered");
-    hasRefreshButton_ = parameters.Bool("hasRefreshButton");
-    refreshButtonImageID_ = parameters.Text("refreshButtonImageID");
-    refreshButtonTextID_ = parameters.Text("refreshButtonTextID");
-    refreshButtonFunctionID_ = parameters.Text("refreshButtonFunctionID");
-    groupInfoKeyIDList_ = parameters.Text("groupInfoKeyIDList");
-    fctTextIDs_[0] = parameters.Text("fctTextID1");
-    fctTextIDs_[1] = parameters.Text("fctTextID2");
-    fctTextIDs_[2] = parameters.Text("fctTextID3");
-    fctTextIDs_[3] = parameters.Text("fctTextID4");
-    hasImage_ = parameters.Bool("hasImage");
-    imageID_ = parameters.Text("imageID", QStringLiteral("0"));
-    isImageScaled_ = parameters.Bool("isImageScaled");
-    imageHeight_ = parameters.Int("imageHeight");
-    imageWidth_ = parameters.Int("imageWidth");
+    isMinResMode_ = parameters.Bool(sheetui::layout::kIsMinResMode);
+    isFixedMinResManaged_ = parameters.Bool(sheetui::layout::kIsFixedMinResManaged);
+    textID_ = parameters.Text(sheetui::text::kTextID);
+    isTitleCentered_ = parameters.Bool(sheetui::title01::kIsTitleCentered);
+    hasRefreshButton_ = parameters.Bool(sheetui::title01::kHasRefreshButton);
+    refreshButtonImageID_ = parameters.Text(sheetui::title01::kRefreshButtonImageID);
+    refreshButtonTextID_ = parameters.Text(sheetui::title01::kRefreshButtonTextID);
+    refreshButtonFunctionID_ = parameters.Text(sheetui::title01::kRefreshButtonFunctionID);
+    groupInfoKeyIDList_ = parameters.Text(sheetui::title01::kGroupInfoKeyIDList);
+    parameters.Texts(sheetui::title01::kFctTextID, fctTextIDs_, 4);
+    hasImage_ = parameters.Bool(sheetui::title01::kHasImage);
+    imageID_ = parameters.Text(sheetui::image::kImageID, QStringLiteral("0"));
+    isImageScaled_ = parameters.Bool(sheetui::title01::kIsImageScaled);
+    imageHeight_ = parameters.Int(sheetui::image::kImageHeight);
+    imageWidth_ = parameters.Int(sheetui::image::kImageWidth);
 }
 
 Title01SheetUIManager::~Title01SheetUIManager() {
@@ -191,16 +188,16 @@ bool Title01SheetUIManager::SendRefreshRequest(const QString& function, const QS
     groupText.replace(QLatin1Char(','), QLatin1String(sheetfunction::kSep3));
     // Nor may a name or group complete a marker with the separators joined around it.
     QString checked;
-    if (!sheetfunction::BuildRequest(
-            kRefreshFunction,
-            {{QStringLiteral("printerName"), printer}, {QStringLiteral("groupIDList"), groups.split(QLatin1Char(','))}},
-            &checked)) {
+    if (!sheetfunction::BuildRequest(kRefreshFunction,
+                                     {{QLatin1String(sheetui::request::kPrinterName), printer},
+                                      {QStringLiteral("groupIDList"), groups.split(QLatin1Char(','))}},
+                                     &checked)) {
         return false;
     }
     // The function number goes out as written ("03000" stays), so the text is put together here.
     const QString request = QLatin1String(sheetfunction::kFunction) + function + QLatin1String(sheetfunction::kSep1) +
-                            QStringLiteral("printerName") + QLatin1String(sheetfunction::kSep2) + printer +
-                            QLatin1String(sheetfunction::kSep1) + QStringLiteral("groupIDList") +
+                            QString::fromLatin1(sheetui::request::kPrinterName) + QLatin1String(sheetfunction::kSep2) +
+                            printer + QLatin1String(sheetfunction::kSep1) + QStringLiteral("groupIDList") +
                             QLatin1String(sheetfunction::kSep2) + groupText;
     return sheetfunction::Send(this, value_, request, sheetfunction::Expect::AnyText, nullptr);
 }
@@ -209,19 +206,9 @@ void Title01SheetUIManager::ButtonClicked() {
     if (updating_ || refreshButtonFunctionID_.toInt(nullptr, 10) != kRefreshFunction) {
         return;
     }
-    auto* wait = context_ != nullptr
-                     ? static_cast<IWaitDialogHelperManager*>(context_->GetHelper(QStringLiteral("WaitDialogHelper")))
-                     : nullptr;
-    if (wait != nullptr) {
-        wait->ResetShowDelay();
-        wait->SetTitle(PrinterName() + QStringLiteral(" - ") + sheetui::Text(context_, fctTextIDs_[0]));
-        wait->SetText(sheetui::Text(context_, fctTextIDs_[2]));
-        wait->Show();
-    }
+    sheetui::ShowWait(context_, sheetui::Text(context_, fctTextIDs_[0]), sheetui::Text(context_, fctTextIDs_[2]));
     const bool answered = SendRefreshRequest(refreshButtonFunctionID_, groupInfoKeyIDList_);
-    if (wait != nullptr) {
-        wait->Hide();
-    }
+    sheetui::HideWait(context_);
     if (!answered) {
         sheetui::MessageBoxes().Warning(PrinterName() + QStringLiteral(" - ") + sheetui::Text(context_, fctTextIDs_[0]),
                                         sheetui::Text(context_, fctTextIDs_[1]),

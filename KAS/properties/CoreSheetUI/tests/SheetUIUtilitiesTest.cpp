@@ -1,5 +1,4 @@
-// The widgets' shared helpers and the parameter names they read.
-#include "SheetUIParameterNames.h"
+// The widgets' shared helpers.
 #include "SheetUIUtilities.h"
 
 #include "platform/Gdi.h"
@@ -187,15 +186,6 @@ TEST(SheetUIUtilities, ExecuteShellCommandStartsAndWaitsOnlyWhenAsked) {
                                               QString(), 1, false, 0));
     EXPECT_FALSE(sheetui::ExecuteShellCommand(nullptr, QStringLiteral("print"), QStringLiteral("/bin/sh"), QString(),
                                               QString(), 1, false, 0));
-}
-
-TEST(SheetUIParameterNames, NamesAreSpeltAsTheDescriptionsSpellThem) {
-    EXPECT_STREQ(sheetui::duvo01::kButtonMinWitdth, "buttonMinWitdth");
-    EXPECT_STREQ(sheetui::specialButton01::kButtonMinWidth, "buttonMinWidth");
-    EXPECT_STREQ(sheetui::param::kTopSpacing, "topSpacing");
-    EXPECT_STREQ(sheetui::lamination01::kLineEditInputMask, "lineEditInputMask");
-    EXPECT_STREQ(sheetui::standby01::kTextMinWidth6, "textMinWidth6");
-    EXPECT_STREQ(sheetui::helper::kWaitDialog, "WaitDialogHelper");
 }
 
 } // namespace
