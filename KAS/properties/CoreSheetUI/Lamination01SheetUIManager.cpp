@@ -10,6 +10,7 @@
 #include "IWaitDialogHelperManager.h"
 #include "SheetFunctionRequest.h"
 #include "SheetUIMessageBoxes.h"
+#include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
 
 #include "SheetUIControls.h"
@@ -66,28 +67,28 @@ Lamination01SheetUIManager::Lamination01SheetUIManager(ITransversalServicesProvi
       }) {
     const sheetui::SheetUIParameters parameters(names, values);
     ReadLayoutParameters(parameters);
-    isMinResMode_ = parameters.Bool("isMinResMode");
-    isFixedMinResManaged_ = parameters.Bool("isFixedMinResManaged");
-    parameters.Texts("textID", textIDs_, 40);
-    imageID_ = parameters.Text("imageID", QStringLiteral("0"));
-    dialogImageID1_ = parameters.Text("dialogImageID1", QStringLiteral("0"));
-    dialogImageID2_ = parameters.Text("dialogImageID2", QStringLiteral("0"));
-    dialogWidth_ = parameters.Int("dialogWidth");
-    dialogHeight_ = parameters.Int("dialogHeight");
-    dialogMinTextHeight_ = parameters.Int("dialogMinTextHeight");
-    dialogValidator_ = parameters.Text("dialogValidator");
-    parameters.Ints("textWidth", textWidth_, 4);
-    lineEditWidth_ = parameters.Int("lineEditWidth");
-    parameters.Ints("itemMinWidth", itemMinWidth_, 4);
-    parameters.Ints("textMinWidth", textMinWidth_, 3);
-    buttonMinWidth_ = parameters.Int("buttonMinWidth");
-    customDuvoTypeFilename_ = parameters.Text("customDuvoTypeFilename");
+    isMinResMode_ = parameters.Bool(sheetui::layout::kIsMinResMode);
+    isFixedMinResManaged_ = parameters.Bool(sheetui::layout::kIsFixedMinResManaged);
+    parameters.Texts(sheetui::text::kTextID, textIDs_, 40);
+    imageID_ = parameters.Text(sheetui::image::kImageID, QStringLiteral("0"));
+    dialogImageID1_ = parameters.NumberedText(sheetui::lamination01::kDialogImageID, 1, QStringLiteral("0"));
+    dialogImageID2_ = parameters.NumberedText(sheetui::lamination01::kDialogImageID, 2, QStringLiteral("0"));
+    dialogWidth_ = parameters.Int(sheetui::lamination01::kDialogWidth);
+    dialogHeight_ = parameters.Int(sheetui::lamination01::kDialogHeight);
+    dialogMinTextHeight_ = parameters.Int(sheetui::lamination01::kDialogMinTextHeight);
+    dialogValidator_ = parameters.Text(sheetui::lamination01::kDialogValidator);
+    parameters.Ints(sheetui::text::kTextWidth, textWidth_, 4);
+    lineEditWidth_ = parameters.Int(sheetui::control::kLineEditWidth);
+    parameters.Ints(sheetui::layout::kItemMinWidth, itemMinWidth_, 4);
+    parameters.Ints(sheetui::text::kTextMinWidth, textMinWidth_, 3);
+    buttonMinWidth_ = parameters.Int(sheetui::control::kButtonMinWidth);
+    customDuvoTypeFilename_ = parameters.Text(sheetui::lamination01::kCustomDuvoTypeFilename);
     customDuvoTypes_ = LaminationProfileStore(customDuvoTypeFilename_);
-    if (parameters.Has("minUserRight")) {
-        minUserRight_ = static_cast<uint32_t>(parameters.Text("minUserRight").toULong(nullptr, 10));
+    if (parameters.Has(sheetui::setting::kMinUserRight)) {
+        minUserRight_ = static_cast<uint32_t>(parameters.Text(sheetui::setting::kMinUserRight).toULong(nullptr, 10));
     }
-    itemWidth1_ = parameters.Int("itemWidth1");
-    standAloneFuncMode_ = parameters.Bool("standAloneFuncMode");
+    itemWidth1_ = parameters.NumberedInt(sheetui::layout::kItemWidth, 1);
+    standAloneFuncMode_ = parameters.Bool(sheetui::action::kStandAloneFuncMode);
 
     laminatorList_ = kLamSelList;
     laminatorDefault_ = kLamSelDefault;
@@ -474,8 +475,8 @@ bool Lamination01SheetUIManager::Permitted() {
     if (!uiEnabled_ || context_ == nullptr) {
         return false;
     }
-    auto* rights =
-        static_cast<IPrinterUserRightHelperManager*>(context_->GetHelper(QStringLiteral("PrinterUserRightHelper")));
+    auto* rights = static_cast<IPrinterUserRightHelperManager*>(
+        context_->GetHelper(QLatin1String(sheetui::helper::kPrinterUserRight)));
     return rights != nullptr && rights->HasUserRight(minUserRight_);
 }
 
@@ -806,9 +807,10 @@ void Lamination01SheetUIManager::RequestDuvoTypeDefaults() {
 }
 
 int Lamination01SheetUIManager::RunFramed(const std::function<int()>& operation) {
-    auto* wait = context_ != nullptr
-                     ? static_cast<IWaitDialogHelperManager*>(context_->GetHelper(QStringLiteral("WaitDialogHelper")))
-                     : nullptr;
+    auto* wait =
+        context_ != nullptr
+            ? static_cast<IWaitDialogHelperManager*>(context_->GetHelper(QLatin1String(sheetui::helper::kWaitDialog)))
+            : nullptr;
     if (wait != nullptr) {
         wait->ResetShowDelay();
         wait->SetTitle(sheetui::PrinterName(context_) + QStringLiteral(" - ") + sheetui::Text(context_, textIDs_[25]));
@@ -897,19 +899,19 @@ void Lamination01SheetUIManager::Button4Clicked() {
     auto flag = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
     const QString title =
         sheetui::PrinterName(context_) + QStringLiteral(" - ") + sheetui::Text(context_, textIDs_[25]);
-    const QStringList keys = {QStringLiteral("InputTextDlgBgImageID"),
-                              QStringLiteral("InputTextDlgBgImageIDRtL"),
-                              QStringLiteral("InputTextDlgTextTitle"),
-                              QStringLiteral("InputTextDlgTextID2"),
-                              QStringLiteral("InputTextDlgTextID3"),
-                              QStringLiteral("InputTextDlgTextID4"),
-                              QStringLiteral("DefaultTextColor"),
-                              QStringLiteral("InputTextDlgWidth"),
-                              QStringLiteral("InputTextValidator"),
-                              QStringLiteral("InputTextDlgHeight"),
-                              QStringLiteral("InputTextDlgTextMinHeight"),
-                              QStringLiteral("isFixedMinResManaged"),
-                              QStringLiteral("isMinResMode")};
+    const QStringList keys = {QLatin1String(sheetui::inputTextDialog::kBackgroundImageID),
+                              QLatin1String(sheetui::inputTextDialog::kBackgroundImageIDRtL),
+                              QLatin1String(sheetui::inputTextDialog::kTitle),
+                              QLatin1String(sheetui::inputTextDialog::kPromptTextID),
+                              QLatin1String(sheetui::inputTextDialog::kOkTextID),
+                              QLatin1String(sheetui::inputTextDialog::kCancelTextID),
+                              QLatin1String(sheetui::inputTextDialog::kTextColor),
+                              QLatin1String(sheetui::inputTextDialog::kWidth),
+                              QLatin1String(sheetui::inputTextDialog::kValidator),
+                              QLatin1String(sheetui::inputTextDialog::kHeight),
+                              QLatin1String(sheetui::inputTextDialog::kPromptMinHeight),
+                              QLatin1String(sheetui::layout::kIsFixedMinResManaged),
+                              QLatin1String(sheetui::layout::kIsMinResMode)};
     const QStringList values = {dialogImageID1_,
                                 dialogImageID2_,
                                 title,

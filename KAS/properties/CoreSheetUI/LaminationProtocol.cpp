@@ -1,5 +1,7 @@
 #include "LaminationProtocol.h"
 
+#include "SheetUIParameterNames.h"
+
 #include <utility>
 
 namespace lamination {
@@ -16,7 +18,7 @@ constexpr int kWrite = 5001;
 constexpr int kCardTypeDefaults = 5002;
 constexpr int kReadAnswerSize = 12;
 
-const QString kPrinterName = QStringLiteral("printerName");
+const QString kPrinterName = QLatin1String(sheetui::request::kPrinterName);
 const QString kLaminatorID = QStringLiteral("laminatorID");
 const QString kStandAlone = QStringLiteral("standAlone");
 

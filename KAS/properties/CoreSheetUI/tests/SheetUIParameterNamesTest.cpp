@@ -84,8 +84,7 @@ TEST(SheetUIParameterNames, WidgetsSpellNoParameterNameThemselves) {
     const QStringList sources = dir.entryList({QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files);
     ASSERT_GT(sources.size(), 60);
     for (const QString& source : sources) {
-        // The laminator sheet still spells its own names.
-        if (source == QLatin1String("SheetUIParameterNames.h") || source.startsWith(QLatin1String("Lamination01"))) {
+        if (source == QLatin1String("SheetUIParameterNames.h")) {
             continue;
         }
         for (const QString& literal : Literals(ReadText(dir.filePath(source)))) {
