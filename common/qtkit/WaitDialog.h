@@ -52,6 +52,24 @@ struct WaitDialogHost {
     }
 };
 
+// The host of a program's logger (any with Log(format, arguments...)) and resources (any with
+// IsRightToLeft()); image(resources, identifier) gives an image's path. Either pointer may be null: no
+// logging, no resources.
+template <class Logger, class Resources, class ImageLookup>
+WaitDialogHost MakeWaitDialogHost(Logger* logger, Resources* resources, ImageLookup image) {
+    WaitDialogHost host;
+    if (logger != nullptr) {
+        host.log = [logger](const char16_t* format, const char16_t* level, const char16_t* method) {
+            logger->Log(format, level, method);
+        };
+    }
+    if (resources != nullptr) {
+        host.imagePath = [resources, image](const QString& identifier) { return image(*resources, identifier); };
+        host.rightToLeft = [resources] { return resources->IsRightToLeft(); };
+    }
+    return host;
+}
+
 struct WaitDialogOptions {
     // Show and Hide frame one operation (see above).
     bool frameOperations = false;

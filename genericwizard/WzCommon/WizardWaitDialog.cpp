@@ -4,19 +4,9 @@
 #include "IResourceManager.h"
 
 qtkit::WaitDialogHost WizardWaitDialogHost(wizard::ILogger* logger, IResourceManager* resources) {
-    qtkit::WaitDialogHost host;
-    if (logger != nullptr) {
-        host.log = [logger](const char16_t* format, const char16_t* level, const char16_t* method) {
-            logger->Log(format, level, method);
-        };
-    }
-    if (resources != nullptr) {
-        host.imagePath = [resources](const QString& identifier) {
-            return resources->GetText(IResourceManager::kImagePath, identifier);
-        };
-        host.rightToLeft = [resources] { return resources->IsRightToLeft(); };
-    }
-    return host;
+    return qtkit::MakeWaitDialogHost(logger, resources, [](IResourceManager& images, const QString& identifier) {
+        return images.GetText(IResourceManager::kImagePath, identifier);
+    });
 }
 
 qtkit::WaitDialogOptions WizardWaitDialogOptions() {

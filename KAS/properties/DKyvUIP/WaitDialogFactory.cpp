@@ -4,19 +4,9 @@
 #include "IResourceManager.h"
 
 qtkit::WaitDialogHost HostWaitDialogHost(quillonUI1::ILogger* logger, IResourceManager* resources) {
-    qtkit::WaitDialogHost host;
-    if (logger != nullptr) {
-        host.log = [logger](const char16_t* format, const char16_t* level, const char16_t* method) {
-            logger->Log(format, level, method);
-        };
-    }
-    if (resources != nullptr) {
-        host.imagePath = [resources](const QString& identifier) {
-            return resources->GetResource(IResourceManager::kImage, identifier);
-        };
-        host.rightToLeft = [resources] { return resources->IsRightToLeft(); };
-    }
-    return host;
+    return qtkit::MakeWaitDialogHost(logger, resources, [](IResourceManager& images, const QString& identifier) {
+        return images.GetResource(IResourceManager::kImage, identifier);
+    });
 }
 
 qtkit::WaitDialogOptions HostWaitDialogOptions() {
