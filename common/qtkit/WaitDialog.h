@@ -120,7 +120,6 @@ public:
     // The delay runs.
     bool IsWaiting() const;
 
-    const qtkit::WaitDialogOptions& Options() const { return options_; }
     QLabel* Label() const { return label_; }
     // Null without the button option.
     QPushButton* Button() const { return button_; }
