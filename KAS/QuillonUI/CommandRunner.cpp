@@ -5,7 +5,7 @@
 #include "IResourceManager.h"
 #include "ITransversalServicesProvider.h"
 #include "SystemHelpers.h"
-#include "WaitDialogHelperManager.h"
+#include "WaitDialogFactory.h"
 
 #include <QEventLoop>
 #include <QFutureWatcher>

@@ -15,7 +15,7 @@
 #include "PrinterItem.h"
 #include "PrinterItemModel.h"
 #include "SystemHelpers.h"
-#include "WaitDialogHelperManager.h"
+#include "WaitDialogFactory.h"
 #include "centrepipes/PipeNames.h"
 
 #include <QAction>

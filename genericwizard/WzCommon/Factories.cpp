@@ -6,7 +6,7 @@
 #include "QLSCommLayer.h"
 #include "ResourceManager.h"
 #include "TransversalServicesProvider.h"
-#include "WaitDialogHelperManager.h"
+#include "WizardWaitDialog.h"
 
 #include <new>
 
@@ -65,6 +65,6 @@ std::unique_ptr<IWaitDialogHelperManager> FactoryWaitDialogHelperManager::Build(
                                                                                 const QStringList& parameterNames,
                                                                                 const QStringList& parameterValues,
                                                                                 QWidget* parent) {
-    return std::unique_ptr<IWaitDialogHelperManager>(
-        new (std::nothrow) WaitDialogHelperManager(logger, resources, parameterNames, parameterValues, parent));
+    return std::unique_ptr<IWaitDialogHelperManager>(new (std::nothrow) WaitDialogHelperManager(
+        WizardWaitDialogHost(logger, resources), parameterNames, parameterValues, parent, WizardWaitDialogOptions()));
 }

@@ -29,7 +29,7 @@
 #include "PrinterSelectorUIManager.h"
 #include "PrinterUserRightHelperManager.h"
 #include "TransversalServicesProvider.h"
-#include "WaitDialogHelperManager.h"
+#include "WaitDialogFactory.h"
 #include "platform/MachineRoot.h"
 #include "platform/PrinterApi.h"
 #include "serialization/BehaviorBodyMsg.h"

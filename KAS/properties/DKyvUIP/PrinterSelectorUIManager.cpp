@@ -10,7 +10,7 @@
 #include "LogLevel.h"
 #include "ParamList.h"
 #include "PrinterItemManager.h"
-#include "WaitDialogHelperManager.h"
+#include "WaitDialogFactory.h"
 #include "platform/PrinterApi.h"
 #include "platform/WinError.h"
 

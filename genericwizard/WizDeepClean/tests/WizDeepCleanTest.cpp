@@ -1,9 +1,9 @@
 #include "WizardDriver.h"
 
 #include "CleaningPages.h"
-#include "WaitDialog.h"
-#include "WaitDialogHelperManager.h"
 #include "WizardContext.h"
+#include "WizardWaitDialog.h"
+#include "qtkit/WaitDialog.h"
 
 #include <QSettings>
 #include <QTimer>

@@ -1,7 +1,7 @@
-#include "ChaseWidget.h"
 #include "ResourceManager.h"
-#include "WaitDialog.h"
-#include "WaitDialogHelperManager.h"
+#include "WizardWaitDialog.h"
+#include "qtkit/ChaseWidget.h"
+#include "qtkit/WaitDialog.h"
 
 #include "GuiTestSupport.h"
 #include "RecordingLogger.h"
@@ -48,8 +48,8 @@ protected:
     }
     std::unique_ptr<WaitDialogHelperManager> Manager(IResourceManager* resources) {
         auto manager = std::make_unique<WaitDialogHelperManager>(
-            &logger_, resources, QStringList{"WaitDialogBgImageID", "WaitDialogBgImageIDRtL"}, QStringList{"11", "11"},
-            nullptr);
+            WizardWaitDialogHost(&logger_, resources), QStringList{"WaitDialogBgImageID", "WaitDialogBgImageIDRtL"},
+            QStringList{"11", "11"}, nullptr, WizardWaitDialogOptions());
         return manager;
     }
     QTemporaryDir dir_;
@@ -104,7 +104,7 @@ TEST_F(WzWaitDialog, ScreenshotsBothDirectionsAndButton) {
         EXPECT_TRUE(dialog->Label()->isVisible());
         EXPECT_EQ(dialog->Label()->text(), "Please wait");
         EXPECT_TRUE(dialog->Button()->isVisible());
-        EXPECT_TRUE(dialog->Chase()->isAnimated());
+        EXPECT_TRUE(dialog->BusyIndicator()->IsRunning());
         EXPECT_EQ(dialog->layoutDirection(), language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
         EXPECT_TRUE(dialog->styleSheet().contains(language == "ar" ? "bottom right" : "bottom left"));
         EXPECT_FALSE(dialog->mask().isEmpty());
@@ -129,11 +129,11 @@ TEST_F(WzWaitDialog, ChaseTurnsAndStops) {
     ChaseWidget chase;
     chase.resize(32, 32);
     chase.setAnimated(true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return chase.step() >= 2; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chase.Segment() >= 2; }, 1000));
     chase.setAnimated(false);
-    const int step = chase.step();
+    const int step = chase.Segment();
     QTest::qWait(250);
-    EXPECT_EQ(chase.step(), step);
+    EXPECT_EQ(chase.Segment(), step);
     // Right to left turns the dots the other way: the two pictures differ.
     chase.setAnimated(true);
     const QImage ltr = chase.grab().toImage();

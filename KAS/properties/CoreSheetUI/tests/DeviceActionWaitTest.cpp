@@ -8,8 +8,8 @@
 #include "DeviceSettings01SheetUIManager.h"
 #include "SheetUIWidgetFactory.h"
 #include "SpecialButton01SheetUIManager.h"
-#include "WaitDialog.h"
-#include "WaitDialogHelperManager.h"
+#include "WaitDialogFactory.h"
+#include "qtkit/WaitDialog.h"
 
 #include <QCheckBox>
 #include <QImage>

@@ -9,8 +9,8 @@
 #include "PrinterSelectorUIManager.h"
 #include "TransversalServicesProvider.h"
 #include "UiTestSupport.h"
-#include "WaitDialog.h"
-#include "WaitDialogHelperManager.h"
+#include "WaitDialogFactory.h"
+#include "qtkit/WaitDialog.h"
 #include "serialization/BehaviorBodyMsg.h"
 #include "serialization/BehaviorMessageText.h"
 

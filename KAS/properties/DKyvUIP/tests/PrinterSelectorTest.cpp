@@ -5,7 +5,7 @@
 #include "PrinterSelectorUIManager.h"
 #include "TransversalServicesProvider.h"
 #include "UiTestSupport.h"
-#include "WaitDialogHelperManager.h"
+#include "WaitDialogFactory.h"
 
 #include <QComboBox>
 #include <QPushButton>

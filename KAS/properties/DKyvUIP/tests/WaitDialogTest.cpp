@@ -1,9 +1,9 @@
 // The wait dialog: its delay, its look in both text directions and the busy indicator's greys.
-#include "ChaseWidget.h"
 #include "HostTestSupport.h"
 #include "UiTestSupport.h"
-#include "WaitDialog.h"
-#include "WaitDialogHelperManager.h"
+#include "WaitDialogFactory.h"
+#include "qtkit/ChaseWidget.h"
+#include "qtkit/WaitDialog.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -225,7 +225,7 @@ TEST_F(WaitDialogTest, DefaultsAndTwoPhaseRules) {
     EXPECT_FALSE(broken->Initialize());
     EXPECT_TRUE(logger_.Has("[ERROR  ] [WaitDialogHelperManager] [Initialize] [fail] "
                             "{WaitDialogHelperManager::Initialize}"));
-    WaitDialog lone(&logger_, nullptr, {}, {}, nullptr);
+    WaitDialog lone(HostWaitDialogHost(&logger_, nullptr), {}, {}, nullptr, HostWaitDialogOptions());
     EXPECT_FALSE(lone.Initialize());
     EXPECT_TRUE(logger_.Has("[ERROR  ] [WaitDialog] [Initialize] [fail] {WaitDialog::Initialize}"));
     lone.Show();

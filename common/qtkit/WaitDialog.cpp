@@ -1,25 +1,32 @@
-#include "WaitDialog.h"
+#include "qtkit/WaitDialog.h"
 
-#include "ChaseWidget.h"
-#include "ILogger.h"
-#include "IResourceManager.h"
-#include "LogLevel.h"
-#include "ParamList.h"
+#include "qtkit/ChaseWidget.h"
 
 #include <QApplication>
 #include <QBitmap>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
+#include <QPushButton>
 #include <QRegion>
 #include <QTimer>
+#include <QVBoxLayout>
 
-using quillonUI1::kLevelError;
-using quillonUI1::kLevelInfo;
+#include <utility>
+
+using qtkit::kWaitLevelError;
+using qtkit::kWaitLevelInfo;
 
 namespace {
+
+// The value of name (its first occurrence), or fallback when the name is absent or has no value beside it.
+QString Parameter(const QStringList& names, const QStringList& values, const QString& name, const QString& fallback) {
+    const int index = names.indexOf(name);
+    return index >= 0 && index < values.size() ? values.at(index) : fallback;
+}
 
 // What the user does to a window: what the window system delivers, and the shortcuts its keys trigger (sent
 // by the application itself).
@@ -51,21 +58,21 @@ bool IsUserInput(const QEvent* event) {
 
 } // namespace
 
-WaitDialog::WaitDialog(quillonUI1::ILogger* logger, IResourceManager* resources, const QStringList& names,
-                       const QStringList& values, QWidget* parent)
-    : QDialog(parent), logger_(logger), resources_(resources), parent_(parent) {
-    if (logger_ != nullptr) {
-        logger_->Log(u"[%s] [WaitDialog] [Creating] {%s}", kLevelInfo, u"WaitDialog::WaitDialog");
+WaitDialog::WaitDialog(qtkit::WaitDialogHost host, const QStringList& names, const QStringList& values, QWidget* parent,
+                       const qtkit::WaitDialogOptions& options)
+    : QDialog(parent), host_(std::move(host)), options_(options) {
+    if (options_.logLifetime) {
+        host_.Log(u"[%s] [WaitDialog] [Creating] {%s}", kWaitLevelInfo, u"WaitDialog::WaitDialog");
     }
-    defaultTextColor_ = paramlist::Value(names, values, QStringLiteral("DefaultTextColor"), defaultTextColor_);
-    backgroundImage_ = paramlist::Value(names, values, QStringLiteral("WaitDialogBgImageID"), backgroundImage_);
+    defaultTextColor_ = Parameter(names, values, QStringLiteral("DefaultTextColor"), defaultTextColor_);
+    backgroundImage_ = Parameter(names, values, QStringLiteral("WaitDialogBgImageID"), backgroundImage_);
     rightToLeftBackgroundImage_ =
-        paramlist::Value(names, values, QStringLiteral("WaitDialogBgImageIDRtL"), rightToLeftBackgroundImage_);
+        Parameter(names, values, QStringLiteral("WaitDialogBgImageIDRtL"), rightToLeftBackgroundImage_);
 }
 
 WaitDialog::~WaitDialog() {
-    if (logger_ != nullptr) {
-        logger_->Log(u"[%s] [WaitDialog] [Destructing] {%s}", kLevelInfo, u"WaitDialog::~WaitDialog");
+    if (options_.logLifetime) {
+        host_.Log(u"[%s] [WaitDialog] [Destructing] {%s}", kWaitLevelInfo, u"WaitDialog::~WaitDialog");
     }
     heldKeys_.clear();
     UnblockInput();
@@ -73,23 +80,17 @@ WaitDialog::~WaitDialog() {
 
 bool WaitDialog::Initialize() {
     const char16_t* method = u"WaitDialog::Initialize";
-    if (logger_ != nullptr) {
-        logger_->Log(u"[%s] [WaitDialog] [Initialize] {%s}", kLevelInfo, method);
-    }
+    host_.Log(u"[%s] [WaitDialog] [Initialize] {%s}", kWaitLevelInfo, method);
     if (state_ == 1) {
         return true;
     }
-    if (resources_ == nullptr) {
-        if (logger_ != nullptr) {
-            logger_->Log(u"[%s] [WaitDialog] [Initialize] [fail] {%s}", kLevelError, method);
-        }
+    if (!host_.HasResources()) {
+        host_.Log(u"[%s] [WaitDialog] [Initialize] [fail] {%s}", kWaitLevelError, method);
         return false;
     }
     BuildContent();
     state_ = 1;
-    if (logger_ != nullptr) {
-        logger_->Log(u"[%s] [WaitDialog] [Initialize] [pass] {%s}", kLevelInfo, method);
-    }
+    host_.Log(u"[%s] [WaitDialog] [Initialize] [pass] {%s}", kWaitLevelInfo, method);
     return true;
 }
 
@@ -98,7 +99,7 @@ void WaitDialog::BuildContent() {
         return;
     }
     setWindowTitle(QString());
-    setWindowFlags(Qt::WindowTitleHint);
+    setWindowFlags(options_.buildFlags);
     setFixedSize(250, 52);
     ApplyBackground();
 
@@ -108,7 +109,9 @@ void WaitDialog::BuildContent() {
     label_ = new QLabel();
     label_->setMinimumWidth(185);
     label_->setMinimumHeight(16);
-    label_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
+    if (!options_.withButton) {
+        label_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
+    }
     label_->setWordWrap(true);
     label_->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     if (!defaultTextColor_.isEmpty()) {
@@ -119,12 +122,34 @@ void WaitDialog::BuildContent() {
     busyIndicator_->setFixedWidth(32);
     busyIndicator_->setFixedHeight(32);
     busyIndicator_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    busyIndicator_->SetDirection(options_.followTextDirection ? ChaseWidget::Direction::Widget
+                                                              : ChaseWidget::Direction::Application);
     busyIndicator_->SetRunning(true);
 
     layout_ = new QHBoxLayout();
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->addStretch();
-    layout_->addWidget(label_);
+    if (options_.withButton) {
+        button_ = new QPushButton();
+        button_->setFixedSize(68, 15);
+        QFont font = button_->font();
+        font.setPointSize(7);
+        button_->setFont(font);
+        connect(button_, &QPushButton::clicked, this, &WaitDialog::onButtonClicked);
+        button_->hide();
+
+        auto* column = new QVBoxLayout();
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addStretch();
+        column->addWidget(label_, 0, Qt::AlignCenter);
+        column->addSpacing(3);
+        column->addWidget(button_, 0, Qt::AlignCenter);
+        column->addStretch();
+        layout_->addLayout(column);
+    } else {
+        layout_->addWidget(label_);
+    }
     layout_->addSpacing(3);
     layout_->addWidget(busyIndicator_);
     layout_->addStretch();
@@ -133,13 +158,17 @@ void WaitDialog::BuildContent() {
 }
 
 void WaitDialog::ApplyBackground() {
-    const bool rightToLeft = resources_->IsRightToLeft();
+    const bool rightToLeft = host_.rightToLeft();
     const QString& identifier = rightToLeft ? rightToLeftBackgroundImage_ : backgroundImage_;
     const QString position = rightToLeft ? QStringLiteral("bottom right") : QStringLiteral("bottom left");
-    QString path = resources_->GetResource(IResourceManager::kImage, identifier);
+    QString path = host_.imagePath(identifier);
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     setStyleSheet(QStringLiteral("QDialog{background-image: url(") + path + QStringLiteral(");background-position: ") +
                   position + QStringLiteral("; background-origin: content; background-repeat: none;}"));
+    if (options_.followTextDirection) {
+        setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    }
+    // A picture without transparency (or none) gives an empty region: the window keeps its rectangle.
     const QPixmap image(path);
     setMask(QRegion(image.mask()));
 }
@@ -148,10 +177,12 @@ void WaitDialog::Show() {
     if (state_ != 1) {
         return;
     }
-    if (depth_++ > 0) {
-        return; // joins the running operation, whose delay runs on
+    if (options_.frameOperations) {
+        if (depth_++ > 0) {
+            return; // joins the running operation, whose delay runs on
+        }
+        BlockInput();
     }
-    BlockInput();
     timer_->start(showDelay_);
 }
 
@@ -159,14 +190,20 @@ void WaitDialog::Hide() {
     if (state_ != 1) {
         return;
     }
-    if (depth_ > 1) {
-        --depth_; // a Show inside the operation: it goes on
-        return;
+    if (options_.frameOperations) {
+        if (depth_ > 1) {
+            --depth_; // a Show inside the operation: it goes on
+            return;
+        }
+        depth_ = 0;
     }
-    depth_ = 0;
     timer_->stop();
     hide();
     UnblockInput();
+}
+
+bool WaitDialog::IsWaiting() const {
+    return timer_ != nullptr && timer_->isActive();
 }
 
 void WaitDialog::BlockInput() {
@@ -230,6 +267,20 @@ bool WaitDialog::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+void WaitDialog::reject() {
+    if (!options_.keepUntilHidden) {
+        QDialog::reject();
+    }
+}
+
+void WaitDialog::closeEvent(QCloseEvent* event) {
+    if (options_.keepUntilHidden) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
 void WaitDialog::SetTitle(const QString& title) {
     if (state_ == 1) {
         setWindowTitle(title);
@@ -242,6 +293,18 @@ void WaitDialog::SetText(const QString& text) {
     }
 }
 
+void WaitDialog::SetButtonText(const QString& text) {
+    if (state_ == 1 && button_ != nullptr) {
+        button_->setText(text);
+    }
+}
+
+void WaitDialog::SetButtonVisible(bool visible) {
+    if (state_ == 1 && button_ != nullptr) {
+        button_->setVisible(visible);
+    }
+}
+
 void WaitDialog::SetShowDelay(int milliseconds) {
     showDelay_ = milliseconds;
 }
@@ -251,7 +314,14 @@ void WaitDialog::ResetShowDelay() {
 }
 
 void WaitDialog::ForceShow() {
+    if (state_ != 1) {
+        return;
+    }
     timer_->stop();
     ApplyBackground();
     show();
+}
+
+void WaitDialog::onButtonClicked() {
+    emit buttonClicked();
 }

@@ -1,4 +1,4 @@
-#include "ChaseWidget.h"
+#include "qtkit/ChaseWidget.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -10,7 +10,8 @@ namespace {
 constexpr int kDots = 360 / 40;
 }
 
-ChaseWidget::ChaseWidget(QWidget* parent) : QWidget(parent) {}
+ChaseWidget::ChaseWidget(QWidget* parent, const QPixmap& pixmap, bool pixmapEnabled)
+    : QWidget(parent), pixmap_(pixmap), pixmapEnabled_(pixmapEnabled) {}
 
 void ChaseWidget::SetRunning(bool running) {
     if (running == running_) {
@@ -28,6 +29,11 @@ void ChaseWidget::SetRunning(bool running) {
     update();
 }
 
+void ChaseWidget::SetDirection(Direction direction) {
+    direction_ = direction;
+    update();
+}
+
 QSize ChaseWidget::sizeHint() const {
     return QSize(32, 32);
 }
@@ -37,16 +43,22 @@ int ChaseWidget::GreyLevel(int index, int segment) {
 }
 
 void ChaseWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (pixmapEnabled_ && !pixmap_.isNull()) {
+        painter.drawPixmap(0, 0, pixmap_);
+        return;
+    }
     const int dots = 360 / step_;
     const int extent = std::min(width() - 8, height() - 8);
     const int offset = extent / 4;
     const int diameter = extent / 4 - 1;
 
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(running_ ? QColor(Qt::gray) : palette().dark().color());
     painter.translate(width() / 2, height() / 2);
-    const bool rightToLeft = QApplication::layoutDirection() == Qt::RightToLeft;
+    const Qt::LayoutDirection layout =
+        direction_ == Direction::Application ? QApplication::layoutDirection() : layoutDirection();
+    const bool rightToLeft = layout == Qt::RightToLeft;
     for (int i = 0; i < dots; ++i) {
         painter.rotate(rightToLeft ? step_ : -step_);
         if (running_) {
