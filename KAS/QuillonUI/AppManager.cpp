@@ -1,7 +1,7 @@
 #include "AppManager.h"
 
 #include "AppConfigManager.h"
-#include "CentreDebugLogger.h"
+#include "DebugLogger.h"
 #include "ConfigFunctions.h"
 #include "IMainUIManager.h"
 #include "IMessageBoxes.h"
@@ -30,6 +30,8 @@ const QString kActivationPrefix = QStringLiteral("KyvernQuillonUINotif");
 const QString kAppUniqueId = QStringLiteral("AppUniqueID");
 constexpr char16_t kDebugSwitchKey[] = u"Software\\Kyvern Duvo Printer";
 constexpr char16_t kDebugSwitchValue[] = u"KASQLUI";
+// The tag of this program's debug lines (the host's logger, under the centre window's name).
+constexpr char16_t kDebugTag[] = u"[KYVERN][QLUI]";
 constexpr int kInstancePollMs = 1000;
 } // namespace
 
@@ -57,7 +59,7 @@ QString AppManager::ActivationMessage(const QString& uniqueId) {
 }
 
 void AppManager::CreateLogger() {
-    logger_ = new (std::nothrow) CentreDebugLogger();
+    logger_ = new (std::nothrow) DebugLogger(kDebugTag);
     if (logger_ == nullptr) {
         return;
     }

@@ -2,8 +2,6 @@
 
 #include "ConfigFunctions.h"
 #include "ILogger.h"
-#include "LogLevel.h"
-#include "TranslationManager.h"
 
 #include <new>
 
@@ -14,6 +12,8 @@ const QString ResourceManager::kTranslationMissing = QStringLiteral("Translation
 namespace {
 // The UI-image list's entry that stands in for an unlisted identifier.
 const QString kDefaultUIImageId = QStringLiteral("1");
+// The tables of Initialize, in this order.
+enum Table : size_t { kUIImageTable, kIconTable };
 } // namespace
 
 IResourceLanguageManager* FactoryResourceManager::Build(ILogger* logger, const QString& appDirPath,
@@ -32,51 +32,13 @@ ResourceManager::ResourceManager(ILogger* logger, const QString& appDirPath, con
                                  const QString& appPath, const QString& defaultEventImageId,
                                  const QString& defaultLanguage, const QString& language,
                                  const QStringList& rightToLeftLanguages)
-    : logger_(logger), appDirPath_(appDirPath), defaultLanguage_(defaultLanguage), language_(language),
-      rightToLeftLanguages_(rightToLeftLanguages), messagePath_(messagePath), appPath_(appPath),
-      uiImagePath_(uiImagePath), iconPath_(iconPath), imagePath_(imagePath), defaultEventImageId_(defaultEventImageId) {
-    if (logger_ != nullptr) {
-        logger_->Log(u"[%s] [ResourceManager] [Creating] {%s}", kLevelInfo, u"ResourceManager::ResourceManager");
-    }
-}
-
-ResourceManager::~ResourceManager() {
-    if (logger_ != nullptr) {
-        logger_->Log(u"[%s] [ResourceManager] [Destructing] {%s}", kLevelInfo, u"ResourceManager::~ResourceManager");
-    }
-}
-
-bool ResourceManager::Initialize() {
-    if (logger_ != nullptr) {
-        logger_->Log(u"[%s] [ResourceManager] [Initialize] {%s}", kLevelInfo, u"ResourceManager::Initialize");
-    }
-    if (IsInitialized()) {
-        return true;
-    }
-    translationManager_.reset(new (std::nothrow) TranslationManager(logger_, defaultLanguage_, messagePath_));
-    bool ok = translationManager_ != nullptr;
-    if (ok) {
-        translationManager_->SetLanguage(language_);
-        ok = translationManager_->Initialize();
-    }
-    ok = ok && ReadXmlDataFile(uiImagePath_, uiImages_);
-    ok = ok && ReadXmlDataFile(iconPath_, icons_);
-    if (ok) {
-        initialized_ = 1;
-        if (logger_ != nullptr) {
-            logger_->Log(u"[%s] [ResourceManager] [Initialize] [pass] {%s}", kLevelInfo,
-                         u"ResourceManager::Initialize");
-        }
-        return true;
-    }
-    if (logger_ != nullptr) {
-        logger_->Log(u"[%s] [ResourceManager] [Initialize] [fail] {%s}", kLevelError, u"ResourceManager::Initialize");
-    }
-    translationManager_.reset();
-    uiImages_.clear();
-    icons_.clear();
-    return false;
-}
+    : appDirPath_(appDirPath), imagePath_(imagePath), appPath_(appPath), defaultEventImageId_(defaultEventImageId),
+      core_(qtkit::LogTarget::Of(logger), true, &ReadXmlDataFile,
+            [logger, defaultLanguage, messagePath] {
+                return std::unique_ptr<TranslationManager>(
+                    new (std::nothrow) TranslationManager(logger, defaultLanguage, messagePath));
+            },
+            language, rightToLeftLanguages, {{uiImagePath, false, {}}, {iconPath, false, {}}}) {}
 
 QString ResourceManager::GetResource(int kind, const QString& identifier) {
     if (!IsInitialized()) {
@@ -84,11 +46,11 @@ QString ResourceManager::GetResource(int kind, const QString& identifier) {
     }
     switch (kind) {
     case kText:
-        return GetText(identifier);
+        return core_.Text(identifier);
     case kUIImage:
         return GetUIImagePath(identifier);
     case kIcon:
-        return GetIconPath(identifier);
+        return core_.PathIn(kIconTable, appDirPath_, identifier);
     default:
         return QString();
     }
@@ -108,18 +70,10 @@ QString ResourceManager::GetLanguageResource(int kind, const QString& identifier
     }
 }
 
-QString ResourceManager::GetText(const QString& identifier) const {
-    return translationManager_->GetText(identifier, kTranslationMissing);
-}
-
 QString ResourceManager::GetUIImagePath(const QString& identifier) const {
-    const auto found = uiImages_.constFind(identifier);
-    return appDirPath_ + (found != uiImages_.constEnd() ? *found : uiImages_.value(kDefaultUIImageId));
-}
-
-QString ResourceManager::GetIconPath(const QString& identifier) const {
-    const auto found = icons_.constFind(identifier);
-    return found != icons_.constEnd() ? appDirPath_ + *found : QString();
+    const QMap<QString, QString>& uiImages = core_.Entries(kUIImageTable);
+    const auto found = uiImages.constFind(identifier);
+    return appDirPath_ + (found != uiImages.constEnd() ? *found : uiImages.value(kDefaultUIImageId));
 }
 
 QString ResourceManager::GetEventImagePath(const QString& identifier, const QString& language) const {
@@ -133,25 +87,6 @@ QString ResourceManager::GetApplicationEntry(const QString& identifier, const QS
     QMap<QString, QString> applications;
     ReadXmlDataFile(TranslationManager::FileForLanguage(appPath_, language), applications);
     return applications.value(identifier);
-}
-
-bool ResourceManager::SetLanguage(const QString& language) {
-    if (logger_ != nullptr) {
-        logger_->Log(u"[%s] [ResourceManager] [SetLanguage] {%s}", kLevelInfo, u"ResourceManager::SetLanguage");
-    }
-    language_ = language;
-    return translationManager_ != nullptr && translationManager_->SetLanguage(language);
-}
-
-QString ResourceManager::GetLanguage() {
-    if (logger_ != nullptr) {
-        logger_->Log(u"[%s] [ResourceManager] [GetLanguage] {%s}", kLevelInfo, u"ResourceManager::GetLanguage");
-    }
-    return language_;
-}
-
-bool ResourceManager::IsRightToLeft() {
-    return rightToLeftLanguages_.contains(language_, Qt::CaseSensitive);
 }
 
 } // namespace quillonUI1

@@ -4,8 +4,9 @@
 // event images and application-list entries. All files are of the data-file format. Used on the GUI thread;
 // the window's tasks read application-list entries on a pool thread. Nothing is locked.
 #include "IResourceLanguageManager.h"
+#include "TranslationManager.h"
+#include "qtkit/Resources.h"
 
-#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -14,7 +15,6 @@
 namespace quillonUI1 {
 
 class ILogger;
-class TranslationManager;
 
 class ResourceManager : public IResourceLanguageManager {
 public:
@@ -24,10 +24,9 @@ public:
                     const QString& imagePath, const QString& messagePath, const QString& appPath,
                     const QString& defaultEventImageId, const QString& defaultLanguage, const QString& language,
                     const QStringList& rightToLeftLanguages);
-    ~ResourceManager() override;
 
     // Loads the texts of the current language, the UI-image list and the icon list; each must be readable.
-    bool Initialize() override;
+    bool Initialize() override { return core_.Initialize(); }
     // Kind 0 text ("Translation missing" when neither language has it), 1 UI-image path (the entry "1" for an
     // unlisted identifier), 2 icon path (empty when unlisted); empty for another kind or before Initialize.
     QString GetResource(int kind, const QString& identifier) override;
@@ -35,39 +34,27 @@ public:
     QString GetLanguageResource(int kind, const QString& identifier, const QString& language) override;
     // Switches the language (kept even when its texts cannot be read, then false) and announces it through
     // the translation manager's LanguageChanged(). Only on an initialised manager.
-    bool SetLanguage(const QString& language) override;
-    QString GetLanguage() override;
+    bool SetLanguage(const QString& language) override { return core_.SetLanguage(language); }
+    QString GetLanguage() override { return core_.GetLanguage(); }
     // The current language is listed as right to left (case-sensitive).
-    bool IsRightToLeft() override;
+    bool IsRightToLeft() override { return core_.IsRightToLeft(); }
 
-    bool IsInitialized() const { return initialized_ == 1; }
+    bool IsInitialized() const { return core_.IsInitialized(); }
     // The translation manager (its LanguageChanged signal); null before Initialize.
-    TranslationManager* Translations() const { return translationManager_.get(); }
+    TranslationManager* Translations() const { return core_.GetTranslations(); }
 
     static const QString kTranslationMissing;
 
 private:
-    QString GetText(const QString& identifier) const;
     QString GetUIImagePath(const QString& identifier) const;
-    QString GetIconPath(const QString& identifier) const;
     QString GetEventImagePath(const QString& identifier, const QString& language) const;
     QString GetApplicationEntry(const QString& identifier, const QString& language) const;
 
-    int initialized_ = 0;
-    ILogger* logger_;
     QString appDirPath_;
-    std::unique_ptr<TranslationManager> translationManager_;
-    QString defaultLanguage_;
-    QString language_;
-    QStringList rightToLeftLanguages_;
-    QString messagePath_;
-    QString appPath_;
-    QMap<QString, QString> uiImages_;
-    QString uiImagePath_;
-    QMap<QString, QString> icons_;
-    QString iconPath_;
     QString imagePath_;
+    QString appPath_;
     QString defaultEventImageId_;
+    qtkit::Resources<TranslationManager> core_;
 };
 
 class FactoryResourceManager {

@@ -2,13 +2,12 @@
 
 #include "ConfigFunctions.h"
 #include "centrepipes/StoredPrinterId.h"
+#include "qtkit/UserRights.h"
 #include "updatecomponents/InstalledVersion.h"
 #include "platform/MachineRoot.h"
 #include "platform/PrinterApi.h"
 #include "platform/Process.h"
-#include "platform/Security.h"
 #include "platform/Services.h"
-#include "platform/SystemInfo.h"
 #include "platform/WinError.h"
 
 #include <QMap>
@@ -134,36 +133,19 @@ bool StopServiceAndWait(const QString& serviceName) {
 }
 
 bool IsUserAdministrator() {
-    return platform::IsAdministrator();
+    return qtkit::IsUserAdministrator();
 }
 
 bool IsBeforeVista() {
-    const platform::OsVersionInfo version = platform::GetOsVersion();
-    return !(version.platformId == 2 && version.majorVersion > 5);
+    return qtkit::IsBeforeVista();
 }
 
 uint32_t IsUacEnabled() {
-    uint32_t value = 0;
-    std::vector<uint8_t> data;
-    ValueType type = ValueType::None;
-    if (platform::registry::GetValue(Root::LocalMachine,
-                                     "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System", "EnableLUA",
-                                     &type, &data) != platform::kErrorSuccess ||
-        data.size() > 4) {
-        return 0;
-    }
-    uint8_t bytes[4] = {0, 0, 0, 0};
-    std::memcpy(bytes, data.data(), data.size());
-    value = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-    return value;
+    return qtkit::IsUacEnabled(qtkit::DwordRead::AtMostFourBytes);
 }
 
 bool AdministratorCommandsEnabled() {
-    if (IsBeforeVista() || IsUacEnabled() == 0) {
-        return IsUserAdministrator();
-    }
-    return true;
+    return qtkit::AdministratorRightsSuffice(qtkit::DwordRead::AtMostFourBytes);
 }
 
 bool QueryRegistryDword(Root root, const QString& path, const QString& name, uint32_t* value) {

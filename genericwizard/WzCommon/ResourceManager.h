@@ -2,15 +2,11 @@
 // IResourceManager over the wizard's message files, image list and HTML list (all in the .dat format).
 // Used from the GUI thread only.
 #include "IResourceManager.h"
+#include "TranslationManager.h"
 #include "WizardUtils.h"
+#include "qtkit/Resources.h"
 
 #include <QStringList>
-
-#include <memory>
-
-namespace wizard {
-class TranslationManager;
-}
 
 class ResourceManager : public IResourceManager {
 public:
@@ -23,27 +19,16 @@ public:
                     const QString& htmlRoot, const QString& htmlListFile, const QString& messagePattern,
                     const QString& fallbackLanguage, const QString& currentLanguage,
                     const QStringList& rightToLeftLanguages);
-    ~ResourceManager() override;
 
-    bool Initialize() override;
+    bool Initialize() override { return core_.Initialize(); }
     QString GetText(int kind, const QString& id) const override;
     QString GetSectionText(int kind, const QString& pageId, int section, const QString& suffix) const override;
-    bool SetLanguage(const QString& code) override;
-    QString GetLanguage() const override { return current_; }
-    bool IsRightToLeft() const override { return rightToLeft_.contains(current_); }
+    bool SetLanguage(const QString& code) override { return core_.SetLanguage(code); }
+    QString GetLanguage() const override { return core_.GetLanguage(); }
+    bool IsRightToLeft() const override { return core_.IsRightToLeft(); }
 
 private:
-    bool initialized_ = false;
-    wizard::ILogger* logger_;
     QString baseDir_;
-    std::unique_ptr<wizard::TranslationManager> translations_;
-    QString fallback_;
-    QString current_;
-    QStringList rightToLeft_;
-    QString messagePattern_;
-    QString imageListFile_;
-    wizard::SettingsMap images_;
     QString htmlRoot_;
-    QString htmlListFile_;
-    wizard::SettingsMap htmlPages_;
+    qtkit::Resources<wizard::TranslationManager> core_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // The texts of a wizard in its fallback language (loaded at construction) and in its current language.
 #include "WizardUtils.h"
+#include "qtkit/Translation.h"
 
 #include <QObject>
 #include <QString>
@@ -20,29 +21,20 @@ public:
                        QObject* parent = nullptr);
 
     // Loads the current language's texts once; false when its file cannot be read.
-    bool Initialize();
+    bool Initialize() { return texts_.Initialize(); }
     // Before Initialize only stores the code (true); afterwards reloads at once and returns the load's result.
-    bool SetLanguage(const QString& code);
-    QString GetLanguage() const { return current_; }
+    bool SetLanguage(const QString& code) { return texts_.SetLanguage(code); }
+    QString GetLanguage() const { return texts_.Language(); }
 
     // The current language's text when not empty, else the fallback's, else defaultText.
-    QString GetText(const QString& id, const QString& defaultText) const;
+    QString GetText(const QString& id, const QString& defaultText) const { return texts_.Text(id, defaultText); }
 
 signals:
     // After every reload of the current language, also a failed one.
     void LanguageChanged();
 
 private:
-    bool Reload();
-    QString MessageFile(const QString& code) const;
-
-    bool initialized_ = false;
-    ILogger* logger_;
-    QString fallback_;
-    QString current_;
-    QString messagePattern_;
-    SettingsMap fallbackTexts_;
-    SettingsMap currentTexts_;
+    qtkit::Translation texts_;
 };
 
 } // namespace wizard

@@ -4,9 +4,7 @@
 #include "ILogger.h"
 #include "IResourceManager.h"
 
-#include <platform/Registry.h>
-#include <platform/Security.h>
-#include <platform/SystemInfo.h>
+#include <qtkit/UserRights.h>
 #include <updatecomponents/InstalledVersion.h>
 
 #include <QCryptographicHash>
@@ -17,37 +15,27 @@ namespace wizard {
 
 namespace {
 
-constexpr const char* kPolicyKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
 constexpr qint64 kHashChunk = 8192;
-constexpr uint32_t kPlatformNt = 2;
 
 } // namespace
 
 bool IsOsBeforeVista() {
-    platform::OsVersionInfo info;
-    if (platform::RtlGetVersion(&info) != 0) {
-        return true;
-    }
-    return !(info.platformId == kPlatformNt && info.majorVersion > 5);
+    return qtkit::IsBeforeVista();
 }
 
 uint32_t IsUacEnabled() {
-    uint32_t value = 0;
-    if (platform::registry::GetDword(platform::registry::Root::LocalMachine, kPolicyKey, "EnableLUA", &value) != 0) {
-        return 0;
-    }
-    return value;
+    return qtkit::IsUacEnabled(qtkit::DwordRead::StoredDword);
 }
 
 bool IsUserAdministrator(const UserToken* token) {
     if (token) {
         return token->administrator;
     }
-    return platform::IsAdministrator();
+    return qtkit::IsUserAdministrator();
 }
 
 bool HasSufficientRights() {
-    return (!IsOsBeforeVista() && IsUacEnabled() != 0) || IsUserAdministrator(nullptr);
+    return qtkit::AdministratorRightsSuffice(qtkit::DwordRead::StoredDword);
 }
 
 bool PassesRightsCheck(ILogger* logger, IResourceManager* resources) {

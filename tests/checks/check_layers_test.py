@@ -32,14 +32,16 @@ with tempfile.TemporaryDirectory() as root:
     write(root, "KAS/properties/PagesView1/tests/PagesTest.cpp", '#include "Sheet.h"\n')
     write(root, "common/qtkit/Wait.h", '#pragma once\n#include "platform/Event.h"\n')
     write(root, "genericwizard/WzCommon/WaitBox.h", '#pragma once\n#include "qtkit/Wait.h"\n')
+    write(root, "common/qtkit/Kit.h", '#pragma once\n#include "platform/Event.h"\n')
+    write(root, "KAS/properties/DKyvUIP/Logger.h", '#pragma once\n#include "qtkit/Kit.h"\n')
     ok = subprocess.run([SCRIPT, root], capture_output=True, text=True)
     if ok.returncode != 0:
         sys.exit("a tree that follows the table was refused:\n" + ok.stdout)
 
     # The ground includes a library above it; one service includes another; a folder of the centre includes
     # one of a layer above it; common includes a library above it in angle brackets; a plug-in of the properties
-    # dialog includes another plug-in's header, and its shared library one of the host's; the window programs' Qt
-    # kit includes a wizard's file.
+    # dialog includes another plug-in's header, and its shared library one of the host's; the window programs' kit
+    # includes a wizard's file and the host, and a library below the windows includes the kit.
     write(root, "platform/src/core/Event.cpp", '#include "platform/Event.h"\n#include "KyvBase.h"\n')
     write(root, "KAS/TarnSvc/src/Cmd/Cmd.cpp", '#include "PrintThing.h"\n#include "Rpc.h"\n')
     write(root, "KAS/QuillonSvc/GloNot/Listener.cpp", '#include "ExtCom/Flow.h"\n#include "PipeListener/IFlow.h"\n')
@@ -48,6 +50,8 @@ with tempfile.TemporaryDirectory() as root:
     write(root, "KAS/properties/DKyvUIP/Host.h", "#pragma once\n")
     write(root, "KAS/properties/Shared/Reader.cpp", '#include "Frame.h"\n#include "Host.h"\n')
     write(root, "common/qtkit/Wait.cpp", '#include "qtkit/Wait.h"\n#include "WzCommon/WaitBox.h"\n')
+    write(root, "common/qtkit/Kit.cpp", '#include "qtkit/Kit.h"\n#include "Host.h"\n')
+    write(root, "lib/KyvBase/src/Base.cpp", '#include "KyvBase.h"\n#include <qtkit/Kit.h>\n')
     bad = subprocess.run([SCRIPT, root], capture_output=True, text=True)
     lines = bad.stdout.splitlines()
     expected = [
@@ -56,7 +60,9 @@ with tempfile.TemporaryDirectory() as root:
         "KAS/properties/PagesView1/Pages.cpp:2: layer PagesView1 of KAS/properties may not include CoreSheetUI/Sheet.h (CoreSheetUI)",
         "KAS/properties/Shared/Reader.cpp:2: layer Shared of KAS/properties may not include Host.h (DKyvUIP)",
         "common/Status.cpp:3: common may not include KyvBase.h (lib/KyvBase)",
+        "common/qtkit/Kit.cpp:2: common/qtkit may not include Host.h (KAS/properties)",
         "common/qtkit/Wait.cpp:2: common/qtkit may not include WzCommon/WaitBox.h (genericwizard)",
+        "lib/KyvBase/src/Base.cpp:2: lib/KyvBase may not include qtkit/Kit.h (common/qtkit)",
         "platform/src/core/Event.cpp:2: platform may not include KyvBase.h (lib/KyvBase)",
     ]
     if bad.returncode != 1 or sorted(lines) != expected:

@@ -4,8 +4,8 @@
 // user's folder of the machine root, application "KAS", group "User", key "LanguageID".
 // Created, initialised and written on the GUI thread; no lock guards the maps.
 #include "IAppConfigManager.h"
+#include "qtkit/AppConfig.h"
 
-#include <QMap>
 #include <QString>
 #include <memory>
 
@@ -17,29 +17,25 @@ class AppConfigManager : public IAppConfigManager {
 public:
     // Reads nothing; logger may be null.
     AppConfigManager(quillonUI1::ILogger* logger, const QString& dataFileName, const QString& defaultLanguage);
-    ~AppConfigManager() override;
 
-    bool Initialize() override;
-    QString GetAppDirPath() override;
-    QString GetProcessId() override;
-    QString GetConfigValue(const QString& key) override;
-    void SetConfigValue(const QString& key, const QString& value) override;
-    QString GetParamValue(const QString& key) override;
-    void SetParamValue(const QString& key, const QString& value) override;
-    void ReadLanguage() override;
-    void SaveLanguage() override;
+    // Reads the data file, then the user's language.
+    bool Initialize() override {
+        return config_.Initialize([this] { config_.ReadLanguage(); });
+    }
+    QString GetAppDirPath() override { return config_.AppDirPath(); }
+    QString GetProcessId() override { return qtkit::AppConfig::ProcessId(); }
+    QString GetConfigValue(const QString& key) override { return config_.ConfigValue(key); }
+    void SetConfigValue(const QString& key, const QString& value) override { config_.SetConfigValue(key, value); }
+    QString GetParamValue(const QString& key) override { return config_.ParamValue(key); }
+    void SetParamValue(const QString& key, const QString& value) override { config_.SetParamValue(key, value); }
+    void ReadLanguage() override { config_.ReadLanguage(); }
+    void SaveLanguage() override { config_.SaveLanguage(); }
 
     // The settings file that holds the user's language for an organization name.
     static QString UserSettingsPath(const QString& organization);
 
 private:
-    int state_ = 0;
-    quillonUI1::ILogger* logger_;
-    QString appDirPath_;
-    QString defaultLanguage_;
-    QString dataFileName_;
-    QMap<QString, QString> configMap_;
-    QMap<QString, QString> paramMap_;
+    qtkit::AppConfig config_;
 };
 
 class FactoryAppConfigManager {

@@ -1,9 +1,5 @@
 #include "DebugLogger.h"
 
-#include "LinePrefix.h"
-#include "platform/DebugOutput.h"
-#include "platform/Text.h"
-
 namespace quillonUI1 {
 
 namespace {
@@ -12,7 +8,7 @@ std::atomic<int> g_nextNumber{0};
 
 } // namespace
 
-DebugLogger::DebugLogger() : number_(g_nextNumber.fetch_add(1)) {}
+DebugLogger::DebugLogger(const char16_t* tag) : tag_(tag), number_(g_nextNumber.fetch_add(1)) {}
 
 DebugLogger::~DebugLogger() = default;
 
@@ -28,18 +24,7 @@ void DebugLogger::LogArgs(const char16_t* format, const platform::FormatArg* arg
     if (!enabled_ || format == nullptr) {
         return;
     }
-    try {
-        std::u16string line = LinePrefix(number_);
-        std::u16string message = platform::WinFormatArgsW(format, args, count);
-        if (message.size() > kMaxMessageLength) {
-            message.resize(kMaxMessageLength);
-        }
-        line += message;
-        line += u"\r\n";
-        platform::OutputDebugLineW(line);
-    } catch (...) {
-        // A line that cannot be formed (no memory left) is dropped, as the debug output drops it.
-    }
+    qtkit::WriteDebugLine(tag_, number_, format, args, count);
 }
 
 } // namespace quillonUI1

@@ -3,6 +3,7 @@
 // may read, move or delete the file between lines. The output path is shared by every FileLogger of the
 // process (an empty path means standard output). A new logger is disabled.
 #include "ILogger.h"
+#include "qtkit/DebugLines.h"
 
 #include <cstdint>
 
@@ -11,7 +12,7 @@ namespace quillonUI1 {
 class FileLogger : public ILogger {
 public:
     // The path buffer holds 255 characters and its terminator; a longer path leaves the path empty.
-    static constexpr size_t kPathCapacity = 256;
+    static constexpr size_t kPathCapacity = qtkit::kFileLogPathCapacity;
 
     // path (may be null: the shared path stays) becomes the shared output path. With mode 'w' and a
     // non-empty path the file is created or emptied at once; any other mode leaves it as it is.

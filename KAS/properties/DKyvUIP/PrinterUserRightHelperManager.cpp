@@ -2,27 +2,12 @@
 
 #include "ILogger.h"
 #include "LogLevel.h"
-#include "platform/PrinterApi.h"
+#include "qtkit/UserRights.h"
 
 #include <new>
 
 using quillonUI1::kLevelError;
 using quillonUI1::kLevelInfo;
-
-namespace {
-
-// True when the printer opens with the access asked for (the handle is closed at once).
-bool OpensWith(const std::u16string& printer, uint32_t access) {
-    platform::PRINTER_DEFAULTSW defaults{u"RAW", nullptr, access};
-    platform::PrinterHandle handle = nullptr;
-    if (!platform::OpenPrinterW(printer.c_str(), &handle, &defaults)) {
-        return false;
-    }
-    platform::ClosePrinter(handle);
-    return true;
-}
-
-} // namespace
 
 std::unique_ptr<IPrinterUserRightHelperManager> FactoryPrinterUserRightHelperManager::Build(quillonUI1::ILogger* logger,
                                                                                             const QStringList& names,
@@ -65,18 +50,7 @@ bool PrinterUserRightHelperManager::Initialize() {
         }
         return false;
     }
-    const std::u16string printer = printerName_.toStdU16String();
-    rights_ = 0;
-    if (OpensWith(printer, platform::PRINTER_ALL_ACCESS)) {
-        rights_ = platform::PRINTER_ALL_ACCESS;
-    } else {
-        if (OpensWith(printer, platform::PRINTER_ACCESS_ADMINISTER)) {
-            rights_ |= platform::PRINTER_ACCESS_ADMINISTER;
-        }
-        if (OpensWith(printer, platform::PRINTER_ACCESS_USE)) {
-            rights_ |= platform::PRINTER_ACCESS_USE;
-        }
-    }
+    rights_ = qtkit::PrinterAccessRights(printerName_.toStdU16String());
     state_ = 1;
     return true;
 }

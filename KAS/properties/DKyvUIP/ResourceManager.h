@@ -3,8 +3,9 @@
 // manager, one image table for all languages and the current language's application values, all read from
 // files of the data-file format beside the program. Used on the GUI thread; no lock.
 #include "IResourceManager.h"
+#include "TranslationManager.h"
+#include "qtkit/Resources.h"
 
-#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -12,7 +13,6 @@
 
 namespace quillonUI1 {
 class ILogger;
-class TranslationManager;
 } // namespace quillonUI1
 
 class ResourceManager : public IResourceManager {
@@ -21,29 +21,18 @@ public:
     ResourceManager(quillonUI1::ILogger* logger, const QString& appDirPath, const QString& imageFilePath,
                     const QString& textFilePattern, const QString& appValueFilePattern, const QString& defaultLanguage,
                     const QString& language, const QStringList& rightToLeftLanguages);
-    ~ResourceManager() override;
 
-    bool Initialize() override;
+    bool Initialize() override { return core_.Initialize(); }
     QString GetResource(int kind, const QString& identifier) override;
-    bool SetLanguage(const QString& language) override;
-    QString GetLanguage() override;
-    bool IsRightToLeft() override;
+    bool SetLanguage(const QString& language) override { return core_.SetLanguage(language); }
+    QString GetLanguage() override { return core_.GetLanguage(); }
+    bool IsRightToLeft() override { return core_.IsRightToLeft(); }
 
     static const QString kTranslationMissing;
 
 private:
-    int state_ = 0;
-    quillonUI1::ILogger* logger_;
     QString appDirPath_;
-    std::unique_ptr<quillonUI1::TranslationManager> translation_;
-    QString defaultLanguage_;
-    QString language_;
-    QStringList rightToLeftLanguages_;
-    QString textFilePattern_;
-    QMap<QString, QString> appValues_;
-    QString appValueFilePattern_;
-    QMap<QString, QString> imagePaths_;
-    QString imageFilePath_;
+    qtkit::Resources<quillonUI1::TranslationManager> core_;
 };
 
 class FactoryResourceManager {

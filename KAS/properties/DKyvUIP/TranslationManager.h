@@ -1,7 +1,8 @@
 #pragma once
 // The texts of the current language and of the default language, read from the text file that the pattern
 // names for each language (the language code takes the place of "%1"). Used on the GUI thread.
-#include <QMap>
+#include "qtkit/Translation.h"
+
 #include <QObject>
 #include <QString>
 
@@ -15,18 +16,19 @@ class TranslationManager : public QObject {
 public:
     // Reads the default language's texts at once (a missing file leaves them empty). logger may be null.
     TranslationManager(ILogger* logger, const QString& defaultLanguage, const QString& filePattern);
-    ~TranslationManager() override;
 
     // Reads the current language's texts; false when that file cannot be read.
-    bool Initialize();
+    bool Initialize() { return texts_.Initialize(); }
     // Stores the language; once initialised also reads its texts (the result of that read).
-    bool SetLanguage(const QString& language);
-    QString GetLanguage() const { return language_; }
+    bool SetLanguage(const QString& language) { return texts_.SetLanguage(language); }
+    QString GetLanguage() const { return texts_.Language(); }
     // Reads the current language's file again and emits LanguageChanged, whatever the read gave.
-    bool LoadLanguage();
+    bool LoadLanguage() { return texts_.Reload(); }
     // The current language's text, else the default language's, else missingText; an empty text counts as
     // missing.
-    QString GetText(const QString& identifier, const QString& missingText) const;
+    QString GetText(const QString& identifier, const QString& missingText) const {
+        return texts_.Text(identifier, missingText);
+    }
 
     // The file that a pattern names for a language: the code in place of the lowest marker ("%1"); a
     // pattern without a marker names the same file for every language.
@@ -36,13 +38,7 @@ signals:
     void LanguageChanged();
 
 private:
-    int state_ = 0;
-    ILogger* logger_;
-    QString defaultLanguage_;
-    QString language_;
-    QString filePattern_;
-    QMap<QString, QString> defaultTexts_;
-    QMap<QString, QString> texts_;
+    qtkit::Translation texts_;
 };
 
 } // namespace quillonUI1
