@@ -1,6 +1,7 @@
 #include "PrinterInfo/AutomaticRibbonMode.h"
 
 #include "Printer/PrinterInstance.h"
+#include "PrinterInfo/DriverRibbonSettings.h"
 #include "PrinterInfo/PrinterInfoReaders.h"
 #include "PrinterInfo/PrinterInfoServices.h"
 #include "PrinterInfo/RibbonTypeManager.h"
@@ -22,12 +23,11 @@ RibbonModeChange ForceAutomaticRibbonMode(PrinterInstance* printer, FailedPull f
         return RibbonModeChange::Unchanged;
     }
     ISettingLibrary& library = printer->GetSettingLibrary();
-    if (!library.Pull(handle) && failedPull == FailedPull::LeaveAlone) {
+    utility::DriverRibbonSettings settings(library, handle);
+    if (!settings.Pull() && failedPull == FailedPull::LeaveAlone) {
         return RibbonModeChange::Unchanged;
     }
-    std::string value;
-    if (!library.ContainsKey(handle, kRibbonModeKey) || !library.IsEnable(handle, kRibbonModeKey) ||
-        !library.GetValue(handle, kRibbonModeKey, &value) || value != "0") {
+    if (!utility::SettingHolds(settings, kRibbonModeKey, "0")) {
         return RibbonModeChange::Unchanged;
     }
     if (!library.SetValue(handle, kRibbonModeKey, "1") || !library.PushValue(handle, kRibbonModeKey)) {
