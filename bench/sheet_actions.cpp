@@ -145,7 +145,7 @@ void BM_FirmwareRequest(benchmark::State& state) {
     QStringList names = {"textID1", "textID2", "textID3", "textID4", "textID5", "textID6"};
     QStringList values = {"a", "b", "c", "d", "e", "f"};
     std::unique_ptr<FwUpdate01SheetUIManager> widget(
-        dynamic_cast<FwUpdate01SheetUIManager*>(CreateSheetUIWidget(&host, "fwupdate01", &names, &values)));
+        dynamic_cast<FwUpdate01SheetUIManager*>(CreateSheetUIWidget(&host, "fwupdate01", &names, &values).release()));
     widget->Initialize();
     widget->SetRestartPause(0);
     qint64 requestLength = 0;

@@ -12,9 +12,11 @@ const QString kShowFrame = QStringLiteral("ShowFrame");
 const QString kShowFrameApplication = QStringLiteral("QuillonUI");
 } // namespace
 
-::IAppConfigManager* FactoryAppConfigManager::Build(ILogger* logger, const QString& fileName,
-                                                    const QString& defaultLanguage, const QString& defaultShowFrame) {
-    return new (std::nothrow) AppConfigManager(logger, fileName, defaultLanguage, defaultShowFrame);
+std::unique_ptr<::IAppConfigManager> FactoryAppConfigManager::Build(ILogger* logger, const QString& fileName,
+                                                                    const QString& defaultLanguage,
+                                                                    const QString& defaultShowFrame) {
+    return std::unique_ptr<::IAppConfigManager>(
+        new (std::nothrow) AppConfigManager(logger, fileName, defaultLanguage, defaultShowFrame));
 }
 
 AppConfigManager::AppConfigManager(ILogger* logger, const QString& fileName, const QString& defaultLanguage,

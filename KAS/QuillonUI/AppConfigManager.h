@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace quillonUI1 {
 
 class ILogger;
@@ -52,9 +54,9 @@ private:
 
 class FactoryAppConfigManager {
 public:
-    // A new, uninitialised manager owned by the caller; null when it cannot be allocated.
-    static ::IAppConfigManager* Build(ILogger* logger, const QString& fileName, const QString& defaultLanguage,
-                                      const QString& defaultShowFrame);
+    // A new, uninitialised manager; null when it cannot be allocated.
+    static std::unique_ptr<::IAppConfigManager> Build(ILogger* logger, const QString& fileName,
+                                                      const QString& defaultLanguage, const QString& defaultShowFrame);
 };
 
 } // namespace quillonUI1

@@ -35,8 +35,8 @@ constexpr char16_t kDebugTag[] = u"[KYVERN][QLUI]";
 constexpr int kInstancePollMs = 1000;
 } // namespace
 
-IAppManager* FactoryAppManager::Build(int& argc, char** argv) {
-    return new (std::nothrow) AppManager(argc, argv);
+std::unique_ptr<IAppManager> FactoryAppManager::Build(int& argc, char** argv) {
+    return std::unique_ptr<IAppManager>(new (std::nothrow) AppManager(argc, argv));
 }
 
 AppManager::AppManager(int& argc, char** argv) : QApplication(argc, argv) {}
@@ -109,7 +109,7 @@ bool AppManager::Initialize() {
 
 bool AppManager::InitializeAppConfigManager(const QString& fileName, const QString& defaultLanguage,
                                             const QString& defaultShowFrame) {
-    appConfigManager_ = FactoryAppConfigManager::Build(logger_, fileName, defaultLanguage, defaultShowFrame);
+    appConfigManager_ = FactoryAppConfigManager::Build(logger_, fileName, defaultLanguage, defaultShowFrame).release();
     return appConfigManager_ != nullptr && appConfigManager_->Initialize();
 }
 
@@ -133,15 +133,17 @@ bool AppManager::InitializeSingleInstance() {
 bool AppManager::InitializeResourceManager(const QString& defaultLanguage) {
     IAppConfigManager* config = appConfigManager_;
     const QString dir = config->GetAppDirPath();
-    resourceManager_ = FactoryResourceManager::Build(
-        logger_, dir, dir + config->GetConfigValue(QStringLiteral("UIImagePath")),
-        dir + config->GetConfigValue(QStringLiteral("IcoPath")),
-        dir + config->GetConfigValue(QStringLiteral("ImagePath")),
-        dir + config->GetConfigValue(QStringLiteral("MessagePath")),
-        dir + config->GetConfigValue(QStringLiteral("AppPath")), config->GetConfigValue(QStringLiteral("IDDefEveImg")),
-        defaultLanguage, config->GetParamValue(QStringLiteral("LanguageID")),
-        config->GetConfigValue(QStringLiteral("RighToLeftIDLangList"))
-            .split(QLatin1Char(';'), Qt::KeepEmptyParts, Qt::CaseSensitive));
+    resourceManager_ =
+        FactoryResourceManager::Build(logger_, dir, dir + config->GetConfigValue(QStringLiteral("UIImagePath")),
+                                      dir + config->GetConfigValue(QStringLiteral("IcoPath")),
+                                      dir + config->GetConfigValue(QStringLiteral("ImagePath")),
+                                      dir + config->GetConfigValue(QStringLiteral("MessagePath")),
+                                      dir + config->GetConfigValue(QStringLiteral("AppPath")),
+                                      config->GetConfigValue(QStringLiteral("IDDefEveImg")), defaultLanguage,
+                                      config->GetParamValue(QStringLiteral("LanguageID")),
+                                      config->GetConfigValue(QStringLiteral("RighToLeftIDLangList"))
+                                          .split(QLatin1Char(';'), Qt::KeepEmptyParts, Qt::CaseSensitive))
+            .release();
     return resourceManager_ != nullptr && resourceManager_->Initialize();
 }
 
@@ -155,7 +157,7 @@ bool AppManager::InitializeMainUIManager() {
     if (alreadyRunning_) {
         return true;
     }
-    mainUIManager_ = FactoryMainUIManager::Build(servicesProvider_);
+    mainUIManager_ = FactoryMainUIManager::Build(servicesProvider_).release();
     if (mainUIManager_ == nullptr) {
         return false;
     }

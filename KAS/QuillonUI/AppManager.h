@@ -81,8 +81,8 @@ private:
 
 class FactoryAppManager {
 public:
-    // A new application object owned by the caller; null when it cannot be allocated.
-    static IAppManager* Build(int& argc, char** argv);
+    // A new application object; null when it cannot be allocated.
+    static std::unique_ptr<IAppManager> Build(int& argc, char** argv);
 };
 
 } // namespace quillonUI1

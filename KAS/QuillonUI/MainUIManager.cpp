@@ -120,8 +120,8 @@ void Align(QLabel* label, bool rightToLeft) {
 }
 } // namespace
 
-IMainUIManager* FactoryMainUIManager::Build(ITransversalServicesProvider* servicesProvider) {
-    return new (std::nothrow) MainUIManager(servicesProvider);
+std::unique_ptr<IMainUIManager> FactoryMainUIManager::Build(ITransversalServicesProvider* servicesProvider) {
+    return std::unique_ptr<IMainUIManager>(new (std::nothrow) MainUIManager(servicesProvider));
 }
 
 MainUIManager::MainUIManager(ITransversalServicesProvider* servicesProvider)

@@ -204,8 +204,8 @@ private:
 
 class FactoryMainUIManager {
 public:
-    // A new window owned by the caller; null when it cannot be allocated.
-    static IMainUIManager* Build(ITransversalServicesProvider* servicesProvider);
+    // A new window without parent; null when it cannot be allocated.
+    static std::unique_ptr<IMainUIManager> Build(ITransversalServicesProvider* servicesProvider);
 };
 
 } // namespace quillonUI1

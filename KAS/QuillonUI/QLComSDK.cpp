@@ -134,11 +134,11 @@ void SetParameters(SdkComMessage& record, int a, int b) {
 
 } // namespace
 
-IQLComSDK* FactoryQLComSDK::Build(ILogger* logger) {
+std::unique_ptr<IQLComSDK> FactoryQLComSDK::Build(ILogger* logger) {
     if (logger != nullptr) {
         logger->Log(u"[%s] Building QLComSDK {%s}", kLevelInfo, u"quillonUI1::FactoryQLComSDK::Build");
     }
-    return new (std::nothrow) QLComSDK(logger);
+    return std::unique_ptr<IQLComSDK>(new (std::nothrow) QLComSDK(logger));
 }
 
 QLComSDK::QLComSDK(ILogger* logger) : logger_(logger) {

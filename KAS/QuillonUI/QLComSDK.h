@@ -77,7 +77,8 @@ private:
 
 class FactoryQLComSDK {
 public:
-    static IQLComSDK* Build(ILogger* logger);
+    // A new link to the centre service; null when it cannot be allocated.
+    static std::unique_ptr<IQLComSDK> Build(ILogger* logger);
 };
 
 // The session stop event "Global\KyvSDKSE" + suffix that the service waits on while it serves a request;

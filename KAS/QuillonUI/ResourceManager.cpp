@@ -16,15 +16,13 @@ const QString kDefaultUIImageId = QStringLiteral("1");
 enum Table : size_t { kUIImageTable, kIconTable };
 } // namespace
 
-IResourceLanguageManager* FactoryResourceManager::Build(ILogger* logger, const QString& appDirPath,
-                                                        const QString& uiImagePath, const QString& iconPath,
-                                                        const QString& imagePath, const QString& messagePath,
-                                                        const QString& appPath, const QString& defaultEventImageId,
-                                                        const QString& defaultLanguage, const QString& language,
-                                                        const QStringList& rightToLeftLanguages) {
-    return new (std::nothrow)
-        ResourceManager(logger, appDirPath, uiImagePath, iconPath, imagePath, messagePath, appPath, defaultEventImageId,
-                        defaultLanguage, language, rightToLeftLanguages);
+std::unique_ptr<IResourceLanguageManager> FactoryResourceManager::Build(
+    ILogger* logger, const QString& appDirPath, const QString& uiImagePath, const QString& iconPath,
+    const QString& imagePath, const QString& messagePath, const QString& appPath, const QString& defaultEventImageId,
+    const QString& defaultLanguage, const QString& language, const QStringList& rightToLeftLanguages) {
+    return std::unique_ptr<IResourceLanguageManager>(
+        new (std::nothrow) ResourceManager(logger, appDirPath, uiImagePath, iconPath, imagePath, messagePath, appPath,
+                                           defaultEventImageId, defaultLanguage, language, rightToLeftLanguages));
 }
 
 ResourceManager::ResourceManager(ILogger* logger, const QString& appDirPath, const QString& uiImagePath,

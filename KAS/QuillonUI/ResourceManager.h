@@ -59,12 +59,13 @@ private:
 
 class FactoryResourceManager {
 public:
-    // A new, uninitialised manager owned by the caller; null when it cannot be allocated.
-    static IResourceLanguageManager* Build(ILogger* logger, const QString& appDirPath, const QString& uiImagePath,
-                                           const QString& iconPath, const QString& imagePath,
-                                           const QString& messagePath, const QString& appPath,
-                                           const QString& defaultEventImageId, const QString& defaultLanguage,
-                                           const QString& language, const QStringList& rightToLeftLanguages);
+    // A new, uninitialised manager; null when it cannot be allocated.
+    static std::unique_ptr<IResourceLanguageManager> Build(ILogger* logger, const QString& appDirPath,
+                                                           const QString& uiImagePath, const QString& iconPath,
+                                                           const QString& imagePath, const QString& messagePath,
+                                                           const QString& appPath, const QString& defaultEventImageId,
+                                                           const QString& defaultLanguage, const QString& language,
+                                                           const QStringList& rightToLeftLanguages);
 };
 
 } // namespace quillonUI1

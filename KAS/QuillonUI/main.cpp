@@ -1,12 +1,12 @@
 // The centre window program: one application object, initialised, run and deleted.
 #include "AppManager.h"
 
+#include <memory>
+
 int main(int argc, char** argv) {
-    quillonUI1::IAppManager* app = quillonUI1::FactoryAppManager::Build(argc, argv);
+    std::unique_ptr<quillonUI1::IAppManager> app = quillonUI1::FactoryAppManager::Build(argc, argv);
     if (app == nullptr) {
         return 1;
     }
-    const int result = app->Initialize() ? app->Execute() : 1;
-    delete app;
-    return result;
+    return app->Initialize() ? app->Execute() : 1;
 }

@@ -6,8 +6,9 @@
 
 namespace printerdata {
 
-AbstractPrinterDataGroupManager::AbstractPrinterDataGroupManager(ItemMap items, IPrinterDataGroupStream* stream)
-    : stream_(stream), items_(std::move(items)) {}
+AbstractPrinterDataGroupManager::AbstractPrinterDataGroupManager(ItemMap items,
+                                                                 std::unique_ptr<IPrinterDataGroupStream> stream)
+    : stream_(std::move(stream)), items_(std::move(items)) {}
 
 bool AbstractPrinterDataGroupManager::Load() {
     if (!stream_ || !stream_->Open(kModeRead)) {

@@ -20,7 +20,7 @@ public:
 
 protected:
     // Takes the items and the stream (which may be null: Load and Save then fail).
-    AbstractPrinterDataGroupManager(ItemMap items, IPrinterDataGroupStream* stream);
+    AbstractPrinterDataGroupManager(ItemMap items, std::unique_ptr<IPrinterDataGroupStream> stream);
 
 private:
     std::unique_ptr<IPrinterDataGroupStream> stream_;

@@ -8,8 +8,8 @@
 
 namespace printerdata {
 
-IPrinterDataGroupManager* FactoryPrinterDataGroupManager::Build(const char16_t* printerName, int groupIndex,
-                                                                int groupBit) {
+std::unique_ptr<IPrinterDataGroupManager> FactoryPrinterDataGroupManager::Build(const char16_t* printerName,
+                                                                                int groupIndex, int groupBit) {
     if (groupIndex != 0 && groupIndex != 1 && groupIndex != 3 && groupIndex != 7 && groupIndex != 15) {
         return nullptr;
     }
@@ -25,10 +25,12 @@ IPrinterDataGroupManager* FactoryPrinterDataGroupManager::Build(const char16_t* 
     for (int index = 0; index < count; ++index) {
         items[index + 1].reset(new (std::nothrow) PrinterDataManager(keys[index].defaultValue, index + 1, groupBit));
     }
-    return new (std::nothrow) PrinterDataGroupManager(printerName, groupBit, std::move(items));
+    return std::unique_ptr<IPrinterDataGroupManager>(
+        new (std::nothrow) PrinterDataGroupManager(printerName, groupBit, std::move(items)));
 }
 
-IPrinterDataGroupManager* FactoryPrinterDataGroupManager::Build(int groupBit, const char16_t* printerName) {
+std::unique_ptr<IPrinterDataGroupManager> FactoryPrinterDataGroupManager::Build(int groupBit,
+                                                                                const char16_t* printerName) {
     return Build(printerName, groupBit - 1, groupBit);
 }
 

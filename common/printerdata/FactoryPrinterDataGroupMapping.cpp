@@ -11,18 +11,18 @@
 
 namespace printerdata {
 
-IPrinterDataGroupMapping* FactoryPrinterDataGroupMapping::Build(int groupBit) {
+std::unique_ptr<IPrinterDataGroupMapping> FactoryPrinterDataGroupMapping::Build(int groupBit) {
     switch (groupBit) {
     case kGroupCleaning:
-        return new (std::nothrow) CleaningPrinterDataGroupMapping();
+        return std::unique_ptr<IPrinterDataGroupMapping>(new (std::nothrow) CleaningPrinterDataGroupMapping());
     case kGroupOption:
-        return new (std::nothrow) OptionPrinterDataGroupMapping();
+        return std::unique_ptr<IPrinterDataGroupMapping>(new (std::nothrow) OptionPrinterDataGroupMapping());
     case kGroupIdentity:
-        return new (std::nothrow) IdentityPrinterDataGroupMapping();
+        return std::unique_ptr<IPrinterDataGroupMapping>(new (std::nothrow) IdentityPrinterDataGroupMapping());
     case kGroupRibbon:
-        return new (std::nothrow) RibbonPrinterDataGroupMapping();
+        return std::unique_ptr<IPrinterDataGroupMapping>(new (std::nothrow) RibbonPrinterDataGroupMapping());
     case kGroupStandby:
-        return new (std::nothrow) StandbyPrinterDataGroupMapping();
+        return std::unique_ptr<IPrinterDataGroupMapping>(new (std::nothrow) StandbyPrinterDataGroupMapping());
     default:
         return nullptr;
     }

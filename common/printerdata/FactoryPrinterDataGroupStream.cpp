@@ -25,20 +25,19 @@ const char16_t* FactoryPrinterDataGroupStream::ValueName(int groupBit) {
     }
 }
 
-IPrinterDataGroupStream* FactoryPrinterDataGroupStream::Build(const char16_t* printerName, int groupBit) {
+std::unique_ptr<IPrinterDataGroupStream> FactoryPrinterDataGroupStream::Build(const char16_t* printerName,
+                                                                              int groupBit) {
     const char16_t* valueName = ValueName(groupBit);
     if (valueName == nullptr) {
         return nullptr;
     }
-    IPrinterDataGroupMapping* mapping = FactoryPrinterDataGroupMapping::Build(groupBit);
+    std::unique_ptr<IPrinterDataGroupMapping> mapping = FactoryPrinterDataGroupMapping::Build(groupBit);
     if (mapping == nullptr) {
         return nullptr;
     }
-    IPrinterDataGroupStream* stream = new (std::nothrow) PrinterDataGroupStream(printerName, valueName, mapping);
-    if (stream == nullptr) {
-        delete mapping;
-    }
-    return stream;
+    // Without memory for the stream the constructor does not run and the mapping is deleted here.
+    return std::unique_ptr<IPrinterDataGroupStream>(
+        new (std::nothrow) PrinterDataGroupStream(printerName, valueName, std::move(mapping)));
 }
 
 } // namespace printerdata

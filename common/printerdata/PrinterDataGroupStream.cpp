@@ -29,8 +29,8 @@ bool IsWriteMode(uint8_t mode) {
 } // namespace
 
 PrinterDataGroupStream::PrinterDataGroupStream(const char16_t* printerName, const char16_t* valueName,
-                                               IPrinterDataGroupMapping* mapping)
-    : valueName_(valueName), buffer_(uisettings::FactoryQLUISettingsSync::Build()), mapping_(mapping) {
+                                               std::unique_ptr<IPrinterDataGroupMapping> mapping)
+    : valueName_(valueName), buffer_(uisettings::FactoryQLUISettingsSync::Build()), mapping_(std::move(mapping)) {
     std::memset(printerName_, 0, sizeof(printerName_));
     int length = 0;
     if (printerName != nullptr) {

@@ -12,9 +12,10 @@ namespace printerdata {
 
 class PrinterDataGroupStream final : public IPrinterDataGroupStream {
 public:
-    // Takes ownership of mapping and initialises it; valueName must outlive the stream. A printer name of
+    // Initialises the mapping; valueName must outlive the stream. A printer name of
     // more than 220 units is not cut (that could name another printer): every Open then fails.
-    PrinterDataGroupStream(const char16_t* printerName, const char16_t* valueName, IPrinterDataGroupMapping* mapping);
+    PrinterDataGroupStream(const char16_t* printerName, const char16_t* valueName,
+                           std::unique_ptr<IPrinterDataGroupMapping> mapping);
     ~PrinterDataGroupStream() override;
     PrinterDataGroupStream(const PrinterDataGroupStream&) = delete;
     PrinterDataGroupStream& operator=(const PrinterDataGroupStream&) = delete;

@@ -6,8 +6,8 @@
 
 namespace uisettings {
 
-IQLUISettingsSync* FactoryQLUISettingsSync::Build() {
-    return new (std::nothrow) QLUISettingsSync();
+std::unique_ptr<IQLUISettingsSync> FactoryQLUISettingsSync::Build() {
+    return std::unique_ptr<IQLUISettingsSync>(new (std::nothrow) QLUISettingsSync());
 }
 
 } // namespace uisettings

@@ -1,12 +1,14 @@
 #pragma once
 #include "IQLUISettingsSync.h"
 
+#include <memory>
+
 namespace uisettings {
 
 class FactoryQLUISettingsSync {
 public:
-    // A new, valid and empty buffer; the caller deletes it. Null only when memory runs out.
-    static IQLUISettingsSync* Build();
+    // A new, valid and empty buffer. Null only when memory runs out.
+    static std::unique_ptr<IQLUISettingsSync> Build();
 };
 
 } // namespace uisettings

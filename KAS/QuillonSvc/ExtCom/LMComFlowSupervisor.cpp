@@ -9,17 +9,15 @@
 #include "PrinterInfo/CommandExchange.h"
 #include "PrinterInfo/PrinterInfoReaders.h"
 #include "PrinterInfo/PrinterInfoServices.h"
-#include "PrinterInfo/RibbonTypeManager.h"
+#include "PrinterInfo/AutomaticRibbonMode.h"
 #include "StatusManager/IStatusManager.h"
 #include "Utility/SpoolerUtility.h"
 
-#include "KyvSetting.h"
 #include "platform/Event.h"
 #include "platform/Waitable.h"
 #include "platform/WinError.h"
 #include "printerstatus/PrinterStatus.h"
 
-#include <cstring>
 #include <vector>
 
 namespace quillon {
@@ -168,46 +166,18 @@ void LMComFlowSupervisor::PrintLog(const char16_t* format) {
     utility::WritePrintLog(format, printerName_, documentName_, static_cast<int32_t>(jobId_), machineName_, userName_);
 }
 
-void LMComFlowSupervisor::RibbonAutomaticSelection() {
-    auto handle = static_cast<KyvSettingHandle>(printer_->GetSettingsHandle());
-    if (handle == nullptr || KyvSetting_Pull(handle) == 0) {
-        return;
-    }
-    const char* key = "UIRibbonMode";
-    if (KyvSetting_ContainsKey(handle, key) == 0 || KyvSetting_IsEnable(handle, key) == 0) {
-        return;
-    }
-    const char* value = KyvSetting_GetValue(handle, key);
-    if (value == nullptr || std::strcmp(value, "0") != 0) {
-        return;
-    }
-    LogStep(u"[RibbonAutomaticSelection] [forced]");
-    if (KyvSetting_SetValue(handle, key, "1") == 0 || KyvSetting_PushValue(handle, key) == 0) {
-        LogStep(u"[RibbonAutomaticSelection] [forced] [fail]");
-    }
-}
-
 void LMComFlowSupervisor::RefreshRibbon(ComRequest* request, const PrinterStatus& status, Stage stage) {
     const auto& raw = status.rawStatus;
     utility::IPrinterDataPublisher* publisher = utility::ServicePrinterDataPublisher();
     const bool acknowledge = stage == Stage::Opening || stage == Stage::CardStart;
     auto manageAndRead = [&](bool automaticSelection) {
-        if (automaticSelection) {
-            RibbonAutomaticSelection();
-        }
-        if (AbortSignalled()) {
-            return;
-        }
-        int known = 0;
-        int type = -1;
-        std::unique_ptr<utility::IDriverRibbonSettings> settings =
-            utility::BuildDriverRibbonSettings(GetLogger(), printer_);
-        utility::ManageRibbonType(GetLogger(), printer_, communication_, request, acknowledge, &known, &type,
-                                  settings.get());
-        if (AbortSignalled()) {
-            return;
-        }
-        utility::GetRibbonInfo(GetLogger(), printer_, communication_, request, type, known, 0, publisher);
+        RibbonSelectionLog log;
+        log.write = [this](const std::u16string& text) { LogStep(text.c_str()); };
+        // A failed pull of the settings leaves the ribbon mode alone here.
+        log.failedPull = FailedPull::LeaveAlone;
+        RefreshChangedRibbon(
+            GetLogger(), printer_, communication_, request, automaticSelection, acknowledge,
+            [this]() { return !AbortSignalled(); }, log);
     };
     if (status.valid != 0 && (raw[6] & 0x02) != 0) {
         manageAndRead((raw[5] & 0x10) == 0 && (raw[11] & 0x01) == 0);

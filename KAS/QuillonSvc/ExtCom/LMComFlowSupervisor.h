@@ -67,7 +67,6 @@ private:
     void RefreshRibbonAndCleaning(ComRequest* request, const PrinterStatus& status, Stage stage);
     // A spooler job's request in the record's session, with every abort event.
     void UseJobSession(ComRequest* request, const LmComMessage& message);
-    void RibbonAutomaticSelection();
     void LogStep(const char16_t* step);
     void PrintLog(const char16_t* format);
 

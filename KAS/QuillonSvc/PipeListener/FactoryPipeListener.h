@@ -3,14 +3,16 @@
 #include "PipeListener/IPipeListener.h"
 #include "PipeListener/IPipeListenerEvent.h"
 
+#include <memory>
 #include <string>
 
 namespace quillon {
 
 class FactoryPipeListener {
 public:
-    // A new idle listener for the wide pipe name (owned by the caller); null when memory runs out.
-    static IPipeListener* Build(ILogger* logger, IPipeListenerEvent* owner, const std::u16string& pipeName);
+    // A new idle listener for the wide pipe name; null when memory runs out.
+    static std::unique_ptr<IPipeListener> Build(ILogger* logger, IPipeListenerEvent* owner,
+                                                const std::u16string& pipeName);
 };
 
 } // namespace quillon

@@ -32,22 +32,22 @@ int StartRecordedListener(ILogger* logger, IPipeListenerEvent* owner, const std:
         return 0;
     }
     std::lock_guard<std::mutex> guard(lock, std::adopt_lock);
-    IPipeListener* listener = FactoryPipeListener::Build(logger, owner, pipeName);
+    std::unique_ptr<IPipeListener> listener = FactoryPipeListener::Build(logger, owner, pipeName);
     if (listener == nullptr) {
         return 0;
     }
     Value value{};
-    if (!makeValue(listener, &value)) {
-        delete listener;
+    if (!makeValue(listener.get(), &value)) {
         return 0;
     }
-    clients[listener] = std::move(value);
-    const int started = listener->Start();
-    if (started != 1) {
-        clients.erase(listener);
-        delete listener;
+    clients[listener.get()] = std::move(value);
+    if (listener->Start() != 1) {
+        clients.erase(listener.get());
+        return 0;
     }
-    return started == 1 ? 1 : 0;
+    // Recorded and running: from here the clients' owner deletes it when its client is done.
+    listener.release();
+    return 1;
 }
 
 // Deletes every listener in `listeners` and empties it. The caller holds whatever lock guards the list.

@@ -22,8 +22,9 @@ namespace {
 constexpr const char16_t* kManage = u"quillon::PipeListener::ManageCommunication";
 }
 
-IPipeListener* FactoryPipeListener::Build(ILogger* logger, IPipeListenerEvent* owner, const std::u16string& pipeName) {
-    return new (std::nothrow) PipeListener(logger, owner, pipeName);
+std::unique_ptr<IPipeListener> FactoryPipeListener::Build(ILogger* logger, IPipeListenerEvent* owner,
+                                                          const std::u16string& pipeName) {
+    return std::unique_ptr<IPipeListener>(new (std::nothrow) PipeListener(logger, owner, pipeName));
 }
 
 PipeListener::PipeListener(ILogger* logger, IPipeListenerEvent* owner, const std::u16string& pipeName)

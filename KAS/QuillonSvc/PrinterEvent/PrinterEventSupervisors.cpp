@@ -7,8 +7,6 @@
 #include "PrinterInfo/RibbonSettingsCopies.h"
 #include "PrinterInfo/PrinterInfoReaders.h"
 #include "PrinterInfo/PrinterInfoServices.h"
-#include "PrinterInfo/RibbonTypeManager.h"
-#include "Setting/SettingLibrary.h"
 #include "PrinterInfo/AutomaticRibbonMode.h"
 #include "Utility/TextUtility.h"
 
@@ -133,16 +131,6 @@ void GenericPrinterEventSupervisor::ResetOwnEvent() {
     }
 }
 
-void GenericPrinterEventSupervisor::ForceAutomaticRibbonSelection() {
-    const RibbonModeChange change = ForceAutomaticRibbonMode(printer_);
-    if (change != RibbonModeChange::Unchanged) {
-        Log(u"[RibbonAutomaticSelection] [forced]");
-    }
-    if (change == RibbonModeChange::ForcingFailed) {
-        Log(u"[Processing] [ForceAutomaticSelection] [forced] [fail]");
-    }
-}
-
 void GenericPrinterEventSupervisor::ThreadProcessing() {
     Log(u"[Begin processing]");
     const std::string id = printer_ != nullptr ? utility::ToNarrowString(printer_->GetPrinterId()) : std::string();
@@ -203,20 +191,13 @@ void EV1PrinterEventSupervisor::Work(ComRequest* request) {
             Log(u"[Processing] [SaveRibbonSettings]");
             utility::SaveRibbonSettings(printerName.c_str(), ribbonCode);
         }
-        if (!Bit(status, 5, 0x10) && !Bit(status, 11, 0x01)) {
-            Log(u"[Processing] [RibbonAutomaticSelection]");
-            ForceAutomaticRibbonSelection();
-        }
-        int known = 0;
-        int type = -1;
-        if (MayGoOn()) {
-            std::unique_ptr<utility::IDriverRibbonSettings> settings =
-                utility::BuildDriverRibbonSettings(GetLogger(), printer_);
-            utility::ManageRibbonType(GetLogger(), printer_, sessions_, request, true, &known, &type, settings.get());
-        }
-        if (MayGoOn()) {
-            utility::GetRibbonInfo(GetLogger(), printer_, sessions_, request, type, known, 0, publisher);
-        }
+        RibbonSelectionLog log;
+        log.write = [this](const std::u16string& text) { Log(text); };
+        log.selecting = u"[Processing] [RibbonAutomaticSelection]";
+        log.forcingFailed = u"[Processing] [ForceAutomaticSelection] [forced] [fail]";
+        RefreshChangedRibbon(
+            GetLogger(), printer_, sessions_, request, !Bit(status, 5, 0x10) && !Bit(status, 11, 0x01), true,
+            [this]() { return MayGoOn(); }, log);
         if (MayGoOn()) {
             sessions_->SetTimeout(kept);
         }

@@ -58,8 +58,6 @@ protected:
     // Makes the thread's stop event the request's only stop event and closes the session.
     void CloseSession(ComRequest* request);
     void ResetOwnEvent();
-    // Forces "UIRibbonMode" from "0" to "1" in the printer's settings and pushes it to the driver.
-    void ForceAutomaticRibbonSelection();
 
     PrinterInstance* printer_ = nullptr;
     IBidiCom* sessions_ = nullptr;

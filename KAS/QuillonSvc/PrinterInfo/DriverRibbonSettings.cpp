@@ -21,6 +21,11 @@ bool DriverRibbonSettings::GetValue(const char* key, std::string* value) {
     return key != nullptr && library_.GetValue(handle_, key, value);
 }
 
+bool SettingHolds(IDriverRibbonSettings& settings, const char* key, const char* text) {
+    std::string value;
+    return settings.ContainsKey(key) && settings.IsEnabled(key) && settings.GetValue(key, &value) && value == text;
+}
+
 void DriverRibbonSettings::UpdateDriverSettings(IRibbonItemListManager* ribbons, const DriverSettingsUpdate& update) {
     utility::UpdateDriverSettings(library_, handle_, ribbons, update);
 }

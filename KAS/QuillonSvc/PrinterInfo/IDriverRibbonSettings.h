@@ -36,4 +36,8 @@ public:
     virtual void UpdateDriverSettings(IRibbonItemListManager* ribbons, const DriverSettingsUpdate& update) = 0;
 };
 
+// True when the setting exists, is enabled and holds exactly text: "1" for the automatic ribbon and
+// magnetic-track modes, "0" for a ribbon chosen by hand. Reads the values the settings hold (no pull).
+bool SettingHolds(IDriverRibbonSettings& settings, const char* key, const char* text);
+
 } // namespace utility

@@ -42,13 +42,6 @@ public:
     }
 };
 
-// On, exists and enabled with the value "1".
-bool SettingIsOn(quillon::ISettingLibrary& library, void* handle, const char* key) {
-    std::string value;
-    return library.ContainsKey(handle, key) && library.IsEnable(handle, key) && library.GetValue(handle, key, &value) &&
-           value == "1";
-}
-
 } // namespace
 
 IPrinterDataPublisher* ServicePrinterDataPublisher() {
@@ -87,7 +80,8 @@ void ManageMagTrackSettings(const uint8_t* rawStatus, const quillon::PrinterInst
     update.push = true;
     update.autoRibbonMode = true;
     update.ribbonTypeChanged = false;
-    update.autoMagTrackMode = SettingIsOn(library, handle, kMagTrackModeKey);
+    DriverRibbonSettings settings(library, handle);
+    update.autoMagTrackMode = SettingHolds(settings, kMagTrackModeKey, "1");
     update.optionBitA = (rawStatus[1] & 0x10) != 0;
     update.optionBitB = (rawStatus[3] & 0x40) != 0;
     for (const char* key : {"GMagT1Encoding", "GMagT2Encoding", "GMagT3Encoding"}) {

@@ -38,11 +38,6 @@ bool SetCommand(CommandExchange& exchange, const std::string& command, const cha
     return false;
 }
 
-bool SettingIsOn(IDriverRibbonSettings* settings, const char* key) {
-    std::string value;
-    return settings->ContainsKey(key) && settings->IsEnabled(key) && settings->GetValue(key, &value) && value == "1";
-}
-
 } // namespace
 
 void ManageRibbonType(quillon::ILogger* logger, const quillon::PrinterInstance* printer, quillon::IBidiCom* com,
@@ -136,8 +131,8 @@ void ManageRibbonType(quillon::ILogger* logger, const quillon::PrinterInstance* 
         update.duplexSet = settings->GetValue("Duplex", &duplex) && duplex != "NONE";
         settings->GetValue("IGDuplexPreset", &update.presetText);
         update.presetUnset = update.presetText == "0";
-        update.autoRibbonMode = SettingIsOn(settings, "UIRibbonMode");
-        update.autoMagTrackMode = SettingIsOn(settings, "UIMagTrackSettingMode");
+        update.autoRibbonMode = SettingHolds(*settings, "UIRibbonMode", "1");
+        update.autoMagTrackMode = SettingHolds(*settings, "UIMagTrackSettingMode", "1");
         if (update.autoRibbonMode && ribbons != nullptr) {
             // The ribbon the driver is to use: the substitute of the printer's ribbon (or of the default one).
             // Without an item for it or its substitute the driver ribbon code stays as it is.

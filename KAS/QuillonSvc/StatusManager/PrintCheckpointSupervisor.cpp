@@ -11,8 +11,6 @@
 #include "Printer/PrinterInstance.h"
 #include "PrinterInfo/PrinterInfoReaders.h"
 #include "PrinterInfo/PrinterInfoServices.h"
-#include "PrinterInfo/RibbonTypeManager.h"
-#include "Setting/SettingLibrary.h"
 #include "PrinterInfo/AutomaticRibbonMode.h"
 #include "StatusManager/IPrintCheckpointHost.h"
 #include "StatusManager/IStatusNotifier.h"
@@ -291,17 +289,6 @@ int32_t PrintCheckpointSupervisor::PrinterMechanicalErrorCmd(ComRequest* request
     return result;
 }
 
-void PrintCheckpointSupervisor::ForceAutomaticRibbonSelection(const char16_t* prefix) {
-    static const char16_t* kMethod = u"quillon::StatusManager::PrinterRefreshRibbonInfoCmd";
-    const RibbonModeChange change = ForceAutomaticRibbonMode(printer_);
-    if (change != RibbonModeChange::Unchanged) {
-        Log(kLevelInfo, u"[RibbonAutomaticSelection] [forced]", kMethod);
-    }
-    if (change == RibbonModeChange::ForcingFailed) {
-        Log(kLevelInfo, std::u16string(prefix) + u" [RibbonAutomaticSelection] [forced] [fail]", kMethod);
-    }
-}
-
 void PrintCheckpointSupervisor::PrinterRefreshRibbonInfoCmd(ComRequest* request, const PrinterStatus& status) {
     static const char16_t* kMethod = u"quillon::StatusManager::PrinterRefreshRibbonInfoCmd";
     criticalsection::AutoCriticalSection guard(&commandLock_);
@@ -322,21 +309,12 @@ void PrintCheckpointSupervisor::PrinterRefreshRibbonInfoCmd(ComRequest* request,
     utility::IPrinterDataPublisher* publisher = utility::ServicePrinterDataPublisher();
     if (status.valid != 0) {
         if (Bit(status, 6, 0x02)) {
-            if (!Bit(status, 5, 0x10) && !Bit(status, 11, 0x01)) {
-                Log(kLevelInfo, u"[PrinterRefreshRibbonInfoCmd] [RibbonAutomaticSelection]", kMethod);
-                ForceAutomaticRibbonSelection(u"[PrinterRefreshRibbonInfoCmd]");
-            }
-            int known = 0;
-            int type = -1;
-            if (mayGoOn()) {
-                std::unique_ptr<utility::IDriverRibbonSettings> settings =
-                    utility::BuildDriverRibbonSettings(logger_, printer_);
-                utility::ManageRibbonType(logger_, printer_, ownLink_.get(), &local, true, &known, &type,
-                                          settings.get());
-            }
-            if (mayGoOn()) {
-                utility::GetRibbonInfo(logger_, printer_, ownLink_.get(), &local, type, known, 0, publisher);
-            }
+            RibbonSelectionLog log;
+            log.write = [this](const std::u16string& text) { Log(kLevelInfo, text, kMethod); };
+            log.selecting = u"[PrinterRefreshRibbonInfoCmd] [RibbonAutomaticSelection]";
+            log.forcingFailed = u"[PrinterRefreshRibbonInfoCmd] [RibbonAutomaticSelection] [forced] [fail]";
+            RefreshChangedRibbon(logger_, printer_, ownLink_.get(), &local,
+                                 !Bit(status, 5, 0x10) && !Bit(status, 11, 0x01), true, mayGoOn, log);
         } else if (!Bit(status, 5, 0x10) && mayGoOn()) {
             utility::GetRibbonInfo(logger_, printer_, ownLink_.get(), &local, -1, 1, 1, publisher);
         }

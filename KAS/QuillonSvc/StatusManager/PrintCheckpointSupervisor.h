@@ -68,7 +68,6 @@ private:
     int32_t PrinterRetryCmd(ComRequest* request);
     int32_t PrinterMechanicalErrorCmd(ComRequest* request, const CheckpointCall& call, bool logOnly);
     void PrinterRefreshRibbonInfoCmd(ComRequest* request, const PrinterStatus& status);
-    void ForceAutomaticRibbonSelection(const char16_t* prefix);
     void PrintLogLine(const CheckpointCall& call, const std::u16string& text);
     void PrintLogAction(const CheckpointCall& call, const char16_t* action);
     // Sleeps ms, ending early when the poll-stop event or "Local\SUPENABLED" is signalled. False then.

@@ -35,9 +35,8 @@ std::unique_ptr<ITocItemManager> TocItemDeserializer::Deserialize(const std::str
         }
         fields[index] = *value;
     }
-    return std::unique_ptr<ITocItemManager>(FactoryTocItemManager(Latin1(fields[0]).toInt(nullptr, 10),
-                                                                  Latin1(fields[1]).toInt(nullptr, 10),
-                                                                  Latin1(fields[2]), Latin1(fields[3]), nullptr));
+    return FactoryTocItemManager(Latin1(fields[0]).toInt(nullptr, 10), Latin1(fields[1]).toInt(nullptr, 10),
+                                 Latin1(fields[2]), Latin1(fields[3]), nullptr);
 }
 
 } // namespace serialization

@@ -1,6 +1,8 @@
 #pragma once
 #include "ITocItemManager.h"
 
+#include <memory>
+
 class TocItemManager : public ITocItemManager {
 public:
     TocItemManager() = default;
@@ -26,11 +28,11 @@ private:
     QTreeWidgetItem* item_ = nullptr;
 };
 
-// An empty record (type 0, page -1, identifiers "0"), or one of the five values; the caller owns it.
-inline ITocItemManager* FactoryTocItemManager() {
-    return new TocItemManager();
+// An empty record (type 0, page -1, identifiers "0"), or one of the five values.
+inline std::unique_ptr<ITocItemManager> FactoryTocItemManager() {
+    return std::make_unique<TocItemManager>();
 }
-inline ITocItemManager* FactoryTocItemManager(int type, int pageID, const QString& iconID, const QString& descriptionID,
-                                              QTreeWidgetItem* item) {
-    return new TocItemManager(type, pageID, iconID, descriptionID, item);
+inline std::unique_ptr<ITocItemManager> FactoryTocItemManager(int type, int pageID, const QString& iconID,
+                                                              const QString& descriptionID, QTreeWidgetItem* item) {
+    return std::make_unique<TocItemManager>(type, pageID, iconID, descriptionID, item);
 }

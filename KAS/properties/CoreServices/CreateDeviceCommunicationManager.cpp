@@ -5,16 +5,17 @@
 
 namespace coreservices {
 
-IDeviceCommunicationManager* CreateDeviceCommunicationManager(quillonUI1::ILogger* logger, const char16_t* key) {
+std::unique_ptr<IDeviceCommunicationManager> CreateDeviceCommunicationManager(quillonUI1::ILogger* logger,
+                                                                              const char16_t* key) {
     if (key == nullptr) {
         return nullptr;
     }
     QString lower = QString::fromUtf16(key).toLower();
     if (lower == QLatin1String("kyvsdk")) {
-        return new DeviceCommunicationKyvSDKManager(logger);
+        return std::make_unique<DeviceCommunicationKyvSDKManager>(logger);
     }
     if (lower == QLatin1String("quillon")) {
-        return new DeviceCommunicationQuillonManager(logger);
+        return std::make_unique<DeviceCommunicationQuillonManager>(logger);
     }
     return nullptr;
 }

@@ -6,6 +6,7 @@
 // Calling order: create, Initialize, Open, optionally SetCommandTimeout, any number of SendCommand, Close,
 // delete. GetRawStatus needs only Initialize. One thread at a time uses a manager; nothing throws.
 #include <cstdint>
+#include <memory>
 
 namespace quillonUI1 {
 class ILogger;
@@ -44,8 +45,9 @@ public:
     virtual int GetCommandTimeout() = 0;
 };
 
-// A new manager owned by the caller for the key compared in lower case ("kyvsdk", "quillon"), null for any
+// A new manager for the caller for the key compared in lower case ("kyvsdk", "quillon"), null for any
 // other key. The logger is borrowed and may be null.
-IDeviceCommunicationManager* CreateDeviceCommunicationManager(quillonUI1::ILogger* logger, const char16_t* key);
+std::unique_ptr<IDeviceCommunicationManager> CreateDeviceCommunicationManager(quillonUI1::ILogger* logger,
+                                                                              const char16_t* key);
 
 } // namespace coreservices

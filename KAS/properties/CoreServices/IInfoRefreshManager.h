@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace quillonUI1 {
 class ILogger;
 }
@@ -23,10 +25,11 @@ public:
     virtual bool RefreshPrinterStandbyInfo(bool standbyOnly) = 0;
 };
 
-// A new manager owned by the caller for the key compared in lower case, null for any other key. The records
+// A new manager for the caller for the key compared in lower case, null for any other key. The records
 // stay the caller's and must outlive the manager.
-IInfoRefreshManager* CreateInfoRefreshManager(quillonUI1::ILogger* logger, const QString& key,
-                                              const QString& printerName, RibbonInfo* ribbon, OptionInfo* option,
-                                              PrinterInfo* printer, CleaningInfo* cleaning, StandbyInfo* standby);
+std::unique_ptr<IInfoRefreshManager> CreateInfoRefreshManager(quillonUI1::ILogger* logger, const QString& key,
+                                                              const QString& printerName, RibbonInfo* ribbon,
+                                                              OptionInfo* option, PrinterInfo* printer,
+                                                              CleaningInfo* cleaning, StandbyInfo* standby);
 
 } // namespace coreservices

@@ -12,9 +12,7 @@ KyvMclInterface::KyvMclInterface(quillonUI1::ILogger* logger, const QString& key
     }
 }
 
-KyvMclInterface::~KyvMclInterface() {
-    delete manager_;
-}
+KyvMclInterface::~KyvMclInterface() = default;
 
 bool KyvMclInterface::Open() {
     if (manager_ == nullptr) {
@@ -36,11 +34,12 @@ bool KyvMclInterface::SendCommand(const char* command, int commandLength, char* 
     return manager_->SendCommand(command, commandLength, answer, answerSize, answerLength);
 }
 
-IKyvMclInterface* CreateKyvMclInterface(quillonUI1::ILogger* logger, const QString& key, const QString& printerName) {
+std::unique_ptr<IKyvMclInterface> CreateKyvMclInterface(quillonUI1::ILogger* logger, const QString& key,
+                                                        const QString& printerName) {
     if (key != QLatin1String("kyvsdk") && key != QLatin1String("quillon")) {
         return nullptr;
     }
-    return new KyvMclInterface(logger, key, printerName);
+    return std::make_unique<KyvMclInterface>(logger, key, printerName);
 }
 
 } // namespace coreservices

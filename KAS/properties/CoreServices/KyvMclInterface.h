@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace quillonUI1 {
 class ILogger;
 }
@@ -33,10 +35,11 @@ public:
 private:
     QString printerName_;
     bool quillon_;
-    IDeviceCommunicationManager* manager_;
+    std::unique_ptr<IDeviceCommunicationManager> manager_;
 };
 
-// A new interface owned by the caller for the key "kyvsdk" or "quillon" (exactly as written), else null.
-IKyvMclInterface* CreateKyvMclInterface(quillonUI1::ILogger* logger, const QString& key, const QString& printerName);
+// A new interface for the caller for the key "kyvsdk" or "quillon" (exactly as written), else null.
+std::unique_ptr<IKyvMclInterface> CreateKyvMclInterface(quillonUI1::ILogger* logger, const QString& key,
+                                                        const QString& printerName);
 
 } // namespace coreservices

@@ -524,9 +524,8 @@ bool SingleSettingServiceManager::ChangePrinter(BehaviorBodyMsg& body) {
     }
     ribbonList_ = std::move(ribbons);
 
-    device_.reset(CreateKyvMclInterface(provider_ != nullptr ? provider_->GetLogger() : nullptr,
-                                        supervised_ ? QStringLiteral("quillon") : QStringLiteral("kyvsdk"),
-                                        parameters[0]));
+    device_ = CreateKyvMclInterface(provider_ != nullptr ? provider_->GetLogger() : nullptr,
+                                    supervised_ ? QStringLiteral("quillon") : QStringLiteral("kyvsdk"), parameters[0]);
     if (device_ == nullptr) {
         return false;
     }

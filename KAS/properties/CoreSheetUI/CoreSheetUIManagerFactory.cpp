@@ -4,5 +4,6 @@
 
 ISheetUIManager* CoreSheetUIManagerFactory::Create(ITransversalServicesProvider* context, QString typeKey,
                                                    QStringList* names, QStringList* values) {
-    return CreateSheetUIWidget(context, typeKey, names, values);
+    // Across the plug-in boundary the host takes the widget over as a plain pointer.
+    return CreateSheetUIWidget(context, typeKey, names, values).release();
 }

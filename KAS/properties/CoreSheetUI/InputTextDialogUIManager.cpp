@@ -196,12 +196,14 @@ void InputTextDialogUIManager::ManageLineEditChange() {
     inputEdit_->setText(inputEdit_->text().trimmed());
 }
 
-IInputTextDialogUIManager* CreateInputTextDialogUIManager(ITransversalServicesProvider* context,
-                                                          const QStringList& keys, const QStringList& values) {
+std::unique_ptr<IInputTextDialogUIManager> CreateInputTextDialogUIManager(ITransversalServicesProvider* context,
+                                                                          const QStringList& keys,
+                                                                          const QStringList& values) {
     if (Creator()) {
         return Creator()(context, keys, values);
     }
-    return new (std::nothrow) InputTextDialogUIManager(context, keys, values);
+    return std::unique_ptr<IInputTextDialogUIManager>(new (std::nothrow)
+                                                          InputTextDialogUIManager(context, keys, values));
 }
 
 InputTextDialogCreator SetInputTextDialogCreator(InputTextDialogCreator creator) {

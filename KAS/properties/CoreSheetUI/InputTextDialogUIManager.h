@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class ITransversalServicesProvider;
 class QHBoxLayout;
@@ -71,12 +72,12 @@ private:
     bool isFixedMinResManaged_ = false;
 };
 
-// The dialog of the plug-in, or what a test installed in its place; null when it cannot be made. The caller
-// owns it.
-IInputTextDialogUIManager* CreateInputTextDialogUIManager(ITransversalServicesProvider* context,
-                                                          const QStringList& keys, const QStringList& values);
+// The dialog of the plug-in, or what a test installed in its place; null when it cannot be made.
+std::unique_ptr<IInputTextDialogUIManager> CreateInputTextDialogUIManager(ITransversalServicesProvider* context,
+                                                                          const QStringList& keys,
+                                                                          const QStringList& values);
 
-using InputTextDialogCreator = std::function<IInputTextDialogUIManager*(
+using InputTextDialogCreator = std::function<std::unique_ptr<IInputTextDialogUIManager>(
     ITransversalServicesProvider* context, const QStringList& keys, const QStringList& values)>;
 // Replaces the dialog that CreateInputTextDialogUIManager makes (empty: the real one); returns the one replaced.
 InputTextDialogCreator SetInputTextDialogCreator(InputTextDialogCreator creator);

@@ -925,7 +925,7 @@ void Lamination01SheetUIManager::Button4Clicked() {
                                 QString::number(dialogMinTextHeight_),
                                 flag(isFixedMinResManaged_),
                                 flag(isMinResMode_)};
-    std::unique_ptr<IInputTextDialogUIManager> dialog(CreateInputTextDialogUIManager(context_, keys, values));
+    std::unique_ptr<IInputTextDialogUIManager> dialog = CreateInputTextDialogUIManager(context_, keys, values);
     if (dialog == nullptr || !dialog->Initialize() || dialog->Show() != 1) {
         return;
     }

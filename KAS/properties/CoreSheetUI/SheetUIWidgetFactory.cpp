@@ -66,12 +66,13 @@ static_assert(std::size(kMakers) == std::size(sheetui::kTypeKeys), "one maker pe
 
 } // namespace
 
-ISheetUIManager* CreateSheetUIWidget(ITransversalServicesProvider* context, const QString& typeKey, QStringList* names,
-                                     QStringList* values) {
+std::unique_ptr<ISheetUIManager> CreateSheetUIWidget(ITransversalServicesProvider* context, const QString& typeKey,
+                                                     QStringList* names, QStringList* values) {
     const QString key = typeKey.toLower();
     for (size_t index = 0; index < std::size(sheetui::kTypeKeys); ++index) {
         if (key == QLatin1String(sheetui::kTypeKeys[index])) {
-            return kMakers[index] != nullptr ? kMakers[index](context, names, values) : nullptr;
+            return std::unique_ptr<ISheetUIManager>(kMakers[index] != nullptr ? kMakers[index](context, names, values)
+                                                                              : nullptr);
         }
     }
     return nullptr;

@@ -174,27 +174,23 @@ bool PageUIManager::CreateSheets() {
     for (ISheetUIItemManager* record : *pageItem_->GetSheetUIItemList()) {
         // Keeps the dialog painting while a page of many sheets is built.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        ISheetUIManager* frame = CreateSheetUIManager(context_, record);
-        if (frame == nullptr) {
-            return false;
-        }
-        if (!frame->Initialize()) {
-            delete frame;
+        std::unique_ptr<ISheetUIManager> frame = CreateSheetUIManager(context_, record);
+        if (frame == nullptr || !frame->Initialize()) {
             return false;
         }
         if (record->HasHostContainer()) {
             const int host = containerIDs_.indexOf(record->GetHostContainerID());
             if (host < 0 || !sheets_.at(host)->AddChildWidget(frame->GetWidget())) {
-                delete frame;
                 return false;
             }
         } else {
             sheetLayout_->addWidget(frame->GetWidget());
         }
-        connect(this, &IPageUIManager::SignalTranslateUI, frame, &ISheetUIManager::OnTranslateUI);
-        connect(this, &IPageUIManager::SignalRefreshSheet, frame, &ISheetUIManager::OnRefreshSheet);
-        connect(this, &IPageUIManager::SignalChangeMainUIState, frame, &ISheetUIManager::OnChangeMainUIState);
-        sheets_.append(frame);
+        connect(this, &IPageUIManager::SignalTranslateUI, frame.get(), &ISheetUIManager::OnTranslateUI);
+        connect(this, &IPageUIManager::SignalRefreshSheet, frame.get(), &ISheetUIManager::OnRefreshSheet);
+        connect(this, &IPageUIManager::SignalChangeMainUIState, frame.get(), &ISheetUIManager::OnChangeMainUIState);
+        // The page deletes its frames (sheets_) when it goes.
+        sheets_.append(frame.release());
         containerIDs_.append(record->GetContainerID());
     }
     sheetLayout_->addStretch();

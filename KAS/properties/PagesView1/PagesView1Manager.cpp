@@ -138,13 +138,15 @@ bool PagesView1Manager::LoadUIForModel(QString modelFilesPath) {
             LogFileFault(translationPath, QStringLiteral("the file does not exist"));
             result = false;
         } else {
-            SettingsTranslationHelperManager* helper =
+            std::unique_ptr<SettingsTranslationHelperManager> helper =
                 FactorySettingsTranslationHelperManager::Build(context_->GetLogger(), translationPath);
-            translationHelper_ = helper;
-            if (helper == nullptr || !helper->Initialize() || !context_->RegisterHelper(kHelperName, helper)) {
-                delete helper;
+            translationHelper_ = helper.get();
+            if (helper == nullptr || !helper->Initialize() || !context_->RegisterHelper(kHelperName, helper.get())) {
                 translationHelper_ = nullptr;
                 result = false;
+            } else {
+                // Registered: the manager deletes it when it clears the pages.
+                helper.release();
             }
         }
         if (result) {

@@ -10,9 +10,10 @@ namespace {
 constexpr const char16_t* kInitialize = u"SettingsTranslationHelperManager::Initialize";
 }
 
-SettingsTranslationHelperManager* FactorySettingsTranslationHelperManager::Build(quillonUI1::ILogger* logger,
-                                                                                 const QString& filePath) {
-    return new (std::nothrow) SettingsTranslationHelperManager(logger, filePath);
+std::unique_ptr<SettingsTranslationHelperManager>
+FactorySettingsTranslationHelperManager::Build(quillonUI1::ILogger* logger, const QString& filePath) {
+    return std::unique_ptr<SettingsTranslationHelperManager>(new (std::nothrow)
+                                                                 SettingsTranslationHelperManager(logger, filePath));
 }
 
 SettingsTranslationHelperManager::SettingsTranslationHelperManager(quillonUI1::ILogger* logger, const QString& filePath)

@@ -5,6 +5,8 @@
 
 #include <QMap>
 
+#include <memory>
+
 namespace quillonUI1 {
 class ILogger;
 }
@@ -29,6 +31,7 @@ private:
 
 class FactorySettingsTranslationHelperManager {
 public:
-    // A new helper owned by the caller, not yet initialised.
-    static SettingsTranslationHelperManager* Build(quillonUI1::ILogger* logger, const QString& filePath);
+    // A new helper, not yet initialised; null when memory runs out.
+    static std::unique_ptr<SettingsTranslationHelperManager> Build(quillonUI1::ILogger* logger,
+                                                                   const QString& filePath);
 };

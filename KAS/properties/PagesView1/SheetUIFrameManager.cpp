@@ -71,22 +71,23 @@ private:
     SheetUIFrameManager* frame_;
 };
 
-ISheetUIManager* CreateSheetUIManager(ITransversalServicesProvider* context, ISheetUIItemManager* sheetItem) {
+std::unique_ptr<ISheetUIManager> CreateSheetUIManager(ITransversalServicesProvider* context,
+                                                      ISheetUIItemManager* sheetItem) {
     if (sheetItem == nullptr) {
         return nullptr;
     }
     const QString kind = sheetItem->GetFactoryType().toLower();
     if (kind == QLatin1String("sheetui01")) {
-        return new (std::nothrow) SheetUI01Manager(context, sheetItem);
+        return std::unique_ptr<ISheetUIManager>(new (std::nothrow) SheetUI01Manager(context, sheetItem));
     }
     if (kind == QLatin1String("sheetui02")) {
-        return new (std::nothrow) SheetUI02Manager(context, sheetItem);
+        return std::unique_ptr<ISheetUIManager>(new (std::nothrow) SheetUI02Manager(context, sheetItem));
     }
     if (kind == QLatin1String("sheetui03")) {
-        return new (std::nothrow) SheetUI03Manager(context, sheetItem);
+        return std::unique_ptr<ISheetUIManager>(new (std::nothrow) SheetUI03Manager(context, sheetItem));
     }
     if (kind == QLatin1String("sheetui04")) {
-        return new (std::nothrow) SheetUI04Manager(context, sheetItem);
+        return std::unique_ptr<ISheetUIManager>(new (std::nothrow) SheetUI04Manager(context, sheetItem));
     }
     return nullptr;
 }

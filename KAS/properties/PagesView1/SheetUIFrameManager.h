@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <string>
 
 class IBehaviorManager;
@@ -143,5 +144,6 @@ public:
 };
 
 // The frame for the sheet item's factoryType (lower-cased: "sheetui01" ... "sheetui04"), not yet
-// initialised and owned by the caller; null for any other kind.
-ISheetUIManager* CreateSheetUIManager(ITransversalServicesProvider* context, ISheetUIItemManager* sheetItem);
+// initialised; null for any other kind.
+std::unique_ptr<ISheetUIManager> CreateSheetUIManager(ITransversalServicesProvider* context,
+                                                      ISheetUIItemManager* sheetItem);

@@ -59,7 +59,7 @@ public:
     FlowServer(quillon::ILogger* logger, quillon::IGloNotExtComManager* notifications,
                quillon::IChkSwUpdManager* updates)
         : logger_(logger), notifications_(notifications), updates_(updates) {
-        listener_.reset(quillon::FactoryPipeListener::Build(logger, this, u"\\\\.\\pipe\\QpipesControlFlow"));
+        listener_ = quillon::FactoryPipeListener::Build(logger, this, u"\\\\.\\pipe\\QpipesControlFlow");
         listener_->Start();
     }
     ~FlowServer() override {

@@ -32,8 +32,8 @@ std::unique_ptr<Widget> MakePrompt(ActionHost& host, QStringList names = {}, QSt
         host.resources.texts.insert(QStringLiteral("Cmd%1").arg(i), QStringLiteral("[Cmd%1]").arg(i));
     }
     auto widget = std::make_unique<Widget>();
-    widget->manager.reset(
-        dynamic_cast<CmdPrompting01SheetUIManager*>(CreateSheetUIWidget(&host, "cmdprompting01", &names, &values)));
+    widget->manager.reset(dynamic_cast<CmdPrompting01SheetUIManager*>(
+        CreateSheetUIWidget(&host, "cmdprompting01", &names, &values).release()));
     widget->responder.Attach(widget->manager.get());
     return widget;
 }

@@ -40,7 +40,8 @@ std::unique_ptr<Manager> Make(ActionHost& host, const char* type, const QStringL
         names << pairs.at(i);
         values << pairs.at(i + 1);
     }
-    return std::unique_ptr<Manager>(dynamic_cast<Manager*>(CreateSheetUIWidget(&host, type, &names, &values)));
+    return std::unique_ptr<Manager>(
+        dynamic_cast<Manager*>(CreateSheetUIWidget(&host, type, &names, &values).release()));
 }
 
 // Counts the tasks of the long operations; with hold, keeps the first on its pool thread until Release, while

@@ -44,8 +44,8 @@ std::unique_ptr<Widget> MakeSettings(ActionHost& host, const QString& function, 
         host.resources.texts.insert(id, QStringLiteral("[") + id + "]");
     }
     auto widget = std::make_unique<Widget>();
-    widget->manager.reset(
-        dynamic_cast<DeviceSettings01SheetUIManager*>(CreateSheetUIWidget(&host, "devicesettings01", &names, &values)));
+    widget->manager.reset(dynamic_cast<DeviceSettings01SheetUIManager*>(
+        CreateSheetUIWidget(&host, "devicesettings01", &names, &values).release()));
     if (widget->manager != nullptr) {
         widget->responder.Attach(widget->manager.get());
     }

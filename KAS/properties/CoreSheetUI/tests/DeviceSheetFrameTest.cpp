@@ -35,7 +35,7 @@ protected:
     bool Open(const QString& type, const QStringList& sheetParams, const QString& answer) {
         item.reset(pagestest::MakeSheet("sheetui02", type, sheetParams, {"Answer3", answer, "ServiceType", "Standby01"},
                                         kCoreSheetUIPlugin));
-        frame.reset(CreateSheetUIManager(&host, item.get()));
+        frame = CreateSheetUIManager(&host, item.get());
         return frame != nullptr && frame->Initialize() && frame->GetWidget() != nullptr;
     }
     // The function requests that reached the behaviour, in order.

@@ -98,7 +98,7 @@ protected:
             names << pairs.at(i);
             values << pairs.at(i + 1);
         }
-        widget.reset(CreateSheetUIWidget(&host, type, &names, &values));
+        widget = CreateSheetUIWidget(&host, type, &names, &values);
         if (widget == nullptr) {
             return nullptr;
         }

@@ -43,7 +43,7 @@ std::unique_ptr<Widget> MakeFw(ActionHost& host, QStringList names = {}, QString
     }
     auto widget = std::make_unique<Widget>();
     widget->manager.reset(
-        dynamic_cast<FwUpdate01SheetUIManager*>(CreateSheetUIWidget(&host, "fwupdate01", &names, &values)));
+        dynamic_cast<FwUpdate01SheetUIManager*>(CreateSheetUIWidget(&host, "fwupdate01", &names, &values).release()));
     widget->responder.Attach(widget->manager.get());
     return widget;
 }

@@ -158,7 +158,7 @@ protected:
             [this](ITransversalServicesProvider*, const QStringList& keys, const QStringList& values) {
                 dialogKeys = keys;
                 dialogValues = values;
-                return new ScriptedDialog(dialogResult, typedName, &dialogKeys, &dialogValues, &deleted);
+                return std::make_unique<ScriptedDialog>(dialogResult, typedName, &dialogKeys, &dialogValues, &deleted);
             });
         QStringList parameters = {"customDuvoTypeFilename",
                                   "DuvoTypes.txt",

@@ -31,8 +31,8 @@ std::unique_ptr<Widget> MakeMag(ActionHost& host, QStringList names = {}, QStrin
         host.resources.texts.insert(QStringLiteral("Mag%1").arg(i), QStringLiteral("[Mag%1]").arg(i));
     }
     auto widget = std::make_unique<Widget>();
-    widget->manager.reset(
-        dynamic_cast<MagPrompting01SheetUIManager*>(CreateSheetUIWidget(&host, "magprompting01", &names, &values)));
+    widget->manager.reset(dynamic_cast<MagPrompting01SheetUIManager*>(
+        CreateSheetUIWidget(&host, "magprompting01", &names, &values).release()));
     widget->responder.Attach(widget->manager.get());
     return widget;
 }

@@ -33,8 +33,8 @@ std::unique_ptr<Widget> MakeHead(ActionHost& host, QStringList names = {}, QStri
         host.resources.texts.insert(QStringLiteral("Head%1").arg(i), QStringLiteral("[Head%1]").arg(i));
     }
     auto widget = std::make_unique<Widget>();
-    widget->manager.reset(
-        dynamic_cast<PrintHeadRpl01SheetUIManager*>(CreateSheetUIWidget(&host, "printheadrpl01", &names, &values)));
+    widget->manager.reset(dynamic_cast<PrintHeadRpl01SheetUIManager*>(
+        CreateSheetUIWidget(&host, "printheadrpl01", &names, &values).release()));
     widget->responder.Attach(widget->manager.get());
     return widget;
 }

@@ -34,7 +34,7 @@ constexpr const char* kPrinter = "Card Printer";
 template <typename Widget>
 std::unique_ptr<Widget> Make(ActionHost& host, const char* type, QStringList names, QStringList values,
                              Responder& responder) {
-    std::unique_ptr<Widget> widget(dynamic_cast<Widget*>(CreateSheetUIWidget(&host, type, &names, &values)));
+    std::unique_ptr<Widget> widget(dynamic_cast<Widget*>(CreateSheetUIWidget(&host, type, &names, &values).release()));
     if (widget != nullptr) {
         responder.Attach(widget.get());
         widget->Initialize();

@@ -38,8 +38,8 @@ std::unique_ptr<SpecialButton01SheetUIManager> MakeButton(ActionHost& host, cons
     for (const char* id : {"BtnText", "Title", "Error", "Wait", "Button", "DocName"}) {
         host.resources.texts.insert(id, QStringLiteral("[") + id + "]");
     }
-    return std::unique_ptr<SpecialButton01SheetUIManager>(
-        dynamic_cast<SpecialButton01SheetUIManager*>(CreateSheetUIWidget(&host, "SpecialButton01", &names, &values)));
+    return std::unique_ptr<SpecialButton01SheetUIManager>(dynamic_cast<SpecialButton01SheetUIManager*>(
+        CreateSheetUIWidget(&host, "SpecialButton01", &names, &values).release()));
 }
 
 TEST(SpecialButton01, InitializeChecksTheFunctionAndItsParameters) {

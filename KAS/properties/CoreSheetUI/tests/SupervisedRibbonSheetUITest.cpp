@@ -66,7 +66,7 @@ protected:
         values << "404"
                << "120"
                << "200";
-        panel.reset(CreateSheetUIWidget(&host, "supervisedribbon01", &names, &values));
+        panel = CreateSheetUIWidget(&host, "supervisedribbon01", &names, &values);
         ASSERT_NE(panel, nullptr);
         ASSERT_TRUE(panel->Initialize());
         QObject::connect(panel.get(), &ISheetUIManager::SignalSetValue, [this](const QString& request) {

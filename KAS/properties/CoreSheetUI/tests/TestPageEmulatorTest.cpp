@@ -82,7 +82,7 @@ TEST(TestPageEmulator, TheBitmapFillsItsCornerOfTheDecodedPanel) {
                              "fctParam5",  "fctParam6",    "fctParam7", "fctParam8", "fctParam9", "fctParam10"};
         QStringList values = {"2", "B", "T", "E", "Doc", "TestBitmap", "100", "50", "W", "O", "540", "860"};
         std::unique_ptr<SpecialButton01SheetUIManager> button(dynamic_cast<SpecialButton01SheetUIManager*>(
-            CreateSheetUIWidget(&host, "specialbutton01", &names, &values)));
+            CreateSheetUIWidget(&host, "specialbutton01", &names, &values).release()));
         ASSERT_TRUE(button->Initialize());
         button->ButtonClicked();
         EXPECT_TRUE(host.interaction.shown.isEmpty());

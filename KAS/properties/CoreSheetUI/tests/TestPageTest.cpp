@@ -38,8 +38,8 @@ std::unique_ptr<SpecialButton01SheetUIManager> MakeTestPageButton(ActionHost& ho
     QStringList values = {"2",   "Btn", "Title", "Error",  "DocName", "TestBitmap",
                           "100", "50",  "Wait",  "Button", "540",     "860"};
     host.resources.texts.insert("DocName", "Test page");
-    return std::unique_ptr<SpecialButton01SheetUIManager>(
-        dynamic_cast<SpecialButton01SheetUIManager*>(CreateSheetUIWidget(&host, "specialbutton01", &names, &values)));
+    return std::unique_ptr<SpecialButton01SheetUIManager>(dynamic_cast<SpecialButton01SheetUIManager*>(
+        CreateSheetUIWidget(&host, "specialbutton01", &names, &values).release()));
 }
 
 TEST(SpecialButton01TestPage, TheBitmapFillsItsScaledCornerAtEachResolution) {

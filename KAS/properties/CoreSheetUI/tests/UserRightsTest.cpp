@@ -43,7 +43,7 @@ TEST(SheetUIUserRights, ButtonAndDeviceSettingsFollowTheSpoolersRights) {
             values << c.minUserRight;
         }
         std::unique_ptr<SpecialButton01SheetUIManager> button(dynamic_cast<SpecialButton01SheetUIManager*>(
-            CreateSheetUIWidget(&host, "specialbutton01", &names, &values)));
+            CreateSheetUIWidget(&host, "specialbutton01", &names, &values).release()));
         ASSERT_TRUE(button->Initialize());
         button->OnRefreshSheet(true, QString(), 0, {});
         EXPECT_EQ(button->Button()->isEnabled(), c.enabled)
@@ -57,7 +57,7 @@ TEST(SheetUIUserRights, ButtonAndDeviceSettingsFollowTheSpoolersRights) {
             deviceValues << c.minUserRight;
         }
         std::unique_ptr<DeviceSettings01SheetUIManager> settings(dynamic_cast<DeviceSettings01SheetUIManager*>(
-            CreateSheetUIWidget(&host, "devicesettings01", &deviceNames, &deviceValues)));
+            CreateSheetUIWidget(&host, "devicesettings01", &deviceNames, &deviceValues).release()));
         actiontest::Responder responder;
         responder.Attach(settings.get());
         responder.answers.insert(2100, "1");

@@ -45,7 +45,7 @@ protected:
               const QString& widgetType = QStringLiteral("rec")) {
         frame.reset(); // the frame reads its sheet item until it goes
         item.reset(MakeSheet(kind, widgetType, sheetParams, behaviorParams));
-        frame.reset(CreateSheetUIManager(&host, item.get()));
+        frame = CreateSheetUIManager(&host, item.get());
         return frame != nullptr && frame->Initialize();
     }
     QStringList Widget() const { return Matching(Records(kWidgetPlugin), QStringLiteral("rec: ")); }
@@ -86,7 +86,7 @@ TEST_F(FrameTest, KindIsChosenByTheLowerCasedFactoryType) {
 TEST_F(FrameTest, NoOrSeveralBehavioursFailWithoutOpeningTheWidget) {
     item.reset(MakeSheet("sheetui04", "rec", {}, kSettingAnswers));
     item->AddBehaviorItem(new BehaviorItemManager("scripted", kBehaviorPlugin, {}, {}));
-    frame.reset(CreateSheetUIManager(&host, item.get()));
+    frame = CreateSheetUIManager(&host, item.get());
     EXPECT_FALSE(frame->Initialize());
     auto* empty = new SheetUIItemManager();
     empty->SetFactoryType("sheetui02");
@@ -113,7 +113,7 @@ TEST_F(FrameTest, SettingFrameAddsServiceValuesAfterTheDescriptionsAndSendsOnlyT
 
 TEST_F(FrameTest, APluginThatDoesNotLoadIsLoggedWithItsFile) {
     item.reset(MakeSheet("sheetui02", "rec", {}, {}, QStringLiteral("/nonexistent/100%s.so")));
-    frame.reset(CreateSheetUIManager(&host, item.get()));
+    frame = CreateSheetUIManager(&host, item.get());
     EXPECT_FALSE(frame->Initialize());
     EXPECT_EQ(host.logger.Count("[ERROR  ] [SheetUI02Manager] [Initialize] [type: 'rec' file: '/nonexistent/100%s.so'] "
                                 "[/nonexistent/100%s.so: "),
@@ -128,7 +128,7 @@ TEST_F(FrameTest, APluginThatDoesNotLoadIsLoggedWithItsFile) {
     // The behaviour was made and is deleted with the failed frame; a root of another interface is refused.
     frame.reset();
     item.reset(MakeSheet("sheetui02", "rec", {}, {}, kBehaviorPlugin));
-    frame.reset(CreateSheetUIManager(&host, item.get()));
+    frame = CreateSheetUIManager(&host, item.get());
     EXPECT_FALSE(frame->Initialize());
     EXPECT_EQ(host.logger.Count("no sheet-widget factory]"), 1u);
 }
