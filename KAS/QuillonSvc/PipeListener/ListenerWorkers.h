@@ -32,6 +32,16 @@ public:
     // no thread (or no memory for it) could be had.
     bool Run(int priority, std::function<void()> work);
 
+    // A worker kept for work that comes later (a listener whose client has not come yet): an idle one, or a
+    // new one when none is idle, taken without waking it. It takes no other work and does not end after its
+    // linger until Hand or Release. Null when no thread (or no memory for it) could be had.
+    struct Reservation {};
+    Reservation* Reserve();
+    // Runs work once on the reserved worker, as Run does; never fails. The reservation is used up.
+    void Hand(Reservation* reserved, int priority, std::function<void()> work);
+    // Gives the reserved worker back unused: it is idle again.
+    void Release(Reservation* reserved);
+
     // A listener now exists / is gone. Detach of the last one waits for the workers that are ending a run to
     // go idle, then ends and joins every idle worker, and joins those that ended after their linger.
     void Attach();
@@ -44,17 +54,20 @@ public:
     ListenerWorkers& operator=(const ListenerWorkers&) = delete;
 
 private:
-    struct Worker {
+    struct Worker : Reservation {
         std::condition_variable wake;
         std::function<void()> work;
         int priority = 0;
         bool hasWork = false;
-        bool retire = false; // ended by Detach, which joins and deletes it
+        bool reserved = false; // kept by Reserve until Hand or Release
+        bool retire = false;   // ended by Detach, which joins and deletes it
         std::thread thread;
         Worker* nextEnded = nullptr; // in the list of workers that ended after their linger
     };
 
     ListenerWorkers() = default;
+    // A new worker whose thread starts waiting for work (lock_ held; counted in workers_); null on failure.
+    Worker* StartWorkerNoLock();
     void Loop(Worker* worker);
     // Joins and deletes the workers that ended after their linger (taken under the lock, joined outside it).
     void JoinEnded();
