@@ -19,30 +19,6 @@ ListenerWorkers& ListenerWorkers::Instance() {
     return *workers;
 }
 
-bool ListenerWorkers::Run(int priority, std::function<void()> work) {
-    JoinEnded();
-    std::unique_lock<std::mutex> guard(lock_);
-    Worker* worker = nullptr;
-    if (!idle_.empty()) {
-        worker = idle_.back();
-        idle_.pop_back();
-    } else {
-        worker = StartWorkerNoLock();
-        if (worker == nullptr) {
-            return false;
-        }
-    }
-    worker->work = std::move(work);
-    worker->priority = priority;
-    worker->hasWork = true;
-    ++busy_;
-    // Woken after the lock is released, so that it does not wake only to wait for the lock. It cannot go
-    // meanwhile: its linger ends only without work.
-    guard.unlock();
-    worker->wake.notify_one();
-    return true;
-}
-
 ListenerWorkers::Reservation* ListenerWorkers::Reserve() {
     JoinEnded();
     std::lock_guard<std::mutex> guard(lock_);
@@ -169,7 +145,7 @@ void ListenerWorkers::Loop(Worker* worker) {
                 !worker->hasWork && !worker->retire && !worker->reserved) {
                 idle_.erase(std::remove(idle_.begin(), idle_.end(), worker), idle_.end());
                 --workers_;
-                // Joined and deleted by the next Run, Reserve or Detach; the worker touches nothing after the
+                // Joined and deleted by the next Reserve or Detach; the worker touches nothing after the
                 // lock is released.
                 worker->nextEnded = ended_;
                 ended_ = worker;

@@ -107,8 +107,13 @@ bool MayRunOnSeveralCpus() {
 } // namespace
 
 ssize_t ReceiveExpected(int fd, void* out, size_t size, const Deadline& deadline) {
+    if (!MayRunOnSeveralCpus()) {
+        // The peer answers only once this thread sleeps: a try now would only add a call.
+        errno = EAGAIN;
+        return -1;
+    }
     ssize_t n = ::recv(fd, out, size, MSG_DONTWAIT);
-    if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || !MayRunOnSeveralCpus() || deadline.Passed()) {
+    if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || deadline.Passed()) {
         return n;
     }
     const auto until = std::chrono::steady_clock::now() + kAnswerSpin;
