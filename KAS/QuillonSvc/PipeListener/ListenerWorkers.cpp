@@ -19,39 +19,61 @@ ListenerWorkers& ListenerWorkers::Instance() {
     return *workers;
 }
 
-bool ListenerWorkers::Run(int priority, std::function<void()> work) {
+ListenerWorkers::Reservation* ListenerWorkers::Reserve() {
     JoinEnded();
-    std::unique_lock<std::mutex> guard(lock_);
+    std::lock_guard<std::mutex> guard(lock_);
+    Worker* worker = nullptr;
     if (!idle_.empty()) {
-        Worker* worker = idle_.back();
+        worker = idle_.back();
         idle_.pop_back();
+    } else {
+        worker = StartWorkerNoLock();
+        if (worker == nullptr) {
+            return nullptr;
+        }
+    }
+    // Not woken: it finds itself reserved when its wait next ends and waits on without a linger.
+    worker->reserved = true;
+    return worker;
+}
+
+void ListenerWorkers::Hand(Reservation* reserved, int priority, std::function<void()> work) {
+    Worker* worker = static_cast<Worker*>(reserved);
+    {
+        std::lock_guard<std::mutex> guard(lock_);
         worker->work = std::move(work);
         worker->priority = priority;
         worker->hasWork = true;
+        worker->reserved = false;
         ++busy_;
-        // Woken after the lock is released, so that it does not wake only to wait for the lock. It cannot go
-        // meanwhile: its linger ends only without work.
-        guard.unlock();
-        worker->wake.notify_one();
-        return true;
     }
+    worker->wake.notify_one();
+}
+
+void ListenerWorkers::Release(Reservation* reserved) {
+    Worker* worker = static_cast<Worker*>(reserved);
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        worker->reserved = false;
+        idle_.push_back(worker);
+    }
+    worker->wake.notify_one(); // its linger starts now
+}
+
+ListenerWorkers::Worker* ListenerWorkers::StartWorkerNoLock() {
     Worker* worker = new (std::nothrow) Worker();
     if (worker == nullptr) {
-        return false;
+        return nullptr;
     }
-    worker->work = std::move(work);
-    worker->priority = priority;
-    worker->hasWork = true;
     try {
         // Made under the lock: the worker touches its thread object only under it.
         worker->thread = std::thread(&ListenerWorkers::Loop, this, worker);
     } catch (const std::exception&) {
         delete worker;
-        return false;
+        return nullptr;
     }
     ++workers_;
-    ++busy_;
-    return true;
+    return worker;
 }
 
 void ListenerWorkers::Attach() {
@@ -111,7 +133,29 @@ void ListenerWorkers::Loop(Worker* worker) {
     pthread_setname_np(pthread_self(), "QuillonWorker");
     bool applied = false;
     int current = 0;
+    std::unique_lock<std::mutex> guard(lock_);
     for (;;) {
+        // Work, a reservation (kept without a linger) or the end of the linger.
+        while (!worker->hasWork && !worker->retire) {
+            if (worker->reserved) {
+                worker->wake.wait(guard);
+                continue;
+            }
+            if (worker->wake.wait_for(guard, std::chrono::milliseconds(kLingerMs)) == std::cv_status::timeout &&
+                !worker->hasWork && !worker->retire && !worker->reserved) {
+                idle_.erase(std::remove(idle_.begin(), idle_.end(), worker), idle_.end());
+                --workers_;
+                // Joined and deleted by the next Reserve or Detach; the worker touches nothing after the
+                // lock is released.
+                worker->nextEnded = ended_;
+                ended_ = worker;
+                return;
+            }
+        }
+        if (!worker->hasWork) {
+            return; // retired: Detach joins and deletes it
+        }
+        guard.unlock();
         if (!applied || worker->priority != current) {
             current = worker->priority;
             applied = true;
@@ -123,26 +167,12 @@ void ListenerWorkers::Loop(Worker* worker) {
         }
         // What the work captured goes before the worker offers itself again.
         worker->work = nullptr;
-        std::unique_lock<std::mutex> guard(lock_);
+        guard.lock();
         worker->hasWork = false;
         idle_.push_back(worker);
         if (--busy_ == 0) {
             quiet_.notify_all();
         }
-        worker->wake.wait_for(guard, std::chrono::milliseconds(kLingerMs),
-                              [worker] { return worker->hasWork || worker->retire; });
-        if (worker->hasWork) {
-            continue;
-        }
-        if (worker->retire) {
-            return; // Detach joins and deletes it
-        }
-        idle_.erase(std::remove(idle_.begin(), idle_.end(), worker), idle_.end());
-        --workers_;
-        // Joined and deleted by the next Run or Detach; the worker touches nothing after the lock is released.
-        worker->nextEnded = ended_;
-        ended_ = worker;
-        return;
     }
 }
 

@@ -5,10 +5,10 @@
 // for one to be made, and a burst of connections costs no thread creation and no thread exit each.
 // A worker runs one listener at a time. Idle workers end after the linger time, and at once when the last
 // listener of the process is gone: a process whose pipe servers are all closed keeps no worker. Every worker
-// is joined: one that ended after its linger by the next Run or Detach, the others by the last Detach.
+// is joined: one that ended after its linger by the next Reserve or Detach, the others by the last Detach.
 //
 // Thread-safe. Listeners attach while they exist (Attach in their constructor, Detach in their destructor,
-// once their run is over); Run is called by attached listeners only.
+// once their run is over); Reserve, Hand and Release are called by attached listeners only.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -27,10 +27,16 @@ public:
     // The set of this process; never destroyed, so a worker still lingering at exit finds it.
     static ListenerWorkers& Instance();
 
-    // Runs work once on an idle worker, or on a new one when none is idle; the worker runs it at priority
-    // (ThreadPriority.h). Exceptions leaving work are caught and dropped. False when no worker was idle and
-    // no thread (or no memory for it) could be had.
-    bool Run(int priority, std::function<void()> work);
+    // A worker kept for work that comes later (a listener whose client has not come yet): an idle one, or a
+    // new one when none is idle, taken without waking it. It takes no other work and does not end after its
+    // linger until Hand or Release. Null when no thread (or no memory for it) could be had.
+    struct Reservation {};
+    Reservation* Reserve();
+    // Runs work once on the reserved worker, at priority (ThreadPriority.h); exceptions leaving work are caught
+    // and dropped. Never fails; the reservation is used up.
+    void Hand(Reservation* reserved, int priority, std::function<void()> work);
+    // Gives the reserved worker back unused: it is idle again.
+    void Release(Reservation* reserved);
 
     // A listener now exists / is gone. Detach of the last one waits for the workers that are ending a run to
     // go idle, then ends and joins every idle worker, and joins those that ended after their linger.
@@ -44,17 +50,20 @@ public:
     ListenerWorkers& operator=(const ListenerWorkers&) = delete;
 
 private:
-    struct Worker {
+    struct Worker : Reservation {
         std::condition_variable wake;
         std::function<void()> work;
         int priority = 0;
         bool hasWork = false;
-        bool retire = false; // ended by Detach, which joins and deletes it
+        bool reserved = false; // kept by Reserve until Hand or Release
+        bool retire = false;   // ended by Detach, which joins and deletes it
         std::thread thread;
         Worker* nextEnded = nullptr; // in the list of workers that ended after their linger
     };
 
     ListenerWorkers() = default;
+    // A new worker whose thread starts waiting for work (lock_ held; counted in workers_); null on failure.
+    Worker* StartWorkerNoLock();
     void Loop(Worker* worker);
     // Joins and deletes the workers that ended after their linger (taken under the lock, joined outside it).
     void JoinEnded();

@@ -41,7 +41,7 @@ PipeListener::~PipeListener() {
     if (stop_) {
         stop_->Set();
     }
-    if (!WaitForRun(kTerminateTimeoutMs)) {
+    if (!EndUnlaunched() && !WaitForRun(kTerminateTimeoutMs)) {
         if (GetLogger() != nullptr) {
             GetLogger()->Log(u"[%s] [GenericThreadManager] [Destructing] [waiting for the thread to end] {%s}",
                              kLevelWarning, u"quillon::PipeListener::~PipeListener");
@@ -75,47 +75,71 @@ int PipeListener::Start() {
         }
         run_->running = true;
     }
-    // The instance is made here, before the thread: a client that arrives between the end of the previous
-    // connection and the start of this thread finds the pipe listening instead of absent. When it cannot be
-    // made, the thread logs it and reports the end of a connection that never came.
-    CreatePipe();
-    // Running before the thread starts: its callbacks may already call Stop.
-    listenerState_ = kStateRunning;
-    std::shared_ptr<Run> run = run_;
-    bool started = false;
-    try {
-        started = ListenerWorkers::Instance().Run(THREAD_PRIORITY_BELOW_NORMAL, [this, run] {
-            {
-                std::lock_guard<std::mutex> guard(run->lock);
-                run->thread = std::this_thread::get_id();
-            }
-            ThreadProcessing();
-            // The listener may be gone as soon as the run is marked ended: only the shared run is touched after.
-            std::lock_guard<std::mutex> guard(run->lock);
-            run->running = false;
-            run->thread = std::thread::id();
-            run->ended.notify_all();
-        });
-    } catch (const std::bad_alloc&) {
-        started = false;
-    }
-    if (!started) {
-        {
-            std::lock_guard<std::mutex> guard(run_->lock);
-            run_->running = false;
-        }
-        listenerState_ = kStateIdle;
-        // No thread will serve the instance: it must not take a client.
-        pipe_.reset();
+    reservation_ = ListenerWorkers::Instance().Reserve();
+    if (reservation_ == nullptr) {
+        std::lock_guard<std::mutex> guard(run_->lock);
+        run_->running = false;
         return 0;
     }
+    // The instance is made here, before the client comes: one that arrives between the end of the previous
+    // connection and the start of this run finds the pipe listening instead of absent. When it cannot be
+    // made, the run logs it and reports the end of a connection that never came.
+    CreatePipe();
+    // Launchable, then running, before the pipe may tell of a client: its callbacks, or another thread, may
+    // already call Stop.
+    launched_ = false;
+    listenerState_ = kStateRunning;
+    if (!pipe_ || !pipe_->ConnectNotify([this] { Launch(); })) {
+        Launch();
+    }
     return 1;
+}
+
+void PipeListener::Launch() {
+    if (launched_.exchange(true)) {
+        return;
+    }
+    ListenerWorkers::Reservation* reserved = reservation_;
+    reservation_ = nullptr;
+    std::shared_ptr<Run> run = run_;
+    ListenerWorkers::Instance().Hand(reserved, THREAD_PRIORITY_BELOW_NORMAL, [this, run] {
+        {
+            std::lock_guard<std::mutex> guard(run->lock);
+            run->thread = std::this_thread::get_id();
+        }
+        ThreadProcessing();
+        // The listener may be gone as soon as the run is marked ended: only the shared run is touched after.
+        std::lock_guard<std::mutex> guard(run->lock);
+        run->running = false;
+        run->thread = std::thread::id();
+        run->ended.notify_all();
+    });
+}
+
+bool PipeListener::EndUnlaunched() {
+    if (launched_.exchange(true)) {
+        return false;
+    }
+    // Close withdraws the pipe's notice, and waits for one being called (it finds the run launched here).
+    if (pipe_) {
+        pipe_->Close();
+        pipe_.reset();
+    }
+    ended_->Set();
+    ListenerWorkers::Instance().Release(reservation_);
+    reservation_ = nullptr;
+    std::lock_guard<std::mutex> guard(run_->lock);
+    run_->running = false;
+    run_->ended.notify_all();
+    return true;
 }
 
 void PipeListener::Stop() {
     int expected = kStateRunning;
     if (listenerState_.compare_exchange_strong(expected, kStateStopRequested)) {
         stop_->Set();
+        // A listener still waiting for its client ends on its worker, as a connection does, and reports it.
+        Launch();
     }
 }
 
@@ -123,7 +147,7 @@ void PipeListener::Terminate() {
     if (listenerState_.load() != kStateIdle) {
         terminating_ = 1;
         stop_->Set();
-        if (!WaitForRun(kTerminateTimeoutMs) && GetLogger() != nullptr) {
+        if (!EndUnlaunched() && !WaitForRun(kTerminateTimeoutMs) && GetLogger() != nullptr) {
             GetLogger()->Log(u"[%s] [GenericThreadManager] [Terminate Thread] [thread timeout elapsed] {%s}",
                              kLevelWarning, u"quillon::PipeListener::Terminate");
         }

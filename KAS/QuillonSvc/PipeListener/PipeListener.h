@@ -2,6 +2,7 @@
 #include "Logger/ILogger.h"
 #include "PipeListener/IPipeListener.h"
 #include "PipeListener/IPipeListenerEvent.h"
+#include "PipeListener/ListenerWorkers.h"
 #include "Thread/GenericThreadManager.h"
 
 #include <atomic>
@@ -26,8 +27,10 @@ namespace quillon {
 // A protocol run on the listener's own thread (from OnClientTypeReceived) reads and writes the pipe directly;
 // one on another thread hands each request to the listener thread and waits for it.
 // The listener's thread is one of the pipe listeners' workers (ListenerWorkers), so that starting the next
-// instance at a connection does not make a thread: Start hands the connection to a worker, Terminate and the
-// destructor wait for that run to end. Its stop event is the listener's own.
+// instance at a connection does not make a thread. Start reserves a worker and leaves the waiting to the
+// pipe: the acceptor's notice of a client (or Stop) hands the run to that worker, so no thread waits for a
+// client that has not come. Terminate and the destructor end a listener that never ran without a run, and
+// otherwise wait for the run to end. Its stop event is the listener's own.
 class PipeListener : public IPipeListener, public GenericThreadManager {
 public:
     static constexpr int kStateIdle = 0;
@@ -64,6 +67,12 @@ private:
     // Waits up to timeoutMs (negative: without limit) for the run to end; true when none is running. Never
     // waits on the run's own thread (false).
     bool WaitForRun(int timeoutMs);
+    // Hands the run to the reserved worker, once (the pipe's notice of a client, Stop, a pipe that cannot
+    // be made).
+    void Launch();
+    // Ends a listener whose run was not launched yet without launching it: its pipe is closed, its worker
+    // given back. False when the run was launched already.
+    bool EndUnlaunched();
     // Makes the pipe instance (pipe_ stays null when it cannot be made).
     void CreatePipe();
     void ManageCommunication();
@@ -77,6 +86,9 @@ private:
     std::atomic<int> listenerState_{kStateIdle};
     std::unique_ptr<platform::Event> stop_;
     std::shared_ptr<Run> run_; // made by the first Start
+    // The run waits to be launched by the one who sets launched_ first; the reserved worker is that one's.
+    std::atomic<bool> launched_{true};
+    ListenerWorkers::Reservation* reservation_ = nullptr;
     std::unique_ptr<platform::Event> writeRequest_;
     std::unique_ptr<platform::Event> writeDone_;
     std::unique_ptr<platform::Event> readRequest_;

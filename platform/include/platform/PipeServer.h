@@ -5,7 +5,8 @@
 // answers every connecting client at once: "ok" when an instance is listening (the client is handed to it),
 // "busy" (kErrorPipeBusy) when none is, "access denied" when the peer's credentials do not pass the pipe's
 // access. An instance listens from its creation on and again after Disconnect; Connect waits for the client
-// the acceptor hands over. All instances of a name live in one process: the socket is that process's.
+// the acceptor hands over, or ConnectNotify tells of it without a waiting thread. All instances of a name
+// live in one process: the socket is that process's.
 //
 // Every call sets platform::SetLastError: 0 on success, else the code it returns as failure.
 // Thread safety: Read and Write may run on two threads at once (one reader and one writer at a time; more
@@ -17,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +47,17 @@ public:
     // kErrorSemTimeout after timeoutMs (kInfinite: no limit), kErrorOperationAborted when one of stopEvents
     // is signalled (a stop event wins over a client that is there), kErrorInvalidHandle after Close.
     bool Connect(uint32_t timeoutMs = kInfinite, const std::vector<Waitable*>& stopEvents = {});
+
+    // Instead of a thread waiting in Connect: onConnected is called once a client is connected to this
+    // instance, on the pipe's acceptor thread right after the hand-over (at once on this thread when a client
+    // is connected already). It must return soon and must not call this instance's Close or ConnectNotify;
+    // it usually hands the instance to a thread that calls Connect (false with kErrorPipeConnected, or
+    // kErrorNoData when the client has gone again) and serves the client. The acceptor hands a client to an
+    // instance with a notice, or one waiting in Connect, before the other listening ones. A later call
+    // replaces a notice not called yet; Close withdraws it, and returns only once a call of it under way is
+    // over, so that nothing it uses is called after Close. False with kErrorInvalidHandle after Close,
+    // kErrorInvalidParameter for an empty function.
+    bool ConnectNotify(std::function<void()> onConnected);
 
     // Drops the connected client and listens again: the client reads what was sent before, then
     // kErrorBrokenPipe; its writes fail with kErrorNoData, and what it wrote that was not read is dropped.

@@ -98,16 +98,24 @@ uint32_t PipeConnection::ReceiveDirectNoLock(uint8_t* out, size_t size, size_t* 
     // are asked for); once a receive finds nothing, wait first (a request and answer exchange: the answer is
     // not there yet, and a receive before the wait would only add a call). A receive that fills all the room
     // it was given means more is queued: receive first again. A stop event signalled before the call still
-    // wins (Read checks them first); one signalled later ends the call once it would block.
+    // wins (Read checks them first); one signalled later ends the call once it would block. When this end
+    // wrote last, the peer is answering: its answer is first looked for a short while (ReceiveExpected).
     bool waitFirst = !peerAhead_;
+    bool expected = answerExpected_.exchange(false);
     for (;;) {
-        if (waitFirst) {
-            uint32_t waited = WaitForSocket(fd_.Get(), POLLIN, deadline, stopEvents);
-            if (waited != kErrorSuccess) {
-                return waited;
+        ssize_t n;
+        if (waitFirst && expected) {
+            expected = false;
+            n = ReceiveExpected(fd_.Get(), out, size, deadline);
+        } else {
+            if (waitFirst) {
+                uint32_t waited = WaitForSocket(fd_.Get(), POLLIN, deadline, stopEvents);
+                if (waited != kErrorSuccess) {
+                    return waited;
+                }
             }
+            n = ::recv(fd_.Get(), out, size, MSG_DONTWAIT);
         }
-        ssize_t n = ::recv(fd_.Get(), out, size, MSG_DONTWAIT);
         if (n > 0) {
             *received = static_cast<size_t>(n);
             if (static_cast<size_t>(n) == size) {
@@ -350,11 +358,13 @@ bool PipeConnection::Write(const void* data, size_t size, size_t* bytesWritten, 
             return false;
         }
         count = size;
+        answerExpected_ = true;
         *error = kErrorSuccess;
         return true;
     }
     uint32_t result = WriteAll(nullptr, 0, bytes, size, &sent, deadline, stopEvents);
     count = sent;
+    answerExpected_ = result == kErrorSuccess;
     *error = result;
     return result == kErrorSuccess;
 }

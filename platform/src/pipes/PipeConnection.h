@@ -79,6 +79,7 @@ private:
     bool inMessage_ = false;   // a message-type pipe: the current message's header has been taken
     uint32_t messageRest_ = 0; // its bytes not yet read
     bool peerAhead_;           // the last receive found bytes waiting: the next one receives before it waits
+    std::atomic<bool> answerExpected_{false}; // a write succeeded since the last read began
 
     std::mutex writeMutex_;
 };

@@ -100,11 +100,6 @@ std::shared_ptr<PipeInstanceSlot> PipeEndpoint::AddInstance(const std::string& n
                                                             std::shared_ptr<PipeEndpoint>* endpoint, uint32_t* error) {
     auto slot = std::make_shared<PipeInstanceSlot>();
     slot->readMode = options.readMode;
-    slot->wakeFd.Reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    if (!slot->wakeFd.Valid()) {
-        *error = kErrorNoSystemResources;
-        return nullptr;
-    }
     std::lock_guard<std::mutex> registryLock(RegistryMutex());
     auto& endpoints = Registry();
     auto found = endpoints.find(location.path);
@@ -283,14 +278,22 @@ bool PipeEndpoint::AllowedNoLock(const PeerCredentials& peer) const {
     return false;
 }
 
+void PipeEndpoint::AwaitSlotNoLock(std::unique_lock<std::mutex>& lock, PipeInstanceSlot& slot, bool notice) {
+    if (std::this_thread::get_id() == acceptor_.get_id()) {
+        return;
+    }
+    slotDone_.wait(lock, [&slot, notice] { return !slot.handing && !(notice && slot.notifying); });
+}
+
 std::shared_ptr<PipeInstanceSlot> PipeEndpoint::ListeningSlotNoLock() const {
-    // An instance blocked in Connect first, so that its call succeeds; else the oldest listening one.
+    // An instance blocked in Connect or waiting for its notice first, so that its wait ends; else the oldest
+    // listening one.
     std::shared_ptr<PipeInstanceSlot> first;
     for (const auto& slot : slots_) {
-        if (slot->state != PipeInstanceSlot::State::Listening) {
+        if (slot->state != PipeInstanceSlot::State::Listening || slot->handing) {
             continue;
         }
-        if (slot->inConnect) {
+        if (slot->inConnect || slot->onConnected) {
             return slot;
         }
         if (!first) {
@@ -316,6 +319,7 @@ bool PipeEndpoint::SendHello(int fd, uint32_t result) {
 
 void PipeEndpoint::AnswerOpen(UniqueFd fd, const PeerCredentials& peer) {
     std::shared_ptr<PipeInstanceSlot> slot;
+    PipeReadMode readMode = PipeReadMode::Byte;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!AllowedNoLock(peer)) {
@@ -328,17 +332,58 @@ void PipeEndpoint::AnswerOpen(UniqueFd fd, const PeerCredentials& peer) {
             SendHello(fd.Get(), kErrorPipeBusy);
             return;
         }
-        // The hello goes before the hand-over, so nothing the instance writes can come before it.
-        if (!SendHello(fd.Get(), kErrorSuccess)) {
-            return; // the client is gone already
+        readMode = slot->readMode;
+        slot->handing = true;
+    }
+    // The hello goes before the hand-over, so nothing the instance writes can come before it. It is sent
+    // without the mutex: the client it wakes often runs at once, and would otherwise keep every instance of the
+    // name from its mutex until the acceptor runs again. Only this thread hands clients over, so the slot is
+    // still listening afterwards unless it was closed meanwhile (the client then reads the end).
+    std::shared_ptr<PipeConnection> connection;
+    if (SendHello(fd.Get(), kErrorSuccess)) {
+        connection = std::make_shared<PipeConnection>(std::move(fd), type_, readMode, peer, true);
+    }
+    std::function<void()> notice;
+    int wake = -1;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        slot->handing = false;
+        slotDone_.notify_all();
+        if (!connection || slot->state != PipeInstanceSlot::State::Listening) {
+            return; // the client is gone already, or the instance was closed meanwhile
         }
-        std::atomic_store(&slot->connection,
-                          std::make_shared<PipeConnection>(std::move(fd), type_, slot->readMode, peer, true));
+        if (slot->readMode != readMode) {
+            uint32_t ignored = kErrorSuccess;
+            connection->SetReadMode(slot->readMode, &ignored); // changed meanwhile
+        }
+        std::atomic_store(&slot->connection, std::move(connection));
         slot->state = PipeInstanceSlot::State::Connected;
+        if (slot->onConnected) {
+            notice = std::move(slot->onConnected);
+            slot->onConnected = nullptr;
+            slot->notifying = true;
+        }
+        if (slot->inConnect) {
+            wake = slot->wakeFd.Get();
+        }
     }
     // Woken once the lock is free: an instance woken under it would only wake to wait for the lock. It finds
-    // the state under the lock; the eventfd stays valid with the slot held here.
-    SignalEventFd(slot->wakeFd.Get());
+    // the state under the lock; the eventfd stays valid with the slot held here. A Connect that comes later
+    // finds the state at once.
+    if (wake >= 0) {
+        SignalEventFd(wake);
+    }
+    if (notice) {
+        try {
+            notice();
+        } catch (...) {
+            OutputDebugLine("[pipes] \"" + name_ + "\": a connect notice failed");
+        }
+        notice = nullptr; // what it holds goes before Close may return
+        std::lock_guard<std::mutex> lock(mutex_);
+        slot->notifying = false;
+        slotDone_.notify_all();
+    }
 }
 
 PipeEndpoint::RequestState PipeEndpoint::ReadRequest(PendingClient* client, std::vector<WaitingClient>* waiting) {

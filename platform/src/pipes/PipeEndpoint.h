@@ -8,6 +8,8 @@
 #include "platform/UniqueFd.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,7 +27,12 @@ struct PipeInstanceSlot {
     bool inConnect = false; // a Connect call waits on wakeFd
     PipeReadMode readMode = PipeReadMode::Byte;
     std::shared_ptr<PipeConnection> connection; // set exactly while the state is Connected
-    UniqueFd wakeFd; // eventfd, written when a client is handed over or the instance is closed
+    // eventfd, made by the first Connect that waits; written when a client is handed over to a waiting
+    // Connect or the instance is closed
+    UniqueFd wakeFd;
+    std::function<void()> onConnected; // the notice of ConnectNotify, until the acceptor takes it
+    bool notifying = false;            // the acceptor is calling the notice (outside the mutex)
+    bool handing = false;              // the acceptor is sending a client's hello to hand it to this instance
 };
 
 class PipeEndpoint {
@@ -50,6 +57,11 @@ public:
 
     // Guards every PipeInstanceSlot of this endpoint.
     std::mutex& Mutex() { return mutex_; }
+
+    // Waits, holding lock on Mutex(), while the acceptor hands a client to slot (so that a call made after
+    // the client's open returned finds it connected) and, with notice, while it calls slot's notice. Returns
+    // at once on the acceptor's own thread (a notice).
+    void AwaitSlotNoLock(std::unique_lock<std::mutex>& lock, PipeInstanceSlot& slot, bool notice);
 
     // Wakes the acceptor (a new instance, shutdown).
     void WakeAcceptor();
@@ -99,6 +111,7 @@ private:
     bool shut_ = false; // guarded by the registry's lock
 
     std::mutex mutex_;
+    std::condition_variable slotDone_;                     // a hand-over or a notice call is over (with mutex_)
     std::vector<std::shared_ptr<PipeInstanceSlot>> slots_; // in creation order
 };
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -85,6 +86,45 @@ uint32_t SleepWithStopEvents(int sliceMs, const std::vector<Waitable*>& stopEven
         return kErrorInvalidParameter;
     }
     return kErrorSuccess;
+}
+
+namespace {
+
+// Long enough for a peer on another CPU to answer a small request without sleeping, short enough that an
+// answer that takes longer costs little CPU before the wait in poll.
+constexpr auto kAnswerSpin = std::chrono::microseconds(50);
+
+bool MayRunOnSeveralCpus() {
+    // Read once: the pinning of a process (taskset, a container's CPU set) is set before it serves.
+    static const bool several = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        return ::sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 1;
+    }();
+    return several;
+}
+
+} // namespace
+
+ssize_t ReceiveExpected(int fd, void* out, size_t size, const Deadline& deadline) {
+    if (!MayRunOnSeveralCpus()) {
+        // The peer answers only once this thread sleeps: a try now would only add a call.
+        errno = EAGAIN;
+        return -1;
+    }
+    ssize_t n = ::recv(fd, out, size, MSG_DONTWAIT);
+    if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || deadline.Passed()) {
+        return n;
+    }
+    const auto until = std::chrono::steady_clock::now() + kAnswerSpin;
+    for (;;) {
+        ::sched_yield();
+        n = ::recv(fd, out, size, MSG_DONTWAIT);
+        if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) ||
+            std::chrono::steady_clock::now() >= until || deadline.Passed()) {
+            return n;
+        }
+    }
 }
 
 PeerCredentials ReadPeerCredentials(int fd) {
@@ -188,8 +228,9 @@ uint32_t ExchangeHello(int fd, const PipeRequest& request, const Deadline& deadl
     }
     uint8_t in[kPipeHelloSize];
     size_t got = 0;
-    // The acceptor answers from its own thread: the hello is not there yet, wait before receiving.
-    bool waitFirst = true;
+    // The acceptor answers from its own thread at once: its hello is looked for a short while, then waited for.
+    bool waitFirst = false;
+    bool expected = true;
     while (got < sizeof(in)) {
         if (waitFirst) {
             waitFirst = false;
@@ -198,7 +239,13 @@ uint32_t ExchangeHello(int fd, const PipeRequest& request, const Deadline& deadl
                 return waited;
             }
         }
-        ssize_t n = ::recv(fd, in + got, sizeof(in) - got, MSG_DONTWAIT);
+        ssize_t n;
+        if (expected) {
+            expected = false;
+            n = ReceiveExpected(fd, in + got, sizeof(in) - got, deadline);
+        } else {
+            n = ::recv(fd, in + got, sizeof(in) - got, MSG_DONTWAIT);
+        }
         if (n > 0) {
             got += static_cast<size_t>(n);
             continue;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace platform {
@@ -41,6 +42,14 @@ uint32_t WaitForSocket(int fd, short events, const Deadline& deadline, const std
 // Sleeps until the deadline or at most sliceMs, ending early on a stop event: 0, kErrorOperationAborted,
 // kErrorInvalidParameter.
 uint32_t SleepWithStopEvents(int sliceMs, const std::vector<Waitable*>& stopEvents);
+
+// Receives (MSG_DONTWAIT) into out for a short while, for an answer that is expected at once (the peer was just
+// sent a request): an answer that comes within about 50 us is taken without this thread going to sleep and
+// the peer's CPU having to wake it. Between tries the CPU goes to any other runnable thread (the peer may be
+// waiting for this one). Only while this process may run on more than one CPU (on one, the peer runs only
+// once this thread sleeps: no try at all) and while the deadline leaves the time. The result of the last
+// recv: bytes, 0 at the end, or -1 with errno (EAGAIN: nothing came, the caller waits in poll).
+ssize_t ReceiveExpected(int fd, void* out, size_t size, const Deadline& deadline);
 
 struct PeerCredentials {
     uint32_t uid = kPipeNoPeer;

@@ -8,6 +8,7 @@
 #include "platform/WinError.h"
 
 #include <poll.h>
+#include <sys/eventfd.h>
 
 namespace platform {
 
@@ -24,7 +25,8 @@ public:
         if (connection) {
             return connection;
         }
-        std::lock_guard<std::mutex> lock(endpoint->Mutex());
+        std::unique_lock<std::mutex> lock(endpoint->Mutex());
+        endpoint->AwaitSlotNoLock(lock, *slot, false);
         switch (slot->state) {
         case PipeInstanceSlot::State::Connected:
             return std::atomic_load(&slot->connection);
@@ -93,13 +95,20 @@ bool PipeServer::Connect(uint32_t timeoutMs, const std::vector<Waitable*>& stopE
     std::shared_ptr<PipeConnection> present;
     // A count left in the eventfd by an earlier hand-over only ends the first wait early: the state decides.
     {
-        std::lock_guard<std::mutex> lock(d.endpoint->Mutex());
+        std::unique_lock<std::mutex> lock(d.endpoint->Mutex());
+        d.endpoint->AwaitSlotNoLock(lock, slot, false);
         if (slot.state == PipeInstanceSlot::State::Closed) {
             return Fail(kErrorInvalidHandle);
         }
         if (slot.state == PipeInstanceSlot::State::Connected) {
             present = std::atomic_load(&slot.connection);
         } else {
+            if (!slot.wakeFd.Valid()) {
+                slot.wakeFd.Reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+                if (!slot.wakeFd.Valid()) {
+                    return Fail(kErrorNoSystemResources);
+                }
+            }
             slot.inConnect = true;
         }
     }
@@ -135,11 +144,33 @@ bool PipeServer::Connect(uint32_t timeoutMs, const std::vector<Waitable*>& stopE
     return Finish(result == kErrorSuccess, result);
 }
 
+bool PipeServer::ConnectNotify(std::function<void()> onConnected) {
+    if (!onConnected) {
+        return Fail(kErrorInvalidParameter);
+    }
+    Impl& d = *impl_;
+    {
+        std::unique_lock<std::mutex> lock(d.endpoint->Mutex());
+        d.endpoint->AwaitSlotNoLock(lock, *d.slot, false);
+        if (d.slot->state == PipeInstanceSlot::State::Closed) {
+            return Fail(kErrorInvalidHandle);
+        }
+        if (d.slot->state == PipeInstanceSlot::State::Listening) {
+            d.slot->onConnected = std::move(onConnected);
+            return Finish(true, kErrorSuccess);
+        }
+        d.slot->onConnected = nullptr;
+    }
+    onConnected(); // the client came before the call
+    return Finish(true, kErrorSuccess);
+}
+
 bool PipeServer::Disconnect() {
     Impl& d = *impl_;
     std::shared_ptr<PipeConnection> dropped;
     {
-        std::lock_guard<std::mutex> lock(d.endpoint->Mutex());
+        std::unique_lock<std::mutex> lock(d.endpoint->Mutex());
+        d.endpoint->AwaitSlotNoLock(lock, *d.slot, false);
         if (d.slot->state == PipeInstanceSlot::State::Closed) {
             return Fail(kErrorInvalidHandle);
         }
@@ -225,7 +256,8 @@ PipeType PipeServer::Type() const {
 }
 
 bool PipeServer::IsConnected() const {
-    std::lock_guard<std::mutex> lock(impl_->endpoint->Mutex());
+    std::unique_lock<std::mutex> lock(impl_->endpoint->Mutex());
+    impl_->endpoint->AwaitSlotNoLock(lock, *impl_->slot, false);
     return impl_->slot->state == PipeInstanceSlot::State::Connected;
 }
 
@@ -244,17 +276,26 @@ uint32_t PipeServer::PeerPid() const {
 void PipeServer::Close() {
     Impl& d = *impl_;
     std::shared_ptr<PipeConnection> dropped;
+    std::function<void()> notice;
+    int wake = -1;
     {
-        std::lock_guard<std::mutex> lock(d.endpoint->Mutex());
+        std::unique_lock<std::mutex> lock(d.endpoint->Mutex());
         if (d.slot->state == PipeInstanceSlot::State::Closed) {
             return;
         }
         d.slot->state = PipeInstanceSlot::State::Closed;
         dropped = std::atomic_exchange(&d.slot->connection, std::shared_ptr<PipeConnection>());
+        notice = std::move(d.slot->onConnected); // withdrawn; released outside the mutex
+        d.slot->onConnected = nullptr;
+        d.endpoint->AwaitSlotNoLock(lock, *d.slot, true);
+        wake = d.slot->inConnect ? d.slot->wakeFd.Get() : -1;
     }
+    notice = nullptr;
     // A Connect blocked on another thread returns (it finds the state under the mutex; the eventfd lives with
     // the slot, which this object holds).
-    SignalEventFd(d.slot->wakeFd.Get());
+    if (wake >= 0) {
+        SignalEventFd(wake);
+    }
     if (dropped) {
         dropped->Shutdown();
         dropped.reset();

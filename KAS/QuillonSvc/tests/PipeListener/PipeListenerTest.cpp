@@ -5,6 +5,7 @@
 #include "PipeListener/ListenerWorkers.h"
 #include "TempMachineRoot.h"
 #include "tests/TestSupport.h"
+#include "platform/NamedPipe.h"
 #include "platform/PipeClient.h"
 #include "platform/PipeServer.h"
 #include "centrepipes/LittleEndian.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <dirent.h>
 #include <memory>
 #include <mutex>
@@ -250,6 +252,160 @@ TEST_F(QuillonPipeListener, ListenersOneAfterAnotherReuseAThreadThatEndsWithTheL
     waiting.reset();
     EXPECT_EQ(quillon::ListenerWorkers::Instance().WorkerCount(), 0u);
     EXPECT_EQ(ThreadCount(), threadsBefore);
+}
+
+// A listener still waiting for its client, ended each way an owner ends one: Stop reports the end of the
+// connection that never came, on a worker and not on the caller's thread; Terminate and the destructor report
+// nothing. Each returns at once, and leaves the pipe absent and no worker behind.
+struct WaitingEndCase {
+    const char* name;
+    void (*end)(std::unique_ptr<quillon::IPipeListener>& listener);
+    int disconnections;
+};
+
+class WaitingListenerEnd : public QuillonPipeListener, public ::testing::WithParamInterface<WaitingEndCase> {};
+
+class ThreadOfDisconnection : public RecordingOwner {
+public:
+    void OnClientDisconnected(quillon::IPipeListener* listener) override {
+        onCaller = std::this_thread::get_id() == caller;
+        RecordingOwner::OnClientDisconnected(listener);
+    }
+    std::thread::id caller = std::this_thread::get_id();
+    std::atomic<bool> onCaller{false};
+};
+
+TEST_P(WaitingListenerEnd, EndsAtOnceWithItsPipe) {
+    const WaitingEndCase& c = GetParam();
+    ThreadOfDisconnection owner;
+    std::unique_ptr<quillon::IPipeListener> listener(quillon::FactoryPipeListener::Build(&logger_, &owner, kWideName));
+    ASSERT_EQ(listener->Start(), 1);
+    ASSERT_TRUE(WaitUntil([&]() { return platform::WaitNamedPipe(kName, 100); }, 5000));
+    const auto started = std::chrono::steady_clock::now();
+    c.end(listener);
+    if (c.disconnections > 0) {
+        EXPECT_TRUE(WaitUntil([&]() { return owner.disconnected.load() == c.disconnections; }, 5000));
+        EXPECT_FALSE(owner.onCaller.load());
+    }
+    listener.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_EQ(owner.disconnected.load(), c.disconnections);
+    EXPECT_EQ(owner.connected.load(), 0);
+    uint32_t error = 0;
+    EXPECT_FALSE(platform::PipeClient::Open(kName, 1000, &error));
+    EXPECT_EQ(error, platform::kErrorFileNotFound);
+    EXPECT_EQ(quillon::ListenerWorkers::Instance().WorkerCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, WaitingListenerEnd,
+    ::testing::Values(WaitingEndCase{"Stop", [](std::unique_ptr<quillon::IPipeListener>& l) { l->Stop(); }, 1},
+                      WaitingEndCase{"Terminate", [](std::unique_ptr<quillon::IPipeListener>& l) { l->Terminate(); },
+                                     0},
+                      WaitingEndCase{"Destroy", [](std::unique_ptr<quillon::IPipeListener>& l) { l.reset(); }, 0}),
+    [](const ::testing::TestParamInfo<WaitingEndCase>& info) { return info.param.name; });
+
+// Makes the next listener as soon as a client is connected, as the centre's pipe servers do. Each
+// connection's protocol answers one 8-byte record with its bytes reversed; a client of type kHeld is first
+// kept until Release, so that the clients after it come while it is being served.
+class ChainOwner : public RecordingOwner {
+public:
+    static constexpr int kHeld = 9;
+
+    ChainOwner(quillon::ILogger* logger) : logger_(logger) {}
+    ~ChainOwner() override {
+        Release();
+        std::vector<std::unique_ptr<quillon::IPipeListener>> listeners;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            listeners.swap(listeners_);
+        }
+        for (auto& listener : listeners) {
+            listener->Terminate();
+        }
+    }
+    bool Next() {
+        std::unique_ptr<quillon::IPipeListener> listener(quillon::FactoryPipeListener::Build(logger_, this, kWideName));
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!listener || listener->Start() != 1) {
+            return false;
+        }
+        listeners_.push_back(std::move(listener));
+        return true;
+    }
+    void Release() {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            released_ = true;
+        }
+        wake_.notify_all();
+    }
+    void OnClientConnected(quillon::IPipeListener* listener) override {
+        Next();
+        RecordingOwner::OnClientConnected(listener);
+    }
+    void OnClientTypeReceived(quillon::IPipeListener* listener) override {
+        if (listener->GetClientType() == kHeld) {
+            ++held;
+            std::unique_lock<std::mutex> guard(lock_);
+            wake_.wait(guard, [this] { return released_; });
+        }
+        uint8_t record[8] = {};
+        int count = 0;
+        if (listener->Read(record, 8, &count) == 1) {
+            std::reverse(record, record + 8);
+            if (listener->Write(record, 8, &count) == 1) {
+                ++served;
+            }
+        }
+        listener->Stop();
+    }
+    std::atomic<int> held{0};
+    std::atomic<int> served{0};
+
+private:
+    quillon::ILogger* logger_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool released_ = false;
+    std::vector<std::unique_ptr<quillon::IPipeListener>> listeners_;
+};
+
+// One record through a connection of the given type: true when it came back reversed.
+bool Reversed(platform::PipeClient& client, uint8_t seed) {
+    uint8_t record[8];
+    for (uint8_t i = 0; i < 8; ++i) {
+        record[i] = static_cast<uint8_t>(seed + i);
+    }
+    uint8_t answer[16] = {};
+    size_t moved = 0;
+    return client.Write(record, 8, &moved, 2000) && client.Read(answer, sizeof answer, &moved, 5000) && moved == 8 &&
+           answer[0] == static_cast<uint8_t>(seed + 7) && answer[7] == seed;
+}
+
+TEST_F(QuillonPipeListener, ClientsAreServedWhileOneIsHeldAndOneAfterAnother) {
+    {
+        ChainOwner owner(&logger_);
+        ASSERT_TRUE(owner.Next());
+        auto heldClient = Announce(ChainOwner::kHeld);
+        ASSERT_TRUE(heldClient);
+        ASSERT_TRUE(WaitUntil([&]() { return owner.held.load() == 1; }, 5000));
+        // While the first connection is held, others come to the next listeners and are served.
+        constexpr int kInRow = 30;
+        for (int i = 0; i < kInRow; ++i) {
+            SCOPED_TRACE(i);
+            auto client = Announce(2);
+            ASSERT_TRUE(client);
+            ASSERT_TRUE(Reversed(*client, static_cast<uint8_t>(i)));
+        }
+        EXPECT_TRUE(WaitUntil([&]() { return owner.served.load() == kInRow; }, 5000));
+        owner.Release();
+        EXPECT_TRUE(Reversed(*heldClient, 100));
+        EXPECT_TRUE(WaitUntil([&]() { return owner.disconnected.load() == kInRow + 1; }, 5000));
+        EXPECT_EQ(owner.connected.load(), kInRow + 1);
+    }
+    // With the last listener gone, the next one's reserved worker is gone as well.
+    EXPECT_EQ(quillon::ListenerWorkers::Instance().WorkerCount(), 0u);
 }
 
 class CountingClientOwner : public quillon::IPipeClientEvent {
