@@ -129,6 +129,11 @@ size_t ListenerWorkers::WorkerCount() const {
     return workers_;
 }
 
+size_t ListenerWorkers::IdleCount() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return idle_.size();
+}
+
 void ListenerWorkers::Loop(Worker* worker) {
     pthread_setname_np(pthread_self(), "QuillonWorker");
     bool applied = false;

@@ -45,6 +45,8 @@ public:
 
     // Workers now: running a listener or lingering.
     size_t WorkerCount() const;
+    // Workers now idle: lingering, neither reserved nor running a listener.
+    size_t IdleCount() const;
 
     ListenerWorkers(const ListenerWorkers&) = delete;
     ListenerWorkers& operator=(const ListenerWorkers&) = delete;

@@ -244,7 +244,8 @@ TEST_F(QuillonPipeListener, ListenersOneAfterAnotherReuseAThreadThatEndsWithTheL
         ASSERT_TRUE(WaitUntil([&]() { return owner.disconnected.load() == round + 1; }, 5000));
         listener.reset();
         EXPECT_LE(quillon::ListenerWorkers::Instance().WorkerCount(), 2u);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // its worker is idle again
+        // Its worker is idle again before the next listener reserves one.
+        ASSERT_TRUE(WaitUntil([]() { return quillon::ListenerWorkers::Instance().IdleCount() == 1; }, 5000));
     }
     // Every connection after the first was served by the thread of the one before.
     EXPECT_LE(owner.threads.size(), 2u);
