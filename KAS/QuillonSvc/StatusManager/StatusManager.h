@@ -148,6 +148,11 @@ private:
     criticalsection::CriticalSection modeLock_;
     criticalsection::CriticalSection sleepLock_;
     criticalsection::CriticalSection publicationLock_;
+    // The state record last encoded (under publicationLock_) with the code, printer ID and name it holds.
+    std::vector<uint8_t> stateRecord_;
+    int32_t stateRecordCode_ = -1;
+    std::u16string stateRecordId_;
+    std::u16string stateRecordName_;
     // After the events and named_ it uses.
     PrintCheckpointSupervisor checkpoint_;
 };
