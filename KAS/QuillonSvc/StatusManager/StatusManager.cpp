@@ -51,7 +51,12 @@ StatusManager::StatusManager(ILogger* logger, IAppParamManager* parameters)
       pollStop_(platform::Event::CreateUnnamed(true, false)),
       releaseAbort_(platform::Event::CreateUnnamed(true, false)),
       threadDone_(platform::Event::CreateUnnamed(true, false)), endAbort_(platform::Event::CreateUnnamed(true, false)),
-      checkpoint_(this, logger, parameters, pollStop_.get(), &named_) {}
+      checkpoint_(this, logger, parameters, pollStop_.get(), &named_) {
+    sendStops_.push_back(pollStop_.get());
+    if (GetStopEvent() != nullptr) {
+        sendStops_.push_back(GetStopEvent());
+    }
+}
 
 void StatusManager::SetHeldByOtherPcPauses(uint32_t beforeRetryMs, uint32_t afterBidiClearedMs) {
     heldByOtherPcPauseMs_ = beforeRetryMs;
@@ -224,11 +229,7 @@ int32_t StatusManager::SendSupervisionRecord(int32_t action) {
 }
 
 int32_t StatusManager::SendBounded(int32_t kind, const std::vector<uint8_t>& record) {
-    std::vector<platform::Waitable*> stops{pollStop_.get()};
-    if (GetStopEvent() != nullptr) {
-        stops.push_back(GetStopEvent());
-    }
-    return notifier_->SendNotificationBounded(kind, record, stops, kSendBoundMs);
+    return notifier_->SendNotificationBounded(kind, record, sendStops_, kSendBoundMs);
 }
 
 int32_t StatusManager::SendState(int32_t code) {
