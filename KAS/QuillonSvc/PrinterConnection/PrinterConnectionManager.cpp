@@ -4,8 +4,10 @@
 #include "PrinterConnection/FactoryPrinter.h"
 #include "PrinterConnection/SupervisablePrinters.h"
 #include "Utility/TimingOverride.h"
+#include "platform/Spooler.h"
 #include "platform/Thread.h"
 #include "platform/Waitable.h"
+#include "platform/WinError.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -104,42 +106,62 @@ std::map<std::u16string, uint32_t> PrinterConnectionManager::SupervisedPrinters(
     return names;
 }
 
+bool PrinterConnectionManager::QualifyingPrinters(const std::map<std::u16string, int32_t>& driverTypes) {
+    // The stamp is read before the enumeration: a change made in between gives the next pass another stamp.
+    uint64_t stamp = 0;
+    const bool stamped = platform::spooler::GetPrinterSetStamp(&stamp) == platform::kErrorSuccess;
+    if (stamped && reusable_ && stamp == enumeratedStamp_ && driverTypes == enumeratedDrivers_) {
+        return true;
+    }
+    reusable_ = false;
+    std::map<std::u16string, PrinterInfo> found;
+    if (utility::EnumerateSupervisablePrinters(driverTypes, &found) == 0) {
+        return false;
+    }
+    enumeratedPrinters_ = std::move(found);
+    if (stamped) {
+        reusable_ = true;
+        enumeratedStamp_ = stamp;
+        enumeratedDrivers_ = driverTypes;
+    }
+    return true;
+}
+
 void PrinterConnectionManager::RunPass() {
     std::lock_guard<std::mutex> guard(lock_);
     const AppParam param = params_ != nullptr ? params_->GetAppParam() : AppParam();
-    std::map<std::u16string, PrinterInfo> found;
-    if (utility::EnumerateSupervisablePrinters(param.DriverTypes, &found) == 0) {
+    if (!QualifyingPrinters(param.DriverTypes)) {
         return;
     }
-    std::map<std::u16string, PrinterInfo> known;
-    for (const auto& entry : printers_) {
-        PrinterInfo info;
-        info.driverType = entry.second->GetPrinterType();
-        info.portName = entry.second->GetPortName();
-        info.portType = entry.second->GetPortType();
-        info.supervisionFlag = entry.second->IsSupervisionEnabled();
-        known[entry.first] = info;
-    }
-    for (auto it = found.begin(); it != found.end();) {
-        auto stays = known.find(it->first);
-        if (stays == known.end()) {
-            ++it;
-            continue;
+    // Both maps are ordered by name: one walk over the two sorts every name into staying, gone and new.
+    const std::map<std::u16string, PrinterInfo>& found = enumeratedPrinters_;
+    std::vector<std::u16string> gone;
+    std::vector<const std::pair<const std::u16string, PrinterInfo>*> fresh;
+    auto next = found.begin();
+    auto known = printers_.begin();
+    while (next != found.end() || known != printers_.end()) {
+        if (known == printers_.end() || (next != found.end() && next->first < known->first)) {
+            fresh.push_back(&*next);
+            ++next;
+        } else if (next == found.end() || known->first < next->first) {
+            gone.push_back(known->first);
+            ++known;
+        } else {
+            IPrinter& printer = *known->second;
+            if (printer.IsSupervisionEnabled() != next->second.supervisionFlag) {
+                printer.SetSupervisionEnabled(next->second.supervisionFlag);
+            }
+            ++next;
+            ++known;
         }
-        IPrinter& printer = *printers_[it->first];
-        if (printer.IsSupervisionEnabled() != it->second.supervisionFlag) {
-            printer.SetSupervisionEnabled(it->second.supervisionFlag);
-        }
-        known.erase(stays);
-        it = found.erase(it);
     }
-    for (const auto& gone : known) {
-        printers_.erase(gone.first);
+    for (const auto& name : gone) {
+        printers_.erase(name);
     }
-    for (const auto& fresh : found) {
+    for (const auto* entry : fresh) {
         std::unique_ptr<IPrinter> printer = builder_(GetLogger(), params_);
-        if (printer && printer->Initialize(fresh.first, fresh.second)) {
-            printers_[fresh.first] = std::move(printer);
+        if (printer && printer->Initialize(entry->first, entry->second)) {
+            printers_[entry->first] = std::move(printer);
         }
     }
 }

@@ -29,6 +29,9 @@ bool SendRegistered(int32_t kind, const std::vector<uint8_t>& record, Send send,
 }
 } // namespace
 
+LocNotStatusNotifier::LocNotStatusNotifier(ILocNotSupervisor* supervisor)
+    : supervisor_(supervisor), local_(dynamic_cast<LocNotSupervisor*>(supervisor)) {}
+
 int32_t LocNotStatusNotifier::SendNotification(int32_t kind, const std::vector<uint8_t>& record) {
     if (supervisor_ == nullptr) {
         return -1;
@@ -42,7 +45,7 @@ int32_t LocNotStatusNotifier::SendNotification(int32_t kind, const std::vector<u
 int32_t LocNotStatusNotifier::SendNotificationBounded(int32_t kind, const std::vector<uint8_t>& record,
                                                       const std::vector<platform::Waitable*>& stopEvents,
                                                       uint32_t maxMs) {
-    auto* local = dynamic_cast<LocNotSupervisor*>(supervisor_);
+    LocNotSupervisor* local = local_;
     if (local == nullptr) {
         return SendNotification(kind, record);
     }

@@ -10,11 +10,12 @@
 namespace quillon {
 
 class ILocNotSupervisor;
+class LocNotSupervisor;
 
 class LocNotStatusNotifier : public IStatusNotifier {
 public:
     // supervisor: not owned, must outlive the notifier.
-    explicit LocNotStatusNotifier(ILocNotSupervisor* supervisor) : supervisor_(supervisor) {}
+    explicit LocNotStatusNotifier(ILocNotSupervisor* supervisor);
 
     // Registers the record, sends the request, releases the record. -1 when the record cannot be registered
     // or no answer came. Blocks up to the supervisor's own bound (about 20 s).
@@ -42,6 +43,7 @@ private:
     bool AnyNewClientMark(int32_t kind, const std::vector<uint8_t>& record);
 
     ILocNotSupervisor* supervisor_;
+    LocNotSupervisor* local_; // supervisor_ when it is the printer's local supervisor, else null
     std::mutex heldLock_;
     std::map<int32_t, HeldAnswer> held_; // kind -> the last record answered 0
 };

@@ -51,7 +51,12 @@ StatusManager::StatusManager(ILogger* logger, IAppParamManager* parameters)
       pollStop_(platform::Event::CreateUnnamed(true, false)),
       releaseAbort_(platform::Event::CreateUnnamed(true, false)),
       threadDone_(platform::Event::CreateUnnamed(true, false)), endAbort_(platform::Event::CreateUnnamed(true, false)),
-      checkpoint_(this, logger, parameters, pollStop_.get(), &named_) {}
+      checkpoint_(this, logger, parameters, pollStop_.get(), &named_) {
+    sendStops_.push_back(pollStop_.get());
+    if (GetStopEvent() != nullptr) {
+        sendStops_.push_back(GetStopEvent());
+    }
+}
 
 void StatusManager::SetHeldByOtherPcPauses(uint32_t beforeRetryMs, uint32_t afterBidiClearedMs) {
     heldByOtherPcPauseMs_ = beforeRetryMs;
@@ -224,22 +229,29 @@ int32_t StatusManager::SendSupervisionRecord(int32_t action) {
 }
 
 int32_t StatusManager::SendBounded(int32_t kind, const std::vector<uint8_t>& record) {
-    std::vector<platform::Waitable*> stops{pollStop_.get()};
-    if (GetStopEvent() != nullptr) {
-        stops.push_back(GetStopEvent());
-    }
-    return notifier_->SendNotificationBounded(kind, record, stops, kSendBoundMs);
+    return notifier_->SendNotificationBounded(kind, record, sendStops_, kSendBoundMs);
 }
 
 int32_t StatusManager::SendState(int32_t code) {
-    const StatusStateEntry entry = GetStatusStateEntry(code);
-    PMNotification record;
-    record.actionId = 1;
-    record.criticityLevel = entry.criticityLevel;
-    record.messageID = entry.messageId;
-    record.printerID = printer_->GetPrinterId().substr(0, 255);
-    record.printerName = printer_->GetShortName().substr(0, 50);
-    return SendBounded(kClientKindPrinterMessages, record.Encode());
+    // The same record comes back every cycle while the state lasts: it is encoded again only when the code or
+    // the printer's ID or name changed.
+    const std::u16string& printerId = printer_->GetPrinterId();
+    const std::u16string& printerName = printer_->GetShortName();
+    if (stateRecord_.empty() || code != stateRecordCode_ || printerId != stateRecordId_ ||
+        printerName != stateRecordName_) {
+        const StatusStateEntry entry = GetStatusStateEntry(code);
+        PMNotification record;
+        record.actionId = 1;
+        record.criticityLevel = entry.criticityLevel;
+        record.messageID = entry.messageId;
+        record.printerID = printerId.substr(0, 255);
+        record.printerName = printerName.substr(0, 50);
+        stateRecord_ = record.Encode();
+        stateRecordCode_ = code;
+        stateRecordId_ = printerId;
+        stateRecordName_ = printerName;
+    }
+    return SendBounded(kClientKindPrinterMessages, stateRecord_);
 }
 
 // ---- the polling thread ----

@@ -148,6 +148,14 @@ private:
     criticalsection::CriticalSection modeLock_;
     criticalsection::CriticalSection sleepLock_;
     criticalsection::CriticalSection publicationLock_;
+    // What ends a send to the notification clients: the poll-stop event and the thread's stop event (both live
+    // as long as the manager; read by the polling thread and the client flows).
+    std::vector<platform::Waitable*> sendStops_;
+    // The state record last encoded (under publicationLock_) with the code, printer ID and name it holds.
+    std::vector<uint8_t> stateRecord_;
+    int32_t stateRecordCode_ = -1;
+    std::u16string stateRecordId_;
+    std::u16string stateRecordName_;
     // After the events and named_ it uses.
     PrintCheckpointSupervisor checkpoint_;
 };

@@ -160,6 +160,11 @@ uint32_t GetDriverRecord(const std::string& driver, DriverRecord* record);
 uint32_t EnumPrinterRecords(std::vector<PrinterRecord>* records);
 uint32_t EnumPortRecords(std::vector<PortRecord>* records);
 uint32_t EnumDriverRecords(std::vector<DriverRecord>* records);
+// A number that changes, in the same transaction, with every printer added, removed or renamed, every change
+// of a printer's driver, port or attributes, and every port added, removed or renamed or given another
+// monitor: while it stays the same, what EnumPrinterRecords and EnumPortRecords give for those fields does
+// too. Nothing else moves it (status, job counts, printer data, DEVMODEs). One row read.
+uint32_t GetPrinterSetStamp(uint64_t* stamp);
 
 // ---- Administration (administrator only: 5 otherwise) ----
 

@@ -123,6 +123,23 @@ CREATE TABLE IF NOT EXISTS spl_jobs (
     devmode BLOB
 );
 CREATE INDEX IF NOT EXISTS spl_jobs_printer ON spl_jobs (printer_id, state);
+CREATE TABLE IF NOT EXISTS spl_printer_set (id INTEGER PRIMARY KEY CHECK (id = 1), stamp INTEGER NOT NULL);
+INSERT OR IGNORE INTO spl_printer_set (id, stamp) VALUES (1, 0);
+CREATE TRIGGER IF NOT EXISTS spl_printer_set_printer_added AFTER INSERT ON spl_printers
+    BEGIN UPDATE spl_printer_set SET stamp = stamp + 1 WHERE id = 1; END;
+CREATE TRIGGER IF NOT EXISTS spl_printer_set_printer_removed AFTER DELETE ON spl_printers
+    BEGIN UPDATE spl_printer_set SET stamp = stamp + 1 WHERE id = 1; END;
+CREATE TRIGGER IF NOT EXISTS spl_printer_set_printer_changed AFTER UPDATE ON spl_printers
+    WHEN OLD.name IS NOT NEW.name OR OLD.driver IS NOT NEW.driver OR OLD.port IS NOT NEW.port
+        OR OLD.attributes IS NOT NEW.attributes
+    BEGIN UPDATE spl_printer_set SET stamp = stamp + 1 WHERE id = 1; END;
+CREATE TRIGGER IF NOT EXISTS spl_printer_set_port_added AFTER INSERT ON spl_ports
+    BEGIN UPDATE spl_printer_set SET stamp = stamp + 1 WHERE id = 1; END;
+CREATE TRIGGER IF NOT EXISTS spl_printer_set_port_removed AFTER DELETE ON spl_ports
+    BEGIN UPDATE spl_printer_set SET stamp = stamp + 1 WHERE id = 1; END;
+CREATE TRIGGER IF NOT EXISTS spl_printer_set_port_changed AFTER UPDATE ON spl_ports
+    WHEN OLD.name IS NOT NEW.name OR OLD.monitor IS NOT NEW.monitor
+    BEGIN UPDATE spl_printer_set SET stamp = stamp + 1 WHERE id = 1; END;
 )SQL";
 
 void EnsureSchema() {
@@ -201,6 +218,12 @@ uint32_t TransactOnPrinter(const std::string& printer, const std::function<uint3
         return work(db, id);
     });
 }
+
+const char* const kPendingJobsColumn =
+    "(SELECT COUNT(*) FROM spl_jobs j WHERE j.printer_id = p.id AND j.state IN (0, 1, 2))";
+static_assert(static_cast<int>(JobState::Spooling) == 0 && static_cast<int>(JobState::Queued) == 1 &&
+                  static_cast<int>(JobState::Printing) == 2,
+              "the pending-jobs column names the states by number");
 
 uint32_t CountPendingJobsById(sqlite3* db, int64_t printerId) {
     DbStatement query(db, "SELECT COUNT(*) FROM spl_jobs WHERE printer_id = ?1 AND state IN (?2, ?3, ?4)");

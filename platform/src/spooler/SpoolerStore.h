@@ -8,6 +8,8 @@
 //   spl_printer_data per-printer values (key, name, type, bytes)
 //   spl_devmodes     DEVMODEs: uid -1 is the printer's global one, other rows are per user
 //   spl_jobs         print jobs; their data lives in <root>/spool/
+//   spl_printer_set  one row whose stamp triggers raise with every change of a printer's name, driver, port or
+//                    attributes and of a port's name or monitor (see PrinterSetStamp)
 #include "platform/MachineDb.h"
 #include "platform/Spooler.h"
 
@@ -39,6 +41,9 @@ uint32_t TransactOnPrinter(const std::string& printer, const std::function<uint3
 // The record of a printer by row id (job count filled in); 1801 when the row is gone.
 uint32_t PrinterById(sqlite3* db, int64_t id, PrinterRecord* record);
 uint32_t CountPendingJobsById(sqlite3* db, int64_t printerId);
+// The same count as a column of a query over spl_printers p, right after kPrinterColumns.
+extern const char* const kPendingJobsColumn;
+constexpr int kPendingJobsColumnIndex = 17;
 
 bool ValidPrinterName(const std::string& name);
 

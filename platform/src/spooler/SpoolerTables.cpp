@@ -187,18 +187,29 @@ uint32_t EnumPrinterRecords(std::vector<PrinterRecord>* records) {
         return error;
     }
     records->clear();
-    DbStatement query(db, std::string("SELECT ") + detail::kPrinterColumns + " FROM spl_printers p ORDER BY p.id");
+    // One statement for all printers and their job counts: one snapshot, and no query per printer.
+    DbStatement query(db, std::string("SELECT ") + detail::kPrinterColumns + ", " + detail::kPendingJobsColumn +
+                              " FROM spl_printers p ORDER BY p.id");
     while (query.Step()) {
         PrinterRecord record;
         detail::ReadPrinterRow(query, &record);
-        records->push_back(record);
+        record.jobCount = static_cast<uint32_t>(query.Int(detail::kPendingJobsColumnIndex));
+        records->push_back(std::move(record));
     }
-    if (query.Failed()) {
+    return query.Failed() ? kErrorBadDb : kErrorSuccess;
+}
+
+uint32_t GetPrinterSetStamp(uint64_t* stamp) {
+    uint32_t error = kErrorSuccess;
+    sqlite3* db = Db(&error);
+    if (db == nullptr) {
+        return error;
+    }
+    DbStatement query(db, "SELECT stamp FROM spl_printer_set WHERE id = 1");
+    if (!query.Step()) {
         return kErrorBadDb;
     }
-    for (PrinterRecord& record : *records) {
-        record.jobCount = detail::CountPendingJobsById(db, record.order);
-    }
+    *stamp = static_cast<uint64_t>(query.Int(0));
     return kErrorSuccess;
 }
 

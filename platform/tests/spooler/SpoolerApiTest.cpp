@@ -5,6 +5,7 @@
 #include "platform/MachineRoot.h"
 
 #include <cstring>
+#include <functional>
 #include <sys/stat.h>
 
 using namespace spoolertest;
@@ -532,6 +533,102 @@ TEST_F(SpoolerApiTest, JobsKeepTheirNamesAndCountWhileUndelivered) {
     EXPECT_EQ(GetLastError(), kErrorInvalidParameter);
     ClosePrinter(other);
     ClosePrinter(handle);
+    // The enumeration counts each printer's own jobs.
+    std::vector<PrinterRecord> records;
+    ASSERT_EQ(EnumPrinterRecords(&records), kErrorSuccess);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].jobCount, 1u);
+    EXPECT_EQ(records[1].jobCount, 0u);
+}
+
+// The printer-set stamp moves with every change that alters which printers there are, their driver, port and
+// attributes, or the ports and their monitors; and with nothing else.
+TEST_F(SpoolerApiTest, PrinterSetStampMovesWithThePrinterSetOnly) {
+    struct Case {
+        const char* what;
+        std::function<uint32_t()> change;
+        bool moves;
+    };
+    const auto update = [](const std::function<void(PrinterRecord*)>& edit) {
+        PrinterRecord record;
+        uint32_t error = GetPrinterRecord(kPrinter, &record);
+        edit(&record);
+        return error != kErrorSuccess ? error : UpdatePrinterRecord(record);
+    };
+    const Case cases[] = {
+        {"printer added",
+         [] {
+             PrinterRecord record;
+             record.name = "Third Printer";
+             record.driver = kDriver;
+             record.port = "USB001";
+             return AddPrinterRecord(record);
+         },
+         true},
+        {"printer renamed", [] { return RenamePrinterRecord("Third Printer", "Renamed Printer"); }, true},
+        {"printer removed", [] { return DeletePrinterRecord("Renamed Printer"); }, true},
+        {"port of a printer", [&] { return update([](PrinterRecord* r) { r->port = "USB001"; }); }, true},
+        {"driver of a printer",
+         [&] {
+             DriverRecord other;
+             other.name = "Other Driver";
+             const uint32_t added = AddDriverRecord(other);
+             return added != kErrorSuccess ? added : update([](PrinterRecord* r) { r->driver = "Other Driver"; });
+         },
+         true},
+        {"attributes", [] { return ChangePrinterAttributes(kPrinter, 0, kAttributeEnableBidi); }, true},
+        {"port added",
+         [] {
+             return AddPortRecord(PortRecord{"USB002", kMonitorUsb, "/dev/usb/lp1", ""});
+         },
+         true},
+        {"monitor of a port",
+         [] {
+             return AddPortRecord(PortRecord{"USB002", kMonitorTcp, "127.0.0.2:9100", ""}, true);
+         },
+         true},
+        {"port removed", [] { return DeletePortRecord("USB002"); }, true},
+        {"address of a port",
+         [] {
+             return AddPortRecord(PortRecord{"USB001", kMonitorUsb, "/dev/usb/lp7", "moved"}, true);
+         },
+         false},
+        {"status and comment",
+         [&] {
+             return update([](PrinterRecord* r) {
+                 r->status = kStatusPaused;
+                 r->comment = "front desk";
+             });
+         },
+         false},
+        {"printer data",
+         [] {
+             PrinterDataValue value;
+             value.key = "DsUser";
+             value.name = "PrinterID";
+             value.type = 3;
+             value.data = {1, 2, 3};
+             return SetPrinterDataValue(kPrinter, value);
+         },
+         false},
+        {"a job",
+         [&] {
+             PrinterHandle handle = Open("Second Printer", PRINTER_ACCESS_USE);
+             PrintRaw(handle, "card", "abc");
+             ClosePrinter(handle);
+             return kErrorSuccess;
+         },
+         false},
+    };
+    uint64_t before = 0;
+    ASSERT_EQ(GetPrinterSetStamp(&before), kErrorSuccess);
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.change(), kErrorSuccess) << c.what;
+        uint64_t after = 0;
+        ASSERT_EQ(GetPrinterSetStamp(&after), kErrorSuccess);
+        EXPECT_EQ(after != before, c.moves) << c.what;
+        before = after;
+    }
 }
 
 TEST_F(SpoolerApiTest, CancellingWhileSpoolingStopsTheWriter) {

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <map>
 #include <memory>
 
 namespace spl = platform::spooler;
@@ -48,6 +50,14 @@ bool BrokerListens(const std::string& printerId) {
 class QuillonPrinterConnection : public ::testing::Test {
 protected:
     void SetUp() override {
+        AddDriversAndPorts();
+        ASSERT_TRUE(params_.Initialize({{u"NbDriver", u"1"},
+                                        {u"Driver_Name_1", utility::ToWideString(kDriver)},
+                                        {u"Driver_Type_1", u"3"},
+                                        {u"AppUniqueID", u"QPC"}}));
+    }
+
+    void AddDriversAndPorts() {
         spl::DriverRecord driver;
         driver.name = kDriver;
         ASSERT_EQ(spl::AddDriverRecord(driver), 0u);
@@ -59,10 +69,6 @@ protected:
         AddPort("USB001", spl::kMonitorUsb, "/dev/usb/lp0");
         AddPort("usb002", spl::kMonitorUsb, "/dev/usb/lp1");
         AddPort("LPT1:", "Local Port", "");
-        ASSERT_TRUE(params_.Initialize({{u"NbDriver", u"1"},
-                                        {u"Driver_Name_1", utility::ToWideString(kDriver)},
-                                        {u"Driver_Type_1", u"3"},
-                                        {u"AppUniqueID", u"QPC"}}));
     }
 
     void AddPort(const std::string& name, const std::string& monitor, const std::string& address) {
@@ -141,6 +147,86 @@ TEST_F(QuillonPrinterConnection, PicksUpAndDropsPrintersWithinItsCycle) {
     ASSERT_EQ(spl::DeletePrinterRecord("Card A"), 0u);
     EXPECT_TRUE(WaitUntil([&]() { return manager.SupervisedPrinters().empty(); }, 4500));
     EXPECT_TRUE(WaitUntil([&]() { return !BrokerListens(id); }, 2000));
+}
+
+// Stands in for a supervised printer: keeps what the manager gives it, supervises nothing.
+class RecordedPrinter : public quillon::IPrinter {
+public:
+    bool Initialize(const std::u16string&, const quillon::PrinterInfo& info) override {
+        info_ = info;
+        return true;
+    }
+    int32_t GetPrinterType() const override { return info_.driverType; }
+    const std::u16string& GetPortName() const override { return info_.portName; }
+    int32_t GetPortType() const override { return info_.portType; }
+    uint32_t IsSupervisionEnabled() const override { return info_.supervisionFlag; }
+    void SetSupervisionEnabled(uint32_t flag) override { info_.supervisionFlag = flag; }
+
+private:
+    quillon::PrinterInfo info_;
+};
+
+// Every change of the spooler's printers between two passes is seen by the second one, whether the pass before
+// enumerated the spooler or took its last enumeration again.
+TEST_F(QuillonPrinterConnection, SeesEveryChangeOfTheSpoolerAtTheNextPass) {
+    using Supervised = std::map<std::u16string, uint32_t>;
+    constexpr uint32_t kBidi = spl::kAttributeEnableBidi;
+    const auto update = [](const char* name, const std::function<void(spl::PrinterRecord*)>& edit) {
+        spl::PrinterRecord record;
+        ASSERT_EQ(spl::GetPrinterRecord(name, &record), 0u);
+        edit(&record);
+        ASSERT_EQ(spl::UpdatePrinterRecord(record), 0u);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        Supervised expected;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, {{u"Card A", kBidi}, {u"Card B", 0}}},
+        {"printer added",
+         [&] { AddPrinter("Card C", "USB001"); },
+         {{u"Card A", kBidi}, {u"Card B", 0}, {u"Card C", kBidi}}},
+        {"printer removed", [] { ASSERT_EQ(spl::DeletePrinterRecord("Card B"), 0u); }, {{u"Card A", kBidi}}},
+        {"printer renamed",
+         [] { ASSERT_EQ(spl::RenamePrinterRecord("Card B", "Card Z"), 0u); },
+         {{u"Card A", kBidi}, {u"Card Z", 0}}},
+        {"port to a parallel port",
+         [&] { update("Card A", [](spl::PrinterRecord* r) { r->port = "LPT1:"; }); },
+         {{u"Card B", 0}}},
+        {"port from a parallel port",
+         [&] { update("Card D", [](spl::PrinterRecord* r) { r->port = "USB001"; }); },
+         {{u"Card A", kBidi}, {u"Card B", 0}, {u"Card D", kBidi}}},
+        {"driver not of the suite",
+         [&] { update("Card A", [](spl::PrinterRecord* r) { r->driver = "Other Printer Driver"; }); },
+         {{u"Card B", 0}}},
+        {"port monitor becomes the TCP/IP one",
+         [] {
+             ASSERT_EQ(spl::AddPortRecord({"IP_127.0.0.2", spl::kMonitorTcp, "127.0.0.2:9100", ""}, true), 0u);
+         },
+         {{u"Card A", kBidi}, {u"Card B", 0}, {u"Card E", kBidi}}},
+        {"bidi cleared",
+         [] { ASSERT_EQ(spl::ChangePrinterAttributes("Card A", 0, kBidi), 0u); },
+         {{u"Card A", 0}, {u"Card B", 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kyvtest::TempMachineRoot root;
+        AddDriversAndPorts();
+        AddPrinter("Card A", "IP_127.0.0.1");
+        AddPrinter("Card B", "USB001", kDriver, 0);
+        AddPrinter("Card D", "LPT1:");
+        AddPrinter("Card E", "IP_127.0.0.2");
+        quillon::PrinterConnectionManager manager(
+            &logger_, &params_,
+            [](quillon::ILogger*, quillon::IAppParamManager*) { return std::make_unique<RecordedPrinter>(); });
+        manager.RunPass();
+        manager.RunPass(); // the second pass may take the first one's enumeration again
+        ASSERT_EQ(manager.SupervisedPrinters(), (Supervised{{u"Card A", kBidi}, {u"Card B", 0}}));
+        c.change();
+        manager.RunPass();
+        EXPECT_EQ(manager.SupervisedPrinters(), c.expected);
+    }
 }
 
 TEST_F(QuillonPrinterConnection, StoppingStopsEverySupervisedPrinterWithinBounds) {
