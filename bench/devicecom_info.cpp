@@ -12,7 +12,7 @@
 #include "DeviceCom01ServiceManager.h"
 #include "IAppConfigManager.h"
 #include "IInfoRefreshManager.h"
-#include "ITransversalServicesProvider.h"
+#include "properties/Include/ITransversalServicesProvider.h"
 #include "Info01ServiceManager.h"
 #include "RunTable.h"
 #include "portmem.h"

@@ -15,7 +15,7 @@
 // MB/s. The centre's status reader spaces its readings by "SRMMTVP" (100 ms shipped): the run sets it to
 // PROPERTIES_SDK_SRMMTVP ms (0 when unset), so that the pacing does not hide the rest. Each run makes its own
 // machine root, emulated printer and centre service.
-#include "IDeviceCommunicationManager.h"
+#include "properties/CoreServices/IDeviceCommunicationManager.h"
 #include "PipeRecordExchange.h"
 #include "PortmemExchange.h"
 #include "RunTable.h"

@@ -2,14 +2,14 @@
 // notification pipe to the row's dataChanged in the list model (pipe thread, answer, queued signal, GUI
 // thread), beside a bare round trip of the same record and its 4-byte answer on the pipe. And the window
 // built and shown over the sample data, beside a bare QMainWindow shown.
-#include "AppConfigManager.h"
-#include "MainUIManager.h"
+#include "../KAS/QuillonUI/AppConfigManager.h"
+#include "../KAS/QuillonUI/MainUIManager.h"
 #include "Notification/NotificationRecords.h"
 #include "PrinterItem.h"
 #include "PrinterItemModel.h"
-#include "ResourceManager.h"
+#include "../KAS/QuillonUI/ResourceManager.h"
 #include "TempMachineRoot.h"
-#include "TransversalServicesProvider.h"
+#include "../KAS/properties/DKyvUIP/TransversalServicesProvider.h"
 #include "platform/MachineRoot.h"
 #include "platform/PipeClient.h"
 #include "platform/PipeServer.h"

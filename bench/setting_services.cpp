@@ -10,9 +10,9 @@
 // The rules runs report "inner_requests": the requests a cycle sends to the single-setting service, counted
 // once outside the measured loop.
 #include "IAppConfigManager.h"
-#include "ILogger.h"
+#include "properties/Include/ILogger.h"
 #include "IPrinterUserRightHelperManager.h"
-#include "ITransversalServicesProvider.h"
+#include "properties/Include/ITransversalServicesProvider.h"
 #include "KyvBase.h"
 #include "KyvSetting.h"
 #include "SingleSettingRules01ServiceManager.h"

@@ -9,7 +9,7 @@
 // the end are service time / bare portmem time of the same commands.
 #include "IAppConfigManager.h"
 #include "ISettingsTranslationHelperManager.h"
-#include "ITransversalServicesProvider.h"
+#include "properties/Include/ITransversalServicesProvider.h"
 #include "Lamination01ServiceManager.h"
 #include "RunTable.h"
 #include "Standby01ServiceManager.h"

@@ -1,14 +1,14 @@
 #include "AppManager.h"
 
 #include "AppConfigManager.h"
-#include "DebugLogger.h"
+#include "../properties/DKyvUIP/DebugLogger.h"
 #include "ConfigFunctions.h"
 #include "IMainUIManager.h"
 #include "IMessageBoxes.h"
-#include "LogLevel.h"
+#include "../properties/Include/LogLevel.h"
 #include "MainUIManager.h"
 #include "ResourceManager.h"
-#include "TransversalServicesProvider.h"
+#include "../properties/DKyvUIP/TransversalServicesProvider.h"
 #include "platform/SingleInstance.h"
 
 #include <QTimer>

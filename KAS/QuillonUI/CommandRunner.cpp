@@ -2,8 +2,8 @@
 
 #include "IAppConfigManager.h"
 #include "IResourceLanguageManager.h"
-#include "IResourceManager.h"
-#include "ITransversalServicesProvider.h"
+#include "../properties/Include/IResourceManager.h"
+#include "../properties/Include/ITransversalServicesProvider.h"
 #include "SystemHelpers.h"
 #include "WaitDialogFactory.h"
 

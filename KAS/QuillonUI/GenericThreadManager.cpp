@@ -1,7 +1,7 @@
 #include "GenericThreadManager.h"
 
-#include "ILogger.h"
-#include "LogLevel.h"
+#include "../properties/Include/ILogger.h"
+#include "../properties/Include/LogLevel.h"
 #include "platform/Event.h"
 #include "platform/Waitable.h"
 #include "platform/WinError.h"

@@ -2,7 +2,7 @@
 // The centre window's resources: the host's resource interface (texts kind 0, UI images kind 1, icons kind 2)
 // and the resources read anew for a given language on every call (event images, application-list entries).
 // The host context hands out the base interface; in this program it is always one of these.
-#include "IResourceManager.h"
+#include "../properties/Include/IResourceManager.h"
 
 namespace quillonUI1 {
 

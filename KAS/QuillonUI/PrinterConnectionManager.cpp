@@ -1,8 +1,8 @@
 #include "PrinterConnectionManager.h"
 
-#include "ILogger.h"
-#include "ITransversalServicesProvider.h"
-#include "LogLevel.h"
+#include "../properties/Include/ILogger.h"
+#include "../properties/Include/ITransversalServicesProvider.h"
+#include "../properties/Include/LogLevel.h"
 #include "centrepipes/NotificationRecords.h"
 #include "PipeClient.h"
 

@@ -1,9 +1,9 @@
 #include "PrinterDesk.h"
 
-#include "ILogger.h"
+#include "../properties/Include/ILogger.h"
 #include "IPrinterDeskEvent.h"
-#include "ITransversalServicesProvider.h"
-#include "LogLevel.h"
+#include "../properties/Include/ITransversalServicesProvider.h"
+#include "../properties/Include/LogLevel.h"
 #include "PipeClient.h"
 #include "centrepipes/LittleEndian.h"
 

@@ -1,9 +1,9 @@
 #include "PrinterItem.h"
 
-#include "ILogger.h"
+#include "../properties/Include/ILogger.h"
 #include "IRibbonItemListManager.h"
-#include "ITransversalServicesProvider.h"
-#include "LogLevel.h"
+#include "../properties/Include/ITransversalServicesProvider.h"
+#include "../properties/Include/LogLevel.h"
 #include "centrepipes/NotificationRecords.h"
 #include "PrinterDesk.h"
 #include "printerdata/FactoryPrinterDataGroupManager.h"

@@ -1,11 +1,11 @@
 #include "PrinterItemModel.h"
 
 #include "IAppConfigManager.h"
-#include "ILogger.h"
+#include "../properties/Include/ILogger.h"
 #include "IPrinterViewHost.h"
-#include "IResourceManager.h"
-#include "ITransversalServicesProvider.h"
-#include "LogLevel.h"
+#include "../properties/Include/IResourceManager.h"
+#include "../properties/Include/ITransversalServicesProvider.h"
+#include "../properties/Include/LogLevel.h"
 #include "PrinterItem.h"
 #include "SystemHelpers.h"
 

@@ -1,9 +1,9 @@
 #include "QLComSDK.h"
 
-#include "ILogger.h"
+#include "../properties/Include/ILogger.h"
 #include "centrepipes/FlowNumbers.h"
 #include "centrepipes/SDKComMessage.h"
-#include "LogLevel.h"
+#include "../properties/Include/LogLevel.h"
 #include "SystemHelpers.h"
 #include "platform/Event.h"
 #include "platform/NamedPipe.h"

@@ -1,7 +1,7 @@
 #include "ResourceManager.h"
 
 #include "ConfigFunctions.h"
-#include "ILogger.h"
+#include "../properties/Include/ILogger.h"
 
 #include <new>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The buffer behind both kinds of settings sync: the multi-string in an array of fixed size inside the
 // object. No operation allocates.
-#include "IPrinterSettingsSync.h"
+#include "intersettings/IPrinterSettingsSync.h"
 
 namespace intersettings {
 

@@ -1,4 +1,4 @@
-#include "InstalledVersion.h"
+#include "updatecomponents/InstalledVersion.h"
 
 #include "platform/Text.h"
 #include "platform/WinError.h"

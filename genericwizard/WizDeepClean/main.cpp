@@ -1,5 +1,5 @@
 // WizDeepClean: the advanced-cleaning wizard.
-#include "DebugLogger.h"
+#include "../WzCommon/DebugLogger.h"
 #include "MainWizardFrameUI.h"
 #include "WizardUtils.h"
 

@@ -1,9 +1,9 @@
 #include "FirmwarePages.h"
 
 #include "Factories.h"
-#include "ILogger.h"
-#include "IResourceManager.h"
-#include "ITransversalServicesProvider.h"
+#include "../WzCommon/ILogger.h"
+#include "../WzCommon/IResourceManager.h"
+#include "../WzCommon/ITransversalServicesProvider.h"
 #include "MainWizardFrameUI.h"
 #include "WizardContext.h"
 #include "WizardSleep.h"

@@ -1,7 +1,7 @@
 #include "UpdateChoicePage.h"
 
-#include "IResourceManager.h"
-#include "ITransversalServicesProvider.h"
+#include "../WzCommon/IResourceManager.h"
+#include "../WzCommon/ITransversalServicesProvider.h"
 #include "MainWizardFrameUI.h"
 
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "LaminatorPages.h"
 
-#include "IResourceManager.h"
-#include "ITransversalServicesProvider.h"
-#include "IWaitDialogHelperManager.h"
+#include "../WzCommon/IResourceManager.h"
+#include "../WzCommon/ITransversalServicesProvider.h"
+#include "../WzCommon/IWaitDialogHelperManager.h"
 #include "MainWizardFrameUI.h"
 #include "WizardContext.h"
 #include "WizardSleep.h"

@@ -1,4 +1,4 @@
-#include "AppConfigManager.h"
+#include "../AppConfigManager.h"
 
 #include "HostTestSupport.h"
 

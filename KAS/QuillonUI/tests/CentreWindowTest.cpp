@@ -2,14 +2,14 @@
 // printer: its row with status, ribbon text and bar; a cover opened changes the status; the centre stopped,
 // the list empties, and a new start fills it again.
 #include "TestPaths.h"
-#include "AppConfigManager.h"
-#include "MainUIManager.h"
+#include "../AppConfigManager.h"
+#include "../MainUIManager.h"
 #include "PrinterItem.h"
 #include "PrinterItemModel.h"
 #include "QluiTestSupport.h"
-#include "ResourceManager.h"
+#include "../ResourceManager.h"
 #include "TempMachineRoot.h"
-#include "TransversalServicesProvider.h"
+#include "../../properties/DKyvUIP/TransversalServicesProvider.h"
 #include "platform/MachineRoot.h"
 #include "process_support/CentreProcess.h"
 

@@ -2,17 +2,17 @@
 // and quoted into the argv of a recording program, the refresh that follows the service, the user's rights
 // and the update check, and the context menu of a printer with the buttons of its pending event.
 #include "TestPaths.h"
-#include "AppConfigManager.h"
+#include "../AppConfigManager.h"
 #include "IMenuPopups.h"
 #include "IMessageBoxes.h"
-#include "MainUIManager.h"
+#include "../MainUIManager.h"
 #include "centrepipes/NotificationRecords.h"
 #include "PrinterItem.h"
 #include "PrinterItemModel.h"
 #include "QluiTestSupport.h"
-#include "ResourceManager.h"
+#include "../ResourceManager.h"
 #include "TempMachineRoot.h"
-#include "TransversalServicesProvider.h"
+#include "../../properties/DKyvUIP/TransversalServicesProvider.h"
 #include "platform/MachineRoot.h"
 #include "platform/Registry.h"
 

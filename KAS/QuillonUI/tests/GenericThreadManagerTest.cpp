@@ -1,4 +1,4 @@
-#include "GenericThreadManager.h"
+#include "../GenericThreadManager.h"
 
 #include "HostTestSupport.h"
 

@@ -2,16 +2,16 @@
 // and go with the list records, a printer's status and event records change its cells, and the printer data
 // gives the ribbon text and bar. Screenshots go to build/test-output/QuillonUIMainWindow/.
 #include "TestPaths.h"
-#include "AppConfigManager.h"
-#include "MainUIManager.h"
+#include "../AppConfigManager.h"
+#include "../MainUIManager.h"
 #include "centrepipes/NotificationRecords.h"
 #include "PrinterDataTestSupport.h"
 #include "PrinterItem.h"
 #include "PrinterItemModel.h"
 #include "QluiTestSupport.h"
-#include "ResourceManager.h"
+#include "../ResourceManager.h"
 #include "TempMachineRoot.h"
-#include "TransversalServicesProvider.h"
+#include "../../properties/DKyvUIP/TransversalServicesProvider.h"
 #include "platform/MachineRoot.h"
 
 #include <QApplication>

@@ -1,11 +1,11 @@
-#include "PrinterConnectionManager.h"
+#include "../PrinterConnectionManager.h"
 
 #include "HostTestSupport.h"
 #include "centrepipes/NotificationRecords.h"
 #include "QluiTestSupport.h"
-#include "TransversalServicesProvider.h"
-#include "AppConfigManager.h"
-#include "ResourceManager.h"
+#include "../../properties/DKyvUIP/TransversalServicesProvider.h"
+#include "../AppConfigManager.h"
+#include "../ResourceManager.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
 #include "TestPaths.h"
 #include "PrinterItem.h"
 
-#include "AppConfigManager.h"
+#include "../AppConfigManager.h"
 #include "HostTestSupport.h"
 #include "centrepipes/NotificationRecords.h"
 #include "PrinterDataTestSupport.h"
 #include "QluiTestSupport.h"
-#include "ResourceManager.h"
-#include "TransversalServicesProvider.h"
+#include "../ResourceManager.h"
+#include "../../properties/DKyvUIP/TransversalServicesProvider.h"
 
 #include <QSignalSpy>
 #include <QTimer>

@@ -1,7 +1,7 @@
-#include "ResourceManager.h"
+#include "../ResourceManager.h"
 
 #include "HostTestSupport.h"
-#include "TranslationManager.h"
+#include "../../properties/DKyvUIP/TranslationManager.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
-#include "GenericThreadManager.h"
+#include "../Include/GenericThreadManager.h"
 
-#include "PrintLog.h"
+#include "../Include/PrintLog.h"
 
 #include "platform/WinError.h"
 

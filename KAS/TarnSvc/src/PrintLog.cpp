@@ -1,4 +1,4 @@
-#include "PrintLog.h"
+#include "../Include/PrintLog.h"
 
 #include "platform/DebugOutput.h"
 

@@ -1,5 +1,5 @@
 // The thread base: start, stop, bounded termination, restart.
-#include "GenericThreadManager.h"
+#include "../Include/GenericThreadManager.h"
 
 #include "platform/Waitable.h"
 #include "platform/WinError.h"

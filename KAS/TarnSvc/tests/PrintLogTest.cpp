@@ -1,5 +1,5 @@
 // The debug log: switch, threshold, level names, the line layout and the cut of long messages.
-#include "PrintLog.h"
+#include "../Include/PrintLog.h"
 
 #include "TempMachineRoot.h"
 

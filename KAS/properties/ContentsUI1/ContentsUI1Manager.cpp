@@ -1,9 +1,9 @@
 #include "ContentsUI1Manager.h"
 
 #include "IAppConfigManager.h"
-#include "ILogger.h"
-#include "IResourceManager.h"
-#include "ITransversalServicesProvider.h"
+#include "../Include/ILogger.h"
+#include "../Include/IResourceManager.h"
+#include "../Include/ITransversalServicesProvider.h"
 #include "TocItemDeserializer.h"
 #include "TocTreeWidgetItem.h"
 

@@ -1,6 +1,6 @@
 #include "BehaviorLog.h"
 
-#include "ITransversalServicesProvider.h"
+#include "../Include/ITransversalServicesProvider.h"
 
 namespace behaviorlog {
 

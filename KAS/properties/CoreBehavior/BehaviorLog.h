@@ -2,7 +2,7 @@
 // The log lines of the behaviour plug-in: every line goes through the host's logger, asked for anew before
 // each line (none: nothing is written). A line is a wide format whose first argument is the level text and
 // whose last is the qualified method name, as in "[%s] [SingleSettingBehaviorManager] [Post] [fail] {%s}".
-#include "ILogger.h"
+#include "../Include/ILogger.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "ModelFolderFile.h"
 
 #include "IPrinterItemHelperManager.h"
-#include "ITransversalServicesProvider.h"
+#include "../Include/ITransversalServicesProvider.h"
 
 namespace modelfolder {
 

@@ -7,7 +7,7 @@
 //
 // Threads: StartClient, StopClient and the destructor on the owner's thread; the connection and the sink's
 // OnProcessingData on the worker. A stop ends every wait of the connection at once.
-#include "GenericThreadManager.h"
+#include "../Shared/GenericThreadManager.h"
 #include "IServiceProviderNtfPipeClient.h"
 
 #include <QString>

@@ -6,7 +6,7 @@
 //
 // Threads: StartClient, StopClient and the destructor run on the owner's thread; the exchange and the sink's
 // OnProcessingData on the worker. The destructor collects the worker before it frees anything.
-#include "GenericThreadManager.h"
+#include "../Shared/GenericThreadManager.h"
 #include "IServiceProviderPipeClient.h"
 
 #include <atomic>

@@ -1,5 +1,5 @@
 #include "DeviceCommunicationKyvSDKManager.h"
-#include "DeviceCommunicationQuillonManager.h"
+#include "properties/CoreServices/DeviceCommunicationQuillonManager.h"
 
 #include <QString>
 

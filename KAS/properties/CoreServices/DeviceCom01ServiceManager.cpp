@@ -1,11 +1,11 @@
 #include "DeviceCom01ServiceManager.h"
 
 #include "IAppConfigManager.h"
-#include "IDeviceCommunicationManager.h"
+#include "properties/CoreServices/IDeviceCommunicationManager.h"
 #include "IKyvMclInterface.h"
 #include "IInfoRefreshManager.h"
-#include "ITransversalServicesProvider.h"
-#include "KyvMclInterface.h"
+#include "properties/Include/ITransversalServicesProvider.h"
+#include "properties/CoreServices/KyvMclInterface.h"
 #include "PrinterInformationQueries.h"
 #include "ServiceParameters.h"
 

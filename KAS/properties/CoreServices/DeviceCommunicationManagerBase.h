@@ -1,7 +1,7 @@
 #pragma once
 // What the two printer connections share: the state word (0 created, 1 initialized, 2 open), the command
 // time-out (30000 ms after construction) and the log lines under the connection's class name.
-#include "IDeviceCommunicationManager.h"
+#include "properties/CoreServices/IDeviceCommunicationManager.h"
 #include "ServiceLog.h"
 
 namespace coreservices {

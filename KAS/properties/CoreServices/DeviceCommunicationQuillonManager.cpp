@@ -1,4 +1,4 @@
-#include "DeviceCommunicationQuillonManager.h"
+#include "properties/CoreServices/DeviceCommunicationQuillonManager.h"
 
 #include "BrokerConnection.h"
 #include "PrinterIdLookup.h"

@@ -2,9 +2,9 @@
 
 #include "IAppConfigManager.h"
 #include "IInfoRefreshManager.h"
-#include "IResourceManager.h"
+#include "properties/Include/IResourceManager.h"
 #include "IRibbonItemManager.h"
-#include "ITransversalServicesProvider.h"
+#include "properties/Include/ITransversalServicesProvider.h"
 #include "KyvSetting.h"
 #include "RibbonItemListManager.h"
 #include "ServiceParameters.h"

@@ -1,6 +1,6 @@
-#include "KyvMclInterface.h"
+#include "properties/CoreServices/KyvMclInterface.h"
 
-#include "IDeviceCommunicationManager.h"
+#include "properties/CoreServices/IDeviceCommunicationManager.h"
 
 namespace coreservices {
 

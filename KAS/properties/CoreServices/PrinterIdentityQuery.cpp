@@ -1,4 +1,4 @@
-#include "IDeviceCommunicationManager.h"
+#include "properties/CoreServices/IDeviceCommunicationManager.h"
 #include "PrinterInformationQueries.h"
 #include "PrinterQuerySupport.h"
 

@@ -1,6 +1,6 @@
 #include "PrinterInformationQueries.h"
 
-#include "IDeviceCommunicationManager.h"
+#include "properties/CoreServices/IDeviceCommunicationManager.h"
 #include "PrinterQuerySupport.h"
 
 #include "printerdata/PrinterDataConstants.h"

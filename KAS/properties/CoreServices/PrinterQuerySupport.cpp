@@ -1,6 +1,6 @@
 #include "PrinterQuerySupport.h"
 
-#include "IDeviceCommunicationManager.h"
+#include "properties/CoreServices/IDeviceCommunicationManager.h"
 #include "PrinterInformationQueries.h"
 
 #include "printerdata/FactoryPrinterDataGroupManager.h"

@@ -3,7 +3,7 @@
 // brackets, any details, "[pass]" or "[fail]" on outcome lines, and the qualified method name last in braces,
 // as in "[%s] [InfoRefreshLocalManager] [RefreshRibbonInfo] [pass] {%s}". Written through the host's logger
 // when there is one.
-#include "ILogger.h"
+#include "../Include/ILogger.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 #include "IInfoRefreshManager.h"
 #include "IPrinterUserRightHelperManager.h"
 #include "IRibbonItemManager.h"
-#include "ITransversalServicesProvider.h"
+#include "properties/Include/ITransversalServicesProvider.h"
 #include "RibbonItemListManager.h"
 #include "ServiceParameters.h"
 #include "SingleSettingServiceManager.h"

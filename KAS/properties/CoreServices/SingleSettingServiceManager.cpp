@@ -2,10 +2,10 @@
 
 #include "IAppConfigManager.h"
 #include "IInfoRefreshManager.h"
-#include "IResourceManager.h"
+#include "properties/Include/IResourceManager.h"
 #include "IKyvMclInterface.h"
-#include "ITransversalServicesProvider.h"
-#include "KyvMclInterface.h"
+#include "properties/Include/ITransversalServicesProvider.h"
+#include "properties/CoreServices/KyvMclInterface.h"
 #include "IRibbonItemManager.h"
 #include "RibbonItemListManager.h"
 #include "ServiceParameters.h"

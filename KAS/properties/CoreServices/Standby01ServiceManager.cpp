@@ -1,9 +1,9 @@
 #include "Standby01ServiceManager.h"
 
 #include "BehaviorCodes.h"
-#include "IDeviceCommunicationManager.h"
+#include "properties/CoreServices/IDeviceCommunicationManager.h"
 #include "IInfoRefreshManager.h"
-#include "ITransversalServicesProvider.h"
+#include "properties/Include/ITransversalServicesProvider.h"
 #include "PrinterInformationQueries.h"
 #include "ServiceParameters.h"
 

@@ -3,8 +3,8 @@
 #include "IPrinterItemHelperManager.h"
 #include "IPrinterUserRightHelperManager.h"
 #include "ISettingsTranslationHelperManager.h"
-#include "ITransversalServicesProvider.h"
-#include "IWaitDialogHelperManager.h"
+#include "../Include/ITransversalServicesProvider.h"
+#include "../Include/IWaitDialogHelperManager.h"
 #include "SheetUIInteraction.h"
 #include "SheetUIParameterNames.h"
 

@@ -7,7 +7,7 @@
 #include "IPrinterUserRightHelperManager.h"
 #include "ISettingsTranslationHelperManager.h"
 #include "InputTextDialogUIManager.h"
-#include "IWaitDialogHelperManager.h"
+#include "../Include/IWaitDialogHelperManager.h"
 #include "SheetFunctionRequest.h"
 #include "SheetUIMessageBoxes.h"
 #include "SheetUIParameterNames.h"

@@ -2,7 +2,7 @@
 
 #include "DeviceActionSupport.h"
 #include "IPrinterItemHelperManager.h"
-#include "ITransversalServicesProvider.h"
+#include "../Include/ITransversalServicesProvider.h"
 #include "RawSpoolJob.h"
 #include "SheetFunctionRequest.h"
 #include "SheetUIParameterNames.h"

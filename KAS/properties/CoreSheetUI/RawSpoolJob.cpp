@@ -3,8 +3,8 @@
 #include "DeviceActionSupport.h"
 
 #include "IPrinterItemHelperManager.h"
-#include "IResourceManager.h"
-#include "ITransversalServicesProvider.h"
+#include "../Include/IResourceManager.h"
+#include "../Include/ITransversalServicesProvider.h"
 #include "SheetUIParameterNames.h"
 
 #include "platform/PrinterApi.h"

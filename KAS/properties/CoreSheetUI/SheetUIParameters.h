@@ -2,9 +2,9 @@
 // How every sheet widget reads its page parameters and writes its log lines. A parameter is the value at the
 // first occurrence of its name (exact case); a missing name keeps the default; a number is base 10 (0 when
 // no number); a flag is true only for "true".
-#include "ILogger.h"
-#include "ITransversalServicesProvider.h"
-#include "IResourceManager.h"
+#include "../Include/ILogger.h"
+#include "../Include/ITransversalServicesProvider.h"
+#include "../Include/IResourceManager.h"
 
 #include <QByteArray>
 #include <QString>

@@ -6,7 +6,7 @@
 #include "IServicesProvider.h"
 #include "KyvBase.h"
 #include "LocalServicesProvider.h"
-#include "LogLevel.h"
+#include "../Include/LogLevel.h"
 #include "MainUIManager.h"
 #include "MessageBoxes.h"
 #include "ResourceManager.h"

@@ -3,9 +3,9 @@
 #include "IAppConfigManager.h"
 #include "IBehaviorItemManager.h"
 #include "IBehaviorManagerFactory.h"
-#include "ILogger.h"
-#include "ITransversalServicesProvider.h"
-#include "LogLevel.h"
+#include "../Include/ILogger.h"
+#include "../Include/ITransversalServicesProvider.h"
+#include "../Include/LogLevel.h"
 #include "platform/MachineRoot.h"
 
 #include <QPluginLoader>

@@ -6,7 +6,7 @@
 // the file when Log returns.
 // A new logger is disabled. Log is safe from every thread; Enable and Disable are plain writes made by the
 // owner.
-#include "ILogger.h"
+#include "../Include/ILogger.h"
 #include "qtkit/DebugLines.h"
 
 #include <atomic>

@@ -2,7 +2,7 @@
 // A logger that appends each line to a text file, opened and closed for every line so that other programs
 // may read, move or delete the file between lines. The output path is shared by every FileLogger of the
 // process (an empty path means standard output). A new logger is disabled.
-#include "ILogger.h"
+#include "../Include/ILogger.h"
 #include "qtkit/DebugLines.h"
 
 #include <cstdint>

@@ -1,10 +1,10 @@
 #include "GenericServicesProviderClientSupervisor.h"
 
-#include "ILogger.h"
+#include "../Include/ILogger.h"
 #include "IServicesProviderClientSupervisorEvent.h"
 #include "IServicesProviderListener.h"
-#include "ITransversalServicesProvider.h"
-#include "LogLevel.h"
+#include "../Include/ITransversalServicesProvider.h"
+#include "../Include/LogLevel.h"
 #include "ServicesPipeMessages.h"
 
 #include <QTextCodec>

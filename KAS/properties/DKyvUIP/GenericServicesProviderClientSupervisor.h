@@ -2,7 +2,7 @@
 // The base of the services pipe's client supervisors: one thread per connected client that receives one
 // framed message, hands it to the owner (OnServiceRequestDispatching) and sends the answer back. The
 // exchange is the derived class's thread body; this class holds the listener, the owner and the thread.
-#include "GenericThreadManager.h"
+#include "../Shared/GenericThreadManager.h"
 #include "IServicesProviderClientSupervisor.h"
 
 #include <QString>

@@ -2,10 +2,10 @@
 
 #include "ConfigFunctions.h"
 #include "IAppConfigManager.h"
-#include "ILogger.h"
-#include "IResourceManager.h"
-#include "ITransversalServicesProvider.h"
-#include "LogLevel.h"
+#include "../Include/ILogger.h"
+#include "../Include/IResourceManager.h"
+#include "../Include/ITransversalServicesProvider.h"
+#include "../Include/LogLevel.h"
 #include "ParamList.h"
 
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "PrinterItemHelperManager.h"
 
-#include "ILogger.h"
+#include "../Include/ILogger.h"
 #include "IPrinterItemManager.h"
-#include "LogLevel.h"
+#include "../Include/LogLevel.h"
 
 #include <new>
 

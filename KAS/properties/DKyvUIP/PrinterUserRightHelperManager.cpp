@@ -1,7 +1,7 @@
 #include "PrinterUserRightHelperManager.h"
 
-#include "ILogger.h"
-#include "LogLevel.h"
+#include "../Include/ILogger.h"
+#include "../Include/LogLevel.h"
 #include "qtkit/UserRights.h"
 
 #include <new>

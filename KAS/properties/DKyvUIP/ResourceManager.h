@@ -2,7 +2,7 @@
 // The host's resources (IResourceManager): the texts of the current language through its translation
 // manager, one image table for all languages and the current language's application values, all read from
 // files of the data-file format beside the program. Used on the GUI thread; no lock.
-#include "IResourceManager.h"
+#include "../Include/IResourceManager.h"
 #include "TranslationManager.h"
 #include "qtkit/Resources.h"
 

@@ -1,9 +1,9 @@
 #include "ServicesProviderPipeListener.h"
 
-#include "ILogger.h"
+#include "../Include/ILogger.h"
 #include "IServicesProviderListenerEvent.h"
-#include "ITransversalServicesProvider.h"
-#include "LogLevel.h"
+#include "../Include/ITransversalServicesProvider.h"
+#include "../Include/LogLevel.h"
 #include "platform/Event.h"
 #include "platform/PipeServer.h"
 #include "platform/Text.h"

@@ -6,7 +6,7 @@
 //
 // The listener serves one client once and is never restarted. Its destructor waits for its thread, so it is
 // deleted on another thread once the disconnection callback has returned (or after TerminateListener).
-#include "GenericThreadManager.h"
+#include "../Shared/GenericThreadManager.h"
 #include "IServicesProviderListener.h"
 
 #include <atomic>

@@ -1,8 +1,8 @@
 #include "ServicesProviderStdPipeNotificationClientSupervisor.h"
 
-#include "ILogger.h"
+#include "../Include/ILogger.h"
 #include "IServicesProviderListener.h"
-#include "LogLevel.h"
+#include "../Include/LogLevel.h"
 
 using quillonUI1::kLevelDebug;
 

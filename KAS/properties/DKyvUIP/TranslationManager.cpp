@@ -1,7 +1,7 @@
 #include "TranslationManager.h"
 
 #include "ConfigFunctions.h"
-#include "ILogger.h"
+#include "../Include/ILogger.h"
 
 namespace quillonUI1 {
 

@@ -1,6 +1,6 @@
 #include "TransversalServicesProvider.h"
 
-#include "ILogger.h"
+#include "../Include/ILogger.h"
 
 #include <new>
 

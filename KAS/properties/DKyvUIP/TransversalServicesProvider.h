@@ -6,7 +6,7 @@
 // A helper looked up during a request lives until that request has ended: the services provider holds the
 // context's helper-use lock (shared) for the length of every request, and ReplaceHelper takes it exclusively
 // to remove and delete the old helper.
-#include "ITransversalServicesProvider.h"
+#include "../Include/ITransversalServicesProvider.h"
 #include "qtkit/HostContext.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "WaitDialogFactory.h"
 
-#include "ILogger.h"
-#include "IResourceManager.h"
+#include "../Include/ILogger.h"
+#include "../Include/IResourceManager.h"
 
 qtkit::WaitDialogHost HostWaitDialogHost(quillonUI1::ILogger* logger, IResourceManager* resources) {
     return qtkit::MakeWaitDialogHost(logger, resources, [](IResourceManager& images, const QString& identifier) {

@@ -1,7 +1,7 @@
 #pragma once
 // The host's wait dialog: the kit's dialog and helper on the host's logger and resources, waiting the host's
 // way (see HostWaitDialogOptions).
-#include "IWaitDialogHelperManager.h"
+#include "../Include/IWaitDialogHelperManager.h"
 #include "qtkit/WaitDialogHelperManager.h"
 
 #include <QStringList>

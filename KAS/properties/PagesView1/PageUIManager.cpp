@@ -1,11 +1,11 @@
 #include "PageUIManager.h"
 
-#include "ILogger.h"
+#include "../Include/ILogger.h"
 #include "IPageUIItemManager.h"
-#include "IResourceManager.h"
+#include "../Include/IResourceManager.h"
 #include "ISheetUIManager.h"
-#include "ITransversalServicesProvider.h"
-#include "LogLevel.h"
+#include "../Include/ITransversalServicesProvider.h"
+#include "../Include/LogLevel.h"
 #include "SheetUIFrameManager.h"
 #include "XmlDataFile.h"
 

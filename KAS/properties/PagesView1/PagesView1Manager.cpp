@@ -1,10 +1,10 @@
 #include "PagesView1Manager.h"
 
 #include "IAppConfigManager.h"
-#include "ILogger.h"
+#include "../Include/ILogger.h"
 #include "IPageUIItemManager.h"
-#include "ITransversalServicesProvider.h"
-#include "LogLevel.h"
+#include "../Include/ITransversalServicesProvider.h"
+#include "../Include/LogLevel.h"
 #include "PageUIItemDeserializer.h"
 #include "PageUIManager.h"
 #include "RelativeLinkOpener.h"

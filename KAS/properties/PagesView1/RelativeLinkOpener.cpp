@@ -1,9 +1,9 @@
 #include "RelativeLinkOpener.h"
 
 #include "IAppConfigManager.h"
-#include "ILogger.h"
-#include "ITransversalServicesProvider.h"
-#include "LogLevel.h"
+#include "../Include/ILogger.h"
+#include "../Include/ITransversalServicesProvider.h"
+#include "../Include/LogLevel.h"
 #include "platform/Process.h"
 
 #include <QCoreApplication>

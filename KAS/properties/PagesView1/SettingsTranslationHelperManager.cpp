@@ -1,7 +1,7 @@
 #include "SettingsTranslationHelperManager.h"
 
-#include "ILogger.h"
-#include "LogLevel.h"
+#include "../Include/ILogger.h"
+#include "../Include/LogLevel.h"
 #include "XmlDataFile.h"
 
 #include <new>

@@ -1,7 +1,7 @@
 #include "GenericThreadManager.h"
 
-#include "ILogger.h"
-#include "LogLevel.h"
+#include "../Include/ILogger.h"
+#include "../Include/LogLevel.h"
 #include "platform/Event.h"
 #include "platform/Thread.h"
 #include "platform/WinError.h"

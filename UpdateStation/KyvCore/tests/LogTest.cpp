@@ -1,4 +1,4 @@
-#include "Log.h"
+#include "../src/Log.h"
 #include "LogHelper.h"
 #include "LogSettings.h"
 

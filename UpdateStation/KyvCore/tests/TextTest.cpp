@@ -1,4 +1,4 @@
-#include "Text.h"
+#include "../src/Text.h"
 
 #include "ChildProcess.h"
 #include "TempMachineRoot.h"

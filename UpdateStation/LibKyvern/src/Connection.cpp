@@ -1,6 +1,6 @@
 #include "Connection.h"
 
-#include "Log.h"
+#include "../../KyvCore/src/Log.h"
 #include "Logging.h"
 
 #include <cstring>

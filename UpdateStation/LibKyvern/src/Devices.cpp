@@ -2,7 +2,7 @@
 
 #include "DeviceTables.h"
 #include "Logging.h"
-#include "Text.h"
+#include "../../KyvCore/src/Text.h"
 #include "private/KyvDriverConnectionIo.h"
 
 #include "centrepipes/StoredPrinterId.h"

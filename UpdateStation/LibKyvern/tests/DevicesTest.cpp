@@ -1,8 +1,8 @@
 // Device enumeration over queues made with the spooler's administration command: the model filter, the port
 // types, the case of names, the managed flag and the printer identifiers created for queues without one.
 #include "DeviceTables.h"
-#include "Devices.h"
-#include "Text.h"
+#include "../src/Devices.h"
+#include "../../KyvCore/src/Text.h"
 
 #include "ChildProcess.h"
 #include "TempMachineRoot.h"

@@ -1,6 +1,6 @@
 #include "KyvHwStatus.h"
 
-#include "Log.h"
+#include "../../KyvCore/src/Log.h"
 #include "LogSettings.h"
 #include "TempMachineRoot.h"
 

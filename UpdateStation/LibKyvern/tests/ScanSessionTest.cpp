@@ -4,7 +4,7 @@
 #include "KyvConnection.h"
 #include "PrinterInfos.h"
 #include "ServiceStandIn.h"
-#include "Text.h"
+#include "../../KyvCore/src/Text.h"
 #include "private/KyvIpConnectionIo.h"
 #include "private/KyvSrvConnectionIo.h"
 #include "scan/ScanSession.h"

@@ -3,7 +3,7 @@
 // that is silent or gives no LPT status), and the handle utilities' results.
 #include "EmulatedPrinter.h"
 #include "LogSettings.h"
-#include "Text.h"
+#include "../../KyvCore/src/Text.h"
 #include "TempMachineRoot.h"
 #include "private/KyvUsbConnectionIo.h"
 #include "private/windows/WinApiUtils.h"

@@ -9,7 +9,7 @@
 #include "WizardDriver.h"
 
 #include "CentreTiming.h"
-#include "DebugLogger.h"
+#include "../../WzCommon/DebugLogger.h"
 #include "QLComGlobal.h"
 #include "QLSCommLayer.h"
 #include "WizardSleep.h"

@@ -9,7 +9,7 @@
 
 #include "EventDialog.h"
 #include "GuiSeams.h"
-#include "IWaitDialogHelperManager.h"
+#include "../../WzCommon/IWaitDialogHelperManager.h"
 #include "MainWizardFrameUI.h"
 #include "WizardRights.h"
 #include "WizardUtils.h"

@@ -1,6 +1,6 @@
 #pragma once
 // A logger that keeps the lines it is given, for the framework's tests.
-#include "ILogger.h"
+#include "../ILogger.h"
 
 #include <platform/Text.h>
 

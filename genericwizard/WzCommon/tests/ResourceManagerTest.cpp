@@ -1,5 +1,5 @@
-#include "ResourceManager.h"
-#include "TranslationManager.h"
+#include "../ResourceManager.h"
+#include "../TranslationManager.h"
 
 #include "RecordingLogger.h"
 

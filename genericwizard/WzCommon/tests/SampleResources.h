@@ -1,10 +1,10 @@
 #pragma once
 // The wizard's sample model set from build/bin (settings, messages, pictures, pages) and the objects a dialog
 // or page needs from it: resource manager, services registry and a frame stand-in.
-#include "ITransversalServicesProvider.h"
+#include "../ITransversalServicesProvider.h"
 #include "IWizardFrame.h"
-#include "ResourceManager.h"
-#include "TransversalServicesProvider.h"
+#include "../ResourceManager.h"
+#include "../TransversalServicesProvider.h"
 #include "WizardUtils.h"
 
 #include "TempMachineRoot.h"

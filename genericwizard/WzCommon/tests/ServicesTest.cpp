@@ -3,8 +3,8 @@
 #include "IQLComGlobal.h"
 #include "PortmemCommLayer.h"
 #include "QLSCommLayer.h"
-#include "ResourceManager.h"
-#include "TransversalServicesProvider.h"
+#include "../ResourceManager.h"
+#include "../TransversalServicesProvider.h"
 
 #include "RecordingLogger.h"
 

@@ -1,4 +1,4 @@
-#include "ResourceManager.h"
+#include "../ResourceManager.h"
 #include "WizardWaitDialog.h"
 #include "qtkit/ChaseWidget.h"
 #include "qtkit/WaitDialog.h"

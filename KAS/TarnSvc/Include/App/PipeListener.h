@@ -2,8 +2,8 @@
 // One instance of the framework service's pipe "\\.\pipe\<serveraddress><uniqueid>": message type and message
 // read mode, open to every local user (remote clients cannot reach a local socket). Its thread connects the
 // client, reports it to the server, waits until the instance is stopped, then disconnects and closes it.
-#include "GenericThreadManager.h"
-#include "IPipeListener.h"
+#include "../GenericThreadManager.h"
+#include "App/IPipeListener.h"
 
 #include "platform/Event.h"
 #include "platform/PipeServer.h"

@@ -2,7 +2,7 @@
 // The base of a pipe client session: its instance, the registry and the session settings; the derived class
 // supplies the thread body.
 #include "ConfigurationList.h"
-#include "GenericThreadManager.h"
+#include "../GenericThreadManager.h"
 #include "ITarnPipeServerConnectionSupervisor.h"
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 // a server that nobody can reach never reports started. Instances are disposed of by a reaper thread that
 // wakes only when an instance has closed. All operations are thread-safe.
 #include "ITarnServerManager.h"
-#include "IPipeListenerEvent.h"
+#include "App/IPipeListenerEvent.h"
 #include "TarnGenericPipeServerConnectionSupervisor.h"
 
 #include "platform/Event.h"

@@ -5,7 +5,7 @@
 //
 // States: 0 created, 1 ready (Initialize), 2 open (a successful Open). Destruction of an open manager closes
 // its session first.
-#include "IDeviceCommunicationManager.h"
+#include "Centre/IDeviceCommunicationManager.h"
 #include "SdkComMessage.h"
 
 #include <string>

@@ -10,7 +10,7 @@
 // (join time-out in ms; 0 when missing or not a number). Every wait and sleep of the worker ends at once on
 // Stop, so the worker never outlives the object.
 #include "ConfigurationList.h"
-#include "GenericThreadManager.h"
+#include "../GenericThreadManager.h"
 #include "IKASClientManager.h"
 #include "IKASClientManagerEvent.h"
 #include "ReconnectBackoff.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The command manager of the "CMD" service (see IServiceCmdManager): one per request, with its own printer
 // access of the kind "quillon". Not thread-safe; used by one request thread.
-#include "IDeviceCommunicationManager.h"
+#include "Centre/IDeviceCommunicationManager.h"
 #include "IServiceCmdManager.h"
 
 #include <cstdint>

@@ -10,7 +10,7 @@
 #include "IParserManager.h"
 #include "IPrinterJobPort.h"
 #include "IVirtualLMManager.h"
-#include "LMComMessage.h"
+#include "../LMComMessage.h"
 
 #include <memory>
 

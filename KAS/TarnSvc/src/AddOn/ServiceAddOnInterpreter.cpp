@@ -1,7 +1,7 @@
 #include "ServiceAddOnInterpreter.h"
 
 #include "CallerOrigin.h"
-#include "PrintLog.h"
+#include "../../Include/PrintLog.h"
 #include "ServiceAddOnManager.h"
 #include "TarnKeys.h"
 

@@ -1,6 +1,6 @@
 #include "ServiceAddOnManager.h"
 
-#include "PrintLog.h"
+#include "../../Include/PrintLog.h"
 #include "RpcNames.h"
 #include "TarnKeys.h"
 #include "TerminationRequest.h"

@@ -1,7 +1,7 @@
-#include "PipeListener.h"
+#include "App/PipeListener.h"
 
-#include "IPipeListenerEvent.h"
-#include "PrintLog.h"
+#include "App/IPipeListenerEvent.h"
+#include "../../Include/PrintLog.h"
 
 #include "platform/WinError.h"
 

@@ -1,8 +1,8 @@
 #include "TarnPipeServerConnectionSupervisor.h"
 
 #include "DataBufferManager.h"
-#include "IPipeListener.h"
-#include "PrintLog.h"
+#include "App/IPipeListener.h"
+#include "../../Include/PrintLog.h"
 #include "RequestLog.h"
 #include "RpcNames.h"
 #include "ServiceJsonRpcRequestSupervisor.h"

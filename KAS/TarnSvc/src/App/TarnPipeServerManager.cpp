@@ -1,7 +1,7 @@
 #include "TarnPipeServerManager.h"
 
-#include "PipeListener.h"
-#include "PrintLog.h"
+#include "App/PipeListener.h"
+#include "../../Include/PrintLog.h"
 #include "TarnKeys.h"
 #include "TarnPipeServerConnectionSupervisor.h"
 

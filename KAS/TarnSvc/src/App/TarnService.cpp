@@ -2,7 +2,7 @@
 
 #include "DeviceNotificationManager.h"
 #include "ITarnServerManager.h"
-#include "PrintLog.h"
+#include "../../Include/PrintLog.h"
 #include "RequestLog.h"
 #include "ServicePrintManager.h"
 #include "ServiceSettingManager.h"

@@ -1,6 +1,6 @@
 #include "TarnTcpConnectionReactor.h"
 
-#include "PrintLog.h"
+#include "../../Include/PrintLog.h"
 #include "TarnMemory.h"
 #include "TarnTcpServerConnectionSupervisorFactory.h"
 

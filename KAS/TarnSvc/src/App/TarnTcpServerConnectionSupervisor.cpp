@@ -1,7 +1,7 @@
 #include "TarnTcpServerConnectionSupervisor.h"
 
 #include "DataBufferManager.h"
-#include "PrintLog.h"
+#include "../../Include/PrintLog.h"
 #include "RequestLog.h"
 #include "RpcNames.h"
 #include "ServiceJsonRpcRequestSupervisor.h"

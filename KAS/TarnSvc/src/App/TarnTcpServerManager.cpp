@@ -1,6 +1,6 @@
 #include "TarnTcpServerManager.h"
 
-#include "PrintLog.h"
+#include "../../Include/PrintLog.h"
 #include "TarnKeys.h"
 #include "TarnTcpConnectionReactor.h"
 #include "TarnTcpServerConnectionSupervisorFactory.h"

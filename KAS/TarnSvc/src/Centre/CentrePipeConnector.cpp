@@ -1,6 +1,6 @@
 #include "CentrePipeConnector.h"
 
-#include "PrintLog.h"
+#include "../../Include/PrintLog.h"
 
 #include "platform/NamedPipe.h"
 #include "platform/Waitable.h"

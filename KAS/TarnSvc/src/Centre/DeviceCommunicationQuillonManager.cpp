@@ -1,8 +1,8 @@
-#include "DeviceCommunicationQuillonManager.h"
+#include "Centre/DeviceCommunicationQuillonManager.h"
 
 #include "CentrePipeConnector.h"
-#include "LittleEndian.h"
-#include "PrintLog.h"
+#include "../../Include/LittleEndian.h"
+#include "../../Include/PrintLog.h"
 
 #include "platform/PipeClient.h"
 #include "platform/PrinterApi.h"

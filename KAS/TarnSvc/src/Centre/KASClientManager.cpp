@@ -1,8 +1,8 @@
 #include "KASClientManager.h"
 
 #include "CentrePipeConnector.h"
-#include "LittleEndian.h"
-#include "PrintLog.h"
+#include "../../Include/LittleEndian.h"
+#include "../../Include/PrintLog.h"
 
 #include "platform/PipeClient.h"
 #include "platform/Text.h"

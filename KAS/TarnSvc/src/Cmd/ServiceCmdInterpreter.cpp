@@ -1,6 +1,6 @@
 #include "ServiceCmdInterpreter.h"
 
-#include "PrintLog.h"
+#include "../../Include/PrintLog.h"
 #include "ServiceCmdManager.h"
 
 #include "platform/Text.h"

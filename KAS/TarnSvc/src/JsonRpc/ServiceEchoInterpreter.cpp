@@ -1,6 +1,6 @@
 #include "ServiceEchoInterpreter.h"
 
-#include "PrintLog.h"
+#include "../../Include/PrintLog.h"
 #include "ServiceEchoManager.h"
 
 #include <Poco/Exception.h>

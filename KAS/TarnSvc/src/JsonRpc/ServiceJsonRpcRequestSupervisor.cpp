@@ -3,7 +3,7 @@
 #include "CallerOrigin.h"
 #include "IDataBufferManager.h"
 #include "IServiceInterpreter.h"
-#include "PrintLog.h"
+#include "../../Include/PrintLog.h"
 #include "ServiceErrorTable.h"
 #include "TarnKeys.h"
 

@@ -1,9 +1,9 @@
 #include "QuillonPrinterJobPort.h"
 
 #include "CentrePipeConnector.h"
-#include "DeviceCommunicationQuillonManager.h"
-#include "LittleEndian.h"
-#include "PrintLog.h"
+#include "Centre/DeviceCommunicationQuillonManager.h"
+#include "../../Include/LittleEndian.h"
+#include "../../Include/PrintLog.h"
 
 #include "platform/Text.h"
 

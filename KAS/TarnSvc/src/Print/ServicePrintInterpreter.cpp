@@ -2,7 +2,7 @@
 
 #include "IServicePrintManager.h"
 #include "ITransversalContextProvider.h"
-#include "PrintLog.h"
+#include "../../Include/PrintLog.h"
 #include "TarnKeys.h"
 
 #include "platform/Text.h"

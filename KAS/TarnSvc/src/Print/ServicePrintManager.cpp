@@ -1,6 +1,6 @@
 #include "ServicePrintManager.h"
 
-#include "PrintLog.h"
+#include "../../Include/PrintLog.h"
 #include "PrintingContextManager.h"
 #include "RpcNames.h"
 #include "TarnKeys.h"

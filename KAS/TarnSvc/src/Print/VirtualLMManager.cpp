@@ -1,10 +1,10 @@
 #include "VirtualLMManager.h"
 
 #include "CentrePipeConnector.h"
-#include "DeviceCommunicationQuillonManager.h"
-#include "LittleEndian.h"
+#include "Centre/DeviceCommunicationQuillonManager.h"
+#include "../../Include/LittleEndian.h"
 #include "ParserManager.h"
-#include "PrintLog.h"
+#include "../../Include/PrintLog.h"
 #include "QuillonPrinterJobPort.h"
 
 #include "platform/Text.h"

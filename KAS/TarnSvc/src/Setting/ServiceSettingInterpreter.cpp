@@ -2,7 +2,7 @@
 
 #include "IServiceSettingManager.h"
 #include "ITransversalContextProvider.h"
-#include "PrintLog.h"
+#include "../../Include/PrintLog.h"
 #include "TarnKeys.h"
 
 #include <Poco/Base64Decoder.h>

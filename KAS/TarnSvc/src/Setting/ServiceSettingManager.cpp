@@ -1,6 +1,6 @@
 #include "ServiceSettingManager.h"
 
-#include "PrintLog.h"
+#include "../../Include/PrintLog.h"
 #include "RpcNames.h"
 #include "SettingContextManager.h"
 #include "TarnKeys.h"

@@ -1,8 +1,8 @@
 #include "DeviceItemManager.h"
 
 #include "DeviceNotificationManager.h"
-#include "LittleEndian.h"
-#include "PrintLog.h"
+#include "../../Include/LittleEndian.h"
+#include "../../Include/PrintLog.h"
 #include "centrepipes/NotificationRecords.h"
 
 #include "platform/Text.h"

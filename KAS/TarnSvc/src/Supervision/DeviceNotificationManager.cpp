@@ -1,7 +1,7 @@
 #include "DeviceNotificationManager.h"
 
 #include "KASClientManager.h"
-#include "LittleEndian.h"
+#include "../../Include/LittleEndian.h"
 
 #include "platform/Event.h"
 

@@ -2,7 +2,7 @@
 
 #include "IServiceSupervisionManager.h"
 #include "ITransversalContextProvider.h"
-#include "PrintLog.h"
+#include "../../Include/PrintLog.h"
 #include "TarnKeys.h"
 
 #include <Poco/Exception.h>

@@ -1,11 +1,11 @@
 #include "ServiceSupervisionManager.h"
 
 #include "DeviceItemManager.h"
-#include "IDeviceCommunicationManager.h"
+#include "Centre/IDeviceCommunicationManager.h"
 #include "IDeviceNotificationManager.h"
 #include "KASClientManager.h"
 #include "centrepipes/NotificationRecords.h"
-#include "PrintLog.h"
+#include "../../Include/PrintLog.h"
 #include "RpcNames.h"
 #include "ServiceSupervisionKeys.h"
 #include "TarnKeys.h"

@@ -1,7 +1,7 @@
 #include "ServiceTarnInterpreter.h"
 
 #include "CallerOrigin.h"
-#include "PrintLog.h"
+#include "../../Include/PrintLog.h"
 #include "ServiceTarnManager.h"
 
 #include <Poco/Exception.h>

@@ -2,7 +2,7 @@
 
 #include "ITarnServerManager.h"
 #include "ITransversalContextProvider.h"
-#include "PrintLog.h"
+#include "../../Include/PrintLog.h"
 #include "RpcNames.h"
 #include "TarnKeys.h"
 

@@ -1,9 +1,9 @@
 // Printer access through the centre's broker: the SDK record, the raw status record, and the client's
 // exchanges against an in-test broker that answers as configured.
 #include "Cmd/FakeCentre.h"
-#include "DeviceCommunicationQuillonManager.h"
+#include "Centre/DeviceCommunicationQuillonManager.h"
 #include "RawPrinterStatus.h"
-#include "LittleEndian.h"
+#include "../../Include/LittleEndian.h"
 #include "SdkComMessage.h"
 
 #include "TempMachineRoot.h"

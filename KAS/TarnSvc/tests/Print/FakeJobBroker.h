@@ -3,7 +3,7 @@
 // language-monitor flow (flow 1: open session, checkpoints, close session, 24-byte records) and the SDK flow's
 // open, write and close (flow 2). Every request is recorded in order; the written bytes are gathered.
 #include "FakeBrokerPipe.h"
-#include "LMComMessage.h"
+#include "../../Include/LMComMessage.h"
 #include "SdkComMessage.h"
 
 #include <algorithm>

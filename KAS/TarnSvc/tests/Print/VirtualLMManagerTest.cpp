@@ -4,7 +4,7 @@
 #include "FakeJobBroker.h"
 #include "VirtualLMManager.h"
 
-#include "PrintLog.h"
+#include "../../Include/PrintLog.h"
 #include "TempMachineRoot.h"
 
 #include <gtest/gtest.h>

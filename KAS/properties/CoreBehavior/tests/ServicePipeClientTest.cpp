@@ -4,7 +4,7 @@
 #include "IServiceProviderNtfPipeClient.h"
 #include "IServiceProviderPipeClient.h"
 #include "IServiceProviderPipeClientEvent.h"
-#include "GenericThreadManager.h"
+#include "Shared/GenericThreadManager.h"
 #include "ServicePipeFrame.h"
 #include "platform/Waitable.h"
 #include "platform/WinError.h"

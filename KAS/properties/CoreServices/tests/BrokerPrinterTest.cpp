@@ -2,7 +2,7 @@
 // in the test (also under the device-communication service's magnetic read, whose broker fails one read), and a
 // whole session against the centre service in the console with an emulated printer.
 #include "DeviceCom01ServiceManager.h"
-#include "IDeviceCommunicationManager.h"
+#include "properties/CoreServices/IDeviceCommunicationManager.h"
 #include "IInfoRefreshManager.h"
 #include "PrinterTestSupport.h"
 #include "ServiceExchange.h"

@@ -1,8 +1,8 @@
 // The direct printer connection ("kyvsdk") against an emulated spooler printer: the session's claim, its
 // commands, the status read beside it, and stop events set by another process.
 #include "TestPaths.h"
-#include "IDeviceCommunicationManager.h"
-#include "KyvMclInterface.h"
+#include "properties/CoreServices/IDeviceCommunicationManager.h"
+#include "properties/CoreServices/KyvMclInterface.h"
 #include "PrinterIdLookup.h"
 #include "PrinterTestSupport.h"
 #include "TestLogger.h"

@@ -7,8 +7,8 @@
 #include "TestLogger.h"
 
 #include "IAppConfigManager.h"
-#include "IResourceManager.h"
-#include "ITransversalServicesProvider.h"
+#include "properties/Include/IResourceManager.h"
+#include "properties/Include/ITransversalServicesProvider.h"
 
 #include "WaitUntil.h"
 

@@ -3,9 +3,9 @@
 // name their identifier, a translation helper, the laminator service's parameters, and the reading of an
 // answer's item list.
 #include "IAppConfigManager.h"
-#include "IResourceManager.h"
+#include "properties/Include/IResourceManager.h"
 #include "ISettingsTranslationHelperManager.h"
-#include "ITransversalServicesProvider.h"
+#include "properties/Include/ITransversalServicesProvider.h"
 #include "ServiceExchange.h"
 
 #include <QMap>

@@ -1,9 +1,9 @@
 // The printer access parts that need no printer: the status decoder, the factories by key, the stop events
 // and the printer ID lookup on a spooler printer of a private machine root.
-#include "IDeviceCommunicationManager.h"
+#include "properties/CoreServices/IDeviceCommunicationManager.h"
 #include "IInfoRefreshManager.h"
 #include "InfoRefreshSupervisedManager.h"
-#include "KyvMclInterface.h"
+#include "properties/CoreServices/KyvMclInterface.h"
 #include "PrinterIdLookup.h"
 #include "PrinterRawStatus.h"
 

@@ -3,16 +3,16 @@
 // helpers), over the direct printer link ("kyvsdk") to an emulated spooler printer of a private root, with the
 // settings library's card model and a ribbon list beside the program.
 #include "TestPaths.h"
-#include "AppConfigManager.h"
+#include "../../DKyvUIP/AppConfigManager.h"
 #include "IServiceManagerFactory.h"
 #include "PrinterTestSupport.h"
 #include "PrinterUserRightHelperManager.h"
-#include "ResourceManager.h"
+#include "../../DKyvUIP/ResourceManager.h"
 #include "ServiceExchange.h"
 #include "SingleSettingRules01ServiceManager.h"
 #include "SingleSettingServiceManager.h"
 #include "TestLogger.h"
-#include "TransversalServicesProvider.h"
+#include "../../DKyvUIP/TransversalServicesProvider.h"
 
 #include "printerdata/FactoryPrinterDataGroupManager.h"
 #include "printerdata/IPrinterDataGroupManager.h"

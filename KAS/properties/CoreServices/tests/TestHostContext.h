@@ -1,7 +1,7 @@
 #pragma once
 // The host context as the properties host gives it to its plug-ins, reduced to what tests need: a logger
 // and a registry of named helpers, usable once initialized.
-#include "ITransversalServicesProvider.h"
+#include "../../Include/ITransversalServicesProvider.h"
 
 #include <QMap>
 

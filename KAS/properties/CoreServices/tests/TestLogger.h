@@ -1,6 +1,6 @@
 #pragma once
 // A logger of the host's kind that keeps every line it is given, formatted.
-#include "ILogger.h"
+#include "../../Include/ILogger.h"
 
 #include "platform/Text.h"
 

@@ -5,7 +5,7 @@
 #include "TestPaths.h"
 #include "IPrinterItemHelperManager.h"
 #include "IPrinterUserRightHelperManager.h"
-#include "IWaitDialogHelperManager.h"
+#include "../../Include/IWaitDialogHelperManager.h"
 #include "ISheetUIManager.h"
 #include "PagesTestSupport.h"
 #include "SheetUIInteraction.h"

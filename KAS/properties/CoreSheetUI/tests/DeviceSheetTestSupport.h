@@ -5,7 +5,7 @@
 #include "IPrinterUserRightHelperManager.h"
 #include "ISettingsTranslationHelperManager.h"
 #include "ISheetUIManager.h"
-#include "IWaitDialogHelperManager.h"
+#include "../../Include/IWaitDialogHelperManager.h"
 #include "PagesTestSupport.h"
 #include "SheetUIMessageBoxes.h"
 #include "SheetUIWidgetFactory.h"

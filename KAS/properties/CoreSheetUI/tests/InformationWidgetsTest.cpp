@@ -1,6 +1,6 @@
 // The widgets that show values and printer information: which parameters initialise them, the requests they
 // send at a refresh and what they show of the answers.
-#include "IWaitDialogHelperManager.h"
+#include "../../Include/IWaitDialogHelperManager.h"
 #include "SheetMessageBoxes.h"
 #include "WidgetTestSupport.h"
 

@@ -6,10 +6,10 @@
 #include "IPagesUIManager.h"
 #include "IPagesUIManagerFactory.h"
 #include "IPrinterItemHelperManager.h"
-#include "IResourceManager.h"
+#include "../../Include/IResourceManager.h"
 #include "LocalServicesProvider.h"
 #include "TempMachineRoot.h"
-#include "TransversalServicesProvider.h"
+#include "../../DKyvUIP/TransversalServicesProvider.h"
 #include "platform/MachineRoot.h"
 
 #include "UiTestSupport.h"

@@ -1,5 +1,5 @@
 // The host's configuration: the data file's format, the user's language and the free functions.
-#include "AppConfigManager.h"
+#include "../AppConfigManager.h"
 #include "ConfigFunctions.h"
 #include "HostTestSupport.h"
 

@@ -4,10 +4,10 @@
 #include "PrinterItemHelperManager.h"
 #include "PrinterItemManager.h"
 #include "PrinterUserRightHelperManager.h"
-#include "TransversalServicesProvider.h"
+#include "../TransversalServicesProvider.h"
 
 #include "IAppConfigManager.h"
-#include "IResourceManager.h"
+#include "../../Include/IResourceManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the host's tests share: a private machine root with a program folder of its own (KYVERN_PROGRAM_DIR)
 // into which a test writes the data files it needs, and a logger that keeps its lines.
-#include "ILogger.h"
+#include "../../Include/ILogger.h"
 #include "TempMachineRoot.h"
 #include "TestLogger.h"
 #include "platform/MachineRoot.h"

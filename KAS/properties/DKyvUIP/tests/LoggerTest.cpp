@@ -1,7 +1,7 @@
 // The host's loggers: the line prefix, the message cut, the disabled state, and the file logger's file.
-#include "DebugLogger.h"
+#include "../DebugLogger.h"
 #include "FileLogger.h"
-#include "LogLevel.h"
+#include "../../Include/LogLevel.h"
 #include "TempMachineRoot.h"
 
 #include <gtest/gtest.h>

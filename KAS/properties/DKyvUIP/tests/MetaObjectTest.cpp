@@ -2,7 +2,7 @@
 // meta-objects: class names, bases, cast names, and the signals and slots with their argument names.
 #include "IBehaviorManager.h"
 #include "IBehaviorManagerFactory.h"
-#include "IMainUIManager.h"
+#include "../IMainUIManager.h"
 #include "INotificationBehaviorManager.h"
 #include "IPagesUIManager.h"
 #include "IPagesUIManagerFactory.h"
@@ -12,7 +12,7 @@
 #include "IServicesProvider.h"
 #include "ITableOfContentUIManager.h"
 #include "ITableOfContentUIManagerFactory.h"
-#include "TranslationManager.h"
+#include "../TranslationManager.h"
 
 #include <QMetaMethod>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "HostTestSupport.h"
 #include "IPrinterItemManager.h"
 #include "PrinterSelectorUIManager.h"
-#include "TransversalServicesProvider.h"
+#include "../TransversalServicesProvider.h"
 #include "UiTestSupport.h"
 #include "WaitDialogFactory.h"
 

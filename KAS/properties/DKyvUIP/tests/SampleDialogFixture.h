@@ -4,16 +4,16 @@
 // printer on the printer emulator. By default the contents and pages are stand-ins and the services the real
 // ones; with real views, the real contents, pages and sheet-widget plug-ins are linked in, and the services
 // file is the test's own.
-#include "AppConfigManager.h"
+#include "../AppConfigManager.h"
 #include "HostTestSupport.h"
 #include "SpoolerPrinter.h"
 #include "IPrinterItemHelperManager.h"
 #include "LocalServicesProvider.h"
-#include "MainUIManager.h"
+#include "../MainUIManager.h"
 #include "MessageBoxes.h"
 #include "PluginRecorder.h"
-#include "ResourceManager.h"
-#include "TransversalServicesProvider.h"
+#include "../ResourceManager.h"
+#include "../TransversalServicesProvider.h"
 #include "emulator/EmulatorProcess.h"
 #include "platform/Spooler.h"
 

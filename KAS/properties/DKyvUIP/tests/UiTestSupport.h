@@ -2,7 +2,7 @@
 // What the widget tests share: resources answering from a table, screenshots under the test output folder,
 // and waiting with the event loop running.
 #include "IAppConfigManager.h"
-#include "IResourceManager.h"
+#include "../../Include/IResourceManager.h"
 #include "ProcessEventsUntil.h"
 
 #include <QColor>

@@ -2,7 +2,7 @@
 // What the pages tests share: a host context with a recording logger, a table configuration and table
 // resources; description texts built from a few lines; the test plug-ins' records.
 #include "TestPaths.h"
-#include "ITransversalServicesProvider.h"
+#include "../../Include/ITransversalServicesProvider.h"
 #include "PageUIItemManager.h"
 #include "SheetUIItemManager.h"
 #include "BehaviorItemManager.h"

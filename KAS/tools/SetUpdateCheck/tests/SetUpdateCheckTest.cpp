@@ -1,9 +1,9 @@
 // SetUpdateCheck and its pipe client against a small stand-in for the centre service's update-control pipe:
 // a message pipe that reads the flow number and one 12-byte record, and answers one record.
 #include "FactoryQLComCSU.h"
-#include "ILogger.h"
+#include "../ILogger.h"
 #include "QLComCSU.h"
-#include "SwUpdControlRecord.h"
+#include "../SwUpdControlRecord.h"
 
 #include "TempMachineRoot.h"
 #include "ToolRunner.h"

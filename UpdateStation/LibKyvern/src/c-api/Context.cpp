@@ -1,6 +1,6 @@
 #include "c-api/Context.h"
 
-#include "Devices.h"
+#include "../Devices.h"
 #include "KyvConnection.h"
 #include "private/KyvDriverConnectionIo.h"
 

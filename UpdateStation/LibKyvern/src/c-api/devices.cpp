@@ -1,6 +1,6 @@
 #include "c-api/kyvern.h"
 
-#include "Devices.h"
+#include "../Devices.h"
 #include "Logging.h"
 
 #include <cstdarg>

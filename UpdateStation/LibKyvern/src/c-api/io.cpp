@@ -2,7 +2,7 @@
 
 #include "Logging.h"
 #include "Replies.h"
-#include "Text.h"
+#include "../../../KyvCore/src/Text.h"
 #include "c-api/Context.h"
 
 #include <exception>

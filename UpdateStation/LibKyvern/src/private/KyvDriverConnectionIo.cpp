@@ -1,7 +1,7 @@
 #include "private/KyvDriverConnectionIo.h"
 
 #include "Logging.h"
-#include "Text.h"
+#include "../../../KyvCore/src/Text.h"
 #include "private/KyvIpConnectionIo.h"
 #include "private/KyvSrvConnectionIo.h"
 #include "private/KyvUsbConnectionIo.h"

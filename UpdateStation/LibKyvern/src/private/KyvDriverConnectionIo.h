@@ -6,7 +6,7 @@
 // value. Holds its device for its whole life.
 //
 // Not thread-safe: one transport serves one thread at a time.
-#include "Devices.h"
+#include "../Devices.h"
 #include "KyvConnectionIo.h"
 
 #include <memory>

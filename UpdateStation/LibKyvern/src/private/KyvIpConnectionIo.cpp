@@ -2,7 +2,7 @@
 
 #include "Clock.h"
 #include "Logging.h"
-#include "Text.h"
+#include "../../../KyvCore/src/Text.h"
 
 #include <Poco/Exception.h>
 #include <Poco/URI.h>

@@ -3,7 +3,7 @@
 #include "DeviceTables.h"
 #include "KyvService.h"
 #include "Logging.h"
-#include "Text.h"
+#include "../../../KyvCore/src/Text.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,7 +1,7 @@
 #include "private/KyvUsbConnectionIo.h"
 
 #include "Logging.h"
-#include "Text.h"
+#include "../../../KyvCore/src/Text.h"
 #include "private/windows/WinApiUtils.h"
 #include "private/windows/getUsbPath.h"
 

@@ -6,7 +6,7 @@
 #include "KyvService.h"
 #include "Logging.h"
 #include "SessionLocker.h"
-#include "Text.h"
+#include "../../../KyvCore/src/Text.h"
 #include "scan/ScanletSdk.h"
 
 #include <Poco/Exception.h>

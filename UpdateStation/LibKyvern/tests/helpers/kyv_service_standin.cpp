@@ -5,7 +5,7 @@
 // ("READY,DEVICE_READY" while the printer answers). Other methods get error 1001.
 //
 //   kyv_service_standin READY_FILE     writes "ready" into READY_FILE once it serves; ends on SIGTERM
-#include "Text.h"
+#include "../../../KyvCore/src/Text.h"
 
 #include "platform/PipeServer.h"
 #include "portmem.h"
