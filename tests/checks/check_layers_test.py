@@ -34,6 +34,11 @@ with tempfile.TemporaryDirectory() as root:
     write(root, "genericwizard/WzCommon/WaitBox.h", '#pragma once\n#include "qtkit/Wait.h"\n')
     write(root, "common/qtkit/Kit.h", '#pragma once\n#include "platform/Event.h"\n')
     write(root, "KAS/properties/DKyvUIP/Logger.h", '#pragma once\n#include "qtkit/Kit.h"\n')
+    # Two headers of one name: a bare quoted include of the one beside it, or one that names its folder.
+    write(root, "KAS/QuillonSvc/Logger/ILog.h", "#pragma once\n")
+    write(root, "KAS/properties/Include/ILog.h", "#pragma once\n")
+    write(root, "KAS/QuillonSvc/Logger/Log.cpp", '#include "ILog.h"\n')
+    write(root, "KAS/QuillonSvc/Service/Svc.cpp", '#include "Logger/ILog.h"\n')
     ok = subprocess.run([SCRIPT, root], capture_output=True, text=True)
     if ok.returncode != 0:
         sys.exit("a tree that follows the table was refused:\n" + ok.stdout)
@@ -41,7 +46,8 @@ with tempfile.TemporaryDirectory() as root:
     # The ground includes a library above it; one service includes another; a folder of the centre includes
     # one of a layer above it; common includes a library above it in angle brackets; a plug-in of the properties
     # dialog includes another plug-in's header, and its shared library one of the host's; the window programs' kit
-    # includes a wizard's file and the host, and a library below the windows includes the kit.
+    # includes a wizard's file and the host, and a library below the windows includes the kit; a header of two
+    # places is named bare from another folder, or in angle brackets (not looked up beside the file first).
     write(root, "platform/src/core/Event.cpp", '#include "platform/Event.h"\n#include "KyvBase.h"\n')
     write(root, "KAS/TarnSvc/src/Cmd/Cmd.cpp", '#include "PrintThing.h"\n#include "Rpc.h"\n')
     write(root, "KAS/QuillonSvc/GloNot/Listener.cpp", '#include "ExtCom/Flow.h"\n#include "PipeListener/IFlow.h"\n')
@@ -52,10 +58,16 @@ with tempfile.TemporaryDirectory() as root:
     write(root, "common/qtkit/Wait.cpp", '#include "qtkit/Wait.h"\n#include "WzCommon/WaitBox.h"\n')
     write(root, "common/qtkit/Kit.cpp", '#include "qtkit/Kit.h"\n#include "Host.h"\n')
     write(root, "lib/KyvBase/src/Base.cpp", '#include "KyvBase.h"\n#include <qtkit/Kit.h>\n')
+    write(root, "KAS/QuillonSvc/Service/Run.cpp", '#include "Logger/ILog.h"\n#include "ILog.h"\n')
+    write(root, "KAS/QuillonSvc/Logger/Sink.cpp", "#include <ILog.h>\n")
     bad = subprocess.run([SCRIPT, root], capture_output=True, text=True)
     lines = bad.stdout.splitlines()
     expected = [
         "KAS/QuillonSvc/GloNot/Listener.cpp:1: folder GloNot of KAS/QuillonSvc may not include ExtCom/Flow.h (ExtCom)",
+        "KAS/QuillonSvc/Logger/Sink.cpp:1: ILog.h may be any of KAS/QuillonSvc/Logger/ILog.h, "
+        "KAS/properties/Include/ILog.h; name its folder",
+        "KAS/QuillonSvc/Service/Run.cpp:2: ILog.h may be any of KAS/QuillonSvc/Logger/ILog.h, "
+        "KAS/properties/Include/ILog.h; name its folder",
         "KAS/TarnSvc/src/Cmd/Cmd.cpp:1: area Cmd of KAS/TarnSvc may not include PrintThing.h (Print)",
         "KAS/properties/PagesView1/Pages.cpp:2: layer PagesView1 of KAS/properties may not include CoreSheetUI/Sheet.h (CoreSheetUI)",
         "KAS/properties/Shared/Reader.cpp:2: layer Shared of KAS/properties may not include Host.h (DKyvUIP)",
