@@ -60,7 +60,7 @@ bool Contains(const std::vector<WaitRecord*>& list, const WaitRecord* record) {
 
 // Whether record watches the slot whose change sequence is sequence.
 bool Watches(const WaitRecord* record, const uint32_t* sequence) {
-    for (const WaitRecord::Watch& watch : record->watches) {
+    for (const WaitRecord::Watch& watch : *record) {
         if (watch.sequence == sequence) {
             return true;
         }
@@ -116,7 +116,7 @@ void WaitRegistry::Add(WaitRecord* record) {
     for (size_t i = 0; i < record->objectCount; ++i) {
         byObject_.Add(record->objects[i], record);
     }
-    for (const WaitRecord::Watch& watch : record->watches) {
+    for (const WaitRecord::Watch& watch : *record) {
         bySequence_.Add(watch.sequence, record);
         byTable_.Add(watch.table, record);
     }
@@ -127,7 +127,7 @@ void WaitRegistry::Remove(WaitRecord* record) {
     for (size_t i = 0; i < record->objectCount; ++i) {
         byObject_.Remove(record->objects[i], record);
     }
-    for (const WaitRecord::Watch& watch : record->watches) {
+    for (const WaitRecord::Watch& watch : *record) {
         bySequence_.Remove(watch.sequence, record);
         byTable_.Remove(watch.table, record);
     }
@@ -135,7 +135,7 @@ void WaitRegistry::Remove(WaitRecord* record) {
 
 void WaitRegistry::Snapshot(WaitRecord* record) {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (WaitRecord::Watch& watch : record->watches) {
+    for (WaitRecord::Watch& watch : *record) {
         watch.seen = __atomic_load_n(watch.sequence, __ATOMIC_SEQ_CST);
     }
 }
@@ -146,7 +146,7 @@ void WaitRegistry::NotifyObject(const Waitable* object, const uint32_t* sequence
     if (watching != nullptr) {
         const uint32_t now = __atomic_load_n(sequence, __ATOMIC_SEQ_CST);
         for (WaitRecord* record : *watching) {
-            for (WaitRecord::Watch& watch : record->watches) {
+            for (WaitRecord::Watch& watch : *record) {
                 if (watch.sequence == sequence) {
                     watch.seen = now;
                 }
@@ -171,7 +171,7 @@ void WaitRegistry::NotifyTableChanged(const EventTable* table) {
     }
     for (WaitRecord* record : *watching) {
         bool changed = false;
-        for (WaitRecord::Watch& watch : record->watches) {
+        for (WaitRecord::Watch& watch : *record) {
             if (watch.table != table) {
                 continue;
             }

@@ -25,7 +25,12 @@ struct WaitRecord {
         const uint32_t* sequence; // the slot's change sequence
         uint32_t seen;
     };
-    std::vector<Watch> watches;
+    // The watched slots, in memory of the wait's own (on its stack while they fit): registering a wait
+    // allocates nothing.
+    Watch* watches = nullptr;
+    size_t watchCount = 0;
+    Watch* begin() const { return watches; }
+    Watch* end() const { return watches + watchCount; }
 };
 
 class WaitRegistry {

@@ -77,20 +77,22 @@ bool TryAcquireAny(Targets& targets, size_t* index) {
 }
 
 bool TryAcquireAll(Targets& targets) {
-    std::vector<events::LockDomain*> domains;
+    WaitBuffer<events::LockDomain*, kMaximumWaitObjects> domainBuffer(targets.size());
+    events::LockDomain** domains = domainBuffer.data();
+    size_t domainCount = 0;
     for (size_t i = 0; i < targets.size(); ++i) {
         if (targets[i].core != nullptr) {
-            domains.push_back(targets[i].core->Domain());
+            domains[domainCount++] = targets[i].core->Domain();
         }
     }
     // Locks are taken in address order, so two waits for all never hold each other's.
-    std::sort(domains.begin(), domains.end(), std::less<events::LockDomain*>());
-    domains.erase(std::unique(domains.begin(), domains.end()), domains.end());
+    std::sort(domains, domains + domainCount, std::less<events::LockDomain*>());
+    domainCount = static_cast<size_t>(std::unique(domains, domains + domainCount) - domains);
     size_t locked = 0;
-    while (locked < domains.size() && domains[locked]->Lock()) {
+    while (locked < domainCount && domains[locked]->Lock()) {
         ++locked;
     }
-    bool all = locked == domains.size();
+    bool all = locked == domainCount;
     for (size_t i = 0; all && i < targets.size(); ++i) {
         all = targets[i].core != nullptr ? targets[i].core->IsSignalledNoLock() : targets[i].object->IsSignalled();
     }
@@ -159,25 +161,32 @@ Outcome Wait(pollfd* fds, size_t nfds, Targets& targets, bool all, int64_t timeo
         return !lookedFirst && look() ? Outcome::kAcquired : Outcome::kFailed;
     }
 
+    // Everything the registered wait refers to lives here, on the stack (a wait has at most
+    // kMaximumWaitObjects objects): a wait allocates nothing.
     WaitBuffer<const Waitable*, kMaximumWaitObjects> objects(targets.size());
+    WaitBuffer<events::WaitRecord::Watch, kMaximumWaitObjects> watches(targets.size());
+    WaitBuffer<events::EventTable*, kMaximumWaitObjects> tables(targets.size());
+    size_t watchCount = 0;
+    size_t tableCount = 0;
     events::WaitRecord record;
     record.eventFd = eventFd;
-    std::vector<events::EventTable*> tables;
     for (size_t i = 0; i < targets.size(); ++i) {
         const Target& t = targets[i];
         objects[i] = t.object;
         events::EventTable* table = t.core != nullptr ? t.core->Table() : nullptr;
         if (table != nullptr) {
-            record.watches.push_back({table, t.core->ChangeSequenceWord(), 0});
-            if (std::find(tables.begin(), tables.end(), table) == tables.end()) {
-                tables.push_back(table);
+            watches[watchCount++] = {table, t.core->ChangeSequenceWord(), 0};
+            if (std::find(tables.data(), tables.data() + tableCount, table) == tables.data() + tableCount) {
+                tables[tableCount++] = table;
             }
         }
     }
     record.objects = objects.data();
     record.objectCount = objects.size();
+    record.watches = watches.data();
+    record.watchCount = watchCount;
     size_t interested = 0;
-    while (interested < tables.size() && tables[interested]->AddWatchInterest()) {
+    while (interested < tableCount && tables[interested]->AddWatchInterest()) {
         ++interested;
     }
     auto unwatch = [&]() {
@@ -185,7 +194,7 @@ Outcome Wait(pollfd* fds, size_t nfds, Targets& targets, bool all, int64_t timeo
             tables[i]->RemoveWatchInterest();
         }
     };
-    if (interested < tables.size()) {
+    if (interested < tableCount) {
         unwatch();
         if (!lookedFirst && look()) {
             return Outcome::kAcquired;
@@ -211,7 +220,7 @@ Outcome Wait(pollfd* fds, size_t nfds, Targets& targets, bool all, int64_t timeo
         if (polled && polls[nfds].revents != 0) {
             events::DrainEventFd(eventFd);
         }
-        if (!record.watches.empty()) {
+        if (record.watchCount != 0) {
             registry.Snapshot(&record);
         }
         if (look()) {
