@@ -34,6 +34,14 @@ PipeListener::PipeListener(ILogger* logger, IPipeListenerEvent* owner, const std
       readRequest_(platform::Event::CreateUnnamed(true, false)), readDone_(platform::Event::CreateUnnamed(true, false)),
       ended_(platform::Event::CreateUnnamed(true, false)), pipeName_(BoundedPipeName(pipeName)), owner_(owner) {
     ListenerWorkers::Instance().Attach();
+    if (writeRequest_ && writeDone_ && readRequest_ && readDone_ && ended_ && stop_) {
+        stopOnly_ = {stop_.get()};
+        serveWaits_ = {stop_.get(), writeRequest_.get(), readRequest_.get()};
+        writeWaits_ = {stop_.get(), writeDone_.get(), ended_.get()};
+        readWaits_ = {stop_.get(), readDone_.get(), ended_.get()};
+        writeEndWaits_ = {writeDone_.get(), ended_.get()};
+        readEndWaits_ = {readDone_.get(), ended_.get()};
+    }
 }
 
 PipeListener::~PipeListener() {
@@ -204,14 +212,14 @@ int PipeListener::Request(bool write, void* buffer, int size, int* count) {
     request->Set();
     // The end of the connection is watched too: a request made after the listener stopped serving (its owner
     // may still be in OnClientDisconnected) must not wait for ever.
-    uint32_t wait = platform::WaitForAny({stop_.get(), done, ended_.get()}, platform::kInfinite);
+    uint32_t wait = platform::WaitForAny(write ? writeWaits_ : readWaits_, platform::kInfinite);
     if (wait != platform::kWaitObject0 + 1) {
         std::unique_lock<std::mutex> guard(requestLock_);
         if (requestServing_) {
             // The listener thread is moving bytes into or out of the caller's buffer: wait until it let go
             // (its pipe call ends at once on the stop event).
             guard.unlock();
-            wait = platform::WaitForAny({done, ended_.get()}, platform::kInfinite);
+            wait = platform::WaitForAny(write ? writeEndWaits_ : readEndWaits_, platform::kInfinite);
         } else {
             requestPending_ = false;
             request->Reset();
@@ -253,10 +261,10 @@ bool PipeListener::Transfer(bool write, void* buffer, size_t size) {
     size_t moved = 0;
     bool ok;
     if (write) {
-        ok = pipe_->Write(buffer, size, &moved, kOperationTimeoutMs, {stop_.get()});
+        ok = pipe_->Write(buffer, size, &moved, kOperationTimeoutMs, stopOnly_);
     } else {
         // A longer message fails with "more data", a shorter one by its count.
-        ok = pipe_->Read(buffer, size, &moved, kOperationTimeoutMs, {stop_.get()});
+        ok = pipe_->Read(buffer, size, &moved, kOperationTimeoutMs, stopOnly_);
     }
     return ok && moved == size;
 }
@@ -309,7 +317,7 @@ void PipeListener::ManageCommunication() {
         return;
     }
     for (;;) {
-        if (pipe_->Connect(platform::kInfinite, {stop_.get()})) {
+        if (pipe_->Connect(platform::kInfinite, stopOnly_)) {
             break;
         }
         const uint32_t code = platform::GetLastError();
@@ -336,7 +344,7 @@ void PipeListener::ManageCommunication() {
     }
     uint8_t first[4] = {0, 0, 0, 0};
     size_t got = 0;
-    const bool firstRead = pipe_->Read(first, sizeof first, &got, kOperationTimeoutMs, {stop_.get()});
+    const bool firstRead = pipe_->Read(first, sizeof first, &got, kOperationTimeoutMs, stopOnly_);
     if (!firstRead && GetLogger() != nullptr) {
         GetLogger()->Log(u"[%s] [PipeListener] [no client type] [%d] {%s}", kLevelDebug,
                          static_cast<int32_t>(platform::GetLastError()), kManage);
@@ -350,8 +358,7 @@ void PipeListener::ManageCommunication() {
             pipeThread_ = std::thread::id();
         }
         for (;;) {
-            const uint32_t wait =
-                platform::WaitForAny({stop_.get(), writeRequest_.get(), readRequest_.get()}, platform::kInfinite);
+            const uint32_t wait = platform::WaitForAny(serveWaits_, platform::kInfinite);
             if (wait == platform::kWaitObject0 + 1) {
                 if (!ServeRequest(true)) {
                     break;

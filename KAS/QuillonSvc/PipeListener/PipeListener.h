@@ -11,10 +11,12 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace platform {
 class Event;
 class PipeServer;
+class Waitable;
 } // namespace platform
 
 namespace quillon {
@@ -94,6 +96,14 @@ private:
     std::unique_ptr<platform::Event> readRequest_;
     std::unique_ptr<platform::Event> readDone_;
     std::unique_ptr<platform::Event> ended_; // set when the connection is over and no request is served
+    // What the pipe calls and the waits are given, listed once (a list made at each call would be allocated
+    // at each record); empty when an event could not be made (the listener then never starts).
+    std::vector<platform::Waitable*> stopOnly_;
+    std::vector<platform::Waitable*> serveWaits_;    // stop, write request, read request
+    std::vector<platform::Waitable*> writeWaits_;    // stop, write done, ended
+    std::vector<platform::Waitable*> readWaits_;     // stop, read done, ended
+    std::vector<platform::Waitable*> writeEndWaits_; // write done, ended
+    std::vector<platform::Waitable*> readEndWaits_;  // read done, ended
     std::u16string pipeName_;
     IPipeListenerEvent* owner_;
     std::atomic<int> terminating_{0};
