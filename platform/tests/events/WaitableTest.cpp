@@ -175,6 +175,43 @@ TEST_F(WaitableTest, SetFromAnotherThreadWakesAtOnce) {
     }
 }
 
+// A blocked wait on as many named events as a wait takes is woken by a set of the last one through another
+// handle, which it learns of only by the watch on that event's slot.
+TEST_F(WaitableTest, AWaitOnTheMostNamedEventsWakesForTheLastOne) {
+    std::vector<std::unique_ptr<Event>> events;
+    std::vector<Waitable*> handles;
+    for (size_t i = 0; i < kMaximumWaitObjects; ++i) {
+        events.push_back(Event::Create("Local\\most" + std::to_string(i), false, false));
+        ASSERT_TRUE(events.back());
+        handles.push_back(events.back().get());
+    }
+    std::unique_ptr<Event> last = Event::Create("Local\\most" + std::to_string(kMaximumWaitObjects - 1), false, false);
+    ASSERT_TRUE(last);
+    for (bool all : {false, true}) {
+        SCOPED_TRACE(all ? "all" : "any");
+        if (all) {
+            for (size_t i = 0; i + 1 < events.size(); ++i) {
+                events[i]->Set();
+            }
+        }
+        std::atomic<pid_t> tid{0};
+        std::atomic<uint32_t> result{12345};
+        std::thread waiter([&] {
+            tid = static_cast<pid_t>(::syscall(SYS_gettid));
+            result = all ? WaitForAll(handles, 10000) : WaitForAny(handles, 10000);
+        });
+        while (tid == 0) {
+            std::this_thread::yield();
+        }
+        ASSERT_TRUE(AwaitAsleepInPoll(tid));
+        last->Set();
+        waiter.join();
+        EXPECT_EQ(result, all ? kWaitObject0 : kWaitObject0 + static_cast<uint32_t>(kMaximumWaitObjects - 1));
+        EXPECT_FALSE(events.front()->IsSignalled());
+        EXPECT_FALSE(last->IsSignalled());
+    }
+}
+
 TEST_F(WaitableTest, PulseReleasesTheCurrentWaiters) {
     for (bool manual : {true, false}) {
         SCOPED_TRACE(manual ? "manual" : "auto");
