@@ -198,14 +198,17 @@ TEST_F(WaitableTest, AWaitOnTheMostNamedEventsWakesForTheLastOne) {
         std::atomic<uint32_t> result{12345};
         std::thread waiter([&] {
             tid = static_cast<pid_t>(::syscall(SYS_gettid));
-            result = all ? WaitForAll(handles, 10000) : WaitForAny(handles, 10000);
+            result = all ? WaitForAll(handles, 60000) : WaitForAny(handles, 60000);
         });
         while (tid == 0) {
             std::this_thread::yield();
         }
         ASSERT_TRUE(AwaitAsleepInPoll(tid));
+        const auto set = Clock::now();
         last->Set();
         waiter.join();
+        // Woken by the set, not found by the last look at the end of the time-out.
+        EXPECT_LT(ElapsedMs(set), 30000);
         EXPECT_EQ(result, all ? kWaitObject0 : kWaitObject0 + static_cast<uint32_t>(kMaximumWaitObjects - 1));
         EXPECT_FALSE(events.front()->IsSignalled());
         EXPECT_FALSE(last->IsSignalled());
