@@ -2,6 +2,7 @@
 // What the status manager needs of the printer's local notification path: hand one record to the clients of
 // a kind, and the new-client marks of a kind.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -23,6 +24,14 @@ public:
         (void)stopEvents;
         (void)maxMs;
         return SendNotification(kind, record);
+    }
+    // As SendNotificationBounded, for a record that its sender keeps unchanged from one send to the next (a
+    // new record is a new object): a notifier that keeps a record it was answered for may know it again by
+    // its identity, without comparing its bytes.
+    virtual int32_t SendSharedNotificationBounded(int32_t kind,
+                                                  const std::shared_ptr<const std::vector<uint8_t>>& record,
+                                                  const std::vector<platform::Waitable*>& stopEvents, uint32_t maxMs) {
+        return record ? SendNotificationBounded(kind, *record, stopEvents, maxMs) : -1;
     }
     // The marks of kind 2026 for a job alert (a new client not yet sent the alert of the running job).
     virtual bool IsNewClientForStatus() { return false; }

@@ -45,6 +45,22 @@ int32_t LocNotStatusNotifier::SendNotification(int32_t kind, const std::vector<u
 int32_t LocNotStatusNotifier::SendNotificationBounded(int32_t kind, const std::vector<uint8_t>& record,
                                                       const std::vector<platform::Waitable*>& stopEvents,
                                                       uint32_t maxMs) {
+    return SendHeldOrBounded(kind, record, nullptr, stopEvents, maxMs);
+}
+
+int32_t LocNotStatusNotifier::SendSharedNotificationBounded(int32_t kind,
+                                                            const std::shared_ptr<const std::vector<uint8_t>>& record,
+                                                            const std::vector<platform::Waitable*>& stopEvents,
+                                                            uint32_t maxMs) {
+    if (!record) {
+        return -1;
+    }
+    return SendHeldOrBounded(kind, *record, record, stopEvents, maxMs);
+}
+
+int32_t LocNotStatusNotifier::SendHeldOrBounded(int32_t kind, const std::vector<uint8_t>& record,
+                                                const std::shared_ptr<const std::vector<uint8_t>>& shared,
+                                                const std::vector<platform::Waitable*>& stopEvents, uint32_t maxMs) {
     LocNotSupervisor* local = local_;
     if (local == nullptr) {
         return SendNotification(kind, record);
@@ -53,7 +69,8 @@ int32_t LocNotStatusNotifier::SendNotificationBounded(int32_t kind, const std::v
     {
         std::lock_guard<std::mutex> guard(heldLock_);
         auto found = held_.find(kind);
-        if (found != held_.end() && found->second.record == record &&
+        // The held object itself needs no comparison: a sender that shares its record never changes it.
+        if (found != held_.end() && (found->second.record.get() == &record || *found->second.record == record) &&
             now - found->second.at < std::chrono::milliseconds(kZeroAnswerHoldMs)) {
             if (!AnyNewClientMark(kind, record)) {
                 return 0;
@@ -68,7 +85,7 @@ int32_t LocNotStatusNotifier::SendNotificationBounded(int32_t kind, const std::v
     }
     std::lock_guard<std::mutex> guard(heldLock_);
     if (result == 0) {
-        held_[kind] = HeldAnswer{record, now};
+        held_[kind] = HeldAnswer{shared ? shared : std::make_shared<const std::vector<uint8_t>>(record), now};
     } else {
         held_.erase(kind);
     }

@@ -28,6 +28,10 @@ public:
     // whose state waits for a client does not cost a pipe round trip every polling cycle.
     int32_t SendNotificationBounded(int32_t kind, const std::vector<uint8_t>& record,
                                     const std::vector<platform::Waitable*>& stopEvents, uint32_t maxMs) override;
+    // The same, keeping the record itself while it is held: the next send of the same object is known again
+    // without a comparison of its bytes.
+    int32_t SendSharedNotificationBounded(int32_t kind, const std::shared_ptr<const std::vector<uint8_t>>& record,
+                                          const std::vector<platform::Waitable*>& stopEvents, uint32_t maxMs) override;
     bool IsNewClient(int32_t kind) override;
     bool IsNewClientForStatus() override;
     void ResetNewClientForStatus() override;
@@ -37,9 +41,13 @@ public:
 
 private:
     struct HeldAnswer {
-        std::vector<uint8_t> record;
+        std::shared_ptr<const std::vector<uint8_t>> record;
         std::chrono::steady_clock::time_point at;
     };
+    // The bounded send of either form; `shared` is the record's own object or null (then a copy is held).
+    int32_t SendHeldOrBounded(int32_t kind, const std::vector<uint8_t>& record,
+                              const std::shared_ptr<const std::vector<uint8_t>>& shared,
+                              const std::vector<platform::Waitable*>& stopEvents, uint32_t maxMs);
     bool AnyNewClientMark(int32_t kind, const std::vector<uint8_t>& record);
 
     ILocNotSupervisor* supervisor_;

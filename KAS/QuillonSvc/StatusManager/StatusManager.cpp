@@ -234,11 +234,11 @@ int32_t StatusManager::SendBounded(int32_t kind, const std::vector<uint8_t>& rec
 
 int32_t StatusManager::SendState(int32_t code) {
     // The same record comes back every cycle while the state lasts: it is encoded again only when the code or
-    // the printer's ID or name changed.
+    // the printer's ID or name changed, and handed over as the same object, which the notifier knows again
+    // without comparing it.
     const std::u16string& printerId = printer_->GetPrinterId();
     const std::u16string& printerName = printer_->GetShortName();
-    if (stateRecord_.empty() || code != stateRecordCode_ || printerId != stateRecordId_ ||
-        printerName != stateRecordName_) {
+    if (!stateRecord_ || code != stateRecordCode_ || printerId != stateRecordId_ || printerName != stateRecordName_) {
         const StatusStateEntry entry = GetStatusStateEntry(code);
         PMNotification record;
         record.actionId = 1;
@@ -246,12 +246,12 @@ int32_t StatusManager::SendState(int32_t code) {
         record.messageID = entry.messageId;
         record.printerID = printerId.substr(0, 255);
         record.printerName = printerName.substr(0, 50);
-        stateRecord_ = record.Encode();
+        stateRecord_ = std::make_shared<const std::vector<uint8_t>>(record.Encode());
         stateRecordCode_ = code;
         stateRecordId_ = printerId;
         stateRecordName_ = printerName;
     }
-    return SendBounded(kClientKindPrinterMessages, stateRecord_);
+    return notifier_->SendSharedNotificationBounded(kClientKindPrinterMessages, stateRecord_, sendStops_, kSendBoundMs);
 }
 
 // ---- the polling thread ----

@@ -152,7 +152,7 @@ private:
     // as long as the manager; read by the polling thread and the client flows).
     std::vector<platform::Waitable*> sendStops_;
     // The state record last encoded (under publicationLock_) with the code, printer ID and name it holds.
-    std::vector<uint8_t> stateRecord_;
+    std::shared_ptr<const std::vector<uint8_t>> stateRecord_; // a new object whenever it is encoded again
     int32_t stateRecordCode_ = -1;
     std::u16string stateRecordId_;
     std::u16string stateRecordName_;

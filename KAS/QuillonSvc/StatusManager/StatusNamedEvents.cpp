@@ -23,7 +23,9 @@ void StatusNamedEvents::Set(Which which) {
 }
 
 void StatusNamedEvents::Reset(Which which) {
-    if (events_[which]) {
+    // The polling resets some events every cycle: one that is not signalled is left alone, so that the
+    // cycle reads its state instead of taking the lock that every named event shares.
+    if (events_[which] && events_[which]->IsSignalled()) {
         events_[which]->Reset();
     }
 }

@@ -99,6 +99,31 @@ TEST_F(QuillonBoundedNotification, WithoutTheGlobalSideASendEndsAtItsBoundOrItsS
     EXPECT_LT(MsSince(start), 1500);
 }
 
+// A record handed over as a shared object is held as its bytes are: the same object, another object of the
+// same bytes and the bytes alone are answered 0 without a send; other bytes go.
+TEST_F(QuillonBoundedNotification, ASharedRecordIsHeldAsItsBytesAre) {
+    auto global = quillon::FactoryGloNotSupervisor::Build(&params_, &quillon::FactoryComFlowSupervisor::Build);
+    ASSERT_TRUE(global && global->Initialize());
+    ASSERT_EQ(printer_->Initialize(nullptr), 1);
+    constexpr int32_t kKind = quillon::kClientKindPrinterMessages;
+    using Shared = std::shared_ptr<const std::vector<uint8_t>>;
+    auto shared = [](std::vector<uint8_t> bytes) { return std::make_shared<const std::vector<uint8_t>>(bytes); };
+    EXPECT_EQ(notifier_->SendSharedNotificationBounded(kKind, Shared(), {}, 5000), -1);
+    const Shared held = shared(State(233));
+    ASSERT_EQ(notifier_->SendSharedNotificationBounded(kKind, held, {}, 5000), 0);
+    const size_t sends = CountSends(logger_);
+    EXPECT_EQ(notifier_->SendSharedNotificationBounded(kKind, held, {}, 5000), 0);
+    EXPECT_EQ(notifier_->SendSharedNotificationBounded(kKind, shared(State(233)), {}, 5000), 0);
+    EXPECT_EQ(notifier_->SendNotificationBounded(kKind, State(233), {}, 5000), 0);
+    EXPECT_EQ(CountSends(logger_), sends) << "the same bytes are not sent again";
+    // Other bytes go and are held in turn, whichever form brought them; the first record then goes again.
+    EXPECT_EQ(notifier_->SendNotificationBounded(kKind, State(203), {}, 5000), 0);
+    EXPECT_EQ(notifier_->SendSharedNotificationBounded(kKind, shared(State(203)), {}, 5000), 0);
+    EXPECT_EQ(CountSends(logger_), sends + 1);
+    EXPECT_EQ(notifier_->SendSharedNotificationBounded(kKind, held, {}, 5000), 0);
+    EXPECT_EQ(CountSends(logger_), sends + 2);
+}
+
 TEST_F(QuillonBoundedNotification, ARecordNobodyTookWaitsForANewClient) {
     auto global = quillon::FactoryGloNotSupervisor::Build(&params_, &quillon::FactoryComFlowSupervisor::Build);
     ASSERT_TRUE(global && global->Initialize());
