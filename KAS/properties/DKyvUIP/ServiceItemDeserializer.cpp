@@ -1,8 +1,7 @@
 #include "ServiceItemDeserializer.h"
 
 #include "ServiceItemManager.h"
-#include "serialization/PairDeserializer.h"
-#include "serialization/ParamMapConversion.h"
+#include "BehaviorItemDeserializer.h"
 #include "serialization/StringDeserializer.h"
 #include "serialization/XmlNodeHelpers.h"
 
@@ -10,8 +9,6 @@ namespace serialization {
 
 namespace {
 constexpr char kServiceItemKind[] = "ServiceItem";
-using StringPairDeserializer = PairDeserializer<std::string, StringDeserializer, std::string, StringDeserializer>;
-using StringPairListDeserializer = ListDeserializer<StringPairDeserializer>;
 
 QString Latin1(const std::string& text) {
     return QString::fromLatin1(text.data(), static_cast<int>(text.size()));
@@ -40,20 +37,10 @@ std::unique_ptr<IServiceItemManager> ServiceItemDeserializer::Deserialize(const 
         return nullptr;
     }
     context.SetCurrentNode(element);
-    std::unique_ptr<StringPairListDeserializer::List> pairs =
-        StringPairListDeserializer().Deserialize("paramList", context);
-    if (pairs == nullptr) {
-        return nullptr;
-    }
-    ParamMap map;
-    for (const auto& pair : *pairs) {
-        map[*pair->key] = *pair->value;
-    }
     QStringList names;
     QStringList values;
-    for (const auto& entry : map) {
-        names.append(Latin1(entry.first));
-        values.append(Latin1(entry.second));
+    if (!ReadParamList("paramList", context, names, values)) {
+        return nullptr;
     }
     return FactoryServiceItemManager::Build(Latin1(*itemName), Latin1(*type), Latin1(*file), names, values);
 }

@@ -1,6 +1,7 @@
 // The main-UI description and its behaviour items, read from text.
 #include "BehaviorItemDeserializer.h"
 #include "IBehaviorItemManager.h"
+#include "ServiceItemDeserializer.h"
 #include "DescriptionText.h"
 #include "MainUIParametersDeserializer.h"
 
@@ -146,6 +147,35 @@ TEST(BehaviorItemTest, ItemsReadInAnyOrderAndBadOnesGiveNull) {
     };
     for (const std::string& text : bad) {
         EXPECT_EQ(nullptr, ReadItem(text)) << text;
+    }
+}
+
+std::unique_ptr<IServiceItemManager> ReadService(const std::string& element) {
+    std::istringstream in("<Root>" + element + "</Root>");
+    return serialization::ServiceItemDeserializer().DeserializeFromStream("s", in);
+}
+
+// A service item needs its name, type, file and parameter list; its pairs come out as a behaviour item's do.
+TEST(ServiceItemTest, EveryPartIsNeededAndThePairsComeOutSorted) {
+    auto item = ReadService("<s type=\"ServiceItem\" version=\"1.0\">" + Str("file", "CoreServices.dll") +
+                            Str("type", "info01") + Str("name", "Info") +
+                            Pairs("paramList", {{"b", "x"}, {"Key", "1"}, {"Key", "2"}, {"A", "y"}}) + "</s>");
+    ASSERT_NE(nullptr, item);
+    EXPECT_EQ("Info", item->GetName());
+    EXPECT_EQ("info01", item->GetType());
+    EXPECT_EQ("CoreServices.dll", item->GetFile());
+    EXPECT_EQ((QStringList{"A", "Key", "b"}), item->GetParamNames());
+    EXPECT_EQ((QStringList{"y", "2", "x"}), item->GetParamValues());
+
+    const std::vector<std::string> bad = {
+        "<s type=\"ServiceItem\" version=\"1.0\">" + Str("name", "n") + Str("type", "t") + Str("file", "f") + "</s>",
+        "<s type=\"ServiceItem\" version=\"1.0\">" + Str("type", "t") + Str("file", "f") + Pairs("paramList", {}) +
+            "</s>",
+        "<s type=\"BehaviorItem\" version=\"1.0\">" + Str("name", "n") + Str("type", "t") + Str("file", "f") +
+            Pairs("paramList", {}) + "</s>",
+    };
+    for (const std::string& text : bad) {
+        EXPECT_EQ(nullptr, ReadService(text)) << text;
     }
 }
 
