@@ -11,6 +11,7 @@
 #include "PrinterEvent/IPrinterEventManager.h"
 #include "Printer/PrinterInstance.h"
 #include "StatusManager/IStatusNotifier.h"
+#include "StatusManager/PollTick.h"
 #include "BidiCom/IStatusReaderManager.h"
 #include "Utility/SpoolerUtility.h"
 #include "Utility/TextUtility.h"
@@ -312,8 +313,9 @@ void StatusManager::ThreadProcessing() {
             }
         }
         if (!pollStop_->IsSignalled()) {
+            // The period's wait ends on the printers' shared tick: one wake a period for all of them.
             const int32_t period = parameters_ != nullptr ? parameters_->GetTuning().SMTVP : 500;
-            platform::WaitForOne(threadStop, static_cast<uint32_t>(period > 0 ? period : 0));
+            platform::WaitForOne(threadStop, WaitToNextPollTick(static_cast<uint32_t>(period > 0 ? period : 0)));
         } else {
             // No further reading: wait for the end of the thread.
             platform::WaitForOne(threadStop, platform::kInfinite);
