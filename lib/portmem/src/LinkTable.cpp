@@ -16,7 +16,7 @@ LinkTable& LinkTable::Instance() {
 }
 
 uint32_t LinkTable::Add(std::shared_ptr<Link> link) {
-    std::lock_guard<std::mutex> guard(mutex_);
+    std::lock_guard<std::shared_mutex> guard(mutex_);
     for (;;) {
         const uint32_t handle = next_++;
         if (handle != 0 && links_.find(handle) == links_.end()) {
@@ -27,13 +27,13 @@ uint32_t LinkTable::Add(std::shared_ptr<Link> link) {
 }
 
 std::shared_ptr<Link> LinkTable::Find(uint32_t handle) const {
-    std::lock_guard<std::mutex> guard(mutex_);
+    std::shared_lock<std::shared_mutex> guard(mutex_);
     const auto it = links_.find(handle);
     return it == links_.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<Link> LinkTable::Remove(uint32_t handle) {
-    std::lock_guard<std::mutex> guard(mutex_);
+    std::lock_guard<std::shared_mutex> guard(mutex_);
     const auto it = links_.find(handle);
     if (it == links_.end()) {
         return nullptr;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
+#include <shared_mutex>
 
 namespace portmem {
 
@@ -27,7 +27,9 @@ public:
 private:
     LinkTable() = default;
 
-    mutable std::mutex mutex_;
+    // Look-ups, one an exchange, share the lock: the links of many printers read at one moment do not wait
+    // for each other.
+    mutable std::shared_mutex mutex_;
     std::map<uint32_t, std::shared_ptr<Link>> links_;
     uint32_t next_ = 1;
     std::atomic<uint32_t> timeoutMs_;

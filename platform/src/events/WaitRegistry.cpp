@@ -111,11 +111,21 @@ template <typename Key> const std::vector<WaitRecord*>* WaitRegistry::Index<Key>
     return found != lists_.end() && !found->second.empty() ? &found->second : nullptr;
 }
 
+WaitRegistry::Shard& WaitRegistry::ShardOf(const Waitable* object) {
+    const auto bits = reinterpret_cast<uintptr_t>(object);
+    return shards_[((bits >> 4) ^ (bits >> 10)) % kShards];
+}
+
 void WaitRegistry::Add(WaitRecord* record) {
-    std::lock_guard<std::mutex> lock(mutex_);
     for (size_t i = 0; i < record->objectCount; ++i) {
-        byObject_.Add(record->objects[i], record);
+        Shard& shard = ShardOf(record->objects[i]);
+        std::lock_guard<std::mutex> lock(shard.mutex);
+        shard.byObject.Add(record->objects[i], record);
     }
+    if (record->watchCount == 0) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(namedMutex_);
     for (const WaitRecord::Watch& watch : *record) {
         bySequence_.Add(watch.sequence, record);
         byTable_.Add(watch.table, record);
@@ -123,10 +133,15 @@ void WaitRegistry::Add(WaitRecord* record) {
 }
 
 void WaitRegistry::Remove(WaitRecord* record) {
-    std::lock_guard<std::mutex> lock(mutex_);
     for (size_t i = 0; i < record->objectCount; ++i) {
-        byObject_.Remove(record->objects[i], record);
+        Shard& shard = ShardOf(record->objects[i]);
+        std::lock_guard<std::mutex> lock(shard.mutex);
+        shard.byObject.Remove(record->objects[i], record);
     }
+    if (record->watchCount == 0) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(namedMutex_);
     for (const WaitRecord::Watch& watch : *record) {
         bySequence_.Remove(watch.sequence, record);
         byTable_.Remove(watch.table, record);
@@ -134,37 +149,48 @@ void WaitRegistry::Remove(WaitRecord* record) {
 }
 
 void WaitRegistry::Snapshot(WaitRecord* record) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    if (record->watchCount == 0) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(namedMutex_);
     for (WaitRecord::Watch& watch : *record) {
         watch.seen = __atomic_load_n(watch.sequence, __ATOMIC_SEQ_CST);
     }
 }
 
 void WaitRegistry::NotifyObject(const Waitable* object, const uint32_t* sequence) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const std::vector<WaitRecord*>* watching = sequence != nullptr ? bySequence_.Find(sequence) : nullptr;
-    if (watching != nullptr) {
-        const uint32_t now = __atomic_load_n(sequence, __ATOMIC_SEQ_CST);
-        for (WaitRecord* record : *watching) {
-            for (WaitRecord::Watch& watch : *record) {
-                if (watch.sequence == sequence) {
-                    watch.seen = now;
+    bool anyWatching = false;
+    if (sequence != nullptr) {
+        std::lock_guard<std::mutex> lock(namedMutex_);
+        if (const std::vector<WaitRecord*>* watching = bySequence_.Find(sequence)) {
+            anyWatching = true;
+            const uint32_t now = __atomic_load_n(sequence, __ATOMIC_SEQ_CST);
+            for (WaitRecord* record : *watching) {
+                for (WaitRecord::Watch& watch : *record) {
+                    if (watch.sequence == sequence) {
+                        watch.seen = now;
+                    }
                 }
+                WakeEventFd(record->eventFd);
             }
-            WakeEventFd(record->eventFd);
         }
     }
-    if (const std::vector<WaitRecord*>* including = byObject_.Find(object)) {
+    Shard& shard = ShardOf(object);
+    std::lock_guard<std::mutex> lock(shard.mutex);
+    if (const std::vector<WaitRecord*>* including = shard.byObject.Find(object)) {
         for (WaitRecord* record : *including) {
-            if (watching == nullptr || !Watches(record, sequence)) {
-                WakeEventFd(record->eventFd); // not woken above
+            // A wait that watches the slot was woken above; one registered since looks at the objects after
+            // its registration, and finds the change made before this notice. (A record's watched slots do not
+            // change while it is registered, and it stays registered while this shard's lock is held.)
+            if (!anyWatching || !Watches(record, sequence)) {
+                WakeEventFd(record->eventFd);
             }
         }
     }
 }
 
 void WaitRegistry::NotifyTableChanged(const EventTable* table) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(namedMutex_);
     const std::vector<WaitRecord*>* watching = byTable_.Find(table);
     if (watching == nullptr) {
         return;

@@ -64,8 +64,18 @@ private:
         size_t empty_ = 0;
     };
 
-    std::mutex mutex_;
-    Index<const Waitable*> byObject_;
+    // The waits by object are spread over shards, each with its own lock: the many threads that wake at one
+    // moment (the printers' polls on their shared tick) register their waits on different objects without
+    // waiting for each other. The named events' indexes and every wait's watches share one lock.
+    static constexpr size_t kShards = 32;
+    struct Shard {
+        std::mutex mutex;
+        Index<const Waitable*> byObject;
+    };
+    Shard& ShardOf(const Waitable* object);
+
+    Shard shards_[kShards];
+    std::mutex namedMutex_;
     Index<const uint32_t*> bySequence_;
     Index<const EventTable*> byTable_;
 };
