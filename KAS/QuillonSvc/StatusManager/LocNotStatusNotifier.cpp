@@ -27,6 +27,17 @@ bool SendRegistered(int32_t kind, const std::vector<uint8_t>& record, Send send,
     ReleaseNotificationRecord(reference);
     return true;
 }
+
+template <typename Marks> Marks* FoundMarks(ILocNotSupervisor* supervisor, int32_t kind, std::atomic<Marks*>* found) {
+    Marks* marks = found->load(std::memory_order_acquire);
+    if (marks == nullptr && supervisor != nullptr) {
+        marks = dynamic_cast<Marks*>(supervisor->GetNewClientEventData(kind));
+        if (marks != nullptr) {
+            found->store(marks, std::memory_order_release);
+        }
+    }
+    return marks;
+}
 } // namespace
 
 LocNotStatusNotifier::LocNotStatusNotifier(ILocNotSupervisor* supervisor)
@@ -92,12 +103,24 @@ int32_t LocNotStatusNotifier::SendHeldOrBounded(int32_t kind, const std::vector<
     return result;
 }
 
+QLUINewClientEventData* LocNotStatusNotifier::SupervisionMarks() {
+    return FoundMarks(supervisor_, kClientKindSupervision, &supervisionMarks_);
+}
+
+PMNewClientEventData* LocNotStatusNotifier::PrinterMessageMarks() {
+    return FoundMarks(supervisor_, kClientKindPrinterMessages, &printerMessageMarks_);
+}
+
 bool LocNotStatusNotifier::AnyNewClientMark(int32_t kind, const std::vector<uint8_t>& record) {
-    INewClientEventData* data = supervisor_ != nullptr ? supervisor_->GetNewClientEventData(kind) : nullptr;
-    if (auto* marks = dynamic_cast<QLUINewClientEventData*>(data)) {
-        return marks->IsNewClient();
+    if (kind == kClientKindSupervision) {
+        QLUINewClientEventData* marks = SupervisionMarks();
+        return marks != nullptr && marks->IsNewClient();
     }
-    if (auto* marks = dynamic_cast<PMNewClientEventData*>(data)) {
+    if (kind == kClientKindPrinterMessages) {
+        PMNewClientEventData* marks = PrinterMessageMarks();
+        if (marks == nullptr) {
+            return false;
+        }
         // Only the mark its sender clears once the record went: the job-alert mark for a job alert (action 2),
         // the printer-state mark for the others. A mark nobody clears would let every held record go again.
         const bool jobAlert =
@@ -108,40 +131,35 @@ bool LocNotStatusNotifier::AnyNewClientMark(int32_t kind, const std::vector<uint
 }
 
 bool LocNotStatusNotifier::IsNewClientForStatus() {
-    auto* marks = dynamic_cast<PMNewClientEventData*>(
-        supervisor_ != nullptr ? supervisor_->GetNewClientEventData(kClientKindPrinterMessages) : nullptr);
+    PMNewClientEventData* marks = PrinterMessageMarks();
     return marks != nullptr && marks->IsNewClientForStatus();
 }
 
 void LocNotStatusNotifier::ResetNewClientForStatus() {
-    auto* marks = dynamic_cast<PMNewClientEventData*>(
-        supervisor_ != nullptr ? supervisor_->GetNewClientEventData(kClientKindPrinterMessages) : nullptr);
-    if (marks != nullptr) {
+    if (PMNewClientEventData* marks = PrinterMessageMarks()) {
         marks->ResetNewClientForStatus();
     }
 }
 
 bool LocNotStatusNotifier::IsNewClient(int32_t kind) {
-    INewClientEventData* data = supervisor_ != nullptr ? supervisor_->GetNewClientEventData(kind) : nullptr;
     if (kind == kClientKindSupervision) {
-        auto* marks = dynamic_cast<QLUINewClientEventData*>(data);
+        QLUINewClientEventData* marks = SupervisionMarks();
         return marks != nullptr && marks->IsNewClient();
     }
     if (kind == kClientKindPrinterMessages) {
-        auto* marks = dynamic_cast<PMNewClientEventData*>(data);
+        PMNewClientEventData* marks = PrinterMessageMarks();
         return marks != nullptr && marks->IsNewClientForEvent();
     }
     return false;
 }
 
 void LocNotStatusNotifier::ResetNewClient(int32_t kind) {
-    INewClientEventData* data = supervisor_ != nullptr ? supervisor_->GetNewClientEventData(kind) : nullptr;
     if (kind == kClientKindSupervision) {
-        if (auto* marks = dynamic_cast<QLUINewClientEventData*>(data)) {
+        if (QLUINewClientEventData* marks = SupervisionMarks()) {
             marks->ResetNewClient();
         }
     } else if (kind == kClientKindPrinterMessages) {
-        if (auto* marks = dynamic_cast<PMNewClientEventData*>(data)) {
+        if (PMNewClientEventData* marks = PrinterMessageMarks()) {
             marks->ResetNewClientForEvent();
         }
     }

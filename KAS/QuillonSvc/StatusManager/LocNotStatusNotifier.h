@@ -3,6 +3,7 @@
 // (kind, reference into the process-wide record table, size) and the new-client marks are the supervisor's.
 #include "StatusManager/IStatusNotifier.h"
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -11,6 +12,8 @@ namespace quillon {
 
 class ILocNotSupervisor;
 class LocNotSupervisor;
+class PMNewClientEventData;
+class QLUINewClientEventData;
 
 class LocNotStatusNotifier : public IStatusNotifier {
 public:
@@ -49,11 +52,17 @@ private:
                               const std::shared_ptr<const std::vector<uint8_t>>& shared,
                               const std::vector<platform::Waitable*>& stopEvents, uint32_t maxMs);
     bool AnyNewClientMark(int32_t kind, const std::vector<uint8_t>& record);
+    // The supervisor's marks of the two kinds, looked up until found: a supervisor keeps the marks it made for
+    // as long as it lives, so the polling cycle reads them without the look-up's lock and map each time.
+    QLUINewClientEventData* SupervisionMarks();
+    PMNewClientEventData* PrinterMessageMarks();
 
     ILocNotSupervisor* supervisor_;
     LocNotSupervisor* local_; // supervisor_ when it is the printer's local supervisor, else null
     std::mutex heldLock_;
     std::map<int32_t, HeldAnswer> held_; // kind -> the last record answered 0
+    std::atomic<QLUINewClientEventData*> supervisionMarks_{nullptr};
+    std::atomic<PMNewClientEventData*> printerMessageMarks_{nullptr};
 };
 
 } // namespace quillon
