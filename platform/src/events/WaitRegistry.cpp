@@ -116,36 +116,28 @@ WaitRegistry::Shard& WaitRegistry::ShardOf(const Waitable* object) {
     return shards_[((bits >> 4) ^ (bits >> 10)) % kShards];
 }
 
-void WaitRegistry::Add(WaitRecord* record) {
+template <typename Change> void WaitRegistry::ForEachKey(WaitRecord* record, Change change) {
     for (size_t i = 0; i < record->objectCount; ++i) {
         Shard& shard = ShardOf(record->objects[i]);
         std::lock_guard<std::mutex> lock(shard.mutex);
-        shard.byObject.Add(record->objects[i], record);
+        change(shard.byObject, record->objects[i]);
     }
     if (record->watchCount == 0) {
         return;
     }
     std::lock_guard<std::mutex> lock(namedMutex_);
     for (const WaitRecord::Watch& watch : *record) {
-        bySequence_.Add(watch.sequence, record);
-        byTable_.Add(watch.table, record);
+        change(bySequence_, watch.sequence);
+        change(byTable_, watch.table);
     }
 }
 
+void WaitRegistry::Add(WaitRecord* record) {
+    ForEachKey(record, [record](auto& index, auto key) { index.Add(key, record); });
+}
+
 void WaitRegistry::Remove(WaitRecord* record) {
-    for (size_t i = 0; i < record->objectCount; ++i) {
-        Shard& shard = ShardOf(record->objects[i]);
-        std::lock_guard<std::mutex> lock(shard.mutex);
-        shard.byObject.Remove(record->objects[i], record);
-    }
-    if (record->watchCount == 0) {
-        return;
-    }
-    std::lock_guard<std::mutex> lock(namedMutex_);
-    for (const WaitRecord::Watch& watch : *record) {
-        bySequence_.Remove(watch.sequence, record);
-        byTable_.Remove(watch.table, record);
-    }
+    ForEachKey(record, [record](auto& index, auto key) { index.Remove(key, record); });
 }
 
 void WaitRegistry::Snapshot(WaitRecord* record) {

@@ -73,6 +73,8 @@ private:
         Index<const Waitable*> byObject;
     };
     Shard& ShardOf(const Waitable* object);
+    // Applies change(index, key) for each key of the record, each under its index's lock.
+    template <typename Change> void ForEachKey(WaitRecord* record, Change change);
 
     Shard shards_[kShards];
     std::mutex namedMutex_;

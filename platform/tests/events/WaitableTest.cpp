@@ -215,6 +215,59 @@ TEST_F(WaitableTest, AWaitOnTheMostNamedEventsWakesForTheLastOne) {
     }
 }
 
+// Many threads that wait and are woken at the same moments, each on its own event and on one named event they
+// share: every set reaches its waiter (none sleeps to its time-out), and a set of the shared event through
+// another handle ends them all.
+TEST_F(WaitableTest, ThreadsWokenTogetherEachGetTheirOwnSets) {
+    constexpr int kThreads = 16;
+    constexpr int kRounds = 200;
+    std::unique_ptr<Event> shared = Event::Create("Local\\together", true, false);
+    std::unique_ptr<Event> sharedOther = Event::Create("Local\\together", true, false);
+    ASSERT_TRUE(shared && sharedOther);
+    std::vector<std::unique_ptr<Event>> go;
+    std::vector<std::unique_ptr<Event>> done;
+    for (int i = 0; i < kThreads; ++i) {
+        go.push_back(Event::CreateUnnamed(false, false));
+        done.push_back(Event::CreateUnnamed(false, false));
+    }
+    std::atomic<int> missed{0};
+    std::atomic<int> ended{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < kThreads; ++i) {
+        waiters.emplace_back([&, i] {
+            for (;;) {
+                const uint32_t result = WaitForAny({go[i].get(), shared.get()}, 10000);
+                if (result == kWaitObject0 + 1) {
+                    ++ended;
+                    return;
+                }
+                if (result != kWaitObject0) {
+                    ++missed;
+                    return;
+                }
+                done[i]->Set();
+            }
+        });
+    }
+    int rounds = 0;
+    bool answered = true;
+    for (; rounds < kRounds && answered && missed == 0; ++rounds) {
+        for (auto& event : go) {
+            event->Set();
+        }
+        for (auto& event : done) {
+            answered = answered && WaitForOne(event.get(), 10000) == kWaitObject0;
+        }
+    }
+    sharedOther->Set();
+    for (auto& waiter : waiters) {
+        waiter.join();
+    }
+    EXPECT_TRUE(answered) << "round " << rounds;
+    EXPECT_EQ(missed, 0);
+    EXPECT_EQ(ended, kThreads);
+}
+
 TEST_F(WaitableTest, PulseReleasesTheCurrentWaiters) {
     for (bool manual : {true, false}) {
         SCOPED_TRACE(manual ? "manual" : "auto");
