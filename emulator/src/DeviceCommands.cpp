@@ -258,15 +258,17 @@ void DeviceCommands::DownloadAccepted(PrinterModel& printer, const std::string& 
     }
 }
 
-void DeviceCommands::AnswerSent(PrinterModel& printer) {
+bool DeviceCommands::AnswerSent(PrinterModel& printer) {
     FirmwareCommands::AnswerSent(printer);
-    if (printer.device.restart.requested) {
-        printer.device.restart.requested = false;
-        printer.device.restart.due = true;
-        if (printer.device.restart.updateMs > 0) {
-            SetFirmwareUpdating(printer, true);
-        }
+    if (!printer.device.restart.requested) {
+        return false;
     }
+    printer.device.restart.requested = false;
+    printer.device.restart.due = true;
+    if (printer.device.restart.updateMs > 0) {
+        SetFirmwareUpdating(printer, true);
+    }
+    return true;
 }
 
 bool DeviceCommands::RunDueRestart(PrinterState& state, PrinterServer& server, int stopFd) {

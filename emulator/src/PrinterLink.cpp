@@ -376,7 +376,9 @@ bool PrinterLink::Answer(const std::string& kind, const WireEvent* event, const 
     if (!sent) {
         journal_.MarkNotAnswered(seq, "send failed");
     }
-    state_.WithLock([](PrinterModel& printer) { DeviceCommands::AnswerSent(printer); });
+    if (state_.WithLock([](PrinterModel& printer) { return DeviceCommands::AnswerSent(printer); })) {
+        state_.RestartDue().Signal();
+    }
     return sent;
 }
 

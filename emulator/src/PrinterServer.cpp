@@ -2,6 +2,7 @@
 
 #include "DeviceCommands.h"
 #include "PrinterLink.h"
+#include "PrinterState.h"
 #include "SocketIo.h"
 
 #include <arpa/inet.h>
@@ -155,9 +156,11 @@ bool PrinterServer::Start() {
 
 void PrinterServer::RestartLoop() {
     try {
-        // A restart is due only once its command's answer is on the wire; look for one every few ms.
-        constexpr int kLookMs = 5;
-        while (SocketIo::Sleep(stop_.Fd(), kLookMs) != SocketIo::Wait::kWoken) {
+        // A restart is due only once its command's answer is on the wire: the link that sent it wakes this loop,
+        // which sleeps otherwise. Cleared before the look, a wake that comes during a restart is looked at next.
+        EventFd& due = state_.RestartDue();
+        while (SocketIo::WaitReadable(due.Fd(), stop_.Fd(), -1) == SocketIo::Wait::kReady) {
+            due.Clear();
             DeviceCommands::RunDueRestart(state_, *this, stop_.Fd());
         }
     } catch (const std::exception& e) {

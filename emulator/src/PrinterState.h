@@ -4,6 +4,7 @@
 //
 // Thread safety: every access goes through WithLock, which runs the given function under the state's lock;
 // the function must not block (no socket I/O, no waiting) and must not call WithLock again.
+#include "EventFd.h"
 #include "PrinterModel.h"
 
 #include <mutex>
@@ -24,9 +25,13 @@ public:
         return f(model_);
     }
 
+    // Signalled when a command's restart became due (its answer sent): the server's restart loop sleeps on it.
+    EventFd& RestartDue() { return restartDue_; }
+
 private:
     std::mutex mutex_;
     PrinterModel model_;
+    EventFd restartDue_;
 };
 
 } // namespace kyvemu
