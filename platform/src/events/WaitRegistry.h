@@ -68,7 +68,7 @@ private:
     // moment (the printers' polls on their shared tick) register their waits on different objects without
     // waiting for each other. The named events' indexes and every wait's watches share one lock.
     static constexpr size_t kShards = 32;
-    struct Shard {
+    struct alignas(64) Shard { // a cache line of its own: neighbouring shards are locked by different threads
         std::mutex mutex;
         Index<const Waitable*> byObject;
     };
