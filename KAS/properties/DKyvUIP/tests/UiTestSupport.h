@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QMap>
 #include <QPainter>
+#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -56,10 +57,17 @@ inline QString OutputFolder() {
     return QDir::cleanPath(folder);
 }
 
+// Writes the image as a PNG that appears whole: test programs run side by side and several of their cases
+// read the same pictures of the output folder while another case writes them again.
+inline bool SavePicture(const QImage& image, const QString& path) {
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit();
+}
+
 // Grabs the widget into <output folder>/<name>.png and returns the image.
 inline QImage Screenshot(QWidget* widget, const QString& name) {
     const QImage image = widget->grab().toImage();
-    image.save(OutputFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
+    SavePicture(image, OutputFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
     return image;
 }
 
@@ -83,7 +91,7 @@ inline void WriteShapeImage(const QString& path, int width, int height, const QC
     painter.drawRoundedRect(QRect(0, 0, width, height), 12, 12);
     painter.end();
     QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/'))));
-    image.save(path);
+    SavePicture(image, path);
 }
 
 // The number of pixels of the image close to the colour.
