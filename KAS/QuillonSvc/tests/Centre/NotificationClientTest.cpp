@@ -88,9 +88,10 @@ protected:
         EXPECT_NE(client->Take("\"connected\"", kAnswerMs), "") << client->Transcript();
         return client;
     }
-    // A client the server drops at once: the server may close before the client has sent its first value.
-    LineChild* DroppedClient(const std::string& pipePrefix, int first) {
-        LineChild* client = Start(pipePrefix, first, {});
+    // A client the server drops at once: the server may close before the client has sent its first value or
+    // its further messages.
+    LineChild* DroppedClient(const std::string& pipePrefix, int first, const std::vector<std::string>& extra = {}) {
+        LineChild* client = Start(pipePrefix, first, extra);
         EXPECT_NE(client->Take("\"closed\"", kAnswerMs), "") << client->Transcript();
         EXPECT_EQ(client->Count("\"record\""), 0u) << client->Transcript();
         return client;
@@ -267,9 +268,7 @@ TEST_F(NotificationClient, InternalPipesServeOnlyTheirOwnKindsAndProcess) {
     const auto size = Le32(968);
     request.insert(request.end(), reference.begin(), reference.end());
     request.insert(request.end(), size.begin(), size.end());
-    LineChild* intruder = Client("GloNotIntComListener", 3, {"--send", Hex(request)});
-    EXPECT_NE(intruder->Take("\"closed\"", kAnswerMs), "") << intruder->Transcript();
-    EXPECT_EQ(intruder->Count("\"record\""), 0u) << intruder->Transcript();
+    DroppedClient("GloNotIntComListener", 3, {"--send", Hex(request)});
 
     // The listener still serves the printers afterwards, and a new notification client reaches a client of
     // the internal notifier as the 4-byte value 1.
