@@ -63,6 +63,8 @@ TEST_F(WzPCSCDuvo, ReadersInOrderAndTheCardAnswers) {
     kyvemu::VirtualCard card;
     ASSERT_TRUE(card.Insert("127.0.0.1", stack.Port(), true));
     ASSERT_TRUE(card.WaitAtrRequested(10000));
+    // The daemon tells its clients of the card a moment after it asked for the answer to reset.
+    ASSERT_TRUE(PcscStack::WaitCard("Virtual PCD 00 00", true, 10000));
     wizard::PCSCDuvo pcsc;
     ASSERT_TRUE(pcsc.Initialize());
     EXPECT_TRUE(pcsc.Connect("Virtual PCD 00 00"));
