@@ -46,7 +46,7 @@ TEST_F(SmallWidgetsFixture, ImageRequiredParametersScalingAndPlace) {
     const QString picture = uitest::OutputFolder() + "/small-picture.png";
     QImage plain(20, 10, QImage::Format_RGB32);
     plain.fill(QColor(30, 160, 60));
-    ASSERT_TRUE(plain.save(picture));
+    ASSERT_TRUE(uitest::SavePicture(plain, picture));
     host.resources.images.insert("Pic", picture);
     for (const QStringList& parameters : {QStringList{"imageWidth", "40", "imageHeight", "20"},
                                           QStringList{"imageID", "0", "imageWidth", "40", "imageHeight", "20"},

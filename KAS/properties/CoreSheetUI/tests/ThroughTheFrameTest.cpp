@@ -251,8 +251,7 @@ TEST_F(ThroughTheFrame, TheSamplePagesInBothDirections) {
         EXPECT_EQ(margins.left(), rightToLeft ? 4 : 12);
         EXPECT_EQ(margins.right(), rightToLeft ? 12 : 4);
         EXPECT_TRUE(pages->findChildren<QRadioButton*>().value(1)->isChecked()); // ALLBLACKPOINT is the second
-        QImage settings = pages->grab().toImage();
-        settings.save(uitest::OutputFolder() + "/sample-settings" + suffix + ".png");
+        const QImage settings = uitest::Screenshot(pages, "sample-settings" + suffix);
         EXPECT_FALSE(settings.isNull());
         pages_->OnChangePage(2);
         QApplication::processEvents();
@@ -262,8 +261,7 @@ TEST_F(ThroughTheFrame, TheSamplePagesInBothDirections) {
         }
         EXPECT_TRUE(texts.contains("SN-0042"));
         EXPECT_TRUE(texts.filter("ValAllBlack").size() >= 1) << texts.join('|').toStdString(); // the setting label
-        QImage information = pages->grab().toImage();
-        information.save(uitest::OutputFolder() + "/sample-information" + suffix + ".png");
+        const QImage information = uitest::Screenshot(pages, "sample-information" + suffix);
         EXPECT_FALSE(information.isNull());
         pages->hide();
         pages_->ResetUI();

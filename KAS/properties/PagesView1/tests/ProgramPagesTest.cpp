@@ -103,7 +103,7 @@ TEST_F(ProgramPagesTest, TheDialogShowsTheSampleModelsContentsAndPages) {
     EXPECT_TRUE(child.Wait(20000, &code));
     ASSERT_TRUE(loaded) << ReadText(Path("run.out")) << Records().toStdString();
     EXPECT_TRUE(painted);
-    shot.save(uitest::OutputFolder() + "/program_dialog.png");
+    uitest::SavePicture(shot, uitest::OutputFolder() + "/program_dialog.png");
     // The setting frames asked for the allowed and default values before making their widgets, then the UI state.
     const QString records = Records();
     for (const char* line : {"SingleSetting FBlackManagement 10 \n", "SingleSetting FBlackManagement 6 \n",
