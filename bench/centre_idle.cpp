@@ -13,8 +13,9 @@
 // reading a fresh status through portmem and then waiting the default period), the cost the service's
 // supervision is measured against.
 // With "both" the floor and the service are measured one after the other on the same printers, the given
-// number of times each (the service started afresh every time), and the run ends with the medians and the
-// ratio of the service's median to the floor's.
+// number of times each (the service started afresh every time), and the run ends with the medians, the
+// ratio of the service's median to the floor's and the median of the ratios of each service run to the floor
+// run before it.
 #include "process_support/CentreProcess.h"
 #include "TempMachineRoot.h"
 #include "portmem.h"
@@ -290,12 +291,23 @@ int RunBoth(const std::vector<std::unique_ptr<centretest::EmulatedPrinter>>& pri
     std::printf("floor median        %.2f %% of one core (%d runs)\n", floorMedian, repetitions);
     std::printf("service median      %.2f %% of one core (%d runs)\n", serviceMedian, repetitions);
     std::printf("ratio               %.2f (service / floor)\n", floorMedian > 0 ? serviceMedian / floorMedian : 0.0);
+    // Each service run beside the floor run just before it: what the host's drift between runs does to both
+    // cancels out of each pair.
+    std::vector<double> pairs;
+    for (int i = 0; i < repetitions; ++i) {
+        if (floor[i] > 0) {
+            pairs.push_back(service[i] / floor[i]);
+        }
+    }
+    std::printf("pair ratio median   %.2f (service / the floor run before it, %zu pairs)\n",
+                pairs.empty() ? 0.0 : Median(pairs), pairs.size());
     return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // a long run shows its progress even when its output is a file
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 600;
     const int count = argc > 2 ? std::atoi(argv[2]) : 32;
     const std::string mode = argc > 3 ? argv[3] : "";
