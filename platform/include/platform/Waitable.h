@@ -4,15 +4,24 @@
 // waits on changes (in this process directly, from other processes through the event table's watcher).
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct pollfd;
 
 namespace platform {
 
+namespace events {
+class WaitRegistry;
+struct WaitRecord;
+} // namespace events
+
 class Waitable {
 public:
-    virtual ~Waitable() = default;
+    Waitable();
+    virtual ~Waitable();
+    Waitable(const Waitable&) = delete;
+    Waitable& operator=(const Waitable&) = delete;
 
     // True when the object is signalled now. For an auto-reset event this consumes the signal (the event is
     // reset), as a satisfied wait does; manual-reset events and exit events stay signalled.
@@ -20,6 +29,14 @@ public:
 
     // True when signalled, without consuming anything.
     virtual bool IsSignalled() const = 0;
+
+private:
+    friend class events::WaitRegistry;
+    // The waits of this process blocked on this object, kept here by the wait registry (under its lock for the
+    // object) so that a wait registers and leaves without a look-up: the first in place, as an object mostly
+    // has one wait at a time, any others in a list made when first needed.
+    mutable events::WaitRecord* firstWait_ = nullptr;
+    mutable std::unique_ptr<std::vector<events::WaitRecord*>> moreWaits_;
 };
 
 // Every object handed to a wait below must outlive that wait. All waits are thread-safe; any number of threads

@@ -1,8 +1,11 @@
 #include "WaitRegistry.h"
 
+#include "platform/Waitable.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
+#include <memory>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -116,12 +119,44 @@ WaitRegistry::Shard& WaitRegistry::ShardOf(const Waitable* object) {
     return shards_[((bits >> 4) ^ (bits >> 10)) % kShards];
 }
 
-template <typename Change> void WaitRegistry::ForEachKey(WaitRecord* record, Change change) {
-    for (size_t i = 0; i < record->objectCount; ++i) {
-        Shard& shard = ShardOf(record->objects[i]);
-        std::lock_guard<std::mutex> lock(shard.mutex);
-        change(shard.byObject, record->objects[i]);
+void WaitRegistry::AddTo(const Waitable* object, WaitRecord* record) {
+    if (object->firstWait_ == record) {
+        return; // the same object twice in one wait
     }
+    if (object->firstWait_ == nullptr) {
+        object->firstWait_ = record;
+        return;
+    }
+    if (!object->moreWaits_) {
+        object->moreWaits_ = std::make_unique<std::vector<WaitRecord*>>();
+    } else if (Contains(*object->moreWaits_, record)) {
+        return;
+    }
+    object->moreWaits_->push_back(record);
+}
+
+void WaitRegistry::RemoveFrom(const Waitable* object, WaitRecord* record) {
+    std::vector<WaitRecord*>* more = object->moreWaits_.get();
+    if (object->firstWait_ == record) {
+        // The list's last one takes the first place: the first stays taken while any wait is left.
+        object->firstWait_ = nullptr;
+        if (more != nullptr && !more->empty()) {
+            object->firstWait_ = more->back();
+            more->pop_back();
+        }
+        return;
+    }
+    if (more == nullptr) {
+        return;
+    }
+    auto it = std::find(more->begin(), more->end(), record);
+    if (it != more->end()) {
+        *it = more->back();
+        more->pop_back();
+    }
+}
+
+template <typename Change> void WaitRegistry::ForEachKey(WaitRecord* record, Change change) {
     if (record->watchCount == 0) {
         return;
     }
@@ -133,10 +168,18 @@ template <typename Change> void WaitRegistry::ForEachKey(WaitRecord* record, Cha
 }
 
 void WaitRegistry::Add(WaitRecord* record) {
+    for (size_t i = 0; i < record->objectCount; ++i) {
+        std::lock_guard<std::mutex> lock(ShardOf(record->objects[i]).mutex);
+        AddTo(record->objects[i], record);
+    }
     ForEachKey(record, [record](auto& index, auto key) { index.Add(key, record); });
 }
 
 void WaitRegistry::Remove(WaitRecord* record) {
+    for (size_t i = 0; i < record->objectCount; ++i) {
+        std::lock_guard<std::mutex> lock(ShardOf(record->objects[i]).mutex);
+        RemoveFrom(record->objects[i], record);
+    }
     ForEachKey(record, [record](auto& index, auto key) { index.Remove(key, record); });
 }
 
@@ -167,16 +210,22 @@ void WaitRegistry::NotifyObject(const Waitable* object, const uint32_t* sequence
             }
         }
     }
-    Shard& shard = ShardOf(object);
-    std::lock_guard<std::mutex> lock(shard.mutex);
-    if (const std::vector<WaitRecord*>* including = shard.byObject.Find(object)) {
-        for (WaitRecord* record : *including) {
-            // A wait that watches the slot was woken above; one registered since looks at the objects after
-            // its registration, and finds the change made before this notice. (A record's watched slots do not
-            // change while it is registered, and it stays registered while this shard's lock is held.)
-            if (!anyWatching || !Watches(record, sequence)) {
-                WakeEventFd(record->eventFd);
-            }
+    std::lock_guard<std::mutex> lock(ShardOf(object).mutex);
+    // A wait that watches the slot was woken above; one registered since looks at the objects after its
+    // registration, and finds the change made before this notice. (A record's watched slots do not change
+    // while it is registered, and it stays registered while this shard's lock is held.)
+    auto wake = [&](WaitRecord* record) {
+        if (!anyWatching || !Watches(record, sequence)) {
+            WakeEventFd(record->eventFd);
+        }
+    };
+    if (object->firstWait_ == nullptr) {
+        return; // no wait on it (the first place is taken while any is left)
+    }
+    wake(object->firstWait_);
+    if (object->moreWaits_) {
+        for (WaitRecord* record : *object->moreWaits_) {
+            wake(record);
         }
     }
 }

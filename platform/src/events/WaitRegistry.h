@@ -50,9 +50,9 @@ public:
     void NotifyTableChanged(const EventTable* table);
 
 private:
-    // The waits by a key (an object, a slot's change sequence, a table), so that a change looks only at the
-    // waits it concerns. A key's list is kept when it empties (the same objects are waited on again and
-    // again, and keeping it spares an allocation a wait); empty lists are swept once they are many.
+    // The waits by a key (a slot's change sequence, a table), so that a change looks only at the waits it
+    // concerns. A key's list is kept when it empties (the same objects are waited on again and again, and
+    // keeping it spares an allocation a wait); empty lists are swept once they are many.
     template <typename Key> class Index {
     public:
         void Add(Key key, WaitRecord* record);
@@ -64,16 +64,20 @@ private:
         size_t empty_ = 0;
     };
 
-    // The waits by object are spread over shards, each with its own lock: the many threads that wake at one
-    // moment (the printers' polls on their shared tick) register their waits on different objects without
-    // waiting for each other. The named events' indexes and every wait's watches share one lock.
+    // The waits on an object are kept in the object itself, under the lock of the object's shard: a wait
+    // registers and leaves touching little more than the object it has just looked at, which matters most to
+    // the many threads that wake once a period, after their memory has gone cold. The shards spread the locks,
+    // so that those threads, waking at one moment on different objects, do not wait for each other. The named
+    // events' indexes and every wait's watches share one lock.
     static constexpr size_t kShards = 32;
     struct alignas(64) Shard { // a cache line of its own: neighbouring shards are locked by different threads
         std::mutex mutex;
-        Index<const Waitable*> byObject;
     };
+    static void AddTo(const Waitable* object, WaitRecord* record);
+    static void RemoveFrom(const Waitable* object, WaitRecord* record);
     Shard& ShardOf(const Waitable* object);
-    // Applies change(index, key) for each key of the record, each under its index's lock.
+    // Applies change(index, key) for each named key of the record (its watched slots' sequences and tables),
+    // under the named events' lock.
     template <typename Change> void ForEachKey(WaitRecord* record, Change change);
 
     Shard shards_[kShards];

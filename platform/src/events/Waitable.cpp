@@ -17,6 +17,11 @@
 
 namespace platform {
 
+Waitable::Waitable() = default;
+
+// By contract no wait includes an object that is being destroyed: its list of waits is empty.
+Waitable::~Waitable() = default;
+
 namespace {
 
 // One object of a wait: the event behind it when it is one of ours, and the pulse sequence when the wait began.

@@ -268,6 +268,87 @@ TEST_F(WaitableTest, ThreadsWokenTogetherEachGetTheirOwnSets) {
     EXPECT_EQ(ended, kThreads);
 }
 
+// Many waits on one unnamed event (so only this process's own notice can wake them), some listing it twice, while
+// each thread's own event makes waits end and begin again around the others, and then ends half of them for
+// good: every wait still on the shared event when it is set wakes at once, whichever waits came and went.
+TEST_F(WaitableTest, EveryWaitOnAnEventWakesAtItsSetAfterOthersCameAndWent) {
+    constexpr int kThreads = 12;
+    std::unique_ptr<Event> shared = Event::CreateUnnamed(true, false);
+    std::vector<std::unique_ptr<Event>> own;
+    std::vector<std::unique_ptr<Event>> done;
+    for (int i = 0; i < kThreads; ++i) {
+        own.push_back(Event::CreateUnnamed(false, false));
+        done.push_back(Event::CreateUnnamed(false, false));
+    }
+    std::vector<std::atomic<bool>> quit(kThreads);
+    std::atomic<int> missed{0};
+    std::atomic<int> woken{0};
+    std::vector<std::atomic<pid_t>> tids(kThreads);
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < kThreads; ++i) {
+        waiters.emplace_back([&, i] {
+            tids[i] = static_cast<pid_t>(::syscall(SYS_gettid));
+            std::vector<Waitable*> objects{own[i].get(), shared.get()};
+            if (i % 3 == 0) {
+                objects.push_back(shared.get()); // the same object twice in one wait
+            }
+            for (;;) {
+                const uint32_t result = WaitForAny(objects, 10000);
+                if (result == kWaitObject0 + 1) {
+                    ++woken;
+                    return;
+                }
+                if (result != kWaitObject0) {
+                    ++missed;
+                    return;
+                }
+                if (quit[i]) {
+                    return;
+                }
+                done[i]->Set();
+            }
+        });
+    }
+    // Waits leave and come back in an order unlike the one they came in: the first one registered, the last,
+    // and those between.
+    for (int round = 0; round < 50; ++round) {
+        for (int k = 0; k < kThreads; ++k) {
+            const int i = (round * 5 + k * 7) % kThreads;
+            if ((round + k) % 2 == 0) {
+                own[i]->Set();
+                ASSERT_EQ(WaitForOne(done[i].get(), 10000), kWaitObject0);
+            }
+        }
+    }
+    // Half of them leave for good, in another order.
+    int staying = 0;
+    for (int k = 0; k < kThreads; ++k) {
+        const int i = (k * 5 + 3) % kThreads;
+        if (k % 2 == 0) {
+            quit[i] = true;
+            own[i]->Set();
+            waiters[i].join();
+        } else {
+            ++staying;
+        }
+    }
+    for (int i = 0; i < kThreads; ++i) {
+        if (!quit[i]) {
+            ASSERT_TRUE(AwaitAsleepInPoll(tids[i]));
+        }
+    }
+    const auto setAt = Clock::now();
+    shared->Set();
+    for (int i = 0; i < kThreads; ++i) {
+        if (!quit[i]) {
+            waiters[i].join();
+        }
+    }
+    EXPECT_LT(ElapsedMs(setAt), 5000) << "a wait was not woken by the set";
+    EXPECT_EQ(missed, 0);
+    EXPECT_EQ(woken, staying);
+}
+
 TEST_F(WaitableTest, PulseReleasesTheCurrentWaiters) {
     for (bool manual : {true, false}) {
         SCOPED_TRACE(manual ? "manual" : "auto");
