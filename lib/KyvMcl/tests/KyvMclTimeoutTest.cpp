@@ -6,6 +6,7 @@
 #include "ChildProcess.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -107,21 +108,37 @@ TEST_F(KyvMclTimeout, SilentPrinterEndsEveryCallWithinItsTimeOut) {
 }
 
 TEST_F(KyvMclTimeout, UnansweredOrLateRepliesEndAtTheCommandTimeOut) {
-    std::vector<TimedCall> calls;
-    // "Psync" is a job-stream marker the printer never answers: the status comes, the reply does not.
+    // "Psync" is a job-stream marker the printer never answers: the status comes, the reply does not. The
+    // command's own exchange waits the caller's time-out, after the forced status read before it (which has a
+    // time-out of its own): the exchange is measured from the moment the printer got the command.
     KyvMclDeviceHandle unanswered = Open();
     ASSERT_NE(KyvMcl_DeviceManager_ClaimDevice(unanswered), 0);
-    calls.push_back(
-        {"Psync 1500 ms", unanswered, [](KyvMclDeviceHandle d) { return SendFramed(d, "Psync;1", 1500); }, 0, 1500});
-    RunTimed(calls);
-    ExpectWithinBudget(calls[0]);
+    const uint64_t from = JournalEnd();
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(SendFramed(unanswered, "Psync;1", 1500), 0);
+    const long elapsedMs = MsSince(start);
+    const int64_t endUs =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    EXPECT_EQ(KyvMcl_DeviceManager_GetLastError(unanswered), KYVMCL_ERROR_NO_COMMUNICATION);
+    EXPECT_EQ(KyvMcl_DeviceManager_GetDeviceState(unanswered), KYVMCL_STATE_COMMUNICATION_LOST);
+    std::vector<kyvemu::EmulatorJournalEntry> entries;
+    ASSERT_TRUE(control_.Journal(&entries, from, nullptr)) << control_.LastError();
+    const auto sent = std::find_if(entries.begin(), entries.end(), [](const kyvemu::EmulatorJournalEntry& entry) {
+        return entry.kind == "command" && entry.text == "Psync;1";
+    });
+    ASSERT_NE(sent, entries.end()) << "the command never reached the printer";
+    EXPECT_FALSE(sent->answered);
+    EXPECT_GE(elapsedMs, 1500 * 9 / 10) << "waited for its time-out";
+    EXPECT_LE((endUs - sent->timeUs) / 1000, 1500 * 11 / 10) << "the exchange ended within its time-out plus 10 %";
+    EXPECT_LE(elapsedMs, 1500 + 1500 * 11 / 10) << "the status read and the exchange each ended within theirs";
 
     // Every answer 2500 ms late: a command of 2000 ms gives up in its status check.
     KyvMclDeviceHandle late = Open();
     ASSERT_NE(KyvMcl_DeviceManager_ForceClaimDevice(late), 0) << "the first device still holds the printer";
     ASSERT_TRUE(control_.Delay(2500));
-    calls = {{"Rfv 2000 ms, answers 2500 ms late", late,
-              [](KyvMclDeviceHandle d) { return SendFramed(d, "Rfv", 2000); }, 0, 2000}};
+    std::vector<TimedCall> calls = {{"Rfv 2000 ms, answers 2500 ms late", late,
+                                     [](KyvMclDeviceHandle d) { return SendFramed(d, "Rfv", 2000); }, 0, 2000}};
     RunTimed(calls);
     ExpectWithinBudget(calls[0]);
 }

@@ -252,7 +252,10 @@ TEST_F(QuillonPipeListener, ListenersOneAfterAnotherReuseAThreadThatEndsWithTheL
     // With the last listener gone no worker is left, lingering or not.
     waiting.reset();
     EXPECT_EQ(quillon::ListenerWorkers::Instance().WorkerCount(), 0u);
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    // A joined thread may still be listed for a moment: the kernel wakes the joiner as the thread exits, and
+    // removes its entry just after.
+    EXPECT_TRUE(WaitUntil([&]() { return ThreadCount() == threadsBefore; }, 5000))
+        << ThreadCount() << " threads, " << threadsBefore << " before";
 }
 
 // A listener still waiting for its client, ended each way an owner ends one: Stop reports the end of the
