@@ -110,7 +110,7 @@ TEST_F(KyvMclTimeout, SilentPrinterEndsEveryCallWithinItsTimeOut) {
 TEST_F(KyvMclTimeout, UnansweredOrLateRepliesEndAtTheCommandTimeOut) {
     // "Psync" is a job-stream marker the printer never answers: the status comes, the reply does not. The
     // command's own exchange waits the caller's time-out, after the forced status read before it (which has a
-    // time-out of its own): the exchange is measured from the moment the printer got the command.
+    // time-out of its own): the exchange is measured from the moment the printer sent that status.
     KyvMclDeviceHandle unanswered = Open();
     ASSERT_NE(KyvMcl_DeviceManager_ClaimDevice(unanswered), 0);
     const uint64_t from = JournalEnd();
@@ -122,15 +122,15 @@ TEST_F(KyvMclTimeout, UnansweredOrLateRepliesEndAtTheCommandTimeOut) {
             .count();
     EXPECT_EQ(KyvMcl_DeviceManager_GetLastError(unanswered), KYVMCL_ERROR_NO_COMMUNICATION);
     EXPECT_EQ(KyvMcl_DeviceManager_GetDeviceState(unanswered), KYVMCL_STATE_COMMUNICATION_LOST);
+    // The status read's answer is journaled as it is sent; the command, a job-stream marker, only once the
+    // printer knows whether a job follows it. The exchange began after the status came.
     std::vector<kyvemu::EmulatorJournalEntry> entries;
     ASSERT_TRUE(control_.Journal(&entries, from, nullptr)) << control_.LastError();
-    const auto sent = std::find_if(entries.begin(), entries.end(), [](const kyvemu::EmulatorJournalEntry& entry) {
-        return entry.kind == "command" && entry.text == "Psync;1";
-    });
-    ASSERT_NE(sent, entries.end()) << "the command never reached the printer";
-    EXPECT_FALSE(sent->answered);
+    const auto status = std::find_if(entries.begin(), entries.end(),
+                                     [](const kyvemu::EmulatorJournalEntry& entry) { return entry.kind == "status"; });
+    ASSERT_NE(status, entries.end()) << "no status read before the command";
     EXPECT_GE(elapsedMs, 1500 * 9 / 10) << "waited for its time-out";
-    EXPECT_LE((endUs - sent->timeUs) / 1000, 1500 * 11 / 10) << "the exchange ended within its time-out plus 10 %";
+    EXPECT_LE((endUs - status->timeUs) / 1000, 1500 * 11 / 10) << "the exchange ended within its time-out plus 10 %";
     EXPECT_LE(elapsedMs, 1500 + 1500 * 11 / 10) << "the status read and the exchange each ended within theirs";
 
     // Every answer 2500 ms late: a command of 2000 ms gives up in its status check.
