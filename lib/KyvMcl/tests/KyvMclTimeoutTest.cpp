@@ -31,13 +31,18 @@ struct TimedCall {
     int result = -1;
 };
 
+// A call that gave up on the printer leaves the device without communication.
+void ExpectCommunicationLost(KyvMclDeviceHandle device) {
+    EXPECT_EQ(KyvMcl_DeviceManager_GetLastError(device), KYVMCL_ERROR_NO_COMMUNICATION);
+    EXPECT_EQ(KyvMcl_DeviceManager_GetDeviceState(device), KYVMCL_STATE_COMMUNICATION_LOST);
+}
+
 void ExpectWithinBudget(const TimedCall& c) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.result, c.failure);
     EXPECT_LE(c.elapsedMs, c.budgetMs * 11 / 10) << "ended within its time-out plus 10 %";
     EXPECT_GE(c.elapsedMs, c.budgetMs * 9 / 10) << "waited for its time-out";
-    EXPECT_EQ(KyvMcl_DeviceManager_GetLastError(c.device), KYVMCL_ERROR_NO_COMMUNICATION);
-    EXPECT_EQ(KyvMcl_DeviceManager_GetDeviceState(c.device), KYVMCL_STATE_COMMUNICATION_LOST);
+    ExpectCommunicationLost(c.device);
 }
 
 // Runs every call on a thread of its own (one device each) and measures it.
@@ -120,8 +125,7 @@ TEST_F(KyvMclTimeout, UnansweredOrLateRepliesEndAtTheCommandTimeOut) {
     const int64_t endUs =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();
-    EXPECT_EQ(KyvMcl_DeviceManager_GetLastError(unanswered), KYVMCL_ERROR_NO_COMMUNICATION);
-    EXPECT_EQ(KyvMcl_DeviceManager_GetDeviceState(unanswered), KYVMCL_STATE_COMMUNICATION_LOST);
+    ExpectCommunicationLost(unanswered);
     // The status read's answer is journaled as it is sent; the command, a job-stream marker, only once the
     // printer knows whether a job follows it. The exchange began after the status came.
     std::vector<kyvemu::EmulatorJournalEntry> entries;
