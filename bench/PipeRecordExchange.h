@@ -73,9 +73,9 @@ inline void PipeRecordRoundTripLoop(benchmark::State& state, const std::string& 
     state.SetItemsProcessed(state.iterations());
 }
 
-// Connections served as the broker's listeners take them: the 4-byte flow number, then one record answered
-// with the record itself; the connection ends when the client closes. As in the broker, the next instance is
-// made as soon as a client is connected and each instance serves one client, but all on one thread.
+// Connections served as the broker's listeners take them: the 4-byte flow number, then each record answered
+// with the record itself until the client closes. As in the broker, the next instance is made as soon as a
+// client is connected and each instance serves one client, but all on one thread.
 class BareConnectionServer {
 public:
     explicit BareConnectionServer(const std::string& name)
@@ -112,10 +112,11 @@ private:
             }
             std::unique_ptr<platform::PipeServer> next = Create();
             size_t got = 0;
-            if (current->Read(record.data(), 4, &got, 5000, stops) &&
-                current->Read(record.data(), record.size(), &got, 5000, stops) && got == record.size() &&
-                current->Write(record.data(), record.size(), nullptr, 5000, stops)) {
-                current->Read(record.data(), record.size(), &got, 5000, stops); // until the client closes
+            if (current->Read(record.data(), 4, &got, 5000, stops)) {
+                // Until the client closes.
+                while (current->Read(record.data(), record.size(), &got, 5000, stops) && got == record.size() &&
+                       current->Write(record.data(), record.size(), nullptr, 5000, stops)) {
+                }
             }
             current = std::move(next);
         }
@@ -126,16 +127,24 @@ private:
     std::thread thread_;
 };
 
-// One connection to a BareConnectionServer: connect, message mode, flow number 2, one record and its answer.
-inline bool BareConnectionExchange(const std::string& pipeName) {
+// One connection to a BareConnectionServer: connect, message mode, flow number 2, then `records` records each
+// written and its answer read.
+inline bool BareConnectionExchange(const std::string& pipeName, int records = 1) {
     auto client = platform::PipeClient::Open(pipeName, 2000);
     if (!client || !client->SetReadMode(platform::PipeReadMode::Message)) {
         return false;
     }
     const uint8_t flow[4] = {2, 0, 0, 0};
     std::vector<uint8_t> record(kPipeRecordSize, 0x42);
-    size_t got = 0;
-    return client->Write(flow, sizeof flow, nullptr, 2000) &&
-           client->Write(record.data(), record.size(), nullptr, 2000) &&
-           client->Read(record.data(), record.size(), &got, 5000) && got == record.size();
+    if (!client->Write(flow, sizeof flow, nullptr, 2000)) {
+        return false;
+    }
+    for (int exchange = 0; exchange < records; ++exchange) {
+        size_t got = 0;
+        if (!client->Write(record.data(), record.size(), nullptr, 2000) ||
+            !client->Read(record.data(), record.size(), &got, 5000) || got != record.size()) {
+            return false;
+        }
+    }
+    return true;
 }

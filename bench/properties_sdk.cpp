@@ -8,6 +8,10 @@
 //                             pipe connect, flow number, one record answered by a server thread of this
 //                             process) and 3 portmem exchanges (the session's two status readings and the
 //                             command) on the same printer
+//   ProtocolFloorRoundTrip    the same with the records the SDK flow itself exchanges: the write's request and
+//                             its answer on the first connection; on the second, the read's request and the
+//                             piece it is answered with, then the client's acknowledgement and the read's
+//                             final record
 //   QuillonWrite1MiB          1 MiB written through the broker (chunks of 1024) and a short reply read
 //   KyvSdkWrite1MiB           the same through the device manager library
 //   PortmemWrite1MiB          the same 1 MiB and reply on one portmem link
@@ -92,7 +96,8 @@ void KyvSdkCommandRoundTrip(benchmark::State& state) {
 void PortmemCommandRoundTrip(benchmark::State& state) {
     PortmemExchangeLoop(state, g_printer->Address(), kEcho);
 }
-void FloorCommandRoundTrip(benchmark::State& state) {
+// Two bare connections of writeRecords and readRecords record exchanges, and the 3 portmem exchanges.
+void FloorLoop(benchmark::State& state, int writeRecords, int readRecords) {
     const std::string pipe = "\\\\.\\pipe\\BenchPropertiesBareConnection";
     BareConnectionServer server(pipe);
     const TombleHandle handle = OpenTombleEx1(g_printer->Address().c_str());
@@ -106,7 +111,7 @@ void FloorCommandRoundTrip(benchmark::State& state) {
     char reply[512];
     char status[4096];
     for (auto _ : state) {
-        bool ok = BareConnectionExchange(pipe) && BareConnectionExchange(pipe);
+        bool ok = BareConnectionExchange(pipe, writeRecords) && BareConnectionExchange(pipe, readRecords);
         for (int exchange = 0; ok && exchange < 3; ++exchange) {
             uint32_t replyLength = 0;
             uint32_t statusLength = 0;
@@ -121,6 +126,12 @@ void FloorCommandRoundTrip(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
     CloseTomble(handle);
+}
+void FloorCommandRoundTrip(benchmark::State& state) {
+    FloorLoop(state, 1, 1);
+}
+void ProtocolFloorRoundTrip(benchmark::State& state) {
+    FloorLoop(state, 1, 2);
 }
 void QuillonWrite1MiB(benchmark::State& state) {
     CommandLoop(state, u"quillon", BulkCommand(), 1024);
@@ -142,6 +153,8 @@ void PrintRatios(const kyvbench::RunTable& runs) {
     std::printf("\nRatios (SRMMTVP %s ms)\n",
                 std::getenv("PROPERTIES_SDK_SRMMTVP") != nullptr ? std::getenv("PROPERTIES_SDK_SRMMTVP") : "0");
     std::printf("  quillon round trip / floor             %6.2f\n", kyvbench::Ratio(quillon, floor));
+    std::printf("  quillon round trip / protocol floor    %6.2f\n",
+                kyvbench::Ratio(quillon, runs.MedianTime("ProtocolFloorRoundTrip/real_time")));
     std::printf("  quillon round trip / portmem exchange  %6.2f\n",
                 kyvbench::Ratio(quillon, runs.MedianTime("PortmemCommandRoundTrip/real_time")));
     std::printf("  quillon 1 MiB / portmem 1 MiB (MB/s)   %5.1f%%\n", 100.0 * kyvbench::Ratio(quillonMBs, portmemMBs));
@@ -160,6 +173,7 @@ BENCHMARK(QuillonCommandRoundTrip)->UseRealTime();
 BENCHMARK(KyvSdkCommandRoundTrip)->UseRealTime();
 BENCHMARK(PortmemCommandRoundTrip)->UseRealTime();
 BENCHMARK(FloorCommandRoundTrip)->UseRealTime();
+BENCHMARK(ProtocolFloorRoundTrip)->UseRealTime();
 BENCHMARK(QuillonWrite1MiB)->UseRealTime()->Iterations(5);
 BENCHMARK(KyvSdkWrite1MiB)->UseRealTime()->Iterations(5);
 BENCHMARK(PortmemWrite1MiB)->UseRealTime()->Iterations(5);
