@@ -8,10 +8,11 @@
 //                             pipe connect, flow number, one record answered by a server thread of this
 //                             process) and 3 portmem exchanges (the session's two status readings and the
 //                             command) on the same printer
-//   ProtocolFloorRoundTrip    the same with the records the SDK flow itself exchanges: the write's request and
-//                             its answer on the first connection; on the second, the read's request and the
-//                             piece it is answered with, then the client's acknowledgement and the read's
-//                             final record
+//   ProtocolFloorRoundTrip    the same with what the SDK flow itself exchanges: the write's request and its
+//                             answer on the first connection; on the second, the read's request and the piece
+//                             it is answered with, then the client's acknowledgement and the read's final
+//                             record; and the broker's own printer calls (a status reading before the command
+//                             is written, another before its reply is read)
 //   QuillonWrite1MiB          1 MiB written through the broker (chunks of 1024) and a short reply read
 //   KyvSdkWrite1MiB           the same through the device manager library
 //   PortmemWrite1MiB          the same 1 MiB and reply on one portmem link
@@ -96,8 +97,37 @@ void KyvSdkCommandRoundTrip(benchmark::State& state) {
 void PortmemCommandRoundTrip(benchmark::State& state) {
     PortmemExchangeLoop(state, g_printer->Address(), kEcho);
 }
-// Two bare connections of writeRecords and readRecords record exchanges, and the 3 portmem exchanges.
-void FloorLoop(benchmark::State& state, int writeRecords, int readRecords) {
+// The printer calls of each floor: the 3 exchanges first estimated (the command written and its reply read,
+// three times), or the broker's own (a status reading and the command written, then a status reading and the
+// reply read).
+enum class FloorPrinterCalls { kThreeExchanges, kBrokers };
+
+bool FloorPrinterExchanges(TombleHandle handle, FloorPrinterCalls calls, bool writeHalf) {
+    char reply[512];
+    char status[4096];
+    uint32_t replyLength = 0;
+    uint32_t statusLength = 0;
+    const auto write = [&] {
+        return WriteTombleExEx(handle, kEcho.data(), static_cast<uint32_t>(kEcho.size()), 5000, nullptr, 0) != 0;
+    };
+    const auto read = [&] {
+        return ReadWithStatus(handle, reply, sizeof reply, &replyLength, status, sizeof status, &statusLength, 5000,
+                              nullptr, 0) != 0;
+    };
+    if (calls == FloorPrinterCalls::kBrokers) {
+        return ReadStatusExEx(handle, status, sizeof status, &statusLength, 5000, nullptr, 0) &&
+               (writeHalf ? write() : read());
+    }
+    // The three exchanges all go before the first connection.
+    bool ok = true;
+    for (int exchange = 0; ok && writeHalf && exchange < 3; ++exchange) {
+        ok = write() && read();
+    }
+    return ok;
+}
+
+// Two bare connections of writeRecords and readRecords record exchanges, each after its printer calls.
+void FloorLoop(benchmark::State& state, int writeRecords, int readRecords, FloorPrinterCalls calls) {
     const std::string pipe = "\\\\.\\pipe\\BenchPropertiesBareConnection";
     BareConnectionServer server(pipe);
     const TombleHandle handle = OpenTombleEx1(g_printer->Address().c_str());
@@ -108,17 +138,9 @@ void FloorLoop(benchmark::State& state, int writeRecords, int readRecords) {
         }
         return;
     }
-    char reply[512];
-    char status[4096];
     for (auto _ : state) {
-        bool ok = BareConnectionExchange(pipe, writeRecords) && BareConnectionExchange(pipe, readRecords);
-        for (int exchange = 0; ok && exchange < 3; ++exchange) {
-            uint32_t replyLength = 0;
-            uint32_t statusLength = 0;
-            ok = WriteTombleExEx(handle, kEcho.data(), static_cast<uint32_t>(kEcho.size()), 5000, nullptr, 0) &&
-                 ReadWithStatus(handle, reply, sizeof reply, &replyLength, status, sizeof status, &statusLength, 5000,
-                                nullptr, 0);
-        }
+        const bool ok = FloorPrinterExchanges(handle, calls, true) && BareConnectionExchange(pipe, writeRecords) &&
+                        FloorPrinterExchanges(handle, calls, false) && BareConnectionExchange(pipe, readRecords);
         if (!ok) {
             state.SkipWithError("floor exchange failed");
             break;
@@ -128,10 +150,10 @@ void FloorLoop(benchmark::State& state, int writeRecords, int readRecords) {
     CloseTomble(handle);
 }
 void FloorCommandRoundTrip(benchmark::State& state) {
-    FloorLoop(state, 1, 1);
+    FloorLoop(state, 1, 1, FloorPrinterCalls::kThreeExchanges);
 }
 void ProtocolFloorRoundTrip(benchmark::State& state) {
-    FloorLoop(state, 1, 2);
+    FloorLoop(state, 1, 2, FloorPrinterCalls::kBrokers);
 }
 void QuillonWrite1MiB(benchmark::State& state) {
     CommandLoop(state, u"quillon", BulkCommand(), 1024);

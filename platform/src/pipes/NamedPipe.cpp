@@ -24,7 +24,7 @@ bool Finish(bool ok, uint32_t error) {
 bool PipeSocketPath(const std::string& name, std::string* path, uint32_t* error) {
     PipeLocation location;
     uint32_t result = kErrorSuccess;
-    bool ok = ResolvePipeName(name, false, &location, &result);
+    bool ok = ResolvePipeName(name, &location, &result);
     if (ok && path != nullptr) {
         *path = location.path;
     }
@@ -40,7 +40,7 @@ bool WaitNamedPipe(const std::string& name, uint32_t timeoutMs, const std::vecto
         return Finish(false, result);
     }
     PipeLocation location;
-    if (!ResolvePipeName(name, false, &location, &result)) {
+    if (!ResolvePipeName(name, &location, &result)) {
         return Finish(false, result);
     }
     UniqueFd fd = ConnectPipeSocket(location.path, &result);

@@ -47,7 +47,7 @@ std::unique_ptr<PipeClient> PipeClient::Open(const std::string& name, uint32_t t
     uint32_t result = CheckStopEvents(stopEvents);
     std::unique_ptr<PipeClient> client;
     PipeLocation location;
-    if (result == kErrorSuccess && ResolvePipeName(name, false, &location, &result)) {
+    if (result == kErrorSuccess && ResolvePipeName(name, &location, &result)) {
         UniqueFd fd = ConnectPipeSocket(location.path, &result);
         PipeHello hello;
         if (fd.Valid()) {

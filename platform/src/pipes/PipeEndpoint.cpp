@@ -105,6 +105,8 @@ std::shared_ptr<PipeInstanceSlot> PipeEndpoint::AddInstance(const std::string& n
     auto found = endpoints.find(location.path);
     std::shared_ptr<PipeEndpoint> owner;
     if (found == endpoints.end()) {
+        // Only a name's first instance in this process needs the folder: later ones go to its endpoint.
+        MakePipeFolder();
         owner.reset(new PipeEndpoint(name, location, options));
         if (!owner->Start(error)) {
             return nullptr;

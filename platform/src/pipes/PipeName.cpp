@@ -70,13 +70,18 @@ bool BareName(const std::string& name, std::string* bare) {
 
 } // namespace
 
-bool ResolvePipeName(const std::string& name, bool createFolder, PipeLocation* location, uint32_t* error) {
+void MakePipeFolder() {
+    RunSubfolder(kPipeFolder);
+}
+
+bool ResolvePipeName(const std::string& name, PipeLocation* location, uint32_t* error) {
     std::string bare;
     if (!BareName(name, &bare)) {
         *error = kErrorBadPathname;
         return false;
     }
-    std::string folder = createFolder ? RunSubfolder(kPipeFolder) : MachineRoot() + "/run/" + kPipeFolder;
+    // The path RunSubfolder(kPipeFolder) gives, without the folder's look-up on disk.
+    std::string folder = MachineRoot() + "/run/" + kPipeFolder;
     std::string file = bare;
     constexpr size_t kMaxPath = sizeof(sockaddr_un::sun_path) - 1;
     if (folder.size() + 1 + file.size() > kMaxPath) {

@@ -10,8 +10,10 @@ struct PipeLocation {
     std::string fileName; // <file>: the NAME itself, or "..h" + its hash when the path would not fit
 };
 
-// Checks the name and maps it to its socket file (see PipeSocketPath). With createFolder the pipe folder is
-// made when missing (servers); clients only compute the path. False with *error = kErrorBadPathname.
-bool ResolvePipeName(const std::string& name, bool createFolder, PipeLocation* location, uint32_t* error);
+// Checks the name and maps it to its socket file (see PipeSocketPath); only computes the path. False with
+// *error = kErrorBadPathname.
+bool ResolvePipeName(const std::string& name, PipeLocation* location, uint32_t* error);
+// Makes the pipe folder when missing, the run folder readied first: before a name's first socket is bound.
+void MakePipeFolder();
 
 } // namespace platform

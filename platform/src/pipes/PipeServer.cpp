@@ -69,7 +69,7 @@ std::unique_ptr<PipeServer> PipeServer::Create(const std::string& name, const Pi
     if (options.maxInstances == 0 || options.maxInstances > kPipeUnlimitedInstances ||
         (options.type == PipeType::Byte && options.readMode == PipeReadMode::Message)) {
         result = kErrorInvalidParameter;
-    } else if (ResolvePipeName(name, true, &location, &result)) {
+    } else if (ResolvePipeName(name, &location, &result)) {
         auto impl = std::make_unique<Impl>();
         impl->name = name;
         impl->slot = PipeEndpoint::AddInstance(name, location, options, &impl->endpoint, &result);
