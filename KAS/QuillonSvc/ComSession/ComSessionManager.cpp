@@ -54,7 +54,7 @@ ComSessionManager::~ComSessionManager() {
 template <typename... Args>
 void ComSessionManager::Log(const char16_t* level, const char16_t* action, const char16_t* method,
                             const Args&... args) const {
-    if (logger_ == nullptr) {
+    if (logger_ == nullptr || !logger_->IsEnabled()) {
         return;
     }
     const std::u16string format =

@@ -45,6 +45,9 @@ AnswerFramer::State AnswerFramer::Feed(const uint8_t* data, size_t count, size_t
 }
 
 AnswerFramer::State AnswerFramer::TakeTrailerByte(uint8_t byte) {
+    if (trailer_.empty()) {
+        trailer_.reserve(printerstatus::kTrailerMaxSize); // no trailer is longer: one allocation an answer
+    }
     trailer_.push_back(byte);
     size_t declared = 0;
     if (trailer_.size() >= kLeadingBytes) {

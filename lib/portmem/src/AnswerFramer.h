@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace portmem {
@@ -38,6 +39,9 @@ public:
     bool ReceivedAnything() const { return receivedAny_; }
     const std::string& Text() const { return text_; }
     const std::vector<uint8_t>& Trailer() const { return trailer_; }
+    // The text and the trailer moved out, once the answer is complete.
+    std::string TakeText() { return std::move(text_); }
+    std::vector<uint8_t> TakeTrailer() { return std::move(trailer_); }
 
 private:
     enum class Phase { Text, Trailer, Done };

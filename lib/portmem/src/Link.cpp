@@ -36,9 +36,9 @@ private:
     const std::shared_ptr<ExchangeLock>& lock_;
 };
 
-void FillAnswer(const AnswerFramer& framer, Answer* answer) {
-    answer->text = framer.Text();
-    answer->trailer = framer.Trailer();
+void FillAnswer(AnswerFramer& framer, Answer* answer) {
+    answer->text = framer.TakeText();
+    answer->trailer = framer.TakeTrailer();
 }
 
 } // namespace
@@ -57,7 +57,9 @@ Link::~Link() {
 }
 
 WaitContext Link::MakeWait(uint32_t timeoutMs, const std::vector<platform::Waitable*>& stops) const {
-    std::vector<platform::Waitable*> handles = stops;
+    std::vector<platform::Waitable*> handles;
+    handles.reserve(stops.size() + 1);
+    handles.assign(stops.begin(), stops.end());
     handles.push_back(abort_.get());
     return WaitContext(timeoutMs, std::move(handles));
 }
@@ -211,10 +213,15 @@ bool Link::ReadAnswerFrom(ITransport& transport, const WaitContext& wait, Answer
     uint8_t buffer[4096];
     for (;;) {
         const bool grace = framer.AwaitingTrailer();
-        // Only the time-out of this piece is shortened; the call's stop handles stay.
-        const WaitContext graceWait(static_cast<uint32_t>(wait.RemainingMs(kTrailerGraceMs)), wait.Handles());
         size_t received = 0;
-        const IoResult result = transport.ReadSome(buffer, sizeof buffer, &received, grace ? graceWait : wait, error);
+        IoResult result;
+        if (grace) {
+            // Only the time-out of this piece is shortened; the call's stop handles stay.
+            const WaitContext graceWait(static_cast<uint32_t>(wait.RemainingMs(kTrailerGraceMs)), wait.Handles());
+            result = transport.ReadSome(buffer, sizeof buffer, &received, graceWait, error);
+        } else {
+            result = transport.ReadSome(buffer, sizeof buffer, &received, wait, error);
+        }
         switch (result) {
         case IoResult::Ok: {
             // Bytes after the answer's end are not part of any reply asked for: they are dropped.

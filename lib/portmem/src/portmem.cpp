@@ -84,6 +84,7 @@ bool ToStops(const TombleEvent* events, int32_t count, std::vector<platform::Wai
         static_cast<size_t>(count) >= platform::kMaximumWaitObjects) { // one slot is the link's own abort event
         return false;
     }
+    stops->reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         if (events[i] == nullptr) {
             return false;
