@@ -21,6 +21,8 @@ namespace {
 constexpr size_t kBufferSize = 64 * 1024;
 // A read that still needs this much of a message receives it straight into the caller's buffer.
 constexpr size_t kDirectThreshold = 16 * 1024;
+// Frame and message up to this size are copied together and sent with one plain send.
+constexpr size_t kJoinedWriteMax = 4096;
 // Flush looks at the unread bytes every few ms (nothing signals "the peer has read everything"); the peer's
 // close ends a wait at once.
 constexpr int kFlushMaxSliceMs = 10;
@@ -282,21 +284,35 @@ uint32_t PipeConnection::WriteAll(const uint8_t* header, size_t headerSize, cons
                                   size_t* sent, const Deadline& deadline, const std::vector<Waitable*>& stopEvents) {
     const size_t total = headerSize + size;
     *sent = 0;
-    while (*sent < total) {
-        iovec parts[2];
-        int count = 0;
-        if (*sent < headerSize) {
-            parts[count++] = {const_cast<uint8_t*>(header) + *sent, headerSize - *sent};
-            if (size > 0) {
-                parts[count++] = {const_cast<uint8_t*>(data), size};
-            }
-        } else {
-            parts[count++] = {const_cast<uint8_t*>(data) + (*sent - headerSize), total - *sent};
+    // A short message goes out of one buffer with a plain send, which costs less than gathering its pieces.
+    uint8_t joined[kJoinedWriteMax];
+    const bool join = headerSize > 0 && total <= sizeof joined;
+    if (join) {
+        std::memcpy(joined, header, headerSize);
+        if (size > 0) {
+            std::memcpy(joined + headerSize, data, size);
         }
-        msghdr message{};
-        message.msg_iov = parts;
-        message.msg_iovlen = static_cast<size_t>(count);
-        ssize_t n = ::sendmsg(fd_.Get(), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+    while (*sent < total) {
+        ssize_t n;
+        if (join) {
+            n = ::send(fd_.Get(), joined + *sent, total - *sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        } else {
+            iovec parts[2];
+            int count = 0;
+            if (*sent < headerSize) {
+                parts[count++] = {const_cast<uint8_t*>(header) + *sent, headerSize - *sent};
+                if (size > 0) {
+                    parts[count++] = {const_cast<uint8_t*>(data), size};
+                }
+            } else {
+                parts[count++] = {const_cast<uint8_t*>(data) + (*sent - headerSize), total - *sent};
+            }
+            msghdr message{};
+            message.msg_iov = parts;
+            message.msg_iovlen = static_cast<size_t>(count);
+            n = ::sendmsg(fd_.Get(), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+        }
         if (n > 0) {
             *sent += static_cast<size_t>(n);
             continue;

@@ -634,6 +634,41 @@ TEST_F(NamedPipeTest, FlushWaitsUntilTheClientHasRead) {
     reader.join();
 }
 
+// Short messages go out of one buffer, joined to their frame: writes that meet a full pipe wait for the reader,
+// and every message arrives whole, with its own length, in its place.
+TEST_F(NamedPipeTest, ShortMessagesWrittenIntoAFullPipeArriveWholeAndInOrder) {
+    uint32_t error = 0;
+    auto server = PipeServer::Create(kName, Options(), &error);
+    ASSERT_TRUE(server) << error;
+    auto client = PipeClient::Open(kName, 5000, &error);
+    ASSERT_TRUE(client) << error;
+    constexpr int kMessages = 3000; // some 3 MB: far more than a socket holds
+    const auto message = [](int index) {
+        return std::string(900 + index % 211, static_cast<char>('a' + index % 26)) + std::to_string(index);
+    };
+    std::atomic<int> written{0};
+    std::thread writer([&] {
+        for (int i = 0; i < kMessages; ++i) {
+            const std::string text = message(i);
+            if (!client->Write(text.data(), text.size(), nullptr, 20000)) {
+                return;
+            }
+            ++written;
+        }
+    });
+    // The writer is well ahead by the time the reading starts, so that its writes meet a full pipe.
+    WaitUntil([&] { return written.load() > 50; }, 10000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::vector<char> in(4096);
+    for (int i = 0; i < kMessages; ++i) {
+        size_t count = 0;
+        ASSERT_TRUE(server->Read(in.data(), in.size(), &count, 20000)) << "message " << i << ": " << GetLastError();
+        ASSERT_EQ(std::string(in.data(), count), message(i));
+    }
+    writer.join();
+    EXPECT_EQ(written.load(), kMessages);
+}
+
 TEST_F(NamedPipeTest, InstancesServeClientsSideBySideWithinTheirCount) {
     auto helper = StartServer(kName, {"instances=3", "max=3"});
     uint32_t error = 0;
