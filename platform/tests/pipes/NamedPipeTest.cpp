@@ -660,10 +660,14 @@ TEST_F(NamedPipeTest, ShortMessagesWrittenIntoAFullPipeArriveWholeAndInOrder) {
     WaitUntil([&] { return written.load() > 50; }, 10000);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::vector<char> in(4096);
-    for (int i = 0; i < kMessages; ++i) {
+    bool whole = true;
+    for (int i = 0; i < kMessages && whole; ++i) {
         size_t count = 0;
-        ASSERT_TRUE(server->Read(in.data(), in.size(), &count, 20000)) << "message " << i << ": " << GetLastError();
-        ASSERT_EQ(std::string(in.data(), count), message(i));
+        whole = server->Read(in.data(), in.size(), &count, 20000) && std::string(in.data(), count) == message(i);
+        EXPECT_TRUE(whole) << "message " << i << " (" << count << " bytes, error " << GetLastError() << ")";
+    }
+    if (!whole) {
+        server->Close(); // a writer waiting for room ends
     }
     writer.join();
     EXPECT_EQ(written.load(), kMessages);
