@@ -183,6 +183,7 @@ TEST(QluiCentreWindow, SupervisionAndUpdateCheckThroughTheCentresTools) {
     centretest::CentreService centre(
         {{"CheckForSWUpdateSvc", "1"}, {"CheckForSWUpdateSvcDefState", "0"}, {"SWCheckURL", "file://" + offline}});
     centre.LinkShippedData();
+    centretest::CentreService::EnableDebugLog(); // shown when the window misses the printer
     ASSERT_TRUE(centre.Start());
     ASSERT_FALSE(centre.WaitForSupervision(printer.Name(), 30000).empty());
 
@@ -214,7 +215,7 @@ TEST(QluiCentreWindow, SupervisionAndUpdateCheckThroughTheCentresTools) {
         MainUIManager window(&provider);
         ASSERT_TRUE(window.Initialize(true));
         PrinterItemModel& model = *window.GetPrinterModel();
-        ASSERT_TRUE(qluitest::WaitUntil([&] { return model.rowCount() == 1; }, 30000));
+        ASSERT_TRUE(qluitest::WaitUntil([&] { return model.rowCount() == 1; }, 30000)) << centre.DebugLog();
         // Supervision off and on through "SetPrinterWatch": the printer's bidi attribute in the spooler.
         const auto bidi = [&] {
             platform::spooler::PrinterRecord record;
