@@ -311,15 +311,17 @@ TEST_F(WaitableTest, EveryWaitOnAnEventWakesAtItsSetAfterOthersCameAndWent) {
     }
     // Waits leave and come back in an order unlike the one they came in: the first one registered, the last,
     // and those between.
-    for (int round = 0; round < 50; ++round) {
-        for (int k = 0; k < kThreads; ++k) {
+    bool cameBack = true;
+    for (int round = 0; round < 50 && cameBack; ++round) {
+        for (int k = 0; k < kThreads && cameBack; ++k) {
             const int i = (round * 5 + k * 7) % kThreads;
             if ((round + k) % 2 == 0) {
                 own[i]->Set();
-                ASSERT_EQ(WaitForOne(done[i].get(), 10000), kWaitObject0);
+                cameBack = WaitForOne(done[i].get(), 10000) == kWaitObject0;
             }
         }
     }
+    EXPECT_TRUE(cameBack) << "a wait that left did not answer";
     // Half of them leave for good, in another order.
     int staying = 0;
     for (int k = 0; k < kThreads; ++k) {
@@ -332,9 +334,10 @@ TEST_F(WaitableTest, EveryWaitOnAnEventWakesAtItsSetAfterOthersCameAndWent) {
             ++staying;
         }
     }
+    // Every thread is joined whatever fails: the set below ends the waits that stay.
     for (int i = 0; i < kThreads; ++i) {
         if (!quit[i]) {
-            ASSERT_TRUE(AwaitAsleepInPoll(tids[i]));
+            EXPECT_TRUE(AwaitAsleepInPoll(tids[i])) << "waiter " << i;
         }
     }
     const auto setAt = Clock::now();
