@@ -158,7 +158,9 @@ uint32_t ServiceLauncher::Launch(const LaunchRequest& request, pid_t* pid) {
     buffered_.clear();
 
     // The intermediate process ends right after reporting; the exec's failure, when it comes, stays buffered.
+    // It may come first: it is held aside until the pid is known, then put back before anything read after it.
     uint32_t result = kErrorNoSystemResources;
+    std::string early;
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kPidReportTimeoutMs);
     for (;;) {
         int left = MsUntil(deadline);
@@ -179,12 +181,14 @@ uint32_t ServiceLauncher::Launch(const LaunchRequest& request, pid_t* pid) {
         if (tag == kReadyTagForkFailed) {
             break;
         }
-        // Another record (an exec failure) arrived first: keep it for WaitForConnection.
-        buffered_.append(1, tag);
+        // Another record (an exec failure) arrived first: keep it for WaitForConnection. Not in buffered_,
+        // where the next NextRecord would take it again instead of reading on.
+        early.append(1, tag);
         for (int i = 0; i < 4; ++i) {
-            buffered_.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+            early.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
         }
     }
+    buffered_.insert(0, early);
     int status = 0;
     while (::waitpid(intermediate, &status, 0) < 0 && errno == EINTR) {
     }
