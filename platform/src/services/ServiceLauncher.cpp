@@ -45,10 +45,18 @@ int MoveHigh(int fd) {
     return moved;
 }
 
+// A record of the ready pipe: its tag, then the value, little-endian.
+void EncodeRecord(char tag, uint32_t value, char (&record)[kReadyRecordSize]) {
+    record[0] = tag;
+    for (size_t i = 0; i < 4; ++i) {
+        record[1 + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+}
+
 // In the forked children only async-signal-safe calls are made.
 void WriteRecord(int fd, char tag, uint32_t value) {
-    char record[kReadyRecordSize] = {tag, static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF),
-                                     static_cast<char>((value >> 16) & 0xFF), static_cast<char>((value >> 24) & 0xFF)};
+    char record[kReadyRecordSize];
+    EncodeRecord(tag, value, record);
     (void)!::write(fd, record, sizeof(record));
 }
 
@@ -183,10 +191,9 @@ uint32_t ServiceLauncher::Launch(const LaunchRequest& request, pid_t* pid) {
         }
         // Another record (an exec failure) arrived first: keep it for WaitForConnection. Not in buffered_,
         // where the next NextRecord would take it again instead of reading on.
-        early.append(1, tag);
-        for (int i = 0; i < 4; ++i) {
-            early.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-        }
+        char record[kReadyRecordSize];
+        EncodeRecord(tag, value, record);
+        early.append(record, sizeof(record));
     }
     buffered_.insert(0, early);
     int status = 0;

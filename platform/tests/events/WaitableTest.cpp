@@ -5,6 +5,7 @@
 
 #include "ChildProcess.h"
 #include "TempMachineRoot.h"
+#include "WaitUntil.h"
 
 #include <atomic>
 #include <cerrno>
@@ -16,7 +17,6 @@
 #include <poll.h>
 #include <sstream>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -55,21 +55,6 @@ struct Pipe {
 };
 
 // Waits (bounded) until the thread tid of this process sleeps in poll(), that is, is inside a wait.
-bool AwaitAsleepInPoll(pid_t tid) {
-    std::string path = "/proc/self/task/" + std::to_string(tid) + "/wchan";
-    auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (Clock::now() < deadline) {
-        std::ifstream in(path);
-        std::string wchan;
-        in >> wchan;
-        if (wchan.find("poll") != std::string::npos) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
-
 double ProcessCpuMs() {
     timespec ts;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
@@ -159,14 +144,14 @@ TEST_F(WaitableTest, SetFromAnotherThreadWakesAtOnce) {
         std::atomic<uint32_t> result{12345};
         std::atomic<long long> wokeNs{0};
         std::thread waiter([&] {
-            tid = static_cast<pid_t>(::syscall(SYS_gettid));
+            tid = kyvtest::CurrentThreadId();
             result = WaitForAny({other.get(), stop.get()}, 10000);
             wokeNs = MonotonicNs();
         });
         while (tid == 0) {
             std::this_thread::yield();
         }
-        ASSERT_TRUE(AwaitAsleepInPoll(tid));
+        ASSERT_TRUE(kyvtest::ThreadAsleepInPoll(tid));
         long long setNs = MonotonicNs();
         set->Set();
         waiter.join();
@@ -197,13 +182,13 @@ TEST_F(WaitableTest, AWaitOnTheMostNamedEventsWakesForTheLastOne) {
         std::atomic<pid_t> tid{0};
         std::atomic<uint32_t> result{12345};
         std::thread waiter([&] {
-            tid = static_cast<pid_t>(::syscall(SYS_gettid));
+            tid = kyvtest::CurrentThreadId();
             result = all ? WaitForAll(handles, 60000) : WaitForAny(handles, 60000);
         });
         while (tid == 0) {
             std::this_thread::yield();
         }
-        ASSERT_TRUE(AwaitAsleepInPoll(tid));
+        ASSERT_TRUE(kyvtest::ThreadAsleepInPoll(tid));
         const auto set = Clock::now();
         last->Set();
         waiter.join();
@@ -287,7 +272,7 @@ TEST_F(WaitableTest, EveryWaitOnAnEventWakesAtItsSetAfterOthersCameAndWent) {
     std::vector<std::thread> waiters;
     for (int i = 0; i < kThreads; ++i) {
         waiters.emplace_back([&, i] {
-            tids[i] = static_cast<pid_t>(::syscall(SYS_gettid));
+            tids[i] = kyvtest::CurrentThreadId();
             std::vector<Waitable*> objects{own[i].get(), shared.get()};
             if (i % 3 == 0) {
                 objects.push_back(shared.get()); // the same object twice in one wait
@@ -337,7 +322,7 @@ TEST_F(WaitableTest, EveryWaitOnAnEventWakesAtItsSetAfterOthersCameAndWent) {
     // Every thread is joined whatever fails: the set below ends the waits that stay.
     for (int i = 0; i < kThreads; ++i) {
         if (!quit[i]) {
-            EXPECT_TRUE(AwaitAsleepInPoll(tids[i])) << "waiter " << i;
+            EXPECT_TRUE(kyvtest::ThreadAsleepInPoll(tids[i])) << "waiter " << i;
         }
     }
     const auto setAt = Clock::now();
@@ -361,7 +346,7 @@ TEST_F(WaitableTest, PulseReleasesTheCurrentWaiters) {
         std::thread waiters[2];
         for (int i = 0; i < 2; ++i) {
             waiters[i] = std::thread([&, i] {
-                tids[i] = static_cast<pid_t>(::syscall(SYS_gettid));
+                tids[i] = kyvtest::CurrentThreadId();
                 if (WaitForOne(event.get(), 2000) == kWaitObject0) {
                     ++released;
                 }
@@ -371,7 +356,7 @@ TEST_F(WaitableTest, PulseReleasesTheCurrentWaiters) {
             while (tid == 0) {
                 std::this_thread::yield();
             }
-            ASSERT_TRUE(AwaitAsleepInPoll(tid));
+            ASSERT_TRUE(kyvtest::ThreadAsleepInPoll(tid));
         }
         event->Pulse();
         if (manual) {
@@ -454,7 +439,7 @@ TEST_F(WaitableTest, BlockedWaitsUseNoCpu) {
     std::vector<std::atomic<pid_t>> tids(20);
     for (size_t i = 0; i < tids.size(); ++i) {
         threads.emplace_back([&, i] {
-            tids[i] = static_cast<pid_t>(::syscall(SYS_gettid));
+            tids[i] = kyvtest::CurrentThreadId();
             WaitForAny({stop.get(), local.get()}, 30000);
         });
     }
@@ -462,7 +447,7 @@ TEST_F(WaitableTest, BlockedWaitsUseNoCpu) {
         while (tid == 0) {
             std::this_thread::yield();
         }
-        ASSERT_TRUE(AwaitAsleepInPoll(tid));
+        ASSERT_TRUE(kyvtest::ThreadAsleepInPoll(tid));
     }
     double before = ProcessCpuMs();
     std::unique_ptr<Event> pause = Event::CreateUnnamed(true, false);

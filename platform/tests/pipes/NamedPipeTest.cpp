@@ -647,7 +647,9 @@ TEST_F(NamedPipeTest, ShortMessagesWrittenIntoAFullPipeArriveWholeAndInOrder) {
         return std::string(900 + index % 211, static_cast<char>('a' + index % 26)) + std::to_string(index);
     };
     std::atomic<int> written{0};
+    std::atomic<pid_t> writerId{0};
     std::thread writer([&] {
+        writerId = kyvtest::CurrentThreadId();
         for (int i = 0; i < kMessages; ++i) {
             const std::string text = message(i);
             if (!client->Write(text.data(), text.size(), nullptr, 20000)) {
@@ -656,9 +658,9 @@ TEST_F(NamedPipeTest, ShortMessagesWrittenIntoAFullPipeArriveWholeAndInOrder) {
             ++written;
         }
     });
-    // The writer is well ahead by the time the reading starts, so that its writes meet a full pipe.
-    WaitUntil([&] { return written.load() > 50; }, 10000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The reading starts once the writer waits for room: its writes meet a full pipe.
+    EXPECT_TRUE(WaitUntil([&] { return writerId.load() != 0; }, 10000));
+    EXPECT_TRUE(kyvtest::ThreadAsleepInPoll(writerId.load())) << "the writer never met a full pipe";
     std::vector<char> in(4096);
     bool whole = true;
     for (int i = 0; i < kMessages && whole; ++i) {
