@@ -73,6 +73,22 @@ std::string Descriptors() {
     return text;
 }
 
+// The process's descriptors that are event counters (wake descriptors among them), or all the others.
+int CountDescriptors(bool eventCounters) {
+    int count = 0;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (dirent* entry = ::readdir(dir)) {
+            char target[256] = {0};
+            const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+            if (entry->d_name[0] != '.' && ::readlink(link.c_str(), target, sizeof target - 1) > 0) {
+                count += (std::string(target) == "anon_inode:[eventfd]") == eventCounters ? 1 : 0;
+            }
+        }
+        ::closedir(dir);
+    }
+    return count;
+}
+
 int CountEntries(const char* folder) {
     int count = 0;
     if (DIR* dir = ::opendir(folder)) {
@@ -368,7 +384,8 @@ TEST_F(ProviderTest, ThreadsAndDescriptorsReturnToTheirBaselineAfter1000Requests
     }
     ASSERT_TRUE(Settled(*provider));
     const int threads = CountEntries("/proc/self/task");
-    const int descriptors = CountEntries("/proc/self/fd");
+    const int eventCounters = CountDescriptors(true);
+    const int otherDescriptors = CountDescriptors(false);
     const std::string before = Descriptors();
     int answered = 0;
     for (int i = 0; i < 1000; ++i) {
@@ -378,9 +395,11 @@ TEST_F(ProviderTest, ThreadsAndDescriptorsReturnToTheirBaselineAfter1000Requests
     ASSERT_TRUE(Settled(*provider));
     EXPECT_TRUE(QTest::qWaitFor([&] { return CountEntries("/proc/self/task") <= threads; }, 5000));
     EXPECT_EQ(CountEntries("/proc/self/task"), threads);
-    // A thread that waits on the platform's events the first time sets up its own wake descriptor, once:
-    // the provider's clean-up thread may do so during the run.
-    EXPECT_LE(CountEntries("/proc/self/fd"), descriptors + 1) << before << "\n" << Descriptors();
+    // A thread that waits on the platform's events the first time sets up its own wake descriptor, once. Which
+    // threads first wait during the run depends on the load (the provider's clean-up thread, a pool's second
+    // worker): event counters may grow by one a thread at most, every other descriptor not at all.
+    EXPECT_LE(CountDescriptors(false), otherDescriptors) << before << "\n" << Descriptors();
+    EXPECT_LE(CountDescriptors(true), eventCounters + threads) << before << "\n" << Descriptors();
 }
 
 TEST_F(ProviderTest, OneRequestAtATimeAndTeardownWithRequestsInFlight) {
