@@ -119,17 +119,21 @@ bool EmulatorControl::Call(const std::string& requestJson, std::string* answerJs
         }
         if (n <= 0) {
             lastError_ = std::string("control send failed: ") + std::strerror(errno);
+            Disconnect(); // part of the request may have gone
             return false;
         }
         sent += static_cast<size_t>(n);
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs_);
+    size_t searched = 0; // the answer's end is looked for only in what came since the last look
     size_t end;
-    while ((end = buffer_.find('\n')) == std::string::npos) {
+    while ((end = buffer_.find('\n', searched)) == std::string::npos) {
+        searched = buffer_.size();
         int left = static_cast<int>(
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
         if (left <= 0) {
             lastError_ = "no answer from the emulator within " + std::to_string(timeoutMs_) + " ms";
+            Disconnect(); // its answer may still come: the connection is out of step
             return false;
         }
         pollfd p{fd_, POLLIN, 0};
@@ -147,9 +151,11 @@ bool EmulatorControl::Call(const std::string& requestJson, std::string* answerJs
         }
         if (n <= 0) {
             lastError_ = "the emulator closed the control connection";
+            Disconnect();
             return false;
         }
         buffer_.append(chunk, static_cast<size_t>(n));
+        deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs_); // the answer is coming
     }
     *answerJson = buffer_.substr(0, end);
     buffer_.erase(0, end + 1);

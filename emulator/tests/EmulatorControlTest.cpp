@@ -1,9 +1,18 @@
 // Driving the virtual printer through its control channel: status flags, fixed replies, slow, dropped and
-// faulty answers, printers without frames, closing links, a stalled printer.
+// faulty answers, printers without frames, closing links, a stalled printer; and the control client with a
+// slow channel.
 #include "EmulatorFixture.h"
 #include "WaitUntil.h"
 
 #include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 using emutest::FrameStatus;
 using emutest::ParseFrame;
@@ -253,4 +262,90 @@ TEST_F(EmulatorControlChannel, QuitEndsTheProgramCleanly) {
     ASSERT_TRUE(control_.Quit());
     ASSERT_TRUE(emulator_->WaitForExit(5000));
     EXPECT_EQ(emulator_->ExitCode(), 0);
+}
+
+namespace {
+
+// A control socket that answers as a slow emulator would: each request line gets its answer in pieces, or
+// late. The answers' shapes are the channel's own ({"ok":true,...} and a line end).
+class SlowControlServer {
+public:
+    SlowControlServer(const std::string& path, std::vector<std::function<void(int)>> answers)
+        : path_(path), answers_(std::move(answers)) {
+        listen_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+        ok_ = ::bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && ::listen(listen_, 1) == 0;
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~SlowControlServer() {
+        ::shutdown(listen_, SHUT_RDWR);
+        thread_.join();
+        ::close(listen_);
+        ::unlink(path_.c_str());
+    }
+    bool Ok() const { return ok_; }
+
+private:
+    void Serve() {
+        const int fd = ::accept(listen_, nullptr, nullptr);
+        if (fd < 0) {
+            return;
+        }
+        for (auto& answer : answers_) {
+            char c = 0;
+            while (::recv(fd, &c, 1, 0) == 1 && c != '\n') {
+            }
+            answer(fd);
+        }
+        char rest[64];
+        while (::recv(fd, rest, sizeof rest, 0) > 0) { // until the client closes
+        }
+        ::close(fd);
+    }
+    std::string path_;
+    std::vector<std::function<void(int)>> answers_;
+    int listen_ = -1;
+    bool ok_ = false;
+    std::thread thread_;
+};
+
+void Send(int fd, const std::string& text) {
+    (void)!::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+}
+
+} // namespace
+
+TEST(EmulatorControlClient, ALongAnswerTakesItsTimeAndALateOneEndsTheConnection) {
+    kyvtest::TempMachineRoot root;
+    const std::string path = root.Path() + "/control.sock";
+    const std::string padding(200000, 'x');
+    SlowControlServer server(path, {
+                                       [&](int fd) { // 8 pieces, 150 ms apart: longer in all than the time-out
+                                           const std::string answer = "{\"ok\":true,\"pad\":\"" + padding + "\"}\n";
+                                           const size_t piece = answer.size() / 8 + 1;
+                                           for (size_t at = 0; at < answer.size(); at += piece) {
+                                               std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                                               Send(fd, answer.substr(at, piece));
+                                           }
+                                       },
+                                       [&](int fd) { // past the time-out
+                                           std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+                                           Send(fd, "{\"ok\":true,\"stale\":1}\n");
+                                       },
+                                   });
+    ASSERT_TRUE(server.Ok());
+    kyvemu::EmulatorControl control;
+    ASSERT_TRUE(control.Connect(path, 1000)) << control.LastError();
+    std::string answer;
+    EXPECT_TRUE(control.Request("{\"op\":\"journal\"}", &answer)) << control.LastError();
+    EXPECT_EQ(answer.size(), padding.size() + 20);
+    EXPECT_FALSE(control.Request("{\"op\":\"state\"}", &answer));
+    EXPECT_NE(control.LastError().find("no answer from the emulator within 1000 ms"), std::string::npos)
+        << control.LastError();
+    // The late answer is never taken for the next request's.
+    EXPECT_FALSE(control.Request("{\"op\":\"state\"}", &answer));
+    EXPECT_EQ(control.LastError(), "not connected");
+    control.Disconnect();
 }

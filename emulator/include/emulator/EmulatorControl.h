@@ -48,7 +48,10 @@ public:
     EmulatorControl(const EmulatorControl&) = delete;
     EmulatorControl& operator=(const EmulatorControl&) = delete;
 
-    // Connects to the control socket; timeoutMs also bounds every later request.
+    // Connects to the control socket. timeoutMs bounds how long a later request waits with nothing of its
+    // answer arriving: a long answer (a journal holding a large job) takes the time it needs while it comes.
+    // A request whose answer did not come in time ends the connection, so that its late answer is never
+    // taken for a later request's: calls then fail with "not connected".
     bool Connect(const std::string& socketPath, int timeoutMs = 5000);
     void Disconnect();
 
