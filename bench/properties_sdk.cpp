@@ -126,8 +126,8 @@ bool FloorPrinterExchanges(TombleHandle handle, FloorPrinterCalls calls, bool wr
     return ok;
 }
 
-// Two bare connections of writeRecords and readRecords record exchanges, each after its printer calls.
-void FloorLoop(benchmark::State& state, int writeRecords, int readRecords, FloorPrinterCalls calls) {
+// A bare connection server and a portmem link to the printer, and each iteration's exchange(handle, pipe name).
+template <typename Exchange> void BareRigLoop(benchmark::State& state, Exchange exchange) {
     const std::string pipe = "\\\\.\\pipe\\BenchPropertiesBareConnection";
     BareConnectionServer server(pipe);
     const TombleHandle handle = OpenTombleEx1(g_printer->Address().c_str());
@@ -139,15 +139,21 @@ void FloorLoop(benchmark::State& state, int writeRecords, int readRecords, Floor
         return;
     }
     for (auto _ : state) {
-        const bool ok = FloorPrinterExchanges(handle, calls, true) && BareConnectionExchange(pipe, writeRecords) &&
-                        FloorPrinterExchanges(handle, calls, false) && BareConnectionExchange(pipe, readRecords);
-        if (!ok) {
+        if (!exchange(handle, pipe)) {
             state.SkipWithError("floor exchange failed");
             break;
         }
     }
-    state.SetItemsProcessed(state.iterations());
     CloseTomble(handle);
+}
+
+// Two bare connections of writeRecords and readRecords record exchanges, each after its printer calls.
+void FloorLoop(benchmark::State& state, int writeRecords, int readRecords, FloorPrinterCalls calls) {
+    BareRigLoop(state, [&](TombleHandle handle, const std::string& pipe) {
+        return FloorPrinterExchanges(handle, calls, true) && BareConnectionExchange(pipe, writeRecords) &&
+               FloorPrinterExchanges(handle, calls, false) && BareConnectionExchange(pipe, readRecords);
+    });
+    state.SetItemsProcessed(state.iterations());
 }
 void FloorCommandRoundTrip(benchmark::State& state) {
     FloorLoop(state, 1, 1, FloorPrinterCalls::kThreeExchanges);
@@ -166,6 +172,23 @@ void PortmemWrite1MiB(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBulkBytes));
 }
 
+// The chain comes before the printer write: the broker writes the whole command only once its last piece is in.
+void FloorWrite1MiB(benchmark::State& state) {
+    const std::string bulk = BulkCommand();
+    const int records = static_cast<int>(kBulkBytes / centrepipes::kSdkChunkCapacity);
+    BareRigLoop(state, [&](TombleHandle handle, const std::string& pipe) {
+        char reply[512];
+        char status[4096];
+        uint32_t replyLength = 0;
+        uint32_t statusLength = 0;
+        return BareConnectionExchange(pipe, records) &&
+               WriteTombleExEx(handle, bulk.data(), static_cast<uint32_t>(bulk.size()), 5000, nullptr, 0) &&
+               ReadWithStatus(handle, reply, sizeof reply, &replyLength, status, sizeof status, &statusLength, 5000,
+                              nullptr, 0);
+    });
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBulkBytes));
+}
+
 void PrintRatios(const kyvbench::RunTable& runs) {
     const double quillon = runs.MedianTime("QuillonCommandRoundTrip/real_time");
     const double floor = runs.MedianTime("FloorCommandRoundTrip/real_time");
@@ -180,6 +203,9 @@ void PrintRatios(const kyvbench::RunTable& runs) {
     std::printf("  quillon round trip / portmem exchange  %6.2f\n",
                 kyvbench::Ratio(quillon, runs.MedianTime("PortmemCommandRoundTrip/real_time")));
     std::printf("  quillon 1 MiB / portmem 1 MiB (MB/s)   %5.1f%%\n", 100.0 * kyvbench::Ratio(quillonMBs, portmemMBs));
+    std::printf("  quillon 1 MiB / 1 MiB floor (MB/s)     %5.1f%%\n",
+                100.0 *
+                    kyvbench::Ratio(quillonMBs, runs.MedianBytesPerSecond("FloorWrite1MiB/iterations:5/real_time")));
     std::printf("  kyvsdk 1 MiB / portmem 1 MiB (MB/s)    %5.1f%%\n",
                 100.0 *
                     kyvbench::Ratio(runs.MedianBytesPerSecond("KyvSdkWrite1MiB/iterations:5/real_time"), portmemMBs));
@@ -199,6 +225,7 @@ BENCHMARK(ProtocolFloorRoundTrip)->UseRealTime();
 BENCHMARK(QuillonWrite1MiB)->UseRealTime()->Iterations(5);
 BENCHMARK(KyvSdkWrite1MiB)->UseRealTime()->Iterations(5);
 BENCHMARK(PortmemWrite1MiB)->UseRealTime()->Iterations(5);
+BENCHMARK(FloorWrite1MiB)->UseRealTime()->Iterations(5);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
