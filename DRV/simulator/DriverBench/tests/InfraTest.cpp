@@ -156,6 +156,8 @@ TEST(DriverBenchNearestSampling, SameBitsAsPixelByPixelForEverySize) {
     } cases[] = {
         {1016, 648, 2048, 1300}, // the standard card to the 600-dpi one
         {1016, 648, 4064, 648},  // four times as wide, rows kept
+        {1016, 648, 2032, 648},  // the 600-dpi face: twice as wide, rows kept
+        {1250, 3, 1000, 3},      // a little smaller: some groups of five reach past 16 source bytes
         {2048, 1300, 1016, 648}, // smaller
         {2, 2, 4, 4},
         {1, 1, 1, 1},

@@ -7,6 +7,13 @@
 #include <memory>
 #include <new>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define KYVGDI_SHUFFLED_COLOUR_ROWS 1
+#else
+#define KYVGDI_SHUFFLED_COLOUR_ROWS 0
+#endif
+
 namespace kyvgdi {
 namespace geometry {
 
@@ -39,8 +46,9 @@ inline bool continuesBand(int64_t aboveBand, int64_t aboveLeft, int64_t aboveRig
 //
 // The source columns are worked out once per call into a table with that same arithmetic, so the positions do
 // not move; 1-bit targets are then built two bytes at a time from per-call translation tables of the source
-// bytes, and a target row that samples the same source row as the row before it is a copy of that row. When the
-// tables cannot be allocated the positions are computed pixel by pixel instead, with the same result.
+// bytes, 24-bit targets five pixels at a time by a byte shuffle where the processor has one, and a target row
+// that samples the same source row as the row before it is a copy of that row. When the tables cannot be
+// allocated the positions are computed pixel by pixel instead, with the same result.
 namespace detail {
 
 inline double sampleRatio(uint32_t source, uint32_t target) {
@@ -171,6 +179,70 @@ void monoPairsOfRow(const uint8_t* srow, const MonoPairRecipe* recipes, uint32_t
     }
 }
 
+#if KYVGDI_SHUFFLED_COLOUR_ROWS
+// 24-bit rows five target pixels (15 bytes) at a time, where the processor shuffles bytes (SSSE3): when the
+// five sample source pixels within the 16 bytes from the first one's, the group is one 16-byte load, one
+// shuffle and one 16-byte store, whose last byte (the next pixel's first) is written again by what follows.
+// Groups go from column 0 as long as they can: their source bytes within the row, a pixel after each.
+struct ColourGroups {
+    std::unique_ptr<uint64_t[]> starts;  // the source byte of each group's first pixel
+    std::unique_ptr<uint8_t[]> shuffles; // 16 bytes a group: the group's byte of each target byte
+    uint32_t count = 0;
+};
+
+inline bool bytesShuffle() {
+    static const bool supported = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return supported;
+}
+
+inline ColourGroups colourGroups(const uint32_t* columns, uint32_t sw, uint32_t tw) {
+    ColourGroups groups;
+    if (!bytesShuffle()) {
+        return groups;
+    }
+    const uint64_t sourceBytes = uint64_t(sw) * 3;
+    const uint64_t targetBytes = uint64_t(tw) * 3;
+    uint32_t count = 0;
+    for (uint64_t first = 0; uint64_t(count) * 15 + 16 <= targetBytes; ++count, first += 5) {
+        if (uint64_t(columns[first]) * 3 + 16 > sourceBytes || columns[first + 4] - columns[first] > 4) {
+            break;
+        }
+    }
+    if (count == 0) {
+        return groups;
+    }
+    groups.starts.reset(new (std::nothrow) uint64_t[count]);
+    groups.shuffles.reset(new (std::nothrow) uint8_t[uint64_t(count) * 16]);
+    if (!groups.starts || !groups.shuffles) {
+        return ColourGroups();
+    }
+    for (uint32_t g = 0; g < count; ++g) {
+        const uint32_t* group = columns + uint64_t(g) * 5;
+        uint8_t* order = groups.shuffles.get() + uint64_t(g) * 16;
+        for (int t = 0; t < 15; ++t) {
+            order[t] = static_cast<uint8_t>((group[t / 3] - group[0]) * 3 + t % 3);
+        }
+        order[15] = 0x80; // a zero, overwritten by the next pixel
+        groups.starts[g] = uint64_t(group[0]) * 3;
+    }
+    groups.count = count;
+    return groups;
+}
+
+__attribute__((target("ssse3"))) inline void shuffleColourGroups(const uint8_t* srow, const ColourGroups& groups,
+                                                                 uint8_t* trow) {
+    for (uint32_t g = 0; g < groups.count; ++g) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(srow + groups.starts[g]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(trow + uint64_t(g) * 15),
+                         _mm_shuffle_epi8(pixels, _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                                                      groups.shuffles.get() + uint64_t(g) * 16))));
+    }
+}
+#endif
+
 // The same arithmetic pixel by pixel, for when the tables cannot be had.
 inline void sampleNearestColourByPixel(const uint8_t* source, uint32_t sw, uint32_t sh, uint64_t sourceStride,
                                        uint8_t* target, uint32_t tw, uint32_t th, uint64_t targetStride) {
@@ -218,6 +290,9 @@ inline void sampleNearestColour(const uint8_t* source, uint32_t sw, uint32_t sh,
     while (wideCopies + 1 < tw && columns[wideCopies] + 1 < sw) {
         ++wideCopies;
     }
+#if KYVGDI_SHUFFLED_COLOUR_ROWS
+    const detail::ColourGroups groups = detail::colourGroups(columns.get(), sw, tw);
+#endif
     const uint64_t rowBytes = uint64_t(tw) * 3;
     const double rowRatio = detail::sampleRatio(sh, th);
     for (uint32_t i = 0; i < th; ++i) {
@@ -229,6 +304,13 @@ inline void sampleNearestColour(const uint8_t* source, uint32_t sw, uint32_t sh,
         }
         const uint8_t* srow = source + sr * sourceStride;
         uint32_t j = 0;
+#if KYVGDI_SHUFFLED_COLOUR_ROWS
+        if (groups.count != 0) {
+            detail::shuffleColourGroups(srow, groups, trow);
+            j = groups.count * 5;
+            trow += uint64_t(j) * 3;
+        }
+#endif
         for (; j < wideCopies; ++j) {
             std::memcpy(trow, srow + uint64_t(columns[j]) * 3, 4);
             trow += 3;
