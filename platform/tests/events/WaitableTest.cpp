@@ -54,7 +54,6 @@ struct Pipe {
     }
 };
 
-// Waits (bounded) until the thread tid of this process sleeps in poll(), that is, is inside a wait.
 double ProcessCpuMs() {
     timespec ts;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);

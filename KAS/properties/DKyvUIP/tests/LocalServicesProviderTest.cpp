@@ -20,7 +20,10 @@
 
 #include <dirent.h>
 #include <memory>
+#include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -58,17 +61,26 @@ std::string ServicesFile(const std::vector<Item>& items) {
     return text + "</ServiceItemList>\n";
 }
 
-std::string Descriptors() {
-    std::string text;
+// The process's descriptors, each with what it refers to.
+std::vector<std::pair<std::string, std::string>> DescriptorTargets() {
+    std::vector<std::pair<std::string, std::string>> targets;
     if (DIR* dir = ::opendir("/proc/self/fd")) {
         while (dirent* entry = ::readdir(dir)) {
             char target[256] = {0};
             const std::string link = std::string("/proc/self/fd/") + entry->d_name;
             if (::readlink(link.c_str(), target, sizeof target - 1) > 0) {
-                text += std::string(entry->d_name) + "=" + target + " ";
+                targets.emplace_back(entry->d_name, target);
             }
         }
         ::closedir(dir);
+    }
+    return targets;
+}
+
+std::string Descriptors() {
+    std::string text;
+    for (const auto& [fd, target] : DescriptorTargets()) {
+        text += fd + "=" + target + " ";
     }
     return text;
 }
@@ -76,15 +88,8 @@ std::string Descriptors() {
 // The process's descriptors that are event counters (wake descriptors among them), or all the others.
 int CountDescriptors(bool eventCounters) {
     int count = 0;
-    if (DIR* dir = ::opendir("/proc/self/fd")) {
-        while (dirent* entry = ::readdir(dir)) {
-            char target[256] = {0};
-            const std::string link = std::string("/proc/self/fd/") + entry->d_name;
-            if (entry->d_name[0] != '.' && ::readlink(link.c_str(), target, sizeof target - 1) > 0) {
-                count += (std::string(target) == "anon_inode:[eventfd]") == eventCounters ? 1 : 0;
-            }
-        }
-        ::closedir(dir);
+    for (const auto& descriptor : DescriptorTargets()) {
+        count += (descriptor.second == "anon_inode:[eventfd]") == eventCounters ? 1 : 0;
     }
     return count;
 }
