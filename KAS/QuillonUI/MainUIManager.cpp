@@ -656,6 +656,8 @@ namespace {
 const QString kChkSwUpd = QStringLiteral("ChkSwUpd");
 // The update-check switch retries the centre's pipe for about 9 s before it gives up.
 constexpr uint32_t kUpdateSwitchWaitMs = 30000;
+// The service program waits for the service to reach its state; it is given a minute.
+constexpr uint32_t kServiceCommandWaitMs = 60000;
 
 QAction* Action(QWidget* parent, bool shield) {
     auto* action = new QAction(parent);
@@ -807,11 +809,22 @@ MainUIManager::CommandLine MainUIManager::ExpandApplication(const QString& appli
 }
 
 bool MainUIManager::StartQLService() {
-    return commands_.RunWithWaitDialog(ExpandApplication(QStringLiteral("10")), true);
+    return RunServiceCommand(QStringLiteral("10"), QStringLiteral("170"));
 }
 
 bool MainUIManager::StopQLService() {
-    return commands_.RunWithWaitDialog(ExpandApplication(QStringLiteral("11")), true);
+    return RunServiceCommand(QStringLiteral("11"), QStringLiteral("171"));
+}
+
+bool MainUIManager::RunServiceCommand(const QString& applicationId, const QString& failureTextId) {
+    // The service program tells by its exit code whether the service started or stopped: a person who asked
+    // for it learns when it did not happen.
+    const bool done = commands_.RunAndWaitForExit(ExpandApplication(applicationId), kServiceCommandWaitMs);
+    if (!done) {
+        MessageBoxes().Show(this, QMessageBox::Critical, Text(QStringLiteral("100")), Text(failureTextId),
+                            QMessageBox::Ok, QMessageBox::Ok);
+    }
+    return done;
 }
 
 bool MainUIManager::EnableChkSwUpd() {
@@ -852,14 +865,17 @@ void MainUIManager::CheckChangesForUI() {
     }
     const bool rightsNeeded = RightsNeeded();
     const auto allowed = [&] { return !rightsNeeded || IsUserAdministrator(); };
-    // Printers are listed only while the centre answers on its notification pipe: a centre that runs outside
-    // the service control (in its console) is running all the same.
-    const bool running = IsServiceRunning(Config(QStringLiteral("SvcName"))) ||
-                         (printerModel_ != nullptr && printerModel_->rowCount() > 0);
-    if (!((running && statusTextId_ == QLatin1String("119")) || (!running && statusTextId_ == QLatin1String("120")))) {
+    // The state the service control gives: a centre run in its console is no service, and the service
+    // commands are offered only for the installed service, which they act on.
+    const QString serviceName = Config(QStringLiteral("SvcName"));
+    const bool installed = IsServiceInstalled(serviceName);
+    const bool running = installed && IsServiceRunning(serviceName);
+    if (!((running && statusTextId_ == QLatin1String("119")) || (!running && statusTextId_ == QLatin1String("120"))) ||
+        installed != serviceInstalled_) {
+        serviceInstalled_ = installed;
         statusTextId_ = running ? QStringLiteral("119") : QStringLiteral("120");
-        startServiceAction_->setVisible(!running);
-        stopServiceAction_->setVisible(running);
+        startServiceAction_->setVisible(installed && !running);
+        stopServiceAction_->setVisible(installed && running);
         const bool enabled = allowed();
         startServiceAction_->setEnabled(enabled);
         stopServiceAction_->setEnabled(enabled);
@@ -989,13 +1005,18 @@ void MainUIManager::ShowTreeContextMenu(const QPoint& pos) {
     QMenu menu;
     QMenu eventMenu;
     BuildPrinterMenu(index, &menu, &eventMenu);
-    PrinterItem* item = printerModel_->GetItem(index);
-    const QString printerName = item->GetPrinterName();
-    const QString printerId = item->GetPrinterID();
+    const QString printerId = printerModel_->GetItem(index)->GetPrinterID();
     QAction* chosen = MenuPopups().Exec(&menu, printerView_->viewport()->mapToGlobal(pos));
     if (chosen == nullptr) {
         return;
     }
+    // The menu's loop lets notifications in: the list may have changed, or emptied when the centre restarted,
+    // while the menu was open. The choice applies to the printer only while it is still listed.
+    PrinterItem* item = printerModel_->FindItem(printerId);
+    if (item == nullptr) {
+        return;
+    }
+    const QString printerName = item->GetPrinterName();
     if (chosen == superviseOnAction_ || chosen == superviseOffAction_) {
         ExecuteSupervision(printerName, chosen == superviseOnAction_);
     } else if (chosen == propertiesAction_) {

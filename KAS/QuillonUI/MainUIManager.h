@@ -153,6 +153,8 @@ private:
     bool RightsNeeded() const;
     // Runs the update-check switch program and waits for its answer; an error box when it did not switch.
     bool SwitchUpdateCheck(bool enable);
+    // Runs the start or stop entry of the service and waits for its exit code; an error box when it failed.
+    bool RunServiceCommand(const QString& applicationId, const QString& failureTextId);
     void SelectFirstRow();
 
     int initState_ = 0;
@@ -181,6 +183,8 @@ private:
     QGridLayout* infoLayout_ = nullptr;
     QFrame* separatorLine_ = nullptr;
     QString statusTextId_;
+    // Whether the last refresh found the service installed.
+    bool serviceInstalled_ = false;
     QLabel* statusLabel_ = nullptr;
     QMenu* menu1_ = nullptr;
     QMenu* menu2_ = nullptr;

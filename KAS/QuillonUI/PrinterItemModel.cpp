@@ -58,6 +58,11 @@ PrinterItem* PrinterItemModel::GetItem(const QModelIndex& index) const {
     return root_.get();
 }
 
+PrinterItem* PrinterItemModel::FindItem(const QString& printerID) const {
+    const int row = root_->GetChildRow(printerID);
+    return row < 0 ? nullptr : root_->GetChild(row);
+}
+
 QModelIndex PrinterItemModel::index(int row, int column, const QModelIndex& parent) const {
     if (parent.isValid() && parent.column() != 0) {
         return QModelIndex();

@@ -28,6 +28,8 @@ public:
 
     // The index's item, or the root for an invalid index.
     PrinterItem* GetItem(const QModelIndex& index) const;
+    // The listed printer of that ID, null when none is.
+    PrinterItem* FindItem(const QString& printerID) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& index) const override;

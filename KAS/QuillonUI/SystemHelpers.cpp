@@ -49,6 +49,11 @@ bool IsServiceRunning(const QString& serviceName) {
     return query.status.currentState != svc::kServiceStopped && query.status.currentState != svc::kServiceStopPending;
 }
 
+bool IsServiceInstalled(const QString& serviceName) {
+    svc::ServiceQuery query;
+    return Query(serviceName, &query);
+}
+
 bool StartServiceAndWait(const QString& serviceName) {
     svc::ServiceQuery query;
     if (!Query(serviceName, &query)) {

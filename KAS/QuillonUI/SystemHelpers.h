@@ -16,6 +16,8 @@ namespace quillonUI1 {
 
 // The service is in any state but stopped or stop pending; false when it is not installed.
 bool IsServiceRunning(const QString& serviceName);
+// The service is installed with the service control and its state can be read.
+bool IsServiceInstalled(const QString& serviceName);
 // Starts a stopped (or stopping) service and waits until it runs; true when it reached running.
 bool StartServiceAndWait(const QString& serviceName);
 // Stops the service and waits (at most 30 s) until it is stopped; true when it is.

@@ -15,6 +15,8 @@
 #include "../../properties/DKyvUIP/TransversalServicesProvider.h"
 #include "platform/MachineRoot.h"
 #include "platform/Registry.h"
+#include "platform/Services.h"
+#include "platform/WinError.h"
 
 #include <QAction>
 #include <QFile>
@@ -27,6 +29,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -64,10 +67,15 @@ public:
             }
             pick = action->text() == choose && pick == nullptr ? action : pick;
         }
+        if (whileOpen) {
+            whileOpen();
+        }
         return pick;
     }
     QStringList shown;
     QString choose;
+    // Runs while the menu is open, as notifications do in its loop.
+    std::function<void()> whileOpen;
 };
 
 class QluiCommandsFixture : public ::testing::Test {
@@ -279,7 +287,8 @@ TEST_F(QluiCommandsFixture, RefreshFollowsServiceRightsAndUpdateCheck) {
         MainUIManager& window = Window();
         EXPECT_EQ(window.GetStatusTextId(), "120");
         EXPECT_EQ(window.StatusLabel()->text(), "The centre service is stopped.");
-        EXPECT_TRUE(window.StartServiceAction()->isVisible() || !window.StopServiceAction()->isVisible());
+        // No service command for a service that is not installed.
+        EXPECT_FALSE(window.StartServiceAction()->isVisible());
         EXPECT_FALSE(window.StopServiceAction()->isVisible());
         EXPECT_EQ(window.StartServiceAction()->isEnabled(), each.adminCommands);
         EXPECT_EQ(window.SuperviseOnAction()->isEnabled(), each.adminCommands);
@@ -289,16 +298,25 @@ TEST_F(QluiCommandsFixture, RefreshFollowsServiceRightsAndUpdateCheck) {
         EXPECT_EQ(window.DisableUpdateCheckAction()->isVisible(), !each.updateOnShown);
         EXPECT_FALSE(window.EnableUpdateCheckAction()->isEnabled()); // the service is stopped
     }
-    // A centre that lists printers on its pipe runs, also outside the service control (in its console).
+    // A centre run in its console lists its printers, but it is no service: nothing offers to start or stop
+    // one, and the update check, which the service runs, stays off.
     MainUIManager& window = *window_;
     AddPrinter(window, "Duvo 1", "ID1", 201, false);
     QMetaObject::invokeMethod(&window, "CheckChangesForUI");
-    EXPECT_EQ(window.StatusLabel()->text(), "The centre service is running.");
-    EXPECT_TRUE(window.StopServiceAction()->isVisible());
-    EXPECT_TRUE(window.DisableUpdateCheckAction()->isEnabled()); // the check is on ("runStatus" 1)
-    window.ReceivePCMNoCommunication();
+    EXPECT_EQ(window.StatusLabel()->text(), "The centre service is stopped.");
+    EXPECT_FALSE(window.StartServiceAction()->isVisible());
+    EXPECT_FALSE(window.StopServiceAction()->isVisible());
+    EXPECT_FALSE(window.DisableUpdateCheckAction()->isEnabled());
+    // Once the service is installed (stopped), the window offers to start it.
+    platform::services::ServiceConfig service;
+    service.name = "QuillonSvc";
+    service.program = program_ + "/QuillonSvc";
+    ASSERT_EQ(platform::services::InstallService(service), platform::kErrorSuccess);
     QMetaObject::invokeMethod(&window, "CheckChangesForUI");
     EXPECT_EQ(window.StatusLabel()->text(), "The centre service is stopped.");
+    EXPECT_TRUE(window.StartServiceAction()->isVisible());
+    EXPECT_FALSE(window.StopServiceAction()->isVisible());
+    EXPECT_EQ(platform::services::RemoveService("QuillonSvc"), platform::kErrorSuccess);
 }
 
 TEST_F(QluiCommandsFixture, ALanguageStoredElsewhereIsTakenAtTheNextRefresh) {
@@ -309,7 +327,7 @@ TEST_F(QluiCommandsFixture, ALanguageStoredElsewhereIsTakenAtTheNextRefresh) {
     QMetaObject::invokeMethod(&window, "CheckChangesForUI");
     EXPECT_EQ(window.windowTitle(), QString::fromUtf8("Centre d'imprimantes Quillon"));
     EXPECT_TRUE(window.LanguageMenu()->actions().at(1)->isChecked());
-    EXPECT_EQ(window.StatusLabel()->text(), QString::fromUtf8("Le service est arrêté."));
+    EXPECT_EQ(window.StatusLabel()->text(), QString::fromUtf8("Le service du centre est arrêté."));
 }
 
 TEST_F(QluiCommandsFixture, ContextMenuByStatusAndTheEventButtonStartsItsEntry) {
@@ -443,6 +461,60 @@ TEST_F(QluiCommandsFixture, AnUpdateCheckSwitchThatIsNotTakenShowsAnError) {
         EXPECT_EQ(window.EnableChkSwUpd(), each.done);
         ::unsetenv("KYV_RECORD_EXIT");
         EXPECT_EQ(boxes.shown, each.done ? QStringList() : QStringList{error});
+        std::remove(record_.c_str());
+    }
+    SetMessageBoxes(nullptr);
+}
+
+// A centre restarted while a person holds the printer's menu empties the list under the open menu: the choice
+// then starts nothing, and nothing of the removed row is read.
+TEST_F(QluiCommandsFixture, AChoiceMadeAfterTheListEmptiedStartsNothing) {
+    MainUIManager& window = Window();
+    window.show();
+    for (const char* choice : {"Properties", "[Cancel]", "Stop supervising this printer"}) {
+        AddPrinter(window, "Duvo 1", "ID1", 201, true);
+        popups_.choose = choice;
+        popups_.whileOpen = [&] { window.GetPrinterModel()->RemoveAllItems(); };
+        const QRect row = window.PrinterView()->visualRect(window.GetPrinterModel()->index(0, 0));
+        window.ShowTreeContextMenu(row.center());
+        EXPECT_TRUE(popups_.shown.contains("Properties")) << choice;
+        EXPECT_EQ(window.GetPrinterModel()->rowCount(), 0);
+    }
+    // A choice on a printer still listed starts its program, and it is the first thing recorded.
+    popups_.whileOpen = nullptr;
+    AddPrinter(window, "Duvo 2", "ID2", 201, true);
+    popups_.choose = "[Close]";
+    const QRect row = window.PrinterView()->visualRect(window.GetPrinterModel()->index(0, 0));
+    window.ShowTreeContextMenu(row.center());
+    EXPECT_EQ(Recorded(), (std::vector<std::string>{program_ + "/ButtonWatch", "22", "ID2"}));
+}
+
+// Starting or stopping the service through its program: an error box when the program says it failed (the
+// service missing, or not reaching its state), none when it did.
+TEST_F(QluiCommandsFixture, AServiceStartOrStopThatFailsShowsAnError) {
+    MainUIManager& window = Window();
+    RecordingBoxes boxes;
+    SetMessageBoxes(&boxes);
+    const struct {
+        const char* name;
+        std::function<bool()> run;
+        const char* exitCode;
+        const char* error; // null: none
+    } cases[] = {
+        {"started", [&] { return window.StartQLService(); }, "0", nullptr},
+        {"not started", [&] { return window.StartQLService(); }, "1",
+         "Quillon Printer Centre|The centre service could not be started."},
+        {"stopped", [&] { return window.StopQLService(); }, "0", nullptr},
+        {"not stopped", [&] { return window.StopQLService(); }, "1",
+         "Quillon Printer Centre|The centre service could not be stopped."},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        boxes.shown.clear();
+        ::setenv("KYV_RECORD_EXIT", each.exitCode, 1);
+        EXPECT_EQ(each.run(), each.error == nullptr);
+        ::unsetenv("KYV_RECORD_EXIT");
+        EXPECT_EQ(boxes.shown, each.error == nullptr ? QStringList() : QStringList{each.error});
         std::remove(record_.c_str());
     }
     SetMessageBoxes(nullptr);

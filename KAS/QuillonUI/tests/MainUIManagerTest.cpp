@@ -272,8 +272,10 @@ TEST_F(QluiMainWindowFixture, PrintersComeAndGoWithTheCentreAndShowTheirState) {
     EXPECT_EQ(window.RibbonProgressBar()->value(), 45);
     EXPECT_EQ(window.size(), QSize(640, 250));
     EXPECT_TRUE(Screenshot(window, "panel-open"));
+    // The centre here is a stand-in on the pipes, not the installed service: the status bar says what the
+    // service control says.
     ExpectShownTexts(window, {"Card Printer Data", "The printer is ready.", "Printer details",
-                              "Ribbon :", "Ribbon installed (YMCKO)", "Colour", "The centre service is running."});
+                              "Ribbon :", "Ribbon installed (YMCKO)", "Colour", "The centre service is stopped."});
 
     QMetaObject::invokeMethod(&window, "OpenCloseFrame");
     EXPECT_FALSE(window.PrinterNameLabel()->isVisible());
@@ -281,16 +283,16 @@ TEST_F(QluiMainWindowFixture, PrintersComeAndGoWithTheCentreAndShowTheirState) {
     EXPECT_EQ(config_.GetParamValue("ShowFrame"), "0");
     EXPECT_TRUE(Screenshot(window, "panel-closed"));
     ExpectShownTexts(window, {"Card Printer Data", "The printer is ready.", "Ribbon installed (YMCKO)",
-                              "The centre service is running."});
+                              "The centre service is stopped."});
     QMetaObject::invokeMethod(&window, "OpenCloseFrame");
     EXPECT_TRUE(window.PrinterNameLabel()->isVisible());
 
     resources_->SetLanguage("ar");
     window.TranslateUI();
     EXPECT_EQ(QApplication::layoutDirection(), Qt::RightToLeft);
-    EXPECT_EQ(model.data(model.index(0, 1), Qt::DisplayRole).toString(), QString::fromUtf8("جاهزة"));
+    EXPECT_EQ(model.data(model.index(0, 1), Qt::DisplayRole).toString(), QString::fromUtf8("الطابعة جاهزة."));
     EXPECT_TRUE(Screenshot(window, "panel-open-rtl"));
-    ExpectShownTexts(window, {QString::fromUtf8("جاهزة"), "Colour"});
+    ExpectShownTexts(window, {QString::fromUtf8("الطابعة جاهزة."), "Colour"});
 
     // The centre drops a printer, then cannot be reached: the list empties.
     window.ReceivePCMNotification(2, 1, 1, "Second printer", "ID2");
