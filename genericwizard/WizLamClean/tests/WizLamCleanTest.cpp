@@ -179,7 +179,9 @@ TEST_F(WzLamClean, ScreenshotsOfEveryPageBothDirections) {
                 auto* view = frame_->PageStack()->currentWidget()->findChild<QWebView*>();
                 ASSERT_NE(view, nullptr);
                 ASSERT_TRUE(QTest::qWaitFor([&] { return !view->page()->mainFrame()->toPlainText().isEmpty(); }, 5000));
-                EXPECT_TRUE(view->page()->mainFrame()->toPlainText().contains(QString("[3/%1]").arg(language)));
+                // The page of the printer's driver type, in the wizard's language.
+                EXPECT_TRUE(view->url().toLocalFile().contains(QString("/html/3/%1/").arg(language)))
+                    << view->url().toLocalFile().toStdString();
             }
             ExpectPageInLanguage(frame_.get(), language, index);
             const QImage shot = frame_->grab().toImage();

@@ -352,7 +352,9 @@ TEST_F(WzLaminator, ScreenshotsOfEveryPageBothDirections) {
                 auto* view = frame_->PageStack()->currentWidget()->findChild<QWebView*>();
                 ASSERT_NE(view, nullptr);
                 ASSERT_TRUE(QTest::qWaitFor([&] { return !view->page()->mainFrame()->toPlainText().isEmpty(); }, 5000));
-                EXPECT_TRUE(view->page()->mainFrame()->toPlainText().contains(QString("[Common/%1]").arg(language)));
+                // The laminator's pages, common to the driver types, in the wizard's language.
+                EXPECT_TRUE(view->url().toLocalFile().contains(QString("/html/Common/%1/").arg(language)))
+                    << view->url().toLocalFile().toStdString();
             }
             ExpectWindowTexts(language);
             const QImage shot = frame_->grab().toImage();
