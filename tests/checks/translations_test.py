@@ -1,79 +1,114 @@
 #!/usr/bin/python3
-"""The shipped translations read as translations: every text of the English file is in each translated file,
-none is left as the English text (or the English text behind a prefix), and an Arabic text carries no English
-word. A text that stands the same in a language (a name, a code, a number, a word the language shares with
-English) is named below with its reason.
+"""The shipped translations read as translations, judged by their words: every text of an English file is in each
+translated file beside it, none is left as the English text or as the English text behind a prefix, and an Arabic
+text carries no English word beyond names, codes and numbers. It reads the centre window's texts, the wizards'
+messages and the wizards' web pages as the build lays them into the program folder.
 
 Usage: translations_test.py BIN_DIR
 """
+import html
 import re
 import sys
 import xml.etree.ElementTree as ET
 from pathlib import Path
 
-# Names and codes that stay as they are in every language: the product's name, its web addresses, ribbon codes.
-NAMES = {"Quillon", "www.kyvern.example", "https://www.kyvern.example", "K", "KO", "SILVER", "STD", "YMCKO", "YMCS"}
-
-# The sets of texts: (English file, {language: (translated file, texts that stand the same, and why)}).
-SETS = [
-    ("Ressource/QuillonUI/Lang/QluiMes_en.xml", {
-        # French shares these words with English.
-        "fr": ("Ressource/QuillonUI/Lang/QluiMes_fr.xml", {"OK", "Centre", "Service", "Type", "Mono", "Std"}),
-        "ar": ("Ressource/QuillonUI/Lang/QluiMes_ar.xml", set()),
-    }),
-]
+# Names that stay as they are in every language: the product's name and the suite's web addresses.
+NAMES = ("Quillon", "https://www.kyvern.example", "www.kyvern.example")
+# Words a language shares with English: the same text is the translation.
+SHARED_WORDS = {
+    "fr": {"OK", "Centre", "Service", "Type", "Mono", "Std", "Information"},
+    "ar": set(),
+}
 
 LATIN_WORD = re.compile(r"[A-Za-z]{2,}")
 ARABIC_LETTER = re.compile(r"[\u0600-\u06FF]")
+# What a text may carry in any script: placeholders (%VERSION1%), addresses, file endings (.lcdfirm), codes
+# written in capitals (USB, TCP/IP, LCD, YMCKO).
+NOT_WORDS = re.compile(r"%[A-Z0-9_]+%|[a-z]+://\S+|\.[a-z]{2,8}\b|\b[A-Z][A-Z0-9/]+\b")
+
+
+def english_words(text):
+    rest = text
+    for name in NAMES:
+        rest = rest.replace(name, " ")
+    return LATIN_WORD.findall(NOT_WORDS.sub(" ", rest))
 
 
 def read_texts(path):
     return {data.get("name"): (data.findtext("Value") or "").strip() for data in ET.parse(path).getroot().iter("Data")}
 
 
-def is_name(text):
-    """A text made only of names, codes, numbers and punctuation."""
-    rest = text
-    for name in sorted(NAMES, key=len, reverse=True):
-        rest = rest.replace(name, " ")
-    return LATIN_WORD.search(rest) is None
+def page_text(path):
+    text = path.read_text(encoding="utf-8", errors="replace")
+    text = re.sub(r"<(script|style|title)\b.*?</\1>", " ", text, flags=re.S | re.I)
+    return " ".join(html.unescape(re.sub(r"<[^>]+>", " ", text)).split())
 
 
-def faults(english, translated, language, same):
-    found = []
-    for key in sorted(set(english) - set(translated)):
-        found.append(f"{key}: missing")
-    for key, source in english.items():
-        text = translated.get(key)
-        if text is None or not LATIN_WORD.search(source) or is_name(source):
-            continue
-        if text == source and source not in same:
-            found.append(f"{key}: left in English: {text!r}")
-        elif text != source and re.search(r"(?<![A-Za-z])" + re.escape(source) + r"(?![A-Za-z])", text):
-            found.append(f"{key}: the English text behind a prefix: {text!r}")
-        elif language == "ar":
-            rest = text
-            for name in NAMES:
-                rest = rest.replace(name, " ")
-            if LATIN_WORD.search(rest):
-                found.append(f"{key}: an English word in the Arabic text: {text!r}")
-            elif not ARABIC_LETTER.search(text):
-                found.append(f"{key}: no Arabic letter: {text!r}")
-    return found
+def text_faults(source, text, language):
+    """What is wrong with one translated text of an English one."""
+    if not english_words(source):
+        return None  # a name, a code, an address or a number: nothing to translate
+    if text == source:
+        return None if source in SHARED_WORDS[language] else "left in English"
+    if re.search(r"(?<![A-Za-z])" + re.escape(source) + r"(?![A-Za-z])", text):
+        return "the English text behind a prefix"
+    if language == "ar":
+        if english_words(text):
+            return "English words in the Arabic text: " + " ".join(english_words(text))
+        if not ARABIC_LETTER.search(text):
+            return "no Arabic letter"
+    return None
+
+
+def text_sets(bin_dir):
+    """(English file, translated file, language) of every file of texts below the program folder."""
+    sets = []
+    for english in sorted(bin_dir.rglob("*_en.xml")):
+        if english.name.startswith(("QluiMes_", "Msg_")):
+            for language in SHARED_WORDS:
+                translated = english.with_name(english.name.replace("_en.xml", f"_{language}.xml"))
+                if translated.exists():
+                    sets.append((english, translated, language))
+    return sets
+
+
+def page_sets(bin_dir):
+    """(English page, translated page, language) of every wizard page with a translation."""
+    sets = []
+    for english in sorted(bin_dir.rglob("html/*/en/*.htm*")):
+        for language in SHARED_WORDS:
+            translated = english.parent.parent / language / english.name
+            if translated.exists():
+                sets.append((english, translated, language))
+    return sets
 
 
 def main():
     bin_dir = Path(sys.argv[1])
-    failed = 0
-    for english_file, languages in SETS:
-        english = read_texts(bin_dir / english_file)
-        for language, (translated_file, same) in languages.items():
-            found = faults(english, read_texts(bin_dir / translated_file), language, same)
-            for fault in found:
-                print(f"{translated_file}: {fault}")
-            failed += bool(found)
-    print(f"{failed} translated files with faults")
-    return 1 if failed else 0
+    faults = []
+    text_files = text_sets(bin_dir)
+    for english_file, translated_file, language in text_files:
+        english = read_texts(english_file)
+        translated = read_texts(translated_file)
+        where = translated_file.relative_to(bin_dir)
+        for key in sorted(set(english) - set(translated)):
+            faults.append(f"{where}: {key}: missing")
+        for key, source in english.items():
+            fault = text_faults(source, translated.get(key, source), language) if key in translated else None
+            if fault:
+                faults.append(f"{where}: {key}: {fault}: {translated[key]!r}")
+    pages = page_sets(bin_dir)
+    for english_page, translated_page, language in pages:
+        fault = text_faults(page_text(english_page), page_text(translated_page), language)
+        if fault:
+            faults.append(f"{translated_page.relative_to(bin_dir)}: {fault}")
+    for fault in faults:
+        print(fault)
+    print(f"{len(text_files)} files of texts and {len(pages)} pages read, {len(faults)} faults")
+    if not text_files or not pages:
+        print("no translation found below", bin_dir)
+        return 1
+    return 1 if faults else 0
 
 
 if __name__ == "__main__":

@@ -405,7 +405,7 @@ public:
 
 TEST_F(QluiCommandsFixture, LanguageChoiceEntriesAboutAndDoubleClick) {
     platform::registry::SetString(Root::LocalMachine,
-                                  "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kyvern Card Suite",
+                                  "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kyvern Ardent Suite_is1",
                                   "DisplayVersion", "4.2.1");
     MainUIManager& window = Window();
     window.LanguageMenu()->actions().at(2)->trigger(); // Arabic

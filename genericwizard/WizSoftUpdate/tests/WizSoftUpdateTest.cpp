@@ -56,7 +56,7 @@ QApplication* App() {
     return app;
 }
 
-constexpr const char* kSetupPath = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kyvern Card Printer Suite";
+constexpr const char* kSetupPath = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kyvern Ardent Suite_is1";
 constexpr const char* kDriver = "Kyvern Duvo Card Printer";
 
 // Answers the event dialogs in order (true: accept with the first button); records their message numbers.
