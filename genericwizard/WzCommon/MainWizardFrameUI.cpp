@@ -316,6 +316,10 @@ void MainWizardFrameUI::CreateStepTree() {
     stepTree_->setSelectionMode(QAbstractItemView::NoSelection);
     stepTree_->setIconSize(QSize(28, 28));
     stepTree_->setIndentation(10);
+    // A step's text wraps in the list's width rather than being cut, the current one in bold too.
+    stepTree_->setWordWrap(true);
+    stepTree_->setTextElideMode(Qt::ElideNone);
+    stepTree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const QIcon icon(ImagePath("3"));
     for (int i = 0; i < pageStack_->count(); ++i) {
         auto* item = new QTreeWidgetItem(stepTree_);

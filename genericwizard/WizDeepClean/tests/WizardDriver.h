@@ -16,9 +16,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFontMetrics>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWebFrame>
@@ -207,6 +209,7 @@ protected:
                 texts << button->text();
             }
         }
+        ExpectStepsWhole();
         for (const QString& text : texts) {
             const bool arabic = std::any_of(text.begin(), text.end(),
                                             [](QChar c) { return c.unicode() >= 0x0600 && c.unicode() <= 0x06FF; });
@@ -214,6 +217,25 @@ protected:
             EXPECT_FALSE(text.contains("Translation missing")) << text.toStdString();
             EXPECT_FALSE(text.contains(QChar(0xFFFD))) << text.toStdString();
             EXPECT_EQ(arabic, language == "ar") << text.toStdString();
+        }
+    }
+
+    // Every step of the list is read whole, in the font it is shown in (the current one bold): its row is as
+    // tall as its text wrapped in the width the row leaves beside its icon, and no word is wider than that.
+    void ExpectStepsWhole() const {
+        QTreeWidget* tree = frame_->GetStepTree();
+        const int margin = tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
+        const int width = tree->viewport()->width() - tree->indentation() - tree->iconSize().width() - 4 * margin;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = tree->topLevelItem(i);
+            const QString text = item->text(0);
+            const QFontMetrics metrics(item->font(0));
+            const QRect row = tree->visualItemRect(item);
+            const QRect wrapped = metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, text);
+            EXPECT_LE(wrapped.height(), row.height()) << text.toStdString();
+            for (const QString& word : text.split(' ', Qt::SkipEmptyParts)) {
+                EXPECT_LE(metrics.horizontalAdvance(word), width) << word.toStdString();
+            }
         }
     }
 
