@@ -37,15 +37,18 @@ public:
     // and valid until the next change; null when the key is absent or null.
     virtual const char* GetValue(const char* key) = 0;
 
-    // Appends the pair. True when it was added; false, and nothing changed, for a null key or value, an
-    // invalid buffer, or a pair that does not fit.
+    // Appends the pair. True when it was added; false, and nothing changed, for a null key or value or a pair
+    // that does not fit. An invalid buffer takes no pair and answers true: it cannot be saved, so the failure
+    // shows where the list is written, and a writer that keeps its own changes stores them on a list it loads
+    // afresh.
     virtual bool AddValue(const char* key, const char* value) = 0;
 
     // Removes the pair of key; true also when the key is absent. False for a null key.
     virtual bool RemoveValue(const char* key) = 0;
 
     // Replaces the pair of key (the new pair goes to the end of the list) or adds it. False, and the old pair
-    // kept where it was, when the new pair does not fit, the buffer is invalid, or an argument is null.
+    // kept where it was, when the new pair does not fit or an argument is null. An invalid buffer changes
+    // nothing and answers true, as AddValue.
     virtual bool SetValue(const char* key, const char* value) = 0;
 
     // Reference count of the connectors that hold the buffer: a holder calls AddRef when it takes the buffer;

@@ -141,8 +141,11 @@ const char* SettingsSyncBuffer::GetValue(const char* key) {
 }
 
 bool SettingsSyncBuffer::AddValue(const char* key, const char* value) {
-    if (key == nullptr || value == nullptr || usedSize_ <= 0) {
+    if (key == nullptr || value == nullptr) {
         return false;
+    }
+    if (usedSize_ <= 0) {
+        return true; // an invalid buffer takes no pair, and cannot be saved
     }
     size_t keyLength = std::strlen(key);
     size_t valueLength = std::strlen(value);
@@ -181,8 +184,11 @@ bool SettingsSyncBuffer::RemoveValue(const char* key) {
 }
 
 bool SettingsSyncBuffer::SetValue(const char* key, const char* value) {
-    if (key == nullptr || value == nullptr || usedSize_ <= 0) {
+    if (key == nullptr || value == nullptr) {
         return false;
+    }
+    if (usedSize_ <= 0) {
+        return true; // as AddValue
     }
     // The new pair must fit once the old one is gone; otherwise nothing changes.
     size_t oldPair = 0;

@@ -313,7 +313,8 @@ void StatusManager::ThreadProcessing() {
             }
         }
         if (!pollStop_->IsSignalled()) {
-            // The period's wait ends on the printers' shared tick: one wake a period for all of them.
+            // A period's rest at least, ended on the printers' shared grid: printers whose cycles end close
+            // together wake together.
             const int32_t period = parameters_ != nullptr ? parameters_->GetTuning().SMTVP : 500;
             platform::WaitForOne(threadStop, WaitToNextPollTick(static_cast<uint32_t>(period > 0 ? period : 0)));
         } else {

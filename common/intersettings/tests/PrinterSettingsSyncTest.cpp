@@ -125,12 +125,14 @@ TEST(PrinterSettingsSync, RawBufferInAndOut) {
     EXPECT_TRUE(sync.ReadFromBuffer(tooLong.data(), kBufferSize - 1));
     EXPECT_FALSE(sync.ReadFromBuffer(list, 0));
 
-    // An invalid buffer accepts no pair and says so.
+    // An invalid buffer takes no pair; only its save fails.
     EXPECT_EQ(sync.GetUsedSize(), 0);
-    EXPECT_FALSE(sync.AddValue("k", "v"));
-    EXPECT_FALSE(sync.SetValue("k", "v"));
+    EXPECT_TRUE(sync.AddValue("k", "v"));
+    EXPECT_TRUE(sync.SetValue("k", "v"));
+    EXPECT_EQ(sync.GetUsedSize(), 0);
     EXPECT_EQ(sync.GetValue("k"), nullptr);
     EXPECT_FALSE(sync.AddValue(nullptr, "v"));
+    EXPECT_FALSE(sync.SetValue("k", nullptr));
 }
 
 TEST(PrinterSettingsSync, ReferenceCountOnlyCounts) {
@@ -172,6 +174,15 @@ protected:
         return platform::SetPrinterDataExA(printer_, "DsUser", name, type, data.data(),
                                            static_cast<uint32_t>(data.size()));
     }
+    uint32_t GetRaw(const char* name, std::vector<uint8_t>* data) {
+        uint32_t type = 0;
+        uint32_t needed = 0;
+        data->assign(32768, 0);
+        uint32_t error = platform::GetPrinterDataExA(printer_, "DsUser", name, &type, data->data(),
+                                                     static_cast<uint32_t>(data->size()), &needed);
+        data->resize(error == 0 ? needed : 0);
+        return error;
+    }
 
     kyvtest::TempMachineRoot root_;
     platform::PrinterHandle printer_ = nullptr;
@@ -208,7 +219,12 @@ TEST_F(PrinterSettingsSyncSpooler, LoadEdges) {
     ASSERT_EQ(SetRaw("Huge", 3, std::vector<uint8_t>(20000, 'x')), 0u);
     EXPECT_FALSE(sync.Load(printer_, "Huge"));
     EXPECT_EQ(sync.GetUsedSize(), 0);
+    // What was changed after the failed load is not written over the value that could not be read.
+    EXPECT_TRUE(sync.SetValue("k", "v"));
     EXPECT_FALSE(sync.Save(printer_, "Huge"));
+    std::vector<uint8_t> stored;
+    ASSERT_EQ(GetRaw("Huge", &stored), 0u);
+    EXPECT_EQ(stored, std::vector<uint8_t>(20000, 'x'));
 
     ASSERT_EQ(SetRaw("Exact", 3, std::vector<uint8_t>(kBufferSize, 0)), 0u);
     EXPECT_FALSE(sync.Load(printer_, "Exact")) << "a value that fills the whole buffer leaves no final zero";

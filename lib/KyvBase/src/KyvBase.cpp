@@ -5,11 +5,13 @@
 #include "KyvBaseInternal/Base64.h"
 #include "KyvBaseInternal/ConfigurationMap.h"
 #include "KyvBaseInternal/Logger.h"
+#include "criticalsection/AutoCriticalSection.h"
+#include "criticalsection/CriticalSection.h"
 
 #include <atomic>
 #include <climits>
 #include <cstring>
-#include <mutex>
+#include <memory>
 
 using KyvBaseInternal::Base64;
 using KyvBaseInternal::ConfigurationMap;
@@ -20,15 +22,14 @@ namespace {
 constexpr const char kVersion[] = "3.19.0.218";
 constexpr const char16_t kVersionW[] = u"3.19.0.218";
 
-// Every member is constant-initialised and trivially destructible, so the state is valid before any other
-// initialisation of the library runs and after every destruction (a late message then finds it stopped).
-std::mutex g_lock; // guards start and stop
+// The state the functions read is constant-initialised and trivially destructible, so it is valid before any
+// other initialisation of the library runs and after every destruction (a late message then finds it stopped).
 std::atomic<Logger*> g_logger{nullptr};
 std::atomic<ConfigurationMap*> g_config{nullptr};
 int g_startCount = 0;
 
-bool Start() {
-    std::lock_guard<std::mutex> guard(g_lock);
+bool Start(criticalsection::CriticalSection& lock) {
+    criticalsection::AutoCriticalSection guard(&lock);
     if (g_logger.load() != nullptr || g_config.load() != nullptr) {
         ++g_startCount;
         return true;
@@ -48,8 +49,8 @@ bool Start() {
     return true;
 }
 
-void Stop() {
-    std::lock_guard<std::mutex> guard(g_lock);
+void Stop(criticalsection::CriticalSection& lock) {
+    criticalsection::AutoCriticalSection guard(&lock);
     if (g_logger.load() == nullptr || g_config.load() == nullptr) {
         return;
     }
@@ -59,14 +60,21 @@ void Stop() {
     }
 }
 
-// Load and unload of the library. A start that fails (memory) leaves the library stopped: every function
-// then answers with its defaults.
-__attribute__((constructor)) void AttachProcess() {
-    Start();
-}
-__attribute__((destructor)) void DetachProcess() {
-    Stop();
-}
+// Load and unload of the library: the one object of the library's static data. Its lock, which guards start
+// and stop, is made before the start that the load runs and goes after the stop that the unload runs. A start
+// that fails (memory) leaves the library stopped: every function then answers with its defaults.
+class Library {
+public:
+    Library() { Start(lock_); }
+    ~Library() { Stop(lock_); }
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+private:
+    criticalsection::CriticalSection lock_;
+};
+
+Library g_library;
 
 int ToIntSize(uint64_t size) {
     return size <= static_cast<uint64_t>(INT_MAX) ? static_cast<int>(size) : -1;

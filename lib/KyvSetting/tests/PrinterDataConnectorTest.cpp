@@ -138,12 +138,15 @@ TEST_F(KyvSettingPrinterDataTest, AStoredValueThatCannotBeReadIsLeftAlone) {
     EXPECT_EQ(stored, big);
     EXPECT_FALSE(driverReader_.Pull(nullptr));
     EXPECT_TRUE(log.Contains(KYVBASE_LOG_ERROR, "DriverSettingReader::Pull failed : unable to access to registry"));
+    // The handle's buffer is invalid now; a change is still taken, and waits with the first one.
+    SettingData brightness = Setting("DRV", "-4");
+    EXPECT_TRUE(driverWriter_.Set("IBrightness", &brightness));
 
-    // Once the value is readable again, the change that waited is stored.
+    // Once the value is readable again, the changes that waited are stored.
     ASSERT_EQ(machine_.WriteList("QLSettings", MultiString({"Foreign", "keep"})), 0u);
     EXPECT_TRUE(driverWriter_.Push(nullptr));
     ASSERT_EQ(machine_.ReadList("QLSettings", &stored), 0u);
-    EXPECT_EQ(stored, MultiString({"Foreign", "keep", "Contrast", "15"}));
+    EXPECT_EQ(stored, MultiString({"Foreign", "keep", "Contrast", "15", "Brightness", "-4"}));
 }
 
 TEST_F(KyvSettingPrinterDataTest, AbsentListsAndAbsentPrinters) {
