@@ -175,6 +175,12 @@ bool Link::ReadStatusAnswer(uint32_t timeoutMs, const std::vector<platform::Wait
             answer->text.clear();
             return true;
         }
+        if (lock_->IsHeld()) {
+            // This link's own command waits, and nothing ends its exchange during this call: the reply stays.
+            *error = platform::kErrorTimeout;
+            *timedOut = true;
+            return false;
+        }
         const WaitContext slice(static_cast<uint32_t>(wait.RemainingMs(kLockRecheckMs)), wait.Handles());
         const IoResult locked = lock_->Acquire(slice, error);
         if (locked == IoResult::Ok) {

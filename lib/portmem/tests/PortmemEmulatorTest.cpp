@@ -564,11 +564,13 @@ TEST_P(PortmemTerminalNodeTest, ExchangesAndStatusesBesideThem) {
         // Before any frame came on the node, one channel has no status to give while a command waits: the
         // reading times out, and the reply stays its command's.
         ASSERT_TRUE(Write(command, "Echo;first"));
-        const Reply early = ReadFreshStatus(status, 300);
-        EXPECT_EQ(early.ok, !oneChannel) << early.error;
-        if (oneChannel) {
-            EXPECT_EQ(early.error, platform::kErrorTimeout);
-            EXPECT_EQ(early.text, PORTMEM_TIME_OUT_TEXT);
+        for (const TombleHandle reader : {status, command}) {
+            const Reply early = ReadFreshStatus(reader, 300);
+            EXPECT_EQ(early.ok, !oneChannel) << early.error;
+            if (oneChannel) {
+                EXPECT_EQ(early.error, platform::kErrorTimeout);
+                EXPECT_EQ(early.text, PORTMEM_TIME_OUT_TEXT);
+            }
         }
         EXPECT_EQ(Read(command).text, "first");
     }
@@ -589,6 +591,10 @@ TEST_P(PortmemTerminalNodeTest, ExchangesAndStatusesBesideThem) {
         } else {
             EXPECT_EQ(StatusRequests(), asked + 1);
         }
+        // The command's own handle reads the same, and its reply stays for it.
+        const Reply own = ReadFreshStatus(command, 3000);
+        ASSERT_TRUE(own.ok) << own.error;
+        EXPECT_EQ(own.parse.session, 0x1234);
         const Reply reply = Read(command);
         ASSERT_TRUE(reply.ok) << reply.error;
         EXPECT_EQ(reply.text, "r" + std::to_string(round));
