@@ -111,17 +111,24 @@ int EmulatorApp::Initialize(const EmulatorOptions& options) {
         }
     }
     if (!options.usbPtyPath.empty()) {
-        // The node and, beside it, the printer's second channel for status readings.
+        // The node, one channel for commands and statuses as a USB printer has; beside it, when asked for, a
+        // second channel of the printer for status readings.
         usbPty_ = std::make_unique<PtyNode>(*printer_);
-        usbPtyStatus_ = std::make_unique<PtyNode>(*printer_);
-        if (!usbPty_->Initialize(options.usbPtyPath, &error) ||
-            !usbPtyStatus_->Initialize(options.usbPtyPath + "-status", &error)) {
+        if (!usbPty_->Initialize(options.usbPtyPath, &error)) {
             Fail(error);
             return kExitStartFailed;
         }
+        if (options.usbPtyStatusNode) {
+            usbPtyStatus_ = std::make_unique<PtyNode>(*printer_);
+            if (!usbPtyStatus_->Initialize(options.usbPtyPath + "-status", &error)) {
+                Fail(error);
+                return kExitStartFailed;
+            }
+        }
     }
     if (!printer_->Start() || (control_ && !control_->Start()) || (discovery_ && !discovery_->Start()) ||
-        (usbNode_ && !usbNode_->Start()) || (usbPty_ && (!usbPty_->Start() || !usbPtyStatus_->Start()))) {
+        (usbNode_ && !usbNode_->Start()) || (usbPty_ && !usbPty_->Start()) ||
+        (usbPtyStatus_ && !usbPtyStatus_->Start())) {
         Fail("cannot start the emulator's threads");
         return kExitStartFailed;
     }
@@ -147,6 +154,8 @@ int EmulatorApp::Run() {
     }
     if (usbPty_) {
         usbPty_->Stop();
+    }
+    if (usbPtyStatus_) {
         usbPtyStatus_->Stop();
     }
     printer_->Stop();

@@ -8,8 +8,8 @@ namespace {
 
 const char kUsage[] =
     "usage: kyvern-emulator [--listen HOST:PORT] [--profile FILE] [--control SOCKET] [--ready-file FILE]\n"
-    "                       [--journal FILE] [--discovery INTERFACE-IP] [--usb-node PATH] [--usb-pty PATH]\n"
-    "                       [--card-station N=HOST:PORT] [--verbose]\n"
+    "                       [--journal FILE] [--discovery INTERFACE-IP] [--usb-node PATH]\n"
+    "                       [--usb-pty PATH [--usb-pty-status]] [--card-station N=HOST:PORT] [--verbose]\n"
     "                       [--print-default-profile] [--help]\n"
     "A virtual card printer on a loopback address (127.x.y.z; default 127.0.0.1:9100, port 0: any free port).\n";
 
@@ -84,6 +84,8 @@ bool EmulatorOptions::Parse(const std::vector<std::string>& args, std::string* e
             if (!value(&usbPtyPath)) {
                 return false;
             }
+        } else if (arg == "--usb-pty-status") {
+            usbPtyStatusNode = true;
         } else if (arg == "--card-station") {
             std::string station;
             if (!value(&station)) {
@@ -100,6 +102,10 @@ bool EmulatorOptions::Parse(const std::vector<std::string>& args, std::string* e
             *error = "unknown option \"" + arg + "\"";
             return false;
         }
+    }
+    if (usbPtyStatusNode && usbPtyPath.empty()) {
+        *error = "--usb-pty-status needs --usb-pty";
+        return false;
     }
     return true;
 }

@@ -2,8 +2,8 @@
 // The command line of kyvern-emulator.
 //
 //   kyvern-emulator [--listen HOST:PORT] [--profile FILE] [--control SOCKET] [--ready-file FILE]
-//                   [--journal FILE] [--usb-node PATH] [--usb-pty PATH] [--verbose] [--print-default-profile]
-//                   [--help]
+//                   [--journal FILE] [--usb-node PATH] [--usb-pty PATH [--usb-pty-status]] [--verbose]
+//                   [--print-default-profile] [--help]
 //
 //   --listen       loopback address and port of the printer (default 127.0.0.1:9100; port 0: any free one)
 //   --profile      JSON profile applied over the built-in default
@@ -15,8 +15,10 @@
 //   --usb-node     Unix socket standing for the printer's USB printer-class device (one transfer a
 //                  connection; none when not given)
 //   --usb-pty      symbolic link made to the slave of a pseudo-terminal in raw mode: the printer's USB
-//                  printer-class device as a character node, with its status node at PATH-status (none
-//                  when not given)
+//                  printer-class device as a character node, one channel for commands, answers and status
+//                  requests (none when not given)
+//   --usb-pty-status  with --usb-pty: a second node of the printer at PATH-status, on which status readings
+//                  do not wait for an exchange on the first
 //   --card-station N=HOST:PORT  the vpcd reader whose cards station N (0 "Sis", 1 "Sic") moves in (repeatable)
 //   --card-station N=HOST:PORT  the vpcd reader that the cards of station N (0 "Sis", 1 "Sic") connect to
 //   --verbose      one line on standard error per command and link
@@ -36,13 +38,14 @@ struct EmulatorOptions {
     std::string discoveryInterface;
     std::string usbNodePath;
     std::string usbPtyPath;
+    bool usbPtyStatusNode = false;
     std::vector<std::string> cardStations; // "N=host:port" (MaintenanceCommands::AddStation)
     bool verbose = false;
     bool printDefaultProfile = false;
     bool help = false;
 
     // Parses argv (without the program name). False with *error for an unknown option, a missing value, a
-    // bad port or an address that is not loopback.
+    // bad port, an address that is not loopback, or --usb-pty-status without --usb-pty.
     bool Parse(const std::vector<std::string>& args, std::string* error);
 
     static const char* Usage();

@@ -11,8 +11,9 @@
 // middle of an exchange and come back. What a gone reader left unread stays queued for the next one until the
 // queue is full; then it is dropped.
 //
-// The program makes two: the node and, beside it at PATH-status, a second node of the printer on which
-// status readings go while an exchange waits on the first.
+// The node is one channel, as a USB printer's node is: commands, answers and status requests share it. The
+// program makes a second one beside it at PATH-status when asked for (--usb-pty-status), a second channel of
+// the printer on which status readings go while an exchange waits on the first.
 //
 // Lifetime: construct, Initialize (makes the pair and the link), Start (its thread), Stop (or the
 // destructor), which removes the link.

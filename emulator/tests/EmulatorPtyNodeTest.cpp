@@ -1,6 +1,7 @@
 // The printer's USB node as a character device (--usb-pty): a reader of the node gets the answers a TCP client
-// gets, asks for the status by suspending and resuming its output (on the node or on the status node beside
-// it), and may go away at any point of an exchange without stopping the printer.
+// gets, asks for the status by suspending and resuming its output (on the node, one channel as a USB printer
+// has, or with --usb-pty-status on the status node beside it), and may go away at any point of an exchange
+// without stopping the printer.
 #include "EmulatorFixture.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <ostream>
 #include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -104,10 +106,15 @@ private:
 
 class EmulatorPtyNode : public emutest::EmulatorFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override { StartNode(false); }
+
+    void StartNode(bool statusNode) {
         node_ = root_.Path() + "/usb-pty";
         kyvemu::EmulatorProcessOptions options;
         options.extraArgs = {"--usb-pty", node_};
+        if (statusNode) {
+            options.extraArgs.push_back("--usb-pty-status");
+        }
         StartEmulator(options);
     }
 
@@ -124,9 +131,28 @@ protected:
     std::string node_;
 };
 
+// The two forms of the node: one channel (the default) and with the status node beside it.
+struct NodeForm {
+    const char* name;
+    bool statusNode;
+};
+
+void PrintTo(const NodeForm& form, std::ostream* out) {
+    *out << form.name;
+}
+
+class EmulatorPtyNodeForms : public EmulatorPtyNode, public testing::WithParamInterface<NodeForm> {
+protected:
+    void SetUp() override { StartNode(GetParam().statusNode); }
+};
+
 } // namespace
 
-TEST_F(EmulatorPtyNode, TheNodeIsARawCharacterDeviceAnsweringAsTheTcpListener) {
+INSTANTIATE_TEST_SUITE_P(Forms, EmulatorPtyNodeForms,
+                         testing::Values(NodeForm{"OneChannel", false}, NodeForm{"WithStatusNode", true}),
+                         [](const testing::TestParamInfo<NodeForm>& form) { return std::string(form.param.name); });
+
+TEST_P(EmulatorPtyNodeForms, TheNodeIsARawCharacterDeviceAnsweringAsTheTcpListener) {
     struct stat info {};
     ASSERT_EQ(::stat(node_.c_str(), &info), 0) << node_;
     EXPECT_TRUE(S_ISCHR(info.st_mode));
@@ -160,14 +186,19 @@ TEST_F(EmulatorPtyNode, TheNodeIsARawCharacterDeviceAnsweringAsTheTcpListener) {
         EXPECT_EQ(frame.sessionId, 7);
         EXPECT_EQ(status, StatusByHalfClose()) << "round " << round;
     }
-    // The second channel beside the node answers the same request while an exchange waits on the node.
-    NodeReader statusNode(node_ + "-status");
-    ASSERT_TRUE(statusNode.Ok());
-    ASSERT_TRUE(reader.SendCommand("Rsn"));
-    ASSERT_TRUE(statusNode.AskStatus());
-    EXPECT_EQ(statusNode.ReadAnswer(), StatusByHalfClose());
-    EXPECT_EQ(reader.ReadAnswer(), Exchange("Rsn"));
-    EXPECT_GE(JournalCount("status"), 3u);
+    if (GetParam().statusNode) {
+        // The second channel beside the node answers the same request while an exchange waits on the node.
+        NodeReader statusNode(node_ + "-status");
+        ASSERT_TRUE(statusNode.Ok());
+        ASSERT_TRUE(reader.SendCommand("Rsn"));
+        ASSERT_TRUE(statusNode.AskStatus());
+        EXPECT_EQ(statusNode.ReadAnswer(), StatusByHalfClose());
+        EXPECT_EQ(reader.ReadAnswer(), Exchange("Rsn"));
+        EXPECT_GE(JournalCount("status"), 3u);
+    } else {
+        // One channel: nothing beside the node.
+        EXPECT_NE(::access((node_ + "-status").c_str(), F_OK), 0);
+    }
     ASSERT_TRUE(reader.SendCommand("Psid;0"));
     EXPECT_EQ(ReplyText(reader.ReadAnswer()), "OK");
 
@@ -192,6 +223,13 @@ TEST_F(EmulatorPtyNode, TheNodeIsARawCharacterDeviceAnsweringAsTheTcpListener) {
     EXPECT_FALSE(refused.Start());
     EXPECT_EQ(refused.ExitCode(), 1);
     EXPECT_NE(refused.ErrorOutput().find(node_), std::string::npos) << refused.ErrorOutput();
+    // The status node belongs to a node.
+    kyvemu::EmulatorProcessOptions alone;
+    alone.extraArgs = {"--usb-pty-status"};
+    kyvemu::EmulatorProcess usage(alone);
+    EXPECT_FALSE(usage.Start());
+    EXPECT_EQ(usage.ExitCode(), 2);
+    EXPECT_NE(usage.ErrorOutput().find("--usb-pty-status needs --usb-pty"), std::string::npos) << usage.ErrorOutput();
 }
 
 TEST_F(EmulatorPtyNode, ReadersThatGoAwayMidExchangeLeaveThePrinterAnswering) {

@@ -1,18 +1,27 @@
 // The centre service supervising a printer on a USB port: the emulator's character node (a pseudo-terminal in
 // raw mode) registered in the machine's device table, a spooler port of the USB monitor naming the device, the
-// centre reading the printer's status and information through the printer I/O library's node transport, and
-// a print job delivered through the same node under the centre's supervision.
+// centre starting the printer and reading its status and information through the printer I/O library's node
+// transport, an SDK client's session and command through the centre's broker, and jobs (raw, and a page drawn
+// and rendered by the driver's filter) delivered through the same node under the centre's supervision. In both
+// forms of the node: one channel, as a USB printer's node is (commands, replies and statuses on the node), and
+// with a status node beside it.
 #include "process_support/CentreProcess.h"
 #include "process_support/SupervisionWait.h"
+#include "ChildProcess.h"
 #include "TempMachineRoot.h"
+#include "TestPaths.h"
 #include "WaitUntil.h"
 
 #include "centrepipes/NotificationRecords.h"
+#include "centrepipes/SDKComMessage.h"
 #include "emulator/EmulatorControl.h"
 #include "emulator/EmulatorProcess.h"
 
+#include "platform/DevMode.h"
 #include "platform/Devices.h"
 #include "platform/Event.h"
+#include "platform/Gdi.h"
+#include "platform/NamedPipe.h"
 #include "platform/PipeClient.h"
 #include "platform/Spooler.h"
 #include "platform/Text.h"
@@ -22,8 +31,10 @@
 
 #include <chrono>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -36,13 +47,17 @@ constexpr const char* kPrinter = "Duvo On USB";
 constexpr const char* kPort = "USB001";
 constexpr const char* kInstance = "USB\\VID_0F1A&PID_0002\\KYVEMU0001";
 
-// The emulator with its character node, plugged in as a USB printer: its device row (present, with the
-// node), the port of the USB monitor naming the device instance, and the printer of the suite's driver.
+// The emulator with its character node (and, when asked for, its status node), plugged in as a USB printer:
+// its device row (present, with the node), the port of the USB monitor naming the device instance, and the
+// printer of the suite's driver, whose filter is the rendering engine.
 class UsbNodePrinter {
 public:
-    explicit UsbNodePrinter(const std::string& folder) : node_(folder + "/usb-lp0") {
+    UsbNodePrinter(const std::string& folder, bool statusNode) : node_(folder + "/usb-lp0") {
         kyvemu::EmulatorProcessOptions options;
         options.extraArgs = {"--usb-pty", node_};
+        if (statusNode) {
+            options.extraArgs.push_back("--usb-pty-status");
+        }
         emulator_ = std::make_unique<kyvemu::EmulatorProcess>(options);
         if (!emulator_->Start()) {
             error_ = "emulator: " + emulator_->LastError() + " " + emulator_->ErrorOutput();
@@ -61,6 +76,9 @@ public:
         spl::DriverRecord driver;
         driver.name = centretest::kSuiteDriver;
         driver.manufacturer = "Kyvern";
+        driver.filter = kyvtest::BinDir() + "/DriverBench";
+        driver.filterArguments = {"-filter"};
+        driver.privateDevModeSize = 4;
         spl::PortRecord port;
         port.name = kPort;
         port.monitor = spl::kMonitorUsb;
@@ -151,6 +169,59 @@ std::string PrinterData(const std::string& value) {
     return std::string(data.data.begin(), data.data.end());
 }
 
+// Action 8 of the SDK flow on its own connection: 1 when the centre offers the printer to clients.
+int32_t CheckService(const std::string& pipe) {
+    auto client = platform::PipeClient::Open(pipe, 2000);
+    if (!client || !client->SetReadMode(platform::PipeReadMode::Message)) {
+        return -1;
+    }
+    const uint8_t flow[4] = {2, 0, 0, 0};
+    centrepipes::SDKComMessage request;
+    request.action = centrepipes::kSdkActionCheckService;
+    uint8_t bytes[centrepipes::kSdkMessageSize];
+    request.Encode(bytes);
+    size_t moved = 0;
+    if (!client->Write(flow, 4, &moved, 2000) || !client->Write(bytes, sizeof bytes, &moved, 2000) ||
+        !client->Read(bytes, sizeof bytes, &moved, 5000) || moved != sizeof bytes) {
+        return -1;
+    }
+    return centrepipes::SDKComMessage::Decode(bytes).result;
+}
+
+// A landscape card drawn with the GDI subset and printed through the spooler: the driver's filter renders it.
+uint32_t PrintPage() {
+    using namespace platform; // the GDI subset's names
+    DevMode devMode = DefaultDevMode(kPrinter, 1, 4, {0, 0, 0, 0});
+    devMode.publicPart.dmOrientation = DMORIENT_LANDSCAPE;
+    std::vector<uint8_t> block(devMode.Size());
+    DevModeToMemory(devMode, block.data());
+    HDC dc =
+        CreateDCW(u"WINSPOOL", Utf8ToUtf16(kPrinter).c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(block.data()));
+    if (dc == nullptr) {
+        return 0;
+    }
+    DOCINFOW info = {20, u"Quadrant card", nullptr, u"RAW", 0};
+    BITMAPINFO quadrants{};
+    quadrants.bmiHeader = {sizeof(BITMAPINFOHEADER), 2, 2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    const std::vector<uint8_t> bits = {0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0, 0, 0};
+    const bool drawn =
+        StartDocW(dc, &info) > 0 && StartPage(dc) > 0 &&
+        StretchDIBits(dc, 0, 0, 1016, 648, 0, 0, 2, 2, bits.data(), &quadrants, DIB_RGB_COLORS, SRCCOPY) > 0 &&
+        EndPage(dc) > 0 && EndDoc(dc) > 0;
+    const uint32_t job = drawn ? GetPrintJobId(dc) : 0;
+    DeleteDC(dc);
+    return job;
+}
+
+// The jobs the printer stored whole.
+size_t CompleteJobs(const std::vector<kyvemu::EmulatorJournalEntry>& entries, const std::string& part) {
+    size_t count = 0;
+    for (const auto& entry : entries) {
+        count += entry.kind == "job" && entry.complete && entry.bytes.find(part) != std::string::npos ? 1 : 0;
+    }
+    return count;
+}
+
 std::string Printable(const std::vector<kyvemu::EmulatorJournalEntry>& entries) {
     std::string text;
     for (const auto& entry : entries) {
@@ -159,16 +230,33 @@ std::string Printable(const std::vector<kyvemu::EmulatorJournalEntry>& entries) 
     return text;
 }
 
+// The two forms of the printer's node.
+struct NodeForm {
+    const char* name;
+    bool statusNode;
+};
+
+void PrintTo(const NodeForm& form, std::ostream* out) {
+    *out << form.name;
+}
+
+class CentreUsbNode : public testing::TestWithParam<NodeForm> {};
+
 } // namespace
 
-TEST(CentreUsbNode, TheCentreSupervisesAndPrintsThroughTheEmulatorsCharacterNode) {
+INSTANTIATE_TEST_SUITE_P(Forms, CentreUsbNode,
+                         testing::Values(NodeForm{"OneChannel", false}, NodeForm{"WithStatusNode", true}),
+                         [](const testing::TestParamInfo<NodeForm>& form) { return std::string(form.param.name); });
+
+TEST_P(CentreUsbNode, TheCentreSupervisesAndPrintsThroughTheEmulatorsCharacterNode) {
     kyvtest::TempMachineRoot root;
     centretest::CentreService::EnableDebugLog();
-    UsbNodePrinter printer(root.Path());
+    UsbNodePrinter printer(root.Path(), GetParam().statusNode);
     ASSERT_TRUE(printer.Ok()) << printer.Error();
     struct stat info {};
     ASSERT_EQ(::stat(printer.Node().c_str(), &info), 0);
     ASSERT_TRUE(S_ISCHR(info.st_mode)) << "the printer's node is a character device";
+    EXPECT_EQ(::access((printer.Node() + "-status").c_str(), F_OK) == 0, GetParam().statusNode);
 
     centretest::CentreService centre;
     ASSERT_TRUE(centre.Start());
@@ -185,6 +273,15 @@ TEST(CentreUsbNode, TheCentreSupervisesAndPrintsThroughTheEmulatorsCharacterNode
         },
         30000))
         << Printable(printer.Journal()) << centre.DebugLog();
+    // The printer was started: its PC ID set within the start's session.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::string log = centre.DebugLog();
+            return log.find("[PrinterInit] [Set PCID] [pass]") != std::string::npos &&
+                   log.find("[PrinterInit] [pass]") != std::string::npos;
+        },
+        30000))
+        << centre.DebugLog();
 
     // What it read through the node is published: the printer's serial number read, the information group
     // stored.
@@ -211,7 +308,24 @@ TEST(CentreUsbNode, TheCentreSupervisesAndPrintsThroughTheEmulatorsCharacterNode
     ASSERT_TRUE(printer.Control().SetFlag("cover_open", false));
     EXPECT_TRUE(states.WaitForState(203, 15000)) << centre.DebugLog();
 
-    // A job: delivered through the node under the centre's supervision, stored whole by the printer.
+    // An SDK client through the centre's broker: the status, a session of its own, a command written and its
+    // reply read in pieces, the session closed.
+    const std::string pipe = centretest::CentreService::BrokerPipe(id);
+    ASSERT_TRUE(WaitUntil([&] { return CheckService(pipe) == 1; }, 30000)) << centre.DebugLog();
+    std::string socketPath;
+    ASSERT_TRUE(platform::PipeSocketPath(pipe, &socketPath));
+    std::string output;
+    EXPECT_EQ(kyvtest::RunProgram("/usr/bin/python3",
+                                  {kyvtest::TestPath("SDK_CLIENT"), socketPath, "roundtrip", "2500"}, 90000, &output),
+              0)
+        << output << centre.DebugLog();
+    size_t echoed = 0;
+    for (const auto& entry : printer.Journal()) {
+        echoed += entry.kind == "command" && entry.text.rfind("Echo;abcdefgh", 0) == 0 && entry.answered ? 1 : 0;
+    }
+    EXPECT_EQ(echoed, 1u) << Printable(printer.Journal());
+
+    // A raw job: delivered through the node under the centre's supervision, stored whole by the printer.
     const std::string text = "\x1b"
                              "Echo;job\r<HEADER><DOC Duplex=0><DUVO><BINARY Size=4>card</BINARY></DUVO>"
                              "</DOC><END>";
@@ -223,13 +337,7 @@ TEST(CentreUsbNode, TheCentreSupervisesAndPrintsThroughTheEmulatorsCharacterNode
     std::vector<kyvemu::EmulatorJournalEntry> entries;
     EXPECT_TRUE(printer.Control().WaitForJournal(
         [&](const std::vector<kyvemu::EmulatorJournalEntry>& seen) {
-            for (const auto& entry : seen) {
-                if (entry.kind == "job" && entry.complete &&
-                    entry.bytes.find("<BINARY Size=4>card") != std::string::npos) {
-                    return true;
-                }
-            }
-            return false;
+            return CompleteJobs(seen, "<BINARY Size=4>card") == 1;
         },
         15000, &entries))
         << Printable(entries);
@@ -239,5 +347,14 @@ TEST(CentreUsbNode, TheCentreSupervisesAndPrintsThroughTheEmulatorsCharacterNode
         jobSession = jobSession || (entry.kind == "command" && entry.text == "Psid;2" && entry.reply == "OK");
     }
     EXPECT_TRUE(jobSession) << Printable(entries);
+
+    // A page: rendered by the driver's filter, its stream delivered through the node.
+    const uint32_t page = PrintPage();
+    ASSERT_NE(page, 0u) << platform::GetLastError();
+    EXPECT_TRUE(centretest::WaitJobPrinted(page, kPrinter, 60000, &message)) << message << "\n" << centre.DebugLog();
+    EXPECT_TRUE(printer.Control().WaitForJournal(
+        [&](const std::vector<kyvemu::EmulatorJournalEntry>& seen) { return CompleteJobs(seen, "<HEADER>") == 2; },
+        15000, &entries))
+        << Printable(entries);
     EXPECT_EQ(centre.Stop(), 0);
 }

@@ -101,10 +101,14 @@ PORTMEM_API int ReadWithStatus(TombleHandle handle, void* reply, uint32_t replyS
  * reading is one urgent (out-of-band) byte that the printer answers with its status; the link and an exchange
  * in progress on it are left alone, and the connection is made again after a failed reading. USB (one channel):
  * a read without a command under the exchange lock, which the printer answers with its status (a node that is
- * a terminal is asked first, by suspending and resuming its output); do not call it between a command and the
- * read of its reply there. A terminal node with a status node beside it (path + "-status") is read there
- * instead, under that node's lock, leaving the link's exchanges alone. Time-out: "Time out", *length = 9, failure 1460.
- * A printer that closes the status connection without a word: failure 64. */
+ * a terminal is asked first, by suspending and resuming its output). While a command on the device waits for
+ * its reply (written by any handle, of this process or another), the printer answers nothing else before that
+ * reply: the reading then gives at once the status frame that came last on the device (every reply carries
+ * one; kept in <root>/run/lock/portmem-<device>.status); when none came yet since the machine started it
+ * waits for that exchange, or fails at once (1460, the reply left for its read) when it is the handle's own.
+ * A terminal node with a status node beside it (path + "-status") is read there instead, under that node's
+ * lock, leaving the link's exchanges alone. Time-out: "Time out", *length = 9, failure 1460. A printer that
+ * closes the status connection without a word: failure 64. */
 PORTMEM_API int ReadStatusExEx(TombleHandle handle, void* status, uint32_t size, uint32_t* length, uint32_t timeoutMs,
                                const TombleEvent* stopEvents, int32_t stopEventCount);
 PORTMEM_API int ReadStatus(TombleHandle handle, void* status, uint32_t size, uint32_t* length);

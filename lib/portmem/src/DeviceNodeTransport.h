@@ -2,7 +2,8 @@
 // The printer wire over a USB printer-class device node (/dev/usb/lpN): the node is opened once for the link
 // and read and written without blocking, waiting in poll(). The node has one channel, so a fresh status is a
 // read without a command (the printer answers a read with nothing pending with its status), made by the link
-// under the exchange lock.
+// under the exchange lock; while a command waits for its reply the link gives the device's last status frame
+// instead (ChannelMemo).
 //
 // A node that is a terminal (a printer behind a serial or pseudo-terminal line) is put in raw mode when it is
 // opened: bytes pass unchanged, nothing is echoed, no line editing or signals. A terminal carries no bulk

@@ -39,7 +39,7 @@ std::shared_ptr<ExchangeLock> ExchangeLock::ForKey(const std::string& key) {
         new ExchangeLock(platform::JoinPath(platform::RunSubfolder("lock"), LockFileName(key))));
 }
 
-ExchangeLock::ExchangeLock(std::string path) : path_(std::move(path)) {}
+ExchangeLock::ExchangeLock(std::string path) : path_(std::move(path)), memo_(path_) {}
 
 ExchangeLock::~ExchangeLock() {
     std::lock_guard<std::mutex> guard(mutex_);
@@ -151,6 +151,7 @@ IoResult ExchangeLock::Acquire(const WaitContext& wait, uint32_t* error) {
 
 void ExchangeLock::ReleaseNoLock() {
     releasePending_ = false;
+    memo_.Unmark();
     if (!held_) {
         return;
     }
@@ -202,6 +203,28 @@ bool ExchangeLock::ReleaseIfDue(Clock::time_point now, Clock::time_point* later)
     }
     scheduled_ = false;
     return false;
+}
+
+void ExchangeLock::NoteCommandPending() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (held_) {
+        memo_.Mark();
+    }
+}
+
+bool ExchangeLock::CommandPending() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return memo_.Marked() || memo_.MarkedByAnother();
+}
+
+void ExchangeLock::RememberStatus(const std::vector<uint8_t>& trailer) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    memo_.Remember(trailer);
+}
+
+bool ExchangeLock::LastStatus(std::vector<uint8_t>* trailer) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return memo_.Recall(trailer);
 }
 
 bool ExchangeLock::IsHeld() const {

@@ -10,12 +10,18 @@
 // Waiting for the lock costs nothing while it stays held: the releaser touches the lock file after unlocking
 // and waiters sleep on an inotify watch of it (with a recheck every kLockRecheckMs for a holder that died
 // without touching it). Thread-safe.
+//
+// On a one-channel device the lock also keeps the device's ChannelMemo: the link marks a command that waits
+// for its reply (the mark goes with the lock, however it is released) and remembers the status frames that
+// come, so that a status reading meanwhile is answered from the last one.
+#include "ChannelMemo.h"
 #include "ITransport.h"
 
 #include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace portmem {
 
@@ -54,6 +60,15 @@ public:
     bool IsHeld() const;
     const std::string& Path() const { return path_; }
 
+    // One-channel devices. The command just written while the lock is held waits for its reply: marked until
+    // the lock is released.
+    void NoteCommandPending();
+    // True when a command waits for its reply on the device: this link's or another's, of any process.
+    bool CommandPending();
+    // Keeps the status frame that came on the device, and gives the last one (false when none is known).
+    void RememberStatus(const std::vector<uint8_t>& trailer);
+    bool LastStatus(std::vector<uint8_t>* trailer);
+
 private:
     explicit ExchangeLock(std::string path);
     bool OpenFileNoLock(uint32_t* error);
@@ -69,6 +84,7 @@ private:
     Clock::time_point releaseAt_{};
     bool scheduled_ = false; // the reaper has an entry for this lock, due at scheduledAt_
     Clock::time_point scheduledAt_{};
+    ChannelMemo memo_;
 };
 
 } // namespace portmem

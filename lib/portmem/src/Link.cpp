@@ -117,6 +117,9 @@ bool Link::Write(const uint8_t* data, size_t count, uint32_t timeoutMs, const st
         EndExchange();
         return false;
     }
+    if (OneChannel()) {
+        lock_->NoteCommandPending();
+    }
     return true;
 }
 
@@ -140,6 +143,8 @@ bool Link::ReadAnswer(uint32_t timeoutMs, const std::vector<platform::Waitable*>
     const bool ok = ReadAnswerFrom(*transport_, wait, answer, timedOut, error);
     if (!ok) {
         DropConnection();
+    } else if (OneChannel()) {
+        lock_->RememberStatus(answer->trailer);
     }
     EndExchange();
     return ok;
@@ -158,18 +163,44 @@ bool Link::ReadStatusAnswer(uint32_t timeoutMs, const std::vector<platform::Wait
         // A channel of its own, so an exchange in progress on the link is left alone.
         return ReadStatusOnChannel(wait, answer, timedOut, error);
     }
-    // One channel: the status read is an exchange of its own (without a command) under the lock.
     if (!EnsureOpen(wait, error)) {
         return false;
     }
-    if (lock_->Acquire(wait, error) != IoResult::Ok) {
-        return false;
+    // One channel. While a command waits for its reply there (this link's or another's, of any process), the
+    // printer answers nothing else before that reply: the status is the frame that came last on the device.
+    // Otherwise the reading is an exchange of its own, without a command, under the lock; the wait for the lock
+    // looks again in slices whether a command started waiting meanwhile.
+    for (;;) {
+        if (lock_->CommandPending() && lock_->LastStatus(&answer->trailer)) {
+            answer->text.clear();
+            return true;
+        }
+        if (lock_->IsHeld()) {
+            // This link's own command waits, and nothing ends its exchange during this call: the reply stays.
+            *error = platform::kErrorTimeout;
+            *timedOut = true;
+            return false;
+        }
+        const WaitContext slice(static_cast<uint32_t>(wait.RemainingMs(kLockRecheckMs)), wait.Handles());
+        const IoResult locked = lock_->Acquire(slice, error);
+        if (locked == IoResult::Ok) {
+            break;
+        }
+        if (locked != IoResult::TimedOut) {
+            return false;
+        }
+        if (wait.Expired()) {
+            *timedOut = true;
+            return false;
+        }
     }
     transport_->DiscardInput();
     const bool ok = transport_->RequestStatus(wait, error) == IoResult::Ok &&
                     ReadAnswerFrom(*transport_, wait, answer, timedOut, error);
     if (!ok) {
         DropConnection();
+    } else {
+        lock_->RememberStatus(answer->trailer);
     }
     EndExchange();
     return ok;
@@ -258,6 +289,10 @@ bool Link::ReadAnswerFrom(ITransport& transport, const WaitContext& wait, Answer
             return false;
         }
     }
+}
+
+bool Link::OneChannel() const {
+    return transport_->IsShared() && !transport_->HasStatusChannel();
 }
 
 void Link::EndExchange() {

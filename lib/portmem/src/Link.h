@@ -73,6 +73,9 @@ private:
                         uint32_t* error);
     // A status reading on the link's status channel (opened when there is none, or when the printer ended it).
     bool ReadStatusOnChannel(const WaitContext& wait, Answer* answer, bool* timedOut, uint32_t* error);
+    // A device node without a status node: commands, replies and statuses share the one channel, under the
+    // exchange lock and its memo of the last status frame.
+    bool OneChannel() const;
     // The exchange ended (reply read, or failed): the printer is free for the other links.
     void EndExchange();
     // After a failure in the middle of an exchange: a late reply must never be read as the next one.

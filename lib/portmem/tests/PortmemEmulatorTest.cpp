@@ -25,6 +25,7 @@
 #include <iterator>
 #include <netinet/in.h>
 #include <set>
+#include <ostream>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -506,14 +507,50 @@ TEST_F(PortmemEmulatorTest, OpenBySpoolerNameAndNamesThatLeadNowhere) {
         << log;
 }
 
-// The printer's character node (a terminal) and its status node: links of one process and of others take
-// turns on the node as on TCP, and a fresh status comes from the status node while another link's command
-// waits for its reply (as the centre service reads the status between a command and its reply), never taking
-// that reply.
-TEST_F(PortmemEmulatorTest, TerminalNodeExchangesAndStatusesBesideThem) {
+// The printer's character node (a terminal) in its two forms: one channel, as a USB printer's node is, and with
+// a status node beside it. Links of one process and of others take turns on the node as on TCP. A status
+// reading while another link's command waits for its reply (as the centre service reads the status between a
+// command and its reply) never takes that reply: beside the node it is a fresh reading on the status node; on
+// one channel, where the printer answers nothing before that reply, it is the frame that came last on the node,
+// at once and without a request to the printer, for a link of this process and of another alike.
+namespace {
+
+struct NodeForm {
+    const char* name;
+    bool statusNode;
+};
+
+void PrintTo(const NodeForm& form, std::ostream* out) {
+    *out << form.name;
+}
+
+class PortmemTerminalNodeTest : public PortmemEmulatorTest, public testing::WithParamInterface<NodeForm> {
+protected:
+    size_t StatusRequests() {
+        std::vector<kyvemu::EmulatorJournalEntry> entries;
+        EXPECT_TRUE(control_.Journal(&entries));
+        size_t count = 0;
+        for (const auto& entry : entries) {
+            count += entry.kind == "status" ? 1 : 0;
+        }
+        return count;
+    }
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Forms, PortmemTerminalNodeTest,
+                         testing::Values(NodeForm{"OneChannel", false}, NodeForm{"WithStatusNode", true}),
+                         [](const testing::TestParamInfo<NodeForm>& form) { return std::string(form.param.name); });
+
+TEST_P(PortmemTerminalNodeTest, ExchangesAndStatusesBesideThem) {
+    const bool oneChannel = !GetParam().statusNode;
     const std::string node = root_.Path() + "/usb-pty";
     kyvemu::EmulatorProcessOptions options;
     options.extraArgs = {"--usb-pty", node};
+    if (!oneChannel) {
+        options.extraArgs.push_back("--usb-pty-status");
+    }
     kyvemu::EmulatorProcess usb(options);
     ASSERT_TRUE(usb.Start()) << usb.LastError();
     ASSERT_TRUE(control_.Connect(usb.ControlPath())) << control_.LastError();
@@ -523,19 +560,74 @@ TEST_F(PortmemEmulatorTest, TerminalNodeExchangesAndStatusesBesideThem) {
     const TombleHandle status = OpenTombleEx1(node.c_str());
     ASSERT_NE(command, 0u) << GetTombleLastError();
     ASSERT_NE(status, 0u) << GetTombleLastError();
+    {
+        // Before any frame came on the node, one channel has no status to give while a command waits: the
+        // reading times out, and the reply stays its command's.
+        ASSERT_TRUE(Write(command, "Echo;first"));
+        for (const TombleHandle reader : {status, command}) {
+            const Reply early = ReadFreshStatus(reader, 300);
+            EXPECT_EQ(early.ok, !oneChannel) << early.error;
+            if (oneChannel) {
+                EXPECT_EQ(early.error, platform::kErrorTimeout);
+                EXPECT_EQ(early.text, PORTMEM_TIME_OUT_TEXT);
+            }
+        }
+        EXPECT_EQ(Read(command).text, "first");
+    }
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(Write(command, "Echo;r" + std::to_string(round)));
+        const size_t asked = StatusRequests();
+        const Clock::time_point start = Clock::now();
         const Reply fresh = ReadFreshStatus(status, 3000);
         ASSERT_TRUE(fresh.ok) << fresh.error;
         EXPECT_EQ(fresh.text, "");
         EXPECT_TRUE(fresh.parse.valid);
         EXPECT_EQ(fresh.parse.session, 0x1234);
+        if (oneChannel) {
+            // The frame of the last answer, without waiting for the exchange (bounded far below its hold).
+            EXPECT_EQ(StatusRequests(), asked);
+            EXPECT_LT(MsSince(start), PORTMEM_EXCHANGE_HOLD_MS);
+        } else {
+            EXPECT_EQ(StatusRequests(), asked + 1);
+        }
+        // The command's own handle reads the same, and its reply stays for it.
+        const Reply own = ReadFreshStatus(command, 3000);
+        ASSERT_TRUE(own.ok) << own.error;
+        EXPECT_EQ(own.parse.session, 0x1234);
         const Reply reply = Read(command);
         ASSERT_TRUE(reply.ok) << reply.error;
         EXPECT_EQ(reply.text, "r" + std::to_string(round));
         EXPECT_TRUE(reply.parse.valid);
     }
+    // No command waiting: the reading asks the printer, on the node itself when it is the one channel.
+    ASSERT_TRUE(control_.SetSession(0x2345));
+    const size_t asked = StatusRequests();
+    const Reply idle = ReadFreshStatus(status, 3000);
+    ASSERT_TRUE(idle.ok) << idle.error;
+    EXPECT_EQ(idle.parse.session, 0x2345);
+    EXPECT_EQ(StatusRequests(), asked + 1);
+
+    // A command of another process waiting for its reply: the same.
+    const std::string written = root_.Path() + "/pending.out";
+    const std::string go = root_.Path() + "/pending.go";
+    kyvtest::ChildProcess pending(kyvtest::TestsDir() + "/portmem_pending_writer", {node, "held", go}, {}, written);
+    ASSERT_TRUE(kyvtest::WaitUntil(
+        [&] {
+            std::ifstream file(written);
+            std::string line;
+            return std::getline(file, line) && line == "written";
+        },
+        30000));
+    const size_t before = StatusRequests();
+    const Reply beside = ReadFreshStatus(status, 3000);
+    ASSERT_TRUE(beside.ok) << beside.error;
+    EXPECT_EQ(beside.parse.session, 0x2345);
+    EXPECT_EQ(StatusRequests(), oneChannel ? before : before + 1);
+    std::ofstream(go).put('\n');
+    int code = -1;
+    ASSERT_TRUE(pending.Wait(30000, &code));
+    EXPECT_EQ(code, 0) << "the other process's reply is its own";
     CloseTomble(status);
 
     // Another process on the same node at the same time: every reply is its own command's.
@@ -545,7 +637,7 @@ TEST_F(PortmemEmulatorTest, TerminalNodeExchangesAndStatusesBesideThem) {
         ASSERT_TRUE(Write(command, "Echo;mine-" + std::to_string(i)));
         EXPECT_EQ(Read(command).text, "mine-" + std::to_string(i));
     }
-    int code = -1;
+    code = -1;
     ASSERT_TRUE(other.Wait(30000, &code));
     EXPECT_EQ(code, 0);
     CloseTomble(command);
