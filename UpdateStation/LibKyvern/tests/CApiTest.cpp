@@ -1,6 +1,6 @@
 // The C interface in the test's process: listing with model lists, the records' cut texts, opening by exact
-// queue name, argument checks and a printer that does not answer; commands and status against an emulated
-// printer over TCP.
+// queue name, argument checks and a printer that does not answer or closes the link; commands and status
+// against an emulated printer over TCP.
 #include "EmulatedPrinter.h"
 #include "c-api/Context.h"
 #include "c-api/kyvern.h"
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -102,6 +103,27 @@ TEST_F(LibKyvernCApi, TheModelComesFromTheDriverNameOrThePrinter) {
         EXPECT_EQ(std::find(commands.begin(), commands.end(), "Rtp") != commands.end(), c.asked) << c.driver;
         Spool({"printer", "remove", queue});
     }
+}
+
+// A printer that closes the link without answering fails the command at once, long before its 30 s time-out,
+// and the next command is answered.
+TEST_F(LibKyvernCApi, AClosedLinkFailsADirectCallAtOnce) {
+    // The oldest model reads no status before a command: the command's own answer is the one that is lost.
+    Spool({"driver", "add", "Kyvern Velquin2", "--manufacturer", "Kyvern"});
+    Spool({"printer", "add", "Velquin", "--driver", "Kyvern Velquin2", "--port", "IP_EMU"});
+    kyvern_context* ctx = kyvern_open(C16(u"Velquin"), 0);
+    ASSERT_NE(ctx, nullptr);
+    ASSERT_EQ(ctx->timeout(), 30000);
+    Control("{\"op\":\"drop\",\"count\":1}");
+    char reply[32] = "stale";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(kyvern_send_command(ctx, reinterpret_cast<const uint8_t*>("Rfv"), 3, reply, sizeof reply), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    const auto entries = JournalOf("command");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_NE(entries[0].note.find("dropped"), std::string::npos) << entries[0].note;
+    EXPECT_EQ(kyvern_send_command(ctx, reinterpret_cast<const uint8_t*>("Rfv"), 3, reply, sizeof reply), 5);
+    kyvern_close(ctx);
 }
 
 TEST_F(LibKyvernCApi, ARecordsTextsEndInAZero) {
