@@ -1,6 +1,7 @@
 // The C interface in the test's process: listing with model lists, the records' cut texts, a listing that
 // asks no printer, opening by exact queue name, argument checks and a printer that does not answer; the model
-// a printer tells, a link that drops or closes, commands and status against an emulated printer over TCP.
+// a printer tells, a link that drops or closes, commands and status against an emulated printer over TCP, and
+// a supervised handle without the framework service.
 #include "EmulatedPrinter.h"
 #include "SilentPrinter.h"
 #include "c-api/Context.h"
@@ -234,6 +235,44 @@ TEST_F(LibKyvernCApi, AClosedLinkFailsADirectCallAtOnce) {
     EXPECT_NE(entries[0].note.find("dropped"), std::string::npos) << entries[0].note;
     EXPECT_EQ(kyvern_send_command(ctx, reinterpret_cast<const uint8_t*>("Rfv"), 3, reply, sizeof reply), 5);
     kyvern_close(ctx);
+}
+
+// A supervised handle speaks to the second-generation framework service, which none of the suite's programs
+// provides: without it every call fails at once, the log says why, and nothing reaches the printer.
+TEST_F(LibKyvernCApi, ASupervisedHandleWithoutTheServiceFailsAtOnce) {
+    Spool({"printer", "add", "Oravin", "--driver", "Kyvern Oravin", "--port", "IP_EMU"});
+    Spool({"printer", "add", "Duvo", "--driver", "Kyvern Duvo Card Printer", "--port", "IP_EMU"});
+    const std::string log = root_.Path() + "/log/LibKyvern.log";
+    kyvern_log_set_level(1);
+    kyvern_log_set_path(log.c_str());
+    const std::string firmware = root_.Path() + "/Printer.firm";
+    std::ofstream(firmware, std::ios::binary) << "target=printer version=F1400 checksum=5A3C0001\n";
+    kyvern_context* oravin = kyvern_open(C16(u"Oravin"), 1);
+    kyvern_context* duvo = kyvern_open(C16(u"Duvo"), 1);
+    ASSERT_NE(oravin, nullptr);
+    ASSERT_NE(duvo, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    char reply[32];
+    EXPECT_EQ(kyvern_send_command(oravin, reinterpret_cast<const uint8_t*>("Rfv"), 3, reply, sizeof reply), -1);
+    kyvern_status_record status{};
+    EXPECT_EQ(kyvern_status(oravin, &status), -1);
+    EXPECT_NE(kyvern_firmware_update(oravin, firmware.c_str()), 0);
+    EXPECT_EQ(kyvern_model(duvo), -1);
+    EXPECT_EQ(kyvern_send_command(duvo, reinterpret_cast<const uint8_t*>("Rfv"), 3, reply, sizeof reply), -1);
+    // Each call is an attempt to open a pipe that is not there: no time-out is waited for.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    kyvern_close(oravin);
+    kyvern_close(duvo);
+    kyvern_log_set_path(nullptr);
+    kyvern_log_set_level(4);
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(
+        text.find("sendRawRequest: [Kyvern Services Provider 2] no service answers on \\\\.\\pipe\\Tarn2Server00: "
+                  "the second-generation framework service is not running on this machine"),
+        std::string::npos)
+        << text;
+    EXPECT_TRUE(Journal().empty());
 }
 
 TEST_F(LibKyvernCApi, ARecordsTextsEndInAZero) {

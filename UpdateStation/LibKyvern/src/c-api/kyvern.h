@@ -11,7 +11,7 @@
  * printer answers with its status) and, over USB, a port-status probe and a read of the node. A supervised
  * handle goes through the second-generation framework service on \\.\pipe\Tarn2Server00, which is not one of
  * this suite's programs: each command is a "CMD.SendCommand" call, a status read "CMD.GetStatus"; without
- * that service every call on such a handle fails at once (-1).
+ * that service every call on such a handle fails at once (-1) and the library's log says so.
  *
  * A reply on a direct link carries the printer's status (the oldest model's replies do not), and a status
  * younger than 250 ms is not read again. A handle
