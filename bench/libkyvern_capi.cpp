@@ -3,11 +3,14 @@
 // printer through portmem), beside portmem's exchange (bench/PortmemExchange.h); a 1 MiB download command
 // over USB beside the same over TCP; and one framework-service call (a request the stand-in answers without
 // the printer) beside the bare platform-pipe round trip of one record (bench/PipeRecordExchange.h, as in
-// bench_pipe_roundtrip). Prints the ratios after the table. Private machine root for the run.
+// bench_pipe_roundtrip); and the listing, beside a queue of the family's driver whose printer takes
+// connections and never answers (no printer is asked: it costs what reading the queues costs). Prints the
+// ratios after the table. Private machine root for the run.
 #include "PipeRecordExchange.h"
 #include "PortmemExchange.h"
 #include "RunTable.h"
 
+#include "../UpdateStation/LibKyvern/tests/SilentPrinter.h"
 #include "KyvService.h"
 #include "c-api/kyvern.h"
 
@@ -120,6 +123,20 @@ void ServiceCall(benchmark::State& state) {
 }
 BENCHMARK(ServiceCall)->UseRealTime();
 
+void CApiGetDevices(benchmark::State& state) {
+    for (auto _ : state) {
+        kyvern_device_record* devices = nullptr;
+        const int count = kyvern_get_devices(&devices, 0);
+        kyvern_free_devices(devices);
+        if (count != 3) {
+            state.SkipWithError("listing incomplete");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(CApiGetDevices)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 void PipeRecordRoundTrip(benchmark::State& state) {
     PipeRecordRoundTripLoop(state, "\\\\.\\pipe\\KyvBenchCapiPipe");
 }
@@ -146,6 +163,7 @@ void PrintRatios(const kyvbench::RunTable& runs) {
         const double time = runs.Time(row.run);
         std::printf("%-40s %12.1f %s %10.2f\n", row.label, time, row.unit, kyvbench::Ratio(time, row.reference));
     }
+    std::printf("%-40s %12.3f ms\n", "listing, one printer silent", runs.Time("CApiGetDevices/real_time"));
 }
 
 bool Spool(const std::vector<std::string>& args) {
@@ -172,7 +190,11 @@ int main(int argc, char** argv) {
     platform::devices::DeviceRecord device;
     device.instanceId = "USB\\VID_0F1A&PID_0002\\KV1";
     device.present = true;
-    if (!Spool({"driver", "add", "Kyvern Oravin", "--manufacturer", "Kyvern"}) ||
+    const kyvtest::SilentPrinter silent;
+    if (!silent.Listening() || !Spool({"driver", "add", "Kyvern Oravin", "--manufacturer", "Kyvern"}) ||
+        !Spool({"driver", "add", "Kyvern Duvo Card Printer", "--manufacturer", "Kyvern"}) ||
+        !Spool({"port", "add", "IP_SILENT", "--monitor", "TCPMON.DLL", "--address", silent.Address()}) ||
+        !Spool({"printer", "add", "Bench Silent", "--driver", "Kyvern Duvo Card Printer", "--port", "IP_SILENT"}) ||
         !Spool({"port", "add", "IP_BENCH", "--monitor", "TCPMON.DLL", "--address", host}) ||
         !Spool({"port", "add", "USB001", "--monitor", "USB", "--address", device.instanceId}) ||
         !Spool({"printer", "add", "Bench Net", "--driver", "Kyvern Oravin", "--port", "IP_BENCH"}) ||

@@ -5,7 +5,9 @@
 namespace updatestation {
 
 struct FirmwareModel {
-    enum Status { UpToDate = 0, Offline = 1, FirmwareOutdated = 2, LcdOutdated = 3, BothOutdated = 4 };
+    // OtherModel: the printer named a model the tool does not update (a queue whose driver names only the
+    // brand); it leaves the page.
+    enum Status { UpToDate = 0, Offline = 1, FirmwareOutdated = 2, LcdOutdated = 3, BothOutdated = 4, OtherModel = 5 };
 
     int status = Offline;
     QString firmwareVersion;

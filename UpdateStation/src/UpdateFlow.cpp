@@ -11,6 +11,7 @@
 #include <QMutexLocker>
 #include <QThread>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -54,6 +55,8 @@ public:
         return n < 0 ? QString() : QString::fromLatin1(reply);
     }
     bool status(kyvern_status_record* record) { return ctx_ != nullptr && kyvern_status(ctx_, record) == 0; }
+    // The model its queue's driver names, else the one the printer tells; -1 when it does not answer.
+    int model() { return ctx_ == nullptr ? -1 : kyvern_model(ctx_); }
     int firmwareUpdate(const QString& path) {
         std::string latin;
         for (const QChar c : path) {
@@ -92,6 +95,11 @@ const std::vector<int>& supportedModels() {
     return models;
 }
 
+bool isSupported(int model) {
+    const std::vector<int>& models = supportedModels();
+    return std::find(models.begin(), models.end(), model) != models.end();
+}
+
 bool matches(const QString& reply, const char* target) {
     return reply.trimmed() == QLatin1String(target);
 }
@@ -109,6 +117,18 @@ FirmwareModel checkFirmware(const QString& name, PendingUpdates* pending) {
     FirmwareModel model;
     Printer printer(name);
     if (!printer.isOpen()) {
+        return model;
+    }
+    // A queue whose driver names only the brand was listed without its model: the printer tells it here, in
+    // this printer's own task, so a silent printer delays nothing but its own row.
+    const int printerModel = printer.model();
+    if (printerModel < 0) {
+        qInfo() << name << "No answer to the model query";
+        return model;
+    }
+    if (!isSupported(printerModel)) {
+        qInfo() << name << "Model" << printerModel << "not supported";
+        model.status = FirmwareModel::OtherModel;
         return model;
     }
     int length = 0;

@@ -25,6 +25,7 @@ constexpr const char kSuiteUninstallKey[] =
 
 // Model ids of the supported printers.
 const std::vector<int>& supportedModels();
+bool isSupported(int model);
 
 // The printers waiting for an update, by queue name, with their status (2, 3 or 4).
 struct PendingUpdates {
@@ -37,6 +38,8 @@ bool matches(const QString& reply, const char* target);
 bool suiteIsCurrent();
 QString programFolder();
 
+// Offline when the printer cannot be opened or does not answer (its model, for a queue whose driver names
+// only the brand, or the echo); OtherModel when it names a model that is not supported.
 FirmwareModel checkFirmware(const QString& name, PendingUpdates* pending);
 // 0 for success, 1 for failure; the name leaves pending in every case.
 int updateFirmware(const QString& name, int status, PendingUpdates* pending);

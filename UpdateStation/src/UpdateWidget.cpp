@@ -12,8 +12,6 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
-#include <algorithm>
-
 namespace updatestation {
 
 namespace {
@@ -101,9 +99,9 @@ void UpdateWidget::showEvent(QShowEvent* event) {
         kyvern_device_record* records = nullptr;
         const int count = kyvern_get_devices(&records, 0);
         for (int i = 0; i < count; ++i) {
-            devices_.emplace_back(
-                QString::fromStdU16String(std::u16string(reinterpret_cast<const char16_t*>(records[i].name))),
-                records[i].model);
+            devices_.push_back(
+                {QString::fromStdU16String(std::u16string(reinterpret_cast<const char16_t*>(records[i].name))),
+                 records[i].model, records[i].brand});
         }
         kyvern_free_devices(records);
         return count;
@@ -111,10 +109,11 @@ void UpdateWidget::showEvent(QShowEvent* event) {
 }
 
 void UpdateWidget::devicesFound() {
-    const std::vector<int>& supported = supportedModels();
     for (size_t i = 0; i < devices_.size(); ++i) {
-        const QString name = devices_[i].first;
-        if (std::find(supported.begin(), supported.end(), devices_[i].second) == supported.end()) {
+        const QString name = devices_[i].name;
+        // Model 0 of a brand: the queue's driver names only the brand, and the check asks the printer.
+        const bool modelToAsk = devices_[i].model == 0 && devices_[i].brand != 0;
+        if (!modelToAsk && !isSupported(devices_[i].model)) {
             continue;
         }
         ++printerCount_;
@@ -128,6 +127,7 @@ void UpdateWidget::devicesFound() {
         grid_->addWidget(icon, static_cast<int>(i), 0);
         grid_->addWidget(label, static_cast<int>(i), 1);
         statusIcons_.insert(name, icon);
+        nameLabels_.insert(name, label);
         setIcon(name, "greyPoint");
         watcher->setFuture(QtConcurrent::run([this, name] { return checkFirmware(name, &pendingUpdates_); }));
     }
@@ -154,6 +154,16 @@ void UpdateWidget::setIcon(const QString& name, const QString& icon) {
     emit iconChanged(name, icon);
 }
 
+void UpdateWidget::removeRow(const QString& name) {
+    delete statusIcons_.take(name);
+    delete nameLabels_.take(name);
+    iconNames_.remove(name);
+    --printerCount_;
+    if (doneCount_ == printerCount_) {
+        actionButton_->setEnabled(true);
+    }
+}
+
 void UpdateWidget::countDone() {
     ++doneCount_;
     if (doneCount_ == printerCount_) {
@@ -172,6 +182,9 @@ void UpdateWidget::checkEnded(QFutureWatcher<FirmwareModel>* watcher) {
         qInfo() << name << "Offline";
         setIcon(name, "offline");
         countDone();
+    } else if (model.status == FirmwareModel::OtherModel) {
+        qInfo() << name << "Left out: not a supported model";
+        removeRow(name);
     } else {
         qInfo() << name << "Update available";
         setIcon(name, "yellowWarning");

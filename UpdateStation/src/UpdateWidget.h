@@ -1,7 +1,9 @@
 #pragma once
 // The update page: one row per printer of a supported model (status icon and queue name), the firmware
 // checks run in parallel, the updates one at a time in name order, and the action button: "Close" when the
-// suite is current, else "Next" to the install page; enabled once every printer is done.
+// suite is current, else "Next" to the install page; enabled once every printer is done. A queue whose
+// driver names only the brand is listed without its model and gets a row too: its check asks the printer,
+// which shows "Offline" when it does not answer, and a printer of another model leaves the page.
 #include "FirmwareModel.h"
 #include "UpdateFlow.h"
 
@@ -48,16 +50,24 @@ private:
     void startNextUpdate();
     void updateEnded(const QString& name);
     void setIcon(const QString& name, const QString& icon);
+    // Takes the printer's row off the page: it is not one the tool updates.
+    void removeRow(const QString& name);
     void countDone();
 
     QMap<QString, QFutureWatcher<FirmwareModel>*> checkWatchers_;
     QMap<QString, QLabel*> statusIcons_;
+    QMap<QString, QLabel*> nameLabels_;
     QMap<QString, QString> iconNames_;
     PendingUpdates pendingUpdates_;
     QGridLayout* grid_;
     QPushButton* actionButton_;
     QMovie* loading_;
-    std::vector<std::pair<QString, int>> devices_;
+    struct Listed {
+        QString name;
+        int model;
+        int brand;
+    };
+    std::vector<Listed> devices_;
     QFutureWatcher<int> enumerationWatcher_;
     QFutureWatcher<int> updateWatcher_;
     QMetaObject::Connection updateConnection_;

@@ -1,6 +1,8 @@
 // The update flow offscreen against emulated printers registered with the spooler: the icons through the
 // states, "LCD.lcdfirm" then "Printer.firm" reaching the outdated printer byte for byte, updates in name
-// order, the suite value in either registry view, and the installer's endings with their boxes and restart.
+// order, queues of the family's driver whose printers tell their model (or are silent, or off), the suite
+// value in either registry view, and the installer's endings with their boxes and restart.
+#include "../LibKyvern/tests/SilentPrinter.h"
 #include "Application.h"
 #include "InstallWidget.h"
 #include "MessageLog.h"
@@ -128,7 +130,7 @@ protected:
         ASSERT_EQ(kyvtest::RunProgram(kyvtest::BinDir() + "/kyvspool", args, 20000, &output), 0) << output;
     }
     // A printer of its own on 127.249.<pid>.<n>:9100 with a queue of that name.
-    Printer& AddPrinter(const std::string& queue, int n) {
+    Printer& AddPrinter(const std::string& queue, int n, const std::string& driver = "Kyvern Oravin") {
         printers_.push_back(std::make_unique<Printer>());
         Printer& printer = *printers_.back();
         kyvemu::EmulatorProcessOptions options;
@@ -139,7 +141,7 @@ protected:
         EXPECT_TRUE(printer.process->Start()) << printer.process->LastError();
         EXPECT_TRUE(printer.control.Connect(printer.process->ControlPath()));
         Spool({"port", "add", "IP_" + queue, "--monitor", "TCPMON.DLL", "--address", host});
-        Spool({"printer", "add", queue, "--driver", "Kyvern Oravin", "--port", "IP_" + queue});
+        Spool({"printer", "add", queue, "--driver", driver, "--port", "IP_" + queue});
         printer.Control("{\"op\":\"set_restart\",\"download_effect\":true,\"update_ms\":600,\"restart_ms\":600}");
         return printer;
     }
@@ -226,6 +228,56 @@ TEST_F(UpdateStationFlow, OutdatedPrintersAreUpdatedInNameOrder) {
     const int second = log.indexOf("\"Z Second\" ------ Start updating firmware");
     ASSERT_GE(first, 0) << log.toStdString();
     EXPECT_GT(second, first);
+}
+
+// Queues of the family's driver, which names no model, are on the page at once whatever their printers do:
+// one that takes the connection and never answers and one that is off show "Offline" once their own checks
+// end, one that tells a model the tool does not update leaves the page, and the one that tells a supported
+// model is updated.
+TEST_F(UpdateStationFlow, SilentAndSwitchedOffPrintersAreOfflineWhileTheOthersUpdate) {
+    const std::string family = "Kyvern Duvo Card Printer";
+    Spool({"driver", "add", family, "--manufacturer", "Kyvern"});
+    kyvtest::SilentPrinter silent;
+    ASSERT_TRUE(silent.Listening());
+    Spool({"port", "add", "IP_SILENT", "--monitor", "TCPMON.DLL", "--address", silent.Address()});
+    Spool({"printer", "add", "A Silent", "--driver", family, "--port", "IP_SILENT"});
+    Spool({"port", "add", "IP_OFF", "--monitor", "TCPMON.DLL", "--address", "127.0.0.0:1"});
+    Spool({"printer", "add", "B Off", "--driver", family, "--port", "IP_OFF"});
+    Printer& outdated = AddPrinter("C Outdated", 5, family);
+    Printer& other = AddPrinter("D Other", 6, family);
+    other.Control("{\"op\":\"set_reply\",\"command\":\"Rtp\",\"reply\":\"Kyvern Tessin\"}");
+
+    updatestation::UpdateWidget page;
+    std::map<QString, std::vector<QString>> icons;
+    QObject::connect(&page, &updatestation::UpdateWidget::iconChanged,
+                     [&](const QString& name, const QString& icon) { icons[name].push_back(icon); });
+    page.show();
+    // The rows come with the listing, which asks no printer: not after a silent printer's time-out (30 s).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return icons.count("A Silent") == 1; }, 10000));
+    EXPECT_EQ(icons.size(), 4u);
+    // The silent printer's check ends with its model query's time-out (30 s); an update may end before it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.doneCount() == 3; }, 180000));
+    EXPECT_TRUE(page.actionButton()->isEnabled());
+    EXPECT_EQ(icons["A Silent"], (std::vector<QString>{"greyPoint", "offline"}));
+    EXPECT_EQ(icons["B Off"], (std::vector<QString>{"greyPoint", "offline"}));
+    EXPECT_EQ(icons["C Outdated"], (std::vector<QString>{"greyPoint", "yellowWarning", "loading", "greenTick"}));
+    EXPECT_EQ(icons["D Other"], (std::vector<QString>{"greyPoint"}));
+    EXPECT_EQ(page.statusIcon("D Other"), nullptr);
+    ASSERT_NE(page.statusIcon("A Silent"), nullptr);
+    EXPECT_EQ(page.statusIcon("A Silent")->accessibleDescription(), "Offline");
+    EXPECT_EQ(page.statusIcon("B Off")->accessibleDescription(), "Offline");
+    EXPECT_EQ(page.printerCount(), 3);
+    EXPECT_EQ(page.doneCount(), 3);
+    const auto data = outdated.Data();
+    ASSERT_EQ(data.size(), 1u);
+    const std::string firmware = ReadBytes(folder_ + "/Printer.firm");
+    EXPECT_EQ(data[0].bytes.substr(1 + ("Df;" + std::to_string(firmware.size()) + ";").size(), firmware.size()),
+              firmware);
+    EXPECT_TRUE(other.Data().empty());
+    const QString log = Log();
+    EXPECT_TRUE(log.contains("\"A Silent\" No answer to the model query")) << log.toStdString();
+    EXPECT_TRUE(log.contains("\"D Other\" Model 5 not supported")) << log.toStdString();
+    EXPECT_TRUE(log.contains("\"C Outdated\" => Firmware updated")) << log.toStdString();
 }
 
 TEST_F(UpdateStationFlow, TheSuiteCountsInEitherViewOnlyWhenEqual) {

@@ -3,7 +3,6 @@
 #include "DeviceTables.h"
 #include "Logging.h"
 #include "../../KyvCore/src/Text.h"
-#include "private/KyvDriverConnectionIo.h"
 
 #include "centrepipes/StoredPrinterId.h"
 #include "platform/PrinterApi.h"
@@ -110,11 +109,11 @@ int modelOfDriver(const std::string& driverName, const std::string& manufacturer
     return 0;
 }
 
-// Whether the driver's name begins with a brand of the maker's printers ("Kyvern Duvo Card Printer"): a
-// driver for the family that names no model, whose printer tells its model itself.
-bool namesABrand(const std::string& driverName) {
+// The brand the driver's name begins with ("Kyvern Duvo Card Printer"): a driver for the family that names no
+// model, whose printer tells its model itself. 0 when it begins with none.
+int brandOfDriver(const std::string& driverName) {
     const std::vector<std::string> words = wordsOf(driverName);
-    return !words.empty() && brandFromName(words.front()) != 0;
+    return words.empty() ? 0 : brandFromName(words.front());
 }
 
 } // namespace
@@ -124,6 +123,9 @@ std::string Device::narrowName() const {
 }
 
 int Device::brand() const {
+    if (model_ == 0) {
+        return driverBrand_;
+    }
     const std::string brandName = brandNameOf(model_);
     return brandName.empty() ? 0 : brandFromName(brandName);
 }
@@ -168,8 +170,9 @@ DeviceList getDevices() {
         if (driver == nullptr || driver->pszMfgName == nullptr || driver->pszMfgName[0] == 0) {
             continue;
         }
-        int model = modelOfDriver(kyvcore::toNarrow(driverName), kyvcore::toNarrow(wide(driver->pszMfgName)));
-        if (model == 0 && !namesABrand(kyvcore::toNarrow(driverName))) {
+        const int model = modelOfDriver(kyvcore::toNarrow(driverName), kyvcore::toNarrow(wide(driver->pszMfgName)));
+        const int driverBrand = model == 0 ? brandOfDriver(kyvcore::toNarrow(driverName)) : 0;
+        if (model == 0 && driverBrand == 0) {
             continue;
         }
         const platform::PORT_INFO_2W* port = nullptr;
@@ -203,25 +206,16 @@ DeviceList getDevices() {
         device->setPortName(kyvcore::toNarrow(portName));
         device->setAddress(kyvcore::toNarrow(portName));
         device->setPortType(portTypeOf(portName, wide(port->pMonitorName)));
-        if (model == 0) {
-            // The printer names its model ("Rtp"); one that does not answer is not known to be one of ours.
-            KyvDriverConnectionIo io(device, false);
-            KyvConnectionIo* printerIo = io.internalIo();
-            model = printerIo != nullptr && printerIo->open() ? printerIo->model() : 0;
-            io.close();
-            if (model == 0) {
-                KYVLOG_HELPER(kLogTrace).log("no model for '%s' printer named '%s'", kyvcore::toNarrow(driverName),
-                                             kyvcore::toNarrow(queue));
-                continue;
-            }
-        }
         KYVLOG_HELPER(kLogTrace).log("found '%s' printer named '%s'", kyvcore::toNarrow(driverName),
                                      kyvcore::toNarrow(queue));
         if (id.empty()) {
             id = createPrinterId(queue);
         }
         device->setId(id);
+        // A driver that names only the brand leaves the model to the printer, asked by the first connection
+        // that needs it: a listing never waits on a printer, and one that is off is listed all the same.
         device->setModel(model);
+        device->setDriverBrand(driverBrand);
         devices.push_back(device);
     }
     return devices;

@@ -1,9 +1,10 @@
 #pragma once
-// The printers the library knows: the local print queues whose driver is one of the maker's models and whose
-// port is listed, with their printer identifiers ("PrinterID" under "DsUser", created when missing), managed
-// flag ("PrinterIsManaged", managed when absent) and port type (2 USB, 1 TCP/IP, 3 local port monitor, 0
-// any other). Lists are built afresh on each call; the operations keep no shared state and may run on any
-// thread.
+// The printers the library knows: the local print queues whose driver is one of the maker's models (or names
+// only a brand of them: its printer tells the model) and whose port is listed, with their printer identifiers
+// ("PrinterID" under "DsUser", created when missing), managed flag ("PrinterIsManaged", managed when absent)
+// and port type (2 USB, 1 TCP/IP, 3 local port monitor, 0 any other). A listing reads the spooler only: no
+// printer is asked anything. Lists are built afresh on each call; the operations keep no shared state and may
+// run on any thread.
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,9 +28,11 @@ public:
     // The low 8 bits of each unit of the name.
     std::string narrowName() const;
     const std::u16string& driverName() const { return driverName_; }
+    // 0 when the driver names no model: the printer tells it ("Rtp") when a connection asks.
     int model() const { return model_; }
-    // The brand id of the model; 0 when the model has no brand.
+    // The brand id of the model; for a driver that names only a brand (model 0), that brand; 0 otherwise.
     int brand() const;
+    void setDriverBrand(int brand) { driverBrand_ = brand; }
     bool isManaged() const { return managed_; }
     int portType() const { return portType_; }
     const std::string& address() const { return address_; }
@@ -39,6 +42,7 @@ private:
     std::u16string name_;
     std::u16string driverName_;
     int model_ = 0;
+    int driverBrand_ = 0;
     bool managed_ = true;
     int portType_ = 0;
     std::string address_;
@@ -58,7 +62,8 @@ private:
 using DeviceList = std::vector<std::shared_ptr<Device>>;
 
 // Every maker's printer among the local print queues, in the spooler's order; empty (with a log line) when
-// the spooler cannot be asked.
+// the spooler cannot be asked. A queue whose driver names only a brand ("Kyvern Duvo Card Printer") is listed
+// with model 0 and that brand, whether its printer is on or not.
 DeviceList getDevices();
 // The devices whose model is one of models; all of them for an empty list.
 DeviceList getDevices(const std::vector<int>& models);

@@ -20,9 +20,7 @@ namespace {
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kCr = 0x0D;
 constexpr int kReadRetryMs = 10;
-constexpr int kIdentifyReplySize = 128;
 constexpr int kSessionReplySize = 48;
-constexpr char kCommandIdentify[] = "Rtp";
 constexpr char kSessionFormat[] = "Psid;%d;%d";
 constexpr char kReplyOk[] = "OK";
 // Random session numbers: from 10 (below are the printer's own and the library's fixed ones) to 65535.
@@ -61,15 +59,17 @@ int KyvConnectionIo::model() {
     return model_;
 }
 
+int KyvConnectionIo::modelOfIdentity(const std::string& reply) {
+    const int model = modelFromName(reply, std::string());
+    return model != 0 ? model : modelFromName(std::string(kModelNamePrefix) + reply, std::string());
+}
+
 void KyvConnectionIo::identify() {
     char reply[kIdentifyReplySize];
     if (sendCommand(kCommandIdentify, reply, sizeof reply, kDefaultTimeoutMs) <= 0) {
         return;
     }
-    int model = modelFromName(reply, std::string());
-    if (model == 0) {
-        model = modelFromName(std::string(kModelNamePrefix) + reply, std::string());
-    }
+    const int model = modelOfIdentity(reply);
     model_ = model;
     const std::string brandName = brandNameOf(model);
     brand_ = brandName.empty() ? 0 : brandFromName(brandName);

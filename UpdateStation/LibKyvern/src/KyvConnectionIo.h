@@ -23,6 +23,11 @@ public:
     static constexpr int kStatusFreshMs = 250;
     static constexpr int kReplyPauseMs = 50;
     static constexpr int kSessionArgument = 45;
+    static constexpr int kIdentifyReplySize = 128;
+    static constexpr const char* kCommandIdentify = "Rtp";
+
+    // The model id a reply to "Rtp" names (as a model name, else with "Kyvern " before it); 0 for none.
+    static int modelOfIdentity(const std::string& reply);
 
     explicit KyvConnectionIo(const std::string& uri) : ConnectionIo(uri) {}
 

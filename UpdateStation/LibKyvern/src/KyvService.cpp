@@ -4,6 +4,7 @@
 #include "private/windows/WinApiUtils.h"
 
 #include "platform/DeviceIo.h"
+#include "platform/WinError.h"
 
 #include <Poco/Exception.h>
 #include <Poco/JSON/Parser.h>
@@ -119,6 +120,12 @@ bool KyvService::sendRawRequest(const std::string& request, Poco::JSON::Object::
     {
         const kyvio::DeviceHandle pipe =
             kyvio::openDevice(pipePath_, platform::deviceio::kGenericRead | platform::deviceio::kGenericWrite);
+        if (!pipe && platform::GetLastError() == platform::kErrorFileNotFound) {
+            // Nothing serves the pipe: every call fails at once, and the log says why.
+            KYVLOG(kLogError) << where << "no service answers on " << pipePath_
+                              << ": the second-generation framework service is not running on this machine (it is "
+                                 "not one of the suite's programs); supervised handles cannot reach their printers";
+        }
         if (pipe) {
             kyvio::Overlapped overlapped;
             const int written = kyvio::writeDevice(pipe, &overlapped, reinterpret_cast<const uint8_t*>(request.data()),

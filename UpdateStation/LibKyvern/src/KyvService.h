@@ -1,6 +1,8 @@
 #pragma once
 // The client of the second-generation framework service ("Kyvern Services Provider 2"): JSON-RPC 2.0 requests
 // over its named pipe \\.\pipe\Tarn2Server00, one connection a request, read to the end of the connection.
+// The service is not one of the suite's programs: where none serves the pipe, every call fails at once and
+// the log names the reason.
 //
 // Results of call and callText: 0 with the result, -1 when the exchange failed or the answer has neither
 // "error" nor "result", otherwise the service's error code.

@@ -1,7 +1,9 @@
-// The C interface in the test's process: listing with model lists, the records' cut texts, opening by exact
-// queue name, argument checks and a printer that does not answer; commands and status against an emulated
-// printer over TCP.
+// The C interface in the test's process: listing with model lists, the records' cut texts, a listing that
+// asks no printer, opening by exact queue name, argument checks and a printer that does not answer; the model
+// a printer tells, a link that drops or closes, commands and status against an emulated printer over TCP, and
+// a supervised handle without the framework service.
 #include "EmulatedPrinter.h"
+#include "SilentPrinter.h"
 #include "c-api/Context.h"
 #include "c-api/kyvern.h"
 
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -59,7 +62,8 @@ TEST_F(LibKyvernCApi, DevicesAreListedByModelAndCutToTheirFields) {
     EXPECT_EQ(std::string(devices[1].id), std::string(40, 'B'));
     EXPECT_EQ(devices[1].managed, 0);
     EXPECT_EQ(devices[1].portType, 3);
-    EXPECT_EQ(devices[2].model, 3); // the printer behind the family's driver names its model
+    EXPECT_EQ(devices[2].model, 0); // the family's driver names no model: the printer tells it when asked
+    EXPECT_EQ(devices[2].brand, 1);
     kyvern_free_devices(devices);
     ASSERT_EQ(kyvern_get_devices(&devices, 4, 19, 0), 1);
     EXPECT_EQ(devices[0].model, 4);
@@ -70,38 +74,205 @@ TEST_F(LibKyvernCApi, DevicesAreListedByModelAndCutToTheirFields) {
     kyvern_close(nullptr);
 }
 
-// A driver's name gives the model it names, whole or among its words; a driver of the family that names
-// none lists its printer with the model the printer reports, and only when it answers.
-TEST_F(LibKyvernCApi, TheModelComesFromTheDriverNameOrThePrinter) {
+// A driver's name gives the model it names, whole or among its words, and nothing is asked; a driver of the
+// family that names none lists its queue with model 0 and its brand, on or off, and its printer tells the
+// model when a handle asks.
+TEST_F(LibKyvernCApi, TheModelComesFromTheDriverNameOrLaterFromThePrinter) {
     const struct {
         const char* driver;
         const char* port;
-        int model; // 0: not listed
+        bool listed;
+        int listedModel;
+        int model; // kyvern_model
         bool asked;
     } kCases[] = {
-        {"Kyvern Oravin 2 Card Printer", "COM1:", 20, false},
-        {"Card Printer Kyvern_Dumaro", "COM1:", 4, false},
-        {"Kyvern Duvo Card Printer", "IP_EMU", 3, true},
-        {"Kyvern Duvo Card Printer", "IP_NONE", 0, false},
-        {"Acme Duvo Printer", "IP_EMU", 0, false},
+        {"Kyvern Oravin 2 Card Printer", "IP_EMU", true, 20, 20, false},
+        {"Card Printer Kyvern_Dumaro", "IP_EMU", true, 4, 4, false},
+        {"Kyvern Duvo Card Printer", "IP_EMU", true, 0, 3, true},
+        {"Kyvern Duvo Card Printer", "IP_NONE", true, 0, -1, false}, // switched off: listed all the same
+        {"Acme Duvo Printer", "IP_EMU", false, 0, 0, false},
     };
     int n = 0;
     for (const auto& c : kCases) {
         const std::string queue = "Queue " + std::to_string(++n);
+        const std::u16string wide(queue.begin(), queue.end());
         Spool({"driver", "add", c.driver, "--manufacturer", "Kyvern", "--replace"});
         Spool({"printer", "add", queue, "--driver", c.driver, "--port", c.port});
         const uint64_t from = NextSeq();
         kyvern_device_record* devices = nullptr;
         const int count = kyvern_get_devices(&devices, 0);
-        EXPECT_EQ(count, c.model != 0 ? 1 : 0) << c.driver << " on " << c.port;
-        if (count == 1) {
-            EXPECT_EQ(devices[0].model, c.model) << c.driver;
+        ASSERT_EQ(count, c.listed ? 1 : 0) << c.driver << " on " << c.port;
+        EXPECT_TRUE(Journal(from).empty()) << c.driver; // the listing asks no printer
+        kyvern_context* ctx = kyvern_open(C16(wide), 0);
+        if (c.listed) {
+            EXPECT_EQ(devices[0].model, c.listedModel) << c.driver;
+            EXPECT_EQ(devices[0].brand, 1) << c.driver;
+            ASSERT_NE(ctx, nullptr) << c.driver;
+            EXPECT_TRUE(Journal(from).empty()) << c.driver; // nor does opening
+            EXPECT_EQ(kyvern_model(ctx), c.model) << c.driver << " on " << c.port;
+            EXPECT_EQ(kyvern_model(ctx), c.model) << c.driver << " on " << c.port; // asked once
+        } else {
+            EXPECT_EQ(ctx, nullptr);
         }
         kyvern_free_devices(devices);
+        kyvern_close(ctx);
         const auto commands = Commands(from);
-        EXPECT_EQ(std::find(commands.begin(), commands.end(), "Rtp") != commands.end(), c.asked) << c.driver;
+        EXPECT_EQ(std::count(commands.begin(), commands.end(), "Rtp"), c.asked ? 1 : 0) << c.driver;
         Spool({"printer", "remove", queue});
     }
+}
+
+// The listing reads the queues only: a queue of the family's driver whose printer takes the connection and
+// never answers is listed at once, with nobody connected to it, and so is a handle opened on it.
+TEST_F(LibKyvernCApi, AListingNeverWaitsOnAPrinter) {
+    kyvtest::SilentPrinter silent;
+    ASSERT_TRUE(silent.Listening());
+    Spool({"port", "add", "IP_SILENT", "--monitor", "TCPMON.DLL", "--address", silent.Address()});
+    Spool({"printer", "add", "Silent", "--driver", "Kyvern Duvo Card Printer", "--port", "IP_SILENT"});
+    Spool({"printer", "add", "Off", "--driver", "Kyvern Duvo Card Printer", "--port", "IP_NONE"});
+    Spool({"printer", "add", "Oravin", "--driver", "Kyvern Oravin", "--port", "IP_EMU"});
+    const uint64_t from = NextSeq();
+    kyvern_device_record* devices = nullptr;
+    const auto start = std::chrono::steady_clock::now();
+    const int count = kyvern_get_devices(&devices, 0);
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(devices[0].name)), u"Silent");
+    EXPECT_EQ(devices[0].model, 0);
+    EXPECT_EQ(devices[1].model, 0);
+    EXPECT_EQ(devices[2].model, 3);
+    kyvern_free_devices(devices);
+    EXPECT_FALSE(silent.Connected());
+    EXPECT_TRUE(Journal(from).empty());
+    // Well under a printer's time-outs (a connect of 5 s, an answer of 30 s) on a loaded machine; it takes a
+    // few milliseconds.
+    EXPECT_LT(took, std::chrono::seconds(5));
+    kyvern_context* ctx = kyvern_open(C16(u"Silent"), 0);
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_FALSE(silent.Connected());
+    kyvern_close(ctx);
+}
+
+// A printer whose answer to "Rtp" names no model the library serves gets nothing more: every call on the
+// handle fails, and it is not asked again.
+TEST_F(LibKyvernCApi, APrinterOfNoServedModelGetsNothingMore) {
+    Spool({"printer", "add", "Duvo", "--driver", "Kyvern Duvo Card Printer", "--port", "IP_EMU"});
+    const struct {
+        const char* identity;
+        int model;
+    } kCases[] = {{"Unknown Thing", 0}, {"Kyvern Lunetra", 17}};
+    for (const auto& c : kCases) {
+        Control(std::string("{\"op\":\"set_reply\",\"command\":\"Rtp\",\"reply\":\"") + c.identity + "\"}");
+        const uint64_t from = NextSeq();
+        kyvern_context* ctx = kyvern_open(C16(u"Duvo"), 0);
+        ASSERT_NE(ctx, nullptr);
+        char reply[32];
+        EXPECT_EQ(kyvern_send_command(ctx, reinterpret_cast<const uint8_t*>("Rfv"), 3, reply, sizeof reply), -1);
+        EXPECT_EQ(kyvern_model(ctx), c.model) << c.identity;
+        kyvern_status_record status{};
+        EXPECT_EQ(kyvern_status(ctx, &status), -1);
+        kyvern_close(ctx);
+        EXPECT_EQ(Commands(from), std::vector<std::string>{"Rtp"}) << c.identity;
+        EXPECT_TRUE(JournalOf("status", from).empty()) << c.identity;
+    }
+}
+
+// One dropped answer to the model query is asked again at once and the call goes on; two fail the call at
+// once, and the next call asks again. Neither waits for the command time-out.
+TEST_F(LibKyvernCApi, ADropDuringTheModelQueryIsAskedAgainOnce) {
+    Spool({"printer", "add", "Duvo", "--driver", "Kyvern Duvo Card Printer", "--port", "IP_EMU"});
+    const struct {
+        int drops;
+        int result;
+        std::vector<std::string> commands;
+    } kCases[] = {
+        {1, 5, {"Rtp", "Rtp", "Rfv"}},
+        {2, -1, {"Rtp", "Rtp"}},
+    };
+    for (const auto& c : kCases) {
+        const uint64_t from = NextSeq();
+        kyvern_context* ctx = kyvern_open(C16(u"Duvo"), 0);
+        ASSERT_NE(ctx, nullptr);
+        EXPECT_TRUE(Journal(from).empty()); // opening sends nothing
+        Control("{\"op\":\"drop\",\"count\":" + std::to_string(c.drops) + "}");
+        char reply[32] = {};
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(kyvern_send_command(ctx, reinterpret_cast<const uint8_t*>("Rfv"), 3, reply, sizeof reply), c.result)
+            << c.drops;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15)) << c.drops;
+        EXPECT_EQ(Commands(from), c.commands) << c.drops;
+        const auto entries = JournalOf("command", from);
+        ASSERT_FALSE(entries.empty());
+        EXPECT_NE(entries[0].note.find("dropped"), std::string::npos) << entries[0].note;
+        // Asked again by the next call while the printer has not told, then known.
+        const uint64_t next = NextSeq();
+        EXPECT_EQ(kyvern_model(ctx), 3);
+        EXPECT_EQ(kyvern_send_command(ctx, reinterpret_cast<const uint8_t*>("Rfv"), 3, reply, sizeof reply), 5);
+        EXPECT_STREQ(reply, "F1301");
+        const std::vector<std::string> asked =
+            c.result < 0 ? std::vector<std::string>{"Rtp", "Rfv"} : std::vector<std::string>{"Rfv"};
+        EXPECT_EQ(Commands(next), asked);
+        kyvern_close(ctx);
+    }
+}
+
+// A printer that closes the link without answering fails the command at once, long before its 30 s time-out,
+// and the next command is answered.
+TEST_F(LibKyvernCApi, AClosedLinkFailsADirectCallAtOnce) {
+    // The oldest model reads no status before a command: the command's own answer is the one that is lost.
+    Spool({"driver", "add", "Kyvern Velquin2", "--manufacturer", "Kyvern"});
+    Spool({"printer", "add", "Velquin", "--driver", "Kyvern Velquin2", "--port", "IP_EMU"});
+    kyvern_context* ctx = kyvern_open(C16(u"Velquin"), 0);
+    ASSERT_NE(ctx, nullptr);
+    ASSERT_EQ(ctx->timeout(), 30000);
+    Control("{\"op\":\"drop\",\"count\":1}");
+    char reply[32] = "stale";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(kyvern_send_command(ctx, reinterpret_cast<const uint8_t*>("Rfv"), 3, reply, sizeof reply), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    const auto entries = JournalOf("command");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_NE(entries[0].note.find("dropped"), std::string::npos) << entries[0].note;
+    EXPECT_EQ(kyvern_send_command(ctx, reinterpret_cast<const uint8_t*>("Rfv"), 3, reply, sizeof reply), 5);
+    kyvern_close(ctx);
+}
+
+// A supervised handle speaks to the second-generation framework service, which none of the suite's programs
+// provides: without it every call fails at once, the log says why, and nothing reaches the printer.
+TEST_F(LibKyvernCApi, ASupervisedHandleWithoutTheServiceFailsAtOnce) {
+    Spool({"printer", "add", "Oravin", "--driver", "Kyvern Oravin", "--port", "IP_EMU"});
+    Spool({"printer", "add", "Duvo", "--driver", "Kyvern Duvo Card Printer", "--port", "IP_EMU"});
+    const std::string log = root_.Path() + "/log/LibKyvern.log";
+    kyvern_log_set_level(1);
+    kyvern_log_set_path(log.c_str());
+    const std::string firmware = root_.Path() + "/Printer.firm";
+    std::ofstream(firmware, std::ios::binary) << "target=printer version=F1400 checksum=5A3C0001\n";
+    kyvern_context* oravin = kyvern_open(C16(u"Oravin"), 1);
+    kyvern_context* duvo = kyvern_open(C16(u"Duvo"), 1);
+    ASSERT_NE(oravin, nullptr);
+    ASSERT_NE(duvo, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    char reply[32];
+    EXPECT_EQ(kyvern_send_command(oravin, reinterpret_cast<const uint8_t*>("Rfv"), 3, reply, sizeof reply), -1);
+    kyvern_status_record status{};
+    EXPECT_EQ(kyvern_status(oravin, &status), -1);
+    EXPECT_NE(kyvern_firmware_update(oravin, firmware.c_str()), 0);
+    EXPECT_EQ(kyvern_model(duvo), -1);
+    EXPECT_EQ(kyvern_send_command(duvo, reinterpret_cast<const uint8_t*>("Rfv"), 3, reply, sizeof reply), -1);
+    // Each call is an attempt to open a pipe that is not there: no time-out is waited for.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    kyvern_close(oravin);
+    kyvern_close(duvo);
+    kyvern_log_set_path(nullptr);
+    kyvern_log_set_level(4);
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(
+        text.find("sendRawRequest: [Kyvern Services Provider 2] no service answers on \\\\.\\pipe\\Tarn2Server00: "
+                  "the second-generation framework service is not running on this machine"),
+        std::string::npos)
+        << text;
+    EXPECT_TRUE(Journal().empty());
 }
 
 TEST_F(LibKyvernCApi, ARecordsTextsEndInAZero) {

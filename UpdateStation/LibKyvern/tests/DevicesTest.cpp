@@ -77,8 +77,8 @@ TEST_F(LibKyvernDevices, OnlyTheMakersModelsOnListedPortsAreListed) {
     Spool({"data", "set", "Dumaro Serial", "DsUser", "PrinterIsManaged", "dword", "2"});
 
     const kyvio::DeviceList devices = kyvio::getDevices();
-    ASSERT_EQ(devices.size(), 4u);
-    const std::vector<std::string> order = {"Oravin USB", "Oravin Net", "Dumaro Serial", "Oravin Other"};
+    ASSERT_EQ(devices.size(), 5u);
+    const std::vector<std::string> order = {"Oravin USB", "Oravin Net", "Dumaro Serial", "Oravin Other", "Duvo"};
     struct Expected {
         int portType;
         int model;
@@ -86,10 +86,9 @@ TEST_F(LibKyvernDevices, OnlyTheMakersModelsOnListedPortsAreListed) {
         const char* port;
     };
     const std::map<std::string, Expected> expected = {
-        {"Oravin USB", {2, 3, true, "USB001"}},
-        {"Oravin Net", {1, 3, false, "IP_127.0.0.5"}},
-        {"Dumaro Serial", {3, 4, true, "COM1:"}},
-        {"Oravin Other", {0, 3, true, "NUL2"}},
+        {"Oravin USB", {2, 3, true, "USB001"}},   {"Oravin Net", {1, 3, false, "IP_127.0.0.5"}},
+        {"Dumaro Serial", {3, 4, true, "COM1:"}}, {"Oravin Other", {0, 3, true, "NUL2"}},
+        {"Duvo", {2, 0, true, "USB001"}}, // the family's driver: the model is the printer's to tell
     };
     for (size_t i = 0; i < devices.size(); ++i) {
         const auto& device = devices[i];
@@ -104,7 +103,7 @@ TEST_F(LibKyvernDevices, OnlyTheMakersModelsOnListedPortsAreListed) {
         EXPECT_EQ(static_cast<kyvio::WindowsDevice&>(*device).portName(), e.port);
         EXPECT_TRUE(IsPrinterId(device->id())) << device->id();
     }
-    EXPECT_EQ(kyvio::getDevices({}).size(), 4u);
+    EXPECT_EQ(kyvio::getDevices({}).size(), 5u);
     EXPECT_EQ(kyvio::getDevices({4}).size(), 1u);
     EXPECT_TRUE(kyvio::getDevices({19}).empty());
 }

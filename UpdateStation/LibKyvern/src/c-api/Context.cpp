@@ -25,7 +25,9 @@ bool Context::open(const std::u16string& name, bool supervised) {
             break;
         }
     }
-    if (!device || device->model() == 0 || device->model() == kLunetraModel) {
+    // A driver that names only the brand (model 0) leaves the model to the printer: the transport asks it on
+    // the first exchange. A queue of neither kind is never listed.
+    if (!device || (device->model() == 0 && device->brand() == 0) || device->model() == kLunetraModel) {
         return false;
     }
     auto io = std::make_unique<kyvio::KyvDriverConnectionIo>(device, supervised);
@@ -34,6 +36,15 @@ bool Context::open(const std::u16string& name, bool supervised) {
     }
     connection_ = std::make_unique<kyvio::KyvConnection>(std::move(io));
     return true;
+}
+
+int Context::model() {
+    auto* io = connection_ ? dynamic_cast<kyvio::KyvDriverConnectionIo*>(connection_->io()) : nullptr;
+    if (io == nullptr) {
+        return -1;
+    }
+    const int model = io->model();
+    return io->modelKnown() ? model : -1;
 }
 
 bool isOpenOrOpen(Context* context) {

@@ -16,8 +16,12 @@ public:
     virtual ~Context();
 
     // Connects to the printer of the queue named exactly name (UTF-16); false when already connected, when no
-    // listed printer has that name, its model is unknown (0) or 17, or no transport reaches it.
+    // listed printer has that name, its model is 17, or no transport reaches it. Nothing goes to the printer:
+    // a queue whose driver names only the brand is connected with the model unknown.
     bool open(const std::u16string& name, bool supervised);
+    // The model id: the driver's, else the printer's answer to "Rtp" (asked now while it has not answered);
+    // 0 for an answer that names no model the library knows, -1 without a connection or an answer.
+    int model();
 
     kyvio::Connection* connection() const { return connection_.get(); }
     int timeout() const { return timeout_; }

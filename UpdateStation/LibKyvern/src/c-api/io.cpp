@@ -39,6 +39,14 @@ extern "C" void kyvern_close(kyvern_context* ctx) {
     delete ctx;
 }
 
+extern "C" int kyvern_model(kyvern_context* ctx) {
+    KYVLOG(kyvio::kLogDebug) << "kyvern_model(ctx=" << static_cast<const void*>(ctx) << ")";
+    if (!kyvern::isOpenOrOpen(ctx)) {
+        return -1;
+    }
+    return ctx->model();
+}
+
 extern "C" int kyvern_send_command(kyvern_context* ctx, const uint8_t* cmd, int cmdLen, char* reply, int replySize) {
     if (ctx == nullptr || cmd == nullptr || reply == nullptr || cmdLen == 0 || replySize == 0 ||
         !kyvern::isOpenOrOpen(ctx)) {

@@ -1,5 +1,7 @@
 #include "private/KyvDriverConnectionIo.h"
 
+#include "Clock.h"
+#include "DeviceTables.h"
 #include "Logging.h"
 #include "../../../KyvCore/src/Text.h"
 #include "private/KyvIpConnectionIo.h"
@@ -18,7 +20,7 @@ namespace kyvio {
 namespace {
 
 constexpr size_t kValueBytes = 260;
-constexpr int kVelquin2Model = 1;
+constexpr int kLunetraModel = 17;
 
 bool equalsIgnoringCase(const std::u16string& a, const std::u16string& b) {
     if (a.size() != b.size()) {
@@ -120,14 +122,77 @@ KyvDriverConnectionIo::KyvDriverConnectionIo(std::shared_ptr<Device> device, boo
         KYVLOG_HELPER(kLogError).log("new KyvDriverConnectionIo(%s, %b): error _internalIo=NULL", device_->narrowName(),
                                      false);
     }
-    if (device_->model() == kVelquin2Model) {
-        setSessionsEnabled(false);
-        setStatusInReplies(false);
-        setLegacyStatus(true);
+    model_ = device_->model();
+    if (model_ == kModelVelquin2) {
+        setOldestModel();
     }
 }
 
 KyvDriverConnectionIo::~KyvDriverConnectionIo() = default;
+
+void KyvDriverConnectionIo::setOldestModel() {
+    setSessionsEnabled(false);
+    setStatusInReplies(false);
+    setLegacyStatus(true);
+}
+
+int KyvDriverConnectionIo::askModel() {
+    // Whether the printer keeps sessions depends on its model: the question goes without the session check.
+    const bool sessions = internalIo_->sessionsEnabled();
+    internalIo_->setSessionsEnabled(false);
+    int told = -1;
+    for (int attempt = 1; attempt <= 2 && told < 0; ++attempt) {
+        char reply[kIdentifyReplySize];
+        const uint64_t start = nowMs();
+        if (internalIo_->sendCommand(kCommandIdentify, reply, sizeof reply, kDefaultTimeoutMs) > 0) {
+            told = modelOfIdentity(reply);
+            if (told == 0) {
+                KYVLOG_HELPER(kLogError).log("identify(%s): '%s' names no known model", device_->narrowName(),
+                                             std::string(reply));
+            }
+        } else if (nowMs() - start >= static_cast<uint64_t>(kDefaultTimeoutMs)) {
+            KYVLOG_HELPER(kLogError).log("identify(%s): the printer did not answer 'Rtp'", device_->narrowName());
+            break; // silent for the whole time-out: asking again would only wait as long once more
+        } else {
+            KYVLOG_HELPER(kLogError).log("identify(%s): the link dropped before the answer to 'Rtp'%s",
+                                         device_->narrowName(), std::string(attempt == 1 ? ", asking once more" : ""));
+        }
+    }
+    internalIo_->setSessionsEnabled(sessions);
+    return told;
+}
+
+void KyvDriverConnectionIo::identify() {
+    if (!internalIo_ || modelKnown()) {
+        return;
+    }
+    const int told = askModel();
+    if (told < 0) {
+        return; // asked again by the next exchange
+    }
+    told_ = true;
+    model_ = told;
+    if (model_ == kModelVelquin2) {
+        setOldestModel();
+    }
+    KYVLOG_HELPER(kLogDebug).log("identify(%s): model %d", device_->narrowName(), int32_t(model_));
+}
+
+bool KyvDriverConnectionIo::served() const {
+    return internalIo_ && model_ != 0 && !(told_ && model_ == kLunetraModel);
+}
+
+bool KyvDriverConnectionIo::ready() {
+    identify();
+    if (!served()) {
+        if (modelKnown()) {
+            KYVLOG_HELPER(kLogError).log("%s: the printer's model %d is not served", device_->narrowName(),
+                                         int32_t(model_));
+        }
+        return false;
+    }
+    return true;
+}
 
 std::string KyvDriverConnectionIo::uri() const {
     return internalIo_ ? internalIo_->uri() : KyvConnectionIo::uri();
@@ -136,10 +201,16 @@ std::u16string KyvDriverConnectionIo::name() const {
     return device_ ? device_->name() : std::u16string();
 }
 int KyvDriverConnectionIo::brand() {
-    return device_ ? device_->brand() : 0;
+    identify();
+    if (model_ == 0) {
+        return device_ ? device_->brand() : 0;
+    }
+    const std::string brandName = brandNameOf(model_);
+    return brandName.empty() ? 0 : brandFromName(brandName);
 }
 int KyvDriverConnectionIo::model() {
-    return device_ ? device_->model() : 0;
+    identify();
+    return model_;
 }
 bool KyvDriverConnectionIo::isServiceTransport() const {
     return internalIo_ && internalIo_->isServiceTransport();
@@ -159,22 +230,22 @@ void KyvDriverConnectionIo::close() {
     }
 }
 int KyvDriverConnectionIo::read(uint8_t* buffer, int maxSize, int timeout) {
-    return internalIo_ ? internalIo_->read(buffer, maxSize, timeout) : kResultFailed;
+    return ready() ? internalIo_->read(buffer, maxSize, timeout) : kResultFailed;
 }
 int KyvDriverConnectionIo::write(const uint8_t* data, int size, int timeout) {
-    return internalIo_ ? internalIo_->write(data, size, timeout) : kResultFailed;
+    return ready() ? internalIo_->write(data, size, timeout) : kResultFailed;
 }
 int KyvDriverConnectionIo::sendCommand(const uint8_t* cmd, int cmdLen, char* reply, int replyMax, int timeout) {
-    return internalIo_ ? internalIo_->sendCommand(cmd, cmdLen, reply, replyMax, timeout) : kResultFailed;
+    return ready() ? internalIo_->sendCommand(cmd, cmdLen, reply, replyMax, timeout) : kResultFailed;
 }
 int KyvDriverConnectionIo::sendCommand(const std::string& text, char* reply, int replyMax, int timeout) {
-    return internalIo_ ? internalIo_->sendCommand(text, reply, replyMax, timeout) : kResultFailed;
+    return ready() ? internalIo_->sendCommand(text, reply, replyMax, timeout) : kResultFailed;
 }
 int KyvDriverConnectionIo::reserve(uint16_t sessionId, bool force) {
-    return internalIo_ ? internalIo_->reserve(sessionId, force) : kResultFailed;
+    return ready() ? internalIo_->reserve(sessionId, force) : kResultFailed;
 }
 bool KyvDriverConnectionIo::release(bool force) {
-    return internalIo_ && internalIo_->release(force);
+    return ready() && internalIo_->release(force);
 }
 bool KyvDriverConnectionIo::sessionsEnabled() const {
     return internalIo_ && internalIo_->sessionsEnabled();
@@ -193,7 +264,8 @@ void KyvDriverConnectionIo::setLegacyStatus(bool on) {
     }
 }
 bool KyvDriverConnectionIo::statusIsFresh() const {
-    return internalIo_ && internalIo_->statusIsFresh();
+    // The status that came with the model's answer is no status of a printer this transport serves.
+    return served() && internalIo_->statusIsFresh();
 }
 KyvHwStatus KyvDriverConnectionIo::status() const {
     return internalIo_ ? internalIo_->status() : KyvConnectionIo::status();
@@ -208,7 +280,7 @@ bool KyvDriverConnectionIo::setStatusFromText(const char* statusText, const char
     return internalIo_ && internalIo_->setStatusFromText(statusText, sessionText);
 }
 bool KyvDriverConnectionIo::readStatus(int timeout) {
-    return internalIo_ && internalIo_->readStatus(timeout);
+    return ready() && internalIo_->readStatus(timeout);
 }
 bool KyvDriverConnectionIo::statusInReplies() const {
     return internalIo_ && internalIo_->statusInReplies();
@@ -219,7 +291,7 @@ void KyvDriverConnectionIo::setStatusInReplies(bool on) {
     }
 }
 bool KyvDriverConnectionIo::evaluate(int* severity, int* state, int timeout) {
-    return internalIo_ && internalIo_->evaluate(severity, state, timeout);
+    return ready() && internalIo_->evaluate(severity, state, timeout);
 }
 bool KyvDriverConnectionIo::isReserved() const {
     return internalIo_ && internalIo_->isReserved();

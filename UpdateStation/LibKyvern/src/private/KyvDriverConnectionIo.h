@@ -5,6 +5,12 @@
 // passed on. Without an inner transport (a port of another kind) every operation fails with its failure
 // value. Holds its device for its whole life.
 //
+// A queue whose driver names only the brand leaves the model to the printer: the transport asks it ("Rtp",
+// without the session check, which the model decides on) before the first exchange that reaches the
+// printer, asks once more at once when that first ask got no answer before its time-out (a dropped link),
+// and asks again on the next exchange while the printer has not answered. A printer that names no model of
+// the table, or the Lunetra, gets nothing more: every exchange fails.
+//
 // Not thread-safe: one transport serves one thread at a time.
 #include "../Devices.h"
 #include "KyvConnectionIo.h"
@@ -52,14 +58,29 @@ public:
     // The inner transport, or null.
     KyvConnectionIo* internalIo() const { return internalIo_.get(); }
     const std::shared_ptr<Device>& device() const { return device_; }
+    // The driver named the model, or the printer answered "Rtp" (model() is then 0 for a name the table
+    // does not have).
+    bool modelKnown() const { return model_ != 0 || told_; }
 
 protected:
     int internalRead(uint8_t* buffer, int maxSize, int timeout) override;
     int internalWrite(const uint8_t* data, int size, int timeout) override;
 
 private:
+    // Asks the printer for its model while it is not known; whether an exchange may go to the printer.
+    bool ready();
+    // The model is known and one the library serves.
+    bool served() const;
+    void identify();
+    // The model the printer names, 0 for a name the table does not have, -1 without an answer.
+    int askModel();
+    // The oldest model keeps no sessions and sends its status as text, without frames.
+    void setOldestModel();
+
     std::shared_ptr<Device> device_;
     std::unique_ptr<KyvConnectionIo> internalIo_;
+    int model_ = 0;
+    bool told_ = false;
 };
 
 } // namespace kyvio

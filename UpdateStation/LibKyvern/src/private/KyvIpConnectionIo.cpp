@@ -222,6 +222,15 @@ int KyvIpConnectionIo::internalRead(uint8_t* buffer, int maxSize, int timeout) {
             return kResultFailed;
         }
         if (n == 0) {
+            if (got == 0) {
+                // The printer closed the link without a byte: no answer is coming, on this connection or on
+                // a new one (which would only bring a status).
+                KYVLOG(kLogError) << "internalRead"
+                                  << ": _uri=" << uri() << ": "
+                                  << "connection closed by the printer without an answer";
+                closeSocket();
+                return kResultFailed;
+            }
             break;
         }
         got += static_cast<int>(n);

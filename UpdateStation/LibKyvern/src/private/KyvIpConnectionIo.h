@@ -1,7 +1,8 @@
 #pragma once
 // The TCP transport: a printer at "socket://" host [":" port] (9100 when none is given). Each exchange has a
 // connection of its own: a write connects when no connection is held, the following read half-closes it,
-// takes the printer's answer up to its close (or the time-out, or a full buffer) and closes it.
+// takes the printer's answer up to its close (or the time-out, or a full buffer) and closes it. A printer
+// that closes the connection without a byte fails the read at once.
 //
 // Not thread-safe: one transport serves one thread at a time.
 #include "KyvConnectionIo.h"

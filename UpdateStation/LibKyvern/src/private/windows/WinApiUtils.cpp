@@ -52,6 +52,7 @@ DeviceHandle openPipe(const std::string& path) {
         if (error != platform::kErrorPipeBusy) {
             KYVLOG(kLogError) << "open: " << path << ": can't connect to the device, path=" << path
                               << ", GetLastError()=" << int32_t(error);
+            platform::SetLastError(error); // the caller tells a missing pipe from the others
             return nullptr;
         }
         KYVLOG(kLogError) << "open: " << path << ": pipe is busy error, wait for pipe ready";

@@ -34,7 +34,8 @@ constexpr int kResultNotFetched = -2;
 constexpr int kResultTimedOut = -3;
 constexpr int kResultWaitFailed = -4;
 
-// Null (the invalid handle) when the path cannot be opened.
+// Null (the invalid handle) when the path cannot be opened; a pipe that cannot be opened leaves its error
+// in platform::GetLastError (kErrorFileNotFound: nothing serves it).
 DeviceHandle openDevice(const std::string& path, uint32_t access);
 int readDevice(const DeviceHandle& handle, Overlapped* overlapped, uint8_t* buffer, int size, int timeout);
 int writeDevice(const DeviceHandle& handle, Overlapped* overlapped, const uint8_t* data, int size, int timeout);
