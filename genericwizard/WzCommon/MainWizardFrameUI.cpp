@@ -26,6 +26,8 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QFontMetrics>
+#include <QStyle>
 #include <QTreeWidget>
 
 #include <memory>
@@ -428,6 +430,20 @@ void MainWizardFrameUI::onAbortClicked() {
     }
 }
 
+void MainWizardFrameUI::FitStepRows() {
+    // Each row is as tall as its text wrapped in the width beside its icon, measured in bold, the font of the
+    // current step, so that no row changes height as the steps go by.
+    const int margin = stepTree_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, stepTree_) + 1;
+    const int width = stepTree_->width() - stepTree_->indentation() - stepTree_->iconSize().width() - 4 * margin;
+    for (int i = 0; i < stepTree_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = stepTree_->topLevelItem(i);
+        QFont bold = item->font(0);
+        bold.setWeight(75);
+        const QRect text = QFontMetrics(bold).boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, item->text(0));
+        item->setSizeHint(0, QSize(width, std::max(stepTree_->iconSize().height() + 2, text.height() + 2 * margin)));
+    }
+}
+
 void MainWizardFrameUI::ShowView(QWidget* view) {
     pageStack_->setCurrentWidget(view);
     if (QTreeWidgetItem* old = stepTree_->topLevelItem(currentIndex_)) {
@@ -487,6 +503,7 @@ void MainWizardFrameUI::retranslateUI() {
         item->setText(0, QString::number(i + 1) + ". " + title);
         item->setToolTip(0, title);
     }
+    FitStepRows();
     if (resources_->IsRightToLeft()) {
         QApplication::setLayoutDirection(Qt::RightToLeft);
         buttonBar_->setContentsMargins(5, 5, 25, 0);

@@ -110,6 +110,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Sizes the step list's rows to their wrapped texts.
+    void FitStepRows();
     bool ActionRunning() const;
     void CloseIfPending();
     void ReadParameters(const QStringList& arguments);

@@ -256,7 +256,11 @@ TEST_F(QluiCommandsFixture, ApplicationEntriesReachTheirProgramAsSeparateArgumen
 TEST_F(QluiCommandsFixture, RefreshFollowsServiceRightsAndUpdateCheck) {
     const std::string policies = "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
     const std::string chk = "Software\\Kyvern Duvo Printer\\KyvQLS\\ChkSwUpd";
-    // The centre service is not installed here: it reads as stopped.
+    // The centre service is installed and stopped.
+    platform::services::ServiceConfig service;
+    service.name = "QuillonSvc";
+    service.program = program_ + "/QuillonSvc";
+    ASSERT_EQ(platform::services::InstallService(service), platform::kErrorSuccess);
     const struct {
         const char* name;
         int enableLua; // -1: absent
@@ -287,8 +291,7 @@ TEST_F(QluiCommandsFixture, RefreshFollowsServiceRightsAndUpdateCheck) {
         MainUIManager& window = Window();
         EXPECT_EQ(window.GetStatusTextId(), "120");
         EXPECT_EQ(window.StatusLabel()->text(), "The centre service is stopped.");
-        // No service command for a service that is not installed.
-        EXPECT_FALSE(window.StartServiceAction()->isVisible());
+        EXPECT_TRUE(window.StartServiceAction()->isVisible());
         EXPECT_FALSE(window.StopServiceAction()->isVisible());
         EXPECT_EQ(window.StartServiceAction()->isEnabled(), each.adminCommands);
         EXPECT_EQ(window.SuperviseOnAction()->isEnabled(), each.adminCommands);
@@ -298,8 +301,9 @@ TEST_F(QluiCommandsFixture, RefreshFollowsServiceRightsAndUpdateCheck) {
         EXPECT_EQ(window.DisableUpdateCheckAction()->isVisible(), !each.updateOnShown);
         EXPECT_FALSE(window.EnableUpdateCheckAction()->isEnabled()); // the service is stopped
     }
-    // A centre run in its console lists its printers, but it is no service: nothing offers to start or stop
-    // one, and the update check, which the service runs, stays off.
+    // A centre run in its console lists its printers, but it is no service: once none is installed, nothing
+    // offers to start or stop one, and the update check, which the service runs, stays off.
+    ASSERT_EQ(platform::services::RemoveService("QuillonSvc"), platform::kErrorSuccess);
     MainUIManager& window = *window_;
     AddPrinter(window, "Duvo 1", "ID1", 201, false);
     QMetaObject::invokeMethod(&window, "CheckChangesForUI");
@@ -307,16 +311,6 @@ TEST_F(QluiCommandsFixture, RefreshFollowsServiceRightsAndUpdateCheck) {
     EXPECT_FALSE(window.StartServiceAction()->isVisible());
     EXPECT_FALSE(window.StopServiceAction()->isVisible());
     EXPECT_FALSE(window.DisableUpdateCheckAction()->isEnabled());
-    // Once the service is installed (stopped), the window offers to start it.
-    platform::services::ServiceConfig service;
-    service.name = "QuillonSvc";
-    service.program = program_ + "/QuillonSvc";
-    ASSERT_EQ(platform::services::InstallService(service), platform::kErrorSuccess);
-    QMetaObject::invokeMethod(&window, "CheckChangesForUI");
-    EXPECT_EQ(window.StatusLabel()->text(), "The centre service is stopped.");
-    EXPECT_TRUE(window.StartServiceAction()->isVisible());
-    EXPECT_FALSE(window.StopServiceAction()->isVisible());
-    EXPECT_EQ(platform::services::RemoveService("QuillonSvc"), platform::kErrorSuccess);
 }
 
 TEST_F(QluiCommandsFixture, ALanguageStoredElsewhereIsTakenAtTheNextRefresh) {

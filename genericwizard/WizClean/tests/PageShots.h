@@ -91,7 +91,9 @@ inline void ShootEveryPage(int pageCount, const std::function<bool()>& start,
             ASSERT_EQ(frame()->CurrentIndex(), index) << language.toStdString();
             if (auto* view = frame()->PageStack()->currentWidget()->findChild<QWebView*>()) {
                 ASSERT_TRUE(QTest::qWaitFor([&] { return !view->page()->mainFrame()->toPlainText().isEmpty(); }, 5000));
-                EXPECT_TRUE(view->page()->mainFrame()->toPlainText().contains("/" + language + "]"));
+                // The page comes from the folder of the wizard's language.
+                const QString page = view->url().toLocalFile();
+                EXPECT_TRUE(page.contains("/html/") && page.contains("/" + language + "/")) << page.toStdString();
             }
             ExpectPageInLanguage(frame(), language, index);
             const QImage shot = frame()->grab().toImage();

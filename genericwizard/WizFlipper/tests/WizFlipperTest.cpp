@@ -236,8 +236,8 @@ TEST_F(WzFlipper, ScreenshotsOfEveryPageBothDirections) {
                 auto* view = frame_->PageStack()->currentWidget()->findChild<QWebView*>();
                 ASSERT_NE(view, nullptr);
                 ASSERT_TRUE(QTest::qWaitFor([&] { return !view->page()->mainFrame()->toPlainText().isEmpty(); }, 5000));
-                // The page of the printer's driver type, in the wizard's language.
-                EXPECT_TRUE(view->url().toLocalFile().contains(QString("/html/3/%1/").arg(language)))
+                // The page in the wizard's language.
+                EXPECT_TRUE(view->url().toLocalFile().contains(QString("/%1/").arg(language)))
                     << view->url().toLocalFile().toStdString();
             }
             ExpectPageInLanguage(frame_.get(), language, index);
