@@ -2,9 +2,12 @@
 #include "SpoolerTestSupport.h"
 
 #include "ChildProcess.h"
+#include "platform/Registry.h"
 
 #include <algorithm>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace spoolertest;
 
@@ -196,6 +199,43 @@ TEST_F(KyvspoolTest, SubmitsPicturesAsAPageJobThroughTheDriversFilter) {
     EXPECT_NE(show.find("state: printed\n"), std::string::npos) << show;
     EXPECT_NE(show.find("document: card\n"), std::string::npos) << show;
     EXPECT_NE(show.find("pages: 2\n"), std::string::npos) << show;
+}
+
+// A member of the machine's group for whom machine.db is read-only, on a file that has no spooler tables yet:
+// the tables cannot be written (1013), and the command says so in words.
+TEST(KyvspoolMemberTest, AReadOnlyMachineDbThatLacksTheSpoolerTablesCannotBeWritten) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "running the command as another user needs root";
+    }
+    kyvtest::TempMachineRoot root;
+    ASSERT_EQ(platform::registry::SetDword(platform::registry::Root::LocalMachine, "Software\\Kyv", "v", 1),
+              kErrorSuccess);
+    MachineDb::CloseThisThread();
+    // The file's group is the machine's; the root becomes the group's as an installed one is.
+    struct stat file;
+    ASSERT_EQ(::stat(MachineDbPath().c_str(), &file), 0);
+    ASSERT_EQ(::chown(root.Path().c_str(), 0, file.st_gid), 0);
+    ASSERT_EQ(::chmod(root.Path().c_str(), 02770), 0);
+    ASSERT_EQ(::chmod(MachineDbPath().c_str(), 0640), 0);
+    // nobody, in the machine's group.
+    auto asMember = [&](const std::vector<std::string>& args, std::string* output) {
+        std::vector<std::string> all = {
+            "--reuid=65534",           "--regid=" + std::to_string(file.st_gid), "--clear-groups", "/bin/sh", "-c",
+            "exec \"$0\" \"$@\" 2>&1", kyvtest::BinDir() + "/kyvspool"};
+        all.insert(all.end(), args.begin(), args.end());
+        return kyvtest::RunProgram("/usr/bin/setpriv", all, 20000, output);
+    };
+    std::string out;
+    if (asMember({"--help"}, &out) != 0) {
+        GTEST_SKIP() << "the built programs cannot be run by another user here: " << out;
+    }
+    EXPECT_EQ(asMember({"port", "list"}, &out), 1);
+    EXPECT_EQ(out, "kyvspool: cannot list the ports: The configuration registry key could not be written. (1013)\n");
+    uint32_t value = 0;
+    EXPECT_EQ(platform::registry::GetDword(platform::registry::Root::LocalMachine, "Software\\Kyv", "v", &value),
+              kErrorSuccess);
+    EXPECT_EQ(value, 1u);
+    MachineDb::CloseThisThread();
 }
 
 class KyvspoolOnASmallDiskTest : public OnASmallDisk<KyvspoolTest> {
