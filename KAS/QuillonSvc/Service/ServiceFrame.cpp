@@ -256,11 +256,10 @@ void RunService(const utility::DataMapW& settings) {
     try {
         ReportServiceStatus(svc::kServiceStartPending, kWaitHintStarting);
         ServiceComponents components;
-        uint32_t otherPid = 0;
-        if (!ClaimMachine(&components, &otherPid)) {
-            LogLine(u"[%s] [Service] [Starting] [fail] [%s] {%s}", kLevelError, SecondRunMessage(otherPid),
-                    u"RunService");
-            ReportServiceStatus(svc::kServiceStopped, 0, platform::kErrorServiceAlreadyRunning);
+        ClaimRefusal refusal;
+        if (!ClaimMachine(&components, &refusal)) {
+            LogLine(u"[%s] [Service] [Starting] [fail] [%s] {%s}", kLevelError, refusal.message, u"RunService");
+            ReportServiceStatus(svc::kServiceStopped, 0, refusal.error);
             return;
         }
         InitKyvQL(&components, settings);

@@ -12,11 +12,15 @@
 #include "Service/ServiceTexts.h"
 #include "Utility/TextUtility.h"
 #include "Utility/TimingOverride.h"
+#include "platform/MachineRoot.h"
+#include "platform/WinError.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace quillon {
 
@@ -76,17 +80,29 @@ ServiceParts ServiceParts::Default() {
     return parts;
 }
 
-bool ClaimMachine(ServiceComponents* components, uint32_t* otherPid) {
+bool ClaimMachine(ServiceComponents* components, ClaimRefusal* refusal) {
     uint32_t error = 0;
     std::unique_ptr<platform::SingleInstance> claim = platform::SingleInstance::Acquire(kMachineClaimName, &error);
     if (!claim) {
         LogLine(u"[%s] [Service] [Claiming the machine] [fail] [error code = %d] {%s}", kLevelWarning, error,
                 u"ClaimMachine");
+        // Nothing of a run can be kept on a root that cannot be written (the machine database, the pipes, the
+        // logs): say so rather than fail later at the first part that writes.
+        const std::string root = platform::MachineRoot();
+        if (::access(root.c_str(), W_OK) != 0 && errno == EROFS) {
+            if (refusal != nullptr) {
+                refusal->error = platform::kErrorWriteProtect;
+                refusal->message = ReadOnlyRootMessage(root);
+            }
+            return false;
+        }
         return true;
     }
     if (!claim->IsOwner()) {
-        if (otherPid != nullptr) {
-            *otherPid = claim->OwnerPid();
+        if (refusal != nullptr) {
+            refusal->error = platform::kErrorServiceAlreadyRunning;
+            refusal->otherPid = claim->OwnerPid();
+            refusal->message = SecondRunMessage(refusal->otherPid);
         }
         return false;
     }
@@ -101,6 +117,10 @@ std::u16string SecondRunMessage(uint32_t otherPid) {
     }
     text += "; this one does not start";
     return utility::ToWideString(text);
+}
+
+std::u16string ReadOnlyRootMessage(const std::string& root) {
+    return utility::ToWideString("the machine root \"" + root + "\" is read-only; this one does not start");
 }
 
 ServiceComponents::~ServiceComponents() {
@@ -170,11 +190,10 @@ int RunConsole(const utility::DataMapW& settings, ConsoleStopWaiter* waiter) {
             waiter = ownWaiter.get();
         }
         ServiceComponents components;
-        uint32_t otherPid = 0;
-        if (!ClaimMachine(&components, &otherPid)) {
-            const std::u16string message = SecondRunMessage(otherPid);
-            LogLine(u"[%s] [Service] [Starting] [fail] [%s] {%s}", kLevelError, message, kTag);
-            ShowOnConsole(message);
+        ClaimRefusal refusal;
+        if (!ClaimMachine(&components, &refusal)) {
+            LogLine(u"[%s] [Service] [Starting] [fail] [%s] {%s}", kLevelError, refusal.message, kTag);
+            ShowOnConsole(refusal.message);
             return 0;
         }
         InitKyvQL(&components, settings);

@@ -47,12 +47,23 @@ struct ServiceParts {
 // The instance lock that one run of the service holds on a machine.
 constexpr const char* kMachineClaimName = "Global\\QuillonSvc";
 
-// Claims the machine for this run. False when another run of the service holds it (*otherPid: its process,
-// 0 when unknown); a claim that cannot be made at all (the lock's files) lets the run go on unclaimed.
-bool ClaimMachine(ServiceComponents* components, uint32_t* otherPid);
+// Why a run does not start: the error its service status reports and the text it shows and logs.
+struct ClaimRefusal {
+    uint32_t error = 0;    // kErrorServiceAlreadyRunning, or kErrorWriteProtect for a read-only machine root
+    uint32_t otherPid = 0; // the run that holds the machine; 0 when unknown
+    std::u16string message;
+};
+
+// Claims the machine for this run. False, with *refusal filled in, when another run of the service holds it
+// or when the claim cannot be made because the machine root is on a read-only file system; a claim that
+// cannot be made for another reason (the lock's files) lets the run go on unclaimed.
+bool ClaimMachine(ServiceComponents* components, ClaimRefusal* refusal);
 
 // The text a refused second run shows and logs.
 std::u16string SecondRunMessage(uint32_t otherPid);
+
+// The text a run on a read-only machine root shows and logs: it names the root.
+std::u16string ReadOnlyRootMessage(const std::string& root);
 
 // Builds and fills the parameters manager from the settings map, then opens the print log (a print log that
 // cannot be opened is logged once; the run goes on without it).

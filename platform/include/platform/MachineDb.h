@@ -32,6 +32,8 @@ public:
     // Runs the statement to completion; true when it ended without error.
     bool Run();
     bool Failed() const { return failed_; }
+    // The platform error of the failure, taken when it happened (MachineDb::ErrorOfResult); 0 when none.
+    uint32_t Error() const { return error_; }
 
     int64_t Int(int column) const;
     std::string Text(int column) const;
@@ -39,9 +41,12 @@ public:
     bool IsNull(int column) const;
 
 private:
+    void Fail();
+
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
     bool failed_ = false;
+    uint32_t error_ = 0;
     bool kept_ = false;       // on the thread's connection: goes back to its idle statements at the end
     uint64_t generation_ = 0; // of that connection
 };
@@ -49,8 +54,10 @@ private:
 class MachineDb {
 public:
     // The calling thread's connection to the current root's machine.db, with the schemas registered so far
-    // created. Null when the file cannot be opened or is not a database; *error then holds kErrorBadDb (1009)
-    // or kErrorAccessDenied and the reason has been logged once. A corrupt file is never overwritten.
+    // created. Null when the file cannot be opened or is not a database; *error then holds ErrorOfResult's code
+    // for the failure (1009 for a file that is not a sound database, 112 when the disk is full, 5 when the file
+    // or its folder cannot be written; 1013 when a schema cannot be written to a read-only file) and the reason
+    // has been logged once. A corrupt file is never overwritten.
     static sqlite3* Connection(uint32_t* error = nullptr);
 
     // Registers DDL (CREATE TABLE IF NOT EXISTS ...) that every connection runs once when opened.
@@ -58,7 +65,8 @@ public:
     static void RegisterSchema(const std::string& ddl);
 
     // Runs work inside BEGIN IMMEDIATE ... COMMIT on the thread's connection; rolls back when work returns
-    // false or the commit fails. Returns false then (error in *error: 1009 database, 1460 busy too long).
+    // false or the commit fails. Returns false then (error in *error: ErrorOfResult's code for a begin or commit
+    // that failed, 1460 busy too long).
     static bool Transaction(const std::function<bool(sqlite3*)>& work, uint32_t* error = nullptr);
 
     // Transaction() for work that returns a platform error: commits when work returns 0, rolls back otherwise.
@@ -68,9 +76,17 @@ public:
     // Runs one SQL text without results; true on success.
     static bool Exec(sqlite3* db, const std::string& sql);
 
-    // The platform error for the last failure on db: 5 access denied (read-only, no permission, cannot open),
-    // 1460 busy or locked, 1013 disk full, 8 out of memory, 1009 for anything else (corrupt, not a database,
-    // I/O errors) and for a null db.
+    // The platform error for an SQLite result code (primary or extended) and the system error (errno) of the
+    // file operation that failed, the one place where SQLite's results become platform errors:
+    //   112 the disk is full (SQLITE_FULL; an I/O error, a file that cannot be made or sized, with ENOSPC or
+    //       EDQUOT): the file is sound and works again once there is space;
+    //   5 access denied (read-only file or file system, no permission, a file that cannot be opened);
+    //   1460 busy or locked; 8 out of memory; 0 for SQLITE_OK, SQLITE_ROW and SQLITE_DONE;
+    //   1009 a file that fails its check (SQLITE_CORRUPT, SQLITE_NOTADB) and anything else (other I/O errors,
+    //        a schema that does not match).
+    static uint32_t ErrorOfResult(int result, int systemError);
+
+    // ErrorOfResult for the last failure on db; 1009 for a null db.
     static uint32_t ErrorOf(sqlite3* db);
 
     // Closes the calling thread's connection (the next Connection() reopens).

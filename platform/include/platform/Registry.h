@@ -44,7 +44,8 @@ const char* RootName(Root root);
 //
 // Limits: a path element is 1..255 characters, a path at most 512 elements deep, a value name at most 16383
 // characters, no NUL in either; otherwise kErrorInvalidParameter (87). A machine.db that is not a database
-// gives kErrorBadDb (1009) and is left untouched.
+// gives kErrorBadDb (1009) and is left untouched; a full disk gives kErrorDiskFull (112), a root that cannot be
+// written kErrorAccessDenied, and the file stays as it was (MachineDb::ErrorOfResult).
 
 // Keys. Paths use "\" (a "/" is taken as "\"); an empty path is the root itself.
 uint32_t CreateKey(Root root, const std::string& path, View view = View::Default);

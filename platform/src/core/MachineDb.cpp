@@ -4,6 +4,7 @@
 #include "platform/MachineRoot.h"
 #include "platform/WinError.h"
 
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -73,7 +74,10 @@ bool ApplySchemas(ThreadConnection& conn, uint32_t* error) {
                             "): " + (message != nullptr ? message : sqlite3_errstr(rc)));
             sqlite3_free(message);
             if (error != nullptr) {
-                *error = (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) ? kErrorBadDb : kErrorCantWrite;
+                // A read-only file (a member without the right to write it) cannot take a table it lacks.
+                *error = (rc & 0xff) == SQLITE_READONLY ? kErrorCantWrite
+                                                        : MachineDb::ErrorOfResult(sqlite3_extended_errcode(conn.db),
+                                                                                   sqlite3_system_errno(conn.db));
             }
             return false;
         }
@@ -103,7 +107,7 @@ DbStatement::DbStatement(sqlite3* db, const std::string& sql) : db_(db) {
                             " in: " + sql);
         }
         stmt_ = nullptr;
-        failed_ = true;
+        Fail();
     }
 }
 
@@ -123,7 +127,7 @@ DbStatement::~DbStatement() {
 
 DbStatement& DbStatement::Bind(int index, int64_t value) {
     if (stmt_ != nullptr && sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) {
-        failed_ = true;
+        Fail();
     }
     return *this;
 }
@@ -131,7 +135,7 @@ DbStatement& DbStatement::Bind(int index, int64_t value) {
 DbStatement& DbStatement::Bind(int index, const std::string& text) {
     if (stmt_ != nullptr &&
         sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK) {
-        failed_ = true;
+        Fail();
     }
     return *this;
 }
@@ -140,16 +144,23 @@ DbStatement& DbStatement::BindBlob(int index, const void* data, size_t size) {
     static const uint8_t empty = 0;
     if (stmt_ != nullptr && sqlite3_bind_blob(stmt_, index, size == 0 ? &empty : data, static_cast<int>(size),
                                               SQLITE_TRANSIENT) != SQLITE_OK) {
-        failed_ = true;
+        Fail();
     }
     return *this;
 }
 
 DbStatement& DbStatement::BindNull(int index) {
     if (stmt_ != nullptr && sqlite3_bind_null(stmt_, index) != SQLITE_OK) {
-        failed_ = true;
+        Fail();
     }
     return *this;
+}
+
+void DbStatement::Fail() {
+    if (!failed_) {
+        failed_ = true;
+        error_ = MachineDb::ErrorOf(db_);
+    }
 }
 
 bool DbStatement::Step() {
@@ -161,7 +172,7 @@ bool DbStatement::Step() {
         return true;
     }
     if (rc != SQLITE_DONE) {
-        failed_ = true;
+        Fail();
         OutputDebugLine(std::string("[platform] machine.db step failed: ") + sqlite3_errmsg(db_));
     }
     return false;
@@ -210,9 +221,10 @@ sqlite3* MachineDb::Connection(uint32_t* error) {
         if (rc != SQLITE_OK) {
             OutputDebugLine("[platform] cannot open machine.db \"" + path +
                             "\": " + (conn.db != nullptr ? sqlite3_errmsg(conn.db) : sqlite3_errstr(rc)));
+            uint32_t failure = conn.db != nullptr ? MachineDb::ErrorOf(conn.db) : MachineDb::ErrorOfResult(rc, 0);
             conn.Close();
             if (error != nullptr) {
-                *error = rc == SQLITE_CANTOPEN ? kErrorAccessDenied : kErrorBadDb;
+                *error = failure;
             }
             return nullptr;
         }
@@ -235,13 +247,15 @@ sqlite3* MachineDb::Connection(uint32_t* error) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         if (rc != SQLITE_OK) {
-            // A file that is not a database answers here: report it, leave the file as it is.
-            OutputDebugLine("[platform] machine.db \"" + path +
-                            "\" is not usable: " + (message != nullptr ? message : sqlite3_errstr(rc)));
+            // A file that is not a database answers here, and so does a disk too full for the WAL index: report
+            // it, leave the file as it is.
+            uint32_t failure = MachineDb::ErrorOf(conn.db);
+            OutputDebugLine("[platform] machine.db \"" + path + "\" is not usable: " +
+                            (message != nullptr ? message : sqlite3_errstr(rc)) + " (" + ErrorText(failure) + ")");
             sqlite3_free(message);
             conn.Close();
             if (error != nullptr) {
-                *error = kErrorBadDb;
+                *error = failure;
             }
             return nullptr;
         }
@@ -284,7 +298,7 @@ bool MachineDb::Transaction(const std::function<bool(sqlite3*)>& work, uint32_t*
         }
         OutputDebugLine(std::string("[platform] machine.db BEGIN failed: ") + sqlite3_errmsg(db));
         if (error != nullptr) {
-            *error = (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) ? kErrorTimeout : kErrorBadDb;
+            *error = ErrorOf(db);
         }
         return false;
     }
@@ -300,9 +314,10 @@ bool MachineDb::Transaction(const std::function<bool(sqlite3*)>& work, uint32_t*
     }
     if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
         OutputDebugLine(std::string("[platform] machine.db COMMIT failed: ") + sqlite3_errmsg(db));
+        const uint32_t failure = ErrorOf(db);
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         if (error != nullptr) {
-            *error = kErrorBadDb;
+            *error = failure;
         }
         return false;
     }
@@ -324,26 +339,48 @@ uint32_t MachineDb::Transact(const std::function<uint32_t(sqlite3*)>& work) {
     return result != kErrorSuccess ? result : (error != kErrorSuccess ? error : kErrorBadDb);
 }
 
-uint32_t MachineDb::ErrorOf(sqlite3* db) {
-    if (db == nullptr) {
-        return kErrorBadDb;
-    }
-    switch (sqlite3_errcode(db)) {
+uint32_t MachineDb::ErrorOfResult(int result, int systemError) {
+    const bool noSpace = systemError == ENOSPC || systemError == EDQUOT;
+    switch (result & 0xff) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE:
+        return kErrorSuccess;
+    case SQLITE_FULL:
+        return kErrorDiskFull;
+    case SQLITE_IOERR:
+        // A write, a size change or the WAL index's mapping that found no room leaves the file as it was.
+        if (noSpace) {
+            return kErrorDiskFull;
+        }
+        if (systemError == EROFS || systemError == EACCES || systemError == EPERM) {
+            return kErrorAccessDenied;
+        }
+        if (systemError == ENOMEM || result == SQLITE_IOERR_NOMEM) {
+            return kErrorNotEnoughMemory;
+        }
+        return kErrorBadDb; // the file cannot be trusted
+    case SQLITE_CANTOPEN:
+        return noSpace ? kErrorDiskFull : kErrorAccessDenied;
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_AUTH:
-    case SQLITE_CANTOPEN:
         return kErrorAccessDenied;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return kErrorTimeout;
-    case SQLITE_FULL:
-        return kErrorCantWrite;
     case SQLITE_NOMEM:
         return kErrorNotEnoughMemory;
     default:
-        return kErrorBadDb; // the file cannot be trusted
+        return kErrorBadDb; // corrupt, not a database, not the schema this layer wrote
     }
+}
+
+uint32_t MachineDb::ErrorOf(sqlite3* db) {
+    if (db == nullptr) {
+        return kErrorBadDb;
+    }
+    return ErrorOfResult(sqlite3_extended_errcode(db), sqlite3_system_errno(db));
 }
 
 bool MachineDb::Exec(sqlite3* db, const std::string& sql) {

@@ -32,6 +32,8 @@ const char* ErrorText(uint32_t error) {
         return "Not enough memory resources are available to process this command.";
     case kErrorInvalidData:
         return "The data is invalid.";
+    case kErrorWriteProtect:
+        return "The media is write protected.";
     case kErrorNotReady:
         return "The device is not ready.";
     case kErrorGenFailure:
@@ -44,6 +46,8 @@ const char* ErrorText(uint32_t error) {
         return "The parameter is incorrect.";
     case kErrorBrokenPipe:
         return "The pipe has been ended.";
+    case kErrorDiskFull:
+        return "There is not enough space on the disk.";
     case kErrorSemTimeout:
         return "The semaphore timeout period has expired.";
     case kErrorInsufficientBuffer:
@@ -74,6 +78,10 @@ const char* ErrorText(uint32_t error) {
         return "The configuration registry database is corrupt.";
     case kErrorBadKey:
         return "The configuration registry key is invalid.";
+    case kErrorCantRead:
+        return "The configuration registry key could not be read.";
+    case kErrorCantWrite:
+        return "The configuration registry key could not be written.";
     case kErrorServiceRequestTimeout:
         return "The service did not respond to the start or control request in a timely fashion.";
     case kErrorInvalidServiceControl:

@@ -31,16 +31,20 @@ uint32_t EndDocument(PrinterHandleState& state, bool abort) {
         return ERROR_SPL_NO_STARTDOC;
     }
     uint32_t jobId = state.jobId;
-    bool flushed = true;
+    uint32_t failure = state.writeError;
     if (state.spoolFd >= 0) {
-        flushed = ::close(state.spoolFd) == 0;
+        if (::close(state.spoolFd) != 0 && failure == kErrorSuccess) {
+            failure = detail::SpoolFileError(errno);
+        }
         state.spoolFd = -1;
     }
     state.jobId = 0;
     state.inPage = false;
-    if (abort || !flushed) {
-        detail::RemoveJob(jobId);
-        return abort ? kErrorSuccess : kErrorCantWrite;
+    state.writeError = kErrorSuccess;
+    if (abort || failure != kErrorSuccess) {
+        // A document that lacks some of its bytes is never queued.
+        detail::AbandonJob(jobId, kJobTypeRaw);
+        return abort ? kErrorSuccess : failure;
     }
     return detail::QueueJob(jobId, state.written, state.pages);
 }
@@ -90,12 +94,14 @@ template <bool Wide> uint32_t StartDoc(PrinterHandle hPrinter, uint32_t level, c
     }
     int fd = ::open(JobSpoolPath(jobId, kJobTypeRaw).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0) {
-        detail::RemoveJob(jobId);
-        Fail(kErrorCantWrite);
+        error = detail::SpoolFileError(errno);
+        detail::AbandonJob(jobId, kJobTypeRaw);
+        Fail(error);
         return 0;
     }
     state->jobId = jobId;
     state->spoolFd = fd;
+    state->writeError = kErrorSuccess;
     state->written = 0;
     state->pages = 0;
     state->inPage = false;
@@ -214,7 +220,7 @@ uint32_t PrinterJobIds(sqlite3* db, int64_t printerId, std::vector<uint32_t>* id
     while (query.Step()) {
         ids->push_back(static_cast<uint32_t>(query.Int(0)));
     }
-    return query.Failed() ? kErrorBadDb : kErrorSuccess;
+    return query.Failed() ? query.Error() : kErrorSuccess;
 }
 
 template <bool Wide> void FillJob(RecordPacker& p, size_t index, uint32_t level, const JobView& view) {
@@ -343,7 +349,7 @@ bool SetJobImpl(PrinterHandle hPrinter, uint32_t jobId, uint32_t level, uint32_t
         error = detail::Transact([&](sqlite3* tdb) -> uint32_t {
             DbStatement update(tdb, "UPDATE spl_jobs SET paused = ?2 WHERE id = ?1");
             update.Bind(1, static_cast<int64_t>(jobId)).Bind(2, command == JOB_CONTROL_PAUSE ? 1 : 0);
-            return update.Run() ? kErrorSuccess : kErrorBadDb;
+            return update.Run() ? kErrorSuccess : update.Error();
         });
         if (error == kErrorSuccess && command == JOB_CONTROL_RESUME) {
             KickDelivery(row.record.printer);
@@ -361,7 +367,7 @@ bool SetJobImpl(PrinterHandle hPrinter, uint32_t jobId, uint32_t level, uint32_t
             update.Bind(1, static_cast<int64_t>(jobId))
                 .Bind(2, static_cast<int64_t>(JobState::Queued))
                 .Bind(3, static_cast<int64_t>(JobState::Error));
-            return update.Run() ? kErrorSuccess : kErrorBadDb;
+            return update.Run() ? kErrorSuccess : update.Error();
         });
         if (error == kErrorSuccess) {
             KickDelivery(row.record.printer);
@@ -441,6 +447,9 @@ bool WritePrinter(PrinterHandle hPrinter, const void* pBuf, uint32_t cbBuf, uint
     if (!JobState_(state->jobId, &jobState) || jobState == JobState::Deleting) {
         return Fail(kErrorPrintCancelled);
     }
+    if (state->writeError != kErrorSuccess) {
+        return Fail(state->writeError); // bytes after a gap would make a document that was never sent
+    }
     const uint8_t* data = static_cast<const uint8_t*>(pBuf);
     uint32_t done = 0;
     while (done < cbBuf) {
@@ -451,7 +460,8 @@ bool WritePrinter(PrinterHandle hPrinter, const void* pBuf, uint32_t cbBuf, uint
         if (n <= 0) {
             *pcWritten = done;
             state->written += done;
-            return Fail(kErrorCantWrite);
+            state->writeError = detail::SpoolFileError(n < 0 ? errno : ENOSPC);
+            return Fail(state->writeError);
         }
         done += static_cast<uint32_t>(n);
     }

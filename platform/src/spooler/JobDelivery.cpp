@@ -168,11 +168,12 @@ bool JobDelivery::ClaimNextJob(Job* job) {
                                "message = '' WHERE id = ?1");
         update.Bind(1, static_cast<int64_t>(id)).Bind(2, static_cast<int64_t>(JobState::Printing)).Bind(3, NowMs());
         if (!update.Run()) {
-            return kErrorBadDb;
+            return update.Error();
         }
         spooler::detail::JobRow row;
-        if (spooler::detail::JobById(db, id, &row) != kErrorSuccess) {
-            return kErrorBadDb;
+        const uint32_t found = spooler::detail::JobById(db, id, &row);
+        if (found != kErrorSuccess) {
+            return found == kErrorInvalidParameter ? kErrorBadDb : found; // the row just updated is there
         }
         job->record = row.record;
         claimed = true;
@@ -214,7 +215,7 @@ void JobDelivery::Finish(Job& job, bool printed, uint32_t error, const std::stri
             .Bind(6, static_cast<int64_t>(printed ? job.record.totalPages : 0))
             .Bind(7, NowMs());
         if (!update.Run()) {
-            return kErrorBadDb;
+            return update.Error();
         }
         spooler::detail::PruneFinishedJobs(db, printerId_);
         return kErrorSuccess;
@@ -340,7 +341,7 @@ void JobDelivery::Deliver(Job& job) {
             spooler::detail::Transact([&](sqlite3* db) -> uint32_t {
                 DbStatement update(db, "UPDATE spl_jobs SET bytes_printed = ?2 WHERE id = ?1");
                 update.Bind(1, static_cast<int64_t>(record.id)).Bind(2, static_cast<int64_t>(sent));
-                return update.Run() ? kErrorSuccess : kErrorBadDb;
+                return update.Run() ? kErrorSuccess : update.Error();
             });
         }
         if (monitor_ != nullptr) {

@@ -36,7 +36,7 @@ std::string NormalizeKey(const std::string& key) {
 // Runs a DELETE: kErrorFileNotFound when it removed nothing.
 uint32_t RunRemoval(sqlite3* db, DbStatement& remove) {
     if (!remove.Run()) {
-        return kErrorBadDb;
+        return remove.Error();
     }
     return sqlite3_changes(db) > 0 ? kErrorSuccess : kErrorFileNotFound;
 }
@@ -65,7 +65,7 @@ uint32_t ReadDevMode(const std::string& printer, int64_t uid, std::vector<uint8_
     DbStatement query(db, "SELECT data FROM spl_devmodes WHERE printer_id = ?1 AND uid = ?2");
     query.Bind(1, id).Bind(2, uid);
     if (!query.Step()) {
-        return query.Failed() ? kErrorBadDb : kErrorFileNotFound;
+        return query.Failed() ? query.Error() : kErrorFileNotFound;
     }
     *devMode = query.Blob(0);
     return kErrorSuccess;
@@ -82,12 +82,12 @@ uint32_t WriteDevMode(const std::string& printer, int64_t uid, const std::vector
         if (devMode.empty()) {
             DbStatement remove(db, "DELETE FROM spl_devmodes WHERE printer_id = ?1 AND uid = ?2");
             remove.Bind(1, id).Bind(2, uid);
-            return remove.Run() ? kErrorSuccess : kErrorBadDb;
+            return remove.Run() ? kErrorSuccess : remove.Error();
         }
         DbStatement upsert(db, "INSERT INTO spl_devmodes (printer_id, uid, data) VALUES (?1, ?2, ?3) "
                                "ON CONFLICT (printer_id, uid) DO UPDATE SET data = excluded.data");
         upsert.Bind(1, id).Bind(2, uid).BindBlob(3, devMode.data(), devMode.size());
-        return upsert.Run() ? kErrorSuccess : kErrorBadDb;
+        return upsert.Run() ? kErrorSuccess : upsert.Error();
     });
 }
 
@@ -109,7 +109,7 @@ uint32_t GetPrinterDataValue(const std::string& printer, const std::string& key,
                           "key_folded = ?2 AND name_folded = ?3");
     query.Bind(1, id).Bind(2, FoldCase(normalized)).Bind(3, FoldCase(name));
     if (!query.Step()) {
-        return query.Failed() ? kErrorBadDb : kErrorFileNotFound;
+        return query.Failed() ? query.Error() : kErrorFileNotFound;
     }
     *value = ValueOf(query);
     return kErrorSuccess;
@@ -127,7 +127,7 @@ uint32_t SetPrinterDataValue(const std::string& printer, const PrinterDataValue&
         update.Bind(1, id).Bind(2, FoldCase(key)).Bind(3, FoldCase(value.name));
         update.Bind(4, static_cast<int64_t>(value.type)).BindBlob(5, value.data.data(), value.data.size());
         if (!update.Run()) {
-            return kErrorBadDb;
+            return update.Error();
         }
         if (sqlite3_changes(db) > 0) {
             return kErrorSuccess;
@@ -136,7 +136,7 @@ uint32_t SetPrinterDataValue(const std::string& printer, const PrinterDataValue&
                                "type, data) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
         insert.Bind(1, id).Bind(2, key).Bind(3, FoldCase(key)).Bind(4, value.name).Bind(5, FoldCase(value.name));
         insert.Bind(6, static_cast<int64_t>(value.type)).BindBlob(7, value.data.data(), value.data.size());
-        return insert.Run() ? kErrorSuccess : kErrorBadDb;
+        return insert.Run() ? kErrorSuccess : insert.Error();
     });
 }
 
@@ -191,7 +191,7 @@ uint32_t EnumPrinterDataValues(const std::string& printer, const std::string& ke
         values->push_back(ValueOf(query));
     }
     if (query.Failed()) {
-        return kErrorBadDb;
+        return query.Error();
     }
     return values->empty() && !normalized.empty() ? kErrorFileNotFound : kErrorSuccess;
 }
@@ -239,7 +239,7 @@ uint32_t EnumPrinterDataKeys(const std::string& printer, const std::string& key,
         }
     }
     if (query.Failed()) {
-        return kErrorBadDb;
+        return query.Error();
     }
     return keyFound ? kErrorSuccess : kErrorFileNotFound;
 }

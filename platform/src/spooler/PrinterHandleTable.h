@@ -25,6 +25,7 @@ struct PrinterHandleState {
     uint64_t written = 0;
     uint32_t pages = 0;
     bool inPage = false;
+    uint32_t writeError = 0; // a write that failed: the document lacks bytes, so it fails and is not queued
 
     bool CanAdminister() const { return (access & PRINTER_ACCESS_ADMINISTER) != 0; }
 };

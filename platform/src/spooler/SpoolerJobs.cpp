@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <signal.h>
@@ -25,25 +26,38 @@ using detail::Transact;
 
 namespace {
 
-bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size) {
+// Writes a spool file whole; 0, or SpoolFileError's code (a file written in part is removed at once, so the
+// space it took is free again for the job's removal).
+uint32_t WriteWholeFile(const std::string& path, const uint8_t* data, size_t size) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
     if (fd < 0) {
-        return false;
+        const uint32_t error = detail::SpoolFileError(errno);
+        OutputDebugLine("[spooler] cannot create the spool file \"" + path + "\": " + std::strerror(errno));
+        return error;
     }
     ShareMachineFile(fd);
     size_t done = 0;
+    int failure = 0;
     while (done < size) {
         ssize_t n = ::write(fd, data + done, size - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
-            ::close(fd);
-            return false;
+            failure = n < 0 ? errno : ENOSPC; // a write that takes nothing found no room
+            break;
         }
         done += static_cast<size_t>(n);
     }
-    return ::close(fd) == 0;
+    if (::close(fd) != 0 && failure == 0) {
+        failure = errno;
+    }
+    if (failure == 0) {
+        return kErrorSuccess;
+    }
+    OutputDebugLine("[spooler] cannot write the spool file \"" + path + "\": " + std::strerror(failure));
+    ::unlink(path.c_str());
+    return detail::SpoolFileError(failure);
 }
 
 std::string PageFileName(size_t index, const std::string& extension) {
@@ -62,6 +76,25 @@ std::string PageFileName(size_t index, const std::string& extension) {
 } // namespace
 
 namespace detail {
+
+uint32_t SpoolFileError(int systemError) {
+    switch (systemError) {
+    case ENOSPC:
+    case EDQUOT:
+        return kErrorDiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return kErrorAccessDenied;
+    default:
+        return kErrorCantWrite;
+    }
+}
+
+void AbandonJob(uint32_t jobId, const std::string& datatype) {
+    RemoveJobData(jobId, datatype);
+    RemoveJob(jobId);
+}
 
 bool ProcessAlive(int64_t pid) {
     if (pid <= 0) {
@@ -87,7 +120,9 @@ bool DeliveryLockHeld(int64_t printerId) {
 
 uint32_t CreateJob(const std::string& printer, const std::string& document, const std::string& datatype,
                    const std::vector<uint8_t>& devMode, uint32_t* jobId, int64_t* printerId) {
-    if (!PrepareMachineRoot()) {
+    std::string reason;
+    if (!PrepareMachineRoot(&reason)) {
+        OutputDebugLine("[spooler] cannot prepare the machine root: " + reason);
         return kErrorCantWrite;
     }
     uint32_t id = 0;
@@ -113,7 +148,7 @@ uint32_t CreateJob(const std::string& printer, const std::string& document, cons
             insert.BindBlob(10, devMode.data(), devMode.size());
         }
         if (!insert.Run()) {
-            return kErrorBadDb;
+            return insert.Error();
         }
         id = static_cast<uint32_t>(sqlite3_last_insert_rowid(db));
         return kErrorSuccess;
@@ -122,12 +157,17 @@ uint32_t CreateJob(const std::string& printer, const std::string& document, cons
         return error;
     }
     std::string path = JobSpoolPath(id, datatype);
-    bool made =
-        EqualsNoCase(datatype, kJobTypePage) ? ::mkdir(path.c_str(), 02770) == 0 : WriteWholeFile(path, nullptr, 0);
-    if (!made) {
-        OutputDebugLine("[spooler] cannot create the spool data \"" + path + "\" of job " + std::to_string(id));
-        RemoveJob(id);
-        return kErrorCantWrite;
+    uint32_t made = kErrorSuccess;
+    if (!EqualsNoCase(datatype, kJobTypePage)) {
+        made = WriteWholeFile(path, nullptr, 0);
+    } else if (::mkdir(path.c_str(), 02770) != 0) {
+        made = SpoolFileError(errno);
+    }
+    if (made != kErrorSuccess) {
+        OutputDebugLine("[spooler] cannot create the spool data \"" + path + "\" of job " + std::to_string(id) + ": " +
+                        ErrorText(made));
+        AbandonJob(id, datatype);
+        return made;
     }
     *jobId = id;
     if (printerId != nullptr) {
@@ -156,7 +196,7 @@ uint32_t QueueJob(uint32_t jobId, uint64_t size, uint32_t pages) {
             .Bind(2, static_cast<int64_t>(JobState::Queued))
             .Bind(3, static_cast<int64_t>(size))
             .Bind(4, static_cast<int64_t>(pages));
-        return update.Run() ? kErrorSuccess : kErrorBadDb;
+        return update.Run() ? kErrorSuccess : update.Error();
     });
     if (error != kErrorSuccess) {
         return error;
@@ -175,12 +215,12 @@ uint32_t RemoveJob(uint32_t jobId) {
         DbStatement query(db, "SELECT datatype FROM spl_jobs WHERE id = ?1");
         query.Bind(1, static_cast<int64_t>(jobId));
         if (!query.Step()) {
-            return query.Failed() ? kErrorBadDb : kErrorInvalidParameter;
+            return query.Failed() ? query.Error() : kErrorInvalidParameter;
         }
         datatype = query.Text(0);
         DbStatement remove(db, "DELETE FROM spl_jobs WHERE id = ?1");
         remove.Bind(1, static_cast<int64_t>(jobId));
-        return remove.Run() ? kErrorSuccess : kErrorBadDb;
+        return remove.Run() ? kErrorSuccess : remove.Error();
     });
     if (error == kErrorSuccess) {
         RemoveJobData(jobId, datatype);
@@ -219,7 +259,7 @@ uint32_t CancelJobUnchecked(uint32_t jobId) {
         }
         DbStatement update(db, "UPDATE spl_jobs SET state = ?2 WHERE id = ?1");
         update.Bind(1, static_cast<int64_t>(jobId)).Bind(2, static_cast<int64_t>(JobState::Deleting));
-        return update.Run() ? kErrorSuccess : kErrorBadDb;
+        return update.Run() ? kErrorSuccess : update.Error();
     });
     if (error == kErrorSuccess && removeNow) {
         error = RemoveJob(jobId);
@@ -265,7 +305,7 @@ uint32_t EnumJobRecords(const std::string& printer, std::vector<JobRecord>* reco
         record.position = ++position;
         records->push_back(record);
     }
-    return query.Failed() ? kErrorBadDb : kErrorSuccess;
+    return query.Failed() ? query.Error() : kErrorSuccess;
 }
 
 uint32_t CountPendingJobs(const std::string& printer, uint32_t* count) {
@@ -305,9 +345,10 @@ uint32_t SubmitRawJob(const std::string& printer, const std::string& document, c
     if (error != kErrorSuccess) {
         return error;
     }
-    if (!WriteWholeFile(JobSpoolPath(id, kJobTypeRaw), data.data(), data.size())) {
-        detail::RemoveJob(id);
-        return kErrorCantWrite;
+    error = WriteWholeFile(JobSpoolPath(id, kJobTypeRaw), data.data(), data.size());
+    if (error != kErrorSuccess) {
+        detail::AbandonJob(id, kJobTypeRaw);
+        return error;
     }
     error = detail::QueueJob(id, data.size(), 1);
     if (error == kErrorSuccess && jobId != nullptr) {
@@ -324,16 +365,16 @@ uint32_t SubmitPageJob(const std::string& printer, const std::string& document, 
         return error;
     }
     std::string folder = JobSpoolPath(id, kJobTypePage);
-    bool written = WriteWholeFile(JoinPath(folder, "devmode.bin"), devMode.data(), devMode.size());
+    error = WriteWholeFile(JoinPath(folder, "devmode.bin"), devMode.data(), devMode.size());
     uint64_t size = 0;
-    for (size_t i = 0; written && i < pages.size(); ++i) {
-        written = WriteWholeFile(JoinPath(folder, PageFileName(i, pages[i].extension)), pages[i].bytes.data(),
-                                 pages[i].bytes.size());
+    for (size_t i = 0; error == kErrorSuccess && i < pages.size(); ++i) {
+        error = WriteWholeFile(JoinPath(folder, PageFileName(i, pages[i].extension)), pages[i].bytes.data(),
+                               pages[i].bytes.size());
         size += pages[i].bytes.size();
     }
-    if (!written) {
-        detail::RemoveJob(id);
-        return kErrorCantWrite;
+    if (error != kErrorSuccess) {
+        detail::AbandonJob(id, kJobTypePage);
+        return error;
     }
     error = detail::QueueJob(id, size, static_cast<uint32_t>(pages.size()));
     if (error == kErrorSuccess && jobId != nullptr) {

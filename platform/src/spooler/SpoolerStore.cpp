@@ -238,7 +238,7 @@ uint32_t PrinterById(sqlite3* db, int64_t id, PrinterRecord* record) {
     DbStatement query(db, std::string("SELECT ") + kPrinterColumns + " FROM spl_printers p WHERE p.id = ?1");
     query.Bind(1, id);
     if (!query.Step()) {
-        return query.Failed() ? kErrorBadDb : kErrorInvalidPrinterName;
+        return query.Failed() ? query.Error() : kErrorInvalidPrinterName;
     }
     ReadPrinterRow(query, record);
     record->jobCount = CountPendingJobsById(db, id);
@@ -285,7 +285,7 @@ uint32_t JobById(sqlite3* db, uint32_t jobId, JobRow* row) {
                               " FROM spl_jobs j JOIN spl_printers p ON p.id = j.printer_id WHERE j.id = ?1");
     query.Bind(1, static_cast<int64_t>(jobId));
     if (!query.Step()) {
-        return query.Failed() ? kErrorBadDb : kErrorInvalidParameter;
+        return query.Failed() ? query.Error() : kErrorInvalidParameter;
     }
     ReadJobRow(query, &row->record);
     row->printerId = query.Int(14);

@@ -70,6 +70,13 @@ uint32_t CreateJob(const std::string& printer, const std::string& document, cons
 uint32_t QueueJob(uint32_t jobId, uint64_t size, uint32_t pages);
 // Removes the row and the data at once, whatever the state.
 uint32_t RemoveJob(uint32_t jobId);
+// A job whose data could not be written: its data first (the space it took is free again), then its row. A
+// row that cannot be removed stays spooling for a writer that is gone, which is never delivered and goes with
+// the printer's next delivery.
+void AbandonJob(uint32_t jobId, const std::string& datatype);
+// The platform error for a spool file that cannot be made or written: 112 no space left (ENOSPC, EDQUOT), 5
+// no right (EACCES, EPERM, EROFS), 1013 anything else.
+uint32_t SpoolFileError(int systemError);
 // Cancels as CancelJob does, without the owner check.
 uint32_t CancelJobUnchecked(uint32_t jobId);
 

@@ -73,7 +73,7 @@ uint32_t DriverByName(sqlite3* db, const std::string& name, DriverRecord* record
     DbStatement query(db, std::string("SELECT ") + kDriverColumns + " FROM spl_drivers WHERE folded = ?1");
     query.Bind(1, FoldCase(name));
     if (!query.Step()) {
-        return query.Failed() ? kErrorBadDb : kErrorUnknownPrinterDriver;
+        return query.Failed() ? query.Error() : kErrorUnknownPrinterDriver;
     }
     ReadDriverRow(query, record);
     return kErrorSuccess;
@@ -111,7 +111,7 @@ uint32_t WritePrinterRow(sqlite3* db, int64_t id, const PrinterRecord& record) {
         .Bind(14, static_cast<int64_t>(record.defaultPriority))
         .Bind(15, static_cast<int64_t>(record.startTime))
         .Bind(16, static_cast<int64_t>(record.untilTime));
-    return update.Run() ? kErrorSuccess : kErrorBadDb;
+    return update.Run() ? kErrorSuccess : update.Error();
 }
 
 } // namespace
@@ -146,7 +146,7 @@ uint32_t GetPortRecord(const std::string& port, PortRecord* record) {
     DbStatement query(db, "SELECT name, monitor, address, description FROM spl_ports WHERE folded = ?1");
     query.Bind(1, FoldCase(port));
     if (!query.Step()) {
-        return query.Failed() ? kErrorBadDb : kErrorFileNotFound;
+        return query.Failed() ? query.Error() : kErrorFileNotFound;
     }
     record->name = query.Text(0);
     record->monitor = query.Text(1);
@@ -196,7 +196,7 @@ uint32_t EnumPrinterRecords(std::vector<PrinterRecord>* records) {
         record.jobCount = static_cast<uint32_t>(query.Int(detail::kPendingJobsColumnIndex));
         records->push_back(std::move(record));
     }
-    return query.Failed() ? kErrorBadDb : kErrorSuccess;
+    return query.Failed() ? query.Error() : kErrorSuccess;
 }
 
 uint32_t GetPrinterSetStamp(uint64_t* stamp) {
@@ -207,7 +207,7 @@ uint32_t GetPrinterSetStamp(uint64_t* stamp) {
     }
     DbStatement query(db, "SELECT stamp FROM spl_printer_set WHERE id = 1");
     if (!query.Step()) {
-        return kErrorBadDb;
+        return query.Failed() ? query.Error() : kErrorBadDb; // the row is made with the table
     }
     *stamp = static_cast<uint64_t>(query.Int(0));
     return kErrorSuccess;
@@ -224,7 +224,7 @@ uint32_t EnumPortRecords(std::vector<PortRecord>* records) {
     while (query.Step()) {
         records->push_back(PortRecord{query.Text(0), query.Text(1), query.Text(2), query.Text(3)});
     }
-    return query.Failed() ? kErrorBadDb : kErrorSuccess;
+    return query.Failed() ? query.Error() : kErrorSuccess;
 }
 
 uint32_t EnumDriverRecords(std::vector<DriverRecord>* records) {
@@ -240,7 +240,7 @@ uint32_t EnumDriverRecords(std::vector<DriverRecord>* records) {
         ReadDriverRow(query, &record);
         records->push_back(record);
     }
-    return query.Failed() ? kErrorBadDb : kErrorSuccess;
+    return query.Failed() ? query.Error() : kErrorSuccess;
 }
 
 // ---- Printers ----
@@ -268,7 +268,7 @@ uint32_t AddPrinterRecord(const PrinterRecord& record) {
         DbStatement insert(db, "INSERT INTO spl_printers (name, folded, driver, port) VALUES (?1, ?2, ?3, ?4)");
         insert.Bind(1, record.name).Bind(2, FoldCase(record.name)).Bind(3, driver.name).Bind(4, record.port);
         if (!insert.Run()) {
-            return kErrorBadDb;
+            return insert.Error();
         }
         int64_t id = sqlite3_last_insert_rowid(db);
         PrinterRecord stored = record;
@@ -282,7 +282,7 @@ uint32_t AddPrinterRecord(const PrinterRecord& record) {
         std::vector<uint8_t> bytes = SerializeDevMode(devMode);
         DbStatement global(db, "INSERT INTO spl_devmodes (printer_id, uid, data) VALUES (?1, -1, ?2)");
         global.Bind(1, id).BindBlob(2, bytes.data(), bytes.size());
-        return global.Run() ? kErrorSuccess : kErrorBadDb;
+        return global.Run() ? kErrorSuccess : global.Error();
     });
 }
 
@@ -334,7 +334,7 @@ uint32_t RenamePrinterRecord(const std::string& printer, const std::string& newN
         }
         DbStatement update(db, "UPDATE spl_printers SET name = ?2, folded = ?3 WHERE id = ?1");
         update.Bind(1, id).Bind(2, newName).Bind(3, FoldCase(newName));
-        return update.Run() ? kErrorSuccess : kErrorBadDb;
+        return update.Run() ? kErrorSuccess : update.Error();
     });
 }
 
@@ -353,7 +353,7 @@ uint32_t DeletePrinterRecord(const std::string& printer) {
         // Data, DEVMODEs and jobs go with the row (ON DELETE CASCADE).
         DbStatement remove(db, "DELETE FROM spl_printers WHERE id = ?1");
         remove.Bind(1, id);
-        return remove.Run() ? kErrorSuccess : kErrorBadDb;
+        return remove.Run() ? kErrorSuccess : remove.Error();
     });
     if (error == kErrorSuccess) {
         // A delivery still running finds its job row gone and stops; the data can go now.
@@ -380,7 +380,7 @@ uint32_t ChangePrinterAttributes(const std::string& printer, uint32_t setBits, u
         kick = !wasDeliverable && Deliverable(record);
         DbStatement update(db, "UPDATE spl_printers SET attributes = ?2 WHERE id = ?1");
         update.Bind(1, id).Bind(2, static_cast<int64_t>(record.attributes));
-        return update.Run() ? kErrorSuccess : kErrorBadDb;
+        return update.Run() ? kErrorSuccess : update.Error();
     });
     if (error == kErrorSuccess && kick) {
         KickDelivery(printer);
@@ -406,13 +406,13 @@ uint32_t AddPortRecord(const PortRecord& record, bool replace) {
                                    "WHERE folded = ?1");
             update.Bind(1, FoldCase(record.name)).Bind(2, record.monitor).Bind(3, record.address);
             update.Bind(4, record.description);
-            return update.Run() ? kErrorSuccess : kErrorBadDb;
+            return update.Run() ? kErrorSuccess : update.Error();
         }
         DbStatement insert(db, "INSERT INTO spl_ports (name, folded, monitor, address, description) "
                                "VALUES (?1, ?2, ?3, ?4, ?5)");
         insert.Bind(1, record.name).Bind(2, FoldCase(record.name)).Bind(3, record.monitor);
         insert.Bind(4, record.address).Bind(5, record.description);
-        return insert.Run() ? kErrorSuccess : kErrorBadDb;
+        return insert.Run() ? kErrorSuccess : insert.Error();
     });
 }
 
@@ -432,7 +432,7 @@ uint32_t DeletePortRecord(const std::string& port) {
         }
         DbStatement remove(db, "DELETE FROM spl_ports WHERE folded = ?1");
         remove.Bind(1, FoldCase(port));
-        return remove.Run() ? kErrorSuccess : kErrorBadDb;
+        return remove.Run() ? kErrorSuccess : remove.Error();
     });
 }
 
@@ -455,7 +455,7 @@ uint32_t AddDriverRecord(const DriverRecord& record, bool replace) {
             DbStatement remove(db, "DELETE FROM spl_drivers WHERE folded = ?1");
             remove.Bind(1, FoldCase(record.name));
             if (!remove.Run()) {
-                return kErrorBadDb;
+                return remove.Error();
             }
         }
         DbStatement insert(db, "INSERT INTO spl_drivers (name, folded, manufacturer, environment, version, "
@@ -488,7 +488,7 @@ uint32_t AddDriverRecord(const DriverRecord& record, bool replace) {
             .Bind(20, static_cast<int64_t>(record.filterTimeoutMs))
             .Bind(21, static_cast<int64_t>(record.privateDevModeSize))
             .BindBlob(22, record.privateDevModeDefault.data(), record.privateDevModeDefault.size());
-        return insert.Run() ? kErrorSuccess : kErrorBadDb;
+        return insert.Run() ? kErrorSuccess : insert.Error();
     });
 }
 
@@ -510,7 +510,7 @@ uint32_t DeleteDriverRecord(const std::string& driver) {
         }
         DbStatement remove(db, "DELETE FROM spl_drivers WHERE folded = ?1");
         remove.Bind(1, FoldCase(driver));
-        return remove.Run() ? kErrorSuccess : kErrorBadDb;
+        return remove.Run() ? kErrorSuccess : remove.Error();
     });
 }
 
@@ -548,7 +548,7 @@ uint32_t AddMonitorRecord(const MonitorRecord& record) {
         DbStatement insert(db, "INSERT INTO spl_monitors (name, folded, environment, dll) VALUES (?1, ?2, ?3, ?4)");
         insert.Bind(1, record.name).Bind(2, FoldCase(record.name)).Bind(3, record.environment);
         insert.Bind(4, record.dllName);
-        return insert.Run() ? kErrorSuccess : kErrorBadDb;
+        return insert.Run() ? kErrorSuccess : insert.Error();
     });
 }
 
@@ -570,7 +570,7 @@ uint32_t DeleteMonitorRecord(const std::string& monitor) {
         }
         DbStatement remove(db, "DELETE FROM spl_monitors WHERE folded = ?1");
         remove.Bind(1, FoldCase(monitor));
-        return remove.Run() ? kErrorSuccess : kErrorBadDb;
+        return remove.Run() ? kErrorSuccess : remove.Error();
     });
 }
 

@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 #include "platform/WinError.h"
 
+#include "SmallVolume.h"
 #include "TempMachineRoot.h"
 
 #include <fstream>
@@ -82,6 +83,92 @@ TEST(MachineDbTest, CorruptFileIsReportedAndLeftAlone) {
     std::ifstream in(path, std::ios::binary);
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(content, garbage);
+}
+
+// A full disk is no damage: the open and the write that find no room say so (112), and with room again the
+// file is whole, the rows written before are there and writing works.
+TEST(MachineDbTest, AFullDiskIsReportedAsFullAndLosesNothing) {
+    kyvtest::TempMachineRoot root;
+    voltest::SmallVolume volume(root.Path(), 1024 * 1024);
+    if (!volume.Ok()) {
+        GTEST_SKIP() << "no file system of the test's own: " << volume.Why();
+    }
+    MachineDb::RegisterSchema("CREATE TABLE IF NOT EXISTS t_full (k INTEGER PRIMARY KEY, v BLOB);");
+    auto insert = [](int64_t key, size_t size, uint32_t* error) {
+        return MachineDb::Transaction(
+            [&](sqlite3* db) {
+                std::vector<uint8_t> blob(size, static_cast<uint8_t>(key));
+                DbStatement row(db, "INSERT INTO t_full VALUES (?, ?)");
+                return row.Bind(1, key).BindBlob(2, blob.data(), blob.size()).Run();
+            },
+            error);
+    };
+    uint32_t error = 0;
+    ASSERT_TRUE(insert(1, 1000, &error)) << error;
+    MachineDb::CloseThisThread(); // the last connection: the WAL goes back into the file
+
+    ASSERT_TRUE(volume.Fill());
+    // No room for the WAL index of a new connection.
+    EXPECT_EQ(MachineDb::Connection(&error), nullptr);
+    EXPECT_EQ(error, kErrorDiskFull);
+    EXPECT_STREQ(ErrorText(error), "There is not enough space on the disk.");
+
+    // A connection opened with room, then a write that finds none: in the statement, or in the commit of a
+    // transaction whose rows fit in the cache.
+    volume.Free();
+    ASSERT_NE(MachineDb::Connection(&error), nullptr) << error;
+    ASSERT_TRUE(volume.Fill());
+    EXPECT_FALSE(insert(2, 256 * 1024, &error));
+    EXPECT_EQ(error, kErrorDiskFull);
+    EXPECT_FALSE(insert(3, 100, &error));
+    EXPECT_EQ(error, kErrorDiskFull);
+    error = MachineDb::Transact([](sqlite3* db) {
+        DbStatement row(db, "INSERT INTO t_full VALUES (4, zeroblob(300000))");
+        return row.Run() ? kErrorSuccess : row.Error();
+    });
+    EXPECT_EQ(error, kErrorDiskFull);
+    MachineDb::CloseThisThread();
+
+    volume.Free();
+    EXPECT_EQ(voltest::IntegrityOf(MachineDbPath()), "ok");
+    sqlite3* db = MachineDb::Connection(&error);
+    ASSERT_NE(db, nullptr) << error;
+    DbStatement rows(db, "SELECT k, length(v) FROM t_full ORDER BY k");
+    ASSERT_TRUE(rows.Step());
+    EXPECT_EQ(rows.Int(0), 1);
+    EXPECT_EQ(rows.Int(1), 1000);
+    EXPECT_FALSE(rows.Step());
+    EXPECT_FALSE(rows.Failed());
+    EXPECT_TRUE(insert(5, 1000, &error)) << error;
+    MachineDb::CloseThisThread();
+}
+
+// A root on a read-only file system is no damage either: access denied, the file as it was, and readable once
+// the root can be written again.
+TEST(MachineDbTest, AReadOnlyRootIsReportedAsSuchAndLosesNothing) {
+    kyvtest::TempMachineRoot root;
+    voltest::SmallVolume volume(root.Path(), 1024 * 1024);
+    if (!volume.Ok()) {
+        GTEST_SKIP() << "no file system of the test's own: " << volume.Why();
+    }
+    MachineDb::RegisterSchema("CREATE TABLE IF NOT EXISTS t_read_only (v INTEGER);");
+    ASSERT_TRUE(MachineDb::Transaction(
+        [](sqlite3* db) { return DbStatement(db, "INSERT INTO t_read_only VALUES (7)").Run(); }));
+    MachineDb::CloseThisThread();
+    ASSERT_TRUE(volume.MakeReadOnly()) << volume.Why();
+
+    uint32_t error = 0;
+    EXPECT_EQ(MachineDb::Connection(&error), nullptr);
+    EXPECT_EQ(error, kErrorAccessDenied);
+
+    volume.MakeWritable();
+    EXPECT_EQ(voltest::IntegrityOf(MachineDbPath()), "ok");
+    sqlite3* db = MachineDb::Connection(&error);
+    ASSERT_NE(db, nullptr) << error;
+    DbStatement row(db, "SELECT v FROM t_read_only");
+    ASSERT_TRUE(row.Step());
+    EXPECT_EQ(row.Int(0), 7);
+    MachineDb::CloseThisThread();
 }
 
 TEST(MachineDbTest, TransactionsCommitOrRollBack) {

@@ -155,7 +155,8 @@ TEST_F(JobDeliveryTest, PageJobsGoThroughTheDriversFilter) {
     EXPECT_EQ(ReadFile(out), expected);
     EXPECT_EQ(record.bytesPrinted, expected.size());
     EXPECT_EQ(record.totalPages, 2u);
-    EXPECT_FALSE(PathExists(JobSpoolPath(job, kJobTypePage)));
+    // The delivery removes a printed job's data right after it records the job printed.
+    EXPECT_TRUE(WaitUntil([&] { return !PathExists(JobSpoolPath(job, kJobTypePage)); }, 10000));
 }
 
 TEST_F(JobDeliveryTest, FilterFailuresFailTheJobAndSendNothing) {

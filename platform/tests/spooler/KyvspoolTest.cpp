@@ -2,8 +2,12 @@
 #include "SpoolerTestSupport.h"
 
 #include "ChildProcess.h"
+#include "platform/Registry.h"
 
+#include <algorithm>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace spoolertest;
 
@@ -195,6 +199,109 @@ TEST_F(KyvspoolTest, SubmitsPicturesAsAPageJobThroughTheDriversFilter) {
     EXPECT_NE(show.find("state: printed\n"), std::string::npos) << show;
     EXPECT_NE(show.find("document: card\n"), std::string::npos) << show;
     EXPECT_NE(show.find("pages: 2\n"), std::string::npos) << show;
+}
+
+// A member of the machine's group for whom machine.db is read-only, on a file that has no spooler tables yet:
+// the tables cannot be written (1013), and the command says so in words.
+TEST(KyvspoolMemberTest, AReadOnlyMachineDbThatLacksTheSpoolerTablesCannotBeWritten) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "running the command as another user needs root";
+    }
+    kyvtest::TempMachineRoot root;
+    ASSERT_EQ(platform::registry::SetDword(platform::registry::Root::LocalMachine, "Software\\Kyv", "v", 1),
+              kErrorSuccess);
+    MachineDb::CloseThisThread();
+    // The file's group is the machine's; the root becomes the group's as an installed one is.
+    struct stat file;
+    ASSERT_EQ(::stat(MachineDbPath().c_str(), &file), 0);
+    ASSERT_EQ(::chown(root.Path().c_str(), 0, file.st_gid), 0);
+    ASSERT_EQ(::chmod(root.Path().c_str(), 02770), 0);
+    ASSERT_EQ(::chmod(MachineDbPath().c_str(), 0640), 0);
+    // nobody, in the machine's group.
+    auto asMember = [&](const std::vector<std::string>& args, std::string* output) {
+        std::vector<std::string> all = {
+            "--reuid=65534",           "--regid=" + std::to_string(file.st_gid), "--clear-groups", "/bin/sh", "-c",
+            "exec \"$0\" \"$@\" 2>&1", kyvtest::BinDir() + "/kyvspool"};
+        all.insert(all.end(), args.begin(), args.end());
+        return kyvtest::RunProgram("/usr/bin/setpriv", all, 20000, output);
+    };
+    std::string out;
+    if (asMember({"--help"}, &out) != 0) {
+        GTEST_SKIP() << "the built programs cannot be run by another user here: " << out;
+    }
+    EXPECT_EQ(asMember({"port", "list"}, &out), 1);
+    EXPECT_EQ(out, "kyvspool: cannot list the ports: The configuration registry key could not be written. (1013)\n");
+    uint32_t value = 0;
+    EXPECT_EQ(platform::registry::GetDword(platform::registry::Root::LocalMachine, "Software\\Kyv", "v", &value),
+              kErrorSuccess);
+    EXPECT_EQ(value, 1u);
+    MachineDb::CloseThisThread();
+}
+
+class KyvspoolOnASmallDiskTest : public OnASmallDisk<KyvspoolTest> {
+protected:
+    // The command's exit code, its standard output and error in *output.
+    int RunBoth(const std::vector<std::string>& args, std::string* output) {
+        std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" 2>&1", kyvtest::BinDir() + "/kyvspool"};
+        shell.insert(shell.end(), args.begin(), args.end());
+        return kyvtest::RunProgram("/bin/sh", shell, 20000, output);
+    }
+};
+
+// A full disk is reported as full (112), not as a corrupt database: a port and a job refused on it leave
+// nothing behind, and with room again the database is whole and what was there before is as it was.
+TEST_F(KyvspoolOnASmallDiskTest, AFullDiskIsReportedAsFullAndLosesNothing) {
+    AddFilePrinter("Offline", "FILE1", FilePath("offline.out"),
+                   kAttributeQueued | kAttributeLocal | kAttributeWorkOffline);
+    const std::string file = FilePath("job.prn");
+    std::ofstream(file, std::ios::binary) << std::string(3000, 'j');
+    std::string first;
+    ASSERT_EQ(Run({"job", "submit", "Offline", file}, &first), 0);
+    first = first.substr(0, first.find('\n'));
+    const std::vector<std::string> spooled = SpoolFiles();
+    ASSERT_EQ(spooled.size(), 1u);
+    MachineDb::CloseThisThread();
+
+    ASSERT_TRUE(volume_.Fill());
+    std::string out;
+    EXPECT_EQ(RunBoth({"port", "add", "IP_127.0.0.5", "--monitor", "TCPMON.DLL", "--address", "127.0.0.5"}, &out), 1);
+    EXPECT_EQ(out, "kyvspool: cannot add port \"IP_127.0.0.5\": There is not enough space on the disk. (112)\n");
+    EXPECT_EQ(RunBoth({"job", "submit", "Offline", file}, &out), 1);
+    EXPECT_EQ(out, "kyvspool: cannot submit \"" + file +
+                       "\" to \"Offline\": There is not enough space on the disk. (112)\n");
+
+    volume_.Free();
+    EXPECT_EQ(voltest::IntegrityOf(MachineDbPath()), "ok");
+    EXPECT_EQ(Out({"port", "list"}).find("IP_127.0.0.5"), std::string::npos);
+    const std::string jobs = Out({"job", "list", "Offline"});
+    EXPECT_NE(jobs.find(first + "\tOffline\tqueued"), std::string::npos) << jobs;
+    EXPECT_EQ(std::count(jobs.begin(), jobs.end(), '\n'), 2) << jobs; // the header and the first job
+    EXPECT_EQ(SpoolFiles(), spooled);
+    EXPECT_EQ(Run({"port", "add", "IP_127.0.0.5", "--monitor", "TCPMON.DLL", "--address", "127.0.0.5"}), 0);
+    EXPECT_EQ(Run({"job", "submit", "Offline", file}), 0);
+}
+
+// A job whose row fits but whose data does not (RAW and pages): 112, and neither a row nor a file of it is left.
+TEST_F(KyvspoolOnASmallDiskTest, AJobWhoseDataFindsNoRoomLeavesNoHalfJob) {
+    AddFilePrinter("Offline", "FILE1", FilePath("offline.out"),
+                   kAttributeQueued | kAttributeLocal | kAttributeWorkOffline);
+    const std::string outside = kyvtest::MakeTempFolder("kyvbig.");
+    const std::string big = outside + "/big.prn";
+    std::ofstream(big, std::ios::binary) << std::string(2 * kVolumeBytes, 'b');
+    std::ofstream(outside + "/front.bmp", std::ios::binary) << "FR";
+    std::string out;
+    EXPECT_EQ(RunBoth({"job", "submit", "Offline", big}, &out), 1);
+    EXPECT_EQ(out,
+              "kyvspool: cannot submit \"" + big + "\" to \"Offline\": There is not enough space on the disk. (112)\n");
+    EXPECT_EQ(RunBoth({"job", "submit", "Offline", "--page", outside + "/front.bmp", big}, &out), 1);
+    EXPECT_NE(out.find("There is not enough space on the disk. (112)"), std::string::npos) << out;
+    kyvtest::RemoveTree(outside);
+
+    EXPECT_EQ(Out({"job", "list", "Offline"}).find("\tOffline\t"), std::string::npos);
+    EXPECT_TRUE(SpoolFiles().empty());
+    EXPECT_EQ(voltest::IntegrityOf(MachineDbPath()), "ok");
+    std::ofstream(FilePath("small.prn"), std::ios::binary) << "s";
+    EXPECT_EQ(Run({"job", "submit", "Offline", FilePath("small.prn")}), 0);
 }
 
 } // namespace

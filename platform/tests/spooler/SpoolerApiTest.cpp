@@ -649,6 +649,38 @@ TEST_F(SpoolerApiTest, CancellingWhileSpoolingStopsTheWriter) {
     EXPECT_TRUE(ClosePrinter(handle));
 }
 
+using SpoolerApiOnASmallDiskTest = OnASmallDisk<SpoolerApiTest>;
+
+// A document whose bytes find no room fails with 112 from that write on, even once there is room again (the
+// document would lack bytes), and its end neither queues what was written nor leaves a row or a file of it.
+TEST_F(SpoolerApiOnASmallDiskTest, ADocumentThatFoundNoRoomIsNeverQueued) {
+    PrinterHandle handle = Open(kPrinter, PRINTER_ACCESS_USE);
+    DOC_INFO_1W info = {u"too big", nullptr, nullptr};
+    uint32_t job = StartDocPrinterW(handle, 1, reinterpret_cast<uint8_t*>(&info));
+    ASSERT_NE(job, 0u) << GetLastError();
+    uint32_t written = 0;
+    ASSERT_TRUE(WritePrinter(handle, "head", 4, &written));
+    ASSERT_TRUE(volume_.Fill());
+    const std::string block(256 * 1024, 'b');
+    EXPECT_FALSE(WritePrinter(handle, block.data(), static_cast<uint32_t>(block.size()), &written));
+    EXPECT_EQ(GetLastError(), kErrorDiskFull);
+    EXPECT_LT(written, block.size());
+    volume_.Free();
+    EXPECT_FALSE(WritePrinter(handle, "tail", 4, &written));
+    EXPECT_EQ(GetLastError(), kErrorDiskFull);
+    EXPECT_FALSE(EndDocPrinter(handle));
+    EXPECT_EQ(GetLastError(), kErrorDiskFull);
+    JobRecord record;
+    EXPECT_EQ(GetJobRecord(job, &record), kErrorInvalidParameter);
+    EXPECT_TRUE(SpoolFiles().empty());
+
+    uint32_t next = PrintRaw(handle, "fits", "card");
+    ASSERT_EQ(GetJobRecord(next, &record), kErrorSuccess);
+    EXPECT_EQ(record.state, JobState::Queued);
+    EXPECT_EQ(record.size, 4u);
+    EXPECT_TRUE(ClosePrinter(handle));
+}
+
 TEST_F(SpoolerApiTest, WritingWithoutADocumentFails) {
     PrinterHandle handle = Open(kPrinter, PRINTER_ACCESS_USE);
     uint32_t written = 0;

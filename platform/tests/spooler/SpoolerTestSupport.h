@@ -8,11 +8,15 @@
 #include "platform/Text.h"
 #include "platform/WinError.h"
 
+#include "../core/SmallVolume.h"
 #include "TempMachineRoot.h"
 #include "WaitUntil.h"
+#include "platform/MachineDb.h"
+#include "platform/MachineRoot.h"
 
 #include <chrono>
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -125,6 +129,43 @@ protected:
     }
 
     kyvtest::TempMachineRoot root_;
+};
+
+// A spooler fixture whose machine root is a small file system of the test's own (SmallVolume), for the test
+// to fill; skipped where none can be mounted.
+template <class Fixture> class OnASmallDisk : public Fixture {
+protected:
+    static constexpr size_t kVolumeBytes = 4 * 1024 * 1024;
+
+    OnASmallDisk() : volume_(this->root_.Path(), kVolumeBytes) {}
+    void SetUp() override {
+        if (!volume_.Ok()) {
+            GTEST_SKIP() << "no file system of the test's own: " << volume_.Why();
+        }
+        Fixture::SetUp();
+    }
+    void TearDown() override {
+        volume_.Free();
+        Fixture::TearDown();
+        MachineDb::CloseThisThread(); // nothing of the volume stays open
+    }
+
+    // The jobs' files and folders in the spool folder.
+    static std::vector<std::string> SpoolFiles() {
+        std::vector<std::string> names;
+        if (DIR* dir = ::opendir(SpoolFolder().c_str())) {
+            while (dirent* entry = ::readdir(dir)) {
+                const std::string name = entry->d_name;
+                if (name != "." && name != ".." && name != "drivers") {
+                    names.push_back(name);
+                }
+            }
+            ::closedir(dir);
+        }
+        return names;
+    }
+
+    voltest::SmallVolume volume_;
 };
 
 // The designed platform's two calls: a size query that fails with 122, then the fetch into a zeroed block.

@@ -6,6 +6,7 @@
 #include "TempMachineRoot.h"
 #include "TestSupport.h"
 #include "Utility/TextUtility.h"
+#include "platform/WinError.h"
 
 #include <gtest/gtest.h>
 
@@ -129,17 +130,18 @@ TEST_F(QuillonSvcStartOrder, APartThatDoesNotStartStopsTheStartAndThePartsBefore
 TEST_F(QuillonSvcStartOrder, OneRunAMachine) {
     kyvtest::TempMachineRoot root;
     auto first = std::make_unique<quillon::ServiceComponents>();
-    uint32_t otherPid = 0;
-    ASSERT_TRUE(quillon::ClaimMachine(first.get(), &otherPid));
+    quillon::ClaimRefusal refusal;
+    ASSERT_TRUE(quillon::ClaimMachine(first.get(), &refusal));
     ASSERT_TRUE(first->machineClaim);
 
     quillon::ServiceComponents second;
-    EXPECT_FALSE(quillon::ClaimMachine(&second, &otherPid));
-    EXPECT_EQ(otherPid, static_cast<uint32_t>(::getpid()));
-    EXPECT_EQ(utility::ToNarrowString(quillon::SecondRunMessage(otherPid)),
+    EXPECT_FALSE(quillon::ClaimMachine(&second, &refusal));
+    EXPECT_EQ(refusal.otherPid, static_cast<uint32_t>(::getpid()));
+    EXPECT_EQ(refusal.error, platform::kErrorServiceAlreadyRunning);
+    EXPECT_EQ(utility::ToNarrowString(refusal.message),
               "another centre service is already running on this machine (process " + std::to_string(::getpid()) +
                   "); this one does not start");
 
     first.reset(); // the run's end lets the machine go
-    EXPECT_TRUE(quillon::ClaimMachine(&second, &otherPid));
+    EXPECT_TRUE(quillon::ClaimMachine(&second, &refusal));
 }
