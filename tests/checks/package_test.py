@@ -138,7 +138,7 @@ def check_lintian(deb):
     lintian = need_tool("lintian")
     done = run([lintian, "-I", "--fail-on", "error,warning", deb], timeout=600, check=False)
     kept = [line for line in done.stdout.splitlines()
-            if re.match(r"^[EW]: ", line) or re.search(r"\b(unused|mismatched)-override\b", line)]
+            if re.match(r"^[EW]: ", line) or re.search(r"\b(unused|mismatched|malformed)-override\b", line)]
     if done.returncode != 0 or kept:
         raise AssertionError("lintian (errors, warnings without an override, overrides that match nothing):\n" +
                              "\n".join(kept or done.stdout.splitlines()))
@@ -217,6 +217,7 @@ def check_path_links(tree):
 
 
 def check_contents(source, build):
+    need_tool("dpkg-deb")
     deb = package_path(build)
     skipped = []
     work = tempfile.mkdtemp(prefix="kyv-package-contents-")
@@ -251,9 +252,8 @@ def check_contents(source, build):
 def in_namespace(mode, source, build, prepare):
     """Runs this file's inner part MODE in a mount namespace with the build and source trees hidden. prepare(work)
     gives the shell lines that lay the namespace's file systems out first."""
-    if os.geteuid() != 0:
-        raise Skip("needs root: the run takes place in a mount namespace of its own")
-    need_tool("unshare")
+    check_namespace()
+    need_tool("dpkg-deb")
     deb = package_path(build)
     work = tempfile.mkdtemp(prefix="kyv-package-")
     real_work = os.path.realpath(work)
@@ -410,22 +410,25 @@ def check_groups():
                        "it to this machine)" % group)
 
 
-def check_overlay():
-    """The package's files are laid over the machine's with an overlay file system, which needs systemd's unit
-    folder to hide and a kernel (and root) that mounts overlays."""
-    if not os.path.isdir("/etc/systemd/system"):
-        raise Skip("/etc/systemd/system is missing: systemd is not installed (scripts/install-deps installs it)")
+def check_namespace(overlay=False):
+    """The runs need a mount namespace in which file systems can be mounted (root, and a container that allows
+    it); "installed" also an overlay file system and systemd's unit folder to hide."""
     if os.geteuid() != 0:
         raise Skip("needs root: the run takes place in a mount namespace of its own")
     need_tool("unshare")
-    with tempfile.TemporaryDirectory(prefix="kyv-overlay-") as work:
+    if overlay and not os.path.isdir("/etc/systemd/system"):
+        raise Skip("/etc/systemd/system is missing: systemd is not installed (scripts/install-deps installs it)")
+    with tempfile.TemporaryDirectory(prefix="kyv-namespace-") as work:
         os.makedirs(os.path.join(work, "lower"))
         os.makedirs(os.path.join(work, "mount"))
-        done = run(["unshare", "-m", "mount", "-t", "overlay", "kyvtest", "-o",
-                    "lowerdir=%s:%s" % (os.path.join(work, "lower"), "/usr/lib"), os.path.join(work, "mount")],
-                   check=False)
+        if overlay:
+            what, mount = "an overlay file system", ["-t", "overlay", "kyvtest", "-o",
+                                                     "lowerdir=%s:/usr/lib" % os.path.join(work, "lower")]
+        else:
+            what, mount = "a file system in a mount namespace", ["-t", "tmpfs", "kyvtest"]
+        done = run(["unshare", "-m", "mount"] + mount + [os.path.join(work, "mount")], check=False)
         if done.returncode != 0:
-            raise Skip("an overlay file system cannot be mounted here: %s" % done.stdout.strip())
+            raise Skip("%s cannot be mounted here: %s" % (what, done.stdout.strip()))
 
 
 # ---- unpacked -------------------------------------------------------------------------------------------------
@@ -586,7 +589,7 @@ def main():
                 in_namespace("unpacked", source, build, prepare_unpacked)
             elif mode == "installed":
                 check_groups()
-                check_overlay()
+                check_namespace(overlay=True)
                 in_namespace("installed", source, build, prepare_installed)
             else:
                 raise SystemExit("unknown mode " + mode)
