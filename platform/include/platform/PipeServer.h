@@ -33,7 +33,8 @@ public:
     // kErrorBadPathname (bad name), kErrorInvalidParameter (instance count 0 or above 255, message read mode on
     // a byte-type pipe), kErrorPipeBusy (the pipe has its maximum of instances), kErrorAccessDenied (another
     // process serves the name, a different pipe type than the first instance's, or firstInstance asked for an
-    // existing pipe), or an error of the socket (kErrorAccessDenied, kErrorGenFailure). Does not block.
+    // existing pipe), kErrorNotEnoughMemory, or an error of the socket (kErrorAccessDenied, kErrorGenFailure).
+    // Does not block.
     static std::unique_ptr<PipeServer> Create(const std::string& name, const PipeServerOptions& options,
                                               uint32_t* error = nullptr);
     // Closes the instance (Close).

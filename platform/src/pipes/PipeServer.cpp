@@ -7,6 +7,7 @@
 
 #include "platform/WinError.h"
 
+#include <new>
 #include <poll.h>
 #include <sys/eventfd.h>
 
@@ -69,12 +70,27 @@ std::unique_ptr<PipeServer> PipeServer::Create(const std::string& name, const Pi
     if (options.maxInstances == 0 || options.maxInstances > kPipeUnlimitedInstances ||
         (options.type == PipeType::Byte && options.readMode == PipeReadMode::Message)) {
         result = kErrorInvalidParameter;
-    } else if (ResolvePipeName(name, &location, &result)) {
-        auto impl = std::make_unique<Impl>();
-        impl->name = name;
-        impl->slot = PipeEndpoint::AddInstance(name, location, options, &impl->endpoint, &result);
-        if (impl->slot) {
-            server.reset(new PipeServer(std::move(impl)));
+    } else {
+        // Out of memory, nothing is left behind: an instance already added is removed again.
+        std::unique_ptr<Impl> impl;
+        try {
+            if (ResolvePipeName(name, &location, &result)) {
+                impl = std::make_unique<Impl>();
+                impl->name = name;
+                impl->slot = PipeEndpoint::AddInstance(name, location, options, &impl->endpoint, &result);
+                if (impl->slot) {
+                    server.reset(new PipeServer(std::move(impl)));
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            if (impl && impl->slot) {
+                {
+                    std::lock_guard<std::mutex> lock(impl->endpoint->Mutex());
+                    impl->slot->state = PipeInstanceSlot::State::Closed;
+                }
+                PipeEndpoint::RemoveInstance(impl->endpoint, impl->slot);
+            }
+            result = kErrorNotEnoughMemory;
         }
     }
     if (error != nullptr) {
