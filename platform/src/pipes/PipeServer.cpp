@@ -34,6 +34,9 @@ public:
         case PipeInstanceSlot::State::Listening:
             *error = kErrorPipeListening;
             return nullptr;
+        case PipeInstanceSlot::State::Disconnected:
+            *error = kErrorPipeNotConnected;
+            return nullptr;
         case PipeInstanceSlot::State::Closed:
             break;
         }
@@ -109,6 +112,7 @@ bool PipeServer::Connect(uint32_t timeoutMs, const std::vector<Waitable*>& stopE
     Impl& d = *impl_;
     PipeInstanceSlot& slot = *d.slot;
     std::shared_ptr<PipeConnection> present;
+    bool relistening = false;
     // A count left in the eventfd by an earlier hand-over only ends the first wait early: the state decides.
     {
         std::unique_lock<std::mutex> lock(d.endpoint->Mutex());
@@ -125,12 +129,19 @@ bool PipeServer::Connect(uint32_t timeoutMs, const std::vector<Waitable*>& stopE
                     return Fail(kErrorNoSystemResources);
                 }
             }
+            // A disconnected instance takes clients again from here on; it stays listening after a time-out
+            // or a stop, so that a client that comes just after the wait is not turned away.
+            relistening = slot.state == PipeInstanceSlot::State::Disconnected;
+            slot.state = PipeInstanceSlot::State::Listening;
             slot.inConnect = true;
         }
     }
     if (present) {
         // The client came before this call; it may have gone again since.
         return Fail(present->PeerLeft() ? kErrorNoData : kErrorPipeConnected);
+    }
+    if (relistening) {
+        d.endpoint->InstanceListening();
     }
     uint32_t result;
     for (;;) {
@@ -165,19 +176,28 @@ bool PipeServer::ConnectNotify(std::function<void()> onConnected) {
         return Fail(kErrorInvalidParameter);
     }
     Impl& d = *impl_;
+    bool connected = false;
+    bool relistening = false;
     {
         std::unique_lock<std::mutex> lock(d.endpoint->Mutex());
         d.endpoint->AwaitSlotNoLock(lock, *d.slot, false);
         if (d.slot->state == PipeInstanceSlot::State::Closed) {
             return Fail(kErrorInvalidHandle);
         }
-        if (d.slot->state == PipeInstanceSlot::State::Listening) {
+        if (d.slot->state == PipeInstanceSlot::State::Connected) {
+            d.slot->onConnected = nullptr;
+            connected = true;
+        } else {
+            relistening = d.slot->state == PipeInstanceSlot::State::Disconnected;
+            d.slot->state = PipeInstanceSlot::State::Listening;
             d.slot->onConnected = std::move(onConnected);
-            return Finish(true, kErrorSuccess);
         }
-        d.slot->onConnected = nullptr;
     }
-    onConnected(); // the client came before the call
+    if (connected) {
+        onConnected(); // the client came before the call
+    } else if (relistening) {
+        d.endpoint->InstanceListening();
+    }
     return Finish(true, kErrorSuccess);
 }
 
@@ -192,13 +212,11 @@ bool PipeServer::Disconnect() {
         }
         if (d.slot->state == PipeInstanceSlot::State::Connected) {
             dropped = std::atomic_exchange(&d.slot->connection, std::shared_ptr<PipeConnection>());
-            d.slot->state = PipeInstanceSlot::State::Listening;
+            d.slot->state = PipeInstanceSlot::State::Disconnected;
         }
     }
     if (dropped) {
         dropped->Shutdown(); // ends calls still blocked on it; the socket closes with its last user
-        dropped.reset();
-        d.endpoint->InstanceListening();
     }
     return Finish(true, kErrorSuccess);
 }
