@@ -66,6 +66,9 @@ ListenerWorkers::Worker* ListenerWorkers::StartWorkerNoLock() {
         return nullptr;
     }
     try {
+        // Room in the idle list for every worker, so that a worker going idle (Release, the end of a run) never
+        // needs memory.
+        idle_.reserve(workers_ + 1);
         // Made under the lock: the worker touches its thread object only under it.
         worker->thread = std::thread(&ListenerWorkers::Loop, this, worker);
     } catch (const std::exception&) {

@@ -33,9 +33,9 @@ public:
     struct Reservation {};
     Reservation* Reserve();
     // Runs work once on the reserved worker, at priority (ThreadPriority.h); exceptions leaving work are caught
-    // and dropped. Never fails; the reservation is used up.
+    // and dropped. Never fails and needs no memory (work is moved in); the reservation is used up.
     void Hand(Reservation* reserved, int priority, std::function<void()> work);
-    // Gives the reserved worker back unused: it is idle again.
+    // Gives the reserved worker back unused: it is idle again. Never fails (no memory is needed).
     void Release(Reservation* reserved);
 
     // A listener now exists / is gone. Detach of the last one waits for the workers that are ending a run to

@@ -24,7 +24,11 @@ constexpr const char16_t* kManage = u"quillon::PipeListener::ManageCommunication
 
 std::unique_ptr<IPipeListener> FactoryPipeListener::Build(ILogger* logger, IPipeListenerEvent* owner,
                                                           const std::u16string& pipeName) {
-    return std::unique_ptr<IPipeListener>(new (std::nothrow) PipeListener(logger, owner, pipeName));
+    try {
+        return std::unique_ptr<IPipeListener>(new (std::nothrow) PipeListener(logger, owner, pipeName));
+    } catch (const std::bad_alloc&) {
+        return nullptr; // the name's copy or a list of the constructor
+    }
 }
 
 PipeListener::PipeListener(ILogger* logger, IPipeListenerEvent* owner, const std::u16string& pipeName)
@@ -33,7 +37,6 @@ PipeListener::PipeListener(ILogger* logger, IPipeListenerEvent* owner, const std
       writeDone_(platform::Event::CreateUnnamed(true, false)),
       readRequest_(platform::Event::CreateUnnamed(true, false)), readDone_(platform::Event::CreateUnnamed(true, false)),
       ended_(platform::Event::CreateUnnamed(true, false)), pipeName_(BoundedPipeName(pipeName)), owner_(owner) {
-    ListenerWorkers::Instance().Attach();
     if (writeRequest_ && writeDone_ && readRequest_ && readDone_ && ended_ && stop_) {
         stopOnly_ = {stop_.get()};
         serveWaits_ = {stop_.get(), writeRequest_.get(), readRequest_.get()};
@@ -42,6 +45,8 @@ PipeListener::PipeListener(ILogger* logger, IPipeListenerEvent* owner, const std
         writeEndWaits_ = {writeDone_.get(), ended_.get()};
         readEndWaits_ = {readDone_.get(), ended_.get()};
     }
+    // Last: a constructor that failed before (memory) leaves no listener counted.
+    ListenerWorkers::Instance().Attach();
 }
 
 PipeListener::~PipeListener() {
@@ -69,12 +74,29 @@ int PipeListener::Start() {
         !ended_ || !stop_) {
         return 0;
     }
-    if (!run_) {
-        try {
+    // Everything the run needs is had here, where a failure can still be returned. Once the pipe's notice is
+    // given the run is launched by the pipe's acceptor, which could not report a failure: the listener would
+    // keep its worker and its client for ever, and its destructor would wait for a run that never comes.
+    std::function<void()> work;
+    try {
+        if (!run_) {
             run_ = std::make_shared<Run>();
-        } catch (const std::bad_alloc&) {
-            return 0;
         }
+        std::shared_ptr<Run> run = run_;
+        work = [this, run] {
+            {
+                std::lock_guard<std::mutex> guard(run->lock);
+                run->thread = std::this_thread::get_id();
+            }
+            ThreadProcessing();
+            // The listener may be gone as soon as the run is marked ended: only the shared run is touched after.
+            std::lock_guard<std::mutex> guard(run->lock);
+            run->running = false;
+            run->thread = std::thread::id();
+            run->ended.notify_all();
+        };
+    } catch (const std::bad_alloc&) {
+        return 0;
     }
     {
         std::lock_guard<std::mutex> guard(run_->lock);
@@ -89,6 +111,7 @@ int PipeListener::Start() {
         run_->running = false;
         return 0;
     }
+    runWork_ = std::move(work);
     // The instance is made here, before the client comes: one that arrives between the end of the previous
     // connection and the start of this run finds the pipe listening instead of absent. When it cannot be
     // made, the run logs it and reports the end of a connection that never came.
@@ -109,19 +132,8 @@ void PipeListener::Launch() {
     }
     ListenerWorkers::Reservation* reserved = reservation_;
     reservation_ = nullptr;
-    std::shared_ptr<Run> run = run_;
-    ListenerWorkers::Instance().Hand(reserved, THREAD_PRIORITY_BELOW_NORMAL, [this, run] {
-        {
-            std::lock_guard<std::mutex> guard(run->lock);
-            run->thread = std::this_thread::get_id();
-        }
-        ThreadProcessing();
-        // The listener may be gone as soon as the run is marked ended: only the shared run is touched after.
-        std::lock_guard<std::mutex> guard(run->lock);
-        run->running = false;
-        run->thread = std::thread::id();
-        run->ended.notify_all();
-    });
+    // Moved, not copied: nothing here allocates.
+    ListenerWorkers::Instance().Hand(reserved, THREAD_PRIORITY_BELOW_NORMAL, std::move(runWork_));
 }
 
 bool PipeListener::EndUnlaunched() {
@@ -136,6 +148,7 @@ bool PipeListener::EndUnlaunched() {
     ended_->Set();
     ListenerWorkers::Instance().Release(reservation_);
     reservation_ = nullptr;
+    runWork_ = nullptr;
     std::lock_guard<std::mutex> guard(run_->lock);
     run_->running = false;
     run_->ended.notify_all();
@@ -306,7 +319,11 @@ void PipeListener::CreatePipe() {
     // Local users may connect (the service's peers run under other accounts); the socket is never remote.
     options.access = platform::PipeAccess::LocalUsers;
     uint32_t error = 0;
-    pipe_ = platform::PipeServer::Create(utility::ToNarrowString(pipeName_), options, &error);
+    try {
+        pipe_ = platform::PipeServer::Create(utility::ToNarrowString(pipeName_), options, &error);
+    } catch (const std::bad_alloc&) {
+        pipe_.reset(); // the name could not be converted: reported by the run as a pipe not made
+    }
 }
 
 void PipeListener::ManageCommunication() {
@@ -373,8 +390,7 @@ void PipeListener::ManageCommunication() {
         }
     }
     pipe_->Flush(1000);
-    // Close, not Disconnect: a disconnected instance listens again and could take the next client just
-    // before it is closed.
+    // Closed, not only disconnected: an instance serves one client, the next one is the owner's next listener.
     pipe_->Close();
     pipe_.reset();
 }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,7 +32,8 @@ namespace quillon {
 // The listener's thread is one of the pipe listeners' workers (ListenerWorkers), so that starting the next
 // instance at a connection does not make a thread. Start reserves a worker and leaves the waiting to the
 // pipe: the acceptor's notice of a client (or Stop) hands the run to that worker, so no thread waits for a
-// client that has not come. Terminate and the destructor end a listener that never ran without a run, and
+// client that has not come. Everything the run needs is had in Start, which returns 0 with nothing kept when
+// memory or a thread is short. Terminate and the destructor end a listener that never ran without a run, and
 // otherwise wait for the run to end. Its stop event is the listener's own.
 class PipeListener : public IPipeListener, public GenericThreadManager {
 public:
@@ -70,7 +72,7 @@ private:
     // waits on the run's own thread (false).
     bool WaitForRun(int timeoutMs);
     // Hands the run to the reserved worker, once (the pipe's notice of a client, Stop, a pipe that cannot
-    // be made).
+    // be made). Needs no memory and never fails.
     void Launch();
     // Ends a listener whose run was not launched yet without launching it: its pipe is closed, its worker
     // given back. False when the run was launched already.
@@ -91,6 +93,9 @@ private:
     // The run waits to be launched by the one who sets launched_ first; the reserved worker is that one's.
     std::atomic<bool> launched_{true};
     ListenerWorkers::Reservation* reservation_ = nullptr;
+    // What the reserved worker runs, made by Start: a launch (on the pipe's acceptor, in Stop) needs no memory,
+    // so it cannot fail once the listener waits for its client.
+    std::function<void()> runWork_;
     std::unique_ptr<platform::Event> writeRequest_;
     std::unique_ptr<platform::Event> writeDone_;
     std::unique_ptr<platform::Event> readRequest_;

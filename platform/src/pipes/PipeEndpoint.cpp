@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <new>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
@@ -31,6 +32,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kRequestTimeout = std::chrono::milliseconds(2000);
 // Clients between accept and their answer, waiting ones included; beyond it new ones are dropped at once.
 constexpr size_t kMaxClientsInFlight = 512;
+// How long the acceptor rests after a failure (memory running out) before it serves the pipe again.
+constexpr auto kAcceptorRestartPause = std::chrono::milliseconds(50);
 constexpr const char kLockFolder[] = "lock";
 constexpr const char kLockPrefix[] = "pipe.";
 
@@ -108,6 +111,9 @@ std::shared_ptr<PipeInstanceSlot> PipeEndpoint::AddInstance(const std::string& n
         // Only a name's first instance in this process needs the folder: later ones go to its endpoint.
         MakePipeFolder();
         owner.reset(new PipeEndpoint(name, location, options));
+        // Room for every instance the name may have, so that adding one never needs memory once the name is
+        // served (a served name without instances would keep it from any other process).
+        owner->slots_.reserve(owner->maxInstances_);
         if (!owner->Start(error)) {
             return nullptr;
         }
@@ -343,7 +349,12 @@ void PipeEndpoint::AnswerOpen(UniqueFd fd, const PeerCredentials& peer) {
     // still listening afterwards unless it was closed meanwhile (the client then reads the end).
     std::shared_ptr<PipeConnection> connection;
     if (SendHello(fd.Get(), kErrorSuccess)) {
-        connection = std::make_shared<PipeConnection>(std::move(fd), type_, readMode, peer, true);
+        try {
+            connection = std::make_shared<PipeConnection>(std::move(fd), type_, readMode, peer, true);
+        } catch (const std::bad_alloc&) {
+            // The client reads the end, as if the instance had dropped it at once; the instance listens on.
+            OutputDebugParts("[pipes] \"", name_, "\": no memory to hand a client over");
+        }
     }
     std::function<void()> notice;
     int wake = -1;
@@ -463,12 +474,20 @@ void PipeEndpoint::AcceptNew(std::vector<PendingClient>* pending, std::vector<Wa
 }
 
 void PipeEndpoint::AcceptorMain() {
-    try {
-        AcceptorLoop();
-    } catch (const std::exception& e) {
-        OutputDebugParts("[pipes] the acceptor of \"", name_, "\" failed: ", e.what());
-    } catch (...) {
-        OutputDebugParts("[pipes] the acceptor of \"", name_, "\" failed");
+    // The loop ends only when the endpoint shuts or cannot wait any more. A failure in it (memory) drops the
+    // clients it was answering, who read the end; after a pause it serves the pipe again.
+    while (!stopping_) {
+        try {
+            AcceptorLoop();
+            return;
+        } catch (const std::exception& e) {
+            OutputDebugParts("[pipes] the acceptor of \"", name_, "\" failed: ", e.what());
+        } catch (...) {
+            OutputDebugParts("[pipes] the acceptor of \"", name_, "\" failed");
+        }
+        waitingClients_.store(0);
+        pollfd wake{acceptorWakeFd_.Get(), POLLIN, 0};
+        ::poll(&wake, 1, static_cast<int>(kAcceptorRestartPause.count()));
     }
 }
 

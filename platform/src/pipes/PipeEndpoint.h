@@ -22,7 +22,9 @@ namespace platform {
 // the connection is also stored and loaded atomically (std::atomic_store / std::atomic_load), so that reads
 // and writes on a connected instance find it without the mutex that all instances of the name share.
 struct PipeInstanceSlot {
-    enum class State { Listening, Connected, Closed };
+    // Listening: new, or made so again by Connect or ConnectNotify; the acceptor hands clients only to such an
+    // instance. Disconnected: its client was dropped; clients find it busy until its server connects again.
+    enum class State { Listening, Connected, Disconnected, Closed };
     State state = State::Listening;
     bool inConnect = false; // a Connect call waits on wakeFd
     PipeReadMode readMode = PipeReadMode::Byte;

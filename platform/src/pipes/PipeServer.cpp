@@ -7,6 +7,7 @@
 
 #include "platform/WinError.h"
 
+#include <new>
 #include <poll.h>
 #include <sys/eventfd.h>
 
@@ -32,6 +33,9 @@ public:
             return std::atomic_load(&slot->connection);
         case PipeInstanceSlot::State::Listening:
             *error = kErrorPipeListening;
+            return nullptr;
+        case PipeInstanceSlot::State::Disconnected:
+            *error = kErrorPipeNotConnected;
             return nullptr;
         case PipeInstanceSlot::State::Closed:
             break;
@@ -69,12 +73,27 @@ std::unique_ptr<PipeServer> PipeServer::Create(const std::string& name, const Pi
     if (options.maxInstances == 0 || options.maxInstances > kPipeUnlimitedInstances ||
         (options.type == PipeType::Byte && options.readMode == PipeReadMode::Message)) {
         result = kErrorInvalidParameter;
-    } else if (ResolvePipeName(name, &location, &result)) {
-        auto impl = std::make_unique<Impl>();
-        impl->name = name;
-        impl->slot = PipeEndpoint::AddInstance(name, location, options, &impl->endpoint, &result);
-        if (impl->slot) {
-            server.reset(new PipeServer(std::move(impl)));
+    } else {
+        // Out of memory, nothing is left behind: an instance already added is removed again.
+        std::unique_ptr<Impl> impl;
+        try {
+            if (ResolvePipeName(name, &location, &result)) {
+                impl = std::make_unique<Impl>();
+                impl->name = name;
+                impl->slot = PipeEndpoint::AddInstance(name, location, options, &impl->endpoint, &result);
+                if (impl->slot) {
+                    server.reset(new PipeServer(std::move(impl)));
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            if (impl && impl->slot) {
+                {
+                    std::lock_guard<std::mutex> lock(impl->endpoint->Mutex());
+                    impl->slot->state = PipeInstanceSlot::State::Closed;
+                }
+                PipeEndpoint::RemoveInstance(impl->endpoint, impl->slot);
+            }
+            result = kErrorNotEnoughMemory;
         }
     }
     if (error != nullptr) {
@@ -93,6 +112,7 @@ bool PipeServer::Connect(uint32_t timeoutMs, const std::vector<Waitable*>& stopE
     Impl& d = *impl_;
     PipeInstanceSlot& slot = *d.slot;
     std::shared_ptr<PipeConnection> present;
+    bool relistening = false;
     // A count left in the eventfd by an earlier hand-over only ends the first wait early: the state decides.
     {
         std::unique_lock<std::mutex> lock(d.endpoint->Mutex());
@@ -109,12 +129,19 @@ bool PipeServer::Connect(uint32_t timeoutMs, const std::vector<Waitable*>& stopE
                     return Fail(kErrorNoSystemResources);
                 }
             }
+            // A disconnected instance takes clients again from here on; it stays listening after a time-out
+            // or a stop, so that a client that comes just after the wait is not turned away.
+            relistening = slot.state == PipeInstanceSlot::State::Disconnected;
+            slot.state = PipeInstanceSlot::State::Listening;
             slot.inConnect = true;
         }
     }
     if (present) {
         // The client came before this call; it may have gone again since.
         return Fail(present->PeerLeft() ? kErrorNoData : kErrorPipeConnected);
+    }
+    if (relistening) {
+        d.endpoint->InstanceListening();
     }
     uint32_t result;
     for (;;) {
@@ -149,19 +176,28 @@ bool PipeServer::ConnectNotify(std::function<void()> onConnected) {
         return Fail(kErrorInvalidParameter);
     }
     Impl& d = *impl_;
+    bool connected = false;
+    bool relistening = false;
     {
         std::unique_lock<std::mutex> lock(d.endpoint->Mutex());
         d.endpoint->AwaitSlotNoLock(lock, *d.slot, false);
         if (d.slot->state == PipeInstanceSlot::State::Closed) {
             return Fail(kErrorInvalidHandle);
         }
-        if (d.slot->state == PipeInstanceSlot::State::Listening) {
+        if (d.slot->state == PipeInstanceSlot::State::Connected) {
+            d.slot->onConnected = nullptr;
+            connected = true;
+        } else {
+            relistening = d.slot->state == PipeInstanceSlot::State::Disconnected;
+            d.slot->state = PipeInstanceSlot::State::Listening;
             d.slot->onConnected = std::move(onConnected);
-            return Finish(true, kErrorSuccess);
         }
-        d.slot->onConnected = nullptr;
     }
-    onConnected(); // the client came before the call
+    if (connected) {
+        onConnected(); // the client came before the call
+    } else if (relistening) {
+        d.endpoint->InstanceListening();
+    }
     return Finish(true, kErrorSuccess);
 }
 
@@ -176,13 +212,11 @@ bool PipeServer::Disconnect() {
         }
         if (d.slot->state == PipeInstanceSlot::State::Connected) {
             dropped = std::atomic_exchange(&d.slot->connection, std::shared_ptr<PipeConnection>());
-            d.slot->state = PipeInstanceSlot::State::Listening;
+            d.slot->state = PipeInstanceSlot::State::Disconnected;
         }
     }
     if (dropped) {
         dropped->Shutdown(); // ends calls still blocked on it; the socket closes with its last user
-        dropped.reset();
-        d.endpoint->InstanceListening();
     }
     return Finish(true, kErrorSuccess);
 }

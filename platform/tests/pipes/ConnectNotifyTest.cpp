@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
@@ -113,11 +114,13 @@ TEST_P(ConnectNotifyArrival, TheNoticeComesOnceAndTheInstanceServesItsClient) {
     EXPECT_FALSE(server->Connect(1000));
     EXPECT_EQ(GetLastError(), kErrorPipeConnected);
     EXPECT_TRUE(Exchange(*client, *server, "served"));
-    // A notice is used once: the next client of the listening instance comes to a Connect.
+    // A notice is used once: once connected again, the instance's next client comes to a Connect.
     ASSERT_TRUE(server->Disconnect());
+    auto connected =
+        std::async(std::launch::async, [&] { return server->Connect(10000) ? kErrorSuccess : GetLastError(); });
     auto next = OpenMessageClient();
     ASSERT_TRUE(next);
-    EXPECT_TRUE(server->Connect(5000) || GetLastError() == kErrorPipeConnected);
+    EXPECT_EQ(connected.get(), kErrorSuccess);
     EXPECT_TRUE(Exchange(*next, *server, "again"));
     EXPECT_EQ(log.calls.load(), 1);
 }

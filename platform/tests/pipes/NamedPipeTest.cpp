@@ -90,6 +90,20 @@ int RawOpen(const std::string& name, PipeHello* hello) {
     return fd;
 }
 
+// Connects a disconnected instance again, as a server does before its next client: a client that waits for
+// the pipe is answered once Connect listens, then opens. Null when that fails.
+std::unique_ptr<PipeClient> ConnectAgain(PipeServer& server) {
+    auto connected = std::async(std::launch::async, [&] { return server.Connect(10000); });
+    std::unique_ptr<PipeClient> client;
+    if (WaitNamedPipe(kName, 10000)) {
+        client = PipeClient::Open(kName, 5000);
+    }
+    if (!connected.get() || !client) {
+        return nullptr;
+    }
+    return client;
+}
+
 class NamedPipeTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(PrepareMachineRoot()); }
@@ -204,7 +218,7 @@ TEST_F(NamedPipeTest, BusyUntilAnInstanceListensAgain) {
         bool ok = WaitNamedPipe(kName, 10000);
         return ok ? kErrorSuccess : GetLastError();
     });
-    first->Close(); // the server reads the end, disconnects and listens again
+    first->Close(); // the server reads the end, disconnects and connects again
     ASSERT_EQ(waited.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(waited.get(), kErrorSuccess);
     auto second = PipeClient::Open(kName, 5000, &error);
@@ -463,7 +477,7 @@ TEST_F(NamedPipeTest, SameProcessPipeAdmitsOnlyItsOwnProcess) {
     EXPECT_EQ(server->PeerPid(), static_cast<uint32_t>(::getpid()));
 }
 
-TEST_F(NamedPipeTest, ConnectReportsClientsThatCameBeforeAndDisconnectListensAgain) {
+TEST_F(NamedPipeTest, ConnectReportsClientsThatCameBeforeAndListensAgainAfterDisconnect) {
     uint32_t error = 0;
     auto server = PipeServer::Create(kName, Options(), &error);
     ASSERT_TRUE(server) << error;
@@ -479,7 +493,7 @@ TEST_F(NamedPipeTest, ConnectReportsClientsThatCameBeforeAndDisconnectListensAga
     EXPECT_EQ(server->PeerPid(), static_cast<uint32_t>(early.Pid()));
     EXPECT_EQ(server->PeerUid(), static_cast<uint32_t>(::getuid()));
 
-    // Disconnect ends the client's pipe and listens again.
+    // Disconnect ends the client's pipe; the instance takes no client until it connects again.
     ASSERT_TRUE(server->Disconnect());
     EXPECT_FALSE(server->IsConnected());
     EXPECT_EQ(server->PeerPid(), kPipeNoPeer);
@@ -488,30 +502,98 @@ TEST_F(NamedPipeTest, ConnectReportsClientsThatCameBeforeAndDisconnectListensAga
     EXPECT_NE(ReadFile(report).find("hold=109"), std::string::npos) << ReadFile(report);
     char buffer[8];
     EXPECT_FALSE(server->Read(buffer, sizeof(buffer), nullptr, 100));
-    EXPECT_EQ(GetLastError(), kErrorPipeListening);
+    EXPECT_EQ(GetLastError(), kErrorPipeNotConnected);
     EXPECT_FALSE(server->Write("x", 1, nullptr, 100));
-    EXPECT_EQ(GetLastError(), kErrorPipeListening);
+    EXPECT_EQ(GetLastError(), kErrorPipeNotConnected);
 
-    // A client that came and went before Connect: 232, then the instance is disconnected and reused.
+    // A Connect that waited in vain leaves the instance listening: a client that came and went before the
+    // next Connect is reported with 232, and the instance is disconnected and reused.
+    auto start = Clock::now();
+    EXPECT_FALSE(server->Connect(100));
+    EXPECT_EQ(GetLastError(), kErrorSemTimeout);
+    EXPECT_GE(ElapsedMs(start), 90);
     EXPECT_EQ(RunClient(kName, {"open"}), "open=0\n");
     EXPECT_FALSE(server->Connect(1000));
     EXPECT_EQ(GetLastError(), kErrorNoData);
     ASSERT_TRUE(server->Disconnect());
 
-    auto start = Clock::now();
-    EXPECT_FALSE(server->Connect(100));
-    EXPECT_EQ(GetLastError(), kErrorSemTimeout);
-    EXPECT_GE(ElapsedMs(start), 90);
     auto connected = std::async(std::launch::async, [&] {
         bool ok = server->Connect(5000);
         return ok ? kErrorSuccess : GetLastError();
     });
+    ASSERT_TRUE(WaitNamedPipe(kName, 5000)) << "the instance listens once Connect is called";
     kyvtest::ChildProcess late(Helper(), {"client", kName, "open", "write=late", "hold"});
     ASSERT_EQ(connected.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     uint32_t result = connected.get();
     EXPECT_TRUE(result == kErrorSuccess || result == kErrorPipeConnected) << result;
     EXPECT_EQ(ReadText(*server), "late");
     EXPECT_EQ(server->PeerPid(), static_cast<uint32_t>(late.Pid()));
+}
+
+// After Disconnect an instance is not there for clients until its server connects again: a client finds
+// the pipe busy (231) unless another instance listens, WaitNamedPipe waits for the Connect, and the client
+// that tries again on 231 as the pipe's clients do is served with nothing it sent lost.
+TEST_F(NamedPipeTest, DisconnectedInstanceIsBusyUntilItsServerConnectsAgain) {
+    uint32_t error = 0;
+    auto server = PipeServer::Create(kName, Options(), &error);
+    ASSERT_TRUE(server) << error;
+    auto first = PipeClient::Open(kName, 5000, &error);
+    ASSERT_TRUE(first) << error;
+    EXPECT_FALSE(server->Connect(1000));
+    EXPECT_EQ(GetLastError(), kErrorPipeConnected);
+    ASSERT_TRUE(server->Disconnect());
+
+    for (const char* how : {"Connect", "ConnectNotify"}) {
+        SCOPED_TRACE(how);
+        EXPECT_FALSE(PipeClient::Open(kName, 5000, &error));
+        EXPECT_EQ(error, kErrorPipeBusy);
+        EXPECT_FALSE(WaitNamedPipe(kName, 100));
+        EXPECT_EQ(GetLastError(), kErrorSemTimeout);
+        EXPECT_FALSE(server->IsConnected()) << "the busy client was not handed to the instance";
+
+        // A client that waits for the pipe, then opens again.
+        auto retried = std::async(std::launch::async, [] {
+            uint32_t code = 0;
+            std::unique_ptr<PipeClient> client;
+            while (!(client = PipeClient::Open(kName, 5000, &code)) && code == kErrorPipeBusy) {
+                if (!WaitNamedPipe(kName, 10000)) {
+                    break;
+                }
+            }
+            if (client && client->SetReadMode(PipeReadMode::Message) &&
+                !client->Write("after busy", 10, nullptr, 5000)) {
+                client.reset();
+            }
+            return client;
+        });
+        std::atomic<int> notices{0};
+        if (std::string(how) == "Connect") {
+            EXPECT_TRUE(server->Connect(10000) || GetLastError() == kErrorPipeConnected) << GetLastError();
+        } else {
+            ASSERT_TRUE(server->ConnectNotify([&] { ++notices; }));
+            EXPECT_TRUE(WaitUntil([&] { return notices.load() == 1; }, 10000));
+        }
+        ASSERT_EQ(retried.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        auto client = retried.get();
+        ASSERT_TRUE(client);
+        EXPECT_EQ(ReadText(*server), "after busy");
+        ASSERT_TRUE(server->Write("answer", 6, nullptr, 5000));
+        char buffer[16];
+        size_t got = 0;
+        ASSERT_TRUE(client->Read(buffer, sizeof(buffer), &got, 5000));
+        EXPECT_EQ(std::string(buffer, got), "answer");
+        ASSERT_TRUE(server->Disconnect());
+    }
+
+    // Beside a disconnected instance a listening one takes the client; the disconnected one stays without.
+    auto other = PipeServer::Create(kName, Options(), &error);
+    ASSERT_TRUE(other) << error;
+    auto next = PipeClient::Open(kName, 5000, &error);
+    ASSERT_TRUE(next) << error;
+    EXPECT_TRUE(other->IsConnected());
+    EXPECT_FALSE(server->IsConnected());
+    EXPECT_FALSE(PipeClient::Open(kName, 5000, &error));
+    EXPECT_EQ(error, kErrorPipeBusy);
 }
 
 TEST_F(NamedPipeTest, BytePipesAndByteReadModeCarryPlainBytes) {
@@ -592,8 +674,8 @@ TEST_F(NamedPipeTest, TimeOutInTheMiddleOfAMessageBreaksTheConnection) {
 
     // A read that times out before any of a message came loses nothing.
     ASSERT_TRUE(server->Disconnect());
-    auto client = PipeClient::Open(kName, 5000, &error);
-    ASSERT_TRUE(client) << error;
+    auto client = ConnectAgain(*server);
+    ASSERT_TRUE(client);
     ASSERT_TRUE(client->SetReadMode(PipeReadMode::Message));
     EXPECT_FALSE(server->Read(buffer.data(), buffer.size(), &count, 50));
     EXPECT_EQ(GetLastError(), kErrorSemTimeout);

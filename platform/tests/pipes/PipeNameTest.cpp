@@ -32,6 +32,7 @@ TEST(PipeNameTest, NamesAreCaseSensitiveThePrefixIsNot) {
         if (client) {
             client.reset();
             ASSERT_TRUE(server->Disconnect());
+            ASSERT_TRUE(server->ConnectNotify([] {})); // listens for the next case
         }
     }
 }
