@@ -145,6 +145,11 @@ TarnTcpServerConnectionSupervisor::ReadOutcome TarnTcpServerConnectionSupervisor
     return ReadOutcome::kWaiting;
 }
 
+bool TarnTcpServerConnectionSupervisor::DataWaiting() const {
+    char byte = 0;
+    return ::recv(socket_.Get(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
+
 size_t TarnTcpServerConnectionSupervisor::HeldBytes() const {
     return buffer_ ? buffer_->GetBuffer().capacity() : 0;
 }
