@@ -100,7 +100,7 @@ bool TarnPipeServerConnectionSupervisor::ServeRequest(std::vector<char>& receive
         }
         PrintLog(kLogInformation,
                  u"[ThreadID: %d] [TarnPipeServerConnectionSupervisor] [Send request response] [%d bytes] [%S]",
-                 CurrentThreadId(), answer.size(), answer);
+                 CurrentThreadId(), answer.size(), LogHead(answer));
         uint32_t written = 0;
         if (!instance_->Write(answer.data(), static_cast<uint32_t>(answer.size()), &written) ||
             written != answer.size()) {

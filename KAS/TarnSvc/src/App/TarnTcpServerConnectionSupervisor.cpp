@@ -193,7 +193,7 @@ bool TarnTcpServerConnectionSupervisor::ServeRequest() {
         }
         PrintLog(kLogInformation,
                  u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Send request response] [%d bytes] [%S]",
-                 CurrentThreadId(), answer.size(), answer);
+                 CurrentThreadId(), answer.size(), LogHead(answer));
         // The request's bytes are no longer needed while the answer goes out.
         ForgetRequest();
         if (!SendAll(answer)) {
