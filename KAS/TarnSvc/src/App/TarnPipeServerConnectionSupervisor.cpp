@@ -11,8 +11,14 @@
 
 #include <memory>
 #include <new>
+#include <string>
 
 namespace Tarn {
+
+std::string AnswerTooLargeMessage(size_t size, size_t most) {
+    return "(E) Answer too large for the pipe: " + std::to_string(size) + " bytes, a pipe message carries at most " +
+           std::to_string(most) + " bytes";
+}
 
 TarnPipeServerConnectionSupervisor::~TarnPipeServerConnectionSupervisor() {
     EndThread();
@@ -95,6 +101,14 @@ bool TarnPipeServerConnectionSupervisor::ServeRequest(std::vector<char>& receive
                  CurrentThreadId());
         std::string answer;
         supervisor.ProcessRequest(answer);
+        if (answer.size() > config_.maxAnswerSize) {
+            PrintLog(kLogError, u"[ThreadID: %d] [TarnPipeServerConnectionSupervisor] [Send request response] [%S]",
+                     CurrentThreadId(), AnswerTooLargeMessage(answer.size(), config_.maxAnswerSize));
+            const size_t size = answer.size();
+            answer = std::string(); // its memory goes before the error's is taken
+            answer = supervisor.BuildErrorForAnswered(kCodeAnswerTooLarge,
+                                                      AnswerTooLargeMessage(size, config_.maxAnswerSize));
+        }
         if (config_.logRequest) {
             LogAnswerText(answer);
         }

@@ -244,6 +244,15 @@ std::string ServiceJsonRpcRequestSupervisor::BuildErrorResponse(const std::strin
     return BuildRpcResponse(kResponseError, fields, true);
 }
 
+std::string ServiceJsonRpcRequestSupervisor::BuildErrorForAnswered(const std::string& code,
+                                                                   const std::string& message) const {
+    RpcFields fields;
+    fields[kRpcCode] = code;
+    fields[kRpcMessage] = message;
+    fields[kRpcId] = answeredId_;
+    return BuildRpcResponse(kResponseError, fields, answeredIdNull_);
+}
+
 std::string ServiceJsonRpcRequestSupervisor::BuildInternalError(const RpcFields& request) {
     RpcFields answer; // whatever the interpreter wrote is dropped
     answer[kRpcCode] = kCodeInternalError;
@@ -255,11 +264,15 @@ std::string ServiceJsonRpcRequestSupervisor::BuildInternalError(const RpcFields&
 
 void ServiceJsonRpcRequestSupervisor::ProcessRequest(std::string& response) {
     RpcFields request;
+    answeredId_.clear();
+    answeredIdNull_ = true;
     std::string code = DeserializeRpcRequest(buffer_->GetBuffer(), request);
     if (code != kCodeSuccess) {
         response = BuildErrorResponse(code);
         return;
     }
+    answeredId_ = request[kRpcId]; // every response from here on carries it
+    answeredIdNull_ = false;
     request[kFieldCallerLocal] = callerLocal_ ? kTrue : kFalse; // set by the transport, never by the client
     const std::string service = GetServiceName(request);
     PrintLog(kLogDebug, u"[ThreadID: %d] [ServiceJsonRpcRequestSupervisor] [ProcessRequest] [SERVICENAME: %S]",
