@@ -41,6 +41,11 @@ std::u16string BuildLogLine(int level, const std::u16string& message);
 // Writes the line when the log is on and the level passes.
 void WriteLogLine(int level, const std::u16string& message);
 
+// The start of text, long enough for any line that shows text to be cut as it would be with all of it (every
+// UTF-16 unit of a line comes from at most 4 bytes): an answer of many megabytes is converted for its log line
+// only as far as the line can show.
+std::string LogHead(const std::string& text);
+
 // The operating system's id of the calling thread, as log lines show it.
 int CurrentThreadId();
 

@@ -86,6 +86,10 @@ void WriteLogLine(int level, const std::u16string& message) {
     }
 }
 
+std::string LogHead(const std::string& text) {
+    return text.substr(0, 4 * kLogMessageUnits);
+}
+
 int CurrentThreadId() {
     // Asked for every log line, also those the threshold drops: one system call a thread, not one a line.
     thread_local const int id = static_cast<int>(::syscall(SYS_gettid));

@@ -55,4 +55,30 @@ TEST(TarnPrintLogTest, LineLayoutAndCut) {
     EXPECT_EQ(u"", LogLevelName(8));
 }
 
+// A line that shows a long text is the same with only the text's head: ASCII, two-, three- and four-byte
+// characters, and invalid bytes.
+TEST(TarnPrintLogTest, LongTextsLineIsTheSameWithItsHead) {
+    const std::string texts[] = {
+        std::string(8000, 'a'),
+        [] {
+            std::string text;
+            for (int i = 0; i < 3000; ++i) {
+                text += "\xc3\xa9\xe2\x82\xac\xf0\x9f\x92\xb3"; // U+00E9, U+20AC, U+1F4B3
+            }
+            return text;
+        }(),
+        std::string(6000, '\xff') + "tail",
+        "short",
+    };
+    for (const std::string& text : texts) {
+        const std::u16string whole =
+            platform::WinFormatW(std::u16string(u"[ThreadID: %d] [X] [%d bytes] [%S]"), 7, text.size(), text);
+        const std::u16string head =
+            platform::WinFormatW(std::u16string(u"[ThreadID: %d] [X] [%d bytes] [%S]"), 7, text.size(), LogHead(text));
+        EXPECT_EQ(BuildLogLine(kLogInformation, whole).substr(47), BuildLogLine(kLogInformation, head).substr(47))
+            << text.substr(0, 20);
+    }
+    EXPECT_EQ(4 * kLogMessageUnits, LogHead(std::string(100000, 'x')).size());
+}
+
 } // namespace

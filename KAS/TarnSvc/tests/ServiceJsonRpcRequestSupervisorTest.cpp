@@ -4,7 +4,12 @@
 #include "ServiceJsonRpcRequestSupervisor.h"
 #include "TransversalContextProvider.h"
 
+#include <Poco/JSON/Object.h>
+
 #include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
 
 using namespace Tarn;
 
@@ -152,6 +157,36 @@ TEST(TarnServiceJsonRpcRequestSupervisorTest, ResponsesKeepTheirMemberOrder) {
               ServiceJsonRpcRequestSupervisor::BuildRpcResponse(
                   2, RpcFields{{"code", "1100"}, {"message", "(W) Device not found"}, {"id", "z"}, {"x", "y"}}, false));
     EXPECT_EQ("", ServiceJsonRpcRequestSupervisor::BuildRpcResponse(3, RpcFields{}, false));
+}
+
+// A result response is the text the library's insertion-ordered object gives for the same members, whatever the
+// names and values hold: escapes, control characters, slashes, non-ASCII, invalid UTF-8, a field "jsonrpc".
+TEST(TarnServiceJsonRpcRequestSupervisorTest, ResultResponseIsTheLibraryObjectsText) {
+    const std::vector<RpcFields> cases = {
+        {{"result", "plain"}, {"id", "1"}},
+        {{"result", "q\"b\\s/t\tn\nr\rf\fb\bz"}, {"id", "a/\"b"}},
+        {{"result", std::string("nul\0ctl\x01\x1f\x7f", 11)}, {"id", "2"}},
+        {{"result", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x92\xb3"}, {"id", "\xe2\x82\xac"}},
+        {{"result", "bad \xff\xfe \xc3 \xe2\x82 \xed\xa0\x80 end"}, {"id", "\x80"}},
+        {{"r\"es/ult", "v"}, {"a", ""}, {"id", ""}},
+        {{"jsonrpc", "1.0"}, {"result", "r"}, {"id", "3"}},
+        {{"result", "no id"}},
+    };
+    for (const RpcFields& fields : cases) {
+        Poco::JSON::Object object(Poco::JSON_PRESERVE_KEY_ORDER);
+        object.set("jsonrpc", std::string("2.0"));
+        for (const auto& entry : fields) {
+            if (entry.first != "id") {
+                object.set(entry.first, entry.second);
+            }
+        }
+        auto id = fields.find("id");
+        object.set("id", id == fields.end() ? std::string() : id->second);
+        std::ostringstream expected;
+        object.stringify(expected, 0);
+        EXPECT_EQ(expected.str(), ServiceJsonRpcRequestSupervisor::BuildRpcResponse(1, fields, false))
+            << ::testing::PrintToString(fields);
+    }
 }
 
 TEST(TarnServiceJsonRpcRequestSupervisorTest, ErrorTableHoldsFortyCodes) {

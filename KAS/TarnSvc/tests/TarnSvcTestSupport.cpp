@@ -200,9 +200,10 @@ bool PipeRpcClient::Open(const std::string& pipeName, int timeoutMs) {
     }
 }
 
-bool PipeRpcClient::Send(const std::string& message) {
+bool PipeRpcClient::Send(const std::string& message, int timeoutMs) {
     size_t written = 0;
-    return client_->Write(message.data(), message.size(), &written, 5000) && written == message.size();
+    return client_->Write(message.data(), message.size(), &written, static_cast<uint32_t>(timeoutMs)) &&
+           written == message.size();
 }
 
 bool PipeRpcClient::ReadMessage(std::string* message, int timeoutMs) {
@@ -223,7 +224,7 @@ bool PipeRpcClient::ReadMessage(std::string* message, int timeoutMs) {
 
 std::string PipeRpcClient::Call(const std::string& request, int timeoutMs) {
     std::string answer;
-    if (!Send(request) || !ReadMessage(&answer, timeoutMs)) {
+    if (!Send(request, timeoutMs) || !ReadMessage(&answer, timeoutMs)) {
         return "<no answer>";
     }
     return answer;

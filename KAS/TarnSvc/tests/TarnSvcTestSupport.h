@@ -66,9 +66,11 @@ public:
     ~PipeRpcClient();
     // Opens the pipe in message read mode, waiting up to timeoutMs for it to appear.
     bool Open(const std::string& pipeName, int timeoutMs);
-    bool Send(const std::string& message);
+    // Writes one message within timeoutMs.
+    bool Send(const std::string& message, int timeoutMs = 5000);
     // Reads one whole message within timeoutMs; false when the pipe ended or the time passed.
     bool ReadMessage(std::string* message, int timeoutMs);
+    // Send, then ReadMessage, each within timeoutMs; "<no answer>" when either fails.
     std::string Call(const std::string& request, int timeoutMs = 5000);
 
 private:

@@ -1,9 +1,13 @@
 #pragma once
 // One instance of the service's named pipe, with a thread of its own that connects the client and closes the
 // instance. Its session reads and writes through Read and Write (one at a time, from the session's thread).
+#include <cstddef>
 #include <cstdint>
 
 namespace Tarn {
+
+// The longest message Write carries: its length is 32 bits, as the pipe's frames give it.
+constexpr size_t kPipeMessageMaxBytes = 0xFFFFFFFFu;
 
 class IPipeListener {
 public:

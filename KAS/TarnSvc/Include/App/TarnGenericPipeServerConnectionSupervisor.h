@@ -3,13 +3,14 @@
 // supplies the thread body.
 #include "ConfigurationList.h"
 #include "../GenericThreadManager.h"
+#include "IPipeListener.h"
 #include "ITarnPipeServerConnectionSupervisor.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Tarn {
 
-class IPipeListener;
 class ITransversalContextProvider;
 
 // The settings of every session of one server, read once from the configuration lists.
@@ -18,6 +19,9 @@ struct PipeSessionConfig {
     int32_t shutdownTimeoutMs = 0;      // join time-out of the session thread; 0 without limit
     bool logRequest = false;            // "TarnService.logrequest" is exactly "true"
     uint32_t maxRequestSize = 16777216; // a longer request is refused and the session ends
+    // The longest answer one pipe message carries (not read from the lists; smaller in tests): a longer one is
+    // replaced by an error answer.
+    size_t maxAnswerSize = kPipeMessageMaxBytes;
 
     static PipeSessionConfig FromLists(const ConfigList& names, const ConfigList& values);
 };

@@ -11,7 +11,8 @@
 // Threads: one at the start; another is started when the leader takes work and no thread is free to follow
 // it (up to maxThreads). A free thread that has had nothing to do for the idle time ends, except the last one,
 // which then waits without time-out. At most maxConnections connections are open at once; one more is closed as soon as
-// it is accepted, with one log line. The receive time-out of an unfinished request is kept here too.
+// it is accepted, with one log line. The receive time-out of an unfinished request is kept here too: a connection
+// whose next piece has come is not ended by it, also when that piece waits because every thread is busy.
 //
 // Create, then Start; Stop ends every connection. Destroy it from a thread that is not one of its own.
 // Thread-safe.
@@ -55,6 +56,10 @@ public:
     // request that stops the server it arrived on still gets its answer; then its connection closes and its
     // thread ends, joined when the reactor is destroyed).
     void Stop();
+
+    // The connections inside a request, whose next piece the receive time-out watches (those being read right
+    // now not counted).
+    size_t UnfinishedRequests() const;
 
 private:
     using Connection = TarnTcpServerConnectionSupervisor;

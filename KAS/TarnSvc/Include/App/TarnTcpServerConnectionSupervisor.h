@@ -5,7 +5,8 @@
 // a request a connection holds its socket and, once a request has begun, the bytes received so far; no thread.
 //
 // Inside a request the pause between two pieces is limited by the receive time-out (then the connection ends
-// without answer); between requests a connection may stay idle without limit. The connection ends when the
+// without answer; a piece that has come but waits unread is no pause); between requests a connection may stay
+// idle without limit. The connection ends when the
 // peer closes, the request does not begin like a JSON-RPC request, processing or sending fails, a socket error
 // occurs, the server is stopped, or the request grows beyond the configured cap (answered with "-32600"
 // first).
@@ -77,6 +78,8 @@ public:
     ReadOutcome ReadAvailable(char* scratch, int maxPieces);
     // Waits up to timeoutMs until the socket is readable (data, the peer's end or an error).
     bool WaitReadable(int timeoutMs) const;
+    // True when received bytes wait in the socket, not read yet. Never blocks.
+    bool DataWaiting() const;
     // True while a request has begun and is not complete, and for a refused client from its start; the
     // deadline is then RequestDeadline().
     bool RequestInProgress() const { return buffer_ != nullptr || Refused(); }

@@ -39,6 +39,9 @@ public:
     static std::string BuildRpcResponse(int type, const RpcFields& fields, bool nullId);
     // The error response of a code with id null, for transports that refuse a request before parsing it.
     static std::string BuildErrorResponse(const std::string& code);
+    // An error response of code and message under the id of the response the last ProcessRequest gave (null
+    // when that one had it null), for a transport that cannot carry that response.
+    std::string BuildErrorForAnswered(const std::string& code, const std::string& message) const;
 
 private:
     // The "-32603" answer to a request whose interpreter raised, with the request's id.
@@ -47,6 +50,9 @@ private:
     IDataBufferManager* buffer_;
     ITransversalContextProvider* registry_;
     bool callerLocal_ = false;
+    // The id of the last response ProcessRequest gave.
+    std::string answeredId_;
+    bool answeredIdNull_ = true;
 
     // Where the scans stopped: the buffer only grows, so each call looks at the new bytes only.
     size_t typeScan_ = 0;

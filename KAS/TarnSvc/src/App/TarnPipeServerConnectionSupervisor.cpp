@@ -11,8 +11,14 @@
 
 #include <memory>
 #include <new>
+#include <string>
 
 namespace Tarn {
+
+std::string AnswerTooLargeMessage(size_t size, size_t most) {
+    return "(E) Answer too large for the pipe: " + std::to_string(size) + " bytes, a pipe message carries at most " +
+           std::to_string(most) + " bytes";
+}
 
 TarnPipeServerConnectionSupervisor::~TarnPipeServerConnectionSupervisor() {
     EndThread();
@@ -95,12 +101,20 @@ bool TarnPipeServerConnectionSupervisor::ServeRequest(std::vector<char>& receive
                  CurrentThreadId());
         std::string answer;
         supervisor.ProcessRequest(answer);
+        if (answer.size() > config_.maxAnswerSize) {
+            PrintLog(kLogError, u"[ThreadID: %d] [TarnPipeServerConnectionSupervisor] [Send request response] [%S]",
+                     CurrentThreadId(), AnswerTooLargeMessage(answer.size(), config_.maxAnswerSize));
+            const size_t size = answer.size();
+            answer = std::string(); // its memory goes before the error's is taken
+            answer = supervisor.BuildErrorForAnswered(kCodeAnswerTooLarge,
+                                                      AnswerTooLargeMessage(size, config_.maxAnswerSize));
+        }
         if (config_.logRequest) {
             LogAnswerText(answer);
         }
         PrintLog(kLogInformation,
                  u"[ThreadID: %d] [TarnPipeServerConnectionSupervisor] [Send request response] [%d bytes] [%S]",
-                 CurrentThreadId(), answer.size(), answer);
+                 CurrentThreadId(), answer.size(), LogHead(answer));
         uint32_t written = 0;
         if (!instance_->Write(answer.data(), static_cast<uint32_t>(answer.size()), &written) ||
             written != answer.size()) {

@@ -132,6 +132,11 @@ void TarnTcpConnectionReactor::Stop() {
     deadlineOf_.clear();
 }
 
+size_t TarnTcpConnectionReactor::UnfinishedRequests() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return deadlines_.size();
+}
+
 void TarnTcpConnectionReactor::JoinOthers() {
     std::vector<Worker*> others;
     {
@@ -450,6 +455,13 @@ void TarnTcpConnectionReactor::ExpireRequestsNoLock() {
         auto found = connections_.find(socket);
         if (found == connections_.end() || found->second.busy) {
             continue; // a thread reads it right now and sets its next deadline
+        }
+        const Connection& connection = *found->second.connection;
+        if (!connection.Refused() && connection.DataWaiting()) {
+            // Not idle: its next piece came and waits for a thread (every one was busy, or its report waits
+            // behind a long request in the turn of another thread). Armed or reported, it is read soon, and
+            // that read sets its next deadline.
+            continue;
         }
         PrintLog(kLogDebug, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Request receive timeout elapsed]",
                  CurrentThreadId());

@@ -145,6 +145,11 @@ TarnTcpServerConnectionSupervisor::ReadOutcome TarnTcpServerConnectionSupervisor
     return ReadOutcome::kWaiting;
 }
 
+bool TarnTcpServerConnectionSupervisor::DataWaiting() const {
+    char byte = 0;
+    return ::recv(socket_.Get(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
+
 size_t TarnTcpServerConnectionSupervisor::HeldBytes() const {
     return buffer_ ? buffer_->GetBuffer().capacity() : 0;
 }
@@ -188,7 +193,7 @@ bool TarnTcpServerConnectionSupervisor::ServeRequest() {
         }
         PrintLog(kLogInformation,
                  u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Send request response] [%d bytes] [%S]",
-                 CurrentThreadId(), answer.size(), answer);
+                 CurrentThreadId(), answer.size(), LogHead(answer));
         // The request's bytes are no longer needed while the answer goes out.
         ForgetRequest();
         if (!SendAll(answer)) {

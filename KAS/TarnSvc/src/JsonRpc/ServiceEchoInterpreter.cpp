@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace Tarn {
 
@@ -39,7 +40,7 @@ std::string ServiceEchoInterpreter::Interpret(RpcFields& response) {
     std::string copy;
     code = manager->Echo(data->second, copy);
     if (code == kCodeSuccess) {
-        response[kRpcResult] = copy;
+        response[kRpcResult] = std::move(copy);
     }
     return code;
 }

@@ -12,12 +12,85 @@
 #include <Poco/JSON/Object.h>
 #include <Poco/JSON/Parser.h>
 #include <Poco/JSON/Stringifier.h>
+#include <Poco/JSONString.h>
 #include <Poco/NumberParser.h>
 
-#include <algorithm>
+#include <ostream>
 #include <sstream>
+#include <streambuf>
+#include <utility>
+#include <vector>
 
 namespace Tarn {
+
+namespace {
+
+// A stream buffer that appends everything written to it to a string, unbuffered: the library's string formatter
+// writes a value's JSON text straight into the response.
+class AppendToString : public std::streambuf {
+public:
+    explicit AppendToString(std::string& text) : text_(text) {}
+
+protected:
+    int_type overflow(int_type c) override {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            text_.push_back(traits_type::to_char_type(c));
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+        text_.append(bytes, static_cast<size_t>(count));
+        return count;
+    }
+
+private:
+    std::string& text_;
+};
+
+// The result response: the members in the order an insertion-ordered library object keeps them ("jsonrpc"
+// first, a field of that name replacing its value in place), each name and value written by the library's
+// string formatter as its stringifier does, in the compact layout. Built in one string of about its final size:
+// no copy of a value into a library object, nor of the whole text out of a string stream, so a large result
+// costs time and memory in proportion to its size.
+std::string BuildResultResponse(const RpcFields& fields) {
+    std::vector<std::pair<const std::string*, const std::string*>> members;
+    const std::string version = kRpcVersion;
+    const std::string versionName = kRpcJsonRpc;
+    const std::string idName = kRpcId;
+    const std::string noId;
+    members.emplace_back(&versionName, &version);
+    for (const auto& entry : fields) {
+        if (entry.first == versionName) {
+            members.front().second = &entry.second;
+        } else if (entry.first != idName) {
+            members.emplace_back(&entry.first, &entry.second);
+        }
+    }
+    auto id = fields.find(idName);
+    members.emplace_back(&idName, id == fields.end() ? &noId : &id->second);
+
+    size_t size = 2; // the braces
+    for (const auto& member : members) {
+        size += member.first->size() + member.second->size() + 6; // four quotes, a colon and a comma
+    }
+    std::string text;
+    text.reserve(size); // enough unless a name or value needs escapes
+    AppendToString buffer(text);
+    std::ostream out(&buffer);
+    text.push_back('{');
+    for (size_t i = 0; i < members.size(); ++i) {
+        if (i > 0) {
+            text.push_back(',');
+        }
+        Poco::JSON::Stringifier::formatString(*members[i].first, out, Poco::JSON_WRAP_STRINGS);
+        text.push_back(':');
+        Poco::JSON::Stringifier::formatString(*members[i].second, out, Poco::JSON_WRAP_STRINGS);
+    }
+    text.push_back('}');
+    return text;
+}
+
+} // namespace
 
 ServiceJsonRpcRequestSupervisor::ServiceJsonRpcRequestSupervisor(IDataBufferManager* buffer,
                                                                  ITransversalContextProvider* registry)
@@ -103,13 +176,12 @@ std::string ServiceJsonRpcRequestSupervisor::DeserializeRpcRequest(const std::st
         fields[kRpcMethod] = method.extract<std::string>();
         fields[kRpcId] = id.extract<std::string>();
         if (hasParams) {
-            std::vector<std::string> names;
-            params->getNames(names);
-            std::sort(names.begin(), names.end());
-            for (const std::string& name : names) {
-                const Poco::Dynamic::Var value = params->get(name);
+            // In name order (the object's own order), each value read where it is: a long text is copied once,
+            // into the fields.
+            for (const auto& member : *params) {
+                const Poco::Dynamic::Var& value = member.second;
                 if (value.isString()) {
-                    fields[name] = value.extract<std::string>();
+                    fields[member.first] = value.extract<std::string>();
                 } else if (!value.isEmpty()) {
                     code = kCodeInvalidRequest; // numbers, booleans, objects, arrays; the rest is still read
                 }
@@ -140,16 +212,12 @@ std::string ServiceJsonRpcRequestSupervisor::BuildRpcResponse(int type, const Rp
         auto found = fields.find(name);
         return found == fields.end() ? std::string() : found->second;
     };
+    if (type == kResponseResult) {
+        return BuildResultResponse(fields);
+    }
     Poco::JSON::Object outer(Poco::JSON_PRESERVE_KEY_ORDER);
     outer.set(kRpcJsonRpc, std::string(kRpcVersion));
-    if (type == kResponseResult) {
-        for (const auto& entry : fields) {
-            if (entry.first != kRpcId) {
-                outer.set(entry.first, entry.second);
-            }
-        }
-        outer.set(kRpcId, field(kRpcId));
-    } else if (type == kResponseError) {
+    if (type == kResponseError) {
         Poco::JSON::Object::Ptr error = new Poco::JSON::Object();
         int code = 0;
         Poco::NumberParser::tryParse(field(kRpcCode), code);
@@ -176,6 +244,15 @@ std::string ServiceJsonRpcRequestSupervisor::BuildErrorResponse(const std::strin
     return BuildRpcResponse(kResponseError, fields, true);
 }
 
+std::string ServiceJsonRpcRequestSupervisor::BuildErrorForAnswered(const std::string& code,
+                                                                   const std::string& message) const {
+    RpcFields fields;
+    fields[kRpcCode] = code;
+    fields[kRpcMessage] = message;
+    fields[kRpcId] = answeredId_;
+    return BuildRpcResponse(kResponseError, fields, answeredIdNull_);
+}
+
 std::string ServiceJsonRpcRequestSupervisor::BuildInternalError(const RpcFields& request) {
     RpcFields answer; // whatever the interpreter wrote is dropped
     answer[kRpcCode] = kCodeInternalError;
@@ -187,11 +264,15 @@ std::string ServiceJsonRpcRequestSupervisor::BuildInternalError(const RpcFields&
 
 void ServiceJsonRpcRequestSupervisor::ProcessRequest(std::string& response) {
     RpcFields request;
+    answeredId_.clear();
+    answeredIdNull_ = true;
     std::string code = DeserializeRpcRequest(buffer_->GetBuffer(), request);
     if (code != kCodeSuccess) {
         response = BuildErrorResponse(code);
         return;
     }
+    answeredId_ = request[kRpcId]; // every response from here on carries it
+    answeredIdNull_ = false;
     request[kFieldCallerLocal] = callerLocal_ ? kTrue : kFalse; // set by the transport, never by the client
     const std::string service = GetServiceName(request);
     PrintLog(kLogDebug, u"[ThreadID: %d] [ServiceJsonRpcRequestSupervisor] [ProcessRequest] [SERVICENAME: %S]",

@@ -1,7 +1,7 @@
 // TarnSvc under ordinary load, as a program: idle and slow clients starve nobody (over TCP and over the pipe),
 // 256 clients at once all get their answer, connections beyond the bound are closed at once, memory is given
-// back after large requests and abrupt disconnects, and an idle service uses no CPU. Every test has its own machine
-// root and port.
+// back after large requests and abrupt disconnects, a 64 MiB answer comes back over the pipe, and an idle service
+// uses no CPU. Every test has its own machine root and port.
 #include "TarnSvcTestSupport.h"
 #include "Tarn/RunningTarnSvc.h"
 
@@ -366,6 +366,25 @@ TEST(TcpLoadProcessTest, MemoryReturnsAfterLargeRequestsAndAbruptDisconnects) {
     std::printf("resident memory: start %ld kB, after the 64 MiB requests %ld kB, end %ld kB\n", startKb, peakKb,
                 endKb);
     EXPECT_EQ(EchoAnswer("hi", "9"), first.Call(EchoRequest("hi", "9")));
+    EXPECT_EQ(0, service.Stop());
+}
+
+// With the pipe's request limit raised, a 64 MiB echo comes back over the pipe whole, or as an error answer under
+// its id (an answer the pipe cannot carry), never as a bare close; the session goes on serving.
+TEST(TcpLoadProcessTest, LargeAnswerArrivesOnThePipe) {
+    kyvtest::TempMachineRoot root;
+    RunningTarnSvc service(Settings{{"TarnPipeServerConnectionSupervisor.maxrequestsize", "268435456"}});
+    PipeRpcClient client;
+    ASSERT_TRUE(client.Open(service.PipeName(), kStartTimeoutMs));
+    ASSERT_EQ(EchoAnswer("hi", "0"), client.Call(EchoRequest("hi", "0")));
+    const std::string data(64 * 1024 * 1024, 'x');
+    const std::string answer = client.Call(EchoRequest(data, "large"), 120000);
+    if (answer != EchoAnswer(data, "large")) {
+        const RpcAnswer error = ParseAnswer(answer);
+        EXPECT_TRUE(error.parsed && error.code != 0 && error.id == "large" && !error.message.empty())
+            << answer.size() << " bytes: " << answer.substr(0, 200);
+    }
+    EXPECT_EQ(EchoAnswer("hi", "1"), client.Call(EchoRequest("hi", "1")));
     EXPECT_EQ(0, service.Stop());
 }
 
