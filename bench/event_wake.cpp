@@ -2,6 +2,9 @@
 //   BM_WakeAcrossThreads/named:0|1   ping-pong between two threads of this process; one iteration is a round
 //                                    trip (two wake-ups)
 //   BM_WakeAcrossProcesses           the same with a second process (this program started again as "--echo")
+//   BM_PollWokenAcrossProcesses      a poll on a descriptor and a named event, asleep, ended by a Set in a second
+//                                    process ("--setter"): the time from the Set to the poll's return. Figure:
+//                                    within 20 ms (max_ms; over_20ms counts the wakes that took longer)
 //   BM_IdleWaitCpu                   100 threads blocked in WaitForOne for a second: the process CPU time spent
 #include "platform/Event.h"
 #include "platform/MachineRoot.h"
@@ -10,11 +13,16 @@
 #include "ChildProcess.h"
 #include "TempMachineRoot.h"
 
+#include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <memory>
+#include <poll.h>
+#include <string>
+#include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -41,6 +49,60 @@ int EchoMain() {
         if (r != kWaitObject0 + 1) {
             return r == kWaitObject0 ? 0 : 1;
         }
+        pong->Set();
+    }
+}
+
+long long MonotonicNs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+// The time of the last Set, shared by the two processes through a file of the machine root.
+class SharedTime {
+public:
+    SharedTime(const std::string& path, bool create) {
+        const int fd = ::open(path.c_str(), create ? O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC : O_RDWR | O_CLOEXEC, 0600);
+        if (fd >= 0 && (!create || ::ftruncate(fd, sizeof(long long)) == 0)) {
+            void* page = ::mmap(nullptr, sizeof(long long), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+            time_ = page != MAP_FAILED ? static_cast<std::atomic<long long>*>(page) : nullptr;
+        }
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    ~SharedTime() {
+        if (time_ != nullptr) {
+            ::munmap(time_, sizeof(long long));
+        }
+    }
+    bool Ok() const { return time_ != nullptr; }
+    std::atomic<long long>& Time() { return *time_; }
+
+private:
+    std::atomic<long long>* time_ = nullptr;
+};
+
+// The second process of the poll wake: on every ping it pauses (so that the poll is asleep), notes the time
+// and sets pong, until quit.
+int SetterMain(const char* timePath) {
+    std::unique_ptr<Event> ping = Event::Open(kPing);
+    std::unique_ptr<Event> pong = Event::Open(kPong);
+    std::unique_ptr<Event> quit = Event::Open(kQuit);
+    SharedTime shared(timePath, false);
+    if (!ping || !pong || !quit || !shared.Ok()) {
+        return 2;
+    }
+    std::unique_ptr<Event> pause = Event::CreateUnnamed(true, false);
+    pong->Set(); // ready
+    for (;;) {
+        uint32_t r = WaitForAny({quit.get(), ping.get()}, 60000);
+        if (r != kWaitObject0 + 1) {
+            return r == kWaitObject0 ? 0 : 1;
+        }
+        WaitForOne(pause.get(), 2);
+        shared.Time().store(MonotonicNs());
         pong->Set();
     }
 }
@@ -107,6 +169,55 @@ void BM_WakeAcrossProcesses(benchmark::State& state) {
 }
 BENCHMARK(BM_WakeAcrossProcesses)->UseRealTime();
 
+void BM_PollWokenAcrossProcesses(benchmark::State& state) {
+    kyvtest::TempMachineRoot root;
+    PrepareMachineRoot();
+    std::unique_ptr<Event> ping = Event::Create(kPing, false, false);
+    std::unique_ptr<Event> pong = Event::Create(kPong, false, false);
+    std::unique_ptr<Event> quit = Event::Create(kQuit, true, false);
+    const std::string timePath = root.Path() + "/set-time";
+    SharedTime shared(timePath, true);
+    char self[4096] = {};
+    ssize_t n = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (n <= 0 || !shared.Ok()) {
+        state.SkipWithError("cannot find this program or share the time");
+        return;
+    }
+    kyvtest::ChildProcess setter(std::string(self, static_cast<size_t>(n)), {"--setter", timePath});
+    if (WaitForOne(pong.get(), 10000) != kWaitObject0) {
+        state.SkipWithError("the setting process did not start");
+        return;
+    }
+    int fds[2] = {-1, -1};
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        state.SkipWithError("no pipe");
+        return;
+    }
+    long long worstNs = 0;
+    long long over = 0;
+    for (auto _ : state) {
+        ping->Set();
+        pollfd p[1] = {{fds[0], POLLIN, 0}};
+        if (PollWithHandles(p, 1, {pong.get()}, 5000) != 0) {
+            state.SkipWithError("the poll was not woken by the Set");
+            break;
+        }
+        const long long wakeNs = MonotonicNs() - shared.Time().load();
+        worstNs = std::max(worstNs, wakeNs);
+        over += wakeNs > 20000000LL ? 1 : 0;
+        state.SetIterationTime(static_cast<double>(wakeNs) / 1e9);
+    }
+    quit->Set();
+    int code = 0;
+    setter.Wait(5000, &code);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    state.counters["max_ms"] = static_cast<double>(worstNs) / 1e6;
+    state.counters["over_20ms"] = static_cast<double>(over);
+    state.SetLabel("Set to the poll's return, figure: within 20 ms");
+}
+BENCHMARK(BM_PollWokenAcrossProcesses)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 void BM_IdleWaitCpu(benchmark::State& state) {
     kyvtest::TempMachineRoot root;
     PrepareMachineRoot();
@@ -147,6 +258,9 @@ BENCHMARK(BM_IdleWaitCpu)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillis
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--echo") == 0) {
         return EchoMain();
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--setter") == 0) {
+        return SetterMain(argv[2]);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,13 +1,23 @@
+# Every test runs under the test reaper (tests/support/TestReaper.cpp): whatever the test starts ends with it,
+# however the test ends (by itself, killed, past its time-out, its ctest killed). Register a test with
+#   add_test(NAME n COMMAND ${KYV_TEST_REAPER} program args...)
+# (kyv_add_gtest does it for its test cases).
+set(KYV_TEST_REAPER ${CMAKE_BINARY_DIR}/tests/test_reaper)
+
 # kyv_add_gtest(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l] [TIMEOUT s] [SERIAL])
-# Builds a GoogleTest executable into build/tests and registers every test case with CTest.
-# Test executables find the built programs through KYV_TEST_BIN_DIR (build/bin). SERIAL runs the program's
-# tests while no other test runs: for tests whose outcome depends on a peer's timing (the PC/SC stack, the
-# centre service's supervision cycles) that a fully loaded machine would stretch.
+# Builds a GoogleTest executable into build/tests and registers every test case with CTest, run under the test
+# reaper. Test executables find the built programs through KYV_TEST_BIN_DIR (build/bin). SERIAL runs the
+# program's tests while no other test runs: for tests whose outcome depends on a peer's timing (the PC/SC
+# stack, the centre service's supervision cycles) that a fully loaded machine would stretch.
 function(kyv_add_gtest)
     cmake_parse_arguments(T "SERIAL" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} kyvtestsupport GTest::gtest GTest::gtest_main Threads::Threads)
+    # The test discovery puts a target's emulator before the program in every test case's command (the one
+    # way it has to prefix a command).
+    set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR ${KYV_TEST_REAPER})
+    add_dependencies(${T_NAME} test_reaper)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()

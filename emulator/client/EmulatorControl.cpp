@@ -7,6 +7,7 @@
 #include <Poco/JSON/Parser.h>
 #include <Poco/JSON/Stringifier.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -55,6 +56,17 @@ Poco::JSON::Object::Ptr ParseObject(const std::string& text) {
 
 // How often WaitForJournal reads the journal again.
 constexpr auto kJournalPollStep = std::chrono::milliseconds(10);
+// How long a journal read waits for the first piece of its answer at least. The emulator writes the whole
+// answer before it sends any of it: for a journal that holds whole job streams (twice their size as hex, some
+// 24 MB of text for a 12 MB job) that takes a second or two, and some twenty seconds on a heavily loaded
+// machine, where a plain request takes milliseconds.
+constexpr int kJournalAnswerMs = 120000;
+
+// The request as an error names it: its text, shortened.
+std::string RequestForError(const std::string& requestJson) {
+    constexpr size_t kShown = 80;
+    return requestJson.size() <= kShown ? requestJson : requestJson.substr(0, kShown) + "...";
+}
 
 } // namespace
 
@@ -75,21 +87,26 @@ EmulatorControl::~EmulatorControl() {
 
 bool EmulatorControl::Connect(const std::string& socketPath, int timeoutMs) {
     Disconnect();
+    socketPath_ = socketPath;
     timeoutMs_ = timeoutMs;
+    return Open();
+}
+
+bool EmulatorControl::Open() {
     sockaddr_un address{};
-    if (socketPath.size() >= sizeof(address.sun_path)) {
-        lastError_ = "control socket path too long: " + socketPath;
+    if (socketPath_.size() >= sizeof(address.sun_path)) {
+        lastError_ = "control socket path too long: " + socketPath_;
         return false;
     }
     address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    std::memcpy(address.sun_path, socketPath_.c_str(), socketPath_.size() + 1);
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         lastError_ = std::string("cannot create a socket: ") + std::strerror(errno);
         return false;
     }
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-        lastError_ = "cannot connect to " + socketPath + ": " + std::strerror(errno);
+        lastError_ = "cannot connect to " + socketPath_ + ": " + std::strerror(errno);
         ::close(fd);
         return false;
     }
@@ -99,16 +116,36 @@ bool EmulatorControl::Connect(const std::string& socketPath, int timeoutMs) {
 }
 
 void EmulatorControl::Disconnect() {
+    Drop();
+    socketPath_.clear();
+    dropReason_.clear();
+}
+
+void EmulatorControl::Drop() {
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
     }
+    buffer_.clear();
 }
 
-bool EmulatorControl::Call(const std::string& requestJson, std::string* answerJson) {
+void EmulatorControl::Fail(const std::string& why) {
+    lastError_ = why;
+    dropReason_ = why;
+    Drop();
+}
+
+bool EmulatorControl::Call(const std::string& requestJson, std::string* answerJson, int firstAnswerMs) {
     if (fd_ < 0) {
-        lastError_ = "not connected";
-        return false;
+        if (socketPath_.empty()) {
+            lastError_ = "not connected";
+            return false;
+        }
+        // The connection ended with an earlier request: this one goes on a new connection.
+        if (!Open()) {
+            lastError_ += " (connecting again after: " + dropReason_ + ")";
+            return false;
+        }
     }
     std::string line = requestJson + "\n";
     size_t sent = 0;
@@ -118,13 +155,14 @@ bool EmulatorControl::Call(const std::string& requestJson, std::string* answerJs
             continue;
         }
         if (n <= 0) {
-            lastError_ = std::string("control send failed: ") + std::strerror(errno);
-            Disconnect(); // part of the request may have gone
+            // Part of the request may have gone.
+            Fail(std::string("control send failed: ") + std::strerror(errno) + " for " + RequestForError(requestJson));
             return false;
         }
         sent += static_cast<size_t>(n);
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs_);
+    int waitMs = std::max(timeoutMs_, firstAnswerMs);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     size_t searched = 0; // the answer's end is looked for only in what came since the last look
     size_t end;
     while ((end = buffer_.find('\n', searched)) == std::string::npos) {
@@ -132,8 +170,9 @@ bool EmulatorControl::Call(const std::string& requestJson, std::string* answerJs
         int left = static_cast<int>(
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
         if (left <= 0) {
-            lastError_ = "no answer from the emulator within " + std::to_string(timeoutMs_) + " ms";
-            Disconnect(); // its answer may still come: the connection is out of step
+            // Its answer may still come: the connection is out of step, and the next request takes a new one.
+            Fail("no answer from the emulator within " + std::to_string(waitMs) + " ms to " +
+                 RequestForError(requestJson));
             return false;
         }
         pollfd p{fd_, POLLIN, 0};
@@ -150,12 +189,13 @@ bool EmulatorControl::Call(const std::string& requestJson, std::string* answerJs
             continue;
         }
         if (n <= 0) {
-            lastError_ = "the emulator closed the control connection";
-            Disconnect();
+            Fail("the emulator closed the control connection before it answered " + RequestForError(requestJson));
             return false;
         }
         buffer_.append(chunk, static_cast<size_t>(n));
-        deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs_); // the answer is coming
+        // The answer is coming: each further piece is waited for as long as a plain request's answer.
+        waitMs = timeoutMs_;
+        deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     }
     *answerJson = buffer_.substr(0, end);
     buffer_.erase(0, end + 1);
@@ -163,8 +203,12 @@ bool EmulatorControl::Call(const std::string& requestJson, std::string* answerJs
 }
 
 bool EmulatorControl::Request(const std::string& requestJson, std::string* answerJson) {
+    return Request(requestJson, answerJson, 0);
+}
+
+bool EmulatorControl::Request(const std::string& requestJson, std::string* answerJson, int firstAnswerMs) {
     std::string answer;
-    if (!Call(requestJson, &answer)) {
+    if (!Call(requestJson, &answer, firstAnswerMs)) {
         return false;
     }
     if (answerJson != nullptr) {
@@ -302,7 +346,7 @@ bool EmulatorControl::CloseLinks(int* closed) {
 
 bool EmulatorControl::Journal(std::vector<EmulatorJournalEntry>* entries, uint64_t fromSeq, uint64_t* next) {
     std::string answer;
-    if (!Request("{\"op\":\"journal\",\"from\":" + std::to_string(fromSeq) + "}", &answer)) {
+    if (!Request("{\"op\":\"journal\",\"from\":" + std::to_string(fromSeq) + "}", &answer, kJournalAnswerMs)) {
         return false;
     }
     try {

@@ -9,8 +9,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <limits.h>
-#include <spawn.h>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -130,16 +130,50 @@ bool EmulatorProcess::Start() {
     argv.push_back(nullptr);
 
     std::string outFile = folder_ + "/stdout.log";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errorFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        lastError_ = "cannot start " + program + ": " + std::strerror(rc);
+    // Everything the child needs is made here: after the fork it only makes system calls.
+    int errorPipe[2];
+    if (::pipe2(errorPipe, O_CLOEXEC) != 0) {
+        lastError_ = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return false;
+    }
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        lastError_ = std::string("cannot fork: ") + std::strerror(errno);
+        ::close(errorPipe[0]);
+        ::close(errorPipe[1]);
+        return false;
+    }
+    if (pid == 0) {
+        // The emulator ends with its starter, however that ends (a test killed part way leaves no printer).
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) {
+            ::_exit(127);
+        }
+        const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int err = ::open(errorFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) {
+            const int error = errno;
+            (void)!::write(errorPipe[1], &error, sizeof(error));
+            ::_exit(127);
+        }
+        ::execve(program.c_str(), argv.data(), environ);
+        const int error = errno;
+        (void)!::write(errorPipe[1], &error, sizeof(error));
+        ::_exit(127);
+    }
+    ::close(errorPipe[1]);
+    int startError = 0;
+    ssize_t got;
+    do {
+        got = ::read(errorPipe[0], &startError, sizeof(startError));
+    } while (got < 0 && errno == EINTR);
+    ::close(errorPipe[0]);
+    if (got == sizeof(startError)) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        lastError_ = "cannot start " + program + ": " + std::strerror(startError);
         return false;
     }
     pid_ = pid;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -266,12 +267,15 @@ TEST_F(EmulatorControlChannel, QuitEndsTheProgramCleanly) {
 
 namespace {
 
-// A control socket that answers as a slow emulator would: each request line gets its answer in pieces, or
-// late. The answers' shapes are the channel's own ({"ok":true,...} and a line end).
+// A control socket that answers as a slow emulator would: each request line of the n-th connection gets the
+// next answer of the n-th list, in pieces, late, or not at all (the connection closed). The answers' shapes
+// are the channel's own ({"ok":true,...} and a line end).
 class SlowControlServer {
 public:
-    SlowControlServer(const std::string& path, std::vector<std::function<void(int)>> answers)
-        : path_(path), answers_(std::move(answers)) {
+    using Answer = std::function<void(int)>;
+
+    SlowControlServer(const std::string& path, std::vector<std::vector<Answer>> connections)
+        : path_(path), connections_(std::move(connections)) {
         listen_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -282,6 +286,9 @@ public:
     ~SlowControlServer() {
         ::shutdown(listen_, SHUT_RDWR);
         thread_.join();
+        for (auto& connection : served_) {
+            connection.join();
+        }
         ::close(listen_);
         ::unlink(path_.c_str());
     }
@@ -289,13 +296,22 @@ public:
 
 private:
     void Serve() {
-        const int fd = ::accept(listen_, nullptr, nullptr);
-        if (fd < 0) {
-            return;
+        for (auto& answers : connections_) {
+            const int fd = ::accept(listen_, nullptr, nullptr);
+            if (fd < 0) {
+                return;
+            }
+            served_.emplace_back([fd, &answers] { ServeConnection(fd, answers); });
         }
-        for (auto& answer : answers_) {
+    }
+    static void ServeConnection(int fd, const std::vector<Answer>& answers) {
+        for (const auto& answer : answers) {
             char c = 0;
-            while (::recv(fd, &c, 1, 0) == 1 && c != '\n') {
+            ssize_t n;
+            while ((n = ::recv(fd, &c, 1, 0)) == 1 && c != '\n') {
+            }
+            if (n != 1) {
+                break;
             }
             answer(fd);
         }
@@ -305,10 +321,11 @@ private:
         ::close(fd);
     }
     std::string path_;
-    std::vector<std::function<void(int)>> answers_;
+    std::vector<std::vector<Answer>> connections_;
     int listen_ = -1;
     bool ok_ = false;
     std::thread thread_;
+    std::vector<std::thread> served_;
 };
 
 void Send(int fd, const std::string& text) {
@@ -317,35 +334,61 @@ void Send(int fd, const std::string& text) {
 
 } // namespace
 
-TEST(EmulatorControlClient, ALongAnswerTakesItsTimeAndALateOneEndsTheConnection) {
+TEST(EmulatorControlClient, ALateAnswerEndsTheConnectionAndTheNextRequestTakesANewOne) {
     kyvtest::TempMachineRoot root;
     const std::string path = root.Path() + "/control.sock";
     const std::string padding(200000, 'x');
-    SlowControlServer server(path, {
-                                       [&](int fd) { // 8 pieces, 150 ms apart: longer in all than the time-out
-                                           const std::string answer = "{\"ok\":true,\"pad\":\"" + padding + "\"}\n";
-                                           const size_t piece = answer.size() / 8 + 1;
-                                           for (size_t at = 0; at < answer.size(); at += piece) {
-                                               std::this_thread::sleep_for(std::chrono::milliseconds(150));
-                                               Send(fd, answer.substr(at, piece));
-                                           }
-                                       },
-                                       [&](int fd) { // past the time-out
-                                           std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-                                           Send(fd, "{\"ok\":true,\"stale\":1}\n");
-                                       },
-                                   });
-    ASSERT_TRUE(server.Ok());
+    auto server = std::make_unique<SlowControlServer>(
+        path, std::vector<std::vector<SlowControlServer::Answer>>{
+                  {
+                      [&](int fd) { // 8 pieces, 150 ms apart: longer in all than the time-out
+                          const std::string answer = "{\"ok\":true,\"pad\":\"" + padding + "\"}\n";
+                          const size_t piece = answer.size() / 8 + 1;
+                          for (size_t at = 0; at < answer.size(); at += piece) {
+                              std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                              Send(fd, answer.substr(at, piece));
+                          }
+                      },
+                      [&](int fd) { // past the time-out
+                          std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+                          Send(fd, "{\"ok\":true,\"stale\":1}\n");
+                      },
+                  },
+                  {
+                      [&](int fd) { Send(fd, "{\"ok\":true,\"fresh\":1}\n"); },
+                      [&](int fd) { // a journal written whole before it is sent: past the plain time-out
+                          std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+                          Send(fd, "{\"ok\":true,\"entries\":[],\"next\":7,\"dropped\":0}\n");
+                      },
+                      [&](int fd) { ::shutdown(fd, SHUT_RDWR); }, // the emulator ended
+                  },
+              });
+    ASSERT_TRUE(server->Ok());
     kyvemu::EmulatorControl control;
     ASSERT_TRUE(control.Connect(path, 1000)) << control.LastError();
     std::string answer;
-    EXPECT_TRUE(control.Request("{\"op\":\"journal\"}", &answer)) << control.LastError();
+    EXPECT_TRUE(control.Request("{\"op\":\"state\"}", &answer)) << control.LastError();
     EXPECT_EQ(answer.size(), padding.size() + 20);
     EXPECT_FALSE(control.Request("{\"op\":\"state\"}", &answer));
-    EXPECT_NE(control.LastError().find("no answer from the emulator within 1000 ms"), std::string::npos)
+    EXPECT_EQ(control.LastError(), "no answer from the emulator within 1000 ms to {\"op\":\"state\"}");
+
+    // The next request goes on a new connection: the late answer is never taken for its own.
+    EXPECT_TRUE(control.Request("{\"op\":\"state\"}", &answer)) << control.LastError();
+    EXPECT_EQ(answer, "{\"ok\":true,\"fresh\":1}");
+    std::vector<kyvemu::EmulatorJournalEntry> entries;
+    uint64_t next = 0;
+    EXPECT_TRUE(control.Journal(&entries, 0, &next)) << control.LastError();
+    EXPECT_EQ(next, 7u);
+
+    EXPECT_FALSE(control.Ping());
+    EXPECT_EQ(control.LastError(), "the emulator closed the control connection before it answered {\"op\":\"ping\"}");
+    server.reset();
+    EXPECT_FALSE(control.Ping());
+    EXPECT_NE(control.LastError().find("cannot connect to " + path), std::string::npos) << control.LastError();
+    EXPECT_NE(control.LastError().find("(connecting again after: the emulator closed the control connection"),
+              std::string::npos)
         << control.LastError();
-    // The late answer is never taken for the next request's.
-    EXPECT_FALSE(control.Request("{\"op\":\"state\"}", &answer));
-    EXPECT_EQ(control.LastError(), "not connected");
     control.Disconnect();
+    EXPECT_FALSE(control.Ping());
+    EXPECT_EQ(control.LastError(), "not connected");
 }

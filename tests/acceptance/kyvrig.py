@@ -3,9 +3,11 @@
 A `Machine` is a private machine root with the virtual printer registered with the spooler as the run command
 registers it (optionally supervised by the centre service); a `Desktop` is an X server with a D-Bus session and
 the accessibility bus, on which a program's widgets are read through AT-SPI. Everything started here is stopped
-and removed by `close()` (both are context managers).
+and removed by `close()` (both are context managers), and ends with the thread that started it when the test
+ends otherwise (killed part way; the test reaper that CTest runs every test under ends the rest).
 """
 
+import ctypes
 import json
 import os
 import shutil
@@ -57,15 +59,32 @@ def wait_for(predicate, timeout, what, step=0.05):
         time.sleep(step)
 
 
+_libc = ctypes.CDLL(None, use_errno=True)
+_PR_SET_PDEATHSIG = 1
+
+
+def die_with_parent():
+    """A preexec_fn for subprocess.Popen: the child gets SIGTERM when the thread that started it ends, so that a
+    test killed part way leaves no X server, bus, printer or program of its own running."""
+    parent = os.getpid()
+
+    def arrange():
+        _libc.prctl(_PR_SET_PDEATHSIG, int(signal.SIGTERM))
+        if os.getppid() != parent:  # the parent ended before the signal was asked for
+            os._exit(127)
+    return arrange
+
+
 class Processes:
-    """Child processes started in their own process groups, ended in reverse order."""
+    """Child processes started in their own process groups, ended in reverse order (and with the thread that
+    started them)."""
 
     def __init__(self):
         self._children = []
 
     def start(self, args, **kwargs):
         kwargs.setdefault("stdin", subprocess.DEVNULL)
-        child = subprocess.Popen(args, start_new_session=True, **kwargs)
+        child = subprocess.Popen(args, start_new_session=True, preexec_fn=die_with_parent(), **kwargs)
         self._children.append(child)
         return child
 

@@ -78,7 +78,7 @@ class PcscStack:
             self.daemon = subprocess.Popen(["unshare", "-m", "--propagation", "private", "/bin/sh", "-c", script],
                                            env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                            stderr=self._log,
-                                           start_new_session=True)
+                                           start_new_session=True, preexec_fn=kyvrig.die_with_parent())
             kyvrig.wait_for(lambda: os.path.exists(self.socket) or self.daemon.poll() is not None, 30, "pcscd")
             if self.daemon.poll() is not None:
                 raise AssertionError("pcscd ended at its start: " + self.log())

@@ -87,7 +87,13 @@ class ProgramSession:
                 raise
         else:
             self.machine, self.desktop = machine, desktop
-        self.a11y = accessibility()
+        try:
+            self.a11y = accessibility()
+        except BaseException:
+            if self.owns_machine:  # the centre of a machine not closed would outlive the session
+                self.machine.close()
+                self.desktop.close()
+            raise
 
     def start(self, program, args=(), env=None, console=None, path=None, timeout=60):
         """Starts the program as a person starts it (its output into the machine's log folder) and waits until

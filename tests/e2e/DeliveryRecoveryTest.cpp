@@ -146,7 +146,7 @@ protected:
     Sightings Seen(const std::string& tag) {
         Sightings sightings;
         std::vector<kyvemu::EmulatorJournalEntry> entries;
-        EXPECT_TRUE(printer_.Control().Journal(&entries));
+        EXPECT_TRUE(printer_.Control().Journal(&entries)) << printer_.Control().LastError();
         for (const auto& entry : entries) {
             if (entry.kind == "job" && entry.bytes.find(tag) != std::string::npos) {
                 ++sightings.seen;
@@ -160,7 +160,7 @@ protected:
     // delivery has written part of it: the rest cannot go (the delivery records what the port took after
     // every block).
     uint32_t SubmitStalledJob(const std::string& tag, kyvemu::EmulatorControl::StallAt at) {
-        EXPECT_TRUE(printer_.Control().SetStall(true, at));
+        EXPECT_TRUE(printer_.Control().SetStall(true, at)) << printer_.Control().LastError();
         uint32_t job = 0;
         EXPECT_EQ(spl::SubmitRawJob(printer_.Name(), tag + ".prn", CardJob(tag, StalledJobPayloadBytes()), &job),
                   platform::kErrorSuccess);
@@ -231,7 +231,7 @@ TEST_F(DeliveryRecovery, KilledDeliveryLeavesThePrinterFreeForTheNextJob) {
     ASSERT_NE(delivery, 0);
     ASSERT_EQ(::kill(delivery, SIGKILL), 0);
     ASSERT_TRUE(kyvtest::WaitUntil([&] { return ::kill(delivery, 0) != 0; }, 10000));
-    ASSERT_TRUE(printer_.Control().SetStall(false));
+    ASSERT_TRUE(printer_.Control().SetStall(false)) << printer_.Control().LastError();
 
     // The next job starts a new delivery, which finds the first one left printing.
     ExpectTheNextJobPrintsAndTheFailedOneStaysFailed(first);
@@ -243,7 +243,7 @@ TEST_F(DeliveryRecovery, PrinterStalledPastTheWriteTimeoutPrintsTheNextJobWhenIt
     const uint32_t first = SubmitStalledJob("FIRST-JOB", kyvemu::EmulatorControl::StallAt::kJob);
     // The delivery gives the job up after its write time-out while the printer takes nothing.
     ASSERT_TRUE(kyvtest::WaitUntil([&] { return JobOf(first).state == spl::JobState::Error; }, 60000)) << Diagnostics();
-    ASSERT_TRUE(printer_.Control().SetStall(false));
+    ASSERT_TRUE(printer_.Control().SetStall(false)) << printer_.Control().LastError();
 
     // Once the centre has the printer back, the next job is printed under its supervision.
     ASSERT_TRUE(kyvtest::WaitUntil([&] { return TakenOverByTheCentre(); }, kNextJobMs)) << Diagnostics();

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -119,11 +120,17 @@ ConsoleChild::ConsoleChild(const std::string& program, const std::vector<std::st
         argv.push_back(arg.data());
     }
     argv.push_back(nullptr);
+    const pid_t parent = ::getpid();
     pid_ = ::fork();
     if (pid_ < 0) {
         throw std::runtime_error("fork failed");
     }
     if (pid_ == 0) {
+        // The program ends with the test, however the test ends.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) {
+            ::_exit(127);
+        }
         ::setpgid(0, 0);
         ::dup2(input[0], STDIN_FILENO);
         ::execv(program.c_str(), argv.data());

@@ -54,7 +54,7 @@ private:
 };
 
 // A program started with a pipe as its standard input (so a test can press a key), in its own process group;
-// killed and reaped on destruction when still running.
+// killed and reaped on destruction when still running, and killed when the thread that started it ends.
 class ConsoleChild {
 public:
     ConsoleChild(const std::string& program, const std::vector<std::string>& args);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -47,12 +48,18 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     if (::pipe2(errPipe, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe2 failed");
     }
+    const pid_t parent = ::getpid();
     pid_ = ::fork();
     if (pid_ < 0) {
         throw std::runtime_error("fork failed");
     }
     if (pid_ == 0) {
         ::close(errPipe[0]);
+        // The child ends with the test, however the test ends.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) {
+            ::_exit(127);
+        }
         ::setpgid(0, 0);
         if (!stdoutFile.empty()) {
             int fd = ::open(stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

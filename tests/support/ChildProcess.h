@@ -1,5 +1,6 @@
 #pragma once
-// A program a test starts and always stops: the destructor kills (SIGKILL) and reaps a child still running.
+// A program a test starts and always stops: the destructor kills (SIGKILL) and reaps a child still running, and
+// the child is killed when the thread that started it ends (its parent-death signal), however the test ends.
 #include <map>
 #include <string>
 #include <sys/types.h>

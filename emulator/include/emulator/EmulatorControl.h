@@ -1,8 +1,8 @@
 #pragma once
 // Client of the emulator's control channel: changes the virtual printer's state while it runs and reads its
-// journal. Each call sends one request and waits for its answer (bounded by the time-out given to Connect).
-// Every call returns false on failure with LastError() saying why (the emulator's own error text when it
-// refused the request).
+// journal. Each call sends one request and waits for its answer (bounded by the time-out given to Connect; a
+// journal read longer). Every call returns false on failure with LastError() saying why (the emulator's own
+// error text when it refused the request).
 //
 // Not thread-safe: one connection, one thread at a time.
 #include <array>
@@ -49,10 +49,14 @@ public:
     EmulatorControl& operator=(const EmulatorControl&) = delete;
 
     // Connects to the control socket. timeoutMs bounds how long a later request waits with nothing of its
-    // answer arriving: a long answer (a journal holding a large job) takes the time it needs while it comes.
-    // A request whose answer did not come in time ends the connection, so that its late answer is never
-    // taken for a later request's: calls then fail with "not connected".
+    // answer arriving: a long answer takes the time it needs while it comes, and a journal read waits two
+    // minutes at least for the first piece of its answer (the emulator writes the whole answer first, which
+    // for a journal holding large jobs takes seconds on a loaded machine). A request whose answer did not
+    // come in time, or that failed on the way, ends the connection, so that its late answer is never taken
+    // for a later request's; the next request connects again (LastError() then names the earlier failure
+    // when that fails too).
     bool Connect(const std::string& socketPath, int timeoutMs = 5000);
+    // Ends the connection; later calls fail with "not connected" until the next Connect.
     void Disconnect();
 
     bool Ping();
@@ -116,10 +120,19 @@ public:
     const std::string& LastError() const { return lastError_; }
 
 private:
-    bool Call(const std::string& requestJson, std::string* answerJson);
+    bool Open();
+    // Closes the connection, keeping the socket's path for the next request.
+    void Drop();
+    // Drop() with why as LastError() and as the cause a failing reconnection names.
+    void Fail(const std::string& why);
+    bool Request(const std::string& requestJson, std::string* answerJson, int firstAnswerMs);
+    // firstAnswerMs: how long the answer's first piece may take when longer than the connection's time-out.
+    bool Call(const std::string& requestJson, std::string* answerJson, int firstAnswerMs);
 
     int fd_ = -1;
     int timeoutMs_ = 5000;
+    std::string socketPath_;
+    std::string dropReason_;
     std::string buffer_;
     std::string lastError_;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // Starts a kyvern-emulator program for a test or a tool and always stops it: a private folder holds its
 // ready file, control socket and output; the destructor ends the program (SIGTERM, then SIGKILL after a
-// grace time) and removes the folder.
+// grace time) and removes the folder. The program is killed when the thread that started it ends (its
+// parent-death signal), so a starter that is killed leaves no printer running.
 //
 // Not thread-safe: one owner thread. Start blocks until the printer listens or the time-out passes.
 #include <cstdint>
