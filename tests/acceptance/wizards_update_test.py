@@ -34,7 +34,7 @@ SETTLE = {"FwSettleMs": "500"}
 # What the sample resources call the buttons, by language.
 BUTTONS = {
     "en": {"next": "Next >", "finish": "Finish", "cancel": "Cancel"},
-    "ar": {"next": "عربي: Next >", "finish": "عربي: Finish", "cancel": "عربي: Cancel"},
+    "ar": {"next": "التالي >", "finish": "إنهاء", "cancel": "إلغاء"},
 }
 
 
@@ -172,7 +172,7 @@ class WizSoftUpdateAcceptance(unittest.TestCase):
     def test_a_english_firmware_path_to_the_last_page(self):
         # The installed suite is the one offered: on to the printer's firmware, which the server has newer.
         self.machine.tool("kyvreg", "set", "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
-                          "Kyvern Card Printer Suite", "DisplayVersion", "sz", "2.1.0.5")
+                          "Kyvern Ardent Suite_is1", "DisplayVersion", "sz", "2.1.0.5")
         try:
             w, _ = self.start("en-firmware", "en", "2.1.0.5")
             labels = BUTTONS["en"]
@@ -200,22 +200,22 @@ class WizSoftUpdateAcceptance(unittest.TestCase):
             finish(self, w, "en")
         finally:
             self.machine.tool("kyvreg", "delete", "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
-                              "Kyvern Card Printer Suite", check=False)
+                              "Kyvern Ardent Suite_is1", check=False)
 
     def test_b_arabic_suite_path_to_the_last_page(self):
         w, marker = self.start("ar-suite", "ar", "9.9.9.9")
         labels = BUTTONS["ar"]
-        w.get("label", "عربي: Update of the card printer suite")
+        w.get("label", "تحديث حزمة طابعات البطاقات")
         readable_window(self, w, "ar", "check page")
         w.button(labels["next"]).press()
-        w.get("label", "عربي: A newer suite is available", timeout=60)
+        w.get("label", "يتوفر إصدار أحدث من الحزمة", timeout=60)
         readable_window(self, w, "ar", "suite page")
         w.button(labels["next"]).press()
-        w.get("label", "عربي: Software installation", timeout=60, what="the installation page")
+        w.get("label", "تثبيت البرنامج", timeout=60, what="the installation page")
         shown_page(self, w, "SoftUpdate", 6, "ar", "installation page")
         readable_window(self, w, "ar", "installation page")
         w.button(labels["next"]).press()
-        w.get("label", "عربي: End", timeout=60, what="the last page")
+        w.get("label", "النهاية", timeout=60, what="the last page")
         shown_page(self, w, "SoftUpdate", 10, "ar", "last page")
         readable_window(self, w, "ar", "last page")
         kyvrig.wait_for(lambda: os.path.exists(marker), 30, "the downloaded installer to run")
@@ -342,7 +342,7 @@ class WizFirmwareAcceptance(unittest.TestCase):
         self.run_to_the_end("en", {"browse": "Browse..."})
 
     def test_b_arabic(self):
-        self.run_to_the_end("ar", {"browse": "عربي: Browse..."})
+        self.run_to_the_end("ar", {"browse": "استعراض..."})
 
 
 class WizLamFirmwareAcceptance(unittest.TestCase):

@@ -1,11 +1,12 @@
 // Named pipes where memory runs out: creating an instance fails with its code and leaves the name as it
 // was, and an acceptor that cannot hand a client over drops that client and serves the next one.
 //
-// This test program's operator new fails on demand: on the thread that asks for it, or on every thread but
-// the test's own (here the pipe's acceptor).
+// This test program's allocations fail on demand (FailingAllocations): on the thread that asks for it, or on
+// every thread but the test's own (here the pipe's acceptor).
 #include "platform/MachineRoot.h"
 #include "platform/NamedPipe.h"
 
+#include "FailingAllocations.h"
 #include "TempMachineRoot.h"
 #include "WaitUntil.h"
 
@@ -18,85 +19,6 @@
 #include <new>
 #include <string>
 #include <thread>
-
-namespace {
-
-// Allocations that still succeed on this thread before they fail; negative: none fails.
-thread_local long tSucceeding = -1;
-thread_local bool tOnlyOne = false; // only the first failing one fails, the later ones succeed
-thread_local long tFailed = 0;
-// The same for every thread but the exempt ones, counted together.
-std::atomic<long> gOtherSucceeding{-1};
-std::atomic<bool> gOtherOnlyOne{false};
-std::atomic<long> gOtherFailed{0};
-thread_local bool tExempt = false;
-
-bool OtherThreadFails() noexcept {
-    long left = gOtherSucceeding.load();
-    while (left > 0 && !gOtherSucceeding.compare_exchange_weak(left, left - 1)) {
-    }
-    if (left != 0) {
-        return false;
-    }
-    ++gOtherFailed;
-    if (gOtherOnlyOne.load()) {
-        long zero = 0;
-        gOtherSucceeding.compare_exchange_strong(zero, -1);
-    }
-    return true;
-}
-
-void* Allocate(std::size_t size) noexcept {
-    if (!tExempt && OtherThreadFails()) {
-        return nullptr;
-    }
-    if (tSucceeding == 0) {
-        ++tFailed;
-        if (tOnlyOne) {
-            tSucceeding = -1;
-        }
-        return nullptr;
-    }
-    if (tSucceeding > 0) {
-        --tSucceeding;
-    }
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-void* AllocateOrThrow(std::size_t size) {
-    void* block = Allocate(size);
-    if (block == nullptr) {
-        throw std::bad_alloc();
-    }
-    return block;
-}
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    return AllocateOrThrow(size);
-}
-void* operator new[](std::size_t size) {
-    return AllocateOrThrow(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return Allocate(size);
-}
-void operator delete(void* block) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-    std::free(block);
-}
 
 using namespace platform;
 using kyvtest::WaitUntil;
@@ -136,10 +58,9 @@ void ExpectANewServerServesAClient() {
 class PipeMemoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        tExempt = true;
+        kyvtest::ExemptThisThreadFromOtherFailures();
         ASSERT_TRUE(PrepareMachineRoot());
     }
-    void TearDown() override { gOtherSucceeding = -1; }
     kyvtest::TempMachineRoot root_;
 };
 
@@ -164,16 +85,15 @@ TEST_F(PipeMemoryTest, CreateWithoutMemoryFailsWithItsCodeAndLeavesTheNameAsItWa
                 std::unique_ptr<PipeServer> server;
                 uint32_t error = 0;
                 bool threw = false;
-                tFailed = 0;
-                tOnlyOne = onlyOne;
-                tSucceeding = succeeding;
-                try {
-                    server = PipeServer::Create(name, options, &error);
-                } catch (...) {
-                    threw = true;
+                {
+                    kyvtest::FailingAllocations failing(succeeding, onlyOne);
+                    try {
+                        server = PipeServer::Create(name, options, &error);
+                    } catch (...) {
+                        threw = true;
+                    }
+                    failures = failing.End();
                 }
-                tSucceeding = -1;
-                failures = tFailed;
                 ASSERT_FALSE(threw);
                 if (server) {
                     EXPECT_EQ(error, kErrorSuccess);
@@ -215,9 +135,7 @@ TEST_F(PipeMemoryTest, AnAcceptorWithoutMemoryDropsTheClientAndServesTheNext) {
             ASSERT_TRUE(WaitNamedPipe(kName, 10000)) << "the acceptor answers";
             const std::string name = kName;
             std::unique_ptr<PipeClient> client;
-            gOtherFailed = 0;
-            gOtherOnlyOne = onlyOne;
-            gOtherSucceeding = succeeding;
+            kyvtest::FailingOtherAllocations failing(succeeding, onlyOne);
             client = PipeClient::Open(name, 1000, &error);
             // The hello comes before the hand-over: IsConnected waits until that is over. Asked on another
             // thread, so that an instance left waiting for a hand-over fails the test rather than hangs it (the
@@ -225,12 +143,11 @@ TEST_F(PipeMemoryTest, AnAcceptorWithoutMemoryDropsTheClientAndServesTheNext) {
             auto asked = std::make_shared<std::promise<bool>>();
             std::future<bool> connected = asked->get_future();
             std::thread asker([asked, instance = server.get()] {
-                tExempt = true;
+                kyvtest::ExemptThisThreadFromOtherFailures();
                 asked->set_value(instance->IsConnected());
             });
             const bool answered = connected.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
-            gOtherSucceeding = -1;
-            failures = gOtherFailed.load();
+            failures = failing.End();
             if (!answered) {
                 asker.detach();
                 server.release();

@@ -4,10 +4,11 @@
 // can be had still ends and reports it. Each time the listener's destructor returns, no worker is left kept
 // for it, and the pipe answers the next client.
 //
-// This test program's operator new fails on demand, for the thread that asks for it only: the pipe's acceptor
-// and the listeners' workers allocate as usual.
+// This test program's allocations fail on demand (FailingAllocations), for the thread that asks for it only: the pipe's
+// acceptor and the listeners' workers allocate as usual.
 #include "PipeListener/FactoryPipeListener.h"
 #include "PipeListener/ListenerWorkers.h"
+#include "FailingAllocations.h"
 #include "TempMachineRoot.h"
 #include "tests/TestSupport.h"
 #include "platform/NamedPipe.h"
@@ -26,80 +27,12 @@
 
 namespace {
 
-// Allocations that still succeed on this thread before they fail; negative: none fails.
-thread_local long tSucceeding = -1;
-thread_local bool tOnlyOne = false; // only the first failing one fails, the later ones succeed
-thread_local long tFailed = 0;
-
-void* Allocate(std::size_t size) noexcept {
-    if (tSucceeding == 0) {
-        ++tFailed;
-        if (tOnlyOne) {
-            tSucceeding = -1;
-        }
-        return nullptr;
-    }
-    if (tSucceeding > 0) {
-        --tSucceeding;
-    }
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-void* AllocateOrThrow(std::size_t size) {
-    void* block = Allocate(size);
-    if (block == nullptr) {
-        throw std::bad_alloc();
-    }
-    return block;
-}
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    return AllocateOrThrow(size);
-}
-void* operator new[](std::size_t size) {
-    return AllocateOrThrow(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return Allocate(size);
-}
-void operator delete(void* block) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-    std::free(block);
-}
-
-namespace {
-
 using quillontest::WaitUntil;
 
 const std::string kName = "\\\\.\\pipe\\QpipesListenerMemoryTest";
 const std::u16string kWideName = u"\\\\.\\pipe\\QpipesListenerMemoryTest";
 
-// While it lives, this thread's allocations fail after the first `succeeding` ones.
-class FailingAllocations {
-public:
-    FailingAllocations(long succeeding, bool onlyOne) {
-        tFailed = 0;
-        tOnlyOne = onlyOne;
-        tSucceeding = succeeding;
-    }
-    ~FailingAllocations() { tSucceeding = -1; }
-    FailingAllocations(const FailingAllocations&) = delete;
-    FailingAllocations& operator=(const FailingAllocations&) = delete;
-    long Failed() const { return tFailed; }
-};
+using kyvtest::FailingAllocations;
 
 class RecordingOwner : public quillon::IPipeListenerEvent {
 public:
