@@ -3,7 +3,9 @@
 // round trip: sending the request, the service's parse, answer and send, and reading the answer. After the run a
 // table gives each size's fastest and median round trip and the ratio of the fastest to the size before: a
 // service whose work is linear in the size doubles its time with the size (the table flags a doubling above 2.3
-// times). The fastest of a few round trips is the one least disturbed by the rest of a busy machine.
+// times). The fastest of a few round trips is the one least disturbed by the rest of a busy machine; beside it,
+// the CPU time the service spent per round trip (user and system, from /proc), which other processes disturb
+// less than the time on the clock.
 // TarnSvc runs in console mode with a private machine root and program folder.
 #include "ConsoleTarnSvc.h"
 
@@ -17,12 +19,14 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>
@@ -131,6 +135,7 @@ public:
     }
     int Port() const { return port_; }
     const std::string& PipeName() const { return pipeName_; }
+    pid_t Pid() const { return tarn_->Pid(); }
 
 private:
     TarnFixture() : port_(FreePort()), pipeName_("\\\\.\\pipe\\TarnLargeBench" + std::to_string(::getpid())) {
@@ -150,16 +155,40 @@ private:
     std::unique_ptr<tarnconsole::ConsoleTarnSvc> tarn_;
 };
 
-// The round trips in seconds by (transport, MiB), of cases that had no failure, and the cases that failed.
+// The CPU time a process has used so far (user and system), in seconds; 0 when it cannot be read.
+double CpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const size_t end = text.rfind(')'); // the command name may hold spaces
+    if (end == std::string::npos) {
+        return 0;
+    }
+    std::istringstream fields(text.substr(end + 2));
+    std::string field;
+    double ticks = 0;
+    for (int index = 3; fields >> field && index <= 15; ++index) {
+        if (index == 14 || index == 15) { // utime, stime
+            ticks += std::stod(field);
+        }
+    }
+    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// The round trips in seconds by (transport, MiB), of cases that had no failure, the service's CPU seconds per
+// round trip, and the cases that failed.
 std::map<std::pair<std::string, int>, std::vector<double>> gRoundTrips;
+std::map<std::pair<std::string, int>, double> gCpu;
 std::set<std::pair<std::string, int>> gFailed;
 
 void Record(benchmark::State& state, const std::string& transport, int mebibytes, std::vector<double> seconds,
-            bool failed) {
+            double cpuSeconds, bool failed) {
     state.SetBytesProcessed(static_cast<int64_t>(seconds.size()) * mebibytes * kMiB);
     if (failed) {
         gFailed.insert({transport, mebibytes});
     } else if (!seconds.empty()) {
+        gCpu[{transport, mebibytes}] = cpuSeconds / static_cast<double>(seconds.size());
+        state.counters["service_cpu_s"] = gCpu[{transport, mebibytes}];
         std::sort(seconds.begin(), seconds.end());
         gRoundTrips[{transport, mebibytes}] = std::move(seconds);
     }
@@ -174,6 +203,7 @@ void BM_TarnLargeEchoTcp(benchmark::State& state) {
     std::string answer(expected.size(), '\0');
     std::vector<double> seconds;
     bool failed = false;
+    const double cpuBefore = CpuSeconds(TarnFixture::Get().Pid());
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         if (!TcpRoundTrip(fd, request, answer) || answer != expected) {
@@ -183,8 +213,9 @@ void BM_TarnLargeEchoTcp(benchmark::State& state) {
         }
         seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     }
+    const double cpu = CpuSeconds(TarnFixture::Get().Pid()) - cpuBefore;
     ::close(fd);
-    Record(state, "TCP", mebibytes, std::move(seconds), failed);
+    Record(state, "TCP", mebibytes, std::move(seconds), cpu, failed);
 }
 
 void BM_TarnLargeEchoPipe(benchmark::State& state) {
@@ -200,6 +231,7 @@ void BM_TarnLargeEchoPipe(benchmark::State& state) {
     std::string answer;
     std::vector<double> seconds;
     bool failed = false;
+    const double cpuBefore = CpuSeconds(TarnFixture::Get().Pid());
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         if (!PipeRoundTrip(*client, request, answer) || answer != expected) {
@@ -212,15 +244,16 @@ void BM_TarnLargeEchoPipe(benchmark::State& state) {
         }
         seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     }
-    Record(state, "pipe", mebibytes, std::move(seconds), failed);
+    Record(state, "pipe", mebibytes, std::move(seconds), CpuSeconds(TarnFixture::Get().Pid()) - cpuBefore, failed);
 }
 
 void PrintDoublings() {
-    std::printf("\nLarge echo by size: fastest and median round trip; ratio = fastest / fastest of half the size "
-                "(linear: about 2)\n");
-    std::printf("%6s %6s %10s %10s %7s\n", "", "MiB", "fastest s", "median s", "ratio");
+    std::printf("\nLarge echo by size: fastest and median round trip, and the service's CPU time per round trip; "
+                "ratio = this size / half the size (linear: about 2)\n");
+    std::printf("%6s %6s %10s %10s %7s %10s %7s\n", "", "MiB", "fastest s", "median s", "ratio", "cpu s", "ratio");
     for (const char* transport : {"TCP", "pipe"}) {
         double previous = 0;
+        double previousCpu = 0;
         for (int mebibytes = 4; mebibytes <= 64; mebibytes *= 2) {
             auto found = gRoundTrips.find({transport, mebibytes});
             if (found == gRoundTrips.end()) {
@@ -228,18 +261,27 @@ void PrintDoublings() {
                     std::printf("%6s %6d %10s\n", transport, mebibytes, "failed");
                 }
                 previous = 0; // not run, or failed
+                previousCpu = 0;
                 continue;
             }
             const std::vector<double>& seconds = found->second;
             const double fastest = seconds.front();
             const double median = seconds[seconds.size() / 2];
+            const double cpu = gCpu[{transport, mebibytes}];
             char ratio[16] = "-";
+            char cpuRatio[16] = "-";
             if (previous > 0) {
                 std::snprintf(ratio, sizeof ratio, "%.2f", fastest / previous);
             }
-            std::printf("%6s %6d %10.3f %10.3f %7s%s\n", transport, mebibytes, fastest, median, ratio,
-                        previous > 0 && fastest / previous > 2.3 ? "  above 2.3" : "");
+            if (previousCpu > 0) {
+                std::snprintf(cpuRatio, sizeof cpuRatio, "%.2f", cpu / previousCpu);
+            }
+            const bool above =
+                (previous > 0 && fastest / previous > 2.3) || (previousCpu > 0 && cpu / previousCpu > 2.3);
+            std::printf("%6s %6d %10.3f %10.3f %7s %10.3f %7s%s\n", transport, mebibytes, fastest, median, ratio, cpu,
+                        cpuRatio, above ? "  above 2.3" : "");
             previous = fastest;
+            previousCpu = cpu;
         }
     }
 }

@@ -168,6 +168,7 @@ TEST(TarnServiceJsonRpcRequestSupervisorTest, ResultResponseIsTheLibraryObjectsT
         {{"result", std::string("nul\0ctl\x01\x1f\x7f", 11)}, {"id", "2"}},
         {{"result", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x92\xb3"}, {"id", "\xe2\x82\xac"}},
         {{"result", "bad \xff\xfe \xc3 \xe2\x82 \xed\xa0\x80 end"}, {"id", "\x80"}},
+        {{"result", "\xc3x\xe2\x82y\xf0\x9f\x92z\xc3\xa9\x01/\xf0"}, {"id", "\xe2"}},
         {{"r\"es/ult", "v"}, {"a", ""}, {"id", ""}},
         {{"jsonrpc", "1.0"}, {"result", "r"}, {"id", "3"}},
         {{"result", "no id"}},

@@ -12,9 +12,9 @@
 #include <Poco/JSON/Object.h>
 #include <Poco/JSON/Parser.h>
 #include <Poco/JSON/Stringifier.h>
-#include <Poco/JSONString.h>
 #include <Poco/NumberParser.h>
 
+#include <array>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
@@ -26,7 +26,7 @@ namespace Tarn {
 namespace {
 
 // A stream buffer that appends everything written to it to a string, unbuffered: the library's string formatter
-// writes a value's JSON text straight into the response.
+// writes straight into the response.
 class AppendToString : public std::streambuf {
 public:
     explicit AppendToString(std::string& text) : text_(text) {}
@@ -47,11 +47,54 @@ private:
     std::string& text_;
 };
 
+// Which ASCII characters the library's string formatter writes as they are, asked of the formatter once.
+const std::array<bool, 128>& PlainAscii() {
+    static const std::array<bool, 128> plain = [] {
+        std::array<bool, 128> table{};
+        for (size_t c = 0; c < table.size(); ++c) {
+            const std::string one(1, static_cast<char>(c));
+            std::ostringstream out;
+            Poco::JSON::Stringifier::formatString(one, out, 0);
+            table[c] = out.str() == one;
+        }
+        return table;
+    }();
+    return plain;
+}
+
+// Appends value as the library's string formatter writes it, quoted: a run of plain ASCII at once, every other
+// run (escapes, non-ASCII) by the formatter itself through out, which appends to text. An ASCII byte is never
+// part of a multi-byte character, so each run comes out as it does inside the whole value.
+void AppendJsonString(const std::string& value, std::string& text, std::ostream& out) {
+    const std::array<bool, 128>& plain = PlainAscii();
+    auto isPlain = [&plain](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < plain.size() && plain[byte];
+    };
+    text.push_back('"');
+    for (size_t at = 0; at < value.size();) {
+        size_t end = at;
+        while (end < value.size() && isPlain(value[end])) {
+            ++end;
+        }
+        text.append(value, at, end - at);
+        at = end;
+        while (end < value.size() && !isPlain(value[end])) {
+            ++end;
+        }
+        if (end > at) {
+            Poco::JSON::Stringifier::formatString(value.substr(at, end - at), out, 0);
+            at = end;
+        }
+    }
+    text.push_back('"');
+}
+
 // The result response: the members in the order an insertion-ordered library object keeps them ("jsonrpc"
-// first, a field of that name replacing its value in place), each name and value written by the library's
-// string formatter as its stringifier does, in the compact layout. Built in one string of about its final size:
-// no copy of a value into a library object, nor of the whole text out of a string stream, so a large result
-// costs time and memory in proportion to its size.
+// first, a field of that name replacing its value in place), each name and value written as the library's
+// string formatter writes it for its stringifier, in the compact layout. Built in one string of about its final
+// size: no copy of a value into a library object, nor of the whole text out of a string stream, so a large
+// result costs time and memory in proportion to its size.
 std::string BuildResultResponse(const RpcFields& fields) {
     std::vector<std::pair<const std::string*, const std::string*>> members;
     const std::string version = kRpcVersion;
@@ -82,9 +125,9 @@ std::string BuildResultResponse(const RpcFields& fields) {
         if (i > 0) {
             text.push_back(',');
         }
-        Poco::JSON::Stringifier::formatString(*members[i].first, out, Poco::JSON_WRAP_STRINGS);
+        AppendJsonString(*members[i].first, text, out);
         text.push_back(':');
-        Poco::JSON::Stringifier::formatString(*members[i].second, out, Poco::JSON_WRAP_STRINGS);
+        AppendJsonString(*members[i].second, text, out);
     }
     text.push_back('}');
     return text;

@@ -60,6 +60,7 @@ public:
     ConsoleTarnSvc& operator=(const ConsoleTarnSvc&) = delete;
 
     const std::string& Folder() const { return folder_; }
+    pid_t Pid() const { return process_->Pid(); }
 
 private:
     std::string folder_;
