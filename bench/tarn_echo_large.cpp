@@ -1,12 +1,11 @@
 // The framework service echoing large texts ("ECHO.Echo" with 4, 8, 16, 32 and 64 MiB of data) over TCP and over
-// its pipe, one client at a time, with a request size limit of 256 MiB on both. Time per iteration is the whole
-// round trip: sending the request, the service's parse, answer and send, and reading the answer. After the run a
-// table gives each size's fastest and median round trip and the ratio of the fastest to the size before: a
-// service whose work is linear in the size doubles its time with the size (the table flags a doubling above 2.3
-// times). The fastest of a few round trips is the one least disturbed by the rest of a busy machine; beside it,
-// the CPU time the service spent per round trip (user and system, from /proc), which other processes disturb
-// less than the time on the clock.
-// TarnSvc runs in console mode with a private machine root and program folder.
+// its pipe, one client at a time, with a request size limit of 256 MiB on both. An iteration is a round of the
+// five sizes, smallest first, each timed on its own: the whole round trip (sending the request, the service's
+// parse, answer and send, and reading the answer) and the CPU time the service spent on it (user and system, from
+// /proc). Rounds interleave the sizes, so a busy spell of the rest of the machine falls on all of them alike.
+// After the run a table gives each size's fastest and median round trip and median CPU time, and their ratios to
+// the size before: a service whose work is linear in the size doubles its time with the size (the table flags a
+// doubling above 2.3 times).
 #include "ConsoleTarnSvc.h"
 
 #include "platform/NamedPipe.h"
@@ -175,113 +174,112 @@ double CpuSeconds(pid_t pid) {
     return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-// The round trips in seconds by (transport, MiB), of cases that had no failure, the service's CPU seconds per
-// round trip, and the cases that failed.
-std::map<std::pair<std::string, int>, std::vector<double>> gRoundTrips;
-std::map<std::pair<std::string, int>, double> gCpu;
-std::set<std::pair<std::string, int>> gFailed;
+constexpr int kSizesMiB[] = {4, 8, 16, 32, 64};
 
-void Record(benchmark::State& state, const std::string& transport, int mebibytes, std::vector<double> seconds,
-            double cpuSeconds, bool failed) {
-    state.SetBytesProcessed(static_cast<int64_t>(seconds.size()) * mebibytes * kMiB);
-    if (failed) {
-        gFailed.insert({transport, mebibytes});
-    } else if (!seconds.empty()) {
-        gCpu[{transport, mebibytes}] = cpuSeconds / static_cast<double>(seconds.size());
-        state.counters["service_cpu_s"] = gCpu[{transport, mebibytes}];
-        std::sort(seconds.begin(), seconds.end());
-        gRoundTrips[{transport, mebibytes}] = std::move(seconds);
+// One size's echo: the request, the answer it must get, and what its round trips took.
+struct Case {
+    int mebibytes = 0;
+    std::string request;
+    std::string expected;
+    std::vector<double> seconds;
+    std::vector<double> cpuSeconds;
+};
+
+std::vector<Case> MakeCases() {
+    std::vector<Case> cases;
+    for (int mebibytes : kSizesMiB) {
+        Case echo;
+        echo.mebibytes = mebibytes;
+        const std::string data(static_cast<size_t>(mebibytes) * kMiB, 'x');
+        echo.request = EchoRequest(data);
+        echo.expected = EchoAnswer(data);
+        cases.push_back(std::move(echo));
     }
+    return cases;
+}
+
+// The cases of each transport after its run; a transport whose run failed has none.
+std::map<std::string, std::vector<Case>> gResults;
+
+// Runs the rounds: roundTrip(case, answer) sends the case's request and fills answer; false when it failed.
+template <typename RoundTrip>
+void RunRounds(benchmark::State& state, const std::string& transport, RoundTrip roundTrip) {
+    std::vector<Case> cases = MakeCases();
+    std::string answer;
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        for (Case& echo : cases) {
+            const double cpuBefore = CpuSeconds(TarnFixture::Get().Pid());
+            const Clock::time_point start = Clock::now();
+            if (!roundTrip(echo, answer) || answer != echo.expected) {
+                static std::string why;
+                why =
+                    std::to_string(echo.mebibytes) + " MiB: no answer, or a wrong one (" + answer.substr(0, 200) + ")";
+                state.SkipWithError(why.c_str());
+                return;
+            }
+            echo.seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+            echo.cpuSeconds.push_back(CpuSeconds(TarnFixture::Get().Pid()) - cpuBefore);
+            bytes += static_cast<int64_t>(echo.mebibytes) * kMiB;
+        }
+    }
+    state.SetBytesProcessed(bytes);
+    gResults[transport] = std::move(cases);
 }
 
 void BM_TarnLargeEchoTcp(benchmark::State& state) {
-    const int mebibytes = static_cast<int>(state.range(0));
-    const std::string data(static_cast<size_t>(mebibytes) * kMiB, 'x');
-    const std::string request = EchoRequest(data);
-    const std::string expected = EchoAnswer(data);
     const int fd = ConnectTcp(TarnFixture::Get().Port());
-    std::string answer(expected.size(), '\0');
-    std::vector<double> seconds;
-    bool failed = false;
-    const double cpuBefore = CpuSeconds(TarnFixture::Get().Pid());
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        if (!TcpRoundTrip(fd, request, answer) || answer != expected) {
-            state.SkipWithError("no answer, or a wrong one");
-            failed = true;
-            break;
-        }
-        seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    const double cpu = CpuSeconds(TarnFixture::Get().Pid()) - cpuBefore;
+    RunRounds(state, "TCP", [fd](const Case& echo, std::string& answer) {
+        answer.assign(echo.expected.size(), '\0');
+        return TcpRoundTrip(fd, echo.request, answer);
+    });
     ::close(fd);
-    Record(state, "TCP", mebibytes, std::move(seconds), cpu, failed);
 }
 
 void BM_TarnLargeEchoPipe(benchmark::State& state) {
-    const int mebibytes = static_cast<int>(state.range(0));
-    const std::string data(static_cast<size_t>(mebibytes) * kMiB, 'x');
-    const std::string request = EchoRequest(data);
-    const std::string expected = EchoAnswer(data);
     std::unique_ptr<platform::PipeClient> client = tarnconsole::OpenMessagePipe(TarnFixture::Get().PipeName(), 100);
     if (!client) {
         state.SkipWithError("cannot open the pipe");
         return;
     }
-    std::string answer;
-    std::vector<double> seconds;
-    bool failed = false;
-    const double cpuBefore = CpuSeconds(TarnFixture::Get().Pid());
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        if (!PipeRoundTrip(*client, request, answer) || answer != expected) {
-            static std::string why;
-            why = "no answer, or a wrong one (error " + std::to_string(platform::GetLastError()) +
-                  "): " + answer.substr(0, 200);
-            state.SkipWithError(why.c_str());
-            failed = true;
-            break;
-        }
-        seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    Record(state, "pipe", mebibytes, std::move(seconds), CpuSeconds(TarnFixture::Get().Pid()) - cpuBefore, failed);
+    RunRounds(state, "pipe", [&client](const Case& echo, std::string& answer) {
+        return PipeRoundTrip(*client, echo.request, answer);
+    });
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 void PrintDoublings() {
-    std::printf("\nLarge echo by size: fastest and median round trip, and the service's CPU time per round trip; "
-                "ratio = this size / half the size (linear: about 2)\n");
-    std::printf("%6s %6s %10s %10s %7s %10s %7s\n", "", "MiB", "fastest s", "median s", "ratio", "cpu s", "ratio");
+    std::printf("\nLarge echo by size: round trip (fastest, median) and the service's CPU time (median); ratio = this "
+                "size / half the size (linear: about 2)\n");
+    std::printf("%6s %6s %10s %7s %10s %7s %10s %7s\n", "", "MiB", "fastest s", "ratio", "median s", "ratio", "cpu s",
+                "ratio");
     for (const char* transport : {"TCP", "pipe"}) {
-        double previous = 0;
-        double previousCpu = 0;
-        for (int mebibytes = 4; mebibytes <= 64; mebibytes *= 2) {
-            auto found = gRoundTrips.find({transport, mebibytes});
-            if (found == gRoundTrips.end()) {
-                if (gFailed.count({transport, mebibytes}) > 0) {
-                    std::printf("%6s %6d %10s\n", transport, mebibytes, "failed");
+        auto found = gResults.find(transport);
+        if (found == gResults.end()) {
+            continue; // not run, or failed
+        }
+        double previous[3] = {0, 0, 0};
+        for (const Case& echo : found->second) {
+            const double now[3] = {*std::min_element(echo.seconds.begin(), echo.seconds.end()), Median(echo.seconds),
+                                   Median(echo.cpuSeconds)};
+            std::string line;
+            bool above = false;
+            for (int i = 0; i < 3; ++i) {
+                char field[48];
+                if (previous[i] > 0) {
+                    std::snprintf(field, sizeof field, " %10.3f %7.2f", now[i], now[i] / previous[i]);
+                    above = above || now[i] / previous[i] > 2.3;
+                } else {
+                    std::snprintf(field, sizeof field, " %10.3f %7s", now[i], "-");
                 }
-                previous = 0; // not run, or failed
-                previousCpu = 0;
-                continue;
+                line += field;
+                previous[i] = now[i];
             }
-            const std::vector<double>& seconds = found->second;
-            const double fastest = seconds.front();
-            const double median = seconds[seconds.size() / 2];
-            const double cpu = gCpu[{transport, mebibytes}];
-            char ratio[16] = "-";
-            char cpuRatio[16] = "-";
-            if (previous > 0) {
-                std::snprintf(ratio, sizeof ratio, "%.2f", fastest / previous);
-            }
-            if (previousCpu > 0) {
-                std::snprintf(cpuRatio, sizeof cpuRatio, "%.2f", cpu / previousCpu);
-            }
-            const bool above =
-                (previous > 0 && fastest / previous > 2.3) || (previousCpu > 0 && cpu / previousCpu > 2.3);
-            std::printf("%6s %6d %10.3f %10.3f %7s %10.3f %7s%s\n", transport, mebibytes, fastest, median, ratio, cpu,
-                        cpuRatio, above ? "  above 2.3" : "");
-            previous = fastest;
-            previousCpu = cpu;
+            std::printf("%6s %6d%s%s\n", transport, echo.mebibytes, line.c_str(), above ? "  above 2.3" : "");
         }
     }
 }
@@ -293,20 +291,14 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    for (int mebibytes = 4; mebibytes <= 64; mebibytes *= 2) {
-        benchmark::RegisterBenchmark("BM_TarnLargeEchoTcp", BM_TarnLargeEchoTcp)
-            ->Arg(mebibytes)
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(5);
-    }
-    for (int mebibytes = 4; mebibytes <= 64; mebibytes *= 2) {
-        benchmark::RegisterBenchmark("BM_TarnLargeEchoPipe", BM_TarnLargeEchoPipe)
-            ->Arg(mebibytes)
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(5);
-    }
+    benchmark::RegisterBenchmark("BM_TarnLargeEchoTcp", BM_TarnLargeEchoTcp)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+    benchmark::RegisterBenchmark("BM_TarnLargeEchoPipe", BM_TarnLargeEchoPipe)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
     benchmark::RunSpecifiedBenchmarks();
     PrintDoublings();
     return 0;
