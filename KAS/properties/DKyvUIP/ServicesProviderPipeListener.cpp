@@ -250,7 +250,7 @@ void ServicesProviderPipeListener::ManageCommunication() {
         } else if (platform::GetLastError() == platform::kErrorPipeConnected) {
             connected = true;
         } else if (platform::GetLastError() == platform::kErrorNoData && GetState() == kStateRunning) {
-            pipe_->Disconnect(); // a client came and went before it was taken: listen again
+            pipe_->Disconnect(); // a client came and went before it was taken: the next Connect listens again
         } else {
             break;
         }
@@ -285,6 +285,6 @@ void ServicesProviderPipeListener::ManageCommunication() {
         }
         pipe_->Flush(kFlushTimeoutMs, {GetStopEvent()});
     }
-    // Close, not Disconnect: a disconnected instance listens again and could take the next client.
+    // Close, not Disconnect: the instance goes with its session and serves no other client.
     pipe_->Close();
 }

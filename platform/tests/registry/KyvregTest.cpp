@@ -1,7 +1,7 @@
 #include "platform/MachineRoot.h"
 #include "platform/Registry.h"
 
-#include "../core/SmallVolume.h"
+#include "SmallVolume.h"
 #include "ChildProcess.h"
 #include "TempMachineRoot.h"
 

@@ -8,7 +8,7 @@
 #include "platform/Text.h"
 #include "platform/WinError.h"
 
-#include "../core/SmallVolume.h"
+#include "SmallVolume.h"
 #include "TempMachineRoot.h"
 #include "WaitUntil.h"
 #include "platform/MachineDb.h"

@@ -1,6 +1,6 @@
 // A centre service on a machine root that cannot be written: it names the root and says that it is read-only,
 // rather than failing later at the first part that writes.
-#include "../../../../platform/tests/core/SmallVolume.h"
+#include "SmallVolume.h"
 #include "CentreProgram.h"
 #include "ChildProcess.h"
 #include "Service/ServiceLifecycle.h"

@@ -66,7 +66,7 @@ void PipeListener::run() {
         if (error != platform::kErrorNoData) {
             break; // stopped, or the instance is unusable
         }
-        pipe_->Disconnect(); // a client came and went before the connect: listen again
+        pipe_->Disconnect(); // a client came and went before the connect: the next Connect listens again
     }
     if (connected && sink_ != nullptr && !terminated_.load()) {
         sink_->OnClientConnected(this);
@@ -74,8 +74,7 @@ void PipeListener::run() {
         platform::WaitForAny({closeEvent_.get(), StopEvent()}, platform::kInfinite);
     }
     closeEvent_->Set(); // a session still reading or writing returns at once
-    // Close drops the client itself; a Disconnect first would make the instance listen again, and the pipe
-    // could hand it a new client just before the close.
+    // Close drops the client and the instance with it: the session's instance serves no other client.
     pipe_->Close();
     if (!terminated_.load() && sink_ != nullptr) {
         sink_->OnClientDisconnected(this);

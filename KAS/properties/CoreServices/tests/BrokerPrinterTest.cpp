@@ -84,7 +84,7 @@ private:
             if (!pipe->Connect(100)) {
                 const uint32_t error = platform::GetLastError();
                 if (error == platform::kErrorNoData) {
-                    pipe->Disconnect(); // a client that came and went: the instance listens again
+                    pipe->Disconnect(); // a client that came and went: the next Connect listens again
                 }
                 if (error != platform::kErrorPipeConnected) {
                     continue;
@@ -93,8 +93,7 @@ private:
             ++connections_;
             served.emplace_back([this, pipe]() mutable {
                 ServeOne(*pipe);
-                // Closed, not disconnected: a disconnected instance listens again, and a client that came to it
-                // now would find it closed under it with nobody to serve it.
+                // Closed, not disconnected: the instance goes with its session and serves no other client.
                 pipe.reset();
             });
             pipe.reset();
