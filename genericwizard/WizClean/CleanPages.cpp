@@ -115,7 +115,7 @@ Page2K::Page2K(MainWizardFrameUI* frame, ITransversalServicesProvider* services,
 
 void Page2K::initActionPage() {
     WizardActionPage::initActionPage();
-    SetFlags(true, true, true, false, false, false, false);
+    SetButtons(PageButtons::Step().WithHelp());
 }
 
 int Page2K::retryCleaning() {
@@ -167,16 +167,14 @@ bool Page2K::applyAction() {
 
 Page3K::Page3K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : InfoPage(frame, services, logger, context, u"Page3K", 3, 4, "73", "51",
-               {true, false, true, false, true, false, false}, false) {
+    : InfoPage(frame, services, logger, context, u"Page3K", 3, 4, "73", "51", PageButtons::First().WithHelp(), false) {
     view_ = new Page3UI(frame, services, logger, context, 3);
     initActionPage();
 }
 
 Page4K::Page4K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : InfoPage(frame, services, logger, context, u"Page4K", 4, 4, "74", "50",
-               {true, true, false, false, false, true, true}, false) {
+    : InfoPage(frame, services, logger, context, u"Page4K", 4, 4, "74", "50", PageButtons::Closing(), false) {
     view_ = new Page4UI(frame, services, logger, context, 4);
     initActionPage();
 }

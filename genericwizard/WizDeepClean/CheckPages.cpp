@@ -86,7 +86,7 @@ void Page3K::initActionPage() {
     if (context_->cleaningType == 1) {
         nextIndex_ = 5 + Shift();
     }
-    SetFlags(true, false, true, false, true, false, true);
+    SetButtons(PageButtons::First());
 }
 
 int Page3K::checkDuvo(std::unique_ptr<IMCommLayer>& layer) {

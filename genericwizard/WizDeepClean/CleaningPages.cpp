@@ -141,7 +141,7 @@ Page2K::Page2K(MainWizardFrameUI* frame, ITransversalServicesProvider* services,
 
 void Page2K::initActionPage() {
     WizardActionPage::initActionPage();
-    SetFlags(true, true, true, false, false, false, false);
+    SetButtons(PageButtons::Step().WithHelp());
 }
 
 CleaningPage::Messages Page2K::RunMessages() const {
@@ -159,7 +159,7 @@ Page4K::Page4K(MainWizardFrameUI* frame, ITransversalServicesProvider* services,
 
 void Page4K::initActionPage() {
     WizardActionPage::initActionPage();
-    SetFlags(true, false, true, false, true, false, false);
+    SetButtons(PageButtons::First().WithHelp());
 }
 
 CleaningPage::Messages Page4K::RunMessages() const {

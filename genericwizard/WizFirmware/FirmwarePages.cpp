@@ -106,7 +106,7 @@ FirmwarePrinterCheckPage::FirmwarePrinterCheckPage(MainWizardFrameUI* frame, ITr
 void FirmwarePrinterCheckPage::initActionPage() {
     FirmwarePage::initActionPage();
     const bool withSelection = Shift() == 1;
-    SetFlags(true, withSelection, true, false, !withSelection, false, false);
+    SetButtons(PageButtons::First(withSelection).WithHelp());
 }
 
 bool FirmwarePrinterCheckPage::applyAction() {
@@ -147,7 +147,7 @@ FirmwareClosingPage::FirmwareClosingPage(MainWizardFrameUI* frame, ITransversalS
 
 void FirmwareClosingPage::initActionPage() {
     FirmwarePage::initActionPage();
-    SetFlags(true, false, false, false, true, true, true);
+    SetButtons(PageButtons::Last());
 }
 
 bool FirmwareClosingPage::applyAction() {
@@ -197,7 +197,7 @@ FirmwareFilePage::FirmwareFilePage(MainWizardFrameUI* frame, ITransversalService
 
 void FirmwareFilePage::initActionPage() {
     FirmwarePage::initActionPage();
-    SetFlags(false, true, true, false, false, false, true);
+    SetButtons(PageButtons::Step().NextEnabled(false));
     emit initActionPageUI();
 }
 

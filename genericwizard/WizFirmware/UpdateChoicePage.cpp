@@ -95,7 +95,7 @@ void UpdateChoicePage::initActionPage() {
     FirmwarePage::initActionPage();
     FirmwareWizardData* data = FirmwareWizardData::Current();
     const int type = data ? data->updateType : 0;
-    SetFlags(type == 1 || type == 2, true, true, false, false, false, true);
+    SetButtons(PageButtons::Step().NextEnabled(type == 1 || type == 2));
 }
 
 void UpdateChoicePage::onSelectedUpdate(bool selected) {

@@ -67,7 +67,7 @@ Page2K::Page2K(MainWizardFrameUI* frame, ITransversalServicesProvider* services,
 
 void Page2K::initActionPage() {
     WizardActionPage::initActionPage();
-    SetFlags(true, true, true, false, false, false, true);
+    SetButtons(PageButtons::Step());
 }
 
 int Page2K::checkRibbon(std::unique_ptr<IMCommLayer>& layer) {
@@ -131,7 +131,7 @@ Page3K::Page3K(MainWizardFrameUI* frame, ITransversalServicesProvider* services,
 
 void Page3K::initActionPage() {
     WizardActionPage::initActionPage();
-    SetFlags(true, true, true, false, false, false, false);
+    SetButtons(PageButtons::Step().WithHelp());
 }
 
 bool Page3K::applyAction() {
@@ -178,16 +178,14 @@ bool Page3K::applyAction() {
 
 Page4K::Page4K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : InfoPage(frame, services, logger, context, u"Page4K", 4, kLastPage, "74", "50",
-               {true, false, true, false, true, false, true}) {
+    : InfoPage(frame, services, logger, context, u"Page4K", 4, kLastPage, "74", "50", PageButtons::First()) {
     view_ = new Page4UI(frame, services, logger, context, 4);
     initActionPage();
 }
 
 Page5K::Page5K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : InfoPage(frame, services, logger, context, u"Page5K", 5, kLastPage, "75", "50",
-               {true, true, true, false, false, false, true}) {
+    : InfoPage(frame, services, logger, context, u"Page5K", 5, kLastPage, "75", "50", PageButtons::Step()) {
     view_ = new Page5UI(frame, services, logger, context, 5);
     initActionPage();
 }
@@ -195,7 +193,7 @@ Page5K::Page5K(MainWizardFrameUI* frame, ITransversalServicesProvider* services,
 Page6K::Page6K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
     : InfoPage(frame, services, logger, context, u"Page6K", 6, kLastPage, "76", "50",
-               {true, true, false, false, false, true, false}) {
+               PageButtons::Closing().WithHelp()) {
     view_ = new Page6UI(frame, services, logger, context, 6);
     initActionPage();
 }

@@ -78,7 +78,7 @@ Page2K::Page2K(MainWizardFrameUI* frame, ITransversalServicesProvider* services,
 
 void Page2K::initActionPage() {
     WizardActionPage::initActionPage();
-    SetFlags(true, true, true, false, false, false, false);
+    SetButtons(PageButtons::Step().WithHelp());
 }
 
 int Page2K::retryCleaning() {
@@ -120,8 +120,7 @@ bool Page2K::applyAction() {
 
 Page3K::Page3K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : InfoPage(frame, services, logger, context, u"Page3K", 3, 3, "73", "50",
-               {true, false, true, false, true, false, false}, false) {
+    : InfoPage(frame, services, logger, context, u"Page3K", 3, 3, "73", "50", PageButtons::First().WithHelp(), false) {
     view_ = new Page3UI(frame, services, logger, context, 3);
     initActionPage();
 }

@@ -225,7 +225,7 @@ Page2K::Page2K(MainWizardFrameUI* frame, ITransversalServicesProvider* services,
 
 void Page2K::initActionPage() {
     WizardActionPage::initActionPage();
-    SetFlags(isNextEnabled(), true, true, false, false, false, true);
+    SetButtons(PageButtons::Step().NextEnabled(isNextEnabled()));
     emit initActionPageUI();
 }
 
@@ -473,7 +473,7 @@ Page3K::Page3K(MainWizardFrameUI* frame, ITransversalServicesProvider* services,
 
 void Page3K::initActionPage() {
     WizardActionPage::initActionPage();
-    SetFlags(true, false, false, false, true, true, true);
+    SetButtons(PageButtons::Last());
 }
 
 bool Page3K::applyAction() {

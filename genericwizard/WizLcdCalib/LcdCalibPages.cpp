@@ -51,8 +51,7 @@ bool Page1K::applyAction() {
 
 Page2K::Page2K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : InfoPage(frame, services, logger, context, u"Page2K", 2, kLastPage, "72", "50",
-               {true, false, false, false, true, true, true}) {
+    : InfoPage(frame, services, logger, context, u"Page2K", 2, kLastPage, "72", "50", PageButtons::Last()) {
     view_ = new Page2UI(frame, services, logger, nullptr, 2);
     initActionPage();
 }

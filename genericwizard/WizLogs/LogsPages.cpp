@@ -83,15 +83,14 @@ void Page3UI::retranslateUI() {
 Page1K::Page1K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
     : InfoPage(frame, services, logger, context, u"Page1K", 1, kLastPage, context->selectPrinter ? "71" : "70", "50",
-               {true, context->selectPrinter, true, false, !context->selectPrinter, false, false}) {
+               PageButtons::First(context->selectPrinter).WithHelp()) {
     view_ = new Page1UI(frame, services, logger, nullptr, context->selectPrinter ? 4 : 1);
     initActionPage();
 }
 
 Page2K::Page2K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : InfoPage(frame, services, logger, context, u"Page2K", 2, kLastPage, "72", "51",
-               {true, true, true, false, false, false, false}) {
+    : InfoPage(frame, services, logger, context, u"Page2K", 2, kLastPage, "72", "51", PageButtons::Step().WithHelp()) {
     view_ = new Page2UI(frame, services, logger, nullptr, 2);
     initActionPage();
 }
@@ -105,7 +104,7 @@ Page3K::Page3K(MainWizardFrameUI* frame, ITransversalServicesProvider* services,
 
 void Page3K::initActionPage() {
     WizardActionPage::initActionPage();
-    SetFlags(true, true, true, false, false, false, true);
+    SetButtons(PageButtons::Step());
 }
 
 bool Page3K::applyAction() {
@@ -149,8 +148,7 @@ bool Page3K::applyAction() {
 
 Page4K::Page4K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : InfoPage(frame, services, logger, context, u"Page4K", 4, kLastPage, "74", "50",
-               {true, false, false, false, true, true, true}) {
+    : InfoPage(frame, services, logger, context, u"Page4K", 4, kLastPage, "74", "50", PageButtons::Last()) {
     view_ = new Page4UI(frame, services, logger, nullptr, 3);
     initActionPage();
 }

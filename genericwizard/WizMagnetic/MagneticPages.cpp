@@ -29,37 +29,33 @@ Page3UI::Page3UI(MainWizardFrameUI* frame, ITransversalServicesProvider* service
 Page1K::Page1K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
     : InfoPage(frame, services, logger, context, u"Page1K", 1, kLastPage, context->selectPrinter ? "71" : "70", "50",
-               {true, true, true, false, false, false, true}) {
+               PageButtons::Step()) {
     view_ = new Page1UI(frame, services, logger, nullptr, context->selectPrinter ? 8 : 1);
     initActionPage();
 }
 
 void Page1K::initActionPage() {
-    pageFlags_.previousEnabled = context_->selectPrinter;
-    pageFlags_.previousHidden = !context_->selectPrinter;
+    buttons_ = PageButtons::First(context_->selectPrinter);
     InfoPage::initActionPage();
 }
 
 Page2K::Page2K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : InfoPage(frame, services, logger, context, u"Page2K", 2, kLastPage, "72", "50",
-               {true, true, true, false, false, false, false}) {
+    : InfoPage(frame, services, logger, context, u"Page2K", 2, kLastPage, "72", "50", PageButtons::Step().WithHelp()) {
     view_ = new Page2UI(frame, services, logger, context, 2);
     initActionPage();
 }
 
 Page3K::Page3K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : InfoPage(frame, services, logger, context, u"Page3K", 3, kLastPage, "73", "51",
-               {true, true, true, false, false, false, false}) {
+    : InfoPage(frame, services, logger, context, u"Page3K", 3, kLastPage, "73", "51", PageButtons::Step().WithHelp()) {
     view_ = new Page3UI(frame, services, logger, context, 3);
     initActionPage();
 }
 
 Page4K::Page4K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : InfoPage(frame, services, logger, context, u"Page4K", 4, kLastPage, "74", "50",
-               {true, true, true, false, false, false, true}) {
+    : InfoPage(frame, services, logger, context, u"Page4K", 4, kLastPage, "74", "50", PageButtons::Step()) {
     view_ = new Page4UI(frame, services, logger, nullptr, 4);
     initActionPage();
 }
@@ -73,7 +69,7 @@ Page5K::Page5K(MainWizardFrameUI* frame, ITransversalServicesProvider* services,
 
 void Page5K::initActionPage() {
     WizardActionPage::initActionPage();
-    SetFlags(true, true, true, false, false, false, true);
+    SetButtons(PageButtons::Step());
 }
 
 void Page5K::FailTest(std::unique_ptr<IMCommLayer>& layer) {
@@ -123,8 +119,7 @@ bool Page5K::applyAction() {
 
 Page6K::Page6K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : InfoPage(frame, services, logger, context, u"Page6K", 6, kLastPage, "76", "50",
-               {true, false, false, false, true, true, true}) {
+    : InfoPage(frame, services, logger, context, u"Page6K", 6, kLastPage, "76", "50", PageButtons::Last()) {
     view_ = new Page6UI(frame, services, logger, nullptr, 6);
     initActionPage();
 }

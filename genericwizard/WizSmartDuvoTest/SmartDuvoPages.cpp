@@ -40,6 +40,37 @@ constexpr int kWarningBeforeRun = 8;
 
 } // namespace
 
+// One card move of the test run: the command (none: the station the person chose), its time-out, the label
+// logged for each way it can fail, and whether a refused move ejects the card.
+struct Page4K::MoveStep {
+    const char* command;
+    uint32_t timeoutMs;
+    const char* writeFailed;
+    const char* readFailed;
+    const char* refused;
+    bool ejectOnRefusal;
+};
+
+namespace {
+
+using MoveStep = Page4K::MoveStep;
+
+// One card at a time (the "several cards" run).
+constexpr MoveStep kSomeIntoStation{nullptr, kIntoStationTimeoutMs, "Fail 1", "Fail 1", "Fail 2", true};
+constexpr MoveStep kSomeEject{"Sce", kMoveTimeoutMs, "Fail 1", "Fail 1", "Fail 1", true};
+constexpr const char* kSomeNoReader = "Fail 3";
+// One card moved into the station and back, again and again (the "same card" run).
+constexpr MoveStep kSameIntoStation{nullptr, kIntoStationTimeoutMs, "Fail 7", "Fail 1", "Fail 2", true};
+constexpr MoveStep kSameBack{"Sib", kMoveTimeoutMs, "Fail 6", "Fail 4", "Fail 5", true};
+constexpr MoveStep kSameEnd{"Se", kMoveTimeoutMs, "Fail 10", "Fail 8", "Fail 9", false};
+constexpr const char* kSameNoReader = "Fail 3";
+// A single card (the "one card" run).
+constexpr MoveStep kOneIntoStation{nullptr, kIntoStationTimeoutMs, "Fail 2", "Fail 3", "Fail 3", true};
+constexpr MoveStep kOneEject{"Sce", kMoveTimeoutMs, "Fail 5", "Fail 6", "Fail 7", true};
+constexpr const char* kOneNoReader = "Fail 4";
+
+} // namespace
+
 // ---- views
 
 ColumnView::ColumnView(MainWizardFrameUI* frame, ITransversalServicesProvider* services, WizardContext* context)
@@ -232,7 +263,7 @@ Page1K::Page1K(MainWizardFrameUI* frame, ITransversalServicesProvider* services,
 void Page1K::initActionPage() {
     WizardActionPage::initActionPage();
     const bool withSelection = context_->selectPrinter;
-    SetFlags(true, withSelection, true, false, !withSelection, false, false);
+    SetButtons(PageButtons::First(withSelection).WithHelp());
 }
 
 bool Page1K::applyAction() {
@@ -267,7 +298,7 @@ Page2K::Page2K(MainWizardFrameUI* frame, ITransversalServicesProvider* services,
 
 void Page2K::initActionPage() {
     WizardActionPage::initActionPage();
-    SetFlags(false, true, true, false, false, false, true);
+    SetButtons(PageButtons::Step().NextEnabled(false));
     emit initActionPageUI();
 }
 
@@ -283,8 +314,7 @@ bool Page2K::applyAction() {
 
 Page3K::Page3K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : InfoPage(frame, services, logger, context, u"Page3K", 3, kLastPage, "73", "50",
-               {true, true, true, false, false, false, true}) {
+    : InfoPage(frame, services, logger, context, u"Page3K", 3, kLastPage, "73", "50", PageButtons::Step()) {
     view_ = new Page3UI(frame, services, logger, context);
     initActionPage();
 }
@@ -299,7 +329,7 @@ Page4K::Page4K(MainWizardFrameUI* frame, ITransversalServicesProvider* services,
 
 void Page4K::initActionPage() {
     WizardActionPage::initActionPage();
-    SetFlags(true, true, true, false, false, false, true);
+    SetButtons(PageButtons::Step());
 }
 
 const char* Page4K::StationCommand() const {
@@ -359,6 +389,40 @@ int Page4K::checkEmptyDuvo(std::unique_ptr<IMCommLayer>& layer, int warningId) {
     return 1;
 }
 
+bool Page4K::RunMove(std::unique_ptr<IMCommLayer>& layer, const char16_t* operation, const MoveStep& step) {
+    const char* label = nullptr;
+    int errorId = kErrorLink;
+    switch (Exchange(*layer, step.command ? step.command : StationCommand(), step.timeoutMs)) {
+    case Move::Accepted:
+        return true;
+    case Move::WriteFailed:
+        label = step.writeFailed;
+        break;
+    case Move::ReadFailed:
+        label = step.readFailed;
+        break;
+    case Move::Refused:
+        if (step.ejectOnRefusal) {
+            Exchange(*layer, "Sce", kMoveTimeoutMs);
+        }
+        label = step.refused;
+        errorId = kErrorRefused;
+        break;
+    }
+    return Stop(layer, operation, label, errorId);
+}
+
+bool Page4K::AskCard(std::unique_ptr<IMCommLayer>& layer, const char16_t* operation, const char* noReaderLabel) {
+    Sleep(kAfterMoveMs);
+    std::unique_ptr<PCSCDuvo> pcsc = Reader();
+    if (!pcsc) {
+        Exchange(*layer, "Sce", kMoveTimeoutMs);
+        return Stop(layer, operation, noReaderLabel, kErrorRefused);
+    }
+    Count(pcsc->Connect(context_->readerName.toStdString()));
+    return true;
+}
+
 bool Page4K::testSomeCards(std::unique_ptr<IMCommLayer>& layer, int count) {
     LogStep(u"testSomeCards");
     for (int card = 0; card < count; ++card) {
@@ -369,32 +433,9 @@ bool Page4K::testSomeCards(std::unique_ptr<IMCommLayer>& layer, int count) {
         if (check != 0) {
             return false;
         }
-        switch (Exchange(*layer, StationCommand(), kIntoStationTimeoutMs)) {
-        case Move::WriteFailed:
-        case Move::ReadFailed:
-            return Stop(layer, u"testSomeCards", "Fail 1", kErrorLink);
-        case Move::Refused:
-            Exchange(*layer, "Sce", kMoveTimeoutMs);
-            return Stop(layer, u"testSomeCards", "Fail 2", kErrorRefused);
-        case Move::Accepted:
-            break;
-        }
-        Sleep(kAfterMoveMs);
-        std::unique_ptr<PCSCDuvo> pcsc = Reader();
-        if (!pcsc) {
-            Exchange(*layer, "Sce", kMoveTimeoutMs);
-            return Stop(layer, u"testSomeCards", "Fail 3", kErrorRefused);
-        }
-        Count(pcsc->Connect(context_->readerName.toStdString()));
-        switch (Exchange(*layer, "Sce", kMoveTimeoutMs)) {
-        case Move::WriteFailed:
-        case Move::ReadFailed:
-            return Stop(layer, u"testSomeCards", "Fail 1", kErrorLink);
-        case Move::Refused:
-            Exchange(*layer, "Sce", kMoveTimeoutMs);
-            return Stop(layer, u"testSomeCards", "Fail 1", kErrorRefused);
-        case Move::Accepted:
-            break;
+        if (!RunMove(layer, u"testSomeCards", kSomeIntoStation) || !AskCard(layer, u"testSomeCards", kSomeNoReader) ||
+            !RunMove(layer, u"testSomeCards", kSomeEject)) {
+            return false;
         }
         Sleep(kAfterEjectMs);
     }
@@ -405,47 +446,15 @@ bool Page4K::testSomeCards(std::unique_ptr<IMCommLayer>& layer, int count) {
 bool Page4K::testSameDuvo(std::unique_ptr<IMCommLayer>& layer, int count) {
     LogStep(u"testSameDuvo");
     for (int pass = 1; pass <= count; ++pass) {
-        switch (Exchange(*layer, StationCommand(), kIntoStationTimeoutMs)) {
-        case Move::WriteFailed:
-            return Stop(layer, u"testSameDuvo", "Fail 7", kErrorLink);
-        case Move::ReadFailed:
-            return Stop(layer, u"testSameDuvo", "Fail 1", kErrorLink);
-        case Move::Refused:
-            Exchange(*layer, "Sce", kMoveTimeoutMs);
-            return Stop(layer, u"testSameDuvo", "Fail 2", kErrorRefused);
-        case Move::Accepted:
-            break;
+        if (!RunMove(layer, u"testSameDuvo", kSameIntoStation) || !AskCard(layer, u"testSameDuvo", kSameNoReader)) {
+            return false;
         }
-        Sleep(kAfterMoveMs);
-        std::unique_ptr<PCSCDuvo> pcsc = Reader();
-        if (!pcsc) {
-            Exchange(*layer, "Sce", kMoveTimeoutMs);
-            return Stop(layer, u"testSameDuvo", "Fail 3", kErrorRefused);
-        }
-        Count(pcsc->Connect(context_->readerName.toStdString()));
-        if (pass < count) {
-            switch (Exchange(*layer, "Sib", kMoveTimeoutMs)) {
-            case Move::WriteFailed:
-                return Stop(layer, u"testSameDuvo", "Fail 6", kErrorLink);
-            case Move::ReadFailed:
-                return Stop(layer, u"testSameDuvo", "Fail 4", kErrorLink);
-            case Move::Refused:
-                Exchange(*layer, "Sce", kMoveTimeoutMs);
-                return Stop(layer, u"testSameDuvo", "Fail 5", kErrorRefused);
-            case Move::Accepted:
-                break;
-            }
+        if (pass < count && !RunMove(layer, u"testSameDuvo", kSameBack)) {
+            return false;
         }
     }
-    switch (Exchange(*layer, "Se", kMoveTimeoutMs)) {
-    case Move::WriteFailed:
-        return Stop(layer, u"testSameDuvo", "Fail 10", kErrorLink);
-    case Move::ReadFailed:
-        return Stop(layer, u"testSameDuvo", "Fail 8", kErrorLink);
-    case Move::Refused:
-        return Stop(layer, u"testSameDuvo", "Fail 9", kErrorRefused);
-    case Move::Accepted:
-        break;
+    if (!RunMove(layer, u"testSameDuvo", kSameEnd)) {
+        return false;
     }
     LogStep(u"testSameDuvo", "[Pass]");
     return true;
@@ -467,34 +476,9 @@ bool Page4K::applyAction() {
         return true;
     }
     if (context_->testMode == 0) {
-        switch (Exchange(*layer, StationCommand(), kIntoStationTimeoutMs)) {
-        case Move::WriteFailed:
-            return Stop(layer, u"applyAction", "Fail 2", kErrorLink);
-        case Move::ReadFailed:
-            return Stop(layer, u"applyAction", "Fail 3", kErrorLink);
-        case Move::Refused:
-            Exchange(*layer, "Sce", kMoveTimeoutMs);
-            return Stop(layer, u"applyAction", "Fail 3", kErrorRefused);
-        case Move::Accepted:
-            break;
-        }
-        Sleep(kAfterMoveMs);
-        std::unique_ptr<PCSCDuvo> pcsc = Reader();
-        if (!pcsc) {
-            Exchange(*layer, "Sce", kMoveTimeoutMs);
-            return Stop(layer, u"applyAction", "Fail 4", kErrorRefused);
-        }
-        Count(pcsc->Connect(context_->readerName.toStdString()));
-        switch (Exchange(*layer, "Sce", kMoveTimeoutMs)) {
-        case Move::WriteFailed:
-            return Stop(layer, u"applyAction", "Fail 5", kErrorLink);
-        case Move::ReadFailed:
-            return Stop(layer, u"applyAction", "Fail 6", kErrorLink);
-        case Move::Refused:
-            Exchange(*layer, "Sce", kMoveTimeoutMs);
-            return Stop(layer, u"applyAction", "Fail 7", kErrorRefused);
-        case Move::Accepted:
-            break;
+        if (!RunMove(layer, u"applyAction", kOneIntoStation) || !AskCard(layer, u"applyAction", kOneNoReader) ||
+            !RunMove(layer, u"applyAction", kOneEject)) {
+            return false;
         }
         LogStep(u"applyAction", "[Pass 1]");
         Release(layer);
@@ -525,7 +509,7 @@ Page5K::Page5K(MainWizardFrameUI* frame, ITransversalServicesProvider* services,
 
 void Page5K::initActionPage() {
     WizardActionPage::initActionPage();
-    SetFlags(true, false, true, false, true, false, true);
+    SetButtons(PageButtons::First());
     emit initActionPageUI();
 }
 
@@ -542,8 +526,7 @@ void Page5K::startAction() {
 
 Page6K::Page6K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : InfoPage(frame, services, logger, context, u"Page6K", 6, kLastPage, "76", "50",
-               {true, true, false, false, false, true, true}) {
+    : InfoPage(frame, services, logger, context, u"Page6K", 6, kLastPage, "76", "50", PageButtons::Closing()) {
     view_ = new Page6UI(frame, services, logger, nullptr, 2);
     initActionPage();
 }

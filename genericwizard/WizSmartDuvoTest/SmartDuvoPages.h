@@ -157,6 +157,8 @@ public:
     bool testSomeCards(std::unique_ptr<IMCommLayer>& layer, int count);
     bool testSameDuvo(std::unique_ptr<IMCommLayer>& layer, int count);
 
+    struct MoveStep;
+
 protected:
     bool applyAction() override;
 
@@ -166,6 +168,11 @@ private:
     const char* StationCommand() const;
     // Logs the label, closes and releases the layer, raises the error; false.
     bool Stop(std::unique_ptr<IMCommLayer>& layer, const char16_t* operation, const char* label, int errorId);
+    // One card move; on failure stops (ejecting first where the step says) and gives false.
+    bool RunMove(std::unique_ptr<IMCommLayer>& layer, const char16_t* operation, const MoveStep& step);
+    // Asks the reader whether the card in the station answers and counts the answer; without a reader ejects
+    // the card and stops with the label.
+    bool AskCard(std::unique_ptr<IMCommLayer>& layer, const char16_t* operation, const char* noReaderLabel);
     // A PC/SC object initialised, or null (the caller stops).
     std::unique_ptr<PCSCDuvo> Reader();
     void Count(bool answered);

@@ -411,7 +411,7 @@ Page1K::Page1K(MainWizardFrameUI* frame, ITransversalServicesProvider* services,
 void Page1K::initActionPage() {
     LogStep(u"initActionPage");
     SoftUpdateData* data = Data();
-    SetFlags(data && !data->downloadFolder.isEmpty(), false, true, false, true, false, true);
+    SetButtons(PageButtons::First().NextEnabled(data && !data->downloadFolder.isEmpty()));
 }
 
 void Page1K::onFolderSelected(bool selected) {
@@ -615,7 +615,7 @@ PackagePage::PackagePage(MainWizardFrameUI* frame, ITransversalServicesProvider*
 
 void PackagePage::initActionPage() {
     LogStep(u"initActionPage");
-    SetFlags(true, true, true, false, false, false, true);
+    SetButtons(PageButtons::Step());
     emit specialRefreshUI();
 }
 
@@ -746,7 +746,7 @@ Page3K::Page3K(MainWizardFrameUI* frame, ITransversalServicesProvider* services,
 
 void Page3K::initActionPage() {
     LogStep(u"initActionPage");
-    SetFlags(true, true, true, false, false, false, true);
+    SetButtons(PageButtons::Step());
 }
 
 bool Page3K::applyAction() {
@@ -882,7 +882,7 @@ Page4K::Page4K(MainWizardFrameUI* frame, ITransversalServicesProvider* services,
 
 void Page4K::initActionPage() {
     LogStep(u"initActionPage");
-    SetFlags(!context_->printerName.isEmpty(), true, true, false, false, false, true);
+    SetButtons(PageButtons::Step().NextEnabled(!context_->printerName.isEmpty()));
 }
 
 void Page4K::onSelectedPrinter(bool selected) {
@@ -988,7 +988,7 @@ Page6K::Page6K(MainWizardFrameUI* frame, ITransversalServicesProvider* services,
 
 void Page6K::initActionPage() {
     LogStep(u"initActionPage");
-    SetFlags(true, true, true, false, false, false, true);
+    SetButtons(PageButtons::Step());
 }
 
 QStringList Page6K::FirmwareCommand() const {
@@ -1043,7 +1043,7 @@ Page7K::Page7K(MainWizardFrameUI* frame, ITransversalServicesProvider* services,
 
 void Page7K::initActionPage() {
     LogStep(u"initActionPage");
-    SetFlags(true, false, false, false, true, true, true);
+    SetButtons(PageButtons::Last());
     emit specialRefreshUI();
 }
 

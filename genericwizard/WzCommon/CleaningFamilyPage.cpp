@@ -15,7 +15,7 @@ constexpr uint32_t kAckTimeoutMs = 30000;
 
 void CleaningFamilyPage::SetFirstPageFlags() {
     const bool withSelection = context_->selectPrinter;
-    SetFlags(true, withSelection, true, false, !withSelection, false, true);
+    SetButtons(PageButtons::First(withSelection));
 }
 
 std::unique_ptr<IMCommLayer> CleaningFamilyPage::OpenLayer(const char16_t* method, const char* failTag, Error error) {

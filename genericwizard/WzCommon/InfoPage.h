@@ -7,20 +7,15 @@ namespace wizard {
 class InfoPage : public PrinterPage {
     Q_OBJECT
 public:
-    // The seven navigation flags in the order of SetFlags.
-    struct Flags {
-        bool nextEnabled, previousEnabled, abortEnabled, nextHidden, previousHidden, abortHidden, helpHidden;
-    };
     InfoPage(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger, WizardContext* context,
              const char16_t* className, int number, int lastNumber, const QString& titleId, const QString& helpId,
-             Flags flags, bool logsStart = true)
+             PageButtons buttons, bool logsStart = true)
         : PrinterPage(frame, services, logger, context, className, number, lastNumber, titleId, helpId),
-          pageFlags_(flags), logsStart_(logsStart) {}
+          buttons_(buttons), logsStart_(logsStart) {}
 
     void initActionPage() override {
         WizardActionPage::initActionPage();
-        SetFlags(pageFlags_.nextEnabled, pageFlags_.previousEnabled, pageFlags_.abortEnabled, pageFlags_.nextHidden,
-                 pageFlags_.previousHidden, pageFlags_.abortHidden, pageFlags_.helpHidden);
+        SetButtons(buttons_);
     }
     void startAction() override {
         if (logsStart_) {
@@ -30,7 +25,7 @@ public:
     }
 
 protected:
-    Flags pageFlags_;
+    PageButtons buttons_;
     bool logsStart_;
 };
 

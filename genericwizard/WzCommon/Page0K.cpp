@@ -34,7 +34,7 @@ Page0UI* Page0K::View() const {
 
 void Page0K::initActionPage() {
     WizardActionPage::initActionPage();
-    SetFlags(false, false, true, false, true, false, true);
+    SetButtons(PageButtons::First().NextEnabled(false));
 }
 
 void Page0K::onSelectedPrinter(bool state) {

@@ -47,15 +47,14 @@ void WizardActionPage::SetFlag(Flag flag, bool on) {
     emit stateChanged();
 }
 
-void WizardActionPage::SetFlags(bool nextEnabled, bool previousEnabled, bool abortEnabled, bool nextHidden,
-                                bool previousHidden, bool abortHidden, bool helpHidden) {
-    setNextEnabled(nextEnabled);
-    setPreviousEnabled(previousEnabled);
-    setAbortEnabled(abortEnabled);
-    setNextHidden(nextHidden);
-    setPreviousHidden(previousHidden);
-    setAbortHidden(abortHidden);
-    setHelpHidden(helpHidden);
+void WizardActionPage::SetButtons(const PageButtons& buttons) {
+    setNextEnabled(buttons.nextEnabled);
+    setPreviousEnabled(buttons.previousEnabled);
+    setAbortEnabled(buttons.abortEnabled);
+    setNextHidden(buttons.nextHidden);
+    setPreviousHidden(buttons.previousHidden);
+    setAbortHidden(buttons.abortHidden);
+    setHelpHidden(buttons.helpHidden);
 }
 
 void WizardActionPage::initActionPage() {

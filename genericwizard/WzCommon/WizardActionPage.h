@@ -17,6 +17,54 @@ namespace wizard {
 
 class ILogger;
 
+// What the frame's buttons are on a page: which are enabled and which hidden. The presets name the usual
+// pages; the modifiers change one button of a preset.
+struct PageButtons {
+    bool nextEnabled = true;
+    bool previousEnabled = true;
+    bool abortEnabled = true;
+    bool nextHidden = false;
+    bool previousHidden = false;
+    bool abortHidden = false;
+    bool helpHidden = true;
+
+    // A page within the run: Next, Previous and Cancel; no help.
+    static constexpr PageButtons Step() { return PageButtons{}; }
+    // The first page: Next and Cancel. After a printer-selection page, Previous leads back to it.
+    static constexpr PageButtons First(bool afterSelection = false) {
+        PageButtons b;
+        b.previousEnabled = afterSelection;
+        b.previousHidden = !afterSelection;
+        return b;
+    }
+    // The last page: Next alone (the frame shows it as Finish).
+    static constexpr PageButtons Last() {
+        PageButtons b;
+        b.previousEnabled = false;
+        b.previousHidden = true;
+        b.abortEnabled = false;
+        b.abortHidden = true;
+        return b;
+    }
+    // A closing page that can still go back: Next and Previous, no Cancel.
+    static constexpr PageButtons Closing() {
+        PageButtons b;
+        b.abortEnabled = false;
+        b.abortHidden = true;
+        return b;
+    }
+    constexpr PageButtons WithHelp() const {
+        PageButtons b = *this;
+        b.helpHidden = false;
+        return b;
+    }
+    constexpr PageButtons NextEnabled(bool enabled) const {
+        PageButtons b = *this;
+        b.nextEnabled = enabled;
+        return b;
+    }
+};
+
 class WizardActionPage : public IWizardActionPage, public IWizardActionPageUI {
     Q_OBJECT
 public:
@@ -85,10 +133,8 @@ public slots:
 protected:
     // The page's work, on a thread-pool task; reports by the page's signals. The result is not used.
     virtual bool applyAction() { return true; }
-    // Sets the seven flags in the order Next enabled, Previous enabled, Abort enabled, Next hidden, Previous
-    // hidden, Abort hidden, Help hidden.
-    void SetFlags(bool nextEnabled, bool previousEnabled, bool abortEnabled, bool nextHidden, bool previousHidden,
-                  bool abortHidden, bool helpHidden);
+    // Sets the frame's buttons as the page wants them.
+    void SetButtons(const PageButtons& buttons);
     // The warning exchange (from the page's task only): emits warningState with the page's warning number
     // and returns the user's answer (true: retry).
     bool AskWarning(int errorID, int printerType);

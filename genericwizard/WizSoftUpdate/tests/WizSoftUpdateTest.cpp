@@ -289,8 +289,16 @@ TEST_F(WizSoftUpdateTest, CancelAsksToRetryAndTheRetryUsesAFreshFile) {
     StartInFolder();
     Next();
     ASSERT_EQ(Index(), 1);
-    // The user presses the wait box's button while the package arrives, then retries on warning 5.
-    QTimer::singleShot(400, frame_.get(), [this] { frame_->WaitManager()->onButtonClicked(); });
+    // The user presses the wait box's button while the package arrives (the slow route takes seconds once the
+    // request is in), then retries on warning 5.
+    auto* press = new QTimer(frame_.get());
+    QObject::connect(press, &QTimer::timeout, frame_.get(), [this, press] {
+        if (http_.Requests("/pkg/Setup.bin") >= 1 && frame_->WaitManager()->IsShown()) {
+            press->stop();
+            frame_->WaitManager()->onButtonClicked();
+        }
+    });
+    press->start(20);
     dialogs_.answers.push_back(Yes([this, package] { Serve("/pkg/Setup.bin", package); }));
     Next();
     EXPECT_EQ(dialogs_.events, std::vector<int>{5});

@@ -33,7 +33,7 @@ public:
     }
     void initActionPage() override {
         ++initialisations;
-        SetFlags(true, true, true, false, false, false, true);
+        SetButtons(wizard::PageButtons::Step());
     }
     std::function<void(ScriptedPage&)> action;
     bool Warn(int id) { return AskWarning(id, 0); }
