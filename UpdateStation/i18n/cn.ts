@@ -53,6 +53,10 @@
         <source>Close</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>A firmware download to the printer is under way. The window will close when it has ended, so that the printer is not left with an incomplete firmware.</source>
+        <translation>正在向打印机下载固件。下载结束后窗口才会关闭，以免打印机中留下不完整的固件。</translation>
+    </message>
 </context>
 <context>
     <name>updatestation::InstallWidget</name>

@@ -53,6 +53,10 @@
         <source>Close</source>
         <translation>Schließen</translation>
     </message>
+    <message>
+        <source>A firmware download to the printer is under way. The window will close when it has ended, so that the printer is not left with an incomplete firmware.</source>
+        <translation>Eine Firmware wird gerade auf den Drucker übertragen. Das Fenster wird geschlossen, sobald die Übertragung beendet ist, damit der Drucker nicht mit einer unvollständigen Firmware zurückbleibt.</translation>
+    </message>
 </context>
 <context>
     <name>updatestation::InstallWidget</name>

@@ -53,6 +53,10 @@
         <source>Close</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>A firmware download to the printer is under way. The window will close when it has ended, so that the printer is not left with an incomplete firmware.</source>
+        <translation>Se está descargando un firmware en la impresora. La ventana se cerrará cuando la descarga haya terminado, para que la impresora no quede con un firmware incompleto.</translation>
+    </message>
 </context>
 <context>
     <name>updatestation::InstallWidget</name>

@@ -53,6 +53,10 @@
         <source>Close</source>
         <translation>Fermer</translation>
     </message>
+    <message>
+        <source>A firmware download to the printer is under way. The window will close when it has ended, so that the printer is not left with an incomplete firmware.</source>
+        <translation>Un téléchargement de micrologiciel vers l'imprimante est en cours. La fenêtre se fermera lorsqu'il sera terminé, afin que l'imprimante ne reste pas avec un micrologiciel incomplet.</translation>
+    </message>
 </context>
 <context>
     <name>updatestation::InstallWidget</name>

@@ -53,6 +53,10 @@
         <source>Close</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>A firmware download to the printer is under way. The window will close when it has ended, so that the printer is not left with an incomplete firmware.</source>
+        <translation>È in corso il trasferimento di un firmware nella stampante. La finestra si chiuderà al termine del trasferimento, affinché la stampante non rimanga con un firmware incompleto.</translation>
+    </message>
 </context>
 <context>
     <name>updatestation::InstallWidget</name>

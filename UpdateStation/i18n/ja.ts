@@ -53,6 +53,10 @@
         <source>Close</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>A firmware download to the printer is under way. The window will close when it has ended, so that the printer is not left with an incomplete firmware.</source>
+        <translation>プリンターへのファームウェアのダウンロード中です。プリンターのファームウェアが不完全なままにならないよう、ダウンロードが終わってからウィンドウが閉じます。</translation>
+    </message>
 </context>
 <context>
     <name>updatestation::InstallWidget</name>

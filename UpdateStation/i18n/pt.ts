@@ -53,6 +53,10 @@
         <source>Close</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>A firmware download to the printer is under way. The window will close when it has ended, so that the printer is not left with an incomplete firmware.</source>
+        <translation>Está em curso a transferência de um firmware para a impressora. A janela será fechada quando a transferência terminar, para que a impressora não fique com um firmware incompleto.</translation>
+    </message>
 </context>
 <context>
     <name>updatestation::InstallWidget</name>

@@ -53,6 +53,10 @@
         <source>Close</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>A firmware download to the printer is under way. The window will close when it has ended, so that the printer is not left with an incomplete firmware.</source>
+        <translation>Выполняется загрузка микропрограммы в принтер. Окно закроется после окончания загрузки, чтобы в принтере не осталась неполная микропрограмма.</translation>
+    </message>
 </context>
 <context>
     <name>updatestation::InstallWidget</name>

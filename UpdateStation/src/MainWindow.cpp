@@ -5,6 +5,7 @@
 #include "InstallWidget.h"
 #include "UpdateWidget.h"
 
+#include <QCloseEvent>
 #include <QDebug>
 #include <QStackedLayout>
 
@@ -26,7 +27,16 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     pages_->setCurrentIndex(0);
     connect(home_, &HomeWidget::next, this, [this] { pages_->setCurrentIndex(1); });
     connect(update_, &UpdateWidget::next, this, [this] { pages_->setCurrentIndex(2); });
+    connect(update_, &UpdateWidget::closeAllowed, this, &QWidget::close);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!update_->requestClose()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 } // namespace updatestation

@@ -1,6 +1,7 @@
 #pragma once
 // The tool's window: a fixed-size dialog without context help, its three pages in a stacked layout (0 home,
-// 1 update, 2 install), walked forward once.
+// 1 update, 2 install), walked forward once. A close waits for the end of a firmware download under way
+// (the update page says so) and then closes the window.
 #include <QWidget>
 
 class QStackedLayout;
@@ -20,6 +21,9 @@ public:
     HomeWidget* home() const { return home_; }
     UpdateWidget* update() const { return update_; }
     InstallWidget* install() const { return install_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QStackedLayout* pages_;

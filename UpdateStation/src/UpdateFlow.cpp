@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace updatestation {
 
@@ -100,6 +101,41 @@ bool isSupported(int model) {
     return std::find(models.begin(), models.end(), model) != models.end();
 }
 
+bool DownloadGuard::begin() {
+    QMutexLocker locker(&lock_);
+    if (closing_) {
+        return false;
+    }
+    downloading_ = true;
+    return true;
+}
+
+void DownloadGuard::end() {
+    std::function<void()> handler;
+    {
+        QMutexLocker locker(&lock_);
+        downloading_ = false;
+        handler = ended_;
+    }
+    if (handler) {
+        handler();
+    }
+}
+
+bool DownloadGuard::close() {
+    QMutexLocker locker(&lock_);
+    if (downloading_) {
+        return false;
+    }
+    closing_ = true;
+    return true;
+}
+
+void DownloadGuard::onEnded(std::function<void()> handler) {
+    QMutexLocker locker(&lock_);
+    ended_ = std::move(handler);
+}
+
 bool matches(const QString& reply, const char* target) {
     return reply.trimmed() == QLatin1String(target);
 }
@@ -169,7 +205,19 @@ FirmwareModel checkFirmware(const QString& name, PendingUpdates* pending) {
 
 namespace {
 
-int runUpdate(Printer& printer, const QString& name, int status) {
+// The image's download through the guard; false when the guard refused it (nothing was sent).
+bool download(Printer& printer, const QString& path, DownloadGuard* downloads, int* result) {
+    if (downloads != nullptr && !downloads->begin()) {
+        return false;
+    }
+    *result = printer.firmwareUpdate(path);
+    if (downloads != nullptr) {
+        downloads->end();
+    }
+    return true;
+}
+
+int runUpdate(Printer& printer, const QString& name, int status, DownloadGuard* downloads) {
     qInfo() << name << "------"
             << "Start updating firmware"
             << "------";
@@ -194,7 +242,11 @@ int runUpdate(Printer& printer, const QString& name, int status) {
         });
         if (ok) {
             qInfo() << name << "Updating LCD version" << kLcdVersion << "checksum" << kLcdChecksum;
-            printer.firmwareUpdate(lcdPath);
+            int result = 0;
+            if (!download(printer, lcdPath, downloads, &result)) {
+                qWarning() << name << "LCD download not started: the tool is closing";
+                return 1;
+            }
             printer.open();
             ok = waitUntil([&] {
                 kyvern_status_record record{};
@@ -221,7 +273,12 @@ int runUpdate(Printer& printer, const QString& name, int status) {
         }
     }
     qInfo() << name << "Updating firmware version" << kFirmwareVersion << "checksum" << kFirmwareChecksum;
-    if (printer.firmwareUpdate(firmwarePath) != 0) {
+    int result = 0;
+    if (!download(printer, firmwarePath, downloads, &result)) {
+        qWarning() << name << "Firmware download not started: the tool is closing";
+        return 1;
+    }
+    if (result != 0) {
         qWarning() << name << "Error updating firmware";
         return 1;
     }
@@ -267,11 +324,11 @@ int runUpdate(Printer& printer, const QString& name, int status) {
 
 } // namespace
 
-int updateFirmware(const QString& name, int status, PendingUpdates* pending) {
+int updateFirmware(const QString& name, int status, PendingUpdates* pending, DownloadGuard* downloads) {
     int result = 1;
     {
         Printer printer(name);
-        result = runUpdate(printer, name, status);
+        result = runUpdate(printer, name, status, downloads);
     }
     QMutexLocker locker(&pending->lock);
     pending->entries.remove(name);

@@ -48,6 +48,13 @@ UpdateWidget::UpdateWidget(QWidget* parent) : QWidget(parent) {
     grid_ = new QGridLayout;
     grid_->setAlignment(Qt::AlignLeft);
     layout->addLayout(grid_);
+    closeNote_ = new QLabel(tr("A firmware download to the printer is under way. The window will close when it has "
+                               "ended, so that the printer is not left with an incomplete firmware."),
+                            this);
+    closeNote_->setObjectName("closeNote");
+    closeNote_->setWordWrap(true);
+    closeNote_->hide();
+    layout->addWidget(closeNote_);
     layout->addStretch();
     auto* row = new QHBoxLayout;
     row->addStretch();
@@ -67,6 +74,11 @@ UpdateWidget::UpdateWidget(QWidget* parent) : QWidget(parent) {
         connect(actionButton_, &QPushButton::clicked, this, &UpdateWidget::next);
     }
     connect(&enumerationWatcher_, &QFutureWatcher<int>::finished, this, &UpdateWidget::devicesFound);
+    // From the update's pool thread: the page hears of it on its own thread.
+    downloads_.onEnded([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { downloadEnded(); }, Qt::QueuedConnection);
+    });
 }
 
 UpdateWidget::~UpdateWidget() {
@@ -87,6 +99,24 @@ bool UpdateWidget::tasksRunning() const {
         }
     }
     return false;
+}
+
+bool UpdateWidget::requestClose() {
+    if (downloads_.close()) {
+        return true;
+    }
+    if (!closeAsked_) {
+        qInfo() << "Close asked during a firmware download: the window closes once it has ended";
+    }
+    closeAsked_ = true;
+    closeNote_->show();
+    return false;
+}
+
+void UpdateWidget::downloadEnded() {
+    if (closeAsked_) {
+        emit closeAllowed();
+    }
 }
 
 void UpdateWidget::showEvent(QShowEvent* event) {
@@ -207,8 +237,8 @@ void UpdateWidget::startNextUpdate() {
     disconnect(updateConnection_);
     updateConnection_ =
         connect(&updateWatcher_, &QFutureWatcher<int>::finished, this, [this, name] { updateEnded(name); });
-    updateWatcher_.setFuture(
-        QtConcurrent::run([this, name, status] { return updateFirmware(name, status, &pendingUpdates_); }));
+    updateWatcher_.setFuture(QtConcurrent::run(
+        [this, name, status] { return updateFirmware(name, status, &pendingUpdates_, &downloads_); }));
     setIcon(name, "loading");
 }
 

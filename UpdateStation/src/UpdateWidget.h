@@ -4,6 +4,9 @@
 // suite is current, else "Next" to the install page; enabled once every printer is done. A queue whose
 // driver names only the brand is listed without its model and gets a row too: its check asks the printer,
 // which shows "Offline" when it does not answer, and a printer of another model leaves the page.
+//
+// Closing: while a firmware image is being downloaded into a printer the page keeps the window open and says
+// why, then lets it close once the download has ended; the waits around the downloads do not hold it.
 #include "FirmwareModel.h"
 #include "UpdateFlow.h"
 
@@ -35,9 +38,16 @@ public:
     int doneCount() const { return doneCount_; }
     // Whether a listing, check or update task is still running on the pool.
     bool tasksRunning() const;
+    // The window asks to close: true when it may (no download runs, and none starts any more); false while a
+    // download runs: the page then shows why and emits closeAllowed once the download has ended.
+    bool requestClose();
+    // The text that says why the window stays, or null.
+    QLabel* closeNote() const { return closeNote_; }
 
 signals:
     void next();
+    // The download that held a close has ended: the window may close now.
+    void closeAllowed();
     // A printer's icon changed (for observers of the page).
     void iconChanged(const QString& name, const QString& icon);
 
@@ -53,13 +63,16 @@ private:
     // Takes the printer's row off the page: it is not one the tool updates.
     void removeRow(const QString& name);
     void countDone();
+    void downloadEnded();
 
     QMap<QString, QFutureWatcher<FirmwareModel>*> checkWatchers_;
     QMap<QString, QLabel*> statusIcons_;
     QMap<QString, QLabel*> nameLabels_;
     QMap<QString, QString> iconNames_;
     PendingUpdates pendingUpdates_;
+    DownloadGuard downloads_;
     QGridLayout* grid_;
+    QLabel* closeNote_;
     QPushButton* actionButton_;
     QMovie* loading_;
     struct Listed {
@@ -73,6 +86,7 @@ private:
     QMetaObject::Connection updateConnection_;
     bool updating_ = false;
     bool shown_ = false;
+    bool closeAsked_ = false;
     int printerCount_ = 0;
     int doneCount_ = 0;
 };

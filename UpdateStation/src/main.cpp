@@ -19,9 +19,10 @@ int main(int argc, char** argv) {
     window.show();
     const int exitCode = application.exec();
     if (window.update()->tasksRunning()) {
-        // A check or an update still waits on a printer (a download waits up to 240 s for one that restarts):
-        // the window is gone, so the process ends now instead of waiting. The printer is left as a dropped
-        // link leaves it; the logs are written line by line and the system keeps no state of the process.
+        // A check or an update still waits on a printer: the window is gone, so the process ends now instead
+        // of waiting. No image is being downloaded (the window stayed until the download under way ended, and
+        // none starts after the close); the printer is left as a dropped link leaves it. The logs are written
+        // line by line and the system keeps no state of the process.
         qWarning() << "Closed while printer tasks run: they are abandoned";
         std::_Exit(exitCode);
     }

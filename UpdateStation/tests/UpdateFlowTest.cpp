@@ -5,6 +5,7 @@
 #include "../LibKyvern/tests/SilentPrinter.h"
 #include "Application.h"
 #include "InstallWidget.h"
+#include "MainWindow.h"
 #include "MessageLog.h"
 #include "System.h"
 #include "UpdateFlow.h"
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -278,6 +280,49 @@ TEST_F(UpdateStationFlow, SilentAndSwitchedOffPrintersAreOfflineWhileTheOthersUp
     EXPECT_TRUE(log.contains("\"A Silent\" No answer to the model query")) << log.toStdString();
     EXPECT_TRUE(log.contains("\"D Other\" Model 5 not supported")) << log.toStdString();
     EXPECT_TRUE(log.contains("\"C Outdated\" => Firmware updated")) << log.toStdString();
+}
+
+// The window closed while the LCD image goes to the printer byte by byte: it stays and says why, closes by
+// itself once the image is in, and the firmware image, which would come next, is not sent.
+TEST_F(UpdateStationFlow, AClosedWindowWaitsForTheDownloadUnderWayAndStartsNoOther) {
+    Printer& outdated = AddPrinter("A Outdated", 7);
+    outdated.Control("{\"op\":\"set_flag\",\"name\":\"lcd\",\"on\":true}");
+    outdated.Control("{\"op\":\"set_download_pace\",\"byte_ms\":1000}");
+    auto pacedBytes = [&] {
+        std::string answer;
+        outdated.control.Request("{\"op\":\"state\"}", &answer);
+        const size_t at = answer.find("\"paced_bytes\":");
+        return at == std::string::npos ? 0L : std::stol(answer.substr(at + 14));
+    };
+    {
+        updatestation::MainWindow window;
+        window.show();
+        window.pages()->setCurrentIndex(1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pacedBytes() > 0; }, 60000));
+        EXPECT_FALSE(window.close());
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_TRUE(window.update()->closeNote()->isVisible());
+        EXPECT_EQ(window.update()->closeNote()->text(),
+                  "A firmware download to the printer is under way. The window will close when it has ended, so "
+                  "that the printer is not left with an incomplete firmware.");
+        const QString out = QString::fromStdString(kyvtest::TestsDir()) + "/../test-output/UpdateStationTest";
+        QDir().mkpath(out);
+        EXPECT_TRUE(window.grab().save(out + "/update-closing.png"));
+        EXPECT_TRUE(outdated.Data().empty()); // still arriving
+        outdated.Control("{\"op\":\"set_download_pace\",\"byte_ms\":0}");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 60000));
+        // The update goes on to its next step and finds the tool closing (the window waits for it as it goes).
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window.update()->tasksRunning(); }, 60000));
+    }
+    const auto data = outdated.Data();
+    ASSERT_EQ(data.size(), 1u);
+    const std::string lcd = ReadBytes(folder_ + "/LCD.lcdfirm");
+    EXPECT_TRUE(data[0].complete);
+    EXPECT_EQ(data[0].bytes.substr(1 + ("Df;" + std::to_string(lcd.size()) + ";").size(), lcd.size()), lcd);
+    const QString log = Log();
+    EXPECT_TRUE(log.contains("Close asked during a firmware download: the window closes once it has ended"))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("\"A Outdated\" Firmware download not started: the tool is closing")) << log.toStdString();
 }
 
 TEST_F(UpdateStationFlow, TheSuiteCountsInEitherViewOnlyWhenEqual) {

@@ -149,6 +149,27 @@ TEST_F(UpdateStationApp, FrenchForAFrenchLocale) {
     EXPECT_EQ(window.home()->nextButton()->text(), "Suivant");
 }
 
+// What the window says when a close waits for a firmware download is in every language the tool ships, and
+// in that language's words.
+TEST_F(UpdateStationApp, EveryLanguageSaysWhyTheWindowStays) {
+    updatestation::startUp(&translator_, QLocale("en_US")); // the resources
+    const char* const source = "A firmware download to the printer is under way. The window will close when it "
+                               "has ended, so that the printer is not left with an incomplete firmware.";
+    const QStringList english = QString(source).toLower().split(QRegularExpression("[^a-z]+"), Qt::SkipEmptyParts);
+    for (const char* language : {"cn", "de", "es", "fr", "it", "ja", "pt", "ru"}) {
+        QTranslator translation;
+        ASSERT_TRUE(translation.load(QString(":/i18n/%1.qm").arg(language))) << language;
+        const QString text = translation.translate("updatestation::UpdateWidget", source);
+        EXPECT_FALSE(text.isEmpty()) << language;
+        // A word the languages share with English is one of the trade's ("firmware"), never a sentence's.
+        int shared = 0;
+        for (const QString& word : text.toLower().split(QRegularExpression("\\W+"), Qt::SkipEmptyParts)) {
+            shared += word.size() > 2 && word != "firmware" && english.contains(word) ? 1 : 0;
+        }
+        EXPECT_EQ(shared, 0) << language << ": " << text.toStdString();
+    }
+}
+
 TEST_F(UpdateStationApp, LogLinesCarryTheTimeAndTheLevel) {
     qInstallMessageHandler(updatestation::messageHandler);
     qDebug() << "printer" << QString("Oravin Net") << 3;

@@ -329,6 +329,7 @@ void State(const Request&, ControlContext& context, Poco::JSON::Object& answer) 
         answer.set("delay_ms", printer.answerDelayMs);
         answer.set("drop", printer.dropCount);
         answer.set("firmware_downloads", printer.firmwareDownloads);
+        answer.set("paced_bytes", printer.device.pacedBytes);
         answer.set("mechanical_error_code", printer.mechanicalErrorCode);
         answer.set("test_cards", printer.encoding.testCards);
         answer.set("encoded_cards", printer.encoding.encodedCards);
@@ -385,6 +386,13 @@ void SetDownloadBusy(const Request& request, ControlContext& context, Poco::JSON
     if (!known) {
         throw ControlError(error);
     }
+}
+
+// {"op":"set_download_pace","byte_ms":50}: a download's data is taken one byte at a time, that long after the
+// one before (0: as it comes); "state" counts the bytes so taken ("paced_bytes").
+void SetDownloadPace(const Request& request, ControlContext& context, Poco::JSON::Object&) {
+    const int paceMs = static_cast<int>(NumberOf(request, "byte_ms", 0, 60000));
+    context.state.WithLock([&](PrinterModel& printer) { printer.device.downloadPaceMs = paceMs; });
 }
 
 // {"op":"set_bare_status","on":true}: without status frames, a status request is answered by an empty text.
@@ -450,6 +458,7 @@ const struct {
     {"set_answer_pieces", SetAnswerPieces},
     {"set_restart", SetRestart},
     {"set_bare_status", SetBareStatus},
+    {"set_download_pace", SetDownloadPace},
     {"set_cards", SetCards},
     {"set_lamination", SetLamination},
 };

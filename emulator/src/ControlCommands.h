@@ -38,6 +38,8 @@
 //   {"op":"set_answer_pieces","size":3,"pause_ms":20}     answers in pieces with pauses (size 0: at once)
 //   {"op":"set_restart","reset_off_ms":500,"download_effect":true,"update_ms":300,"restart_ms":300}
 //                                                          "Srs" restart time; downloads that take effect
+//   {"op":"set_download_pace","byte_ms":50}              a download's data taken byte by byte, 50 ms apart
+//                                                          (0: as it comes; applies to one under way)
 //   {"op":"set_bare_status","on":true}                    frameless status request answered by an empty text
 //   {"op":"set_cards","cards":[true,false]}               the next cards of the smart-card stations
 //   {"op":"set_lamination","ms":300}                      how long a lamination holds "laminating" (0: not)

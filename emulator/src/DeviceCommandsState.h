@@ -2,6 +2,7 @@
 // The printer state behind the device access library's commands (see DeviceCommands.h): card modes, the
 // magnetic encoder, restarts and how answers go out. Part of PrinterModel, guarded by its lock.
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -36,6 +37,10 @@ struct DeviceCommandsState {
     // Answers sent in pieces of this many bytes with a pause between them (0: at once).
     size_t answerPieceSize = 0;
     int answerPiecePauseMs = 0;
+    // A download's data taken one byte at a time, this long after the one before (0: as it comes), and the
+    // bytes so taken; read at each byte, so a change applies to a download under way.
+    int downloadPaceMs = 0;
+    uint64_t pacedBytes = 0;
     // A printer without status frames answers a status request with an empty text (its zero byte) instead of
     // closing the link at once.
     bool bareStatusAnswers = false;

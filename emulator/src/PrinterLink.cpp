@@ -146,7 +146,9 @@ void PrinterLink::Run() {
                     continue; // announced, not arrived yet
                 }
             }
-            ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), 0);
+            // A paced download is read one byte at a time, so that each of its bytes can wait its turn.
+            const bool paced = state_.WithLock([](PrinterModel& printer) { return printer.device.downloadPaceMs > 0; });
+            ssize_t n = ::recv(fd_, buffer.data(), paced ? 1 : buffer.size(), 0);
             if (n < 0) {
                 if (errno == EINTR || errno == EAGAIN) {
                     continue;
@@ -164,6 +166,9 @@ void PrinterLink::Run() {
                     break;
                 }
                 Handle(event, &sawCommand);
+            }
+            if (n > 0 && parser.InData() && !PaceDownload()) {
+                break;
             }
             if (parser.InJob()) {
                 state_.WithLock([&](PrinterModel& printer) {
@@ -380,6 +385,16 @@ bool PrinterLink::Answer(const std::string& kind, const WireEvent* event, const 
         state_.RestartDue().Signal();
     }
     return sent;
+}
+
+bool PrinterLink::PaceDownload() {
+    const int paceMs = state_.WithLock([](PrinterModel& printer) {
+        if (printer.device.downloadPaceMs > 0) {
+            ++printer.device.pacedBytes;
+        }
+        return printer.device.downloadPaceMs;
+    });
+    return paceMs == 0 || SocketIo::Sleep(wake_.Fd(), paceMs) != SocketIo::Wait::kWoken;
 }
 
 bool PrinterLink::SendInPieces(const std::string& bytes, size_t pieceSize, int pauseMs) {

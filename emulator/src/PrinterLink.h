@@ -47,6 +47,9 @@ private:
     // Sends an answer in pieces of pieceSize bytes with pauseMs between them (a printer whose answer arrives
     // in several segments).
     bool SendInPieces(const std::string& bytes, size_t pieceSize, int pauseMs);
+    // The pause after a byte of a paced download (none when the pace is off); false when the link closes
+    // meanwhile.
+    bool PaceDownload();
     void CloseSocket();
 
     const int id_;

@@ -46,6 +46,8 @@ public:
     // The peer stopped sending: reports what is pending (cut commands and tags as garbage, a cut data block
     // or job as incomplete).
     void Finish(std::vector<WireEvent>* events);
+    // True while the bytes fed so far end inside a data command's data or trailer.
+    bool InData() const { return state_ == State::kData || state_ == State::kDataTrailer; }
     // True while the bytes fed so far end inside a job stream.
     bool InJob() const {
         return state_ == State::kJob || state_ == State::kJobCommand || state_ == State::kJobTag ||

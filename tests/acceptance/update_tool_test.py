@@ -120,8 +120,9 @@ class UpdateToolUpdatesTheVirtualPrinter(unittest.TestCase):
 
 
 class UpdateToolClosingAndFailures(unittest.TestCase):
-    """A printer that never comes back from its download, closed during the wait; an installer that cannot
-    start. The tool runs from a copy of build/bin's files whose installer cannot be run."""
+    """A printer that comes back from its download with another serial number, closed while the tool waits for
+    its own; an installer that cannot start. The tool runs from a copy of build/bin's files whose installer
+    cannot be run."""
 
     @classmethod
     def setUpClass(cls):
@@ -140,12 +141,16 @@ class UpdateToolClosingAndFailures(unittest.TestCase):
     def test_an_installer_that_cannot_start_then_closing_during_a_download(self):
         s = self.s
         m = s.machine
-        # The printer takes the image, then stays switched off for ten minutes.
-        m.emulator_request({"op": "set_restart", "download_effect": True, "update_ms": 0, "restart_ms": 600000})
+        # The download is held byte by byte until the printer answers with another serial number: the tool then
+        # waits (up to 240 s) for the one it read before the download.
+        m.emulator_request({"op": "set_download_pace", "byte_ms": 1000})
         s.start_update_page()
         s.wait(lambda w: support.printer_states(w).get(OFFLINE) == "Offline", 60, "the offline state")
-        s.wait(lambda w: m.emulator_request({"op": "state"}).get("firmware_downloads") == 1, 60, "the download")
-        s.wait(lambda w: support.printer_states(w).get(kyvrig.PRINTER) == "Updating", 10, "the wait")
+        s.wait(lambda w: m.emulator_request({"op": "state"}).get("paced_bytes", 0) > 0, 60, "the download")
+        m.emulator_request({"op": "set_reply", "command": "Rsn", "reply": "OTHER0001"})
+        m.emulator_request({"op": "set_download_pace", "byte_ms": 0})
+        s.wait(lambda w: 'serialNumber "OTHER0001" r =' in s.tool_log(), 60, "the wait")
+        self.assertEqual(support.printer_states(s.windows()).get(kyvrig.PRINTER), "Updating")
         s.keep("waiting")
         # The installer is reached through the window's way forward, which opens once every printer is done:
         # here it stays closed, so the failure is checked on a second start below, without printers to wait for.
@@ -175,6 +180,47 @@ class UpdateToolClosingAndFailures(unittest.TestCase):
         log = s.tool_log()
         self.assertIn("Install setup could not be started:", log)
         self.assertIn("Cannot start", log)
+
+
+class UpdateToolClosedDuringADownload(unittest.TestCase):
+    """The window closed while the printer takes its firmware image byte by byte: it stays, says why, and closes
+    once the printer has the whole image."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.s = ToolSession("closed-during-download")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.s.close()
+
+    def test_the_window_stays_until_the_image_is_sent(self):
+        s = self.s
+        m = s.machine
+        # A byte a second: the image (106 bytes) would take almost two minutes; it is let through once the
+        # window has been seen staying.
+        m.emulator_request({"op": "set_download_pace", "byte_ms": 1000})
+        s.start_update_page()
+        s.wait(lambda w: m.emulator_request({"op": "state"}).get("paced_bytes", 0) > 0, 90, "the download")
+        a11y.close_window(s.desktop.display, title=TITLE)
+        s.wait(lambda w: support.DOWNLOAD_HOLDS_THE_WINDOW in [n.shown_text() for top in w for n in top.walk()
+                                                               if n.showing], 30, "why the window stays")
+        s.keep("staying")
+        self.assertTrue(s.running())
+        self.assertEqual(support.downloads(m), [])  # the printer is still taking the image
+        self.assertIn("Close asked during a firmware download: the window closes once it has ended", s.tool_log())
+
+        m.emulator_request({"op": "set_download_pace", "byte_ms": 0})
+        s.process.wait(120)
+        with open(os.path.join(BIN, "Printer.firm"), "rb") as f:
+            image = f.read()
+        taken = support.downloads(m)
+        self.assertEqual(len(taken), 1, taken)
+        self.assertTrue(taken[0]["complete"], taken[0])
+        self.assertEqual(taken[0]["data_length"], len(image))
+        self.assertIn(image.hex(), taken[0]["bytes"].lower())
+        self.assertEqual(taken[0]["reply"], "OK")
+        self.assertEqual(m.emulator_request({"op": "state"}).get("firmware_downloads"), 1)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <thread>
+#include <vector>
+
 using namespace kyvprn::processor::raw;
 
 namespace {
@@ -74,14 +78,67 @@ TEST_F(RawDefaultTables, ModelTwentyIsOravinWithTenOverrides) {
     EXPECT_EQ(duplexModes().size(), 5u);
 }
 
+// The tables' life in a program: built at its start (possibly while a job already asks for them), the same
+// from every thread and across a second build, released at its end so that nothing is found any more, and
+// whole again when a later start builds them anew.
 TEST(RawDefaultTablesLifecycle, BuiltAtStartReleasedAtExit) {
-    // The update tool's start and exit, as a program of its own.
+    ASSERT_FALSE(defaultTablesBuilt());
+    EXPECT_EQ(defaultTableOf(model::kOravin), nullptr);
+    EXPECT_TRUE(duplexModes().empty());
+
+    // Every model's table as a reader finds it: id -> a copy (ids without a table are left out).
+    auto contents = [] {
+        std::map<int32_t, OptionTable> tables;
+        for (int32_t id = -1; id < 64; ++id) {
+            if (const OptionTable* table = defaultTableOf(id)) {
+                tables[id] = *table;
+            }
+        }
+        return tables;
+    };
+    std::vector<const OptionTable*> seen(8, nullptr);
+    {
+        std::vector<std::thread> starts;
+        for (size_t i = 0; i < seen.size(); ++i) {
+            starts.emplace_back([&seen, i] {
+                buildDefaultTables();
+                seen[i] = defaultTableOf(model::kOravin);
+            });
+        }
+        for (auto& start : starts) {
+            start.join();
+        }
+    }
+    ASSERT_NE(seen[0], nullptr);
+    for (const OptionTable* table : seen) {
+        EXPECT_EQ(table, seen[0]) << "one set of tables for every thread";
+    }
+    const std::map<int32_t, OptionTable> first = contents();
+    EXPECT_EQ(first.size(), 9u);
+    EXPECT_EQ(first.at(model::kOravin).size(), 40u);
+    EXPECT_EQ(first.at(model::kModel20).size(), 48u);
+    EXPECT_EQ(duplexModes().size(), 5u);
+    buildDefaultTables(); // a second start keeps the tables a reader holds
+    EXPECT_EQ(defaultTableOf(model::kOravin), seen[0]);
+    EXPECT_EQ(contents(), first);
+
+    releaseDefaultTables();
+    EXPECT_FALSE(defaultTablesBuilt());
+    EXPECT_TRUE(contents().empty());
+    EXPECT_TRUE(duplexModes().empty());
+    releaseDefaultTables(); // a second release finds nothing to free
+    EXPECT_FALSE(defaultTablesBuilt());
+
+    buildDefaultTables();
+    EXPECT_EQ(contents(), first);
+    EXPECT_EQ(duplexModes().at("DUPLEX_CC"), 8u);
+    releaseDefaultTables();
+
+    // The same at a program's own start and exit, the release running as the program ends.
     std::string output;
     ASSERT_EQ(kyvtest::RunProgram(kyvtest::TestsDir() + "/rawprocessor_station", {}, 30000, &output), 0) << output;
     EXPECT_NE(output.find("tables built: 9 models"), std::string::npos) << output;
-    EXPECT_NE(output.find("tables released"), std::string::npos) << output;
-    EXPECT_FALSE(defaultTablesBuilt());
-    EXPECT_EQ(defaultTableOf(model::kOravin), nullptr);
+    EXPECT_NE(output.find("tables released: yes"), std::string::npos) << output;
 }
 
 } // namespace

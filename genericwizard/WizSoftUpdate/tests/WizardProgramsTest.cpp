@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -117,6 +118,45 @@ bool WaitForLog(const std::string& root, const std::string& text) {
     return false;
 }
 
+// An X server of the test's own (Xvfb, choosing a free display), stopped with the test.
+class TestDisplay {
+public:
+    explicit TestDisplay(const std::string& folder) : numberFile_(folder + "/xvfb-display") {
+        if (::access("/usr/bin/Xvfb", X_OK) != 0) {
+            return;
+        }
+        server_ = std::make_unique<kyvtest::ChildProcess>(
+            "/usr/bin/Xvfb",
+            std::vector<std::string>{"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
+            std::map<std::string, std::string>{}, numberFile_);
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(30) && server_->Running()) {
+            const std::string number = ReadFile(numberFile_);
+            if (!number.empty() && number.back() == '\n') {
+                name_ = ":" + number.substr(0, number.size() - 1);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    ~TestDisplay() {
+        if (server_) {
+            server_->Kill(SIGTERM); // so that it takes its socket and lock file with it
+            int code = 0;
+            server_->Wait(10000, &code);
+        }
+    }
+    TestDisplay(const TestDisplay&) = delete;
+    TestDisplay& operator=(const TestDisplay&) = delete;
+    // ":n", empty when no server could start.
+    const std::string& Name() const { return name_; }
+
+private:
+    std::string numberFile_;
+    std::unique_ptr<kyvtest::ChildProcess> server_;
+    std::string name_;
+};
+
 class WizardProgramsTest : public ::testing::TestWithParam<int> {
 protected:
     const Program& P() const { return kPrograms[GetParam()]; }
@@ -140,25 +180,37 @@ TEST_P(WizardProgramsTest, ExitCodes) {
         EXPECT_EQ(RunWizard(refusing.Binary(p), {}, refusing.Path()), 1) << "the selection page would be shown";
     }
     // Too few rights (an older system, a user who is no administrator): the warning box is shown before the
-    // window; the program ends with 1 once it is closed (the in-process tests answer it).
+    // window, and the program ends with 1 once a person has closed it (Escape, on an X display of the test's
+    // own: the offscreen platform takes no keys).
     namespace reg = platform::registry;
     ASSERT_EQ(reg::SetDword(reg::Root::LocalMachine, "Software\\Kyvern Duvo Printer", p.debugSwitch, 1), 0u);
     ProgramFolder allowed(p, update ? "" : Setting("NoSelectPrn", "0"));
     const std::vector<std::string> args =
         update ? std::vector<std::string>{} : std::vector<std::string>{"prnname=Duvo"};
+    TestDisplay display(root_.Path());
+    ASSERT_FALSE(display.Name().empty()) << "no X server (Xvfb)";
     kyvtest::ChildProcess child(allowed.Binary(p), args,
-                                {{"QT_QPA_PLATFORM", "offscreen"},
+                                {{"QT_QPA_PLATFORM", "xcb"},
+                                 {"DISPLAY", display.Name()},
                                  {"KYVERN_PROGRAM_DIR", allowed.Path()},
                                  {"KYVERN_OS_VERSION", "5.1.2600"},
                                  {"KYVERN_AS_USER", "1"}});
     EXPECT_TRUE(
         WaitForLog(root_.Path(), "Invalid user rights to run the application {wizard::MainWizardFrameUI::Initialize}"));
+    // The box is the program's only window on the screen.
+    std::string output;
+    EXPECT_EQ(kyvtest::RunProgram(
+                  "/usr/bin/xdotool",
+                  {"search", "--sync", "--onlyvisible", "--name", ".", "windowfocus", "--sync", "key", "Escape"}, 60000,
+                  &output, {{"DISPLAY", display.Name()}}),
+              0)
+        << output;
+    int code = -1;
+    EXPECT_TRUE(child.Wait(20000, &code));
+    EXPECT_EQ(code, 1) << "the refused start";
     const std::string log = ReadFile(root_.Path() + "/log/debug.log");
     EXPECT_NE(log.find(std::string("Enter entry point of the ") + p.title + " {main}"), std::string::npos);
     EXPECT_EQ(log.find("ALLOCATOR MEM - NEW Page1") < log.find("Invalid user rights"), true);
-    child.Kill(SIGTERM);
-    int code = 0;
-    EXPECT_TRUE(child.Wait(5000, &code));
 }
 
 TEST_P(WizardProgramsTest, OpensItsWindow) {
