@@ -5,18 +5,18 @@
     <name>updatestation::MainWindow</name>
     <message>
         <source>%1 Update tool</source>
-        <translation type="unfinished"></translation>
+        <translation>Herramienta de actualización de %1</translation>
     </message>
 </context>
 <context>
     <name>updatestation::HomeWidget</name>
     <message>
         <source>Next</source>
-        <translation type="unfinished"></translation>
+        <translation>Siguiente</translation>
     </message>
     <message>
         <source>Make sure that the printer is switched on before starting this wizard.</source>
-        <translation type="unfinished"></translation>
+        <translation>Compruebe que la impresora está encendida antes de iniciar este asistente.</translation>
     </message>
 </context>
 <context>
@@ -47,11 +47,11 @@
     </message>
     <message>
         <source>Next</source>
-        <translation type="unfinished"></translation>
+        <translation>Siguiente</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Cerrar</translation>
     </message>
     <message>
         <source>A firmware download to the printer is under way. The window will close when it has ended, so that the printer is not left with an incomplete firmware.</source>
@@ -66,35 +66,35 @@
     </message>
     <message>
         <source>Install procedure completion in progress.</source>
-        <translation type="unfinished"></translation>
+        <translation>Finalizando el procedimiento de instalación.</translation>
     </message>
     <message>
         <source>Completing the %1 Setup Wizard</source>
-        <translation type="unfinished"></translation>
+        <translation>Finalización del asistente de instalación de %1</translation>
     </message>
     <message>
         <source>Install procedure already in progress!</source>
-        <translation type="unfinished"></translation>
+        <translation>¡Ya hay un procedimiento de instalación en curso!</translation>
     </message>
     <message>
         <source>The installation was not completed. You will need to restart your computer to complete that installation.</source>
-        <translation type="unfinished"></translation>
+        <translation>La instalación no ha finalizado. Deberá reiniciar el equipo para completarla.</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Cerrar</translation>
     </message>
     <message>
         <source>To complete the installation of %1, Setup must restart your computer. Would you like to restart now?</source>
-        <translation type="unfinished"></translation>
+        <translation>Para completar la instalación de %1, el programa de instalación debe reiniciar el equipo. ¿Desea reiniciarlo ahora?</translation>
     </message>
     <message>
         <source>Yes</source>
-        <translation type="unfinished"></translation>
+        <translation>Sí</translation>
     </message>
     <message>
         <source>No</source>
-        <translation type="unfinished"></translation>
+        <translation>No</translation>
     </message>
 </context>
 </TS>

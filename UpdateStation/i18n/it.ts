@@ -5,18 +5,18 @@
     <name>updatestation::MainWindow</name>
     <message>
         <source>%1 Update tool</source>
-        <translation type="unfinished"></translation>
+        <translation>Strumento di aggiornamento di %1</translation>
     </message>
 </context>
 <context>
     <name>updatestation::HomeWidget</name>
     <message>
         <source>Next</source>
-        <translation type="unfinished"></translation>
+        <translation>Avanti</translation>
     </message>
     <message>
         <source>Make sure that the printer is switched on before starting this wizard.</source>
-        <translation type="unfinished"></translation>
+        <translation>Verificare che la stampante sia accesa prima di avviare questa procedura guidata.</translation>
     </message>
 </context>
 <context>
@@ -47,11 +47,11 @@
     </message>
     <message>
         <source>Next</source>
-        <translation type="unfinished"></translation>
+        <translation>Avanti</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Chiudi</translation>
     </message>
     <message>
         <source>A firmware download to the printer is under way. The window will close when it has ended, so that the printer is not left with an incomplete firmware.</source>
@@ -66,35 +66,35 @@
     </message>
     <message>
         <source>Install procedure completion in progress.</source>
-        <translation type="unfinished"></translation>
+        <translation>Completamento della procedura di installazione in corso.</translation>
     </message>
     <message>
         <source>Completing the %1 Setup Wizard</source>
-        <translation type="unfinished"></translation>
+        <translation>Completamento dell'installazione guidata di %1</translation>
     </message>
     <message>
         <source>Install procedure already in progress!</source>
-        <translation type="unfinished"></translation>
+        <translation>Una procedura di installazione è già in corso!</translation>
     </message>
     <message>
         <source>The installation was not completed. You will need to restart your computer to complete that installation.</source>
-        <translation type="unfinished"></translation>
+        <translation>L'installazione non è stata completata. Per completarla è necessario riavviare il computer.</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Chiudi</translation>
     </message>
     <message>
         <source>To complete the installation of %1, Setup must restart your computer. Would you like to restart now?</source>
-        <translation type="unfinished"></translation>
+        <translation>Per completare l'installazione di %1, il programma di installazione deve riavviare il computer. Riavviare ora?</translation>
     </message>
     <message>
         <source>Yes</source>
-        <translation type="unfinished"></translation>
+        <translation>Sì</translation>
     </message>
     <message>
         <source>No</source>
-        <translation type="unfinished"></translation>
+        <translation>No</translation>
     </message>
 </context>
 </TS>

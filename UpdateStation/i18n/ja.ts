@@ -5,18 +5,18 @@
     <name>updatestation::MainWindow</name>
     <message>
         <source>%1 Update tool</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 更新ツール</translation>
     </message>
 </context>
 <context>
     <name>updatestation::HomeWidget</name>
     <message>
         <source>Next</source>
-        <translation type="unfinished"></translation>
+        <translation>次へ</translation>
     </message>
     <message>
         <source>Make sure that the printer is switched on before starting this wizard.</source>
-        <translation type="unfinished"></translation>
+        <translation>このウィザードを開始する前に、プリンタの電源が入っていることを確認してください。</translation>
     </message>
 </context>
 <context>
@@ -47,11 +47,11 @@
     </message>
     <message>
         <source>Next</source>
-        <translation type="unfinished"></translation>
+        <translation>次へ</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>閉じる</translation>
     </message>
     <message>
         <source>A firmware download to the printer is under way. The window will close when it has ended, so that the printer is not left with an incomplete firmware.</source>
@@ -66,35 +66,35 @@
     </message>
     <message>
         <source>Install procedure completion in progress.</source>
-        <translation type="unfinished"></translation>
+        <translation>インストール手順を完了しています。</translation>
     </message>
     <message>
         <source>Completing the %1 Setup Wizard</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 セットアップ ウィザードの完了</translation>
     </message>
     <message>
         <source>Install procedure already in progress!</source>
-        <translation type="unfinished"></translation>
+        <translation>インストール手順はすでに実行中です。</translation>
     </message>
     <message>
         <source>The installation was not completed. You will need to restart your computer to complete that installation.</source>
-        <translation type="unfinished"></translation>
+        <translation>インストールは完了していません。インストールを完了するには、コンピュータを再起動する必要があります。</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>閉じる</translation>
     </message>
     <message>
         <source>To complete the installation of %1, Setup must restart your computer. Would you like to restart now?</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 のインストールを完了するには、セットアップでコンピュータを再起動する必要があります。今すぐ再起動しますか?</translation>
     </message>
     <message>
         <source>Yes</source>
-        <translation type="unfinished"></translation>
+        <translation>はい</translation>
     </message>
     <message>
         <source>No</source>
-        <translation type="unfinished"></translation>
+        <translation>いいえ</translation>
     </message>
 </context>
 </TS>

@@ -5,18 +5,18 @@
     <name>updatestation::MainWindow</name>
     <message>
         <source>%1 Update tool</source>
-        <translation type="unfinished"></translation>
+        <translation>Ferramenta de atualização do %1</translation>
     </message>
 </context>
 <context>
     <name>updatestation::HomeWidget</name>
     <message>
         <source>Next</source>
-        <translation type="unfinished"></translation>
+        <translation>Seguinte</translation>
     </message>
     <message>
         <source>Make sure that the printer is switched on before starting this wizard.</source>
-        <translation type="unfinished"></translation>
+        <translation>Certifique-se de que a impressora está ligada antes de iniciar este assistente.</translation>
     </message>
 </context>
 <context>
@@ -47,11 +47,11 @@
     </message>
     <message>
         <source>Next</source>
-        <translation type="unfinished"></translation>
+        <translation>Seguinte</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Fechar</translation>
     </message>
     <message>
         <source>A firmware download to the printer is under way. The window will close when it has ended, so that the printer is not left with an incomplete firmware.</source>
@@ -66,35 +66,35 @@
     </message>
     <message>
         <source>Install procedure completion in progress.</source>
-        <translation type="unfinished"></translation>
+        <translation>A concluir o procedimento de instalação.</translation>
     </message>
     <message>
         <source>Completing the %1 Setup Wizard</source>
-        <translation type="unfinished"></translation>
+        <translation>Conclusão do assistente de instalação do %1</translation>
     </message>
     <message>
         <source>Install procedure already in progress!</source>
-        <translation type="unfinished"></translation>
+        <translation>Já está em curso um procedimento de instalação!</translation>
     </message>
     <message>
         <source>The installation was not completed. You will need to restart your computer to complete that installation.</source>
-        <translation type="unfinished"></translation>
+        <translation>A instalação não foi concluída. Terá de reiniciar o computador para a concluir.</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Fechar</translation>
     </message>
     <message>
         <source>To complete the installation of %1, Setup must restart your computer. Would you like to restart now?</source>
-        <translation type="unfinished"></translation>
+        <translation>Para concluir a instalação do %1, o programa de instalação tem de reiniciar o computador. Pretende reiniciar agora?</translation>
     </message>
     <message>
         <source>Yes</source>
-        <translation type="unfinished"></translation>
+        <translation>Sim</translation>
     </message>
     <message>
         <source>No</source>
-        <translation type="unfinished"></translation>
+        <translation>Não</translation>
     </message>
 </context>
 </TS>

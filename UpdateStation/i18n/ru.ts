@@ -5,18 +5,18 @@
     <name>updatestation::MainWindow</name>
     <message>
         <source>%1 Update tool</source>
-        <translation type="unfinished"></translation>
+        <translation>Средство обновления %1</translation>
     </message>
 </context>
 <context>
     <name>updatestation::HomeWidget</name>
     <message>
         <source>Next</source>
-        <translation type="unfinished"></translation>
+        <translation>Далее</translation>
     </message>
     <message>
         <source>Make sure that the printer is switched on before starting this wizard.</source>
-        <translation type="unfinished"></translation>
+        <translation>Перед запуском этого мастера убедитесь, что принтер включён.</translation>
     </message>
 </context>
 <context>
@@ -47,11 +47,11 @@
     </message>
     <message>
         <source>Next</source>
-        <translation type="unfinished"></translation>
+        <translation>Далее</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Закрыть</translation>
     </message>
     <message>
         <source>A firmware download to the printer is under way. The window will close when it has ended, so that the printer is not left with an incomplete firmware.</source>
@@ -66,35 +66,35 @@
     </message>
     <message>
         <source>Install procedure completion in progress.</source>
-        <translation type="unfinished"></translation>
+        <translation>Завершение процедуры установки.</translation>
     </message>
     <message>
         <source>Completing the %1 Setup Wizard</source>
-        <translation type="unfinished"></translation>
+        <translation>Завершение работы мастера установки %1</translation>
     </message>
     <message>
         <source>Install procedure already in progress!</source>
-        <translation type="unfinished"></translation>
+        <translation>Процедура установки уже выполняется!</translation>
     </message>
     <message>
         <source>The installation was not completed. You will need to restart your computer to complete that installation.</source>
-        <translation type="unfinished"></translation>
+        <translation>Установка не завершена. Чтобы завершить её, необходимо перезагрузить компьютер.</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Закрыть</translation>
     </message>
     <message>
         <source>To complete the installation of %1, Setup must restart your computer. Would you like to restart now?</source>
-        <translation type="unfinished"></translation>
+        <translation>Чтобы завершить установку %1, программе установки необходимо перезагрузить компьютер. Перезагрузить сейчас?</translation>
     </message>
     <message>
         <source>Yes</source>
-        <translation type="unfinished"></translation>
+        <translation>Да</translation>
     </message>
     <message>
         <source>No</source>
-        <translation type="unfinished"></translation>
+        <translation>Нет</translation>
     </message>
 </context>
 </TS>
