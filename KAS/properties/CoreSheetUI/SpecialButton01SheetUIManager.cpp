@@ -232,6 +232,16 @@ void SpecialButton01SheetUIManager::RefreshControls() {
 
 void SpecialButton01SheetUIManager::OnRefreshSheet(bool, QString, int, QStringList) {
     LogDebug(u"OnRefreshSheet");
+    // A refresh that comes while the button's own request waits for its answer (a notification handed on
+    // meanwhile) would take the answer channel from it: it runs once the function has ended. One that comes
+    // during the option check is that check's own.
+    if (running_ > 0) {
+        refreshPending_ = true;
+        return;
+    }
+    if (refreshing_) {
+        return;
+    }
     refreshing_ = true;
     if (functionID_.toInt(nullptr, 10) == kOpenInformationLink) {
         optionsPresent_ = false;
@@ -261,6 +271,16 @@ void SpecialButton01SheetUIManager::ButtonClicked() {
     if (refreshing_) {
         return;
     }
+    ++running_;
+    RunFunction();
+    --running_;
+    if (running_ == 0 && refreshPending_) {
+        refreshPending_ = false;
+        OnRefreshSheet(false, QString(), 0, QStringList());
+    }
+}
+
+void SpecialButton01SheetUIManager::RunFunction() {
     const auto wait = [this] { sheetui::ShowWait(context_, Tr(fctParam_[1]), Tr(fctParam_[7])); };
     const auto hide = [this] { sheetui::HideWait(context_); };
     bool ok = true;

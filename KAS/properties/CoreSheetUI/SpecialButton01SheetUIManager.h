@@ -51,6 +51,8 @@ private:
     void BuildWidgets() override;
     void RefreshControls();
     void Warn();
+    // The function of FunctionID, run by a click.
+    void RunFunction();
 
     void StartProgram();
     bool RunTestPage();
@@ -65,6 +67,9 @@ private:
     void RefreshGroups(const QStringList& groups);
 
     bool optionsPresent_ = false;
+    // Clicks whose function runs (its requests wait for their answers), and a refresh put off until they end.
+    int running_ = 0;
+    bool refreshPending_ = false;
     QGridLayout* layout_ = nullptr;
     QPushButton* button_ = nullptr;
     QLabel* textArea_ = nullptr;

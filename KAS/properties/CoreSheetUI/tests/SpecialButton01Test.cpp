@@ -409,3 +409,39 @@ TEST(SpecialButton01, MissingHelpersMeanNoPrinterAndNoRights) {
 }
 
 } // namespace
+
+namespace {
+
+// The information service's notification of the refresh that the web-page function asks for is handed on while
+// the function's next request waits: the option check it brings runs once the function has ended, after the
+// address was read and opened.
+TEST(SpecialButton01, RefreshDuringTheWebPageFunctionWaitsForItsEnd) {
+    ActionHost host;
+    auto button = MakeButton(host, "4",
+                             {{"groupInfoKeyID", "2"},
+                              {"infoKeyID", "17"},
+                              {"hasOptionChecking", "true"},
+                              {"optionCheckingInfoKeyIDList", "3"}});
+    ASSERT_TRUE(button->Initialize());
+    Responder responder;
+    responder.Attach(button.get());
+    responder.answers.insert(3000, QString());
+    responder.answers.insert(3002, actiontest::Base64("2_17;#SEP2#;192.168.1.20"));
+    responder.answers.insert(3003, actiontest::Base64("1;#SEP2#;0;#SEP1#;3;#SEP2#;1"));
+    // After the answer is handed back, before the request returns (connected after the responder).
+    int refreshes = 0;
+    QObject::connect(button.get(), &ISheetUIManager::SignalSetValue, button.get(), [&](const QString& value) {
+        if (value.startsWith(QLatin1String(";#FCT#;3002")) && refreshes++ == 0) {
+            button->OnRefreshSheet(false, QStringLiteral("Info01"), 1, {});
+        }
+    });
+    button->ButtonClicked();
+    EXPECT_EQ(host.interaction.shown, QStringList{"address|http://192.168.1.20"});
+    EXPECT_EQ(
+        responder.requests,
+        (QStringList{";#FCT#;3000;#SEP1#;printerName;#SEP2#;Card Printer;#SEP1#;groupIDList;#SEP2#;2",
+                     ";#FCT#;3002;#SEP1#;groupIDList;#SEP2#;2", ";#FCT#;3003;#SEP1#;printerName;#SEP2#;Card Printer"}));
+    EXPECT_TRUE(button->Button()->isEnabled());
+}
+
+} // namespace
