@@ -53,8 +53,8 @@ const char* CleaningCommandFor(const std::string& firmwareReply) {
 
 Page1K::Page1K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : CleaningFamilyPage(frame, services, logger, context, u"Page1K", 1, 4, context->selectPrinter ? "71" : "70",
-                         "50") {
+    : CleaningFamilyPage(frame, services, logger, context, u"Page1K", 1, 4,
+                         context->selectPrinter ? text::kStepPrepare : text::kSelectionTitle, text::kHelp) {
     view_ = new Page1UI(frame, services, logger, context, context->selectPrinter ? 10 : 1);
     initActionPage();
 }
@@ -108,7 +108,7 @@ bool Page1K::applyAction() {
 
 Page2K::Page2K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : CleaningFamilyPage(frame, services, logger, context, u"Page2K", 2, 4, "72", "50") {
+    : CleaningFamilyPage(frame, services, logger, context, u"Page2K", 2, 4, text::kStepCleaningCard, text::kHelp) {
     view_ = new Page2UI(frame, services, logger, context, 2);
     initActionPage();
 }
@@ -167,14 +167,16 @@ bool Page2K::applyAction() {
 
 Page3K::Page3K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : InfoPage(frame, services, logger, context, u"Page3K", 3, 4, "73", "51", PageButtons::First().WithHelp(), false) {
+    : InfoPage(frame, services, logger, context, u"Page3K", 3, 4, text::kStepInformation, text::kHelpCounters,
+               PageButtons::First().WithHelp(), false) {
     view_ = new Page3UI(frame, services, logger, context, 3);
     initActionPage();
 }
 
 Page4K::Page4K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : InfoPage(frame, services, logger, context, u"Page4K", 4, 4, "74", "50", PageButtons::Closing(), false) {
+    : InfoPage(frame, services, logger, context, u"Page4K", 4, 4, text::kStepEnd, text::kHelp, PageButtons::Closing(),
+               false) {
     view_ = new Page4UI(frame, services, logger, context, 4);
     initActionPage();
 }

@@ -4,10 +4,22 @@
 #include "CleaningFamilyPage.h"
 #include "InfoPage.h"
 #include "PageWebView.h"
+#include "WizardTextIds.h"
 
 #include <cstdint>
 
 namespace wizard {
+
+// The identifiers of this wizard's own texts in Messages/Msg_xx.xml: its steps' titles and help pages.
+namespace text {
+
+constexpr const char* kHelpCounters = "51";     // counters.html
+constexpr const char* kStepPrepare = "71";      // "Prepare the printer"
+constexpr const char* kStepCleaningCard = "72"; // "Cleaning card"
+constexpr const char* kStepInformation = "73";  // "Information"
+constexpr const char* kStepEnd = "74";          // "End of cleaning"
+
+} // namespace text
 
 // Whether the raw status shows the printer ready for a cleaning card: ribbon out and cover closed, and no card
 // in the printer (S[4] & 0x3F clear; with the S[17] bit 0x20 set, S[19] bit 0x80 set and S[4] & 0x1F clear).

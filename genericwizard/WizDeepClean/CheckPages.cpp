@@ -44,7 +44,8 @@ Page3UI::Page3UI(MainWizardFrameUI* frame, ITransversalServicesProvider* service
 
 Page1K::Page1K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : DeepCleanPage(frame, services, logger, context, u"Page1K", 1, context->selectPrinter ? "71" : "70", "50") {
+    : DeepCleanPage(frame, services, logger, context, u"Page1K", 1,
+                    context->selectPrinter ? text::kStepPrepare : text::kSelectionTitle, text::kHelp) {
     view_ = new Page1UI(frame, services, logger, context);
     initActionPage();
 }
@@ -75,7 +76,7 @@ bool Page1K::applyAction() {
 
 Page3K::Page3K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : DeepCleanPage(frame, services, logger, context, u"Page3K", 3, "73", "50") {
+    : DeepCleanPage(frame, services, logger, context, u"Page3K", 3, text::kStepCheck, text::kHelp) {
     view_ = new Page3UI(frame, services, logger, context);
     initActionPage();
 }

@@ -134,7 +134,7 @@ bool CleaningPage::applyAction() {
 
 Page2K::Page2K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : CleaningPage(frame, services, logger, context, u"Page2K", 2, "72", "50") {
+    : CleaningPage(frame, services, logger, context, u"Page2K", 2, text::kStepCleaningCard, text::kHelp) {
     view_ = new Page2UI(frame, services, logger, context);
     initActionPage();
 }
@@ -152,7 +152,7 @@ CleaningPage::Messages Page2K::RunMessages() const {
 
 Page4K::Page4K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : CleaningPage(frame, services, logger, context, u"Page4K", 4, "74", "51") {
+    : CleaningPage(frame, services, logger, context, u"Page4K", 4, text::kStepAdhesiveCard, text::kHelpAdhesive) {
     view_ = new Page4UI(frame, services, logger, context);
     initActionPage();
 }

@@ -1,5 +1,6 @@
 #include "FinalPages.h"
 
+#include "DeepCleanPage.h"
 #include "WizardContext.h"
 
 namespace wizard {
@@ -14,14 +15,15 @@ Page6UI::Page6UI(MainWizardFrameUI* frame, ITransversalServicesProvider* service
 
 Page5K::Page5K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : InfoPage(frame, services, logger, context, u"Page5K", 5, 6, "75", "52", PageButtons::First().WithHelp()) {
+    : InfoPage(frame, services, logger, context, u"Page5K", 5, 6, text::kStepInformation, text::kHelpAfter,
+               PageButtons::First().WithHelp()) {
     view_ = new Page5UI(frame, services, logger, context);
     initActionPage();
 }
 
 Page6K::Page6K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : InfoPage(frame, services, logger, context, u"Page6K", 6, 6, "76", "50", PageButtons::Closing()) {
+    : InfoPage(frame, services, logger, context, u"Page6K", 6, 6, text::kStepEnd, text::kHelp, PageButtons::Closing()) {
     view_ = new Page6UI(frame, services, logger, context);
     initActionPage();
 }

@@ -1,12 +1,13 @@
 #include "FirmwarePages.h"
 
-#include "Factories.h"
 #include "../WzCommon/ILogger.h"
 #include "../WzCommon/IResourceManager.h"
 #include "../WzCommon/ITransversalServicesProvider.h"
+#include "Factories.h"
 #include "MainWizardFrameUI.h"
 #include "WizardContext.h"
 #include "WizardSleep.h"
+#include "WizardTextIds.h"
 #include "WizardUtils.h"
 #include "WizardWebView.h"
 
@@ -54,7 +55,7 @@ FirmwarePage::FirmwarePage(MainWizardFrameUI* frame, ITransversalServicesProvide
     previousIndex_ = number == 1 ? 0 : number - 2 + shift;
     nextIndex_ = number == last ? pageIndex_ : number + shift;
     titleId_ = titleId;
-    helpId_ = "50";
+    helpId_ = text::kHelp;
 }
 
 int FirmwarePage::Shift() const {

@@ -10,6 +10,13 @@
 
 namespace wizard {
 
+namespace {
+
+// The step title of the update choice in Messages/Msg_xx.xml.
+constexpr const char* kStepUpdateChoice = "72";
+
+} // namespace
+
 UpdateChoiceView::UpdateChoiceView(MainWizardFrameUI* frame, ITransversalServicesProvider* services)
     : QWidget(frame), services_(services) {
     title_ = new QLabel(this);
@@ -55,7 +62,7 @@ QString UpdateChoiceView::Text(const QString& id) const {
 }
 
 void UpdateChoiceView::retranslateUI() {
-    title_->setText(Text("72"));
+    title_->setText(Text(kStepUpdateChoice));
     text1_->setText(Text("100"));
     choice_->setItemText(0, Text("101"));
     choice_->setItemText(1, Text("102"));
@@ -84,7 +91,7 @@ void UpdateChoiceView::UpdateComboBoxIndexChanged(int index) {
 
 UpdateChoicePage::UpdateChoicePage(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                                    WizardContext* context)
-    : FirmwarePage(frame, services, logger, context, u"Page2K", 2, 4, "72") {
+    : FirmwarePage(frame, services, logger, context, u"Page2K", 2, 4, kStepUpdateChoice) {
     auto* view = new UpdateChoiceView(frame, services);
     view_ = view;
     connect(view, &UpdateChoiceView::updateSelected, this, &UpdateChoicePage::onSelectedUpdate);
@@ -114,7 +121,7 @@ FirmwareMember LcdFirmwareMember() {
     FirmwareMember member;
     member.className = u"Page3K";
     member.filter = firmware ? "(*.lcdfirm)" : "(*.lcdbmp)";
-    member.captionId = "72";
+    member.captionId = kStepUpdateChoice;
     member.titleTextId = "91";
     member.text1Id = firmware ? "92" : "96";
     member.text2Id = firmware ? "94" : "97";

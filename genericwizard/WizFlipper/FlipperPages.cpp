@@ -35,7 +35,7 @@ constexpr int kLastPage = 6;
 Page1K::Page1K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
     : CleaningFamilyPage(frame, services, logger, context, u"Page1K", 1, kLastPage,
-                         context->selectPrinter ? "71" : "70", "50") {
+                         context->selectPrinter ? text::kStepBeforeActivation : text::kSelectionTitle, text::kHelp) {
     view_ = new Page1UI(frame, services, logger, nullptr, context->selectPrinter ? 10 : 1);
     initActionPage();
 }
@@ -60,7 +60,7 @@ bool Page1K::applyAction() {
 
 Page2K::Page2K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : CleaningFamilyPage(frame, services, logger, context, u"Page2K", 2, kLastPage, "72", "50") {
+    : CleaningFamilyPage(frame, services, logger, context, u"Page2K", 2, kLastPage, text::kStepOpenCover, text::kHelp) {
     view_ = new Page2UI(frame, services, logger, context, 2);
     initActionPage();
 }
@@ -118,7 +118,8 @@ bool Page2K::applyAction() {
 
 Page3K::Page3K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : PrinterPage(frame, services, logger, context, u"Page3K", 3, kLastPage, "73", "50"), leastWaitMs_(kLeastWaitMs) {
+    : PrinterPage(frame, services, logger, context, u"Page3K", 3, kLastPage, text::kStepActivation, text::kHelp),
+      leastWaitMs_(kLeastWaitMs) {
     const QString leastWait = frame && frame->GetSettings() ? frame->GetSettings()->value(kLeastWaitKey) : QString();
     bool set = false;
     const int ms = leastWait.toInt(&set);
@@ -178,21 +179,23 @@ bool Page3K::applyAction() {
 
 Page4K::Page4K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : InfoPage(frame, services, logger, context, u"Page4K", 4, kLastPage, "74", "50", PageButtons::First()) {
+    : InfoPage(frame, services, logger, context, u"Page4K", 4, kLastPage, text::kStepInformation, text::kHelp,
+               PageButtons::First()) {
     view_ = new Page4UI(frame, services, logger, context, 4);
     initActionPage();
 }
 
 Page5K::Page5K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : InfoPage(frame, services, logger, context, u"Page5K", 5, kLastPage, "75", "50", PageButtons::Step()) {
+    : InfoPage(frame, services, logger, context, u"Page5K", 5, kLastPage, text::kStepMoreInformation, text::kHelp,
+               PageButtons::Step()) {
     view_ = new Page5UI(frame, services, logger, context, 5);
     initActionPage();
 }
 
 Page6K::Page6K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : InfoPage(frame, services, logger, context, u"Page6K", 6, kLastPage, "76", "50",
+    : InfoPage(frame, services, logger, context, u"Page6K", 6, kLastPage, text::kStepEnd, text::kHelp,
                PageButtons::Closing().WithHelp()) {
     view_ = new Page6UI(frame, services, logger, context, 6);
     initActionPage();

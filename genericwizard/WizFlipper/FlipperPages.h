@@ -4,8 +4,21 @@
 #include "CleaningFamilyPage.h"
 #include "InfoPage.h"
 #include "PageWebView.h"
+#include "WizardTextIds.h"
 
 namespace wizard {
+
+// The identifiers of this wizard's own texts in Messages/Msg_xx.xml: its steps' titles and help pages.
+namespace text {
+
+constexpr const char* kStepBeforeActivation = "71"; // "Before the activation"
+constexpr const char* kStepOpenCover = "72";        // "Open the cover"
+constexpr const char* kStepActivation = "73";       // "Activation"
+constexpr const char* kStepInformation = "74";      // "Information"
+constexpr const char* kStepMoreInformation = "75";  // "Information"
+constexpr const char* kStepEnd = "76";              // "End"
+
+} // namespace text
 
 // The page views: each shows its HTML page.
 class Page1UI : public PageWebView {

@@ -41,8 +41,8 @@ bool LaminatorReadyForCleaning(const uint8_t* status) {
 
 Page1K::Page1K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : CleaningFamilyPage(frame, services, logger, context, u"Page1K", 1, 3, context->selectPrinter ? "71" : "70",
-                         "50") {
+    : CleaningFamilyPage(frame, services, logger, context, u"Page1K", 1, 3,
+                         context->selectPrinter ? text::kStepPrepare : text::kSelectionTitle, text::kHelp) {
     view_ = new Page1UI(frame, services, logger, context, context->selectPrinter ? 10 : 1);
     initActionPage();
 }
@@ -71,7 +71,7 @@ bool Page1K::applyAction() {
 
 Page2K::Page2K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : CleaningFamilyPage(frame, services, logger, context, u"Page2K", 2, 3, "72", "50") {
+    : CleaningFamilyPage(frame, services, logger, context, u"Page2K", 2, 3, text::kStepCleaningCard, text::kHelp) {
     view_ = new Page2UI(frame, services, logger, context, 2);
     initActionPage();
 }
@@ -120,7 +120,8 @@ bool Page2K::applyAction() {
 
 Page3K::Page3K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : InfoPage(frame, services, logger, context, u"Page3K", 3, 3, "73", "50", PageButtons::First().WithHelp(), false) {
+    : InfoPage(frame, services, logger, context, u"Page3K", 3, 3, text::kStepEnd, text::kHelp,
+               PageButtons::First().WithHelp(), false) {
     view_ = new Page3UI(frame, services, logger, context, 3);
     initActionPage();
 }

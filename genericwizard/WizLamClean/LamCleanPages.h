@@ -4,10 +4,20 @@
 #include "CleaningFamilyPage.h"
 #include "InfoPage.h"
 #include "PageWebView.h"
+#include "WizardTextIds.h"
 
 #include <cstdint>
 
 namespace wizard {
+
+// The identifiers of this wizard's own texts in Messages/Msg_xx.xml: its steps' titles and help pages.
+namespace text {
+
+constexpr const char* kStepPrepare = "71";      // "Prepare the laminator"
+constexpr const char* kStepCleaningCard = "72"; // "Laminator cleaning card"
+constexpr const char* kStepEnd = "73";          // "End of cleaning"
+
+} // namespace text
 
 // Whether the raw status shows a laminator (S[17] bit 0x08).
 bool LaminatorPresent(const uint8_t* status);

@@ -9,12 +9,17 @@ namespace wizard {
 
 namespace {
 
+// This wizard's step titles in Messages/Msg_xx.xml.
+constexpr const char* kStepPrinterCheck = "71";
+constexpr const char* kStepFirmwareFile = "72";
+constexpr const char* kStepEnd = "73";
+
 // The laminator member of the firmware file page.
 FirmwareMember LaminatorMember() {
     FirmwareMember member;
     member.className = u"Page2K";
     member.filter = "(*.lamfirm)";
-    member.captionId = "73";
+    member.captionId = kStepEnd;
     member.titleTextId = "91";
     member.text1Id = "92";
     member.buttonTextId = "93";
@@ -36,9 +41,9 @@ std::unique_ptr<WizardPageEntry[]> WAPIteratorBuilder::Build(MainWizardFrameUI* 
         list.Add(new Page0K(frame, services, logger, context), 0);
     }
     // Status byte 17, bit 0x08: the printer carries a laminator.
-    list.Add(new FirmwarePrinterCheckPage(frame, services, logger, context, 3, "71", 17, 0x08), 1);
-    list.Add(new FirmwareFilePage(frame, services, logger, context, 2, 3, "72", LaminatorMember), 2);
-    list.Add(new FirmwareClosingPage(frame, services, logger, context, 3, "73", 2), 3);
+    list.Add(new FirmwarePrinterCheckPage(frame, services, logger, context, 3, kStepPrinterCheck, 17, 0x08), 1);
+    list.Add(new FirmwareFilePage(frame, services, logger, context, 2, 3, kStepFirmwareFile, LaminatorMember), 2);
+    list.Add(new FirmwareClosingPage(frame, services, logger, context, 3, kStepEnd, 2), 3);
     return list.Release();
 }
 

@@ -164,7 +164,7 @@ void Page2UI::onInitActionPageUI() {
 }
 
 void Page2UI::retranslateUI() {
-    heading_->setText(Text("72"));
+    heading_->setText(Text(text::kStepCards));
     upper_->setText(Text("100"));
     lower_->setText(Text("101"));
     IResourceManager* resources = services_ ? services_->GetResourceManager() : nullptr;
@@ -184,8 +184,8 @@ void Page2UI::retranslateUI() {
 
 Page1K::Page1K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : CleaningFamilyPage(frame, services, logger, context, u"Page1K", 1, 3, context->selectPrinter ? "71" : "70",
-                         "50") {
+    : CleaningFamilyPage(frame, services, logger, context, u"Page1K", 1, 3,
+                         context->selectPrinter ? text::kStepLaminatorCheck : text::kSelectionTitle, text::kHelp) {
     // The introduction is the same for every printer type (the common pages).
     view_ = new Page1UI(frame, services, logger, nullptr, context->selectPrinter ? 19 : 1);
     initActionPage();
@@ -213,7 +213,7 @@ bool Page1K::applyAction() {
 
 Page2K::Page2K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context, int waitLimitSeconds)
-    : CleaningFamilyPage(frame, services, logger, context, u"Page2K", 2, 3, "72", "50"),
+    : CleaningFamilyPage(frame, services, logger, context, u"Page2K", 2, 3, text::kStepCards, text::kHelp),
       waitLimitMs_(waitLimitSeconds * 1000) {
     warningNumber_ = pageIndex_;
     auto* view = new Page2UI(frame, services, logger, context);
@@ -466,7 +466,7 @@ bool Page2K::applyAction() {
 
 Page3K::Page3K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : PrinterPage(frame, services, logger, context, u"Page3K", 3, 3, "73", "50") {
+    : PrinterPage(frame, services, logger, context, u"Page3K", 3, 3, text::kStepEnd, text::kHelp) {
     view_ = new Page3UI(frame, services, logger, nullptr, 2);
     initActionPage();
 }

@@ -3,6 +3,7 @@
 // status checkpoints and its two card commands), and the closing page.
 #include "CleaningFamilyPage.h"
 #include "PageWebView.h"
+#include "WizardTextIds.h"
 
 #include <QWidget>
 
@@ -13,6 +14,15 @@ class QLabel;
 class QSpinBox;
 
 namespace wizard {
+
+// The identifiers of this wizard's own texts in Messages/Msg_xx.xml: its steps' titles and help pages.
+namespace text {
+
+constexpr const char* kStepLaminatorCheck = "71"; // "Laminator check"
+constexpr const char* kStepCards = "72";          // "Cards to laminate"
+constexpr const char* kStepEnd = "73";            // "End of lamination"
+
+} // namespace text
 
 // The three checkpoints of a lamination run and the first condition each finds in a raw status.
 enum class Checkpoint { Warranty, BeforeLamination, AfterLamination };

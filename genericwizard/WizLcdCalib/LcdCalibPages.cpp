@@ -20,7 +20,7 @@ constexpr int kLastPage = 2;
 Page1K::Page1K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
     : CleaningFamilyPage(frame, services, logger, context, u"Page1K", 1, kLastPage,
-                         context->selectPrinter ? "71" : "70", "50") {
+                         context->selectPrinter ? text::kStepCalibration : text::kSelectionTitle, text::kHelp) {
     view_ = new Page1UI(frame, services, logger, nullptr, context->selectPrinter ? 3 : 1);
     initActionPage();
 }
@@ -51,7 +51,8 @@ bool Page1K::applyAction() {
 
 Page2K::Page2K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : InfoPage(frame, services, logger, context, u"Page2K", 2, kLastPage, "72", "50", PageButtons::Last()) {
+    : InfoPage(frame, services, logger, context, u"Page2K", 2, kLastPage, text::kStepCalibrate, text::kHelp,
+               PageButtons::Last()) {
     view_ = new Page2UI(frame, services, logger, nullptr, 2);
     initActionPage();
 }

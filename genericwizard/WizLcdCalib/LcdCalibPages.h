@@ -3,8 +3,17 @@
 #include "CleaningFamilyPage.h"
 #include "InfoPage.h"
 #include "PageWebView.h"
+#include "WizardTextIds.h"
 
 namespace wizard {
+
+// The identifiers of this wizard's own texts in Messages/Msg_xx.xml: its steps' titles and help pages.
+namespace text {
+
+constexpr const char* kStepCalibration = "71"; // "LCD calibration"
+constexpr const char* kStepCalibrate = "72";   // "Calibrate"
+
+} // namespace text
 
 // The page views: each shows its HTML page.
 class Page1UI : public PageWebView {

@@ -82,7 +82,8 @@ void Page3UI::retranslateUI() {
 
 Page1K::Page1K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : InfoPage(frame, services, logger, context, u"Page1K", 1, kLastPage, context->selectPrinter ? "71" : "70", "50",
+    : InfoPage(frame, services, logger, context, u"Page1K", 1, kLastPage,
+               context->selectPrinter ? text::kStepIntroduction : text::kSelectionTitle, text::kHelp,
                PageButtons::First(context->selectPrinter).WithHelp()) {
     view_ = new Page1UI(frame, services, logger, nullptr, context->selectPrinter ? 4 : 1);
     initActionPage();
@@ -90,14 +91,16 @@ Page1K::Page1K(MainWizardFrameUI* frame, ITransversalServicesProvider* services,
 
 Page2K::Page2K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : InfoPage(frame, services, logger, context, u"Page2K", 2, kLastPage, "72", "51", PageButtons::Step().WithHelp()) {
+    : InfoPage(frame, services, logger, context, u"Page2K", 2, kLastPage, text::kStepDebugLogs, text::kHelpMore,
+               PageButtons::Step().WithHelp()) {
     view_ = new Page2UI(frame, services, logger, nullptr, 2);
     initActionPage();
 }
 
 Page3K::Page3K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : PrinterPage(frame, services, logger, context, u"Page3K", 3, kLastPage, "73", "50"), frame_(frame) {
+    : PrinterPage(frame, services, logger, context, u"Page3K", 3, kLastPage, text::kStepLogChoice, text::kHelp),
+      frame_(frame) {
     view_ = new Page3UI(frame, services, logger, context);
     initActionPage();
 }
@@ -148,7 +151,8 @@ bool Page3K::applyAction() {
 
 Page4K::Page4K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : InfoPage(frame, services, logger, context, u"Page4K", 4, kLastPage, "74", "50", PageButtons::Last()) {
+    : InfoPage(frame, services, logger, context, u"Page4K", 4, kLastPage, text::kStepEnd, text::kHelp,
+               PageButtons::Last()) {
     view_ = new Page4UI(frame, services, logger, nullptr, 3);
     initActionPage();
 }

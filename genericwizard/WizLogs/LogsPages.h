@@ -3,12 +3,24 @@
 // closing page.
 #include "InfoPage.h"
 #include "PageWebView.h"
+#include "WizardTextIds.h"
 
 class QButtonGroup;
 class QLabel;
 class QRadioButton;
 
 namespace wizard {
+
+// The identifiers of this wizard's own texts in Messages/Msg_xx.xml: its steps' titles and help pages.
+namespace text {
+
+constexpr const char* kHelpMore = "51";         // more.html
+constexpr const char* kStepIntroduction = "71"; // "Introduction"
+constexpr const char* kStepDebugLogs = "72";    // "The debug logs"
+constexpr const char* kStepLogChoice = "73";    // "Log choice"
+constexpr const char* kStepEnd = "74";          // "End"
+
+} // namespace text
 
 // The page views with an HTML page.
 class Page1UI : public PageWebView {

@@ -14,7 +14,6 @@ constexpr const char* kEjectCommand = "Sce";
 constexpr const char* kOk = "OK";
 constexpr uint32_t kTestTimeoutMs = 60000;
 constexpr int kErrorTest = 7;
-constexpr const char* kTestHelpText = "52";
 constexpr int kLastPage = 6;
 
 } // namespace
@@ -28,7 +27,8 @@ Page3UI::Page3UI(MainWizardFrameUI* frame, ITransversalServicesProvider* service
 
 Page1K::Page1K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : InfoPage(frame, services, logger, context, u"Page1K", 1, kLastPage, context->selectPrinter ? "71" : "70", "50",
+    : InfoPage(frame, services, logger, context, u"Page1K", 1, kLastPage,
+               context->selectPrinter ? text::kStepIntroduction : text::kSelectionTitle, text::kHelp,
                PageButtons::Step()) {
     view_ = new Page1UI(frame, services, logger, nullptr, context->selectPrinter ? 8 : 1);
     initActionPage();
@@ -41,28 +41,31 @@ void Page1K::initActionPage() {
 
 Page2K::Page2K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : InfoPage(frame, services, logger, context, u"Page2K", 2, kLastPage, "72", "50", PageButtons::Step().WithHelp()) {
+    : InfoPage(frame, services, logger, context, u"Page2K", 2, kLastPage, text::kStepEncoder, text::kHelp,
+               PageButtons::Step().WithHelp()) {
     view_ = new Page2UI(frame, services, logger, context, 2);
     initActionPage();
 }
 
 Page3K::Page3K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : InfoPage(frame, services, logger, context, u"Page3K", 3, kLastPage, "73", "51", PageButtons::Step().WithHelp()) {
+    : InfoPage(frame, services, logger, context, u"Page3K", 3, kLastPage, text::kStepTestCard, text::kHelpMore,
+               PageButtons::Step().WithHelp()) {
     view_ = new Page3UI(frame, services, logger, context, 3);
     initActionPage();
 }
 
 Page4K::Page4K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : InfoPage(frame, services, logger, context, u"Page4K", 4, kLastPage, "74", "50", PageButtons::Step()) {
+    : InfoPage(frame, services, logger, context, u"Page4K", 4, kLastPage, text::kStepBeforeTest, text::kHelp,
+               PageButtons::Step()) {
     view_ = new Page4UI(frame, services, logger, nullptr, 4);
     initActionPage();
 }
 
 Page5K::Page5K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : PrinterPage(frame, services, logger, context, u"Page5K", 5, kLastPage, "75", "50") {
+    : PrinterPage(frame, services, logger, context, u"Page5K", 5, kLastPage, text::kStepTest, text::kHelp) {
     view_ = new Page5UI(frame, services, logger, context, 5);
     initActionPage();
 }
@@ -75,7 +78,7 @@ void Page5K::initActionPage() {
 void Page5K::FailTest(std::unique_ptr<IMCommLayer>& layer) {
     Release(layer);
     // The error dialog's Help opens the test's help page.
-    emitErrorState(kErrorTest, 0, false, Text(kTestHelpText), QString());
+    emitErrorState(kErrorTest, 0, false, Text(text::kHelpMagnetic), QString());
 }
 
 bool Page5K::applyAction() {
@@ -119,7 +122,8 @@ bool Page5K::applyAction() {
 
 Page6K::Page6K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : InfoPage(frame, services, logger, context, u"Page6K", 6, kLastPage, "76", "50", PageButtons::Last()) {
+    : InfoPage(frame, services, logger, context, u"Page6K", 6, kLastPage, text::kStepEnd, text::kHelp,
+               PageButtons::Last()) {
     view_ = new Page6UI(frame, services, logger, nullptr, 6);
     initActionPage();
 }

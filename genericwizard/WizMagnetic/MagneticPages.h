@@ -2,8 +2,23 @@
 // The pages of the magnetic-encoder test: four information pages, the test page and the closing page.
 #include "InfoPage.h"
 #include "PageWebView.h"
+#include "WizardTextIds.h"
 
 namespace wizard {
+
+// The identifiers of this wizard's own texts in Messages/Msg_xx.xml: its steps' titles and help pages.
+namespace text {
+
+constexpr const char* kHelpMore = "51";         // more.html
+constexpr const char* kHelpMagnetic = "52";     // magnetic.html
+constexpr const char* kStepIntroduction = "71"; // "Introduction"
+constexpr const char* kStepEncoder = "72";      // "The encoder"
+constexpr const char* kStepTestCard = "73";     // "The test card"
+constexpr const char* kStepBeforeTest = "74";   // "Before the test"
+constexpr const char* kStepTest = "75";         // "Magnetic test"
+constexpr const char* kStepEnd = "76";          // "End"
+
+} // namespace text
 
 // The page views: each shows its HTML page.
 class Page1UI : public PageWebView {

@@ -255,7 +255,7 @@ void Page5UI::onInitActionPageUI() {
 
 Page1K::Page1K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : PrinterPage(frame, services, logger, context, u"Page1K", 1, kLastPage, "71", "50") {
+    : PrinterPage(frame, services, logger, context, u"Page1K", 1, kLastPage, text::kStepIntroduction, text::kHelp) {
     view_ = new Page1UI(frame, services, logger, nullptr, context->selectPrinter ? 3 : 1);
     initActionPage();
 }
@@ -288,7 +288,7 @@ bool Page1K::applyAction() {
 
 Page2K::Page2K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : PrinterPage(frame, services, logger, context, u"Page2K", 2, kLastPage, "72", "50") {
+    : PrinterPage(frame, services, logger, context, u"Page2K", 2, kLastPage, text::kStepReader, text::kHelp) {
     auto* view = new Page2UI(frame, services, logger, context);
     view_ = view;
     connect(view, &Page2UI::printerSelected, this, &Page2K::onSelectedPrinter);
@@ -314,14 +314,15 @@ bool Page2K::applyAction() {
 
 Page3K::Page3K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : InfoPage(frame, services, logger, context, u"Page3K", 3, kLastPage, "73", "50", PageButtons::Step()) {
+    : InfoPage(frame, services, logger, context, u"Page3K", 3, kLastPage, text::kStepStation, text::kHelp,
+               PageButtons::Step()) {
     view_ = new Page3UI(frame, services, logger, context);
     initActionPage();
 }
 
 Page4K::Page4K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : PrinterPage(frame, services, logger, context, u"Page4K", 4, kLastPage, "74", "50") {
+    : PrinterPage(frame, services, logger, context, u"Page4K", 4, kLastPage, text::kStepTest, text::kHelp) {
     warningNumber_ = pageIndex_;
     view_ = new Page4UI(frame, services, logger, context);
     initActionPage();
@@ -500,7 +501,7 @@ bool Page4K::applyAction() {
 
 Page5K::Page5K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : PrinterPage(frame, services, logger, context, u"Page5K", 5, kLastPage, "75", "50") {
+    : PrinterPage(frame, services, logger, context, u"Page5K", 5, kLastPage, text::kStepResults, text::kHelp) {
     auto* view = new Page5UI(frame, services, logger, context);
     view_ = view;
     connect(this, &Page5K::initActionPageUI, view, &Page5UI::onInitActionPageUI);
@@ -521,12 +522,13 @@ void Page5K::startAction() {
         return;
     }
     LogStep(u"startAction", "[Fail]");
-    emitErrorState(kErrorResults, 0, false, Text("51"), QString());
+    emitErrorState(kErrorResults, 0, false, Text(text::kHelpMore), QString());
 }
 
 Page6K::Page6K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : InfoPage(frame, services, logger, context, u"Page6K", 6, kLastPage, "76", "50", PageButtons::Closing()) {
+    : InfoPage(frame, services, logger, context, u"Page6K", 6, kLastPage, text::kStepEnd, text::kHelp,
+               PageButtons::Closing()) {
     view_ = new Page6UI(frame, services, logger, nullptr, 2);
     initActionPage();
 }

@@ -3,6 +3,7 @@
 // the test mode with the test run, the results and the closing page.
 #include "InfoPage.h"
 #include "PageWebView.h"
+#include "WizardTextIds.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -15,6 +16,19 @@ class QPushButton;
 class QRadioButton;
 
 namespace wizard {
+
+// The identifiers of this wizard's own texts in Messages/Msg_xx.xml: its steps' titles and help pages.
+namespace text {
+
+constexpr const char* kHelpMore = "51";         // more.html
+constexpr const char* kStepIntroduction = "71"; // "Introduction"
+constexpr const char* kStepReader = "72";       // "Reader"
+constexpr const char* kStepStation = "73";      // "Station"
+constexpr const char* kStepTest = "74";         // "Test"
+constexpr const char* kStepResults = "75";      // "Results"
+constexpr const char* kStepEnd = "76";          // "End"
+
+} // namespace text
 
 class PCSCDuvo;
 

@@ -161,7 +161,7 @@ UpdatePage::UpdatePage(MainWizardFrameUI* frame, ITransversalServicesProvider* s
     previousIndex_ = previous;
     nextIndex_ = next;
     titleId_ = titleId;
-    helpId_ = "50";
+    helpId_ = text::kHelp;
     warningNumber_ = index;
 }
 
@@ -384,8 +384,9 @@ void Page1UI::retranslateUI() {
 
 void Page1UI::onBrowseClicked() {
     SoftUpdateData* data = SoftUpdateData::Current();
-    const QString folder = QFileDialog::getExistingDirectory(
-        this, ResourceText(services_, "72"), data ? data->downloadFolder : QString(), QFileDialog::ShowDirsOnly);
+    const QString folder =
+        QFileDialog::getExistingDirectory(this, ResourceText(services_, text::kStepSoftwareInstallation),
+                                          data ? data->downloadFolder : QString(), QFileDialog::ShowDirsOnly);
     if (!folder.isEmpty()) {
         ChooseFolder(folder);
     }
@@ -401,7 +402,7 @@ void Page1UI::ChooseFolder(const QString& folder) {
 
 Page1K::Page1K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : DownloadPage(frame, services, logger, context, u"Page1K", 0, 0, 1, "70") {
+    : DownloadPage(frame, services, logger, context, u"Page1K", 0, 0, 1, text::kStepUpdateCheck) {
     auto* view = new Page1UI(frame, services);
     view_ = view;
     initActionPage();
@@ -605,7 +606,8 @@ void PackageView::onLinkActivated(const QString& link) {
 PackagePage::PackagePage(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                          WizardContext* context, bool software)
     : DownloadPage(frame, services, logger, context, software ? u"Page2K" : u"Page5K", software ? 1 : 4,
-                   software ? 0 : 3, software ? 2 : 5, software ? "71" : "74"),
+                   software ? 0 : 3, software ? 2 : 5,
+                   software ? text::kStepSoftwareDownload : text::kStepFirmwareDownload),
       software_(software) {
     auto* view = new PackageView(frame, services, software);
     view_ = view;
@@ -739,7 +741,7 @@ void PackagePage::onRollbackAction() {
 
 Page3K::Page3K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : UpdatePage(frame, services, logger, context, u"Page3K", 2, 1, 3, "72") {
+    : UpdatePage(frame, services, logger, context, u"Page3K", 2, 1, 3, text::kStepSoftwareInstallation) {
     view_ = new HtmlView(frame, services, [] { return 6; });
     initActionPage();
 }
@@ -873,7 +875,7 @@ void Page4UI::retranslateUI() {
 
 Page4K::Page4K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : UpdatePage(frame, services, logger, context, u"Page4K", 3, 0, 4, "73") {
+    : UpdatePage(frame, services, logger, context, u"Page4K", 3, 0, 4, text::kStepPrinterFirmware) {
     auto* view = new Page4UI(frame, services, context);
     view_ = view;
     connect(view, &Page4UI::printerSelected, this, &Page4K::onSelectedPrinter);
@@ -981,7 +983,7 @@ void Page4K::onRollbackAction() {
 
 Page6K::Page6K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : UpdatePage(frame, services, logger, context, u"Page6K", 5, 4, 6, "75") {
+    : UpdatePage(frame, services, logger, context, u"Page6K", 5, 4, 6, text::kStepFirmwareInstallation) {
     view_ = new HtmlView(frame, services, [] { return 9; });
     initActionPage();
 }
@@ -1030,7 +1032,7 @@ bool Page6K::applyAction() {
 
 Page7K::Page7K(MainWizardFrameUI* frame, ITransversalServicesProvider* services, ILogger* logger,
                WizardContext* context)
-    : UpdatePage(frame, services, logger, context, u"Page7K", 6, 5, 6, "76") {
+    : UpdatePage(frame, services, logger, context, u"Page7K", 6, 5, 6, text::kStepEnd) {
     auto* view = new HtmlView(frame, services, [] {
         SoftUpdateData* data = SoftUpdateData::Current();
         const int updateCase = data ? data->updateCase : -1;

@@ -6,6 +6,7 @@
 // box's button to cancel.
 #include "UpdateSupport.h"
 #include "WizardActionPage.h"
+#include "WizardTextIds.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -27,6 +28,19 @@ class QNetworkReply;
 class QPushButton;
 
 namespace wizard {
+
+// The identifiers of this wizard's own texts in Messages/Msg_xx.xml: its steps' titles and help pages.
+namespace text {
+
+constexpr const char* kStepUpdateCheck = "70";          // "Update check"
+constexpr const char* kStepSoftwareDownload = "71";     // "Software download"
+constexpr const char* kStepSoftwareInstallation = "72"; // "Software installation"
+constexpr const char* kStepPrinterFirmware = "73";      // "Printer firmware"
+constexpr const char* kStepFirmwareDownload = "74";     // "Firmware download"
+constexpr const char* kStepFirmwareInstallation = "75"; // "Firmware installation"
+constexpr const char* kStepEnd = "76";                  // "End"
+
+} // namespace text
 
 class MainWizardFrameUI;
 

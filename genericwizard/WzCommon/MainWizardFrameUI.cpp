@@ -13,6 +13,7 @@
 #include "WAPIteratorBuilder.h"
 #include "WizardActionPage.h"
 #include "WizardRights.h"
+#include "WizardTextIds.h"
 
 #include <platform/MachineRoot.h>
 
@@ -43,9 +44,6 @@ constexpr const char* kLanguageFile = "QluiLng.xml";
 constexpr const char* kFallbackLanguage = "en";
 constexpr const char* kSettingsApplication = "KAS";
 constexpr const char* kSettingsGroup = "User";
-// The printer-selection page's title, and the title the first working step carries beside it.
-constexpr const char* kSelectionTitleId = "70";
-constexpr const char* kFirstStepTitleId = "71";
 
 const char* kStepTreeStyle =
     "QTreeWidget {border:0;background-color: transparent;}"
@@ -395,8 +393,8 @@ QString MainWizardFrameUI::PageTitle(int i) const {
     QString id = pages_[i].page->getTitleID();
     // Without the printer-selection page the first step takes the selection page's title ID; it shows the title
     // that step has beside the selection page, so the list names no step that is not there.
-    if (!context_.selectPrinter && !options_.withoutPrinter && id == kSelectionTitleId) {
-        id = kFirstStepTitleId;
+    if (!context_.selectPrinter && !options_.withoutPrinter && id == text::kSelectionTitle) {
+        id = text::kFirstStepTitle;
     }
     return Text(id);
 }

@@ -5,6 +5,7 @@
 #include "MainWizardFrameUI.h"
 #include "Page0UI.h"
 #include "WizardContext.h"
+#include "WizardTextIds.h"
 
 #include <memory>
 
@@ -15,8 +16,8 @@ Page0K::Page0K(MainWizardFrameUI* frame, ITransversalServicesProvider* services,
     : WizardActionPage(frame, services, logger, context, u"Page0K") {
     auto* view = new Page0UI(frame, services, logger, context);
     view_ = view;
-    titleId_ = "70";
-    helpId_ = "50";
+    titleId_ = text::kSelectionTitle;
+    helpId_ = text::kHelp;
     pageIndex_ = 0;
     previousIndex_ = 0;
     nextIndex_ = 1;
