@@ -4,9 +4,12 @@ A wizard's pages are HTML views that the accessibility tree shows without their 
 person selects it: dragged over with the mouse, and the selection read from the X server.
 """
 
+import glob
+import html
 import os
 import re
 import subprocess
+import xml.etree.ElementTree as ElementTree
 
 import kyvrig
 import session
@@ -162,3 +165,52 @@ class Wizard(session.ProgramSession):
             self.keep("not-ended")
             raise AssertionError("%s did not end" % self.program)
 
+
+
+# Judging a shown text by its words.
+
+# Texts that stay as they are in every language: the printer's name, the smart-card readers' names (as the PC/SC
+# service gives them), the panel's name, ports, addresses, placeholders and file endings.
+KEPT = re.compile(r"Virtual Card Printer|Virtual PCD \d\d \d\d|LCD|PCSC|USB|TCP/IP|https?://\S+|%[A-Z0-9_]+%"
+                  r"|\.[a-z]{2,8}\b")
+# A page's or message's driver-type and language folder, left on it for debugging ("[3/en]", "[Common/ar]").
+FOLDER_MARK = re.compile(r"\[(?:\d+|Common)/[A-Za-z]{2}\]")
+LATIN_WORD = re.compile(r"[A-Za-z]{2,}")
+WORD = re.compile(r"[A-Za-z\u00c0-\u00ff\u0152\u0153]{2,}")
+# Words that are French as much as English: a French text may show them.
+FRENCH_TOO = {"ok", "information", "introduction", "activation", "station", "test", "mode", "module", "contact",
+              "port", "suite", "film", "page", "centre", "service", "type", "active"}
+# English words of the wizards' frame beyond those of their own files.
+FRAME_WORDS = {"the", "and", "of", "to", "is", "please", "wait", "wizard", "printer", "next", "previous", "abort",
+               "cancel", "help", "finish", "close", "yes", "no", "error", "warning", "continue", "return", "select",
+               "choose", "event", "card", "translation", "missing", "step"}
+_vocabulary = {}
+
+
+def english_vocabulary(bin_dir):
+    """The English words that the program folder's wizards show (their messages and pages in English), without
+    those that French shares."""
+    if bin_dir not in _vocabulary:
+        words = set(FRAME_WORDS)
+        for path in glob.glob(os.path.join(bin_dir, "*", "Messages", "Msg_en.xml")):
+            for data in ElementTree.parse(path).getroot().iter("Data"):
+                words.update(w.lower() for w in LATIN_WORD.findall(KEPT.sub(" ", data.findtext("Value") or "")))
+        for path in glob.glob(os.path.join(bin_dir, "*", "html", "*", "en", "*.htm*")):
+            with open(path, encoding="utf-8") as f:
+                page = re.sub(r"<[^>]+>", " ", f.read())
+            words.update(w.lower() for w in LATIN_WORD.findall(KEPT.sub(" ", html.unescape(page))))
+        _vocabulary[bin_dir] = words - FRENCH_TOO
+    return _vocabulary[bin_dir]
+
+
+def untranslated(text, language, bin_dir):
+    """What in a shown text is not in its language: a folder mark, and in Arabic any Latin word, in French any
+    English word of the wizards (so also an English text behind a prefix such as "عربي: " or "Français : ")."""
+    found = FOLDER_MARK.findall(text)
+    rest = KEPT.sub(" ", FOLDER_MARK.sub(" ", text))
+    if language == "ar":
+        found += LATIN_WORD.findall(rest)
+    elif language == "fr":
+        vocabulary = english_vocabulary(bin_dir)
+        found += [w for w in WORD.findall(rest) if w.lower() in vocabulary]
+    return found

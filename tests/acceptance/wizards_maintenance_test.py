@@ -2,8 +2,9 @@
 person starts them (with "prnname=" and the printer's name, or without it on the printer-selection page), on
 the virtual printer as the run command lays it (supervised by the centre service, through which the wizards then
 reach it), read from outside the program through the accessibility tree.
-Every run goes to the wizard's last page in English and in Arabic; what the wizard asks of the printer is read in
-the virtual printer's journal.
+Every run goes to the wizard's last page in English, Arabic and French, and fails on a text that is not in the
+wizard's language (an English word, an English text behind a prefix, a folder mark); what the wizard asks of the
+printer is read in the virtual printer's journal.
 
 Environment: KYV_BIN (the program folder, build/bin), KYV_EMULATOR_PROFILES (the emulator's profiles folder),
 KYV_OUTPUT (where screenshots, the windows' trees and the logs are kept; optional).
@@ -24,16 +25,13 @@ BIN = os.environ.get("KYV_BIN", os.path.join(os.path.dirname(__file__), "..", ".
 PROFILES = os.environ.get("KYV_EMULATOR_PROFILES", "")
 PRINTER_ARG = "prnname=" + kyvrig.PRINTER
 
-NEXT = {"en": "Next >", "ar": "التالي >"}
-FINISH = {"en": "Finish", "ar": "إنهاء"}
-ABORT = {"en": "Abort", "ar": "إلغاء"}
-CLOSE = {"en": "Close", "ar": "إغلاق"}
-CONTINUE = {"en": "Continue", "ar": "متابعة"}
-RETURN = {"en": "Return", "ar": "رجوع"}
-YES = {"en": "Yes", "ar": "نعم"}
-# Texts that stay as they are in every language: the printer's name, the smart-card readers' names (as the PC/SC
-# service gives them), the panel's name, ports.
-KEPT = re.compile(r"Virtual Card Printer|Virtual PCD \d\d \d\d|LCD|USB|TCP/IP|https?://\S+|\[[^\]]*\]")
+NEXT = {"en": "Next >", "ar": "التالي >", "fr": "Suivant >"}
+FINISH = {"en": "Finish", "ar": "إنهاء", "fr": "Terminer"}
+ABORT = {"en": "Abort", "ar": "إلغاء", "fr": "Annuler"}
+CLOSE = {"en": "Close", "ar": "إغلاق", "fr": "Fermer"}
+CONTINUE = {"en": "Continue", "ar": "متابعة", "fr": "Continuer"}
+RETURN = {"en": "Return", "ar": "رجوع", "fr": "Retour"}
+YES = {"en": "Yes", "ar": "نعم", "fr": "Oui"}
 
 
 def set_up(cls, supervised=False, profile=None):
@@ -123,14 +121,18 @@ class WizardSteps:
         self.test.assertEqual([t for t in everything if support.MOJIBAKE.search(t)], [], where)
         if html:
             self.test.assertTrue(page.strip(), "%s: the page shows no text" % where)
+        self.test.assertEqual(self.untranslated(everything, language), [], "%s: texts not in its language" % where)
         if language == "ar":
-            latin = [t for t in everything if re.search("[A-Za-z]{3,}", KEPT.sub("", t))]
-            self.test.assertEqual(latin, [], "%s: texts not in Arabic" % where)
             if html:
                 self.test.assertRegex(page, support.ARABIC, where)
         else:
             self.test.assertEqual([t for t in everything if support.ARABIC.search(t)], [], where)
         return everything
+
+    @staticmethod
+    def untranslated(texts, language):
+        """The texts that are not in the language, with what gives them away."""
+        return [(t, found) for t in texts for found in [support.untranslated(t, language, BIN)] if found]
 
     def choose_printer(self, wizard, language):
         """On the printer-selection page: Next off until the virtual printer is chosen in the list."""
@@ -172,8 +174,7 @@ class WizardSteps:
         for text in texts + [message]:
             self.test.assertNotIn("Translation missing", text, where)
             self.test.assertNotRegex(text, support.MOJIBAKE, where)
-            if language == "ar":
-                self.test.assertNotRegex(KEPT.sub("", text), "[A-Za-z]{3,}", where)
+        self.test.assertEqual(self.untranslated(texts + [message], language), [], where)
         if action:
             action()
         wizard.find([box], "push button", button).press()
@@ -195,6 +196,29 @@ class WizardSteps:
         """The wizard commands the printer received since the wizard started."""
         return [e.get("text") for e in self.machine.journal_entries()[self.journal_start:]
                 if e.get("kind") == "command" and e.get("text") in self.wizard_commands]
+
+
+class ShownTextJudgement(unittest.TestCase):
+    """What the runs' check finds in a shown text: the English behind a translation's prefix, an English word left
+    in a French or Arabic text, a folder mark; and nothing in a translated text with the names it keeps."""
+
+    CASES = [
+        ("ar", "عربي: Next >", ["Next"]),
+        ("ar", "الحدث 7: الطابعة غير جاهزة [Common/ar]", ["[Common/ar]"]),
+        ("ar", "اختر الطابعة Virtual Card Printer عبر USB أو TCP/IP", []),
+        ("fr", "Français : Next >", ["Next"]),
+        ("fr", "Événement 7 : retirez le ribbon et fermez le capot.", ["ribbon"]),
+        ("fr", "Préparer l'imprimante [3/fr]", ["[3/fr]"]),
+        ("fr", "Test de l'encodeur PCSC de Virtual Card Printer : Introduction, Information, Station", []),
+        ("fr", "Cet assistant active ou désactive les journaux de débogage de la suite.", []),
+        ("en", "Prepare the printer [3/en]", ["[3/en]"]),
+        ("en", "Prepare the printer", []),
+    ]
+
+    def test_finds_what_is_not_in_the_language(self):
+        for language, text, found in self.CASES:
+            with self.subTest(language=language, text=text):
+                self.assertEqual(support.untranslated(text, language, BIN), found)
 
 
 class CleaningWizard(WizardMachineTestCase):
@@ -231,6 +255,9 @@ class CleaningWizard(WizardMachineTestCase):
 
     def test_b_arabic_on_the_printer_selection_page(self):
         self.run_cleaning("ar", False)
+
+    def test_d_french_on_the_printer_selection_page(self):
+        self.run_cleaning("fr", False)
 
     def test_c_an_empty_feeder_is_acknowledged_through_the_centre_and_retried(self):
         language = "ar"
@@ -296,6 +323,9 @@ class LaminatorCleaningWizard(WizardMachineTestCase):
     def test_b_arabic_on_the_printer_selection_page(self):
         self.run_cleaning("ar", False)
 
+    def test_c_french_on_the_printer_selection_page(self):
+        self.run_cleaning("fr", False)
+
 
 class LogWizard(WizardMachineTestCase):
     """WizLogs: the debug-log switches of its list written as the user chose, in the machine's registry."""
@@ -345,6 +375,11 @@ class LogWizard(WizardMachineTestCase):
         found = self.run_logs("ar", 0)
         self.assertEqual({k: v and int(v.split()[-1], 0) for k, v in found.items()}, dict.fromkeys(self.LEVELS, 0))
 
+    def test_c_french_switches_them_on(self):
+        self.machine.tool("kyvreg", "delete", self.KEY, check=False)
+        found = self.run_logs("fr", 1)
+        self.assertEqual({k: v and int(v.split()[-1], 0) for k, v in found.items()}, self.LEVELS)
+
 
 class LcdCalibrationWizard(WizardMachineTestCase):
     """WizLcdCalib on a printer with its LCD panel."""
@@ -369,6 +404,9 @@ class LcdCalibrationWizard(WizardMachineTestCase):
 
     def test_b_arabic_on_the_printer_selection_page(self):
         self.run_calibration("ar", False)
+
+    def test_d_french_on_the_printer_selection_page(self):
+        self.run_calibration("fr", False)
 
     def test_c_a_printer_without_its_panel_gets_no_command(self):
         language = "ar"
@@ -427,6 +465,9 @@ class FlipOverWizard(WizardMachineTestCase):
     def test_b_arabic_on_the_printer_selection_page(self):
         self.run_activation("ar", False)
 
+    def test_c_french_on_the_printer_selection_page(self):
+        self.run_activation("fr", False)
+
 
 class MagneticWizard(WizardMachineTestCase):
     """WizMagnetic: five information pages, the encoder's test sequence, the closing page."""
@@ -454,6 +495,9 @@ class MagneticWizard(WizardMachineTestCase):
 
     def test_b_arabic_on_the_printer_selection_page(self):
         self.run_test("ar", False)
+
+    def test_d_french_on_the_printer_selection_page(self):
+        self.run_test("fr", False)
 
     def test_c_a_failed_test_ejects_the_card_and_ends_with_its_message(self):
         language = "en"
@@ -517,9 +561,9 @@ class SmartCardWizard(unittest.TestCase):
         wizard.press(ABORT[language])
         box = wizard.dialog(YES[language], what="the abort question")
         self.assertNotIn("Translation missing", " ".join(wizard.texts([box])))
+        self.assertEqual(self.s.untranslated(wizard.texts([box]), language), [])
         if language == "ar":
             self.assertRegex(" ".join(wizard.texts([box])), support.ARABIC)
-            self.assertNotRegex(KEPT.sub("", " ".join(wizard.texts([box]))), "[A-Za-z]{3,}")
         wizard.keep("abort")
         wizard.find([box], "push button", YES[language]).press()
         self.assertEqual(wizard.ended(), 0)
@@ -590,6 +634,12 @@ class SmartCardWizard(unittest.TestCase):
 
     def test_d_arabic_with_the_printer_given_one_card_in_the_second_station(self):
         self.run_with_readers("ar", True, pcsc_support.READERS[1], 1)
+
+    def test_e_french_on_the_printer_selection_page_without_reader(self):
+        self.run_without_reader("fr", False)
+
+    def test_f_french_with_the_printer_given_one_card_in_the_first_station(self):
+        self.run_with_readers("fr", True, pcsc_support.READERS[0], 0)
 
 
 if __name__ == "__main__":

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The shipped translations read as translations, judged by their words: every text of an English file is in each
-translated file beside it, none is left as the English text or as the English text behind a prefix, and an Arabic
-text carries no English word beyond names, codes and numbers. It reads the centre window's texts, the wizards'
-messages and the wizards' web pages as the build lays them into the program folder.
+translated file beside it, none is left as the English text or as the English text behind a prefix, an Arabic
+text carries no English word beyond names, codes and numbers, and a French text keeps no word of its English one
+but those the two languages share. It reads the centre window's texts, the wizards' messages and the wizards' web
+pages as the build lays them into the program folder.
 
 Usage: translations_test.py BIN_DIR
 """
@@ -16,9 +17,13 @@ from pathlib import Path
 NAMES = ("Quillon", "https://www.kyvern.example", "www.kyvern.example")
 # Words a language shares with English: the same text is the translation.
 SHARED_WORDS = {
-    "fr": {"OK", "Centre", "Service", "Type", "Mono", "Std", "Information"},
+    "fr": {"OK", "Centre", "Service", "Type", "Mono", "Std", "Information", "Introduction", "Activation", "Station",
+           "Test"},
     "ar": set(),
 }
+# Words that are French as much as English: a French text may keep them from its English source, no other word.
+FRENCH_TOO = {"centre", "service", "type", "mono", "std", "information", "introduction", "activation", "station",
+              "test", "mode", "module", "contact", "port", "suite", "options", "film", "scanner", "page"}
 
 LATIN_WORD = re.compile(r"[A-Za-z]{2,}")
 ARABIC_LETTER = re.compile(r"[\u0600-\u06FF]")
@@ -52,6 +57,10 @@ def text_faults(source, text, language):
         return None if source in SHARED_WORDS[language] else "left in English"
     if re.search(r"(?<![A-Za-z])" + re.escape(source) + r"(?![A-Za-z])", text):
         return "the English text behind a prefix"
+    if language == "fr":
+        kept = {w.lower() for w in english_words(source)} & {w.lower() for w in english_words(text)} - FRENCH_TOO
+        if kept:
+            return "English words in the French text: " + " ".join(sorted(kept))
     if language == "ar":
         if english_words(text):
             return "English words in the Arabic text: " + " ".join(english_words(text))
