@@ -21,6 +21,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kyvrig  # noqa: E402
+import session  # noqa: E402
 import wizards_maintenance_support as support  # noqa: E402
 from run_command_test import RunCommand  # noqa: E402
 
@@ -32,6 +33,7 @@ CONTROL = "build/bin/kyvprinterctl"
 PRINTER_ARG = "prnname=" + kyvrig.PRINTER
 
 NEXT, FINISH, CONTINUE = "Next >", "Finish", "Continue"
+READY, RIBBON_END = "The printer is ready.", "The ribbon is used up. Fit a new ribbon."
 # What the cleaning wizards ask before they clean ("... take the ribbon and any card out and close the cover.",
 # "Take the ribbon out and close the cover.").
 NOT_READY = re.compile(r"[Tt]ake the ribbon (and any card )?out and close the cover")
@@ -224,6 +226,13 @@ class PrinterControlCleaningWizards(unittest.TestCase):
             for command in self.after:
                 shown = self.control(command, other_user())
             self.assertRegex(shown, r"ribbon: +fitted")
+            # The printer's events reach the centre's window of the run, and end there.
+            self.centre_shows(READY)
+            self.control([CONTROL, "raise", "ribbon-ended"], other_user())
+            self.centre_shows(RIBBON_END)
+            self.keep("ribbon-end-raised")
+            self.control([CONTROL, "clear", "ribbon-ended"], other_user())
+            self.centre_shows(READY)
             self.clean("WizDeepClean")
             self.assertIn("Scp;T card", self.run_command_commands())
         except BaseException:
@@ -237,6 +246,13 @@ class PrinterControlCleaningWizards(unittest.TestCase):
         done = control(self.run_command.root, self.before[0], (user[0], user[1], []))
         self.assertEqual(done.returncode, 1, done.stdout)
         self.assertIn('the members of the group "kyvern"', done.stderr)
+
+    def centre_shows(self, state):
+        """Waits until the run's centre window shows the printer in that state."""
+        a11y = session.accessibility()
+        app = a11y.application("QuillonUI", 60)
+        a11y.wait_tree(app, lambda windows: any(n.name == state for top in windows for n in top.walk()), 60,
+                       "the centre's window to show %r" % state)
 
     def run_command_commands(self):
         return [e.get("text") for e in self.run_command.journal_entries() if e.get("kind") == "command"]
