@@ -95,6 +95,7 @@ bool EmulatorControl::Connect(const std::string& socketPath, int timeoutMs) {
 bool EmulatorControl::Open() {
     sockaddr_un address{};
     if (socketPath_.size() >= sizeof(address.sun_path)) {
+        connectErrno_ = ENAMETOOLONG;
         lastError_ = "control socket path too long: " + socketPath_;
         return false;
     }
@@ -106,10 +107,12 @@ bool EmulatorControl::Open() {
         return false;
     }
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-        lastError_ = "cannot connect to " + socketPath_ + ": " + std::strerror(errno);
+        connectErrno_ = errno;
+        lastError_ = "cannot connect to " + socketPath_ + ": " + std::strerror(connectErrno_);
         ::close(fd);
         return false;
     }
+    connectErrno_ = 0;
     fd_ = fd;
     buffer_.clear();
     return true;
@@ -234,6 +237,14 @@ bool EmulatorControl::Ping() {
 bool EmulatorControl::SetFlag(const std::string& name, bool on) {
     return Request("{\"op\":\"set_flag\",\"name\":" + Quote(name) + ",\"on\":" + (on ? "true" : "false") + "}",
                    nullptr);
+}
+
+bool EmulatorControl::SetFlags(const std::vector<std::pair<std::string, bool>>& flags) {
+    std::string request = "{\"op\":\"set_flags\",\"flags\":{";
+    for (size_t i = 0; i < flags.size(); ++i) {
+        request += (i == 0 ? "" : ",") + Quote(flags[i].first) + ":" + (flags[i].second ? "true" : "false");
+    }
+    return Request(request + "}}", nullptr);
 }
 
 bool EmulatorControl::SetRawStatus(const std::array<uint8_t, 32>& raw) {
@@ -403,6 +414,7 @@ bool EmulatorControl::State(EmulatorState* state) {
         state->links = object->getValue<int>("links");
         state->firmwareDownloads = object->getValue<uint64_t>("firmware_downloads");
         state->powered = object->optValue<bool>("powered", true);
+        state->address = object->optValue<std::string>("address", "");
         state->mechanicalErrorCode = object->optValue<std::string>("mechanical_error_code", "");
         state->flags.clear();
         Poco::JSON::Object::Ptr flags = object->getObject("flags");

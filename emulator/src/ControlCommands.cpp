@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace kyvemu {
 
@@ -94,6 +96,33 @@ void SetFlag(const Request& request, ControlContext& context, Poco::JSON::Object
     }
     bool on = BoolOf(request, "on");
     context.state.WithLock([&](PrinterModel& printer) { printer.status.SetBits(flag->word, 1u << flag->bit, on); });
+}
+
+// {"op":"set_flags","flags":{"no_ribbon":false,"ribbon_ended":false}}: several named flags at once, so that no
+// reading of the status sees half of a change (a ribbon fitted after a ribbon end).
+void SetFlags(const Request& request, ControlContext& context, Poco::JSON::Object&) {
+    Poco::Dynamic::Var value;
+    Required(request, "flags", &value);
+    Poco::JSON::Object::Ptr flags = request->getObject("flags");
+    if (!flags) {
+        throw ControlError("\"flags\" must be an object of flag names and true or false");
+    }
+    std::vector<std::pair<const StatusFlag*, bool>> changes;
+    for (const auto& entry : *flags) {
+        const StatusFlag* flag = StatusFlags::Find(entry.first);
+        if (flag == nullptr) {
+            throw ControlError("unknown flag \"" + entry.first + "\" (known: " + StatusFlags::Names() + ")");
+        }
+        if (!entry.second.isBoolean()) {
+            throw ControlError("flag \"" + entry.first + "\" must be true or false");
+        }
+        changes.emplace_back(flag, entry.second.extract<bool>());
+    }
+    context.state.WithLock([&](PrinterModel& printer) {
+        for (const auto& change : changes) {
+            printer.status.SetBits(change.first->word, 1u << change.first->bit, change.second);
+        }
+    });
 }
 
 void SetRawStatus(const Request& request, ControlContext& context, Poco::JSON::Object&) {
@@ -340,6 +369,7 @@ void State(const Request&, ControlContext& context, Poco::JSON::Object& answer) 
         answer.set("card_tracks", tracks);
     });
     answer.set("powered", context.server.Powered());
+    answer.set("address", context.server.Address());
     answer.set("links", context.server.LinkCount());
 }
 
@@ -432,6 +462,7 @@ const struct {
 } kOps[] = {
     {"ping", Ping},
     {"set_flag", SetFlag},
+    {"set_flags", SetFlags},
     {"set_raw_status", SetRawStatus},
     {"set_raw_byte", SetRawByte},
     {"set_download_busy", SetDownloadBusy},

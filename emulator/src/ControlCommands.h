@@ -5,6 +5,7 @@
 //
 //   {"op":"ping"}
 //   {"op":"set_flag","name":"cover_open","on":true}       named status flag (see StatusFlags)
+//   {"op":"set_flags","flags":{"no_ribbon":true,"ribbon_ended":false}}   several at once
 //   {"op":"set_raw_status","hex":"<64 hex digits>"}       all 32 raw bytes (extensions per their chain bits)
 //   {"op":"set_raw_byte","index":9,"value":2}             one raw byte (0-31)
 //   {"op":"set_download_busy","flag":"laminator_updating","hold_ms":2000}
@@ -33,7 +34,8 @@
 //   {"op":"close_links"}                                  -> "closed": number of links closed
 //   {"op":"journal","from":1}                             -> "entries" (seq >= from), "next", "dropped"
 //   {"op":"clear_journal"}
-//   {"op":"state"}                                        -> raw status, session, flags, links, powered ...
+//   {"op":"state"}                                        -> raw status, session, flags, links, powered,
+//                                                          address ...
 //   {"op":"quit"}                                         answers, then the emulator ends (exit code 0)
 //   {"op":"set_answer_pieces","size":3,"pause_ms":20}     answers in pieces with pauses (size 0: at once)
 //   {"op":"set_restart","reset_off_ms":500,"download_effect":true,"update_ms":300,"restart_ms":300}

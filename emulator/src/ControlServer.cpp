@@ -23,6 +23,17 @@ struct Client {
     std::string buffer;
 };
 
+// Whether a program listens on the Unix socket of that address (a stale socket file refuses the connection).
+bool SomeoneListens(const sockaddr_un& address) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    const bool listens = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return listens;
+}
+
 } // namespace
 
 ControlServer::ControlServer(ControlContext context, std::function<void()> onQuit)
@@ -32,7 +43,7 @@ ControlServer::~ControlServer() {
     Stop();
 }
 
-bool ControlServer::Initialize(const std::string& path, std::string* error) {
+bool ControlServer::Initialize(const std::string& path, std::string* error, Access access) {
     sockaddr_un address{};
     if (path.empty() || path.size() >= sizeof(address.sun_path)) {
         *error = "control socket path \"" + path + "\" is empty or longer than " +
@@ -43,10 +54,16 @@ bool ControlServer::Initialize(const std::string& path, std::string* error) {
         *error = "cannot create an eventfd";
         return false;
     }
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0) {
         if (!S_ISSOCK(info.st_mode)) {
             *error = "control socket path \"" + path + "\" exists and is not a socket";
+            return false;
+        }
+        if (SomeoneListens(address)) {
+            *error = "another program already listens on control socket " + path;
             return false;
         }
         ::unlink(path.c_str());
@@ -56,10 +73,9 @@ bool ControlServer::Initialize(const std::string& path, std::string* error) {
         *error = std::string("cannot create a Unix socket: ") + std::strerror(errno);
         return false;
     }
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    // Nobody can connect before listen(), so the mode is tightened in between.
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || ::chmod(path.c_str(), 0600) != 0 ||
+    // Nobody can connect before listen(), so the mode is set in between.
+    const mode_t mode = access == Access::kGroup ? 0660 : 0600;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || ::chmod(path.c_str(), mode) != 0 ||
         ::listen(fd, 16) != 0) {
         *error = "cannot listen on control socket " + path + ": " + std::strerror(errno);
         ::close(fd);

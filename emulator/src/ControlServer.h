@@ -1,7 +1,8 @@
 #pragma once
-// The control channel: a Unix stream socket (mode 0600, so only the emulator's own user drives it) on which
-// tests and tools send one JSON request a line and read one JSON answer a line (ControlCommands). One thread
-// serves every control connection in turn; requests are short, so none waits long.
+// The control channel: a Unix stream socket (mode 0600, so only the emulator's own user drives it; 0660 for a
+// socket shared with the group of its folder) on which tests and tools send one JSON request a line and read
+// one JSON answer a line (ControlCommands). One thread serves every control connection in turn; requests are
+// short, so none waits long.
 //
 // Lifetime: construct, Initialize (binds and listens), Start, Stop (or the destructor), which joins the
 // thread and removes the socket file.
@@ -26,8 +27,13 @@ public:
     ControlServer(const ControlServer&) = delete;
     ControlServer& operator=(const ControlServer&) = delete;
 
-    // Listens on the socket path. A stale socket there is replaced; any other file is an error.
-    bool Initialize(const std::string& path, std::string* error);
+    // Who may connect: the emulator's own user, or also the group of the socket's folder (a folder of the
+    // machine root, setgid, hands its group on to the socket).
+    enum class Access { kOwner, kGroup };
+
+    // Listens on the socket path. A stale socket there (nobody listening) is replaced; a socket on which
+    // another program listens, and any other file, is an error.
+    bool Initialize(const std::string& path, std::string* error, Access access = Access::kOwner);
     bool Start();
     void Stop();
 

@@ -12,6 +12,9 @@
 #include "SocketIo.h"
 #include "UsbNode.h"
 
+#include "emulator/MachineControl.h"
+#include "platform/MachineRoot.h"
+
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -45,6 +48,7 @@ EmulatorApp::~EmulatorApp() {
     usbPty_.reset();
     usbPtyStatus_.reset();
     control_.reset();
+    machineControl_.reset();
     printer_.reset();
     gStopFd = -1;
 }
@@ -96,6 +100,23 @@ int EmulatorApp::Initialize(const EmulatorOptions& options) {
             return kExitStartFailed;
         }
     }
+    if (options.machineControl) {
+        // The folder under the machine root first: preparing the root empties run/ after a reboot, which must
+        // not take the socket with it.
+        if (!platform::PrepareMachineRoot(&error)) {
+            Fail(error);
+            return kExitStartFailed;
+        }
+        platform::RunSubfolder(kMachineControlFolder);
+        EventFd* stop = stop_.get();
+        machineControl_ =
+            std::make_unique<ControlServer>(ControlContext{*state_, *journal_, *printer_}, [stop] { stop->Signal(); });
+        if (!machineControl_->Initialize(MachineControlPath(platform::MachineRoot()), &error,
+                                         ControlServer::Access::kGroup)) {
+            Fail(error);
+            return kExitStartFailed;
+        }
+    }
     if (!options.discoveryInterface.empty()) {
         discovery_ = std::make_unique<DiscoveryResponder>(*state_, *journal_);
         if (!discovery_->Initialize(options.discoveryInterface, &error)) {
@@ -126,8 +147,8 @@ int EmulatorApp::Initialize(const EmulatorOptions& options) {
             }
         }
     }
-    if (!printer_->Start() || (control_ && !control_->Start()) || (discovery_ && !discovery_->Start()) ||
-        (usbNode_ && !usbNode_->Start()) || (usbPty_ && !usbPty_->Start()) ||
+    if (!printer_->Start() || (control_ && !control_->Start()) || (machineControl_ && !machineControl_->Start()) ||
+        (discovery_ && !discovery_->Start()) || (usbNode_ && !usbNode_->Start()) || (usbPty_ && !usbPty_->Start()) ||
         (usbPtyStatus_ && !usbPtyStatus_->Start())) {
         Fail("cannot start the emulator's threads");
         return kExitStartFailed;
@@ -148,6 +169,9 @@ int EmulatorApp::Run() {
     }
     if (control_) {
         control_->Stop();
+    }
+    if (machineControl_) {
+        machineControl_->Stop();
     }
     if (usbNode_) {
         usbNode_->Stop();

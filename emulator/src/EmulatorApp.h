@@ -43,6 +43,7 @@ private:
     std::unique_ptr<Journal> journal_;
     std::unique_ptr<PrinterServer> printer_;
     std::unique_ptr<ControlServer> control_;
+    std::unique_ptr<ControlServer> machineControl_; // --machine-control
     std::unique_ptr<DiscoveryResponder> discovery_;
     std::unique_ptr<UsbNode> usbNode_;
     std::unique_ptr<PtyNode> usbPty_;

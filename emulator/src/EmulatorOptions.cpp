@@ -7,8 +7,8 @@ namespace kyvemu {
 namespace {
 
 const char kUsage[] =
-    "usage: kyvern-emulator [--listen HOST:PORT] [--profile FILE] [--control SOCKET] [--ready-file FILE]\n"
-    "                       [--journal FILE] [--discovery INTERFACE-IP] [--usb-node PATH]\n"
+    "usage: kyvern-emulator [--listen HOST:PORT] [--profile FILE] [--control SOCKET] [--machine-control]\n"
+    "                       [--ready-file FILE] [--journal FILE] [--discovery INTERFACE-IP] [--usb-node PATH]\n"
     "                       [--usb-pty PATH [--usb-pty-status]] [--card-station N=HOST:PORT] [--verbose]\n"
     "                       [--print-default-profile] [--help]\n"
     "A virtual card printer on a loopback address (127.x.y.z; default 127.0.0.1:9100, port 0: any free port).\n";
@@ -64,6 +64,8 @@ bool EmulatorOptions::Parse(const std::vector<std::string>& args, std::string* e
             if (!value(&controlPath)) {
                 return false;
             }
+        } else if (arg == "--machine-control") {
+            machineControl = true;
         } else if (arg == "--ready-file") {
             if (!value(&readyFile)) {
                 return false;

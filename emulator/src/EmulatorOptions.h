@@ -1,13 +1,17 @@
 #pragma once
 // The command line of kyvern-emulator.
 //
-//   kyvern-emulator [--listen HOST:PORT] [--profile FILE] [--control SOCKET] [--ready-file FILE]
-//                   [--journal FILE] [--usb-node PATH] [--usb-pty PATH [--usb-pty-status]] [--verbose]
+//   kyvern-emulator [--listen HOST:PORT] [--profile FILE] [--control SOCKET] [--machine-control]
+//                   [--ready-file FILE] [--journal FILE] [--usb-node PATH] [--usb-pty PATH [--usb-pty-status]]
+//                   [--verbose]
 //                   [--print-default-profile] [--help]
 //
 //   --listen       loopback address and port of the printer (default 127.0.0.1:9100; port 0: any free one)
 //   --profile      JSON profile applied over the built-in default
 //   --control      Unix socket of the control channel (none when not given)
+//   --machine-control  also the machine's virtual printer: a second control channel on the socket under the
+//                  machine root that kyvprinterctl drives (emulator/MachineControl.h), open to the machine's
+//                  group; refused while another printer holds it
 //   --ready-file   once listening, "host:port" of the printer and a line end are written here
 //   --journal      every journal entry is appended here as a JSON line
 //   --discovery    IPv4 address of an interface on which the printer answers discovery requests (none when
@@ -33,6 +37,7 @@ struct EmulatorOptions {
     uint16_t port = 9100;
     std::string profilePath;
     std::string controlPath;
+    bool machineControl = false;
     std::string readyFile;
     std::string journalPath;
     std::string discoveryInterface;

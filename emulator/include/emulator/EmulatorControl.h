@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kyvemu {
@@ -36,6 +37,7 @@ struct EmulatorState {
     int links = 0;
     uint64_t firmwareDownloads = 0;
     bool powered = true;
+    std::string address; // "host:port" the printer listens on
     std::string mechanicalErrorCode;
     std::vector<std::pair<std::string, bool>> flags;
     bool Flag(const std::string& name) const;
@@ -61,6 +63,8 @@ public:
 
     bool Ping();
     bool SetFlag(const std::string& name, bool on);
+    // Several flags in one change (no status reading sees some of them changed and the others not).
+    bool SetFlags(const std::vector<std::pair<std::string, bool>>& flags);
     bool SetRawStatus(const std::array<uint8_t, 32>& raw);
     bool SetRawByte(int index, uint8_t value);
     // word: "config", "info", "warning" or "error".
@@ -118,6 +122,9 @@ public:
     bool Request(const std::string& requestJson, std::string* answerJson);
 
     const std::string& LastError() const { return lastError_; }
+    // The errno of the last connection that failed (ENOENT: no socket, ECONNREFUSED: nobody listens on it,
+    // EACCES: not ours to use); 0 once a connection was made.
+    int ConnectErrno() const { return connectErrno_; }
 
 private:
     bool Open();
@@ -135,6 +142,7 @@ private:
     std::string dropReason_;
     std::string buffer_;
     std::string lastError_;
+    int connectErrno_ = 0;
 };
 
 } // namespace kyvemu
