@@ -47,7 +47,7 @@ TEST(ServicesFactory, TheRulesServiceIsMadeWithoutTheInnerManagerItCouldNotAlloc
         bool made;
     } cases[] = {
         {"SvcSingleSettingRules01", 0, true},
-        {"SvcSingleSettingRules01", 1, true}, // the inner manager: the rules manager alone
+        {"SvcSingleSettingRules01", 1, true},  // the inner manager: the rules manager alone
         {"SvcSingleSettingRules01", 2, false}, // the rules manager: nothing, the inner one freed
         {"SvcSingleSetting", 1, false},
         {"SvcInfo01", 1, false},
@@ -67,8 +67,8 @@ TEST(ServicesFactory, TheRulesServiceIsMadeWithoutTheInnerManagerItCouldNotAlloc
     EXPECT_TRUE(rules->Initialize());
     BehaviorBodyMsg body(BehaviorBodyMsg::kRequest, 5, new QStringList());
     QString answer = "untouched";
-    EXPECT_FALSE(rules->ExecuteRequest(serialization::WriteBodyText(body).trimmed(), {"SettingKey"}, {"GRibbonType"},
-                                       answer));
+    EXPECT_FALSE(
+        rules->ExecuteRequest(serialization::WriteBodyText(body).trimmed(), {"SettingKey"}, {"GRibbonType"}, answer));
     EXPECT_EQ(answer, "untouched");
 }
 
