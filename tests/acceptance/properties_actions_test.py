@@ -31,6 +31,12 @@ class MachineDbHold:
             self.db = None
 
 
+def spooled_jobs(machine):
+    """The states of the printer's jobs in the spooler, in order."""
+    rows = machine.tool("kyvspool", "job", "list", kyvrig.PRINTER).stdout.strip().splitlines()[1:]
+    return [row.split("\t")[2] for row in rows if row.count("\t") >= 2]
+
+
 class PropertiesDialogActions(unittest.TestCase):
     """The dialog talking to the printer itself (the shipped services file, no centre service)."""
 
@@ -48,6 +54,7 @@ class PropertiesDialogActions(unittest.TestCase):
         s.open_page("Maintenance", parent="Information")
         button = s.get("push button", "Print a test page", predicate=lambda n: n.enabled)
         jobs_before = len(s.machine.jobs())
+        spooled_before = len(spooled_jobs(s.machine))
         x, y, w, h = button.acc.queryComponent().getExtents(a11y.pyatspi.DESKTOP_COORDS)
         main_title = kyvrig.PRINTER + " - Printer properties"
 
@@ -68,13 +75,15 @@ class PropertiesDialogActions(unittest.TestCase):
             s.find(s.windows(), "push button", "Print a test page").press()
         finally:
             hold.release()
-        kyvrig.wait_for(lambda: len(s.machine.jobs()) > jobs_before, 90, "the test page at the printer")
+        # Every test page the dialog sent is in the spooler once its wait dialog has gone.
         s.wait(lambda windows: not waiting(windows), 60, "the wait dialog to go")
-        kyvrig.wait_for(lambda: "printing" not in s.machine.tool("kyvspool", "job", "list", kyvrig.PRINTER).stdout,
-                        90, "the spooler to be idle")
-        queued = s.machine.tool("kyvspool", "job", "list", kyvrig.PRINTER).stdout.strip()
-        self.assertEqual(len(s.machine.jobs()) - jobs_before, 1,
-                         "one test page asked for, more printed; queue: %s" % queued)
+        def delivered():
+            states = spooled_jobs(s.machine)
+            return states[spooled_before:] if all(state in ("printed", "error") for state in states) else None
+        states = kyvrig.wait_for(delivered, 90, "the spooler to deliver the test pages")
+        self.assertEqual(states, ["printed"], "one test page asked for, others spooled")
+        kyvrig.wait_for(lambda: len(s.machine.jobs()) > jobs_before, 90, "the test page at the printer")
+        self.assertEqual(len(s.machine.jobs()) - jobs_before, 1, "one test page asked for, more printed")
         # The button works again afterwards: one press, one more job.
         s.find(s.windows(), "push button", "Print a test page").press()
         kyvrig.wait_for(lambda: len(s.machine.jobs()) > jobs_before + 1, 90, "the second test page")
