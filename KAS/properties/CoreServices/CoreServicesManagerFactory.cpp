@@ -16,11 +16,9 @@ IServiceManager* CoreServicesManagerFactory::create(ITransversalServicesProvider
         return new (std::nothrow) coreservices::SingleSettingServiceManager(provider, paramNames, paramValues, nullptr);
     }
     if (serviceName == QLatin1String("SvcSingleSettingRules01")) {
+        // Without its inner manager the rules manager still answers, failing every request it cannot forward.
         auto* inner =
             new (std::nothrow) coreservices::SingleSettingServiceManager(provider, paramNames, paramValues, nullptr);
-        if (inner == nullptr) {
-            return nullptr;
-        }
         auto* rules = new (std::nothrow)
             coreservices::SingleSettingRules01ServiceManager(provider, paramNames, paramValues, inner);
         if (rules == nullptr) {

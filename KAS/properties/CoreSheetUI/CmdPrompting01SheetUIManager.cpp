@@ -75,7 +75,7 @@ void CmdPrompting01SheetUIManager::BuildWidgets() {
     commandLabel_ = makeLabel();
     replyLabel_ = makeLabel();
     commandField_ = makeField();
-    connect(commandField_, &QLineEdit::returnPressed, this, &CmdPrompting01SheetUIManager::Button1Clicked);
+    ConnectAction(commandField_, &QLineEdit::returnPressed, &CmdPrompting01SheetUIManager::Button1Clicked);
     replyField_ = makeField();
     replyField_->setFocusPolicy(Qt::NoFocus);
     replyField_->setReadOnly(true);

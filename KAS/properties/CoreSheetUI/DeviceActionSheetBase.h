@@ -2,6 +2,7 @@
 // What the device-action sheets share: the top widget, the answer of the last request, whether the sheet is
 // active (the main UI state, and no device error where the sheet acts on the printer), the user right it
 // needs, the stay-on-top rule of its boxes, its texts and its push buttons.
+#include "DeviceActionSupport.h"
 #include "SheetUIManagerBase.h"
 
 #include <QPushButton>
@@ -73,13 +74,20 @@ protected:
     bool StayOnTop() const { return isMinResMode_ && isFixedMinResManaged_; }
     // A push button 23 high at the most, of minimum width minWidth, never the default button.
     QPushButton* MakeButton(int minWidth, QSizePolicy::Policy horizontal = QSizePolicy::MinimumExpanding) const;
-    // The same, its clicks calling slot.
+    // The same, its clicks calling the action slot through ConnectAction.
     template <typename Sheet>
     QPushButton* MakeButton(int minWidth, void (Sheet::*slot)(),
                             QSizePolicy::Policy horizontal = QSizePolicy::MinimumExpanding) {
         QPushButton* button = MakeButton(minWidth, horizontal);
-        connect(button, &QPushButton::clicked, static_cast<Sheet*>(this), slot);
+        ConnectAction(button, &QPushButton::clicked, slot);
         return button;
+    }
+    // Every emission of signal by sender calls the action slot within the running-action guard (RunAction):
+    // nothing happens while an action of any sheet runs, whichever way the press came.
+    template <typename Sender, typename Signal, typename Sheet>
+    void ConnectAction(Sender* sender, Signal signal, void (Sheet::*slot)()) {
+        Sheet* sheet = static_cast<Sheet*>(this);
+        connect(sender, signal, sheet, [sheet, slot] { RunAction([sheet, slot] { (sheet->*slot)(); }); });
     }
 
     bool active_ = true;

@@ -21,6 +21,11 @@ std::function<void()>& LongOperationHook() {
     return hook;
 }
 
+bool& Running() {
+    static bool running = false;
+    return running;
+}
+
 template <typename Helper> Helper* Get(ITransversalServicesProvider* context, const char* name) {
     return context != nullptr ? static_cast<Helper*>(context->GetHelper(QLatin1String(name))) : nullptr;
 }
@@ -81,6 +86,25 @@ void HideWait(ITransversalServicesProvider* context) {
 void ShowWarning(ITransversalServicesProvider* context, const QString& title, const QString& text,
                  const QString& button, bool stayOnTop) {
     Interaction()->Warning(PrinterName(context) + QStringLiteral(" - ") + title, text, button, stayOnTop);
+}
+
+bool RunAction(const std::function<void()>& action) {
+    if (Running()) {
+        return false;
+    }
+    // Cleared however the action ends.
+    struct Run {
+        Run() { Running() = true; }
+        ~Run() { Running() = false; }
+        Run(const Run&) = delete;
+        Run& operator=(const Run&) = delete;
+    } run;
+    action();
+    return true;
+}
+
+bool ActionRunning() {
+    return Running();
 }
 
 bool RunLongOperation(const std::function<bool()>& task) {

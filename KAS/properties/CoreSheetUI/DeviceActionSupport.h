@@ -44,6 +44,14 @@ void HideWait(ITransversalServicesProvider* context);
 void ShowWarning(ITransversalServicesProvider* context, const QString& title, const QString& text,
                  const QString& button, bool stayOnTop);
 
+// The running-action guard of the dialog: one device action at a time, however it was started (a click, a
+// key, a field's Return, an accessible press, a call of the button's click()). The action runs inside
+// RunAction from its start on, before its wait dialog takes the user's input, and through the local event
+// loops of its requests, tasks and boxes; meanwhile RunAction runs nothing and returns false. GUI thread.
+bool RunAction(const std::function<void()>& action);
+// True while an action runs in RunAction.
+bool ActionRunning();
+
 // Runs task on the global thread pool while the GUI thread waits in a local event loop; its result. Called
 // between ShowWait and HideWait, so that the page takes no input during the loop.
 bool RunLongOperation(const std::function<bool()>& task);

@@ -36,33 +36,32 @@ HtmlLink01SheetUIManager::~HtmlLink01SheetUIManager() {
 }
 
 bool HtmlLink01SheetUIManager::Initialize() {
-    Log(sheetui::kLevelInfo, u"Initialize", u"Initialize");
-    if (textID1_.isEmpty() || textID2_.isEmpty()) {
-        Log(sheetui::kLevelError, u"Initialize] [fail", u"Initialize");
-        return false;
-    }
-    if (topWidget_ == nullptr) {
-        topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
-        linkLabel_ = new QLabel();
-        linkLabel_->setObjectName(QStringLiteral("LinkLabel"));
-        linkLabel_->setMinimumWidth(minWidth_ - leftSpacing_ - rightSpacing_);
-        linkLabel_->setFixedHeight(16);
-        linkLabel_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-        QFont font;
-        font.setPointSize(7);
-        linkLabel_->setFont(font);
-        linkLabel_->setAlignment(Qt::AlignCenter);
-        linkLabel_->setOpenExternalLinks(true);
-        linkLabel_->setStyleSheet(QString());
-        layout_ = new QGridLayout();
-        layout_->setSpacing(0);
-        ApplySpacing(layout_);
-        layout_->addWidget(linkLabel_, 0, 0, Qt::AlignCenter);
-        topWidget_->setLayout(layout_);
-        linkLabel_->show();
-    }
-    Log(sheetui::kLevelInfo, u"Initialize] [pass", u"Initialize");
-    return true;
+    return InitializeOnce([this] {
+        if (textID1_.isEmpty() || textID2_.isEmpty()) {
+            return false;
+        }
+        if (topWidget_ == nullptr) {
+            topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
+            linkLabel_ = new QLabel();
+            linkLabel_->setObjectName(QStringLiteral("LinkLabel"));
+            linkLabel_->setMinimumWidth(minWidth_ - leftSpacing_ - rightSpacing_);
+            linkLabel_->setFixedHeight(16);
+            linkLabel_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+            QFont font;
+            font.setPointSize(7);
+            linkLabel_->setFont(font);
+            linkLabel_->setAlignment(Qt::AlignCenter);
+            linkLabel_->setOpenExternalLinks(true);
+            linkLabel_->setStyleSheet(QString());
+            layout_ = new QGridLayout();
+            layout_->setSpacing(0);
+            ApplySpacing(layout_);
+            layout_->addWidget(linkLabel_, 0, 0, Qt::AlignCenter);
+            topWidget_->setLayout(layout_);
+            linkLabel_->show();
+        }
+        return true;
+    });
 }
 
 void HtmlLink01SheetUIManager::OnTranslateUI() {

@@ -29,65 +29,65 @@ LineEdit01SheetUIManager::LineEdit01SheetUIManager(ITransversalServicesProvider*
 
 LineEdit01SheetUIManager::~LineEdit01SheetUIManager() {
     LogDestructing();
+    updating_ = true; // the field's focus leaving with the display is no edit
     delete topWidget_;
 }
 
 bool LineEdit01SheetUIManager::Initialize() {
-    Log(sheetui::kLevelInfo, u"Initialize", u"Initialize");
-    if (lineEditInputMask_.isEmpty() || (showBindState_ && bindTextID_.isEmpty()) ||
-        (hasTitle_ && titleTextID_.isEmpty())) {
-        Log(sheetui::kLevelError, u"Initialize] [fail", u"Initialize");
-        return false;
-    }
-    if (topWidget_ == nullptr) {
-        topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
-        CreateBindCheckBox();
-        bindCheckBox_->setObjectName(QStringLiteral("BindCheckBox"));
-        title_ = new QLabel();
-        title_->setObjectName(QStringLiteral("Title"));
-        title_->setFixedWidth(titleWidth_);
-        title_->setMaximumHeight(16);
-        title_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        if (!defaultTextColor_.isEmpty()) {
-            title_->setStyleSheet(QStringLiteral(" QLabel { color: ") + defaultTextColor_ + QStringLiteral("}"));
+    return InitializeOnce([this] {
+        if (lineEditInputMask_.isEmpty() || (showBindState_ && bindTextID_.isEmpty()) ||
+            (hasTitle_ && titleTextID_.isEmpty())) {
+            return false;
         }
-        field_ = new QLineEdit();
-        field_->setObjectName(QStringLiteral("Field"));
-        field_->setMaximumHeight(20);
-        if (item1HasFixedSize_) {
-            field_->setFixedWidth(item1Width_);
-            field_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        } else {
-            field_->setMinimumWidth(lineEditMinWidth_);
-            field_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+        if (topWidget_ == nullptr) {
+            topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
+            CreateBindCheckBox();
+            bindCheckBox_->setObjectName(QStringLiteral("BindCheckBox"));
+            title_ = new QLabel();
+            title_->setObjectName(QStringLiteral("Title"));
+            title_->setFixedWidth(titleWidth_);
+            title_->setMaximumHeight(16);
+            title_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+            if (!defaultTextColor_.isEmpty()) {
+                title_->setStyleSheet(QStringLiteral(" QLabel { color: ") + defaultTextColor_ + QStringLiteral("}"));
+            }
+            field_ = new QLineEdit();
+            field_->setObjectName(QStringLiteral("Field"));
+            field_->setMaximumHeight(20);
+            if (item1HasFixedSize_) {
+                field_->setFixedWidth(item1Width_);
+                field_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+            } else {
+                field_->setMinimumWidth(lineEditMinWidth_);
+                field_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+            }
+            field_->setAlignment(Qt::AlignCenter);
+            field_->setInputMask(lineEditInputMask_);
+            connect(field_, &QLineEdit::editingFinished, this, &LineEdit01SheetUIManager::ManageLineEditChange);
+            layout_ = new QGridLayout();
+            layout_->setSpacing(0);
+            ApplySpacing(layout_);
+            layout_->addWidget(bindCheckBox_, 0, 0, Qt::AlignVCenter);
+            layout_->addWidget(title_, 0, 2, Qt::AlignVCenter);
+            layout_->addWidget(field_, 0, 4, Qt::AlignVCenter);
+            layout_->setColumnStretch(4, 2);
+            if (hasTitle_) {
+                layout_->setColumnStretch(2, 2);
+                layout_->setColumnMinimumWidth(3, 2);
+            }
+            if (showBindState_) {
+                layout_->setColumnMinimumWidth(1, 4);
+            }
+            if (item1HasFixedSize_) {
+                layout_->setColumnStretch(5, 3);
+            }
+            topWidget_->setLayout(layout_);
+            bindCheckBox_->setVisible(showBindState_);
+            title_->setVisible(hasTitle_);
+            field_->setVisible(true);
         }
-        field_->setAlignment(Qt::AlignCenter);
-        field_->setInputMask(lineEditInputMask_);
-        connect(field_, &QLineEdit::editingFinished, this, &LineEdit01SheetUIManager::ManageLineEditChange);
-        layout_ = new QGridLayout();
-        layout_->setSpacing(0);
-        ApplySpacing(layout_);
-        layout_->addWidget(bindCheckBox_, 0, 0, Qt::AlignVCenter);
-        layout_->addWidget(title_, 0, 2, Qt::AlignVCenter);
-        layout_->addWidget(field_, 0, 4, Qt::AlignVCenter);
-        layout_->setColumnStretch(4, 2);
-        if (hasTitle_) {
-            layout_->setColumnStretch(2, 2);
-            layout_->setColumnMinimumWidth(3, 2);
-        }
-        if (showBindState_) {
-            layout_->setColumnMinimumWidth(1, 4);
-        }
-        if (item1HasFixedSize_) {
-            layout_->setColumnStretch(5, 3);
-        }
-        topWidget_->setLayout(layout_);
-        bindCheckBox_->setVisible(showBindState_);
-        title_->setVisible(hasTitle_);
-        field_->setVisible(true);
-    }
-    Log(sheetui::kLevelInfo, u"Initialize] [pass", u"Initialize");
-    return true;
+        return true;
+    });
 }
 
 void LineEdit01SheetUIManager::OnTranslateUI() {

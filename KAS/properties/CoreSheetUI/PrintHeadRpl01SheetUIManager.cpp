@@ -76,13 +76,13 @@ void PrintHeadRpl01SheetUIManager::BuildWidgets() {
     keyField_->setMaximumHeight(20);
     keyField_->setMinimumWidth(lineEditMinWidth_);
     keyField_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
-    connect(keyField_, &QLineEdit::returnPressed, this, &PrintHeadRpl01SheetUIManager::ButtonClicked);
+    ConnectAction(keyField_, &QLineEdit::returnPressed, &PrintHeadRpl01SheetUIManager::ButtonClicked);
 
     button_ = new QPushButton();
     button_->setMaximumHeight(23);
     button_->setMinimumWidth(buttonMinWidth_ - leftSpacing_ - rightSpacing_);
     button_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
-    connect(button_, &QPushButton::clicked, this, &PrintHeadRpl01SheetUIManager::ButtonClicked);
+    ConnectAction(button_, &QPushButton::clicked, &PrintHeadRpl01SheetUIManager::ButtonClicked);
 
     row_ = new QHBoxLayout();
     row_->setContentsMargins(0, 0, 0, 0);

@@ -149,7 +149,7 @@ void SpecialButton01SheetUIManager::BuildWidgets() {
     button_->setMinimumWidth(buttonMinWidth_ - leftSpacing_ - rightSpacing_);
     button_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
     button_->setStyleSheet(QString());
-    connect(button_, &QPushButton::clicked, this, &SpecialButton01SheetUIManager::ButtonClicked);
+    ConnectAction(button_, &QPushButton::clicked, &SpecialButton01SheetUIManager::ButtonClicked);
 
     textArea_ = new QLabel();
     textArea_->setMinimumHeight(areas_.textAreaMinHeight);

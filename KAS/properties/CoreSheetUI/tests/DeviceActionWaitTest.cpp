@@ -6,11 +6,16 @@
 #include "CmdPrompting01SheetUIManager.h"
 #include "DeviceActionSupport.h"
 #include "DeviceSettings01SheetUIManager.h"
+#include "FwUpdate01SheetUIManager.h"
+#include "MagPrompting01SheetUIManager.h"
+#include "PrintHeadRpl01SheetUIManager.h"
 #include "SheetUIWidgetFactory.h"
 #include "SpecialButton01SheetUIManager.h"
 #include "WaitDialogFactory.h"
 #include "qtkit/WaitDialog.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QCheckBox>
 #include <QImage>
 #include <QLineEdit>
@@ -18,6 +23,7 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -76,6 +82,17 @@ private:
     QSemaphore released_;
     bool releasedOnce_ = false;
 };
+
+// Presses the button as a screen reader does: the press action of its accessible object, which animates a
+// click, the click coming from a timer without any input event. Returns once the click has come.
+void AccessiblePress(QAbstractButton* button) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    ASSERT_TRUE(accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(QTest::qWaitFor([button] { return !button->isDown(); }, 30000));
+}
 
 class DeviceActionWaitTest : public ::testing::Test {
 protected:
@@ -282,6 +299,151 @@ TEST_F(DeviceActionWaitTest, ARequestHeldByTheServiceTakesNoInput) {
     deviceRequests_.onRequest = nullptr;
     QTest::mouseClick(device_->ReadButton(), Qt::LeftButton);
     EXPECT_EQ(deviceRequests_.requests.size(), 2);
+}
+
+TEST_F(DeviceActionWaitTest, AnAccessiblePressDuringARunningActionStartsNothing) {
+    // The running action started by each way of pressing; during it every button of the page is pressed the way
+    // that passes the wait dialog's hold on the input: its accessible press, and its click() called.
+    struct Case {
+        const char* what;
+        std::function<void()> start;
+    } cases[] = {
+        {"test page pressed accessibly",
+         [this] {
+             QAccessible::queryAccessibleInterface(testPage_->Button())
+                 ->actionInterface()
+                 ->doAction(QAccessibleActionInterface::pressAction());
+         }},
+        {"test page clicked", [this] { QTest::mouseClick(testPage_->Button(), Qt::LeftButton); }},
+        {"command sent with Return", [this] { QTest::keyClick(prompt_->CommandField(), Qt::Key_Return); }},
+    };
+    for (const Case& c : cases) {
+        const size_t jobs = Jobs();
+        TaskGate gate;
+        bool pressed = false;
+        bool running = false;
+        // Looks in from the action's local event loop once its task is held.
+        QTimer during;
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            if (gate.Entered() != 1 || pressed) {
+                return;
+            }
+            pressed = true;
+            running = sheetui::ActionRunning();
+            for (QPushButton* button : Buttons()) {
+                AccessiblePress(button);
+                AccessiblePress(button);
+                button->click();
+            }
+            emit prompt_->CommandField()->returnPressed();
+            gate.Release();
+        });
+        during.start(10);
+        c.start();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pressed && !sheetui::ActionRunning(); }, 30000)) << c.what;
+        during.stop();
+
+        EXPECT_TRUE(running) << c.what;
+        EXPECT_EQ(gate.Entered(), 1) << c.what;
+        EXPECT_EQ(Jobs(), jobs + 1) << c.what;
+        EXPECT_EQ(Requests(), 0) << c.what;
+        EXPECT_FALSE(wait_->IsActive()) << c.what;
+    }
+
+    // Afterwards each accessible press runs one action.
+    TaskGate gate(false);
+    const size_t jobs = Jobs();
+    AccessiblePress(testPage_->Button());
+    AccessiblePress(settings_->Button());
+    AccessiblePress(device_->ReadButton());
+    EXPECT_EQ(gate.Entered(), 1);
+    EXPECT_EQ(Jobs(), jobs + 1);
+    EXPECT_EQ(settingsRequests_.requests, QStringList{";#FCT#;1002"});
+    EXPECT_EQ(deviceRequests_.requests.size(), 1);
+}
+
+// Every action button of the device-action widgets meets the running-action guard: pressed while an action
+// runs it does nothing, pressed afterwards it acts.
+TEST_F(DeviceActionWaitTest, EveryActionButtonOfEveryWidgetMeetsTheGuard) {
+    actiontest::Responder fwRequests;
+    actiontest::Responder magRequests;
+    actiontest::Responder headRequests;
+    std::unique_ptr<FwUpdate01SheetUIManager> firmware =
+        Make<FwUpdate01SheetUIManager>(host_, "fwupdate01",
+                                       {"minWidth", "300", "textID1", "F1", "textID2", "F2", "textID3", "F3", "textID4",
+                                        "F4", "textID5", "F5", "textID6", "F6"});
+    QStringList magPairs = {"minWidth", "460"};
+    for (int i = 1; i <= 14; ++i) {
+        magPairs << QStringLiteral("textID%1").arg(i) << QStringLiteral("M%1").arg(i);
+    }
+    std::unique_ptr<MagPrompting01SheetUIManager> magnetic =
+        Make<MagPrompting01SheetUIManager>(host_, "magprompting01", magPairs);
+    QStringList headPairs = {"minWidth", "300", "buttonTextID", "Send"};
+    for (int i = 1; i <= 6; ++i) {
+        headPairs << QStringLiteral("textID%1").arg(i) << QStringLiteral("H%1").arg(i);
+    }
+    std::unique_ptr<PrintHeadRpl01SheetUIManager> head =
+        Make<PrintHeadRpl01SheetUIManager>(host_, "printheadrpl01", headPairs);
+    ISheetUIManager* more[] = {firmware.get(), magnetic.get(), head.get()};
+    for (ISheetUIManager* widget : more) {
+        ASSERT_NE(widget, nullptr);
+        ASSERT_TRUE(widget->Initialize());
+        page_.layout()->addWidget(widget->GetWidget());
+        widget->OnRefreshSheet(true, QString(), 0, {});
+    }
+    fwRequests.Attach(firmware.get());
+    magRequests.Attach(magnetic.get());
+    headRequests.Attach(head.get());
+    host_.interaction.files << "/tmp/no-such-firmware.firm";
+    head->KeyField()->setText("KEY");
+    QCoreApplication::processEvents();
+
+    std::vector<std::pair<QString, QPushButton*>> buttons = {{"test page", testPage_->Button()},
+                                                             {"settings", settings_->Button()},
+                                                             {"command", prompt_->SendButton()},
+                                                             {"device read", device_->ReadButton()},
+                                                             {"firmware browse", firmware->BrowseButton()},
+                                                             {"magnetic write", magnetic->WriteButton()},
+                                                             {"magnetic read", magnetic->ReadButton()},
+                                                             {"print head", head->Button()}};
+    // What the page has done so far: tasks, jobs, requests, boxes and dialogs.
+    TaskGate gate(false);
+    const auto done = [&] {
+        return static_cast<size_t>(gate.Entered()) + Jobs() + static_cast<size_t>(Requests()) +
+               static_cast<size_t>(fwRequests.requests.size() + magRequests.requests.size() +
+                                   headRequests.requests.size() + host_.interaction.shown.size());
+    };
+    for (const auto& [name, button] : buttons) {
+        ASSERT_TRUE(button->isEnabled()) << name.toStdString();
+        const size_t before = done();
+        const bool ran = sheetui::RunAction([&] {
+            AccessiblePress(button);
+            button->click();
+            QTest::mouseClick(button, Qt::LeftButton);
+        });
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(done(), before) << name.toStdString() << " acted while an action ran";
+        AccessiblePress(button);
+        EXPECT_GT(done(), before) << name.toStdString() << " did nothing once the action had ended";
+    }
+    // Return in the fields that send.
+    for (QLineEdit* field : {prompt_->CommandField(), head->KeyField()}) {
+        const size_t before = done();
+        sheetui::RunAction([&] { emit field->returnPressed(); });
+        EXPECT_EQ(done(), before);
+        emit field->returnPressed();
+        EXPECT_GT(done(), before);
+    }
+    // A guard that is taken runs nothing more.
+    int runs = 0;
+    EXPECT_TRUE(sheetui::RunAction([&] {
+        ++runs;
+        EXPECT_FALSE(sheetui::RunAction([&] { ++runs; }));
+    }));
+    EXPECT_EQ(runs, 1);
+    for (ISheetUIManager* widget : more) {
+        page_.layout()->removeWidget(widget->GetWidget());
+    }
 }
 
 } // namespace

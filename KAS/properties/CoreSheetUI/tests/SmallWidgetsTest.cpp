@@ -2,6 +2,7 @@
 #include "DeviceSheetTestSupport.h"
 #include "UiTestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QLabel>
@@ -177,6 +178,70 @@ TEST_F(SmallWidgetsFixture, LineEditStatesAndCommits) {
     EXPECT_EQ(bind->toolTip(), "Apply this setting");
     EXPECT_FALSE(Make("lineedit01", {"hasTitle", "true", "lineEditInputMask", "999"})->Initialize());
     EXPECT_FALSE(Make("lineedit01", {})->Initialize());
+}
+
+// Initialize builds once and logs its pass once; a later call logs only its call.
+TEST_F(SmallWidgetsFixture, LinkAndLineEditLogTheirPassOnce) {
+    struct Case {
+        const char* type;
+        const char* className;
+        QStringList pairs;
+    };
+    const Case cases[] = {
+        {"htmllink01", "HtmlLink01SheetUIManager", {"textID1", "Target", "textID2", "Caption"}},
+        {"lineedit01", "LineEdit01SheetUIManager", {"lineEditInputMask", "999"}},
+    };
+    for (const Case& c : cases) {
+        const std::string prefix = std::string("[") + c.className + "] [Initialize]";
+        const size_t calls = host.logger.Count(prefix);
+        ISheetUIManager* made = Make(c.type, c.pairs);
+        ASSERT_NE(made, nullptr) << c.type;
+        EXPECT_TRUE(made->Initialize()) << c.type;
+        QWidget* top = made->GetWidget();
+        EXPECT_TRUE(made->Initialize()) << c.type;
+        EXPECT_TRUE(made->Initialize()) << c.type;
+        EXPECT_EQ(made->GetWidget(), top) << c.type;
+        EXPECT_EQ(host.logger.Count(prefix + " [pass]"), 1u) << c.type;
+        EXPECT_EQ(host.logger.Count(prefix), calls + 4) << c.type; // three calls and one pass
+        EXPECT_EQ(host.logger.Count(prefix + " [fail]"), 0u) << c.type;
+    }
+}
+
+// The field losing the focus as the widget goes (its window closing with it) is no edit of the user: nothing is
+// sent, typed or not; the focus leaving the field before commits.
+TEST_F(SmallWidgetsFixture, LineEditGoingAwaySendsNothing) {
+    struct Case {
+        const char* typed;
+        bool focusLeavesFirst;
+        int sent;
+    };
+    for (const Case& c : {Case{"", false, 0}, Case{"D", false, 0}, Case{"D", true, 1}}) {
+        ISheetUIManager* edit = Make("lineedit01", {"lineEditInputMask", "nnnnnnnn", "minWidth", "300"});
+        ASSERT_TRUE(edit->Initialize());
+        edit->OnSetValue("ABC");
+        edit->OnSetBindState(true);
+        edit->OnChangeUIState(2);
+        edit->OnRefreshSheet(true, "", 0, {});
+        QWidget* top = edit->GetWidget();
+        QLineEdit other(top);
+        other.move(0, 30);
+        top->show();
+        QApplication::setActiveWindow(top);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+        auto* field = Find<QLineEdit>("Field");
+        field->setFocus();
+        ASSERT_TRUE(field->hasFocus());
+        QTest::keyClicks(field, c.typed);
+        int sent = 0;
+        QObject context;
+        QObject::connect(edit, &ISheetUIManager::SignalSetValue, &context, [&sent] { ++sent; });
+        if (c.focusLeavesFirst) {
+            other.setFocus();
+        }
+        other.setParent(nullptr);
+        widget.reset();
+        EXPECT_EQ(sent, c.sent) << "typed: " << c.typed << ", focus left first: " << c.focusLeavesFirst;
+    }
 }
 
 } // namespace

@@ -87,8 +87,9 @@ std::string ServicesFile() {
                                      {"Answer2:IGDuplexPreset", kRibbons},
                                      {"Answer1:BPageRotate180", "LANDSCAPE_CC90"},
                                      {"Answer2:BPageRotate180", kOrientations}});
+    // The ribbon report answers only the ribbon sheet's request at start, for the dialog's printer.
     settings.emplace_back(
-        "Function1003",
+        "Function1003;#SEP1#;printerName;#SEP2#;" + sampledialog::kPrinter.toStdString() + ";#SEP1#;isAtStart;#SEP2#;1",
         Encode("1;#SEP2#;1;#SEP1#;3;#SEP2#;KO ribbon;#SEP1#;4;#SEP2#;Serial R-1187;#SEP1#;"
                "5;#SEP2#;600 cards left;#SEP1#;6;#SEP2#;Lot 4417;#SEP1#;7;#SEP2#;1;#SEP1#;8;#SEP2#;40"));
     const std::string information = Encode(

@@ -1,7 +1,9 @@
 // A scripted service plug-in for the pages' end-to-end test and benchmark: it answers the sheet frames' method
 // codes from a table (its services-file parameters "Answer<code>" override the defaults below, and
 // "Answer<code>:<setting key>" the answer for the behaviours of that setting) and function requests
-// (";#FCT#;<n>...") with "Function<n>" or an empty text, and records each request body: in memory
+// (";#FCT#;<n>...") with "Function" + the whole request after the marker (one request, its parameters in
+// order), else with "Function<n>" (every request of function n), else with an empty text, and records each
+// request body: in memory
 // (Records() on the root object) and, when KYV_TEST_SERVICE_RECORD names a file, one line a request there.
 #include "IServiceManager.h"
 #include "IServiceManagerFactory.h"
@@ -76,7 +78,9 @@ public:
                               (key >= 0 ? headerValues.value(key) : QString());
         QString result = keyAnswers_.contains(keyed) ? keyAnswers_.value(keyed) : answers_.value(body->GetMethodType());
         if (body->GetMethodType() == 3 && parameter.startsWith(QLatin1String(";#FCT#;"))) {
-            result = functions_.value(parameter.mid(7).section(QStringLiteral(";#SEP1#;"), 0, 0));
+            const QString request = parameter.mid(7);
+            result = functions_.contains(request) ? functions_.value(request)
+                                                  : functions_.value(request.section(QStringLiteral(";#SEP1#;"), 0, 0));
         }
         answer.AddParameter(result);
         answerText = serialization::WriteBodyText(answer).trimmed();
