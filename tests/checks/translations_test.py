@@ -26,7 +26,7 @@ ENGLISH_NOT_FRENCH = set("""
     clean cleaned cleaning could cover damaged details does download downloaded end ended error event failed
     feeder finish firmware folder for from has have help here how installed into is it its laminate laminated
     laminating laminator list loaded many more new next no not of only out please press previous printer printers
-    read reached really refresh return ribbon select stay still supported take the then this to try update
+    put read reached really refresh return ribbon select stay still supported take the then this to try update
     updates used wait want warning was when while wizard with yes you your
 """.split())
 # The wizards that ship each translation, by the folder of their data (a translation must be there, whole).
