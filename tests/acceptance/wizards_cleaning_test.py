@@ -192,6 +192,22 @@ def run_translated_cleaning(self, s):
     run_to_the_end(self, s, ["72", "73", "74", "75", "76"])
 
 
+def printer_choice_readable(self, s):
+    """Started without a printer, the wizard's printer choice reads in its language, its list's note and refresh
+    too; Abort and Yes end the wizard."""
+    s.start([])
+    s.wait_page(s.text("70"), 120)
+    texts = s.all_texts()
+    for text_id in ("40", "42", "43"):
+        self.assertIn(s.text(text_id), texts)
+    reading.check_translated(self, texts, s.language, english(s), "printer choice")
+    s.keep("printer-choice-" + s.language)
+    s.press(s.text("3"))
+    s.wait(lambda w: s.window_showing(s.text("8"), w), 30, "the question whether to abort")
+    s.press(s.text("9"))
+    s.wait_exit(60)
+
+
 class WizDeepCleanCentreArabic(unittest.TestCase):
     """The advanced cleaning in Arabic, through the centre service that supervises the printer."""
 
@@ -203,8 +219,11 @@ class WizDeepCleanCentreArabic(unittest.TestCase):
     def tearDownClass(cls):
         cls.s.close()
 
-    def test_runs_to_its_last_page(self):
+    def test_a_runs_to_its_last_page(self):
         run_translated_cleaning(self, self.s)
+
+    def test_b_the_printer_choice_reads_in_its_language(self):
+        printer_choice_readable(self, self.s)
 
 
 class WizDeepCleanFrench(unittest.TestCase):
@@ -218,8 +237,11 @@ class WizDeepCleanFrench(unittest.TestCase):
     def tearDownClass(cls):
         cls.s.close()
 
-    def test_runs_to_its_last_page(self):
+    def test_a_runs_to_its_last_page(self):
         run_translated_cleaning(self, self.s)
+
+    def test_b_the_printer_choice_reads_in_its_language(self):
+        printer_choice_readable(self, self.s)
 
 
 def refused_lamination(self, s):
@@ -321,6 +343,9 @@ class WizLaminatorFrench(unittest.TestCase):
 
     def test_b_a_refused_lamination_shows_its_error_and_fails(self):
         refused_lamination(self, self.s)
+
+    def test_c_the_printer_choice_reads_in_french(self):
+        printer_choice_readable(self, self.s)
 
 
 if __name__ == "__main__":
