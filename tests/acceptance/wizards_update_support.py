@@ -7,12 +7,15 @@ that serves the update server's files; a path may be held open mid-transfer, as 
 """
 
 import hashlib
+import html
 import http.server
 import os
 import re
 import subprocess
+import sys
 import threading
 
+import kyvrig
 import session
 
 
@@ -137,8 +140,9 @@ class Wizard(session.ProgramSession):
         """The enabled push button whose name is text, once there."""
         return self.get("push button", text, lambda n: n.enabled, timeout, "the button %r" % text)
 
-def check_readable(test, texts, language, where):
-    """No missing translation, no UTF-8 read as Latin-1; in Arabic every text carries Arabic script."""
+def check_readable(test, texts, language, where, english=()):
+    """No missing translation, no UTF-8 read as Latin-1; in Arabic every text carries Arabic script; in a
+    translation no text carries an English word or one of the wizard's English texts (english)."""
     test.assertTrue(texts, "%s: nothing to read" % where)
     for text in texts:
         test.assertNotIn("Translation missing", text, where)
@@ -147,6 +151,7 @@ def check_readable(test, texts, language, where):
             test.assertIsNotNone(ARABIC.search(text), "%s: %r is not in Arabic script" % (where, text))
         else:
             test.assertIsNone(ARABIC.search(text), "%s: %r is in Arabic script" % (where, text))
+    check_translated(test, texts, language, english, where)
 
 
 def selected_paragraph(node, right_to_left):
@@ -158,3 +163,84 @@ def selected_paragraph(node, right_to_left):
     subprocess.run(["xdotool", "mousemove", str(at), str(y + 14), "click", "--repeat", "3", "--delay", "80", "1"],
                    check=True, timeout=10)
     return a11y.selection_text()
+
+
+# The translation check's judgement of words, shared with what the acceptance tests read on screen.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "checks"))
+import translations_test as translations  # noqa: E402
+
+# Names a window shows as they are in every language: the virtual printer's queue and its driver.
+SHOWN_NAMES = (kyvrig.PRINTER, kyvrig.DRIVER)
+
+
+def english_messages(bin_dir, resources):
+    """The texts of a wizard's English messages (resources: its data folder) that are words to translate."""
+    path = os.path.join(bin_dir, resources, "Messages", "Msg_en.xml")
+    return sorted({t for t in translations.read_texts(path).values() if translations.english_words(t)})
+
+
+def untranslated(text, language, english):
+    """Why a text shown in that language is not a translation (English words in it, or one of the English texts
+    behind a prefix), or None."""
+    rest = text
+    for name in SHOWN_NAMES:
+        rest = rest.replace(name, " ")
+    words = translations.untranslated_words(rest, language)
+    if words:
+        return "English words: " + " ".join(words)
+    for source in english:
+        if source not in translations.SHARED_WORDS[language] and \
+                re.search(r"(?<![A-Za-z])" + re.escape(source) + r"(?![A-Za-z])", rest):
+            return "the English text %r" % source
+    return None
+
+
+def check_translated(test, texts, language, english, where):
+    """Every text read in a translated wizard is in its language, judged by its words."""
+    if language == "en":
+        return
+    for text in texts:
+        fault = untranslated(text, language, english)
+        test.assertIsNone(fault, "%s: %r is not in %s: %s" % (where, text, language, fault))
+
+
+def page_texts(folder, names):
+    """The texts of those pages (every page when names is None), as a person reads them, by page: the pages of
+    that language of every page folder (a driver type's, the common one) of a wizard's .../html/<language>."""
+    html_root, language = os.path.split(folder)
+    texts = {}
+    for section in sorted(os.listdir(html_root)):
+        if not os.path.isdir(os.path.join(html_root, section, language)):
+            continue
+        folder_names = names if names is not None else sorted(os.listdir(os.path.join(html_root, section, language)))
+        for name in folder_names:
+            page = os.path.join(html_root, section, language, name)
+            if os.path.exists(page):
+                with open(page, encoding="utf-8") as f:
+                    source = re.sub(r"<(head|script|style)\b.*?</\1>", " ", f.read(), flags=re.S | re.I)
+                texts[os.path.join(section, language, name)] = " ".join(
+                    html.unescape(re.sub(r"<[^>]+>", " ", source)).split())
+    return texts
+
+
+def selected_page(node, right_to_left, attempt=0):
+    """Everything the web view shows, selected as a person selects it, in one of two ways by attempt (the view's
+    engine does not start every selection at the first line by each way): the pointer dragged with its button
+    down from the view's first corner (top right in a right-to-left page) to the opposite one, or the first
+    paragraph chosen with a triple click and the selection stretched with a shift click on the view's last
+    corner. The X primary selection then holds the text."""
+    import pyatspi
+    x, y, width, height = node.acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    first = (x + width - 4, y + 4) if right_to_left else (x + 4, y + 4)
+    last = (x + 4, y + height - 4) if right_to_left else (x + width - 4, y + height - 4)
+    if attempt % 2 == 0:
+        middle = ((first[0] + last[0]) // 2, (first[1] + last[1]) // 2)
+        steps = ["mousemove", str(first[0]), str(first[1]), "sleep", "0.05", "mousedown", "1",
+                 "mousemove", str(middle[0]), str(middle[1]), "sleep", "0.05",
+                 "mousemove", str(last[0]), str(last[1]), "sleep", "0.05", "mouseup", "1"]
+    else:
+        steps = ["mousemove", str(x + width - 15 if right_to_left else x + 15), str(y + 14),
+                 "click", "--repeat", "3", "--delay", "80", "1",
+                 "mousemove", str(last[0]), str(last[1]), "keydown", "shift", "click", "1", "keyup", "shift"]
+    subprocess.run(["xdotool", *steps], check=True, timeout=10)
+    return " ".join(a11y.selection_text().split())

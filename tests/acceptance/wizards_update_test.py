@@ -35,7 +35,16 @@ SETTLE = {"FwSettleMs": "500"}
 BUTTONS = {
     "en": {"next": "Next >", "finish": "Finish", "cancel": "Cancel"},
     "ar": {"next": "التالي >", "finish": "إنهاء", "cancel": "إلغاء"},
+    "fr": {"next": "Suivant >", "finish": "Terminer", "cancel": "Annuler"},
 }
+# The data folder of each wizard's texts and pages.
+RESOURCES = {"WizSoftUpdate": "SoftUpdate", "WizFirmware": "Firmware", "WizLamFirmware": "LamFirmware"}
+
+
+def message(program, language, text_id):
+    """The wizard's text of that ID in that language, as its message file of build/bin gives it."""
+    path = os.path.join(BIN, RESOURCES[program], "Messages", "Msg_%s.xml" % language)
+    return support.translations.read_texts(path)[text_id]
 
 
 def shown_page(test, wizard, resources, html_id, language, where):
@@ -51,7 +60,8 @@ def shown_page(test, wizard, resources, html_id, language, where):
         source = f.read()
     test.assertRegex(source.decode("utf-8"), CHARSET, "%s: %s declares no charset" % (where, page))
     text = " ".join(re.sub(r"<[^>]+>", " ", source.decode("utf-8")).split())
-    support.check_readable(test, [text], language, where + " (page " + found.group(1) + ")")
+    english = support.english_messages(BIN, resources)
+    support.check_readable(test, [text], language, where + " (page " + found.group(1) + ")", english)
     # What the view shows of it, selected as a person selects it.
     view = wizard.get("document frame", what="the web view of " + where)
     shown = []
@@ -64,7 +74,7 @@ def shown_page(test, wizard, resources, html_id, language, where):
     except AssertionError:
         wizard.keep("unreadable-view")
         raise AssertionError("%s: the view shows %r, not the page's %r" % (where, shown[0], text))
-    support.check_readable(test, shown, language, where + " (as shown)")
+    support.check_readable(test, shown, language, where + " (as shown)", english)
 
 
 class Session:
@@ -109,8 +119,20 @@ class Session:
 
 def readable_window(test, wizard, language, where):
     texts = [t for t in wizard.texts() if not t.startswith("/")]  # the download folder is a path
-    support.check_readable(test, texts, language, where)
+    support.check_readable(test, texts, language, where, support.english_messages(BIN, RESOURCES[wizard.program]))
     wizard.keep(where.replace(" ", "-"))
+
+
+def readable_leave_question(test, wizard, language):
+    """Cancel asks whether to leave, in the wizard's language; No keeps the wizard on its page."""
+    wizard.button(BUTTONS[language]["cancel"]).press()
+    wizard.get("push button", message(wizard.program, language, "10"), lambda n: n.enabled, 30,
+               "the question whether to leave")
+    wizard.get("label", message(wizard.program, language, "8"), what="the question's text")
+    readable_window(test, wizard, language, "leave question")
+    wizard.button(message(wizard.program, language, "10")).press()
+    wizard.wait(lambda w: wizard.find(w, "push button", message(wizard.program, language, "9")) is None, 30,
+                "the question to go")
 
 
 def finish(test, wizard, language):
@@ -122,7 +144,7 @@ def finish(test, wizard, language):
 
 class WizSoftUpdateAcceptance(unittest.TestCase):
     """The update wizard against a loopback update server: the suite and the firmware paths to the last page in
-    both languages, and Cancel during a download while the connectivity watchdog pings."""
+    English, Arabic and French, and Cancel during a download while the connectivity watchdog pings."""
 
     @classmethod
     def setUpClass(cls):
@@ -169,57 +191,80 @@ class WizSoftUpdateAcceptance(unittest.TestCase):
                                     user={"DownloadLocation": folder})
         return wizard, marker
 
-    def test_a_english_firmware_path_to_the_last_page(self):
+    def firmware_path(self, language):
         # The installed suite is the one offered: on to the printer's firmware, which the server has newer.
         self.machine.tool("kyvreg", "set", "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
                           "Kyvern Ardent Suite_is1", "DisplayVersion", "sz", "2.1.0.5")
         try:
-            w, _ = self.start("en-firmware", "en", "2.1.0.5")
-            labels = BUTTONS["en"]
-            w.get("label", "Update of the card printer suite")
-            readable_window(self, w, "en", "check page")
+            w, _ = self.start(language + "-firmware", language, "2.1.0.5")
+            labels = BUTTONS[language]
+
+            def text(text_id):
+                return message("WizSoftUpdate", language, text_id)
+            w.get("label", text("90"))
+            readable_window(self, w, language, "check page")
+            readable_leave_question(self, w, language)
             w.button(labels["next"]).press()
-            printers = w.get("combo box", predicate=lambda n: n.name == "<Select a printer>", timeout=60,
+            printers = w.get("combo box", predicate=lambda n: n.name == text("113"), timeout=60,
                              what="the printer choice")
-            readable_window(self, w, "en", "printer page")
-            self.choose_printer(w, printers)
+            readable_window(self, w, language, "printer page")
+            self.choose_printer(w, printers, language)
             w.button(labels["next"]).press()
-            w.get("label", "A newer firmware is available", timeout=60)
-            message = w.get("label", predicate=lambda n: "F1500" in n.name, what="the offered firmware")
-            self.assertIn("F1301", message.name)
-            readable_window(self, w, "en", "firmware page")
+            w.get("label", text("120"), timeout=60)
+            message_label = w.get("label", predicate=lambda n: "F1500" in n.name, what="the offered firmware")
+            self.assertIn("F1301", message_label.name)
+            readable_window(self, w, language, "firmware page")
             w.button(labels["next"]).press()
-            w.get("label", "Firmware installation", timeout=60, what="the firmware installation page")
-            shown_page(self, w, "SoftUpdate", 9, "en", "firmware installation page")
-            readable_window(self, w, "en", "firmware installation page")
+            w.get("label", text("75"), timeout=60, what="the firmware installation page")
+            shown_page(self, w, "SoftUpdate", 9, language, "firmware installation page")
+            readable_window(self, w, language, "firmware installation page")
             w.button(labels["next"]).press()
-            w.get("label", "End", timeout=60, what="the last page")
-            shown_page(self, w, "SoftUpdate", 11, "en", "last page")
-            readable_window(self, w, "en", "last page")
-            self.assertIn("/en-firmware/fw/F1500.firm", self.site.requests)
-            finish(self, w, "en")
+            w.get("label", text("76"), timeout=60, what="the last page")
+            shown_page(self, w, "SoftUpdate", 11, language, "last page")
+            readable_window(self, w, language, "last page")
+            self.assertIn("/%s-firmware/fw/F1500.firm" % language, self.site.requests)
+            finish(self, w, language)
         finally:
             self.machine.tool("kyvreg", "delete", "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
                               "Kyvern Ardent Suite_is1", check=False)
 
-    def test_b_arabic_suite_path_to_the_last_page(self):
-        w, marker = self.start("ar-suite", "ar", "9.9.9.9")
-        labels = BUTTONS["ar"]
-        w.get("label", "تحديث حزمة طابعات البطاقات")
-        readable_window(self, w, "ar", "check page")
+    def suite_path(self, language):
+        w, marker = self.start(language + "-suite", language, "9.9.9.9")
+        labels = BUTTONS[language]
+
+        def text(text_id):
+            return message("WizSoftUpdate", language, text_id)
+        w.get("label", text("90"))
+        readable_window(self, w, language, "check page")
         w.button(labels["next"]).press()
-        w.get("label", "يتوفر إصدار أحدث من الحزمة", timeout=60)
-        readable_window(self, w, "ar", "suite page")
+        w.get("label", text("100"), timeout=60)
+        readable_window(self, w, language, "suite page")
+        readable_leave_question(self, w, language)
         w.button(labels["next"]).press()
-        w.get("label", "تثبيت البرنامج", timeout=60, what="the installation page")
-        shown_page(self, w, "SoftUpdate", 6, "ar", "installation page")
-        readable_window(self, w, "ar", "installation page")
+        w.get("label", text("72"), timeout=60, what="the installation page")
+        shown_page(self, w, "SoftUpdate", 6, language, "installation page")
+        readable_window(self, w, language, "installation page")
         w.button(labels["next"]).press()
-        w.get("label", "النهاية", timeout=60, what="the last page")
-        shown_page(self, w, "SoftUpdate", 10, "ar", "last page")
-        readable_window(self, w, "ar", "last page")
+        w.get("label", text("76"), timeout=60, what="the last page")
+        shown_page(self, w, "SoftUpdate", 10, language, "last page")
+        readable_window(self, w, language, "last page")
         kyvrig.wait_for(lambda: os.path.exists(marker), 30, "the downloaded installer to run")
-        finish(self, w, "ar")
+        finish(self, w, language)
+
+    def test_a_english_firmware_path_to_the_last_page(self):
+        self.firmware_path("en")
+
+    def test_b_arabic_suite_path_to_the_last_page(self):
+        self.suite_path("ar")
+
+    def test_d_arabic_firmware_path_to_the_last_page(self):
+        self.firmware_path("ar")
+
+    def test_e_french_suite_path_to_the_last_page(self):
+        self.suite_path("fr")
+
+    def test_f_french_firmware_path_to_the_last_page(self):
+        self.firmware_path("fr")
 
     def test_c_cancel_during_a_download_answers_at_once(self):
         # The connectivity watchdog tests every 2 s (its setting) instead of every 15 s.
@@ -266,11 +311,11 @@ class WizSoftUpdateAcceptance(unittest.TestCase):
         wizard.wait(look, 10, "the wait box's Cancel")
         return found[0]
 
-    def choose_printer(self, wizard, combo):
+    def choose_printer(self, wizard, combo, language="en"):
         support.a11y.click(combo)
         time.sleep(0.3)
         support.a11y.keys("Escape", "Home", "Down", "Return")
-        wizard.get("push button", BUTTONS["en"]["next"], lambda n: n.enabled, 20, "Next once a printer is chosen")
+        wizard.get("push button", BUTTONS[language]["next"], lambda n: n.enabled, 20, "Next once a printer is chosen")
 
 
 def through_centre(test, session):
@@ -296,7 +341,7 @@ def file_from_dialog(w, path, browse_button):
 
 
 class WizFirmwareAcceptance(unittest.TestCase):
-    """The LCD firmware wizard on a printer with the panel, to its last page in both languages."""
+    """The LCD firmware wizard on a printer with the panel, to its last page in English, Arabic and French."""
 
     @classmethod
     def setUpClass(cls):
@@ -320,6 +365,7 @@ class WizFirmwareAcceptance(unittest.TestCase):
         w.button(labels["next"])
         shown_page(self, w, "Firmware", 1, language, "printer check page")
         readable_window(self, w, language, "printer check page")
+        readable_leave_question(self, w, language)
         w.button(labels["next"]).press()
         choice = w.get("combo box", timeout=60, what="the choice of the update")
         readable_window(self, w, language, "choice page")
@@ -344,10 +390,13 @@ class WizFirmwareAcceptance(unittest.TestCase):
     def test_b_arabic(self):
         self.run_to_the_end("ar", {"browse": "استعراض..."})
 
+    def test_c_french(self):
+        self.run_to_the_end("fr", {"browse": "Parcourir..."})
+
 
 class WizLamFirmwareAcceptance(unittest.TestCase):
     """The laminator firmware wizard on a printer with laminators, the file given on its command line, to its
-    last page in both languages."""
+    last page in English, Arabic and French."""
 
     @classmethod
     def setUpClass(cls):
@@ -372,6 +421,7 @@ class WizLamFirmwareAcceptance(unittest.TestCase):
         w.button(labels["next"])
         shown_page(self, w, "LamFirmware", 1, language, "printer check page")
         readable_window(self, w, language, "printer check page")
+        readable_leave_question(self, w, language)
         w.button(labels["next"]).press()
         w.get("text", predicate=lambda n: n.text == path, timeout=60, what="the file given at start")
         readable_window(self, w, language, "file page")
@@ -387,6 +437,9 @@ class WizLamFirmwareAcceptance(unittest.TestCase):
 
     def test_b_arabic(self):
         self.run_to_the_end("ar")
+
+    def test_c_french(self):
+        self.run_to_the_end("fr")
 
 
 if __name__ == "__main__":

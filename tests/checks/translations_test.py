@@ -25,6 +25,24 @@ SHARED_WORDS = {
 FRENCH_TOO = {"centre", "service", "type", "mono", "std", "information", "introduction", "activation", "station",
               "test", "mode", "module", "contact", "port", "suite", "options", "film", "scanner", "page"}
 
+# English words that no French text uses: a French text that carries one was left (partly) in English.
+ENGLISH_NOT_FRENCH = set("""
+    about abort again already and answer available back been browse cancel cannot card cards check choose chosen
+    clean cleaned cleaning could cover damaged details does download downloaded end ended error event failed
+    feeder finish firmware folder for from has have help here how installed into is it its laminate laminated
+    laminating laminator list loaded many more new next no not of only out please press previous printer printers
+    put read reached really refresh return ribbon select stay still supported take the then this to try update
+    updates used wait want warning was when while wizard with yes you your
+""".split())
+# The wizards that ship each translation, by the folder of their data (a translation must be there, whole).
+TRANSLATED_WIZARDS = {
+    "DeepClean": ("ar", "fr"),
+    "Laminator": ("ar", "fr"),
+    "SoftUpdate": ("ar", "fr"),
+    "Firmware": ("ar", "fr"),
+    "LamFirmware": ("ar", "fr"),
+}
+
 LATIN_WORD = re.compile(r"[A-Za-z]{2,}")
 ARABIC_LETTER = re.compile(r"[\u0600-\u06FF]")
 # What a text may carry in any script: placeholders (%VERSION1%), addresses, file endings (.lcdfirm), codes
@@ -66,7 +84,19 @@ def text_faults(source, text, language):
             return "English words in the Arabic text: " + " ".join(english_words(text))
         if not ARABIC_LETTER.search(text):
             return "no Arabic letter"
+    if language == "fr" and untranslated_words(text, language):
+        return "English words in the French text: " + " ".join(untranslated_words(text, language))
     return None
+
+
+def untranslated_words(text, language):
+    """The English words of a text in that language, beyond names, codes and numbers."""
+    if language != "fr":
+        return english_words(text)
+    rest = text
+    for name in NAMES:
+        rest = rest.replace(name, " ")
+    return [w for w in re.findall(r"[^\W\d_]+", NOT_WORDS.sub(" ", rest)) if w.lower() in ENGLISH_NOT_FRENCH]
 
 
 def text_sets(bin_dir):
@@ -92,9 +122,24 @@ def page_sets(bin_dir):
     return sets
 
 
+def missing_translations(bin_dir):
+    """The messages and pages a wizard of TRANSLATED_WIZARDS ships in English and not in a language it ships."""
+    missing = []
+    for folder, languages in TRANSLATED_WIZARDS.items():
+        for language in languages:
+            messages = bin_dir / folder / "Messages" / f"Msg_{language}.xml"
+            if not messages.exists():
+                missing.append(f"{messages.relative_to(bin_dir)}: missing")
+            for english in sorted((bin_dir / folder / "html").glob("*/en/*.htm*")):
+                translated = english.parent.parent / language / english.name
+                if not translated.exists():
+                    missing.append(f"{translated.relative_to(bin_dir)}: missing")
+    return missing
+
+
 def main():
     bin_dir = Path(sys.argv[1])
-    faults = []
+    faults = missing_translations(bin_dir)
     text_files = text_sets(bin_dir)
     for english_file, translated_file, language in text_files:
         english = read_texts(english_file)
