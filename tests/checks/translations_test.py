@@ -23,7 +23,8 @@ SHARED_WORDS = {
 }
 # Words that are French as much as English: a French text may keep them from its English source, no other word.
 FRENCH_TOO = {"centre", "service", "type", "mono", "std", "information", "introduction", "activation", "station",
-              "test", "mode", "module", "contact", "port", "suite", "options", "film", "scanner", "page"}
+              "test", "mode", "module", "contact", "port", "suite", "options", "film", "scanner", "page", "lamination",
+              "installation", "version", "option", "internet"}
 
 # English words that no French text uses: a French text that carries one was left (partly) in English.
 ENGLISH_NOT_FRENCH = set("""
