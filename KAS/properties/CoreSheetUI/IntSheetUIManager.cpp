@@ -19,6 +19,7 @@ IntSheetUIManager::IntSheetUIManager(ITransversalServicesProvider* context, QStr
     defaultTextColor_ = parameters.Text(sheetui::layout::kDefaultTextColor);
     allowedValues_ = parameters.Text(sheetui::setting::kAllowedValues);
     defaultValue_ = parameters.Text(sheetui::setting::kDefaultValue);
+    titleTextID_ = parameters.Text(sheetui::text::kTitleTextID);
 }
 
 IntSheetUIManager::~IntSheetUIManager() {
@@ -81,6 +82,16 @@ bool IntSheetUIManager::CreateUI() {
     layout_->addWidget(lineEdit_);
     layout_->addStretch(0);
     return true;
+}
+
+void IntSheetUIManager::TranslateUI() {
+    if (topWidget_ == nullptr || titleTextID_.isEmpty()) {
+        return;
+    }
+    // Nothing of it is shown: the check box and the field only say what they set to a screen reader.
+    const QString title = sheetui::Text(context_, titleTextID_);
+    checkBox_->setAccessibleName(title);
+    lineEdit_->setAccessibleName(title);
 }
 
 void IntSheetUIManager::RefreshUI() {

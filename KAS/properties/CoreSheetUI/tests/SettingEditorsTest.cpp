@@ -636,6 +636,26 @@ TEST(Int, TypedEntriesAreSentAsTypedOrReplacedByTheDefault) {
     EXPECT_EQ(frame.bindChanges, (QList<bool>{true}));
 }
 
+// The editor shows no text; with titleTextID its check box and field are named for a screen reader.
+TEST(Int, TitleNamesTheCheckBoxAndTheField) {
+    WidgetHost host;
+    host.resources.texts.insert("Speed", "Printing speed");
+    for (const bool titled : {true, false}) {
+        QStringList parameters{"AllowedValues", "RANGE:1,10", "DefaultValue", "5"};
+        if (titled) {
+            parameters << "titleTextID"
+                       << "Speed";
+        }
+        auto widget = Make(host, "int", parameters);
+        ASSERT_TRUE(widget->Initialize());
+        widget->OnTranslateUI();
+        const QString name = titled ? "Printing speed" : "";
+        EXPECT_EQ(widget->GetWidget()->findChild<QCheckBox*>()->accessibleName(), name);
+        EXPECT_EQ(widget->GetWidget()->findChild<QLineEdit*>()->accessibleName(), name);
+        EXPECT_EQ(widget->GetWidget()->findChildren<QLabel*>().size(), 0);
+    }
+}
+
 } // namespace
 
 namespace {
