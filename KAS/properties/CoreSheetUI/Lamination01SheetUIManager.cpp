@@ -70,6 +70,7 @@ Lamination01SheetUIManager::Lamination01SheetUIManager(ITransversalServicesProvi
     isMinResMode_ = parameters.Bool(sheetui::layout::kIsMinResMode);
     isFixedMinResManaged_ = parameters.Bool(sheetui::layout::kIsFixedMinResManaged);
     parameters.Texts(sheetui::text::kTextID, textIDs_, 40);
+    refusedNameTextID_ = parameters.NumberedText(sheetui::text::kTextID, 41);
     imageID_ = parameters.Text(sheetui::image::kImageID, QStringLiteral("0"));
     dialogImageID1_ = parameters.NumberedText(sheetui::lamination01::kDialogImageID, 1, QStringLiteral("0"));
     dialogImageID2_ = parameters.NumberedText(sheetui::lamination01::kDialogImageID, 2, QStringLiteral("0"));
@@ -931,6 +932,9 @@ void Lamination01SheetUIManager::Button4Clicked() {
     }
     const QString name = dialog->GetInputValue();
     if (!LaminationProfileStore::IsStorableName(name)) {
+        // The line of such a profile would not read back: it is refused, not silently lost.
+        sheetui::ShowWarningBox(title, sheetui::Text(context_, refusedNameTextID_),
+                                sheetui::Text(context_, textIDs_[30]), isMinResMode_ && isFixedMinResManaged_);
         return;
     }
     const QString key = LaminationProfileStore::KeyOf(name);

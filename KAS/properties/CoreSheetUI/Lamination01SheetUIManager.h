@@ -115,6 +115,8 @@ private:
     bool isMinResMode_ = false;
     bool isFixedMinResManaged_ = false;
     QString textIDs_[40];
+    // textID41, optional: the refusal of a card-type name the profile file cannot hold.
+    QString refusedNameTextID_;
     QString imageID_;
     QString dialogImageID1_;
     QString dialogImageID2_;
