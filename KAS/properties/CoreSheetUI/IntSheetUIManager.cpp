@@ -11,6 +11,7 @@
 namespace {
 constexpr const char16_t* kClass = u"IntSheetUIManager";
 const QString kRangePrefix = QStringLiteral("RANGE:");
+constexpr int kDefaultWidth = 404;
 } // namespace
 
 IntSheetUIManager::IntSheetUIManager(ITransversalServicesProvider* context, QStringList* names, QStringList* values)
@@ -20,6 +21,7 @@ IntSheetUIManager::IntSheetUIManager(ITransversalServicesProvider* context, QStr
     allowedValues_ = parameters.Text(sheetui::setting::kAllowedValues);
     defaultValue_ = parameters.Text(sheetui::setting::kDefaultValue);
     titleTextID_ = parameters.Text(sheetui::text::kTitleTextID);
+    minWidth_ = parameters.Int(sheetui::layout::kMinWidth, kDefaultWidth);
 }
 
 IntSheetUIManager::~IntSheetUIManager() {
@@ -60,7 +62,7 @@ bool IntSheetUIManager::CreateUI() {
         return true;
     }
     topWidget_ = new QWidget();
-    topWidget_->setMinimumSize(404, 40);
+    topWidget_->setMinimumSize(minWidth_, 40);
     topWidget_->setMaximumHeight(30);
     topWidget_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     topWidget_->setStyleSheet(QString());

@@ -665,15 +665,18 @@ TEST(Int, TypedEntriesAreSentAsTypedOrReplacedByTheDefault) {
     EXPECT_EQ(frame.bindChanges, (QList<bool>{true}));
 }
 
-// The editor shows no text; with titleTextID its check box and field are named for a screen reader.
-TEST(Int, TitleNamesTheCheckBoxAndTheField) {
+// The editor shows no text; with titleTextID its check box and field are named for a screen reader. It is 404
+// pixels wide at least, or minWidth (narrower inside a group box).
+TEST(Int, TitleNamesTheCheckBoxAndTheFieldAndMinWidthNarrowsIt) {
     WidgetHost host;
     host.resources.texts.insert("Speed", "Printing speed");
     for (const bool titled : {true, false}) {
         QStringList parameters{"AllowedValues", "RANGE:1,10", "DefaultValue", "5"};
         if (titled) {
             parameters << "titleTextID"
-                       << "Speed";
+                       << "Speed"
+                       << "minWidth"
+                       << "380";
         }
         auto widget = Make(host, "int", parameters);
         ASSERT_TRUE(widget->Initialize());
@@ -682,6 +685,7 @@ TEST(Int, TitleNamesTheCheckBoxAndTheField) {
         EXPECT_EQ(widget->GetWidget()->findChild<QCheckBox*>()->accessibleName(), name);
         EXPECT_EQ(widget->GetWidget()->findChild<QLineEdit*>()->accessibleName(), name);
         EXPECT_EQ(widget->GetWidget()->findChildren<QLabel*>().size(), 0);
+        EXPECT_EQ(widget->GetWidget()->minimumWidth(), titled ? 380 : 404);
     }
 }
 
