@@ -515,8 +515,10 @@ void Lamination01SheetUIManager::OnTranslateUI() {
     duvoTypeLabel_->setText(text(9) + colon);
     button4_->setText(QStringLiteral("+"));
     button4_->setToolTip(text(10));
+    button4_->setAccessibleName(text(10)); // "+" and "-" say less than their tips
     button5_->setText(QStringLiteral("-"));
     button5_->setToolTip(text(11));
+    button5_->setAccessibleName(text(11));
     firstSideGroupBox_->setTitle(QLatin1Char(' ') + text(12) + QLatin1Char(' '));
     secondSideGroupBox_->setTitle(QLatin1Char(' ') + text(17) + QLatin1Char(' '));
     for (int row : {0, 2}) {
@@ -534,6 +536,7 @@ void Lamination01SheetUIManager::OnTranslateUI() {
     button2_->setText(text(22));
     button3_->setText(text(23));
     button6_->setToolTip(text(24));
+    button6_->setAccessibleName(text(24)); // an icon alone
     checkBox2_->setText(text(39));
     checkBox2_->setToolTip(text(40));
 

@@ -331,13 +331,16 @@ void Lamination02SheetUIManager::UpdateTexts() {
     auto text = [this](const QString& id) { return sheetui::Text(context_, id); };
     IResourceManager* resources = context_ != nullptr ? context_->GetResourceManager() : nullptr;
     title_->setText(text(textIDs_[0]));
+    // The two refresh buttons show an icon alone: the tip is also what a screen reader calls them.
     statusButton_->setToolTip(text(textIDs_[1]));
+    statusButton_->setAccessibleName(text(textIDs_[1]));
     const QString statusImage =
         resources != nullptr ? resources->GetResource(IResourceManager::kImage, statusPictureID_) : QString();
     statusPicture_->setPixmap(QIcon(statusImage).pixmap(image1Width_, image1Height_));
     statusText_->setText(text(statusTextID_));
     subtitle_->setText(text(textIDs_[2]));
     informationButton_->setToolTip(text(textIDs_[1]));
+    informationButton_->setAccessibleName(text(textIDs_[1]));
     for (int i = 0; i < 9; ++i) {
         rowLabels_[i]->setText(text(textIDs_[3 + i]) + QStringLiteral(" :"));
     }
