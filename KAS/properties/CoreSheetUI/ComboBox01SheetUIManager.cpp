@@ -38,6 +38,7 @@ ComboBox01SheetUIManager::ComboBox01SheetUIManager(ITransversalServicesProvider*
     hasDuplexPresetFct_ = parameters.Bool(sheetui::comboBox01::kHasDuplexPresetFct);
     ribbonFile_ = parameters.Text(sheetui::comboBox01::kRibbonFile);
     ribbonKey_ = parameters.Text(sheetui::comboBox01::kRibbonKey);
+    emptyListTextID_ = parameters.Text(sheetui::comboBox01::kEmptyListTextID);
 }
 
 ComboBox01SheetUIManager::~ComboBox01SheetUIManager() {
@@ -305,6 +306,13 @@ void ComboBox01SheetUIManager::TranslateUI() {
                                   : QString());
             }
         }
+    }
+    // A list box with nothing to offer says why, below it and to a screen reader.
+    const QString why =
+        comboBox_->count() == 0 && !emptyListTextID_.isEmpty() ? sheetui::Text(context_, emptyListTextID_) : QString();
+    comboBox_->setAccessibleDescription(why);
+    if (!why.isEmpty()) {
+        descriptionLabel_->setText(why);
     }
     const bool mirrored = sheetui::IsRightToLeft(context_);
     sheetui::SetMargins(layout_, mirrored, leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);

@@ -3,7 +3,8 @@
 // check box, title and description. Three modes: the setting's allowed values captioned through the settings
 // translation helper; a custom list of free texts behind an entry for the empty value; or the duplex presets
 // of the current ribbon (asked for through SignalGetItemValue), whose value is the preset number plus 1.
-// Only a choice made by the user is sent.
+// Only a choice made by the user is sent. With emptyListTextID, a list box left with nothing to offer (the
+// setting not bound, or not shown by the rules) says why in its description and to a screen reader.
 #include "EditorSheetUIBase.h"
 
 #include <QMap>
@@ -74,6 +75,7 @@ private:
     bool hasDuplexPresetFct_ = false;
     QString ribbonFile_;
     QString ribbonKey_;
+    QString emptyListTextID_;
 
     QGridLayout* layout_ = nullptr;
     QLabel* titleLabel_ = nullptr;

@@ -11,6 +11,7 @@
 namespace {
 constexpr const char16_t* kClass = u"IntSheetUIManager";
 const QString kRangePrefix = QStringLiteral("RANGE:");
+constexpr int kDefaultWidth = 404;
 } // namespace
 
 IntSheetUIManager::IntSheetUIManager(ITransversalServicesProvider* context, QStringList* names, QStringList* values)
@@ -19,6 +20,8 @@ IntSheetUIManager::IntSheetUIManager(ITransversalServicesProvider* context, QStr
     defaultTextColor_ = parameters.Text(sheetui::layout::kDefaultTextColor);
     allowedValues_ = parameters.Text(sheetui::setting::kAllowedValues);
     defaultValue_ = parameters.Text(sheetui::setting::kDefaultValue);
+    titleTextID_ = parameters.Text(sheetui::text::kTitleTextID);
+    minWidth_ = parameters.Int(sheetui::layout::kMinWidth, kDefaultWidth);
 }
 
 IntSheetUIManager::~IntSheetUIManager() {
@@ -59,7 +62,7 @@ bool IntSheetUIManager::CreateUI() {
         return true;
     }
     topWidget_ = new QWidget();
-    topWidget_->setMinimumSize(404, 40);
+    topWidget_->setMinimumSize(minWidth_, 40);
     topWidget_->setMaximumHeight(30);
     topWidget_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     topWidget_->setStyleSheet(QString());
@@ -81,6 +84,16 @@ bool IntSheetUIManager::CreateUI() {
     layout_->addWidget(lineEdit_);
     layout_->addStretch(0);
     return true;
+}
+
+void IntSheetUIManager::TranslateUI() {
+    if (topWidget_ == nullptr || titleTextID_.isEmpty()) {
+        return;
+    }
+    // Nothing of it is shown: the check box and the field only say what they set to a screen reader.
+    const QString title = sheetui::Text(context_, titleTextID_);
+    checkBox_->setAccessibleName(title);
+    lineEdit_->setAccessibleName(title);
 }
 
 void IntSheetUIManager::RefreshUI() {

@@ -1,7 +1,8 @@
 #pragma once
 // "int": a check box binding the setting and, below it, a field of at most two digits for an integer setting
 // over a range. An empty or out-of-range entry is replaced by the default, which is sent; an accepted entry is
-// sent as typed.
+// sent as typed. The editor shows no text; with titleTextID its check box and field carry that text as their
+// accessible name. Its width is at least minWidth (404 by default; less inside a group box).
 #include "EditorSheetUIBase.h"
 
 class ITransversalServicesProvider;
@@ -29,8 +30,11 @@ private:
     void Range(int* minimum, int* maximum) const;
     bool CheckParameters() const;
     bool CreateUI();
+    void TranslateUI() override;
     void RefreshUI() override;
 
+    QString titleTextID_;
+    int minWidth_ = 0;
     QVBoxLayout* layout_ = nullptr;
     QCheckBox* checkBox_ = nullptr;
     QLineEdit* lineEdit_ = nullptr;

@@ -70,6 +70,7 @@ Lamination01SheetUIManager::Lamination01SheetUIManager(ITransversalServicesProvi
     isMinResMode_ = parameters.Bool(sheetui::layout::kIsMinResMode);
     isFixedMinResManaged_ = parameters.Bool(sheetui::layout::kIsFixedMinResManaged);
     parameters.Texts(sheetui::text::kTextID, textIDs_, 40);
+    refusedNameTextID_ = parameters.NumberedText(sheetui::text::kTextID, 41);
     imageID_ = parameters.Text(sheetui::image::kImageID, QStringLiteral("0"));
     dialogImageID1_ = parameters.NumberedText(sheetui::lamination01::kDialogImageID, 1, QStringLiteral("0"));
     dialogImageID2_ = parameters.NumberedText(sheetui::lamination01::kDialogImageID, 2, QStringLiteral("0"));
@@ -157,9 +158,7 @@ bool Lamination01SheetUIManager::Initialize() {
 }
 
 QGridLayout* Lamination01SheetUIManager::CreateSliderRow(int row) {
-    const QString labelStyle = defaultTextColor_.isEmpty()
-                                   ? QString()
-                                   : QStringLiteral(" QLabel { color: ") + defaultTextColor_ + QStringLiteral("}");
+    const QString labelStyle = LabelStyle();
     SliderRow& r = rows_[row];
     const QString n = QString::number(row + 1);
     r.rowLabel = new QLabel();
@@ -214,43 +213,73 @@ QGridLayout* Lamination01SheetUIManager::CreateSliderRow(int row) {
 }
 
 void Lamination01SheetUIManager::CreateUI() {
-    const QString labelStyle = defaultTextColor_.isEmpty()
-                                   ? QString()
-                                   : QStringLiteral(" QLabel { color: ") + defaultTextColor_ + QStringLiteral("}");
-    const QString checkStyle = defaultTextColor_.isEmpty()
-                                   ? QString()
-                                   : QStringLiteral(" QCheckBox { color: ") + defaultTextColor_ + QStringLiteral("}");
-    const QString groupStyle = QStringLiteral(" QGroupBox::title {color: ") +
-                               (defaultTextColor_.isEmpty() ? QStringLiteral("black") : defaultTextColor_) +
-                               QStringLiteral("}");
-    QFont bold;
-    bold.setBold(true);
-
     rootWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
+    CreateLabels();
+    CreateCombosAndCheckBoxes();
+    CreateButtons();
+    CreateGroupBoxes();
 
-    auto makeLabel = [&](const char* name, bool isBold, int fixedWidth) {
-        auto* label = new QLabel();
-        label->setObjectName(QLatin1String(name));
-        if (isBold) {
-            label->setFont(bold);
-        }
-        label->setFixedWidth(fixedWidth);
-        label->setMinimumHeight(16);
-        label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        label->setStyleSheet(labelStyle);
-        return label;
-    };
-    titleLabel_ = makeLabel("TitleLabel", true, textWidth_[0]);
-    modeLabel_ = makeLabel("ModeLabel", true, textWidth_[0]);
-    sectionLabel_ = makeLabel("SectionLabel", true, textWidth_[1]);
-    infoLabel_ = makeLabel("InfoLabel", false, textWidth_[2]);
-    duvoTypeLabel_ = makeLabel("DuvoTypeLabel", false, textWidth_[2]);
+    rootLayout_ = new QGridLayout();
+    rootLayout_->setSpacing(0);
+    rootLayout_->addWidget(titleLabel_, 0, 0);
+    rootLayout_->addLayout(CreateTitleRow(), 0, 2);
+    rootLayout_->addWidget(mainGroupBox_, 2, 0, 1, 3);
+    rootLayout_->setColumnMinimumWidth(1, 17);
+    rootLayout_->setRowMinimumHeight(1, 4);
+    rootWidget_->setLayout(rootLayout_);
+    SetMargins();
+    ConnectControls();
+
+    button3_->setVisible(false);
+    comboBox1_->setVisible(!standAloneFuncMode_);
+    checkBox1_->setVisible(!standAloneFuncMode_);
+}
+
+// The style texts of the editor's labels, check boxes and group-box titles: the page's text colour, when it
+// gives one (group-box titles are black without).
+QString Lamination01SheetUIManager::LabelStyle() const {
+    return defaultTextColor_.isEmpty() ? QString()
+                                       : QStringLiteral(" QLabel { color: ") + defaultTextColor_ + QStringLiteral("}");
+}
+
+QString Lamination01SheetUIManager::CheckStyle() const {
+    return defaultTextColor_.isEmpty()
+               ? QString()
+               : QStringLiteral(" QCheckBox { color: ") + defaultTextColor_ + QStringLiteral("}");
+}
+
+QString Lamination01SheetUIManager::GroupStyle() const {
+    return QStringLiteral(" QGroupBox::title {color: ") +
+           (defaultTextColor_.isEmpty() ? QStringLiteral("black") : defaultTextColor_) + QStringLiteral("}");
+}
+
+QLabel* Lamination01SheetUIManager::MakeLabel(const char* name, bool isBold, int fixedWidth) const {
+    auto* label = new QLabel();
+    label->setObjectName(QLatin1String(name));
+    if (isBold) {
+        QFont bold;
+        bold.setBold(true);
+        label->setFont(bold);
+    }
+    label->setFixedWidth(fixedWidth);
+    label->setMinimumHeight(16);
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    label->setStyleSheet(LabelStyle());
+    return label;
+}
+
+void Lamination01SheetUIManager::CreateLabels() {
+    titleLabel_ = MakeLabel("TitleLabel", true, textWidth_[0]);
+    modeLabel_ = MakeLabel("ModeLabel", true, textWidth_[0]);
+    sectionLabel_ = MakeLabel("SectionLabel", true, textWidth_[1]);
+    infoLabel_ = MakeLabel("InfoLabel", false, textWidth_[2]);
+    duvoTypeLabel_ = MakeLabel("DuvoTypeLabel", false, textWidth_[2]);
     infoValueLabel_ = new QLabel();
     infoValueLabel_->setObjectName(QStringLiteral("InfoValueLabel"));
     infoValueLabel_->setMinimumWidth(textMinWidth_[1]);
     infoValueLabel_->setMinimumHeight(16);
     infoValueLabel_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
-    infoValueLabel_->setStyleSheet(labelStyle);
+    infoValueLabel_->setStyleSheet(LabelStyle());
     helpLinkLabel_ = new QLabel();
     helpLinkLabel_->setObjectName(QStringLiteral("HelpLinkLabel"));
     helpLinkLabel_->setFixedHeight(16);
@@ -260,7 +289,9 @@ void Lamination01SheetUIManager::CreateUI() {
     helpLinkLabel_->setFont(small);
     helpLinkLabel_->setAlignment(Qt::AlignCenter);
     helpLinkLabel_->setOpenExternalLinks(true);
+}
 
+void Lamination01SheetUIManager::CreateCombosAndCheckBoxes() {
     auto makeCombo = [](const char* name, int minWidth, QSizePolicy::Policy horizontal) {
         auto* combo = new QComboBox();
         combo->setObjectName(QLatin1String(name));
@@ -273,18 +304,20 @@ void Lamination01SheetUIManager::CreateUI() {
     comboBox2_ = makeCombo("ComboBox2", itemMinWidth_[0], QSizePolicy::Expanding);
     comboBox3_ = makeCombo("ComboBox3", itemMinWidth_[1], QSizePolicy::MinimumExpanding);
 
-    auto makeCheck = [&](const char* name) {
+    auto makeCheck = [this](const char* name) {
         auto* box = new QCheckBox();
         box->setObjectName(QLatin1String(name));
         box->setMaximumHeight(17);
         box->setMinimumWidth(textMinWidth_[0]);
         box->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
-        box->setStyleSheet(checkStyle);
+        box->setStyleSheet(CheckStyle());
         return box;
     };
     checkBox1_ = makeCheck("CheckBox1");
     checkBox2_ = makeCheck("CheckBox2");
+}
 
+void Lamination01SheetUIManager::CreateButtons() {
     auto makeButton = [](const char* name) {
         auto* button = new QPushButton();
         button->setObjectName(QLatin1String(name));
@@ -316,7 +349,10 @@ void Lamination01SheetUIManager::CreateUI() {
         button->setMinimumWidth(buttonMinWidth_);
         button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     }
+}
 
+// The main group box, with the two sides' group boxes of two slider rows each inside it, and the position row.
+void Lamination01SheetUIManager::CreateGroupBoxes() {
     mainGroupBox_ = new QGroupBox();
     mainGroupBox_->setObjectName(QStringLiteral("MainGroupBox"));
     mainGroupBox_->setFixedWidth(itemMinWidth_[3]);
@@ -329,7 +365,7 @@ void Lamination01SheetUIManager::CreateUI() {
     for (QGroupBox* box : {mainGroupBox_, firstSideGroupBox_, secondSideGroupBox_}) {
         box->setMinimumHeight(0);
         box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::MinimumExpanding);
-        box->setStyleSheet(groupStyle);
+        box->setStyleSheet(GroupStyle());
     }
 
     QGridLayout* sliderRows[5];
@@ -337,20 +373,27 @@ void Lamination01SheetUIManager::CreateUI() {
         sliderRows[row] = CreateSliderRow(row);
     }
     row5Layout_ = sliderRows[4];
-    for (int side = 0; side < 2; ++side) {
-        auto* grid = new QGridLayout();
-        grid->setSpacing(0);
-        grid->setContentsMargins(0, 0, 0, 0);
-        grid->addLayout(sliderRows[2 * side], 1, 1);
-        grid->addLayout(sliderRows[2 * side + 1], 3, 1);
-        grid->setColumnMinimumWidth(0, 5);
-        grid->setColumnMinimumWidth(2, 5);
-        grid->setRowMinimumHeight(0, 3);
-        grid->setRowMinimumHeight(2, 3);
-        grid->setRowMinimumHeight(4, 4);
-        (side == 0 ? firstSideGroupBox_ : secondSideGroupBox_)->setLayout(grid);
-    }
+    firstSideGroupBox_->setLayout(CreateSideGrid(sliderRows[0], sliderRows[1]));
+    secondSideGroupBox_->setLayout(CreateSideGrid(sliderRows[2], sliderRows[3]));
+    mainGroupBox_->setLayout(CreateMainGrid(sliderRows[4]));
+}
 
+// A side's group box: its speed and temperature rows.
+QGridLayout* Lamination01SheetUIManager::CreateSideGrid(QGridLayout* speedRow, QGridLayout* temperatureRow) const {
+    auto* grid = new QGridLayout();
+    grid->setSpacing(0);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->addLayout(speedRow, 1, 1);
+    grid->addLayout(temperatureRow, 3, 1);
+    grid->setColumnMinimumWidth(0, 5);
+    grid->setColumnMinimumWidth(2, 5);
+    grid->setRowMinimumHeight(0, 3);
+    grid->setRowMinimumHeight(2, 3);
+    grid->setRowMinimumHeight(4, 4);
+    return grid;
+}
+
+QHBoxLayout* Lamination01SheetUIManager::CreateTitleRow() const {
     auto* titleRow = new QHBoxLayout();
     titleRow->setSpacing(0);
     titleRow->setContentsMargins(0, 0, 0, 0);
@@ -360,6 +403,12 @@ void Lamination01SheetUIManager::CreateUI() {
         titleRow->addStretch();
     }
     titleRow->addWidget(button6_);
+    return titleRow;
+}
+
+// The main group box's grid: mode, film-end warning, card-type section, the sides' group boxes, the position
+// row and the buttons.
+QGridLayout* Lamination01SheetUIManager::CreateMainGrid(QGridLayout* positionRow) const {
     auto* sectionRow = new QHBoxLayout();
     sectionRow->setSpacing(0);
     sectionRow->setContentsMargins(0, 0, 0, 0);
@@ -399,7 +448,7 @@ void Lamination01SheetUIManager::CreateUI() {
     main->addLayout(duvoRow, 10, 4);
     main->addWidget(firstSideGroupBox_, 12, 2, 1, 3);
     main->addWidget(secondSideGroupBox_, 14, 2, 1, 3);
-    main->addLayout(sliderRows[4], 16, 2, 1, 3);
+    main->addLayout(positionRow, 16, 2, 1, 3);
     main->addLayout(buttonRow, 18, 0, 1, 5);
     main->setColumnMinimumWidth(3, 5);
     for (int row : {1, 3, 7}) {
@@ -412,18 +461,10 @@ void Lamination01SheetUIManager::CreateUI() {
         main->setRowMinimumHeight(row, 6);
     }
     main->setRowMinimumHeight(17, 12);
-    mainGroupBox_->setLayout(main);
+    return main;
+}
 
-    rootLayout_ = new QGridLayout();
-    rootLayout_->setSpacing(0);
-    rootLayout_->addWidget(titleLabel_, 0, 0);
-    rootLayout_->addLayout(titleRow, 0, 2);
-    rootLayout_->addWidget(mainGroupBox_, 2, 0, 1, 3);
-    rootLayout_->setColumnMinimumWidth(1, 17);
-    rootLayout_->setRowMinimumHeight(1, 4);
-    rootWidget_->setLayout(rootLayout_);
-    SetMargins();
-
+void Lamination01SheetUIManager::ConnectControls() {
     connect(comboBox1_, QOverload<int>::of(&QComboBox::activated), this,
             &Lamination01SheetUIManager::ManageComboBox1IndexChanged);
     connect(comboBox2_, QOverload<int>::of(&QComboBox::activated), this,
@@ -438,10 +479,6 @@ void Lamination01SheetUIManager::CreateUI() {
     connect(button4_, &QPushButton::clicked, this, &Lamination01SheetUIManager::Button4Clicked);
     connect(button5_, &QPushButton::clicked, this, &Lamination01SheetUIManager::Button5Clicked);
     connect(button6_, &QPushButton::clicked, this, &Lamination01SheetUIManager::Button6Clicked);
-
-    button3_->setVisible(false);
-    comboBox1_->setVisible(!standAloneFuncMode_);
-    checkBox1_->setVisible(!standAloneFuncMode_);
 }
 
 void Lamination01SheetUIManager::SetMargins() {
@@ -514,8 +551,10 @@ void Lamination01SheetUIManager::OnTranslateUI() {
     duvoTypeLabel_->setText(text(9) + colon);
     button4_->setText(QStringLiteral("+"));
     button4_->setToolTip(text(10));
+    button4_->setAccessibleName(text(10)); // "+" and "-" say less than their tips
     button5_->setText(QStringLiteral("-"));
     button5_->setToolTip(text(11));
+    button5_->setAccessibleName(text(11));
     firstSideGroupBox_->setTitle(QLatin1Char(' ') + text(12) + QLatin1Char(' '));
     secondSideGroupBox_->setTitle(QLatin1Char(' ') + text(17) + QLatin1Char(' '));
     for (int row : {0, 2}) {
@@ -533,6 +572,7 @@ void Lamination01SheetUIManager::OnTranslateUI() {
     button2_->setText(text(22));
     button3_->setText(text(23));
     button6_->setToolTip(text(24));
+    button6_->setAccessibleName(text(24)); // an icon alone
     checkBox2_->setText(text(39));
     checkBox2_->setToolTip(text(40));
 
@@ -931,6 +971,9 @@ void Lamination01SheetUIManager::Button4Clicked() {
     }
     const QString name = dialog->GetInputValue();
     if (!LaminationProfileStore::IsStorableName(name)) {
+        // The line of such a profile would not read back: it is refused, not silently lost.
+        sheetui::ShowWarningBox(title, sheetui::Text(context_, refusedNameTextID_),
+                                sheetui::Text(context_, textIDs_[30]), isMinResMode_ && isFixedMinResManaged_);
         return;
     }
     const QString key = LaminationProfileStore::KeyOf(name);

@@ -21,6 +21,7 @@ class QCheckBox;
 class QComboBox;
 class QGridLayout;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -77,6 +78,19 @@ private:
 
     bool IsValid() const;
     void CreateUI();
+    // The steps of CreateUI, in its order.
+    void CreateLabels();
+    void CreateCombosAndCheckBoxes();
+    void CreateButtons();
+    void CreateGroupBoxes();
+    QGridLayout* CreateSideGrid(QGridLayout* speedRow, QGridLayout* temperatureRow) const;
+    QHBoxLayout* CreateTitleRow() const;
+    QGridLayout* CreateMainGrid(QGridLayout* positionRow) const;
+    void ConnectControls();
+    QString LabelStyle() const;
+    QString CheckStyle() const;
+    QString GroupStyle() const;
+    QLabel* MakeLabel(const char* name, bool isBold, int fixedWidth) const;
     QGridLayout* CreateSliderRow(int row);
     void SetMargins();
     void SetSliderRowEnabled(int row, bool enabled);
@@ -115,6 +129,8 @@ private:
     bool isMinResMode_ = false;
     bool isFixedMinResManaged_ = false;
     QString textIDs_[40];
+    // textID41, optional: the refusal of a card-type name the profile file cannot hold.
+    QString refusedNameTextID_;
     QString imageID_;
     QString dialogImageID1_;
     QString dialogImageID2_;

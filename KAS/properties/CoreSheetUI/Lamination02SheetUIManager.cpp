@@ -126,109 +126,9 @@ void Lamination02SheetUIManager::BuildUI() {
     if (panel_ != nullptr) {
         return;
     }
-    const QString colourStyle = defaultTextColor_.isEmpty()
-                                    ? QString()
-                                    : QStringLiteral(" QLabel { color: ") + defaultTextColor_ + QStringLiteral("}");
-    QFont bold;
-    bold.setBold(true);
-    IResourceManager* resources = context_ != nullptr ? context_->GetResourceManager() : nullptr;
-    auto image = [resources](const QString& id) {
-        return resources != nullptr ? resources->GetResource(IResourceManager::kImage, id) : QString();
-    };
-
     panel_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
-    title_ = new QLabel();
-    title_->setObjectName(QStringLiteral("Title"));
-    title_->setFixedWidth(textWidth1_);
-    title_->setMinimumHeight(16);
-    title_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    title_->setFont(bold);
-    title_->setStyleSheet(colourStyle);
-    auto makeRefreshButton = [&](const char* name) {
-        auto* button = new QPushButton();
-        button->setObjectName(QLatin1String(name));
-        button->setMinimumSize(24, 24);
-        button->setMaximumSize(24, 24);
-        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        button->setAutoDefault(false);
-        button->setDefault(false);
-        button->setIcon(QIcon(QPixmap(image(imageID1_))));
-        return button;
-    };
-    statusButton_ = makeRefreshButton("RefreshStatusButton");
-    connect(statusButton_, &QPushButton::clicked, this, &Lamination02SheetUIManager::Button1Clicked);
-    statusPicture_ = new QLabel();
-    statusPicture_->setObjectName(QStringLiteral("StatusPicture"));
-    statusPicture_->setMinimumSize(image1Width_, image1Height_);
-    statusPicture_->setMaximumSize(image1Width_, image1Height_);
-    statusPicture_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    statusPicture_->setAlignment(Qt::AlignCenter);
-    statusText_ = new QLabel();
-    statusText_->setObjectName(QStringLiteral("StatusText"));
-    statusText_->setMinimumWidth(textMinWidth_[0]);
-    statusText_->setMinimumHeight(16);
-    statusText_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
-    statusText_->setStyleSheet(colourStyle);
-    container_ = new QLabel();
-    container_->setObjectName(QStringLiteral("ContainerLam"));
-    container_->setFixedWidth(containerWidth_);
-    container_->setMinimumHeight(containerHeight_);
-    container_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    container_->setStyleSheet(QStringLiteral(
-        "QLabel#ContainerLam {background-color: white; border-width: 1px; border-color: black; border-style: solid; "
-        "border-radius: 5; padding: 3px;}"));
-    picture_ = new QLabel();
-    picture_->setObjectName(QStringLiteral("Picture"));
-    picture_->setMinimumSize(image2Width_, image2Height_);
-    picture_->setMaximumSize(image2Width_, image2Height_);
-    picture_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    picture_->setAlignment(Qt::AlignCenter);
-    picture_->setScaledContents(isImage2Scaled_);
-    picture_->setPixmap(QPixmap(image(imageID2_)));
-    subtitle_ = new QLabel();
-    subtitle_->setObjectName(QStringLiteral("Subtitle"));
-    subtitle_->setMinimumWidth(textMinWidth_[1]);
-    subtitle_->setMinimumHeight(16);
-    subtitle_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
-    subtitle_->setAlignment(Qt::AlignCenter);
-    subtitle_->setFont(bold);
-    subtitle_->setStyleSheet(colourStyle);
-    informationButton_ = makeRefreshButton("RefreshInformationButton");
-    connect(informationButton_, &QPushButton::clicked, this, &Lamination02SheetUIManager::Button2Clicked);
-
-    auto makeSelector = [this](const char* name) {
-        auto* combo = new QComboBox();
-        combo->setObjectName(QLatin1String(name));
-        combo->setMaximumHeight(22);
-        combo->setMinimumWidth(textMinWidth_[2]);
-        combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        return combo;
-    };
-    for (int i = 0; i < 9; ++i) {
-        rowLabels_[i] = new QLabel();
-        rowLabels_[i]->setObjectName(QStringLiteral("RowLabel%1").arg(i + 1));
-        rowLabels_[i]->setFixedWidth(textWidth2_);
-        rowLabels_[i]->setMinimumHeight(16);
-        rowLabels_[i]->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        rowLabels_[i]->setStyleSheet(colourStyle);
-        if (i == 0) {
-            laminatorSelector_ = makeSelector("LaminatorSelector");
-        } else if (i == 1) {
-            unitSelector_ = makeSelector("UnitSelector");
-        } else {
-            QLabel*& value = valueLabels_[i - 2];
-            value = new QLabel();
-            value->setObjectName(QStringLiteral("ValueLabel%1").arg(i - 1));
-            value->setMinimumWidth(textMinWidth_[3]);
-            value->setMinimumHeight(16);
-            value->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
-            value->setStyleSheet(colourStyle);
-        }
-    }
-    connect(laminatorSelector_, QOverload<int>::of(&QComboBox::activated), this,
-            &Lamination02SheetUIManager::ManageComboBox1IndexChanged);
-    connect(unitSelector_, QOverload<int>::of(&QComboBox::activated), this,
-            &Lamination02SheetUIManager::ManageComboBox2IndexChanged);
+    CreateHeader();
+    CreateContainer();
     reportButton_ = new QPushButton();
     reportButton_->setObjectName(QStringLiteral("ReportButton"));
     reportButton_->setMaximumHeight(23);
@@ -237,44 +137,10 @@ void Lamination02SheetUIManager::BuildUI() {
     connect(reportButton_, &QPushButton::clicked, this, &Lamination02SheetUIManager::Button3Clicked);
 
     const bool rightToLeft = sheetui::IsRightToLeft(context_);
-    headerRow_ = new QHBoxLayout();
-    headerRow_->setContentsMargins(0, 0, 0, 0);
-    headerRow_->setSpacing(0);
-    headerRow_->addWidget(title_);
-    headerRow_->addStretch();
-    headerRow_->addWidget(statusButton_);
-    headerRow_->addSpacing((rightToLeft ? containerLeftSpacing_ : containerRightSpacing_) + 4);
-    statusGrid_ = new QGridLayout();
-    statusGrid_->setContentsMargins(0, 0, 0, 0);
-    statusGrid_->setSpacing(0);
-    statusGrid_->addWidget(statusPicture_, 0, 1);
-    statusGrid_->addWidget(statusText_, 0, 4);
-    statusGrid_->setColumnMinimumWidth(0, statusLeftSpacing_);
-    statusGrid_->setColumnMinimumWidth(3, 10);
-    pictureRow_ = new QGridLayout();
-    pictureRow_->setContentsMargins(0, 0, 0, 0);
-    pictureRow_->setSpacing(0);
-    pictureRow_->addWidget(picture_, 0, 0);
-    pictureRow_->addWidget(subtitle_, 0, 2);
-    pictureRow_->addWidget(informationButton_, 0, 4);
-    pictureRow_->setColumnMinimumWidth(1, 5);
-    pictureRow_->setColumnMinimumWidth(3, 5);
-    dataGrid_ = new QGridLayout();
-    dataGrid_->setContentsMargins(0, 0, 0, 0);
-    dataGrid_->setSpacing(0);
-    for (int i = 0; i < 9; ++i) {
-        dataGrid_->addWidget(rowLabels_[i], 2 * i, 0, Qt::AlignVCenter);
-        QWidget* value = i == 0   ? static_cast<QWidget*>(laminatorSelector_)
-                         : i == 1 ? static_cast<QWidget*>(unitSelector_)
-                                  : valueLabels_[i - 2];
-        dataGrid_->addWidget(value, 2 * i, 2, Qt::AlignVCenter);
-    }
-    for (int row : {1, 5, 7, 9, 11, 13, 15}) {
-        dataGrid_->setRowMinimumHeight(row, 4);
-    }
-    dataGrid_->setRowMinimumHeight(3, 8);
-    dataGrid_->setColumnMinimumWidth(1, 10);
-    dataGrid_->setRowStretch(17, 1);
+    headerRow_ = CreateHeaderRow(rightToLeft);
+    statusGrid_ = CreateStatusGrid();
+    pictureRow_ = CreatePictureRow();
+    dataGrid_ = CreateDataGrid();
     dataWidget_ = new QWidget();
     dataWidget_->setLayoutDirection(Qt::LeftToRight);
     dataWidget_->setLayout(dataGrid_);
@@ -307,6 +173,169 @@ void Lamination02SheetUIManager::BuildUI() {
     laminatorSelector_->setVisible(!standAloneFuncMode_);
 }
 
+// The style text of the panel's labels: the page's text colour, when it gives one.
+QString Lamination02SheetUIManager::LabelStyle() const {
+    return defaultTextColor_.isEmpty() ? QString()
+                                       : QStringLiteral(" QLabel { color: ") + defaultTextColor_ + QStringLiteral("}");
+}
+
+QString Lamination02SheetUIManager::ImagePath(const QString& id) const {
+    IResourceManager* resources = context_ != nullptr ? context_->GetResourceManager() : nullptr;
+    return resources != nullptr ? resources->GetResource(IResourceManager::kImage, id) : QString();
+}
+
+QLabel* Lamination02SheetUIManager::MakeLabel(const QString& name, bool isBold) const {
+    auto* label = new QLabel();
+    label->setObjectName(name);
+    label->setMinimumHeight(16);
+    if (isBold) {
+        QFont bold;
+        bold.setBold(true);
+        label->setFont(bold);
+    }
+    label->setStyleSheet(LabelStyle());
+    return label;
+}
+
+QPushButton* Lamination02SheetUIManager::MakeRefreshButton(const char* name) const {
+    auto* button = new QPushButton();
+    button->setObjectName(QLatin1String(name));
+    button->setMinimumSize(24, 24);
+    button->setMaximumSize(24, 24);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    button->setIcon(QIcon(QPixmap(ImagePath(imageID1_))));
+    return button;
+}
+
+QComboBox* Lamination02SheetUIManager::MakeSelector(const char* name) const {
+    auto* combo = new QComboBox();
+    combo->setObjectName(QLatin1String(name));
+    combo->setMaximumHeight(22);
+    combo->setMinimumWidth(textMinWidth_[2]);
+    combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return combo;
+}
+
+// Above the white panel: the title with the status's refresh button, the status picture and text.
+void Lamination02SheetUIManager::CreateHeader() {
+    title_ = MakeLabel(QStringLiteral("Title"), true);
+    title_->setFixedWidth(textWidth1_);
+    title_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    statusButton_ = MakeRefreshButton("RefreshStatusButton");
+    connect(statusButton_, &QPushButton::clicked, this, &Lamination02SheetUIManager::Button1Clicked);
+    statusPicture_ = new QLabel();
+    statusPicture_->setObjectName(QStringLiteral("StatusPicture"));
+    statusPicture_->setMinimumSize(image1Width_, image1Height_);
+    statusPicture_->setMaximumSize(image1Width_, image1Height_);
+    statusPicture_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    statusPicture_->setAlignment(Qt::AlignCenter);
+    statusText_ = MakeLabel(QStringLiteral("StatusText"), false);
+    statusText_->setMinimumWidth(textMinWidth_[0]);
+    statusText_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
+}
+
+// The white panel and what it holds: the laminator's picture, the subtitle with the information's refresh
+// button, and the nine rows (the laminator and unit selectors, then seven values).
+void Lamination02SheetUIManager::CreateContainer() {
+    container_ = new QLabel();
+    container_->setObjectName(QStringLiteral("ContainerLam"));
+    container_->setFixedWidth(containerWidth_);
+    container_->setMinimumHeight(containerHeight_);
+    container_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    container_->setStyleSheet(QStringLiteral(
+        "QLabel#ContainerLam {background-color: white; border-width: 1px; border-color: black; border-style: solid; "
+        "border-radius: 5; padding: 3px;}"));
+    picture_ = new QLabel();
+    picture_->setObjectName(QStringLiteral("Picture"));
+    picture_->setMinimumSize(image2Width_, image2Height_);
+    picture_->setMaximumSize(image2Width_, image2Height_);
+    picture_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    picture_->setAlignment(Qt::AlignCenter);
+    picture_->setScaledContents(isImage2Scaled_);
+    picture_->setPixmap(QPixmap(ImagePath(imageID2_)));
+    subtitle_ = MakeLabel(QStringLiteral("Subtitle"), true);
+    subtitle_->setMinimumWidth(textMinWidth_[1]);
+    subtitle_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+    subtitle_->setAlignment(Qt::AlignCenter);
+    informationButton_ = MakeRefreshButton("RefreshInformationButton");
+    connect(informationButton_, &QPushButton::clicked, this, &Lamination02SheetUIManager::Button2Clicked);
+    for (int i = 0; i < 9; ++i) {
+        rowLabels_[i] = MakeLabel(QStringLiteral("RowLabel%1").arg(i + 1), false);
+        rowLabels_[i]->setFixedWidth(textWidth2_);
+        rowLabels_[i]->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        if (i == 0) {
+            laminatorSelector_ = MakeSelector("LaminatorSelector");
+        } else if (i == 1) {
+            unitSelector_ = MakeSelector("UnitSelector");
+        } else {
+            QLabel*& value = valueLabels_[i - 2];
+            value = MakeLabel(QStringLiteral("ValueLabel%1").arg(i - 1), false);
+            value->setMinimumWidth(textMinWidth_[3]);
+            value->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
+        }
+    }
+    connect(laminatorSelector_, QOverload<int>::of(&QComboBox::activated), this,
+            &Lamination02SheetUIManager::ManageComboBox1IndexChanged);
+    connect(unitSelector_, QOverload<int>::of(&QComboBox::activated), this,
+            &Lamination02SheetUIManager::ManageComboBox2IndexChanged);
+}
+
+QHBoxLayout* Lamination02SheetUIManager::CreateHeaderRow(bool rightToLeft) const {
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(title_);
+    row->addStretch();
+    row->addWidget(statusButton_);
+    row->addSpacing((rightToLeft ? containerLeftSpacing_ : containerRightSpacing_) + 4);
+    return row;
+}
+
+QGridLayout* Lamination02SheetUIManager::CreateStatusGrid() const {
+    auto* grid = new QGridLayout();
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->addWidget(statusPicture_, 0, 1);
+    grid->addWidget(statusText_, 0, 4);
+    grid->setColumnMinimumWidth(0, statusLeftSpacing_);
+    grid->setColumnMinimumWidth(3, 10);
+    return grid;
+}
+
+QGridLayout* Lamination02SheetUIManager::CreatePictureRow() const {
+    auto* row = new QGridLayout();
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(picture_, 0, 0);
+    row->addWidget(subtitle_, 0, 2);
+    row->addWidget(informationButton_, 0, 4);
+    row->setColumnMinimumWidth(1, 5);
+    row->setColumnMinimumWidth(3, 5);
+    return row;
+}
+
+QGridLayout* Lamination02SheetUIManager::CreateDataGrid() const {
+    auto* grid = new QGridLayout();
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    for (int i = 0; i < 9; ++i) {
+        grid->addWidget(rowLabels_[i], 2 * i, 0, Qt::AlignVCenter);
+        QWidget* value = i == 0   ? static_cast<QWidget*>(laminatorSelector_)
+                         : i == 1 ? static_cast<QWidget*>(unitSelector_)
+                                  : valueLabels_[i - 2];
+        grid->addWidget(value, 2 * i, 2, Qt::AlignVCenter);
+    }
+    for (int row : {1, 5, 7, 9, 11, 13, 15}) {
+        grid->setRowMinimumHeight(row, 4);
+    }
+    grid->setRowMinimumHeight(3, 8);
+    grid->setColumnMinimumWidth(1, 10);
+    grid->setRowStretch(17, 1);
+    return grid;
+}
+
 void Lamination02SheetUIManager::FillValueMaps() {
     laminatorValues_.clear();
     unitValues_.clear();
@@ -331,13 +360,16 @@ void Lamination02SheetUIManager::UpdateTexts() {
     auto text = [this](const QString& id) { return sheetui::Text(context_, id); };
     IResourceManager* resources = context_ != nullptr ? context_->GetResourceManager() : nullptr;
     title_->setText(text(textIDs_[0]));
+    // The two refresh buttons show an icon alone: the tip is also what a screen reader calls them.
     statusButton_->setToolTip(text(textIDs_[1]));
+    statusButton_->setAccessibleName(text(textIDs_[1]));
     const QString statusImage =
         resources != nullptr ? resources->GetResource(IResourceManager::kImage, statusPictureID_) : QString();
     statusPicture_->setPixmap(QIcon(statusImage).pixmap(image1Width_, image1Height_));
     statusText_->setText(text(statusTextID_));
     subtitle_->setText(text(textIDs_[2]));
     informationButton_->setToolTip(text(textIDs_[1]));
+    informationButton_->setAccessibleName(text(textIDs_[1]));
     for (int i = 0; i < 9; ++i) {
         rowLabels_[i]->setText(text(textIDs_[3 + i]) + QStringLiteral(" :"));
     }

@@ -45,6 +45,18 @@ private slots:
 private:
     bool CheckParameters() const;
     void BuildUI();
+    // The steps of BuildUI, in its order: the controls above and inside the white panel, then their layouts.
+    void CreateHeader();
+    void CreateContainer();
+    QHBoxLayout* CreateHeaderRow(bool rightToLeft) const;
+    QGridLayout* CreateStatusGrid() const;
+    QGridLayout* CreatePictureRow() const;
+    QGridLayout* CreateDataGrid() const;
+    QString LabelStyle() const;
+    QString ImagePath(const QString& id) const;
+    QLabel* MakeLabel(const QString& name, bool isBold) const;
+    QPushButton* MakeRefreshButton(const char* name) const;
+    QComboBox* MakeSelector(const char* name) const;
     void FillValueMaps();
     void UpdateTexts();
     void Refresh();

@@ -160,6 +160,7 @@ inline constexpr const char kCustomListTextID[] = "customListTextID";
 inline constexpr const char kHasDuplexPresetFct[] = "hasDuplexPresetFct";
 inline constexpr const char kRibbonFile[] = "ribbonFile";
 inline constexpr const char kRibbonKey[] = "ribbonKey";
+inline constexpr const char kEmptyListTextID[] = "emptyListTextID";
 } // namespace comboBox01
 
 namespace label01 {

@@ -91,43 +91,69 @@ bool Slider01SheetUIManager::CreateUI() {
     if (topWidget_ != nullptr) {
         return true;
     }
-    const QString labelStyle = sheetui::ColorStyle("QLabel", defaultTextColor_);
     topWidget_ = sheetui::MakeTopWidget(minWidth_, hasFixedSize_);
     CreateBindCheckBox();
-    const int bindWidth = bindCheckBox_->minimumWidth() + 4;
+    CreateLabels();
+    CreateLineEdit();
+    CreateSlider();
+    layout_ = CreateLayout();
+    topWidget_->setLayout(layout_);
+    bindCheckBox_->setVisible(showBindState_);
+    titleLabel_->setVisible(hasTitle_);
+    rangeLabel1_->setVisible(hasSlider_ && !hasBitmap_);
+    rangeLabel2_->setVisible(hasSlider_ && !hasBitmap_);
+    bitmapLabel1_->setVisible(hasBitmap_);
+    bitmapLabel2_->setVisible(hasBitmap_);
+    descriptionLabel1_->setVisible(hasBitmapDescription_);
+    descriptionLabel2_->setVisible(hasBitmapDescription_);
+    lineEdit_->setVisible(hasLineEdit_);
+    slider_->setVisible(hasSlider_);
+    return true;
+}
+
+int Slider01SheetUIManager::BindWidth() const {
+    return bindCheckBox_->minimumWidth() + 4;
+}
+
+QLabel* Slider01SheetUIManager::MakeTextLabel(int minimumWidth) const {
+    auto* label = new QLabel();
+    label->setMaximumHeight(16);
+    label->setMinimumWidth(minimumWidth);
+    label->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    label->setStyleSheet(sheetui::ColorStyle("QLabel", defaultTextColor_));
+    return label;
+}
+
+QLabel* Slider01SheetUIManager::MakeBitmapLabel(const QString& imageID) const {
+    IResourceManager* resources = context_ != nullptr ? context_->GetResourceManager() : nullptr;
+    auto* label = new QLabel();
+    label->setFixedSize(bitmapWidth_, bitmapHeight_);
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    label->setScaledContents(true);
+    label->setPixmap(
+        QPixmap(resources != nullptr ? resources->GetResource(IResourceManager::kImage, imageID) : QString()));
+    label->setStyleSheet(QString());
+    return label;
+}
+
+// The title, the range labels, the bitmaps and their descriptions.
+void Slider01SheetUIManager::CreateLabels() {
     titleLabel_ = new QLabel();
-    titleLabel_->setMinimumWidth(qMax(0, showBindState_ ? titleMinWidth_ - bindWidth : titleMinWidth_));
+    titleLabel_->setMinimumWidth(qMax(0, showBindState_ ? titleMinWidth_ - BindWidth() : titleMinWidth_));
     titleLabel_->setMaximumHeight(16);
     titleLabel_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-    titleLabel_->setStyleSheet(labelStyle);
-    auto makeText = [&](int minimumWidth) {
-        auto* label = new QLabel();
-        label->setMaximumHeight(16);
-        label->setMinimumWidth(minimumWidth);
-        label->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-        label->setStyleSheet(labelStyle);
-        return label;
-    };
-    rangeLabel1_ = makeText(textLabelMinWidth_);
-    rangeLabel2_ = makeText(textLabelMinWidth_);
-    IResourceManager* resources = context_ != nullptr ? context_->GetResourceManager() : nullptr;
-    auto makeBitmap = [&](const QString& id) {
-        auto* label = new QLabel();
-        label->setFixedSize(bitmapWidth_, bitmapHeight_);
-        label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        label->setScaledContents(true);
-        label->setPixmap(
-            QPixmap(resources != nullptr ? resources->GetResource(IResourceManager::kImage, id) : QString()));
-        label->setStyleSheet(QString());
-        return label;
-    };
-    bitmapLabel1_ = makeBitmap(bitmapID1_);
-    bitmapLabel2_ = makeBitmap(bitmapID2_);
-    descriptionLabel1_ = makeText(imageTextLabelMinWidth_);
-    descriptionLabel2_ = makeText(imageTextLabelMinWidth_);
+    titleLabel_->setStyleSheet(sheetui::ColorStyle("QLabel", defaultTextColor_));
+    rangeLabel1_ = MakeTextLabel(textLabelMinWidth_);
+    rangeLabel2_ = MakeTextLabel(textLabelMinWidth_);
+    bitmapLabel1_ = MakeBitmapLabel(bitmapID1_);
+    bitmapLabel2_ = MakeBitmapLabel(bitmapID2_);
+    descriptionLabel1_ = MakeTextLabel(imageTextLabelMinWidth_);
+    descriptionLabel2_ = MakeTextLabel(imageTextLabelMinWidth_);
     descriptionLabel1_->setAlignment(Qt::AlignCenter);
     descriptionLabel2_->setAlignment(Qt::AlignCenter);
+}
 
+void Slider01SheetUIManager::CreateLineEdit() {
     lineEdit_ = new QLineEdit();
     lineEdit_->setMaximumHeight(20);
     if (item2HasFixedSize_) {
@@ -141,7 +167,10 @@ bool Slider01SheetUIManager::CreateUI() {
     lineEdit_->setInputMask(lineEditInputMask_);
     lineEdit_->setStyleSheet(QString());
     connect(lineEdit_, &QLineEdit::editingFinished, this, &Slider01SheetUIManager::ManageLineEditChange);
+}
 
+// After the labels and the line edit: without a fixed width the slider takes what they leave of minWidth.
+void Slider01SheetUIManager::CreateSlider() {
     slider_ = new QSlider(Qt::Horizontal);
     slider_->setMaximumHeight(20);
     if (item1HasFixedSize_) {
@@ -152,7 +181,7 @@ bool Slider01SheetUIManager::CreateUI() {
         auto reduce = [&](int by) { slider_->setMinimumWidth(qMax(0, slider_->minimumWidth() - by)); };
         slider_->setMinimumWidth(qMax(0, minWidth_ - leftSpacing_ - rightSpacing_));
         if (showBindState_) {
-            reduce(bindWidth);
+            reduce(BindWidth());
         }
         if (hasTitle_) {
             reduce(titleLabel_->width() + 2);
@@ -174,71 +203,63 @@ bool Slider01SheetUIManager::CreateUI() {
     slider_->setStyleSheet(sheetui::ColorStyle("QSlider", defaultTextColor_));
     connect(slider_, &QSlider::valueChanged, this, &Slider01SheetUIManager::ManageSliderValueChanged);
     connect(slider_, &QSlider::sliderReleased, this, &Slider01SheetUIManager::ManageSliderReleased);
+}
 
-    layout_ = new QGridLayout();
-    ApplySpacing(layout_);
-    layout_->setSpacing(0);
-    layout_->addWidget(bindCheckBox_, 0, 0, Qt::AlignVCenter);
-    layout_->addWidget(titleLabel_, 0, 2, Qt::AlignVCenter);
-    layout_->addWidget(rangeLabel1_, 0, 4, Qt::AlignVCenter);
-    layout_->addWidget(bitmapLabel1_, 0, 5, Qt::AlignCenter);
-    layout_->addWidget(slider_, 0, 7, 1, 4, Qt::AlignVCenter);
-    layout_->addWidget(bitmapLabel2_, 0, 12, Qt::AlignCenter);
-    layout_->addWidget(rangeLabel2_, 0, 13, Qt::AlignVCenter);
-    layout_->addWidget(lineEdit_, 0, 15, Qt::AlignVCenter);
-    layout_->addWidget(descriptionLabel1_, 2, 0, 1, 8, Qt::AlignVCenter | Qt::AlignRight);
-    layout_->addWidget(descriptionLabel2_, 2, 10, 1, 7, Qt::AlignVCenter | Qt::AlignLeft);
+// The grid: the slider row, and below it the bitmaps' descriptions; stretches and spacer columns by what shows.
+QGridLayout* Slider01SheetUIManager::CreateLayout() {
+    auto* grid = new QGridLayout();
+    ApplySpacing(grid);
+    grid->setSpacing(0);
+    grid->addWidget(bindCheckBox_, 0, 0, Qt::AlignVCenter);
+    grid->addWidget(titleLabel_, 0, 2, Qt::AlignVCenter);
+    grid->addWidget(rangeLabel1_, 0, 4, Qt::AlignVCenter);
+    grid->addWidget(bitmapLabel1_, 0, 5, Qt::AlignCenter);
+    grid->addWidget(slider_, 0, 7, 1, 4, Qt::AlignVCenter);
+    grid->addWidget(bitmapLabel2_, 0, 12, Qt::AlignCenter);
+    grid->addWidget(rangeLabel2_, 0, 13, Qt::AlignVCenter);
+    grid->addWidget(lineEdit_, 0, 15, Qt::AlignVCenter);
+    grid->addWidget(descriptionLabel1_, 2, 0, 1, 8, Qt::AlignVCenter | Qt::AlignRight);
+    grid->addWidget(descriptionLabel2_, 2, 10, 1, 7, Qt::AlignVCenter | Qt::AlignLeft);
     if (hasTitle_) {
-        layout_->setColumnStretch(2, 2);
+        grid->setColumnStretch(2, 2);
     }
     if (hasSlider_) {
         for (int column = 7; column <= 10; ++column) {
-            layout_->setColumnStretch(column, 2);
+            grid->setColumnStretch(column, 2);
         }
     }
     if (hasLineEdit_) {
-        layout_->setColumnStretch(15, 2);
+        grid->setColumnStretch(15, 2);
     }
     if (showBindState_) {
-        layout_->setColumnMinimumWidth(1, 4);
+        grid->setColumnMinimumWidth(1, 4);
     }
     if (hasTitle_) {
-        layout_->setColumnMinimumWidth(3, 2);
+        grid->setColumnMinimumWidth(3, 2);
     }
     if (hasSlider_) {
-        layout_->setColumnMinimumWidth(6, 2);
-        layout_->setColumnMinimumWidth(11, 2);
+        grid->setColumnMinimumWidth(6, 2);
+        grid->setColumnMinimumWidth(11, 2);
     }
     if (hasSlider_ && hasLineEdit_) {
-        layout_->setColumnMinimumWidth(14, 3);
+        grid->setColumnMinimumWidth(14, 3);
     }
     int descriptionColumns = 0;
     if (hasBitmapDescription_) {
-        layout_->setRowMinimumHeight(1, 2);
+        grid->setRowMinimumHeight(1, 2);
         if (item1HasFixedSize_ || item2HasFixedSize_) {
             const float sum = static_cast<float>(item1Width_ / 2) + 2.0f + static_cast<float>(bitmapWidth_ / 2) -
                               static_cast<float>(imageTextLabelMinWidth_ / 2);
             descriptionColumns = static_cast<int>(std::floor(sum));
-            layout_->setColumnStretch(0, 2);
+            grid->setColumnStretch(0, 2);
         }
     }
-    layout_->setColumnMinimumWidth(8, descriptionColumns);
-    layout_->setColumnMinimumWidth(9, descriptionColumns);
+    grid->setColumnMinimumWidth(8, descriptionColumns);
+    grid->setColumnMinimumWidth(9, descriptionColumns);
     if (item1HasFixedSize_ || item2HasFixedSize_) {
-        layout_->setColumnStretch(16, 2);
+        grid->setColumnStretch(16, 2);
     }
-    topWidget_->setLayout(layout_);
-    bindCheckBox_->setVisible(showBindState_);
-    titleLabel_->setVisible(hasTitle_);
-    rangeLabel1_->setVisible(hasSlider_ && !hasBitmap_);
-    rangeLabel2_->setVisible(hasSlider_ && !hasBitmap_);
-    bitmapLabel1_->setVisible(hasBitmap_);
-    bitmapLabel2_->setVisible(hasBitmap_);
-    descriptionLabel1_->setVisible(hasBitmapDescription_);
-    descriptionLabel2_->setVisible(hasBitmapDescription_);
-    lineEdit_->setVisible(hasLineEdit_);
-    slider_->setVisible(hasSlider_);
-    return true;
+    return grid;
 }
 
 void Slider01SheetUIManager::TranslateUI() {

@@ -35,6 +35,14 @@ private:
     bool InRange(int number) const;
     bool CheckParameters() const;
     bool CreateUI();
+    // The steps of CreateUI, in its order.
+    void CreateLabels();
+    void CreateLineEdit();
+    void CreateSlider();
+    QGridLayout* CreateLayout();
+    int BindWidth() const;
+    QLabel* MakeTextLabel(int minimumWidth) const;
+    QLabel* MakeBitmapLabel(const QString& imageID) const;
     void TranslateUI() override;
     void RefreshUI() override;
     void SendValue(const QString& value);

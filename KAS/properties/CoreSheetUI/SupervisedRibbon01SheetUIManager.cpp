@@ -154,6 +154,12 @@ void SupervisedRibbon01SheetUIManager::AlignLabel(QLabel* label) {
     label->setAlignment((left ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
 }
 
+// The remaining ribbon's bar and its caption, shown or hidden together: no caption stands beside nothing.
+void SupervisedRibbon01SheetUIManager::ShowRemaining(bool shown) {
+    progressBar_->setVisible(shown);
+    captionLabels_[4]->setVisible(shown);
+}
+
 QWidget* SupervisedRibbon01SheetUIManager::GetWidget() {
     return rootWidget_;
 }
@@ -168,7 +174,11 @@ void SupervisedRibbon01SheetUIManager::OnTranslateUI() {
     for (int i = 0; i < 5; ++i) {
         captionLabels_[i]->setText(sheetui::Text(context_, textIDs_[i + 1]) + caption);
     }
-    button_->setToolTip(sheetui::Text(context_, textIDs_[6]));
+    // The button shows an icon alone and the bar no text of its own: what a screen reader calls them.
+    const QString tip = sheetui::Text(context_, textIDs_[6]);
+    button_->setToolTip(tip);
+    button_->setAccessibleName(tip);
+    progressBar_->setAccessibleName(sheetui::Text(context_, textIDs_[5]));
     ApplySpacing(grid_);
     AlignLabel(titleLabel_);
     for (QLabel* label : captionLabels_) {
@@ -205,10 +215,10 @@ bool SupervisedRibbon01SheetUIManager::ReadRibbonInformation(bool isAtStart) {
         valueLabels_[2]->setText(field("6"));
         valueLabels_[3]->setText(field("5"));
         if (field("7") == QLatin1String("0")) {
-            progressBar_->hide();
+            ShowRemaining(false);
         } else {
             progressBar_->setValue(field("8").toInt(nullptr, 10));
-            progressBar_->show();
+            ShowRemaining(true);
         }
     } else if (result) {
         QString line;
@@ -218,7 +228,7 @@ bool SupervisedRibbon01SheetUIManager::ReadRibbonInformation(bool isAtStart) {
             for (int i = 1; i < 4; ++i) {
                 valueLabels_[i]->clear();
             }
-            progressBar_->hide();
+            ShowRemaining(false);
         }
     }
     for (QLabel* label : valueLabels_) {

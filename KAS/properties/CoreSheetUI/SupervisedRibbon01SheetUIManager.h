@@ -41,6 +41,7 @@ private:
     void RefreshFromPrinter();
     void CreateUI();
     void AlignLabel(QLabel* label);
+    void ShowRemaining(bool shown);
     bool ReadRibbonInformation(bool isAtStart);
 
     bool dialogUsable_ = true;

@@ -148,7 +148,10 @@ void Title01SheetUIManager::TranslateUI() {
     }
     titleLabel_->setText(sheetui::Text(context_, textID_));
     if (hasRefreshButton_) {
-        refreshButton_->setToolTip(sheetui::Text(context_, refreshButtonTextID_));
+        // An icon alone: the tip is also what a screen reader calls the button.
+        const QString tip = sheetui::Text(context_, refreshButtonTextID_);
+        refreshButton_->setToolTip(tip);
+        refreshButton_->setAccessibleName(tip);
     }
     const bool mirrored = sheetui::IsRightToLeft(context_);
     sheetui::SetMargins(layout_, mirrored, leftSpacing_, topSpacing_, rightSpacing_, bottomSpacing_);

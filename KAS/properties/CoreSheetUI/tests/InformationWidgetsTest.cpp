@@ -489,4 +489,13 @@ TEST_F(Title01Test, TitleWidthsLeaveRoomForTheImageAndTheButton) {
     EXPECT_TRUE(title->GetWidget()->findChildren<QLabel*>().at(1)->font().bold());
 }
 
+// The refresh button shows an icon alone: its tip is also its accessible name.
+TEST_F(Title01Test, TheRefreshButtonIsNamedByItsTip) {
+    auto title = MakeTitle();
+    title->OnTranslateUI();
+    auto* button = title->GetWidget()->findChild<QPushButton*>();
+    EXPECT_EQ(button->toolTip(), "text Tip");
+    EXPECT_EQ(button->accessibleName(), "text Tip");
+}
+
 } // namespace

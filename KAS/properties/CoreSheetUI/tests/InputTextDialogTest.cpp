@@ -149,7 +149,7 @@ class ProfileAddFixture : public devicesheettest::DeviceSheetFixture {
 protected:
     void SetUp() override {
         DeviceSheetFixture::SetUp();
-        for (int i = 1; i <= 40; ++i) {
+        for (int i = 1; i <= 41; ++i) {
             host.resources.texts.insert("L" + QString::number(i), "Lam " + QString::number(i));
         }
         host.config.config.insert("AppDataPath", "Kyvern\\Data");
@@ -174,7 +174,7 @@ protected:
                                   "180",
                                   "dialogMinTextHeight",
                                   "60"};
-        for (int i = 1; i <= 40; ++i) {
+        for (int i = 1; i <= 41; ++i) {
             parameters << "textID" + QString::number(i) << "L" + QString::number(i);
         }
         ISheetUIManager* editor = Make("lamination01", parameters);
@@ -231,13 +231,15 @@ TEST_F(ProfileAddFixture, AddReplaceAndRefuse) {
     typedName = "thick";
     Find<QPushButton>("Button4")->click();
     EXPECT_EQ(FileText(), "> Thick,RV,A,1,2,3,4,9,I\r\n> thick,RV,A,1,2,3,4,11,I");
-    // Cancelled, or a name that would break its line: nothing added.
+    // Cancelled, or a name that would break its line: nothing added; such a name is refused with textID41.
+    boxes.clear();
     for (const auto& attempt : {std::make_pair(0, QString("Thin")), std::make_pair(1, QString("Thin, wide")),
                                 std::make_pair(1, QString("Two\nlines"))}) {
         dialogResult = attempt.first;
         typedName = attempt.second;
         Find<QPushButton>("Button4")->click();
     }
+    EXPECT_EQ(boxes, (QStringList{"Card P1 - Lam 26|Lam 41|Lam 31", "Card P1 - Lam 26|Lam 41|Lam 31"}));
     EXPECT_EQ(combo->count(), 6);
     EXPECT_EQ(deleted, 7);
     EXPECT_EQ(FileText(), "> Thick,RV,A,1,2,3,4,9,I\r\n> thick,RV,A,1,2,3,4,11,I");

@@ -329,6 +329,16 @@ TEST_F(LaminationFixture, ProfilesInTheMachineRoot) {
     EXPECT_EQ(Find<QComboBox>("ComboBox3")->count(), 7);
 }
 
+// The read button shows an icon alone, the card-type buttons "+" and "-": their tips also name them.
+TEST_F(LaminationFixture, IconButtonsAreNamedByTheirTips) {
+    ISheetUIManager* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    editor->OnTranslateUI();
+    EXPECT_EQ(Find<QPushButton>("Button6")->accessibleName(), "Lam 24");
+    EXPECT_EQ(Find<QPushButton>("Button4")->accessibleName(), "Lam 10");
+    EXPECT_EQ(Find<QPushButton>("Button5")->accessibleName(), "Lam 11");
+}
+
 TEST_F(LaminationFixture, InitializeNeedsEveryTextAndTheProfileParameters) {
     for (const char* name : {"textID1", "textID40", "customDuvoTypeFilename", "dialogValidator"}) {
         ISheetUIManager* editor = Make("lamination01", QStringList{name, ""} + Parameters());

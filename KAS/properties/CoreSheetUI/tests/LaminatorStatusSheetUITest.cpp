@@ -166,4 +166,13 @@ TEST_F(StatusFixture, InitializeNeedsTextsAndStatusIds) {
     EXPECT_NE(Panel(), nullptr);
 }
 
+TEST_F(StatusFixture, IconButtonsAreNamedByTheirTip) {
+    ISheetUIManager* panel = Panel();
+    ASSERT_NE(panel, nullptr);
+    panel->OnTranslateUI();
+    for (const char* name : {"RefreshStatusButton", "RefreshInformationButton"}) {
+        EXPECT_EQ(Find<QPushButton>(name)->accessibleName(), "Status 2") << name;
+    }
+}
+
 } // namespace

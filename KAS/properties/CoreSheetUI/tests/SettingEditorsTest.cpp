@@ -241,6 +241,35 @@ TEST_F(ComboBox01Test, DuplexPresetsOfTheCurrentRibbonSendThePresetNumberPlusOne
     EXPECT_EQ(frame.askedItems.size(), 2);
 }
 
+// A list box with nothing to offer says why, below it and as its accessible description, only then.
+TEST_F(ComboBox01Test, AnEmptyListSaysWhy) {
+    host.resources.texts.insert("Why", "Only with both sides");
+    auto widget = Make(host, "combobox01", duplexMode + QStringList{"emptyListTextID", "Why"});
+    ASSERT_TRUE(widget->Initialize());
+    ScriptedFrame frame(widget.get());
+    frame.items.insert("GRibbonType", {"LIST:YMCKO,KO", "YMCKO"});
+    QComboBox* box = Box(widget.get());
+    QLabel* description = widget->GetWidget()->findChildren<QLabel*>().last();
+    struct Case {
+        bool bind;
+        int uiState;
+        const char* why;
+    };
+    for (const Case& c : {Case{false, 2, "Only with both sides"}, Case{true, 0, "Only with both sides"},
+                          Case{true, 2, ""}, Case{false, 3, "Only with both sides"}}) {
+        frame.Push("3", c.bind, c.uiState);
+        EXPECT_EQ(box->accessibleDescription(), c.why) << c.bind << c.uiState;
+        EXPECT_EQ(description->text(), *c.why ? QString(c.why) : QString("text DPD2")) << c.bind << c.uiState;
+    }
+    // Without the parameter an empty list says nothing.
+    auto plain = Make(host, "combobox01", duplexMode);
+    ASSERT_TRUE(plain->Initialize());
+    ScriptedFrame plainFrame(plain.get());
+    plainFrame.Push("3", false);
+    EXPECT_TRUE(Box(plain.get())->accessibleDescription().isEmpty());
+    EXPECT_TRUE(plain->GetWidget()->findChildren<QLabel*>().last()->text().isEmpty());
+}
+
 } // namespace
 
 namespace {
@@ -634,6 +663,30 @@ TEST(Int, TypedEntriesAreSentAsTypedOrReplacedByTheDefault) {
     EXPECT_TRUE(field->text().isEmpty());
     EXPECT_TRUE(frame.sent.isEmpty());
     EXPECT_EQ(frame.bindChanges, (QList<bool>{true}));
+}
+
+// The editor shows no text; with titleTextID its check box and field are named for a screen reader. It is 404
+// pixels wide at least, or minWidth (narrower inside a group box).
+TEST(Int, TitleNamesTheCheckBoxAndTheFieldAndMinWidthNarrowsIt) {
+    WidgetHost host;
+    host.resources.texts.insert("Speed", "Printing speed");
+    for (const bool titled : {true, false}) {
+        QStringList parameters{"AllowedValues", "RANGE:1,10", "DefaultValue", "5"};
+        if (titled) {
+            parameters << "titleTextID"
+                       << "Speed"
+                       << "minWidth"
+                       << "380";
+        }
+        auto widget = Make(host, "int", parameters);
+        ASSERT_TRUE(widget->Initialize());
+        widget->OnTranslateUI();
+        const QString name = titled ? "Printing speed" : "";
+        EXPECT_EQ(widget->GetWidget()->findChild<QCheckBox*>()->accessibleName(), name);
+        EXPECT_EQ(widget->GetWidget()->findChild<QLineEdit*>()->accessibleName(), name);
+        EXPECT_EQ(widget->GetWidget()->findChildren<QLabel*>().size(), 0);
+        EXPECT_EQ(widget->GetWidget()->minimumWidth(), titled ? 380 : 404);
+    }
 }
 
 } // namespace

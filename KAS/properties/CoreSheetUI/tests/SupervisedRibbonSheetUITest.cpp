@@ -126,11 +126,15 @@ TEST_F(RibbonFixture, AnswersOnTheLinesAndTheBar) {
     answerFor = [](const QString&) { return Encode(kFull.arg("1", "")); };
     panel->OnRefreshSheet(true, "", 0, {});
     EXPECT_EQ((QStringList{Line(1), Line(2), Line(3), Line(4)}), (QStringList{"YMCKO", "Serial 77", "Sixth", "Fifth"}));
+    auto* remaining = panel->GetWidget()->findChild<QLabel*>("CaptionLabel5");
     EXPECT_FALSE(Bar()->isHidden());
+    EXPECT_FALSE(remaining->isHidden());
     EXPECT_EQ(Bar()->value(), 40);
+    // No capacity: the bar goes, and its caption with it.
     answerFor = [](const QString&) { return Encode(kFull.arg("0", "")); };
     panel->OnRefreshSheet(true, "", 0, {});
     EXPECT_TRUE(Bar()->isHidden());
+    EXPECT_TRUE(remaining->isHidden());
     EXPECT_EQ(Line(4), "Fifth");
     // Not supervised: the message on line 1, the rest cleared; from the button no box.
     answerFor = [](const QString&) { return Encode("1;#SEP2#;0;#SEP1#;3;#SEP2#;No ribbon supervision"); };
@@ -173,6 +177,9 @@ TEST_F(RibbonFixture, ButtonNeedsAdministerRightsAndAUsableDialogAtRefresh) {
     EXPECT_EQ(panel->GetWidget()->findChild<QLabel*>("TitleLabel")->text(), "Ribbon 1 :");
     EXPECT_EQ(panel->GetWidget()->findChild<QLabel*>("CaptionLabel5")->text(), "Ribbon 6 :");
     EXPECT_EQ(Button()->toolTip(), "Ribbon 7");
+    // The icon button and the bar are named for a screen reader.
+    EXPECT_EQ(Button()->accessibleName(), "Ribbon 7");
+    EXPECT_EQ(Bar()->accessibleName(), "Ribbon 6");
 }
 
 } // namespace

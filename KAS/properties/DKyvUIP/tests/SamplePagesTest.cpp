@@ -351,12 +351,12 @@ TEST_P(SamplePagesTest, EveryPageShowsWhatTheServicesSay) {
         EXPECT_EQ(ribbon->findChild<QLabel*>("ValueLabel1")->text(), "KO ribbon");
         EXPECT_EQ(ribbon->findChild<QProgressBar*>("ProgressBar")->value(), 40);
 
-        // Energy saving: both editors read, in whole minutes, the standby margins exchanged.
+        // Energy saving: the standby and sleep-mode editor read, in whole minutes, the standby margins
+        // exchanged; the standby delay shown once.
         QWidget* standby = ShowPage(6);
         const QList<QSpinBox*> standbyBoxes = standby->findChildren<QSpinBox*>("StandbySpinBox");
-        ASSERT_EQ(standbyBoxes.size(), 2) << direction;
+        ASSERT_EQ(standbyBoxes.size(), 1) << direction;
         EXPECT_EQ(standbyBoxes.at(0)->value(), 10);
-        EXPECT_EQ(standbyBoxes.at(1)->value(), 10);
         EXPECT_EQ(standby->findChild<QSpinBox*>("SleepSpinBox")->value(), 30);
         QWidget* group = standby->findChild<QSpinBox*>("SleepSpinBox");
         while (group != nullptr && qobject_cast<QGroupBox*>(group) == nullptr) {
