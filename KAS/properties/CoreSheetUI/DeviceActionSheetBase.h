@@ -82,12 +82,10 @@ protected:
         ConnectAction(button, &QPushButton::clicked, slot);
         return button;
     }
-    // Every emission of signal by sender calls the action slot within the running-action guard (RunAction):
-    // nothing happens while an action of any sheet runs, whichever way the press came.
+    // Every emission of signal by sender calls the action slot within the running-action guard (RunAction).
     template <typename Sender, typename Signal, typename Sheet>
     void ConnectAction(Sender* sender, Signal signal, void (Sheet::*slot)()) {
-        Sheet* sheet = static_cast<Sheet*>(this);
-        connect(sender, signal, sheet, [sheet, slot] { RunAction([sheet, slot] { (sheet->*slot)(); }); });
+        sheetui::ConnectAction(sender, signal, static_cast<Sheet*>(this), slot);
     }
 
     bool active_ = true;

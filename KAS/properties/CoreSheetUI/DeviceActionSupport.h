@@ -3,6 +3,7 @@
 // setting translations and wait dialog, the warning box and the long-operation pattern.
 #include "SheetFunctionRequest.h"
 
+#include <QObject>
 #include <QString>
 
 #include <cstdint>
@@ -51,6 +52,12 @@ void ShowWarning(ITransversalServicesProvider* context, const QString& title, co
 bool RunAction(const std::function<void()>& action);
 // True while an action runs in RunAction.
 bool ActionRunning();
+// Every emission of signal by sender calls the sheet's action slot within the running-action guard: nothing
+// happens while an action of any sheet runs, whichever way the press came.
+template <typename Sender, typename Signal, typename Sheet>
+void ConnectAction(Sender* sender, Signal signal, Sheet* sheet, void (Sheet::*slot)()) {
+    QObject::connect(sender, signal, sheet, [sheet, slot] { RunAction([sheet, slot] { (sheet->*slot)(); }); });
+}
 
 // Runs task on the global thread pool while the GUI thread waits in a local event loop; its result. Called
 // between ShowWait and HideWait, so that the page takes no input during the loop.

@@ -473,12 +473,12 @@ void Lamination01SheetUIManager::ConnectControls() {
             &Lamination01SheetUIManager::ManageComboBox3IndexChanged);
     connect(checkBox1_, &QCheckBox::toggled, this, &Lamination01SheetUIManager::ManageCheckBoxToggled);
     connect(checkBox2_, &QCheckBox::toggled, this, &Lamination01SheetUIManager::ManageCheckBoxToggled);
-    connect(button1_, &QPushButton::clicked, this, &Lamination01SheetUIManager::Button1Clicked);
-    connect(button2_, &QPushButton::clicked, this, &Lamination01SheetUIManager::Button2Clicked);
-    connect(button3_, &QPushButton::clicked, this, &Lamination01SheetUIManager::Button3Clicked);
-    connect(button4_, &QPushButton::clicked, this, &Lamination01SheetUIManager::Button4Clicked);
-    connect(button5_, &QPushButton::clicked, this, &Lamination01SheetUIManager::Button5Clicked);
-    connect(button6_, &QPushButton::clicked, this, &Lamination01SheetUIManager::Button6Clicked);
+    sheetui::ConnectAction(button1_, &QPushButton::clicked, this, &Lamination01SheetUIManager::Button1Clicked);
+    sheetui::ConnectAction(button2_, &QPushButton::clicked, this, &Lamination01SheetUIManager::Button2Clicked);
+    sheetui::ConnectAction(button3_, &QPushButton::clicked, this, &Lamination01SheetUIManager::Button3Clicked);
+    sheetui::ConnectAction(button4_, &QPushButton::clicked, this, &Lamination01SheetUIManager::Button4Clicked);
+    sheetui::ConnectAction(button5_, &QPushButton::clicked, this, &Lamination01SheetUIManager::Button5Clicked);
+    sheetui::ConnectAction(button6_, &QPushButton::clicked, this, &Lamination01SheetUIManager::Button6Clicked);
 }
 
 void Lamination01SheetUIManager::SetMargins() {

@@ -134,7 +134,7 @@ void Lamination02SheetUIManager::BuildUI() {
     reportButton_->setMaximumHeight(23);
     reportButton_->setMinimumWidth(buttonMinWidth_);
     reportButton_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
-    connect(reportButton_, &QPushButton::clicked, this, &Lamination02SheetUIManager::Button3Clicked);
+    sheetui::ConnectAction(reportButton_, &QPushButton::clicked, this, &Lamination02SheetUIManager::Button3Clicked);
 
     const bool rightToLeft = sheetui::IsRightToLeft(context_);
     headerRow_ = CreateHeaderRow(rightToLeft);
@@ -224,7 +224,7 @@ void Lamination02SheetUIManager::CreateHeader() {
     title_->setFixedWidth(textWidth1_);
     title_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     statusButton_ = MakeRefreshButton("RefreshStatusButton");
-    connect(statusButton_, &QPushButton::clicked, this, &Lamination02SheetUIManager::Button1Clicked);
+    sheetui::ConnectAction(statusButton_, &QPushButton::clicked, this, &Lamination02SheetUIManager::Button1Clicked);
     statusPicture_ = new QLabel();
     statusPicture_->setObjectName(QStringLiteral("StatusPicture"));
     statusPicture_->setMinimumSize(image1Width_, image1Height_);
@@ -260,7 +260,8 @@ void Lamination02SheetUIManager::CreateContainer() {
     subtitle_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
     subtitle_->setAlignment(Qt::AlignCenter);
     informationButton_ = MakeRefreshButton("RefreshInformationButton");
-    connect(informationButton_, &QPushButton::clicked, this, &Lamination02SheetUIManager::Button2Clicked);
+    sheetui::ConnectAction(informationButton_, &QPushButton::clicked, this,
+                           &Lamination02SheetUIManager::Button2Clicked);
     for (int i = 0; i < 9; ++i) {
         rowLabels_[i] = MakeLabel(QStringLiteral("RowLabel%1").arg(i + 1), false);
         rowLabels_[i]->setFixedWidth(textWidth2_);

@@ -1,5 +1,6 @@
 #include "Standby01SheetUIManager.h"
 
+#include "DeviceActionSupport.h"
 #include "SheetFunctionRequest.h"
 #include "SheetUIParameterNames.h"
 #include "SheetUIParameters.h"
@@ -70,7 +71,7 @@ void Standby01SheetUIManager::CreateUI() {
     connect(checkBox3_, &QCheckBox::toggled, this, &Standby01SheetUIManager::ManageCheckBox3Toggled);
     connect(sleepSpinBox_, QOverload<int>::of(&QSpinBox::valueChanged), this,
             &Standby01SheetUIManager::ManageSpinBoxValueChange);
-    connect(button3_, &QPushButton::clicked, this, &Standby01SheetUIManager::Button3Clicked);
+    sheetui::ConnectAction(button3_, &QPushButton::clicked, this, &Standby01SheetUIManager::Button3Clicked);
 
     QGridLayout* grid = MakeGrid();
     grid->addWidget(checkBox1_, 0, 1);

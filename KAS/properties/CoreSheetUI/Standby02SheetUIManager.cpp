@@ -1,5 +1,6 @@
 #include "Standby02SheetUIManager.h"
 
+#include "DeviceActionSupport.h"
 #include "SheetFunctionRequest.h"
 #include "SheetUIParameters.h"
 
@@ -48,7 +49,7 @@ bool Standby02SheetUIManager::Initialize() {
 void Standby02SheetUIManager::CreateUI() {
     CreateStandbyWidgets();
     connect(checkBox2_, &QCheckBox::toggled, this, &Standby02SheetUIManager::ManageCheckBox2Toggled);
-    connect(button3_, &QPushButton::clicked, this, &Standby02SheetUIManager::Button3Clicked);
+    sheetui::ConnectAction(button3_, &QPushButton::clicked, this, &Standby02SheetUIManager::Button3Clicked);
 
     QGridLayout* grid = MakeGrid();
     AddTitle(grid, standbyTitleLabel_, 0);

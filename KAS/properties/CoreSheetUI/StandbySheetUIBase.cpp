@@ -180,8 +180,8 @@ void StandbySheetUIBase::CreateStandbyWidgets() {
 
     connect(standbySpinBox_, QOverload<int>::of(&QSpinBox::valueChanged), this,
             &StandbySheetUIBase::ManageSpinBoxValueChange);
-    connect(button1_, &QPushButton::clicked, this, &StandbySheetUIBase::Button1Clicked);
-    connect(button2_, &QPushButton::clicked, this, &StandbySheetUIBase::Button2Clicked);
+    sheetui::ConnectAction(button1_, &QPushButton::clicked, this, &StandbySheetUIBase::Button1Clicked);
+    sheetui::ConnectAction(button2_, &QPushButton::clicked, this, &StandbySheetUIBase::Button2Clicked);
 }
 
 QLabel* StandbySheetUIBase::MakeLabel(const char* name, int minWidth, int minHeight, QSizePolicy::Policy horizontal,

@@ -79,7 +79,7 @@ void SupervisedRibbon01SheetUIManager::CreateUI() {
         button_->setIcon(QIcon(resources->GetResource(IResourceManager::kImage, imageID_)));
     }
     button_->setStyleSheet(QString());
-    connect(button_, &QPushButton::clicked, this, &SupervisedRibbon01SheetUIManager::ButtonClicked);
+    sheetui::ConnectAction(button_, &QPushButton::clicked, this, &SupervisedRibbon01SheetUIManager::ButtonClicked);
 
     const QString labelStyle = defaultTextColor_.isEmpty()
                                    ? QString()
