@@ -28,12 +28,15 @@
 #include <QTimer>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPixmap>
 #include <QPainter>
 #include <QProgressBar>
 #include <QProxyStyle>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QStyleOptionMenuItem>
 #include <QToolButton>
 #include <QTreeView>
@@ -50,9 +53,11 @@ namespace {
 const QString kWaitDialogHelper = QStringLiteral("WaitDialogHelper");
 const QString kShowFrame = QStringLiteral("ShowFrame");
 const QString kReadError = QStringLiteral("<re>");
+// The least width of the printer's name and of a caption in the details panel; a longer text widens them.
 constexpr int kNameWidth = 136;
-// What the details panel leaves a value beside its caption.
-constexpr int kValueWidth = 140;
+constexpr int kCaptionWidth = 110;
+// Beyond this width a name or value of the details panel is cut with an ellipsis (its tooltip holds it whole).
+constexpr int kTextMaxWidth = 320;
 const char* const kCaptionIds[4] = {"126", "127", "146", "128"};
 
 // Draws the picture entries (a picture and a text that ends in a tab: the name a screen reader reads, with no
@@ -111,6 +116,20 @@ int ToInt(const QString& text) {
     bool ok = false;
     const int value = text.toInt(&ok, 10);
     return ok ? value : 0;
+}
+
+// Drops what a layout, the layouts inside it and those of its widgets know of their items' sizes.
+void Invalidate(QLayout* layout) {
+    layout->invalidate();
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QLayout* inner = item->layout()) {
+            Invalidate(inner);
+        } else if (QWidget* widget = item->widget(); widget != nullptr && widget->layout() != nullptr) {
+            Invalidate(widget->layout());
+            widget->updateGeometry();
+        }
+    }
 }
 
 // Where the language is right to left, a text in a right-to-left script keeps the left alignment (the
@@ -216,6 +235,7 @@ bool MainUIManager::Initialize(bool singleInstance) {
         connect(refresh, &QTimer::timeout, this, &MainUIManager::CheckChangesForUI);
         refresh->start(1000);
         TranslateUI();
+        FitToContents(true);
         if (ILogger* logger = Logger()) {
             logger->Log(u"[%s] [MainUIManager] [Initialize] [pass] {%s}", kLevelInfo,
                         u"quillonUI1::MainUIManager::Initialize");
@@ -261,7 +281,6 @@ void MainUIManager::CreateWidgets() {
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("centralWidget"));
     setCentralWidget(central);
-    setFixedSize(kWidth, kHeight);
 
     printerView_ = new QTreeView;
     printerView_->setObjectName(QStringLiteral("printerView"));
@@ -269,10 +288,8 @@ void MainUIManager::CreateWidgets() {
     printerView_->setAlternatingRowColors(true);
     printerView_->setRootIsDecorated(false);
     printerView_->setModel(printerModel_);
-    const int widths[4] = {146, 198, 131, 131};
-    for (int column = 0; column < 4; ++column) {
-        printerView_->setColumnWidth(column, widths[column]);
-    }
+    printerView_->setMinimumSize(kMinimumViewWidth, kMinimumViewHeight);
+    printerView_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     const bool shown = ToInt(servicesProvider_->GetAppConfigManager()->GetParamValue(kShowFrame)) != 0;
 
     detailsFrame_ = new QFrame;
@@ -304,7 +321,8 @@ void MainUIManager::CreateWidgets() {
     printerImageLabel_->setFixedSize(100, 60);
     printerImageLabel_->setAlignment(Qt::AlignHCenter);
     printerNameLabel_ = label("printerNameLabel");
-    printerNameLabel_->setFixedSize(kNameWidth, 16);
+    printerNameLabel_->setMinimumSize(kNameWidth, 16);
+    printerNameLabel_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     printerNameLabel_->setAlignment(Qt::AlignHCenter);
     printerNameLabel_->setFont(bold);
     panelText(printerNameLabel_);
@@ -315,21 +333,16 @@ void MainUIManager::CreateWidgets() {
     panelText(detailsTitleLabel_);
     for (int i = 0; i < 4; ++i) {
         captionLabels_[i] = label(QStringLiteral("captionLabel%1").arg(i + 1).toLatin1().constData());
-        if (i == 2) {
-            captionLabels_[i]->setMinimumSize(110, 16);
-        } else {
-            captionLabels_[i]->setFixedSize(110, 16);
-        }
-        captionLabels_[i]->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        captionLabels_[i]->setMinimumSize(kCaptionWidth, 16);
+        captionLabels_[i]->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
         panelText(captionLabels_[i]);
         valueLabels_[i] = label(QStringLiteral("valueLabel%1").arg(i + 1).toLatin1().constData());
         valueLabels_[i]->setMinimumSize(105, 16);
-        valueLabels_[i]->setMaximumWidth(kValueWidth);
         valueLabels_[i]->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
         panelText(valueLabels_[i]);
     }
     ribbonCaptionLabel_ = label("ribbonCaptionLabel");
-    ribbonCaptionLabel_->setFixedWidth(110);
+    ribbonCaptionLabel_->setFixedWidth(kCaptionWidth);
     ribbonCaptionLabel_->setMinimumHeight(16);
     ribbonCaptionLabel_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
     ribbonCaptionLabel_->setWordWrap(true);
@@ -346,8 +359,8 @@ void MainUIManager::CreateWidgets() {
     separatorLine_ = new QFrame;
     separatorLine_->setFrameShape(QFrame::HLine);
     separatorLine_->setFrameShadow(QFrame::Raised);
-    separatorLine_->setFixedSize(kWidth, 2);
-    separatorLine_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    separatorLine_->setFixedHeight(2);
+    separatorLine_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     const auto grid = [] {
         auto* made = new QGridLayout;
@@ -401,14 +414,18 @@ void MainUIManager::CreateWidgets() {
     connect(printerView_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &MainUIManager::ManagePrinterItemSelection);
     connect(printerView_, &QTreeView::doubleClicked, this, &MainUIManager::ManagePrinterItemDoubleClick);
+    // What the list shows may need wider columns: a printer comes, a state's text grows, the language changes.
+    fitTimer_ = new QTimer(this);
+    fitTimer_->setSingleShot(true);
+    fitTimer_->setInterval(0);
+    connect(fitTimer_, &QTimer::timeout, this, [this] { FitToContents(); });
+    connect(printerModel_, &QAbstractItemModel::rowsInserted, this, &MainUIManager::ScheduleFit);
+    connect(printerModel_, &QAbstractItemModel::dataChanged, this, &MainUIManager::ScheduleFit);
 }
 
 void MainUIManager::ApplyFrameState(bool shown) {
-    printerView_->setColumnHidden(2, shown);
-    printerView_->setColumnHidden(3, shown);
-    detailsFrame_->setMinimumSize(shown ? 285 : 23, 198);
-    printerView_->setMinimumSize(shown ? 346 : 608, 198);
-    printerView_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // The list keeps its four columns beside the open panel: the window widens instead.
+    detailsFrame_->setMinimumSize(shown ? 285 : 23, kMinimumViewHeight);
     QWidget* details[] = {printerImageLabel_, printerNameLabel_, detailsTitleLabel_, captionLabels_[0],
                           valueLabels_[0],    captionLabels_[1], valueLabels_[1],    captionLabels_[3],
                           valueLabels_[3],    captionLabels_[2], valueLabels_[2],    ribbonCaptionLabel_};
@@ -417,8 +434,69 @@ void MainUIManager::ApplyFrameState(bool shown) {
     }
     ribbonProgressBar_->setVisible(shown && !ribbonProgressHidden_);
     detailsLayout_->setColumnMinimumWidth(1, shown ? 5 : 0);
+    detailsLayout_->setColumnMinimumWidth(3, shown ? 8 : 0);
     headerLayout_->setColumnMinimumWidth(1, shown ? 5 : 0);
     infoLayout_->setColumnMinimumWidth(1, shown ? 3 : 0);
+}
+
+int MainUIManager::FitColumns(bool afresh) {
+    const QHeaderView* header = printerView_->header();
+    // (The tree view answers the size of a column's cells through its public base.)
+    const QAbstractItemView* cells = printerView_;
+    int total = 0;
+    for (int column = 0; column < PrinterItemModel::kColumnCount; ++column) {
+        int width = std::max(cells->sizeHintForColumn(column), header->sectionSizeHint(column));
+        total += width;
+        // The last column stretches to the list's edge: its own width is what it needs.
+        if (!afresh && column != PrinterItemModel::kColumnCount - 1) {
+            width = std::max(width, printerView_->columnWidth(column));
+        }
+        printerView_->setColumnWidth(column, width);
+    }
+    return total;
+}
+
+void MainUIManager::ScheduleFit() {
+    if (fitTimer_ != nullptr && !fitTimer_->isActive()) {
+        fitTimer_->start();
+    }
+}
+
+void MainUIManager::FitToContents(bool afresh) {
+    if (printerView_ == nullptr) {
+        return;
+    }
+    int listWidth = FitColumns(afresh) + 2 * printerView_->frameWidth();
+    if (printerView_->verticalScrollBar()->isVisibleTo(printerView_)) {
+        listWidth += printerView_->verticalScrollBar()->sizeHint().width();
+    }
+    if (sizedByUser_) {
+        return;
+    }
+    // The window's fitted size is what its layout asks for with the list as wide as its columns.
+    const int least = printerView_->minimumWidth();
+    printerView_->setMinimumWidth(std::max(least, listWidth));
+    Invalidate(centralWidget()->layout());
+    centralWidget()->updateGeometry();
+    layout()->invalidate();
+    QSize wanted = sizeHint();
+    printerView_->setMinimumWidth(least);
+    if (!afresh) {
+        wanted = wanted.expandedTo(size());
+    }
+    fitting_ = true;
+    fittedSize_ = wanted;
+    resize(wanted);
+    fitting_ = false;
+}
+
+void MainUIManager::resizeEvent(QResizeEvent* event) {
+    IMainUIManager::resizeEvent(event);
+    // A size the window did not give itself (nor took as the least its contents need) is a person's.
+    if (!fitting_ && isVisible() && fittedSize_.isValid() && event->size() != fittedSize_ &&
+        event->size() != fittedSize_.expandedTo(minimumSize())) {
+        sizedByUser_ = true;
+    }
 }
 
 void MainUIManager::Show() {
@@ -495,7 +573,7 @@ void MainUIManager::UpdatePrinterDetails(const QModelIndex& index) {
                                                                : Config(QStringLiteral("Driver_DefaultImageID1"));
         printerImageLabel_->setPixmap(QPixmap(resources->GetResource(IResourceManager::kImage, imageId)));
         printerNameLabel_->setText(
-            printerNameLabel_->fontMetrics().elidedText(item->GetPrinterName(), Qt::ElideRight, kNameWidth));
+            printerNameLabel_->fontMetrics().elidedText(item->GetPrinterName(), Qt::ElideRight, kTextMaxWidth));
         printerNameLabel_->setToolTip(item->GetPrinterName());
         if (IsCriticalLevel(level)) {
             clearValues();
@@ -532,11 +610,12 @@ void MainUIManager::UpdatePrinterDetails(const QModelIndex& index) {
     }
     for (QLabel* value : valueLabels_) {
         Align(value, rightToLeft);
-        // A text wider than the panel leaves is cut with an ellipsis; the tooltip shows it whole.
+        // The panel widens to its values; only an unusually long one is cut, and its tooltip shows it whole.
         const QString whole = value->text();
         value->setToolTip(whole);
-        value->setText(value->fontMetrics().elidedText(whole, Qt::ElideRight, kValueWidth));
+        value->setText(value->fontMetrics().elidedText(whole, Qt::ElideRight, kTextMaxWidth));
     }
+    ScheduleFit();
 }
 
 void MainUIManager::TranslateUI() {
@@ -577,6 +656,8 @@ void MainUIManager::OpenCloseFrame() {
     config->SaveLanguage();
     ApplyFrameState(shown);
     TranslateUI();
+    // The columns and the window take their widths again for the panel's new state.
+    FitToContents(true);
 }
 
 void MainUIManager::ManagePrinterItemSelection(const QModelIndex& current, const QModelIndex&) {
@@ -762,8 +843,7 @@ void MainUIManager::CreateStatusBar() {
     statusBar()->setSizeGripEnabled(false);
     statusLabel_ = new QLabel;
     statusLabel_->setObjectName(QStringLiteral("statusLabel"));
-    statusLabel_->setMinimumSize(638, 1);
-    statusBar()->addWidget(statusLabel_, 0);
+    statusBar()->addWidget(statusLabel_, 1);
 }
 
 void MainUIManager::ShowStatusText() {

@@ -9,6 +9,7 @@
 
 #include <QMap>
 #include <QModelIndex>
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -23,6 +24,8 @@ class QGridLayout;
 class QLabel;
 class QProgressBar;
 class QProxyStyle;
+class QResizeEvent;
+class QTimer;
 class QToolButton;
 class IWaitDialogHelperManager;
 class QTreeView;
@@ -38,8 +41,9 @@ class MainUIManager : public IMainUIManager, public IPrinterViewHost {
     Q_OBJECT
 
 public:
-    static constexpr int kWidth = 640;
-    static constexpr int kHeight = 250;
+    // The list's least size; the window opens wider, at the size its columns and details take.
+    static constexpr int kMinimumViewWidth = 200;
+    static constexpr int kMinimumViewHeight = 198;
     static const QString kPipePrefix;
 
     // The host context is not owned and outlives the window.
@@ -95,6 +99,9 @@ public:
     // Text that stands inside a double-quoted argument of a command line and stays one argument.
     static QString EscapeQuoted(const QString& text);
 
+    // Whether a person gave the window its size (which later fits then keep).
+    bool SizedByUser() const { return sizedByUser_; }
+
     QString GetStatusTextId() const { return statusTextId_; }
     void SetStatusTextId(const QString& id) { statusTextId_ = id; }
     void ShowStatusText();
@@ -129,8 +136,14 @@ public slots:
     void ExecuteSupervision(QString printerName, bool enable);
     void CheckChangesForUI();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private slots:
     void OpenCloseFrame();
+    // Widens the columns to what they show and, unless a person sized the window, the window to its columns
+    // and details; afresh sets every column to its contents and the window to its fitted size.
+    void FitToContents(bool afresh = false);
     void ManagePrinterItemSelection(const QModelIndex& current, const QModelIndex& previous);
     void AutoUpdateRibbonInfo();
 
@@ -143,6 +156,9 @@ private:
     bool CreateUI(bool singleInstance);
     void CreateWidgets();
     void ApplyFrameState(bool shown);
+    // The width the list takes to show every column whole.
+    int FitColumns(bool afresh);
+    void ScheduleFit();
     void CreateActions();
     void CreateMenus();
     void CreateLanguageMenu();
@@ -167,6 +183,11 @@ private:
     PrinterItemModel* printerModel_ = nullptr;
     std::unique_ptr<IPrinterConnectionManager> connectionManager_;
     bool ribbonProgressHidden_ = true;
+    // The size the window last gave itself, and whether a person has given it another since.
+    QSize fittedSize_;
+    bool fitting_ = false;
+    bool sizedByUser_ = false;
+    QTimer* fitTimer_ = nullptr;
 
     QTreeView* printerView_ = nullptr;
     QFrame* detailsFrame_ = nullptr;
