@@ -50,6 +50,8 @@ namespace quillonUI1 {
 const QString MainUIManager::kPipePrefix = QString::fromUtf8(centrepipes::kNotificationPipePrefix);
 
 namespace {
+// How many of the sizes the window last gave itself it still knows as its own when the window system reports them.
+constexpr int kGivenSizesKept = 8;
 const QString kWaitDialogHelper = QStringLiteral("WaitDialogHelper");
 const QString kShowFrame = QStringLiteral("ShowFrame");
 const QString kReadError = QStringLiteral("<re>");
@@ -446,11 +448,11 @@ int MainUIManager::FitColumns(bool afresh) {
     int total = 0;
     for (int column = 0; column < PrinterItemModel::kColumnCount; ++column) {
         int width = std::max(cells->sizeHintForColumn(column), header->sectionSizeHint(column));
-        total += width;
         // The last column stretches to the list's edge: its own width is what it needs.
         if (!afresh && column != PrinterItemModel::kColumnCount - 1) {
             width = std::max(width, printerView_->columnWidth(column));
         }
+        total += width;
         printerView_->setColumnWidth(column, width);
     }
     return total;
@@ -484,8 +486,12 @@ void MainUIManager::FitToContents(bool afresh) {
     if (!afresh) {
         wanted = wanted.expandedTo(size());
     }
+    // The window system may report each size given on its way to the last one: all of them are the window's own.
+    givenSizes_.append(wanted);
+    while (givenSizes_.size() > kGivenSizesKept) {
+        givenSizes_.removeFirst();
+    }
     fitting_ = true;
-    fittedSize_ = wanted;
     resize(wanted);
     fitting_ = false;
 }
@@ -493,8 +499,14 @@ void MainUIManager::FitToContents(bool afresh) {
 void MainUIManager::resizeEvent(QResizeEvent* event) {
     IMainUIManager::resizeEvent(event);
     // A size the window did not give itself (nor took as the least its contents need) is a person's.
-    if (!fitting_ && isVisible() && fittedSize_.isValid() && event->size() != fittedSize_ &&
-        event->size() != fittedSize_.expandedTo(minimumSize())) {
+    if (fitting_ || !isVisible() || givenSizes_.isEmpty()) {
+        return;
+    }
+    const QSize size = event->size();
+    const auto given = std::find_if(givenSizes_.begin(), givenSizes_.end(), [&](const QSize& each) {
+        return size == each || size == each.expandedTo(minimumSize());
+    });
+    if (given == givenSizes_.end()) {
         sizedByUser_ = true;
     }
 }

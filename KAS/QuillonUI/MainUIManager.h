@@ -7,6 +7,7 @@
 #include "IMainUIManager.h"
 #include "IPrinterViewHost.h"
 
+#include <QList>
 #include <QMap>
 #include <QModelIndex>
 #include <QSize>
@@ -183,8 +184,8 @@ private:
     PrinterItemModel* printerModel_ = nullptr;
     std::unique_ptr<IPrinterConnectionManager> connectionManager_;
     bool ribbonProgressHidden_ = true;
-    // The size the window last gave itself, and whether a person has given it another since.
-    QSize fittedSize_;
+    // The sizes the window last gave itself, and whether a person has given it another since.
+    QList<QSize> givenSizes_;
     bool fitting_ = false;
     bool sizedByUser_ = false;
     QTimer* fitTimer_ = nullptr;
