@@ -4,6 +4,7 @@
 #include "TestPaths.h"
 #include "../AppConfigManager.h"
 #include "../MainUIManager.h"
+#include "../PrinterDetailsPanel.h"
 #include "centrepipes/NotificationRecords.h"
 #include "PrinterDataTestSupport.h"
 #include "PrinterItem.h"
@@ -271,14 +272,14 @@ TEST_F(QluiMainWindowFixture, PrintersComeAndGoWithTheCentreAndShowTheirState) {
     // The first printer is selected and its details shown, the bar at the ribbon's capacity (known since the
     // printer was listed) once its state says the printer is active.
     window.PrinterView()->setCurrentIndex(model.index(0, 1));
-    ASSERT_TRUE(qluitest::WaitUntil([&] { return window.RibbonProgressBar()->isVisible(); }, 5000));
+    ASSERT_TRUE(qluitest::WaitUntil([&] { return window.Details()->RibbonProgressBar()->isVisible(); }, 5000));
     // The name and the values are shown whole, the tooltips hold them too.
-    EXPECT_EQ(window.PrinterNameLabel()->text(), "Card Printer Data");
-    EXPECT_EQ(window.PrinterNameLabel()->toolTip(), "Card Printer Data");
-    EXPECT_EQ(window.ValueLabel(1)->text(), "Ribbon installed (YMCKO)");
-    EXPECT_EQ(window.ValueLabel(1)->toolTip(), "Ribbon installed (YMCKO)");
-    EXPECT_EQ(window.ValueLabel(3)->text(), "Colour");
-    EXPECT_EQ(window.RibbonProgressBar()->value(), 45);
+    EXPECT_EQ(window.Details()->PrinterNameLabel()->text(), "Card Printer Data");
+    EXPECT_EQ(window.Details()->PrinterNameLabel()->toolTip(), "Card Printer Data");
+    EXPECT_EQ(window.Details()->ValueLabel(1)->text(), "Ribbon installed (YMCKO)");
+    EXPECT_EQ(window.Details()->ValueLabel(1)->toolTip(), "Ribbon installed (YMCKO)");
+    EXPECT_EQ(window.Details()->ValueLabel(3)->text(), "Colour");
+    EXPECT_EQ(window.Details()->RibbonProgressBar()->value(), 45);
     // The window took the width its four columns and the details need.
     EXPECT_FALSE(window.SizedByUser());
     EXPECT_TRUE(Screenshot(window, "panel-open"));
@@ -289,7 +290,7 @@ TEST_F(QluiMainWindowFixture, PrintersComeAndGoWithTheCentreAndShowTheirState) {
 
     const int openWidth = window.width();
     QMetaObject::invokeMethod(&window, "OpenCloseFrame");
-    EXPECT_FALSE(window.PrinterNameLabel()->isVisible());
+    EXPECT_FALSE(window.Details()->PrinterNameLabel()->isVisible());
     EXPECT_FALSE(window.PrinterView()->isColumnHidden(3));
     EXPECT_EQ(config_.GetParamValue("ShowFrame"), "0");
     EXPECT_TRUE(Screenshot(window, "panel-closed"));
@@ -298,7 +299,7 @@ TEST_F(QluiMainWindowFixture, PrintersComeAndGoWithTheCentreAndShowTheirState) {
     ExpectShownTexts(window, {"Card Printer Data", "The printer is ready.", "Ribbon installed (YMCKO)",
                               "The centre service is stopped."});
     QMetaObject::invokeMethod(&window, "OpenCloseFrame");
-    EXPECT_TRUE(window.PrinterNameLabel()->isVisible());
+    EXPECT_TRUE(window.Details()->PrinterNameLabel()->isVisible());
     EXPECT_EQ(window.width(), openWidth);
 
     resources_->SetLanguage("ar");
@@ -322,7 +323,7 @@ TEST_F(QluiMainWindowFixture, PrintersComeAndGoWithTheCentreAndShowTheirState) {
     EXPECT_EQ(model.rowCount(), 1);
     window.ReceivePCMNoCommunication();
     EXPECT_EQ(model.rowCount(), 0);
-    EXPECT_EQ(window.PrinterNameLabel()->text(), "");
+    EXPECT_EQ(window.Details()->PrinterNameLabel()->text(), "");
     list.StopWaits();
     printer.StopWaits();
 }
