@@ -254,7 +254,11 @@ class CentreWindowFirstOpeningTestCase(unittest.TestCase):
                 all(self.texts.get(i) != n.name for i in english[n.name])]
         self.assertEqual(left, [], "left in English")
 
-    def test_columns_and_details_whole_with_the_states_translated(self):
+    def translations(self, english):
+        """The language's texts of every ID whose English text this is."""
+        return {self.texts[i] for i, value in self.english.items() if value == english}
+
+    def test_a_columns_and_details_whole_with_the_states_translated(self):
         w = self.window
         ready = self.text(READY)
         w.wait_status(lambda c: c.name == ready, 60, "the ready state")
@@ -278,6 +282,35 @@ class CentreWindowFirstOpeningTestCase(unittest.TestCase):
         finally:
             w.machine.emulator_request({"op": "set_flag", "name": "cover_open", "on": False})
         w.wait_status(lambda c: c.name == ready, 60, "ready again")
+
+    def test_b_event_texts_translated(self):
+        """A ribbon end in a job: the state, the event's entry, its explanation and its buttons in the language."""
+        w = self.window
+        w.wait_status(lambda c: c.name == self.text(READY), 60, "the ready state")
+        w.machine.emulator_request({"op": "set_flag", "name": "ribbon_ended_error", "on": True})
+        job = os.path.join(w.machine.work, "card.prn")
+        with open(job, "wb") as f:
+            f.write(JOB)
+        w.machine.tool("kyvspool", "job", "submit", kyvrig.PRINTER, job)
+        ended = self.text(RIBBON_END)
+        w.wait_status(lambda c: c.name == ended and c.description == "error (event)", 60, "the ribbon end")
+        self.assert_whole("ribbon-end")
+        first = w.open_context_menu()
+        menu = support.FocusWatch.menu_of(first)
+        self.assertEqual([n.name for n in menu.children if n.role == "menu item"],
+                         [self.text("Properties"), self.text("Stop supervising this printer"), ended])
+        # Into the event's submenu (it opens towards the reading direction's end).
+        w.focus.keys("Down", "Down", predicate=lambda n: n.name == ended, what="the event's entry")
+        explanation = w.focus.keys("Left" if self.language == "ar" else "Right", what="the event submenu")
+        self.assertEqual(explanation.name, self.text("Fit a new ribbon and close the cover, then choose Retry to "
+                                                     "print the card again. Cancel deletes the job."))
+        buttons = [n.name.strip() for n in support.FocusWatch.menu_of(explanation).children
+                   if n.role == "menu item"][1:]
+        self.assertEqual(len(buttons), 3, buttons)
+        for button, english in zip(buttons, ("Close", "Retry", "Cancel")):
+            self.assertIn(button, self.translations(english))
+        w.keep("event-submenu")
+        support.a11y.keys("Escape", "Escape")
 
 
 class CentreWindowFirstOpeningEnglish(CentreWindowFirstOpeningTestCase):
