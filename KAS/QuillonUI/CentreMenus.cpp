@@ -102,9 +102,8 @@ private:
 };
 } // namespace
 
-CentreMenus::CentreMenus(ITransversalServicesProvider* servicesProvider, QMainWindow* window,
-                         QTreeView* printerView, PrinterItemModel* printerModel,
-                         const QMap<QString, int>* driverAppIds, IPrinterViewHost* host)
+CentreMenus::CentreMenus(ITransversalServicesProvider* servicesProvider, QMainWindow* window, QTreeView* printerView,
+                         PrinterItemModel* printerModel, const QMap<QString, int>* driverAppIds, IPrinterViewHost* host)
     : QObject(window), servicesProvider_(servicesProvider), window_(window), printerView_(printerView),
       printerModel_(printerModel), driverAppIds_(driverAppIds), host_(host), commands_(servicesProvider) {}
 
@@ -444,8 +443,8 @@ void CentreMenus::ExecuteProperties(const QString& printerId, int printerType, c
 }
 
 void CentreMenus::ExecutePopupAction(int idApp, const QString& printerID, const QString& printerName,
-                                       const QString& printerDrvTypeName, const QString& idEvent,
-                                       const QString& idButton1, const QString& idButton2, const QString& idButton3) {
+                                     const QString& printerDrvTypeName, const QString& idEvent,
+                                     const QString& idButton1, const QString& idButton2, const QString& idButton3) {
     CommandLine command =
         ExpandApplication(QString::number(idApp), printerID, printerName, idEvent, idButton1, idButton2, idButton3);
     command.program.replace(QStringLiteral("%ID_DRVTYPE%"), printerDrvTypeName);
