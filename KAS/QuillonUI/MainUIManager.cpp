@@ -60,12 +60,6 @@ void Invalidate(QLayout* layout) {
         }
     }
 }
-
-// Where the language is right to left, a text in a right-to-left script keeps the left alignment (the
-// layout mirrors it) and any other text is aligned right.
-void Align(QLabel* label, bool rightToLeft) {
-    label->setAlignment(rightToLeft && !label->text().isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft);
-}
 } // namespace
 
 std::unique_ptr<IMainUIManager> FactoryMainUIManager::Build(ITransversalServicesProvider* servicesProvider) {
@@ -474,7 +468,7 @@ void MainUIManager::CreateStatusBar() {
 
 void MainUIManager::ShowStatusText() {
     statusLabel_->setText(Text(statusTextId_));
-    Align(statusLabel_, servicesProvider_->GetResourceManager()->IsRightToLeft());
+    PrinterDetailsPanel::AlignText(statusLabel_, servicesProvider_->GetResourceManager()->IsRightToLeft());
 }
 
 bool MainUIManager::RightsNeeded() const {

@@ -32,12 +32,6 @@ int ConfigInt(ITransversalServicesProvider* servicesProvider, const QString& key
     return ok ? value : 0;
 }
 
-// Where the language is right to left, a text in a right-to-left script keeps the left alignment (the
-// layout mirrors it) and any other text is aligned right.
-void Align(QLabel* label, bool rightToLeft) {
-    label->setAlignment(rightToLeft && !label->text().isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft);
-}
-
 QLabel* NamedLabel(const QString& name) {
     auto* made = new QLabel;
     made->setObjectName(name);
@@ -83,6 +77,10 @@ PrinterDetailsPanel::PrinterDetailsPanel(ITransversalServicesProvider* servicesP
     ribbonProgressBar_->setValue(100);
     ribbonProgressBar_->hide();
     CreateLayouts();
+}
+
+void PrinterDetailsPanel::AlignText(QLabel* label, bool rightToLeft) {
+    label->setAlignment(rightToLeft && !label->text().isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft);
 }
 
 QString PrinterDetailsPanel::Config(const QString& key) const {
@@ -245,7 +243,7 @@ void PrinterDetailsPanel::ShowPrinter(const PrinterItem& item) {
         }
     }
     for (QLabel* value : valueLabels_) {
-        Align(value, rightToLeft);
+        AlignText(value, rightToLeft);
         // The panel widens to its values; only an unusually long one is cut, and its tooltip shows it whole.
         const QString whole = value->text();
         value->setToolTip(whole);
@@ -300,7 +298,7 @@ void PrinterDetailsPanel::TranslateLook(bool rightToLeft, bool shown) {
     QLabel* captions[] = {detailsTitleLabel_, captionLabels_[0], captionLabels_[1],
                           captionLabels_[2],  captionLabels_[3], ribbonCaptionLabel_};
     for (QLabel* caption : captions) {
-        Align(caption, rightToLeft);
+        AlignText(caption, rightToLeft);
     }
 }
 

@@ -42,6 +42,10 @@ public:
     // The status icon's path of a level, by the settings' ranges.
     static QString GetCriticityIcon(ITransversalServicesProvider* servicesProvider, int level);
 
+    // Where the language is right to left, a text in a right-to-left script keeps the left alignment (the
+    // layout mirrors it) and any other text is aligned right.
+    static void AlignText(QLabel* label, bool rightToLeft);
+
     QToolButton* OpenCloseButton() const { return openCloseButton_; }
     QLabel* PrinterNameLabel() const { return printerNameLabel_; }
     QLabel* ValueLabel(int row) const { return row >= 1 && row <= 4 ? valueLabels_[row - 1] : nullptr; }
