@@ -80,6 +80,8 @@ bool PrinterItem::Initialize(const std::wstring& ribbonFilePath) {
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &PrinterItem::ReadRibbonPrinterData);
     timer->start(kRibbonRereadMs);
+    // What the centre published already is shown at once, not at the first reread.
+    ReadRibbonPrinterData();
     return true;
 }
 

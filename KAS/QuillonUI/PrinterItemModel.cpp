@@ -16,6 +16,8 @@
 #include <QRegularExpression>
 #include <QStyleOptionProgressBar>
 
+#include <algorithm>
+
 namespace quillonUI1 {
 
 namespace {
@@ -23,6 +25,8 @@ const QString kReadError = QStringLiteral("<re>");
 constexpr int kNoMessage = 200;
 constexpr int kBarWidth = 108;
 constexpr int kBarHeight = 10;
+// Room left around the bar in its cell.
+constexpr int kBarMargin = 6;
 } // namespace
 
 PrinterItemModel::PrinterItemModel(ITransversalServicesProvider* servicesProvider, IPrinterViewHost* host,
@@ -236,6 +240,15 @@ QRect PrinterViewDelegate::BarRect(const QRect& cell) {
     const int left = cell.left() + (cell.right() - cell.left() - kBarWidth) / 2;
     const int top = cell.top() + (cell.bottom() - cell.top() - kBarHeight) / 2;
     return QRect(QPoint(left, top), QPoint(left + kBarWidth, top + kBarHeight));
+}
+
+QSize PrinterViewDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (index.column() == 3) {
+        size.setWidth(std::max(size.width(), kBarWidth + 2 * kBarMargin));
+        size.setHeight(std::max(size.height(), kBarHeight + 2 * kBarMargin));
+    }
+    return size;
 }
 
 void PrinterViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {

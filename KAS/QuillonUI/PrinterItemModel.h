@@ -74,6 +74,8 @@ class PrinterViewDelegate : public QStyledItemDelegate {
 public:
     PrinterViewDelegate(IPrinterViewHost* host, QObject* parent);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The bar's column is at least as wide as the bar and its margins.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     // The bar's rectangle in a cell.
     static QRect BarRect(const QRect& cell);

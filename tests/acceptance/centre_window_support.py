@@ -9,10 +9,14 @@ The accessibility modules are imported once the first CentreWindow has published
 bind to the buses of the process on import).
 """
 
+import os
+import subprocess
 import time
+from xml.etree import ElementTree
 
 import kyvrig
 import session
+from PIL import Image, ImageChops, ImageFont
 
 a11y = None
 pyatspi = None
@@ -156,3 +160,170 @@ class CentreWindow(session.ProgramSession):
             if depth < len(path) - 1:
                 focused = self.focus.keys("Right", what="the submenu " + name)
         a11y.keys("Return")
+
+
+# The first opening in a language, and a centre run in its console.
+
+def write_language(machine, language):
+    """The user's language, where the centre window reads it (the per-user store of "AppRegPath")."""
+    folder = os.path.join(machine.root, "home", str(os.getuid()), "Kyvern")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "KAS.conf"), "w") as f:
+        f.write("[User]\nLanguageID=%s\n" % language)
+
+
+def messages(bin_dir, language):
+    """The window's texts of a language by ID (its QluiMes file)."""
+    path = os.path.join(bin_dir, "Ressource", "QuillonUI", "Lang", "QluiMes_%s.xml" % language)
+    return {data.get("name"): (data.findtext("Value") or "") for data in ElementTree.parse(path).getroot()
+            .iter("Data")}
+
+
+class CentreWindowIn(CentreWindow):
+    """The centre window of the virtual printer, its language chosen before it starts."""
+
+    def __init__(self, name, bin_dir, language):
+        self.language = language
+        super().__init__(name, bin_dir)
+
+    def start(self, program, *args, **kwargs):
+        write_language(self.machine, self.language)
+        return super().start(program, *args, **kwargs)
+
+
+class ConsoleMachine(kyvrig.Machine):
+    """A machine whose centre runs in its console ("QuillonSvc -csl"), not as an installed service."""
+
+    def start_centre(self):
+        for name, value in kyvrig.CENTRE_TUNING.items():
+            self.tool("kyvreg", "set", kyvrig.CENTRE_KEY, name, "dword", str(value))
+        self.console_log = open(os.path.join(self.root, "log", "centre-console.log"), "a")
+        # Its standard input stays open: the console centre ends at a key press (or when it is ended).
+        self.console_centre = self.processes.start([os.path.join(self.bin, "QuillonSvc"), "-csl"], env=self.env,
+                                                   cwd=self.work, stdin=subprocess.PIPE, stdout=self.console_log,
+                                                   stderr=subprocess.STDOUT)
+        for group in ("UIPrinterInfo", "UIRibbonInfo"):
+            kyvrig.wait_for(lambda: self.printer_data(group), 60, "the console centre to publish " + group)
+
+    def close(self):
+        try:
+            super().close()
+        finally:
+            if getattr(self, "console_log", None) is not None:
+                self.console_log.close()
+
+
+class ConsoleCentreWindow(CentreWindow):
+    """The centre window beside a centre run in its console."""
+
+    def __init__(self, name, bin_dir):
+        desktop = kyvrig.Desktop()
+        try:
+            machine = ConsoleMachine(bin_dir, supervised=True)
+        except BaseException:
+            desktop.close()
+            raise
+        session.ProgramSession.__init__(self, name, machine=machine, desktop=desktop, bin_dir=bin_dir)
+        # The session owns what it made: closing it ends the machine and the desktop too.
+        self.owns_machine = True
+        try:
+            _import_accessibility()
+            self.focus = FocusWatch()
+            self.start("QuillonUI", console="window-console.log")
+            self.wait(lambda w: self.status_cell(w) is not None, 60, "the printer in the list")
+        except BaseException:
+            self.close()
+            raise
+
+
+# Texts a person cannot read whole.
+
+ELLIPSIS = "\u2026"
+
+
+def _font_file(style):
+    done = subprocess.run(["fc-match", "-f", "%{file}", "sans-serif" + style], capture_output=True, text=True,
+                          timeout=30, check=True)
+    return done.stdout.strip()
+
+
+def _ink(image, box):
+    """The bounding box of what is drawn in the box of the screenshot (what differs from its background, the
+    colour of most of its pixels), relative to the box; None when it is empty."""
+    part = image.crop(box)
+    background = max(part.getcolors(part.width * part.height), key=lambda c: c[0])[1]
+    difference = ImageChops.difference(part, Image.new("RGB", part.size, background)).convert("L")
+    return difference.point(lambda v: 255 if v > 60 else 0).getbbox()
+
+
+class TextMeasure:
+    """The width of a text in the window's font, its size taken from a text shown whole (the status bar's, in a
+    label as wide as the bar)."""
+
+    def __init__(self, screenshot, status_label):
+        self.regular = _font_file("")
+        box = extents(status_label)
+        ink = _ink(screenshot, (box[0], box[1], box[0] + box[2], box[1] + box[3]))
+        shown = ink[2] - ink[0]
+        sizes = {size: self.ink_width(status_label.name, size) for size in range(9, 20)}
+        self.size = min(sizes, key=lambda size: abs(sizes[size] - shown))
+
+    def font(self, size=None):
+        return ImageFont.truetype(self.regular, size or self.size)
+
+    def ink_width(self, text, size=None):
+        left, _, right, _ = self.font(size).getbbox(text)
+        return right - left
+
+    def width(self, text):
+        return self.font().getlength(text)
+
+
+def extents(node):
+    import pyatspi
+    return node.acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+
+
+def cut_texts(window_session, top):
+    """What the window shows cut: each label and cell narrower than its text (in the window's regular font, a
+    bold text is wider still), cut with an ellipsis, or out of the list's sight; a header or cell not shown.
+    A screenshot is taken for it. Returns descriptions, empty when every text is whole."""
+    path = os.path.join(window_session.machine.work, "measure.png")
+    window_session.desktop.screenshot(path)
+    screenshot = Image.open(path).convert("RGB")
+    status = top.find("status bar").children[0]
+    measure = TextMeasure(screenshot, status)
+    line = sum(measure.font().getmetrics())
+    cut = []
+    tree = top.find("tree")
+    tx, ty, tw, th = extents(tree)
+    for node in top.walk():
+        if node.role not in ("label", "table cell", "table column header") or not node.name.strip():
+            continue
+        if not node.showing:
+            cut.append("not shown: %s %r" % (node.role, node.name))
+            continue
+        if node.name.endswith(ELLIPSIS):
+            cut.append("cut with an ellipsis: %r" % node.name)
+            continue
+        try:
+            x, y, w, h = extents(node)
+        except NotImplementedError:  # an object the toolkit does not place on the screen
+            cut.append("not on the screen: %s %r" % (node.role, node.name))
+            continue
+        room = w
+        if node.role != "label":
+            if x < tx or x + w > tx + tw:
+                cut.append("out of the list's sight: %r (%d..%d beyond %d..%d)" % (node.name, x, x + w, tx, tx + tw))
+                continue
+            # A cell's text has margins, and the status has its icon before it.
+            room = w - 6 - (20 if node.description else 0)
+        if node.role == "label" and h >= 1.7 * line:
+            # A caption that wraps: each word must fit its line.
+            needed = max(measure.width(word) for word in node.name.split())
+        else:
+            needed = measure.width(node.name)
+        # (A measure a pixel or two off the toolkit's is no cut.)
+        if room + 2 < needed:
+            cut.append("narrower than its text: %s %r (%d px for %d)" % (node.role, node.name, room, needed))
+    return cut

@@ -14,6 +14,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import centre_window_support as support  # noqa: E402
 import kyvrig  # noqa: E402
+import session  # noqa: E402
 
 BIN = os.environ.get("KYV_BIN", os.path.join(os.path.dirname(__file__), "..", "..", "build", "bin"))
 READY = "The printer is ready."
@@ -198,6 +199,175 @@ class CentreWindowPrinterEvent(unittest.TestCase):
         support.a11y.keys("Return")
         kyvrig.wait_for(lambda: self.job_state(w) == "printed", 90, "the job to be printed after Retry")
         w.wait_status(lambda c: c.name == READY, 60, "the ready state after the job")
+
+
+COVER_OPEN = "The cover is open. Close the cover."
+START_FAILED = "The centre service could not be started."
+
+
+class CentreWindowFirstOpeningTestCase(unittest.TestCase):
+    """At its first opening, in its language, the window shows its four columns and the printer's details whole;
+    its state texts are the language's own. A base: each language is a class of its own."""
+
+    language = None
+
+    @classmethod
+    def setUpClass(cls):
+        if cls.language is None:
+            raise unittest.SkipTest("the base of the classes of each language")
+        cls.window = support.CentreWindowIn("first-opening-" + cls.language, BIN, cls.language)
+        cls.texts = support.messages(BIN, cls.language)
+        cls.english = support.messages(BIN, "en")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.window.close()
+
+    def text(self, english):
+        """The language's text of an English text of the window."""
+        ids = [i for i, value in self.english.items() if value == english]
+        self.assertTrue(ids, english)
+        return self.texts[ids[0]]
+
+    def assert_whole(self, label):
+        """Every label, header and cell whole, read from the screen (a screenshot measured against the texts)."""
+        w = self.window
+        cut = []
+
+        def whole(tops):
+            cut[:] = support.cut_texts(w, tops[0])
+            return not cut
+        try:
+            w.wait(whole, 30, "every text of the window whole")
+        except AssertionError:
+            self.fail("cut in %s:\n%s" % (label, "\n".join(cut)))
+        w.keep(label)
+
+    def assert_translated(self, top):
+        """No text shown in English where the language has a text of its own."""
+        if self.language == "en":
+            return
+        english = {}
+        for i, value in self.english.items():
+            english.setdefault(value, []).append(i)
+        left = [n.name for n in session.ProgramSession.shown(top) if n.name in english and
+                all(self.texts.get(i) != n.name for i in english[n.name])]
+        self.assertEqual(left, [], "left in English")
+
+    def translations(self, english):
+        """The language's texts of every ID whose English text this is."""
+        return {self.texts[i] for i, value in self.english.items() if value == english}
+
+    def test_a_columns_and_details_whole_with_the_states_translated(self):
+        w = self.window
+        ready = self.text(READY)
+        w.wait_status(lambda c: c.name == ready, 60, "the ready state")
+        # The details panel shows the ribbon gauge once the centre has published the remaining ribbon.
+        tops = w.wait(lambda tops: any(n.showing for n in tops[0].find_all("progress bar")), 60, "the ribbon gauge")
+        self.assertEqual([n.name for n in tops[0].find_all("table column header")],
+                         [self.texts[i] for i in ("121", "122", "123", "124")])
+        self.assert_whole("ready")
+        self.assert_translated(w.windows()[0])
+        self.assertEqual(w.status_bar(), self.text("The centre service is running."))
+
+        # A longer state text: the column widens with it.
+        self.assertEqual(w.machine.emulator_request({"op": "set_flag", "name": "cover_open", "on": True}).get("ok"),
+                         True)
+        try:
+            cover = self.text(COVER_OPEN)
+            cell = w.wait_status(lambda c: c.name == cover, 60, "the cover open")
+            self.assertEqual(cell.description, "warning")
+            self.assert_whole("cover-open")
+            self.assert_translated(w.windows()[0])
+        finally:
+            w.machine.emulator_request({"op": "set_flag", "name": "cover_open", "on": False})
+        w.wait_status(lambda c: c.name == ready, 60, "ready again")
+
+    def test_b_event_texts_translated(self):
+        """A ribbon end in a job: the state, the event's entry, its explanation and its buttons in the language."""
+        w = self.window
+        w.wait_status(lambda c: c.name == self.text(READY), 60, "the ready state")
+        w.machine.emulator_request({"op": "set_flag", "name": "ribbon_ended_error", "on": True})
+        job = os.path.join(w.machine.work, "card.prn")
+        with open(job, "wb") as f:
+            f.write(JOB)
+        w.machine.tool("kyvspool", "job", "submit", kyvrig.PRINTER, job)
+        ended = self.text(RIBBON_END)
+        w.wait_status(lambda c: c.name == ended and c.description == "error (event)", 60, "the ribbon end")
+        self.assert_whole("ribbon-end")
+        first = w.open_context_menu()
+        menu = support.FocusWatch.menu_of(first)
+        self.assertEqual([n.name for n in menu.children if n.role == "menu item"],
+                         [self.text("Properties"), self.text("Stop supervising this printer"), ended])
+        # Into the event's submenu (it opens towards the reading direction's end).
+        w.focus.keys("Down", "Down", predicate=lambda n: n.name == ended, what="the event's entry")
+        explanation = w.focus.keys("Left" if self.language == "ar" else "Right", what="the event submenu")
+        self.assertEqual(explanation.name, self.text("Fit a new ribbon and close the cover, then choose Retry to "
+                                                     "print the card again. Cancel deletes the job."))
+        buttons = [n.name.strip() for n in support.FocusWatch.menu_of(explanation).children
+                   if n.role == "menu item"][1:]
+        self.assertEqual(len(buttons), 3, buttons)
+        for button, english in zip(buttons, ("Close", "Retry", "Cancel")):
+            self.assertIn(button, self.translations(english))
+        w.keep("event-submenu")
+        support.a11y.keys("Escape", "Escape")
+
+
+class CentreWindowFirstOpeningEnglish(CentreWindowFirstOpeningTestCase):
+    language = "en"
+
+
+class CentreWindowFirstOpeningFrench(CentreWindowFirstOpeningTestCase):
+    language = "fr"
+
+
+class CentreWindowFirstOpeningArabic(CentreWindowFirstOpeningTestCase):
+    language = "ar"
+
+
+class CentreWindowConsoleCentre(unittest.TestCase):
+    """A centre run in its console is no service: the window says the service is stopped and offers no service
+    command; once a service is installed that does not start, its start is offered and its failure said."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.window = support.ConsoleCentreWindow("console-centre", BIN)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.window.close()
+
+    def service_commands(self):
+        """Which service commands the menu offers (the tree keeps the closed menu's entries; one the window
+        does not offer reads as hidden and disabled)."""
+        return {name: self.window.menu_item("Centre", "Service", name).enabled
+                for name in ("Start the centre service", "Stop the centre service")}
+
+    def test_no_service_command_then_a_failed_start_shows_its_error(self):
+        w = self.window
+        w.wait_status(lambda c: c.name == READY, 60, "the ready state")
+        self.assertEqual(w.status_bar(), "The centre service is stopped.")
+        self.assertEqual(self.service_commands(), {"Start the centre service": False,
+                                                   "Stop the centre service": False})
+        w.keep("console-centre")
+
+        # A service of the centre's name whose program ends at once: installed, not running, its start offered;
+        # the start fails and the person is told.
+        w.machine.tool("kyvsc", "install", kyvrig.CENTRE, "/bin/false", "--start", "demand")
+        try:
+            w.wait(lambda tops: self.service_commands()["Start the centre service"], 20, "the start to be offered")
+            self.assertFalse(self.service_commands()["Stop the centre service"])
+            w.choose("Centre", "Service", "Start the centre service")
+            tops = w.wait(lambda tops: any(n.name == START_FAILED for t in tops for n in t.walk()), 90,
+                          "the error box of the failed start")
+            w.keep("start-failed")
+            box = [t for t in tops if any(n.name == START_FAILED for n in t.walk())][0]
+            box.find("push button", "OK").press()
+            w.wait(lambda tops: not any(n.name == START_FAILED for t in tops for n in t.walk()), 20,
+                   "the box to close")
+            self.assertEqual(w.status_bar(), "The centre service is stopped.")
+        finally:
+            w.machine.tool("kyvsc", "remove", kyvrig.CENTRE, check=False)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 // the list empties, and a new start fills it again.
 #include "TestPaths.h"
 #include "../AppConfigManager.h"
+#include "../CentreMenus.h"
 #include "../MainUIManager.h"
 #include "PrinterItem.h"
 #include "PrinterItemModel.h"
@@ -159,18 +160,18 @@ TEST(QluiCentreWindow, StartsAndStopsTheInstalledCentreService) {
         MainUIManager window(&provider);
         ASSERT_TRUE(window.Initialize(true));
         EXPECT_EQ(window.GetStatusTextId(), "120");
-        EXPECT_FALSE(window.StopServiceAction()->isVisible());
-        EXPECT_TRUE(window.StartQLService()); // "QuillonSvc.exe" -start, waited for
+        EXPECT_FALSE(window.Menus()->StopServiceAction()->isVisible());
+        EXPECT_TRUE(window.Menus()->RunServiceCommand(true)); // "QuillonSvc.exe" -start, waited for
         QMetaObject::invokeMethod(&window, "CheckChangesForUI");
         EXPECT_EQ(window.GetStatusTextId(), "119");
         EXPECT_EQ(window.StatusLabel()->text(), "The centre service is running.");
-        EXPECT_TRUE(window.StopServiceAction()->isVisible());
-        EXPECT_FALSE(window.StartServiceAction()->isVisible());
-        EXPECT_TRUE(window.EnableUpdateCheckAction()->isEnabled()); // the service runs
-        EXPECT_TRUE(window.StopQLService());
+        EXPECT_TRUE(window.Menus()->StopServiceAction()->isVisible());
+        EXPECT_FALSE(window.Menus()->StartServiceAction()->isVisible());
+        EXPECT_TRUE(window.Menus()->EnableUpdateCheckAction()->isEnabled()); // the service runs
+        EXPECT_TRUE(window.Menus()->RunServiceCommand(false));
         QMetaObject::invokeMethod(&window, "CheckChangesForUI");
         EXPECT_EQ(window.GetStatusTextId(), "120");
-        EXPECT_TRUE(window.StartServiceAction()->isVisible());
+        EXPECT_TRUE(window.Menus()->StartServiceAction()->isVisible());
     }
     EXPECT_EQ(kyvtest::RunProgram(program.Program(), {"-u"}, 60000), 0);
 }
@@ -223,23 +224,23 @@ TEST(QluiCentreWindow, SupervisionAndUpdateCheckThroughTheCentresTools) {
             return (record.attributes & platform::spooler::kAttributeEnableBidi) != 0;
         };
         ASSERT_TRUE(bidi());
-        window.ExecuteSupervision(QString::fromStdString(printer.Name()), false);
+        window.Menus()->ExecuteSupervision(QString::fromStdString(printer.Name()), false);
         EXPECT_TRUE(qluitest::WaitUntil([&] { return !bidi(); }, 10000));
-        window.ExecuteSupervision(QString::fromStdString(printer.Name()), true);
+        window.Menus()->ExecuteSupervision(QString::fromStdString(printer.Name()), true);
         EXPECT_TRUE(qluitest::WaitUntil([&] { return bidi(); }, 10000));
         EXPECT_EQ(model.rowCount(), 1); // the centre keeps the printer's supervisor
 
         // The update check through "SetUpdateCheck", seen in "runStatus" by the refresh.
         QMetaObject::invokeMethod(&window, "CheckChangesForUI");
-        EXPECT_TRUE(window.EnableUpdateCheckAction()->isVisible());
-        EXPECT_TRUE(window.EnableChkSwUpd());
+        EXPECT_TRUE(window.Menus()->EnableUpdateCheckAction()->isVisible());
+        EXPECT_TRUE(window.Menus()->SwitchUpdateCheck(true));
         EXPECT_TRUE(qluitest::WaitUntil(
             [&] {
                 QMetaObject::invokeMethod(&window, "CheckChangesForUI");
-                return window.DisableUpdateCheckAction()->isVisible();
+                return window.Menus()->DisableUpdateCheckAction()->isVisible();
             },
             30000));
-        EXPECT_FALSE(window.EnableUpdateCheckAction()->isVisible());
+        EXPECT_FALSE(window.Menus()->EnableUpdateCheckAction()->isVisible());
     }
     ::unsetenv(platform::kProgramDirVariable);
     EXPECT_EQ(centre.Stop(), 0);
@@ -357,7 +358,7 @@ TEST(QluiCentreWindow, ARibbonEndInAJobGivesTheEventSubmenuWhoseButtonStartsItsE
         window.PrinterView()->setCurrentIndex(model.index(0, 0));
         const QRect row = window.PrinterView()->visualRect(model.index(0, 0));
         popups.choose = "Retry";
-        window.ShowTreeContextMenu(row.center());
+        window.Menus()->ShowTreeContextMenu(row.center());
         EXPECT_EQ(popups.title, "The ribbon is used up. Fit a new ribbon.");
         EXPECT_EQ(popups.shown, (QStringList{"Fit a new ribbon and close the cover, then choose Retry to print the "
                                              "card again. Cancel deletes the job.",

@@ -5,6 +5,7 @@
 #include "../AppConfigManager.h"
 #include "IMenuPopups.h"
 #include "IMessageBoxes.h"
+#include "../CentreMenus.h"
 #include "../MainUIManager.h"
 #include "centrepipes/NotificationRecords.h"
 #include "PrinterItem.h"
@@ -175,22 +176,23 @@ QStringList Texts(QMenu* menu) {
 
 TEST_F(QluiCommandsFixture, MenusFollowTheSettings) {
     MainUIManager& window = Window();
-    EXPECT_EQ(Texts(window.MainMenu()), (QStringList{"Language", "-", "Service", "-", "Quit"}));
-    EXPECT_EQ(Texts(window.LanguageMenu()), (QStringList{"English", "French", "Arabic"}));
-    EXPECT_TRUE(window.LanguageMenu()->actions().at(0)->isChecked());
-    EXPECT_FALSE(window.LanguageMenu()->actions().at(1)->isChecked());
-    EXPECT_EQ(Texts(window.ServiceMenu()), (QStringList{"Start the centre service", "Stop the centre service",
-                                                        "Check for updates", "Do not check for updates"}));
-    ASSERT_NE(window.EntriesMenu(), nullptr);
-    EXPECT_EQ(Texts(window.EntriesMenu()),
+    EXPECT_EQ(Texts(window.Menus()->MainMenu()), (QStringList{"Language", "-", "Service", "-", "Quit"}));
+    EXPECT_EQ(Texts(window.Menus()->LanguageMenu()), (QStringList{"English", "French", "Arabic"}));
+    EXPECT_TRUE(window.Menus()->LanguageMenu()->actions().at(0)->isChecked());
+    EXPECT_FALSE(window.Menus()->LanguageMenu()->actions().at(1)->isChecked());
+    EXPECT_EQ(Texts(window.Menus()->ServiceMenu()), (QStringList{"Start the centre service", "Stop the centre service",
+                                                                 "Check for updates", "Do not check for updates"}));
+    ASSERT_NE(window.Menus()->EntriesMenu(), nullptr);
+    EXPECT_EQ(Texts(window.Menus()->EntriesMenu()),
               (QStringList{"Cleaning", "Advanced cleaning", "-", "Software and firmware update"}));
     // Application, text and administrator flag ride with each entry.
-    EXPECT_EQ(window.EntriesMenu()->actions().at(0)->data().toStringList(), (QStringList{"20", "1010", "0"}));
-    EXPECT_EQ(window.EntriesMenu()->actions().at(3)->data().toStringList(), (QStringList{"21", "1011", "1"}));
+    EXPECT_EQ(window.Menus()->EntriesMenu()->actions().at(0)->data().toStringList(), (QStringList{"20", "1010", "0"}));
+    EXPECT_EQ(window.Menus()->EntriesMenu()->actions().at(3)->data().toStringList(), (QStringList{"21", "1011", "1"}));
     // Every entry names a program that ships beside the window.
-    for (QAction* action : window.EntriesMenu()->actions()) {
+    for (QAction* action : window.Menus()->EntriesMenu()->actions()) {
         if (!action->isSeparator()) {
-            const MainUIManager::CommandLine command = window.ExpandApplication(action->data().toStringList().at(0));
+            const CentreMenus::CommandLine command =
+                window.Menus()->ExpandApplication(action->data().toStringList().at(0));
             QString program = command.program;
             program.remove('"');
             EXPECT_TRUE(QFile::exists(QString::fromStdString(kyvtest::BinDir()) + "/" + program.chopped(4)))
@@ -202,8 +204,9 @@ TEST_F(QluiCommandsFixture, MenusFollowTheSettings) {
     config_.SetConfigValue("NbMenu1Entries", "x");
     config_.SetConfigValue("CheckForSWUpdateSvc", "0");
     MainUIManager& plain = Window();
-    EXPECT_EQ(plain.EntriesMenu(), nullptr);
-    EXPECT_EQ(Texts(plain.ServiceMenu()), (QStringList{"Start the centre service", "Stop the centre service"}));
+    EXPECT_EQ(plain.Menus()->EntriesMenu(), nullptr);
+    EXPECT_EQ(Texts(plain.Menus()->ServiceMenu()),
+              (QStringList{"Start the centre service", "Stop the centre service"}));
 }
 
 TEST_F(QluiCommandsFixture, ApplicationEntriesReachTheirProgramAsSeparateArguments) {
@@ -213,14 +216,14 @@ TEST_F(QluiCommandsFixture, ApplicationEntriesReachTheirProgramAsSeparateArgumen
         std::function<void()> run;
         std::vector<std::string> argv; // after the program name
     } cases[] = {
-        {"start", [&] { EXPECT_TRUE(window.StartQLService()); }, {"-start"}},
-        {"stop", [&] { EXPECT_TRUE(window.StopQLService()); }, {"-stop"}},
-        {"update check on", [&] { EXPECT_TRUE(window.EnableChkSwUpd()); }, {"1", ""}},
+        {"start", [&] { EXPECT_TRUE(window.Menus()->RunServiceCommand(true)); }, {"-start"}},
+        {"stop", [&] { EXPECT_TRUE(window.Menus()->RunServiceCommand(false)); }, {"-stop"}},
+        {"update check on", [&] { EXPECT_TRUE(window.Menus()->SwitchUpdateCheck(true)); }, {"1", ""}},
         {"supervision of a name with blanks and quotes",
-         [&] { window.ExecuteSupervision(QString::fromUtf8("Duvo \"front\" desk\\"), false); },
+         [&] { window.Menus()->ExecuteSupervision(QString::fromUtf8("Duvo \"front\" desk\\"), false); },
          {"0", "Duvo \"front\" desk\\"}},
         {"properties",
-         [&] { window.ExecuteProperties("ID1", 1, "Duvo 1"); },
+         [&] { window.Menus()->ExecuteProperties("ID1", 1, "Duvo 1"); },
          {"/PRNNAME=Duvo 1", "/SERVICEFILENAME=DKyvUIPServicesSupervised.xml"}},
     };
     for (const auto& each : cases) {
@@ -231,12 +234,12 @@ TEST_F(QluiCommandsFixture, ApplicationEntriesReachTheirProgramAsSeparateArgumen
         EXPECT_EQ(std::vector<std::string>(argv.begin() + 1, argv.end()), each.argv);
     }
     config_.SetConfigValue("AppUniqueID", "7");
-    EXPECT_TRUE(window.DisableChkSwUpd());
+    EXPECT_TRUE(window.Menus()->SwitchUpdateCheck(false));
     const std::vector<std::string> argv = Recorded();
     EXPECT_EQ(std::vector<std::string>(argv.begin() + 1, argv.end()), (std::vector<std::string>{"0", "7"}));
 
     // The split: after the quoted program path; an entry without quotes is the program alone.
-    const MainUIManager::CommandLine split = window.ExpandApplication("1", "ID1", "A \"B\"");
+    const CentreMenus::CommandLine split = window.Menus()->ExpandApplication("1", "ID1", "A \"B\"");
     EXPECT_EQ(split.program, "\"DKyvUIP.exe\"");
     EXPECT_EQ(split.parameters, " \"/PRNNAME=A \\\"B\\\"\" /SERVICEFILENAME=DKyvUIPServicesSupervised.xml");
 
@@ -245,7 +248,7 @@ TEST_F(QluiCommandsFixture, ApplicationEntriesReachTheirProgramAsSeparateArgumen
     for (const char* language : {"fr", "ar"}) {
         SCOPED_TRACE(language);
         config_.SetParamValue("LanguageID", language);
-        window.ExecuteProperties("ID1", 1, "Duvo 1");
+        window.Menus()->ExecuteProperties("ID1", 1, "Duvo 1");
         const std::vector<std::string> properties = Recorded();
         ASSERT_FALSE(properties.empty());
         EXPECT_EQ(std::vector<std::string>(properties.begin() + 1, properties.end()),
@@ -291,15 +294,15 @@ TEST_F(QluiCommandsFixture, RefreshFollowsServiceRightsAndUpdateCheck) {
         MainUIManager& window = Window();
         EXPECT_EQ(window.GetStatusTextId(), "120");
         EXPECT_EQ(window.StatusLabel()->text(), "The centre service is stopped.");
-        EXPECT_TRUE(window.StartServiceAction()->isVisible());
-        EXPECT_FALSE(window.StopServiceAction()->isVisible());
-        EXPECT_EQ(window.StartServiceAction()->isEnabled(), each.adminCommands);
-        EXPECT_EQ(window.SuperviseOnAction()->isEnabled(), each.adminCommands);
-        EXPECT_EQ(window.EntriesMenu()->actions().at(3)->isEnabled(), each.adminCommands);
-        EXPECT_TRUE(window.EntriesMenu()->actions().at(0)->isEnabled());
-        EXPECT_EQ(window.EnableUpdateCheckAction()->isVisible(), each.updateOnShown);
-        EXPECT_EQ(window.DisableUpdateCheckAction()->isVisible(), !each.updateOnShown);
-        EXPECT_FALSE(window.EnableUpdateCheckAction()->isEnabled()); // the service is stopped
+        EXPECT_TRUE(window.Menus()->StartServiceAction()->isVisible());
+        EXPECT_FALSE(window.Menus()->StopServiceAction()->isVisible());
+        EXPECT_EQ(window.Menus()->StartServiceAction()->isEnabled(), each.adminCommands);
+        EXPECT_EQ(window.Menus()->SuperviseOnAction()->isEnabled(), each.adminCommands);
+        EXPECT_EQ(window.Menus()->EntriesMenu()->actions().at(3)->isEnabled(), each.adminCommands);
+        EXPECT_TRUE(window.Menus()->EntriesMenu()->actions().at(0)->isEnabled());
+        EXPECT_EQ(window.Menus()->EnableUpdateCheckAction()->isVisible(), each.updateOnShown);
+        EXPECT_EQ(window.Menus()->DisableUpdateCheckAction()->isVisible(), !each.updateOnShown);
+        EXPECT_FALSE(window.Menus()->EnableUpdateCheckAction()->isEnabled()); // the service is stopped
     }
     // A centre run in its console lists its printers, but it is no service: once none is installed, nothing
     // offers to start or stop one, and the update check, which the service runs, stays off.
@@ -308,9 +311,9 @@ TEST_F(QluiCommandsFixture, RefreshFollowsServiceRightsAndUpdateCheck) {
     AddPrinter(window, "Duvo 1", "ID1", 201, false);
     QMetaObject::invokeMethod(&window, "CheckChangesForUI");
     EXPECT_EQ(window.StatusLabel()->text(), "The centre service is stopped.");
-    EXPECT_FALSE(window.StartServiceAction()->isVisible());
-    EXPECT_FALSE(window.StopServiceAction()->isVisible());
-    EXPECT_FALSE(window.DisableUpdateCheckAction()->isEnabled());
+    EXPECT_FALSE(window.Menus()->StartServiceAction()->isVisible());
+    EXPECT_FALSE(window.Menus()->StopServiceAction()->isVisible());
+    EXPECT_FALSE(window.Menus()->DisableUpdateCheckAction()->isEnabled());
 }
 
 TEST_F(QluiCommandsFixture, ALanguageStoredElsewhereIsTakenAtTheNextRefresh) {
@@ -320,7 +323,7 @@ TEST_F(QluiCommandsFixture, ALanguageStoredElsewhereIsTakenAtTheNextRefresh) {
     other.sync();
     QMetaObject::invokeMethod(&window, "CheckChangesForUI");
     EXPECT_EQ(window.windowTitle(), QString::fromUtf8("Centre d'imprimantes Quillon"));
-    EXPECT_TRUE(window.LanguageMenu()->actions().at(1)->isChecked());
+    EXPECT_TRUE(window.Menus()->LanguageMenu()->actions().at(1)->isChecked());
     EXPECT_EQ(window.StatusLabel()->text(), QString::fromUtf8("Le service du centre est arrêté."));
 }
 
@@ -332,7 +335,7 @@ TEST_F(QluiCommandsFixture, ContextMenuByStatusAndTheEventButtonStartsItsEntry) 
     const auto menuOf = [&](int row) {
         QMenu menu;
         QMenu events;
-        window.BuildPrinterMenu(window.GetPrinterModel()->index(row, 0), &menu, &events);
+        window.Menus()->BuildPrinterMenu(window.GetPrinterModel()->index(row, 0), &menu, &events);
         QStringList texts = Texts(&menu);
         for (QAction* action : events.actions()) {
             texts << ">" + Shown(action);
@@ -354,7 +357,7 @@ TEST_F(QluiCommandsFixture, ContextMenuByStatusAndTheEventButtonStartsItsEntry) 
     {
         QMenu menu;
         QMenu events;
-        window.BuildPrinterMenu(window.GetPrinterModel()->index(2, 0), &menu, &events);
+        window.Menus()->BuildPrinterMenu(window.GetPrinterModel()->index(2, 0), &menu, &events);
         EXPECT_FALSE(events.icon().isNull());
         for (int i : {0, 2, 3}) {
             EXPECT_FALSE(events.actions().at(i)->icon().isNull()) << i;
@@ -366,21 +369,21 @@ TEST_F(QluiCommandsFixture, ContextMenuByStatusAndTheEventButtonStartsItsEntry) 
     window.PrinterView()->setCurrentIndex(window.GetPrinterModel()->index(2, 0));
     popups_.choose = "[Cancel]";
     const QRect row = window.PrinterView()->visualRect(window.GetPrinterModel()->index(2, 0));
-    window.ShowTreeContextMenu(row.center());
+    window.Menus()->ShowTreeContextMenu(row.center());
     EXPECT_TRUE(popups_.shown.contains(">[Cancel]"));
     EXPECT_EQ(Recorded(), (std::vector<std::string>{program_ + "/ButtonWatch", "16", "ID1"}));
     popups_.choose = "[Close]";
-    window.ShowTreeContextMenu(row.center());
+    window.Menus()->ShowTreeContextMenu(row.center());
     EXPECT_EQ(Recorded(), (std::vector<std::string>{program_ + "/ButtonWatch", "22", "ID1"}));
 
     popups_.choose = "Stop supervising this printer";
-    window.ShowTreeContextMenu(row.center());
+    window.Menus()->ShowTreeContextMenu(row.center());
     const std::vector<std::string> argv = Recorded();
     EXPECT_EQ(std::vector<std::string>(argv.begin() + 1, argv.end()), (std::vector<std::string>{"0", "Duvo 1"}));
 
     // The printer's properties entry: the dialog of the supervised printer, with the supervised services.
     popups_.choose = "Properties";
-    window.ShowTreeContextMenu(row.center());
+    window.Menus()->ShowTreeContextMenu(row.center());
     EXPECT_EQ(Recorded(), (std::vector<std::string>{program_ + "/DKyvUIP", "/PRNNAME=Duvo 1",
                                                     "/SERVICEFILENAME=DKyvUIPServicesSupervised.xml"}));
 }
@@ -402,24 +405,24 @@ TEST_F(QluiCommandsFixture, LanguageChoiceEntriesAboutAndDoubleClick) {
                                   "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kyvern Ardent Suite_is1",
                                   "DisplayVersion", "4.2.1");
     MainUIManager& window = Window();
-    window.LanguageMenu()->actions().at(2)->trigger(); // Arabic
+    window.Menus()->LanguageMenu()->actions().at(2)->trigger(); // Arabic
     EXPECT_EQ(resources_->GetLanguage(), "ar");
     EXPECT_TRUE(resources_->IsRightToLeft());
     QSettings stored(AppConfigManager::UserSettingsPath("Kyvern", "KAS"), QSettings::IniFormat);
     EXPECT_EQ(stored.value("User/LanguageID").toString(), "ar");
     EXPECT_EQ(window.windowTitle(), QString::fromUtf8("مركز طابعات كويلون"));
-    window.LanguageMenu()->actions().at(0)->trigger();
+    window.Menus()->LanguageMenu()->actions().at(0)->trigger();
 
-    window.EntriesMenu()->actions().at(0)->trigger(); // "Cleaning": "WizClean.exe"
+    window.Menus()->EntriesMenu()->actions().at(0)->trigger(); // "Cleaning": "WizClean.exe"
     // WizClean is not installed beside the program: nothing starts.
     EXPECT_FALSE(QFile::exists(QString::fromStdString(record_)));
     fs::copy(kyvtest::TestPath("KYV_RECORDER"), program_ + "/WizClean");
-    window.EntriesMenu()->actions().at(0)->trigger();
+    window.Menus()->EntriesMenu()->actions().at(0)->trigger();
     EXPECT_EQ(Recorded(), (std::vector<std::string>{program_ + "/WizClean"}));
 
     RecordingBoxes boxes;
     SetMessageBoxes(&boxes);
-    QMetaObject::invokeMethod(&window, "About");
+    QMetaObject::invokeMethod(window.Menus(), "About");
     SetMessageBoxes(nullptr);
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_TRUE(boxes.shown.at(0).startsWith("About|<h2>Quillon</h2><p><center>4.2.1</center>"));
@@ -452,7 +455,7 @@ TEST_F(QluiCommandsFixture, AnUpdateCheckSwitchThatIsNotTakenShowsAnError) {
         } else {
             fs::remove(program_ + "/SetUpdateCheck");
         }
-        EXPECT_EQ(window.EnableChkSwUpd(), each.done);
+        EXPECT_EQ(window.Menus()->SwitchUpdateCheck(true), each.done);
         ::unsetenv("KYV_RECORD_EXIT");
         EXPECT_EQ(boxes.shown, each.done ? QStringList() : QStringList{error});
         std::remove(record_.c_str());
@@ -470,7 +473,7 @@ TEST_F(QluiCommandsFixture, AChoiceMadeAfterTheListEmptiedStartsNothing) {
         popups_.choose = choice;
         popups_.whileOpen = [&] { window.GetPrinterModel()->RemoveAllItems(); };
         const QRect row = window.PrinterView()->visualRect(window.GetPrinterModel()->index(0, 0));
-        window.ShowTreeContextMenu(row.center());
+        window.Menus()->ShowTreeContextMenu(row.center());
         EXPECT_TRUE(popups_.shown.contains("Properties")) << choice;
         EXPECT_EQ(window.GetPrinterModel()->rowCount(), 0);
     }
@@ -479,7 +482,7 @@ TEST_F(QluiCommandsFixture, AChoiceMadeAfterTheListEmptiedStartsNothing) {
     AddPrinter(window, "Duvo 2", "ID2", 201, true);
     popups_.choose = "[Close]";
     const QRect row = window.PrinterView()->visualRect(window.GetPrinterModel()->index(0, 0));
-    window.ShowTreeContextMenu(row.center());
+    window.Menus()->ShowTreeContextMenu(row.center());
     EXPECT_EQ(Recorded(), (std::vector<std::string>{program_ + "/ButtonWatch", "22", "ID2"}));
 }
 
@@ -495,11 +498,11 @@ TEST_F(QluiCommandsFixture, AServiceStartOrStopThatFailsShowsAnError) {
         const char* exitCode;
         const char* error; // null: none
     } cases[] = {
-        {"started", [&] { return window.StartQLService(); }, "0", nullptr},
-        {"not started", [&] { return window.StartQLService(); }, "1",
+        {"started", [&] { return window.Menus()->RunServiceCommand(true); }, "0", nullptr},
+        {"not started", [&] { return window.Menus()->RunServiceCommand(true); }, "1",
          "Quillon Printer Centre|The centre service could not be started."},
-        {"stopped", [&] { return window.StopQLService(); }, "0", nullptr},
-        {"not stopped", [&] { return window.StopQLService(); }, "1",
+        {"stopped", [&] { return window.Menus()->RunServiceCommand(false); }, "0", nullptr},
+        {"not stopped", [&] { return window.Menus()->RunServiceCommand(false); }, "1",
          "Quillon Printer Centre|The centre service could not be stopped."},
     };
     for (const auto& each : cases) {

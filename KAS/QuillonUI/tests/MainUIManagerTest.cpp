@@ -4,6 +4,7 @@
 #include "TestPaths.h"
 #include "../AppConfigManager.h"
 #include "../MainUIManager.h"
+#include "../PrinterDetailsPanel.h"
 #include "centrepipes/NotificationRecords.h"
 #include "PrinterDataTestSupport.h"
 #include "PrinterItem.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QStyleOptionViewItem>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -89,8 +91,9 @@ bool Screenshot(QWidget& window, const QString& name) {
     return false;
 }
 
-// What a person reads in the window: every visible label's text (or, when it is cut, its tooltip) and every
-// visible cell of the printer list. Each text must be there, and no label may hold more than it can show.
+// What a person reads in the window: every visible label's text and every cell of the printer list. Each text
+// must be there whole: no label narrower than its text or cut with an ellipsis, no cell narrower than what it
+// shows or out of the list's sight (behind the details panel).
 void ExpectShownTexts(MainUIManager& window, const QStringList& wanted) {
     QStringList shown;
     for (QLabel* label : window.findChildren<QLabel*>()) {
@@ -101,18 +104,24 @@ void ExpectShownTexts(MainUIManager& window, const QStringList& wanted) {
         // (A caption that wraps onto a second line is not cut.)
         EXPECT_TRUE(label->wordWrap() || label->fontMetrics().horizontalAdvance(text) <= label->contentsRect().width())
             << "cut at the label's edge: " << text.toStdString();
+        EXPECT_FALSE(text.endsWith(QChar(0x2026))) << "cut with an ellipsis: " << text.toStdString();
         shown << text;
-        if (text.endsWith(QChar(0x2026))) {
-            EXPECT_TRUE(label->toolTip().startsWith(text.chopped(1))) << text.toStdString();
-            shown << label->toolTip();
-        }
     }
-    const QAbstractItemModel* model = window.PrinterView()->model();
+    QTreeView* view = window.PrinterView();
+    const QAbstractItemModel* model = view->model();
     for (int row = 0; row < model->rowCount(); ++row) {
         for (int column = 0; column < model->columnCount(); ++column) {
-            if (!window.PrinterView()->isColumnHidden(column)) {
-                shown << model->data(model->index(row, column), Qt::DisplayRole).toString();
-            }
+            const QModelIndex index = model->index(row, column);
+            const QString text = model->data(index, Qt::DisplayRole).toString();
+            EXPECT_FALSE(view->isColumnHidden(column)) << column;
+            const QRect cell = view->visualRect(index);
+            EXPECT_TRUE(view->viewport()->rect().contains(cell))
+                << "out of sight: column " << column << " " << text.toStdString();
+            QStyleOptionViewItem option;
+            option.initFrom(view);
+            EXPECT_GE(cell.width(), view->itemDelegate()->sizeHint(option, index).width())
+                << "cut in the list: " << text.toStdString();
+            shown << text;
         }
     }
     for (const QString& text : wanted) {
@@ -260,32 +269,38 @@ TEST_F(QluiMainWindowFixture, PrintersComeAndGoWithTheCentreAndShowTheirState) {
     EXPECT_EQ(model.data(model.index(1, 2), Qt::DisplayRole).toString(), ""); // no level yet: critical
     EXPECT_EQ(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Status");
 
-    // The first printer is selected and its details shown, the bar at the ribbon's capacity.
+    // The first printer is selected and its details shown, the bar at the ribbon's capacity (known since the
+    // printer was listed) once its state says the printer is active.
     window.PrinterView()->setCurrentIndex(model.index(0, 1));
-    // The name is cut to the label's 136 pixels; the tooltip holds it whole.
-    EXPECT_TRUE(window.PrinterNameLabel()->text().startsWith("Card"));
-    EXPECT_EQ(window.PrinterNameLabel()->toolTip(), "Card Printer Data");
-    // A value wider than the panel leaves is cut with an ellipsis; the tooltip holds it whole.
-    EXPECT_EQ(window.ValueLabel(1)->toolTip(), "Ribbon installed (YMCKO)");
-    EXPECT_EQ(window.ValueLabel(3)->text(), "Colour");
-    EXPECT_TRUE(window.RibbonProgressBar()->isVisible());
-    EXPECT_EQ(window.RibbonProgressBar()->value(), 45);
-    EXPECT_EQ(window.size(), QSize(640, 250));
+    ASSERT_TRUE(qluitest::WaitUntil([&] { return window.Details()->RibbonProgressBar()->isVisible(); }, 5000));
+    // The name and the values are shown whole, the tooltips hold them too.
+    EXPECT_EQ(window.Details()->PrinterNameLabel()->text(), "Card Printer Data");
+    EXPECT_EQ(window.Details()->PrinterNameLabel()->toolTip(), "Card Printer Data");
+    EXPECT_EQ(window.Details()->ValueLabel(1)->text(), "Ribbon installed (YMCKO)");
+    EXPECT_EQ(window.Details()->ValueLabel(1)->toolTip(), "Ribbon installed (YMCKO)");
+    EXPECT_EQ(window.Details()->ValueLabel(3)->text(), "Colour");
+    EXPECT_EQ(window.Details()->RibbonProgressBar()->value(), 45);
+    // The window took the width its four columns and the details need.
+    EXPECT_FALSE(window.SizedByUser());
     EXPECT_TRUE(Screenshot(window, "panel-open"));
     // The centre here is a stand-in on the pipes, not the installed service: the status bar says what the
     // service control says.
     ExpectShownTexts(window, {"Card Printer Data", "The printer is ready.", "Printer details",
                               "Ribbon :", "Ribbon installed (YMCKO)", "Colour", "The centre service is stopped."});
 
+    const int openWidth = window.width();
     QMetaObject::invokeMethod(&window, "OpenCloseFrame");
-    EXPECT_FALSE(window.PrinterNameLabel()->isVisible());
+    EXPECT_FALSE(window.Details()->PrinterNameLabel()->isVisible());
     EXPECT_FALSE(window.PrinterView()->isColumnHidden(3));
     EXPECT_EQ(config_.GetParamValue("ShowFrame"), "0");
     EXPECT_TRUE(Screenshot(window, "panel-closed"));
+    // Without the panel the window narrows to the list, whose columns keep what they show.
+    EXPECT_LT(window.width(), openWidth);
     ExpectShownTexts(window, {"Card Printer Data", "The printer is ready.", "Ribbon installed (YMCKO)",
                               "The centre service is stopped."});
     QMetaObject::invokeMethod(&window, "OpenCloseFrame");
-    EXPECT_TRUE(window.PrinterNameLabel()->isVisible());
+    EXPECT_TRUE(window.Details()->PrinterNameLabel()->isVisible());
+    EXPECT_EQ(window.width(), openWidth);
 
     resources_->SetLanguage("ar");
     window.TranslateUI();
@@ -294,12 +309,21 @@ TEST_F(QluiMainWindowFixture, PrintersComeAndGoWithTheCentreAndShowTheirState) {
     EXPECT_TRUE(Screenshot(window, "panel-open-rtl"));
     ExpectShownTexts(window, {QString::fromUtf8("الطابعة جاهزة."), "Colour"});
 
+    // A size a person gives the window is kept: a longer text widens the column, not the window.
+    const QSize given(window.width() - 300, window.height());
+    window.resize(given);
+    ASSERT_TRUE(qluitest::WaitUntil([&] { return window.SizedByUser(); }, 5000));
+    window.ReceivePCMNotification(1, 1, 1, "A printer with a much longer name than the others", "ID3");
+    qluitest::WaitUntil([] { return false; }, 100);
+    EXPECT_EQ(window.size(), given);
+    window.ReceivePCMNotification(2, 1, 1, "", "ID3");
+
     // The centre drops a printer, then cannot be reached: the list empties.
     window.ReceivePCMNotification(2, 1, 1, "Second printer", "ID2");
     EXPECT_EQ(model.rowCount(), 1);
     window.ReceivePCMNoCommunication();
     EXPECT_EQ(model.rowCount(), 0);
-    EXPECT_EQ(window.PrinterNameLabel()->text(), "");
+    EXPECT_EQ(window.Details()->PrinterNameLabel()->text(), "");
     list.StopWaits();
     printer.StopWaits();
 }
