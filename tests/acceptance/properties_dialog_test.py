@@ -173,9 +173,9 @@ class PropertiesDialogOnItsOwn(unittest.TestCase):
         s.open_page("Energy saving", parent="Information")
         # The printer goes into standby after 300 s and to sleep after 900 s (read when the page is first shown).
         spins = s.wait(lambda w: [n.text for top in w for n in s.shown(top) if n.role == "spin button"] ==
-                       ["5", "15", "5"], 30, "the standby editors' delays")
+                       ["5", "15"], 30, "the standby and sleep delays")
         spins = [n for top in spins for n in s.shown(top) if n.role == "spin button"]
-        self.assertEqual([n.text for n in spins], ["5", "15", "5"])
+        self.assertEqual([n.text for n in spins], ["5", "15"])
         windows = s.windows()
         self.assertFalse(s.find(windows, "check box", "No energy saving").checked)
         self.assertTrue(s.find(windows, "check box", "Standby").checked)
@@ -268,9 +268,9 @@ class PropertiesDialogSupervised(unittest.TestCase):
         s = self.s
         s.open_page("Energy saving", parent="Information")
         spins = s.wait(lambda w: [n.text for top in w for n in s.shown(top) if n.role == "spin button"] ==
-                       ["5", "15", "5"], 30, "the standby delays")
+                       ["5", "15"], 30, "the standby delays")
         spins = [n for top in spins for n in s.shown(top) if n.role == "spin button"]
-        self.assertEqual([n.text for n in spins], ["5", "15", "5"])
+        self.assertEqual([n.text for n in spins], ["5", "15"])
         s.get("push button", "Read", predicate=lambda n: n.enabled, what="the standby editor's Read")
 
     def test_d_laminator_editor_writes_back_what_it_read(self):
