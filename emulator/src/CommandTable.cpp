@@ -82,7 +82,7 @@ CommandAnswer ReadErrorManagement(PrinterModel& printer, const CommandRequest& r
     return Reply(std::to_string(printer.errorManagement));
 }
 
-// "Pem;n" or "Pem;n;V": sets the error-management value.
+// "Pem;n" or "Pem;n;V": sets the error-management value, "Pem;n;V" until the printer restarts.
 CommandAnswer SetErrorManagement(PrinterModel& printer, const CommandRequest& request) {
     uint64_t value = 0;
     bool shape = request.fields.size() == 2 || (request.fields.size() == 3 && request.fields[2] == "V");
@@ -90,6 +90,9 @@ CommandAnswer SetErrorManagement(PrinterModel& printer, const CommandRequest& re
         return Reply(kReplyBadParameters);
     }
     printer.errorManagement = static_cast<uint32_t>(value);
+    if (request.fields.size() == 2) {
+        printer.errorManagementKept = printer.errorManagement;
+    }
     return Reply(kReplyOk);
 }
 

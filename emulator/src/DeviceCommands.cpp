@@ -304,7 +304,12 @@ bool DeviceCommands::RunDueRestart(PrinterState& state, PrinterServer& server, i
             printer.device.lcdChecksum = restart.lcdChecksum;
             printer.replies.erase("Clcd;Rck");
         }
-        printer.status.SetSession(0); // a restarted printer holds no session
+        // A restarted printer holds no session and no claim, and takes its kept error management again.
+        printer.status.SetSession(0);
+        if (const StatusFlag* claimed = StatusFlags::Find("claimed")) {
+            printer.status.SetBits(claimed->word, 1u << claimed->bit, false);
+        }
+        printer.errorManagement = printer.errorManagementKept;
     });
     if (!stopped) {
         server.SetPower(true, &error);

@@ -5,7 +5,8 @@
 // "lcd" status flag), the card scanner ("Rscan": "E offset length speed", "Sscan[;o;l;s]"), the magnetic encoder
 // ("Pmc;c", "Pmt;t;c", "Dm;t;text", "Smw", "Smr", "Rmb;t"), two printer settings kept as numbers (standby delay
 // "Psdt;n"/"Rsdt", 0 to 3600, and duplex mode "Pdx;n"/"Rdx", 0 to 2), the reset ("Srs": the printer restarts, dropping
-// its links and refusing connections for a set time) and a firmware download that takes effect (firmware-update bit
+// its links and refusing connections for a set time, and comes back without session or claim, with the error
+// management last set without ";V") and a firmware download that takes effect (firmware-update bit
 // for a set time, the restart, then the version and checksum that the image's first line names).
 //
 // Image first line, all keys optional: "target=printer version=F1400 checksum=5A3C0001" (target "lcd" sets

@@ -55,8 +55,10 @@ struct PrinterModel {
     std::string address = "127.0.0.1";
 
     // The error-management value: "Rem;1" reads it, "Pem;n" and "Pem;n;V" set it (senders of command
-    // sequences set 2 for the sequence and restore what they read).
+    // sequences set 2 for the sequence and restore what they read). "Pem;n;V" holds only until the printer
+    // restarts, which takes the value last set by "Pem;n" (kept) again.
     uint32_t errorManagement = 0;
+    uint32_t errorManagementKept = 0;
 
     // The mechanical error code: "Rec" reads it, "Pec;0" resets it to "0". "4201 " is the code of a card
     // jam that the printer clears by itself.

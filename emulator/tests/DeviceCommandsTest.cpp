@@ -87,6 +87,41 @@ TEST_F(EmulatorDeviceCommands, AResetRefusesConnectionsForItsTime) {
     EXPECT_TRUE(state.powered);
 }
 
+TEST_F(EmulatorDeviceCommands, ARestartEndsSessionAndClaimAndTakesTheKeptErrorManagement) {
+    Request("{\"op\":\"set_restart\",\"reset_off_ms\":100}");
+    // The session and the claim end with the restart; "Pem;n;V" holds until it, "Pem;n" across it.
+    const struct {
+        const char* set;
+        const char* before;
+        const char* after;
+    } kCases[] = {{"Pem;2;V", "2", "0"}, {"Pem;38", "38", "38"}, {"Pem;2;V", "2", "38"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.set);
+        EXPECT_EQ(ReplyText(Exchange(c.set)), "OK");
+        EXPECT_EQ(ReplyText(Exchange("Rem;1")), c.before);
+        EXPECT_EQ(ReplyText(Exchange("Psid;9")), "OK");
+        EXPECT_EQ(ReplyText(Exchange("Pcla;1")), "OK");
+        auto link = Link();
+        ASSERT_TRUE(link->SendCommand("Srs"));
+        EXPECT_EQ(ReplyText(link->ReadAnswer()), "OK");
+        EXPECT_TRUE(link->WaitClosed(10000)); // switched off once the answer is out
+        // Connections are refused until the printer is on again.
+        std::string reply;
+        const auto start = std::chrono::steady_clock::now();
+        while (reply.empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+            emutest::TestLink again;
+            if (again.Connect(emulator_->Host(), emulator_->Port()) && again.SendCommand("Rem;1")) {
+                reply = ReplyText(again.ReadAnswer());
+            }
+        }
+        EXPECT_EQ(reply, c.after);
+        kyvemu::EmulatorState state;
+        ASSERT_TRUE(control_.State(&state));
+        EXPECT_EQ(state.session, 0);
+        EXPECT_FALSE(state.Flag("claimed"));
+    }
+}
+
 TEST_F(EmulatorDeviceCommands, LcdReadsOnlyWithThePanel) {
     const char* const kReads[] = {"Clcd;Rfv", "Clcd;Rck", "Clcd;Rbmp"};
     for (const char* read : kReads) {

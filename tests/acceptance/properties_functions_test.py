@@ -194,11 +194,11 @@ class FunctionButtonsTestCase(unittest.TestCase):
                   if e.get("kind") == "command" and e.get("text") in ("Srs", "Rst")]
         self.assertEqual(resets, [("Srs", "OK")])
 
-    # The printer restarts as soon as it has answered the reset: the link the answer came on is gone before the
-    # services end the exchange (on their own they restore the error management on it, beside the centre the
-    # centre reads the printer's state after the command), so they report the reset as not carried out.
-    @unittest.expectedFailure
+    # The printer restarts as soon as it has answered the reset, dropping its links: the reset is done all the
+    # same (no error management to restore on the dead link, no session left to check).
     def test_z_reset_ends_without_warning(self):
+        resets = [e for e in self.m.journal_entries() if e.get("kind") == "command" and e.get("text") == "Srs"]
+        self.assertTrue(resets, "no reset at the printer")
         try:
             self.assert_done_without_warning("the reset")
         finally:
@@ -206,6 +206,12 @@ class FunctionButtonsTestCase(unittest.TestCase):
             for top in self.s.windows():
                 if top.role == "alert":
                     top.find("push button", "OK").press()
+        if self.supervised:
+            # Back on, the printer is found again by the centre's supervision.
+            after = resets[-1].get("seq", 0)
+            kyvrig.wait_for(lambda: [e for e in self.m.journal_entries() if e.get("seq", 0) > after and
+                                     e.get("kind") == "status"], 90, "the centre to read the printer after its reset")
+
 
 class FunctionButtonsOnTheirOwn(FunctionButtonsTestCase):
     """The dialog talking to the printer itself (the shipped services file, no centre service)."""

@@ -38,6 +38,12 @@ bool ReplyIs(const uint8_t* reply, const char* text) {
     return std::strcmp(reinterpret_cast<const char*>(reply), text) == 0;
 }
 
+// The printer's reset, ESC "Srs" CR, as a client writes it.
+bool IsResetCommand(const uint8_t* bytes, uint32_t count) {
+    static const char kReset[] = "\x1bSrs\r";
+    return bytes != nullptr && count == sizeof(kReset) - 1 && std::memcmp(bytes, kReset, count) == 0;
+}
+
 } // namespace
 
 ComSessionManager::ComSessionManager(ILogger* logger, std::unique_ptr<IBidiCom> link, PrinterInstance* printer,
@@ -107,6 +113,12 @@ int32_t ComSessionManager::GetCurrentSessionNoLock(ComRequest* request, int32_t*
     *session = status.session;
     *claimed = printerstatus::IsClaimFlagSet(status.rawStatus);
     return 1;
+}
+
+bool ComSessionManager::ReadsResetReplyNoLock(const ComRequest& request) {
+    const bool reset = request.withSession != 0 && resetSession_ != 0 && request.session == resetSession_;
+    resetSession_ = 0;
+    return reset;
 }
 
 int32_t ComSessionManager::IsSessionOwnerNoLock(ComRequest* request, int32_t session) {
@@ -280,12 +292,16 @@ int32_t ComSessionManager::Write(ComRequest* request, const uint8_t* bytes, uint
     criticalsection::AutoCriticalSection guard(&lock_);
     ManageSessionTimeoutNoLock(request);
     Log(kLevelInfo, u"[WRITE]", kWrite);
+    resetSession_ = 0;
     if (request->withSession != 0 && IsSessionOwnerNoLock(request, request->session) == 0) {
         Log(kLevelInfo, u"[WRITE] [fail, session lost]", kWrite);
         request->error = kComErrorSessionLost;
         return 0;
     }
     const int32_t result = link_->Write(request, bytes, count);
+    if (result != 0 && request->withSession != 0 && IsResetCommand(bytes, count)) {
+        resetSession_ = request->session;
+    }
     if (result != 0) {
         Log(kLevelInfo, u"[WRITE] [pass]", kWrite);
         request->error = kComErrorNone;
@@ -303,7 +319,9 @@ int32_t ComSessionManager::Read(ComRequest* request, uint8_t* buffer, uint32_t s
     criticalsection::AutoCriticalSection guard(&lock_);
     ManageSessionTimeoutNoLock(request);
     Log(kLevelInfo, u"[READ]", kRead);
-    if (request->withSession != 0 && IsSessionOwnerNoLock(request, request->session) == 0) {
+    if (ReadsResetReplyNoLock(*request)) {
+        Log(kLevelInfo, u"[READ] [reply to the reset, session ended by the printer]", kRead);
+    } else if (request->withSession != 0 && IsSessionOwnerNoLock(request, request->session) == 0) {
         Log(kLevelInfo, u"[READ] [fail, session lost]", kRead);
         request->error = kComErrorSessionLost;
         return 0;
@@ -329,7 +347,9 @@ int32_t ComSessionManager::ReadWithStatus(ComRequest* request, uint8_t* buffer, 
     criticalsection::AutoCriticalSection guard(&lock_);
     ManageSessionTimeoutNoLock(request);
     Log(kLevelInfo, u"[READWITHSTATUS]", kReadWithStatus);
-    if (request->withSession != 0 && IsSessionOwnerNoLock(request, request->session) == 0) {
+    if (ReadsResetReplyNoLock(*request)) {
+        Log(kLevelInfo, u"[READWITHSTATUS] [reply to the reset, session ended by the printer]", kReadWithStatus);
+    } else if (request->withSession != 0 && IsSessionOwnerNoLock(request, request->session) == 0) {
         Log(kLevelInfo, u"[READWITHSTATUS] [fail, session lost]", kReadWithStatus);
         request->error = kComErrorSessionLost;
         return 0;
@@ -365,6 +385,7 @@ uint32_t ComSessionManager::GetTimeout() {
 int32_t ComSessionManager::SetSessionIDNoLock(int32_t session, ComRequest* request, int32_t defaultTimeout) {
     Log(kLevelDebug, u"[SetSessionID] [%d]", kSetSession, session);
     Log(kLevelDebug, u"[SetSessionID] [%d] [OPEN]", kSetSession, session);
+    resetSession_ = 0; // a write of its own follows
     if (link_->Open(request) == 0) {
         Log(kLevelDebug, u"[SetSessionID] [%d] [OPEN] [fail]", kSetSession, session);
         Log(kLevelDebug, u"[SetSessionID] [%d] [fail]", kSetSession, session);
@@ -493,6 +514,7 @@ void ComSessionManager::EndAbandonedSessionNoLock(ComRequest* request) {
 }
 
 bool ComSessionManager::SendCommandNoLock(const std::string& text, ComRequest* request) {
+    resetSession_ = 0;
     uint8_t command[kCommandBufferSize] = {};
     const size_t length = FormatCommand(text, command);
     if (length == 0 || link_->Open(request) == 0 ||

@@ -17,6 +17,10 @@
 // again (the print job's claim with it): a delivery that died or failed never leaves the printer held for the
 // next job. Like the time-out, this is looked at first in every operation of slots 1 to 5.
 //
+// The printer's reset (ESC "Srs" CR) ends every session as the printer restarts right after its answer: the
+// read that follows a client's reset write in its session takes the reply without the session test, so that
+// the client learns that the printer took the reset. Its later operations find the session lost as usual.
+//
 // Thread safety: slots 0 to 5 run entirely under the manager's lock; ReadStatus takes only the status
 // reader's lock. Lock order: this manager's lock, then the status reader's.
 #include "BidiCom/IBidiCom.h"
@@ -88,6 +92,9 @@ private:
     // A forced status read: 1 with the printer's session and claim flag when the status is valid, else 0.
     int32_t GetCurrentSessionNoLock(ComRequest* request, int32_t* session, bool* claimed);
     int32_t IsSessionOwnerNoLock(ComRequest* request, int32_t session);
+    // True (once) for the read that follows the request's own reset write: the printer restarts as soon as it
+    // has answered, ending every session, so that reply is read without the session test.
+    bool ReadsResetReplyNoLock(const ComRequest& request);
     int32_t NextSessionID(int32_t* session);
     int32_t StoreSessionID(int32_t session);
     // Sends one command on the link and reads its reply; true when the reply is "OK".
@@ -112,6 +119,8 @@ private:
     int32_t heldSession_ = 0;
     ClientProcess heldOwner_;
     bool heldGivenUp_ = false;
+    // The client session whose reset write is the manager's latest write, until its reply is read (0: none).
+    int32_t resetSession_ = 0;
     PrinterInstance* printer_;
     std::unique_ptr<IBidiCom> link_;
     IStatusReaderManager* statusReader_;

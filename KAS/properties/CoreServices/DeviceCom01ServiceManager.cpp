@@ -80,6 +80,12 @@ bool HoldsFrameBytes(const QString& text) {
     return text.contains(QChar(0x1B)) || text.contains(QChar(0x0D)) || text.contains(QChar(0));
 }
 
+// The printer's reset, answered "OK": the printer restarts at once, dropping its links, and starts again with
+// its own error management, so there is nothing to restore (and no link to restore it on).
+bool IsAcceptedReset(const QString& command, const QString& reply) {
+    return command == QLatin1String("Srs") && reply == QLatin1String("OK");
+}
+
 } // namespace
 
 ComponentLog DeviceCom01ServiceManager::Log() const {
@@ -385,7 +391,7 @@ bool DeviceCom01ServiceManager::SendPromptingCommand(BehaviorBodyMsg& body, cons
         const bool bracketed = Bracketed(
             connection, timeoutMs,
             [&] { return result = Exchange(connection, command, kCommandRoom, kCommandReplyRoom, timeoutMs, &reply); },
-            [&] { return !keepsErrorManagement; }, &restored);
+            [&] { return !keepsErrorManagement && !(result && IsAcceptedReset(command, reply)); }, &restored);
         result = result && bracketed && restored;
     });
     if (result) {

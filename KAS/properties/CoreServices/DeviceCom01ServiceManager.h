@@ -6,7 +6,8 @@
 //   write the magnetic tracks, 2050 to 2052 push settings, 2150 reads the printer's options; each of them
 //   over a connection of its own (through the centre service when the printer is supervised), and, for a
 //   printer the centre service does not supervise, inside the error-management bracket (the printer's value
-//   saved, set to 2 and restored).
+//   saved, set to 2 and restored). A prompted reset ("Srs") that the printer answered "OK" is not followed by
+//   the restore: the printer restarts at once, dropping the connection, and starts again with its own value.
 // The answer body holds one text value.
 //
 // One request at a time on the caller's thread; printer traffic blocks it. No lock, no thread.

@@ -19,6 +19,7 @@
 using quillon::ComRequest;
 using quillon::PrinterStatus;
 using quillontest::ElapsedMs;
+using quillontest::WaitUntil;
 namespace spl = platform::spooler;
 
 namespace {
@@ -295,6 +296,67 @@ TEST_F(QuillonComSession, ASessionItsClientLeftIsEndedAtTheNextOperation) {
     EXPECT_EQ(com_->Open(&other), 0);
     EXPECT_EQ(other.error, quillon::kComErrorSessionNotFree);
     EXPECT_NE(com_->Close(&living), 0);
+}
+
+// The printer restarts as soon as it has answered its reset, which ends every session: the client that sent it
+// still reads the answer. A reset the printer did not answer fails, an error answer goes to the client as any
+// reply, and every other read of a session the printer no longer holds fails as before.
+TEST_F(QuillonComSession, TheResetsAnswerIsReadThoughThePrinterRestarts) {
+    Enable();
+    std::string answer;
+    ASSERT_TRUE(control_.Request("{\"op\":\"set_restart\",\"reset_off_ms\":300}", &answer));
+    uint8_t reset[quillon::kCommandBufferSize] = {};
+    const auto resetLength = static_cast<uint32_t>(quillon::FormatCommand("Srs", reset));
+    ComRequest client(&logger_);
+    ASSERT_EQ(com_->Open(&client), 1);
+    ASSERT_EQ(com_->Write(&client, reset, resetLength), 1);
+    // Read once the printer has restarted: it holds no session any more.
+    ASSERT_TRUE(WaitUntil([&] { return PrinterSession() == 0; }, 30000));
+    uint8_t reply[quillon::kReplyBufferSize] = {};
+    uint32_t count = 0;
+    EXPECT_EQ(com_->Read(&client, reply, sizeof(reply) - 1, &count), 1) << quillontest::Dump(logger_);
+    EXPECT_STREQ(reinterpret_cast<const char*>(reply), "OK");
+    EXPECT_EQ(client.error, quillon::kComErrorNone);
+    EXPECT_EQ(com_->Close(&client), 0); // the session went with the restart
+    EXPECT_EQ(client.error, quillon::kComErrorSessionLost);
+    // The next client finds the printer again.
+    ComRequest next(&logger_);
+    ASSERT_TRUE(WaitUntil([&] { return com_->Open(&next) == 1; }, 30000));
+    EXPECT_EQ(Command(next, "Rsid"), std::to_string(next.session));
+    EXPECT_NE(com_->Close(&next), 0);
+
+    com_->SetTimeout(1500);
+    const struct {
+        const char* what;
+        bool silent;
+        const char* reply;
+        const char* read;
+        int32_t error;
+    } kNoRestart[] = {
+        {"not answered", true, nullptr, "<no reply>", quillon::kComErrorFailed},
+        {"answered with an error", false, "ERROR CDE", "ERROR CDE", quillon::kComErrorNone},
+    };
+    for (const auto& c : kNoRestart) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.silent ? control_.SetSilent("Srs", true) : control_.SetReply("Srs", c.reply));
+        ComRequest request(&logger_);
+        ASSERT_EQ(com_->Open(&request), 1);
+        EXPECT_EQ(Command(request, "Srs"), c.read);
+        EXPECT_EQ(request.error, c.error);
+        EXPECT_EQ(PrinterSession(), request.session); // the printer did not restart
+        EXPECT_NE(com_->Close(&request), 0);
+        ASSERT_TRUE(c.silent ? control_.SetSilent("Srs", false) : control_.ClearReply("Srs"));
+    }
+
+    // Any other command whose session the printer lost between the write and the read.
+    ComRequest other(&logger_);
+    ASSERT_EQ(com_->Open(&other), 1);
+    uint8_t command[quillon::kCommandBufferSize] = {};
+    const auto length = static_cast<uint32_t>(quillon::FormatCommand("Rsid", command));
+    ASSERT_EQ(com_->Write(&other, command, length), 1);
+    ASSERT_TRUE(control_.SetSession(0));
+    EXPECT_EQ(com_->Read(&other, reply, sizeof(reply) - 1, &count), 0);
+    EXPECT_EQ(other.error, quillon::kComErrorSessionLost);
 }
 
 TEST_F(QuillonComSession, ATimeOutIsNoAcknowledgementOfTheSessionCommand) {

@@ -251,6 +251,51 @@ TEST_F(DeviceComService, PromptedCommandRunsInsideTheBracket) {
     EXPECT_TRUE(WaitUnclaimed());
 }
 
+TEST_F(DeviceComService, AResetThePrinterAcceptedIsDoneWithoutTheRestore) {
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    kyvemu::EmulatorControl& control = printer_->Control();
+    // Answered "OK", the printer restarts at once: the connection is gone, and the printer starts again with
+    // its own error management, so the bracket is not closed on it.
+    QString value;
+    ASSERT_TRUE(Run(2100, {"printerName", P(), "cmd", "Srs"}, &value));
+    EXPECT_EQ(value, "OK");
+    EXPECT_EQ(Replies(), (Pairs{{"Rem;1", "0"}, {"Pem;2;V", "OK"}, {"Srs", "OK"}}));
+    // Once it is back the printer serves the next request, with the error management it started with.
+    ASSERT_TRUE(kyvtest::WaitUntil(
+        [&] {
+            ClearCommands();
+            return Run(2100, {"printerName", P(), "cmd", "Rfv"}, &value) &&
+                   Replies().front() == std::pair<std::string, std::string>{"Rem;1", "0"};
+        },
+        30000));
+
+    // Answered with an error, the printer did not restart: the bracket is closed as for any command, and the
+    // answer is the printer's.
+    ASSERT_TRUE(control.SetReply("Srs", "ERROR CDE"));
+    ClearCommands();
+    EXPECT_TRUE(Run(2100, {"printerName", P(), "cmd", "Srs"}, &value));
+    EXPECT_EQ(value, "ERROR CDE");
+    EXPECT_EQ(Replies(), (Pairs{{"Rem;1", "0"}, {"Pem;2;V", "OK"}, {"Srs", "ERROR CDE"}, {"Pem;0;V", "OK"}}));
+    ASSERT_TRUE(control.ClearReply("Srs"));
+
+    // Any other command answered "OK" whose restore fails still fails.
+    ASSERT_TRUE(control.SetReply("Pem;0;V", "ERROR PARAMETRES"));
+    ClearCommands();
+    EXPECT_FALSE(Run(2100, {"printerName", P(), "cmd", "Sce"}, &value));
+    EXPECT_EQ(value, "");
+    EXPECT_EQ(Replies(), (Pairs{{"Rem;1", "0"}, {"Pem;2;V", "OK"}, {"Sce", "OK"}, {"Pem;0;V", "ERROR PARAMETRES"}}));
+    ASSERT_TRUE(control.ClearReply("Pem;0;V"));
+
+    // A reset the printer does not answer fails.
+    ASSERT_TRUE(control.SetSilent("Srs", true));
+    ClearCommands();
+    EXPECT_FALSE(Run(2100, {"printerName", P(), "cmd", "Srs", "timeout", "1500"}, &value));
+    EXPECT_EQ(value, "");
+    const std::vector<std::string> sent = Commands();
+    EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + std::min<size_t>(sent.size(), 3)),
+              (std::vector<std::string>{"Rem;1", "Pem;2;V", "Srs"}));
+}
+
 TEST_F(DeviceComService, PromptTimeOutAndRefusedCommands) {
     const struct {
         const char* cmd;

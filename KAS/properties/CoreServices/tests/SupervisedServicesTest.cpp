@@ -143,4 +143,40 @@ TEST_F(SupervisedServices, CommandsGoThroughTheBrokerWithoutTheBracketAndInforma
         << ::testing::PrintToString(selectors);
 }
 
+// The printer restarts as soon as it has answered its reset, ending the client's session at the centre: the
+// reset is done all the same, and once the printer is back the centre serves the next command.
+TEST_F(SupervisedServices, AResetThePrinterAnsweredIsDoneAndThePrinterIsServedAgain) {
+    DeviceCom01ServiceManager device(
+        &context_,
+        {"ConnectorsDescription", "SelectWriterDescription", "SelectReaderDescription", "isInSupervisedMode"},
+        {"PRN,RW", "PRN", "PRN", "true"}, nullptr);
+    ASSERT_TRUE(device.Initialize());
+    ClearCommands();
+    const auto resets = [this] {
+        const std::vector<std::string> sent = Commands();
+        return std::count(sent.begin(), sent.end(), "Srs");
+    };
+    // A try that the centre refuses before the printer took the reset is tried again; the reset that reached
+    // the printer is the one that succeeds.
+    Exchange reset;
+    ASSERT_TRUE(kyvtest::WaitUntil(
+        [&] {
+            reset = Execute(device, {}, {}, 3, {FunctionText(2100, {"printerName", Name(), "cmd", "Srs"})});
+            return reset.handled || resets() > 0;
+        },
+        90000));
+    EXPECT_TRUE(reset.handled) << centre_.DebugLog();
+    EXPECT_EQ(reset.Parameters(), QStringList{"OK"});
+    EXPECT_EQ(resets(), 1);
+
+    Exchange prompted;
+    ASSERT_TRUE(kyvtest::WaitUntil(
+        [&] {
+            prompted = Execute(device, {}, {}, 3, {FunctionText(2100, {"printerName", Name(), "cmd", "Rfv"})});
+            return prompted.handled;
+        },
+        90000));
+    EXPECT_EQ(prompted.Parameters(), QStringList{"F1301"});
+}
+
 } // namespace
