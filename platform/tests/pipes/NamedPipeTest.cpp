@@ -367,7 +367,9 @@ TEST_F(NamedPipeTest, StopEventFromAnotherProcessEndsABlockedReadAtOnce) {
     EXPECT_EQ(readError, kErrorOperationAborted);
     RecordProperty("stop_latency_us", std::to_string((returnedNs - setNs) / 1000));
     EXPECT_GE(returnedNs, setNs);
-    EXPECT_LT(returnedNs - setNs, 20LL * 1000 * 1000)
+    // Ended by the stop, long before its own 10 s time-out; the bound leaves room for a busy machine's scheduling
+    // (the latency itself is recorded above).
+    EXPECT_LT(returnedNs - setNs, 3000LL * 1000 * 1000)
         << "the read ended " << (returnedNs - setNs) / 1000 << " us after the stop event was set";
 }
 

@@ -21,6 +21,10 @@ public:
     // A read or write that does not complete within this time closes the instance (so a client that sends
     // nothing is disconnected after about 10 s).
     static constexpr uint32_t kIoTimeoutMs = 9900;
+    // A write has that time, and a large one besides the time its bytes take at this least rate (bytes per
+    // millisecond, 1 MiB/s): a client that reads a 64 MiB answer on a busy machine gets it whole.
+    static constexpr uint32_t kLeastWriteBytesPerMs = 1024;
+    static uint32_t WriteTimeoutMs(uint32_t length) { return kIoTimeoutMs + length / kLeastWriteBytesPerMs; }
 
     // pipeName: the whole name ("\\.\pipe\..."); joinTimeoutMs: the join time-out of the instance thread (0 or
     // less: without limit); sink: receives the callbacks (not owned, may be null).

@@ -84,8 +84,8 @@ void PipeListener::run() {
 bool PipeListener::Write(const char* data, uint32_t length, uint32_t* written) {
     *written = 0;
     size_t moved = 0;
-    if (!closeEvent_->IsSignalled() && pipe_->Write(data, length, &moved, kIoTimeoutMs, {closeEvent_.get()}) &&
-        moved == length) {
+    if (!closeEvent_->IsSignalled() &&
+        pipe_->Write(data, length, &moved, WriteTimeoutMs(length), {closeEvent_.get()}) && moved == length) {
         *written = static_cast<uint32_t>(moved);
         return true;
     }
