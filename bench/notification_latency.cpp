@@ -6,7 +6,7 @@
 #include "GloNot/FactoryGloNotSupervisor.h"
 #include "ExtCom/FactoryComFlowSupervisor.h"
 #include "GloNot/LocNotSupervisor.h"
-#include "Notification/NotificationRecords.h"
+#include "centrepipes/NotificationRecords.h"
 #include "platform/Event.h"
 #include "platform/NamedPipe.h"
 
@@ -83,7 +83,7 @@ private:
 };
 
 std::vector<uint8_t> Message(int32_t id) {
-    quillon::PMNotification record;
+    centrepipes::PMNotification record;
     record.actionId = 1;
     record.criticityLevel = 1;
     record.messageID = id; // a new message each time: the sender does not repeat the last one
@@ -110,7 +110,7 @@ void BM_SendNotificationToKind2026Client(benchmark::State& state) {
         return;
     }
     int32_t id = 0;
-    while (quillon::SendNotificationRecord(&printer, quillon::kClientKindPrinterMessages, Message(++id)) != 1 &&
+    while (quillon::SendNotificationRecord(&printer, centrepipes::kClientKindPrinterMessages, Message(++id)) != 1 &&
            id < 200) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -126,7 +126,7 @@ void BM_SendNotificationToKind2026Client(benchmark::State& state) {
         }
         const Clock::time_point start = Clock::now();
         const int answer =
-            quillon::SendNotificationRecord(&printer, quillon::kClientKindPrinterMessages, Message(++id));
+            quillon::SendNotificationRecord(&printer, centrepipes::kClientKindPrinterMessages, Message(++id));
         if (answer == 1) {
             ++delivered;
             toClientUs += std::chrono::duration<double, std::micro>(client.LastArrival() - start).count();

@@ -4,7 +4,7 @@
 // built and shown over the sample data, beside a bare QMainWindow shown.
 #include "../KAS/QuillonUI/AppConfigManager.h"
 #include "../KAS/QuillonUI/MainUIManager.h"
-#include "Notification/NotificationRecords.h"
+#include "centrepipes/NotificationRecords.h"
 #include "PrinterItem.h"
 #include "PrinterItemModel.h"
 #include "../KAS/QuillonUI/ResourceManager.h"
@@ -32,7 +32,7 @@ const QString kId = QStringLiteral("0123456789ABCDEF0123456789ABCDEF01234567");
 const std::string kPipe = std::string(centrepipes::kNotificationPipePrefix) + "Bench";
 
 std::vector<uint8_t> Status(int level) {
-    quillon::PMNotification record;
+    centrepipes::PMNotification record;
     record.actionId = 1;
     record.criticityLevel = level;
     record.messageID = 203;

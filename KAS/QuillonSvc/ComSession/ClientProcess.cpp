@@ -5,45 +5,14 @@
 #include <cstdio>
 #include <fstream>
 #include <new>
-#include <poll.h>
 #include <sstream>
 #include <string>
-#include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
 
 namespace quillon {
 
-// A pidfd: readable once its process has ended (a zombie included); it never stands for another process.
-class ClientProcess::Handle {
-public:
-    explicit Handle(int fd) : fd_(fd) {}
-    ~Handle() { ::close(fd_); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    bool Ended() const {
-        pollfd watch{fd_, POLLIN, 0};
-        int ready;
-        do {
-            ready = ::poll(&watch, 1, 0);
-        } while (ready < 0 && errno == EINTR);
-        return ready != 0; // ended, or a handle that cannot be asked any more
-    }
-
-private:
-    int fd_;
-};
-
 namespace {
-
-// A close-on-exec pidfd of pid, or -1 (errno ESRCH: no such process).
-int OpenPidHandle(uint32_t pid) {
-#ifdef SYS_pidfd_open
-    return static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
-#else
-    errno = ENOSYS;
-    return -1;
-#endif
-}
 
 struct StatFields {
     bool read = false;
@@ -95,16 +64,16 @@ ClientProcess ClientProcess::Of(uint32_t pid) {
     if (pid == 0) {
         return process;
     }
-    const int fd = OpenPidHandle(pid);
-    if (fd < 0 && errno == ESRCH) {
+    platform::ProcessHandle handle = platform::ProcessHandle::Open(static_cast<int>(pid));
+    if (!handle.Valid() && errno == ESRCH) {
         process.gone_ = true;
         return process;
     }
-    if (fd >= 0) {
+    if (handle.Valid()) {
         try {
-            process.handle_ = std::make_shared<const Handle>(fd);
+            process.handle_ = std::make_shared<const platform::ProcessHandle>(std::move(handle));
         } catch (const std::bad_alloc&) {
-            ::close(fd);
+            // Without the handle (closed here) the id and the start time decide, as on a system without one.
         }
     }
     if (process.handle_ != nullptr) {

@@ -2,6 +2,8 @@
 // The process of a broker client, told apart from a later process that got the same id: a process handle
 // (pidfd) taken when it is first seen, or, where the system gives none, the id together with the time the
 // process started.
+#include "platform/ProcessHandle.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -21,10 +23,8 @@ public:
     bool Alive() const;
 
 private:
-    class Handle;
-
     uint32_t pid_ = 0;
-    std::shared_ptr<const Handle> handle_; // shared by the copies; closed with the last
+    std::shared_ptr<const platform::ProcessHandle> handle_; // shared by the copies; closed with the last
     uint64_t startTicks_ = 0;
     bool gone_ = false;
 };

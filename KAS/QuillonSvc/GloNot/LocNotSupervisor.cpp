@@ -3,7 +3,7 @@
 #include "GloNot/GloNotPipeNames.h"
 #include "Logger/LogLevel.h"
 #include "Notification/FactoryNewClientEventData.h"
-#include "Notification/NotificationRecords.h"
+#include "Notification/NotificationRequest.h"
 #include "PipeListener/FactoryPipeClient.h"
 #include "PipeListener/PipeListener.h"
 #include "PipeListener/PipeNames.h"

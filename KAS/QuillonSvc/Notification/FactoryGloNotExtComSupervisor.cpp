@@ -1,6 +1,7 @@
 #include "Notification/FactoryGloNotExtComSupervisor.h"
 
 #include "Logger/LogLevel.h"
+#include "centrepipes/NotificationRecords.h"
 #include "Notification/PMGloNotExtComSupervisor.h"
 #include "Notification/QLUIGloNotExtComSupervisor.h"
 
@@ -16,10 +17,10 @@ std::unique_ptr<IGloNotExtComSupervisor> FactoryGloNotExtComSupervisor::Build(No
         logger->Log(u"[%s] [FactoryGloNotExtComSupervisor] [Building] {%s}", kLevelInfo,
                     u"quillon::FactoryGloNotExtComSupervisor::Build");
     }
-    if (kind == kClientKindSupervision) {
+    if (kind == centrepipes::kClientKindSupervision) {
         return std::unique_ptr<IGloNotExtComSupervisor>(new (std::nothrow) QLUIGloNotExtComSupervisor(client, logger));
     }
-    if (kind == kClientKindPrinterMessages) {
+    if (kind == centrepipes::kClientKindPrinterMessages) {
         return std::unique_ptr<IGloNotExtComSupervisor>(new (std::nothrow)
                                                             PMGloNotExtComSupervisor(client, logger, newClientEvent));
     }

@@ -1,8 +1,10 @@
 #include "Notification/GloNotExtComManager.h"
 
 #include "Logger/LogLevel.h"
+#include "centrepipes/NotificationRecords.h"
 #include "Notification/FactoryGloNotExtComManager.h"
 #include "Notification/FactoryGloNotExtComSupervisor.h"
+#include "Notification/NotificationRequest.h"
 #include "PipeListener/IPipeListener.h"
 #include "Utility/TextUtility.h"
 #include "platform/Event.h"
@@ -76,7 +78,7 @@ bool GloNotExtComManager::MakeEntry(IPipeListener* listener, std::unique_ptr<Not
 
 void GloNotExtComManager::OnClientTypeReceived(IPipeListener* listener) {
     const int32_t kind = listener->GetClientType();
-    if (kind != kClientKindSupervision && kind != kClientKindPrinterMessages) {
+    if (kind != centrepipes::kClientKindSupervision && kind != centrepipes::kClientKindPrinterMessages) {
         listener->Stop();
         return;
     }

@@ -1,5 +1,5 @@
 #include "Notification/FactoryNewClientEventData.h"
-#include "Notification/NotificationRecords.h"
+#include "centrepipes/NotificationRecords.h"
 #include "Notification/PMNewClientEventData.h"
 #include "Notification/QLUINewClientEventData.h"
 
@@ -49,10 +49,10 @@ void PMNewClientEventData::ResetNewClientForEvent() {
 }
 
 std::unique_ptr<INewClientEventData> FactoryNewClientEventData::Build(ILogger* logger, int32_t kind) {
-    if (kind == kClientKindSupervision) {
+    if (kind == centrepipes::kClientKindSupervision) {
         return std::unique_ptr<INewClientEventData>(new (std::nothrow) QLUINewClientEventData(logger));
     }
-    if (kind == kClientKindPrinterMessages) {
+    if (kind == centrepipes::kClientKindPrinterMessages) {
         return std::unique_ptr<INewClientEventData>(new (std::nothrow) PMNewClientEventData(logger));
     }
     return nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 #include "Logger/ILogger.h"
-#include "Notification/NotificationRecords.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 

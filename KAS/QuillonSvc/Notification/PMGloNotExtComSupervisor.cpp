@@ -1,6 +1,7 @@
 #include "Notification/PMGloNotExtComSupervisor.h"
 
 #include "Logger/LogLevel.h"
+#include "centrepipes/NotificationRecords.h"
 #include "PipeListener/IPipeListener.h"
 #include "platform/Event.h"
 
@@ -56,8 +57,8 @@ int PMGloNotExtComSupervisor::WriteAndAcknowledge(const std::vector<uint8_t>& by
 }
 
 int PMGloNotExtComSupervisor::SendNotification(const std::vector<uint8_t>& record) {
-    PMNotification fields;
-    if (!PMNotification::Decode(record, &fields)) {
+    centrepipes::PMNotification fields;
+    if (!centrepipes::PMNotification::Decode(record, &fields)) {
         return 0;
     }
     if (!client_->cache) {

@@ -1,6 +1,7 @@
 #include "Notification/QLUIGloNotExtComSupervisor.h"
 
 #include "Logger/LogLevel.h"
+#include "centrepipes/NotificationRecords.h"
 #include "PipeListener/IPipeListener.h"
 
 namespace quillon {
@@ -20,8 +21,8 @@ QLUIGloNotExtComSupervisor::QLUIGloNotExtComSupervisor(NotificationClientEntry* 
     : client_(client), logger_(logger) {}
 
 int QLUIGloNotExtComSupervisor::SendNotification(const std::vector<uint8_t>& record) {
-    QLUINotification fields;
-    if (!QLUINotification::Decode(record, &fields) || (fields.actionId != 1 && fields.actionId != 2)) {
+    centrepipes::QLUINotification fields;
+    if (!centrepipes::QLUINotification::Decode(record, &fields) || (fields.actionId != 1 && fields.actionId != 2)) {
         return 0;
     }
     if (logger_ != nullptr) {

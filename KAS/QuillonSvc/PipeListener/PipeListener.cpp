@@ -32,18 +32,10 @@ std::unique_ptr<IPipeListener> FactoryPipeListener::Build(ILogger* logger, IPipe
 }
 
 PipeListener::PipeListener(ILogger* logger, IPipeListenerEvent* owner, const std::u16string& pipeName)
-    : GenericThreadManager(logger), stop_(platform::Event::CreateUnnamed(true, false)),
-      writeRequest_(platform::Event::CreateUnnamed(true, false)),
-      writeDone_(platform::Event::CreateUnnamed(true, false)),
-      readRequest_(platform::Event::CreateUnnamed(true, false)), readDone_(platform::Event::CreateUnnamed(true, false)),
-      ended_(platform::Event::CreateUnnamed(true, false)), pipeName_(BoundedPipeName(pipeName)), owner_(owner) {
-    if (writeRequest_ && writeDone_ && readRequest_ && readDone_ && ended_ && stop_) {
+    : GenericThreadManager(logger), stop_(platform::Event::CreateUnnamed(true, false)), handOff_(stop_.get()),
+      pipeName_(BoundedPipeName(pipeName)), owner_(owner) {
+    if (handOff_.Valid()) {
         stopOnly_ = {stop_.get()};
-        serveWaits_ = {stop_.get(), writeRequest_.get(), readRequest_.get()};
-        writeWaits_ = {stop_.get(), writeDone_.get(), ended_.get()};
-        readWaits_ = {stop_.get(), readDone_.get(), ended_.get()};
-        writeEndWaits_ = {writeDone_.get(), ended_.get()};
-        readEndWaits_ = {readDone_.get(), ended_.get()};
     }
     // Last: a constructor that failed before (memory) leaves no listener counted.
     ListenerWorkers::Instance().Attach();
@@ -62,7 +54,7 @@ PipeListener::~PipeListener() {
         // Whatever the run still uses of this listener must outlive it.
         WaitForRun(-1);
     }
-    if ((!writeRequest_ || !writeDone_ || !readRequest_ || !readDone_ || !ended_ || !stop_) && GetLogger() != nullptr) {
+    if (!handOff_.Valid() && GetLogger() != nullptr) {
         GetLogger()->Log(u"[%s] [PipeListener] [Destructing] [invalid handle] {%s}", kLevelError,
                          u"quillon::PipeListener::~PipeListener");
     }
@@ -70,8 +62,7 @@ PipeListener::~PipeListener() {
 }
 
 int PipeListener::Start() {
-    if (listenerState_.load() != kStateIdle || !writeRequest_ || !writeDone_ || !readRequest_ || !readDone_ ||
-        !ended_ || !stop_) {
+    if (listenerState_.load() != kStateIdle || !handOff_.Valid()) {
         return 0;
     }
     // Everything the run needs is had here, where a failure can still be returned. Once the pipe's notice is
@@ -145,7 +136,7 @@ bool PipeListener::EndUnlaunched() {
         pipe_->Close();
         pipe_.reset();
     }
-    ended_->Set();
+    handOff_.End();
     ListenerWorkers::Instance().Release(reservation_);
     reservation_ = nullptr;
     runWork_ = nullptr;
@@ -213,50 +204,14 @@ int PipeListener::Request(bool write, void* buffer, int size, int* count) {
     if (pipeThread_.load() == std::this_thread::get_id()) {
         return RequestOnOwnThread(write, buffer, size, count);
     }
-    platform::Event* request = write ? writeRequest_.get() : readRequest_.get();
-    platform::Event* done = write ? writeDone_.get() : readDone_.get();
-    {
-        std::lock_guard<std::mutex> guard(requestLock_);
-        requestBuffer_ = buffer;
-        requestSize_ = size;
-        requestPending_ = true;
-        requestServing_ = false;
-    }
-    request->Set();
-    // The end of the connection is watched too: a request made after the listener stopped serving (its owner
-    // may still be in OnClientDisconnected) must not wait for ever.
-    uint32_t wait = platform::WaitForAny(write ? writeWaits_ : readWaits_, platform::kInfinite);
-    if (wait != platform::kWaitObject0 + 1) {
-        std::unique_lock<std::mutex> guard(requestLock_);
-        if (requestServing_) {
-            // The listener thread is moving bytes into or out of the caller's buffer: wait until it let go
-            // (its pipe call ends at once on the stop event).
-            guard.unlock();
-            wait = platform::WaitForAny(write ? writeEndWaits_ : readEndWaits_, platform::kInfinite);
-        } else {
-            requestPending_ = false;
-            request->Reset();
-        }
-    }
-    int result = 0;
-    if (wait == platform::kWaitObject0 + 1 || (wait == platform::kWaitObject0 && done->IsSignalled())) {
-        done->Reset();
-        if (operationResult_ == 1) {
-            if (count != nullptr) {
-                *count = static_cast<int>(bytesTransferred_);
-            }
-            result = 1;
-        }
-    }
-    if (result == 0) {
+    if (!handOff_.Request(write, buffer, static_cast<size_t>(size))) {
         Stop();
+        return 0;
     }
-    std::lock_guard<std::mutex> guard(requestLock_);
-    requestBuffer_ = nullptr;
-    requestSize_ = 0;
-    requestPending_ = false;
-    requestServing_ = false;
-    return result;
+    if (count != nullptr) {
+        *count = size;
+    }
+    return 1;
 }
 
 int PipeListener::RequestOnOwnThread(bool write, void* buffer, int size, int* count) {
@@ -284,32 +239,10 @@ bool PipeListener::Transfer(bool write, void* buffer, size_t size) {
 
 void PipeListener::ThreadProcessing() {
     ManageCommunication();
-    ended_->Set();
+    handOff_.End();
     if (owner_ != nullptr && terminating_.load() == 0) {
         owner_->OnClientDisconnected(this);
     }
-}
-
-bool PipeListener::ServeRequest(bool write) {
-    platform::Event* request = write ? writeRequest_.get() : readRequest_.get();
-    platform::Event* done = write ? writeDone_.get() : readDone_.get();
-    request->Reset();
-    {
-        std::lock_guard<std::mutex> guard(requestLock_);
-        if (!requestPending_) {
-            return true; // withdrawn by its caller
-        }
-        requestServing_ = true;
-    }
-    bytesTransferred_ = 0;
-    operationResult_ = 0;
-    const size_t size = static_cast<size_t>(requestSize_);
-    if (Transfer(write, requestBuffer_, size)) {
-        bytesTransferred_ = size;
-        operationResult_ = 1;
-    }
-    done->Set();
-    return operationResult_ == 1;
 }
 
 void PipeListener::CreatePipe() {
@@ -374,20 +307,7 @@ void PipeListener::ManageCommunication() {
             owner_->OnClientTypeReceived(this);
             pipeThread_ = std::thread::id();
         }
-        for (;;) {
-            const uint32_t wait = platform::WaitForAny(serveWaits_, platform::kInfinite);
-            if (wait == platform::kWaitObject0 + 1) {
-                if (!ServeRequest(true)) {
-                    break;
-                }
-            } else if (wait == platform::kWaitObject0 + 2) {
-                if (!ServeRequest(false)) {
-                    break;
-                }
-            } else {
-                break;
-            }
-        }
+        handOff_.Serve([this](bool write, void* buffer, size_t size) { return Transfer(write, buffer, size); });
     }
     pipe_->Flush(1000);
     // Closed, not only disconnected: an instance serves one client, the next one is the owner's next listener.

@@ -4,6 +4,7 @@
 #include "PipeListener/IPipeListenerEvent.h"
 #include "PipeListener/ListenerWorkers.h"
 #include "Thread/GenericThreadManager.h"
+#include "platform/PipeHandOff.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -80,7 +81,6 @@ private:
     // Makes the pipe instance (pipe_ stays null when it cannot be made).
     void CreatePipe();
     void ManageCommunication();
-    bool ServeRequest(bool write);
     int Request(bool write, void* buffer, int size, int* count);
     // The request made on the listener's own thread: straight on the pipe. 1 when exactly size bytes moved.
     int RequestOnOwnThread(bool write, void* buffer, int size, int* count);
@@ -96,19 +96,11 @@ private:
     // What the reserved worker runs, made by Start: a launch (on the pipe's acceptor, in Stop) needs no memory,
     // so it cannot fail once the listener waits for its client.
     std::function<void()> runWork_;
-    std::unique_ptr<platform::Event> writeRequest_;
-    std::unique_ptr<platform::Event> writeDone_;
-    std::unique_ptr<platform::Event> readRequest_;
-    std::unique_ptr<platform::Event> readDone_;
-    std::unique_ptr<platform::Event> ended_; // set when the connection is over and no request is served
-    // What the pipe calls and the waits are given, listed once (a list made at each call would be allocated
-    // at each record); empty when an event could not be made (the listener then never starts).
+    // The protocol thread's records to and from the pipe thread; ended when the connection is over.
+    platform::PipeHandOff handOff_;
+    // What the pipe calls are given, listed once (a list made at each call would be allocated at each
+    // record); empty when an event could not be made (the listener then never starts).
     std::vector<platform::Waitable*> stopOnly_;
-    std::vector<platform::Waitable*> serveWaits_;    // stop, write request, read request
-    std::vector<platform::Waitable*> writeWaits_;    // stop, write done, ended
-    std::vector<platform::Waitable*> readWaits_;     // stop, read done, ended
-    std::vector<platform::Waitable*> writeEndWaits_; // write done, ended
-    std::vector<platform::Waitable*> readEndWaits_;  // read done, ended
     std::u16string pipeName_;
     IPipeListenerEvent* owner_;
     std::atomic<int> terminating_{0};
@@ -116,13 +108,6 @@ private:
     std::atomic<uint32_t> clientPid_{0};
     std::atomic<uint32_t> clientUid_{kNoClientUser};
     std::atomic<std::thread::id> pipeThread_{}; // the thread of ManageCommunication while it runs
-    size_t bytesTransferred_ = 0;
-    int operationResult_ = 0;
-    std::mutex requestLock_; // guards the request fields between the protocol thread and the pipe thread
-    void* requestBuffer_ = nullptr;
-    int requestSize_ = 0;
-    bool requestPending_ = false; // set by the caller, cleared when it withdraws or is done
-    bool requestServing_ = false; // set by the pipe thread once it uses the buffer
     std::unique_ptr<platform::PipeServer> pipe_;
 };
 

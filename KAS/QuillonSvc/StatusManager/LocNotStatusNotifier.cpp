@@ -2,7 +2,8 @@
 
 #include "GloNot/ILocNotSupervisor.h"
 #include "GloNot/LocNotSupervisor.h"
-#include "Notification/NotificationRecords.h"
+#include "centrepipes/NotificationRecords.h"
+#include "Notification/NotificationRequest.h"
 #include "Notification/PMNewClientEventData.h"
 #include "Notification/QLUINewClientEventData.h"
 
@@ -104,19 +105,19 @@ int32_t LocNotStatusNotifier::SendHeldOrBounded(int32_t kind, const std::vector<
 }
 
 QLUINewClientEventData* LocNotStatusNotifier::SupervisionMarks() {
-    return FoundMarks(supervisor_, kClientKindSupervision, &supervisionMarks_);
+    return FoundMarks(supervisor_, centrepipes::kClientKindSupervision, &supervisionMarks_);
 }
 
 PMNewClientEventData* LocNotStatusNotifier::PrinterMessageMarks() {
-    return FoundMarks(supervisor_, kClientKindPrinterMessages, &printerMessageMarks_);
+    return FoundMarks(supervisor_, centrepipes::kClientKindPrinterMessages, &printerMessageMarks_);
 }
 
 bool LocNotStatusNotifier::AnyNewClientMark(int32_t kind, const std::vector<uint8_t>& record) {
-    if (kind == kClientKindSupervision) {
+    if (kind == centrepipes::kClientKindSupervision) {
         QLUINewClientEventData* marks = SupervisionMarks();
         return marks != nullptr && marks->IsNewClient();
     }
-    if (kind == kClientKindPrinterMessages) {
+    if (kind == centrepipes::kClientKindPrinterMessages) {
         PMNewClientEventData* marks = PrinterMessageMarks();
         if (marks == nullptr) {
             return false;
@@ -142,11 +143,11 @@ void LocNotStatusNotifier::ResetNewClientForStatus() {
 }
 
 bool LocNotStatusNotifier::IsNewClient(int32_t kind) {
-    if (kind == kClientKindSupervision) {
+    if (kind == centrepipes::kClientKindSupervision) {
         QLUINewClientEventData* marks = SupervisionMarks();
         return marks != nullptr && marks->IsNewClient();
     }
-    if (kind == kClientKindPrinterMessages) {
+    if (kind == centrepipes::kClientKindPrinterMessages) {
         PMNewClientEventData* marks = PrinterMessageMarks();
         return marks != nullptr && marks->IsNewClientForEvent();
     }
@@ -154,11 +155,11 @@ bool LocNotStatusNotifier::IsNewClient(int32_t kind) {
 }
 
 void LocNotStatusNotifier::ResetNewClient(int32_t kind) {
-    if (kind == kClientKindSupervision) {
+    if (kind == centrepipes::kClientKindSupervision) {
         if (QLUINewClientEventData* marks = SupervisionMarks()) {
             marks->ResetNewClient();
         }
-    } else if (kind == kClientKindPrinterMessages) {
+    } else if (kind == centrepipes::kClientKindPrinterMessages) {
         if (PMNewClientEventData* marks = PrinterMessageMarks()) {
             marks->ResetNewClientForEvent();
         }

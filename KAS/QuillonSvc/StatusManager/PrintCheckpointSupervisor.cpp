@@ -7,7 +7,7 @@
 #include "Logger/ILogger.h"
 #include "Logger/LogLevel.h"
 #include "Logger/PrintLog.h"
-#include "Notification/NotificationRecords.h"
+#include "centrepipes/NotificationRecords.h"
 #include "Printer/PrinterInstance.h"
 #include "PrinterInfo/PrinterInfoReaders.h"
 #include "PrinterInfo/PrinterInfoServices.h"
@@ -174,7 +174,7 @@ std::u16string PrintCheckpointSupervisor::MessageText(int32_t messageId) {
 
 int32_t PrintCheckpointSupervisor::SendJobAlert(int32_t code) {
     const std::array<int32_t, 11> row = AlertRow(code);
-    PMNotification record;
+    centrepipes::PMNotification record;
     record.actionId = 2;
     record.printerName = printer_->GetShortName().substr(0, 50);
     record.printerID = printer_->GetPrinterId().substr(0, 255);
@@ -182,15 +182,15 @@ int32_t PrintCheckpointSupervisor::SendJobAlert(int32_t code) {
         record.values[i] = row[i];
     }
     record.values[11] = printer_->GetDriverType();
-    return host_->SendBounded(kClientKindPrinterMessages, record.Encode());
+    return host_->SendBounded(centrepipes::kClientKindPrinterMessages, record.Encode());
 }
 
 void PrintCheckpointSupervisor::SendAlertClear() {
-    PMNotification record;
+    centrepipes::PMNotification record;
     record.actionId = 3;
     record.printerID = printer_->GetPrinterId().substr(0, 255);
     const std::vector<uint8_t> bytes = record.Encode();
-    while (host_->SendBounded(kClientKindPrinterMessages, bytes) == -1 && !pollStop_->IsSignalled()) {
+    while (host_->SendBounded(centrepipes::kClientKindPrinterMessages, bytes) == -1 && !pollStop_->IsSignalled()) {
         platform::WaitForOne(pollStop_, kAlertClearPauseMs);
     }
 }

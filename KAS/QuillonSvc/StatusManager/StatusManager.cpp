@@ -6,7 +6,7 @@
 #include "Logger/ILogger.h"
 #include "Logger/LogLevel.h"
 #include "StatusManager/StatusChange.h"
-#include "Notification/NotificationRecords.h"
+#include "centrepipes/NotificationRecords.h"
 #include "PrinterInfo/PrinterInfoServices.h"
 #include "PrinterEvent/IPrinterEventManager.h"
 #include "Printer/PrinterInstance.h"
@@ -220,13 +220,13 @@ bool StatusManager::Pause(uint32_t ms) {
 // ---- notifications ----
 
 int32_t StatusManager::SendSupervisionRecord(int32_t action) {
-    QLUINotification record;
+    centrepipes::QLUINotification record;
     record.actionId = action;
     record.printerDrvTypeID = printer_->GetDriverType();
     record.printerPortTypeID = printer_->GetPortType();
     record.printerName = printer_->GetName().substr(0, 220);
     record.printerID = printer_->GetPrinterId().substr(0, 255);
-    return SendBounded(kClientKindSupervision, record.Encode());
+    return SendBounded(centrepipes::kClientKindSupervision, record.Encode());
 }
 
 int32_t StatusManager::SendBounded(int32_t kind, const std::vector<uint8_t>& record) {
@@ -241,7 +241,7 @@ int32_t StatusManager::SendState(int32_t code) {
     const std::u16string& printerName = printer_->GetShortName();
     if (!stateRecord_ || code != stateRecordCode_ || printerId != stateRecordId_ || printerName != stateRecordName_) {
         const StatusStateEntry entry = GetStatusStateEntry(code);
-        PMNotification record;
+        centrepipes::PMNotification record;
         record.actionId = 1;
         record.criticityLevel = entry.criticityLevel;
         record.messageID = entry.messageId;
@@ -252,7 +252,8 @@ int32_t StatusManager::SendState(int32_t code) {
         stateRecordId_ = printerId;
         stateRecordName_ = printerName;
     }
-    return notifier_->SendSharedNotificationBounded(kClientKindPrinterMessages, stateRecord_, sendStops_, kSendBoundMs);
+    return notifier_->SendSharedNotificationBounded(centrepipes::kClientKindPrinterMessages, stateRecord_, sendStops_,
+                                                    kSendBoundMs);
 }
 
 // ---- the polling thread ----
@@ -275,7 +276,7 @@ void StatusManager::ThreadProcessing() {
     pollRequest.stopEventCount = 1;
 
     while (!Signalled(threadStop)) {
-        if (notifier_->IsNewClient(kClientKindSupervision)) {
+        if (notifier_->IsNewClient(centrepipes::kClientKindSupervision)) {
             int32_t result = SendSupervisionRecord(1);
             while (result == -1 && !Signalled(threadStop)) {
                 result = SendSupervisionRecord(1);
@@ -284,7 +285,7 @@ void StatusManager::ThreadProcessing() {
             // One resend a new client: a record no client took (0) is as final as a delivered one; only a
             // send without an answer (-1, the thread stopping) leaves the mark for the next cycle.
             if (result != -1) {
-                notifier_->ResetNewClient(kClientKindSupervision);
+                notifier_->ResetNewClient(centrepipes::kClientKindSupervision);
             }
         }
         {
@@ -353,7 +354,7 @@ void StatusManager::ThreadProcessing() {
                    ? kSupervisionEndBudgetMs - static_cast<uint32_t>(spent)
                    : 0;
     };
-    QLUINotification endRecord;
+    centrepipes::QLUINotification endRecord;
     endRecord.actionId = 2;
     endRecord.printerDrvTypeID = printer_->GetDriverType();
     endRecord.printerPortTypeID = printer_->GetPortType();
@@ -361,16 +362,17 @@ void StatusManager::ThreadProcessing() {
     endRecord.printerID = printer_->GetPrinterId().substr(0, 255);
     const std::vector<uint8_t> endBytes = endRecord.Encode();
     const std::vector<platform::Waitable*> endStops{endAbort_.get()};
-    int32_t result = startAnswered
-                         ? notifier_->SendNotificationBounded(kClientKindSupervision, endBytes, endStops, budgetLeft())
-                         : 0;
+    int32_t result = startAnswered ? notifier_->SendNotificationBounded(centrepipes::kClientKindSupervision, endBytes,
+                                                                        endStops, budgetLeft())
+                                   : 0;
     for (int retry = 0; result == -1 && retry < kSupervisionEndRetries && budgetLeft() > 0 && !endAbort_->IsSignalled();
          ++retry) {
         platform::WaitForOne(endAbort_.get(), kStepMs);
         if (budgetLeft() == 0) {
             break;
         }
-        result = notifier_->SendNotificationBounded(kClientKindSupervision, endBytes, endStops, budgetLeft());
+        result =
+            notifier_->SendNotificationBounded(centrepipes::kClientKindSupervision, endBytes, endStops, budgetLeft());
     }
     threadDone_->Set();
 }
@@ -739,10 +741,10 @@ void StatusManager::PublishState() {
     }
     if (changed) {
         // Sent with an answer, the record also serves a new client that waits for this printer's state.
-        const bool newClient = notifier_->IsNewClient(kClientKindPrinterMessages);
+        const bool newClient = notifier_->IsNewClient(centrepipes::kClientKindPrinterMessages);
         const int32_t result = SendState(code);
         if (newClient && result != -1) {
-            notifier_->ResetNewClient(kClientKindPrinterMessages);
+            notifier_->ResetNewClient(centrepipes::kClientKindPrinterMessages);
         }
         if (result == 1) {
             publishedSupervision_ = supervision_;
@@ -755,11 +757,11 @@ void StatusManager::PublishState() {
             }
         }
         publishedJobConditions_ = jobConditions_;
-    } else if (notifier_->IsNewClient(kClientKindPrinterMessages)) {
+    } else if (notifier_->IsNewClient(centrepipes::kClientKindPrinterMessages)) {
         // Answered at all (taken or refused), the new client has had its state: the mark goes, so a client of
         // the other kind alone does not bring a resend every cycle. Without an answer it is tried again.
         if (SendState(code) != -1) {
-            notifier_->ResetNewClient(kClientKindPrinterMessages);
+            notifier_->ResetNewClient(centrepipes::kClientKindPrinterMessages);
         }
     }
 }

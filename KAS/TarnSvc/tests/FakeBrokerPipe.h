@@ -2,7 +2,7 @@
 // What the in-test stand-ins for the centre's broker pipes share: printer IDs of the centre's length, a spooler
 // printer that stores one, and a pipe server for "\\.\pipe\ExtCom" + a printer ID that takes one client at a
 // time and hands each connection to its owner. Header only.
-#include "SdkComMessage.h"
+#include "centrepipes/SDKComMessage.h"
 
 #include "platform/Event.h"
 #include "platform/NamedPipe.h"
@@ -123,12 +123,12 @@ public:
         *flow = bytes[0];
         return true;
     }
-    bool ReadSdkRecord(Tarn::SdkComMessage* record) {
-        uint8_t bytes[Tarn::kSdkComMessageSize];
+    bool ReadSdkRecord(centrepipes::SDKComMessage* record) {
+        uint8_t bytes[centrepipes::kSdkMessageSize];
         size_t read = 0;
-        return Read(bytes, sizeof(bytes), &read) && Tarn::SdkComMessage::Decode(bytes, read, record);
+        return Read(bytes, sizeof(bytes), &read) && centrepipes::SDKComMessage::Decode(bytes, read, record);
     }
-    bool WriteSdkRecord(const Tarn::SdkComMessage& record) {
+    bool WriteSdkRecord(const centrepipes::SDKComMessage& record) {
         const std::vector<uint8_t> bytes = record.Encode();
         return Write(bytes.data(), bytes.size());
     }

@@ -8,6 +8,7 @@
 // deleted on another thread once the disconnection callback has returned (or after TerminateListener).
 #include "../Shared/GenericThreadManager.h"
 #include "IServicesProviderListener.h"
+#include "platform/PipeHandOff.h"
 
 #include <atomic>
 #include <memory>
@@ -51,7 +52,6 @@ public:
 
 private:
     void ManageCommunication();
-    bool ServeRequest(bool write);
     bool Request(bool write, void* buffer, size_t size, size_t* count);
     bool Transfer(bool write, void* buffer, size_t size);
     void LogLine(const char16_t* level, const char16_t* format, const char16_t* method) const;
@@ -59,23 +59,13 @@ private:
     std::atomic<int> state_{kStateNotStarted};
     ITransversalServicesProvider* host_;
     quillonUI1::ILogger* logger_;
-    std::unique_ptr<platform::Event> writeRequest_;
-    std::unique_ptr<platform::Event> writeDone_;
-    std::unique_ptr<platform::Event> readRequest_;
-    std::unique_ptr<platform::Event> readDone_;
-    std::unique_ptr<platform::Event> ended_; // set once the instance no longer serves transfers
+    // The callers' transfers to and from the listener's thread (the supervisor's answer and the provider's
+    // pushes take turns); ended once the instance no longer serves transfers.
+    platform::PipeHandOff handOff_;
     std::u16string pipeName_;
     IServicesProviderListenerEvent* sink_;
     std::atomic<bool> terminated_{false};
     std::atomic<int32_t> clientType_{0};
-    std::mutex requestLock_; // the hand-off fields between the caller and the listener's thread
-    std::mutex callerLock_;  // one caller at a time: the supervisor's answer and the provider's pushes share the slot
-    void* requestBuffer_ = nullptr;
-    size_t requestSize_ = 0;
-    bool requestPending_ = false; // set by the caller, cleared when it withdraws or is done
-    bool requestServing_ = false; // set by the listener's thread while it uses the caller's buffer
-    size_t bytesTransferred_ = 0;
-    bool transferOk_ = false;
     std::unique_ptr<platform::PipeServer> pipe_;
 };
 

@@ -1,5 +1,7 @@
 #include "QLComCSU.h"
 
+#include "centrepipes/FlowNumbers.h"
+#include "centrepipes/LittleEndian.h"
 #include "platform/NamedPipe.h"
 #include "platform/WinError.h"
 
@@ -45,26 +47,26 @@ bool QLComCSU::EnableCSU(int argument) {
     if (logger_ != nullptr) {
         logger_->Log(u"[%s] [QLComCSU] [EnableCSU] {%s}", kInfo, u"QLComCSU::EnableCSU");
     }
-    return RunCommand(kCommandEnable, argument);
+    return RunCommand(centrepipes::kSwUpdCommandEnable, argument);
 }
 
 bool QLComCSU::DisableCSU(int argument) {
     if (logger_ != nullptr) {
         logger_->Log(u"[%s] [QLComCSU] [DisableCSU] {%s}", kInfo, u"QLComCSU::DisableCSU");
     }
-    return RunCommand(kCommandDisable, argument);
+    return RunCommand(centrepipes::kSwUpdCommandDisable, argument);
 }
 
 bool QLComCSU::ExcludeSwUpd() {
     if (logger_ != nullptr) {
         logger_->Log(u"[%s] [QLComCSU] [ExcludeSwUpd] {%s}", kInfo, u"QLComCSU::ExcludeSwUpd");
     }
-    return RunCommand(kCommandExclude, 0);
+    return RunCommand(centrepipes::kSwUpdCommandExclude, 0);
 }
 
 bool QLComCSU::RunCommand(int32_t command, int32_t argument) {
     lastFailure_.clear();
-    SwUpdControlRecord record;
+    centrepipes::SwUpdControlRecord record;
     record.command = command;
     record.argument = argument;
     record.result = 0;
@@ -78,7 +80,7 @@ bool QLComCSU::RunCommand(int32_t command, int32_t argument) {
     return true;
 }
 
-bool QLComCSU::Exchange(platform::PipeClient& pipe, SwUpdControlRecord* record) {
+bool QLComCSU::Exchange(platform::PipeClient& pipe, centrepipes::SwUpdControlRecord* record) {
     if (!pipe.SetReadMode(platform::PipeReadMode::Message)) {
         if (logger_ != nullptr) {
             logger_->Log(u"[%s] [QLComCSU] [ExecuteCmd] [PIPE] [cannot SetNamedPipeHandleState] {%s}", kError,
@@ -88,9 +90,9 @@ bool QLComCSU::Exchange(platform::PipeClient& pipe, SwUpdControlRecord* record) 
             "cannot switch " + pipeName_ + " to message read mode (" + std::to_string(platform::GetLastError()) + ")";
         return false;
     }
-    const std::array<uint8_t, 4> flow = EncodeInt32(kSwUpdControlFlow);
-    const std::array<uint8_t, kSwUpdControlRecordSize> request = record->Encode();
-    std::array<uint8_t, kSwUpdControlRecordSize> answer{};
+    const std::array<uint8_t, 4> flow = centrepipes::Le32Bytes(centrepipes::kFlowUpdateControl);
+    const std::array<uint8_t, centrepipes::kSwUpdControlRecordSize> request = record->Encode();
+    std::array<uint8_t, centrepipes::kSwUpdControlRecordSize> answer{};
     size_t flowWritten = 0;
     size_t requestWritten = 0;
     size_t answerRead = 0;
@@ -101,11 +103,11 @@ bool QLComCSU::Exchange(platform::PipeClient& pipe, SwUpdControlRecord* record) 
         lastFailure_ = "the exchange on " + pipeName_ + " broke off (" + std::to_string(platform::GetLastError()) + ")";
         return false;
     }
-    *record = SwUpdControlRecord::Decode(answer.data());
+    *record = centrepipes::SwUpdControlRecord::Decode(answer.data());
     return true;
 }
 
-bool QLComCSU::ExecuteCmd(SwUpdControlRecord* record) {
+bool QLComCSU::ExecuteCmd(centrepipes::SwUpdControlRecord* record) {
     if (logger_ != nullptr) {
         logger_->Log(u"[%s] [QLComCSU] [ExecuteCmd] {%s}", kInfo, u"QLComCSU::ExecuteCmd");
     }

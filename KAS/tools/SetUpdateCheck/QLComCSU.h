@@ -4,7 +4,7 @@
 // one 12-byte control record, and reads the 12-byte answer record.
 #include "ILogger.h"
 #include "IQLComCSU.h"
-#include "SwUpdControlRecord.h"
+#include "centrepipes/SwUpdControlRecord.h"
 #include "centrepipes/PipeNames.h"
 
 #include <cstddef>
@@ -38,8 +38,8 @@ public:
 
 private:
     // Runs one command; the answer is read into the same record. True when the exchange was complete.
-    bool ExecuteCmd(SwUpdControlRecord* record);
-    bool Exchange(platform::PipeClient& pipe, SwUpdControlRecord* record);
+    bool ExecuteCmd(centrepipes::SwUpdControlRecord* record);
+    bool Exchange(platform::PipeClient& pipe, centrepipes::SwUpdControlRecord* record);
     bool RunCommand(int32_t command, int32_t argument);
 
     ILogger* logger_;

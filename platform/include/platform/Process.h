@@ -4,6 +4,8 @@
 //
 // Every descriptor of the caller is closed in the started program (whether or not it was opened close-on-exec),
 // except standard input, output and error; blocked signals are unblocked and ignored ones restored to default.
+#include "platform/ProcessHandle.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -68,7 +70,7 @@ private:
     bool SendSignal(int signal);
 
     int pid_ = -1;
-    int pidfd_ = -1;
+    ProcessHandle handle_;
     bool detached_ = false;
     class State;
     std::unique_ptr<State> state_;

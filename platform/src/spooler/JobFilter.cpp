@@ -2,6 +2,7 @@
 
 #include "platform/MachineRoot.h"
 #include "platform/Path.h"
+#include "platform/ProcessHandle.h"
 #include "platform/WinError.h"
 
 #include <cerrno>
@@ -9,8 +10,6 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -31,26 +30,21 @@ std::vector<char> CString(const std::string& text) {
 // Waits for the child to end for at most timeoutMs; true with its wait status.
 bool WaitChild(pid_t pid, uint32_t timeoutMs, int* status) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-#ifdef SYS_pidfd_open
-    int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    if (pidfd >= 0) {
+    const ProcessHandle handle = ProcessHandle::Open(pid);
+    if (handle.Valid()) {
         for (;;) {
             pid_t done = ::waitpid(pid, status, WNOHANG);
             if (done == pid) {
-                ::close(pidfd);
                 return true;
             }
             auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
-                ::close(pidfd);
                 return false;
             }
-            struct pollfd entry = {pidfd, POLLIN, 0};
-            ::poll(&entry, 1, static_cast<int>(left.count()));
+            handle.WaitEnd(static_cast<int>(left.count()));
         }
     }
-#endif
     // Kernels without process descriptors: look every 10 ms.
     for (;;) {
         if (::waitpid(pid, status, WNOHANG) == pid) {

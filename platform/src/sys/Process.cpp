@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <poll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -125,15 +124,6 @@ uint32_t ErrorFromErrno(int err) {
 bool IsExecutableFile(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
-int OpenPidFd(pid_t pid) {
-#ifdef SYS_pidfd_open
-    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); // always close-on-exec
-#else
-    (void)pid;
-    return -1;
-#endif
 }
 
 int ExitCodeOf(int status) {
@@ -330,8 +320,8 @@ std::unique_ptr<Process> Process::Start(const std::vector<std::string>& argv, co
     process->state_.reset(new State());
     process->pid_ = programPid;
     process->detached_ = options.detached;
-    process->pidfd_ = OpenPidFd(programPid);
-    if (process->pidfd_ < 0 && options.detached && errno == ESRCH) {
+    process->handle_ = ProcessHandle::Open(programPid);
+    if (!process->handle_.Valid() && options.detached && errno == ESRCH) {
         process->state_->ended = true; // already ended and collected by the system
     }
     return process;
@@ -341,9 +331,6 @@ Process::~Process() {
     if (!detached_ && state_ && !state_->ended && pid_ > 0) {
         int status;
         ::waitpid(pid_, &status, WNOHANG); // collects a program that has already ended
-    }
-    if (pidfd_ >= 0) {
-        ::close(pidfd_);
     }
 }
 
@@ -366,10 +353,9 @@ WaitResult Process::Wait(uint32_t timeoutMs, int* exitCode) {
             } else if (r < 0 && errno == ECHILD) {
                 state_->ended = true; // collected elsewhere (a SIGCHLD handler): the code is lost
             }
-        } else if (pidfd_ >= 0) {
-            // Not our child: the pidfd turns readable when it ends; the status is the system's.
-            pollfd pfd{pidfd_, POLLIN, 0};
-            if (::poll(&pfd, 1, 0) > 0) {
+        } else if (handle_.Valid()) {
+            // Not our child: the handle turns readable when it ends; the status is the system's.
+            if (handle_.WaitEnd(0) == ProcessHandle::Wait::Ended) {
                 state_->ended = true;
             }
         } else if (::kill(pid_, 0) != 0 && errno == ESRCH) {
@@ -392,14 +378,12 @@ WaitResult Process::Wait(uint32_t timeoutMs, int* exitCode) {
             auto left = (leftUs + 999) / 1000; // rounded up: the wait never ends before the time-out
             waitMs = left > INT_MAX ? INT_MAX : static_cast<int>(left);
         }
-        if (pidfd_ >= 0) {
-            pollfd pfd{pidfd_, POLLIN, 0};
-            int r = ::poll(&pfd, 1, waitMs);
-            if (r < 0 && errno != EINTR) {
+        if (handle_.Valid()) {
+            if (handle_.WaitEnd(waitMs) == ProcessHandle::Wait::Failed) {
                 return WaitResult::Failed;
             }
         } else {
-            // No pidfd on this kernel: look again after a short pause.
+            // No process handle on this kernel: look again after a short pause.
             std::this_thread::sleep_for(std::chrono::milliseconds(waitMs < 0 || waitMs > 5 ? 5 : waitMs));
         }
     }
@@ -418,12 +402,10 @@ bool Process::SendSignal(int signal) {
     if (!IsRunning()) {
         return false;
     }
-#ifdef SYS_pidfd_send_signal
-    if (pidfd_ >= 0) {
-        // Through the pidfd the signal can never reach another process that reused the pid.
-        return ::syscall(SYS_pidfd_send_signal, pidfd_, signal, nullptr, 0) == 0;
+    if (handle_.Valid()) {
+        // Through the handle the signal can never reach another process that reused the pid.
+        return handle_.Signal(signal);
     }
-#endif
     return ::kill(pid_, signal) == 0;
 }
 

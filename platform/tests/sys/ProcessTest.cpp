@@ -1,5 +1,6 @@
 #include "platform/Process.h"
 #include "platform/MachineRoot.h"
+#include "platform/ProcessHandle.h"
 #include "platform/Security.h"
 #include "platform/WinError.h"
 
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -176,6 +178,41 @@ TEST_F(ProcessTest, DetachedProgramHasItsOwnSessionAndIsNotOurChild) {
     auto quick = Process::Start({"/bin/true"}, options);
     ASSERT_TRUE(quick);
     EXPECT_EQ(quick->Wait(10000, &code), WaitResult::Exited);
+}
+
+// The handle stands for its process alone: it sees the end (before the end is collected too), signals only
+// that process, and an ended, collected one has none.
+TEST(ProcessHandleTest, SeesTheEndOfItsProcessAndSignalsOnlyIt) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    ProcessHandle handle = ProcessHandle::Open(child);
+    if (!handle.Valid() && errno == ENOSYS) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        GTEST_SKIP() << "no process handles on this system";
+    }
+    ASSERT_TRUE(handle.Valid());
+    EXPECT_EQ(handle.WaitEnd(0), ProcessHandle::Wait::Running);
+    EXPECT_FALSE(handle.Ended());
+    EXPECT_TRUE(handle.Signal(SIGKILL));
+    EXPECT_EQ(handle.WaitEnd(60000), ProcessHandle::Wait::Ended);
+    EXPECT_TRUE(handle.Ended()); // not collected yet
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_FALSE(handle.Signal(SIGTERM));
+    EXPECT_EQ(errno, ESRCH);
+
+    errno = 0;
+    const ProcessHandle gone = ProcessHandle::Open(child);
+    EXPECT_FALSE(gone.Valid());
+    EXPECT_EQ(errno, ESRCH);
+    EXPECT_EQ(gone.WaitEnd(0), ProcessHandle::Wait::Failed);
+    EXPECT_FALSE(gone.Signal(SIGTERM));
 }
 
 TEST(CommandLineTest, SplitsByTheWindowsRules) {

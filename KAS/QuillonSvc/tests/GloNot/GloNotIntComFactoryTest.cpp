@@ -4,7 +4,7 @@
 #include "ExtCom/FactoryComFlowSupervisor.h"
 #include "GloNot/FactoryGloNotIntComListener.h"
 #include "GloNot/FactoryGloNotIntComNotifier.h"
-#include "Notification/NotificationRecords.h"
+#include "Notification/NotificationRequest.h"
 #include "TempMachineRoot.h"
 #include "tests/TestSupport.h"
 #include "centrepipes/LittleEndian.h"

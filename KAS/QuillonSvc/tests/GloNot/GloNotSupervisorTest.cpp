@@ -4,7 +4,8 @@
 #include "GloNot/FactoryGloNotSupervisor.h"
 #include "ExtCom/FactoryComFlowSupervisor.h"
 #include "GloNot/LocNotSupervisor.h"
-#include "Notification/NotificationRecords.h"
+#include "centrepipes/NotificationRecords.h"
+#include "Notification/NotificationRequest.h"
 #include "Notification/PMNewClientEventData.h"
 #include "Notification/QLUINewClientEventData.h"
 #include "TempMachineRoot.h"
@@ -73,8 +74,8 @@ protected:
     std::unique_ptr<quillon::LocNotSupervisor> printer_;
 };
 
-quillon::QLUINotification SupervisedRecord(const std::u16string& name) {
-    quillon::QLUINotification record;
+centrepipes::QLUINotification SupervisedRecord(const std::u16string& name) {
+    centrepipes::QLUINotification record;
     record.actionId = 1;
     record.printerDrvTypeID = 7;
     record.printerPortTypeID = 2;
@@ -84,8 +85,8 @@ quillon::QLUINotification SupervisedRecord(const std::u16string& name) {
 }
 
 // A printer's state record (action 1) of the given level and message.
-quillon::PMNotification StateRecord(int32_t level, int32_t messageId, const std::u16string& name) {
-    quillon::PMNotification record;
+centrepipes::PMNotification StateRecord(int32_t level, int32_t messageId, const std::u16string& name) {
+    centrepipes::PMNotification record;
     record.actionId = 1;
     record.criticityLevel = level;
     record.messageID = messageId;
@@ -112,8 +113,8 @@ TEST_F(QuillonGloNotSupervisor, KindFiveClientsReceiveEach968ByteRecord) {
         while (!seen[index] && (*clients[index])->Read(got.data(), got.size(), &moved, 200)) {
             EXPECT_EQ(moved, 968u);
             got.resize(moved);
-            quillon::QLUINotification decoded;
-            EXPECT_TRUE(quillon::QLUINotification::Decode(got, &decoded));
+            centrepipes::QLUINotification decoded;
+            EXPECT_TRUE(centrepipes::QLUINotification::Decode(got, &decoded));
             seen[index] = decoded.printerName == u"P1";
             EXPECT_EQ(decoded.printerDrvTypeID, 7);
             got.resize(2000);
@@ -131,7 +132,7 @@ TEST_F(QuillonGloNotSupervisor, KindFiveClientsReceiveEach968ByteRecord) {
         },
         10000));
     // Action 3 is not a kind-5 record: nothing is sent.
-    quillon::QLUINotification other = SupervisedRecord(u"P2");
+    centrepipes::QLUINotification other = SupervisedRecord(u"P2");
     other.actionId = 3;
     EXPECT_EQ(Send(5, other.Encode()), 0);
     // A record whose stated size is not its size is refused.
@@ -146,7 +147,7 @@ TEST_F(QuillonGloNotSupervisor, KindFiveClientsReceiveEach968ByteRecord) {
 TEST_F(QuillonGloNotSupervisor, Kind2026ClientAcknowledgesAndIsNotOfferedTheSameRecordTwice) {
     auto client = ConnectClient(2026);
     ASSERT_TRUE(client);
-    const quillon::PMNotification message = StateRecord(2, 41, u"A");
+    const centrepipes::PMNotification message = StateRecord(2, 41, u"A");
     std::atomic<int> result{-2};
     std::thread sender([&]() {
         WaitUntil(
@@ -170,7 +171,7 @@ TEST_F(QuillonGloNotSupervisor, Kind2026ClientAcknowledgesAndIsNotOfferedTheSame
 
 TEST_F(QuillonGloNotSupervisor, ANewNotificationClientSetsEveryPrinterMark) {
     Send(5, SupervisedRecord(u"P").Encode());
-    quillon::PMNotification action4;
+    centrepipes::PMNotification action4;
     action4.actionId = 4;
     Send(2026, action4.Encode());
     auto* supervision = dynamic_cast<quillon::QLUINewClientEventData*>(printer_->GetNewClientEventData(5));
@@ -212,7 +213,7 @@ TEST_F(QuillonGloNotSupervisor, AStalledSenderDoesNotHoldUpAnotherPrinter) {
     size_t moved = 0;
     const auto flow = Int32(3);
     ASSERT_TRUE(stalled->Write(flow.data(), 4, &moved, 2000));
-    const quillon::PMNotification message = StateRecord(10, 203, u"B");
+    const centrepipes::PMNotification message = StateRecord(10, 203, u"B");
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(Send(2026, message.Encode()), 0); // answered: no client of that kind
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));

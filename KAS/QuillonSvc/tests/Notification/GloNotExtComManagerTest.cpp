@@ -1,7 +1,8 @@
 // The notification pipe server on its own: record layouts, the kind-2026 attachment to one printer, and the
 // new-client event.
 #include "Notification/FactoryGloNotExtComManager.h"
-#include "Notification/NotificationRecords.h"
+#include "centrepipes/NotificationRecords.h"
+#include "Notification/NotificationRequest.h"
 #include "TempMachineRoot.h"
 #include "tests/TestSupport.h"
 #include "platform/Event.h"
@@ -21,7 +22,7 @@ namespace {
 const std::string kPipe = "\\\\.\\pipe\\QUILLON_NOTIFICATIONQN";
 
 TEST(QuillonNotificationRecords, LayoutsHaveTheirFixedSizesAndOffsets) {
-    quillon::QLUINotification supervised;
+    centrepipes::QLUINotification supervised;
     supervised.actionId = 2;
     supervised.printerName = u"Card";
     supervised.printerID = std::u16string(300, u'X'); // longer than the field: cut, still terminated
@@ -31,8 +32,8 @@ TEST(QuillonNotificationRecords, LayoutsHaveTheirFixedSizesAndOffsets) {
     EXPECT_EQ(bytes[12], 'C');
     EXPECT_EQ(bytes[454], 'X');
     EXPECT_EQ(bytes[454 + 510], 0);
-    quillon::QLUINotification decoded;
-    ASSERT_TRUE(quillon::QLUINotification::Decode(bytes, &decoded));
+    centrepipes::QLUINotification decoded;
+    ASSERT_TRUE(centrepipes::QLUINotification::Decode(bytes, &decoded));
     EXPECT_EQ(decoded.printerID.size(), 255u);
 
     const struct {
@@ -40,11 +41,11 @@ TEST(QuillonNotificationRecords, LayoutsHaveTheirFixedSizesAndOffsets) {
         size_t size;
     } sizes[] = {{1, 628}, {2, 668}, {3, 516}, {4, 4}, {5, 0}, {0, 0}};
     for (const auto& row : sizes) {
-        quillon::PMNotification record;
+        centrepipes::PMNotification record;
         record.actionId = row.action;
         EXPECT_EQ(record.Encode().size(), row.size) << row.action;
     }
-    quillon::PMNotification buttons;
+    centrepipes::PMNotification buttons;
     buttons.actionId = 2;
     buttons.values[11] = 9; // printerDrvTypeID
     buttons.printerID = u"B";
@@ -52,7 +53,7 @@ TEST(QuillonNotificationRecords, LayoutsHaveTheirFixedSizesAndOffsets) {
     EXPECT_EQ(pm[152], 9);
     EXPECT_EQ(pm[156], 'B');
     std::vector<uint8_t> truncated(pm.begin(), pm.end() - 1);
-    EXPECT_FALSE(quillon::PMNotification::Decode(truncated, &buttons));
+    EXPECT_FALSE(centrepipes::PMNotification::Decode(truncated, &buttons));
 }
 
 class QuillonNotificationPipe : public ::testing::Test {
@@ -91,7 +92,7 @@ protected:
 
     // Sends on a thread while the client reads and acknowledges (answer 0 refuses); returns the send's result
     // and the size the client read (0 when nothing came within 500 ms).
-    std::pair<int, size_t> Deliver(platform::PipeClient* client, const quillon::PMNotification& record,
+    std::pair<int, size_t> Deliver(platform::PipeClient* client, const centrepipes::PMNotification& record,
                                    uint32_t answer = 1) {
         std::atomic<int> result{-1};
         std::thread sender([&]() { result = Send(2026, record.Encode()); });
@@ -114,8 +115,8 @@ protected:
     std::unique_ptr<platform::Event> newClient_;
 };
 
-quillon::PMNotification Buttons(const std::u16string& printerId, int32_t eventId) {
-    quillon::PMNotification record;
+centrepipes::PMNotification Buttons(const std::u16string& printerId, int32_t eventId) {
+    centrepipes::PMNotification record;
     record.actionId = 2;
     record.printerID = printerId;
     record.printerName = u"Printer " + printerId;
@@ -132,7 +133,7 @@ TEST_F(QuillonNotificationPipe, AKind2026ClientStaysAttachedToOnePrinterUntilIts
     newClient_->Reset();
     ASSERT_TRUE(WaitUntil(
         [&]() {
-            quillon::PMNotification ping;
+            centrepipes::PMNotification ping;
             ping.actionId = 4;
             return Deliver(client.get(), ping).first == 1;
         },
@@ -143,17 +144,17 @@ TEST_F(QuillonNotificationPipe, AKind2026ClientStaysAttachedToOnePrinterUntilIts
     EXPECT_EQ(Deliver(client.get(), Buttons(u"A", 1)), std::make_pair(0, size_t{0}));
     EXPECT_EQ(Deliver(client.get(), Buttons(u"B", 2)), std::make_pair(0, size_t{0}));
     // B's withdrawal does not concern this client; A's detaches it and asks every printer for its state.
-    quillon::PMNotification withdrawB;
+    centrepipes::PMNotification withdrawB;
     withdrawB.actionId = 3;
     withdrawB.printerID = u"B";
     EXPECT_EQ(Deliver(client.get(), withdrawB), std::make_pair(0, size_t{0}));
-    quillon::PMNotification withdrawA = withdrawB;
+    centrepipes::PMNotification withdrawA = withdrawB;
     withdrawA.printerID = u"A";
     EXPECT_EQ(Deliver(client.get(), withdrawA), std::make_pair(1, size_t{516}));
     EXPECT_TRUE(newClient_->IsSignalled());
     EXPECT_EQ(Deliver(client.get(), Buttons(u"B", 2)), std::make_pair(1, size_t{668}));
     // An acknowledgement of 0 is no delivery.
-    quillon::PMNotification ping;
+    centrepipes::PMNotification ping;
     ping.actionId = 4;
     EXPECT_EQ(Deliver(client.get(), ping, 0), std::make_pair(0, size_t{4}));
 }
@@ -163,11 +164,11 @@ TEST_F(QuillonNotificationPipe, AKind2026ClientStaysAttachedToOnePrinterUntilIts
 TEST_F(QuillonNotificationPipe, AButtonMessageIsLoggedOneFieldPerLine) {
     auto client = Connect(2026);
     ASSERT_TRUE(client);
-    quillon::PMNotification ping;
+    centrepipes::PMNotification ping;
     ping.actionId = 4;
     ASSERT_TRUE(WaitUntil([&]() { return Deliver(client.get(), ping).first == 1; }, 3000));
 
-    quillon::PMNotification record = Buttons(u"P-7", 101);
+    centrepipes::PMNotification record = Buttons(u"P-7", 101);
     for (int i = 1; i < 12; ++i) {
         record.values[i] = 101 + i;
     }
@@ -215,7 +216,7 @@ TEST_F(QuillonNotificationPipe, AClientOfAnUnknownKindIsDroppedWithoutSignalling
     size_t moved = 0;
     EXPECT_FALSE(client->Read(buffer, 4, &moved, 3000));
     EXPECT_FALSE(newClient_->IsSignalled());
-    quillon::QLUINotification record;
+    centrepipes::QLUINotification record;
     record.actionId = 1;
     EXPECT_EQ(Send(5, record.Encode()), 0);
 }

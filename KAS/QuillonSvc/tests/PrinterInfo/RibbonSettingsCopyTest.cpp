@@ -2,10 +2,10 @@
 // ribbon code read from "QLSettings", and an installed component's version, in a private machine root.
 #include "../Setting/OfflinePrinter.h"
 
-#include "PrinterInfo/InstalledVersion.h"
 #include "PrinterInfo/RibbonSettingsCopies.h"
 
 #include "platform/Registry.h"
+#include "updatecomponents/InstalledVersion.h"
 
 #include <gtest/gtest.h>
 
@@ -97,15 +97,15 @@ TEST_F(RibbonSettingsCopy, DriverRibbonTypeIsReadFromTheDriverSettings) {
 TEST_F(RibbonSettingsCopy, DisplayVersionOfAnInstalledComponent) {
     namespace reg = platform::registry;
     const std::string key = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\KyvernSuite";
-    EXPECT_EQ(utility::GetDisplayVersion(key.c_str()), "");
+    EXPECT_EQ(updatecomponents::ReadInstalledVersion(key, updatecomponents::kCentreVersionRule), "");
     ASSERT_EQ(reg::SetString(reg::Root::LocalMachine, key, "DisplayVersion", "4.2.1.7"), 0u);
-    EXPECT_EQ(utility::GetDisplayVersion(key.c_str()), "4.2.1.7");
+    EXPECT_EQ(updatecomponents::ReadInstalledVersion(key, updatecomponents::kCentreVersionRule), "4.2.1.7");
     ASSERT_EQ(reg::SetString(reg::Root::LocalMachine, key, "DisplayVersion", std::string(255, '9')), 0u);
-    EXPECT_EQ(utility::GetDisplayVersion(key.c_str()), std::string(255, '9'));
+    EXPECT_EQ(updatecomponents::ReadInstalledVersion(key, updatecomponents::kCentreVersionRule), std::string(255, '9'));
     ASSERT_EQ(reg::SetString(reg::Root::LocalMachine, key, "DisplayVersion", std::string(256, '9')), 0u);
-    EXPECT_EQ(utility::GetDisplayVersion(key.c_str()), "");
+    EXPECT_EQ(updatecomponents::ReadInstalledVersion(key, updatecomponents::kCentreVersionRule), "");
     ASSERT_EQ(reg::SetDword(reg::Root::LocalMachine, key, "DisplayVersion", 4), 0u);
-    EXPECT_EQ(utility::GetDisplayVersion(key.c_str()), "");
+    EXPECT_EQ(updatecomponents::ReadInstalledVersion(key, updatecomponents::kCentreVersionRule), "");
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 // one. A printer switched off goes offline ("Local\OFFLINE" + ID signalled) and comes back when switched on.
 // During a job printed through the spooler a ribbon end raises the Retry/Cancel alert; the user's Retry,
 // given by another program through "Global\SMB3" + ID, sends the printer's retry command and the job goes on.
-#include "Notification/NotificationRecords.h"
+#include "centrepipes/NotificationRecords.h"
 #include "ChildProcess.h"
 #include "TempMachineRoot.h"
 #include "process_support/CentreProcess.h"
@@ -46,19 +46,19 @@ public:
             return {};
         }
         record.resize(moved);
-        if (kind_ == quillon::kClientKindPrinterMessages) {
+        if (kind_ == centrepipes::kClientKindPrinterMessages) {
             const uint8_t ack[4] = {1, 0, 0, 0};
             pipe_->Write(ack, 4, &moved, 2000);
         }
         return record;
     }
     // The next state record (action 1) whose message ID is messageId, within timeoutMs.
-    bool WaitForState(int32_t messageId, int timeoutMs, quillon::PMNotification* found) {
+    bool WaitForState(int32_t messageId, int timeoutMs, centrepipes::PMNotification* found) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (std::chrono::steady_clock::now() < end) {
             const std::vector<uint8_t> record = Next(500);
-            quillon::PMNotification decoded;
-            if (!record.empty() && quillon::PMNotification::Decode(record, &decoded) && decoded.actionId == 1) {
+            centrepipes::PMNotification decoded;
+            if (!record.empty() && centrepipes::PMNotification::Decode(record, &decoded) && decoded.actionId == 1) {
                 sizes.push_back(record.size());
                 if (decoded.messageID == messageId) {
                     *found = decoded;
@@ -104,10 +104,10 @@ protected:
 };
 
 TEST_F(QuillonCentreStatus, CoverOpenAndCloseReachTheMessageClientsOnly) {
-    NotificationClient messages(service_->NotificationPipe(), quillon::kClientKindPrinterMessages);
-    NotificationClient supervision(service_->NotificationPipe(), quillon::kClientKindSupervision);
+    NotificationClient messages(service_->NotificationPipe(), centrepipes::kClientKindPrinterMessages);
+    NotificationClient supervision(service_->NotificationPipe(), centrepipes::kClientKindSupervision);
     ASSERT_TRUE(messages.Connected() && supervision.Connected());
-    quillon::PMNotification state;
+    centrepipes::PMNotification state;
     // A new client is sent the current state: ready (code 37).
     ASSERT_TRUE(messages.WaitForState(203, 15000, &state));
     while (!supervision.Next(1500).empty()) {
@@ -117,7 +117,7 @@ TEST_F(QuillonCentreStatus, CoverOpenAndCloseReachTheMessageClientsOnly) {
     ASSERT_TRUE(printer_->Control().SetFlag("cover_open", true));
     ASSERT_TRUE(messages.WaitForState(233, 10000, &state)); // code 20: cover open
     EXPECT_EQ(state.criticityLevel, 15);
-    EXPECT_EQ(quillon::PMNotification::SizeForAction(1), 628u);
+    EXPECT_EQ(centrepipes::PMNotification::SizeForAction(1), 628u);
     EXPECT_EQ(messages.sizes.back(), 628u);
     EXPECT_EQ(std::string(state.printerID.begin(), state.printerID.end()), id_);
     EXPECT_EQ(state.printerName, u"Duvo Status");
@@ -161,7 +161,8 @@ TEST(QuillonCentreJob, RibbonEndDuringAJobIsRetriedThroughTheButtonEvent) {
             return offline && !offline->IsSignalled();
         },
         20000));
-    auto client = std::make_unique<NotificationClient>(centre.NotificationPipe(), quillon::kClientKindPrinterMessages);
+    auto client =
+        std::make_unique<NotificationClient>(centre.NotificationPipe(), centrepipes::kClientKindPrinterMessages);
     NotificationClient& messages = *client;
     ASSERT_TRUE(messages.Connected());
 
@@ -176,12 +177,12 @@ TEST(QuillonCentreJob, RibbonEndDuringAJobIsRetriedThroughTheButtonEvent) {
 
     // The alert of the ribbon end: 668 bytes, action 2, Retry (19) and Cancel (16). (A printer-busy alert may
     // come first while the printer's first printer events still hold it.)
-    quillon::PMNotification alert;
+    centrepipes::PMNotification alert;
     bool alerted = false;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!alerted && std::chrono::steady_clock::now() < end) {
         const std::vector<uint8_t> record = messages.Next(500);
-        alerted = record.size() == 668 && quillon::PMNotification::Decode(record, &alert) && alert.actionId == 2 &&
+        alerted = record.size() == 668 && centrepipes::PMNotification::Decode(record, &alert) && alert.actionId == 2 &&
                   alert.values[0] == 221;
     }
     ASSERT_TRUE(alerted);
@@ -195,9 +196,9 @@ TEST(QuillonCentreJob, RibbonEndDuringAJobIsRetriedThroughTheButtonEvent) {
     bool withdrawn = false;
     const auto retryEnd = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (!(retried && withdrawn) && std::chrono::steady_clock::now() < retryEnd) {
-        quillon::PMNotification next;
+        centrepipes::PMNotification next;
         const std::vector<uint8_t> record = messages.Next(200);
-        withdrawn = withdrawn || (quillon::PMNotification::Decode(record, &next) && next.actionId == 3);
+        withdrawn = withdrawn || (centrepipes::PMNotification::Decode(record, &next) && next.actionId == 3);
         std::vector<kyvemu::EmulatorJournalEntry> entries;
         ASSERT_TRUE(printer.Control().Journal(&entries));
         for (const auto& entry : entries) {

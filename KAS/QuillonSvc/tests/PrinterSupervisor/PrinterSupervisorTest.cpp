@@ -7,8 +7,10 @@
 #include "UnavailableSettingLibrary.h"
 #include "TempMachineRoot.h"
 #include "Utility/TextUtility.h"
+#include "centrepipes/StoredPrinterId.h"
 #include "tests/TestSupport.h"
 #include "platform/PipeClient.h"
+#include "platform/Text.h"
 #include "platform/Registry.h"
 #include "platform/Spooler.h"
 #include "ChildProcess.h"
@@ -30,19 +32,7 @@ namespace {
 constexpr const char* kDriver = "Kyvern Duvo Card Printer";
 
 std::string PrinterId(const std::string& printer) {
-    spl::PrinterDataValue value;
-    if (spl::GetPrinterDataValue(printer, "DsUser", "PrinterID", &value) != 0) {
-        return std::string();
-    }
-    std::u16string wide;
-    for (size_t i = 0; i + 1 < value.data.size(); i += 2) {
-        const char16_t c = static_cast<char16_t>(value.data[i] | value.data[i + 1] << 8);
-        if (c == 0) {
-            break;
-        }
-        wide.push_back(c);
-    }
-    return utility::ToNarrowString(wide);
+    return utility::ToNarrowString(centrepipes::ReadStoredPrinterId(platform::Utf8ToUtf16(printer).c_str()).text);
 }
 
 std::unique_ptr<platform::PipeClient> Connect(const std::string& pipe, uint32_t first, int timeoutMs) {

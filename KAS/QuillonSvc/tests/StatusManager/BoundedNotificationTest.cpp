@@ -5,7 +5,7 @@
 #include "GloNot/FactoryGloNotSupervisor.h"
 #include "ExtCom/FactoryComFlowSupervisor.h"
 #include "GloNot/LocNotSupervisor.h"
-#include "Notification/NotificationRecords.h"
+#include "centrepipes/NotificationRecords.h"
 #include "Notification/PMNewClientEventData.h"
 #include "StatusManager/LocNotStatusNotifier.h"
 #include "TempMachineRoot.h"
@@ -62,7 +62,7 @@ protected:
         notifier_ = std::make_unique<quillon::LocNotStatusNotifier>(printer_.get());
     }
     std::vector<uint8_t> State(int32_t messageId) {
-        quillon::PMNotification record;
+        centrepipes::PMNotification record;
         record.actionId = 1;
         record.criticityLevel = 10;
         record.messageID = messageId;
@@ -81,7 +81,7 @@ protected:
 
 TEST_F(QuillonBoundedNotification, WithoutTheGlobalSideASendEndsAtItsBoundOrItsStopEvent) {
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(notifier_->SendNotificationBounded(quillon::kClientKindPrinterMessages, State(203), {}, 700), -1);
+    EXPECT_EQ(notifier_->SendNotificationBounded(centrepipes::kClientKindPrinterMessages, State(203), {}, 700), -1);
     EXPECT_GE(MsSince(start), 600);
     EXPECT_LT(MsSince(start), 2500);
 
@@ -93,8 +93,9 @@ TEST_F(QuillonBoundedNotification, WithoutTheGlobalSideASendEndsAtItsBoundOrItsS
         stop->Set();
     });
     start = std::chrono::steady_clock::now();
-    EXPECT_EQ(notifier_->SendNotificationBounded(quillon::kClientKindPrinterMessages, State(203), {stop.get()}, 60000),
-              -1);
+    EXPECT_EQ(
+        notifier_->SendNotificationBounded(centrepipes::kClientKindPrinterMessages, State(203), {stop.get()}, 60000),
+        -1);
     setter.join();
     EXPECT_LT(MsSince(start), 1500);
 }
@@ -105,7 +106,7 @@ TEST_F(QuillonBoundedNotification, ASharedRecordIsHeldAsItsBytesAre) {
     auto global = quillon::FactoryGloNotSupervisor::Build(&params_, &quillon::FactoryComFlowSupervisor::Build);
     ASSERT_TRUE(global && global->Initialize());
     ASSERT_EQ(printer_->Initialize(nullptr), 1);
-    constexpr int32_t kKind = quillon::kClientKindPrinterMessages;
+    constexpr int32_t kKind = centrepipes::kClientKindPrinterMessages;
     using Shared = std::shared_ptr<const std::vector<uint8_t>>;
     auto shared = [](std::vector<uint8_t> bytes) { return std::make_shared<const std::vector<uint8_t>>(bytes); };
     EXPECT_EQ(notifier_->SendSharedNotificationBounded(kKind, Shared(), {}, 5000), -1);
@@ -129,23 +130,23 @@ TEST_F(QuillonBoundedNotification, ARecordNobodyTookWaitsForANewClient) {
     ASSERT_TRUE(global && global->Initialize());
     ASSERT_EQ(printer_->Initialize(nullptr), 1);
     const std::vector<uint8_t> record = State(233);
-    ASSERT_EQ(notifier_->SendNotificationBounded(quillon::kClientKindPrinterMessages, record, {}, 5000), 0);
+    ASSERT_EQ(notifier_->SendNotificationBounded(centrepipes::kClientKindPrinterMessages, record, {}, 5000), 0);
     const size_t sends = CountSends(logger_);
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(notifier_->SendNotificationBounded(quillon::kClientKindPrinterMessages, record, {}, 5000), 0);
+        EXPECT_EQ(notifier_->SendNotificationBounded(centrepipes::kClientKindPrinterMessages, record, {}, 5000), 0);
     }
     EXPECT_EQ(CountSends(logger_), sends) << "the same clients are not asked again";
-    EXPECT_NE(notifier_->SendNotificationBounded(quillon::kClientKindPrinterMessages, State(203), {}, 5000), -1);
+    EXPECT_NE(notifier_->SendNotificationBounded(centrepipes::kClientKindPrinterMessages, State(203), {}, 5000), -1);
     EXPECT_EQ(CountSends(logger_), sends + 1) << "another record goes";
 
     // A client of kind 2026 arrives: the held record goes to it (and it acknowledges).
-    ASSERT_EQ(notifier_->SendNotificationBounded(quillon::kClientKindPrinterMessages, record, {}, 5000), 0);
+    ASSERT_EQ(notifier_->SendNotificationBounded(centrepipes::kClientKindPrinterMessages, record, {}, 5000), 0);
     // The printer's pipe client must be registered with the notifier before the new client arrives. It is once
     // the global side's new-client signal reaches the printer's marks: signal (again every 500 ms) until one
     // does and the signal has been taken, then clear the marks it left.
     ASSERT_TRUE(WaitUntil([&] { return logger_.Contains("[PipeClient] [PIPE] [opened]"); }, 5000));
     auto* printerMarks = dynamic_cast<quillon::PMNewClientEventData*>(
-        printer_->GetNewClientEventData(quillon::kClientKindPrinterMessages));
+        printer_->GetNewClientEventData(centrepipes::kClientKindPrinterMessages));
     ASSERT_NE(printerMarks, nullptr);
     const auto signal = platform::Event::Create(
         "Global\\GloNotECMNewClient" + utility::ToNarrowString(params_.GetAppParam().AppUniqueID), true, false);
@@ -181,16 +182,17 @@ TEST_F(QuillonBoundedNotification, ARecordNobodyTookWaitsForANewClient) {
             client->Write(ack, 4, &got, 2000);
         }
     });
-    const bool marked = WaitUntil([&] { return notifier_->IsNewClient(quillon::kClientKindPrinterMessages); }, 5000);
+    const bool marked =
+        WaitUntil([&] { return notifier_->IsNewClient(centrepipes::kClientKindPrinterMessages); }, 5000);
     // The job-alert mark alone (the printer-state mark already served) keeps the state record held.
     ASSERT_TRUE(notifier_->IsNewClientForStatus());
-    notifier_->ResetNewClient(quillon::kClientKindPrinterMessages);
+    notifier_->ResetNewClient(centrepipes::kClientKindPrinterMessages);
     const size_t heldSends = CountSends(logger_);
-    EXPECT_EQ(notifier_->SendNotificationBounded(quillon::kClientKindPrinterMessages, record, {}, 5000), 0);
+    EXPECT_EQ(notifier_->SendNotificationBounded(centrepipes::kClientKindPrinterMessages, record, {}, 5000), 0);
     EXPECT_EQ(CountSends(logger_), heldSends);
     notifier_->ResetNewClientForStatus();
     auto* marks = dynamic_cast<quillon::PMNewClientEventData*>(
-        printer_->GetNewClientEventData(quillon::kClientKindPrinterMessages));
+        printer_->GetNewClientEventData(centrepipes::kClientKindPrinterMessages));
     ASSERT_NE(marks, nullptr);
     marks->SetNewClient();
     std::string log;
@@ -198,7 +200,7 @@ TEST_F(QuillonBoundedNotification, ARecordNobodyTookWaitsForANewClient) {
         log += line + "\n";
     }
     EXPECT_TRUE(marked) << log;
-    EXPECT_EQ(notifier_->SendNotificationBounded(quillon::kClientKindPrinterMessages, record, {}, 5000), 1);
+    EXPECT_EQ(notifier_->SendNotificationBounded(centrepipes::kClientKindPrinterMessages, record, {}, 5000), 1);
     client->Close();
     reader.join();
 }

@@ -1,7 +1,8 @@
 // The notifier over the local notification supervisor: the request it sends carries the record by reference
 // (released after the answer), and the new-client marks are read and cleared per kind.
 #include "GloNot/ILocNotSupervisor.h"
-#include "Notification/NotificationRecords.h"
+#include "centrepipes/NotificationRecords.h"
+#include "Notification/NotificationRequest.h"
 #include "Notification/PMNewClientEventData.h"
 #include "Notification/QLUINewClientEventData.h"
 #include "StatusManager/LocNotStatusNotifier.h"
@@ -24,9 +25,9 @@ public:
         return answer;
     }
     quillon::INewClientEventData* GetNewClientEventData(int32_t k) override {
-        if (k == quillon::kClientKindSupervision)
+        if (k == centrepipes::kClientKindSupervision)
             return &qlui;
-        if (k == quillon::kClientKindPrinterMessages)
+        if (k == centrepipes::kClientKindPrinterMessages)
             return &pm;
         return nullptr;
     }

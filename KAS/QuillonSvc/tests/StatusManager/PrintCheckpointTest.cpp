@@ -194,7 +194,7 @@ TEST_F(QuillonPrintCheckpoint, RibbonEndIsRetriedByTheUsersButton) {
         ASSERT_TRUE(control_.SetFlag("ribbon_ended_error", true));
         auto call = Checkpoint(kSs, 11);
         ASSERT_TRUE(AlertRaised()) << quillontest::Dump(logger_);
-        const quillon::PMNotification alert = notifier_.PrinterMessages(2).front();
+        const centrepipes::PMNotification alert = notifier_.PrinterMessages(2).front();
         const int32_t expected[12] = {221, 22, 19, 16, 5, 2, 3, -1, 0, 1, 1, 3};
         for (int i = 0; i < 12; ++i) {
             EXPECT_EQ(alert.values[i], expected[i]) << "value " << i;

@@ -3,7 +3,7 @@
 // answers what the test chooses, an event manager that counts starts, and a session manager wrapper that
 // counts EnableCommunication calls.
 #include "BidiCom/IBidiCom.h"
-#include "Notification/NotificationRecords.h"
+#include "centrepipes/NotificationRecords.h"
 #include "PrinterEvent/IPrinterEventManager.h"
 #include "StatusManager/IStatusNotifier.h"
 
@@ -30,18 +30,19 @@ public:
     int32_t SendNotification(int32_t kind, const std::vector<uint8_t>& record) override {
         std::lock_guard<std::mutex> guard(mutex_);
         records_.emplace_back(kind, record);
-        return kind == quillon::kClientKindSupervision ? supervisionResult_ : result_;
+        return kind == centrepipes::kClientKindSupervision ? supervisionResult_ : result_;
     }
     bool IsNewClient(int32_t kind) override {
         std::lock_guard<std::mutex> guard(mutex_);
-        return kind == quillon::kClientKindPrinterMessages ? newPmClient_
-                                                           : kind == quillon::kClientKindSupervision && newSupClient_;
+        return kind == centrepipes::kClientKindPrinterMessages
+                   ? newPmClient_
+                   : kind == centrepipes::kClientKindSupervision && newSupClient_;
     }
     void ResetNewClient(int32_t kind) override {
         std::lock_guard<std::mutex> guard(mutex_);
-        if (kind == quillon::kClientKindPrinterMessages) {
+        if (kind == centrepipes::kClientKindPrinterMessages) {
             newPmClient_ = false;
-        } else if (kind == quillon::kClientKindSupervision) {
+        } else if (kind == centrepipes::kClientKindSupervision) {
             newSupClient_ = false;
         }
     }
@@ -55,12 +56,12 @@ public:
     // Sets the answer of later sends of one kind only.
     void SetResultOf(int32_t kind, int32_t result) {
         std::lock_guard<std::mutex> guard(mutex_);
-        (kind == quillon::kClientKindSupervision ? supervisionResult_ : result_) = result;
+        (kind == centrepipes::kClientKindSupervision ? supervisionResult_ : result_) = result;
     }
-    void MarkNewPmClient() { MarkNewClient(quillon::kClientKindPrinterMessages); }
+    void MarkNewPmClient() { MarkNewClient(centrepipes::kClientKindPrinterMessages); }
     void MarkNewClient(int32_t kind) {
         std::lock_guard<std::mutex> guard(mutex_);
-        (kind == quillon::kClientKindSupervision ? newSupClient_ : newPmClient_) = true;
+        (kind == centrepipes::kClientKindSupervision ? newSupClient_ : newPmClient_) = true;
     }
     bool HasNewClientMark(int32_t kind) { return IsNewClient(kind); }
     size_t CountOf(int32_t kind) const {
@@ -73,9 +74,9 @@ public:
         std::lock_guard<std::mutex> guard(mutex_);
         std::vector<int32_t> ids;
         for (const auto& entry : records_) {
-            quillon::PMNotification record;
-            if (entry.first == quillon::kClientKindPrinterMessages &&
-                quillon::PMNotification::Decode(entry.second, &record) && record.actionId == 1) {
+            centrepipes::PMNotification record;
+            if (entry.first == centrepipes::kClientKindPrinterMessages &&
+                centrepipes::PMNotification::Decode(entry.second, &record) && record.actionId == 1) {
                 ids.push_back(record.messageID);
             }
         }
@@ -85,22 +86,22 @@ public:
         std::lock_guard<std::mutex> guard(mutex_);
         std::vector<int32_t> actions;
         for (const auto& entry : records_) {
-            quillon::QLUINotification record;
-            if (entry.first == quillon::kClientKindSupervision &&
-                quillon::QLUINotification::Decode(entry.second, &record)) {
+            centrepipes::QLUINotification record;
+            if (entry.first == centrepipes::kClientKindSupervision &&
+                centrepipes::QLUINotification::Decode(entry.second, &record)) {
                 actions.push_back(record.actionId);
             }
         }
         return actions;
     }
     // The kind-2026 records of one action (2 job alerts, 3 alert cleared), in order.
-    std::vector<quillon::PMNotification> PrinterMessages(int32_t action) const {
+    std::vector<centrepipes::PMNotification> PrinterMessages(int32_t action) const {
         std::lock_guard<std::mutex> guard(mutex_);
-        std::vector<quillon::PMNotification> found;
+        std::vector<centrepipes::PMNotification> found;
         for (const auto& entry : records_) {
-            quillon::PMNotification record;
-            if (entry.first == quillon::kClientKindPrinterMessages &&
-                quillon::PMNotification::Decode(entry.second, &record) && record.actionId == action) {
+            centrepipes::PMNotification record;
+            if (entry.first == centrepipes::kClientKindPrinterMessages &&
+                centrepipes::PMNotification::Decode(entry.second, &record) && record.actionId == action) {
                 found.push_back(record);
             }
         }

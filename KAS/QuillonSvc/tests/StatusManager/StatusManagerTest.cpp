@@ -5,7 +5,7 @@
 
 #include "ComSession/ComSessionManager.h"
 #include "ComSession/FactoryBidiComManager.h"
-#include "Notification/NotificationRecords.h"
+#include "centrepipes/NotificationRecords.h"
 #include "PrinterEvent/IPrinterEventManager.h"
 #include "StatusManager/FactoryStatusManager.h"
 #include "StatusManager/IStatusNotifier.h"
@@ -376,9 +376,9 @@ TEST_F(QuillonStatusManager, ANewClientGetsOneResendWhateverTheAnswer) {
         int32_t kind;
         int32_t answer;
     };
-    const Case cases[] = {{quillon::kClientKindSupervision, 1},     {quillon::kClientKindSupervision, 0},
-                          {quillon::kClientKindSupervision, -1},    {quillon::kClientKindPrinterMessages, 1},
-                          {quillon::kClientKindPrinterMessages, 0}, {quillon::kClientKindPrinterMessages, -1}};
+    const Case cases[] = {{centrepipes::kClientKindSupervision, 1},     {centrepipes::kClientKindSupervision, 0},
+                          {centrepipes::kClientKindSupervision, -1},    {centrepipes::kClientKindPrinterMessages, 1},
+                          {centrepipes::kClientKindPrinterMessages, 0}, {centrepipes::kClientKindPrinterMessages, -1}};
     Start();
     ASSERT_TRUE(WaitUntil([&] { return Online() && notifier_.LastStateIs(203); }, kWaitMs))
         << quillontest::Dump(logger_);
@@ -409,8 +409,9 @@ TEST_F(QuillonStatusManager, ANewClientGetsOneResendWhateverTheAnswer) {
     notifier_.SetResult(0);
     ASSERT_TRUE(control_.SetFlag("cover_open", true));
     ASSERT_TRUE(WaitUntil([&] { return notifier_.LastStateIs(233); }, kWaitMs));
-    notifier_.MarkNewClient(quillon::kClientKindPrinterMessages);
-    EXPECT_TRUE(WaitUntil([&] { return !notifier_.HasNewClientMark(quillon::kClientKindPrinterMessages); }, kWaitMs));
+    notifier_.MarkNewClient(centrepipes::kClientKindPrinterMessages);
+    EXPECT_TRUE(
+        WaitUntil([&] { return !notifier_.HasNewClientMark(centrepipes::kClientKindPrinterMessages); }, kWaitMs));
     notifier_.SetResult(1);
     ASSERT_TRUE(control_.SetFlag("cover_open", false));
 }

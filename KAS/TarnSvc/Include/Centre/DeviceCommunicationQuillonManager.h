@@ -6,7 +6,7 @@
 // States: 0 created, 1 ready (Initialize), 2 open (a successful Open). Destruction of an open manager closes
 // its session first.
 #include "Centre/IDeviceCommunicationManager.h"
-#include "SdkComMessage.h"
+#include "centrepipes/SDKComMessage.h"
 
 #include <string>
 
@@ -53,12 +53,13 @@ public:
 
 private:
     // A request with the session fields of the open session.
-    SdkComMessage SessionRequest(int32_t action) const;
+    centrepipes::SDKComMessage SessionRequest(int32_t action) const;
     // Connects to the open pipe (or the side pipe), announces flow 2; null on failure (logged with operation).
     std::unique_ptr<platform::PipeClient> Connect(bool sidePipe, const char16_t* operation);
-    bool ExecuteCmd(SdkComMessage* record, bool sidePipe);
-    bool ExecuteWriteCmd(SdkComMessage* record, const uint8_t* data, uint32_t length);
-    bool ExecuteReadCmd(SdkComMessage* record, uint8_t* answer, uint32_t answerSize, uint32_t* answerLength);
+    bool ExecuteCmd(centrepipes::SDKComMessage* record, bool sidePipe);
+    bool ExecuteWriteCmd(centrepipes::SDKComMessage* record, const uint8_t* data, uint32_t length);
+    bool ExecuteReadCmd(centrepipes::SDKComMessage* record, uint8_t* answer, uint32_t answerSize,
+                        uint32_t* answerLength);
     void ClearSession();
 
     int state_ = kStateCreated;

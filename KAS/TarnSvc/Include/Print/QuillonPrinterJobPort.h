@@ -5,7 +5,7 @@
 // exchanges its records and disconnects. Unlike the printer-command client, it writes every piece as it is
 // and reads no printer answer.
 #include "IPrinterJobPort.h"
-#include "SdkComMessage.h"
+#include "centrepipes/SDKComMessage.h"
 
 #include <string>
 
@@ -27,10 +27,10 @@ public:
 
 private:
     QuillonPrinterJobPort() = default;
-    SdkComMessage Request(int32_t action) const;
+    centrepipes::SDKComMessage Request(int32_t action) const;
     // Connects, writes each record of the exchange (built by next on the previous answer) and reads its answer.
-    bool Exchange(SdkComMessage* record, const uint8_t* data, uint32_t length, const char16_t* operation);
-    static int CodeOf(bool exchanged, const SdkComMessage& answer);
+    bool Exchange(centrepipes::SDKComMessage* record, const uint8_t* data, uint32_t length, const char16_t* operation);
+    static int CodeOf(bool exchanged, const centrepipes::SDKComMessage& answer);
 
     bool open_ = false;
     int32_t sessionId_ = -1;

@@ -10,7 +10,7 @@
 #include "IParserManager.h"
 #include "IPrinterJobPort.h"
 #include "IVirtualLMManager.h"
-#include "../LMComMessage.h"
+#include "centrepipes/LMComMessage.h"
 
 #include <memory>
 
@@ -47,7 +47,7 @@ private:
     VirtualLMManager(const ConfigList& names, const ConfigList& values, PrinterJobPortFactory portFactory);
 
     // One request and its answer on a connection of its own; false when the centre could not be reached.
-    bool CommunicateWithQL(LMComMessage* message);
+    bool CommunicateWithQL(centrepipes::LMComMessage* message);
     // Asks for a checkpoint; false when the centre answered "cancel" (the stop flag is then set).
     bool Checkpoint(int32_t type);
     // The checkpoint that a complete tag calls for, 0 for none.

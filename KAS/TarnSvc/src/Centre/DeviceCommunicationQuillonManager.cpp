@@ -1,7 +1,8 @@
 #include "Centre/DeviceCommunicationQuillonManager.h"
 
 #include "CentrePipeConnector.h"
-#include "../../Include/LittleEndian.h"
+#include "centrepipes/FlowNumbers.h"
+#include "centrepipes/LittleEndian.h"
 #include "../../Include/PrintLog.h"
 
 #include "platform/PipeClient.h"
@@ -33,16 +34,16 @@ std::u16string Bounded(const std::u16string& text, size_t units) {
     return text.size() < units ? text : text.substr(0, units - 1);
 }
 
-bool WriteRecord(platform::PipeClient& pipe, const SdkComMessage& record) {
+bool WriteRecord(platform::PipeClient& pipe, const centrepipes::SDKComMessage& record) {
     const std::vector<uint8_t> bytes = record.Encode();
     size_t written = 0;
     return pipe.Write(bytes.data(), bytes.size(), &written, kRecordWriteTimeoutMs) && written == bytes.size();
 }
 
-bool ReadRecord(platform::PipeClient& pipe, SdkComMessage* record, uint32_t timeoutMs) {
-    uint8_t bytes[kSdkComMessageSize];
+bool ReadRecord(platform::PipeClient& pipe, centrepipes::SDKComMessage* record, uint32_t timeoutMs) {
+    uint8_t bytes[centrepipes::kSdkMessageSize];
     size_t read = 0;
-    return pipe.Read(bytes, sizeof(bytes), &read, timeoutMs) && SdkComMessage::Decode(bytes, read, record);
+    return pipe.Read(bytes, sizeof(bytes), &read, timeoutMs) && centrepipes::SDKComMessage::Decode(bytes, read, record);
 }
 
 } // namespace
@@ -97,8 +98,8 @@ void DeviceCommunicationQuillonManager::ClearSession() {
     suffix_.clear();
 }
 
-SdkComMessage DeviceCommunicationQuillonManager::SessionRequest(int32_t action) const {
-    SdkComMessage record;
+centrepipes::SDKComMessage DeviceCommunicationQuillonManager::SessionRequest(int32_t action) const {
+    centrepipes::SDKComMessage record;
     record.action = action;
     record.session = sessionId_;
     record.timeout = commandTimeout_;
@@ -121,7 +122,7 @@ std::unique_ptr<platform::PipeClient> DeviceCommunicationQuillonManager::Connect
         return nullptr;
     }
     uint8_t flow[4];
-    WriteLe32(flow, 0, static_cast<uint32_t>(kSdkFlowNumber));
+    centrepipes::WriteLe32(flow, 0, static_cast<uint32_t>(centrepipes::kFlowSdk));
     size_t written = 0;
     if (!pipe->Write(flow, sizeof(flow), &written, kRecordWriteTimeoutMs) || written != sizeof(flow)) {
         return nullptr;
@@ -129,25 +130,26 @@ std::unique_ptr<platform::PipeClient> DeviceCommunicationQuillonManager::Connect
     return pipe;
 }
 
-bool DeviceCommunicationQuillonManager::ExecuteCmd(SdkComMessage* record, bool sidePipe) {
+bool DeviceCommunicationQuillonManager::ExecuteCmd(centrepipes::SDKComMessage* record, bool sidePipe) {
     std::unique_ptr<platform::PipeClient> pipe = Connect(sidePipe, u"ExecuteCmd");
     const uint32_t answerTimeout = static_cast<uint32_t>(std::max(commandTimeout_, 0)) + kAnswerMarginMs;
     return pipe && WriteRecord(*pipe, *record) && ReadRecord(*pipe, record, answerTimeout);
 }
 
-bool DeviceCommunicationQuillonManager::ExecuteWriteCmd(SdkComMessage* record, const uint8_t* data, uint32_t length) {
+bool DeviceCommunicationQuillonManager::ExecuteWriteCmd(centrepipes::SDKComMessage* record, const uint8_t* data,
+                                                        uint32_t length) {
     std::unique_ptr<platform::PipeClient> pipe = Connect(false, u"ExecuteWriteCmd");
     if (!pipe) {
         return false;
     }
     const uint32_t answerTimeout = static_cast<uint32_t>(std::max(commandTimeout_, 0)) + kAnswerMarginMs;
-    const uint32_t pieces =
-        static_cast<uint32_t>((static_cast<uint64_t>(length) + kSdkDataChunkSize - 1) / kSdkDataChunkSize);
+    const uint32_t pieces = static_cast<uint32_t>((static_cast<uint64_t>(length) + centrepipes::kSdkChunkCapacity - 1) /
+                                                  centrepipes::kSdkChunkCapacity);
     record->chunkCount = static_cast<int32_t>(pieces);
     record->totalSize = static_cast<int32_t>(length);
     uint32_t sent = 0;
     for (uint32_t piece = 0; piece < pieces; ++piece) {
-        const uint32_t size = std::min<uint32_t>(static_cast<uint32_t>(kSdkDataChunkSize), length - sent);
+        const uint32_t size = std::min<uint32_t>(static_cast<uint32_t>(centrepipes::kSdkChunkCapacity), length - sent);
         record->data.fill(0);
         std::memcpy(record->data.data(), data + sent, size);
         record->chunkSize = static_cast<int32_t>(size);
@@ -160,8 +162,8 @@ bool DeviceCommunicationQuillonManager::ExecuteWriteCmd(SdkComMessage* record, c
     return true;
 }
 
-bool DeviceCommunicationQuillonManager::ExecuteReadCmd(SdkComMessage* record, uint8_t* answer, uint32_t answerSize,
-                                                       uint32_t* answerLength) {
+bool DeviceCommunicationQuillonManager::ExecuteReadCmd(centrepipes::SDKComMessage* record, uint8_t* answer,
+                                                       uint32_t answerSize, uint32_t* answerLength) {
     std::unique_ptr<platform::PipeClient> pipe = Connect(false, u"ExecuteReadCmd");
     const uint32_t answerTimeout = static_cast<uint32_t>(std::max(commandTimeout_, 0)) + kAnswerMarginMs;
     if (!pipe || !WriteRecord(*pipe, *record) || !ReadRecord(*pipe, record, answerTimeout)) {
@@ -174,8 +176,8 @@ bool DeviceCommunicationQuillonManager::ExecuteReadCmd(SdkComMessage* record, ui
     gathered.reserve(room);
     const int32_t iterations = record->chunkCount;
     for (int32_t piece = 1; piece <= iterations; ++piece) {
-        const size_t size = std::min<size_t>(
-            {static_cast<size_t>(static_cast<uint32_t>(record->chunkSize)), kSdkDataChunkSize, room - gathered.size()});
+        const size_t size = std::min<size_t>({static_cast<size_t>(static_cast<uint32_t>(record->chunkSize)),
+                                              centrepipes::kSdkChunkCapacity, room - gathered.size()});
         gathered.insert(gathered.end(), record->data.begin(), record->data.begin() + static_cast<std::ptrdiff_t>(size));
         record->result = 1;
         if (!WriteRecord(*pipe, *record) || !ReadRecord(*pipe, record, answerTimeout)) {
@@ -210,7 +212,7 @@ int DeviceCommunicationQuillonManager::Open(const std::u16string& printerName, c
     openPipeName_ = BrokerPipeName(printerId);
     sessionFlag_ = sessionFlag;
     suffix_ = clientEventSuffix != nullptr ? Bounded(clientEventSuffix, kSuffixUnits) : std::u16string();
-    SdkComMessage record = SessionRequest(kSdkActionOpen);
+    centrepipes::SDKComMessage record = SessionRequest(centrepipes::kSdkActionOpenSession);
     const bool exchanged = ExecuteCmd(&record, false);
     if (exchanged && record.result == 1) {
         state_ = kStateOpen;
@@ -234,7 +236,7 @@ int DeviceCommunicationQuillonManager::Close() {
         PrintLog(kLogDebug, u"[ThreadID: %d] [DeviceCommunicationQuillonManager] [Close] [fail]", CurrentThreadId());
         return 1;
     }
-    SdkComMessage record = SessionRequest(kSdkActionClose);
+    centrepipes::SDKComMessage record = SessionRequest(centrepipes::kSdkActionCloseSession);
     const bool exchanged = ExecuteCmd(&record, false);
     ClearSession();
     state_ = kStateReady;
@@ -272,14 +274,14 @@ int DeviceCommunicationQuillonManager::SendCommand(const uint8_t* command, uint3
                  CurrentThreadId());
         return 0;
     }
-    SdkComMessage write = SessionRequest(kSdkActionWrite);
+    centrepipes::SDKComMessage write = SessionRequest(centrepipes::kSdkActionWrite);
     if (!ExecuteWriteCmd(&write, command, length)) {
         return fail(1);
     }
     if (write.result == 0) {
         return write.errorCode != 0 ? fail(write.errorCode) : 0;
     }
-    SdkComMessage read = SessionRequest(kSdkActionRead);
+    centrepipes::SDKComMessage read = SessionRequest(centrepipes::kSdkActionRead);
     read.totalSize = static_cast<int32_t>(answerSize);
     if (answerLength != nullptr) {
         *answerLength = 0;
@@ -303,13 +305,13 @@ int DeviceCommunicationQuillonManager::GetRawStatus(const std::u16string& printe
         return code;
     };
     std::u16string printerId;
-    if ((state_ != kStateReady && state_ != kStateOpen) || status == nullptr || statusSize < kSdkRawStatusSize ||
-        !ReadPrinterID(printerName, &printerId)) {
+    if ((state_ != kStateReady && state_ != kStateOpen) || status == nullptr ||
+        statusSize < centrepipes::kSdkRawStatusSize || !ReadPrinterID(printerName, &printerId)) {
         return fail(1);
     }
     sidePipeName_ = BrokerPipeName(printerId);
-    SdkComMessage record;
-    record.action = kSdkActionReadStatus;
+    centrepipes::SDKComMessage record;
+    record.action = centrepipes::kSdkActionReadStatus;
     record.SetClientSuffix(suffix_);
     if (!ExecuteCmd(&record, true)) {
         return fail(1);
@@ -317,7 +319,7 @@ int DeviceCommunicationQuillonManager::GetRawStatus(const std::u16string& printe
     if (record.result != 1) {
         return record.errorCode != 0 ? fail(record.errorCode) : 0;
     }
-    std::memcpy(status, record.rawStatus.data(), kSdkRawStatusSize);
+    std::memcpy(status, record.rawStatus.data(), centrepipes::kSdkRawStatusSize);
     if (sessionWord != nullptr) {
         *sessionWord = record.session;
     }
@@ -326,7 +328,7 @@ int DeviceCommunicationQuillonManager::GetRawStatus(const std::u16string& printe
 }
 
 int DeviceCommunicationQuillonManager::GetRawStatusSize() const {
-    return static_cast<int>(kSdkRawStatusSize);
+    return static_cast<int>(centrepipes::kSdkRawStatusSize);
 }
 
 void DeviceCommunicationQuillonManager::SetCommandTimeout(int milliseconds) {
@@ -354,8 +356,8 @@ int DeviceCommunicationQuillonManager::SetSupervision(const std::u16string& prin
         return fail(1);
     }
     sidePipeName_ = BrokerPipeName(printerId);
-    SdkComMessage record;
-    record.action = enable ? kSdkActionEnableSupervision : kSdkActionDisableSupervision;
+    centrepipes::SDKComMessage record;
+    record.action = enable ? centrepipes::kSdkActionEnableSupervision : centrepipes::kSdkActionDisableSupervision;
     if (!ExecuteCmd(&record, true)) {
         return fail(1);
     }

@@ -1,7 +1,7 @@
 #include "KASClientManager.h"
 
 #include "CentrePipeConnector.h"
-#include "../../Include/LittleEndian.h"
+#include "centrepipes/LittleEndian.h"
 #include "../../Include/PrintLog.h"
 
 #include "platform/PipeClient.h"
@@ -89,7 +89,7 @@ bool KASClientManager::ManageConnection() {
         return false;
     }
     uint8_t kind[4];
-    WriteLe32(kind, 0, static_cast<uint32_t>(clientKind_));
+    centrepipes::WriteLe32(kind, 0, static_cast<uint32_t>(clientKind_));
     if (!WriteWhole(*pipe, kind, sizeof(kind))) {
         return false;
     }

@@ -2,7 +2,8 @@
 
 #include "CentrePipeConnector.h"
 #include "Centre/DeviceCommunicationQuillonManager.h"
-#include "../../Include/LittleEndian.h"
+#include "centrepipes/FlowNumbers.h"
+#include "centrepipes/LittleEndian.h"
 #include "../../Include/PrintLog.h"
 
 #include "platform/Text.h"
@@ -31,8 +32,8 @@ QuillonPrinterJobPort::~QuillonPrinterJobPort() {
     }
 }
 
-SdkComMessage QuillonPrinterJobPort::Request(int32_t action) const {
-    SdkComMessage record;
+centrepipes::SDKComMessage QuillonPrinterJobPort::Request(int32_t action) const {
+    centrepipes::SDKComMessage record;
     record.action = action;
     record.session = sessionId_;
     record.timeout = static_cast<int32_t>(std::min<uint32_t>(commandTimeout_, 0x7FFFFFFF));
@@ -40,7 +41,7 @@ SdkComMessage QuillonPrinterJobPort::Request(int32_t action) const {
     return record;
 }
 
-bool QuillonPrinterJobPort::Exchange(SdkComMessage* record, const uint8_t* data, uint32_t length,
+bool QuillonPrinterJobPort::Exchange(centrepipes::SDKComMessage* record, const uint8_t* data, uint32_t length,
                                      const char16_t* operation) {
     const std::u16string prefix = std::u16string(u"[QuillonPrinterJobPort] [") + operation + u"]";
     CentrePipeOpen outcome = CentrePipeOpen::NotOpened;
@@ -49,15 +50,17 @@ bool QuillonPrinterJobPort::Exchange(SdkComMessage* record, const uint8_t* data,
         return false;
     }
     uint8_t flow[4];
-    WriteLe32(flow, 0, static_cast<uint32_t>(kSdkFlowNumber));
+    centrepipes::WriteLe32(flow, 0, static_cast<uint32_t>(centrepipes::kFlowSdk));
     size_t moved = 0;
     if (!pipe->Write(flow, sizeof(flow), &moved, kRecordWriteTimeoutMs) || moved != sizeof(flow)) {
         return false;
     }
     const uint32_t answerTimeout = commandTimeout_ + kAnswerMarginMs;
     // A request without data is one record; a write carries its data in pieces, one record each.
-    const uint32_t pieces =
-        data == nullptr ? 1 : static_cast<uint32_t>((uint64_t(length) + kSdkDataChunkSize - 1) / kSdkDataChunkSize);
+    const uint32_t pieces = data == nullptr
+                                ? 1
+                                : static_cast<uint32_t>((uint64_t(length) + centrepipes::kSdkChunkCapacity - 1) /
+                                                        centrepipes::kSdkChunkCapacity);
     if (data != nullptr) {
         record->chunkCount = static_cast<int32_t>(pieces);
         record->totalSize = static_cast<int32_t>(length);
@@ -65,7 +68,8 @@ bool QuillonPrinterJobPort::Exchange(SdkComMessage* record, const uint8_t* data,
     uint32_t sent = 0;
     for (uint32_t piece = 0; piece < pieces; ++piece) {
         if (data != nullptr) {
-            const uint32_t size = std::min<uint32_t>(static_cast<uint32_t>(kSdkDataChunkSize), length - sent);
+            const uint32_t size =
+                std::min<uint32_t>(static_cast<uint32_t>(centrepipes::kSdkChunkCapacity), length - sent);
             record->data.fill(0);
             std::memcpy(record->data.data(), data + sent, size);
             record->chunkSize = static_cast<int32_t>(size);
@@ -77,9 +81,9 @@ bool QuillonPrinterJobPort::Exchange(SdkComMessage* record, const uint8_t* data,
                      static_cast<int>(piece));
             return false;
         }
-        uint8_t answer[kSdkComMessageSize];
+        uint8_t answer[centrepipes::kSdkMessageSize];
         if (!pipe->Read(answer, sizeof(answer), &moved, answerTimeout) ||
-            !SdkComMessage::Decode(answer, moved, record)) {
+            !centrepipes::SDKComMessage::Decode(answer, moved, record)) {
             PrintLog(kLogDebug, u"[ThreadID: %d] %s [cannot read answer %d]", CurrentThreadId(), prefix,
                      static_cast<int>(piece));
             return false;
@@ -92,7 +96,7 @@ bool QuillonPrinterJobPort::Exchange(SdkComMessage* record, const uint8_t* data,
     return true;
 }
 
-int QuillonPrinterJobPort::CodeOf(bool exchanged, const SdkComMessage& answer) {
+int QuillonPrinterJobPort::CodeOf(bool exchanged, const centrepipes::SDKComMessage& answer) {
     if (!exchanged) {
         return 1;
     }
@@ -112,7 +116,7 @@ int QuillonPrinterJobPort::Open(const std::u16string& printerName) {
     }
     pipeName_ = platform::Utf16ToUtf8(DeviceCommunicationQuillonManager::BrokerPipeName(printerId));
     sessionId_ = -1;
-    SdkComMessage record = Request(kSdkActionOpen);
+    centrepipes::SDKComMessage record = Request(centrepipes::kSdkActionOpenSession);
     const int code = CodeOf(Exchange(&record, nullptr, 0, u"Open"), record);
     if (code == 0) {
         open_ = true;
@@ -132,7 +136,7 @@ int QuillonPrinterJobPort::Write(const uint8_t* data, uint32_t length) {
     if (length == 0) {
         return 0;
     }
-    SdkComMessage record = Request(kSdkActionWrite);
+    centrepipes::SDKComMessage record = Request(centrepipes::kSdkActionWrite);
     const int code = CodeOf(Exchange(&record, data, length, u"Write"), record);
     PrintLog(kLogDebug, u"[ThreadID: %d] [QuillonPrinterJobPort] [Write] [%u bytes] [%s]", CurrentThreadId(), length,
              code == 0 ? u"pass" : u"fail");
@@ -143,7 +147,7 @@ int QuillonPrinterJobPort::Close() {
     if (!open_) {
         return 1;
     }
-    SdkComMessage record = Request(kSdkActionClose);
+    centrepipes::SDKComMessage record = Request(centrepipes::kSdkActionCloseSession);
     const int code = CodeOf(Exchange(&record, nullptr, 0, u"Close"), record);
     open_ = false;
     sessionId_ = -1;

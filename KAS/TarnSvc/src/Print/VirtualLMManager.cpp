@@ -2,7 +2,8 @@
 
 #include "CentrePipeConnector.h"
 #include "Centre/DeviceCommunicationQuillonManager.h"
-#include "../../Include/LittleEndian.h"
+#include "centrepipes/FlowNumbers.h"
+#include "centrepipes/LittleEndian.h"
 #include "ParserManager.h"
 #include "../../Include/PrintLog.h"
 #include "QuillonPrinterJobPort.h"
@@ -25,21 +26,21 @@ constexpr uint32_t kAnswerMarginMs = 5000;
 
 const char16_t* CheckpointName(int32_t type) {
     switch (type) {
-    case kCheckpointSs:
+    case centrepipes::kLmCheckpointSs:
         return u"Ss";
-    case kCheckpointSe:
+    case centrepipes::kLmCheckpointSe:
         return u"Se";
-    case kCheckpointConnectivity:
+    case centrepipes::kLmCheckpointConnectivity:
         return u"Connectivity";
-    case kCheckpointStartMag:
+    case centrepipes::kLmCheckpointStartMag:
         return u"StartMAG";
-    case kCheckpointEndDoc:
+    case centrepipes::kLmCheckpointEndDoc:
         return u"EndDoc";
-    case kCheckpointDocDuplex:
+    case centrepipes::kLmCheckpointDocDuplex:
         return u"DocDuplex";
-    case kCheckpointEnd:
+    case centrepipes::kLmCheckpointEnd:
         return u"End";
-    case kCheckpointOptionDpi:
+    case centrepipes::kLmCheckpointOptionDpi:
         return u"OptionDpi";
     default:
         return u"Unknown";
@@ -107,7 +108,7 @@ bool VirtualLMManager::Initialize(const std::string& printerName) {
     return false;
 }
 
-bool VirtualLMManager::CommunicateWithQL(LMComMessage* message) {
+bool VirtualLMManager::CommunicateWithQL(centrepipes::LMComMessage* message) {
     Log(u"CommunicateWithQL", u"");
     std::u16string printerId;
     if (!DeviceCommunicationQuillonManager::ReadPrinterID(printerInstance_, &printerId)) {
@@ -135,7 +136,7 @@ bool VirtualLMManager::CommunicateWithQL(LMComMessage* message) {
         return false;
     }
     uint8_t flow[4];
-    WriteLe32(flow, 0, static_cast<uint32_t>(kLMFlowNumber));
+    centrepipes::WriteLe32(flow, 0, static_cast<uint32_t>(centrepipes::kFlowLanguageMonitor));
     size_t moved = 0;
     if (!pipe->Write(flow, sizeof(flow), &moved, kMessageWriteTimeoutMs) || moved != sizeof(flow)) {
         Log(u"CommunicateWithQL",
@@ -143,7 +144,7 @@ bool VirtualLMManager::CommunicateWithQL(LMComMessage* message) {
                                  platform::GetLastError()));
         return false;
     }
-    uint8_t bytes[kLMComMessageSize];
+    uint8_t bytes[centrepipes::kLmMessageSize];
     message->Encode(bytes);
     if (!pipe->Write(bytes, sizeof(bytes), &moved, kMessageWriteTimeoutMs) || moved != sizeof(bytes)) {
         Log(u"CommunicateWithQL", platform::WinFormatW(u"[Unable to send message by named pipe %s (0x%08lx)]", pipeText,
@@ -175,8 +176,8 @@ bool VirtualLMManager::StartDoc() {
         return false;
     }
     sessionId_ = -1;
-    LMComMessage message;
-    message.command = kLMCommandOpenSession;
+    centrepipes::LMComMessage message;
+    message.command = centrepipes::kLmCommandOpenSession;
     message.session = -1;
     message.jobId = jobId_;
     const std::u16string request = u"[Request the opening of a session to the QL]";
@@ -211,8 +212,8 @@ bool VirtualLMManager::EndDoc() {
         return false;
     }
     if (connected_) {
-        LMComMessage message;
-        message.command = kLMCommandCloseSession;
+        centrepipes::LMComMessage message;
+        message.command = centrepipes::kLmCommandCloseSession;
         message.session = sessionId_;
         message.jobId = jobId_;
         const std::u16string request = u"[Request the closing of a session to the QL]";
@@ -236,8 +237,8 @@ bool VirtualLMManager::EndDoc() {
 }
 
 bool VirtualLMManager::Checkpoint(int32_t type) {
-    LMComMessage message;
-    message.command = kLMCommandCheckpoint;
+    centrepipes::LMComMessage message;
+    message.command = centrepipes::kLmCommandCheckpoint;
     message.checkpoint = type;
     message.session = sessionId_;
     message.jobId = jobId_;
@@ -261,21 +262,21 @@ bool VirtualLMManager::Checkpoint(int32_t type) {
 int32_t VirtualLMManager::CheckpointOfTag(const ParserContext& context) const {
     switch (context.command) {
     case kCommandDuvo:
-        return kCheckpointSs;
+        return centrepipes::kLmCheckpointSs;
     case kCommandDuvoEnd:
-        return kCheckpointSe;
+        return centrepipes::kLmCheckpointSe;
     case kCommandMag:
-        return kCheckpointStartMag;
+        return centrepipes::kLmCheckpointStartMag;
     case kCommandDocEnd:
-        return kCheckpointEndDoc;
+        return centrepipes::kLmCheckpointEndDoc;
     case kCommandEnd:
-        return kCheckpointEnd;
+        return centrepipes::kLmCheckpointEnd;
     case kCommandDoc:
-        return context.duplex == 1 ? kCheckpointDocDuplex : 0;
+        return context.duplex == 1 ? centrepipes::kLmCheckpointDocDuplex : 0;
     case kCommandOption:
         return std::strcmp(context.attributeName, "Dpi") == 0 &&
                        (std::strcmp(context.token, "600x300") == 0 || std::strcmp(context.token, "1200x300") == 0)
-                   ? kCheckpointOptionDpi
+                   ? centrepipes::kLmCheckpointOptionDpi
                    : 0;
     default:
         return 0;
@@ -298,7 +299,7 @@ bool VirtualLMManager::ForwardPiece(const char16_t* what, bool* result, uint32_t
         return true;
     }
     Log(u"WriteDoc", send + u" [Fail (bytes sent 0)]");
-    if (!Checkpoint(kCheckpointConnectivity)) {
+    if (!Checkpoint(centrepipes::kLmCheckpointConnectivity)) {
         *written = 0;
         *result = true;
         return false;
@@ -324,7 +325,7 @@ bool VirtualLMManager::RetryPending(const uint8_t* data, uint32_t size, bool* re
         return false;
     }
     Log(u"WriteDoc", send + u" [Fail (bytes sent 0)]");
-    if (!Checkpoint(kCheckpointConnectivity)) {
+    if (!Checkpoint(centrepipes::kLmCheckpointConnectivity)) {
         *written = 0;
         *result = true;
         return false;

@@ -1,7 +1,7 @@
 #include "DeviceItemManager.h"
 
 #include "DeviceNotificationManager.h"
-#include "../../Include/LittleEndian.h"
+#include "centrepipes/LittleEndian.h"
 #include "../../Include/PrintLog.h"
 #include "centrepipes/NotificationRecords.h"
 
@@ -86,7 +86,7 @@ void DeviceItemManager::OnUpdateData(const uint8_t* record, size_t size, int32_t
     if (record == nullptr || size < 4) {
         return;
     }
-    const int32_t action = ReadLeInt32(record, 0);
+    const int32_t action = centrepipes::ReadLeInt32(record, 0);
     if (action != kActionStatusChange && action != kActionPrinterEvent && action != kActionEndOfEvent) {
         return;
     }

@@ -1,7 +1,7 @@
 #include "DeviceNotificationManager.h"
 
 #include "KASClientManager.h"
-#include "../../Include/LittleEndian.h"
+#include "centrepipes/LittleEndian.h"
 
 #include "platform/Event.h"
 
@@ -87,7 +87,7 @@ void DeviceNotificationManager::OnProcessingData(const uint8_t** reply, int32_t*
     }
     acknowledgement_ = 0;
     owner_->OnUpdateData(record_, client_ ? client_->LastRecordSize() : sizeof(record_), &acknowledgement_);
-    WriteLe32(reply_, 0, static_cast<uint32_t>(acknowledgement_));
+    centrepipes::WriteLe32(reply_, 0, static_cast<uint32_t>(acknowledgement_));
     *reply = reply_;
     *replySize = static_cast<int32_t>(sizeof(reply_));
 }

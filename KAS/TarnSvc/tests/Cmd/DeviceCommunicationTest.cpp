@@ -3,8 +3,8 @@
 #include "Cmd/FakeCentre.h"
 #include "Centre/DeviceCommunicationQuillonManager.h"
 #include "RawPrinterStatus.h"
-#include "../../Include/LittleEndian.h"
-#include "SdkComMessage.h"
+#include "centrepipes/LittleEndian.h"
+#include "centrepipes/SDKComMessage.h"
 
 #include "TempMachineRoot.h"
 
@@ -17,11 +17,11 @@ using namespace Tarn;
 namespace {
 
 uint32_t LittleEndian32(const std::vector<uint8_t>& bytes, size_t offset) {
-    return ReadLe32(bytes.data(), offset);
+    return centrepipes::ReadLe32(bytes.data(), offset);
 }
 
 TEST(SdkComMessageTest, FieldsSitAtTheirOffsetsLittleEndian) {
-    SdkComMessage record;
+    centrepipes::SDKComMessage record;
     record.action = 4;
     record.refreshSelector = 5;
     record.session = -1;
@@ -57,10 +57,10 @@ TEST(SdkComMessageTest, FieldsSitAtTheirOffsetsLittleEndian) {
     EXPECT_EQ('b', bytes[1114]);
     EXPECT_EQ(0, bytes[1116]);
 
-    SdkComMessage decoded;
-    ASSERT_TRUE(SdkComMessage::Decode(bytes.data(), bytes.size(), &decoded));
+    centrepipes::SDKComMessage decoded;
+    ASSERT_TRUE(centrepipes::SDKComMessage::Decode(bytes.data(), bytes.size(), &decoded));
     EXPECT_EQ(record.Encode(), decoded.Encode());
-    EXPECT_FALSE(SdkComMessage::Decode(bytes.data(), 1183, &decoded));
+    EXPECT_FALSE(centrepipes::SDKComMessage::Decode(bytes.data(), 1183, &decoded));
 
     // The suffix field holds 31 characters and its terminator.
     record.SetClientSuffix(std::u16string(40, u'x'));
@@ -191,8 +191,8 @@ TEST_F(BrokerTest, SessionCommandInPiecesAndClose) {
         EXPECT_EQ(length == 1024 ? std::vector<uint32_t>{1024} : std::vector<uint32_t>({1024, 1}),
                   broker_->WritePieces());
     }
-    for (const SdkComMessage& request : broker_->Requests()) {
-        if (request.action == kSdkActionWrite) {
+    for (const centrepipes::SDKComMessage& request : broker_->Requests()) {
+        if (request.action == centrepipes::kSdkActionWrite) {
             EXPECT_EQ(7, request.session);
             EXPECT_EQ(1, request.withSession);
             EXPECT_EQ(30000, request.timeout);
@@ -203,7 +203,7 @@ TEST_F(BrokerTest, SessionCommandInPiecesAndClose) {
     ASSERT_EQ(0, manager_.Close());
     EXPECT_EQ(DeviceCommunicationQuillonManager::kStateReady, manager_.GetState());
     EXPECT_EQ(-1, manager_.GetSessionId());
-    EXPECT_EQ(kSdkActionClose, broker_->Requests().back().action);
+    EXPECT_EQ(centrepipes::kSdkActionCloseSession, broker_->Requests().back().action);
     EXPECT_EQ(7, broker_->Requests().back().session);
 }
 
@@ -226,11 +226,11 @@ TEST_F(BrokerTest, ReadAnswersAreGatheredAcknowledgedAndBounded) {
     const size_t before = broker_->Requests().size();
     ASSERT_EQ(0, Send(command, &answer));
     EXPECT_EQ(std::string(big.begin(), big.end()), answer);
-    const std::vector<SdkComMessage> requests = broker_->Requests();
+    const std::vector<centrepipes::SDKComMessage> requests = broker_->Requests();
     ASSERT_EQ(before + 2 /*write, read*/ + 3 /*acks*/, requests.size());
     EXPECT_EQ(4096u, requests[before + 1].totalSize); // the most the caller can take
     for (size_t i = before + 2; i < requests.size(); ++i) {
-        EXPECT_EQ(kSdkActionRead, requests[i].action);
+        EXPECT_EQ(centrepipes::kSdkActionRead, requests[i].action);
         EXPECT_EQ(1, requests[i].result);
     }
 
@@ -297,8 +297,8 @@ TEST_F(BrokerTest, StatusAndSupervisionNeedNoSession) {
     EXPECT_EQ(42, session);
     EXPECT_EQ(1, status[0]);
     EXPECT_EQ(32, status[31]);
-    const SdkComMessage request = broker_->Requests().back();
-    EXPECT_EQ(kSdkActionReadStatus, request.action);
+    const centrepipes::SDKComMessage request = broker_->Requests().back();
+    EXPECT_EQ(centrepipes::kSdkActionReadStatus, request.action);
     EXPECT_EQ(0, request.session);
     EXPECT_EQ(0, request.timeout);
     EXPECT_EQ(1, manager_.GetRawStatus(u"Card printer", status, 31, &session)); // buffer too small
@@ -310,13 +310,13 @@ TEST_F(BrokerTest, StatusAndSupervisionNeedNoSession) {
     EXPECT_EQ(12, manager_.GetRawStatus(u"Card printer", status, sizeof(status), &session));
 
     EXPECT_EQ(0, manager_.SetSupervision(u"Card printer", true));
-    EXPECT_EQ(kSdkActionEnableSupervision, broker_->Requests().back().action);
+    EXPECT_EQ(centrepipes::kSdkActionEnableSupervision, broker_->Requests().back().action);
     broker_->Configure([](centrefake::FakeBroker::Config& c) {
         c.supervisionResult = 0;
         c.supervisionError = 1;
     });
     EXPECT_EQ(1, manager_.SetSupervision(u"Card printer", false));
-    EXPECT_EQ(kSdkActionDisableSupervision, broker_->Requests().back().action);
+    EXPECT_EQ(centrepipes::kSdkActionDisableSupervision, broker_->Requests().back().action);
     EXPECT_EQ(DeviceCommunicationQuillonManager::kStateReady, manager_.GetState());
 }
 

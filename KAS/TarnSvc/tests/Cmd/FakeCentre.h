@@ -7,7 +7,7 @@
 //   AddTestPrinter    a spooler printer with a stored printer ID, in the test's machine root.
 // Header only; every object stops and joins its threads on destruction.
 #include "FakeBrokerPipe.h"
-#include "SdkComMessage.h"
+#include "centrepipes/SDKComMessage.h"
 #include "centrepipes/LittleEndian.h"
 #include "centrepipes/NotificationRecords.h"
 
@@ -30,8 +30,6 @@
 #include <vector>
 
 namespace centrefake {
-
-using namespace Tarn;
 
 // A printer ID of exactly 40 characters, as the centre stores them.
 inline std::string MakePrinterId(int n) {
@@ -59,7 +57,7 @@ public:
         uint32_t chunkSizeOverride = 0; // non-zero: every read piece claims this chunk size
         int32_t totalOverride = -1;     // >= 0: the read announces this total
         int32_t statusResult = 1, statusError = 0, statusSession = 0;
-        uint8_t rawStatus[kSdkRawStatusSize] = {};
+        uint8_t rawStatus[centrepipes::kSdkRawStatusSize] = {};
         int32_t supervisionResult = 1, supervisionError = 0;
     };
 
@@ -72,7 +70,7 @@ public:
         change(config_);
     }
     // Every request record received (acknowledgements of read pieces and the pieces of a write included).
-    std::vector<SdkComMessage> Requests() {
+    std::vector<centrepipes::SDKComMessage> Requests() {
         std::lock_guard<std::mutex> guard(mutex_);
         return requests_;
     }
@@ -88,14 +86,14 @@ public:
     int Connections() const { return pipe_.Connections(); }
     std::vector<int32_t> Actions() {
         std::vector<int32_t> actions;
-        for (const SdkComMessage& record : Requests()) {
+        for (const centrepipes::SDKComMessage& record : Requests()) {
             actions.push_back(record.action);
         }
         return actions;
     }
 
 private:
-    bool ReadRecord(SdkComMessage* record) {
+    bool ReadRecord(centrepipes::SDKComMessage* record) {
         if (!pipe_.ReadSdkRecord(record)) {
             return false;
         }
@@ -103,14 +101,14 @@ private:
         requests_.push_back(*record);
         return true;
     }
-    bool WriteRecord(const SdkComMessage& record) { return pipe_.WriteSdkRecord(record); }
+    bool WriteRecord(const centrepipes::SDKComMessage& record) { return pipe_.WriteSdkRecord(record); }
 
     void HandleConnection() {
         uint8_t flow = 0;
         if (!pipe_.ReadFlow(&flow) || flow != 2) {
             return;
         }
-        SdkComMessage request;
+        centrepipes::SDKComMessage request;
         if (!ReadRecord(&request)) {
             return;
         }
@@ -119,9 +117,9 @@ private:
             std::lock_guard<std::mutex> guard(mutex_);
             config = config_;
         }
-        SdkComMessage answer = request;
+        centrepipes::SDKComMessage answer = request;
         switch (request.action) {
-        case kSdkActionOpen:
+        case centrepipes::kSdkActionOpenSession:
             answer.result = config.openResult;
             answer.errorCode = config.openError;
             if (config.heldByOther) {
@@ -131,20 +129,20 @@ private:
             answer.session = config.openResult == 1 ? config.openSession : -1;
             WriteRecord(answer);
             return;
-        case kSdkActionClose:
+        case centrepipes::kSdkActionCloseSession:
             answer.result = config.closeResult;
             answer.errorCode = config.closeError;
             WriteRecord(answer);
             return;
-        case kSdkActionWrite: {
+        case centrepipes::kSdkActionWrite: {
             std::vector<uint8_t> buffer;
             std::vector<uint32_t> pieces;
-            SdkComMessage piece = request;
+            centrepipes::SDKComMessage piece = request;
             for (int32_t i = 1;; ++i) {
-                const uint32_t size = std::min<uint32_t>(piece.chunkSize, kSdkDataChunkSize);
+                const uint32_t size = std::min<uint32_t>(piece.chunkSize, centrepipes::kSdkChunkCapacity);
                 buffer.insert(buffer.end(), piece.data.begin(), piece.data.begin() + size);
                 pieces.push_back(piece.chunkSize);
-                SdkComMessage reply = piece;
+                centrepipes::SDKComMessage reply = piece;
                 const bool last = i >= piece.chunkCount;
                 reply.result = last ? config.writeResult : 1;
                 reply.errorCode = last ? config.writeError : 0;
@@ -160,7 +158,7 @@ private:
             pieces_ = pieces;
             return;
         }
-        case kSdkActionRead: {
+        case centrepipes::kSdkActionRead: {
             if (config.readResult != 1 || config.answer.empty()) {
                 answer.result = config.readResult;
                 answer.errorCode = config.readError;
@@ -170,11 +168,12 @@ private:
                 return;
             }
             const std::vector<uint8_t>& data = config.answer;
-            const int32_t count = static_cast<int32_t>((data.size() + kSdkDataChunkSize - 1) / kSdkDataChunkSize);
+            const int32_t count = static_cast<int32_t>((data.size() + centrepipes::kSdkChunkCapacity - 1) /
+                                                       centrepipes::kSdkChunkCapacity);
             size_t offset = 0;
-            SdkComMessage piece = answer;
+            centrepipes::SDKComMessage piece = answer;
             for (int32_t i = 0; i < count; ++i) {
-                const size_t size = std::min(kSdkDataChunkSize, data.size() - offset);
+                const size_t size = std::min(centrepipes::kSdkChunkCapacity, data.size() - offset);
                 piece.data.fill(0);
                 std::memcpy(piece.data.data(), data.data() + offset, size);
                 offset += size;
@@ -193,15 +192,15 @@ private:
             WriteRecord(piece);
             return;
         }
-        case kSdkActionReadStatus:
+        case centrepipes::kSdkActionReadStatus:
             answer.result = config.statusResult;
             answer.errorCode = config.statusError;
             answer.session = config.statusSession;
-            std::memcpy(answer.rawStatus.data(), config.rawStatus, kSdkRawStatusSize);
+            std::memcpy(answer.rawStatus.data(), config.rawStatus, centrepipes::kSdkRawStatusSize);
             WriteRecord(answer);
             return;
-        case kSdkActionEnableSupervision:
-        case kSdkActionDisableSupervision:
+        case centrepipes::kSdkActionEnableSupervision:
+        case centrepipes::kSdkActionDisableSupervision:
             answer.result = config.supervisionResult;
             answer.errorCode = config.supervisionError;
             WriteRecord(answer);
@@ -213,7 +212,7 @@ private:
 
     std::mutex mutex_;
     Config config_;
-    std::vector<SdkComMessage> requests_;
+    std::vector<centrepipes::SDKComMessage> requests_;
     std::vector<uint8_t> written_;
     std::vector<uint32_t> pieces_;
     tarntest::BrokerPipeServer pipe_; // last: its thread ends before the members above go

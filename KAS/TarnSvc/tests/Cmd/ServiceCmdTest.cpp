@@ -109,11 +109,11 @@ TEST_F(CmdBrokerTest, TextualCommandIsFramedConvertedAndAnswered) {
     EXPECT_EQ(std::vector<uint8_t>({0x1B, 'S', 's', ' ', 0xE9, 0x80, '?', 0x0D}), broker_->Written());
     const std::vector<int32_t> actions = broker_->Actions();
     ASSERT_FALSE(actions.empty());
-    EXPECT_EQ(kSdkActionOpen, actions.front());
-    EXPECT_EQ(kSdkActionClose, actions.back());
-    for (const SdkComMessage& request : broker_->Requests()) {
+    EXPECT_EQ(centrepipes::kSdkActionOpenSession, actions.front());
+    EXPECT_EQ(centrepipes::kSdkActionCloseSession, actions.back());
+    for (const centrepipes::SDKComMessage& request : broker_->Requests()) {
         EXPECT_EQ(1, request.withSession); // a command reserves the session
-        if (request.action == kSdkActionWrite || request.action == kSdkActionRead) {
+        if (request.action == centrepipes::kSdkActionWrite || request.action == centrepipes::kSdkActionRead) {
             EXPECT_EQ(5000, request.timeout);
         }
     }
@@ -141,7 +141,8 @@ TEST_F(CmdBrokerTest, CentreRefusalsMapToServiceCodes) {
         EXPECT_EQ(c.send, Call({{"method", "CMD.SendCommand"}, {"command", "Rfv"}})) << c.openError << c.writeError;
         EXPECT_EQ(c.reset, Call({{"method", "CMD.ResetCom"}})) << c.openError << c.writeError;
         // A refused open is not closed; an open session always is.
-        EXPECT_EQ(c.openError != 0 ? kSdkActionOpen : kSdkActionClose, broker_->Actions().back());
+        EXPECT_EQ(c.openError != 0 ? centrepipes::kSdkActionOpenSession : centrepipes::kSdkActionCloseSession,
+                  broker_->Actions().back());
     }
 }
 
@@ -213,8 +214,8 @@ TEST_F(CmdBrokerTest, StatusAndReset) {
     EXPECT_EQ("OK", result);
     const std::string reset = "\x1BPsid;0\r";
     EXPECT_EQ(std::vector<uint8_t>(reset.begin(), reset.end()), broker_->Written());
-    for (const SdkComMessage& request : broker_->Requests()) {
-        if (request.action == kSdkActionOpen) {
+    for (const centrepipes::SDKComMessage& request : broker_->Requests()) {
+        if (request.action == centrepipes::kSdkActionOpenSession) {
             EXPECT_EQ(0, request.withSession); // the reset does not reserve the session
         }
     }

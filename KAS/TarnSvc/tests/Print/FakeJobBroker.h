@@ -3,8 +3,8 @@
 // language-monitor flow (flow 1: open session, checkpoints, close session, 24-byte records) and the SDK flow's
 // open, write and close (flow 2). Every request is recorded in order; the written bytes are gathered.
 #include "FakeBrokerPipe.h"
-#include "../../Include/LMComMessage.h"
-#include "SdkComMessage.h"
+#include "centrepipes/LMComMessage.h"
+#include "centrepipes/SDKComMessage.h"
 
 #include <algorithm>
 #include <functional>
@@ -65,7 +65,7 @@ public:
         std::lock_guard<std::mutex> guard(mutex_);
         return written_;
     }
-    std::vector<Tarn::LMComMessage> MonitorRequests() {
+    std::vector<centrepipes::LMComMessage> MonitorRequests() {
         std::lock_guard<std::mutex> guard(mutex_);
         return requests_;
     }
@@ -93,23 +93,23 @@ private:
     }
 
     void HandleMonitor() {
-        uint8_t bytes[Tarn::kLMComMessageSize];
+        uint8_t bytes[centrepipes::kLmMessageSize];
         size_t read = 0;
         if (!pipe_.Read(bytes, sizeof(bytes), &read) || read != sizeof(bytes)) {
             return;
         }
-        Tarn::LMComMessage message;
+        centrepipes::LMComMessage message;
         message.ReadFrom(bytes, read);
         const Config config = Current();
         {
             std::lock_guard<std::mutex> guard(mutex_);
             requests_.push_back(message);
         }
-        if (message.command == Tarn::kLMCommandOpenSession) {
+        if (message.command == centrepipes::kLmCommandOpenSession) {
             Record("open");
             message.result = config.openResult;
             message.session = config.openResult != 0 ? config.session : -1;
-        } else if (message.command == Tarn::kLMCommandCheckpoint) {
+        } else if (message.command == centrepipes::kLmCommandCheckpoint) {
             Record("cp" + std::to_string(message.checkpoint));
             const auto found = config.checkpointResults.find(message.checkpoint);
             message.result = found != config.checkpointResults.end() ? found->second : 1;
@@ -121,29 +121,30 @@ private:
         pipe_.Write(bytes, config.answerShort ? 8 : sizeof(bytes));
     }
 
-    bool ReadRecord(Tarn::SdkComMessage* record) { return pipe_.ReadSdkRecord(record); }
-    void WriteRecord(const Tarn::SdkComMessage& record) { pipe_.WriteSdkRecord(record); }
+    bool ReadRecord(centrepipes::SDKComMessage* record) { return pipe_.ReadSdkRecord(record); }
+    void WriteRecord(const centrepipes::SDKComMessage& record) { pipe_.WriteSdkRecord(record); }
 
     void HandleSdk() {
-        Tarn::SdkComMessage request;
+        centrepipes::SDKComMessage request;
         if (!ReadRecord(&request)) {
             return;
         }
         const Config config = Current();
-        if (request.action == Tarn::kSdkActionOpen || request.action == Tarn::kSdkActionClose) {
-            Record(request.action == Tarn::kSdkActionOpen ? "port-open" : "port-close");
+        if (request.action == centrepipes::kSdkActionOpenSession ||
+            request.action == centrepipes::kSdkActionCloseSession) {
+            Record(request.action == centrepipes::kSdkActionOpenSession ? "port-open" : "port-close");
             request.result = 1;
-            request.session = request.action == Tarn::kSdkActionOpen ? -1 : request.session;
+            request.session = request.action == centrepipes::kSdkActionOpenSession ? -1 : request.session;
             WriteRecord(request);
             return;
         }
-        if (request.action != Tarn::kSdkActionWrite) {
+        if (request.action != centrepipes::kSdkActionWrite) {
             return;
         }
         std::string buffer;
         for (int32_t i = 1;; ++i) {
             buffer.append(reinterpret_cast<const char*>(request.data.data()),
-                          std::min<uint32_t>(request.chunkSize, Tarn::kSdkDataChunkSize));
+                          std::min<uint32_t>(request.chunkSize, centrepipes::kSdkChunkCapacity));
             const bool last = i >= request.chunkCount;
             int index = 0;
             {
@@ -171,7 +172,7 @@ private:
     std::mutex mutex_;
     Config config_;
     std::vector<std::string> events_;
-    std::vector<Tarn::LMComMessage> requests_;
+    std::vector<centrepipes::LMComMessage> requests_;
     std::string written_;
     int writes_ = 0;
     tarntest::BrokerPipeServer pipe_; // last: its thread ends before the members above go

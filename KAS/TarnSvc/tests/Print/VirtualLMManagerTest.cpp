@@ -68,9 +68,9 @@ TEST_F(VirtualLMManagerTest, SendsCheckpointsInStreamOrderAndEveryByte) {
     const auto ss = std::find(events.begin(), events.end(), "cp1");
     ASSERT_NE(ss, events.begin());
     EXPECT_EQ(*(ss - 1), "write6") << "<DUVO> is the last tag of the piece before the checkpoint";
-    for (const LMComMessage& request : broker.MonitorRequests()) {
+    for (const centrepipes::LMComMessage& request : broker.MonitorRequests()) {
         EXPECT_EQ(request.jobId, 0);
-        EXPECT_EQ(request.session, request.command == kLMCommandOpenSession ? -1 : 2);
+        EXPECT_EQ(request.session, request.command == centrepipes::kLmCommandOpenSession ? -1 : 2);
     }
 }
 
@@ -106,7 +106,8 @@ TEST_F(VirtualLMManagerTest, CheckpointsOnlyForTheirConditions) {
 }
 
 TEST_F(VirtualLMManagerTest, CancelAtACardStopsTheJob) {
-    broker.Configure([](printtest::FakeJobBroker::Config& c) { c.checkpointResults[kCheckpointSs] = 0; });
+    broker.Configure(
+        [](printtest::FakeJobBroker::Config& c) { c.checkpointResults[centrepipes::kLmCheckpointSs] = 0; });
     const std::string stream = CardStream();
     std::unique_ptr<VirtualLMManager> monitor = Monitor();
     ASSERT_TRUE(monitor->Initialize(kPrinter));

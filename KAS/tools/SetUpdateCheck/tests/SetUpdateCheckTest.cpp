@@ -3,10 +3,10 @@
 #include "FactoryQLComCSU.h"
 #include "../ILogger.h"
 #include "QLComCSU.h"
-#include "../SwUpdControlRecord.h"
 
 #include "TempMachineRoot.h"
 #include "ToolRunner.h"
+#include "centrepipes/SwUpdControlRecord.h"
 
 #include "platform/Event.h"
 #include "platform/NamedPipe.h"
@@ -64,7 +64,7 @@ private:
         }
         connected_ = true;
         uint8_t flow[4];
-        uint8_t record[kSwUpdControlRecordSize];
+        uint8_t record[centrepipes::kSwUpdControlRecordSize];
         size_t n = 0;
         if (!server_->Read(flow, sizeof flow, &n, 10000) || n != 4) {
             return;
@@ -75,7 +75,7 @@ private:
         }
         received_.insert(received_.end(), record, record + sizeof record);
         if (answerResult_ >= 0) {
-            SwUpdControlRecord answer = SwUpdControlRecord::Decode(record);
+            centrepipes::SwUpdControlRecord answer = centrepipes::SwUpdControlRecord::Decode(record);
             answer.result = answerResult_;
             const auto bytes = answer.Encode();
             server_->Write(bytes.data(), bytes.size(), &n, 10000);
@@ -94,7 +94,7 @@ private:
 
 std::vector<uint8_t> Wire(int32_t command, int32_t argument) {
     std::vector<uint8_t> bytes = {6, 0, 0, 0};
-    SwUpdControlRecord record;
+    centrepipes::SwUpdControlRecord record;
     record.command = command;
     record.argument = argument;
     const auto encoded = record.Encode();
@@ -136,14 +136,14 @@ TEST_F(SetUpdateCheckTest, SwitchesTheUpdateCheckOnAndOff) {
         ToolResult r = RunTool("SetUpdateCheck", {"1", suffix});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.out + r.err, "");
-        EXPECT_EQ(service.Received(), Wire(kCommandEnable, 1));
+        EXPECT_EQ(service.Received(), Wire(centrepipes::kSwUpdCommandEnable, 1));
     }
     {
         const std::string suffix = Suffix();
         FakeControlPipe service(suffix, 1);
         ToolResult r = RunTool("SetUpdateCheck", {"00", suffix});
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(service.Received(), Wire(kCommandDisable, 1));
+        EXPECT_EQ(service.Received(), Wire(centrepipes::kSwUpdCommandDisable, 1));
     }
 }
 
@@ -155,7 +155,7 @@ TEST_F(SetUpdateCheckTest, AServiceThatDidNotDoItIsAFailure) {
         EXPECT_EQ(r.exitCode, 2) << answer;
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find("SetUpdateCheck: "), std::string::npos);
-        EXPECT_EQ(service.Received(), Wire(kCommandEnable, 1));
+        EXPECT_EQ(service.Received(), Wire(centrepipes::kSwUpdCommandEnable, 1));
     }
 }
 
@@ -187,7 +187,7 @@ TEST_F(SetUpdateCheckTest, ClientExcludesTheOfferedUpdateAndLogsItsSteps) {
         ASSERT_TRUE(client);
         EXPECT_TRUE(client->ExcludeSwUpd());
         EXPECT_EQ(client->LastFailure(), "");
-        EXPECT_EQ(service.Received(), Wire(kCommandExclude, 0));
+        EXPECT_EQ(service.Received(), Wire(centrepipes::kSwUpdCommandExclude, 0));
     }
     EXPECT_EQ(logger.Lines(), (std::vector<std::string>{
                                   "[INFO   ] Building QLComCSU {FactoryQLComCSU::Build}",

@@ -22,7 +22,7 @@
 #include "GloNot/LocNotSupervisor.h"
 #include "Logger/DebugLogger.h"
 #include "Logger/GlobalLogger.h"
-#include "Notification/NotificationRecords.h"
+#include "centrepipes/NotificationRecords.h"
 #include "Notification/PMNewClientEventData.h"
 #include "Notification/QLUINewClientEventData.h"
 #include "platform/Event.h"
@@ -128,13 +128,13 @@ int main(int argc, char** argv) {
     // both kinds (nobody takes them, but the kinds' marks now exist), then the new-client event is raised
     // until every printer's marks are set; the marks are cleared again.
     {
-        quillon::QLUINotification probe;
+        centrepipes::QLUINotification probe;
         probe.actionId = 2;
-        quillon::PMNotification probeMessage;
+        centrepipes::PMNotification probeMessage;
         probeMessage.actionId = 4;
         for (int p = 0; p < count; ++p) {
-            if (send(p, quillon::kClientKindSupervision, probe.Encode(), false) == -1 ||
-                send(p, quillon::kClientKindPrinterMessages, probeMessage.Encode(), false) == -1) {
+            if (send(p, centrepipes::kClientKindSupervision, probe.Encode(), false) == -1 ||
+                send(p, centrepipes::kClientKindPrinterMessages, probeMessage.Encode(), false) == -1) {
                 Say("error the internal listener did not answer");
                 return 1;
             }
@@ -148,9 +148,9 @@ int main(int argc, char** argv) {
             allSet = true;
             for (const auto& printer : printers) {
                 auto* qlui = dynamic_cast<quillon::QLUINewClientEventData*>(
-                    printer->supervisor->GetNewClientEventData(quillon::kClientKindSupervision));
+                    printer->supervisor->GetNewClientEventData(centrepipes::kClientKindSupervision));
                 auto* pm = dynamic_cast<quillon::PMNewClientEventData*>(
-                    printer->supervisor->GetNewClientEventData(quillon::kClientKindPrinterMessages));
+                    printer->supervisor->GetNewClientEventData(centrepipes::kClientKindPrinterMessages));
                 allSet =
                     allSet && qlui != nullptr && pm != nullptr && qlui->IsNewClient() && pm->IsNewClientForStatus();
             }
@@ -163,10 +163,10 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         for (const auto& printer : printers) {
             static_cast<quillon::QLUINewClientEventData*>(
-                printer->supervisor->GetNewClientEventData(quillon::kClientKindSupervision))
+                printer->supervisor->GetNewClientEventData(centrepipes::kClientKindSupervision))
                 ->ResetNewClient();
             auto* pm = static_cast<quillon::PMNewClientEventData*>(
-                printer->supervisor->GetNewClientEventData(quillon::kClientKindPrinterMessages));
+                printer->supervisor->GetNewClientEventData(centrepipes::kClientKindPrinterMessages));
             pm->ResetNewClientForStatus();
             pm->ResetNewClientForEvent();
         }
@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
         while (!stopping.load()) {
             for (int p = 0; p < count && !stopping.load(); ++p) {
                 FakePrinter& printer = *printers[static_cast<size_t>(p)];
-                for (int32_t kind : {quillon::kClientKindSupervision, quillon::kClientKindPrinterMessages}) {
+                for (int32_t kind : {centrepipes::kClientKindSupervision, centrepipes::kClientKindPrinterMessages}) {
                     quillon::INewClientEventData* marks = printer.supervisor->GetNewClientEventData(kind);
                     bool isNew = false;
                     if (auto* qlui = dynamic_cast<quillon::QLUINewClientEventData*>(marks)) {
@@ -232,15 +232,15 @@ int main(int argc, char** argv) {
         const std::u16string id = u"PRINTERID" + Wide(std::to_string(p));
         int result = 0;
         if (command == "supervised") {
-            quillon::QLUINotification record;
+            centrepipes::QLUINotification record;
             in >> record.actionId;
             record.printerDrvTypeID = 1;
             record.printerPortTypeID = 2;
             record.printerName = name;
             record.printerID = id;
-            result = send(p, quillon::kClientKindSupervision, record.Encode(), true);
+            result = send(p, centrepipes::kClientKindSupervision, record.Encode(), true);
         } else if (command == "message" || command == "alert" || command == "end" || command == "action4") {
-            quillon::PMNotification record;
+            centrepipes::PMNotification record;
             record.printerName = name;
             record.printerID = id;
             if (command == "message") {
@@ -256,7 +256,7 @@ int main(int argc, char** argv) {
             } else {
                 record.actionId = command == "end" ? 3 : 4;
             }
-            result = send(p, quillon::kClientKindPrinterMessages, record.Encode(), record.actionId == 1);
+            result = send(p, centrepipes::kClientKindPrinterMessages, record.Encode(), record.actionId == 1);
         } else if (command == "raw") {
             int32_t kind = 0;
             std::string hex;

@@ -29,13 +29,6 @@ public:
                                                  intersettings::IPrinterSettingsSync* documentBuffer,
                                                  intersettings::IPrinterSettingsSync* ql1Buffer,
                                                  const std::u16string& folder, bool* readerWanted);
-
-    // The reader of one item, added to the context; true also when the item does not carry "R".
-    static bool BuildSingleReader(const char16_t* model, intersettings::IPrinterSettingsSync* printerBuffer,
-                                  Context& context, const std::string& item, IKyvMclInterface* device,
-                                  const char16_t* printerName, intersettings::IPrinterSettingsSync* documentBuffer,
-                                  intersettings::IPrinterSettingsSync* ql1Buffer, const std::u16string& folder,
-                                  bool* readerWanted);
 };
 
 } // namespace KyvSettingInternal

@@ -28,12 +28,6 @@ public:
                                                  intersettings::IPrinterSettingsSync* printerBuffer,
                                                  intersettings::IPrinterSettingsSync* ql1Buffer,
                                                  const std::u16string& folder, bool* writerWanted);
-
-    // The writer of one item, added to the context; true also when the item does not carry "W".
-    static bool BuildSingleWriter(const char16_t* model, intersettings::IPrinterSettingsSync* printerBuffer,
-                                  Context& context, const std::string& item, IKyvMclInterface* device,
-                                  const char16_t* printerName, intersettings::IPrinterSettingsSync* ql1Buffer,
-                                  const std::u16string& folder, bool* writerWanted);
 };
 
 } // namespace KyvSettingInternal

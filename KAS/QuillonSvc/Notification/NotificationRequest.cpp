@@ -1,4 +1,4 @@
-#include "Notification/NotificationRecords.h"
+#include "Notification/NotificationRequest.h"
 
 #include "centrepipes/LittleEndian.h"
 

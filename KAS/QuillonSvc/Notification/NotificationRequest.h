@@ -1,22 +1,12 @@
 #pragma once
-#include "centrepipes/NotificationRecords.h"
-
+// How a notification record travels inside the service: a request and a table of records by reference (the
+// records' layouts are common/centrepipes' NotificationRecords.h).
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace quillon {
-
-// The records of the notification pipe, as the service names them.
-using centrepipes::kClientKindPrinterMessages;
-using centrepipes::kClientKindSupervision;
-using centrepipes::kPMNotificationAction1Size;
-using centrepipes::kPMNotificationAction2Size;
-using centrepipes::kPMNotificationAction3Size;
-using centrepipes::kPMNotificationAction4Size;
-using centrepipes::kQLUINotificationSize;
-using centrepipes::PMNotification;
-using centrepipes::QLUINotification;
 
 constexpr size_t kNotificationRequestSize = 12;
 
