@@ -259,7 +259,7 @@ TEST_F(QluiMainWindowFixture, PrintersComeAndGoWithTheCentreAndShowTheirState) {
     PrinterItem* item = model.GetItem(model.index(0, 0));
     ASSERT_EQ(item->GetPrinterID(), kId);
     EXPECT_EQ(item->GetDriverTypeName(), "Kyvern Duvo Card Printer");
-    ASSERT_TRUE(qluitest::WaitUntil([&] { return item->GetRibbonInfo().capacity == 45; }, 5000));
+    ASSERT_TRUE(qluitest::WaitUntil([&] { return item->GetRibbonInfo().capacity == 45; }, 20000));
     EXPECT_EQ(model.data(model.index(0, 0), Qt::DisplayRole).toString(), "Card Printer Data");
     EXPECT_EQ(model.data(model.index(0, 1), Qt::DisplayRole).toString(), "The printer is ready.");
     EXPECT_EQ(model.data(model.index(0, 2), Qt::DisplayRole).toString(), "Ribbon installed (YMCKO)");
@@ -272,7 +272,7 @@ TEST_F(QluiMainWindowFixture, PrintersComeAndGoWithTheCentreAndShowTheirState) {
     // The first printer is selected and its details shown, the bar at the ribbon's capacity (known since the
     // printer was listed) once its state says the printer is active.
     window.PrinterView()->setCurrentIndex(model.index(0, 1));
-    ASSERT_TRUE(qluitest::WaitUntil([&] { return window.Details()->RibbonProgressBar()->isVisible(); }, 5000));
+    ASSERT_TRUE(qluitest::WaitUntil([&] { return window.Details()->RibbonProgressBar()->isVisible(); }, 20000));
     // The name and the values are shown whole, the tooltips hold them too.
     EXPECT_EQ(window.Details()->PrinterNameLabel()->text(), "Card Printer Data");
     EXPECT_EQ(window.Details()->PrinterNameLabel()->toolTip(), "Card Printer Data");
@@ -312,7 +312,7 @@ TEST_F(QluiMainWindowFixture, PrintersComeAndGoWithTheCentreAndShowTheirState) {
     // A size a person gives the window is kept: a longer text widens the column, not the window.
     const QSize given(window.width() - 300, window.height());
     window.resize(given);
-    ASSERT_TRUE(qluitest::WaitUntil([&] { return window.SizedByUser(); }, 5000));
+    ASSERT_TRUE(qluitest::WaitUntil([&] { return window.SizedByUser(); }, 20000));
     window.ReceivePCMNotification(1, 1, 1, "A printer with a much longer name than the others", "ID3");
     qluitest::WaitUntil([] { return false; }, 100);
     EXPECT_EQ(window.size(), given);

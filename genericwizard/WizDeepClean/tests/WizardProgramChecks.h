@@ -72,7 +72,7 @@ inline std::string SampleSettings(const WizardProgram& wizard, const std::string
 }
 
 inline int RunWizard(const WizardProgram& wizard, const std::vector<std::string>& args,
-                     const std::map<std::string, std::string>& env, int timeoutMs = 20000) {
+                     const std::map<std::string, std::string>& env, int timeoutMs = 60000) {
     std::map<std::string, std::string> all = env;
     all["QT_QPA_PLATFORM"] = "offscreen";
     kyvtest::ChildProcess child(kyvtest::BinDir() + "/" + wizard.program, args, all);

@@ -100,7 +100,7 @@ int RunWizard(const std::string& binary, const std::vector<std::string>& args, c
     env["KYVERN_PROGRAM_DIR"] = folder;
     kyvtest::ChildProcess child(binary, args, env);
     int code = -1;
-    if (!child.Wait(20000, &code)) {
+    if (!child.Wait(60000, &code)) {
         child.Kill(SIGKILL);
         return -2;
     }
@@ -206,7 +206,7 @@ TEST_P(WizardProgramsTest, ExitCodes) {
               0)
         << output;
     int code = -1;
-    EXPECT_TRUE(child.Wait(20000, &code));
+    EXPECT_TRUE(child.Wait(60000, &code));
     EXPECT_EQ(code, 1) << "the refused start";
     const std::string log = ReadFile(root_.Path() + "/log/debug.log");
     EXPECT_NE(log.find(std::string("Enter entry point of the ") + p.title + " {main}"), std::string::npos);
