@@ -142,7 +142,8 @@ protected:
         }
         fs::copy(bin / "Ressource" / "QuillonUI", program_ + "/Ressource/QuillonUI", fs::copy_options::recursive);
         fs::create_directories(program_ + "/Models/KyvernDuvo");
-        fs::copy(kyvtest::TestPath("KYV_RIBBON_LIST_FILE"), program_ + "/Models/KyvernDuvo/ribbon_list.xml");
+        fs::copy(kyvtest::TestPath("KYV_SAMPLE_MODEL_DIR") + "/ribbon_list.xml",
+                 program_ + "/Models/KyvernDuvo/ribbon_list.xml");
         ::setenv(platform::kProgramDirVariable, program_.c_str(), 1);
         ASSERT_TRUE(config_.Initialize());
         const QString dir = config_.GetAppDirPath();

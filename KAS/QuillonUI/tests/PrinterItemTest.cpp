@@ -189,7 +189,8 @@ TEST_F(QluiPrinterItemFixture, ItsClientAnswersOnThePipeAndStopsWithTheItem) {
     ASSERT_TRUE(pipe.Valid());
     auto item = Item(kPipe);
     EXPECT_FALSE(Item(kPipe)->Initialize(L"/no/such/ribbon_list.xml"));
-    ASSERT_TRUE(item->Initialize(QString::fromStdString(kyvtest::TestPath("KYV_RIBBON_LIST")).toStdWString()));
+    ASSERT_TRUE(item->Initialize(
+        QString::fromStdString(kyvtest::TestPath("KYV_SAMPLE_MODEL_DIR") + "/ribbon_list.xml").toStdWString()));
     ASSERT_NE(item->GetRibbonItemList(), nullptr);
     int32_t kind = 0;
     std::vector<int32_t> answers;

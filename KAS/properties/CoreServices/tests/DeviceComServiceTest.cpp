@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -473,7 +474,7 @@ class DeviceComMagnetic : public DeviceComService {
 protected:
     QStringList Model() const {
         return {"modelName", "KyvernDuvo", "modelPath",
-                QString::fromStdString(kyvtest::TestPath("SAMPLE_MODELS")) + "/"};
+                QFileInfo(QString::fromStdString(kyvtest::TestPath("KYV_SAMPLE_MODEL_DIR"))).path() + "/"};
     }
     QStringList Write(const QStringList& tracks, const QStringList& requested = {"true", "true", "true"}) const {
         return QStringList{"printerName", P(),  "isWriteT1", requested[0], "isWriteT2", requested[1], "isWriteT3",

@@ -302,7 +302,7 @@ TEST_F(InfoServiceFrame, SoftwareVersionsInOrder) {
     Info01ServiceManager manager(&context_, InfoNames(), InfoValues("true"), nullptr);
     ASSERT_TRUE(manager.Initialize());
     // A printer of driver type 1: its driver and monitor come from the first index of that type.
-    const QString ribbons = QString::fromStdString(kyvtest::TestPath("SAMPLE_MODEL_FOLDER"));
+    const QString ribbons = QString::fromStdString(kyvtest::TestPath("KYV_SAMPLE_MODEL_DIR"));
     context_.config.appDir = "";
     Exchange changed = Execute(manager, {}, {}, 13, {"Some Printer", ribbons, "", "1", "ribbon_list.xml"});
     ASSERT_TRUE(changed.handled);
@@ -368,7 +368,7 @@ protected:
     Exchange ChangePrinter() {
         return Execute(
             *manager_, {}, {}, 13,
-            {Name(), QString::fromStdString(kyvtest::TestPath("SAMPLE_MODEL_FOLDER")), "", "1", "ribbon_list.xml"});
+            {Name(), QString::fromStdString(kyvtest::TestPath("KYV_SAMPLE_MODEL_DIR")), "", "1", "ribbon_list.xml"});
     }
     void TearDown() override { ::unsetenv(platform::kProgramDirVariable); }
     static QStringList Items(const Exchange& exchange) { return Decoded(exchange).split(";#SEP1#;"); }
@@ -443,7 +443,7 @@ TEST_F(InfoServicePrinter, ChangeThatLoadsNothingForgetsThePreviousPrinter) {
     // A missing ribbon list fails; four values release the printer. Neither leaves the old printer's data.
     Exchange missing =
         Execute(*manager_, {}, {}, 13,
-                {"Other", QString::fromStdString(kyvtest::TestPath("SAMPLE_MODEL_FOLDER")), "", "1", "none.xml"});
+                {"Other", QString::fromStdString(kyvtest::TestPath("KYV_SAMPLE_MODEL_DIR")), "", "1", "none.xml"});
     EXPECT_FALSE(missing.handled);
     EXPECT_EQ(manager_->DisplayText(0), "");
     for (const char* group : {"1", "2", "3", "5"}) {

@@ -1,4 +1,4 @@
-// The dialog's sample model (build/bin's Models/KyvernDuvo as DKyvUIP ships it) through the setting-rules
+// The dialog's sample model (the suite's model set, data/Models/KyvernDuvo) through the setting-rules
 // service against an emulated printer: every connector of the model reads its keys, a printer setting is
 // written to the printer and read back, and a ribbon of the sample list drives its presets.
 #include "TestPaths.h"
@@ -18,8 +18,8 @@ protected:
         const QString model = program_ + "/Models/KyvernDuvo";
         ASSERT_TRUE(QDir().mkpath(model));
         for (const char* file : {"settings.xml", "formats.xml", "registry_map.xml", "ribbon_list.xml"}) {
-            ASSERT_TRUE(
-                QFile::copy(QString::fromStdString(kyvtest::TestPath("SAMPLE_MODEL")) + "/" + file, model + "/" + file))
+            ASSERT_TRUE(QFile::copy(QString::fromStdString(kyvtest::TestPath("KYV_SAMPLE_MODEL_DIR")) + "/" + file,
+                                    model + "/" + file))
                 << file;
         }
         rights_ =

@@ -108,7 +108,7 @@ TEST_F(SupervisedServices, CommandsGoThroughTheBrokerWithoutTheBracketAndInforma
     ASSERT_TRUE(info.Initialize());
     ASSERT_TRUE(
         Execute(info, {}, {}, 13,
-                {Name(), QString::fromStdString(kyvtest::TestPath("SAMPLE_MODEL_FOLDER")), "", "1", "ribbon_list.xml"})
+                {Name(), QString::fromStdString(kyvtest::TestPath("KYV_SAMPLE_MODEL_DIR")), "", "1", "ribbon_list.xml"})
             .handled);
     Exchange identity = Execute(info, {}, {}, 3, {FunctionText(3002, {"groupIDList", "2"})});
     ASSERT_TRUE(identity.handled);
