@@ -1,11 +1,14 @@
 // The framework service answering "ECHO.Echo" over TCP and over its pipe, one connection per benchmark thread,
-// beside a bare loopback TCP echo of the same bytes in a process of its own (the floor the transport sets). Time per
-// iteration is the round-trip latency; items per second the requests answered per second (real time, all threads).
-// TarnSvc runs in console mode with a private machine root and program folder.
+// beside a bare loopback TCP echo of the same bytes in a process of its own (the floor the transport sets: eight
+// threads, each waiting with epoll for the connections given to it). Time per iteration is the round-trip
+// latency; items per second the requests answered per second (real time, all threads). TarnSvc runs in console
+// mode with a private machine root and program folder.
 //
-// The TCP cases run 1, 8, 32 and 256 clients at once, each a fixed number of round trips; after the run a
-// table sets TarnSvc beside the bare server level by level: requests per second, p50 and p99 round trip, and
-// their ratios (TarnSvc / bare).
+// The TCP cases run 1, 8, 32 and 200 clients at once, each a fixed number of round trips; after the run a
+// table sets TarnSvc beside the bare server level by level: requests per second, p50 and p99 round trip, their
+// ratios (TarnSvc / bare), and the slowest client's share of the fastest one's rate (1 when none is starved).
+//
+//   taskset -c 0,1 bench_tarn_echo --benchmark_filter=Tcp
 #include "ConsoleTarnSvc.h"
 
 #include "platform/NamedPipe.h"
@@ -27,6 +30,7 @@
 #include <stdexcept>
 #include <string>
 #include <csignal>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -43,10 +47,14 @@ struct LoadRun {
     Clock::time_point first = Clock::time_point::max();
     Clock::time_point last = Clock::time_point::min();
     long failures = 0;
+    std::vector<double> clientRates; // round trips per second of each client over its own run
 };
 
 std::mutex gRunsMutex;
 std::map<std::pair<std::string, int>, LoadRun> gRuns;
+
+// The numbers of clients at once of the TCP cases.
+constexpr int kClientLevels[] = {1, 8, 32, 200};
 
 // Round trips per client: about 20000 requests a case, at least 200 a client.
 int IterationsFor(int clients) {
@@ -160,6 +168,10 @@ void TcpEchoLoad(benchmark::State& state, const std::string& server, int port, s
     run.first = std::min(run.first, first);
     run.last = std::max(run.last, last);
     run.failures += failures;
+    const double seconds = std::chrono::duration<double>(last - first).count();
+    if (seconds > 0) {
+        run.clientRates.push_back(static_cast<double>(latencies.size()) / seconds);
+    }
 }
 
 void BM_TarnEchoTcp(benchmark::State& state) {
@@ -189,8 +201,8 @@ void BM_TarnEchoPipe(benchmark::State& state) {
 }
 BENCHMARK(BM_TarnEchoPipe)->UseRealTime()->Threads(1)->Threads(8);
 
-// The bare transport: a process of its own (as TarnSvc is), a thread per connection that sends the request's
-// bytes straight back.
+// The bare transport: a process of its own (as TarnSvc is), eight threads each waiting with epoll for the
+// connections handed to it in turn, sending every request's bytes straight back.
 class BareEchoServer {
 public:
     static BareEchoServer& Get() {
@@ -200,6 +212,8 @@ public:
     int Port() const { return port_; }
 
 private:
+    static constexpr int kThreads = 8;
+
     BareEchoServer() {
         const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
@@ -223,26 +237,40 @@ private:
         }
     }
 
-    [[noreturn]] static void Serve(int listener) {
-        std::vector<std::thread> workers;
+    static void Echo(int epoll) {
+        epoll_event events[16];
+        char buffer[4096];
         for (;;) {
+            const int count = ::epoll_wait(epoll, events, 16, -1);
+            for (int i = 0; i < count; ++i) {
+                const int fd = events[i].data.fd;
+                const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+                if (n <= 0 || ::send(fd, buffer, static_cast<size_t>(n), MSG_NOSIGNAL) != n) {
+                    ::close(fd); // also leaves the epoll set
+                }
+            }
+        }
+    }
+
+    [[noreturn]] static void Serve(int listener) {
+        std::vector<int> sets;
+        for (int i = 0; i < kThreads; ++i) {
+            sets.push_back(::epoll_create1(EPOLL_CLOEXEC));
+            std::thread(Echo, sets.back()).detach(); // the process ends by its signal, with every thread
+        }
+        for (size_t next = 0;; next = (next + 1) % sets.size()) {
             const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0) {
                 continue;
             }
             int one = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-            workers.emplace_back([fd] {
-                char buffer[4096];
-                ssize_t n;
-                while ((n = ::recv(fd, buffer, sizeof(buffer), 0)) > 0) {
-                    if (::send(fd, buffer, static_cast<size_t>(n), MSG_NOSIGNAL) != n) {
-                        break;
-                    }
-                }
+            epoll_event event{};
+            event.events = EPOLLIN;
+            event.data.fd = fd;
+            if (::epoll_ctl(sets[next], EPOLL_CTL_ADD, fd, &event) != 0) {
                 ::close(fd);
-            });
-            workers.back().detach(); // the process ends by its signal, with every thread
+            }
         }
     }
 
@@ -266,9 +294,9 @@ double Percentile(std::vector<double>& values, double fraction) {
 
 void PrintSideBySide() {
     std::printf("\nTCP echo, TarnSvc beside the bare server (ratio = TarnSvc / bare)\n");
-    std::printf("%8s %12s %12s %7s %10s %10s %7s %10s %10s %7s %8s\n", "clients", "bare req/s", "tarn req/s", "ratio",
-                "bare p50", "tarn p50", "ratio", "bare p99", "tarn p99", "ratio", "failures");
-    for (int clients : {1, 8, 32, 256}) {
+    std::printf("%8s %12s %12s %7s %10s %10s %7s %10s %10s %7s %8s %8s\n", "clients", "bare req/s", "tarn req/s",
+                "ratio", "bare p50", "tarn p50", "ratio", "bare p99", "tarn p99", "ratio", "slowest", "failures");
+    for (int clients : kClientLevels) {
         auto bare = gRuns.find({"bare", clients});
         auto tarn = gRuns.find({"TarnSvc", clients});
         if (bare == gRuns.end() || tarn == gRuns.end()) {
@@ -285,9 +313,13 @@ void PrintSideBySide() {
         const double bareP99 = Percentile(bare->second.latenciesUs, 0.99);
         const double tarnP99 = Percentile(tarn->second.latenciesUs, 0.99);
         auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-        std::printf("%8d %12.0f %12.0f %7.2f %8.0fus %8.0fus %7.2f %8.0fus %8.0fus %7.2f %8ld\n", clients, bareRate,
-                    tarnRate, ratio(tarnRate, bareRate), bareP50, tarnP50, ratio(tarnP50, bareP50), bareP99, tarnP99,
-                    ratio(tarnP99, bareP99), tarn->second.failures + bare->second.failures);
+        const std::vector<double>& rates = tarn->second.clientRates;
+        const double slowest = rates.empty() ? 0.0
+                                             : ratio(*std::min_element(rates.begin(), rates.end()),
+                                                     *std::max_element(rates.begin(), rates.end()));
+        std::printf("%8d %12.0f %12.0f %7.2f %8.0fus %8.0fus %7.2f %8.0fus %8.0fus %7.2f %8.2f %8ld\n", clients,
+                    bareRate, tarnRate, ratio(tarnRate, bareRate), bareP50, tarnP50, ratio(tarnP50, bareP50), bareP99,
+                    tarnP99, ratio(tarnP99, bareP99), slowest, tarn->second.failures + bare->second.failures);
     }
 }
 
@@ -299,7 +331,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Level by level, the bare server first: each case a fixed number of round trips a client.
-    for (int clients : {1, 8, 32, 256}) {
+    for (int clients : kClientLevels) {
         benchmark::RegisterBenchmark("BM_BareTcpEcho", BM_BareTcpEcho)
             ->UseRealTime()
             ->Threads(clients)
