@@ -96,6 +96,11 @@ KYVMCL_API KyvMclDeviceHandle KyvMcl_DeviceManager_OpenDevice(const char16_t* pr
  * Closes the link (state 0 or 2) and frees the handle. A claimed device (state 1) is refused with error 2 and
  * logged, as callers must release first; its link is closed all the same when the handle is freed, and the
  * printer's claim stays until another program takes it. The handle is freed in every case.
+ * A device that lost its link while claimed (state 2 after a call that failed or timed out, such as a command
+ * the printer did not answer) frees its session and claim first, as a release does (status check, then
+ * "Psid;0;0;D" and "Pcla;0" with their time-outs; a late reply to the failed exchange is dropped, never taken
+ * for theirs); nothing is sent when the printer no longer shows this device's session. The close then blocks
+ * for at most the release's exchanges (or ends at once on a signalled stop event).
  */
 KYVMCL_API void KyvMcl_DeviceManager_CloseDevice(KyvMclDeviceHandle handle);
 

@@ -110,6 +110,8 @@ TEST_F(KyvMclTimeout, SilentPrinterEndsEveryCallWithinItsTimeOut) {
     for (const auto& c : calls) {
         ExpectWithinBudget(c);
     }
+    // The printer answers again for the closes, which free the claim that is still the printer's.
+    ASSERT_TRUE(control_.Delay(0));
 }
 
 TEST_F(KyvMclTimeout, UnansweredOrLateRepliesEndAtTheCommandTimeOut) {
@@ -145,6 +147,7 @@ TEST_F(KyvMclTimeout, UnansweredOrLateRepliesEndAtTheCommandTimeOut) {
                                      [](KyvMclDeviceHandle d) { return SendFramed(d, "Rfv", 2000); }, 0, 2000}};
     RunTimed(calls);
     ExpectWithinBudget(calls[0]);
+    ASSERT_TRUE(control_.Delay(0));
 }
 
 TEST_F(KyvMclTimeout, StopEventEndsABlockedCallAtOnce) {
@@ -249,7 +252,8 @@ TEST_F(KyvMclTimeout, ClaimOfAnotherProcessRefusesThisOneAndItsStopEventIsSetFro
     EXPECT_EQ(exitCode, KYVMCL_ERROR_NO_COMMUNICATION);
     EXPECT_EQ(KyvMcl_Helper_CloseStopEventHandle(stop), 1);
 
-    // The holder went away without releasing: the printer still shows its claim until it is forced.
+    // The holder went away without releasing (its close, under the event still signalled, sent nothing): the
+    // printer still shows its claim until it is forced.
     EXPECT_EQ(KyvMcl_DeviceManager_ClaimDevice(device), 0);
     EXPECT_EQ(KyvMcl_DeviceManager_GetLastError(device), KYVMCL_ERROR_ALREADY_CLAIMED);
     const int automatic = KyvMcl_DeviceManager_GetAutoSession(device);
@@ -258,4 +262,76 @@ TEST_F(KyvMclTimeout, ClaimOfAnotherProcessRefusesThisOneAndItsStopEventIsSetFro
     EXPECT_EQ(Send(device, "Rfv"), "F1301");
     EXPECT_EQ(KyvMcl_DeviceManager_ReleaseDevice(device), 1);
     kyvtest::RemoveTree(folder);
+}
+
+TEST_F(KyvMclTimeout, ACommandThatTimedOutStillFreesTheClaimAtClose) {
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    const struct {
+        const char* name;
+        bool silent;         // the printer never answers the command
+        int lateMs;          // else its answer comes this late (past the command's time-out)
+        bool takenMeanwhile; // another program forces the claim before the close
+    } cases[] = {
+        {"never answered", true, 0, false},
+        {"answered late", false, 2500, false},
+        {"never answered, printer taken meanwhile", true, 0, true},
+    };
+    // The release's commands (with their replies) in the journal from fromSeq on.
+    const auto releaseSince = [this](uint64_t fromSeq) {
+        std::vector<kyvemu::EmulatorJournalEntry> entries;
+        EXPECT_TRUE(control_.Journal(&entries, fromSeq, nullptr)) << control_.LastError();
+        Pairs sent;
+        for (const auto& entry : entries) {
+            if (entry.kind == "command" && (entry.text.rfind("Psid;", 0) == 0 || entry.text.rfind("Pcla;", 0) == 0)) {
+                sent.emplace_back(entry.text, entry.reply);
+            }
+        }
+        return sent;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KyvMclDeviceHandle device = Open();
+        const int session = KyvMcl_DeviceManager_ClaimDevice(device);
+        ASSERT_NE(session, 0);
+        ASSERT_TRUE(c.silent ? control_.SetSilent("Rfv", true) : control_.DelayCommand("Rfv", c.lateMs));
+
+        // The command fails as it always did, and the device refuses everything but reset and close.
+        EXPECT_EQ(SendFramed(device, "Rfv", 1000), 0);
+        ExpectCommunicationLost(device);
+        EXPECT_EQ(KyvMcl_DeviceManager_ReleaseDevice(device), 0);
+        EXPECT_EQ(KyvMcl_DeviceManager_GetLastError(device), KYVMCL_ERROR_BAD_STATE);
+        EXPECT_EQ(State().session, session);
+
+        KyvMclDeviceHandle other = nullptr;
+        if (c.takenMeanwhile) {
+            other = Open();
+            ASSERT_EQ(KyvMcl_DeviceManager_ForceClaimDeviceEx(other, 40100, nullptr), 1);
+        }
+        const uint64_t closing = JournalEnd();
+        Close(device);
+        kyvemu::EmulatorState state = State();
+        if (c.takenMeanwhile) {
+            // The printer no longer shows this device's session: the close leaves the other program's claim.
+            EXPECT_EQ(releaseSince(closing), Pairs{});
+            EXPECT_EQ(state.session, 40100);
+            EXPECT_EQ(state.raw[4] & 0x80, 0x80);
+            EXPECT_EQ(Send(other, "Rsid"), "40100");
+            EXPECT_EQ(KyvMcl_DeviceManager_ReleaseDevice(other), 1);
+            Close(other);
+            state = State();
+        } else {
+            // Freed at the close, each answered on its own (a late reply is never taken for them).
+            EXPECT_EQ(releaseSince(closing), (Pairs{{"Psid;0;0;D", "OK"}, {"Pcla;0", "OK"}}));
+        }
+        EXPECT_EQ(state.session, 0);
+        EXPECT_EQ(state.raw[4] & 0x80, 0) << "the printer is not left claimed";
+
+        // A later connection claims the printer without forcing it and is answered.
+        ASSERT_TRUE(c.silent ? control_.SetSilent("Rfv", false) : control_.DelayCommand("Rfv", 0));
+        KyvMclDeviceHandle next = Open();
+        EXPECT_NE(KyvMcl_DeviceManager_ClaimDevice(next), 0) << KyvMcl_DeviceManager_GetLastError(next);
+        EXPECT_EQ(Send(next, "Rfv"), "F1301");
+        EXPECT_EQ(KyvMcl_DeviceManager_ReleaseDevice(next), 1);
+        Close(next);
+    }
 }

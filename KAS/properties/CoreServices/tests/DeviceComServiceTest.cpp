@@ -287,14 +287,20 @@ TEST_F(DeviceComService, AResetThePrinterAcceptedIsDoneWithoutTheRestore) {
     EXPECT_EQ(Replies(), (Pairs{{"Rem;1", "0"}, {"Pem;2;V", "OK"}, {"Sce", "OK"}, {"Pem;0;V", "ERROR PARAMETRES"}}));
     ASSERT_TRUE(control.ClearReply("Pem;0;V"));
 
-    // A reset the printer does not answer fails.
+    // A reset the printer does not answer fails, and nothing more goes over that connection: the restore of the
+    // error management is lost (which is why this case comes last), but the close frees the session and the
+    // claim, so the printer is not left claimed and the next request is served.
     ASSERT_TRUE(control.SetSilent("Srs", true));
     ClearCommands();
     EXPECT_FALSE(Run(2100, {"printerName", P(), "cmd", "Srs", "timeout", "1500"}, &value));
     EXPECT_EQ(value, "");
-    const std::vector<std::string> sent = Commands();
-    EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + std::min<size_t>(sent.size(), 3)),
-              (std::vector<std::string>{"Rem;1", "Pem;2;V", "Srs"}));
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"Rem;1", "Pem;2;V", "Srs"}));
+    EXPECT_TRUE(WaitUnclaimed());
+    ASSERT_TRUE(control.SetSilent("Srs", false));
+    ClearCommands();
+    EXPECT_TRUE(Run(2100, {"printerName", P(), "cmd", "Rfv"}, &value));
+    EXPECT_FALSE(value.isEmpty());
+    EXPECT_TRUE(WaitUnclaimed());
 }
 
 TEST_F(DeviceComService, PromptTimeOutAndRefusedCommands) {

@@ -39,6 +39,9 @@ public:
     int currentSession = 0; // claimed by this handle; -1 after release or close
     int autoSession = 0;    // fixed at open from the opening thread
     int commandTimeoutMs = kDefaultCommandTimeoutMs;
+    // This handle claimed the printer and has not freed it yet; it may still hold it when the link failed
+    // after the claim (state 2), so that the close frees it.
+    bool claimHeld = false;
 
 private:
     std::u16string wideName_;

@@ -46,6 +46,9 @@ IKyvMclInterface* DeviceSupervisor::Interface() const {
 
 void DeviceSupervisor::FailWith(int error, bool communicationLost) {
     context_.lastError = error;
+    if (error == kErrorClaimLost) {
+        context_.claimHeld = false; // the printer shows another session: nothing of this handle's to free
+    }
     if (communicationLost) {
         context_.deviceState = kStateCommunicationLost;
     }
@@ -73,8 +76,10 @@ void DeviceSupervisor::Open() {
 void DeviceSupervisor::Close() {
     KYVMCL_LOG(kLogTrace, this, u"CloseDevice (%s)", context_.WideName());
     switch (context_.deviceState) {
-    case kStateOpen:
     case kStateCommunicationLost:
+        ReleaseLostClaim();
+        [[fallthrough]];
+    case kStateOpen:
         lowDevice_.CloseLink();
         context_.lastError = kErrorNone;
         context_.currentSession = -1;
@@ -86,6 +91,24 @@ void DeviceSupervisor::Close() {
         context_.lastError = kErrorBadState;
         KYVMCL_LOG(kLogFailure, this, u"CloseDevice failed (%s) : error (%d)", context_.WideName(), context_.lastError);
         break;
+    }
+}
+
+void DeviceSupervisor::ReleaseLostClaim() {
+    if (!context_.claimHeld) {
+        return;
+    }
+    // The call that lost the link (a command the printer did not answer, mostly) left the printer claimed under
+    // this handle's session: every later program would find it taken. The release has its own status check,
+    // so a printer that another program took meanwhile is left alone. A late reply to the failed exchange is
+    // never taken for the release's: the printer link dropped its connection when that read gave up.
+    KYVMCL_LOG(kLogTrace, this, u"CloseDevice (%s) : release session (%d)", context_.WideName(),
+               context_.currentSession);
+    context_.claimHeld = false;
+    const int error = lowDevice_.Release();
+    if (error != kErrorNone) {
+        KYVMCL_LOG(kLogFailure, this, u"CloseDevice failed (%s) : error (%d), session (%d)", context_.WideName(), error,
+                   context_.currentSession);
     }
 }
 
@@ -112,6 +135,7 @@ bool DeviceSupervisor::Claim(const char16_t* operation, int session, bool force,
     context_.lastError = kErrorNone;
     context_.commandTimeoutMs = kDefaultCommandTimeoutMs;
     context_.currentSession = session;
+    context_.claimHeld = true;
     context_.deviceState = kStateClaimed;
     return true;
 }
@@ -138,6 +162,7 @@ bool DeviceSupervisor::Release() {
     }
     context_.lastError = kErrorNone;
     context_.currentSession = -1;
+    context_.claimHeld = false;
     context_.deviceState = kStateOpen;
     return true;
 }
@@ -151,6 +176,7 @@ bool DeviceSupervisor::Reset() {
         return false;
     }
     context_.lastError = kErrorNone;
+    context_.claimHeld = false;
     context_.deviceState = kStateOpen;
     return true;
 }

@@ -33,7 +33,9 @@ public:
 
     // Opens the printer link when the construction left no error: state 3 -> 0, else error 2 or 8.
     void Open();
-    // State 0 or 2 -> 3 (link closed); state 1 refused with error 2.
+    // State 0 or 2 -> 3 (link closed); state 1 refused with error 2. A device that lost its link while claimed
+    // (state 2 after a claim) first frees the session and the claim as a release does, if the printer still
+    // shows them as this device's.
     void Close();
 
     // Claim under session (3 to 65535), forced or not; *printerSession (may be null) the printer's session
@@ -60,6 +62,9 @@ public:
 private:
     // Sets the last error; the errors that mean the printer link or the claim is gone make the state 2.
     void FailWith(int error, bool communicationLost);
+    // The release of Close in state 2 when this device's claim may still be on the printer; a failure is only
+    // logged (the close goes on).
+    void ReleaseLostClaim();
 
     DeviceContext context_;
     LowDeviceManager lowDevice_;
