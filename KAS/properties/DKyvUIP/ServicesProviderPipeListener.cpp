@@ -31,12 +31,8 @@ ServicesProviderPipeListener::ServicesProviderPipeListener(ITransversalServicesP
                                                            IServicesProviderListenerEvent* sink,
                                                            const std::u16string& pipeName)
     : GenericThreadManager(host != nullptr ? host->GetLogger() : nullptr), host_(host),
-      logger_(host != nullptr ? host->GetLogger() : nullptr),
-      writeRequest_(platform::Event::CreateUnnamed(true, false)),
-      writeDone_(platform::Event::CreateUnnamed(true, false)),
-      readRequest_(platform::Event::CreateUnnamed(true, false)), readDone_(platform::Event::CreateUnnamed(true, false)),
-      ended_(platform::Event::CreateUnnamed(true, false)), pipeName_(pipeName.substr(0, kMaxPipeNameLength)),
-      sink_(sink) {
+      logger_(host != nullptr ? host->GetLogger() : nullptr), ended_(platform::Event::CreateUnnamed(true, false)),
+      pipeName_(pipeName.substr(0, kMaxPipeNameLength)), sink_(sink) {
     if (logger_ != nullptr) {
         logger_->Log(u"[%s] [ServicesProviderPipeListener] [Creating] {%s}", kLevelDebug,
                      u"ServicesProviderPipeListener::ServicesProviderPipeListener");
@@ -52,7 +48,7 @@ ServicesProviderPipeListener::~ServicesProviderPipeListener() {
     }
     // The thread reads the members until it ends: wait for it, however long the pipe takes to let go.
     JoinThread();
-    if (!writeRequest_ || !writeDone_ || !readRequest_ || !readDone_ || !ended_) {
+    if (!ended_) {
         LogLine(kLevelError,
                 u"[%s] [ServicesProviderPipeListener] [Destructing] [handle: %x id: %u] [invalid handle] {%s}", method);
     }
@@ -71,8 +67,7 @@ bool ServicesProviderPipeListener::StartListener() {
         logger_->Log(u"[%s] [ServicesProviderPipeListener] [StartListener] {%s}", kLevelDebug, method);
     }
     int expected = kStateNotStarted;
-    if (!writeRequest_ || !writeDone_ || !readRequest_ || !readDone_ || !ended_ ||
-        !state_.compare_exchange_strong(expected, kStateStarted)) {
+    if (!ended_ || !state_.compare_exchange_strong(expected, kStateStarted)) {
         return false;
     }
     // The instance is made before the thread runs, so that the pipe never goes absent between the instance
@@ -137,52 +132,19 @@ bool ServicesProviderPipeListener::Request(bool write, void* buffer, size_t size
     if (buffer == nullptr || size == 0 || state_.load() != kStateStarted) {
         return false;
     }
-    // A second caller would overwrite the hand-off fields and could take the other's completion: it waits
-    // until the first has had its answer and reset its event.
-    std::lock_guard<std::mutex> caller(callerLock_);
-    platform::Event* request = write ? writeRequest_.get() : readRequest_.get();
-    platform::Event* done = write ? writeDone_.get() : readDone_.get();
-    {
-        std::lock_guard<std::mutex> guard(requestLock_);
-        requestBuffer_ = buffer;
-        requestSize_ = size;
-        requestPending_ = true;
-        requestServing_ = false;
-    }
-    request->Set();
-    // The end of the instance is watched too: a request made after the thread stopped serving must not
-    // wait for ever.
-    const uint32_t wait = platform::WaitForAny({GetStopEvent(), done, ended_.get()}, platform::kInfinite);
-    bool finished = wait == platform::kWaitObject0 + 1;
-    if (!finished) {
-        std::unique_lock<std::mutex> guard(requestLock_);
-        if (requestServing_) {
-            // The thread is moving bytes into or out of the caller's buffer: wait until it lets go (its pipe
-            // call ends at once on the stop event).
-            guard.unlock();
-            platform::WaitForAny({done, ended_.get()}, platform::kInfinite);
-            finished = done->IsSignalled();
-        } else {
-            requestPending_ = false;
-            request->Reset();
-        }
-    }
+    // The transfer runs on the caller's thread, bounded as the listener's own and ended at once by its stop
+    // event: a hand-off to the listener's thread would cost two thread wake-ups a message. One caller at a
+    // time (the supervisor's answer and the provider's pushes share the instance). A request before the
+    // client's type code was read, or after the thread stopped serving, fails without touching the pipe.
     bool result = false;
     {
-        std::lock_guard<std::mutex> guard(requestLock_);
-        if (finished) {
-            done->Reset();
-            if (transferOk_) {
-                if (count != nullptr) {
-                    *count = bytesTransferred_;
-                }
-                result = true;
-            }
+        std::lock_guard<std::mutex> caller(callerLock_);
+        if (serving_.load() && !ended_->IsSignalled()) {
+            result = Transfer(write, buffer, size);
         }
-        requestBuffer_ = nullptr;
-        requestSize_ = 0;
-        requestPending_ = false;
-        requestServing_ = false;
+    }
+    if (result && count != nullptr) {
+        *count = size;
     }
     if (!result) {
         StopListener();
@@ -200,31 +162,6 @@ bool ServicesProviderPipeListener::Transfer(bool write, void* buffer, size_t siz
         ok = pipe_->Read(buffer, size, &moved, kTransferTimeoutMs, {GetStopEvent()});
     }
     return ok && moved == size;
-}
-
-bool ServicesProviderPipeListener::ServeRequest(bool write) {
-    platform::Event* request = write ? writeRequest_.get() : readRequest_.get();
-    platform::Event* done = write ? writeDone_.get() : readDone_.get();
-    request->Reset();
-    void* buffer = nullptr;
-    size_t size = 0;
-    {
-        std::lock_guard<std::mutex> guard(requestLock_);
-        if (!requestPending_) {
-            return true; // withdrawn by its caller
-        }
-        requestServing_ = true;
-        buffer = requestBuffer_;
-        size = requestSize_;
-    }
-    const bool ok = Transfer(write, buffer, size);
-    {
-        std::lock_guard<std::mutex> guard(requestLock_);
-        transferOk_ = ok;
-        bytesTransferred_ = ok ? size : 0;
-    }
-    done->Set();
-    return ok;
 }
 
 void ServicesProviderPipeListener::Run() {
@@ -264,25 +201,16 @@ void ServicesProviderPipeListener::ManageCommunication() {
             clientType_ =
                 static_cast<int32_t>(static_cast<uint32_t>(code[0]) | static_cast<uint32_t>(code[1]) << 8 |
                                      static_cast<uint32_t>(code[2]) << 16 | static_cast<uint32_t>(code[3]) << 24);
+            // From here the supervisor and the provider's pushes move the messages themselves (Request); the
+            // thread keeps the instance until a stop, then closes it.
+            serving_ = true;
             if (sink_ != nullptr) {
                 sink_->OnGettingClientType(this);
             }
-            for (;;) {
-                const uint32_t wait = platform::WaitForAny({GetStopEvent(), writeRequest_.get(), readRequest_.get()},
-                                                           platform::kInfinite);
-                if (wait == platform::kWaitObject0 + 1) {
-                    if (!ServeRequest(true)) {
-                        break;
-                    }
-                } else if (wait == platform::kWaitObject0 + 2) {
-                    if (!ServeRequest(false)) {
-                        break;
-                    }
-                } else {
-                    break;
-                }
-            }
+            platform::WaitForAny({GetStopEvent()}, platform::kInfinite);
         }
+        std::lock_guard<std::mutex> caller(callerLock_); // a transfer under way ends at once on the stop event
+        serving_ = false;
         pipe_->Flush(kFlushTimeoutMs, {GetStopEvent()});
     }
     // Close, not Disconnect: the instance goes with its session and serves no other client.
