@@ -30,7 +30,7 @@ std::unique_ptr<IServicesProviderListener> FactoryServicesProviderListener::Buil
 ServicesProviderPipeListener::ServicesProviderPipeListener(ITransversalServicesProvider* host,
                                                            IServicesProviderListenerEvent* sink,
                                                            const std::u16string& pipeName)
-    : GenericThreadManager(host != nullptr ? host->GetLogger() : nullptr), host_(host),
+    : GenericThreadManager(host != nullptr ? host->GetLogger() : nullptr, true), host_(host),
       logger_(host != nullptr ? host->GetLogger() : nullptr), ended_(platform::Event::CreateUnnamed(true, false)),
       pipeName_(pipeName.substr(0, kMaxPipeNameLength)), sink_(sink) {
     if (logger_ != nullptr) {
