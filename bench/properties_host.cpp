@@ -8,12 +8,15 @@
 //   BarePipeExchange/100       the provider's wire alone: client type, request frames each echoed, the
 //                              outcome echo, one answer frame and its echo, the final frame
 //   BarePipeExchange/1048576   the same with 1 MiB
-// The ratios of interest: ProviderExchange/BarePipeExchange at each size (what the provider, its threads and
-// hand-offs and the header routing add to the wire) and ProviderPostGet/ProviderExchange (the behaviour). Each run
-// makes its own machine root.
+// The ratios of interest, printed after the table: ProviderExchange/BarePipeExchange at each size (what the
+// provider, its threads and the header routing add to the wire), as wall time and as the CPU of the whole
+// process an exchange (process_cpu_us), and ProviderPostGet/ProviderExchange (the behaviour). Each run makes its
+// own machine root. Run on two cores, three times:
+//   taskset -c 4,5 build/bench/bench_properties_host --benchmark_repetitions=3
 #include "IBehaviorManagerFactory.h"
 #include "LocalServicesProvider.h"
 #include "ServicesPipeFrame.h"
+#include "RunTable.h"
 #include "TempMachineRoot.h"
 #include "../KAS/properties/DKyvUIP/TransversalServicesProvider.h"
 #include "platform/MachineRoot.h"
@@ -29,13 +32,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -212,7 +220,14 @@ void ProviderExchange(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
+double ProcessCpuUs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
 void Exchanges(benchmark::State& state, const std::string& name, const std::string& request) {
+    const double cpuBefore = ProcessCpuUs();
     for (auto _ : state) {
         std::unique_ptr<platform::PipeClient> client;
         for (int attempt = 0; attempt < 1000 && !client; ++attempt) {
@@ -232,18 +247,63 @@ void Exchanges(benchmark::State& state, const std::string& name, const std::stri
             break;
         }
     }
+    // The CPU of every thread of the process (client, server, provider) an exchange: less bound to the
+    // machine's load than the wall time.
+    state.counters["process_cpu_us"] = benchmark::Counter(
+        (ProcessCpuUs() - cpuBefore) / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)));
 }
-
-} // namespace
 
 BENCHMARK(ProviderPostGet)->Arg(100)->Arg(1 << 20)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(ProviderExchange)->Arg(100)->Arg(1 << 20)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BarePipeExchange)->Arg(100)->Arg(1 << 20)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// The run table, with each run's process CPU an exchange kept beside its time.
+class HostRunTable : public kyvbench::RunTable {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            const auto cpu = run.counters.find("process_cpu_us");
+            if (!run.error_occurred && cpu != run.counters.end()) {
+                cpu_[run.benchmark_name()] = double(cpu->second);
+            }
+        }
+        RunTable::ReportRuns(runs);
+    }
+    double MedianCpu(const std::string& name) const {
+        auto it = cpu_.find(name + "_median");
+        if (it == cpu_.end()) {
+            it = cpu_.find(name);
+        }
+        return it != cpu_.end() ? it->second : 0.0;
+    }
+
+private:
+    std::map<std::string, double> cpu_;
+};
+
+void PrintRatios(const HostRunTable& runs) {
+    std::printf("\nRatios\n");
+    for (const char* size : {"100", "1048576"}) {
+        const std::string at = std::string("/") + size + "/real_time";
+        std::printf(
+            "  provider / bare exchange, %-7s bytes           %6.2f\n", size,
+            kyvbench::Ratio(runs.MedianTime("ProviderExchange" + at), runs.MedianTime("BarePipeExchange" + at)));
+        std::printf("  provider / bare exchange, %-7s bytes, CPU      %6.2f\n", size,
+                    kyvbench::Ratio(runs.MedianCpu("ProviderExchange" + at), runs.MedianCpu("BarePipeExchange" + at)));
+        std::printf("  behaviour Post+Get / provider exchange, %-7s %6.2f\n", size,
+                    kyvbench::Ratio(runs.MedianTime("ProviderPostGet/" + std::string(size) + "/real_time"),
+                                    runs.MedianTime("ProviderExchange" + at)));
+    }
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv); // the behaviours keep the calling thread's event loop running
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    HostRunTable table;
+    benchmark::RunSpecifiedBenchmarks(&table);
+    PrintRatios(table);
     benchmark::Shutdown();
     return 0;
 }

@@ -29,7 +29,7 @@ std::u16string Method(const char16_t* className, const char16_t* method) {
 
 GenericServicesProviderClientSupervisor::GenericServicesProviderClientSupervisor(
     ITransversalServicesProvider* host, IServicesProviderClientSupervisorEvent* sink)
-    : GenericThreadManager(host != nullptr ? host->GetLogger() : nullptr), host_(host),
+    : GenericThreadManager(host != nullptr ? host->GetLogger() : nullptr, true), host_(host),
       logger_(host != nullptr ? host->GetLogger() : nullptr), sink_(sink) {
     if (logger_ != nullptr) {
         logger_->Log(u"[%s] [GenericServicesProviderClientSupervisor] [Creating] {%s}", kLevelDebug,

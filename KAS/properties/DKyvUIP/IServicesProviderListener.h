@@ -1,7 +1,7 @@
 #pragma once
-// One instance of the host's services pipe, served by its own thread. Other threads move whole pipe
-// messages through Read and Write, which hand the transfer to that thread and wait for its end; at most one
-// Read or Write is pending on a listener at a time.
+// One instance of the host's services pipe, kept by its own thread. Other threads move whole pipe messages
+// through Read and Write, which transfer on the calling thread; at most one Read or Write runs on a listener
+// at a time (a second waits for the first).
 #include <cstddef>
 #include <cstdint>
 

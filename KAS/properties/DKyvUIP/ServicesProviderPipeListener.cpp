@@ -30,8 +30,8 @@ std::unique_ptr<IServicesProviderListener> FactoryServicesProviderListener::Buil
 ServicesProviderPipeListener::ServicesProviderPipeListener(ITransversalServicesProvider* host,
                                                            IServicesProviderListenerEvent* sink,
                                                            const std::u16string& pipeName)
-    : GenericThreadManager(host != nullptr ? host->GetLogger() : nullptr), host_(host),
-      logger_(host != nullptr ? host->GetLogger() : nullptr), handOff_(GetStopEvent()),
+    : GenericThreadManager(host != nullptr ? host->GetLogger() : nullptr, true), host_(host),
+      logger_(host != nullptr ? host->GetLogger() : nullptr), ended_(platform::Event::CreateUnnamed(true, false)),
       pipeName_(pipeName.substr(0, kMaxPipeNameLength)), sink_(sink) {
     if (logger_ != nullptr) {
         logger_->Log(u"[%s] [ServicesProviderPipeListener] [Creating] {%s}", kLevelDebug,
@@ -48,7 +48,7 @@ ServicesProviderPipeListener::~ServicesProviderPipeListener() {
     }
     // The thread reads the members until it ends: wait for it, however long the pipe takes to let go.
     JoinThread();
-    if (!handOff_.Valid()) {
+    if (!ended_) {
         LogLine(kLevelError,
                 u"[%s] [ServicesProviderPipeListener] [Destructing] [handle: %x id: %u] [invalid handle] {%s}", method);
     }
@@ -67,7 +67,7 @@ bool ServicesProviderPipeListener::StartListener() {
         logger_->Log(u"[%s] [ServicesProviderPipeListener] [StartListener] {%s}", kLevelDebug, method);
     }
     int expected = kStateNotStarted;
-    if (!handOff_.Valid() || !state_.compare_exchange_strong(expected, kStateStarted)) {
+    if (!ended_ || !state_.compare_exchange_strong(expected, kStateStarted)) {
         return false;
     }
     // The instance is made before the thread runs, so that the pipe never goes absent between the instance
@@ -132,14 +132,24 @@ bool ServicesProviderPipeListener::Request(bool write, void* buffer, size_t size
     if (buffer == nullptr || size == 0 || state_.load() != kStateStarted) {
         return false;
     }
-    if (!handOff_.Request(write, buffer, size)) {
-        StopListener();
-        return false;
+    // The transfer runs on the caller's thread, bounded as the listener's own and ended at once by its stop
+    // event: a hand-off to the listener's thread would cost two thread wake-ups a message. One caller at a
+    // time (the supervisor's answer and the provider's pushes share the instance). A request before the
+    // client's type code was read, or after the thread stopped serving, fails without touching the pipe.
+    bool result = false;
+    {
+        std::lock_guard<std::mutex> caller(callerLock_);
+        if (serving_.load() && !ended_->IsSignalled()) {
+            result = Transfer(write, buffer, size);
+        }
     }
-    if (count != nullptr) {
+    if (result && count != nullptr) {
         *count = size;
     }
-    return true;
+    if (!result) {
+        StopListener();
+    }
+    return result;
 }
 
 bool ServicesProviderPipeListener::Transfer(bool write, void* buffer, size_t size) {
@@ -156,7 +166,7 @@ bool ServicesProviderPipeListener::Transfer(bool write, void* buffer, size_t siz
 
 void ServicesProviderPipeListener::Run() {
     ManageCommunication();
-    handOff_.End();
+    ended_->Set();
     if (sink_ != nullptr && !terminated_.load()) {
         sink_->OnDisconnecting(this);
     }
@@ -191,11 +201,16 @@ void ServicesProviderPipeListener::ManageCommunication() {
             clientType_ =
                 static_cast<int32_t>(static_cast<uint32_t>(code[0]) | static_cast<uint32_t>(code[1]) << 8 |
                                      static_cast<uint32_t>(code[2]) << 16 | static_cast<uint32_t>(code[3]) << 24);
+            // From here the supervisor and the provider's pushes move the messages themselves (Request); the
+            // thread keeps the instance until a stop, then closes it.
+            serving_ = true;
             if (sink_ != nullptr) {
                 sink_->OnGettingClientType(this);
             }
-            handOff_.Serve([this](bool write, void* buffer, size_t size) { return Transfer(write, buffer, size); });
+            platform::WaitForAny({GetStopEvent()}, platform::kInfinite);
         }
+        std::lock_guard<std::mutex> caller(callerLock_); // a transfer under way ends at once on the stop event
+        serving_ = false;
         pipe_->Flush(kFlushTimeoutMs, {GetStopEvent()});
     }
     // Close, not Disconnect: the instance goes with its session and serves no other client.

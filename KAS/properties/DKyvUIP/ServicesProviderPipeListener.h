@@ -1,14 +1,14 @@
 #pragma once
 // One instance of the host's services pipe (message mode, clients of the host's own user only) on its own
-// thread: it waits for a client, reads its 4-byte type code (little-endian), then serves the Read and Write
-// hand-offs of one thread at a time, each bounded by about 10 s (99 polls of 100 ms). The owner learns of the
-// connection, the type code and the end of the instance through IServicesProviderListenerEvent.
+// thread: it waits for a client, reads its 4-byte type code (little-endian), then keeps the instance open for
+// the Read and Write of one thread at a time (each runs on its caller's thread, bounded by about 10 s, 99 polls
+// of 100 ms, and ended by the stop event) until it is stopped. The owner learns of the connection, the type
+// code and the end of the instance through IServicesProviderListenerEvent.
 //
 // The listener serves one client once and is never restarted. Its destructor waits for its thread, so it is
 // deleted on another thread once the disconnection callback has returned (or after TerminateListener).
 #include "../Shared/GenericThreadManager.h"
 #include "IServicesProviderListener.h"
-#include "platform/PipeHandOff.h"
 
 #include <atomic>
 #include <memory>
@@ -59,13 +59,13 @@ private:
     std::atomic<int> state_{kStateNotStarted};
     ITransversalServicesProvider* host_;
     quillonUI1::ILogger* logger_;
-    // The callers' transfers to and from the listener's thread (the supervisor's answer and the provider's
-    // pushes take turns); ended once the instance no longer serves transfers.
-    platform::PipeHandOff handOff_;
+    std::unique_ptr<platform::Event> ended_; // set once the instance no longer serves transfers
     std::u16string pipeName_;
     IServicesProviderListenerEvent* sink_;
     std::atomic<bool> terminated_{false};
     std::atomic<int32_t> clientType_{0};
+    std::mutex callerLock_; // one transfer at a time: the supervisor's answer and the provider's pushes share it
+    std::atomic<bool> serving_{false}; // from the client's type code until the thread closes the instance
     std::unique_ptr<platform::PipeServer> pipe_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "../Include/ILogger.h"
 #include "../Include/LogLevel.h"
+#include "ReusedThread.h"
 #include "platform/Event.h"
 #include "platform/Thread.h"
 #include "platform/WinError.h"
@@ -44,8 +45,9 @@ void ApplyPriority(int priority) {
 
 } // namespace
 
-GenericThreadManager::GenericThreadManager(quillonUI1::ILogger* logger)
-    : handle_(g_nextHandle.fetch_add(1)), logger_(logger), stopEvent_(platform::Event::CreateUnnamed(true, false)) {
+GenericThreadManager::GenericThreadManager(quillonUI1::ILogger* logger, bool reuseThreads)
+    : reuseThreads_(reuseThreads), handle_(g_nextHandle.fetch_add(1)), logger_(logger),
+      stopEvent_(platform::Event::CreateUnnamed(true, false)) {
     WriteLine(logger_, u"[%s] [GenericThreadManager] [Creating] {%s}", kLevelDebug,
               u"GenericThreadManager::GenericThreadManager");
 }
@@ -70,14 +72,17 @@ int GenericThreadManager::StartThread(int priority) {
     if (!stopEvent_ || state_.load() != kStateNotStarted) {
         return 0;
     }
-    if (thread_ && !thread_->TryJoin(0)) {
+    if (HasThread() && !ThreadTryJoin(0)) {
         return 0; // a thread that outlived an earlier TerminateThread is still ours
     }
-    if (!thread_) {
+    if (reuseThreads_ && !reused_) {
+        reused_ = std::make_unique<ReusedThread>("BehaviorPipe");
+    } else if (!reuseThreads_ && !thread_) {
         thread_ = std::make_unique<platform::Thread>("BehaviorPipe");
     }
     stopEvent_->Reset(); // no thread of this object is alive: a stop request now belongs to the new thread
-    if (!thread_->Start([this, priority] { Entry(priority); })) {
+    auto entry = [this, priority] { Entry(priority); };
+    if (!(reused_ ? reused_->Start(entry) : thread_->Start(entry))) {
         return 0;
     }
     state_.store(kStateRunning);
@@ -103,7 +108,7 @@ void GenericThreadManager::TerminateThread(int milliseconds) {
     }
     stopEvent_->Set();
     const uint32_t wait = milliseconds < 0 ? platform::kInfinite : static_cast<uint32_t>(milliseconds);
-    if (!thread_->TryJoin(wait)) {
+    if (!ThreadTryJoin(wait)) {
         WriteLine(logger_,
                   u"[%s] [GenericThreadManager] [Terminate Thread] [handle: %x id: %u] [thread timeout elapsed] {%s}",
                   kLevelWarning, handle_, threadId_.load(), u"GenericThreadManager::TerminateThread");
@@ -112,14 +117,22 @@ void GenericThreadManager::TerminateThread(int milliseconds) {
 }
 
 void GenericThreadManager::JoinThread() {
-    if (!thread_) {
+    if (!HasThread()) {
         return;
     }
     if (stopEvent_) {
         stopEvent_->Set();
     }
-    thread_->Join();
+    if (reused_) {
+        reused_->Join();
+    } else {
+        thread_->Join();
+    }
     state_.store(kStateNotStarted);
+}
+
+bool GenericThreadManager::ThreadTryJoin(uint32_t timeoutMs) {
+    return reused_ ? reused_->TryJoin(timeoutMs) : thread_->TryJoin(timeoutMs);
 }
 
 platform::Waitable* GenericThreadManager::GetStopEvent() const {

@@ -29,14 +29,18 @@ namespace quillonUI1 {
 class ILogger;
 }
 
+class ReusedThread;
+
 class GenericThreadManager : public IThreadManager {
 public:
     static constexpr int kStateNotStarted = 0;
     static constexpr int kStateRunning = 1;
     static constexpr int kStateStopRequested = 2;
 
-    // logger may be null (then nothing is logged). Creates the stop event, not signalled.
-    explicit GenericThreadManager(quillonUI1::ILogger* logger);
+    // logger may be null (then nothing is logged). Creates the stop event, not signalled. reuseThreads: the
+    // thread is taken from the process's parked threads (ReusedThread), for objects of the host program that
+    // start one a request; a plug-in's objects make their own.
+    explicit GenericThreadManager(quillonUI1::ILogger* logger, bool reuseThreads = false);
     // Collects a running thread (TerminateThread(15000), then without limit when it is still there).
     ~GenericThreadManager() override;
     GenericThreadManager(const GenericThreadManager&) = delete;
@@ -64,9 +68,13 @@ protected:
 
 private:
     void Entry(int priority);
+    bool HasThread() const { return thread_ != nullptr || reused_ != nullptr; }
+    bool ThreadTryJoin(uint32_t timeoutMs);
 
     std::atomic<int> state_{kStateNotStarted};
+    bool reuseThreads_;
     std::unique_ptr<platform::Thread> thread_;
+    std::unique_ptr<ReusedThread> reused_;
     uint32_t handle_;
     std::atomic<uint32_t> threadId_{0};
     quillonUI1::ILogger* logger_;

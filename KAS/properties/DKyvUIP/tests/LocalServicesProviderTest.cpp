@@ -3,6 +3,7 @@
 #include "HostTestSupport.h"
 #include "IBehaviorManagerFactory.h"
 #include "LocalServicesProvider.h"
+#include "ReusedThread.h"
 #include "ServicesClient.h"
 #include "../TransversalServicesProvider.h"
 #include "UiTestSupport.h"
@@ -388,6 +389,7 @@ TEST_F(ProviderTest, ThreadsAndDescriptorsReturnToTheirBaselineAfter1000Requests
         ASSERT_TRUE(post());
     }
     ASSERT_TRUE(Settled(*provider));
+    ReusedThread::EndParked(); // the threads parked for the next requests are no part of the baseline
     const int threads = CountEntries("/proc/self/task");
     const int eventCounters = CountDescriptors(true);
     const int otherDescriptors = CountDescriptors(false);
@@ -398,6 +400,7 @@ TEST_F(ProviderTest, ThreadsAndDescriptorsReturnToTheirBaselineAfter1000Requests
     }
     EXPECT_EQ(answered, 1000);
     ASSERT_TRUE(Settled(*provider));
+    ReusedThread::EndParked();
     EXPECT_TRUE(QTest::qWaitFor([&] { return CountEntries("/proc/self/task") <= threads; }, 5000));
     EXPECT_EQ(CountEntries("/proc/self/task"), threads);
     // A thread that waits on the platform's events the first time sets up its own wake descriptor, once. Which

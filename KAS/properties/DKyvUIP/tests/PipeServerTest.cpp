@@ -7,18 +7,23 @@
 #include "IServicesProviderListenerEvent.h"
 #include "ServicesClient.h"
 #include "ServicesPipeFrame.h"
+#include "ReusedThread.h"
 #include "ServicesProviderPipeListener.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QTest>
 
 #include "platform/PipeClient.h"
 
 #include <atomic>
 #include <condition_variable>
+#include <dirent.h>
 #include <future>
 #include <map>
+#include <set>
+#include <stdexcept>
 #include <thread>
 #include <mutex>
 #include <unistd.h>
@@ -330,4 +335,67 @@ TEST(PipeListenerTest, PushToAClientThatClosedItsEndFailsAndEndsTheInstance) {
     EXPECT_TRUE(owner.WaitEnded());
     EXPECT_FALSE(listener.Write(frame.Bytes(), ServicesPipeFrame::kSize, &written)); // stopped: at once
     EXPECT_EQ(written, 0u);
+}
+
+namespace {
+
+int TaskCount() {
+    int count = 0;
+    if (DIR* dir = ::opendir("/proc/self/task")) {
+        while (dirent* entry = ::readdir(dir)) {
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        }
+        ::closedir(dir);
+    }
+    return count;
+}
+
+} // namespace
+
+TEST(ReusedThreadTest, RunsOneFunctionAtATimeAndJoinWaitsForItsEnd) {
+    ReusedThread thread("ReusedTest");
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<bool> selfJoin;
+    ASSERT_TRUE(thread.Start([&] {
+        thread.Join(); // from the function itself: refused at once
+        selfJoin.set_value(thread.TryJoin(0));
+        released.wait();
+    }));
+    EXPECT_FALSE(selfJoin.get_future().get());
+    EXPECT_FALSE(thread.Start([] {})); // still running
+    EXPECT_FALSE(thread.TryJoin(50));
+    release.set_value();
+    thread.Join();
+    EXPECT_TRUE(thread.TryJoin(0));
+    bool ran = false;
+    ASSERT_TRUE(thread.Start([&] { ran = true; }));
+    thread.Join();
+    EXPECT_TRUE(ran);
+    bool thrown = false;
+    ASSERT_TRUE(thread.Start([&] {
+        thrown = true;
+        throw std::runtime_error("ends the run only");
+    }));
+    EXPECT_TRUE(thread.TryJoin(platform::kInfinite));
+    EXPECT_TRUE(thrown);
+}
+
+TEST(ReusedThreadTest, FunctionsRunOnParkedThreadsThatEndParkedLeavesNone) {
+    ReusedThread::EndParked();
+    const int baseline = TaskCount();
+    std::set<std::thread::id> runners;
+    constexpr int kRuns = 50;
+    for (int i = 0; i < kRuns; ++i) {
+        ReusedThread thread;
+        std::thread::id runner;
+        ASSERT_TRUE(thread.Start([&runner] { runner = std::this_thread::get_id(); }));
+        thread.Join();
+        runners.insert(runner);
+    }
+    // A run that ends parks its thread for the next one (the next may come before it has parked).
+    EXPECT_LT(runners.size(), static_cast<size_t>(kRuns));
+    ReusedThread::EndParked();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return TaskCount() <= baseline; }, 5000)); // a joined thread leaves the list
+    EXPECT_EQ(TaskCount(), baseline);
 }
