@@ -404,10 +404,12 @@ void gatherMonoRows(const uint8_t* source, uint32_t sh, uint64_t sourceStride, u
 // 24-bit rows five target pixels (15 bytes) at a time, where the processor shuffles bytes (SSSE3): when the
 // five sample source pixels within the 16 bytes from the first one's, the group is one 16-byte load, one
 // shuffle and one 16-byte store, whose last byte (the next pixel's first) is written again by what follows.
-// Groups go from column 0 as long as they can: their source bytes within the row, a pixel after each.
+// Where it also permutes 64 bytes (AVX-512 VBMI), groups of 21 pixels (63 bytes) within 64 source bytes go the
+// same way first. Groups go from their first column as long as they can: their source bytes within the row, a
+// pixel after each.
 struct ColourGroups {
     std::unique_ptr<uint64_t[]> starts;  // the source byte of each group's first pixel
-    std::unique_ptr<uint8_t[]> shuffles; // 16 bytes a group: the group's byte of each target byte
+    std::unique_ptr<uint8_t[]> shuffles; // a window a group: the group's byte of each target byte
     uint32_t count = 0;
 };
 
@@ -419,16 +421,27 @@ inline bool bytesShuffle() {
     return supported;
 }
 
-inline ColourGroups colourGroups(const uint32_t* columns, uint32_t sw, uint32_t tw) {
+inline bool bytesPermuted() {
+    static const bool supported = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512vbmi") != 0;
+    }();
+    return supported;
+}
+
+// Groups of `pixels` pixels in windows of pixels x 3 + 1 bytes, from target column `from`.
+inline ColourGroups colourGroups(const uint32_t* columns, uint32_t sw, uint32_t tw, uint32_t from, uint32_t pixels) {
     ColourGroups groups;
-    if (!bytesShuffle()) {
+    if (pixels == 21 ? !bytesPermuted() : !bytesShuffle()) {
         return groups;
     }
+    const uint32_t window = pixels * 3 + 1;
     const uint64_t sourceBytes = uint64_t(sw) * 3;
-    const uint64_t targetBytes = uint64_t(tw) * 3;
+    const uint64_t targetBytes = (uint64_t(tw) - from) * 3;
     uint32_t count = 0;
-    for (uint64_t first = 0; uint64_t(count) * 15 + 16 <= targetBytes; ++count, first += 5) {
-        if (uint64_t(columns[first]) * 3 + 16 > sourceBytes || columns[first + 4] - columns[first] > 4) {
+    for (uint64_t first = from; uint64_t(count) * (window - 1) + window <= targetBytes; ++count, first += pixels) {
+        if (uint64_t(columns[first]) * 3 + window > sourceBytes ||
+            columns[first + pixels - 1] - columns[first] > pixels - 1) {
             break;
         }
     }
@@ -436,30 +449,46 @@ inline ColourGroups colourGroups(const uint32_t* columns, uint32_t sw, uint32_t 
         return groups;
     }
     groups.starts.reset(new (std::nothrow) uint64_t[count]);
-    groups.shuffles.reset(new (std::nothrow) uint8_t[uint64_t(count) * 16]);
+    groups.shuffles.reset(new (std::nothrow) uint8_t[uint64_t(count) * window]);
     if (!groups.starts || !groups.shuffles) {
         return ColourGroups();
     }
     for (uint32_t g = 0; g < count; ++g) {
-        const uint32_t* group = columns + uint64_t(g) * 5;
-        uint8_t* order = groups.shuffles.get() + uint64_t(g) * 16;
-        for (int t = 0; t < 15; ++t) {
+        const uint32_t* group = columns + from + uint64_t(g) * pixels;
+        uint8_t* order = groups.shuffles.get() + uint64_t(g) * window;
+        for (uint32_t t = 0; t + 1 < window; ++t) {
             order[t] = static_cast<uint8_t>((group[t / 3] - group[0]) * 3 + t % 3);
         }
-        order[15] = 0x80; // a zero, overwritten by the next pixel
+        order[window - 1] = pixels == 21 ? 0 : 0x80; // any byte, overwritten by the next pixel
         groups.starts[g] = uint64_t(group[0]) * 3;
     }
     groups.count = count;
     return groups;
 }
 
+__attribute__((target("avx512f,avx512vbmi"))) inline void
+permuteColourGroups(const uint8_t* srow, const ColourGroups& groups, uint8_t* trow) {
+    const uint64_t* starts = groups.starts.get();
+    const uint8_t* shuffles = groups.shuffles.get();
+    const uint32_t count = groups.count;
+    for (uint32_t g = 0; g < count; ++g) {
+        const __m512i pixels = _mm512_loadu_si512(srow + starts[g]);
+        _mm512_storeu_si512(
+            trow + uint64_t(g) * 63,
+            _mm512_maskz_permutexvar_epi8(~__mmask64(0), _mm512_loadu_si512(shuffles + uint64_t(g) * 64), pixels));
+    }
+}
+
 __attribute__((target("ssse3"))) inline void shuffleColourGroups(const uint8_t* srow, const ColourGroups& groups,
                                                                  uint8_t* trow) {
-    for (uint32_t g = 0; g < groups.count; ++g) {
-        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(srow + groups.starts[g]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(trow + uint64_t(g) * 15),
-                         _mm_shuffle_epi8(pixels, _mm_loadu_si128(reinterpret_cast<const __m128i*>(
-                                                      groups.shuffles.get() + uint64_t(g) * 16))));
+    const uint64_t* starts = groups.starts.get();
+    const uint8_t* shuffles = groups.shuffles.get();
+    const uint32_t count = groups.count;
+    for (uint32_t g = 0; g < count; ++g) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(srow + starts[g]));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(trow + uint64_t(g) * 15),
+            _mm_shuffle_epi8(pixels, _mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffles + uint64_t(g) * 16))));
     }
 }
 #endif
@@ -512,7 +541,8 @@ inline void sampleNearestColour(const uint8_t* source, uint32_t sw, uint32_t sh,
         ++wideCopies;
     }
 #if KYVGDI_SHUFFLED_COLOUR_ROWS
-    const detail::ColourGroups groups = detail::colourGroups(columns.get(), sw, tw);
+    const detail::ColourGroups wideGroups = detail::colourGroups(columns.get(), sw, tw, 0, 21);
+    const detail::ColourGroups groups = detail::colourGroups(columns.get(), sw, tw, wideGroups.count * 21, 5);
 #endif
     const uint64_t rowBytes = uint64_t(tw) * 3;
     const double rowRatio = detail::sampleRatio(sh, th);
@@ -526,10 +556,15 @@ inline void sampleNearestColour(const uint8_t* source, uint32_t sw, uint32_t sh,
         const uint8_t* srow = source + sr * sourceStride;
         uint32_t j = 0;
 #if KYVGDI_SHUFFLED_COLOUR_ROWS
+        if (wideGroups.count != 0) {
+            detail::permuteColourGroups(srow, wideGroups, trow);
+            j = wideGroups.count * 21;
+            trow += uint64_t(wideGroups.count) * 63;
+        }
         if (groups.count != 0) {
             detail::shuffleColourGroups(srow, groups, trow);
-            j = groups.count * 5;
-            trow += uint64_t(j) * 3;
+            j += groups.count * 5;
+            trow += uint64_t(groups.count) * 15;
         }
 #endif
         for (; j < wideCopies; ++j) {
