@@ -318,7 +318,10 @@ __attribute__((target("bmi2"))) inline uint64_t gatheredBits(const uint8_t* srow
     if (chunk.readable == 8) {
         std::memcpy(&word, srow + chunk.first, 8);
     } else {
-        std::memcpy(&word, srow + chunk.first, chunk.readable);
+        // Byte by byte at the row's end, in the order an 8-byte read gives them.
+        for (uint32_t b = 0; b < chunk.readable; ++b) {
+            word |= uint64_t(srow[chunk.first + b]) << (8 * b);
+        }
     }
     uint64_t bits = _pdep_u64(_pext_u64(__builtin_bswap64(word), chunk.select), chunk.starts);
     uint64_t open = ~chunk.starts;
