@@ -1,7 +1,8 @@
 // The card-rendering engine's nearest-neighbour resize of a standard card (1016 x 648 dots) to the 600-dpi
 // face (2032 x 648) and to the 600 x 600-dpi card (2032 x 1296), 24-bit and 1-bit, beside a memcpy of as many
-// bytes into a fresh private-heap block. The ratios are printed after the table (medians when the run is
-// repeated: --benchmark_repetitions=N).
+// bytes into a fresh private-heap block and into one allocated once (warm: the least a resize can cost). The
+// ratios are printed after the table (medians when the run is repeated), e.g.
+//   taskset -c 2,3 build/bench/bench_driverbench_resize --benchmark_repetitions=5
 #include "TempMachineRoot.h"
 
 #include "infra/Allocator.h"
@@ -75,6 +76,27 @@ BENCHMARK(BM_MemcpySameBytes)
     ->Args({1, 1296})
     ->Unit(benchmark::kMicrosecond);
 
+// The least a resize can cost: a copy of as many bytes into a block allocated once, warm in the cache.
+void BM_MemcpyWarm(benchmark::State& state) {
+    root();
+    const bool colour = state.range(0) == 24;
+    const uint64_t bytes = kyvbench::RowStride(colour, kTargetWidth) * uint64_t(state.range(1));
+    const std::vector<uint8_t> source = kyvbench::Pattern(bytes);
+    std::vector<uint8_t> out(bytes);
+    for (auto _ : state) {
+        std::memcpy(out.data(), source.data(), bytes);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+BENCHMARK(BM_MemcpyWarm)
+    ->Args({24, 648})
+    ->Args({1, 648})
+    ->Args({24, 1296})
+    ->Args({1, 1296})
+    ->Unit(benchmark::kMicrosecond);
+
 void PrintRatios(const kyvbench::RunTable& runs) {
     std::printf("\n");
     for (const char* height : {"648", "1296"}) {
@@ -82,9 +104,10 @@ void PrintRatios(const kyvbench::RunTable& runs) {
             const std::string args = std::string("/") + bits + "/" + height;
             const double resize = runs.MedianTime("BM_ResizeNearest" + args);
             const double copy = runs.MedianTime("BM_MemcpySameBytes" + args);
+            const double warm = runs.MedianTime("BM_MemcpyWarm" + args);
             std::printf("%2s-bit 1016 x 648 -> 2032 x %s resize: %.1f us, memcpy of the same bytes: %.1f us, "
-                        "ratio %.1f\n",
-                        bits, height, resize, copy, kyvbench::Ratio(resize, copy));
+                        "ratio %.1f; warm memcpy: %.1f us, ratio %.1f\n",
+                        bits, height, resize, copy, kyvbench::Ratio(resize, copy), warm, kyvbench::Ratio(resize, warm));
         }
     }
 }

@@ -1,7 +1,9 @@
 // The raw print processor: OptionsConverter::convert of a full feature set (every step's feature given by the
 // job, over the Oravin defaults), and the nearest-neighbour resize of a Lunetra card (2048 x 1300 device dots,
-// 24-bit and 1-bit) beside a memcpy of the same bytes. The ratios are printed after the table (medians when the
-// run is repeated: --benchmark_repetitions=N).
+// 24-bit and 1-bit) beside a memcpy of the same bytes, both into a fresh block as the resize does and into one
+// allocated once (warm: the least a resize can cost). The ratios are printed after the table (medians when the
+// run is repeated), e.g.
+//   taskset -c 2,3 build/bench/bench_rawprocessor_convert --benchmark_repetitions=5
 #include "TempMachineRoot.h"
 
 #include "kyvprn/processor/raw/Allocator.h"
@@ -202,13 +204,31 @@ void BM_MemcpySameBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpySameBytes)->Arg(24)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The least a resize can cost: a copy of as many bytes into a block allocated once, warm in the cache.
+void BM_MemcpyWarm(benchmark::State& state) {
+    setup();
+    const bool colour = state.range(0) == 24;
+    const uint64_t bytes = kyvbench::RowStride(colour, kTargetWidth) * uint64_t(kTargetHeight);
+    const std::vector<uint8_t> source = kyvbench::Pattern(bytes);
+    std::vector<uint8_t> out(bytes);
+    for (auto _ : state) {
+        std::memcpy(out.data(), source.data(), bytes);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+BENCHMARK(BM_MemcpyWarm)->Arg(24)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void PrintRatios(const kyvbench::RunTable& runs) {
     std::printf("\nConversion of the full feature set: %.1f us\n", runs.MedianTime("BM_ConvertFullFeatureSet"));
     for (const char* bits : {"24", "1"}) {
         const double resize = runs.MedianTime(std::string("BM_ResizeNearest/") + bits);
         const double copy = runs.MedianTime(std::string("BM_MemcpySameBytes/") + bits);
-        std::printf("%2s-bit 2048 x 1300 resize: %.3f ms, memcpy of the same bytes: %.3f ms, ratio %.1f\n", bits,
-                    resize, copy, kyvbench::Ratio(resize, copy));
+        const double warm = runs.MedianTime(std::string("BM_MemcpyWarm/") + bits);
+        std::printf("%2s-bit 2048 x 1300 resize: %.3f ms, memcpy of the same bytes: %.3f ms, ratio %.1f; warm "
+                    "memcpy: %.3f ms, ratio %.1f\n",
+                    bits, resize, copy, kyvbench::Ratio(resize, copy), warm, kyvbench::Ratio(resize, warm));
     }
 }
 

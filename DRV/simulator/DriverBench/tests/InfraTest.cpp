@@ -174,6 +174,18 @@ TEST(DriverBenchNearestSampling, SameBitsAsPixelByPixelForEverySize) {
         {33, 2, 31, 2},
         {64, 1, 8, 1},
         {3, 1, 61, 2},
+        // Chunks of 8, 4, 2 and 1 target bytes (by how far 64, 32, 16 or 8 columns reach into the source), runs
+        // of three columns and more, rows ending inside a chunk, source rows ending within 8 bytes of a chunk
+        // and a reduction too strong for any chunk.
+        {1016, 3, 2033, 3},
+        {100, 3, 57, 3},
+        {301, 2, 100, 2},
+        {700, 3, 101, 2},
+        {1000, 2, 100, 2},
+        {100, 2, 300, 5},
+        {61, 3, 127, 3},
+        {500, 2, 511, 2},
+        {250, 2, 2047, 2},
         {5, 2, (1u << 20) + 3, 1}, // wider than the column table is made for
     };
     std::mt19937 random(7);

@@ -10,8 +10,10 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define KYVGDI_SHUFFLED_COLOUR_ROWS 1
+#define KYVGDI_GATHERED_MONO_ROWS 1
 #else
 #define KYVGDI_SHUFFLED_COLOUR_ROWS 0
+#define KYVGDI_GATHERED_MONO_ROWS 0
 #endif
 
 namespace kyvgdi {
@@ -45,7 +47,8 @@ inline bool continuesBand(int64_t aboveBand, int64_t aboveLeft, int64_t aboveRig
 // target are left as they are.
 //
 // The source columns are worked out once per call into a table with that same arithmetic, so the positions do
-// not move; 1-bit targets are then built two bytes at a time from per-call translation tables of the source
+// not move; 1-bit targets are then built up to eight bytes at a time by extracting and depositing bits where
+// the processor does that quickly, else two bytes at a time from per-call translation tables of the source
 // bytes, 24-bit targets five pixels at a time by a byte shuffle where the processor has one, and a target row
 // that samples the same source row as the row before it is a copy of that row. When the tables cannot be
 // allocated the positions are computed pixel by pixel instead, with the same result.
@@ -179,14 +182,237 @@ void monoPairsOfRow(const uint8_t* srow, const MonoPairRecipe* recipes, uint32_t
     }
 }
 
+#if KYVGDI_GATHERED_MONO_ROWS
+// 1-bit rows a chunk of whole target bytes (8, 4, 2 or 1, the same for the whole row) at a time, where the
+// processor extracts and deposits bits in one step (BMI2, not microcoded): when every chunk's columns lie within
+// the 8 source bytes from its first column's byte, those bytes are read as one big-endian word, PEXT takes the
+// distinct source pixels the chunk samples, PDEP puts each at the first target column that samples it, and an
+// occluded fill copies it on to the columns after it that sample it too (a doubling step for each factor of two
+// of the longest such run). A chunk's bytes go out in one 8-byte store while it stays within the row's whole
+// bytes (what lies past the chunk is written again by the next one); the row's last chunks go byte by byte.
+struct MonoChunk {
+    uint64_t select;   // the sampled pixels among the 64 bits from `first`, bit 63 the first
+    uint64_t starts;   // the chunk's columns that sample a pixel other than the column before, bit 63 the first
+    uint32_t first;    // the source byte holding the chunk's first sampled pixel
+    uint32_t readable; // bytes of the source row from `first`, at most 8
+};
+
+// Where the processor also picks bits by index (AVX-512 BITALG), a chunk of 8 target bytes is one step: the
+// chunk's source word in every lane, and for each target column the index of the bit it samples, in the order
+// of the 64-bit result's bits (least significant first, so each byte's first column last).
+struct MonoChunks {
+    std::unique_ptr<MonoChunk[]> chunks;
+    std::unique_ptr<uint8_t[]> picks; // 64 bit indices a chunk, or null
+    uint32_t picked = 0;              // the leading chunks, which are picked
+    uint32_t count = 0;               // 0: the rows cannot be built this way
+    uint32_t bytes = 0;               // target bytes a chunk
+    int fillSteps = 0;
+};
+
+inline bool bitsPicked() {
+    static const bool supported = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
+               __builtin_cpu_supports("avx512bitalg") != 0;
+    }();
+    return supported;
+}
+
+inline bool bitsGathered() {
+    static const bool supported = [] {
+        __builtin_cpu_init();
+        // The processors of these families run PDEP and PEXT in microcode, slower than the translation tables.
+        return __builtin_cpu_supports("bmi2") != 0 && __builtin_cpu_is("amdfam15h") == 0 &&
+               __builtin_cpu_is("amdfam17h") == 0;
+    }();
+    return supported;
+}
+
+inline MonoChunks monoChunks(const uint32_t* columns, uint32_t tw, uint64_t sourceStride) {
+    MonoChunks result;
+    if (!bitsGathered()) {
+        return result;
+    }
+    // The widest chunk whose columns all lie within 64 bits of the byte of its first one.
+    uint32_t bytes = 8;
+    for (; bytes != 0; bytes /= 2) {
+        const uint64_t span = uint64_t(bytes) * 8;
+        bool fits = true;
+        for (uint64_t t0 = 0; t0 < tw && fits; t0 += span) {
+            const uint64_t last = (t0 + span < tw ? t0 + span : tw) - 1;
+            fits = columns[last] - (columns[t0] & ~7u) < 64;
+        }
+        if (fits) {
+            break;
+        }
+    }
+    if (bytes == 0) {
+        return result;
+    }
+    const uint64_t span = uint64_t(bytes) * 8;
+    const auto count = static_cast<uint32_t>((tw + span - 1) / span);
+    result.chunks.reset(new (std::nothrow) MonoChunk[count]);
+    if (!result.chunks) {
+        return result;
+    }
+    for (uint32_t k = 0; k < count; ++k) {
+        MonoChunk& chunk = result.chunks[k];
+        chunk.first = columns[uint64_t(k) * span] >> 3;
+        const uint64_t left = sourceStride - chunk.first;
+        chunk.readable = static_cast<uint32_t>(left < 8 ? left : 8);
+    }
+    // The leading chunks within the row's whole bytes that can read 8 source bytes are picked; the others need
+    // their masks.
+    if (bytes == 8 && bitsPicked()) {
+        const uint32_t whole = tw / 64;
+        while (result.picked < count && result.picked < whole && result.chunks[result.picked].readable == 8) {
+            ++result.picked;
+        }
+        result.picks.reset(new (std::nothrow) uint8_t[uint64_t(result.picked) * 64 + 1]);
+        if (!result.picks) {
+            result.picked = 0;
+        }
+        for (uint32_t k = 0; k < result.picked; ++k) {
+            uint8_t* picks = result.picks.get() + uint64_t(k) * 64;
+            const uint32_t* group = columns + uint64_t(k) * 64;
+            const uint32_t base = result.chunks[k].first * 8;
+            for (uint32_t bit = 0; bit < 64; ++bit) {
+                const uint32_t offset = group[(bit & ~7u) + 7 - (bit & 7)] - base;
+                // Source pixel p of the word's byte b (first pixel most significant) is bit 8b + 7 - p of the word.
+                picks[bit] = static_cast<uint8_t>((offset & ~7u) + 7 - (offset & 7));
+            }
+        }
+    }
+    uint32_t longestRun = 1;
+    for (uint32_t k = result.picked; k < count; ++k) {
+        const uint64_t t0 = uint64_t(k) * span;
+        const uint64_t end = t0 + span < tw ? t0 + span : tw;
+        MonoChunk& chunk = result.chunks[k];
+        chunk.select = 0;
+        chunk.starts = 0;
+        uint32_t run = 0;
+        for (uint64_t t = t0; t < end; ++t) {
+            chunk.select |= uint64_t(1) << (63 - (columns[t] - chunk.first * 8));
+            if (t == t0 || columns[t] != columns[t - 1]) {
+                chunk.starts |= uint64_t(1) << (63 - (t - t0));
+                run = 1;
+            } else {
+                ++run;
+            }
+            longestRun = run > longestRun ? run : longestRun;
+        }
+    }
+    while ((uint32_t(1) << result.fillSteps) < longestRun) {
+        ++result.fillSteps;
+    }
+    result.count = count;
+    result.bytes = bytes;
+    return result;
+}
+
+// The chunk's target bits, bit 63 its first column.
+template <int kFillSteps>
+__attribute__((target("bmi2"))) inline uint64_t gatheredBits(const uint8_t* srow, const MonoChunk& chunk,
+                                                             int fillSteps) {
+    uint64_t word = 0;
+    if (chunk.readable == 8) {
+        std::memcpy(&word, srow + chunk.first, 8);
+    } else {
+        // Byte by byte at the row's end, in the order an 8-byte read gives them.
+        for (uint32_t b = 0; b < chunk.readable; ++b) {
+            word |= uint64_t(srow[chunk.first + b]) << (8 * b);
+        }
+    }
+    uint64_t bits = _pdep_u64(_pext_u64(__builtin_bswap64(word), chunk.select), chunk.starts);
+    uint64_t open = ~chunk.starts;
+    const int steps = kFillSteps >= 0 ? kFillSteps : fillSteps;
+    for (int step = 0; step < steps; ++step) {
+        bits |= (bits >> (1 << step)) & open;
+        open &= open >> (1 << step);
+    }
+    return bits;
+}
+
+__attribute__((target("avx512f,avx512bw,avx512bitalg"))) inline void
+pickMonoChunks(const uint8_t* srow, const MonoChunks& chunks, uint32_t count, uint8_t* trow) {
+    const MonoChunk* chunk = chunks.chunks.get();
+    const uint8_t* picks = chunks.picks.get();
+    for (uint32_t k = 0; k < count; ++k) {
+        uint64_t bytes;
+        std::memcpy(&bytes, srow + chunk[k].first, 8);
+        const __m512i word = _mm512_set1_epi64(static_cast<long long>(bytes));
+        _store_mask64(reinterpret_cast<__mmask64*>(trow + uint64_t(k) * 8),
+                      _mm512_bitshuffle_epi64_mask(word, _mm512_loadu_si512(picks + uint64_t(k) * 64)));
+    }
+}
+
+template <int kFillSteps>
+__attribute__((target("bmi2"))) inline void gatherMonoRow(const uint8_t* srow, const MonoChunks& chunks,
+                                                          uint32_t wholeBytes, uint32_t lastBits, uint8_t* trow) {
+    const MonoChunk* chunk = chunks.chunks.get();
+    const uint32_t count = chunks.count;
+    const uint32_t bytes = chunks.bytes;
+    const int fillSteps = chunks.fillSteps;
+    uint32_t k = 0;
+    if (chunks.picked != 0) {
+        k = chunks.picked;
+        pickMonoChunks(srow, chunks, k, trow);
+    }
+    for (; k < count && uint64_t(k) * bytes + 8 <= wholeBytes; ++k) {
+        const uint64_t bits = __builtin_bswap64(gatheredBits<kFillSteps>(srow, chunk[k], fillSteps));
+        std::memcpy(trow + uint64_t(k) * bytes, &bits, 8);
+    }
+    const auto lastMask = static_cast<uint8_t>(0xFF00u >> lastBits);
+    for (; k < count; ++k) {
+        const uint64_t bits = gatheredBits<kFillSteps>(srow, chunk[k], fillSteps);
+        for (uint32_t b = 0; b < bytes; ++b) {
+            const uint64_t index = uint64_t(k) * bytes + b;
+            const auto byte = static_cast<uint8_t>(bits >> (56 - 8 * b));
+            if (index < wholeBytes) {
+                trow[index] = byte;
+            } else if (index == wholeBytes && lastBits != 0) {
+                trow[index] = static_cast<uint8_t>((trow[index] & ~lastMask) | (byte & lastMask));
+            }
+        }
+    }
+}
+
+// Every row of a 1-bit target from its chunks; a row that samples the same source row as the row before it is a
+// copy of that row.
+template <int kFillSteps>
+void gatherMonoRows(const uint8_t* source, uint32_t sh, uint64_t sourceStride, uint8_t* target, uint32_t tw,
+                    uint32_t th, uint64_t targetStride, const MonoChunks& chunks) {
+    const uint32_t wholeBytes = tw / 8;
+    const uint32_t lastBits = tw % 8;
+    const auto lastMask = static_cast<uint8_t>(0xFF00u >> lastBits);
+    const double rowRatio = sampleRatio(sh, th);
+    for (uint32_t i = 0; i < th; ++i) {
+        const uint64_t sr = sampledIndex(i, rowRatio);
+        uint8_t* trow = target + i * targetStride;
+        if (i > 0 && sr == sampledIndex(i - 1, rowRatio)) {
+            const uint8_t* above = trow - targetStride;
+            std::memcpy(trow, above, wholeBytes);
+            if (lastBits != 0) {
+                trow[wholeBytes] =
+                    static_cast<uint8_t>((trow[wholeBytes] & ~lastMask) | (above[wholeBytes] & lastMask));
+            }
+        } else {
+            gatherMonoRow<kFillSteps>(source + sr * sourceStride, chunks, wholeBytes, lastBits, trow);
+        }
+    }
+}
+#endif
+
 #if KYVGDI_SHUFFLED_COLOUR_ROWS
 // 24-bit rows five target pixels (15 bytes) at a time, where the processor shuffles bytes (SSSE3): when the
 // five sample source pixels within the 16 bytes from the first one's, the group is one 16-byte load, one
 // shuffle and one 16-byte store, whose last byte (the next pixel's first) is written again by what follows.
-// Groups go from column 0 as long as they can: their source bytes within the row, a pixel after each.
+// Where it also permutes 64 bytes (AVX-512 VBMI), groups of 21 pixels (63 bytes) within 64 source bytes go the
+// same way first. Groups go from their first column as long as they can: their source bytes within the row, a
+// pixel after each.
 struct ColourGroups {
     std::unique_ptr<uint64_t[]> starts;  // the source byte of each group's first pixel
-    std::unique_ptr<uint8_t[]> shuffles; // 16 bytes a group: the group's byte of each target byte
+    std::unique_ptr<uint8_t[]> shuffles; // a window a group: the group's byte of each target byte
     uint32_t count = 0;
 };
 
@@ -198,16 +424,27 @@ inline bool bytesShuffle() {
     return supported;
 }
 
-inline ColourGroups colourGroups(const uint32_t* columns, uint32_t sw, uint32_t tw) {
+inline bool bytesPermuted() {
+    static const bool supported = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512vbmi") != 0;
+    }();
+    return supported;
+}
+
+// Groups of `pixels` pixels in windows of pixels x 3 + 1 bytes, from target column `from`.
+inline ColourGroups colourGroups(const uint32_t* columns, uint32_t sw, uint32_t tw, uint32_t from, uint32_t pixels) {
     ColourGroups groups;
-    if (!bytesShuffle()) {
+    if (pixels == 21 ? !bytesPermuted() : !bytesShuffle()) {
         return groups;
     }
+    const uint32_t window = pixels * 3 + 1;
     const uint64_t sourceBytes = uint64_t(sw) * 3;
-    const uint64_t targetBytes = uint64_t(tw) * 3;
+    const uint64_t targetBytes = (uint64_t(tw) - from) * 3;
     uint32_t count = 0;
-    for (uint64_t first = 0; uint64_t(count) * 15 + 16 <= targetBytes; ++count, first += 5) {
-        if (uint64_t(columns[first]) * 3 + 16 > sourceBytes || columns[first + 4] - columns[first] > 4) {
+    for (uint64_t first = from; uint64_t(count) * (window - 1) + window <= targetBytes; ++count, first += pixels) {
+        if (uint64_t(columns[first]) * 3 + window > sourceBytes ||
+            columns[first + pixels - 1] - columns[first] > pixels - 1) {
             break;
         }
     }
@@ -215,30 +452,46 @@ inline ColourGroups colourGroups(const uint32_t* columns, uint32_t sw, uint32_t 
         return groups;
     }
     groups.starts.reset(new (std::nothrow) uint64_t[count]);
-    groups.shuffles.reset(new (std::nothrow) uint8_t[uint64_t(count) * 16]);
+    groups.shuffles.reset(new (std::nothrow) uint8_t[uint64_t(count) * window]);
     if (!groups.starts || !groups.shuffles) {
         return ColourGroups();
     }
     for (uint32_t g = 0; g < count; ++g) {
-        const uint32_t* group = columns + uint64_t(g) * 5;
-        uint8_t* order = groups.shuffles.get() + uint64_t(g) * 16;
-        for (int t = 0; t < 15; ++t) {
+        const uint32_t* group = columns + from + uint64_t(g) * pixels;
+        uint8_t* order = groups.shuffles.get() + uint64_t(g) * window;
+        for (uint32_t t = 0; t + 1 < window; ++t) {
             order[t] = static_cast<uint8_t>((group[t / 3] - group[0]) * 3 + t % 3);
         }
-        order[15] = 0x80; // a zero, overwritten by the next pixel
+        order[window - 1] = pixels == 21 ? 0 : 0x80; // any byte, overwritten by the next pixel
         groups.starts[g] = uint64_t(group[0]) * 3;
     }
     groups.count = count;
     return groups;
 }
 
+__attribute__((target("avx512f,avx512vbmi"))) inline void
+permuteColourGroups(const uint8_t* srow, const ColourGroups& groups, uint8_t* trow) {
+    const uint64_t* starts = groups.starts.get();
+    const uint8_t* shuffles = groups.shuffles.get();
+    const uint32_t count = groups.count;
+    for (uint32_t g = 0; g < count; ++g) {
+        const __m512i pixels = _mm512_loadu_si512(srow + starts[g]);
+        _mm512_storeu_si512(
+            trow + uint64_t(g) * 63,
+            _mm512_maskz_permutexvar_epi8(~__mmask64(0), _mm512_loadu_si512(shuffles + uint64_t(g) * 64), pixels));
+    }
+}
+
 __attribute__((target("ssse3"))) inline void shuffleColourGroups(const uint8_t* srow, const ColourGroups& groups,
                                                                  uint8_t* trow) {
-    for (uint32_t g = 0; g < groups.count; ++g) {
-        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(srow + groups.starts[g]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(trow + uint64_t(g) * 15),
-                         _mm_shuffle_epi8(pixels, _mm_loadu_si128(reinterpret_cast<const __m128i*>(
-                                                      groups.shuffles.get() + uint64_t(g) * 16))));
+    const uint64_t* starts = groups.starts.get();
+    const uint8_t* shuffles = groups.shuffles.get();
+    const uint32_t count = groups.count;
+    for (uint32_t g = 0; g < count; ++g) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(srow + starts[g]));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(trow + uint64_t(g) * 15),
+            _mm_shuffle_epi8(pixels, _mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffles + uint64_t(g) * 16))));
     }
 }
 #endif
@@ -291,7 +544,8 @@ inline void sampleNearestColour(const uint8_t* source, uint32_t sw, uint32_t sh,
         ++wideCopies;
     }
 #if KYVGDI_SHUFFLED_COLOUR_ROWS
-    const detail::ColourGroups groups = detail::colourGroups(columns.get(), sw, tw);
+    const detail::ColourGroups wideGroups = detail::colourGroups(columns.get(), sw, tw, 0, 21);
+    const detail::ColourGroups groups = detail::colourGroups(columns.get(), sw, tw, wideGroups.count * 21, 5);
 #endif
     const uint64_t rowBytes = uint64_t(tw) * 3;
     const double rowRatio = detail::sampleRatio(sh, th);
@@ -305,10 +559,15 @@ inline void sampleNearestColour(const uint8_t* source, uint32_t sw, uint32_t sh,
         const uint8_t* srow = source + sr * sourceStride;
         uint32_t j = 0;
 #if KYVGDI_SHUFFLED_COLOUR_ROWS
+        if (wideGroups.count != 0) {
+            detail::permuteColourGroups(srow, wideGroups, trow);
+            j = wideGroups.count * 21;
+            trow += uint64_t(wideGroups.count) * 63;
+        }
         if (groups.count != 0) {
             detail::shuffleColourGroups(srow, groups, trow);
-            j = groups.count * 5;
-            trow += uint64_t(j) * 3;
+            j += groups.count * 5;
+            trow += uint64_t(groups.count) * 15;
         }
 #endif
         for (; j < wideCopies; ++j) {
@@ -330,6 +589,28 @@ inline void sampleNearestMono(const uint8_t* source, uint32_t sw, uint32_t sh, u
     const uint32_t lastBits = tw % 8;
     const uint32_t wholeBytes = tw / 8;
     const std::unique_ptr<uint32_t[]> columns = detail::sourceColumns(sw, tw);
+#if KYVGDI_GATHERED_MONO_ROWS
+    if (columns) {
+        const detail::MonoChunks chunks = detail::monoChunks(columns.get(), tw, sourceStride);
+        if (chunks.count != 0) {
+            switch (chunks.fillSteps) {
+            case 0:
+                detail::gatherMonoRows<0>(source, sh, sourceStride, target, tw, th, targetStride, chunks);
+                break;
+            case 1:
+                detail::gatherMonoRows<1>(source, sh, sourceStride, target, tw, th, targetStride, chunks);
+                break;
+            case 2:
+                detail::gatherMonoRows<2>(source, sh, sourceStride, target, tw, th, targetStride, chunks);
+                break;
+            default:
+                detail::gatherMonoRows<-1>(source, sh, sourceStride, target, tw, th, targetStride, chunks);
+                break;
+            }
+            return;
+        }
+    }
+#endif
     std::unique_ptr<detail::MonoPairRecipe[]> recipes(new (std::nothrow) detail::MonoPairRecipe[pairs]);
     std::unique_ptr<detail::MonoPatterns> patterns(new (std::nothrow) detail::MonoPatterns);
     if (!columns || !recipes || !patterns) {
