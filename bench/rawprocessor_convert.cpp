@@ -207,16 +207,7 @@ BENCHMARK(BM_MemcpySameBytes)->Arg(24)->Arg(1)->Unit(benchmark::kMillisecond);
 // The least a resize can cost: a copy of as many bytes into a block allocated once, warm in the cache.
 void BM_MemcpyWarm(benchmark::State& state) {
     setup();
-    const bool colour = state.range(0) == 24;
-    const uint64_t bytes = kyvbench::RowStride(colour, kTargetWidth) * uint64_t(kTargetHeight);
-    const std::vector<uint8_t> source = kyvbench::Pattern(bytes);
-    std::vector<uint8_t> out(bytes);
-    for (auto _ : state) {
-        std::memcpy(out.data(), source.data(), bytes);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+    kyvbench::WarmCopy(state, kyvbench::RowStride(state.range(0) == 24, kTargetWidth) * uint64_t(kTargetHeight));
 }
 BENCHMARK(BM_MemcpyWarm)->Arg(24)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -128,9 +128,9 @@ private:
     std::condition_variable wake_;    // a run was queued, or parked threads are to end
     std::condition_variable changed_; // a parked thread ended
     std::deque<std::shared_ptr<ReusedThread::Run>> queue_;
-    int parked_ = 0;    // threads waiting for a run that no run was handed to yet
-    size_t busy_ = 0;   // threads with a run handed to them whose function has not returned
-    int ending_ = 0;    // EndParked calls under way: a parked thread ends at once
+    int parked_ = 0;  // threads waiting for a run that no run was handed to yet
+    size_t busy_ = 0; // threads with a run handed to them whose function has not returned
+    int ending_ = 0;  // EndParked calls under way: a parked thread ends at once
     std::map<std::thread::id, std::thread> threads_; // every thread of the pool that has not ended
     std::vector<std::thread> ended_;                 // ended, not joined yet
 };

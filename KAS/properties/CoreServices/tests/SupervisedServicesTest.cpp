@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <sstream>
 
 using namespace coreservices;
@@ -34,6 +35,17 @@ protected:
         ASSERT_FALSE(centre_.WaitForSupervision(printer_->Name(), 30000).empty()) << centre_.DebugLog();
     }
     void TearDown() override { EXPECT_EQ(centre_.Stop(), 0); }
+
+    // The device-communication service in supervised mode on the printer's connectors, initialised; null if it
+    // does not initialise.
+    std::unique_ptr<DeviceCom01ServiceManager> SupervisedDevice() {
+        auto device =
+            std::make_unique<DeviceCom01ServiceManager>(&context_,
+                                                        QStringList{"ConnectorsDescription", "SelectWriterDescription",
+                                                                    "SelectReaderDescription", "isInSupervisedMode"},
+                                                        QStringList{"PRN,RW", "PRN", "PRN", "true"}, nullptr);
+        return device->Initialize() ? std::move(device) : nullptr;
+    }
 
     // The selectors of the refresh requests (action 9) the centre received, in order, from its debug log.
     std::vector<int> RefreshSelectors() const {
@@ -63,11 +75,9 @@ protected:
 };
 
 TEST_F(SupervisedServices, CommandsGoThroughTheBrokerWithoutTheBracketAndInformationIsPublished) {
-    DeviceCom01ServiceManager device(
-        &context_,
-        {"ConnectorsDescription", "SelectWriterDescription", "SelectReaderDescription", "isInSupervisedMode"},
-        {"PRN,RW", "PRN", "PRN", "true"}, nullptr);
-    ASSERT_TRUE(device.Initialize());
+    std::unique_ptr<DeviceCom01ServiceManager> supervised = SupervisedDevice();
+    ASSERT_TRUE(supervised);
+    DeviceCom01ServiceManager& device = *supervised;
     ClearCommands();
     // The centre serves a client again once it has taken the printer back after the previous one.
     Exchange prompted;
@@ -146,11 +156,9 @@ TEST_F(SupervisedServices, CommandsGoThroughTheBrokerWithoutTheBracketAndInforma
 // The printer restarts as soon as it has answered its reset, ending the client's session at the centre: the
 // reset is done all the same, and once the printer is back the centre serves the next command.
 TEST_F(SupervisedServices, AResetThePrinterAnsweredIsDoneAndThePrinterIsServedAgain) {
-    DeviceCom01ServiceManager device(
-        &context_,
-        {"ConnectorsDescription", "SelectWriterDescription", "SelectReaderDescription", "isInSupervisedMode"},
-        {"PRN,RW", "PRN", "PRN", "true"}, nullptr);
-    ASSERT_TRUE(device.Initialize());
+    std::unique_ptr<DeviceCom01ServiceManager> supervised = SupervisedDevice();
+    ASSERT_TRUE(supervised);
+    DeviceCom01ServiceManager& device = *supervised;
     ClearCommands();
     const auto resets = [this] {
         const std::vector<std::string> sent = Commands();
