@@ -84,10 +84,16 @@ void PipeListener::run() {
 bool PipeListener::Write(const char* data, uint32_t length, uint32_t* written) {
     *written = 0;
     size_t moved = 0;
-    if (!closeEvent_->IsSignalled() &&
-        pipe_->Write(data, length, &moved, WriteTimeoutMs(length), {closeEvent_.get()}) && moved == length) {
-        *written = static_cast<uint32_t>(moved);
-        return true;
+    if (!closeEvent_->IsSignalled()) {
+        if (pipe_->Write(data, length, &moved, WriteTimeoutMs(length), {closeEvent_.get()}) && moved == length) {
+            *written = static_cast<uint32_t>(moved);
+            return true;
+        }
+        if (platform::GetLastError() == platform::kErrorSemTimeout) {
+            PrintLog(kLogInformation,
+                     u"[ThreadID: %d] [PipeListener] [Write] [%u bytes not read within %u ms: disconnect]",
+                     CurrentThreadId(), length, WriteTimeoutMs(length));
+        }
     }
     Stop();
     return false;
@@ -104,9 +110,15 @@ int PipeListener::Read(char* buffer, uint32_t capacity, uint32_t* read) {
         *read = static_cast<uint32_t>(got);
         return 1;
     }
-    if (platform::GetLastError() == platform::kErrorMoreData) {
+    const uint32_t error = platform::GetLastError();
+    if (error == platform::kErrorMoreData) {
         *read = static_cast<uint32_t>(got);
         return 0;
+    }
+    if (error == platform::kErrorSemTimeout) {
+        // A client that sent nothing for the time-out is disconnected; the line tells it from one that closed.
+        PrintLog(kLogInformation, u"[ThreadID: %d] [PipeListener] [Read] [no bytes within %u ms: disconnect]",
+                 CurrentThreadId(), kIoTimeoutMs);
     }
     Stop();
     return -1;

@@ -372,19 +372,25 @@ TEST(TcpLoadProcessTest, MemoryReturnsAfterLargeRequestsAndAbruptDisconnects) {
 // With the pipe's request limit raised, a 64 MiB echo comes back over the pipe whole, or as an error answer under
 // its id (an answer the pipe cannot carry), never as a bare close; the session goes on serving.
 TEST(TcpLoadProcessTest, LargeAnswerArrivesOnThePipe) {
+    // The session ends when no byte of a request comes within the pipe's time-out (about 10 s), and building
+    // 64 MiB strings takes seconds on a busy machine: the request and the answer it expects are made before the
+    // session starts, and the large answer is checked only after the next call, so that this client is never
+    // idle on the pipe between its calls.
+    const std::string data(64 * 1024 * 1024, 'x');
+    const std::string request = EchoRequest(data, "large");
+    const std::string expected = EchoAnswer(data, "large");
     kyvtest::TempMachineRoot root;
     RunningTarnSvc service(Settings{{"TarnPipeServerConnectionSupervisor.maxrequestsize", "268435456"}});
     PipeRpcClient client;
     ASSERT_TRUE(client.Open(service.PipeName(), kStartTimeoutMs));
     ASSERT_EQ(EchoAnswer("hi", "0"), client.Call(EchoRequest("hi", "0")));
-    const std::string data(64 * 1024 * 1024, 'x');
-    const std::string answer = client.Call(EchoRequest(data, "large"), 120000);
-    if (answer != EchoAnswer(data, "large")) {
+    const std::string answer = client.Call(request, 120000);
+    EXPECT_EQ(EchoAnswer("hi", "1"), client.Call(EchoRequest("hi", "1")));
+    if (answer != expected) {
         const RpcAnswer error = ParseAnswer(answer);
         EXPECT_TRUE(error.parsed && error.code != 0 && error.id == "large" && !error.message.empty())
             << answer.size() << " bytes: " << answer.substr(0, 200);
     }
-    EXPECT_EQ(EchoAnswer("hi", "1"), client.Call(EchoRequest("hi", "1")));
     EXPECT_EQ(0, service.Stop());
 }
 
