@@ -15,7 +15,7 @@
 #include "LocalServicesProvider.h"
 #include "ServicesPipeFrame.h"
 #include "TempMachineRoot.h"
-#include "../KAS/properties/DKyvUIP/TransversalServicesProvider.h"
+#include "../KAS/properties/Host/TransversalServicesProvider.h"
 #include "platform/MachineRoot.h"
 #include "platform/PipeClient.h"
 #include "platform/PipeServer.h"

@@ -4,7 +4,7 @@
 #include "IBehaviorManagerFactory.h"
 #include "LocalServicesProvider.h"
 #include "ServicesClient.h"
-#include "../TransversalServicesProvider.h"
+#include "../../Host/TransversalServicesProvider.h"
 #include "UiTestSupport.h"
 
 #include "platform/Spooler.h"
