@@ -17,7 +17,7 @@
 #include "LocalServicesProvider.h"
 #include "RunTable.h"
 #include "TempMachineRoot.h"
-#include "../KAS/properties/DKyvUIP/TransversalServicesProvider.h"
+#include "../KAS/properties/Host/TransversalServicesProvider.h"
 #include "platform/MachineRoot.h"
 #include "serialization/BehaviorBodyMsg.h"
 #include "serialization/BehaviorMessageText.h"

@@ -18,7 +18,7 @@
 #include "ServicesPipeFrame.h"
 #include "RunTable.h"
 #include "TempMachineRoot.h"
-#include "../KAS/properties/DKyvUIP/TransversalServicesProvider.h"
+#include "../KAS/properties/Host/TransversalServicesProvider.h"
 #include "platform/MachineRoot.h"
 #include "platform/PipeClient.h"
 #include "platform/PipeServer.h"

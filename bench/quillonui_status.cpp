@@ -9,7 +9,7 @@
 #include "PrinterItemModel.h"
 #include "../KAS/QuillonUI/ResourceManager.h"
 #include "TempMachineRoot.h"
-#include "../KAS/properties/DKyvUIP/TransversalServicesProvider.h"
+#include "../KAS/properties/Host/TransversalServicesProvider.h"
 #include "platform/MachineRoot.h"
 #include "platform/PipeClient.h"
 #include "platform/PipeServer.h"

@@ -1,14 +1,14 @@
 #include "AppManager.h"
 
 #include "AppConfigManager.h"
-#include "../properties/DKyvUIP/DebugLogger.h"
-#include "ConfigFunctions.h"
+#include "../properties/Host/DebugLogger.h"
+#include "../properties/Host/ConfigFunctions.h"
 #include "IMainUIManager.h"
 #include "IMessageBoxes.h"
 #include "../properties/Include/LogLevel.h"
 #include "MainUIManager.h"
 #include "ResourceManager.h"
-#include "../properties/DKyvUIP/TransversalServicesProvider.h"
+#include "../properties/Host/TransversalServicesProvider.h"
 #include "platform/SingleInstance.h"
 
 #include <QTimer>

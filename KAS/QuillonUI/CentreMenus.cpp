@@ -7,7 +7,7 @@
 #include "IResourceLanguageManager.h"
 #include "../properties/Include/IResourceManager.h"
 #include "../properties/Include/ITransversalServicesProvider.h"
-#include "ConfigFunctions.h"
+#include "../properties/Host/ConfigFunctions.h"
 #include "PrinterItem.h"
 #include "PrinterItemModel.h"
 #include "SystemHelpers.h"

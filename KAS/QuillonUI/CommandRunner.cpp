@@ -5,7 +5,7 @@
 #include "../properties/Include/IResourceManager.h"
 #include "../properties/Include/ITransversalServicesProvider.h"
 #include "SystemHelpers.h"
-#include "WaitDialogFactory.h"
+#include "../properties/Host/WaitDialogFactory.h"
 
 #include <QEventLoop>
 #include <QFutureWatcher>

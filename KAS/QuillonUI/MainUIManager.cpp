@@ -11,7 +11,7 @@
 #include "PrinterItem.h"
 #include "PrinterItemModel.h"
 #include "SystemHelpers.h"
-#include "WaitDialogFactory.h"
+#include "../properties/Host/WaitDialogFactory.h"
 #include "centrepipes/PipeNames.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "IRibbonItemManager.h"
 #include "../properties/Include/IResourceManager.h"
 #include "../properties/Include/ITransversalServicesProvider.h"
-#include "ConfigFunctions.h"
+#include "../properties/Host/ConfigFunctions.h"
 #include "PrinterItem.h"
 
 #include <QGridLayout>

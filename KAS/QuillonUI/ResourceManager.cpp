@@ -1,6 +1,6 @@
 #include "ResourceManager.h"
 
-#include "ConfigFunctions.h"
+#include "../properties/Host/ConfigFunctions.h"
 #include "../properties/Include/ILogger.h"
 
 #include <new>

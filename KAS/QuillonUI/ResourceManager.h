@@ -4,7 +4,7 @@
 // event images and application-list entries. All files are of the data-file format. Used on the GUI thread;
 // the window's tasks read application-list entries on a pool thread. Nothing is locked.
 #include "IResourceLanguageManager.h"
-#include "../properties/DKyvUIP/TranslationManager.h"
+#include "../properties/Host/TranslationManager.h"
 #include "qtkit/Resources.h"
 
 #include <QString>

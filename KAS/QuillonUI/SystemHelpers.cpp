@@ -1,6 +1,6 @@
 #include "SystemHelpers.h"
 
-#include "ConfigFunctions.h"
+#include "../properties/Host/ConfigFunctions.h"
 #include "centrepipes/StoredPrinterId.h"
 #include "qtkit/UserRights.h"
 #include "updatecomponents/InstalledVersion.h"

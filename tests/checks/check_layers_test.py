@@ -34,6 +34,12 @@ with tempfile.TemporaryDirectory() as root:
     write(root, "genericwizard/WzCommon/WaitBox.h", '#pragma once\n#include "qtkit/Wait.h"\n')
     write(root, "common/qtkit/Kit.h", '#pragma once\n#include "platform/Event.h"\n')
     write(root, "KAS/properties/DKyvUIP/Logger.h", '#pragma once\n#include "qtkit/Kit.h"\n')
+    # The hosts' shared layer; the centre window reaches it and the contracts, its tests the dialog's test helpers.
+    write(root, "KAS/properties/Host/HostLog.h", '#pragma once\n#include "ISheet.h"\n#include "qtkit/Kit.h"\n')
+    write(root, "KAS/properties/DKyvUIP/Dialog.cpp", '#include "HostLog.h"\n#include "Logger.h"\n')
+    write(root, "KAS/properties/tests/support/UiHelp.h", '#pragma once\n#include "TempRoot.h"\n')
+    write(root, "KAS/QuillonUI/Window.cpp", '#include "../properties/Host/HostLog.h"\n#include "ISheet.h"\n')
+    write(root, "KAS/QuillonUI/tests/WindowTest.cpp", '#include "HostLog.h"\n#include "UiHelp.h"\n')
     # Two headers of one name: a bare quoted include of the one beside it, or one that names its folder.
     write(root, "KAS/QuillonSvc/Logger/ILog.h", "#pragma once\n")
     write(root, "KAS/properties/Include/ILog.h", "#pragma once\n")
@@ -60,6 +66,12 @@ with tempfile.TemporaryDirectory() as root:
     write(root, "lib/KyvBase/src/Base.cpp", '#include "KyvBase.h"\n#include <qtkit/Kit.h>\n')
     write(root, "KAS/QuillonSvc/Service/Run.cpp", '#include "Logger/ILog.h"\n#include "ILog.h"\n')
     write(root, "KAS/QuillonSvc/Logger/Sink.cpp", "#include <ILog.h>\n")
+    # The centre window includes a plug-in's header and one of the dialog's host; its test a plug-in's test
+    # helper; the hosts' shared layer includes the dialog's host.
+    write(root, "KAS/properties/CoreSheetUI/tests/SheetHelp.h", "#pragma once\n")
+    write(root, "KAS/QuillonUI/Menus.cpp", '#include "../properties/CoreSheetUI/Sheet.h"\n#include "Logger.h"\n')
+    write(root, "KAS/QuillonUI/tests/MenusTest.cpp", '#include "SheetHelp.h"\n')
+    write(root, "KAS/properties/Host/Files.cpp", '#include "HostLog.h"\n#include "Host.h"\n')
     bad = subprocess.run([SCRIPT, root], capture_output=True, text=True)
     lines = bad.stdout.splitlines()
     expected = [
@@ -68,7 +80,13 @@ with tempfile.TemporaryDirectory() as root:
         "KAS/properties/Include/ILog.h; name its folder",
         "KAS/QuillonSvc/Service/Run.cpp:2: ILog.h may be any of KAS/QuillonSvc/Logger/ILog.h, "
         "KAS/properties/Include/ILog.h; name its folder",
+        "KAS/QuillonUI/Menus.cpp:1: KAS/QuillonUI may include only Include, Host of KAS/properties, not "
+        "../properties/CoreSheetUI/Sheet.h (CoreSheetUI)",
+        "KAS/QuillonUI/Menus.cpp:2: KAS/QuillonUI may include only Include, Host of KAS/properties, not Logger.h (DKyvUIP)",
+        "KAS/QuillonUI/tests/MenusTest.cpp:1: KAS/QuillonUI may include only Include, Host, tests of KAS/properties, not "
+        "SheetHelp.h (CoreSheetUI)",
         "KAS/TarnSvc/src/Cmd/Cmd.cpp:1: area Cmd of KAS/TarnSvc may not include PrintThing.h (Print)",
+        "KAS/properties/Host/Files.cpp:2: layer Host of KAS/properties may not include Host.h (DKyvUIP)",
         "KAS/properties/PagesView1/Pages.cpp:2: layer PagesView1 of KAS/properties may not include CoreSheetUI/Sheet.h (CoreSheetUI)",
         "KAS/properties/Shared/Reader.cpp:2: layer Shared of KAS/properties may not include Host.h (DKyvUIP)",
         "common/Status.cpp:3: common may not include KyvBase.h (lib/KyvBase)",

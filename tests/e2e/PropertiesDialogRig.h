@@ -14,7 +14,7 @@
 #include "MessageBoxes.h"
 #include "../../KAS/properties/DKyvUIP/ResourceManager.h"
 #include "ScopedEnv.h"
-#include "../../KAS/properties/DKyvUIP/TransversalServicesProvider.h"
+#include "../../KAS/properties/Host/TransversalServicesProvider.h"
 #include "WaitUntil.h"
 #include "platform/MachineRoot.h"
 #include "platform/PrinterApi.h"

@@ -10,7 +10,7 @@
 #include "QluiTestSupport.h"
 #include "../ResourceManager.h"
 #include "TempMachineRoot.h"
-#include "../../properties/DKyvUIP/TransversalServicesProvider.h"
+#include "../../properties/Host/TransversalServicesProvider.h"
 #include "platform/MachineRoot.h"
 #include "process_support/CentreProcess.h"
 

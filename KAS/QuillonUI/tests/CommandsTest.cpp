@@ -13,7 +13,7 @@
 #include "QluiTestSupport.h"
 #include "../ResourceManager.h"
 #include "TempMachineRoot.h"
-#include "../../properties/DKyvUIP/TransversalServicesProvider.h"
+#include "../../properties/Host/TransversalServicesProvider.h"
 #include "platform/MachineRoot.h"
 #include "platform/Registry.h"
 #include "platform/Services.h"

@@ -3,7 +3,7 @@
 #include "HostTestSupport.h"
 #include "centrepipes/NotificationRecords.h"
 #include "QluiTestSupport.h"
-#include "../../properties/DKyvUIP/TransversalServicesProvider.h"
+#include "../../properties/Host/TransversalServicesProvider.h"
 #include "../AppConfigManager.h"
 #include "../ResourceManager.h"
 

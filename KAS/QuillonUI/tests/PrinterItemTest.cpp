@@ -7,7 +7,7 @@
 #include "PrinterDataTestSupport.h"
 #include "QluiTestSupport.h"
 #include "../ResourceManager.h"
-#include "../../properties/DKyvUIP/TransversalServicesProvider.h"
+#include "../../properties/Host/TransversalServicesProvider.h"
 
 #include <QSignalSpy>
 #include <QTimer>

@@ -1,7 +1,7 @@
 #include "../ResourceManager.h"
 
 #include "HostTestSupport.h"
-#include "../../properties/DKyvUIP/TranslationManager.h"
+#include "../../properties/Host/TranslationManager.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
 #include "AppManager.h"
 
 #include "AppConfigManager.h"
-#include "ConfigFunctions.h"
-#include "DebugLogger.h"
+#include "../Host/ConfigFunctions.h"
+#include "../Host/DebugLogger.h"
 #include "IServicesProvider.h"
 #include "KyvBase.h"
 #include "LocalServicesProvider.h"
@@ -10,7 +10,7 @@
 #include "MainUIManager.h"
 #include "MessageBoxes.h"
 #include "ResourceManager.h"
-#include "TransversalServicesProvider.h"
+#include "../Host/TransversalServicesProvider.h"
 #include "platform/SingleInstance.h"
 
 #include <QRegExp>

@@ -1,6 +1,6 @@
 #include "LanguageSelectorUIManager.h"
 
-#include "ConfigFunctions.h"
+#include "../Host/ConfigFunctions.h"
 #include "IAppConfigManager.h"
 #include "../Include/ILogger.h"
 #include "../Include/IResourceManager.h"

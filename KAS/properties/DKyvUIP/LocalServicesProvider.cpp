@@ -12,7 +12,7 @@
 #include "ServiceItemDeserializer.h"
 #include "ServicesPipeMessages.h"
 #include "ServicesProviderPipeListener.h"
-#include "TransversalServicesProvider.h"
+#include "../Host/TransversalServicesProvider.h"
 #include "criticalsection/AutoCriticalSection.h"
 #include "platform/MachineRoot.h"
 #include "serialization/BehaviorHeaderMsg.h"

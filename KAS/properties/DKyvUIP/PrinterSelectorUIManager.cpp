@@ -1,6 +1,6 @@
 #include "PrinterSelectorUIManager.h"
 
-#include "ConfigFunctions.h"
+#include "../Host/ConfigFunctions.h"
 #include "IAppConfigManager.h"
 #include "../Include/ILogger.h"
 #include "IPrinterItemManager.h"
@@ -10,7 +10,7 @@
 #include "../Include/LogLevel.h"
 #include "ParamList.h"
 #include "PrinterItemManager.h"
-#include "WaitDialogFactory.h"
+#include "../Host/WaitDialogFactory.h"
 #include "platform/PrinterApi.h"
 #include "platform/WinError.h"
 

@@ -1,6 +1,6 @@
 #include "ResourceManager.h"
 
-#include "ConfigFunctions.h"
+#include "../Host/ConfigFunctions.h"
 #include "../Include/ILogger.h"
 
 #include <new>

@@ -3,7 +3,7 @@
 // manager, one image table for all languages and the current language's application values, all read from
 // files of the data-file format beside the program. Used on the GUI thread; no lock.
 #include "../Include/IResourceManager.h"
-#include "TranslationManager.h"
+#include "../Host/TranslationManager.h"
 #include "qtkit/Resources.h"
 
 #include <QString>

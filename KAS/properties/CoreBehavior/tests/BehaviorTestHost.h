@@ -3,7 +3,7 @@
 // initialized, and a "PrinterItemHelper" whose model folder a test chooses.
 #include "IPrinterItemHelperManager.h"
 #include "CoreServices/tests/TestHostContext.h"
-#include "CoreServices/tests/TestLogger.h"
+#include "TestLogger.h"
 
 #include <string>
 #include <vector>

@@ -11,7 +11,7 @@
 #include "PrintHeadRpl01SheetUIManager.h"
 #include "SheetUIWidgetFactory.h"
 #include "SpecialButton01SheetUIManager.h"
-#include "WaitDialogFactory.h"
+#include "../../Host/WaitDialogFactory.h"
 #include "qtkit/WaitDialog.h"
 
 #include <QAccessible>

@@ -9,7 +9,7 @@
 #include "../../Include/IResourceManager.h"
 #include "LocalServicesProvider.h"
 #include "TempMachineRoot.h"
-#include "../../DKyvUIP/TransversalServicesProvider.h"
+#include "../../Host/TransversalServicesProvider.h"
 #include "platform/MachineRoot.h"
 
 #include "UiTestSupport.h"

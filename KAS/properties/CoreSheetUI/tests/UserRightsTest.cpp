@@ -2,7 +2,7 @@
 // the use right only as a plain user (KYVERN_AS_USER=1).
 #include "ActionTestSupport.h"
 #include "DeviceSettings01SheetUIManager.h"
-#include "PrinterUserRightHelperManager.h"
+#include "../../Host/PrinterUserRightHelperManager.h"
 #include "ScopedEnv.h"
 #include "SheetUIWidgetFactory.h"
 #include "SpecialButton01SheetUIManager.h"

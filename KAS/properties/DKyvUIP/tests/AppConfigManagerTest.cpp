@@ -1,6 +1,6 @@
 // The host's configuration: the data file's format, the user's language and the free functions.
 #include "../AppConfigManager.h"
-#include "ConfigFunctions.h"
+#include "../../Host/ConfigFunctions.h"
 #include "HostTestSupport.h"
 
 #include "platform/Registry.h"

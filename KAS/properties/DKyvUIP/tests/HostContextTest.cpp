@@ -3,8 +3,8 @@
 #include "HostTestSupport.h"
 #include "PrinterItemHelperManager.h"
 #include "PrinterItemManager.h"
-#include "PrinterUserRightHelperManager.h"
-#include "../TransversalServicesProvider.h"
+#include "../../Host/PrinterUserRightHelperManager.h"
+#include "../../Host/TransversalServicesProvider.h"
 
 #include "IAppConfigManager.h"
 #include "../../Include/IResourceManager.h"

@@ -1,7 +1,7 @@
 // The language selector, driven as a user would while it runs modally.
 #include "HostTestSupport.h"
 #include "LanguageSelectorUIManager.h"
-#include "../TransversalServicesProvider.h"
+#include "../../Host/TransversalServicesProvider.h"
 #include "UiTestSupport.h"
 
 #include <QComboBox>

@@ -5,7 +5,7 @@
 #include "LocalServicesProvider.h"
 #include "ReusedThread.h"
 #include "ServicesClient.h"
-#include "../TransversalServicesProvider.h"
+#include "../../Host/TransversalServicesProvider.h"
 #include "UiTestSupport.h"
 
 #include "platform/Spooler.h"

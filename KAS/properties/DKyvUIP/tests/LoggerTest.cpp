@@ -1,6 +1,6 @@
 // The host's loggers: the line prefix, the message cut, the disabled state, and the file logger's file.
-#include "../DebugLogger.h"
-#include "FileLogger.h"
+#include "../../Host/DebugLogger.h"
+#include "../../Host/FileLogger.h"
 #include "../../Include/LogLevel.h"
 #include "TempMachineRoot.h"
 

@@ -12,7 +12,7 @@
 #include "IServicesProvider.h"
 #include "ITableOfContentUIManager.h"
 #include "ITableOfContentUIManagerFactory.h"
-#include "../TranslationManager.h"
+#include "../../Host/TranslationManager.h"
 
 #include <QMetaMethod>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "BehaviorItemManager.h"
 #include "HostTestSupport.h"
 #include "NotificationBehaviorManager.h"
-#include "../TransversalServicesProvider.h"
+#include "../../Host/TransversalServicesProvider.h"
 #include "PluginRecorder.h"
 #include "UiTestSupport.h"
 #include "serialization/BehaviorBodyMsg.h"

@@ -3,9 +3,9 @@
 #include "HostTestSupport.h"
 #include "IPrinterItemManager.h"
 #include "PrinterSelectorUIManager.h"
-#include "../TransversalServicesProvider.h"
+#include "../../Host/TransversalServicesProvider.h"
 #include "UiTestSupport.h"
-#include "WaitDialogFactory.h"
+#include "../../Host/WaitDialogFactory.h"
 
 #include <QComboBox>
 #include <QPushButton>

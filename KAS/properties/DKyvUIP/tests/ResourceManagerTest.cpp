@@ -1,7 +1,7 @@
 // The host's resources: text fallbacks, images, application values, language changes and right to left.
 #include "HostTestSupport.h"
 #include "../ResourceManager.h"
-#include "../TranslationManager.h"
+#include "../../Host/TranslationManager.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@
 #include "MessageBoxes.h"
 #include "PluginRecorder.h"
 #include "../ResourceManager.h"
-#include "../TransversalServicesProvider.h"
+#include "../../Host/TransversalServicesProvider.h"
 #include "emulator/EmulatorProcess.h"
 #include "platform/Spooler.h"
 

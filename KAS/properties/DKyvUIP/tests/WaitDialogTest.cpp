@@ -1,7 +1,7 @@
 // The wait dialog: its delay, its look in both text directions and the busy indicator's greys.
 #include "HostTestSupport.h"
 #include "UiTestSupport.h"
-#include "WaitDialogFactory.h"
+#include "../../Host/WaitDialogFactory.h"
 #include "qtkit/ChaseWidget.h"
 #include "qtkit/WaitDialog.h"
 
