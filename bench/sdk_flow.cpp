@@ -110,25 +110,25 @@ std::unique_ptr<platform::PipeClient> Connect() {
     return nullptr;
 }
 
-bool Send(platform::PipeClient* client, const quillon::SdkComMessage& message) {
+bool Send(platform::PipeClient* client, const centrepipes::SDKComMessage& message) {
     uint8_t bytes[quillon::kSdkMessageSize];
     message.Encode(bytes);
     size_t moved = 0;
     return client->Write(bytes, sizeof bytes, &moved, 5000) && moved == sizeof bytes;
 }
 
-bool Receive(platform::PipeClient* client, quillon::SdkComMessage* message) {
+bool Receive(platform::PipeClient* client, centrepipes::SDKComMessage* message) {
     uint8_t bytes[quillon::kSdkMessageSize];
     size_t moved = 0;
     if (!client->Read(bytes, sizeof bytes, &moved, 10000) || moved != sizeof bytes) {
         return false;
     }
-    *message = quillon::SdkComMessage::Decode(bytes);
+    *message = centrepipes::SDKComMessage::Decode(bytes);
     return true;
 }
 
-quillon::SdkComMessage Request(int32_t action, int32_t session) {
-    quillon::SdkComMessage m;
+centrepipes::SDKComMessage Request(int32_t action, int32_t session) {
+    centrepipes::SDKComMessage m;
     m.action = action;
     m.session = session;
     m.timeout = 5000;
@@ -136,24 +136,24 @@ quillon::SdkComMessage Request(int32_t action, int32_t session) {
     return m;
 }
 
-bool Exchange(const quillon::SdkComMessage& request, quillon::SdkComMessage* answer) {
+bool Exchange(const centrepipes::SDKComMessage& request, centrepipes::SDKComMessage* answer) {
     auto client = Connect();
     return client && Send(client.get(), request) && Receive(client.get(), answer);
 }
 
 int32_t OpenSession() {
-    quillon::SdkComMessage answer;
+    centrepipes::SDKComMessage answer;
     return Exchange(Request(quillon::kSdkActionOpenSession, -1), &answer) && answer.result == 1 ? answer.session : -1;
 }
 
 void CloseSession(int32_t session) {
-    quillon::SdkComMessage answer;
+    centrepipes::SDKComMessage answer;
     Exchange(Request(quillon::kSdkActionCloseSession, session), &answer);
 }
 
 void SdkCheckService(benchmark::State& state) {
     for (auto _ : state) {
-        quillon::SdkComMessage answer;
+        centrepipes::SDKComMessage answer;
         if (!Exchange(Request(quillon::kSdkActionCheckService, -1), &answer) || answer.result != 1) {
             state.SkipWithError("check service failed");
             break;
@@ -170,19 +170,19 @@ void SdkCommandRoundTrip(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        quillon::SdkComMessage write = Request(quillon::kSdkActionWrite, session);
+        centrepipes::SDKComMessage write = Request(quillon::kSdkActionWrite, session);
         std::copy(kCommand.begin(), kCommand.end(), write.data.begin());
         write.chunkSize = write.totalSize = static_cast<int32_t>(kCommand.size());
         write.chunkCount = 1;
-        quillon::SdkComMessage answer;
+        centrepipes::SDKComMessage answer;
         if (!Exchange(write, &answer) || answer.result != 1) {
             state.SkipWithError("write failed");
             break;
         }
-        quillon::SdkComMessage read = Request(quillon::kSdkActionRead, session);
+        centrepipes::SDKComMessage read = Request(quillon::kSdkActionRead, session);
         read.totalSize = 256;
         auto client = Connect();
-        quillon::SdkComMessage piece;
+        centrepipes::SDKComMessage piece;
         if (!client || !Send(client.get(), read) || !Receive(client.get(), &piece) || piece.result != 1) {
             state.SkipWithError("read failed");
             break;
@@ -223,7 +223,7 @@ void SdkWriteChain1MiB(benchmark::State& state) {
     const int32_t pieces = static_cast<int32_t>(kChainBytes / quillon::kSdkChunkCapacity);
     for (auto _ : state) {
         auto client = Connect();
-        quillon::SdkComMessage record = Request(quillon::kSdkActionWrite, session);
+        centrepipes::SDKComMessage record = Request(quillon::kSdkActionWrite, session);
         record.totalSize = static_cast<int32_t>(kChainBytes);
         record.chunkCount = pieces;
         record.timeout = 30000;
@@ -268,11 +268,11 @@ void PipeConnectionExchange(benchmark::State& state) {
         state.SkipWithError("no pipe server");
         return;
     }
-    const quillon::SdkComMessage request = Request(quillon::kSdkActionCheckService, -1);
+    const centrepipes::SDKComMessage request = Request(quillon::kSdkActionCheckService, -1);
     for (auto _ : state) {
         uint32_t error = 0;
         auto client = platform::PipeClient::Open(name, 2000, &error);
-        quillon::SdkComMessage answer;
+        centrepipes::SDKComMessage answer;
         const uint8_t flow[4] = {2, 0, 0, 0};
         size_t moved = 0;
         if (!client || !client->SetReadMode(platform::PipeReadMode::Message) || !client->Write(flow, 4, &moved, 2000) ||

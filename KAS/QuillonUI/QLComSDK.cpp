@@ -24,8 +24,6 @@ const QString QLComSDK::kPipePrefix = QString::fromUtf8(centrepipes::kExtComPipe
 
 namespace {
 
-using SdkComMessage = centrepipes::SDKComMessage;
-
 struct ExchangeNames {
     const char16_t* entry;
     const char16_t* opened;
@@ -114,20 +112,20 @@ std::unique_ptr<platform::PipeClient> Connect(ILogger* logger, const QString& na
     return pipe;
 }
 
-bool Send(platform::PipeClient& pipe, const SdkComMessage& record) {
+bool Send(platform::PipeClient& pipe, const centrepipes::SDKComMessage& record) {
     const std::vector<uint8_t> bytes = record.Encode();
     size_t written = 0;
     return pipe.Write(bytes.data(), bytes.size(), &written) && written == bytes.size();
 }
 
-bool Receive(platform::PipeClient& pipe, SdkComMessage* record) {
+bool Receive(platform::PipeClient& pipe, centrepipes::SDKComMessage* record) {
     uint8_t bytes[centrepipes::kSdkMessageSize];
     size_t read = 0;
-    return pipe.Read(bytes, sizeof bytes, &read) && SdkComMessage::Decode(bytes, read, record);
+    return pipe.Read(bytes, sizeof bytes, &read) && centrepipes::SDKComMessage::Decode(bytes, read, record);
 }
 
 // The two session parameters travel in the 8 bytes at offset 16, A first.
-void SetParameters(SdkComMessage& record, int a, int b) {
+void SetParameters(centrepipes::SDKComMessage& record, int a, int b) {
     record.sessionTimeout =
         static_cast<uint64_t>(static_cast<uint32_t>(a)) | static_cast<uint64_t>(static_cast<uint32_t>(b)) << 32;
 }
@@ -161,7 +159,7 @@ QString QLComSDK::PipeNameOf(const QString& printerName) {
     return kPipePrefix + QString::fromUtf16(id);
 }
 
-void QLComSDK::CommonFields(SdkComMessage& record, const QString& suffix) const {
+void QLComSDK::CommonFields(centrepipes::SDKComMessage& record, const QString& suffix) const {
     record.session = sessionId_;
     SetParameters(record, parameterA_, parameterB_);
     record.timeout = commandTimeout_;
@@ -181,7 +179,7 @@ int QLComSDK::OpenPrn(const QString& printerName, const QString& suffix, int fla
         return 0;
     }
     pipeName_ = pipe;
-    SdkComMessage record;
+    centrepipes::SDKComMessage record;
     record.action = centrepipes::kSdkActionOpenSession;
     record.session = sessionId_;
     SetParameters(record, parameterA, parameterB);
@@ -206,7 +204,7 @@ int QLComSDK::ClosePrn(const QString& suffix) {
     if (open_ == 0) {
         return 0;
     }
-    SdkComMessage record;
+    centrepipes::SDKComMessage record;
     record.action = centrepipes::kSdkActionCloseSession;
     CommonFields(record, suffix);
     const int result = ExecuteCmd(record) && record.result != 0 ? 1 : 0;
@@ -226,7 +224,7 @@ int QLComSDK::WritePrn(const uint8_t* data, int length, const QString& suffix) {
     if (open_ == 0) {
         return 0;
     }
-    SdkComMessage record;
+    centrepipes::SDKComMessage record;
     record.action = centrepipes::kSdkActionWrite;
     CommonFields(record, suffix);
     return ExecuteWriteCmd(record, data, length) && record.result != 0 ? 1 : 0;
@@ -239,7 +237,7 @@ int QLComSDK::ReadPrn(uint8_t* buffer, int capacity, int* length, const QString&
     if (open_ == 0 || capacity < 0) {
         return 0;
     }
-    SdkComMessage record;
+    centrepipes::SDKComMessage record;
     record.action = centrepipes::kSdkActionRead;
     CommonFields(record, suffix);
     record.totalSize = static_cast<uint32_t>(capacity);
@@ -253,7 +251,7 @@ int QLComSDK::ReadStatusPrn(uint8_t* status32, const QString& suffix, int argume
     if (open_ == 0) {
         return 0;
     }
-    SdkComMessage record;
+    centrepipes::SDKComMessage record;
     record.action = centrepipes::kSdkActionReadStatus;
     CommonFields(record, suffix);
     record.force = argument1;
@@ -295,12 +293,12 @@ int QLComSDK::SetPrinterWatch(const QString& printerName, int enable) {
         return 0;
     }
     pipeName_ = pipe;
-    SdkComMessage record;
+    centrepipes::SDKComMessage record;
     record.action = enable != 0 ? centrepipes::kSdkActionEnableSupervision : centrepipes::kSdkActionDisableSupervision;
     return ExecuteCmd(record) && record.result != 0 ? 1 : 0;
 }
 
-bool QLComSDK::ExecuteCmd(SdkComMessage& record) {
+bool QLComSDK::ExecuteCmd(centrepipes::SDKComMessage& record) {
     if (logger_ != nullptr) {
         logger_->Log(kCmd.entry, kLevelInfo, kCmd.method);
     }
@@ -308,7 +306,7 @@ bool QLComSDK::ExecuteCmd(SdkComMessage& record) {
     return pipe != nullptr && Send(*pipe, record) && Receive(*pipe, &record);
 }
 
-bool QLComSDK::ExecuteWriteCmd(SdkComMessage& record, const uint8_t* data, int length) {
+bool QLComSDK::ExecuteWriteCmd(centrepipes::SDKComMessage& record, const uint8_t* data, int length) {
     if (logger_ != nullptr) {
         logger_->Log(kWrite.entry, kLevelInfo, kWrite.method);
     }
@@ -340,7 +338,7 @@ bool QLComSDK::ExecuteWriteCmd(SdkComMessage& record, const uint8_t* data, int l
     return true;
 }
 
-bool QLComSDK::ExecuteReadCmd(SdkComMessage& record, uint8_t* buffer, int capacity, int* length) {
+bool QLComSDK::ExecuteReadCmd(centrepipes::SDKComMessage& record, uint8_t* buffer, int capacity, int* length) {
     if (logger_ != nullptr) {
         logger_->Log(kRead.entry, kLevelInfo, kRead.method);
     }
@@ -350,7 +348,7 @@ bool QLComSDK::ExecuteReadCmd(SdkComMessage& record, uint8_t* buffer, int capaci
     }
     // Sizes travel as 32-bit words; read as unsigned, a total beyond the broker's limit is refused before
     // anything is allocated for it.
-    const auto totalOf = [](const SdkComMessage& r) { return static_cast<uint32_t>(r.totalSize); };
+    const auto totalOf = [](const centrepipes::SDKComMessage& r) { return static_cast<uint32_t>(r.totalSize); };
     if (totalOf(record) > kMaxTransfer) {
         return false;
     }

@@ -119,7 +119,7 @@ void LMComFlowSupervisor::UseAbortEvents(ComRequest* request, int count) {
     request->stopEventCount = count;
 }
 
-void LMComFlowSupervisor::UseJobSession(ComRequest* request, const LmComMessage& message) {
+void LMComFlowSupervisor::UseJobSession(ComRequest* request, const centrepipes::LMComMessage& message) {
     request->spoolerJob = 1;
     request->session = message.session;
     request->clientProcess = ClientProcessId();
@@ -202,7 +202,7 @@ void LMComFlowSupervisor::ThreadProcessing() {
     int got = 0;
     if (listener_->Read(bytes, static_cast<int>(kLmMessageSize), &got) == 1 &&
         got == static_cast<int>(kLmMessageSize)) {
-        LmComMessage message = LmComMessage::Decode(bytes);
+        centrepipes::LMComMessage message = centrepipes::LMComMessage::Decode(bytes);
         jobId_ = message.jobId;
         if (printer_ != nullptr) {
             utility::GetJobInfo(&machineName_, &userName_, &documentName_, printerName_, jobId_);
@@ -237,7 +237,7 @@ void LMComFlowSupervisor::ThreadProcessing() {
     listener_->Stop();
 }
 
-void LMComFlowSupervisor::OpenSession(LmComMessage& message) {
+void LMComFlowSupervisor::OpenSession(centrepipes::LMComMessage& message) {
     LogStep(u"");
     PrintLog(kOpenLines.request);
     if (!Supervised()) {
@@ -317,7 +317,7 @@ void LMComFlowSupervisor::OpenSession(LmComMessage& message) {
     SetPending(0);
 }
 
-void LMComFlowSupervisor::Checkpoint(LmComMessage& message) {
+void LMComFlowSupervisor::Checkpoint(centrepipes::LMComMessage& message) {
     LogStep(u"");
     if (!Supervised()) {
         message.result = 1;
@@ -358,7 +358,7 @@ void LMComFlowSupervisor::Checkpoint(LmComMessage& message) {
     SetPending(0);
 }
 
-void LMComFlowSupervisor::CloseSession(LmComMessage& message) {
+void LMComFlowSupervisor::CloseSession(centrepipes::LMComMessage& message) {
     LogStep(u"");
     PrintLog(kCloseLines.request);
     if (!Supervised()) {

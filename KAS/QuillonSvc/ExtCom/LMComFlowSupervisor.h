@@ -18,7 +18,6 @@ namespace quillon {
 class PrinterStatus;
 
 // The record and its constants, as the flow names them.
-using LmComMessage = centrepipes::LMComMessage;
 using centrepipes::kLmCheckpointConnectivity;
 using centrepipes::kLmCheckpointDocDuplex;
 using centrepipes::kLmCheckpointEnd;
@@ -53,9 +52,9 @@ public:
 private:
     enum class Stage { Opening, CardStart, DocumentEnd, Closing };
 
-    void OpenSession(LmComMessage& message);
-    void Checkpoint(LmComMessage& message);
-    void CloseSession(LmComMessage& message);
+    void OpenSession(centrepipes::LMComMessage& message);
+    void Checkpoint(centrepipes::LMComMessage& message);
+    void CloseSession(centrepipes::LMComMessage& message);
 
     bool Supervised() const;
     void UseAbortEvents(ComRequest* request, int count);
@@ -66,7 +65,7 @@ private:
     // After a document or at closing: the ribbon, then the cleaning figures unless the flow is aborted.
     void RefreshRibbonAndCleaning(ComRequest* request, const PrinterStatus& status, Stage stage);
     // A spooler job's request in the record's session, with every abort event.
-    void UseJobSession(ComRequest* request, const LmComMessage& message);
+    void UseJobSession(ComRequest* request, const centrepipes::LMComMessage& message);
     void LogStep(const char16_t* step);
     void PrintLog(const char16_t* format);
 

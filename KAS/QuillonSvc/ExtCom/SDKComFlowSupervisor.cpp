@@ -61,7 +61,7 @@ const char16_t* ActionText(int32_t action) {
 
 } // namespace
 
-bool ClientSuffixText(const SdkComMessage& message, std::string* suffix) {
+bool ClientSuffixText(const centrepipes::SDKComMessage& message, std::string* suffix) {
     suffix->clear();
     // The last unit is always taken as the terminator, whatever the client put there.
     for (size_t i = 0; i + 1 < kSdkSuffixUnits; ++i) {
@@ -200,19 +200,19 @@ bool SDKComFlowSupervisor::AbortSignalled() const {
     return IsSignalled(FlowStopEvent()) || events_.SupervisionSignalled() || events_.OfflineSignalled();
 }
 
-void SDKComFlowSupervisor::UseSessionOf(ComRequest* request, const SdkComMessage& message) {
+void SDKComFlowSupervisor::UseSessionOf(ComRequest* request, const centrepipes::SDKComMessage& message) {
     request->session = message.session;
     request->withSession = static_cast<uint32_t>(message.withSession);
     request->sessionTimeout = message.sessionTimeout;
     UseAbortEvents(request);
 }
 
-void SDKComFlowSupervisor::SetOutcome(SdkComMessage& message, bool passed, int32_t errorCode) {
+void SDKComFlowSupervisor::SetOutcome(centrepipes::SDKComMessage& message, bool passed, int32_t errorCode) {
     message.result = passed ? 1 : 0;
     message.errorCode = passed ? 0 : errorCode;
 }
 
-void SDKComFlowSupervisor::FailTransfer(SdkComMessage& message, int32_t errorCode) {
+void SDKComFlowSupervisor::FailTransfer(centrepipes::SDKComMessage& message, int32_t errorCode) {
     SetOutcome(message, false, errorCode);
     message.chunkCount = 0;
     message.totalSize = 0;
@@ -225,7 +225,7 @@ void SDKComFlowSupervisor::LogAction(const char16_t* suffix, const char16_t* ext
     }
 }
 
-bool SDKComFlowSupervisor::SendRecord(const SdkComMessage& message) {
+bool SDKComFlowSupervisor::SendRecord(const centrepipes::SDKComMessage& message) {
     uint8_t bytes[kSdkMessageSize];
     message.Encode(bytes);
     int written = 0;
@@ -233,14 +233,14 @@ bool SDKComFlowSupervisor::SendRecord(const SdkComMessage& message) {
            written == static_cast<int>(kSdkMessageSize);
 }
 
-bool SDKComFlowSupervisor::ReceiveRecord(SdkComMessage* message) {
+bool SDKComFlowSupervisor::ReceiveRecord(centrepipes::SDKComMessage* message) {
     uint8_t bytes[kSdkMessageSize];
     int got = 0;
     if (listener_->Read(bytes, static_cast<int>(kSdkMessageSize), &got) != 1 ||
         got != static_cast<int>(kSdkMessageSize)) {
         return false;
     }
-    *message = SdkComMessage::Decode(bytes);
+    *message = centrepipes::SDKComMessage::Decode(bytes);
     return true;
 }
 
@@ -252,7 +252,7 @@ void SDKComFlowSupervisor::ThreadProcessing() {
         printerName_ = printer_->GetName();
         events_.Open(printer_->GetPrinterId());
     }
-    SdkComMessage message;
+    centrepipes::SDKComMessage message;
     if (ReceiveRecord(&message) && (actionText_ = ActionText(message.action)) != nullptr) {
         LogAction(u"");
         std::string suffix;
@@ -305,7 +305,7 @@ void SDKComFlowSupervisor::ThreadProcessing() {
     listener_->Stop();
 }
 
-void SDKComFlowSupervisor::OpenSession(SdkComMessage& message) {
+void SDKComFlowSupervisor::OpenSession(centrepipes::SDKComMessage& message) {
     if (!Available()) {
         SetOutcome(message, false, kSdkErrorNotAvailable);
         return;
@@ -339,7 +339,7 @@ void SDKComFlowSupervisor::OpenSession(SdkComMessage& message) {
     SetPending(0);
 }
 
-void SDKComFlowSupervisor::CloseSession(SdkComMessage& message) {
+void SDKComFlowSupervisor::CloseSession(centrepipes::SDKComMessage& message) {
     if (!Available()) {
         SetOutcome(message, false, kSdkErrorNotAvailable);
         return;
@@ -359,7 +359,7 @@ void SDKComFlowSupervisor::CloseSession(SdkComMessage& message) {
     SetPending(0);
 }
 
-void SDKComFlowSupervisor::ReadData(SdkComMessage& message) {
+void SDKComFlowSupervisor::ReadData(centrepipes::SDKComMessage& message) {
     if (message.totalSize < 0 || message.totalSize > kSdkMaxTransferSize) {
         LogAction(u" [refused total size]");
         FailTransfer(message, kSdkErrorFailed);
@@ -433,7 +433,7 @@ void SDKComFlowSupervisor::ReadData(SdkComMessage& message) {
     message.errorCode = chained ? 0 : kSdkErrorFailed;
 }
 
-void SDKComFlowSupervisor::WriteData(SdkComMessage& message) {
+void SDKComFlowSupervisor::WriteData(centrepipes::SDKComMessage& message) {
     if (!Available()) {
         SetOutcome(message, false, kSdkErrorNotAvailable);
         return;
@@ -521,7 +521,7 @@ void SDKComFlowSupervisor::WriteData(SdkComMessage& message) {
     SetPending(0);
 }
 
-void SDKComFlowSupervisor::ReadStatus(SdkComMessage& message) {
+void SDKComFlowSupervisor::ReadStatus(centrepipes::SDKComMessage& message) {
     if (!Available()) {
         SetOutcome(message, false, kSdkErrorNotAvailable);
         return;
@@ -543,7 +543,7 @@ void SDKComFlowSupervisor::ReadStatus(SdkComMessage& message) {
     }
 }
 
-void SDKComFlowSupervisor::ChangeSupervision(SdkComMessage& message, int enable) {
+void SDKComFlowSupervisor::ChangeSupervision(centrepipes::SDKComMessage& message, int enable) {
     // Switching supervision changes the printer for every user: only root, the service's own user and the
     // printer administrators may.
     const uint32_t caller = listener_->GetClientUserId();
@@ -563,7 +563,7 @@ void SDKComFlowSupervisor::ChangeSupervision(SdkComMessage& message, int enable)
     SetPending(0);
 }
 
-void SDKComFlowSupervisor::Refresh(SdkComMessage& message) {
+void SDKComFlowSupervisor::Refresh(centrepipes::SDKComMessage& message) {
     if (!Available()) {
         SetOutcome(message, false, kSdkErrorNotAvailable);
         return;

@@ -21,7 +21,6 @@ class Waitable;
 namespace quillon {
 
 // The record and its constants, as the flow names them.
-using SdkComMessage = centrepipes::SDKComMessage;
 using centrepipes::kSdkActionCheckService;
 using centrepipes::kSdkActionCloseSession;
 using centrepipes::kSdkActionDisableSupervision;
@@ -48,7 +47,7 @@ constexpr int32_t kSdkMaxTransferSize = 16 * 1024 * 1024;
 // The client suffix as event-name text: the field is cut at its first zero and always ends at its 32nd unit
 // (at most 31 characters). True with *suffix (possibly empty) when what remains holds only ASCII letters,
 // digits, "_" and "-"; false otherwise (the request is refused).
-bool ClientSuffixText(const SdkComMessage& message, std::string* suffix);
+bool ClientSuffixText(const centrepipes::SDKComMessage& message, std::string* suffix);
 
 // The per-printer events of the client flows, created when missing as manual-reset signalled events:
 // "Local\SUPENABLED" + ID (printer not under active supervision) and "Local\OFFLINE" + ID (not initialised).
@@ -95,22 +94,22 @@ private:
     bool AbortSignalled() const;
     void LogAction(const char16_t* suffix, const char16_t* extra = u"");
     // Session, session time-out and abort events of the client's record into the request.
-    void UseSessionOf(ComRequest* request, const SdkComMessage& message);
+    void UseSessionOf(ComRequest* request, const centrepipes::SDKComMessage& message);
     // result 1 and no error when passed, else result 0 with `errorCode`.
-    static void SetOutcome(SdkComMessage& message, bool passed, int32_t errorCode);
+    static void SetOutcome(centrepipes::SDKComMessage& message, bool passed, int32_t errorCode);
     // A refused or failed read or write: no chunks, no data.
-    static void FailTransfer(SdkComMessage& message, int32_t errorCode);
+    static void FailTransfer(centrepipes::SDKComMessage& message, int32_t errorCode);
 
-    void OpenSession(SdkComMessage& message);
-    void CloseSession(SdkComMessage& message);
-    void ReadData(SdkComMessage& message);
-    void WriteData(SdkComMessage& message);
-    void ReadStatus(SdkComMessage& message);
-    void ChangeSupervision(SdkComMessage& message, int enable);
-    void Refresh(SdkComMessage& message);
+    void OpenSession(centrepipes::SDKComMessage& message);
+    void CloseSession(centrepipes::SDKComMessage& message);
+    void ReadData(centrepipes::SDKComMessage& message);
+    void WriteData(centrepipes::SDKComMessage& message);
+    void ReadStatus(centrepipes::SDKComMessage& message);
+    void ChangeSupervision(centrepipes::SDKComMessage& message, int enable);
+    void Refresh(centrepipes::SDKComMessage& message);
 
-    bool SendRecord(const SdkComMessage& message);
-    bool ReceiveRecord(SdkComMessage* message);
+    bool SendRecord(const centrepipes::SDKComMessage& message);
+    bool ReceiveRecord(centrepipes::SDKComMessage* message);
 
     ClientFlowEvents events_;
     std::unique_ptr<platform::Event> cancelEvent_;

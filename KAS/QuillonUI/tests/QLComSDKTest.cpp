@@ -12,7 +12,6 @@
 #include <thread>
 
 using quillonUI1::QLComSDK;
-using SdkComMessage = centrepipes::SDKComMessage;
 
 namespace {
 
@@ -36,13 +35,13 @@ public:
         size_t read = 0;
         return server_->Read(flow, 4, &read, 10000, {stop_.get()}) && read == 4 && flow[0] == 2;
     }
-    bool Receive(SdkComMessage* record) {
+    bool Receive(centrepipes::SDKComMessage* record) {
         uint8_t bytes[centrepipes::kSdkMessageSize];
         size_t read = 0;
         return server_->Read(bytes, sizeof bytes, &read, 10000, {stop_.get()}) &&
-               SdkComMessage::Decode(bytes, read, record);
+               centrepipes::SDKComMessage::Decode(bytes, read, record);
     }
-    bool Send(const SdkComMessage& record) {
+    bool Send(const centrepipes::SDKComMessage& record) {
         const std::vector<uint8_t> bytes = record.Encode();
         size_t written = 0;
         return server_->Write(bytes.data(), bytes.size(), &written, 10000, {stop_.get()});
@@ -81,7 +80,7 @@ TEST_F(QluiQLComSDKFixture, SessionWriteInChunksAndReadIntoASmallBuffer) {
     int32_t watchSession = -2;
     std::string written;
     std::thread service([&] {
-        SdkComMessage record;
+        centrepipes::SDKComMessage record;
         // Open: the session ID comes back.
         ASSERT_TRUE(broker.Accept());
         ASSERT_TRUE(broker.Receive(&record));

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-using quillon::LmComMessage;
+using centrepipes::LMComMessage;
 using quillontest::ElapsedMs;
 
 namespace {
@@ -34,7 +34,7 @@ protected:
 
 TEST_F(QuillonLmFlow, JobSessionCheckpointsAndCloseFollowThePrinter) {
     const uint32_t job = 41;
-    const LmComMessage opened = Lm(1, 0, -1, job);
+    const centrepipes::LMComMessage opened = Lm(1, 0, -1, job);
     ASSERT_EQ(opened.result, 1) << quillontest::Dump(logger_);
     EXPECT_EQ(opened.session, quillon::kSessionSpoolerJob);
     EXPECT_EQ(PrinterSession(), quillon::kSessionSpoolerJob);
@@ -65,7 +65,7 @@ TEST_F(QuillonLmFlow, JobSessionCheckpointsAndCloseFollowThePrinter) {
 
 TEST_F(QuillonLmFlow, CheckpointAnswersFollowTheirCheck) {
     const uint32_t job = 42;
-    const LmComMessage opened = Lm(1, 0, -1, job);
+    const centrepipes::LMComMessage opened = Lm(1, 0, -1, job);
     ASSERT_EQ(opened.result, 1);
     status_.Answer(0);
     const struct {
@@ -97,7 +97,7 @@ TEST_F(QuillonLmFlow, CheckpointAnswersFollowTheirCheck) {
 TEST_F(QuillonLmFlow, UnsupervisedPrinterLetsEveryCommandPass) {
     const uint32_t job = 43;
     supervision_->Set();
-    const LmComMessage opened = Lm(1, 0, -1, job);
+    const centrepipes::LMComMessage opened = Lm(1, 0, -1, job);
     EXPECT_EQ(opened.result, 1);
     EXPECT_EQ(opened.session, -1);
     EXPECT_EQ(Lm(2, quillon::kLmCheckpointSe, -1, job).result, 1);
@@ -117,7 +117,7 @@ TEST_F(QuillonLmFlow, UnsupervisedPrinterLetsEveryCommandPass) {
 TEST_F(QuillonLmFlow, RefusedConnectivityOpensNoSession) {
     const uint32_t job = 44;
     status_.Answer(0);
-    const LmComMessage opened = Lm(1, 0, -1, job);
+    const centrepipes::LMComMessage opened = Lm(1, 0, -1, job);
     EXPECT_EQ(opened.result, 0);
     EXPECT_EQ(PrinterSession(), 0);
     EXPECT_EQ(CheckFlags(), (std::vector<int>{quillon::kCheckFlagOpeningConnectivity}));
@@ -137,7 +137,7 @@ TEST_F(QuillonLmFlow, OfflinePrinterIsAwaitedAtMostFortyTimesBeforeTheBusyCheck)
         return 1;
     });
     const auto started = std::chrono::steady_clock::now();
-    const LmComMessage opened = Lm(1, 0, -1, job);
+    const centrepipes::LMComMessage opened = Lm(1, 0, -1, job);
     const int64_t elapsed = ElapsedMs(started);
     EXPECT_EQ(opened.result, 1);
     EXPECT_GE(elapsed, 3900);
@@ -159,7 +159,7 @@ TEST_F(QuillonLmFlow, PrinterLostAfterTheOpeningRefusesTheJobAndGivesTheSessionB
     broker_.reset();
     broker_ = quillon::FactoryExtComManager::Build(&logger_, BrokerPipe16());
     ASSERT_EQ(broker_->Initialize(instance_.get(), &lost, &status_, nullptr), 1);
-    const LmComMessage opened = Lm(1, 0, -1, job);
+    const centrepipes::LMComMessage opened = Lm(1, 0, -1, job);
     EXPECT_EQ(opened.result, 0);
     EXPECT_EQ(lost.closes.load(), 1);
     EXPECT_EQ(PrinterSession(), 0);
@@ -168,7 +168,7 @@ TEST_F(QuillonLmFlow, PrinterLostAfterTheOpeningRefusesTheJobAndGivesTheSessionB
 }
 
 TEST_F(QuillonLmFlow, StoppingTheBrokerEndsACheckpointThatWaits) {
-    const LmComMessage opened = Lm(1, 0, -1, 48);
+    const centrepipes::LMComMessage opened = Lm(1, 0, -1, 48);
     ASSERT_EQ(opened.result, 1);
     // The check waits as the checkpoint supervision does: until the condition clears or an abort event.
     std::atomic<bool> waiting{false};

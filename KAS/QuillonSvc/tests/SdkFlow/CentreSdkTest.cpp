@@ -25,7 +25,7 @@ int32_t CheckService(const std::string& pipe) {
         return -1;
     }
     const uint8_t flow[4] = {2, 0, 0, 0};
-    quillon::SdkComMessage request;
+    centrepipes::SDKComMessage request;
     request.action = quillon::kSdkActionCheckService;
     uint8_t bytes[quillon::kSdkMessageSize];
     request.Encode(bytes);
@@ -34,7 +34,7 @@ int32_t CheckService(const std::string& pipe) {
         !client->Read(bytes, sizeof bytes, &moved, 5000) || moved != sizeof bytes) {
         return -1;
     }
-    return quillon::SdkComMessage::Decode(bytes).result;
+    return centrepipes::SDKComMessage::Decode(bytes).result;
 }
 
 TEST(QuillonCentreSdk, IndependentClientDrivesTheSupervisedPrinter) {

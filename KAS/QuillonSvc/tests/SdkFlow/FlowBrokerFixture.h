@@ -183,25 +183,25 @@ protected:
         return client;
     }
 
-    static bool Send(platform::PipeClient* client, const quillon::SdkComMessage& message) {
+    static bool Send(platform::PipeClient* client, const centrepipes::SDKComMessage& message) {
         uint8_t bytes[quillon::kSdkMessageSize];
         message.Encode(bytes);
         size_t moved = 0;
         return client->Write(bytes, sizeof(bytes), &moved, 5000) && moved == sizeof(bytes);
     }
-    static bool Receive(platform::PipeClient* client, quillon::SdkComMessage* message, uint32_t timeoutMs = 20000) {
+    static bool Receive(platform::PipeClient* client, centrepipes::SDKComMessage* message, uint32_t timeoutMs = 20000) {
         uint8_t bytes[quillon::kSdkMessageSize];
         size_t moved = 0;
         if (!client->Read(bytes, sizeof(bytes), &moved, timeoutMs) || moved != sizeof(bytes)) {
             return false;
         }
-        *message = quillon::SdkComMessage::Decode(bytes);
+        *message = centrepipes::SDKComMessage::Decode(bytes);
         return true;
     }
 
     // One SDK request on its own connection and its single answer (result -1 when none came).
-    quillon::SdkComMessage Sdk(const quillon::SdkComMessage& request) {
-        quillon::SdkComMessage answer;
+    centrepipes::SDKComMessage Sdk(const centrepipes::SDKComMessage& request) {
+        centrepipes::SDKComMessage answer;
         answer.result = -1;
         auto client = Connect(2);
         if (!client || !Send(client.get(), request) || !Receive(client.get(), &answer)) {
@@ -210,8 +210,8 @@ protected:
         return answer;
     }
 
-    static quillon::SdkComMessage SdkRequest(int32_t action, int32_t session = -1) {
-        quillon::SdkComMessage m;
+    static centrepipes::SDKComMessage SdkRequest(int32_t action, int32_t session = -1) {
+        centrepipes::SDKComMessage m;
         m.action = action;
         m.session = session;
         m.timeout = 5000;
@@ -220,15 +220,15 @@ protected:
     }
 
     // One language-monitor request and its answer (result -1 when none came).
-    quillon::LmComMessage Lm(int32_t command, int32_t checkpoint, int32_t session, uint32_t jobId, int32_t result = 0,
-                             uint32_t timeoutMs = 20000) {
-        quillon::LmComMessage request;
+    centrepipes::LMComMessage Lm(int32_t command, int32_t checkpoint, int32_t session, uint32_t jobId,
+                                 int32_t result = 0, uint32_t timeoutMs = 20000) {
+        centrepipes::LMComMessage request;
         request.command = command;
         request.checkpoint = checkpoint;
         request.session = session;
         request.jobId = jobId;
         request.result = result;
-        quillon::LmComMessage answer;
+        centrepipes::LMComMessage answer;
         answer.result = -1;
         auto client = Connect(1);
         uint8_t bytes[quillon::kLmMessageSize];
@@ -236,7 +236,7 @@ protected:
         size_t moved = 0;
         if (client && client->Write(bytes, sizeof(bytes), &moved, 5000) &&
             client->Read(bytes, sizeof(bytes), &moved, timeoutMs) && moved == sizeof(bytes)) {
-            answer = quillon::LmComMessage::Decode(bytes);
+            answer = centrepipes::LMComMessage::Decode(bytes);
         }
         return answer;
     }

@@ -21,7 +21,7 @@
 #include <thread>
 #include <unistd.h>
 
-using quillon::SdkComMessage;
+using centrepipes::SDKComMessage;
 using quillontest::ElapsedMs;
 
 namespace {
@@ -67,12 +67,12 @@ TEST_F(QuillonSdkFlow, WithSupervisionSignalledOnlyTheSupervisionSwitchesWork) {
         int32_t selector;
     } refused[] = {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {8, 0}, {9, 2}};
     for (const auto& row : refused) {
-        SdkComMessage request = SdkRequest(row.action, 3);
+        centrepipes::SDKComMessage request = SdkRequest(row.action, 3);
         request.refreshSelector = row.selector;
         request.totalSize = 16;
         request.chunkCount = 1;
         request.chunkSize = 16;
-        const SdkComMessage answer = Sdk(request);
+        const centrepipes::SDKComMessage answer = Sdk(request);
         EXPECT_EQ(answer.result, 0) << row.action;
         EXPECT_EQ(answer.errorCode, quillon::kSdkErrorNotAvailable) << row.action;
     }
@@ -84,7 +84,7 @@ TEST_F(QuillonSdkFlow, WithSupervisionSignalledOnlyTheSupervisionSwitchesWork) {
         bool bidi;
     } switches[] = {{7, false}, {6, true}};
     for (const auto& row : switches) {
-        const SdkComMessage answer = Sdk(SdkRequest(row.action, 0));
+        const centrepipes::SDKComMessage answer = Sdk(SdkRequest(row.action, 0));
         EXPECT_EQ(answer.result, 1) << row.action;
         EXPECT_EQ(answer.errorCode, 0) << row.action;
         spl::PrinterRecord record;
@@ -185,7 +185,7 @@ TEST_F(QuillonSdkFlow, WithoutStatusManagerThePrinterIsNotOffered) {
     StartBroker(nullptr);
     for (int32_t action :
          {quillon::kSdkActionCheckService, quillon::kSdkActionReadStatus, quillon::kSdkActionOpenSession}) {
-        const SdkComMessage answer = Sdk(SdkRequest(action));
+        const centrepipes::SDKComMessage answer = Sdk(SdkRequest(action));
         EXPECT_EQ(answer.result, 0) << action;
         EXPECT_EQ(answer.errorCode, quillon::kSdkErrorNotAvailable) << action;
     }
@@ -193,11 +193,11 @@ TEST_F(QuillonSdkFlow, WithoutStatusManagerThePrinterIsNotOffered) {
 }
 
 TEST_F(QuillonSdkFlow, SingleChunkWriteIsAnsweredOnceAndEmptyReadSendsOnlyTheFinalRecord) {
-    const SdkComMessage opened = Sdk(SdkRequest(quillon::kSdkActionOpenSession));
+    const centrepipes::SDKComMessage opened = Sdk(SdkRequest(quillon::kSdkActionOpenSession));
     ASSERT_EQ(opened.result, 1);
     EXPECT_EQ(status_.Pending(), (std::vector<int32_t>{1, 0}));
 
-    SdkComMessage write = SdkRequest(quillon::kSdkActionWrite, opened.session);
+    centrepipes::SDKComMessage write = SdkRequest(quillon::kSdkActionWrite, opened.session);
     const std::string command = "\x1b"
                                 "Echo;Ready\r";
     std::copy(command.begin(), command.end(), write.data.begin());
@@ -206,25 +206,25 @@ TEST_F(QuillonSdkFlow, SingleChunkWriteIsAnsweredOnceAndEmptyReadSendsOnlyTheFin
     write.chunkCount = 1;
     auto client = Connect(2);
     ASSERT_TRUE(client && Send(client.get(), write));
-    SdkComMessage answer;
+    centrepipes::SDKComMessage answer;
     ASSERT_TRUE(Receive(client.get(), &answer));
     EXPECT_EQ(answer.result, 1);
     EXPECT_EQ(answer.errorCode, 0);
     // Nothing follows the final record: the connection ends.
     EXPECT_FALSE(Receive(client.get(), &answer, 3000));
 
-    SdkComMessage read = SdkRequest(quillon::kSdkActionRead, opened.session);
+    centrepipes::SDKComMessage read = SdkRequest(quillon::kSdkActionRead, opened.session);
     read.totalSize = 100;
-    const SdkComMessage reply = Sdk(read);
+    const centrepipes::SDKComMessage reply = Sdk(read);
     EXPECT_EQ(reply.result, 1);
     EXPECT_EQ(reply.totalSize, 5);
     EXPECT_EQ(reply.chunkCount, 1);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(reply.data.data()), 5), "Ready");
 
     // A read of nothing: the printer answers without text after a command with an empty reply.
-    SdkComMessage empty = SdkRequest(quillon::kSdkActionRead, opened.session);
+    centrepipes::SDKComMessage empty = SdkRequest(quillon::kSdkActionRead, opened.session);
     empty.totalSize = 0;
-    const SdkComMessage none = Sdk(empty);
+    const centrepipes::SDKComMessage none = Sdk(empty);
     EXPECT_EQ(none.chunkCount, 0);
     EXPECT_EQ(none.totalSize, 0);
 
@@ -233,18 +233,18 @@ TEST_F(QuillonSdkFlow, SingleChunkWriteIsAnsweredOnceAndEmptyReadSendsOnlyTheFin
 }
 
 TEST_F(QuillonSdkFlow, WriteChainEndsWhenSupervisionStopsDuringIt) {
-    SdkComMessage record = SdkRequest(quillon::kSdkActionWrite, 3);
+    centrepipes::SDKComMessage record = SdkRequest(quillon::kSdkActionWrite, 3);
     record.totalSize = 3000;
     record.chunkCount = 3;
     record.chunkSize = 1024;
     auto client = Connect(2);
     ASSERT_TRUE(client && Send(client.get(), record));
-    SdkComMessage ack;
+    centrepipes::SDKComMessage ack;
     ASSERT_TRUE(Receive(client.get(), &ack));
     EXPECT_EQ(ack.result, 1);
     supervision_->Set();
     ASSERT_TRUE(Send(client.get(), ack));
-    SdkComMessage final;
+    centrepipes::SDKComMessage final;
     ASSERT_TRUE(Receive(client.get(), &final));
     EXPECT_EQ(final.result, 0);
     EXPECT_EQ(final.errorCode, quillon::kSdkErrorNotAvailable);
@@ -254,10 +254,10 @@ TEST_F(QuillonSdkFlow, WriteChainEndsWhenSupervisionStopsDuringIt) {
 TEST_F(QuillonSdkFlow, StatusCarriesTheRawBytesAndThePrintersSession) {
     ASSERT_TRUE(control_.SetRawByte(6, 0x02));
     ASSERT_TRUE(control_.SetSession(7));
-    SdkComMessage request = SdkRequest(quillon::kSdkActionReadStatus, 0);
+    centrepipes::SDKComMessage request = SdkRequest(quillon::kSdkActionReadStatus, 0);
     request.force = 1;
     request.retry = 1;
-    const SdkComMessage answer = Sdk(request);
+    const centrepipes::SDKComMessage answer = Sdk(request);
     EXPECT_EQ(answer.result, 1);
     EXPECT_EQ(answer.errorCode, 0);
     EXPECT_EQ(answer.rawStatus[6] & 0x02, 0x02);
@@ -269,9 +269,9 @@ TEST_F(QuillonSdkFlow, RefreshOpensReadsAndGivesTheSessionBack) {
     for (int32_t selector : {quillon::kSdkRefreshCleaning, quillon::kSdkRefreshPrinter, quillon::kSdkRefreshRibbon,
                              quillon::kSdkRefreshStandby}) {
         status_.Clear();
-        SdkComMessage request = SdkRequest(quillon::kSdkActionRefresh);
+        centrepipes::SDKComMessage request = SdkRequest(quillon::kSdkActionRefresh);
         request.refreshSelector = selector;
-        const SdkComMessage answer = Sdk(request);
+        const centrepipes::SDKComMessage answer = Sdk(request);
         EXPECT_EQ(answer.result, 1) << selector;
         EXPECT_EQ(answer.errorCode, 0) << selector;
         EXPECT_GE(answer.session, quillon::kSessionFirstClient) << selector;
@@ -282,23 +282,23 @@ TEST_F(QuillonSdkFlow, RefreshOpensReadsAndGivesTheSessionBack) {
 }
 
 TEST_F(QuillonSdkFlow, UnknownRefreshSelectorSendsTheRecordBackUnchanged) {
-    SdkComMessage request = SdkRequest(quillon::kSdkActionRefresh);
+    centrepipes::SDKComMessage request = SdkRequest(quillon::kSdkActionRefresh);
     request.refreshSelector = 7;
     request.result = 5;
     request.errorCode = 9;
-    const SdkComMessage answer = Sdk(request);
+    const centrepipes::SDKComMessage answer = Sdk(request);
     EXPECT_EQ(answer.result, 5);
     EXPECT_EQ(answer.errorCode, 9);
     EXPECT_EQ(status_.Pending(), (std::vector<int32_t>{1, 0}));
 }
 
 TEST_F(QuillonSdkFlow, ClientCancelEventEndsAWaitingRead) {
-    const SdkComMessage opened = Sdk(SdkRequest(quillon::kSdkActionOpenSession));
+    const centrepipes::SDKComMessage opened = Sdk(SdkRequest(quillon::kSdkActionOpenSession));
     ASSERT_EQ(opened.result, 1);
     auto cancel = platform::Event::Create("Global\\KyvSDKSEclient_7-a", true, false);
     ASSERT_TRUE(cancel);
     // No command is waiting for its reply: the read waits for the whole time-out unless cancelled.
-    SdkComMessage read = SdkRequest(quillon::kSdkActionRead, opened.session);
+    centrepipes::SDKComMessage read = SdkRequest(quillon::kSdkActionRead, opened.session);
     read.totalSize = 100;
     read.timeout = 15000;
     const std::u16string suffix = u"client_7-a";
@@ -308,7 +308,7 @@ TEST_F(QuillonSdkFlow, ClientCancelEventEndsAWaitingRead) {
         cancel->Set();
     });
     const auto started = std::chrono::steady_clock::now();
-    const SdkComMessage answer = Sdk(read);
+    const centrepipes::SDKComMessage answer = Sdk(read);
     canceller.join();
     EXPECT_EQ(answer.result, 0);
     // It ended on the client's event, well before its own time-out.
@@ -322,7 +322,7 @@ TEST_F(QuillonSdkFlow, SessionOpenedForAFailedAnswerIsGivenBack) {
     broker_ = quillon::FactoryExtComManager::Build(&logger_, BrokerPipe16());
     ASSERT_EQ(broker_->Initialize(instance_.get(), &lost, &status_, nullptr), 1);
 
-    const SdkComMessage answer = Sdk(SdkRequest(quillon::kSdkActionOpenSession));
+    const centrepipes::SDKComMessage answer = Sdk(SdkRequest(quillon::kSdkActionOpenSession));
     EXPECT_EQ(answer.result, 0);
     EXPECT_EQ(answer.errorCode, quillon::kSdkErrorNotAvailable);
     EXPECT_EQ(lost.closes.load(), 1);
@@ -345,7 +345,7 @@ TEST(QuillonSdkSuffix, SuffixIsCutAtItsLastUnitAndMustBePlain) {
         {u"caf\u00e9", false, ""},
     };
     for (const auto& row : rows) {
-        SdkComMessage message;
+        centrepipes::SDKComMessage message;
         std::copy(row.units.begin(), row.units.end(), message.clientSuffix.begin());
         std::string text = "untouched";
         EXPECT_EQ(quillon::ClientSuffixText(message, &text), row.accepted) << row.text;

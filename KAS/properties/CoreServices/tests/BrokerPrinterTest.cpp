@@ -32,7 +32,6 @@
 
 using namespace coreservices;
 using coreservicestest::Framed;
-using SdkComMessage = centrepipes::SDKComMessage;
 
 namespace {
 
@@ -42,7 +41,7 @@ const std::u16string kPrinterId = u"0123456789ABCDEF0123456789ABCDEF01234567";
 // answers through the connection.
 class ScriptedBroker {
 public:
-    using Handler = std::function<void(platform::PipeServer&, SdkComMessage&)>;
+    using Handler = std::function<void(platform::PipeServer&, centrepipes::SDKComMessage&)>;
 
     explicit ScriptedBroker(Handler handler) : handler_(std::move(handler)) {
         thread_ = std::thread([this] { Serve(); });
@@ -54,15 +53,16 @@ public:
 
     int Connections() const { return connections_; }
 
-    static bool Send(platform::PipeServer& pipe, const SdkComMessage& record) {
+    static bool Send(platform::PipeServer& pipe, const centrepipes::SDKComMessage& record) {
         std::vector<uint8_t> bytes = record.Encode();
         size_t moved = 0;
         return pipe.Write(bytes.data(), bytes.size(), &moved, 5000) && moved == bytes.size();
     }
-    static bool Receive(platform::PipeServer& pipe, SdkComMessage* record) {
+    static bool Receive(platform::PipeServer& pipe, centrepipes::SDKComMessage* record) {
         uint8_t bytes[centrepipes::kSdkMessageSize];
         size_t moved = 0;
-        return pipe.Read(bytes, sizeof(bytes), &moved, 5000) && SdkComMessage::Decode(bytes, moved, record);
+        return pipe.Read(bytes, sizeof(bytes), &moved, 5000) &&
+               centrepipes::SDKComMessage::Decode(bytes, moved, record);
     }
 
 private:
@@ -106,7 +106,7 @@ private:
     void ServeOne(platform::PipeServer& pipe) {
         uint8_t flow[4] = {};
         size_t moved = 0;
-        SdkComMessage record;
+        centrepipes::SDKComMessage record;
         if (pipe.Read(flow, 4, &moved, 5000) && moved == 4 && flow[0] == 2 && Receive(pipe, &record)) {
             handler_(pipe, record);
         }
@@ -122,8 +122,8 @@ private:
     std::thread thread_;
 };
 
-SdkComMessage Chunk(int count, uint32_t total, const std::string& data, int result = 1) {
-    SdkComMessage record;
+centrepipes::SDKComMessage Chunk(int count, uint32_t total, const std::string& data, int result = 1) {
+    centrepipes::SDKComMessage record;
     record.chunkCount = count;
     record.totalSize = total;
     record.chunkSize = static_cast<int32_t>(data.size());
@@ -162,7 +162,7 @@ protected:
 
     // The broker's side of every action: open gives session 5, writes are recorded chunk by chunk, reads
     // answer with readScript (the first record, then one more after each acknowledgement).
-    void Handle(platform::PipeServer& pipe, SdkComMessage& request) {
+    void Handle(platform::PipeServer& pipe, centrepipes::SDKComMessage& request) {
         std::lock_guard<std::mutex> lock(mutex_);
         requests_.push_back(request);
         switch (request.action) {
@@ -194,7 +194,7 @@ protected:
         case centrepipes::kSdkActionRead:
             readCapacity_ = request.totalSize;
             for (size_t i = 0; i < readScript_.size(); ++i) {
-                SdkComMessage ack;
+                centrepipes::SDKComMessage ack;
                 if (!ScriptedBroker::Send(pipe, readScript_[i]) ||
                     (i + 1 < readScript_.size() && !ScriptedBroker::Receive(pipe, &ack))) {
                     break;
@@ -226,11 +226,11 @@ protected:
     coreservicestest::TestLogger logger_;
     coreservicestest::TestHostContext context_{&logger_};
     std::mutex mutex_;
-    std::vector<SdkComMessage> requests_;
+    std::vector<centrepipes::SDKComMessage> requests_;
     std::vector<uint32_t> chunkSizes_;
     std::vector<int32_t> chunkCounts_;
     std::string written_;
-    std::vector<SdkComMessage> readScript_;
+    std::vector<centrepipes::SDKComMessage> readScript_;
     uint32_t readCapacity_ = 0;
     std::atomic<int> openResult_{1};
     std::atomic<int> closeResult_{1};
@@ -240,7 +240,8 @@ protected:
 } // namespace
 
 TEST_F(BrokerRecords, CommandsGoInChunksOf1024AndTheSessionTravelsInEveryRequest) {
-    ScriptedBroker broker([this](platform::PipeServer& pipe, SdkComMessage& request) { Handle(pipe, request); });
+    ScriptedBroker broker(
+        [this](platform::PipeServer& pipe, centrepipes::SDKComMessage& request) { Handle(pipe, request); });
     std::unique_ptr<IDeviceCommunicationManager> connection = OpenSession();
     readScript_ = {Chunk(1, 2, "OK"), Chunk(1, 2, "")};
     const struct {
@@ -281,12 +282,13 @@ TEST_F(BrokerRecords, CommandsGoInChunksOf1024AndTheSessionTravelsInEveryRequest
 }
 
 TEST_F(BrokerRecords, AnswersAreBoundedByTheCapacityAndBadChunksFailTheRead) {
-    ScriptedBroker broker([this](platform::PipeServer& pipe, SdkComMessage& request) { Handle(pipe, request); });
+    ScriptedBroker broker(
+        [this](platform::PipeServer& pipe, centrepipes::SDKComMessage& request) { Handle(pipe, request); });
     std::unique_ptr<IDeviceCommunicationManager> connection = OpenSession();
     const std::string k1024(1024, 'k');
     struct Case {
         const char* what;
-        std::vector<SdkComMessage> script;
+        std::vector<centrepipes::SDKComMessage> script;
         bool succeeds;
         int length;
         std::string answer;
@@ -301,7 +303,7 @@ TEST_F(BrokerRecords, AnswersAreBoundedByTheCapacityAndBadChunksFailTheRead) {
         {"fits", {Chunk(1, 5, "12345"), Chunk(1, 5, "")}, true, 5, "12345"},
         {"chunk over 1024",
          {[&] {
-              SdkComMessage r = Chunk(1, 2000, k1024);
+              centrepipes::SDKComMessage r = Chunk(1, 2000, k1024);
               r.chunkSize = 1025;
               return r;
           }(),
@@ -334,7 +336,8 @@ TEST_F(BrokerRecords, AnswersAreBoundedByTheCapacityAndBadChunksFailTheRead) {
 }
 
 TEST_F(BrokerRecords, EmptyCommandsSendNothingAndAnUnconfirmedCloseStillEndsTheSession) {
-    ScriptedBroker broker([this](platform::PipeServer& pipe, SdkComMessage& request) { Handle(pipe, request); });
+    ScriptedBroker broker(
+        [this](platform::PipeServer& pipe, centrepipes::SDKComMessage& request) { Handle(pipe, request); });
     std::unique_ptr<IDeviceCommunicationManager> connection = OpenSession();
     int connections = broker.Connections();
     char answer[8] = "keep";
@@ -362,7 +365,8 @@ TEST_F(BrokerRecords, EmptyCommandsSendNothingAndAnUnconfirmedCloseStillEndsTheS
 }
 
 TEST_F(BrokerRecords, SupervisedRefreshesAskTheCentreUnlessMadeWithoutRefresh) {
-    ScriptedBroker broker([this](platform::PipeServer& pipe, SdkComMessage& request) { Handle(pipe, request); });
+    ScriptedBroker broker(
+        [this](platform::PipeServer& pipe, centrepipes::SDKComMessage& request) { Handle(pipe, request); });
     RibbonInfo ribbon;
     OptionInfo option;
     PrinterInfo printer;
@@ -423,7 +427,7 @@ TEST_F(BrokerRecords, MagneticReadReportsATrackWhoseExchangeFailedAndGoesOn) {
     const std::map<std::string, std::string> kReplies = {
         {"Ss", "OK"}, {"Smr", "OK"}, {"Rmb;1", "%A1?"}, {"Rmb;3", ";3?"}, {"Ste", "OK"}};
     std::vector<std::string> sent;
-    ScriptedBroker broker([&](platform::PipeServer& pipe, SdkComMessage& request) {
+    ScriptedBroker broker([&](platform::PipeServer& pipe, centrepipes::SDKComMessage& request) {
         if (request.action == centrepipes::kSdkActionRead) {
             std::lock_guard<std::mutex> lock(mutex_);
             // The command written last, without its ESC and CR.
@@ -432,9 +436,10 @@ TEST_F(BrokerRecords, MagneticReadReportsATrackWhoseExchangeFailedAndGoesOn) {
             auto reply = kReplies.find(sent.back());
             readScript_ =
                 reply != kReplies.end()
-                    ? std::vector<SdkComMessage>{Chunk(1, static_cast<uint32_t>(reply->second.size()), reply->second),
-                                                 Chunk(1, static_cast<uint32_t>(reply->second.size()), "")}
-                    : std::vector<SdkComMessage>{Chunk(0, 0, "", 0)};
+                    ? std::vector<centrepipes::SDKComMessage>{Chunk(1, static_cast<uint32_t>(reply->second.size()),
+                                                                    reply->second),
+                                                              Chunk(1, static_cast<uint32_t>(reply->second.size()), "")}
+                    : std::vector<centrepipes::SDKComMessage>{Chunk(0, 0, "", 0)};
         }
         Handle(pipe, request);
     });
