@@ -22,7 +22,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION share/doc/kyvern-suite)
 
 # The command-line tools on the path, where the build made them (a component left out of the build has none).
 set(KYV_PATH_TOOLS
-    kyvsc kyvspool kyvreg kyvdrv kyvdev kyvcert kyvern-emulator
+    kyvsc kyvspool kyvreg kyvdrv kyvdev kyvcert kyvern-emulator kyvprinterctl
     KyvCom TarnRequestTool SetPrinterWatch SetUpdateCheck ButtonWatch KyvDiscovery KyvHlp1 KyvDIFx KyvCer
     DriverBench)
 

@@ -205,7 +205,7 @@ def check_binaries(tree, build):
 
 def check_path_links(tree):
     links = sorted(os.listdir(os.path.join(tree, "usr/bin")))
-    for name in ("kyvsc", "kyvspool", "kyvreg", "KyvCom", "DriverBench"):
+    for name in ("kyvsc", "kyvspool", "kyvreg", "KyvCom", "DriverBench", "kyvprinterctl"):
         assert name in links, (name, links)
     for name in links:
         link = os.path.join(tree, "usr/bin", name)
