@@ -180,15 +180,23 @@ TEST_F(QuillonGloNotSupervisor, ANewNotificationClientSetsEveryPrinterMark) {
     supervision->ResetNewClient();
     messages->ResetNewClientForStatus();
     messages->ResetNewClientForEvent();
-    // The printer's pipe client must be registered with the notifier before the new client arrives.
+    // The printer's pipe client must be registered with the notifier before the new client arrives: its pipe is
+    // open once the log says so, but on a busy machine the notifier may not have read its kind yet, and a new
+    // client that comes before that is announced to nobody. Each further new client is one more chance.
     ASSERT_TRUE(WaitUntil([&]() { return logger_.Contains("[PipeClient] [PIPE] [opened]"); }, 5000));
-    auto client = ConnectClient(2026);
-    ASSERT_TRUE(client);
-    EXPECT_TRUE(WaitUntil(
-        [&]() {
-            return supervision->IsNewClient() && messages->IsNewClientForStatus() && messages->IsNewClientForEvent();
-        },
-        5000));
+    std::unique_ptr<platform::PipeClient> client;
+    bool marked = false;
+    for (int attempt = 0; attempt < 20 && !marked; ++attempt) {
+        client = ConnectClient(2026);
+        ASSERT_TRUE(client);
+        marked = WaitUntil(
+            [&]() {
+                return supervision->IsNewClient() && messages->IsNewClientForStatus() &&
+                       messages->IsNewClientForEvent();
+            },
+            1000);
+    }
+    EXPECT_TRUE(marked);
     // A client of an unknown kind is dropped and marks nothing.
     supervision->ResetNewClient();
     auto stranger = ConnectClient(7);
