@@ -169,25 +169,6 @@ std::string PrinterData(const std::string& value) {
     return std::string(data.data.begin(), data.data.end());
 }
 
-// Action 8 of the SDK flow on its own connection: 1 when the centre offers the printer to clients.
-int32_t CheckService(const std::string& pipe) {
-    auto client = platform::PipeClient::Open(pipe, 2000);
-    if (!client || !client->SetReadMode(platform::PipeReadMode::Message)) {
-        return -1;
-    }
-    const uint8_t flow[4] = {2, 0, 0, 0};
-    centrepipes::SDKComMessage request;
-    request.action = centrepipes::kSdkActionCheckService;
-    uint8_t bytes[centrepipes::kSdkMessageSize];
-    request.Encode(bytes);
-    size_t moved = 0;
-    if (!client->Write(flow, 4, &moved, 2000) || !client->Write(bytes, sizeof bytes, &moved, 2000) ||
-        !client->Read(bytes, sizeof bytes, &moved, 5000) || moved != sizeof bytes) {
-        return -1;
-    }
-    return centrepipes::SDKComMessage::Decode(bytes).result;
-}
-
 // A landscape card drawn with the GDI subset and printed through the spooler: the driver's filter renders it.
 uint32_t PrintPage() {
     using namespace platform; // the GDI subset's names
@@ -311,7 +292,7 @@ TEST_P(CentreUsbNode, TheCentreSupervisesAndPrintsThroughTheEmulatorsCharacterNo
     // An SDK client through the centre's broker: the status, a session of its own, a command written and its
     // reply read in pieces, the session closed.
     const std::string pipe = centretest::CentreService::BrokerPipe(id);
-    ASSERT_TRUE(WaitUntil([&] { return CheckService(pipe) == 1; }, 30000)) << centre.DebugLog();
+    ASSERT_TRUE(WaitUntil([&] { return centretest::CheckService(pipe) == 1; }, 30000)) << centre.DebugLog();
     std::string socketPath;
     ASSERT_TRUE(platform::PipeSocketPath(pipe, &socketPath));
     std::string output;

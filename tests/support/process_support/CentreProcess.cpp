@@ -5,11 +5,13 @@
 #include "WaitUntil.h"
 
 #include "platform/NamedPipe.h"
+#include "platform/PipeClient.h"
 #include "platform/Registry.h"
 #include "platform/Spooler.h"
 #include "platform/Text.h"
 #include "platform/WinError.h"
 #include "centrepipes/PipeNames.h"
+#include "centrepipes/SDKComMessage.h"
 
 #include <atomic>
 #include <chrono>
@@ -262,6 +264,24 @@ bool WaitJobPrinted(uint32_t jobId, const std::string& printerName, int timeoutM
         *message = ended ? record.message : "the job did not end";
     }
     return ended && record.state == platform::spooler::JobState::Printed;
+}
+
+int32_t CheckService(const std::string& pipe) {
+    auto client = platform::PipeClient::Open(pipe, 2000);
+    if (!client || !client->SetReadMode(platform::PipeReadMode::Message)) {
+        return -1;
+    }
+    const uint8_t flow[4] = {2, 0, 0, 0};
+    centrepipes::SDKComMessage request;
+    request.action = centrepipes::kSdkActionCheckService;
+    uint8_t bytes[centrepipes::kSdkMessageSize];
+    request.Encode(bytes);
+    size_t moved = 0;
+    if (!client->Write(flow, 4, &moved, 2000) || !client->Write(bytes, sizeof bytes, &moved, 2000) ||
+        !client->Read(bytes, sizeof bytes, &moved, 5000) || moved != sizeof bytes) {
+        return -1;
+    }
+    return centrepipes::SDKComMessage::Decode(bytes).result;
 }
 
 } // namespace centretest

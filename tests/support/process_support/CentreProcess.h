@@ -127,4 +127,8 @@ private:
     std::unique_ptr<quillontest::ConsoleChild> child_;
 };
 
+// Action 8 of the SDK flow on its own connection to the broker pipe: 1 when the centre offers the printer to
+// clients; -1 when the exchange failed.
+int32_t CheckService(const std::string& pipe);
+
 } // namespace centretest

@@ -18,25 +18,6 @@ std::string ClientScript() {
     return kyvtest::TestPath("QUILLONSVC_SOURCE_DIR") + "/tests/SdkFlow/sdk_client.py";
 }
 
-// Action 8 on its own connection: 1 when the centre offers the printer to clients.
-int32_t CheckService(const std::string& pipe) {
-    auto client = platform::PipeClient::Open(pipe, 2000);
-    if (!client || !client->SetReadMode(platform::PipeReadMode::Message)) {
-        return -1;
-    }
-    const uint8_t flow[4] = {2, 0, 0, 0};
-    centrepipes::SDKComMessage request;
-    request.action = quillon::kSdkActionCheckService;
-    uint8_t bytes[quillon::kSdkMessageSize];
-    request.Encode(bytes);
-    size_t moved = 0;
-    if (!client->Write(flow, 4, &moved, 2000) || !client->Write(bytes, sizeof bytes, &moved, 2000) ||
-        !client->Read(bytes, sizeof bytes, &moved, 5000) || moved != sizeof bytes) {
-        return -1;
-    }
-    return centrepipes::SDKComMessage::Decode(bytes).result;
-}
-
 TEST(QuillonCentreSdk, IndependentClientDrivesTheSupervisedPrinter) {
     kyvtest::TempMachineRoot root;
     centretest::EmulatedPrinter printer("Duvo Sdk Centre");
@@ -48,7 +29,8 @@ TEST(QuillonCentreSdk, IndependentClientDrivesTheSupervisedPrinter) {
     ASSERT_FALSE(id.empty()) << centre.DebugLog();
     const std::string pipe = centretest::CentreService::BrokerPipe(id);
     // The status manager offers the printer once it has taken it over.
-    ASSERT_TRUE(quillontest::WaitUntil([&] { return CheckService(pipe) == 1; }, 30000)) << centre.DebugLog();
+    ASSERT_TRUE(quillontest::WaitUntil([&] { return centretest::CheckService(pipe) == 1; }, 30000))
+        << centre.DebugLog();
 
     std::string socketPath;
     ASSERT_TRUE(platform::PipeSocketPath(pipe, &socketPath));
@@ -72,7 +54,7 @@ TEST(QuillonCentreSdk, IndependentClientDrivesTheSupervisedPrinter) {
     EXPECT_EQ(kyvtest::RunProgram("/usr/bin/python3", {ClientScript(), socketPath, "bad"}, 60000, &output), 0)
         << output;
     EXPECT_TRUE(centre.Running());
-    EXPECT_EQ(CheckService(pipe), 1);
+    EXPECT_EQ(centretest::CheckService(pipe), 1);
     EXPECT_EQ(centre.Stop(), 0);
 }
 
