@@ -73,6 +73,12 @@ protected:
         return false;
     }
 
+    // The job's end is on the spooler's record once the delivery has written it; the printer journals it when
+    // it has read it, which on a busy machine can come a little later.
+    bool PrinterGetsTheJob() {
+        return quillontest::WaitUntil([&] { return PrinterGotTheJob(); }, 10000);
+    }
+
     quillontest::ScopedEnv delivery_{spl::kDeliveryProgramVariable, kyvtest::BinDir() + "/kyvdeliver"};
     std::string payload_;
 };
@@ -81,7 +87,7 @@ TEST_F(QuillonDeliveryMonitor, SupervisedJobIsFramedByLanguageMonitorRequests) {
     uint32_t job = 0;
     const spl::JobRecord record = Print(&job);
     EXPECT_EQ(record.state, spl::JobState::Printed) << record.message << quillontest::Dump(logger_);
-    EXPECT_TRUE(PrinterGotTheJob());
+    EXPECT_TRUE(PrinterGetsTheJob());
     std::vector<int> flags;
     for (const auto& call : status_.Checks()) {
         flags.push_back(call.flag);
@@ -113,7 +119,7 @@ TEST_F(QuillonDeliveryMonitor, WithoutSupervisingCentreTheJobStillPrints) {
     uint32_t job = 0;
     const spl::JobRecord record = Print(&job, 20000);
     EXPECT_EQ(record.state, spl::JobState::Printed) << record.message;
-    EXPECT_TRUE(PrinterGotTheJob());
+    EXPECT_TRUE(PrinterGetsTheJob());
     EXPECT_LT(ElapsedMs(started), 10000);
 }
 
