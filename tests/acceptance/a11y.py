@@ -184,15 +184,22 @@ def _variant(answer):
     return answer[0]
 
 
-def read_tree(acc, path=(), max_depth=40):
-    """The object and everything below it (max_depth levels), read as they are now."""
+# What holds its choices closed: a combo box's list, a menu's items.
+_CHOICE_HOLDERS = ("combo box", "menu bar", "menu", "popup menu")
+
+
+def read_tree(acc, path=(), max_depth=40, shown_only=False):
+    """The object and everything below it (max_depth levels), read as they are now. With shown_only, what a
+    person cannot see is left out: the children of an object that is not showing are not read (a dialog's
+    other pages, say, often most of its objects), except inside a combo box or a menu, which hold their
+    choices closed."""
     calls = _Calls(acc.app.bus_name)
-    root = _read_object(calls, acc.path, path, max_depth, lambda: acc)
+    root = _read_object(calls, acc.path, path, max_depth, lambda: acc, shown_only)
     calls.run()
     return root
 
 
-def _read_object(calls, object_path, path, depth, locate):
+def _read_object(calls, object_path, path, depth, locate, shown_only=False, in_choices=False):
     node = Node.__new__(Node)
     node._acc = None
     node._locate = locate
@@ -213,6 +220,8 @@ def _read_object(calls, object_path, path, depth, locate):
         for field, state in _STATES.items():
             index = int(state)
             setattr(node, field, index // 32 < len(bits) and bool(bits[index // 32] >> (index % 32) & 1))
+        if shown_only and depth > 0 and (node.showing or in_choices):
+            calls.add(object_path, _ACCESSIBLE, "GetChildren", None, children)
 
     def interfaces(answer):
         if _TEXT in answer[0]:
@@ -229,7 +238,8 @@ def _read_object(calls, object_path, path, depth, locate):
         for i, (_, child_path) in enumerate(answer[0]):
             if child_path != _NULL_PATH:
                 slots[i] = _read_object(calls, child_path, path + (i,), depth - 1,
-                                        _child_locator(node, i, child_path))
+                                        _child_locator(node, i, child_path), shown_only,
+                                        in_choices or node.role in _CHOICE_HOLDERS)
         node.children = [child for child in slots if child is not None]
 
     for name in ("Name", "Description"):
@@ -238,7 +248,7 @@ def _read_object(calls, object_path, path, depth, locate):
     calls.add(object_path, _ACCESSIBLE, "GetRole", None, role)
     calls.add(object_path, _ACCESSIBLE, "GetState", None, states)
     calls.add(object_path, _ACCESSIBLE, "GetInterfaces", None, interfaces)
-    if depth > 0:
+    if depth > 0 and not shown_only:
         calls.add(object_path, _ACCESSIBLE, "GetChildren", None, children)
     return node
 
@@ -278,29 +288,29 @@ def application(name, timeout=30):
         time.sleep(0.2)
 
 
-def windows(app, settle=3.0):
-    """The application's top-level windows (dialogs and frames), read whole. An object that goes while the tree is
-    read (a popup closing) fails the reading, which is done again; a tree that stays unreadable for settle s is
-    gone with its program."""
+def windows(app, settle=3.0, shown_only=False):
+    """The application's top-level windows (dialogs and frames), read whole (with shown_only, as read_tree says).
+    An object that goes while the tree is read (a popup closing) fails the reading, which is done again; a tree
+    that stays unreadable for settle s is gone with its program."""
     started = time.monotonic()
     while True:
         try:
             tops = [app.getChildAtIndex(i) for i in range(app.childCount)]
-            return [read_tree(top) for top in tops if top is not None]
+            return [read_tree(top, shown_only=shown_only) for top in tops if top is not None]
         except Exception:
             if time.monotonic() - started > settle:
                 raise
             time.sleep(0.1)
 
 
-def wait_tree(app, predicate, timeout, what):
+def wait_tree(app, predicate, timeout, what, shown_only=False):
     """Reads the application's windows until predicate(windows) holds; returns the windows read last."""
     started = time.monotonic()
     deadline = started + timeout
     unreadable_since = None
     while True:
         try:
-            tops = windows(app, settle=0)
+            tops = windows(app, settle=0, shown_only=shown_only)
         except Exception:
             # An object went while the tree was read (a window closing): read again. A tree that stays
             # unreadable is gone with its program.

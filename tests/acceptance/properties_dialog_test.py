@@ -23,6 +23,8 @@ a11y = None  # imported once the desktop's buses are up
 class DialogSession(session.ProgramSession):
     """The dialog of the virtual printer, started as a person starts it, on its own desktop and machine root."""
 
+    shown_only = True
+
     def __init__(self, name, supervised, profile=None, services_file=None):
         super().__init__(name, supervised=supervised, profile=profile)
         global a11y

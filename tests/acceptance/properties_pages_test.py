@@ -100,6 +100,8 @@ def cut(node, small_texts=()):
 class PagesSession(session.ProgramSession):
     """The dialog of the supervised virtual printer in a language, started as a person starts it."""
 
+    shown_only = True
+
     def __init__(self, language):
         super().__init__("pages-" + language, supervised=True)
         global a11y

@@ -67,6 +67,10 @@ def program_folder(machine, name, settings_file, values):
 class ProgramSession:
     """One program on a desktop and machine root, read through the accessibility tree."""
 
+    # Whether the windows are read as a person sees them (a11y.read_tree's shown_only): a session whose tests
+    # look only at what is shown reads a fraction of the objects.
+    shown_only = False
+
     def __init__(self, name, machine=None, desktop=None, supervised=False, profile=None, bin_dir=BIN,
                  output_folder=None, numbered=False):
         self.name = name
@@ -111,7 +115,7 @@ class ProgramSession:
     # Reading.
 
     def windows(self):
-        return self.a11y.windows(self.app)
+        return self.a11y.windows(self.app, shown_only=self.shown_only)
 
     @staticmethod
     def shown(node, parent_showing=True):
@@ -133,7 +137,7 @@ class ProgramSession:
     def wait(self, predicate, timeout, what):
         """Reads the windows until predicate(windows) holds; keeps what was shown when it does not."""
         try:
-            return self.a11y.wait_tree(self.app, predicate, timeout, what)
+            return self.a11y.wait_tree(self.app, predicate, timeout, what, shown_only=self.shown_only)
         except AssertionError:
             self.keep("timeout")
             raise

@@ -66,6 +66,8 @@ def arabic(text):
 class WizardSession(session.ProgramSession):
     """One wizard program on its own desktop and machine root (the virtual printer as the run command lays it)."""
 
+    shown_only = True
+
     def __init__(self, name, program, args=(), supervised=False, profile=None, language=None, before_start=None):
         super().__init__(name, supervised=supervised, profile=profile)
         global a11y

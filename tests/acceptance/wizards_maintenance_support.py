@@ -35,6 +35,8 @@ def write_language(machine, language):
 class Wizard(session.ProgramSession):
     """One run of a wizard program on a desktop and machine, started as a person starts it."""
 
+    shown_only = True
+
     def __init__(self, desktop, machine, program, args=(), language="en", label=None, log_value=None, env=None,
                  settings=None):
         """env: variables the program gets beyond the machine's and the desktop's; settings: (settings file,

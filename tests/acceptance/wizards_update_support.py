@@ -103,6 +103,8 @@ def set_user_settings(machine, values):
 class Wizard(session.ProgramSession):
     """One start of a wizard program of build/bin, as a person starts it, read through the accessibility tree."""
 
+    shown_only = True
+
     def __init__(self, name, program, settings_file, args, machine, desktop, settings=None, env=None):
         super().__init__(name, machine=machine, desktop=desktop, numbered=True,
                          output_folder=os.path.join("wizards_update", name))

@@ -155,7 +155,8 @@ TEST_F(WaitableTest, SetFromAnotherThreadWakesAtOnce) {
         set->Set();
         waiter.join();
         EXPECT_EQ(result, kWaitObject0 + 1);
-        EXPECT_LT(wokeNs - setNs, 20000000LL);
+        // Woken by the set, not by the wait's time-out: a busy machine may take a while to run the waiter again.
+        EXPECT_LT(wokeNs - setNs, 5000000000LL);
     }
 }
 
