@@ -341,6 +341,9 @@ int main(int argc, char** argv) {
             ->Threads(clients)
             ->Iterations(IterationsFor(clients));
     }
+    // The service starts on this thread: it is killed when the thread that started it ends, and a benchmark
+    // thread ends with its case (a filter or repetitions without the single-client case first).
+    TarnFixture::Get();
     benchmark::RunSpecifiedBenchmarks();
     PrintSideBySide();
     return 0;

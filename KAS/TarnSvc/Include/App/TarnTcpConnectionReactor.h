@@ -3,7 +3,7 @@
 // listening socket and every connection that waits for (the rest of) a request. One thread at a time, the
 // leader, waits in it; when a report comes the leader hands the waiting on to another thread and deals with the
 // report itself: it accepts, or reads what has arrived and, once the request is complete, processes it and
-// sends the answer on the spot, then gives the connection back to the set (after a millisecond's wait for the
+// sends the answer on the spot, then gives the connection back to the set (after a wait of a few milliseconds for the
 // client's next request, while another thread is there to wait for everybody else). Idle and slow clients therefore
 // cost a socket and their partial request, never a thread; a long request holds one thread while the others go
 // on serving, and no request waits for a hand-over between threads.

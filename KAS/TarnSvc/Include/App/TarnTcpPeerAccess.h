@@ -3,7 +3,8 @@
 // the machine's other doors (its pipes, registry and event table): a client on this machine is served only when
 // the process that holds the client's socket belongs to root, to the service's own user or to the group
 // "kyvern" (platform::IsMachineUser). That user is the owner of the client's socket, found once per connection
-// in the system's TCP tables (/proc/net/tcp, /proc/net/tcp6) by the connection's two addresses. A client from
+// by the connection's two addresses: asked of the kernel, or else in the system's TCP tables (/proc/net/tcp,
+// /proc/net/tcp6). A client from
 // another machine (a peer address that is not a loopback address) has no user to check: it is served only when
 // "TarnServerManager.allowremoteclients" is exactly "true".
 #include <cstdint>
@@ -26,11 +27,21 @@ enum class TcpPeerVerdict {
     kRemoteRefused, // another machine, and remote clients are not allowed
 };
 
-// The user id of the process that holds the client's end of a connection accepted on this machine: the row of
-// procNet's "tcp" or "tcp6" whose own address is peer and whose remote address is local (the server's end),
-// with a socket inode (a socket no process holds any more, or a closed one, has none and is not taken).
-// An IPv4-mapped IPv6 address is looked for in both tables. False when no such row is found.
+// The user id of the process that holds the client's end of a connection accepted on this machine: the socket
+// whose own address is peer and whose remote address is local (the server's end), held by a process (a socket
+// no process holds any more, or a closed one, has no inode and is not taken). Asks the kernel for that one
+// socket (AskKernelForPeerUid), and reads the tables (FindPeerUidInTables) when that finds none. False when
+// neither finds it.
 bool FindPeerUid(const sockaddr* peer, const sockaddr* local, uint32_t* uid, const std::string& procNet = "/proc/net");
+
+// The same socket from the kernel's socket diagnostics (NETLINK_SOCK_DIAG), asked for by its two ends: one
+// question, however many sockets the machine has. False as well when the kernel cannot be asked.
+bool AskKernelForPeerUid(const sockaddr* peer, const sockaddr* local, uint32_t* uid);
+
+// The same socket as a row of procNet's "tcp" or "tcp6". An IPv4-mapped IPv6 address is looked for in both
+// tables. False when no such row is found.
+bool FindPeerUidInTables(const sockaddr* peer, const sockaddr* local, uint32_t* uid,
+                         const std::string& procNet = "/proc/net");
 
 class TarnTcpPeerAccess {
 public:
@@ -42,7 +53,7 @@ public:
                                std::string procNet = "/proc/net");
 
     // Judges the connection on socket (accepted from peer). *uid is the peer's user for a local peer that was
-    // found, else left as it is. Reads the TCP tables once for a loopback peer; a remote one costs nothing.
+    // found, else left as it is. Looks up one socket for a loopback peer; a remote one costs nothing.
     TcpPeerVerdict Judge(int socket, const sockaddr* peer, uint32_t* uid) const;
 
     // The log text of a verdict that refuses.

@@ -21,8 +21,10 @@ constexpr int kEventsPerTurn = 8;
 // Receives of one connection per readiness report: a fast sender of a large request lets the others in
 // between.
 constexpr int kPiecesPerTurn = 64;
-// How long a thread stays with a connection after its answer, for the client's next request.
-constexpr int kLingerMs = 1;
+// How long a thread stays with a connection after its answer, for the client's next request. On a busy machine
+// a client that sends right after each answer often waits longer than a millisecond for a CPU itself: a shorter
+// stay sends such a request the long way (the set, a hand-over between threads, their lock).
+constexpr int kLingerMs = 4;
 // While the process has no descriptor left, accepting rests this long.
 constexpr auto kAcceptRest = std::chrono::milliseconds(100);
 // The longest single wait, so that a time-out in milliseconds fits an int.

@@ -12,7 +12,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/time.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -23,6 +28,8 @@ namespace {
 
 // How often the tables are read for a peer before it counts as not found.
 constexpr int kPeerTablePasses = 4;
+// The longest wait for the kernel's answer about one socket (it is queued before the question's send returns).
+constexpr int kDiagAnswerWaitMs = 1000;
 
 // An address with its port as the TCP tables print it: the address's bytes read as native 32-bit words in
 // upper-case hexadecimal, a colon, the port in four hexadecimal digits.
@@ -154,9 +161,119 @@ bool SearchTable(const std::string& path, const std::string& own, const std::str
     }
 }
 
+// The address of a socket address as 16 bytes, an IPv4 one in its IPv4-mapped form; false for another family.
+bool MappedAddress(const sockaddr* address, unsigned char bytes[16]) {
+    std::memset(bytes, 0, 16);
+    if (address->sa_family == AF_INET) {
+        bytes[10] = 0xff;
+        bytes[11] = 0xff;
+        std::memcpy(bytes + 12, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, 4);
+        return true;
+    }
+    if (address->sa_family == AF_INET6) {
+        std::memcpy(bytes, reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr.s6_addr, 16);
+        return true;
+    }
+    return false;
+}
+
+uint16_t PortOf(const sockaddr* address) {
+    return address->sa_family == AF_INET ? reinterpret_cast<const sockaddr_in*>(address)->sin_port
+                                         : reinterpret_cast<const sockaddr_in6*>(address)->sin6_port;
+}
+
+// An address of a socket identity as 16 bytes, in the mapped form when the socket is an IPv4 one.
+void MappedDiagAddress(uint8_t family, const uint32_t words[4], unsigned char bytes[16]) {
+    std::memset(bytes, 0, 16);
+    if (family == AF_INET) {
+        bytes[10] = 0xff;
+        bytes[11] = 0xff;
+        std::memcpy(bytes + 12, words, 4);
+    } else {
+        std::memcpy(bytes, words, 16);
+    }
+}
+
 } // namespace
 
-bool FindPeerUid(const sockaddr* peer, const sockaddr* local, uint32_t* uid, const std::string& procNet) {
+bool AskKernelForPeerUid(const sockaddr* peer, const sockaddr* local, uint32_t* uid) {
+    unsigned char peerBytes[16];
+    unsigned char localBytes[16];
+    if (!MappedAddress(peer, peerBytes) || !MappedAddress(local, localBytes)) {
+        return false;
+    }
+    platform::UniqueFd channel(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+    if (!channel.Valid()) {
+        return false;
+    }
+    timeval wait{};
+    wait.tv_sec = kDiagAnswerWaitMs / 1000;
+    wait.tv_usec = (kDiagAnswerWaitMs % 1000) * 1000;
+    ::setsockopt(channel.Get(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } question{};
+    question.header.nlmsg_len = sizeof(question);
+    question.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    question.header.nlmsg_flags = NLM_F_REQUEST; // one socket by its identity, not a dump
+    question.header.nlmsg_seq = 1;
+    inet_diag_req_v2& request = question.request;
+    request.sdiag_family = peer->sa_family;
+    request.sdiag_protocol = IPPROTO_TCP;
+    request.idiag_states = ~0U;
+    request.id.idiag_sport = PortOf(peer);
+    request.id.idiag_dport = PortOf(local);
+    if (peer->sa_family == AF_INET) {
+        std::memcpy(request.id.idiag_src, peerBytes + 12, 4);
+        std::memcpy(request.id.idiag_dst, localBytes + 12, 4);
+    } else {
+        std::memcpy(request.id.idiag_src, peerBytes, 16);
+        std::memcpy(request.id.idiag_dst, localBytes, 16);
+    }
+    request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    if (::sendto(channel.Get(), &question, sizeof(question), 0, reinterpret_cast<const sockaddr*>(&kernel),
+                 sizeof(kernel)) != static_cast<ssize_t>(sizeof(question))) {
+        return false;
+    }
+    alignas(nlmsghdr) char answer[8192];
+    ssize_t got = -1;
+    do {
+        got = ::recv(channel.Get(), answer, sizeof(answer), 0);
+    } while (got < 0 && errno == EINTR);
+    if (got < static_cast<ssize_t>(sizeof(nlmsghdr))) {
+        return false;
+    }
+    nlmsghdr header{};
+    std::memcpy(&header, answer, sizeof(header));
+    // An error (no such socket, or no TCP handler in this kernel) or anything that is not one socket's record.
+    if (header.nlmsg_type != SOCK_DIAG_BY_FAMILY || header.nlmsg_len > static_cast<size_t>(got) ||
+        header.nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+        return false;
+    }
+    inet_diag_msg found{};
+    std::memcpy(&found, answer + NLMSG_HDRLEN, sizeof(found));
+    unsigned char foundOwn[16];
+    unsigned char foundRemote[16];
+    MappedDiagAddress(found.idiag_family, found.id.idiag_src, foundOwn);
+    MappedDiagAddress(found.idiag_family, found.id.idiag_dst, foundRemote);
+    // The kernel falls back to a listening socket of the peer's address when no connection has these ends; and
+    // a closed socket or one that no process holds any more has no inode (an end of an earlier connection of the
+    // same addresses that lingers): neither is taken.
+    if (found.idiag_state == TCP_LISTEN || found.idiag_inode == 0 || found.id.idiag_sport != PortOf(peer) ||
+        found.id.idiag_dport != PortOf(local) || std::memcmp(foundOwn, peerBytes, 16) != 0 ||
+        std::memcmp(foundRemote, localBytes, 16) != 0) {
+        return false;
+    }
+    *uid = found.idiag_uid;
+    return true;
+}
+
+bool FindPeerUidInTables(const sockaddr* peer, const sockaddr* local, uint32_t* uid, const std::string& procNet) {
     const auto peerForms = TableForms(peer);
     const auto localForms = TableForms(local);
     // The kernel writes a table a piece per read, walking its socket hash as it stands at each read: while other
@@ -174,6 +291,13 @@ bool FindPeerUid(const sockaddr* peer, const sockaddr* local, uint32_t* uid, con
         }
     }
     return false;
+}
+
+bool FindPeerUid(const sockaddr* peer, const sockaddr* local, uint32_t* uid, const std::string& procNet) {
+    // Asking for the one socket costs the same with ten connections open or ten thousand; reading the tables
+    // grows with every socket of the machine. The tables decide when the kernel cannot be asked or names no
+    // such socket.
+    return AskKernelForPeerUid(peer, local, uid) || FindPeerUidInTables(peer, local, uid, procNet);
 }
 
 TarnTcpPeerAccess::TarnTcpPeerAccess(bool allowRemote, MachineUserCheck isMachineUser, std::string procNet)

@@ -1,7 +1,7 @@
-// Who the TCP port serves. A loopback client is judged by the user that holds its socket, found in the system's
-// TCP tables: root, the service's own user and the members of the group "kyvern" are served, anyone else gets
-// the access-denied error in answer to its request; a client of another machine only when the configuration
-// allows it.
+// Who the TCP port serves. A loopback client is judged by the user that holds its socket, asked of the kernel or
+// found in the system's TCP tables: root, the service's own user and the members of the group "kyvern" are served,
+// anyone else gets the access-denied error in answer to its request; a client of another machine only when the
+// configuration allows it.
 //
 // The program test runs a client as user 65534 without groups and needs root to do so (skipped otherwise). The
 // in-process tests show the same refusal without root: they put their own group rule in place of the system's
@@ -25,11 +25,14 @@
 #include <fcntl.h>
 #include <fstream>
 #include <grp.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace tarntest;
 
@@ -225,7 +228,7 @@ TEST(TarnTcpAccessTest, ProgramServesMachineUsersAndRefusesOthers) {
     EXPECT_EQ(0, service.Stop());
 }
 
-TEST(TarnTcpAccessTest, FindsTheUserOfTheClientSocketInTheTables) {
+TEST(TarnTcpAccessTest, FindsTheUserOfTheClientSocket) {
     struct Case {
         const char* listen;
         const char* connect;
@@ -236,37 +239,55 @@ TEST(TarnTcpAccessTest, FindsTheUserOfTheClientSocketInTheTables) {
                           {"::1", "::1"},
                           {"::ffff:127.0.0.1", "127.0.0.1"},
                           {"::ffff:127.0.0.1", "::ffff:127.0.0.1"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.listen) + " <- " + c.connect);
-        Listener listener(c.listen);
-        if (!listener.Ok()) {
-            continue; // no IPv6 loopback on this machine
-        }
-        platform::UniqueFd client = listener.Connect(c.connect);
-        ASSERT_TRUE(client.Valid());
-        sockaddr_storage peer{};
-        platform::UniqueFd accepted = listener.Accept(&peer);
-        ASSERT_TRUE(accepted.Valid());
-        const sockaddr_storage local = LocalOf(accepted.Get());
-        uint32_t uid = 12345;
-        ASSERT_TRUE(Tarn::FindPeerUid(Raw(peer), Raw(local), &uid));
-        EXPECT_EQ(uid, ::geteuid());
-        // Another client port: no such socket.
-        sockaddr_storage other = peer;
-        auto* port = other.ss_family == AF_INET ? &reinterpret_cast<sockaddr_in*>(&other)->sin_port
-                                                : &reinterpret_cast<sockaddr_in6*>(&other)->sin6_port;
-        *port = htons(static_cast<uint16_t>(ntohs(*port) ^ 1));
-        EXPECT_FALSE(Tarn::FindPeerUid(Raw(other), Raw(local), &uid));
+    using Lookup = bool (*)(const sockaddr*, const sockaddr*, uint32_t*);
+    struct Way {
+        const char* name;
+        Lookup lookup;
+    };
+    std::vector<Way> ways = {
+        {"either", [](const sockaddr* p, const sockaddr* l, uint32_t* u) { return Tarn::FindPeerUid(p, l, u); }},
+        {"tables",
+         [](const sockaddr* p, const sockaddr* l, uint32_t* u) { return Tarn::FindPeerUidInTables(p, l, u); }}};
+    // The kernel's socket diagnostics, where this kernel can be asked at all.
+    if (platform::UniqueFd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG)).Valid()) {
+        ways.push_back({"kernel", Tarn::AskKernelForPeerUid});
+    }
+    for (const Way& way : ways) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(way.name) + ": " + c.listen + " <- " + c.connect);
+            Listener listener(c.listen);
+            if (!listener.Ok()) {
+                continue; // no IPv6 loopback on this machine
+            }
+            platform::UniqueFd client = listener.Connect(c.connect);
+            ASSERT_TRUE(client.Valid());
+            sockaddr_storage peer{};
+            platform::UniqueFd accepted = listener.Accept(&peer);
+            ASSERT_TRUE(accepted.Valid());
+            const sockaddr_storage local = LocalOf(accepted.Get());
+            uint32_t uid = 12345;
+            ASSERT_TRUE(way.lookup(Raw(peer), Raw(local), &uid));
+            EXPECT_EQ(uid, ::geteuid());
+            // Another client port: no such socket.
+            sockaddr_storage other = peer;
+            auto* port = other.ss_family == AF_INET ? &reinterpret_cast<sockaddr_in*>(&other)->sin_port
+                                                    : &reinterpret_cast<sockaddr_in6*>(&other)->sin6_port;
+            *port = htons(static_cast<uint16_t>(ntohs(*port) ^ 1));
+            EXPECT_FALSE(way.lookup(Raw(other), Raw(local), &uid));
+            // A socket whose own end is the server's address and port but whose other end is no client of it: only
+            // the listening socket has that end, and it is nobody's connection.
+            EXPECT_FALSE(way.lookup(Raw(local), Raw(other), &uid));
 
-        // Once the client has closed its end no process holds that socket: not found, not taken as root's.
-        client.Reset();
-        ASSERT_TRUE(WaitUntil(
-            [&] {
-                pollfd ready{accepted.Get(), POLLIN, 0};
-                return ::poll(&ready, 1, 0) > 0;
-            },
-            5000));
-        EXPECT_FALSE(Tarn::FindPeerUid(Raw(peer), Raw(local), &uid));
+            // Once the client has closed its end no process holds that socket: not found, not taken as root's.
+            client.Reset();
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    pollfd ready{accepted.Get(), POLLIN, 0};
+                    return ::poll(&ready, 1, 0) > 0;
+                },
+                5000));
+            EXPECT_FALSE(way.lookup(Raw(peer), Raw(local), &uid));
+        }
     }
     // Tables that cannot be read find nobody.
     sockaddr_in any{};
