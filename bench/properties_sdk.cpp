@@ -13,6 +13,10 @@
 //                             it is answered with, then the client's acknowledgement and the read's final
 //                             record; and the broker's own printer calls (a status reading before the command
 //                             is written, another before its reply is read)
+//   ServerProcessFloorRoundTrip  the protocol floor's records and printer calls with its bare server in a
+//                             process of its own, as the centre is: the bare server makes the broker's printer
+//                             calls before it answers the first record of each connection, so that the
+//                             process hand-offs are the broker's (client, server, printer)
 //   QuillonWrite1MiB          1 MiB written through the broker (chunks of 1024) and a short reply read
 //   KyvSdkWrite1MiB           the same through the device manager library
 //   PortmemWrite1MiB          the same 1 MiB and reply on one portmem link
@@ -27,7 +31,9 @@
 #include "TempMachineRoot.h"
 #include "process_support/CentreProcess.h"
 
+#include "ChildProcess.h"
 #include "platform/MachineRoot.h"
+#include "platform/NamedPipe.h"
 #include "platform/Registry.h"
 
 #include <benchmark/benchmark.h>
@@ -38,6 +44,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -161,6 +168,97 @@ void FloorCommandRoundTrip(benchmark::State& state) {
 void ProtocolFloorRoundTrip(benchmark::State& state) {
     FloorLoop(state, 1, 2, FloorPrinterCalls::kBrokers);
 }
+constexpr char kBareBrokerMode[] = "--bare-broker";
+const std::string kBareBrokerPipe = "\\\\.\\pipe\\BenchPropertiesBareBroker";
+constexpr uint8_t kWriteHalf = 'W';
+
+// The bare server of ServerProcessFloorRoundTrip, run as this program with kBareBrokerMode: one listener
+// already waiting for the next client (the next instance made as soon as a client is connected), the flow
+// number, then each record answered with itself until the client closes; before the answer to the first record
+// of a connection, the broker's printer calls of that half (the record's first byte tells which). Ends when
+// killed.
+int RunBareBroker(const std::string& pipe, const std::string& printer) {
+    const TombleHandle handle = OpenTombleEx1(printer.c_str());
+    if (handle == 0) {
+        return 1;
+    }
+    platform::PipeServerOptions options;
+    options.type = platform::PipeType::Message;
+    options.readMode = platform::PipeReadMode::Message;
+    std::vector<uint8_t> record(kPipeRecordSize);
+    std::unique_ptr<platform::PipeServer> current = platform::PipeServer::Create(pipe, options);
+    while (current) {
+        if (!current->Connect(platform::kInfinite) && platform::GetLastError() != platform::kErrorPipeConnected) {
+            break;
+        }
+        std::unique_ptr<platform::PipeServer> next = platform::PipeServer::Create(pipe, options);
+        size_t got = 0;
+        bool first = true;
+        if (current->Read(record.data(), 4, &got, 5000)) {
+            while (current->Read(record.data(), record.size(), &got, 5000) && got == record.size() &&
+                   (!first || FloorPrinterExchanges(handle, FloorPrinterCalls::kBrokers, record[0] == kWriteHalf)) &&
+                   current->Write(record.data(), record.size(), nullptr, 5000)) {
+                first = false;
+            }
+        }
+        current = std::move(next);
+    }
+    CloseTomble(handle);
+    return 0;
+}
+
+// One connection to the bare broker: flow number 2, then `records` records (the first one's first byte naming
+// the half) each written and its answer read.
+bool BareBrokerExchange(uint8_t half, int records) {
+    auto client = platform::PipeClient::Open(kBareBrokerPipe, 2000);
+    if (!client || !client->SetReadMode(platform::PipeReadMode::Message)) {
+        return false;
+    }
+    const uint8_t flow[4] = {2, 0, 0, 0};
+    std::vector<uint8_t> record(kPipeRecordSize, 0x42);
+    record[0] = half;
+    if (!client->Write(flow, sizeof flow, nullptr, 2000)) {
+        return false;
+    }
+    for (int exchange = 0; exchange < records; ++exchange) {
+        size_t got = 0;
+        if (!client->Write(record.data(), record.size(), nullptr, 2000) ||
+            !client->Read(record.data(), record.size(), &got, 5000) || got != record.size()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void ServerProcessFloorRoundTrip(benchmark::State& state) {
+    char self[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) {
+        state.SkipWithError("no path of this program");
+        return;
+    }
+    self[length] = 0;
+    kyvtest::ChildProcess server(self, {kBareBrokerMode, kBareBrokerPipe, g_printer->Address()});
+    bool listening = false;
+    for (int attempt = 0; attempt < 100 && !listening && server.Running(); ++attempt) {
+        listening = platform::WaitNamedPipe(kBareBrokerPipe, 100);
+        if (!listening) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    if (!listening) {
+        state.SkipWithError("the bare broker does not listen");
+        return;
+    }
+    for (auto _ : state) {
+        if (!BareBrokerExchange(kWriteHalf, 1) || !BareBrokerExchange('R', 2)) {
+            state.SkipWithError("bare broker exchange failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 void QuillonWrite1MiB(benchmark::State& state) {
     CommandLoop(state, u"quillon", BulkCommand(), 1024);
 }
@@ -200,6 +298,8 @@ void PrintRatios(const kyvbench::RunTable& runs) {
     std::printf("  quillon round trip / floor             %6.2f\n", kyvbench::Ratio(quillon, floor));
     std::printf("  quillon round trip / protocol floor    %6.2f\n",
                 kyvbench::Ratio(quillon, runs.MedianTime("ProtocolFloorRoundTrip/real_time")));
+    std::printf("  quillon round trip / server process floor %4.2f\n",
+                kyvbench::Ratio(quillon, runs.MedianTime("ServerProcessFloorRoundTrip/real_time")));
     std::printf("  quillon round trip / portmem exchange  %6.2f\n",
                 kyvbench::Ratio(quillon, runs.MedianTime("PortmemCommandRoundTrip/real_time")));
     std::printf("  quillon 1 MiB / portmem 1 MiB (MB/s)   %5.1f%%\n", 100.0 * kyvbench::Ratio(quillonMBs, portmemMBs));
@@ -222,12 +322,16 @@ BENCHMARK(KyvSdkCommandRoundTrip)->UseRealTime();
 BENCHMARK(PortmemCommandRoundTrip)->UseRealTime();
 BENCHMARK(FloorCommandRoundTrip)->UseRealTime();
 BENCHMARK(ProtocolFloorRoundTrip)->UseRealTime();
+BENCHMARK(ServerProcessFloorRoundTrip)->UseRealTime();
 BENCHMARK(QuillonWrite1MiB)->UseRealTime()->Iterations(5);
 BENCHMARK(KyvSdkWrite1MiB)->UseRealTime()->Iterations(5);
 BENCHMARK(PortmemWrite1MiB)->UseRealTime()->Iterations(5);
 BENCHMARK(FloorWrite1MiB)->UseRealTime()->Iterations(5);
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == kBareBrokerMode) {
+        return RunBareBroker(argv[2], argv[3]);
+    }
     benchmark::Initialize(&argc, argv);
     kyvtest::TempMachineRoot root;
     if (!platform::PrepareMachineRoot()) {
