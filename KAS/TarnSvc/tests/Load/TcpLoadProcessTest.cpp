@@ -207,7 +207,9 @@ TEST(TcpLoadProcessTest, IdlePipeClientsStarveNobody) {
         idle.push_back(std::make_unique<PipeRpcClient>());
         ASSERT_TRUE(idle.back()->Open(service.PipeName(), 2000)) << "idle client " << i;
     }
-    const double bound = std::max(250.0, 4 * usualMs);
+    // Starved, a probe would wait for an idle client to be cut at its 9.9 s time-out: a busy machine's slow
+    // scheduling stays well below that.
+    const double bound = std::max(2000.0, 4 * usualMs);
     for (int i = 0; i < 10; ++i) {
         const double took = timedPipeEcho("p" + std::to_string(i));
         EXPECT_GE(took, 0) << "probe " << i << " not answered";
