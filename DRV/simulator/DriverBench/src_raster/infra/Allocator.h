@@ -15,6 +15,9 @@ public:
     static void* alloc(size_t size);
     // The same, every byte set to fill instead of zero (one pass over a reused block).
     static void* alloc(size_t size, uint8_t fill);
+    // The same, not filled: for a block whose every byte the caller writes before it reads any (a reused block
+    // holds what its last user left there).
+    static void* allocUnfilled(size_t size);
     // Releases a block of alloc. Null is ignored.
     static void desalloc(void* pointer);
     // Prepares the heap; idempotent. Always true here (the process heap backs it).

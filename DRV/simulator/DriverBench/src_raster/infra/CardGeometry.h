@@ -34,6 +34,25 @@ inline uint64_t monoStride(uint64_t width) {
     return ((width + 31) >> 3) & ~uint64_t(3);
 }
 
+// Zeroes each of rows target rows from byte `from` to its end (stride bytes): the padding, and from a 1-bit
+// row's last, partly used byte. Sampling into a block that was not zero-filled after this gives the bytes it
+// gives in a zero-filled one. A short end is cleared as the row's last 8 bytes, some of which the sampling
+// writes afterwards.
+inline void clearRowEnds(uint8_t* target, uint64_t from, uint64_t stride, uint32_t rows) {
+    if (from >= stride) {
+        return;
+    }
+    const uint64_t zero = 0;
+    for (uint32_t i = 0; i < rows; ++i) {
+        uint8_t* row = target + i * stride;
+        if (stride >= 8 && stride - from <= 8) {
+            std::memcpy(row + stride - 8, &zero, 8);
+        } else {
+            std::memset(row + from, 0, stride - from);
+        }
+    }
+}
+
 // Whether a rectangle of a band continues the rectangle found in the band above it: same left and right, band
 // one less, and its top not below that rectangle's bottom.
 inline bool continuesBand(int64_t aboveBand, int64_t aboveLeft, int64_t aboveRight, int64_t aboveBottom, int64_t band,

@@ -18,6 +18,8 @@ class Allocator {
 public:
     // A zero-filled block of size bytes, or null (traced). The caller gives it back with dealloc.
     static void* alloc(size_t size);
+    // The same, not zero-filled: for a block whose every byte the caller writes before it reads any.
+    static void* allocUnfilled(size_t size);
     // Gives a block back; null does nothing. A block the heap refuses is traced and still counted as released.
     static void dealloc(void* block);
 
@@ -40,6 +42,7 @@ public:
     static void forgetTraceSwitchForTesting();
 
 private:
+    static void* allocate(size_t size, uint32_t flags);
     static void writeTrace(std::u16string line);
 };
 
