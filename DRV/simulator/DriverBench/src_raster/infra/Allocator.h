@@ -1,7 +1,8 @@
 #pragma once
 // The engine's private heap: every page-sized buffer (page bits, panel stores, card buffers, flattened command
-// lists) comes from here. Blocks are zero-filled (or filled as asked). Like a system heap it keeps memory it was
-// given back and serves later blocks from it. The engine runs on one thread per document; the counters are
+// lists) comes from here. Blocks are zero-filled (or filled as asked, or left as they are for a caller that
+// writes every byte itself). Like a system heap it keeps memory it was given back and serves later blocks from
+// it. The engine runs on one thread per document; the counters are
 // atomic only so that a benchmark or test may read them from elsewhere.
 #include <cstddef>
 #include <cstdint>
