@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -127,7 +128,8 @@ TEST(RawResizer, NearestNeighbourSamplesAsPixelByPixel) {
     // each pixel; padding stays 0.
     struct Case {
         uint32_t sw, sh, tw, th;
-    } cases[] = {{1016, 648, 2048, 1300}, {2048, 1300, 1016, 648}, {9, 3, 17, 5}, {1000, 4, 999, 4}, {1, 1, 13, 1}};
+    } cases[] = {{1016, 648, 2048, 1300}, {2048, 1300, 1016, 648}, {9, 3, 17, 5},      {1000, 4, 999, 4},
+                 {1, 1, 13, 1},           {1016, 648, 2032, 1296}, {1017, 5, 1017, 3}, {13, 3, 26, 2}};
     for (const Case& c : cases) {
         for (const bool colour : {false, true}) {
             auto strideOf = [&](uint32_t width) -> uint64_t {
@@ -150,6 +152,11 @@ TEST(RawResizer, NearestNeighbourSamplesAsPixelByPixel) {
                     }
                 }
             }
+            // The heap does not fill the resizer's block: a block given back with other bytes in it may serve it.
+            void* used = Allocator::alloc(expected.size());
+            ASSERT_NE(used, nullptr);
+            std::memset(used, 0xA5, expected.size());
+            Allocator::dealloc(used);
             uint8_t* out = nullptr;
             uint32_t size = 0;
             ASSERT_TRUE(

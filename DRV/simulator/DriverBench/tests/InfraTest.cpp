@@ -8,6 +8,7 @@
 #include "infra/StdLGRect.h"
 #include "infra/StdLGRectManager.h"
 #include "infra/Trace.h"
+#include "parser/Resizers.h"
 #include "platform/Registry.h"
 
 #include <gtest/gtest.h>
@@ -187,6 +188,16 @@ TEST(DriverBenchNearestSampling, SameBitsAsPixelByPixelForEverySize) {
         {500, 2, 511, 2},
         {250, 2, 2047, 2},
         {5, 2, (1u << 20) + 3, 1}, // wider than the column table is made for
+        // Widths kept and exactly doubled (or one less than doubled), rows kept, doubled or shrunk: copied or
+        // doubled rows, with rows ending inside a byte and doubled rows ending within a step of 64 bytes.
+        {1016, 3, 1016, 5},
+        {1001, 4, 1001, 2},
+        {13, 3, 26, 3},
+        {37, 2, 73, 3},
+        {700, 3, 1400, 3},
+        {1023, 2, 2046, 1},
+        {257, 5, 513, 2},
+        {4, 1, 8, 2},
     };
     std::mt19937 random(7);
     for (const Case& c : cases) {
@@ -212,6 +223,36 @@ TEST(DriverBenchNearestSampling, SameBitsAsPixelByPixelForEverySize) {
             }
             EXPECT_TRUE(sampled == expected)
                 << (colour ? "24-bit " : "1-bit ") << c.sw << "x" << c.sh << " -> " << c.tw << "x" << c.th;
+        }
+    }
+}
+
+// The resizers' blocks are not filled by the heap: every byte is still the sampling's and the padding 0, also
+// in a block served again after it held other bytes.
+TEST(DriverBenchNearestSampling, ResizedRastersPadWithZeroInReusedBlocks) {
+    struct Case {
+        uint32_t sw, sh, tw, th;
+    } cases[] = {{1016, 648, 2030, 650}, {1016, 648, 2033, 1296}, {1016, 648, 2032, 648}, {9, 3, 17, 5}};
+    std::mt19937 random(11);
+    for (const Case& c : cases) {
+        for (const bool colour : {false, true}) {
+            const uint64_t sourceStride = colour ? geometry::colourStride(c.sw) : geometry::monoStride(c.sw);
+            const uint64_t targetStride = colour ? geometry::colourStride(c.tw) : geometry::monoStride(c.tw);
+            std::vector<uint8_t> source(sourceStride * c.sh), expected(targetStride * c.th, 0);
+            for (uint8_t& byte : source) {
+                byte = static_cast<uint8_t>(random());
+            }
+            referenceSample(colour, source.data(), c.sw, c.sh, sourceStride, expected.data(), c.tw, c.th, targetStride);
+            auto* used = static_cast<uint8_t*>(Allocator::alloc(expected.size()));
+            ASSERT_NE(used, nullptr);
+            std::memset(used, 0xA5, expected.size());
+            Allocator::desalloc(used);
+            uint8_t* out = nullptr;
+            ASSERT_TRUE(colour ? resize_nearest_neighbour_color(source.data(), c.sw, c.sh, &out, c.tw, c.th)
+                               : resize_nearest_neighbour_mono(source.data(), c.sw, c.sh, &out, c.tw, c.th));
+            EXPECT_TRUE(std::vector<uint8_t>(out, out + expected.size()) == expected)
+                << (colour ? "24-bit " : "1-bit ") << c.sw << "x" << c.sh << " -> " << c.tw << "x" << c.th;
+            Allocator::desalloc(out);
         }
     }
 }

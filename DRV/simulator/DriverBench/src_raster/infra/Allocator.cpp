@@ -37,8 +37,9 @@ size_t capacityOf(const unsigned char* raw) {
     return capacity;
 }
 
-// A kept block that holds size bytes (the smallest that does), filled with fill, or null.
-unsigned char* takeKept(size_t size, uint8_t fill) {
+// A kept block that holds size bytes (the smallest that does), filled with fill (none: left as it is), or null.
+constexpr int kUnfilled = -1;
+unsigned char* takeKept(size_t size, int fill) {
     FreeBlocks& kept = freeBlocks();
     unsigned char* raw = nullptr;
     {
@@ -58,7 +59,9 @@ unsigned char* takeKept(size_t size, uint8_t fill) {
         kept.blocks.erase(kept.blocks.begin() + long(best));
         kept.bytes -= capacityOf(raw);
     }
-    std::memset(raw + kHeader, fill, size);
+    if (fill != kUnfilled) {
+        std::memset(raw + kHeader, fill, size);
+    }
     return raw;
 }
 
@@ -81,17 +84,8 @@ std::atomic<long> gLiveBlocks{0};
 std::atomic<uint64_t> gLiveBytes{0};
 std::atomic<uint64_t> gPeakBytes{0};
 std::atomic<uint64_t> gLimit{0};
-} // namespace
 
-bool Allocator::create() {
-    return true;
-}
-
-void* Allocator::alloc(size_t size) {
-    return alloc(size, 0);
-}
-
-void* Allocator::alloc(size_t size, uint8_t fill) {
+void* allocate(size_t size, int fill) {
     if (size > SIZE_MAX - kHeader) {
         trace("[KYVERN UNIDRIVER][Allocator::alloc] ERROR - HeapCreate failed\r\n");
         return nullptr;
@@ -102,12 +96,13 @@ void* Allocator::alloc(size_t size, uint8_t fill) {
     }
     auto* raw = size >= kReusedSize ? takeKept(size, fill) : nullptr;
     if (raw == nullptr) {
-        raw = static_cast<unsigned char*>(std::calloc(1, size + kHeader));
+        raw = static_cast<unsigned char*>(fill == kUnfilled ? std::malloc(size + kHeader)
+                                                            : std::calloc(1, size + kHeader));
         if (raw == nullptr) {
             return nullptr;
         }
         std::memcpy(raw + sizeof(size_t), &size, sizeof(size));
-        if (fill != 0) {
+        if (fill > 0) {
             std::memset(raw + kHeader, fill, size);
         }
     }
@@ -120,6 +115,23 @@ void* Allocator::alloc(size_t size, uint8_t fill) {
     void* block = raw + kHeader;
     trace("[KYVERN UNIDRIVER MEM] ALLOCATOR MEM - ALLOC: %d bytes\tPTR: %lx (HEAP:%lx)\r\n", size, block, 1);
     return block;
+}
+} // namespace
+
+bool Allocator::create() {
+    return true;
+}
+
+void* Allocator::alloc(size_t size) {
+    return allocate(size, 0);
+}
+
+void* Allocator::alloc(size_t size, uint8_t fill) {
+    return allocate(size, fill);
+}
+
+void* Allocator::allocUnfilled(size_t size) {
+    return allocate(size, kUnfilled);
 }
 
 void Allocator::desalloc(void* pointer) {

@@ -34,6 +34,25 @@ inline uint64_t monoStride(uint64_t width) {
     return ((width + 31) >> 3) & ~uint64_t(3);
 }
 
+// Zeroes each of rows target rows from byte `from` to its end (stride bytes): the padding, and from a 1-bit
+// row's last, partly used byte. Sampling into a block that was not zero-filled after this gives the bytes it
+// gives in a zero-filled one. A short end is cleared as the row's last 8 bytes, some of which the sampling
+// writes afterwards.
+inline void clearRowEnds(uint8_t* target, uint64_t from, uint64_t stride, uint32_t rows) {
+    if (from >= stride) {
+        return;
+    }
+    const uint64_t zero = 0;
+    for (uint32_t i = 0; i < rows; ++i) {
+        uint8_t* row = target + i * stride;
+        if (stride >= 8 && stride - from <= 8) {
+            std::memcpy(row + stride - 8, &zero, 8);
+        } else {
+            std::memset(row + from, 0, stride - from);
+        }
+    }
+}
+
 // Whether a rectangle of a band continues the rectangle found in the band above it: same left and right, band
 // one less, and its top not below that rectangle's bottom.
 inline bool continuesBand(int64_t aboveBand, int64_t aboveLeft, int64_t aboveRight, int64_t aboveBottom, int64_t band,
@@ -50,15 +69,19 @@ inline bool continuesBand(int64_t aboveBand, int64_t aboveLeft, int64_t aboveRig
 // not move; 1-bit targets are then built up to eight bytes at a time by extracting and depositing bits where
 // the processor does that quickly, else two bytes at a time from per-call translation tables of the source
 // bytes, 24-bit targets five pixels at a time by a byte shuffle where the processor has one, and a target row
-// that samples the same source row as the row before it is a copy of that row. When the tables cannot be
-// allocated the positions are computed pixel by pixel instead, with the same result.
+// that samples the same source row as the row before it is a copy of that row. A 1-bit row that keeps the width
+// is a copy of its source row, and one twice as wide doubles every source bit by a bit-matrix multiply where
+// the processor has one (64 target bytes a step). When the tables cannot be allocated the positions are
+// computed pixel by pixel instead, with the same result.
 namespace detail {
 
 inline double sampleRatio(uint32_t source, uint32_t target) {
     return double(source) / double(target);
 }
+// index x ratio stays below the source size (under 2^32): the signed conversion truncates it the same way, in
+// one instruction.
 inline uint64_t sampledIndex(uint32_t index, double ratio) {
-    return static_cast<uint64_t>(index * ratio);
+    return static_cast<uint64_t>(static_cast<int64_t>(index * ratio));
 }
 
 // Source column of each target column (below the source width, so it fits in 32 bits); null when it cannot be
@@ -182,6 +205,65 @@ void monoPairsOfRow(const uint8_t* srow, const MonoPairRecipe* recipes, uint32_t
     }
 }
 
+// Every row of a 1-bit target: a row that samples the same source row as the row before it is a copy of that
+// row, any other is built by buildRow (source row, target row), which sets the row's pixels, whole bytes and
+// the pixels of its last, partly used byte.
+template <typename BuildRow>
+void monoRows(const uint8_t* source, uint32_t sh, uint64_t sourceStride, uint8_t* target, uint32_t tw, uint32_t th,
+              uint64_t targetStride, BuildRow buildRow) {
+    const uint32_t wholeBytes = tw / 8;
+    const uint32_t lastBits = tw % 8;
+    const auto lastMask = static_cast<uint8_t>(0xFF00u >> lastBits);
+    const double rowRatio = sampleRatio(sh, th);
+    for (uint32_t i = 0; i < th; ++i) {
+        const uint64_t sr = sampledIndex(i, rowRatio);
+        uint8_t* trow = target + i * targetStride;
+        if (i > 0 && sr == sampledIndex(i - 1, rowRatio)) {
+            const uint8_t* above = trow - targetStride;
+            std::memcpy(trow, above, wholeBytes);
+            if (lastBits != 0) {
+                trow[wholeBytes] =
+                    static_cast<uint8_t>((trow[wholeBytes] & ~lastMask) | (above[wholeBytes] & lastMask));
+            }
+        } else {
+            buildRow(source + sr * sourceStride, trow);
+        }
+    }
+}
+
+// Target columns that sample source column j (the width kept) or j / 2 (twice as wide), as the column table
+// says: then a row is a copy of its source row, or every source bit twice.
+enum class MonoScale { kOther, kSame, kDoubled };
+inline MonoScale monoScale(const uint32_t* columns, uint32_t tw) {
+    // Both tests at once over the whole table, without a branch a column.
+    uint32_t notSame = 0;
+    uint32_t notDoubled = 0;
+    for (uint32_t j = 0; j < tw; ++j) {
+        notSame |= columns[j] ^ j;
+        notDoubled |= columns[j] ^ (j >> 1);
+    }
+    return notSame == 0 ? MonoScale::kSame : notDoubled == 0 ? MonoScale::kDoubled : MonoScale::kOther;
+}
+
+// A row of the width kept: its source row's whole bytes, and the pixels of the last byte put in.
+inline void copyMonoRow(const uint8_t* srow, uint32_t tw, uint8_t* trow) {
+    const uint32_t wholeBytes = tw / 8;
+    std::memcpy(trow, srow, wholeBytes);
+    if (tw % 8 != 0) {
+        const auto lastMask = static_cast<uint8_t>(0xFF00u >> (tw % 8));
+        trow[wholeBytes] = static_cast<uint8_t>((trow[wholeBytes] & ~lastMask) | (srow[wholeBytes] & lastMask));
+    }
+}
+
+// The four pixels of a nibble (first pixel most significant), each twice.
+inline uint8_t doubledNibble(unsigned nibble) {
+    unsigned bits = 0;
+    for (int p = 0; p < 4; ++p) {
+        bits |= ((nibble >> (3 - p)) & 1u) * (0xC0u >> (2 * p));
+    }
+    return static_cast<uint8_t>(bits);
+}
+
 #if KYVGDI_GATHERED_MONO_ROWS
 // 1-bit rows a chunk of whole target bytes (8, 4, 2 or 1, the same for the whole row) at a time, where the
 // processor extracts and deposits bits in one step (BMI2, not microcoded): when every chunk's columns lie within
@@ -199,11 +281,13 @@ struct MonoChunk {
 
 // Where the processor also picks bits by index (AVX-512 BITALG), a chunk of 8 target bytes is one step: the
 // chunk's source word in every lane, and for each target column the index of the bit it samples, in the order
-// of the 64-bit result's bits (least significant first, so each byte's first column last).
+// of the 64-bit result's bits (least significant first, so each byte's first column last). The chunks near the
+// row's end read only the source bytes of the row (a masked read) and store only the row's own target bytes.
 struct MonoChunks {
     std::unique_ptr<MonoChunk[]> chunks;
     std::unique_ptr<uint8_t[]> picks; // 64 bit indices a chunk, or null
-    uint32_t picked = 0;              // the leading chunks, which are picked
+    uint32_t picked = 0;              // the leading chunks, which are picked 8 bytes in, 8 bytes out
+    bool allPicked = false;           // the chunks after them are picked too, else gathered
     uint32_t count = 0;               // 0: the rows cannot be built this way
     uint32_t bytes = 0;               // target bytes a chunk
     int fillSteps = 0;
@@ -213,7 +297,7 @@ inline bool bitsPicked() {
     static const bool supported = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
-               __builtin_cpu_supports("avx512bitalg") != 0;
+               __builtin_cpu_supports("avx512vl") != 0 && __builtin_cpu_supports("avx512bitalg") != 0;
     }();
     return supported;
 }
@@ -261,30 +345,32 @@ inline MonoChunks monoChunks(const uint32_t* columns, uint32_t tw, uint64_t sour
         const uint64_t left = sourceStride - chunk.first;
         chunk.readable = static_cast<uint32_t>(left < 8 ? left : 8);
     }
-    // The leading chunks within the row's whole bytes that can read 8 source bytes are picked; the others need
-    // their masks.
+    // Every chunk is picked where the processor can; the leading ones within the row's whole bytes that can
+    // read 8 source bytes in one plain step. Otherwise the chunks need their masks.
     if (bytes == 8 && bitsPicked()) {
+        result.picks.reset(new (std::nothrow) uint8_t[uint64_t(count) * 64]);
+    }
+    if (result.picks) {
         const uint32_t whole = tw / 64;
         while (result.picked < count && result.picked < whole && result.chunks[result.picked].readable == 8) {
             ++result.picked;
         }
-        result.picks.reset(new (std::nothrow) uint8_t[uint64_t(result.picked) * 64 + 1]);
-        if (!result.picks) {
-            result.picked = 0;
-        }
-        for (uint32_t k = 0; k < result.picked; ++k) {
+        result.allPicked = true;
+        for (uint32_t k = 0; k < count; ++k) {
             uint8_t* picks = result.picks.get() + uint64_t(k) * 64;
-            const uint32_t* group = columns + uint64_t(k) * 64;
+            const uint64_t t0 = uint64_t(k) * 64;
             const uint32_t base = result.chunks[k].first * 8;
             for (uint32_t bit = 0; bit < 64; ++bit) {
-                const uint32_t offset = group[(bit & ~7u) + 7 - (bit & 7)] - base;
+                const uint64_t t = t0 + (bit & ~7u) + 7 - (bit & 7);
+                // A column past the row's end is never stored: any bit will do.
+                const uint32_t offset = t < tw ? columns[t] - base : 0;
                 // Source pixel p of the word's byte b (first pixel most significant) is bit 8b + 7 - p of the word.
                 picks[bit] = static_cast<uint8_t>((offset & ~7u) + 7 - (offset & 7));
             }
         }
     }
     uint32_t longestRun = 1;
-    for (uint32_t k = result.picked; k < count; ++k) {
+    for (uint32_t k = result.allPicked ? count : 0; k < count; ++k) {
         const uint64_t t0 = uint64_t(k) * span;
         const uint64_t end = t0 + span < tw ? t0 + span : tw;
         MonoChunk& chunk = result.chunks[k];
@@ -333,16 +419,39 @@ __attribute__((target("bmi2"))) inline uint64_t gatheredBits(const uint8_t* srow
     return bits;
 }
 
-__attribute__((target("avx512f,avx512bw,avx512bitalg"))) inline void
-pickMonoChunks(const uint8_t* srow, const MonoChunks& chunks, uint32_t count, uint8_t* trow) {
+// A row of picked chunks: first those that read and store 8 bytes, then those near the row's end.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512bitalg"))) inline void
+pickMonoRow(const uint8_t* srow, const MonoChunks& chunks, uint32_t wholeBytes, uint32_t lastBits, uint8_t* trow) {
     const MonoChunk* chunk = chunks.chunks.get();
     const uint8_t* picks = chunks.picks.get();
-    for (uint32_t k = 0; k < count; ++k) {
+    const uint32_t picked = chunks.picked;
+    for (uint32_t k = 0; k < picked; ++k) {
         uint64_t bytes;
         std::memcpy(&bytes, srow + chunk[k].first, 8);
         const __m512i word = _mm512_set1_epi64(static_cast<long long>(bytes));
-        _store_mask64(reinterpret_cast<__mmask64*>(trow + uint64_t(k) * 8),
-                      _mm512_bitshuffle_epi64_mask(word, _mm512_loadu_si512(picks + uint64_t(k) * 64)));
+        const uint64_t bits =
+            _cvtmask64_u64(_mm512_bitshuffle_epi64_mask(word, _mm512_loadu_si512(picks + uint64_t(k) * 64)));
+        std::memcpy(trow + uint64_t(k) * 8, &bits, 8);
+    }
+    const auto lastMask = static_cast<uint8_t>(0xFF00u >> lastBits);
+    for (uint32_t k = picked; k < chunks.count; ++k) {
+        const __m128i bytes =
+            _mm_maskz_loadu_epi8(static_cast<__mmask16>((1u << chunk[k].readable) - 1), srow + chunk[k].first);
+        const uint64_t bits = _cvtmask64_u64(
+            _mm512_bitshuffle_epi64_mask(_mm512_maskz_broadcastq_epi64(static_cast<__mmask8>(0xFF), bytes),
+                                         _mm512_loadu_si512(picks + uint64_t(k) * 64)));
+        const uint64_t at = uint64_t(k) * 8;
+        if (at + 8 <= wholeBytes) {
+            std::memcpy(trow + at, &bits, 8);
+            continue;
+        }
+        for (uint64_t index = at; index < wholeBytes; ++index) {
+            trow[index] = static_cast<uint8_t>(bits >> (8 * (index - at)));
+        }
+        if (lastBits != 0) {
+            const auto byte = static_cast<uint8_t>(bits >> (8 * (wholeBytes - at)));
+            trow[wholeBytes] = static_cast<uint8_t>((trow[wholeBytes] & ~lastMask) | (byte & lastMask));
+        }
     }
 }
 
@@ -353,11 +462,11 @@ __attribute__((target("bmi2"))) inline void gatherMonoRow(const uint8_t* srow, c
     const uint32_t count = chunks.count;
     const uint32_t bytes = chunks.bytes;
     const int fillSteps = chunks.fillSteps;
-    uint32_t k = 0;
-    if (chunks.picked != 0) {
-        k = chunks.picked;
-        pickMonoChunks(srow, chunks, k, trow);
+    if (chunks.allPicked) {
+        pickMonoRow(srow, chunks, wholeBytes, lastBits, trow);
+        return;
     }
+    uint32_t k = 0;
     for (; k < count && uint64_t(k) * bytes + 8 <= wholeBytes; ++k) {
         const uint64_t bits = __builtin_bswap64(gatheredBits<kFillSteps>(srow, chunk[k], fillSteps));
         std::memcpy(trow + uint64_t(k) * bytes, &bits, 8);
@@ -377,28 +486,63 @@ __attribute__((target("bmi2"))) inline void gatherMonoRow(const uint8_t* srow, c
     }
 }
 
-// Every row of a 1-bit target from its chunks; a row that samples the same source row as the row before it is a
-// copy of that row.
+// Every row of a 1-bit target from its chunks.
 template <int kFillSteps>
 void gatherMonoRows(const uint8_t* source, uint32_t sh, uint64_t sourceStride, uint8_t* target, uint32_t tw,
                     uint32_t th, uint64_t targetStride, const MonoChunks& chunks) {
     const uint32_t wholeBytes = tw / 8;
     const uint32_t lastBits = tw % 8;
-    const auto lastMask = static_cast<uint8_t>(0xFF00u >> lastBits);
-    const double rowRatio = sampleRatio(sh, th);
-    for (uint32_t i = 0; i < th; ++i) {
-        const uint64_t sr = sampledIndex(i, rowRatio);
-        uint8_t* trow = target + i * targetStride;
-        if (i > 0 && sr == sampledIndex(i - 1, rowRatio)) {
-            const uint8_t* above = trow - targetStride;
-            std::memcpy(trow, above, wholeBytes);
-            if (lastBits != 0) {
-                trow[wholeBytes] =
-                    static_cast<uint8_t>((trow[wholeBytes] & ~lastMask) | (above[wholeBytes] & lastMask));
-            }
-        } else {
-            gatherMonoRow<kFillSteps>(source + sr * sourceStride, chunks, wholeBytes, lastBits, trow);
-        }
+    monoRows(source, sh, sourceStride, target, tw, th, targetStride, [&](const uint8_t* srow, uint8_t* trow) {
+        gatherMonoRow<kFillSteps>(srow, chunks, wholeBytes, lastBits, trow);
+    });
+}
+
+// A row twice as wide as its source, 64 target bytes a step, where the processor multiplies bytes by bit
+// matrices (GFNI on AVX-512): 32 source bytes widened to words, each byte in both halves of its word, then the
+// first byte of a word takes its high nibble's pixels twice and the second its low nibble's.
+inline bool bitsDoubled() {
+    static const bool supported = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
+               __builtin_cpu_supports("avx512vl") != 0 && __builtin_cpu_supports("gfni") != 0;
+    }();
+    return supported;
+}
+
+// Source pixels of 32 bytes, each twice, as 64 bytes.
+__attribute__((target("avx512f,avx512bw,avx512vl,gfni"))) inline __m512i doubledBytes(__m256i pixels) {
+    // Row 7 - b of a matrix (its byte 7 - b) picks the source bits of target bit b.
+    const __m512i highNibble = _mm512_set1_epi64(0x1010202040408080);
+    const __m512i lowNibble = _mm512_set1_epi64(0x0101020204040808);
+    __m512i words = _mm512_cvtepu8_epi16(pixels);
+    words = _mm512_or_si512(words, _mm512_slli_epi16(words, 8));
+    const __m512i firsts = _mm512_gf2p8affine_epi64_epi8(words, highNibble, 0);
+    return _mm512_mask_gf2p8affine_epi64_epi8(firsts, static_cast<__mmask64>(0xAAAAAAAAAAAAAAAAull), words, lowNibble,
+                                              0);
+}
+
+// Whole steps read 32 source bytes and write 64 target bytes as they are; the row's last step reads and writes
+// only the row's bytes (masked).
+__attribute__((target("avx512f,avx512bw,avx512vl,gfni"))) inline void doubleMonoRow(const uint8_t* srow, uint32_t tw,
+                                                                                    uint8_t* trow) {
+    const uint64_t wholeBytes = tw / 8;
+    uint64_t t = 0;
+    for (; t + 64 <= wholeBytes; t += 64) {
+        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(srow + t / 2));
+        _mm512_storeu_si512(trow + t, doubledBytes(pixels));
+    }
+    if (t < wholeBytes) {
+        const uint64_t bytes = wholeBytes - t; // below 64, from up to 32 source bytes
+        const uint64_t sourceBytes = (bytes + 1) / 2;
+        const __m256i pixels = _mm256_maskz_loadu_epi8(
+            static_cast<__mmask32>(sourceBytes == 32 ? ~0u : (1u << sourceBytes) - 1), srow + t / 2);
+        _mm512_mask_storeu_epi8(trow + t, static_cast<__mmask64>((1ull << bytes) - 1), doubledBytes(pixels));
+    }
+    if (tw % 8 != 0) {
+        const auto lastMask = static_cast<uint8_t>(0xFF00u >> (tw % 8));
+        const unsigned pixels = srow[wholeBytes / 2];
+        const uint8_t last = doubledNibble(wholeBytes % 2 == 0 ? pixels >> 4 : pixels & 0xFu);
+        trow[wholeBytes] = static_cast<uint8_t>((trow[wholeBytes] & ~lastMask) | (last & lastMask));
     }
 }
 #endif
@@ -588,7 +732,31 @@ inline void sampleNearestMono(const uint8_t* source, uint32_t sw, uint32_t sh, u
     const bool oddByte = (tw / 8) % 2 != 0;
     const uint32_t lastBits = tw % 8;
     const uint32_t wholeBytes = tw / 8;
-    const std::unique_ptr<uint32_t[]> columns = detail::sourceColumns(sw, tw);
+    // The same width or exactly twice it (ratio 1 or 0.5, exact in double precision) samples column j or j / 2
+    // without a table; any other width is known from its table.
+    detail::MonoScale scale = tw == sw                    ? detail::MonoScale::kSame
+                              : uint64_t(tw) == 2ull * sw ? detail::MonoScale::kDoubled
+                                                          : detail::MonoScale::kOther;
+    std::unique_ptr<uint32_t[]> columns;
+    if (scale == detail::MonoScale::kOther) {
+        columns = detail::sourceColumns(sw, tw);
+        scale = columns ? detail::monoScale(columns.get(), tw) : detail::MonoScale::kOther;
+    }
+    if (scale == detail::MonoScale::kSame) {
+        detail::monoRows(source, sh, sourceStride, target, tw, th, targetStride,
+                         [tw](const uint8_t* srow, uint8_t* trow) { detail::copyMonoRow(srow, tw, trow); });
+        return;
+    }
+#if KYVGDI_GATHERED_MONO_ROWS
+    if (scale == detail::MonoScale::kDoubled && detail::bitsDoubled()) {
+        detail::monoRows(source, sh, sourceStride, target, tw, th, targetStride,
+                         [tw](const uint8_t* srow, uint8_t* trow) { detail::doubleMonoRow(srow, tw, trow); });
+        return;
+    }
+#endif
+    if (scale == detail::MonoScale::kDoubled && !columns) {
+        columns = detail::sourceColumns(sw, tw);
+    }
 #if KYVGDI_GATHERED_MONO_ROWS
     if (columns) {
         const detail::MonoChunks chunks = detail::monoChunks(columns.get(), tw, sourceStride);

@@ -22,10 +22,12 @@ bool resize_nearest_neighbour_color(const uint8_t* source, uint32_t sw, uint32_t
     }
     const uint64_t sStride = geometry::colourStride(sw);
     const uint64_t tStride = geometry::colourStride(tw);
-    auto* out = static_cast<uint8_t*>(Allocator::alloc(tStride * th));
+    // Every byte is written below (the padding zeroed), so the block need not be filled first.
+    auto* out = static_cast<uint8_t*>(Allocator::allocUnfilled(tStride * th));
     if (out == nullptr) {
         return false;
     }
+    geometry::clearRowEnds(out, uint64_t(tw) * 3, tStride, th);
     geometry::sampleNearestColour(source, sw, sh, sStride, out, tw, th, tStride);
     *result = out;
     return true;
@@ -40,10 +42,11 @@ bool resize_nearest_neighbour_mono(const uint8_t* source, uint32_t sw, uint32_t 
     }
     const uint64_t sStride = geometry::monoStride(sw);
     const uint64_t tStride = geometry::monoStride(tw);
-    auto* out = static_cast<uint8_t*>(Allocator::alloc(tStride * th));
+    auto* out = static_cast<uint8_t*>(Allocator::allocUnfilled(tStride * th));
     if (out == nullptr) {
         return false;
     }
+    geometry::clearRowEnds(out, tw / 8, tStride, th);
     geometry::sampleNearestMono(source, sw, sh, sStride, out, tw, th, tStride);
     *result = out;
     return true;

@@ -61,6 +61,14 @@ void Allocator::writeTrace(std::u16string line) {
 }
 
 void* Allocator::alloc(size_t size) {
+    return allocate(size, platform::kHeapZeroMemory);
+}
+
+void* Allocator::allocUnfilled(size_t size) {
+    return allocate(size, 0);
+}
+
+void* Allocator::allocate(size_t size, uint32_t flags) {
     HeapState& s = state();
     std::lock_guard<std::recursive_mutex> guard(s.lock);
     if (s.heap == nullptr) {
@@ -78,7 +86,7 @@ void* Allocator::alloc(size_t size) {
             trace(u"create: [ALLOC] [PTR: 0x%0X]\r\n", s.heap);
         }
     }
-    void* block = platform::HeapAlloc(s.heap, platform::kHeapZeroMemory, size);
+    void* block = platform::HeapAlloc(s.heap, flags, size);
     if (block == nullptr) {
         trace(u"alloc: [fail] [allocator: 0x%0X] [ALLOC: %lu type::bytes]\r\n", s.heap, size);
         return nullptr;

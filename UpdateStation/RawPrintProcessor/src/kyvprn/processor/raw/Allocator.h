@@ -1,6 +1,7 @@
 #pragma once
-// The raw print processor's private heap: zero-filled blocks from one heap of its own, created at the first
-// allocation and kept until the process ends, with a count of the blocks alive. The same class owns the debug
+// The raw print processor's private heap: zero-filled blocks (or unfilled ones for a caller that writes every
+// byte itself) from one heap of its own, created at the first allocation and kept until the process ends, with a
+// count of the blocks alive. The same class owns the debug
 // trace that the allocator and every processor class write to; the trace is off unless the DWORD "KASDRVK"
 // under HKEY_LOCAL_MACHINE "Software\Kyvern Duvo Printer" (64-bit view) is non-zero, read once per process.
 // Thread-safe: one recursive lock guards the heap and the counters; trace calls format into their own buffer.
@@ -18,6 +19,8 @@ class Allocator {
 public:
     // A zero-filled block of size bytes, or null (traced). The caller gives it back with dealloc.
     static void* alloc(size_t size);
+    // The same, not zero-filled: for a block whose every byte the caller writes before it reads any.
+    static void* allocUnfilled(size_t size);
     // Gives a block back; null does nothing. A block the heap refuses is traced and still counted as released.
     static void dealloc(void* block);
 
@@ -40,6 +43,7 @@ public:
     static void forgetTraceSwitchForTesting();
 
 private:
+    static void* allocate(size_t size, uint32_t flags);
     static void writeTrace(std::u16string line);
 };
 

@@ -51,11 +51,12 @@ bool Resizer::resizeNearestColorNeighbour(const uint8_t* pixels, uint32_t srcWid
         !fits(bytes)) {
         return false;
     }
-    auto* out = static_cast<uint8_t*>(Allocator::alloc(bytes));
+    // Every byte is written below, the padding at the end of each row 0, so the block need not be filled first.
+    auto* out = static_cast<uint8_t*>(Allocator::allocUnfilled(bytes));
     if (out == nullptr) {
         return false;
     }
-    // The heap gives zero-filled blocks: the padding at the end of each row stays 0.
+    kyvgdi::geometry::clearRowEnds(out, uint64_t(dstWidth) * 3, colourStride(dstWidth), dstHeight);
     kyvgdi::geometry::sampleNearestColour(pixels, srcWidth, srcHeight, colourStride(srcWidth), out, dstWidth, dstHeight,
                                           colourStride(dstWidth));
     *outPixels = out;
@@ -74,10 +75,11 @@ bool Resizer::resizeNearestMonochromeNeighbour(const uint8_t* pixels, uint32_t s
         !fits(bytes)) {
         return false;
     }
-    auto* out = static_cast<uint8_t*>(Allocator::alloc(bytes));
+    auto* out = static_cast<uint8_t*>(Allocator::allocUnfilled(bytes));
     if (out == nullptr) {
         return false;
     }
+    kyvgdi::geometry::clearRowEnds(out, dstWidth / 8, monoStride(dstWidth), dstHeight);
     kyvgdi::geometry::sampleNearestMono(pixels, srcWidth, srcHeight, monoStride(srcWidth), out, dstWidth, dstHeight,
                                         monoStride(dstWidth));
     *outPixels = out;
