@@ -128,14 +128,17 @@ private:
 };
 
 // One connection to a BareConnectionServer: connect, message mode, flow number 2, then `records` records each
-// written and its answer read.
-inline bool BareConnectionExchange(const std::string& pipeName, int records = 1) {
+// written and its answer read; the first record's first byte is firstByte when one is given.
+inline bool BareConnectionExchange(const std::string& pipeName, int records = 1, int firstByte = -1) {
     auto client = platform::PipeClient::Open(pipeName, 2000);
     if (!client || !client->SetReadMode(platform::PipeReadMode::Message)) {
         return false;
     }
     const uint8_t flow[4] = {2, 0, 0, 0};
     std::vector<uint8_t> record(kPipeRecordSize, 0x42);
+    if (firstByte >= 0) {
+        record[0] = static_cast<uint8_t>(firstByte);
+    }
     if (!client->Write(flow, sizeof flow, nullptr, 2000)) {
         return false;
     }

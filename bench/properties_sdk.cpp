@@ -210,24 +210,7 @@ int RunBareBroker(const std::string& pipe, const std::string& printer) {
 // One connection to the bare broker: flow number 2, then `records` records (the first one's first byte naming
 // the half) each written and its answer read.
 bool BareBrokerExchange(uint8_t half, int records) {
-    auto client = platform::PipeClient::Open(kBareBrokerPipe, 2000);
-    if (!client || !client->SetReadMode(platform::PipeReadMode::Message)) {
-        return false;
-    }
-    const uint8_t flow[4] = {2, 0, 0, 0};
-    std::vector<uint8_t> record(kPipeRecordSize, 0x42);
-    record[0] = half;
-    if (!client->Write(flow, sizeof flow, nullptr, 2000)) {
-        return false;
-    }
-    for (int exchange = 0; exchange < records; ++exchange) {
-        size_t got = 0;
-        if (!client->Write(record.data(), record.size(), nullptr, 2000) ||
-            !client->Read(record.data(), record.size(), &got, 5000) || got != record.size()) {
-            return false;
-        }
-    }
-    return true;
+    return BareConnectionExchange(kBareBrokerPipe, records, half);
 }
 
 void ServerProcessFloorRoundTrip(benchmark::State& state) {
