@@ -315,7 +315,7 @@ bool DeviceCom01ServiceManager::WithConnection(const QString& printerName,
 
 bool DeviceCom01ServiceManager::Bracketed(IDeviceCommunicationManager& connection, int timeoutMs,
                                           const std::function<bool()>& commands, const std::function<bool()>& restore,
-                                          bool* restored) const {
+                                          bool* restored, int* unsent) const {
     *restored = true;
     if (supervised_) {
         commands();
@@ -325,11 +325,28 @@ bool DeviceCom01ServiceManager::Bracketed(IDeviceCommunicationManager& connectio
     if (!GetErrorManagementValue(&connection, &saved) || !SetErrorManagementValue(&connection, 2, timeoutMs)) {
         return false;
     }
-    commands();
+    const bool done = commands();
     if (restore()) {
-        *restored = SetErrorManagementValue(&connection, saved, timeoutMs);
+        bool sent = false;
+        *restored = SetErrorManagementValue(&connection, saved, timeoutMs, &sent);
+        // A command that failed and a write-back that could not go: the connection takes nothing more.
+        if (!done && !sent) {
+            *unsent = saved;
+        }
     }
     return true;
+}
+
+void DeviceCom01ServiceManager::RestoreOnAFreshConnection(const QString& printerName, int unsent) const {
+    if (unsent < 0) {
+        return;
+    }
+    // A printer that answers at all answers this at once: a silent one does not hold the request for the
+    // command's whole time-out a second time.
+    constexpr int kFreshRestoreTimeoutMs = 3000;
+    WithConnection(printerName, [&](IDeviceCommunicationManager& connection) {
+        SetErrorManagementValue(&connection, unsent, kFreshRestoreTimeoutMs);
+    });
 }
 
 bool DeviceCom01ServiceManager::Exchange(IDeviceCommunicationManager& connection, const QString& text, int commandRoom,
@@ -386,14 +403,16 @@ bool DeviceCom01ServiceManager::SendPromptingCommand(BehaviorBodyMsg& body, cons
     const bool keepsErrorManagement = command.contains(QLatin1String("Pem")) || command.contains(QLatin1String("Rem"));
     bool result = false;
     QString reply;
+    int unsent = -1;
     WithConnection(request.Value(kPrinterName), [&](IDeviceCommunicationManager& connection) {
         bool restored = true;
         const bool bracketed = Bracketed(
             connection, timeoutMs,
             [&] { return result = Exchange(connection, command, kCommandRoom, kCommandReplyRoom, timeoutMs, &reply); },
-            [&] { return !keepsErrorManagement && !(result && IsAcceptedReset(command, reply)); }, &restored);
+            [&] { return !keepsErrorManagement && !(result && IsAcceptedReset(command, reply)); }, &restored, &unsent);
         result = result && bracketed && restored;
     });
+    RestoreOnAFreshConnection(request.Value(kPrinterName), unsent);
     if (result) {
         Answer(body, reply);
     }
@@ -403,6 +422,7 @@ bool DeviceCom01ServiceManager::SendPromptingCommand(BehaviorBodyMsg& body, cons
 bool DeviceCom01ServiceManager::EjectClear(BehaviorBodyMsg& body, const FunctionRequest& request) {
     Answer(body);
     bool result = false;
+    int unsent = -1;
     WithConnection(request.Value(kPrinterName), [&](IDeviceCommunicationManager& connection) {
         bool restored = true;
         QString reply;
@@ -412,9 +432,10 @@ bool DeviceCom01ServiceManager::EjectClear(BehaviorBodyMsg& body, const Function
                 return result = Exchange(connection, QStringLiteral("Sce"), kCommandRoom, kCommandReplyRoom,
                                          kEjectTimeout, &reply);
             },
-            [] { return true; }, &restored);
+            [] { return true; }, &restored, &unsent);
         result = result && bracketed && restored;
     });
+    RestoreOnAFreshConnection(request.Value(kPrinterName), unsent);
     return result;
 }
 
@@ -426,6 +447,7 @@ bool DeviceCom01ServiceManager::ChangePkn(BehaviorBodyMsg& body, const FunctionR
         return false;
     }
     bool result = false;
+    int unsent = -1;
     WithConnection(request.Value(kPrinterName), [&](IDeviceCommunicationManager& connection) {
         bool restored = true;
         QString reply;
@@ -435,9 +457,10 @@ bool DeviceCom01ServiceManager::ChangePkn(BehaviorBodyMsg& body, const FunctionR
                 return result = Exchange(connection, command, kCommandRoom, kCommandReplyRoom, kPknTimeout, &reply) &&
                                 reply == QLatin1String("OK");
             },
-            [] { return true; }, &restored);
+            [] { return true; }, &restored, &unsent);
         result = result && bracketed && restored;
     });
+    RestoreOnAFreshConnection(request.Value(kPrinterName), unsent);
     return result;
 }
 
@@ -548,6 +571,7 @@ bool DeviceCom01ServiceManager::ReadMagnetic(BehaviorBodyMsg& body, const Functi
     const int t = kReadMagneticTimeout;
     bool result = false;
     QString answer;
+    int unsent = -1;
     WithConnection(request.Value(kPrinterName), [&](IDeviceCommunicationManager& connection) {
         bool restored = true;
         Bracketed(
@@ -582,9 +606,10 @@ bool DeviceCom01ServiceManager::ReadMagnetic(BehaviorBodyMsg& body, const Functi
                 }
                 return result;
             },
-            [] { return true; }, &restored);
+            [] { return true; }, &restored, &unsent);
         result = result && restored;
     });
+    RestoreOnAFreshConnection(request.Value(kPrinterName), unsent);
     if (result) {
         Answer(body, answer);
     }
@@ -611,6 +636,7 @@ bool DeviceCom01ServiceManager::WriteMagnetic(BehaviorBodyMsg& body, const Funct
     const int t = kWriteMagneticTimeout;
     bool result = false;
     QString answer;
+    int unsent = -1;
     WithConnection(request.Value(kPrinterName), [&](IDeviceCommunicationManager& connection) {
         bool restored = true;
         Bracketed(
@@ -661,9 +687,10 @@ bool DeviceCom01ServiceManager::WriteMagnetic(BehaviorBodyMsg& body, const Funct
                 }
                 return result;
             },
-            [] { return true; }, &restored);
+            [] { return true; }, &restored, &unsent);
         result = result && restored;
     });
+    RestoreOnAFreshConnection(request.Value(kPrinterName), unsent);
     if (result) {
         Answer(body, answer);
     }

@@ -94,9 +94,16 @@ private:
                         const std::function<void(IDeviceCommunicationManager&)>& work) const;
     // The error-management bracket around the commands (only when not supervised): false when the value
     // could not be saved or set to 2 (the commands are then not run). restore tells afterwards whether the
-    // saved value is written back; *restored is false when that write failed.
+    // saved value is written back; *restored is false when that write failed. When the commands failed and the
+    // write could not even go over this connection (it takes nothing more after a command the printer never
+    // answered), *unsent is the saved value, for RestoreOnAFreshConnection once this one is closed; otherwise
+    // it is left as it was.
     bool Bracketed(IDeviceCommunicationManager& connection, int timeoutMs, const std::function<bool()>& commands,
-                   const std::function<bool()>& restore, bool* restored) const;
+                   const std::function<bool()>& restore, bool* restored, int* unsent) const;
+    // Writes back an error-management value that its own connection could not (unsent from Bracketed; nothing
+    // when it is negative) over a connection of its own, so that the printer does not keep the bracket's value
+    // until it restarts. The request's outcome stays what it was.
+    void RestoreOnAFreshConnection(const QString& printerName, int unsent) const;
     // One printer exchange of ESC text CR within commandRoom bytes and a reply of replyRoom bytes: false
     // when the framed command does not fit (nothing is sent) or SendCommand fails; *reply the reply text.
     static bool Exchange(IDeviceCommunicationManager& connection, const QString& text, int commandRoom, int replyRoom,

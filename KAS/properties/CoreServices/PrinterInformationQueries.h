@@ -20,7 +20,9 @@ class IDeviceCommunicationManager;
 // decimal number; a failed send, "Time out" or any answer that is not a number fails and leaves *value.
 bool GetErrorManagementValue(IDeviceCommunicationManager* connection, int* value);
 // "Pem;value;V" with the time-out: true only when the printer answered exactly "OK".
-bool SetErrorManagementValue(IDeviceCommunicationManager* connection, int value, int timeoutMs);
+// *sent (when given) tells whether the command went to the printer: false when the connection took nothing
+// more (after a command the printer never answered) or the exchange failed.
+bool SetErrorManagementValue(IDeviceCommunicationManager* connection, int value, int timeoutMs, bool* sent = nullptr);
 
 bool QueryRibbonInfo(quillonUI1::ILogger* logger, const QString& printerName, RibbonInfo* info, bool fromPrinterData);
 bool QueryPrinterOptionInfo(quillonUI1::ILogger* logger, const QString& printerName, OptionInfo* info,

@@ -148,7 +148,10 @@ bool GetErrorManagementValue(IDeviceCommunicationManager* connection, int* value
     return true;
 }
 
-bool SetErrorManagementValue(IDeviceCommunicationManager* connection, int value, int timeoutMs) {
+bool SetErrorManagementValue(IDeviceCommunicationManager* connection, int value, int timeoutMs, bool* sent) {
+    if (sent != nullptr) {
+        *sent = false;
+    }
     if (connection == nullptr) {
         return false;
     }
@@ -156,10 +159,13 @@ bool SetErrorManagementValue(IDeviceCommunicationManager* connection, int value,
     char answer[512] = {};
     int length = 0;
     connection->SetCommandTimeout(timeoutMs);
-    bool sent =
+    const bool went =
         connection->SendCommand(command.data(), static_cast<int>(command.size()), answer, sizeof(answer), &length);
+    if (sent != nullptr) {
+        *sent = went;
+    }
     answer[sizeof(answer) - 1] = '\0';
-    return sent && std::string(answer) == kRefusedOk;
+    return went && std::string(answer) == kRefusedOk;
 }
 
 bool RunLocalSequence(quillonUI1::ILogger* logger, const QString& printerName,

@@ -287,19 +287,29 @@ TEST_F(DeviceComService, AResetThePrinterAcceptedIsDoneWithoutTheRestore) {
     EXPECT_EQ(Replies(), (Pairs{{"Rem;1", "0"}, {"Pem;2;V", "OK"}, {"Sce", "OK"}, {"Pem;0;V", "ERROR PARAMETRES"}}));
     ASSERT_TRUE(control.ClearReply("Pem;0;V"));
 
-    // A reset the printer does not answer fails, and nothing more goes over that connection: the restore of the
-    // error management is lost (which is why this case comes last), but the close frees the session and the
-    // claim, so the printer is not left claimed and the next request is served.
+    // A reset the printer does not answer fails, and nothing more goes over that connection; its close frees
+    // the session and the claim, and the error management is written back over a connection of its own, so
+    // the printer keeps neither the claim nor the bracket's value, and the next request is served.
+    ASSERT_TRUE(Run(2100, {"printerName", P(), "cmd", "Pem;0"})); // its value again after the refused restore
     ASSERT_TRUE(control.SetSilent("Srs", true));
     ClearCommands();
     EXPECT_FALSE(Run(2100, {"printerName", P(), "cmd", "Srs", "timeout", "1500"}, &value));
     EXPECT_EQ(value, "");
-    EXPECT_EQ(Commands(), (std::vector<std::string>{"Rem;1", "Pem;2;V", "Srs"}));
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"Rem;1", "Pem;2;V", "Srs", "Pem;0;V"}));
     EXPECT_TRUE(WaitUnclaimed());
     ASSERT_TRUE(control.SetSilent("Srs", false));
     ClearCommands();
     EXPECT_TRUE(Run(2100, {"printerName", P(), "cmd", "Rfv"}, &value));
     EXPECT_FALSE(value.isEmpty());
+    EXPECT_EQ(Replies().front(), (std::pair<std::string, std::string>{"Rem;1", "0"}));
+    EXPECT_TRUE(WaitUnclaimed());
+
+    // The same for any other command the printer does not answer.
+    ASSERT_TRUE(control.SetSilent("Sce", true));
+    ClearCommands();
+    EXPECT_FALSE(Run(2100, {"printerName", P(), "cmd", "Sce", "timeout", "1500"}, &value));
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"Rem;1", "Pem;2;V", "Sce", "Pem;0;V"}));
+    ASSERT_TRUE(control.SetSilent("Sce", false));
     EXPECT_TRUE(WaitUnclaimed());
 }
 
@@ -529,14 +539,20 @@ TEST_F(DeviceComMagnetic, ReadCasesWithRepliesSetByTheControlChannel) {
          false,
          "",
          {"Rem;1", "Pem;2;V", "Ss", "Smr", "Ste", "Pem;0;V"}},
-        // A failed exchange loses the device library's link: nothing more reaches the printer, not even the
-        // restore of the error-management value (last case, so the others start from the printer's own value).
+        // A failed exchange loses the device library's link: nothing more goes over it; the error-management
+        // value is written back over a connection of its own.
         {"track 2 silent",
          {{"Rmb;1", "%A1?"}, {"Rmb;2", kSilent}},
          Read(),
          false,
          "",
-         {"Rem;1", "Pem;2;V", "Ss", "Smr", "Rmb;1", "Rmb;2"}},
+         {"Rem;1", "Pem;2;V", "Ss", "Smr", "Rmb;1", "Rmb;2", "Pem;0;V"}},
+        {"after it, the printer's own value",
+         {},
+         Read("false", "false", "false"),
+         true,
+         "T1;#SEP2#;;#SEP1#;T2;#SEP2#;;#SEP1#;T3;#SEP2#;",
+         {"Rem;1", "Pem;2;V", "Ss", "Smr", "Ste", "Pem;0;V"}},
     };
     for (const auto& c : cases) {
         for (const auto& fixed : c.fixed) {
