@@ -150,10 +150,12 @@ bool ReusedThread::Start(std::function<void()> work) {
     auto run = std::make_shared<Run>();
     run->work = std::move(work);
     run->name = name_;
+    // The run is this object's before a thread takes it: the function may ask for it (TryJoin, Join) at once.
+    std::shared_ptr<Run> previous = std::exchange(run_, run);
     if (!ThreadPool::Instance().Execute(run)) {
+        run_ = std::move(previous);
         return false;
     }
-    run_ = std::move(run);
     return true;
 }
 
