@@ -337,6 +337,20 @@ bool DeviceCom01ServiceManager::Bracketed(IDeviceCommunicationManager& connectio
     return true;
 }
 
+bool DeviceCom01ServiceManager::WithBracket(const QString& printerName, int timeoutMs,
+                                            const std::function<bool(IDeviceCommunicationManager&)>& commands,
+                                            const std::function<bool()>& restore, bool* restored) const {
+    *restored = true;
+    bool bracketed = false;
+    int unsent = -1;
+    WithConnection(printerName, [&](IDeviceCommunicationManager& connection) {
+        bracketed = Bracketed(
+            connection, timeoutMs, [&] { return commands(connection); }, restore, restored, &unsent);
+    });
+    RestoreOnAFreshConnection(printerName, unsent);
+    return bracketed;
+}
+
 void DeviceCom01ServiceManager::RestoreOnAFreshConnection(const QString& printerName, int unsent) const {
     if (unsent < 0) {
         return;
@@ -403,16 +417,14 @@ bool DeviceCom01ServiceManager::SendPromptingCommand(BehaviorBodyMsg& body, cons
     const bool keepsErrorManagement = command.contains(QLatin1String("Pem")) || command.contains(QLatin1String("Rem"));
     bool result = false;
     QString reply;
-    int unsent = -1;
-    WithConnection(request.Value(kPrinterName), [&](IDeviceCommunicationManager& connection) {
-        bool restored = true;
-        const bool bracketed = Bracketed(
-            connection, timeoutMs,
-            [&] { return result = Exchange(connection, command, kCommandRoom, kCommandReplyRoom, timeoutMs, &reply); },
-            [&] { return !keepsErrorManagement && !(result && IsAcceptedReset(command, reply)); }, &restored, &unsent);
-        result = result && bracketed && restored;
-    });
-    RestoreOnAFreshConnection(request.Value(kPrinterName), unsent);
+    bool restored = true;
+    const bool bracketed = WithBracket(
+        request.Value(kPrinterName), timeoutMs,
+        [&](IDeviceCommunicationManager& connection) {
+            return result = Exchange(connection, command, kCommandRoom, kCommandReplyRoom, timeoutMs, &reply);
+        },
+        [&] { return !keepsErrorManagement && !(result && IsAcceptedReset(command, reply)); }, &restored);
+    result = result && bracketed && restored;
     if (result) {
         Answer(body, reply);
     }
@@ -422,20 +434,16 @@ bool DeviceCom01ServiceManager::SendPromptingCommand(BehaviorBodyMsg& body, cons
 bool DeviceCom01ServiceManager::EjectClear(BehaviorBodyMsg& body, const FunctionRequest& request) {
     Answer(body);
     bool result = false;
-    int unsent = -1;
-    WithConnection(request.Value(kPrinterName), [&](IDeviceCommunicationManager& connection) {
-        bool restored = true;
-        QString reply;
-        const bool bracketed = Bracketed(
-            connection, kEjectTimeout,
-            [&] {
-                return result = Exchange(connection, QStringLiteral("Sce"), kCommandRoom, kCommandReplyRoom,
-                                         kEjectTimeout, &reply);
-            },
-            [] { return true; }, &restored, &unsent);
-        result = result && bracketed && restored;
-    });
-    RestoreOnAFreshConnection(request.Value(kPrinterName), unsent);
+    bool restored = true;
+    QString reply;
+    const bool bracketed = WithBracket(
+        request.Value(kPrinterName), kEjectTimeout,
+        [&](IDeviceCommunicationManager& connection) {
+            return result = Exchange(connection, QStringLiteral("Sce"), kCommandRoom, kCommandReplyRoom, kEjectTimeout,
+                                     &reply);
+        },
+        [] { return true; }, &restored);
+    result = result && bracketed && restored;
     return result;
 }
 
@@ -447,20 +455,16 @@ bool DeviceCom01ServiceManager::ChangePkn(BehaviorBodyMsg& body, const FunctionR
         return false;
     }
     bool result = false;
-    int unsent = -1;
-    WithConnection(request.Value(kPrinterName), [&](IDeviceCommunicationManager& connection) {
-        bool restored = true;
-        QString reply;
-        const bool bracketed = Bracketed(
-            connection, kPknBracketTimeout,
-            [&] {
-                return result = Exchange(connection, command, kCommandRoom, kCommandReplyRoom, kPknTimeout, &reply) &&
-                                reply == QLatin1String("OK");
-            },
-            [] { return true; }, &restored, &unsent);
-        result = result && bracketed && restored;
-    });
-    RestoreOnAFreshConnection(request.Value(kPrinterName), unsent);
+    bool restored = true;
+    QString reply;
+    const bool bracketed = WithBracket(
+        request.Value(kPrinterName), kPknBracketTimeout,
+        [&](IDeviceCommunicationManager& connection) {
+            return result = Exchange(connection, command, kCommandRoom, kCommandReplyRoom, kPknTimeout, &reply) &&
+                            reply == QLatin1String("OK");
+        },
+        [] { return true; }, &restored);
+    result = result && bracketed && restored;
     return result;
 }
 
@@ -571,45 +575,41 @@ bool DeviceCom01ServiceManager::ReadMagnetic(BehaviorBodyMsg& body, const Functi
     const int t = kReadMagneticTimeout;
     bool result = false;
     QString answer;
-    int unsent = -1;
-    WithConnection(request.Value(kPrinterName), [&](IDeviceCommunicationManager& connection) {
-        bool restored = true;
-        Bracketed(
-            connection, t,
-            [&] {
-                QString reply;
-                if (!Exchange(connection, QStringLiteral("Ss"), kMagneticRoom, kMagneticRoom, t, &reply) ||
-                    reply != QLatin1String("OK")) {
-                    return false;
-                }
-                if (Exchange(connection, QStringLiteral("Smr"), kMagneticRoom, kMagneticRoom, t, &reply)) {
-                    result = true;
-                    QStringList items;
-                    for (int k = 1; k <= 3; ++k) {
-                        QString value;
-                        if (reply != QLatin1String("OK")) {
-                            items.append(Pair(QStringLiteral("T%1E").arg(k).toLatin1().constData(), reply));
-                            continue;
-                        }
-                        if (requested[k - 1] && !Exchange(connection, QStringLiteral("Rmb;%1").arg(k), kMagneticRoom,
-                                                          kMagneticRoom, t, &value)) {
-                            value = QLatin1String(kError);
-                        }
-                        items.append(Pair(QStringLiteral("T%1").arg(k).toLatin1().constData(), value));
+    bool restored = true;
+    WithBracket(
+        request.Value(kPrinterName), t,
+        [&](IDeviceCommunicationManager& connection) {
+            QString reply;
+            if (!Exchange(connection, QStringLiteral("Ss"), kMagneticRoom, kMagneticRoom, t, &reply) ||
+                reply != QLatin1String("OK")) {
+                return false;
+            }
+            if (Exchange(connection, QStringLiteral("Smr"), kMagneticRoom, kMagneticRoom, t, &reply)) {
+                result = true;
+                QStringList items;
+                for (int k = 1; k <= 3; ++k) {
+                    QString value;
+                    if (reply != QLatin1String("OK")) {
+                        items.append(Pair(QStringLiteral("T%1E").arg(k).toLatin1().constData(), reply));
+                        continue;
                     }
-                    answer = items.join(QLatin1String(kPairSeparator));
+                    if (requested[k - 1] && !Exchange(connection, QStringLiteral("Rmb;%1").arg(k), kMagneticRoom,
+                                                      kMagneticRoom, t, &value)) {
+                        value = QLatin1String(kError);
+                    }
+                    items.append(Pair(QStringLiteral("T%1").arg(k).toLatin1().constData(), value));
                 }
-                QString closing;
-                if (!Exchange(connection, QStringLiteral("Ste"), kMagneticRoom, kMagneticRoom, t, &closing) ||
-                    closing != QLatin1String("OK")) {
-                    result = false;
-                }
-                return result;
-            },
-            [] { return true; }, &restored, &unsent);
-        result = result && restored;
-    });
-    RestoreOnAFreshConnection(request.Value(kPrinterName), unsent);
+                answer = items.join(QLatin1String(kPairSeparator));
+            }
+            QString closing;
+            if (!Exchange(connection, QStringLiteral("Ste"), kMagneticRoom, kMagneticRoom, t, &closing) ||
+                closing != QLatin1String("OK")) {
+                result = false;
+            }
+            return result;
+        },
+        [] { return true; }, &restored);
+    result = result && restored;
     if (result) {
         Answer(body, answer);
     }
@@ -636,61 +636,56 @@ bool DeviceCom01ServiceManager::WriteMagnetic(BehaviorBodyMsg& body, const Funct
     const int t = kWriteMagneticTimeout;
     bool result = false;
     QString answer;
-    int unsent = -1;
-    WithConnection(request.Value(kPrinterName), [&](IDeviceCommunicationManager& connection) {
-        bool restored = true;
-        Bracketed(
-            connection, t,
-            [&] {
-                QString reply;
-                if (!Exchange(connection, QStringLiteral("Ss"), kMagneticRoom, kMagneticRoom, t, &reply) ||
-                    reply != QLatin1String("OK")) {
-                    return false;
+    bool restored = true;
+    WithBracket(
+        request.Value(kPrinterName), t,
+        [&](IDeviceCommunicationManager& connection) {
+            QString reply;
+            if (!Exchange(connection, QStringLiteral("Ss"), kMagneticRoom, kMagneticRoom, t, &reply) ||
+                reply != QLatin1String("OK")) {
+                return false;
+            }
+            result = true;
+            bool marked = false;
+            QStringList items;
+            for (int k = 1; k <= 3; ++k) {
+                const QByteArray key = QStringLiteral("T%1").arg(k).toLatin1();
+                if (!requested[k - 1]) {
+                    items.append(Pair(key.constData(), QString()));
+                } else if (!Exchange(connection, QStringLiteral("Dm;%1;%2").arg(k).arg(tracks[k - 1]), kMagneticRoom,
+                                     kMagneticRoom, t, &reply)) {
+                    marked = true;
+                    items.append(Pair(key.constData(), QLatin1String(kError)));
+                } else if (reply != QLatin1String("OK")) {
+                    marked = true;
+                    items.append(Pair((key + "E1").constData(), reply));
+                } else {
+                    items.append(Pair(key.constData(), QString()));
                 }
-                result = true;
-                bool marked = false;
-                QStringList items;
-                for (int k = 1; k <= 3; ++k) {
-                    const QByteArray key = QStringLiteral("T%1").arg(k).toLatin1();
-                    if (!requested[k - 1]) {
-                        items.append(Pair(key.constData(), QString()));
-                    } else if (!Exchange(connection, QStringLiteral("Dm;%1;%2").arg(k).arg(tracks[k - 1]),
-                                         kMagneticRoom, kMagneticRoom, t, &reply)) {
-                        marked = true;
-                        items.append(Pair(key.constData(), QLatin1String(kError)));
-                    } else if (reply != QLatin1String("OK")) {
-                        marked = true;
-                        items.append(Pair((key + "E1").constData(), reply));
-                    } else {
-                        items.append(Pair(key.constData(), QString()));
-                    }
-                }
-                answer = items.join(QLatin1String(kPairSeparator));
-                if (!marked) {
-                    if (!Exchange(connection, QStringLiteral("Smw"), kMagneticRoom, kMagneticRoom, t, &reply)) {
-                        result = false;
-                    } else {
-                        const char* suffix = reply == QLatin1String("OK") ? "" : "E";
-                        QStringList written;
-                        for (int k = 1; k <= 3; ++k) {
-                            written.append(
-                                Pair(QStringLiteral("T%1%2").arg(k).arg(QLatin1String(suffix)).toLatin1().constData(),
-                                     reply));
-                        }
-                        answer = written.join(QLatin1String(kPairSeparator));
-                    }
-                }
-                QString closing;
-                if (!Exchange(connection, QStringLiteral("Ste"), kMagneticRoom, kMagneticRoom, t, &closing) ||
-                    closing != QLatin1String("OK")) {
+            }
+            answer = items.join(QLatin1String(kPairSeparator));
+            if (!marked) {
+                if (!Exchange(connection, QStringLiteral("Smw"), kMagneticRoom, kMagneticRoom, t, &reply)) {
                     result = false;
+                } else {
+                    const char* suffix = reply == QLatin1String("OK") ? "" : "E";
+                    QStringList written;
+                    for (int k = 1; k <= 3; ++k) {
+                        written.append(Pair(
+                            QStringLiteral("T%1%2").arg(k).arg(QLatin1String(suffix)).toLatin1().constData(), reply));
+                    }
+                    answer = written.join(QLatin1String(kPairSeparator));
                 }
-                return result;
-            },
-            [] { return true; }, &restored, &unsent);
-        result = result && restored;
-    });
-    RestoreOnAFreshConnection(request.Value(kPrinterName), unsent);
+            }
+            QString closing;
+            if (!Exchange(connection, QStringLiteral("Ste"), kMagneticRoom, kMagneticRoom, t, &closing) ||
+                closing != QLatin1String("OK")) {
+                result = false;
+            }
+            return result;
+        },
+        [] { return true; }, &restored);
+    result = result && restored;
     if (result) {
         Answer(body, answer);
     }

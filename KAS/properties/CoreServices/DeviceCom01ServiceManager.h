@@ -100,6 +100,12 @@ private:
     // it is left as it was.
     bool Bracketed(IDeviceCommunicationManager& connection, int timeoutMs, const std::function<bool()>& commands,
                    const std::function<bool()>& restore, bool* restored, int* unsent) const;
+    // WithConnection and Bracketed together: the commands run on the temporary connection inside the bracket,
+    // and a write-back its connection could not send follows over a fresh one (RestoreOnAFreshConnection).
+    // Bracketed's result; false also when the connection cannot be had.
+    bool WithBracket(const QString& printerName, int timeoutMs,
+                     const std::function<bool(IDeviceCommunicationManager&)>& commands,
+                     const std::function<bool()>& restore, bool* restored) const;
     // Writes back an error-management value that its own connection could not (unsent from Bracketed; nothing
     // when it is negative) over a connection of its own, so that the printer does not keep the bracket's value
     // until it restarts. The request's outcome stays what it was.
