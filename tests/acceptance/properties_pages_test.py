@@ -144,10 +144,11 @@ class PagesSession(session.ProgramSession):
         """Visits every entry of the contents, the folded ones unfolded; yields the page title and its windows."""
         seen = 0
         while True:
-            cells = [n for n in self.shown(self.windows()[0]) if n.role == "table cell"]
+            shown = self.windows()
+            cells = [n for n in self.shown(shown[0]) if n.role == "table cell"]
             if seen >= len(cells):
                 return
-            before = self.page_title(self.windows())
+            before = self.page_title(shown)
             a11y.click(cells[seen])
             a11y.keys("asterisk")  # unfolds the entry's own pages
             if seen:
@@ -155,7 +156,7 @@ class PagesSession(session.ProgramSession):
             windows = self.settled("the page of " + cells[seen].name)
             title = self.page_title(windows)
             self.keep("%02d-%s" % (seen + 1, re.sub(r"\W+", "-", cells[seen].name, flags=re.ASCII).strip("-")
-                                   or "page"))
+                                   or "page"), windows)
             seen += 1
             yield title, windows
 

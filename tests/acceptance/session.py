@@ -157,8 +157,8 @@ class ProgramSession:
 
     # What the session leaves for a person to look at.
 
-    def keep(self, label):
-        """A screenshot of the desktop and the program's windows as read, named label."""
+    def keep(self, label, windows=None):
+        """A screenshot of the desktop and the program's windows as read (windows, when just read), named label."""
         if not self.output_dir:
             return
         if self.numbered:
@@ -168,7 +168,7 @@ class ProgramSession:
         self.desktop.screenshot(os.path.join(self.output_dir, label + ".png"))
         try:
             with open(os.path.join(self.output_dir, label + ".txt"), "w") as f:
-                for top in self.windows():
+                for top in windows if windows is not None else self.windows():
                     f.write("\n".join(top.dump()) + "\n")
         except Exception as error:  # the tree may be gone with the program
             print("cannot read the windows: %s" % error)
