@@ -34,7 +34,6 @@ private:
     void RefreshUI() override;
 
     QString titleTextID_;
-    int minWidth_ = 0;
     QVBoxLayout* layout_ = nullptr;
     QCheckBox* checkBox_ = nullptr;
     QLineEdit* lineEdit_ = nullptr;

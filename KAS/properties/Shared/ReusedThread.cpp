@@ -84,10 +84,15 @@ private:
     void Work(std::shared_ptr<ReusedThread::Run> run) {
         for (;;) {
             RunOnce(*run);
+            {
+                // Parked before the run is marked done: a Start that follows its Join finds this thread.
+                std::lock_guard<std::mutex> guard(lock_);
+                --busy_;
+                ++parked_;
+            }
+            MarkDone(*run);
             run.reset();
             std::unique_lock<std::mutex> guard(lock_);
-            --busy_;
-            ++parked_;
             wake_.wait_for(guard, kParkedFor, [this] { return !queue_.empty() || ending_ > 0; });
             if (queue_.empty()) {
                 // Nothing came while it was parked, or parked threads are to end: it ends, joined by the next
@@ -119,6 +124,8 @@ private:
             // The run ends as if the function had returned; its owner logs what it catches itself.
         }
         run.work = nullptr; // what the function holds goes with its run
+    }
+    static void MarkDone(ReusedThread::Run& run) {
         std::lock_guard<std::mutex> guard(run.lock);
         run.done = true;
         run.ended.notify_all();

@@ -10,6 +10,8 @@
 #include "ReusedThread.h"
 #include "ServicesProviderPipeListener.h"
 
+#include <string>
+#include <sys/syscall.h>
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -337,21 +339,6 @@ TEST(PipeListenerTest, PushToAClientThatClosedItsEndFailsAndEndsTheInstance) {
     EXPECT_EQ(written, 0u);
 }
 
-namespace {
-
-int TaskCount() {
-    int count = 0;
-    if (DIR* dir = ::opendir("/proc/self/task")) {
-        while (dirent* entry = ::readdir(dir)) {
-            count += entry->d_name[0] != '.' ? 1 : 0;
-        }
-        ::closedir(dir);
-    }
-    return count;
-}
-
-} // namespace
-
 TEST(ReusedThreadTest, RunsOneFunctionAtATimeAndJoinWaitsForItsEnd) {
     ReusedThread thread("ReusedTest");
     std::promise<void> release;
@@ -383,19 +370,21 @@ TEST(ReusedThreadTest, RunsOneFunctionAtATimeAndJoinWaitsForItsEnd) {
 
 TEST(ReusedThreadTest, FunctionsRunOnParkedThreadsThatEndParkedLeavesNone) {
     ReusedThread::EndParked();
-    const int baseline = TaskCount();
-    std::set<std::thread::id> runners;
+    std::set<pid_t> runners;
     constexpr int kRuns = 50;
     for (int i = 0; i < kRuns; ++i) {
         ReusedThread thread;
-        std::thread::id runner;
-        ASSERT_TRUE(thread.Start([&runner] { runner = std::this_thread::get_id(); }));
+        pid_t runner = 0;
+        ASSERT_TRUE(thread.Start([&runner] { runner = static_cast<pid_t>(::syscall(SYS_gettid)); }));
         thread.Join();
         runners.insert(runner);
     }
-    // A run that ends parks its thread for the next one (the next may come before it has parked).
-    EXPECT_LT(runners.size(), static_cast<size_t>(kRuns));
+    // A run that ends parks its thread before its Join returns: one after another, every run takes that thread.
+    EXPECT_EQ(runners.size(), 1u);
     ReusedThread::EndParked();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return TaskCount() <= baseline; }, 5000)); // a joined thread leaves the list
-    EXPECT_EQ(TaskCount(), baseline);
+    // Joined, an ended thread leaves the process's task list (other threads of the test program may come and go).
+    for (pid_t runner : runners) {
+        const std::string task = "/proc/self/task/" + std::to_string(runner);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ::access(task.c_str(), F_OK) != 0; }, 5000)) << task;
+    }
 }
