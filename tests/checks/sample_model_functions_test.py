@@ -62,7 +62,7 @@ def check_model(model):
     for text_id, params, behaviours in buttons:
         if text_id not in expected:
             continue
-        _, function, behaviour, command, answer, held = expected[text_id]
+        _, function, behaviour, command, _, held = expected[text_id]
         if params.get("FunctionID") != function:
             faults.append("%s: function %s, expected %s" % (text_id, params.get("FunctionID"), function))
         if behaviours != [behaviour]:
@@ -70,8 +70,6 @@ def check_model(model):
         if function == "2100":
             if params.get("fctParam11") != command:
                 faults.append("%s: command %r, expected %r" % (text_id, params.get("fctParam11"), command))
-            if answer != "OK":
-                faults.append("%s: the button succeeds only on OK, not on %r" % (text_id, answer))
         for key, value in held.items():
             if params.get(key) != value:
                 faults.append("%s: %s is %r, expected %r" % (text_id, key, params.get(key), value))

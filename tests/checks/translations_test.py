@@ -37,11 +37,9 @@ ENGLISH_NOT_FRENCH = set("""
 """.split())
 # The wizards that ship each translation, by the folder of their data (a translation must be there, whole).
 TRANSLATED_WIZARDS = {
-    "DeepClean": ("ar", "fr"),
-    "Laminator": ("ar", "fr"),
-    "SoftUpdate": ("ar", "fr"),
-    "Firmware": ("ar", "fr"),
-    "LamFirmware": ("ar", "fr"),
+    folder: ("ar", "fr")
+    for folder in ("Clean", "DeepClean", "Firmware", "Flipper", "LamClean", "LamFirmware", "Laminator", "LcdCalib",
+                   "Logs", "Magnetic", "SmartDuvoTest", "SoftUpdate")
 }
 
 LATIN_WORD = re.compile(r"[A-Za-z]{2,}")
