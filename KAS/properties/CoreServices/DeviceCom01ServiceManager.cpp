@@ -351,6 +351,30 @@ bool DeviceCom01ServiceManager::WithBracket(const QString& printerName, int time
     return bracketed;
 }
 
+bool DeviceCom01ServiceManager::InMagneticSequence(
+    const QString& printerName, int timeoutMs, const std::function<bool(IDeviceCommunicationManager&)>& tracks) const {
+    bool result = false;
+    bool restored = true;
+    WithBracket(
+        printerName, timeoutMs,
+        [&](IDeviceCommunicationManager& connection) {
+            QString reply;
+            if (!Exchange(connection, QStringLiteral("Ss"), kMagneticRoom, kMagneticRoom, timeoutMs, &reply) ||
+                reply != QLatin1String("OK")) {
+                return false;
+            }
+            result = tracks(connection);
+            QString closing;
+            if (!Exchange(connection, QStringLiteral("Ste"), kMagneticRoom, kMagneticRoom, timeoutMs, &closing) ||
+                closing != QLatin1String("OK")) {
+                result = false;
+            }
+            return result;
+        },
+        [] { return true; }, &restored);
+    return result && restored;
+}
+
 void DeviceCom01ServiceManager::RestoreOnAFreshConnection(const QString& printerName, int unsent) const {
     if (unsent < 0) {
         return;
@@ -573,43 +597,29 @@ bool DeviceCom01ServiceManager::ReadMagnetic(BehaviorBodyMsg& body, const Functi
                                request.Value("isReadT2") == QLatin1String("true"),
                                request.Value("isReadT3") == QLatin1String("true")};
     const int t = kReadMagneticTimeout;
-    bool result = false;
     QString answer;
-    bool restored = true;
-    WithBracket(
-        request.Value(kPrinterName), t,
-        [&](IDeviceCommunicationManager& connection) {
+    const bool result =
+        InMagneticSequence(request.Value(kPrinterName), t, [&](IDeviceCommunicationManager& connection) {
             QString reply;
-            if (!Exchange(connection, QStringLiteral("Ss"), kMagneticRoom, kMagneticRoom, t, &reply) ||
-                reply != QLatin1String("OK")) {
+            if (!Exchange(connection, QStringLiteral("Smr"), kMagneticRoom, kMagneticRoom, t, &reply)) {
                 return false;
             }
-            if (Exchange(connection, QStringLiteral("Smr"), kMagneticRoom, kMagneticRoom, t, &reply)) {
-                result = true;
-                QStringList items;
-                for (int k = 1; k <= 3; ++k) {
-                    QString value;
-                    if (reply != QLatin1String("OK")) {
-                        items.append(Pair(QStringLiteral("T%1E").arg(k).toLatin1().constData(), reply));
-                        continue;
-                    }
-                    if (requested[k - 1] && !Exchange(connection, QStringLiteral("Rmb;%1").arg(k), kMagneticRoom,
-                                                      kMagneticRoom, t, &value)) {
-                        value = QLatin1String(kError);
-                    }
-                    items.append(Pair(QStringLiteral("T%1").arg(k).toLatin1().constData(), value));
+            QStringList items;
+            for (int k = 1; k <= 3; ++k) {
+                QString value;
+                if (reply != QLatin1String("OK")) {
+                    items.append(Pair(QStringLiteral("T%1E").arg(k).toLatin1().constData(), reply));
+                    continue;
                 }
-                answer = items.join(QLatin1String(kPairSeparator));
+                if (requested[k - 1] &&
+                    !Exchange(connection, QStringLiteral("Rmb;%1").arg(k), kMagneticRoom, kMagneticRoom, t, &value)) {
+                    value = QLatin1String(kError);
+                }
+                items.append(Pair(QStringLiteral("T%1").arg(k).toLatin1().constData(), value));
             }
-            QString closing;
-            if (!Exchange(connection, QStringLiteral("Ste"), kMagneticRoom, kMagneticRoom, t, &closing) ||
-                closing != QLatin1String("OK")) {
-                result = false;
-            }
-            return result;
-        },
-        [] { return true; }, &restored);
-    result = result && restored;
+            answer = items.join(QLatin1String(kPairSeparator));
+            return true;
+        });
     if (result) {
         Answer(body, answer);
     }
@@ -634,18 +644,10 @@ bool DeviceCom01ServiceManager::WriteMagnetic(BehaviorBodyMsg& body, const Funct
         return false;
     }
     const int t = kWriteMagneticTimeout;
-    bool result = false;
     QString answer;
-    bool restored = true;
-    WithBracket(
-        request.Value(kPrinterName), t,
-        [&](IDeviceCommunicationManager& connection) {
+    const bool result =
+        InMagneticSequence(request.Value(kPrinterName), t, [&](IDeviceCommunicationManager& connection) {
             QString reply;
-            if (!Exchange(connection, QStringLiteral("Ss"), kMagneticRoom, kMagneticRoom, t, &reply) ||
-                reply != QLatin1String("OK")) {
-                return false;
-            }
-            result = true;
             bool marked = false;
             QStringList items;
             for (int k = 1; k <= 3; ++k) {
@@ -664,28 +666,21 @@ bool DeviceCom01ServiceManager::WriteMagnetic(BehaviorBodyMsg& body, const Funct
                 }
             }
             answer = items.join(QLatin1String(kPairSeparator));
-            if (!marked) {
-                if (!Exchange(connection, QStringLiteral("Smw"), kMagneticRoom, kMagneticRoom, t, &reply)) {
-                    result = false;
-                } else {
-                    const char* suffix = reply == QLatin1String("OK") ? "" : "E";
-                    QStringList written;
-                    for (int k = 1; k <= 3; ++k) {
-                        written.append(Pair(
-                            QStringLiteral("T%1%2").arg(k).arg(QLatin1String(suffix)).toLatin1().constData(), reply));
-                    }
-                    answer = written.join(QLatin1String(kPairSeparator));
-                }
+            if (marked) {
+                return true;
             }
-            QString closing;
-            if (!Exchange(connection, QStringLiteral("Ste"), kMagneticRoom, kMagneticRoom, t, &closing) ||
-                closing != QLatin1String("OK")) {
-                result = false;
+            if (!Exchange(connection, QStringLiteral("Smw"), kMagneticRoom, kMagneticRoom, t, &reply)) {
+                return false;
             }
-            return result;
-        },
-        [] { return true; }, &restored);
-    result = result && restored;
+            const char* suffix = reply == QLatin1String("OK") ? "" : "E";
+            QStringList written;
+            for (int k = 1; k <= 3; ++k) {
+                written.append(
+                    Pair(QStringLiteral("T%1%2").arg(k).arg(QLatin1String(suffix)).toLatin1().constData(), reply));
+            }
+            answer = written.join(QLatin1String(kPairSeparator));
+            return true;
+        });
     if (result) {
         Answer(body, answer);
     }

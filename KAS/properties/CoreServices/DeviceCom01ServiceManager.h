@@ -106,6 +106,10 @@ private:
     bool WithBracket(const QString& printerName, int timeoutMs,
                      const std::function<bool(IDeviceCommunicationManager&)>& commands,
                      const std::function<bool()>& restore, bool* restored) const;
+    // The magnetic sequence inside the bracket: "Ss" answered "OK", the tracks' exchanges, then "Ste" (sent
+    // whenever "Ss" was taken) answered "OK". The tracks' result, false also when one of the others fails.
+    bool InMagneticSequence(const QString& printerName, int timeoutMs,
+                            const std::function<bool(IDeviceCommunicationManager&)>& tracks) const;
     // Writes back an error-management value that its own connection could not (unsent from Bracketed; nothing
     // when it is negative) over a connection of its own, so that the printer does not keep the bracket's value
     // until it restarts. The request's outcome stays what it was.
