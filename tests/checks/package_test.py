@@ -154,8 +154,12 @@ def check_desktop_entries(tree):
     assert names == expected, names
     for entry in entries:
         run([validate, entry])
-        with open(entry) as f:
-            exec_line = [line for line in f.read().splitlines() if line.startswith("Exec=")]
+        with open(entry, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+        exec_line = [line for line in lines if line.startswith("Exec=")]
+        # Named in each of the suite's languages.
+        untranslated = [key for key in ("Name[fr]", "Name[ar]") if not any(l.startswith(key + "=") for l in lines)]
+        assert not untranslated, (entry, untranslated)
         program = shlex.split(exec_line[0][len("Exec="):])[0]
         assert program.startswith(PROGRAM_DIR + "/"), (entry, program)
         assert os.access(tree + program, os.X_OK), (entry, program)
