@@ -348,10 +348,8 @@ void Info01ServiceManager::ReleasePrinter() {
     modelFolder_.clear();
     modelName_.clear();
     driverTypeId_.clear();
-    ribbonInfoValid_ = false;
-    printerInfoValid_ = false;
-    optionInfoValid_ = false;
-    cleaningInfoValid_ = false;
+    // The information read so far stays valid: a change that loads nothing leaves the information page as it
+    // was instead of emptying it.
     displayTexts_[0].clear();
 }
 

@@ -69,8 +69,8 @@ private:
     bool ChangePrinter(BehaviorBodyMsg& body);
     // Refreshes one record group (1, 2, 3 or 5) of the printer; its valid flag is set whatever the outcome.
     bool RefreshGroup(int group, const QString& printerName);
-    // Forgets the printer: no ribbon list, no stored values, no valid information (data and report then show
-    // nothing of the previous printer).
+    // Forgets the printer: no ribbon list, no stored values. The valid flags stay as they were (the records
+    // read so far are still answered).
     void ReleasePrinter();
 
     void BuildSystemInformation();

@@ -436,23 +436,33 @@ TEST_F(InfoServicePrinter, ChangePrinterRefreshAndData) {
     EXPECT_FALSE(Function(3003, {"printerName", "No Such Printer"}).handled);
 }
 
-TEST_F(InfoServicePrinter, ChangeThatLoadsNothingForgetsThePreviousPrinter) {
+TEST_F(InfoServicePrinter, AChangeThatLoadsNothingKeepsTheInformationRead) {
     ASSERT_TRUE(ChangePrinter().handled);
     ASSERT_TRUE(Function(3000, {"printerName", Name(), "groupIDList", "1;#SEP3#;2;#SEP3#;3;#SEP3#;5"}).handled);
-    ASSERT_TRUE(Function(3002, {"groupIDList", "2"}).handled);
-    // A missing ribbon list fails; four values release the printer. Neither leaves the old printer's data.
-    Exchange missing =
-        Execute(*manager_, {}, {}, 13,
-                {"Other", QString::fromStdString(kyvtest::TestPath("KYV_SAMPLE_MODEL_DIR")), "", "1", "none.xml"});
-    EXPECT_FALSE(missing.handled);
-    EXPECT_EQ(manager_->DisplayText(0), "");
-    for (const char* group : {"1", "2", "3", "5"}) {
-        EXPECT_FALSE(Function(3002, {"groupIDList", group}).handled) << group;
+    const QString identity = Decoded(Function(3002, {"groupIDList", "2"}));
+    ASSERT_FALSE(identity.isEmpty());
+    // A missing ribbon list fails and four values release the printer: both forget the printer and its model
+    // files, but the information read so far is still answered, every group as it was.
+    const QStringList missingList = {"Other", QString::fromStdString(kyvtest::TestPath("KYV_SAMPLE_MODEL_DIR")), "",
+                                     "1", "none.xml"};
+    struct Case {
+        const char* what;
+        QStringList values;
+        bool handled;
+    } cases[] = {{"a missing ribbon list", missingList, false}, {"four values", {"a", "b", "c", "d"}, true}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(Execute(*manager_, {}, {}, 13, c.values).handled, c.handled) << c.what;
+        EXPECT_EQ(manager_->DisplayText(0), "") << c.what;
+        for (const char* group : {"1", "2", "3", "5"}) {
+            EXPECT_TRUE(Function(3002, {"groupIDList", group}).handled) << c.what << " " << group;
+        }
+        // The same record, but for the printer's name, which went with the printer.
+        QString kept = identity;
+        kept.replace("2_21;#SEP2#;" + Name(), "2_21;#SEP2#;");
+        EXPECT_EQ(Decoded(Function(3002, {"groupIDList", "2"})).toStdString(), kept.toStdString()) << c.what;
     }
+    // A change that loads its list starts the printer afresh: nothing until a refresh.
     ASSERT_TRUE(ChangePrinter().handled);
-    ASSERT_TRUE(Function(3000, {"printerName", Name(), "groupIDList", "2"}).handled);
-    EXPECT_TRUE(Execute(*manager_, {}, {}, 13, {"a", "b", "c", "d"}).handled);
-    EXPECT_EQ(manager_->DisplayText(0), "");
     EXPECT_FALSE(Function(3002, {"groupIDList", "2"}).handled);
 }
 
