@@ -54,6 +54,7 @@ const char kDefaultProfile[] = R"({
     "Rrt;type": "4",
     "Rrt;ref": "R5F008E1",
     "Rrt;progress": "87",
+    "Rrt;qty": "250",
     "Rrt;m3": "M3A0",
     "Rrt;kyvsn": "RS0000123456",
     "Rrt;k7": "K7X01",

@@ -54,6 +54,28 @@ CommandHandler ReadLetter(char SettingCommandsState::*value) {
     };
 }
 
+// A setting under a sub-command ("Prm;s;1", "Rrm;s"): the write takes one of the letters after the sub-command,
+// the read answers the letter as set; another sub-command or field count is refused.
+CommandHandler SetSubLetter(char SettingCommandsState::*value, const char* sub, const char* letters) {
+    return [value, sub, letters](PrinterModel& printer, const CommandRequest& request) {
+        if (request.fields.size() != 3 || request.fields[1] != sub || request.fields[2].size() != 1 ||
+            std::strchr(letters, request.fields[2][0]) == nullptr) {
+            return Reply(kReplyBadParameters);
+        }
+        printer.settings.*value = request.fields[2][0];
+        return Reply(kReplyOk);
+    };
+}
+
+CommandHandler ReadSubLetter(char SettingCommandsState::*value, const char* sub) {
+    return [value, sub](PrinterModel& printer, const CommandRequest& request) {
+        if (request.fields.size() != 2 || request.fields[1] != sub) {
+            return Reply(kReplyBadParameters);
+        }
+        return Reply(std::string(1, printer.settings.*value));
+    };
+}
+
 } // namespace
 
 std::vector<CommandSpec> SettingCommands::Commands() {
@@ -64,6 +86,10 @@ std::vector<CommandSpec> SettingCommands::Commands() {
         {"Rsps", ReadNumber(&SettingCommandsState::shortPanelShift)},
         {"Pmsp", SetNumber(&SettingCommandsState::monochromeSpeed, 1, 10)},
         {"Rmsp", ReadNumber(&SettingCommandsState::monochromeSpeed)},
+        {"Prm", SetSubLetter(&SettingCommandsState::magneticEncoder, "s", "01")},
+        {"Rrm", ReadSubLetter(&SettingCommandsState::magneticEncoder, "s")},
+        {"Pkine", SetSubLetter(&SettingCommandsState::kineticMode, "M", "ED")},
+        {"Rkine", ReadSubLetter(&SettingCommandsState::kineticMode, "M")},
     };
 }
 

@@ -20,6 +20,7 @@ TEST_F(EmulatorInformationReads, DefaultProfileAnswersEveryInformationRead) {
         {"Rrt;type", "4"},
         {"Rrt;ref", "R5F008E1"},
         {"Rrt;progress", "87"},
+        {"Rrt;qty", "250"},
         {"Rrt;label", "YMCKO colour ribbon"},
         {"Rco;clp", "1250"},
         {"Rco;c", "5200"},

@@ -38,6 +38,22 @@ TEST_F(EmulatorSettingCommands, WritesAreReadBackAndBadValuesChangeNothing) {
         {"Pmsp;11", "ERROR PARAMETRES"},
         {"Pmsp;", "ERROR PARAMETRES"},
         {"Rmsp", "1"},
+        // The maintenance page's device settings.
+        {"Rrm;s", "1"},
+        {"Prm;s;0", "OK"},
+        {"Rrm;s", "0"},
+        {"Prm;s;2", "ERROR PARAMETRES"},
+        {"Prm;t;1", "ERROR PARAMETRES"},
+        {"Prm;s", "ERROR PARAMETRES"},
+        {"Rrm;t", "ERROR PARAMETRES"},
+        {"Rrm;s", "0"},
+        {"Rkine;M", "D"},
+        {"Pkine;M;E", "OK"},
+        {"Rkine;M", "E"},
+        {"Pkine;M;e", "ERROR PARAMETRES"},
+        {"Pkine;M;ED", "ERROR PARAMETRES"},
+        {"Rkine", "ERROR PARAMETRES"},
+        {"Rkine;M", "E"},
     };
     for (const auto& step : kSteps) {
         SCOPED_TRACE(step.command);

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace {
 
 namespace spl = platform::spooler;
@@ -81,6 +83,50 @@ TEST(SupervisionProcessTest, ListsThePrinterAndShowsAnOpenCover) {
     EXPECT_EQ(TarnWithCentre::Result("OK"), tarn.Call("SUPERVISION.RemoveDevice", R"({"device":"Sup Duvo"})"));
     EXPECT_TRUE(
         tarntest::WaitUntil([&] { return tarn.Call("SUPERVISION.List", list) == TarnWithCentre::Result(""); }, 20000));
+    EXPECT_EQ(0, tarn.Stop());
+    EXPECT_EQ(0, centre.Stop());
+}
+
+// The shipped TarnSvc.properties (as laid beside the program), with only what places this run elsewhere: its
+// own request pipe, the centre's notification pipe and no TCP server. Its device types list the printer.
+TEST(SupervisionProcessTest, TheShippedSettingsListTheSuitesPrinter) {
+    std::map<std::string, std::string> shipped;
+    std::ifstream file(kyvtest::BinDir() + "/TarnSvc.properties");
+    ASSERT_TRUE(file.is_open());
+    for (std::string line; std::getline(file, line);) {
+        const size_t equals = line.find('=');
+        if (line.empty() || line[0] == '#' || equals == std::string::npos) {
+            continue;
+        }
+        auto trim = [](std::string text) {
+            const size_t first = text.find_first_not_of(" \t");
+            const size_t last = text.find_last_not_of(" \t\r");
+            return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+        };
+        shipped[trim(line.substr(0, equals))] = trim(line.substr(equals + 1));
+    }
+    for (const char* own : {"TarnServerManager.serveraddress", "TarnServerManager.uniqueid",
+                            "ServiceSupervisionManager.serveraddress",
+                            "ServiceSupervisionManager.uniqueid", "DeviceNotificationManager.serveraddress",
+                            "DeviceNotificationManager.uniqueid"}) {
+        shipped.erase(own);
+    }
+    shipped["TarnServerManager.enabletcpatstart"] = "false";
+
+    centrefake::CentreWithPrinter setup("Shipped Duvo");
+    ASSERT_TRUE(setup.Start());
+    centretest::CentreService& centre = setup.Centre();
+    TarnWithCentre tarn(centre.UniqueId(), shipped);
+    ASSERT_TRUE(tarn.Connect());
+    const std::string list = R"({"device":")" + std::string(centretest::kSuiteDriver) + R"("})";
+    std::string listed;
+    EXPECT_TRUE(tarntest::WaitUntil(
+        [&] {
+            listed = tarn.Call("SUPERVISION.List", list);
+            return listed == TarnWithCentre::Result("Shipped Duvo");
+        },
+        20000))
+        << listed;
     EXPECT_EQ(0, tarn.Stop());
     EXPECT_EQ(0, centre.Stop());
 }

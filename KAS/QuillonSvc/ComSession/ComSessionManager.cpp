@@ -14,6 +14,7 @@
 #include "printerstatus/ReadTime.h"
 #include "centrepipes/LittleEndian.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -115,10 +116,53 @@ int32_t ComSessionManager::GetCurrentSessionNoLock(ComRequest* request, int32_t*
     return 1;
 }
 
+bool ComSessionManager::IsResetClient(const ComRequest& request) const {
+    return request.withSession != 0 && resetSession_ != 0 && request.session == resetSession_;
+}
+
 bool ComSessionManager::ReadsResetReplyNoLock(const ComRequest& request) {
-    const bool reset = request.withSession != 0 && resetSession_ != 0 && request.session == resetSession_;
+    return IsResetClient(request);
+}
+
+void ComSessionManager::ForgetResetNoLock() {
     resetSession_ = 0;
-    return reset;
+    resetReplyKept_ = false;
+    resetReplyResult_ = 0;
+    resetReply_.clear();
+    resetReplyStatus_.reset();
+}
+
+void ComSessionManager::KeepResetReplyNoLock(ComRequest* request) {
+    if (resetSession_ == 0 || resetReplyKept_) {
+        return;
+    }
+    Log(kLevelInfo, u"[READ] [reply to the reset of session %d, kept for its client]", kRead, resetSession_);
+    resetReply_.assign(kReplyBufferSize, 0);
+    uint32_t count = 0;
+    resetReplyStatus_ = std::make_unique<PrinterStatus>(logger_);
+    resetReplyResult_ = link_->ReadWithStatus(request, resetReply_.data(), kReplyBufferSize - 1, &count,
+                                              resetReplyStatus_.get());
+    resetReply_.resize(std::min<size_t>(count, kReplyBufferSize - 1));
+    resetReplyKept_ = true;
+    statusReader_->SetPrinterStatus(*resetReplyStatus_);
+}
+
+int32_t ComSessionManager::HandOutResetReplyNoLock(uint8_t* buffer, uint32_t size, uint32_t* bytesRead,
+                                                   PrinterStatus* status) {
+    const uint32_t length = size == 0 ? 0 : std::min<uint32_t>(static_cast<uint32_t>(resetReply_.size()), size - 1);
+    if (size != 0) {
+        std::memcpy(buffer, resetReply_.data(), length);
+        buffer[length] = 0;
+    }
+    if (bytesRead != nullptr) {
+        *bytesRead = length;
+    }
+    if (status != nullptr && resetReplyStatus_) {
+        *status = *resetReplyStatus_;
+    }
+    const int32_t result = resetReplyResult_;
+    ForgetResetNoLock();
+    return result;
 }
 
 int32_t ComSessionManager::IsSessionOwnerNoLock(ComRequest* request, int32_t session) {
@@ -239,6 +283,9 @@ int32_t ComSessionManager::Close(ComRequest* request) {
         return 0;
     }
     criticalsection::AutoCriticalSection guard(&lock_);
+    if (IsResetClient(*request)) {
+        ForgetResetNoLock(); // closed without reading the reset's reply
+    }
     ManageSessionTimeoutNoLock(request);
     if (request->withSession != 0) {
         PrinterStatus status(logger_);
@@ -292,7 +339,11 @@ int32_t ComSessionManager::Write(ComRequest* request, const uint8_t* bytes, uint
     criticalsection::AutoCriticalSection guard(&lock_);
     ManageSessionTimeoutNoLock(request);
     Log(kLevelInfo, u"[WRITE]", kWrite);
-    resetSession_ = 0;
+    if (IsResetClient(*request)) {
+        ForgetResetNoLock(); // the client that reset goes on without reading its reply
+    } else {
+        KeepResetReplyNoLock(request);
+    }
     if (request->withSession != 0 && IsSessionOwnerNoLock(request, request->session) == 0) {
         Log(kLevelInfo, u"[WRITE] [fail, session lost]", kWrite);
         request->error = kComErrorSessionLost;
@@ -300,6 +351,7 @@ int32_t ComSessionManager::Write(ComRequest* request, const uint8_t* bytes, uint
     }
     const int32_t result = link_->Write(request, bytes, count);
     if (result != 0 && request->withSession != 0 && IsResetCommand(bytes, count)) {
+        ForgetResetNoLock();
         resetSession_ = request->session;
     }
     if (result != 0) {
@@ -321,6 +373,12 @@ int32_t ComSessionManager::Read(ComRequest* request, uint8_t* buffer, uint32_t s
     Log(kLevelInfo, u"[READ]", kRead);
     if (ReadsResetReplyNoLock(*request)) {
         Log(kLevelInfo, u"[READ] [reply to the reset, session ended by the printer]", kRead);
+        if (resetReplyKept_) {
+            const int32_t kept = HandOutResetReplyNoLock(buffer, size, bytesRead, nullptr);
+            request->error = kept != 0 ? kComErrorNone : kComErrorFailed;
+            return kept;
+        }
+        ForgetResetNoLock();
     } else if (request->withSession != 0 && IsSessionOwnerNoLock(request, request->session) == 0) {
         Log(kLevelInfo, u"[READ] [fail, session lost]", kRead);
         request->error = kComErrorSessionLost;
@@ -349,6 +407,12 @@ int32_t ComSessionManager::ReadWithStatus(ComRequest* request, uint8_t* buffer, 
     Log(kLevelInfo, u"[READWITHSTATUS]", kReadWithStatus);
     if (ReadsResetReplyNoLock(*request)) {
         Log(kLevelInfo, u"[READWITHSTATUS] [reply to the reset, session ended by the printer]", kReadWithStatus);
+        if (resetReplyKept_) {
+            const int32_t kept = HandOutResetReplyNoLock(buffer, size, bytesRead, status);
+            request->error = kept != 0 ? kComErrorNone : kComErrorFailed;
+            return kept;
+        }
+        ForgetResetNoLock();
     } else if (request->withSession != 0 && IsSessionOwnerNoLock(request, request->session) == 0) {
         Log(kLevelInfo, u"[READWITHSTATUS] [fail, session lost]", kReadWithStatus);
         request->error = kComErrorSessionLost;
@@ -385,7 +449,7 @@ uint32_t ComSessionManager::GetTimeout() {
 int32_t ComSessionManager::SetSessionIDNoLock(int32_t session, ComRequest* request, int32_t defaultTimeout) {
     Log(kLevelDebug, u"[SetSessionID] [%d]", kSetSession, session);
     Log(kLevelDebug, u"[SetSessionID] [%d] [OPEN]", kSetSession, session);
-    resetSession_ = 0; // a write of its own follows
+    KeepResetReplyNoLock(request); // a write of its own follows
     if (link_->Open(request) == 0) {
         Log(kLevelDebug, u"[SetSessionID] [%d] [OPEN] [fail]", kSetSession, session);
         Log(kLevelDebug, u"[SetSessionID] [%d] [fail]", kSetSession, session);
@@ -514,7 +578,7 @@ void ComSessionManager::EndAbandonedSessionNoLock(ComRequest* request) {
 }
 
 bool ComSessionManager::SendCommandNoLock(const std::string& text, ComRequest* request) {
-    resetSession_ = 0;
+    KeepResetReplyNoLock(request);
     uint8_t command[kCommandBufferSize] = {};
     const size_t length = FormatCommand(text, command);
     if (length == 0 || link_->Open(request) == 0 ||

@@ -20,6 +20,9 @@
 // The printer's reset (ESC "Srs" CR) ends every session as the printer restarts right after its answer: the
 // read that follows a client's reset write in its session takes the reply without the session test, so that
 // the client learns that the printer took the reset. Its later operations find the session lost as usual.
+// Another user of the printer may come between that write and that read (the event supervision opening its
+// session, a poll's command): the manager then reads the reset's reply first and keeps it for the client that
+// reset, whose read gets it; only that client's own next operation ends the wait for it.
 //
 // Thread safety: slots 0 to 5 run entirely under the manager's lock; ReadStatus takes only the status
 // reader's lock. Lock order: this manager's lock, then the status reader's.
@@ -31,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quillon {
 
@@ -93,8 +97,18 @@ private:
     int32_t GetCurrentSessionNoLock(ComRequest* request, int32_t* session, bool* claimed);
     int32_t IsSessionOwnerNoLock(ComRequest* request, int32_t session);
     // True (once) for the read that follows the request's own reset write: the printer restarts as soon as it
-    // has answered, ending every session, so that reply is read without the session test.
+    // has answered, ending every session, so that reply is read without the session test. Any other request
+    // leaves the mark alone.
     bool ReadsResetReplyNoLock(const ComRequest& request);
+    // True when the request is the client whose reset's reply is still to be read.
+    bool IsResetClient(const ComRequest& request) const;
+    // Before an exchange that is not the reset client's own: reads the reset's reply from the link (once) and
+    // keeps it for that client, so the exchange does not take it or throw it away.
+    void KeepResetReplyNoLock(ComRequest* request);
+    // The reset client's read of a reply kept by KeepResetReplyNoLock: copies it out (cut to size - 1 bytes
+    // and NUL-terminated) and returns its read result.
+    int32_t HandOutResetReplyNoLock(uint8_t* buffer, uint32_t size, uint32_t* bytesRead, PrinterStatus* status);
+    void ForgetResetNoLock();
     int32_t NextSessionID(int32_t* session);
     int32_t StoreSessionID(int32_t session);
     // Sends one command on the link and reads its reply; true when the reply is "OK".
@@ -119,8 +133,13 @@ private:
     int32_t heldSession_ = 0;
     ClientProcess heldOwner_;
     bool heldGivenUp_ = false;
-    // The client session whose reset write is the manager's latest write, until its reply is read (0: none).
+    // The client session whose reset reply is still to be read (0: none); and that reply when another exchange
+    // had to read it first: its read result, text and status.
     int32_t resetSession_ = 0;
+    bool resetReplyKept_ = false;
+    int32_t resetReplyResult_ = 0;
+    std::vector<uint8_t> resetReply_;
+    std::unique_ptr<PrinterStatus> resetReplyStatus_;
     PrinterInstance* printer_;
     std::unique_ptr<IBidiCom> link_;
     IStatusReaderManager* statusReader_;

@@ -359,6 +359,55 @@ TEST_F(QuillonComSession, TheResetsAnswerIsReadThoughThePrinterRestarts) {
     EXPECT_EQ(other.error, quillon::kComErrorSessionLost);
 }
 
+// Between a client's reset and its read another user of the printer may come (the event supervision opening a
+// session, a plain command): the client still reads the reset's answer, and the other user gets its own.
+TEST_F(QuillonComSession, TheResetsAnswerIsKeptForItsClientWhenAnotherUserComesBetween) {
+    Enable();
+    std::string answer;
+    ASSERT_TRUE(control_.Request("{\"op\":\"set_restart\",\"reset_off_ms\":300}", &answer));
+    uint8_t reset[quillon::kCommandBufferSize] = {};
+    const auto resetLength = static_cast<uint32_t>(quillon::FormatCommand("Srs", reset));
+    const struct {
+        const char* what;
+        bool withSession;
+    } kBetween[] = {{"another client's session", true}, {"a command without session", false}};
+    for (const auto& c : kBetween) {
+        SCOPED_TRACE(c.what);
+        ComRequest client(&logger_);
+        ASSERT_TRUE(WaitUntil([&] { return com_->Open(&client) == 1; }, 30000));
+        ASSERT_EQ(com_->Write(&client, reset, resetLength), 1);
+        ComRequest other(&logger_);
+        other.withSession = c.withSession ? 1 : 0;
+        std::string otherReply;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                if (com_->Open(&other) == 0) {
+                    return false;
+                }
+                otherReply = Command(other, "Rsid");
+                if (otherReply.rfind('<', 0) == 0) {
+                    com_->Close(&other);
+                    return false;
+                }
+                return true;
+            },
+            30000))
+            << quillontest::Dump(logger_);
+        EXPECT_EQ(otherReply, c.withSession ? std::to_string(other.session) : "0");
+        uint8_t reply[quillon::kReplyBufferSize] = {};
+        uint32_t count = 0;
+        EXPECT_EQ(com_->Read(&client, reply, sizeof(reply) - 1, &count), 1) << quillontest::Dump(logger_);
+        EXPECT_STREQ(reinterpret_cast<const char*>(reply), "OK");
+        EXPECT_EQ(count, 2u);
+        EXPECT_EQ(client.error, quillon::kComErrorNone);
+        // Read once: the client's next read is an ordinary one of a session it lost.
+        EXPECT_EQ(com_->Read(&client, reply, sizeof(reply) - 1, &count), 0);
+        EXPECT_EQ(client.error, quillon::kComErrorSessionLost);
+        EXPECT_EQ(com_->Close(&client), 0);
+        com_->Close(&other);
+    }
+}
+
 TEST_F(QuillonComSession, ATimeOutIsNoAcknowledgementOfTheSessionCommand) {
     Enable();
     // The printer answers the session command with the link's time-out text and does not take the session.
