@@ -1,7 +1,7 @@
 # Every test runs under the test reaper (tests/support/TestReaper.cpp): whatever the test starts ends with it,
 # however the test ends (by itself, killed, past its time-out, its ctest killed). Register a test with
 #   add_test(NAME n COMMAND ${KYV_TEST_REAPER} program args...)
-# (kyv_add_gtest does it for its test cases).
+# (kyv_add_gtest does it for its test cases); Checks.EveryTestRunsUnderTheReaper fails on a test that does not.
 set(KYV_TEST_REAPER ${CMAKE_BINARY_DIR}/tests/test_reaper)
 
 # kyv_add_gtest(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l] [TIMEOUT s] [SERIAL])

@@ -82,8 +82,10 @@ public:
     //       EDQUOT): the file is sound and works again once there is space;
     //   5 access denied (read-only file or file system, no permission, a file that cannot be opened);
     //   1460 busy or locked; 8 out of memory; 0 for SQLITE_OK, SQLITE_ROW and SQLITE_DONE;
-    //   1009 a file that fails its check (SQLITE_CORRUPT, SQLITE_NOTADB) and anything else (other I/O errors,
-    //        a schema that does not match).
+    //   1117 any other I/O error (EIO from the device, a failed read, write or flush): the device failed, the
+    //        file is not known to be damaged;
+    //   1009 a file that fails its check (SQLITE_CORRUPT, SQLITE_NOTADB) and anything else (a schema that does
+    //        not match).
     static uint32_t ErrorOfResult(int result, int systemError);
 
     // ErrorOfResult for the last failure on db; 1009 for a null db.

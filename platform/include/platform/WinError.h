@@ -76,6 +76,7 @@ constexpr uint32_t kErrorProcNotFound = 127;
 constexpr uint32_t kErrorBadExeFormat = 193;
 constexpr uint32_t kErrorDirectory = 267;
 constexpr uint32_t kErrorNoAssociation = 1155;
+constexpr uint32_t kErrorIoDevice = 1117;
 constexpr uint32_t kErrorDeviceNotConnected = 1167;
 constexpr uint32_t kErrorNotFound = 1168;
 constexpr uint32_t kErrorResourceTypeNotFound = 1813;

@@ -359,7 +359,9 @@ uint32_t MachineDb::ErrorOfResult(int result, int systemError) {
         if (systemError == ENOMEM || result == SQLITE_IOERR_NOMEM) {
             return kErrorNotEnoughMemory;
         }
-        return kErrorBadDb; // the file cannot be trusted
+        // A device that fails a read, a write or a flush, or an error of the system of any other kind: the
+        // device, not the file, is at fault. Only the file's own checks below say it is corrupt.
+        return kErrorIoDevice;
     case SQLITE_CANTOPEN:
         return noSpace ? kErrorDiskFull : kErrorAccessDenied;
     case SQLITE_READONLY:

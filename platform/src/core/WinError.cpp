@@ -40,6 +40,8 @@ const char* ErrorText(uint32_t error) {
         return "A device attached to the system is not functioning.";
     case kErrorNotSupported:
         return "The request is not supported.";
+    case kErrorIoDevice:
+        return "The request could not be performed because of an I/O device error.";
     case kErrorDeviceNotConnected:
         return "The device is not connected.";
     case kErrorInvalidParameter:

@@ -7,7 +7,10 @@
 #include "SmallVolume.h"
 #include "TempMachineRoot.h"
 
+#include <atomic>
+#include <cerrno>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -140,6 +143,114 @@ TEST(MachineDbTest, AFullDiskIsReportedAsFullAndLosesNothing) {
     EXPECT_FALSE(rows.Step());
     EXPECT_FALSE(rows.Failed());
     EXPECT_TRUE(insert(5, 1000, &error)) << error;
+    MachineDb::CloseThisThread();
+}
+
+// A disk that fails a write (EIO) is a fault of the device, not of the file: it is said as an I/O error, apart
+// from a corrupt file and from a full disk, and the file is sound once the device writes again. The machine's
+// file functions of SQLite's own VFS are swapped for ones that fail while the test says so.
+namespace eiotest {
+std::atomic<bool> failing{false};
+sqlite3_syscall_ptr realWrite, realPwrite, realPwrite64, realFsync, realFdatasync;
+ssize_t Write(int fd, const void* data, size_t size) {
+    if (failing) {
+        errno = EIO;
+        return -1;
+    }
+    return reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(realWrite)(fd, data, size);
+}
+ssize_t Pwrite(int fd, const void* data, size_t size, off_t offset) {
+    if (failing) {
+        errno = EIO;
+        return -1;
+    }
+    return reinterpret_cast<ssize_t (*)(int, const void*, size_t, off_t)>(realPwrite)(fd, data, size, offset);
+}
+ssize_t Pwrite64(int fd, const void* data, size_t size, off64_t offset) {
+    if (failing) {
+        errno = EIO;
+        return -1;
+    }
+    return reinterpret_cast<ssize_t (*)(int, const void*, size_t, off64_t)>(realPwrite64)(fd, data, size, offset);
+}
+int Sync(sqlite3_syscall_ptr real, int fd) {
+    if (failing) {
+        errno = EIO;
+        return -1;
+    }
+    return reinterpret_cast<int (*)(int)>(real)(fd);
+}
+int Fsync(int fd) {
+    return Sync(realFsync, fd);
+}
+int Fdatasync(int fd) {
+    return Sync(realFdatasync, fd);
+}
+} // namespace eiotest
+
+TEST(MachineDbTest, AnIoErrorIsReportedAsAnIoErrorNotAsACorruptFile) {
+    kyvtest::TempMachineRoot root;
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    ASSERT_NE(vfs, nullptr);
+    ASSERT_NE(vfs->xSetSystemCall, nullptr);
+    struct Swap {
+        const char* name;
+        sqlite3_syscall_ptr* real;
+        sqlite3_syscall_ptr replacement;
+    } swaps[] = {{"write", &eiotest::realWrite, reinterpret_cast<sqlite3_syscall_ptr>(&eiotest::Write)},
+                 {"pwrite", &eiotest::realPwrite, reinterpret_cast<sqlite3_syscall_ptr>(&eiotest::Pwrite)},
+                 {"pwrite64", &eiotest::realPwrite64, reinterpret_cast<sqlite3_syscall_ptr>(&eiotest::Pwrite64)},
+                 {"fsync", &eiotest::realFsync, reinterpret_cast<sqlite3_syscall_ptr>(&eiotest::Fsync)},
+                 {"fdatasync", &eiotest::realFdatasync, reinterpret_cast<sqlite3_syscall_ptr>(&eiotest::Fdatasync)}};
+    for (Swap& swap : swaps) {
+        *swap.real = vfs->xGetSystemCall(vfs, swap.name);
+        if (*swap.real != nullptr) {
+            vfs->xSetSystemCall(vfs, swap.name, swap.replacement);
+        }
+    }
+    auto restore = [&] {
+        eiotest::failing = false;
+        for (Swap& swap : swaps) {
+            if (*swap.real != nullptr) {
+                vfs->xSetSystemCall(vfs, swap.name, *swap.real);
+            }
+        }
+    };
+    struct Restore {
+        std::function<void()> run;
+        ~Restore() { run(); }
+    } restoreAtEnd{restore};
+    MachineDb::RegisterSchema("CREATE TABLE IF NOT EXISTS t_eio (k INTEGER PRIMARY KEY, v BLOB);");
+    auto insert = [](int64_t key, uint32_t* error) {
+        return MachineDb::Transaction(
+            [&](sqlite3* db) {
+                std::vector<uint8_t> blob(20000, static_cast<uint8_t>(key));
+                DbStatement row(db, "INSERT INTO t_eio VALUES (?, ?)");
+                return row.Bind(1, key).BindBlob(2, blob.data(), blob.size()).Run();
+            },
+            error);
+    };
+    uint32_t error = 0;
+    EXPECT_TRUE(insert(1, &error)) << error;
+
+    eiotest::failing = true;
+    EXPECT_FALSE(insert(2, &error));
+    eiotest::failing = false;
+    EXPECT_EQ(error, kErrorIoDevice);
+    EXPECT_STREQ(ErrorText(error), "The request could not be performed because of an I/O device error.");
+    EXPECT_EQ(MachineDb::ErrorOfResult(SQLITE_IOERR_READ, EIO), kErrorIoDevice);
+    EXPECT_EQ(MachineDb::ErrorOfResult(SQLITE_IOERR_FSYNC, EIO), kErrorIoDevice);
+    EXPECT_EQ(MachineDb::ErrorOfResult(SQLITE_CORRUPT, 0), kErrorBadDb);
+    MachineDb::CloseThisThread();
+
+    restore();
+    EXPECT_EQ(voltest::IntegrityOf(MachineDbPath()), "ok");
+    EXPECT_TRUE(insert(3, &error)) << error;
+    sqlite3* db = MachineDb::Connection(&error);
+    ASSERT_NE(db, nullptr) << error;
+    DbStatement rows(db, "SELECT group_concat(k) FROM t_eio");
+    ASSERT_TRUE(rows.Step());
+    EXPECT_EQ(rows.Text(0), "1,3");
     MachineDb::CloseThisThread();
 }
 
