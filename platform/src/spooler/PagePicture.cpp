@@ -27,7 +27,7 @@ struct Picture {
     void Allocate(uint32_t w, uint32_t h) {
         width = w;
         height = h;
-        rows.assign(Stride() * h, 0xFF);
+        rows.assign(Stride() * h, 0);
     }
 };
 
