@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -136,6 +137,30 @@ DevMode DefaultDevMode(const std::string& printerName, uint16_t driverVersion, u
 // the driver keeps) replace those of base; the private part of input replaces base's when it has the same
 // size. The result's dmFields is kDevModePrinterFields, its device name base's.
 DevMode MergeDevMode(const DevMode& base, const DevMode& input);
+
+// ---- The driver settings block of the private part ----
+// The suite's drivers keep a document's own driver settings in the private part (the settings library's
+// layout): when the private part is longer than 10 bytes, the 16-bit number at its offset 8 is the block's
+// offset in it, else the block starts at 0. Block: 4 bytes left alone, the tag kDevModeSettingsTag, the
+// version 1, the content's length (32-bit each, little-endian), then the content: a settings list (name,
+// value, ..., each zero-terminated, and a final zero) of at most kDevModeSettingsMax bytes. The names and
+// values are those of the printer model's settings ("FBlackManagement" "ALLBLACKPOINT", "Track1Data" ...);
+// the driver renders a job with its printer's settings and these over them.
+constexpr uint32_t kDevModeSettingsTag = 0x4B593031;
+constexpr size_t kDevModeSettingsMax = 16256;
+
+// A private part of privateSize bytes (at least 32) holding an empty settings block at offset 16: what a
+// driver that keeps document settings gives as its default private part.
+std::vector<uint8_t> DevModeSettingsPrivatePart(size_t privateSize);
+// The settings of the block, in order. False when the private part holds no valid block.
+bool GetDevModeSettings(const DevMode& devMode, std::vector<std::pair<std::string, std::string>>* settings);
+// Sets the named settings in the block (a name already there gets the new value, others are added at the
+// end; an empty value removes the name). A private part without a block is replaced by one of its own that
+// holds only the settings; one that is too small for the settings grows (a job's copy may: the driver reads
+// the length from dmDriverExtra). False with a reason when a name is empty or holds no printable character,
+// or the list would exceed kDevModeSettingsMax.
+bool SetDevModeSettings(DevMode* devMode, const std::vector<std::pair<std::string, std::string>>& settings,
+                        std::string* reason);
 
 // UTF-16 text of a fixed DEVMODE string field (up to the first zero or the end of the field), and back
 // (cut to 31 units and zero-terminated).

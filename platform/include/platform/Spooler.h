@@ -251,15 +251,26 @@ uint32_t CancelJob(uint32_t jobId);
 uint32_t SubmitRawJob(const std::string& printer, const std::string& document, const std::vector<uint8_t>& data,
                       uint32_t* jobId);
 
-// Submits a page job: the page images (each a file's bytes, in page order; extension names their format)
-// and the DEVMODE they were drawn with. The driver's filter program turns them into the job stream before
-// delivery; a driver without a filter fails the job at delivery (an error row, never printed).
+// Submits a page job: the page images (each a file's bytes, in page order) and the DEVMODE they are printed
+// with (stored form of DevMode.h: its public fields and, in its private part, the document's own driver
+// settings, DevMode.h's settings block). Every page is converted at once by ConvertPagePicture and kept as
+// "page-NNNN.bmp"; a page that is no picture fails the submission with kErrorInvalidData (13) and no job is
+// left. The driver's filter program turns the pages into the job stream before delivery; a driver without a
+// filter fails the job at delivery (an error row, never printed).
 struct PageImage {
-    std::string extension; // "bmp", "png", ...
+    std::string extension; // what the caller named the format ("bmp", "png", ...); the bytes decide
     std::vector<uint8_t> bytes;
 };
 uint32_t SubmitPageJob(const std::string& printer, const std::string& document, const std::vector<uint8_t>& devMode,
                        const std::vector<PageImage>& pages, uint32_t* jobId);
+
+// A page picture as the driver's filter takes it: PNG (any depth, palette, grey, alpha), JPEG (RGB or grey)
+// or BMP (1, 4 and 8 bits with their colour table, 16, 24 and 32 bits, uncompressed or with bit fields;
+// bottom-up or top-down), told by their first bytes whatever the file is named, become a 24-bit bottom-up BMP
+// of the same size at 300 dpi. Transparent parts are laid on white. The size is not changed: the filter fits
+// the picture to the card. False with the reason (what the bytes are, or what is wrong or not taken) for
+// anything else, a picture without pixels or larger than 20000 pixels a side.
+bool ConvertPagePicture(const std::vector<uint8_t>& bytes, std::vector<uint8_t>* bitmap, std::string* reason);
 
 // The delivery program the layer starts per printer ("kyvdeliver PRINTER"), and the variable that names
 // another one (tests).

@@ -277,6 +277,144 @@ DevMode MergeDevMode(const DevMode& base, const DevMode& input) {
     return result;
 }
 
+namespace {
+
+constexpr size_t kSettingsHeader = 16;
+constexpr size_t kSettingsOffsetField = 8;
+constexpr size_t kSettingsDefaultOffset = 16;
+
+uint32_t Read32(const uint8_t* at) {
+    return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
+           static_cast<uint32_t>(at[3]) << 24;
+}
+
+void Write32(uint8_t* at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        at[i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+}
+
+// The block's offset in the private part, or false when it holds none (or a header or length out of it).
+bool LocateSettings(const std::vector<uint8_t>& part, size_t* offset, uint32_t* length) {
+    size_t at = 0;
+    if (part.size() > 10) {
+        at = static_cast<size_t>(part[kSettingsOffsetField]) | static_cast<size_t>(part[kSettingsOffsetField + 1]) << 8;
+    }
+    if (at >= part.size() || part.size() - at < kSettingsHeader) {
+        return false;
+    }
+    const uint8_t* header = part.data() + at;
+    if (Read32(header + 4) != kDevModeSettingsTag || Read32(header + 8) != 1) {
+        return false;
+    }
+    const uint32_t recorded = Read32(header + 12);
+    if (recorded > kDevModeSettingsMax || recorded > part.size() - at - kSettingsHeader) {
+        return false;
+    }
+    *offset = at;
+    *length = recorded;
+    return true;
+}
+
+} // namespace
+
+std::vector<uint8_t> DevModeSettingsPrivatePart(size_t privateSize) {
+    if (privateSize < kSettingsDefaultOffset + kSettingsHeader) {
+        privateSize = kSettingsDefaultOffset + kSettingsHeader;
+    }
+    std::vector<uint8_t> part(privateSize, 0);
+    part[kSettingsOffsetField] = static_cast<uint8_t>(kSettingsDefaultOffset);
+    Write32(part.data() + kSettingsDefaultOffset + 4, kDevModeSettingsTag);
+    Write32(part.data() + kSettingsDefaultOffset + 8, 1);
+    return part;
+}
+
+bool GetDevModeSettings(const DevMode& devMode, std::vector<std::pair<std::string, std::string>>* settings) {
+    size_t offset = 0;
+    uint32_t length = 0;
+    if (!LocateSettings(devMode.privatePart, &offset, &length)) {
+        return false;
+    }
+    settings->clear();
+    const uint8_t* content = devMode.privatePart.data() + offset + kSettingsHeader;
+    std::vector<std::string> strings;
+    std::string current;
+    for (uint32_t i = 0; i < length; ++i) {
+        if (content[i] == 0) {
+            strings.push_back(current);
+            current.clear();
+        } else {
+            current.push_back(static_cast<char>(content[i]));
+        }
+    }
+    for (size_t i = 0; i + 1 < strings.size() && !strings[i].empty(); i += 2) {
+        settings->emplace_back(strings[i], strings[i + 1]);
+    }
+    return true;
+}
+
+bool SetDevModeSettings(DevMode* devMode, const std::vector<std::pair<std::string, std::string>>& settings,
+                        std::string* reason) {
+    std::vector<std::pair<std::string, std::string>> list;
+    size_t offset = 0;
+    uint32_t length = 0;
+    if (!LocateSettings(devMode->privatePart, &offset, &length)) {
+        devMode->privatePart = DevModeSettingsPrivatePart(0);
+        offset = kSettingsDefaultOffset;
+    } else {
+        GetDevModeSettings(*devMode, &list);
+    }
+    for (const auto& setting : settings) {
+        bool printable = false;
+        for (char c : setting.first) {
+            printable = printable || static_cast<unsigned char>(c) > ' ';
+        }
+        if (!printable) {
+            *reason = "a setting needs a name";
+            return false;
+        }
+        auto found = list.begin();
+        while (found != list.end() && found->first != setting.first) {
+            ++found;
+        }
+        if (setting.second.empty()) {
+            if (found != list.end()) {
+                list.erase(found);
+            }
+        } else if (found != list.end()) {
+            found->second = setting.second;
+        } else {
+            list.push_back(setting);
+        }
+    }
+    std::vector<uint8_t> content;
+    for (const auto& setting : list) {
+        content.insert(content.end(), setting.first.begin(), setting.first.end());
+        content.push_back(0);
+        content.insert(content.end(), setting.second.begin(), setting.second.end());
+        content.push_back(0);
+    }
+    content.push_back(0);
+    if (content.size() > kDevModeSettingsMax) {
+        *reason = "the settings take " + std::to_string(content.size()) + " bytes, more than the " +
+                  std::to_string(kDevModeSettingsMax) + " a DEVMODE keeps";
+        return false;
+    }
+    std::vector<uint8_t>& part = devMode->privatePart;
+    const size_t needed = offset + kSettingsHeader + content.size();
+    if (part.size() < needed) {
+        if (needed > 0xFFFF) {
+            *reason = "the DEVMODE's private part cannot hold the settings";
+            return false;
+        }
+        part.resize(needed, 0);
+    }
+    std::memcpy(part.data() + offset + kSettingsHeader, content.data(), content.size());
+    Write32(part.data() + offset + 12, static_cast<uint32_t>(content.size()));
+    devMode->publicPart.dmDriverExtra = static_cast<uint16_t>(part.size());
+    return true;
+}
+
 std::u16string DevModeText(const char16_t (&field)[32]) {
     std::u16string text;
     for (char16_t c : field) {

@@ -359,6 +359,13 @@ uint32_t SubmitRawJob(const std::string& printer, const std::string& document, c
 
 uint32_t SubmitPageJob(const std::string& printer, const std::string& document, const std::vector<uint8_t>& devMode,
                        const std::vector<PageImage>& pages, uint32_t* jobId) {
+    std::vector<std::vector<uint8_t>> bitmaps(pages.size());
+    for (size_t i = 0; i < pages.size(); ++i) {
+        std::string reason;
+        if (!ConvertPagePicture(pages[i].bytes, &bitmaps[i], &reason)) {
+            return kErrorInvalidData;
+        }
+    }
     uint32_t id = 0;
     uint32_t error = detail::CreateJob(printer, document, kJobTypePage, devMode, &id, nullptr);
     if (error != kErrorSuccess) {
@@ -367,10 +374,9 @@ uint32_t SubmitPageJob(const std::string& printer, const std::string& document, 
     std::string folder = JobSpoolPath(id, kJobTypePage);
     error = WriteWholeFile(JoinPath(folder, "devmode.bin"), devMode.data(), devMode.size());
     uint64_t size = 0;
-    for (size_t i = 0; error == kErrorSuccess && i < pages.size(); ++i) {
-        error = WriteWholeFile(JoinPath(folder, PageFileName(i, pages[i].extension)), pages[i].bytes.data(),
-                               pages[i].bytes.size());
-        size += pages[i].bytes.size();
+    for (size_t i = 0; error == kErrorSuccess && i < bitmaps.size(); ++i) {
+        error = WriteWholeFile(JoinPath(folder, PageFileName(i, "bmp")), bitmaps[i].data(), bitmaps[i].size());
+        size += bitmaps[i].size();
     }
     if (error != kErrorSuccess) {
         detail::AbandonJob(id, kJobTypePage);

@@ -146,17 +146,39 @@ TEST_F(JobDeliveryTest, PageJobsGoThroughTheDriversFilter) {
     std::vector<uint8_t> devMode;
     ASSERT_EQ(GetGlobalDevMode(kPrinter, &devMode), kErrorSuccess);
     uint32_t job = 0;
-    ASSERT_EQ(SubmitPageJob(kPrinter, "two faces", devMode, {{"bmp", {'F', 'R'}}, {"bmp", {'B', 'K'}}}, &job),
-              kErrorSuccess);
+    const std::vector<uint8_t> front = SolidBmp(2, 1, 0, 0, 0xFF), back = SolidBmp(1, 2, 0xFF, 0, 0);
+    ASSERT_EQ(SubmitPageJob(kPrinter, "two faces", devMode, {{"bmp", front}, {"bmp", back}}, &job), kErrorSuccess);
     JobRecord record;
     ASSERT_TRUE(WaitForOutcome(job, &record));
     ASSERT_EQ(record.state, JobState::Printed) << record.message;
-    std::string expected = "JOB " + std::to_string(job) + " 2 " + std::to_string(devMode.size()) + "\nFRBK";
+    // The pages as the filter finds them: already the card bitmaps (these two are, byte for byte).
+    std::string expected = "JOB " + std::to_string(job) + " 2 " + std::to_string(devMode.size()) + "\n" +
+                           std::string(front.begin(), front.end()) + std::string(back.begin(), back.end());
     EXPECT_EQ(ReadFile(out), expected);
     EXPECT_EQ(record.bytesPrinted, expected.size());
     EXPECT_EQ(record.totalPages, 2u);
     // The delivery removes a printed job's data right after it records the job printed.
     EXPECT_TRUE(WaitUntil([&] { return !PathExists(JobSpoolPath(job, kJobTypePage)); }, 10000));
+}
+
+// A page that is no picture is refused when the job is submitted (13), and no job is left of it.
+TEST_F(JobDeliveryTest, APageThatIsNoPictureIsRefusedAtSubmission) {
+    DriverRecord driver;
+    driver.name = "Filtering Driver";
+    driver.filter = Filter();
+    ASSERT_EQ(AddDriverRecord(driver), kErrorSuccess);
+    ASSERT_EQ(AddPortRecord(PortRecord{"FILE1", kMonitorLocal, FilePath("out"), ""}), kErrorSuccess);
+    PrinterRecord printer;
+    printer.name = kPrinter;
+    printer.driver = driver.name;
+    printer.port = "FILE1";
+    ASSERT_EQ(AddPrinterRecord(printer), kErrorSuccess);
+    uint32_t job = 0;
+    EXPECT_EQ(SubmitPageJob(kPrinter, "page", {}, {{"bmp", SolidBmp(1, 1, 0, 0, 0)}, {"bmp", {'B', 'M', 'x'}}}, &job),
+              kErrorInvalidData);
+    std::vector<JobRecord> jobs;
+    ASSERT_EQ(EnumJobRecords(kPrinter, &jobs), kErrorSuccess);
+    EXPECT_TRUE(jobs.empty());
 }
 
 TEST_F(JobDeliveryTest, FilterFailuresFailTheJobAndSendNothing) {
@@ -189,7 +211,7 @@ TEST_F(JobDeliveryTest, FilterFailuresFailTheJobAndSendNothing) {
         printer.port = port;
         ASSERT_EQ(AddPrinterRecord(printer), kErrorSuccess);
         uint32_t job = 0;
-        ASSERT_EQ(SubmitPageJob(c.driver, "page", {}, {{"bmp", {'P'}}}, &job), kErrorSuccess);
+        ASSERT_EQ(SubmitPageJob(c.driver, "page", {}, {{"bmp", SolidBmp(1, 1, 0, 0, 0)}}, &job), kErrorSuccess);
         JobRecord record;
         ASSERT_TRUE(WaitForOutcome(job, &record)) << c.driver;
         EXPECT_EQ(record.state, JobState::Error) << c.driver;

@@ -20,6 +20,12 @@ protected:
         std::string ignored;
         return kyvtest::RunProgram(kyvtest::BinDir() + "/kyvspool", args, 20000, output ? output : &ignored, env);
     }
+    // The command's exit code, its standard output and error in *output.
+    int RunBoth(const std::vector<std::string>& args, std::string* output) {
+        std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" 2>&1", kyvtest::BinDir() + "/kyvspool"};
+        shell.insert(shell.end(), args.begin(), args.end());
+        return kyvtest::RunProgram("/bin/sh", shell, 20000, output);
+    }
     std::string Out(const std::vector<std::string>& args) {
         std::string output;
         EXPECT_EQ(Run(args, &output), 0) << args[0] << " " << args[1];
@@ -184,8 +190,10 @@ TEST_F(KyvspoolTest, SubmitsPicturesAsAPageJobThroughTheDriversFilter) {
     ASSERT_EQ(AddPrinterRecord(printer), kErrorSuccess);
     std::vector<uint8_t> devMode;
     ASSERT_EQ(GetGlobalDevMode(kPrinter, &devMode), kErrorSuccess);
-    std::ofstream(FilePath("front.BMP"), std::ios::binary) << "FR";
-    std::ofstream(FilePath("back"), std::ios::binary) << "BK";
+    const std::vector<uint8_t> front = SolidBmp(2, 1, 0, 0, 0xFF), back = SolidBmp(1, 2, 0xFF, 0, 0);
+    std::ofstream(FilePath("front.BMP"), std::ios::binary).write(reinterpret_cast<const char*>(front.data()), front.size());
+    std::ofstream(FilePath("back"), std::ios::binary).write(reinterpret_cast<const char*>(back.data()), back.size());
+    std::ofstream(FilePath("notes.bmp"), std::ios::binary) << "not a picture";
 
     std::string id;
     ASSERT_EQ(Run({"job", "submit", kPrinter, "--page", FilePath("front.BMP"), FilePath("back"), "--document", "card",
@@ -194,11 +202,24 @@ TEST_F(KyvspoolTest, SubmitsPicturesAsAPageJobThroughTheDriversFilter) {
               0)
         << id;
     id = id.substr(0, id.find('\n'));
-    EXPECT_EQ(ReadFile(out), "JOB " + id + " 2 " + std::to_string(devMode.size()) + "\nFRBK");
+    EXPECT_EQ(ReadFile(out), "JOB " + id + " 2 " + std::to_string(devMode.size()) + "\n" +
+                                 std::string(front.begin(), front.end()) + std::string(back.begin(), back.end()));
     const std::string show = Out({"job", "show", id});
     EXPECT_NE(show.find("state: printed\n"), std::string::npos) << show;
     EXPECT_NE(show.find("document: card\n"), std::string::npos) << show;
     EXPECT_NE(show.find("pages: 2\n"), std::string::npos) << show;
+
+    // Refused at the door, each with what is wrong: a file that is no picture, a printer that is not there.
+    std::string refused;
+    EXPECT_EQ(RunBoth({"job", "submit", kPrinter, "--page", FilePath("front.BMP"), FilePath("notes.bmp")}, &refused), 1);
+    EXPECT_EQ(refused, "kyvspool: \"" + FilePath("notes.bmp") +
+                           "\" cannot be printed as a page: it is no picture of a kind a page takes (PNG, JPEG or "
+                           "BMP), by its first bytes\n");
+    EXPECT_EQ(RunBoth({"job", "submit", "Nowhere", "--page", FilePath("front.BMP")}, &refused), 1);
+    EXPECT_EQ(refused, "kyvspool: there is no printer \"Nowhere\"; the printers are: \"" + std::string(kPrinter) + "\"\n");
+    EXPECT_EQ(RunBoth({"job", "submit", "Nowhere", FilePath("front.BMP")}, &refused), 1);
+    EXPECT_NE(refused.find("there is no printer \"Nowhere\""), std::string::npos) << refused;
+    EXPECT_EQ(Out({"job", "list", kPrinter}).find("\tqueued\t"), std::string::npos);
 }
 
 // A member of the machine's group for whom machine.db is read-only, on a file that has no spooler tables yet:
@@ -238,15 +259,7 @@ TEST(KyvspoolMemberTest, AReadOnlyMachineDbThatLacksTheSpoolerTablesCannotBeWrit
     MachineDb::CloseThisThread();
 }
 
-class KyvspoolOnASmallDiskTest : public OnASmallDisk<KyvspoolTest> {
-protected:
-    // The command's exit code, its standard output and error in *output.
-    int RunBoth(const std::vector<std::string>& args, std::string* output) {
-        std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" 2>&1", kyvtest::BinDir() + "/kyvspool"};
-        shell.insert(shell.end(), args.begin(), args.end());
-        return kyvtest::RunProgram("/bin/sh", shell, 20000, output);
-    }
-};
+class KyvspoolOnASmallDiskTest : public OnASmallDisk<KyvspoolTest> {};
 
 // A full disk is reported as full (112), not as a corrupt database: a port and a job refused on it leave
 // nothing behind, and with room again the database is whole and what was there before is as it was.
@@ -288,12 +301,16 @@ TEST_F(KyvspoolOnASmallDiskTest, AJobWhoseDataFindsNoRoomLeavesNoHalfJob) {
     const std::string outside = kyvtest::MakeTempFolder("kyvbig.");
     const std::string big = outside + "/big.prn";
     std::ofstream(big, std::ios::binary) << std::string(2 * kVolumeBytes, 'b');
-    std::ofstream(outside + "/front.bmp", std::ios::binary) << "FR";
+    const std::vector<uint8_t> front = SolidBmp(1, 1, 0, 0, 0);
+    std::ofstream(outside + "/front.bmp", std::ios::binary).write(reinterpret_cast<const char*>(front.data()), front.size());
+    // A picture whose card bitmap does not fit either.
+    const std::vector<uint8_t> large = SolidBmp(1200, 1200, 0x80, 0x80, 0x80);
+    std::ofstream(outside + "/large.bmp", std::ios::binary).write(reinterpret_cast<const char*>(large.data()), large.size());
     std::string out;
     EXPECT_EQ(RunBoth({"job", "submit", "Offline", big}, &out), 1);
     EXPECT_EQ(out,
               "kyvspool: cannot submit \"" + big + "\" to \"Offline\": There is not enough space on the disk. (112)\n");
-    EXPECT_EQ(RunBoth({"job", "submit", "Offline", "--page", outside + "/front.bmp", big}, &out), 1);
+    EXPECT_EQ(RunBoth({"job", "submit", "Offline", "--page", outside + "/front.bmp", outside + "/large.bmp", outside + "/large.bmp"}, &out), 1);
     EXPECT_NE(out.find("There is not enough space on the disk. (112)"), std::string::npos) << out;
     kyvtest::RemoveTree(outside);
 

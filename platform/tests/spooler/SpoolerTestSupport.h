@@ -183,6 +183,29 @@ template <class Call> std::vector<uint8_t> FetchRecord(Call call) {
     return buffer;
 }
 
+// A 24-bit bottom-up BMP of width x height pixels of one colour (blue, green, red): the smallest page picture a
+// page job takes.
+inline std::vector<uint8_t> SolidBmp(int32_t width, int32_t height, uint8_t blue, uint8_t green, uint8_t red) {
+    const uint32_t stride = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
+    const uint32_t image = stride * static_cast<uint32_t>(height);
+    std::vector<uint8_t> out = {'B', 'M'};
+    auto put = [&out](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+        }
+    };
+    put(54 + image, 4), put(0, 4), put(54, 4), put(40, 4), put(static_cast<uint32_t>(width), 4);
+    put(static_cast<uint32_t>(height), 4), put(1, 2), put(24, 2), put(0, 4), put(image, 4), put(11811, 4);
+    put(11811, 4), put(0, 4), put(0, 4);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            out.insert(out.end(), {blue, green, red});
+        }
+        out.insert(out.end(), stride - static_cast<uint32_t>(width) * 3, 0);
+    }
+    return out;
+}
+
 template <class Record> const Record* As(const std::vector<uint8_t>& buffer) {
     return reinterpret_cast<const Record*>(buffer.data());
 }

@@ -2,6 +2,7 @@
 // drivers; shows
 // and sets printer data and attributes; lists, submits and deletes jobs.
 // Exit codes: 0 success, 1 the operation failed (the reason on standard error), 2 wrong usage.
+#include "platform/DevMode.h"
 #include "platform/MachineRoot.h"
 #include "platform/PrinterApi.h"
 #include "platform/Spooler.h"
@@ -47,7 +48,7 @@ const char* const kUsage =
     "  driver list\n"
     "  driver add NAME [--manufacturer TEXT] [--environment TEXT] [--monitor NAME] [--filter PROGRAM]\n"
     "              [--filter-arg ARG]... [--filter-timeout MS] [--private-size BYTES]\n"
-    "              [--private-default FILE] [--replace]\n"
+    "              [--private-default FILE | --document-settings] [--replace]\n"
     "  driver remove NAME\n"
     "  data list PRINTER [KEY]\n"
     "  data get PRINTER KEY NAME\n"
@@ -57,8 +58,13 @@ const char* const kUsage =
     "  job show ID\n"
     "  job delete ID\n"
     "  job submit PRINTER FILE [--document NAME] [--wait MS]\n"
-    "  job submit PRINTER --page PICTURE... [--document NAME] [--wait MS]\n"
-    "              (a page job: the driver's filter renders the pictures with the printer's DEVMODE)\n";
+    "  job submit PRINTER --page PICTURE... [--document NAME] [--wait MS] [--copies N]\n"
+    "              [--option NAME=VALUE]...\n"
+    "              (a page job: PNG, JPEG or BMP pictures, one a page, turned into the card bitmap at once;\n"
+    "              the driver's filter renders them with the user's DEVMODE of the printer, else the\n"
+    "              printer's, and the printer's driver settings. --option sets a setting of the model for\n"
+    "              this document: Orientation, Duplex, Resolution and PaperSize go to the DEVMODE's fields,\n"
+    "              any other name (FBlackManagement, Track1Data, ...) to its document settings)\n";
 
 int Usage(const std::string& problem = std::string()) {
     if (problem.empty()) {
@@ -387,7 +393,7 @@ int DriverCommand(const std::string& action, const std::vector<std::string>& arg
     Options o = ParseOptions(args, 2,
                              {"manufacturer", "environment", "monitor", "filter", "filter-arg", "filter-timeout",
                               "private-size", "private-default"},
-                             {"replace"});
+                             {"replace", "document-settings"});
     if (!o.error.empty()) {
         return Usage(o.error);
     }
@@ -424,7 +430,11 @@ int DriverCommand(const std::string& action, const std::vector<std::string>& arg
         }
         d.privateDevModeSize = static_cast<uint32_t>(value);
     }
-    if (o.Has("private-default")) {
+    if (o.Has("document-settings")) {
+        // The private part keeps the document's own driver settings (DevMode.h's settings block).
+        d.privateDevModeDefault = DevModeSettingsPrivatePart(d.privateDevModeSize);
+        d.privateDevModeSize = static_cast<uint32_t>(d.privateDevModeDefault.size());
+    } else if (o.Has("private-default")) {
         std::ifstream in(o.Get("private-default"), std::ios::binary);
         if (!in) {
             std::fprintf(stderr, "kyvspool: cannot read \"%s\"\n", o.Get("private-default").c_str());
@@ -660,8 +670,99 @@ std::string PictureExtension(const std::string& path) {
     return extension;
 }
 
+// "no printer NAME; the printers are: ..." for a name the spooler does not know.
+int NoSuchPrinter(const std::string& printer) {
+    std::vector<PrinterRecord> printers;
+    EnumPrinterRecords(&printers);
+    std::string known;
+    for (const PrinterRecord& record : printers) {
+        known += (known.empty() ? "\"" : ", \"") + record.name + "\"";
+    }
+    std::fprintf(stderr, "kyvspool: there is no printer \"%s\"; %s\n", printer.c_str(),
+                 known.empty() ? "there are no printers" : ("the printers are: " + known).c_str());
+    return kExitFailed;
+}
+
+// A document's own settings into its DEVMODE (stored form): --copies N, and --option NAME=VALUE, the four
+// settings the DEVMODE's public part holds by its fields (the settings library's "DEV" values), every other
+// name in the private part's settings block.
+bool DocumentOptions(const Options& o, std::vector<uint8_t>* stored, std::string* problem) {
+    DevMode devMode;
+    if (!ParseDevMode(*stored, &devMode)) {
+        *problem = "the printer's DEVMODE cannot be read";
+        return false;
+    }
+    DEVMODEW& d = devMode.publicPart;
+    if (o.Has("copies")) {
+        uint64_t copies = 0;
+        if (!ParseNumber(o.Get("copies"), &copies) || copies < 1 || copies > 9999) {
+            *problem = "--copies needs a number from 1 to 9999";
+            return false;
+        }
+        d.dmCopies = static_cast<int16_t>(copies);
+        d.dmFields |= DM_COPIES;
+    }
+    static const struct {
+        const char* value;
+        int16_t quality, y;
+    } kResolutions[] = {{"DPI300", 300, 300}, {"DPI600300", 600, 600}, {"DPI1200300", 1200, 1200}, {"DPI300260", 260, 300}};
+    static const struct {
+        const char* value;
+        int16_t width, length;
+    } kSizes[] = {{"CR80", 548, 860},      {"ISOCR80", 540, 856},   {"CR109X54", 548, 1097}, {"CR128X54", 548, 1286},
+                  {"CR140X54", 548, 1408}, {"CR165X54", 548, 1659}, {"CR210X54", 548, 2106}, {"CR86X50", 508, 866},
+                  {"CR109X50", 508, 1097}, {"CR120X50", 508, 1205}, {"CR128X50", 508, 1286}, {"CR140X50", 508, 1408},
+                  {"CR150X50", 508, 1510}};
+    std::vector<std::pair<std::string, std::string>> settings;
+    for (const std::string& option : o.All("option")) {
+        const size_t equals = option.find('=');
+        if (equals == std::string::npos || equals == 0) {
+            *problem = "--option needs NAME=VALUE, not \"" + option + "\"";
+            return false;
+        }
+        const std::string name = option.substr(0, equals);
+        const std::string value = option.substr(equals + 1);
+        bool known = true;
+        if (name == "Orientation") {
+            d.dmOrientation = value == "LANDSCAPE_CC90" ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+            d.dmFields |= DM_ORIENTATION;
+        } else if (name == "Duplex") {
+            d.dmDuplex = value == "NONE" ? DMDUP_SIMPLEX : DMDUP_HORIZONTAL;
+            d.dmFields |= DM_DUPLEX;
+        } else if (name == "Resolution") {
+            known = false;
+            for (const auto& r : kResolutions) {
+                if (value == r.value) {
+                    d.dmPrintQuality = r.quality, d.dmYResolution = r.y, known = true;
+                    d.dmFields |= DM_PRINTQUALITY | DM_YRESOLUTION;
+                }
+            }
+        } else if (name == "PaperSize") {
+            known = false;
+            for (const auto& size : kSizes) {
+                if (value == size.value) {
+                    d.dmPaperSize = DMPAPER_USER, d.dmPaperWidth = size.width, d.dmPaperLength = size.length;
+                    d.dmFields |= DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH;
+                    known = true;
+                }
+            }
+        } else {
+            settings.emplace_back(name, value);
+        }
+        if (!known) {
+            *problem = "\"" + value + "\" is no value of " + name;
+            return false;
+        }
+    }
+    if (!settings.empty() && !SetDevModeSettings(&devMode, settings, problem)) {
+        return false;
+    }
+    *stored = SerializeDevMode(devMode);
+    return true;
+}
+
 int JobCommand(const std::string& action, const std::vector<std::string>& args) {
-    Options o = ParseOptions(args, 2, {"document", "wait"}, {"page"});
+    Options o = ParseOptions(args, 2, {"document", "wait", "option", "copies"}, {"page"});
     if (!o.error.empty()) {
         return Usage(o.error);
     }
@@ -712,6 +813,13 @@ int JobCommand(const std::string& action, const std::vector<std::string>& args) 
     }
     const std::string& printer = o.positional[0];
     const std::string& file = o.positional[1];
+    if (!page && (o.Has("option") || o.Has("copies"))) {
+        return Usage("--option and --copies are for page jobs (--page)");
+    }
+    PrinterRecord printerRecord;
+    if (GetPrinterRecord(printer, &printerRecord) == kErrorInvalidPrinterName) {
+        return NoSuchPrinter(printer);
+    }
     std::vector<PageImage> pages;
     for (size_t i = 1; i < o.positional.size(); ++i) {
         const std::string& name = o.positional[i];
@@ -723,6 +831,18 @@ int JobCommand(const std::string& action, const std::vector<std::string>& args) 
         PageImage image;
         image.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         image.extension = PictureExtension(name);
+        if (page) {
+            // Refused here, with its reason, rather than by the job's filter after it was queued.
+            std::vector<uint8_t> bitmap;
+            std::string reason;
+            if (!ConvertPagePicture(image.bytes, &bitmap, &reason)) {
+                std::fprintf(stderr, "kyvspool: \"%s\" cannot be printed as a page: %s\n", name.c_str(),
+                             reason.c_str());
+                return kExitFailed;
+            }
+            image.bytes = std::move(bitmap);
+            image.extension = "bmp";
+        }
         pages.push_back(std::move(image));
     }
     const std::string document = o.Has("document") ? o.Get("document") : file;
@@ -730,11 +850,17 @@ int JobCommand(const std::string& action, const std::vector<std::string>& args) 
     uint32_t error = kErrorSuccess;
     if (page) {
         // The pictures are printed as a program prints them without changing the settings: with the user's
-        // DEVMODE of the printer, else the printer's own.
+        // DEVMODE of the printer, else the printer's own; --copies and --option change this job's copy.
         std::vector<uint8_t> devMode;
         error = GetUserDevMode(printer, &devMode);
         if (error != kErrorSuccess) {
             error = GetGlobalDevMode(printer, &devMode);
+        }
+        if (error == kErrorSuccess && (o.Has("option") || o.Has("copies"))) {
+            std::string problem;
+            if (!DocumentOptions(o, &devMode, &problem)) {
+                return Usage(problem);
+            }
         }
         if (error == kErrorSuccess) {
             error = SubmitPageJob(printer, document, devMode, pages, &jobId);

@@ -5,7 +5,7 @@
 namespace driverbench {
 namespace {
 constexpr size_t kPublicSize = 220;
-constexpr uint32_t kFieldPaperLength = 0x4, kFieldPaperWidth = 0x8;
+constexpr uint32_t kFieldOrientation = 0x1, kFieldPaperLength = 0x4, kFieldPaperWidth = 0x8;
 constexpr uint32_t kFieldCopies = 0x100, kFieldPrintQuality = 0x400, kFieldDuplex = 0x1000, kFieldYResolution = 0x2000;
 constexpr uint32_t kSettingsTag = 0x4B593031;
 constexpr uint32_t kSettingsVersion = 1;
@@ -50,7 +50,7 @@ void readSettingsBlock(const std::vector<uint8_t>& b, size_t privateAt, size_t p
         if (strings[i].empty()) {
             break; // the final zero of the multi-string
         }
-        out->options.emplace_back(strings[i], strings[i + 1]);
+        out->documentSettings.emplace_back(strings[i], strings[i + 1]);
     }
 }
 } // namespace
@@ -67,12 +67,15 @@ DevModeOptions DevModeOptions::parse(const std::vector<uint8_t>& b) {
     out.valid = true;
     readSettingsBlock(b, kPublicSize, privateSize, &out);
     const uint32_t fields = u32(b, 72);
+    if ((fields & kFieldOrientation) != 0) {
+        out.landscape = s16(b, 76) == 2;
+    }
     if ((fields & kFieldCopies) != 0) {
         out.hasCopies = true;
         out.copies = s16(b, 86) < 1 ? 1 : s16(b, 86);
     }
     if ((fields & kFieldDuplex) != 0) {
-        out.options.emplace_back("Duplex", s16(b, 94) == 1 ? "NONE" : "HORIZONTAL");
+        out.fields.emplace_back("Duplex", s16(b, 94) == 1 ? "NONE" : "HORIZONTAL");
     }
     if ((fields & (kFieldPrintQuality | kFieldYResolution)) == (kFieldPrintQuality | kFieldYResolution)) {
         static const struct {
@@ -82,7 +85,7 @@ DevModeOptions DevModeOptions::parse(const std::vector<uint8_t>& b) {
             {300, 300, "DPI300"}, {600, 600, "DPI600300"}, {1200, 1200, "DPI1200300"}, {260, 300, "DPI300260"}};
         for (const auto& r : kResolutions) {
             if (s16(b, 90) == r.x && s16(b, 96) == r.y) {
-                out.options.emplace_back("Resolution", r.value);
+                out.fields.emplace_back("Resolution", r.value);
             }
         }
     }
@@ -97,7 +100,7 @@ DevModeOptions DevModeOptions::parse(const std::vector<uint8_t>& b) {
                       {508, 1408, "CR140X50"}, {508, 1510, "CR150X50"}};
         for (const auto& s : kSizes) {
             if (s16(b, 82) == s.width && s16(b, 80) == s.length) {
-                out.options.emplace_back("PaperSize", s.value);
+                out.fields.emplace_back("PaperSize", s.value);
                 break;
             }
         }

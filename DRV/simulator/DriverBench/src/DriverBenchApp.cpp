@@ -2,6 +2,7 @@
 
 #include "BmpReader.h"
 #include "DevModeOptions.h"
+#include "DriverSettings.h"
 #include "OptionFile.h"
 #include "adapter/COemPDEV.h"
 #include "adapter/UniDriverAdapter.h"
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,6 +96,29 @@ std::vector<std::string> jobPages(const std::string& folder) {
         name = folder + "/" + name;
     }
     return names;
+}
+
+// The bottom-up rows of a 24-bit or 1-bit bitmap turned a quarter turn counter-clockwise: the picture's top
+// row becomes its left column. Rows of the result are padded to four bytes as a bitmap's.
+std::vector<uint8_t> turnCounterClockwise(const uint8_t* bits, int32_t width, int32_t height, uint16_t bitCount) {
+    const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
+    const size_t inStride = kyvgdi::BitmapFileHeader::rowStride(width, bitCount);
+    const size_t outStride = kyvgdi::BitmapFileHeader::rowStride(height, bitCount);
+    std::vector<uint8_t> out(outStride * w, 0);
+    // Top-down coordinates: source (x, y) of w x h goes to (y, w - 1 - x) of h x w.
+    for (size_t y = 0; y < h; ++y) {
+        const uint8_t* inRow = bits + (h - 1 - y) * inStride;
+        for (size_t x = 0; x < w; ++x) {
+            const size_t outX = y, outY = w - 1 - x;
+            uint8_t* outRow = out.data() + (w - 1 - outY) * outStride;
+            if (bitCount == 24) {
+                std::memcpy(outRow + outX * 3, inRow + x * 3, 3);
+            } else if ((inRow[x >> 3] >> (7 - (x & 7))) & 1) {
+                outRow[outX >> 3] = static_cast<uint8_t>(outRow[outX >> 3] | (0x80u >> (outX & 7)));
+            }
+        }
+    }
+    return out;
 }
 
 std::string withoutExtension(const std::string& path) {
@@ -248,6 +273,22 @@ int DriverBenchApp::runFilter(const std::vector<std::string>& args, size_t at) {
     if (!devModePath.empty() && !DevModeOptions::load(devModePath, &devMode)) {
         return usage(err_, kLoadInput, kInput);
     }
+    // The options, later ones over earlier ones: the printer's driver settings (its defaults), the document
+    // settings of the DEVMODE's private part, then the DEVMODE's public fields.
+    OptionPairs overrides;
+    const char* printer = std::getenv(kPrinterVariable);
+    if (printer != nullptr && *printer != '\0') {
+        OptionPairs printerSettings;
+        std::string reason;
+        if (!loadPrinterSettings(printer, &printerSettings, &reason)) {
+            return usage(err_, std::string(kLoadInput) + ": " + reason, kInput);
+        }
+        overrides = engineOptions(printerSettings);
+    }
+    for (const auto& pair : engineOptions(devMode.documentSettings)) {
+        overrides.push_back(pair);
+    }
+    overrides.insert(overrides.end(), devMode.fields.begin(), devMode.fields.end());
     kyvgdi::WriteFunction write;
     if (destination == "-") {
         write = descriptorWriter(STDOUT_FILENO);
@@ -257,14 +298,14 @@ int DriverBenchApp::runFilter(const std::vector<std::string>& args, size_t at) {
         }
         write = fileWriter(destination);
     }
-    return encode(haveOptions ? &options : nullptr, devMode.options, pages, write, devMode.hasCopies, devMode.copies,
-                  err_);
+    return encode(haveOptions ? &options : nullptr, overrides, pages, write, devMode.hasCopies, devMode.copies,
+                  err_, devMode.landscape);
 }
 
 int DriverBenchApp::encode(const std::vector<char>* options,
                            const std::vector<std::pair<std::string, std::string>>& overrides,
                            const std::vector<std::string>& pages, const kyvgdi::WriteFunction& write, bool hasDevMode,
-                           int copies, std::ostream& messages) {
+                           int copies, std::ostream& messages, bool landscape) {
     std::unique_ptr<kyvgdi::ExternalInterSettings> settings;
     if (options != nullptr) {
         settings = std::make_unique<kyvgdi::ExternalInterSettings>(options->size(), options->data());
@@ -293,14 +334,26 @@ int DriverBenchApp::encode(const std::vector<char>* options,
         if (!page.load(pages[i])) {
             return usage(messages, kLoadInput, kInput);
         }
+        // A landscape page lies on the card's portrait page turned a quarter turn counter-clockwise.
+        std::vector<uint8_t> turned;
+        kyvgdi::BitmapFileHeader header = page.header();
+        const uint8_t* bits = page.bits();
+        size_t imageSize = page.imageSize();
+        if (landscape) {
+            turned = turnCounterClockwise(page.bits(), header.width, header.height, header.bitCount);
+            std::swap(header.width, header.height);
+            bits = turned.data();
+            imageSize = turned.size();
+            header.imageSize = static_cast<uint32_t>(imageSize);
+        }
         kyvgdi::PageRecord& current = device.page();
-        current.bits = page.bits();
-        current.header = page.header();
+        current.bits = bits;
+        current.header = header;
         current.palette = page.palette();
         kyvgdi::saveBMP(current);
-        const bool ok = adapter->newFace(
-            &record, page.bits(), page.imageSize(), static_cast<uint32_t>(page.header().width),
-            static_cast<uint32_t>(page.header().height), page.header().bitCount, i + 1 == pages.size());
+        const bool ok = adapter->newFace(&record, bits, imageSize, static_cast<uint32_t>(header.width),
+                                         static_cast<uint32_t>(header.height), header.bitCount,
+                                         i + 1 == pages.size());
         current.bits = nullptr;
         if (!ok) {
             return usage(messages, kProcessingFailed, kProcessing);

@@ -4,9 +4,13 @@
 //   DriverBench [-v] -d [-f patternName] file                        decode a job stream into bitmaps
 //   DriverBench [-v] -filter [-o optionFile] [-m devmodeFile] [-f destFilename|-] sources...
 //       the spooler's filter: sources are page bitmaps or page-job folders (their "page-*" files in name
-//       order, each a bitmap, and their "devmode.bin"). The device mode (-m, else $KYVERN_DEVMODE, else the
-//       folder's) adds its copy count, duplex, resolution, card size and driver settings to the options. The
-//       stream goes to standard output unless -f names a file; messages go to standard error.
+//       order, each a bitmap, and their "devmode.bin"). The options are, each over the ones before: the option
+//       file; the driver settings of the printer $KYVERN_PRINTER names (its "QLSettings"); the document
+//       settings in the private part of the device mode (-m, else $KYVERN_DEVMODE, else the folder's); the
+//       device mode's duplex, resolution and card size (DriverSettings.h translates the model's values). The
+//       device mode also gives the copy count and the orientation: a landscape page is turned a quarter turn
+//       counter-clockwise onto the card's portrait page. The stream goes to standard output unless -f names a
+//       file; messages go to standard error.
 // Exit codes: 0 success, 1 arguments, 2 an input cannot be read or is refused, 3 processing a page or
 // sending a card failed, 4 the end of the document could not be written, 5 the document could not start.
 #include "infra/WriteFunction.h"
@@ -18,6 +22,7 @@
 namespace driverbench {
 
 constexpr const char* kDevModeVariable = "KYVERN_DEVMODE";
+constexpr const char* kPrinterVariable = "KYVERN_PRINTER";
 
 class DriverBenchApp {
 public:
@@ -37,7 +42,7 @@ private:
     // Encodes the pages as one document through write; copies < 1 leaves the copy count at 1.
     int encode(const std::vector<char>* options, const std::vector<std::pair<std::string, std::string>>& overrides,
                const std::vector<std::string>& pages, const kyvgdi::WriteFunction& write, bool hasDevMode, int copies,
-               std::ostream& messages);
+               std::ostream& messages, bool landscape = false);
     int usage(std::ostream& stream, const std::string& error, int code);
 
     std::ostream& out_;

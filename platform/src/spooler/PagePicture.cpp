@@ -1,0 +1,357 @@
+// The pictures a page job takes, turned into the 24-bit bitmap the driver's filter renders (Spooler.h).
+#include "platform/Spooler.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <jpeglib.h>
+#include <png.h>
+
+namespace platform {
+namespace spooler {
+
+namespace {
+
+// A picture larger than this is refused before anything is allocated for it (a card at 1200 dpi is about
+// 4100 x 2600 dots).
+constexpr uint32_t kMaxSide = 20000;
+constexpr uint64_t kMaxPixels = 64ull * 1024 * 1024;
+
+// A bottom-up 24-bit picture (blue, green, red; rows padded to four bytes).
+struct Picture {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> rows;
+    size_t Stride() const { return (static_cast<size_t>(width) * 3 + 3) & ~static_cast<size_t>(3); }
+    uint8_t* Row(uint32_t fromBottom) { return rows.data() + fromBottom * Stride(); }
+    void Allocate(uint32_t w, uint32_t h) {
+        width = w;
+        height = h;
+        rows.assign(Stride() * h, 0);
+    }
+};
+
+std::string Size(uint64_t width, uint64_t height) {
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+bool SizeAccepted(uint64_t width, uint64_t height, std::string* reason) {
+    if (width == 0 || height == 0) {
+        *reason = "the picture has no pixels (" + Size(width, height) + ")";
+        return false;
+    }
+    if (width > kMaxSide || height > kMaxSide || width * height > kMaxPixels) {
+        *reason = "the picture is too large (" + Size(width, height) + " pixels; at most " +
+                  std::to_string(kMaxSide) + " a side and " + std::to_string(kMaxPixels) + " in all)";
+        return false;
+    }
+    return true;
+}
+
+uint16_t U16(const std::vector<uint8_t>& b, size_t at) {
+    return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+}
+uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
+    return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
+           static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+// A colour channel of a bit-field pixel scaled to 0..255 (0 for an empty mask).
+uint8_t Channel(uint32_t pixel, uint32_t mask) {
+    if (mask == 0) {
+        return 0;
+    }
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0) {
+        ++shift;
+    }
+    const uint32_t max = mask >> shift;
+    return static_cast<uint8_t>(((pixel & mask) >> shift) * 255u / max);
+}
+
+// The colour over white by its alpha (255 opaque).
+uint8_t OverWhite(uint8_t colour, uint8_t alpha) {
+    return static_cast<uint8_t>((colour * alpha + 255 * (255 - alpha) + 127) / 255);
+}
+
+bool DecodeBmp(const std::vector<uint8_t>& b, Picture* out, std::string* reason) {
+    if (b.size() < 26) {
+        *reason = "the BMP file is cut short (" + std::to_string(b.size()) + " bytes)";
+        return false;
+    }
+    const uint32_t bitsOffset = U32(b, 10);
+    const uint32_t headerSize = U32(b, 14);
+    if (headerSize != 12 && headerSize < 40) {
+        *reason = "the BMP header size " + std::to_string(headerSize) + " is not one of a BMP file";
+        return false;
+    }
+    if (b.size() < 14 + static_cast<size_t>(headerSize)) {
+        *reason = "the BMP header is cut short";
+        return false;
+    }
+    int64_t width = 0, height = 0;
+    uint16_t planes = 0, bitCount = 0;
+    uint32_t compression = 0, coloursUsed = 0;
+    size_t paletteEntry = 4;
+    if (headerSize == 12) {
+        width = U16(b, 18);
+        height = static_cast<int16_t>(U16(b, 20));
+        planes = U16(b, 22);
+        bitCount = U16(b, 24);
+        paletteEntry = 3;
+    } else {
+        width = static_cast<int32_t>(U32(b, 18));
+        height = static_cast<int32_t>(U32(b, 22));
+        planes = U16(b, 26);
+        bitCount = U16(b, 28);
+        compression = U32(b, 30);
+        coloursUsed = U32(b, 46);
+    }
+    const bool topDown = height < 0;
+    if (topDown) {
+        height = -height;
+    }
+    if (planes != 1) {
+        *reason = "the BMP has " + std::to_string(planes) + " planes (1 is taken)";
+        return false;
+    }
+    if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) {
+        *reason = "the BMP has " + std::to_string(bitCount) + " bits a pixel (1, 4, 8, 16, 24 or 32 are taken)";
+        return false;
+    }
+    // Bit fields: after a 40-byte header, or inside a longer one; the alpha mask from a 56-byte header on.
+    uint32_t red = 0x7C00, green = 0x03E0, blue = 0x001F, alpha = 0;
+    if (bitCount == 32) {
+        red = 0x00FF0000, green = 0x0000FF00, blue = 0x000000FF;
+    }
+    if (compression == 3 || compression == 6) {
+        if (bitCount != 16 && bitCount != 32) {
+            *reason = "the BMP's bit fields are given for " + std::to_string(bitCount) + " bits a pixel";
+            return false;
+        }
+        const size_t masks = 14 + 40;
+        if (b.size() < masks + 12) {
+            *reason = "the BMP's colour masks are cut short";
+            return false;
+        }
+        red = U32(b, masks), green = U32(b, masks + 4), blue = U32(b, masks + 8);
+        if ((headerSize >= 56 || compression == 6) && b.size() >= masks + 16) {
+            alpha = U32(b, masks + 12);
+        }
+    } else if (compression != 0) {
+        *reason = "the BMP is compressed (compression " + std::to_string(compression) +
+                  "); uncompressed or bit-field BMPs are taken";
+        return false;
+    } else if (bitCount == 32 && headerSize >= 56) {
+        alpha = U32(b, 14 + 52); // a V3 header or longer names an alpha mask even without bit fields
+    }
+    if (!SizeAccepted(static_cast<uint64_t>(width), static_cast<uint64_t>(height), reason)) {
+        return false;
+    }
+    std::vector<uint8_t> palette; // blue, green, red per entry
+    if (bitCount <= 8) {
+        const size_t entries = coloursUsed != 0 && coloursUsed < (1u << bitCount) ? coloursUsed : (1u << bitCount);
+        const size_t at = 14 + headerSize + ((compression == 3 && headerSize == 40) ? 12 : 0);
+        if (b.size() < at + entries * paletteEntry) {
+            *reason = "the BMP's colour table is cut short";
+            return false;
+        }
+        for (size_t i = 0; i < entries; ++i) {
+            palette.insert(palette.end(), b.begin() + at + i * paletteEntry, b.begin() + at + i * paletteEntry + 3);
+        }
+    }
+    const size_t stride = ((static_cast<size_t>(width) * bitCount + 31) / 32) * 4;
+    if (bitsOffset > b.size() || b.size() - bitsOffset < stride * static_cast<size_t>(height)) {
+        *reason = "the BMP's pixels are cut short (" + std::to_string(b.size() < bitsOffset ? 0 : b.size() - bitsOffset) +
+                  " bytes for " + Size(width, height) + " at " + std::to_string(bitCount) + " bits)";
+        return false;
+    }
+    out->Allocate(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+    // Whether any pixel is less than opaque: a 32-bit picture whose alpha is zero everywhere is taken as opaque
+    // (writers that keep no alpha leave the byte zero).
+    bool anyAlpha = false;
+    if (alpha != 0) {
+        for (int64_t y = 0; y < height && !anyAlpha; ++y) {
+            const uint8_t* row = b.data() + bitsOffset + y * stride;
+            for (int64_t x = 0; x < width; ++x) {
+                const uint32_t pixel = bitCount == 32 ? U32(b, static_cast<size_t>(row - b.data()) + x * 4)
+                                                      : U16(b, static_cast<size_t>(row - b.data()) + x * 2);
+                if ((pixel & alpha) != 0) {
+                    anyAlpha = true;
+                    break;
+                }
+            }
+        }
+    }
+    for (int64_t y = 0; y < height; ++y) {
+        const uint8_t* row = b.data() + bitsOffset + y * stride;
+        uint8_t* target = out->Row(static_cast<uint32_t>(topDown ? height - 1 - y : y));
+        for (int64_t x = 0; x < width; ++x) {
+            uint8_t bgr[3];
+            if (bitCount <= 8) {
+                const size_t bit = static_cast<size_t>(x) * bitCount;
+                const unsigned index = (row[bit / 8] >> (8 - bitCount - bit % 8)) & ((1u << bitCount) - 1);
+                if (index * 3 + 2 >= palette.size()) {
+                    *reason = "a BMP pixel names colour " + std::to_string(index) + " beyond its colour table";
+                    return false;
+                }
+                std::memcpy(bgr, palette.data() + index * 3, 3);
+            } else if (bitCount == 24) {
+                std::memcpy(bgr, row + x * 3, 3);
+            } else {
+                const uint32_t pixel = bitCount == 32 ? static_cast<uint32_t>(row[x * 4]) | row[x * 4 + 1] << 8 |
+                                                            row[x * 4 + 2] << 16 |
+                                                            static_cast<uint32_t>(row[x * 4 + 3]) << 24
+                                                      : static_cast<uint32_t>(row[x * 2] | row[x * 2 + 1] << 8);
+                bgr[0] = Channel(pixel, blue), bgr[1] = Channel(pixel, green), bgr[2] = Channel(pixel, red);
+                if (anyAlpha) {
+                    const uint8_t a = Channel(pixel, alpha);
+                    for (uint8_t& c : bgr) {
+                        c = OverWhite(c, a);
+                    }
+                }
+            }
+            std::memcpy(target + x * 3, bgr, 3);
+        }
+    }
+    return true;
+}
+
+bool DecodePng(const std::vector<uint8_t>& b, Picture* out, std::string* reason) {
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, b.data(), b.size())) {
+        *reason = std::string("the PNG cannot be read: ") + image.message;
+        return false;
+    }
+    if (!SizeAccepted(image.width, image.height, reason)) {
+        png_image_free(&image);
+        return false;
+    }
+    image.format = PNG_FORMAT_BGR; // transparent parts laid on the background below
+    out->Allocate(image.width, image.height);
+    png_color white = {255, 255, 255};
+    // A negative stride stores the last row first: the bottom-up order of a bitmap.
+    const png_int_32 stride = -static_cast<png_int_32>(out->Stride());
+    if (!png_image_finish_read(&image, &white, out->rows.data(), stride, nullptr)) {
+        *reason = std::string("the PNG cannot be read: ") + image.message;
+        png_image_free(&image);
+        return false;
+    }
+    return true;
+}
+
+struct JpegError {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void JpegFailed(j_common_ptr info) {
+    JpegError* error = reinterpret_cast<JpegError*>(info->err);
+    (*info->err->format_message)(info, error->message);
+    std::longjmp(error->jump, 1);
+}
+
+void JpegNoMessage(j_common_ptr, int) {}
+
+bool DecodeJpeg(const std::vector<uint8_t>& b, Picture* out, std::string* reason) {
+    jpeg_decompress_struct info;
+    JpegError error;
+    std::memset(&error, 0, sizeof(error));
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = JpegFailed;
+    error.manager.emit_message = JpegNoMessage;
+    // Nothing with a destructor lives between the jump's set and the jump.
+    if (setjmp(error.jump) != 0) {
+        jpeg_destroy_decompress(&info);
+        *reason = std::string("the JPEG cannot be read: ") + error.message;
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, b.data(), static_cast<unsigned long>(b.size()));
+    jpeg_read_header(&info, TRUE);
+    if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
+        jpeg_destroy_decompress(&info);
+        *reason = "the JPEG is in CMYK colours (RGB or grey JPEGs are taken)";
+        return false;
+    }
+    if (!SizeAccepted(info.image_width, info.image_height, reason)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    info.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&info);
+    out->Allocate(info.output_width, info.output_height);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = out->Row(info.output_height - 1 - info.output_scanline);
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+void Put16(std::vector<uint8_t>* out, uint16_t v) {
+    out->push_back(static_cast<uint8_t>(v));
+    out->push_back(static_cast<uint8_t>(v >> 8));
+}
+void Put32(std::vector<uint8_t>* out, uint32_t v) {
+    Put16(out, static_cast<uint16_t>(v));
+    Put16(out, static_cast<uint16_t>(v >> 16));
+}
+
+std::vector<uint8_t> EncodeBmp24(const Picture& picture) {
+    const uint32_t imageSize = static_cast<uint32_t>(picture.rows.size());
+    const uint32_t pixelsPerMetre = 11811; // 300 dpi
+    std::vector<uint8_t> out;
+    out.reserve(54 + imageSize);
+    out.push_back('B');
+    out.push_back('M');
+    Put32(&out, 54 + imageSize);
+    Put32(&out, 0);
+    Put32(&out, 54);
+    Put32(&out, 40);
+    Put32(&out, picture.width);
+    Put32(&out, picture.height);
+    Put16(&out, 1);
+    Put16(&out, 24);
+    Put32(&out, 0);
+    Put32(&out, imageSize);
+    Put32(&out, pixelsPerMetre);
+    Put32(&out, pixelsPerMetre);
+    Put32(&out, 0);
+    Put32(&out, 0);
+    out.insert(out.end(), picture.rows.begin(), picture.rows.end());
+    return out;
+}
+
+bool StartsWith(const std::vector<uint8_t>& b, const char* magic, size_t length) {
+    return b.size() >= length && std::memcmp(b.data(), magic, length) == 0;
+}
+
+} // namespace
+
+bool ConvertPagePicture(const std::vector<uint8_t>& bytes, std::vector<uint8_t>* bitmap, std::string* reason) {
+    Picture picture;
+    bool ok = false;
+    if (StartsWith(bytes, "\x89PNG\r\n\x1a\n", 8)) {
+        ok = DecodePng(bytes, &picture, reason);
+    } else if (StartsWith(bytes, "\xFF\xD8\xFF", 3)) {
+        ok = DecodeJpeg(bytes, &picture, reason);
+    } else if (StartsWith(bytes, "BM", 2)) {
+        ok = DecodeBmp(bytes, &picture, reason);
+    } else {
+        *reason = bytes.empty() ? "the file is empty"
+                                : "it is no picture of a kind a page takes (PNG, JPEG or BMP), by its first bytes";
+        return false;
+    }
+    if (ok) {
+        *bitmap = EncodeBmp24(picture);
+    }
+    return ok;
+}
+
+} // namespace spooler
+} // namespace platform
