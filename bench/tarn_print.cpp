@@ -173,7 +173,8 @@ void BM_TarnSetBitmap300Dpi(benchmark::State& state) {
     const std::string request =
         Request("PRINT.SetBitmap",
                 R"({"session":"BITMAP","face":"front","panel":"color","data":"base64:)" + Base64(card) + "\"}");
-    fixture.Call(Request("PRINT.Begin", R"({"device":"Bitmap device","session":"BITMAP"})"));
+    // A session of the fixture's printer: the service gives none to a printer the spooler does not know.
+    fixture.Call(Request("PRINT.Begin", R"({"device":")" + kPrinter + R"(","session":"BITMAP"})"));
     for (auto _ : state) {
         if (ResultOf(fixture.Call(request)) != "OK") {
             state.SkipWithError("SetBitmap failed");

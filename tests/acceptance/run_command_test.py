@@ -67,9 +67,9 @@ def inked_share(rows):
 class RunCommand:
     """scripts/run started as a person starts it, on the build as it is, in a root of its own."""
 
-    def __init__(self, env, seconds=None):
+    def __init__(self, env, seconds=None, root=None):
         self.work = tempfile.mkdtemp(prefix="kyv-run-")
-        self.root = os.path.join(self.work, "root")
+        self.root = root or os.path.join(self.work, "root")
         self.output_path = os.path.join(self.work, "run-output.txt")
         self.env = dict(env, KYVERN_ROOT=self.root, KYV_PRINTER_ADDRESS="127.0.0.1:0",
                         KYV_TARN_PORT=str(free_tcp_port()), KYV_RUN_NO_BUILD="1", BUILD_DIR=os.path.dirname(BIN))
@@ -249,6 +249,55 @@ class RunCommandOnADesktop(unittest.TestCase):
         self.assertNotEqual(query.returncode, 0)
         self.assertIn("1060", query.stderr)  # no such service
         self.assertIn("Centre service stopped and removed.", run.text())
+
+
+class RunCommandTwiceOnOneRoot(unittest.TestCase):
+    """A second run on the root of a running one says so and how to run beside it, and ends before it has touched
+    anything of the first: the first run's printer journal keeps every byte, its printer and centre run on. Once
+    the first run has ended, the root takes the next run."""
+
+    def test_second_run_leaves_the_first_alone(self):
+        env = dict(os.environ)
+        for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+            env.pop(name, None)
+        shared = tempfile.mkdtemp(prefix="kyv-run-root-")
+        try:
+            first = RunCommand(env, root=shared)
+            try:
+                first.wait_line(r"^Running; Ctrl-C stops everything\.", 240)
+                journal = os.path.join(shared, "log", "emulator-journal.jsonl")
+                with open(journal, "rb") as f:
+                    before = f.read()
+                self.assertIn(b'"kind":"job"', before)  # the sample card is in it
+                centre = first.tool("kyvsc", "query", CENTRE).stdout
+                second = subprocess.run(["bash", RUN], env=dict(first.env, KYV_TARN_PORT=str(free_tcp_port())),
+                                        stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+                self.assertEqual(second.returncode, 75, second.stdout + second.stderr)
+                self.assertIn("Another run is running on the machine root %s (pid %d); this run touched nothing of "
+                              "it." % (shared, first.process.pid), second.stderr)
+                self.assertIn("KYVERN_ROOT=/tmp/kyvern-second KYV_PRINTER_ADDRESS=127.0.0.1:0 KYV_TARN_PORT=9001 bash "
+                              "scripts/run", second.stderr)
+                self.assertNotIn("Virtual printer listening", second.stdout)
+                # The printer goes on journaling the centre's status reads: what was there is kept, byte for byte.
+                with open(journal, "rb") as f:
+                    self.assertEqual(f.read()[:len(before)], before)
+                self.assertIsNone(first.process.poll())
+                status = first.tool("kyvprinterctl", "status")
+                self.assertEqual(status.returncode, 0, status.stderr)
+                self.assertEqual(first.tool("kyvsc", "query", CENTRE).stdout, centre)
+            except BaseException:
+                first.keep(type(self).__name__)
+                raise
+            finally:
+                first.close()
+            again = RunCommand(env, seconds=0, root=shared)
+            try:
+                self.assertEqual(again.process.wait(240), 0, again.text())
+                self.assertIn("Card printed: job ", again.text())
+            finally:
+                again.close()
+        finally:
+            shutil.rmtree(shared, ignore_errors=True)
 
 
 class RunCommandWithoutADisplay(unittest.TestCase):

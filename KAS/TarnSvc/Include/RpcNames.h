@@ -18,6 +18,10 @@ constexpr const char* kRpcCode = "code";
 constexpr const char* kRpcMessage = "message";
 constexpr const char* kRpcVersion = "2.0";
 constexpr const char* kRpcMethodSeparator = ".";
+// A response field an interpreter may set beside a code other than "0": what of the request the code refers
+// to. The error's message is then the table's text, ": " and this detail ("(E) Invalid params: "device" is
+// missing"). Never sent as a field of its own.
+constexpr const char* kRpcErrorDetail = "error detail";
 
 // Result codes of the dispatcher.
 constexpr const char* kCodeSuccess = "0";

@@ -119,7 +119,7 @@ TEST(TarnServiceJsonRpcRequestSupervisorTest, ProcessRequestAnswersResultsAndErr
         {R"({"jsonrpc":"2.0","method":"ECHO.Echo","params":{"data":"a\"b\\c\u00e9"},"id":"2"})",
          "{\"jsonrpc\":\"2.0\",\"result\":\"a\\\"b\\\\c\xc3\xa9\",\"id\":\"2\"}"},
         {R"({"jsonrpc":"2.0","method":"ECHO.Echo","id":"3"})",
-         R"({"jsonrpc":"2.0","error":{"code":-32602,"message":"(E) Invalid params"},"id":"3"})"},
+         R"({"jsonrpc":"2.0","error":{"code":-32602,"message":"(E) Invalid params: \"data\" is missing"},"id":"3"})"},
         {R"({"jsonrpc":"2.0","method":"ECHO.Other","params":{"data":"hi"},"id":"4"})",
          R"({"jsonrpc":"2.0","error":{"code":-32601,"message":"(E) Method not found"},"id":"4"})"},
         {R"({"jsonrpc":"2.0","method":"ECHO","id":"5"})",

@@ -59,7 +59,7 @@ std::vector<AnswerCase> AnswerCases() {
         {Request("NOPE.Echo", R"({"data":"hi"})", "4"),
          R"({"jsonrpc":"2.0","error":{"code":-32601,"message":"(E) Method not found"},"id":"4"})"},
         {Request("ECHO.Echo", "", "5"),
-         R"({"jsonrpc":"2.0","error":{"code":-32602,"message":"(E) Invalid params"},"id":"5"})"},
+         R"({"jsonrpc":"2.0","error":{"code":-32602,"message":"(E) Invalid params: \"data\" is missing"},"id":"5"})"},
     };
 }
 

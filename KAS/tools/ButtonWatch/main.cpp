@@ -5,7 +5,9 @@
 // Exit codes: 0 the event was set; 1 the arguments are not two, or the code is not one of 13, 16, 19 and 22
 // (decimal digits only), so no event was set; 2 the event could not be opened, created or set. A caller learns
 // from the exit code whether the button press reached the centre service, which a tool that always ends with 0
-// could not tell it.
+// could not tell it. 3: the user is not in the group kyvern, whose members the machine's events serve (a line
+// on standard error says so).
+#include "../MachineUser.h"
 #include "ButtonEventName.h"
 
 #include "platform/Event.h"
@@ -16,7 +18,7 @@
 
 namespace {
 
-enum ExitCode : int { kExitDone = 0, kExitArguments = 1, kExitEvent = 2 };
+enum ExitCode : int { kExitDone = 0, kExitArguments = 1, kExitEvent = 2, kExitNotMember = 3 };
 
 // A decimal number of at most 9 digits, nothing else.
 bool ParseCode(const std::string& text, long* code) {
@@ -39,6 +41,9 @@ int main(int argc, char** argv) {
     if (!ParseCode(argv[1], &code) || !buttonwatch::ButtonEventName(code, argv[2], &name)) {
         std::fprintf(stderr, "ButtonWatch: no button event for code %s (13, 16, 19 or 22)\n", argv[1]);
         return kExitArguments;
+    }
+    if (!kyvtools::MachineServesUser("ButtonWatch", "cannot open the event " + name)) {
+        return kExitNotMember;
     }
     uint32_t error = 0;
     std::unique_ptr<platform::Event> event = platform::Event::Create(name, true, false, &error);

@@ -1,5 +1,7 @@
 // KyvCer -add FILE | -remove SUBJECT: adds a certificate to, or removes one from, the machine's store of
-// trusted publishers ("TrustedPublisher"). The option is compared without regard to case. Prints nothing.
+// trusted publishers ("TrustedPublisher"). The option is compared without regard to case. Prints nothing but
+// its usage: on standard output for "--help" (exit code 0), on standard error for a command line that is
+// neither form (exit code 1).
 //
 // Exit codes: 0 added (an equal certificate already there is replaced) or removed; 1 otherwise: not two
 // arguments or an unknown option, a file that cannot be read or holds no certificate, a caller who is not an
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -22,6 +25,13 @@ enum ExitCode : int { kExitDone = 0, kExitFailed = 1 };
 
 constexpr const char* kAdd = "-add";
 constexpr const char* kRemove = "-remove";
+
+constexpr const char* kUsage =
+    "Usage: KyvCer -add FILE | -remove SUBJECT\n"
+    "Adds the certificate of FILE (DER or PEM) to the machine's store of trusted publishers, replacing an equal\n"
+    "one, or removes the one certificate whose subject holds SUBJECT (without regard to ASCII case).\n"
+    "For administrators (root or the group kyvern-admin). Exit codes: 0 done, 1 not done (the usage, a file\n"
+    "without a certificate, a caller who is no administrator, a subject that names no or several certificates).\n";
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -65,15 +75,17 @@ int Remove(const std::string& subject) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        return kExitFailed;
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(kUsage, stdout);
+        return kExitDone;
     }
-    const std::string option = Lower(argv[1]);
+    const std::string option = argc == 3 ? Lower(argv[1]) : std::string();
     if (option == kAdd) {
         return Add(argv[2]);
     }
     if (option == kRemove) {
         return Remove(argv[2]);
     }
+    std::fputs(kUsage, stderr);
     return kExitFailed;
 }

@@ -1,5 +1,6 @@
 #include "KyvComTool.h"
 
+#include "../MachineUser.h"
 #include "FirmwareBlock.h"
 #include "NetworkPrinter.h"
 #include "PrinterDetector.h"
@@ -8,6 +9,9 @@
 #include "RegistryDataKey.h"
 #include "WholeFile.h"
 
+#include "platform/PrinterApi.h"
+#include "platform/Security.h"
+#include "platform/Spooler.h"
 #include "platform/WinError.h"
 
 #include <cstdio>
@@ -90,6 +94,12 @@ int KyvComTool::RunParsed() {
     if (!options_.networkHost.empty()) {
         return options_.readFlag ? NetworkRead() : NetworkCommand();
     }
+    if (!kyvtools::MachineServesUser(
+            "", options_.printerName.empty() ? std::string("Error: can't read the spooler's printers (5)")
+                                                   : "Error: can't read the spooler data of printer " +
+                                                         options_.printerName + " (5)")) {
+        return kExitNotMember;
+    }
     if (int code = FindPrinter(); code != kExitDone) {
         return code;
     }
@@ -121,10 +131,43 @@ int KyvComTool::RunParsed() {
     return kExitUsage;
 }
 
+int KyvComTool::RefuseUser(const std::string& what, uint32_t error) {
+    const std::string user = platform::CurrentUserName();
+    std::fprintf(stderr,
+                 "Error: %s (%u): the user %s is not in the group %s, whose members use the machine's printers "
+                 "(sudo usermod -aG %s %s, then log in again)\n",
+                 what.c_str(), error, user.c_str(), platform::kMachineGroup, platform::kMachineGroup, user.c_str());
+    return kExitNotMember;
+}
+
 int KyvComTool::FindPrinter() {
     if (!options_.printerName.empty()) {
         printer_ = options_.printerName;
-        return kExitDone;
+        // The name is checked where it is given: a printer the spooler does not know, or a user it refuses,
+        // is told so before anything goes out.
+        platform::PrinterHandle handle = nullptr;
+        const platform::PRINTER_DEFAULTSA defaults{nullptr, nullptr, platform::PRINTER_ACCESS_USE};
+        if (platform::OpenPrinterA(printer_.c_str(), &handle, &defaults)) {
+            platform::ClosePrinter(handle);
+            return kExitDone;
+        }
+        const uint32_t error = platform::GetLastError();
+        if (error == platform::kErrorAccessDenied) {
+            return RefuseUser("can't read the spooler data of printer " + printer_, error);
+        }
+        if (error == platform::kErrorInvalidPrinterName) {
+            std::vector<platform::spooler::PrinterRecord> printers;
+            std::string known;
+            if (platform::spooler::EnumPrinterRecords(&printers) == 0) {
+                for (const auto& printer : printers) {
+                    known += (known.empty() ? "" : ", ") + ("\"" + printer.name + "\"");
+                }
+            }
+            std::fprintf(stderr, "Error: no printer \"%s\" on this machine (%u); %s%s\n", printer_.c_str(), error,
+                         known.empty() ? "it has no printers" : "its printers: ", known.c_str());
+            return kExitPrinter;
+        }
+        return kExitDone; // the later steps say what fails
     }
     unsigned long error = 0;
     switch (DetectKyvernPrinter(&printer_, &error)) {
@@ -135,6 +178,9 @@ int KyvComTool::FindPrinter() {
         break;
     case DetectStatus::kEnumFailed:
         std::fprintf(stderr, "Error (%s): EnumPrinters failed (%lu)\n", "DetectKyvernPrinter", error);
+        if (error == platform::kErrorAccessDenied) {
+            return RefuseUser("can't read the spooler's printers", static_cast<uint32_t>(error));
+        }
         break;
     case DetectStatus::kNone:
         break;
@@ -160,6 +206,8 @@ int KyvComTool::CheckNotBusy() {
     }
     if (status == QueueStatus::kJobsQueued) {
         std::fprintf(stderr, "Error: printer %s still has %u print job(s)\n", printer_.c_str(), jobs);
+    } else if (error == platform::kErrorAccessDenied) {
+        return RefuseUser("can't read the spooler data of printer " + printer_, error);
     } else {
         std::fprintf(stderr, "Error: can't read the spooler data of printer %s (%u)\n", printer_.c_str(), error);
     }

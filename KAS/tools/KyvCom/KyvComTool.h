@@ -17,6 +17,11 @@
 // - A text longer than 255 characters, or a "-t" value that is not a number, is refused with the usage (2)
 //   instead of being cut; "-rsync" for a printer name holding "\" or "/" is refused (1), since it would name
 //   another key than the printer's own.
+// - A "-p" printer that the spooler does not know is refused before anything is sent, naming it and the
+//   machine's printers (3), not found out later as busy (8) or as a broken communication.
+// - A user outside the group "kyvern", whom the machine's spooler refuses, is told so ("can't read the spooler
+//   data of printer ... (5)" and that the user must be in the group), with an exit code of its own (9), not
+//   the "printer busy" code: nothing is wrong with the printer.
 #include "KyvComOptions.h"
 
 #include <string>
@@ -33,6 +38,7 @@ enum ExitCode : int {
     kExitMemory = 6,      // not enough memory
     kExitNetwork = 7,     // network failure
     kExitPrinterBusy = 8, // the printer still has print jobs, or its spooler data cannot be read
+    kExitNotMember = 9,   // the machine refused the user: not root and not in the group "kyvern"
 };
 
 class KyvComTool {
@@ -45,6 +51,7 @@ private:
     int RunParsed();
     int FindPrinter();
     int CheckNotBusy();
+    int RefuseUser(const std::string& what, uint32_t error);
     int SendZeroBlock();
     int SendTargetedFirmware();
     int SendFirmware();

@@ -725,6 +725,35 @@ bool MatchesDevicePattern(const std::string& pattern, const std::string& instanc
     return false;
 }
 
+bool IsKyvHlp1CommandLine(const std::vector<std::string>& args) {
+    if (args.empty()) {
+        return false;
+    }
+    const std::string& command = args[0];
+    const size_t count = args.size();
+    unsigned long extra = 0;
+    return (command == "1" && count == 3) || (command == "2" && count == 3) || (command == "3" && count == 2) ||
+           (command == "4" && count == 1) || (command == "5" && count == 3) || (command == "6" && count == 3) ||
+           (command == "7" && count == 4) || (command == "8" && count == 3) ||
+           (command == "9" && count >= 9 && (!ParseDecimal(args[8], &extra) || count == static_cast<size_t>(extra) + 9));
+}
+
+const char* KyvHlp1Usage() {
+    return "Usage: KyvHlp1 COMMAND [ARGUMENT ...]\n"
+           "One driver or device installation step on this machine; the exit code is the result.\n"
+           "  1 MONITOR FILE        delete the port monitor, then its file of that plain name (0 deleted, 1 not)\n"
+           "  2 MONITOR DLL         add the port monitor again with the DLL (0 added, 1 not)\n"
+           "  3 DRIVER              delete the printer driver (0 deleted, 1 not)\n"
+           "  4                     install the generic driver core files (0 copied, 1 not)\n"
+           "  5 PATTERN PART        remove the devices of the instance-id pattern no longer present (0, 1)\n"
+           "  6 PART INF            update the drivers of the USB printers whose id holds PART from the INF\n"
+           "  7 PART IGNORED PREFIX look for a USB printer (0 found by its id, 1 by a USB port, 0 none, 2)\n"
+           "  8 INF DRIVER          install the driver from the INF's package (1 installed, 0 not)\n"
+           "  9 INF DRIVER MONITOR DATAFILE DEP1 DEP2 DEP3 N DEP...(N)\n"
+           "                        add a driver of the generic driver family (1 added, 0 not)\n"
+           "Another command, or another number of arguments, does nothing and ends with 255.\n";
+}
+
 int RunKyvHlp1(const std::vector<std::string>& args, const DeviceDriverUpdater& updater) {
     try {
         if (args.empty()) {

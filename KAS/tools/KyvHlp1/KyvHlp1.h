@@ -1,6 +1,6 @@
 #pragma once
-// KyvHlp1 COMMAND [ARGUMENT ...]: one installation step on the local machine per run; nothing is printed,
-// the exit code is the result.
+// KyvHlp1 COMMAND [ARGUMENT ...]: one installation step on the local machine per run; nothing is printed but
+// the usage (for "--help", and for a command line that is none of the commands), the exit code is the result.
 //
 //   1 MONITOR FILE                deletes the port monitor, then the file of that plain name in the system
 //                                 folder: 0 deleted (also when the file was missing), 1 not (the file stays;
@@ -48,6 +48,12 @@
 namespace kyvhlp1 {
 
 constexpr int kExitBadCommandLine = 255;
+
+// True when the arguments are one of the commands above with its count of arguments (RunKyvHlp1 ends with
+// kExitBadCommandLine for any other); the usage text that the program prints for "--help" (standard output,
+// exit code 0) and, on standard error, for any other command line.
+bool IsKyvHlp1CommandLine(const std::vector<std::string>& args);
+const char* KyvHlp1Usage();
 
 // Device identifier patterns: a leading "@" compares the instance id, otherwise the hardware and compatible
 // ids (any of them). After it a leading "'" makes the rest literal; otherwise "*" stands for any run of

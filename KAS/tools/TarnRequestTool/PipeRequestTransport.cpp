@@ -1,5 +1,7 @@
 #include "PipeRequestTransport.h"
 
+#include "../MachineUser.h"
+
 #include "platform/NamedPipe.h"
 #include "platform/WinError.h"
 
@@ -25,6 +27,9 @@ PipeRequestTransport::PipeRequestTransport(std::string pipeName) : pipeName_(std
 
 TransportStatus PipeRequestTransport::Exchange(const std::string& request, uint32_t answerSize, std::string* answer) {
     answer->clear();
+    if (!kyvtools::MachineServesUser("TarnRequestTool", "Could not open pipe " + pipeName_)) {
+        return TransportStatus::kNotMember;
+    }
     std::unique_ptr<platform::PipeClient> pipe;
     while (true) {
         uint32_t error = 0;
@@ -33,7 +38,12 @@ TransportStatus PipeRequestTransport::Exchange(const std::string& request, uint3
             break;
         }
         if (error != platform::kErrorPipeBusy || !platform::WaitNamedPipe(pipeName_, kBusyWaitMs)) {
-            return Fail("Could not open pipe\n");
+            const char* why = error == platform::kErrorFileNotFound ? ": no service serves that pipe"
+                              : error == platform::kErrorAccessDenied
+                                  ? ": access denied, the pipe serves root and the members of the group kyvern"
+                                  : "";
+            std::fprintf(stderr, "Could not open pipe: %s (error %u%s)\n", pipeName_.c_str(), error, why);
+            return TransportStatus::kFailed;
         }
     }
     if (!pipe->SetReadMode(platform::PipeReadMode::Message)) {

@@ -50,7 +50,22 @@ void PrintTarnRequestUsage(const std::string& toolName) {
     std::printf("\n -a  : size in bytes to replace default answer buffer size (4096 bytes)");
     std::printf("\n -o  : output filename\n");
     std::printf("\n Example :  TarnRequestTool.exe -i test.txt -s 127.0.0.1:18000 -o output.txt\n");
+    // What the lines above leave out on this machine: where the framework service answers, and where its
+    // methods are described.
+    std::printf("\n On this machine the framework service (TarnSvc) answers on TCP 127.0.0.1:9000 (its setting"
+                "\n \"TarnServerManager.port\") and on the pipe \\\\.\\pipe\\TarnServer00, for root and the members"
+                "\n of the group kyvern. The request file holds one JSON-RPC 2.0 request, for example:"
+                "\n   {\"jsonrpc\":\"2.0\",\"method\":\"ECHO.Echo\",\"params\":{\"data\":\"hello\"},\"id\":\"1\"}"
+                "\n and the answer file gets the service's answer as it came. An error answer is also shown on the"
+                "\n error output. The methods, their parameters and errors: docs/sdk.md of the suite."
+                "\n\n   TarnRequestTool -i request.json -s 127.0.0.1:9000 -o answer.json"
+                "\n   TarnRequestTool -i request.json -p '\\\\.\\pipe\\TarnServer00' -o answer.json\n"
+                "\n Exit codes: 0 answer written, 1 command-line error, 2 file or transport failure.\n");
     std::fflush(stdout);
+}
+
+bool IsHelpRequest(const std::vector<std::string>& args) {
+    return args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "-?" || args[0] == "/?");
 }
 
 ParseStatus ParseTarnRequestArguments(const std::vector<std::string>& args, const std::string& programPath,

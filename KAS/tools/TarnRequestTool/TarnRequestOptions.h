@@ -32,4 +32,7 @@ ParseStatus ParseTarnRequestArguments(const std::vector<std::string>& args, cons
 // The usage text with the given tool name.
 void PrintTarnRequestUsage(const std::string& toolName);
 
+// "--help", "-h", "-?" or "/?" alone: the usage and exit code 0, without the argument-length warning.
+bool IsHelpRequest(const std::vector<std::string>& args);
+
 } // namespace tarnrequest

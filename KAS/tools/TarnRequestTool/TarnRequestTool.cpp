@@ -4,7 +4,9 @@
 #include "TarnRequestOptions.h"
 #include "TcpRequestTransport.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -23,7 +25,8 @@ bool ReadRequest(const std::string& path, std::string* request) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rbe"));
     struct stat info {};
     if (!file || ::fstat(::fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode)) {
-        std::fputs("Unable to open input file\n", stderr);
+        const char* why = !file ? std::strerror(errno) : "a folder, not a file";
+        std::fprintf(stderr, "Unable to open input file: %s (%s)\n", path.c_str(), why);
         return false;
     }
     const unsigned long size = static_cast<unsigned long>(info.st_size);
@@ -40,7 +43,7 @@ bool ReadRequest(const std::string& path, std::string* request) {
         request->resize(got);
     }
     if (request->empty()) {
-        std::fputs("Empty input file: nothing to send\n", stderr);
+        std::fprintf(stderr, "Empty input file: nothing to send (%s)\n", path.c_str());
         return false;
     }
     return true;
@@ -49,7 +52,7 @@ bool ReadRequest(const std::string& path, std::string* request) {
 bool WriteAnswer(const std::string& path, const std::string& answer) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wbe"));
     if (!file) {
-        std::fputs("Unable to open output file\n", stderr);
+        std::fprintf(stderr, "Unable to open output file: %s (%s)\n", path.c_str(), std::strerror(errno));
         return false;
     }
     const size_t written = std::fwrite(answer.data(), 1, answer.size(), file.get());
@@ -62,10 +65,46 @@ bool WriteAnswer(const std::string& path, const std::string& answer) {
     return true;
 }
 
+// An error answer is written to the answer file as it came; its code and message are shown on the error output
+// too (a request the service could not parse, a method or parameter it refused), so that a person who looks
+// only at the terminal sees the request failed. The answer is not parsed: the two members are found as the
+// service writes them.
+void ShowErrorAnswer(const std::string& answer) {
+    const size_t error = answer.find("\"error\":{");
+    if (error == std::string::npos) {
+        return;
+    }
+    // The object up to its closing brace, braces inside its texts skipped.
+    size_t end = error + 8;
+    bool inText = false;
+    for (int depth = 0; end < answer.size(); ++end) {
+        const char c = answer[end];
+        if (inText) {
+            end += c == '\\' ? 1 : 0;
+            inText = c != '"';
+        } else if (c == '"') {
+            inText = true;
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}' && --depth == 0) {
+            break;
+        }
+    }
+    std::string shown = answer.substr(error + 8, end - error - 7);
+    if (shown.size() > 2000) {
+        shown = shown.substr(0, 2000) + "...";
+    }
+    std::fprintf(stderr, "The service answered an error: %s\n", shown.c_str());
+}
+
 } // namespace
 
 int TarnRequestTool::Run(const std::string& programPath, const std::vector<std::string>& args) {
     try {
+        if (IsHelpRequest(args)) {
+            PrintTarnRequestUsage("TarnRequestTool");
+            return kExitDone;
+        }
         TarnRequestOptions options;
         if (ParseTarnRequestArguments(args, programPath, &options) != ParseStatus::kOk) {
             return kExitCommandLine;
@@ -82,9 +121,13 @@ int TarnRequestTool::Run(const std::string& programPath, const std::vector<std::
             status = PipeRequestTransport(options.pipeName).Exchange(request, options.answerSize, &answer);
         }
         if (status != TransportStatus::kOk) {
+            return status == TransportStatus::kNotMember ? kExitNotMember : kExitFailure;
+        }
+        if (!WriteAnswer(options.outputFile, answer)) {
             return kExitFailure;
         }
-        return WriteAnswer(options.outputFile, answer) ? kExitDone : kExitFailure;
+        ShowErrorAnswer(answer);
+        return kExitDone;
     } catch (const std::bad_alloc&) {
         std::fputs("Error memory allocation\n", stderr);
         return kExitFailure;

@@ -10,6 +10,11 @@
 //   than with a file failure (2) later on.
 // - A value longer than 1023 characters (the tool's text buffers) ends with 1 rather than being cut.
 // - An empty input file also says so on standard error ("Empty input file: nothing to send"; exit code 2).
+// - The messages of a file, address or pipe that cannot be used name it and say why ("Unable to open input file:
+//   NAME (No such file or directory)"); an error answer is written as it came and also shown on standard error.
+// - "--help" (or "-h") alone shows the usage with this machine's addresses and ends with 0.
+// - A user outside the group kyvern is told so before the pipe is tried (exit code 3); over TCP the service
+//   itself answers such a user with its access error.
 #include <string>
 #include <vector>
 
@@ -19,6 +24,7 @@ enum ExitCode : int {
     kExitDone = 0,        // answer written
     kExitCommandLine = 1, // command-line error
     kExitFailure = 2,     // transport or file failure
+    kExitNotMember = 3,   // the machine's pipes refused the user: not in the group kyvern
 };
 
 class TarnRequestTool {

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -85,14 +86,19 @@ TransportStatus TcpRequestTransport::Exchange(const std::string& request, uint32
     }
     sockaddr_in address{};
     if (!SplitAddress(address_, &address)) {
-        return Fail("Error socket connection\n");
+        std::fprintf(stderr, "Error socket connection: %s is no IPv4 address and port (as 127.0.0.1:9000)\n",
+                     address_.c_str());
+        return TransportStatus::kFailed;
     }
     int rc;
     do {
         rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
-        return Fail("Error socket connection\n");
+        const int error = errno;
+        std::fprintf(stderr, "Error socket connection: %s (%s%s)\n", address_.c_str(), std::strerror(error),
+                     error == ECONNREFUSED ? ": is the framework service running and listening on that port?" : "");
+        return TransportStatus::kFailed;
     }
     size_t sent = 0;
     while (sent < request.size()) {
@@ -128,7 +134,8 @@ TransportStatus TcpRequestTransport::Exchange(const std::string& request, uint32
         received += static_cast<size_t>(n);
     }
     if (received == 0) {
-        return Fail("Error socket answer\n");
+        std::fprintf(stderr, "Error socket answer: %s closed the connection without an answer\n", address_.c_str());
+        return TransportStatus::kFailed;
     }
     answer->assign(buffer.get(), received);
     return TransportStatus::kOk;

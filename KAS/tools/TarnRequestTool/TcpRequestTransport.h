@@ -6,7 +6,8 @@
 
 namespace tarnrequest {
 
-enum class TransportStatus { kOk, kFailed };
+// kNotMember: the machine refused the user (not in the group kyvern), said on standard error.
+enum class TransportStatus { kOk, kFailed, kNotMember };
 
 class TcpRequestTransport {
 public:

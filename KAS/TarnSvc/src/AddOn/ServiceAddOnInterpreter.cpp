@@ -1,5 +1,6 @@
 #include "ServiceAddOnInterpreter.h"
 
+#include "DeviceLookup.h"
 #include "CallerOrigin.h"
 #include "../../Include/PrintLog.h"
 #include "ServiceAddOnManager.h"
@@ -47,6 +48,7 @@ std::string ServiceAddOnInterpreter::Interpret(RpcFields& response) {
     const std::string* command = Field(request_, kFieldCommand);
     const std::string* data = Field(request_, kFieldData);
     if (command == nullptr || data == nullptr) {
+        response[kRpcErrorDetail] = MissingParameter(command == nullptr ? kFieldCommand : kFieldData);
         return code;
     }
     if (Setting(kKeyAddOnEnabled) != kTrue) {

@@ -1,6 +1,7 @@
 #include "ServiceCmdInterpreter.h"
 
 #include "../../Include/PrintLog.h"
+#include "DeviceLookup.h"
 #include "ServiceCmdManager.h"
 
 #include "platform/Text.h"
@@ -44,6 +45,22 @@ std::vector<uint8_t> DecodeBase64(const std::string& text) {
     return bytes;
 }
 
+// "(E) Invalid params" naming the missing parameter, or "(W) Device not found" naming the printer and the
+// machine's printers; "" when the request may go on.
+std::string CheckDevice(const RpcFields& request, RpcFields& response) {
+    const auto device = request.find(kParamDevice);
+    if (device == request.end()) {
+        response[kRpcErrorDetail] = MissingParameter(kParamDevice);
+        return kCodeInvalidParams;
+    }
+    std::string unknown;
+    if (!DeviceKnown(device->second, &unknown)) {
+        response[kRpcErrorDetail] = unknown;
+        return kCodeDeviceNotFound;
+    }
+    return std::string();
+}
+
 } // namespace
 
 ServiceCmdInterpreter::ServiceCmdInterpreter(const RpcFields& request, ITransversalContextProvider* registry)
@@ -72,8 +89,13 @@ std::string ServiceCmdInterpreter::Interpret(RpcFields& response) {
         PrintLog(kLogInformation, u"[ThreadID: %d] [ServiceCmdInterpreter] [Command service request] [SendCommand]",
                  CurrentThreadId());
         auto command = request_.find(kParamCommand);
-        if (command == request_.end() || device == request_.end()) {
+        if (command == request_.end() && device != request_.end()) {
+            response[kRpcErrorDetail] = MissingParameter(kParamCommand);
             return kCodeInvalidParams;
+        }
+        const std::string refused = CheckDevice(request_, response);
+        if (!refused.empty()) {
+            return refused;
         }
         const int timeout = ParseTimeout(request_);
         std::unique_ptr<ServiceCmdManager> manager = MakeManager();
@@ -95,16 +117,18 @@ std::string ServiceCmdInterpreter::Interpret(RpcFields& response) {
     } else if (method->second == kMethodGetStatus) {
         PrintLog(kLogInformation, u"[ThreadID: %d] [ServiceCmdInterpreter] [Command service request] [GetStatus]",
                  CurrentThreadId());
-        if (device == request_.end()) {
-            return kCodeInvalidParams;
+        const std::string refused = CheckDevice(request_, response);
+        if (!refused.empty()) {
+            return refused;
         }
         std::unique_ptr<ServiceCmdManager> manager = MakeManager();
         code = manager->GetStatus(platform::Utf8ToUtf16(device->second), output);
     } else if (method->second == kMethodResetCom) {
         PrintLog(kLogInformation, u"[ThreadID: %d] [ServiceCmdInterpreter] [Command service request] [ResetCom]",
                  CurrentThreadId());
-        if (device == request_.end()) {
-            return kCodeInvalidParams;
+        const std::string refused = CheckDevice(request_, response);
+        if (!refused.empty()) {
+            return refused;
         }
         const int timeout = ParseTimeout(request_);
         std::unique_ptr<ServiceCmdManager> manager = MakeManager();

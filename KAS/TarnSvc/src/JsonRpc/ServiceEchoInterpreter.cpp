@@ -1,5 +1,6 @@
 #include "ServiceEchoInterpreter.h"
 
+#include "DeviceLookup.h"
 #include "../../Include/PrintLog.h"
 #include "ServiceEchoManager.h"
 
@@ -31,6 +32,7 @@ std::string ServiceEchoInterpreter::Interpret(RpcFields& response) {
     code = kCodeInvalidParams;
     auto data = request_.find(kParamData);
     if (data == request_.end()) {
+        response[kRpcErrorDetail] = MissingParameter(kParamData);
         return code;
     }
     std::unique_ptr<IServiceEchoManager> manager(new (std::nothrow) ServiceEchoManager());

@@ -332,10 +332,15 @@ void ServiceJsonRpcRequestSupervisor::ProcessRequest(std::string& response) {
         code = interpreter->Interpret(answer);
         answer[kRpcId] = request[kRpcId];
         if (code == kCodeSuccess) {
+            answer.erase(kRpcErrorDetail); // a detail goes only with an error
             response = BuildRpcResponse(kResponseResult, answer, false);
         } else {
             answer[kRpcCode] = code;
             answer[kRpcMessage] = GetErrorMessage(code);
+            const auto detail = answer.find(kRpcErrorDetail);
+            if (detail != answer.end() && !detail->second.empty()) {
+                answer[kRpcMessage] += ": " + detail->second;
+            }
             response = BuildRpcResponse(kResponseError, answer, false);
         }
     } catch (const Poco::Exception&) {

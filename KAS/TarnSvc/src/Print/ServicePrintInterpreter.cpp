@@ -1,5 +1,6 @@
 #include "ServicePrintInterpreter.h"
 
+#include "DeviceLookup.h"
 #include "IServicePrintManager.h"
 #include "ITransversalContextProvider.h"
 #include "../../Include/PrintLog.h"
@@ -8,6 +9,9 @@
 #include "platform/Text.h"
 
 #include <Poco/Exception.h>
+
+#include <initializer_list>
+#include <utility>
 
 namespace Tarn {
 
@@ -53,6 +57,22 @@ void LogRequest(const char16_t* operation) {
 void LogDetail(const char16_t* operation, const std::string& value) {
     PrintLog(kLogInformation, u"[ThreadID: %d] [ServicePrintInterpreter] [Print service request] [%s] [%s]",
              CurrentThreadId(), operation, U16(value));
+}
+
+// The code with what of the request it refers to (the error's message names it).
+std::string Refuse(RpcFields& response, const char* code, const std::string& detail) {
+    response[kRpcErrorDetail] = detail;
+    return code;
+}
+
+// "(E) Invalid params" naming the first of the required parameters that is missing; "" when all are there.
+std::string Missing(RpcFields& response, std::initializer_list<std::pair<const char*, const std::string*>> required) {
+    for (const auto& parameter : required) {
+        if (parameter.second == nullptr) {
+            return Refuse(response, kCodeInvalidParams, MissingParameter(parameter.first));
+        }
+    }
+    return std::string();
 }
 
 } // namespace
@@ -143,7 +163,12 @@ std::string ServicePrintInterpreter::Interpret(RpcFields& response) {
     if (*method == kMethodBegin) {
         LogRequest(u"Begin");
         if (device == nullptr) {
-            return kCodeInvalidParams;
+            return Refuse(response, kCodeInvalidParams, MissingParameter(kParamDevice));
+        }
+        // A printer the machine does not have gets no session: the card would be rendered and fail only at Print.
+        std::string unknown;
+        if (!DeviceKnown(*device, &unknown)) {
+            return Refuse(response, kCodeDeviceNotFound, unknown);
         }
         if (session != nullptr) {
             PrintLog(kLogInformation,
@@ -157,21 +182,21 @@ std::string ServicePrintInterpreter::Interpret(RpcFields& response) {
     } else if (*method == kMethodEnd) {
         LogRequest(u"End");
         if (session == nullptr && device == nullptr) {
-            return kCodeInvalidParams;
+            return Refuse(response, kCodeInvalidParams, "\"session\" or \"device\" is missing");
         }
         LogDetail(u"End", session != nullptr ? *session : *device);
         code = session != nullptr ? Manager()->EndSession(*session, out) : Manager()->EndSessionEx(*device, out);
     } else if (*method == kMethodGetJobId) {
         LogRequest(u"GetJobID");
         if (device == nullptr) {
-            return kCodeInvalidParams;
+            return Refuse(response, kCodeInvalidParams, MissingParameter(kParamDevice));
         }
         LogDetail(u"GetJobID", *device);
         code = Manager()->GetSession(*device, out);
     } else if (*method == kMethodSet) {
         LogRequest(u"Set");
         if (session == nullptr || data == nullptr) {
-            return kCodeInvalidParams;
+            return Missing(response, {{kParamSession, session}, {kParamData, data}});
         }
         LogDetail(u"Set", *session);
         code = Manager()->Set(*session, *data, out);
@@ -180,20 +205,35 @@ std::string ServicePrintInterpreter::Interpret(RpcFields& response) {
         const std::string* face = Parameter(kParamFace);
         const std::string* panel = Parameter(kParamPanel);
         if (session == nullptr || data == nullptr || face == nullptr || panel == nullptr) {
-            return kCodeInvalidParams;
+            return Missing(response, {{kParamSession, session}, {kParamData, data}, {kParamFace, face},
+                                      {kParamPanel, panel}});
         }
         LogDetail(u"SetBitmap", *session);
         const int faceCode = FaceCode(*face);
         const int panelCode = PanelCode(*panel);
         std::vector<uint8_t> image;
-        if (faceCode == 0 || panelCode == 0 || !DecodeImageData(*data, &image)) {
-            return kCodeInvalidParams;
+        if (faceCode == 0) {
+            return Refuse(response, kCodeInvalidParams,
+                          InvalidParameter(kParamFace, *face, "it takes \"front\" or \"back\""));
+        }
+        if (panelCode == 0) {
+            return Refuse(response, kCodeInvalidParams,
+                          InvalidParameter(kParamPanel, *panel, "it takes \"color\", \"resin\" or \"varnish\""));
+        }
+        if (data->compare(0, 6, kImagePrefix) != 0) {
+            return Refuse(response, kCodeInvalidParams,
+                          InvalidParameter(kParamData, data->substr(0, 16),
+                                           "it takes \"base64\", one separator and the picture in base64"));
+        }
+        if (!DecodeImageData(*data, &image)) {
+            return Refuse(response, kCodeInvalidParams,
+                          "\"data\" is no base64 after its \"base64\" prefix (standard alphabet, \"=\" padding)");
         }
         code = Manager()->SetBitmap(*session, faceCode, panelCode, image, out);
     } else if (*method == kMethodPrint) {
         LogRequest(u"Print");
         if (session == nullptr) {
-            return kCodeInvalidParams;
+            return Refuse(response, kCodeInvalidParams, MissingParameter(kParamSession));
         }
         LogDetail(u"Print", *session);
         code = Manager()->Print(*session, out);

@@ -1,5 +1,6 @@
 #include "ServiceSettingInterpreter.h"
 
+#include "DeviceLookup.h"
 #include "IServiceSettingManager.h"
 #include "ITransversalContextProvider.h"
 #include "../../Include/PrintLog.h"
@@ -63,6 +64,17 @@ constexpr FormatEntry kImportFormats[] = {{kFormatXml, IServiceSettingManager::k
 constexpr FormatEntry kExportFormats[] = {{kFormatXml, IServiceSettingManager::kKindXml},
                                           {kFormatPrinter, IServiceSettingManager::kKindPrinter},
                                           {kFormatText, IServiceSettingManager::kKindText}};
+
+// What "format" takes, for the detail of its refusal.
+std::string FormatChoice(bool import) {
+    std::string text = "it takes ";
+    const FormatEntry* begin = import ? std::begin(kImportFormats) : std::begin(kExportFormats);
+    const FormatEntry* end = import ? std::end(kImportFormats) : std::end(kExportFormats);
+    for (const FormatEntry* entry = begin; entry != end; ++entry) {
+        text += std::string(entry == begin ? "" : entry + 1 == end ? " or " : ", ") + "\"" + entry->name + "\"";
+    }
+    return text;
+}
 
 // The kind of a format of the table (compared exactly); false for a format the table does not hold.
 template <size_t N> bool FormatKind(const FormatEntry (&formats)[N], const std::string& format, int* kind) {
@@ -142,13 +154,22 @@ std::string ServiceSettingInterpreter::Interpret(RpcFields& response) {
     const std::string* data = Field(request_, kFieldData);
     const std::string* format = Field(request_, kFieldFormat);
     if (target == nullptr) {
+        response[kRpcErrorDetail] = MissingParameter(begin ? kFieldDevice : kFieldSession);
         return code;
     }
     if ((entry->method == Method::Set || entry->method == Method::Get) && data == nullptr) {
+        response[kRpcErrorDetail] = MissingParameter(kFieldData);
         return code;
     }
     if ((entry->method == Method::Import || entry->method == Method::Export) && format == nullptr) {
+        response[kRpcErrorDetail] = MissingParameter(kFieldFormat);
         return code;
+    }
+    // A printer the machine does not have gets no settings session: the manager's "-32603" then also says
+    // which printer was asked for and which ones there are.
+    std::string unknown;
+    if (begin && !DeviceKnown(*target, &unknown)) {
+        response[kRpcErrorDetail] = unknown;
     }
     PrintLog(kLogInformation, u"[ThreadID: %d] [ServiceSettingInterpreter] [Setting service request] [%s] [%S]",
              CurrentThreadId(), entry->word, *target);
@@ -158,11 +179,16 @@ std::string ServiceSettingInterpreter::Interpret(RpcFields& response) {
     if (entry->method == Method::Import || entry->method == Method::Export) {
         const bool import = entry->method == Method::Import;
         if (!FormatKind(import ? kImportFormats : kExportFormats, *format, &kind)) {
+            response[kRpcErrorDetail] = InvalidParameter(kFieldFormat, *format, FormatChoice(import));
             return code;
         }
         // The prefix is compared exactly: "BASE64:..." is refused.
         if (import && kind == IServiceSettingManager::kKindXml &&
             (data == nullptr || data->size() < kBase64MinimumLength || data->compare(0, 6, kBase64Prefix) != 0)) {
+            response[kRpcErrorDetail] =
+                data == nullptr ? MissingParameter(kFieldData)
+                                : InvalidParameter(kFieldData, data->substr(0, 16),
+                                                   "a profile is \"base64\", one separator and the profile in base64");
             return code;
         }
         PrintLog(kLogInformation,

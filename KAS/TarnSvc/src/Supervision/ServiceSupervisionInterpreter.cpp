@@ -1,5 +1,7 @@
 #include "ServiceSupervisionInterpreter.h"
 
+#include "DeviceLookup.h"
+
 #include "IServiceSupervisionManager.h"
 #include "ITransversalContextProvider.h"
 #include "../../Include/PrintLog.h"
@@ -64,6 +66,7 @@ std::string ServiceSupervisionInterpreter::Interpret(RpcFields& response) {
              CurrentThreadId(), entry->logName);
     auto device = request_.find(kParamDevice);
     if (device == request_.end()) {
+        response[kRpcErrorDetail] = MissingParameter(kParamDevice);
         return kCodeInvalidParams;
     }
     std::string level = kDefaultLevel;
@@ -77,11 +80,14 @@ std::string ServiceSupervisionInterpreter::Interpret(RpcFields& response) {
     } else if (entry->method == Method::SetEvent) {
         auto action = request_.find(kParamAction);
         if (action == request_.end()) {
+            response[kRpcErrorDetail] = MissingParameter(kParamAction);
             return kCodeInvalidParams;
         }
         std::vector<std::string> groups;
         Poco::RegularExpression pattern(kActionPattern);
         if (pattern.split(action->second, groups) != 3 || groups.size() != 3) {
+            response[kRpcErrorDetail] =
+                InvalidParameter(kParamAction, action->second, "it takes EVENT:OK, EVENT:RETRY or EVENT:CANCEL");
             return kCodeInvalidParams;
         }
         eventName = groups[1];
@@ -117,6 +123,13 @@ std::string ServiceSupervisionInterpreter::Interpret(RpcFields& response) {
     }
     if (code == kCodeSuccess) {
         response[kRpcResult] = output;
+    } else if (code == kCodeDeviceNotFound) {
+        std::string unknown;
+        response[kRpcErrorDetail] = DeviceKnown(device->second, &unknown)
+                                        ? "the centre service supervises no printer \"" + device->second + "\""
+                                        : unknown;
+    } else if (code == kCodeInvalidParams && entry->method == Method::List) {
+        response[kRpcErrorDetail] = InvalidParameter(kParamLevel, level, "it takes \"0\", \"1\" or \"2\"");
     }
     return code;
 }

@@ -1,5 +1,6 @@
 #include "ServiceTarnInterpreter.h"
 
+#include "DeviceLookup.h"
 #include "CallerOrigin.h"
 #include "../../Include/PrintLog.h"
 #include "ServiceTarnManager.h"
@@ -47,6 +48,7 @@ std::string ServiceTarnInterpreter::Interpret(RpcFields& response) {
                  CurrentThreadId());
         code = kCodeInvalidParams;
         if (key == nullptr) {
+            response[kRpcErrorDetail] = MissingParameter(kFieldKey);
             return code;
         }
         PrintLog(kLogInformation, u"[ThreadID: %d] [ServiceTarnInterpreter] [TARN service request] [GetParam] [%S]",
@@ -58,6 +60,7 @@ std::string ServiceTarnInterpreter::Interpret(RpcFields& response) {
         code = kCodeInvalidParams;
         const std::string* data = Field(request_, kFieldData);
         if (key == nullptr || data == nullptr) {
+            response[kRpcErrorDetail] = MissingParameter(key == nullptr ? kFieldKey : kFieldData);
             return code;
         }
         PrintLog(kLogInformation,

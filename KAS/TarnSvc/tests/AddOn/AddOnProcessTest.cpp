@@ -46,7 +46,7 @@ TEST(AddOnProcessTest, LaunchesAddOnsOfItsFolderOnly) {
     }
     RpcAnswer noData = service.Call("ADDON.Launch", {{"command", addontest::kAddOn}});
     EXPECT_EQ(noData.code, -32602);
-    EXPECT_EQ(noData.message, "(E) Invalid params");
+    EXPECT_EQ(noData.message, "(E) Invalid params: \"data\" is missing");
     EXPECT_EQ(service.Stop(), 0);
 }
 

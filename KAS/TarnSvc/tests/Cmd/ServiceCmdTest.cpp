@@ -33,7 +33,35 @@ TEST(ServiceCmdInterpreterTest, ParameterErrorsReachNoPrinter) {
         ServiceCmdInterpreter interpreter(c.request, nullptr);
         RpcFields response;
         EXPECT_EQ(c.code, interpreter.Interpret(response)) << c.request.begin()->second;
-        EXPECT_TRUE(response.empty());
+        EXPECT_EQ(response.count("result"), 0u);
+    }
+}
+
+// A refusal names what it refuses: the missing parameter, or the printer the spooler does not know with the
+// printers it knows, for each of the three methods, before any printer is reached.
+TEST(ServiceCmdInterpreterTest, RefusalsNameTheParameterAndThePrinter) {
+    kyvtest::TempMachineRoot root;
+    ASSERT_TRUE(centrefake::AddTestPrinter(kPrinter, centrefake::MakePrinterId(12)));
+    const std::string unknown = "no printer \"Nobody\" on this machine; its printers: \"Card printer\"";
+    const struct {
+        RpcFields request;
+        std::string code;
+        std::string detail;
+    } cases[] = {
+        {{{"method", "CMD.SendCommand"}, {"device", kPrinter}}, "-32602", "\"command\" is missing"},
+        {{{"method", "CMD.SendCommand"}, {"command", "Rfv"}}, "-32602", "\"device\" is missing"},
+        {{{"method", "CMD.GetStatus"}}, "-32602", "\"device\" is missing"},
+        {{{"method", "CMD.ResetCom"}}, "-32602", "\"device\" is missing"},
+        {{{"method", "CMD.SendCommand"}, {"device", "Nobody"}, {"command", "Rfv"}}, "1100", unknown},
+        {{{"method", "CMD.GetStatus"}, {"device", "Nobody"}}, "1100", unknown},
+        {{{"method", "CMD.ResetCom"}, {"device", "Nobody"}}, "1100", unknown},
+    };
+    for (const auto& c : cases) {
+        ServiceCmdInterpreter interpreter(c.request, nullptr);
+        RpcFields response;
+        EXPECT_EQ(c.code, interpreter.Interpret(response)) << c.detail;
+        EXPECT_EQ(response[kRpcErrorDetail], c.detail);
+        EXPECT_EQ(response.count("result"), 0u);
     }
 }
 

@@ -2,7 +2,9 @@
 // errors that never reach it.
 #include "ServicePrintInterpreter.h"
 
+#include "../FakeBrokerPipe.h"
 #include "IServicePrintManager.h"
+#include "TempMachineRoot.h"
 #include "TarnKeys.h"
 #include "TransversalContextProvider.h"
 
@@ -57,6 +59,8 @@ struct RequestCase {
 } // namespace
 
 TEST(ServicePrintInterpreter, ChecksParametersAndCallsTheManager) {
+    kyvtest::TempMachineRoot root; // the spooler's printers: "P1" only
+    ASSERT_TRUE(tarntest::AddSpoolerPrinter("P1", "Kyvern Test Driver", "P1ID", false));
     RecordingManager manager;
     std::unique_ptr<ITransversalContextProvider> registry = TransversalContextProvider::Create();
     ASSERT_TRUE(registry->Initialize());
@@ -66,7 +70,11 @@ TEST(ServicePrintInterpreter, ChecksParametersAndCallsTheManager) {
         {{{"method", "PRINT.Begin"}, {"device", "P1"}}, "0", "BeginSession(P1)"},
         {{{"method", "PRINT.Begin"}, {"device", "P1"}, {"session", "J7"}}, "0", "BeginSessionEx(P1,J7)"},
         {{{"method", "PRINT.Begin"}, {"session", "J7"}}, "-32602", ""},
-        {{{"method", "PRINT.Begin"}, {"device", ""}}, "0", "BeginSession()"},
+        // A printer the spooler does not know gets no session.
+        {{{"method", "PRINT.Begin"}, {"device", ""}}, "1100", ""},
+        {{{"method", "PRINT.Begin"}, {"device", "P2"}}, "1100", ""},
+        {{{"method", "PRINT.Begin"}, {"device", "P2"}, {"session", "J7"}}, "1100", ""},
+        {{{"method", "PRINT.Begin"}, {"device", "p1"}}, "0", "BeginSession(p1)"}, // the spooler ignores case
         {{{"method", "PRINT.End"}, {"device", "P1"}, {"session", "J7"}}, "0", "EndSession(J7)"},
         {{{"method", "PRINT.End"}, {"device", "P1"}}, "0", "EndSessionEx(P1)"},
         {{{"method", "PRINT.End"}}, "-32602", ""},
@@ -128,6 +136,61 @@ TEST(ServicePrintInterpreter, ChecksParametersAndCallsTheManager) {
     RpcFields request = {{"method", "PRINT.Print"}, {"session", "J"}}, response;
     ServicePrintInterpreter interpreter(request, registry.get());
     EXPECT_THROW(interpreter.Interpret(response), Poco::Exception);
+}
+
+// What a refusal names: the parameter that is missing or wrong, the printer that does not exist and the ones
+// that do. The dispatcher puts the detail after the table's message ("(E) Invalid params: ...").
+TEST(ServicePrintInterpreter, RefusalsNameWhatTheyRefuse) {
+    kyvtest::TempMachineRoot root;
+    ASSERT_TRUE(tarntest::AddSpoolerPrinter("Card One", "Kyvern Test Driver", "ID1", false));
+    ASSERT_TRUE(tarntest::AddSpoolerPrinter("Card Two", "Kyvern Test Driver", "ID2", false));
+    RecordingManager manager;
+    std::unique_ptr<ITransversalContextProvider> registry = TransversalContextProvider::Create();
+    ASSERT_TRUE(registry->Initialize());
+    registry->AddContext(kContextPrint, &manager);
+    const struct {
+        RpcFields request;
+        const char* code;
+        const char* detail;
+    } cases[] = {
+        {{{"method", "PRINT.Begin"}}, "-32602", "\"device\" is missing"},
+        {{{"method", "PRINT.Begin"}, {"device", "Nobody"}},
+         "1100",
+         "no printer \"Nobody\" on this machine; its printers: \"Card One\", \"Card Two\""},
+        {{{"method", "PRINT.End"}}, "-32602", "\"session\" or \"device\" is missing"},
+        {{{"method", "PRINT.Set"}, {"data", "a=b"}}, "-32602", "\"session\" is missing"},
+        {{{"method", "PRINT.Set"}, {"session", "J"}}, "-32602", "\"data\" is missing"},
+        {{{"method", "PRINT.SetBitmap"}, {"session", "J"}, {"data", "base64:"}, {"face", "front"}},
+         "-32602",
+         "\"panel\" is missing"},
+        {{{"method", "PRINT.SetBitmap"}, {"session", "J"}, {"data", "base64:"}, {"face", "Front"}, {"panel", "color"}},
+         "-32602",
+         "\"face\" is \"Front\": it takes \"front\" or \"back\""},
+        {{{"method", "PRINT.SetBitmap"}, {"session", "J"}, {"data", "base64:"}, {"face", "back"}, {"panel", "black"}},
+         "-32602",
+         "\"panel\" is \"black\": it takes \"color\", \"resin\" or \"varnish\""},
+        {{{"method", "PRINT.SetBitmap"}, {"session", "J"}, {"data", "Qk0=\n"}, {"face", "back"}, {"panel", "resin"}},
+         "-32602",
+         "\"data\" is \"Qk0=?\": it takes \"base64\", one separator and the picture in base64"},
+        {{{"method", "PRINT.SetBitmap"}, {"session", "J"}, {"data", "base64:Q*=="}, {"face", "back"}, {"panel", "resin"}},
+         "-32602",
+         "\"data\" is no base64 after its \"base64\" prefix (standard alphabet, \"=\" padding)"},
+        {{{"method", "PRINT.Print"}}, "-32602", "\"session\" is missing"},
+    };
+    for (const auto& c : cases) {
+        manager.calls.clear();
+        RpcFields response;
+        ServicePrintInterpreter interpreter(c.request, registry.get());
+        EXPECT_EQ(interpreter.Interpret(response), c.code) << c.detail;
+        EXPECT_EQ(response[kRpcErrorDetail], c.detail);
+        EXPECT_EQ(manager.calls, "");
+    }
+    // The machine without printers says so.
+    kyvtest::TempMachineRoot empty;
+    RpcFields request = {{"method", "PRINT.Begin"}, {"device", "Card One"}}, response;
+    ServicePrintInterpreter interpreter(request, registry.get());
+    EXPECT_EQ(interpreter.Interpret(response), "1100");
+    EXPECT_EQ(response[kRpcErrorDetail], "no printer \"Card One\" on this machine, which has no printers");
 }
 
 TEST(ServicePrintInterpreter, DecodesImageData) {

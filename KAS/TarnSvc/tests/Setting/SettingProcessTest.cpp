@@ -115,14 +115,26 @@ TEST_F(SettingProcessTest, RequestErrorsCarryTheirMessages) {
         std::string message;
     };
     const Case cases[] = {
-        {"SETTING.Begin", {}, -32602, "(E) Invalid params"},
-        {"SETTING.Begin", {{"device", "No Such Printer"}}, -32603, "(E) Internal error"},
-        {"SETTING.Import", {{"session", session}, {"format", "text"}}, -32602, "(E) Invalid params"},
-        {"SETTING.Export", {{"session", session}, {"format", "default"}}, -32602, "(E) Invalid params"},
+        // Each message names what it refuses after the table's text.
+        {"SETTING.Begin", {}, -32602, "(E) Invalid params: \"device\" is missing"},
+        {"SETTING.Begin",
+         {{"device", "No Such Printer"}},
+         -32603,
+         "(E) Internal error: no printer \"No Such Printer\" on this machine; its printers: \"Setting Card Printer\""},
+        {"SETTING.Import",
+         {{"session", session}, {"format", "text"}},
+         -32602,
+         "(E) Invalid params: \"format\" is \"text\": it takes \"xml\", \"printer\" or \"default\""},
+        {"SETTING.Export",
+         {{"session", session}, {"format", "default"}},
+         -32602,
+         "(E) Invalid params: \"format\" is \"default\": it takes \"xml\", \"printer\" or \"text\""},
         {"SETTING.Import",
          {{"session", session}, {"format", "xml"}, {"data", "BASE64:PGE+"}},
          -32602,
-         "(E) Invalid params"},
+         "(E) Invalid params: \"data\" is \"BASE64:PGE+\": a profile is \"base64\", one separator and the profile in "
+         "base64"},
+        {"SETTING.Get", {{"session", session}}, -32602, "(E) Invalid params: \"data\" is missing"},
         {"SETTING.Import",
          {{"session", session}, {"format", "xml"}, {"data", "base64:#not base64#"}},
          -32603,

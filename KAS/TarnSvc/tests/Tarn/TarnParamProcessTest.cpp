@@ -94,7 +94,7 @@ TEST(TarnParamProcessTest, ReadsTheServiceParameters) {
     EXPECT_EQ(readOnly.code, 2100);
     RpcAnswer noData = service.Call("TARN.SetParam", {{"key", kPortKey}});
     EXPECT_EQ(noData.code, -32602);
-    EXPECT_EQ(noData.message, "(E) Invalid params");
+    EXPECT_EQ(noData.message, "(E) Invalid params: \"data\" is missing");
     RpcAnswer noMethod = service.Call("TARN.Get", {{"key", kPortKey}});
     EXPECT_EQ(noMethod.code, -32601);
     EXPECT_EQ(noMethod.message, "(E) Method not found");

@@ -94,11 +94,21 @@ TEST_F(KyvCerTest, FailuresEndWithOne) {
         {"-add", work_ + "/text.cer"},
         {"-add", work_}, // a folder
     };
-    for (const auto& args : cases) {
-        const auto r = RunTool("KyvCer", args);
-        EXPECT_EQ(r.exitCode, 1) << (args.empty() ? "(none)" : args[0]);
-        EXPECT_EQ(r.out + r.err, "");
+    // A command line of neither form gets the usage on the error output; the other failures say nothing.
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const auto r = RunTool("KyvCer", cases[i]);
+        EXPECT_EQ(r.exitCode, 1) << (cases[i].empty() ? "(none)" : cases[i][0]);
+        EXPECT_EQ(r.out, "");
+        if (i < 5) {
+            EXPECT_EQ(r.err.rfind("Usage: KyvCer -add FILE | -remove SUBJECT\n", 0), 0u) << r.err;
+        } else {
+            EXPECT_EQ(r.err, "");
+        }
     }
+    const auto help = RunTool("KyvCer", {"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("Usage: KyvCer -add FILE | -remove SUBJECT\n", 0), 0u);
+    EXPECT_EQ(help.err, "");
     EXPECT_TRUE(Stored().empty());
 
     // An ordinary user changes nothing.

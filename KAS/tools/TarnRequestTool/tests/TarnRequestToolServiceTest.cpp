@@ -8,6 +8,7 @@
 #include "WaitUntil.h"
 
 #include "platform/NamedPipe.h"
+#include "platform/Spooler.h"
 
 #include <gtest/gtest.h>
 
@@ -99,4 +100,84 @@ TEST_F(TarnRequestToolServiceTest, EchoOverTcpAndOverThePipe) {
     r = RunTool("TarnRequestTool", {"-i", input_, "-p", PipeName(), "-o", output_, "-a", "10"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(tooltest::ReadFileBytes(output_), kEchoAnswer.substr(0, 10));
+}
+
+// Every door of the suite that takes a printer name, a file, an address or arguments refuses what it cannot use
+// where it is given, and says what it refused: the framework service's methods (through TarnRequestTool, which
+// shows an error answer on its error output as well), TarnRequestTool itself, KyvCom, and the usage of the
+// installation tools.
+TEST_F(TarnRequestToolServiceTest, DoorErrorsNameWhatTheyRefuse) {
+    namespace spl = platform::spooler;
+    spl::DriverRecord driver;
+    driver.name = "Kyvern Duvo Card Printer";
+    spl::AddDriverRecord(driver, true);
+    spl::PortRecord port;
+    port.name = "IP_127.0.0.9";
+    port.monitor = spl::kMonitorTcp;
+    port.address = "127.0.0.9:9100";
+    spl::AddPortRecord(port, true);
+    for (const char* name : {"Door Duvo", "Desk Duvo"}) {
+        spl::PrinterRecord printer;
+        printer.name = name;
+        printer.driver = driver.name;
+        printer.port = port.name;
+        ASSERT_EQ(spl::AddPrinterRecord(printer), 0u);
+    }
+    const std::string known = "its printers: \\\"Door Duvo\\\", \\\"Desk Duvo\\\"";
+    auto request = [](const std::string& method, const std::string& params) {
+        return R"({"jsonrpc":"2.0","method":")" + method + R"(","params":)" + params + R"(,"id":"7"})";
+    };
+    const std::string tcp = host_ + ":9000";
+    const struct {
+        std::string what;
+        std::string request; // a request file for TarnRequestTool over TCP; empty: the command line below
+        std::vector<std::string> command;
+        int code;
+        std::string says; // held by the error output (and by the answer file, for a request)
+    } cases[] = {
+        {"PRINT.Begin, unknown printer", request("PRINT.Begin", R"({"device":"Nobody"})"), {}, 0,
+         R"({"code":1100,"message":"(W) Device not found: no printer \"Nobody\" on this machine; )" + known + "\"}"},
+        {"CMD.GetStatus, unknown printer", request("CMD.GetStatus", R"({"device":"Nobody"})"), {}, 0,
+         R"({"code":1100,"message":"(W) Device not found: no printer \"Nobody\" on this machine; )" + known + "\"}"},
+        {"PRINT.Begin without device", request("PRINT.Begin", "{}"), {}, 0,
+         R"({"code":-32602,"message":"(E) Invalid params: \"device\" is missing"})"},
+        {"PRINT.SetBitmap, wrong face", request("PRINT.SetBitmap",
+                                                R"({"session":"J","face":"top","panel":"color","data":"base64:"})"),
+         {}, 0,
+         R"({"code":-32602,"message":"(E) Invalid params: \"face\" is \"top\": it takes \"front\" or \"back\""})"},
+        {"malformed JSON", R"({"jsonrpc":"2.0","method":"ECHO.Echo","id":})", {}, 0,
+         R"({"code":-32700,"message":"(E) Parse error"})"},
+        {"TarnRequestTool, missing file", "", {"TarnRequestTool", "-i", "/nonexistent/request.json", "-s", tcp, "-o",
+                                               output_}, 2,
+         "Unable to open input file: /nonexistent/request.json (No such file or directory)\n"},
+        {"TarnRequestTool, no service there", "", {"TarnRequestTool", "-i", input_, "-s", host_ + ":1", "-o", output_},
+         2, "Error socket connection: " + host_ + ":1 (Connection refused"},
+        {"KyvCom -p, unknown printer", "", {"KyvCom", "-p", "Nobody", "Rfv"}, 3,
+         "Error: no printer \"Nobody\" on this machine (1801); its printers: \"Door Duvo\", \"Desk Duvo\"\n"},
+        {"SetUpdateCheck --help", "", {"SetUpdateCheck", "--help"}, 0, ""},
+        {"SetUpdateCheck, wrong switch", "", {"SetUpdateCheck", "on", ""}, 1, "Usage: SetUpdateCheck 0|1 SUFFIX\n"},
+        {"KyvHlp1 --help", "", {"KyvHlp1", "--help"}, 0, ""},
+        {"KyvHlp1, unknown command", "", {"KyvHlp1", "42"}, 255, "Usage: KyvHlp1 COMMAND [ARGUMENT ...]\n"},
+        {"KyvCer --help", "", {"KyvCer", "--help"}, 0, ""},
+        {"KyvCer, wrong option", "", {"KyvCer", "-list", "x"}, 1, "Usage: KyvCer -add FILE | -remove SUBJECT\n"},
+    };
+    for (const auto& c : cases) {
+        ToolResult r;
+        if (!c.request.empty()) {
+            ASSERT_TRUE(tooltest::WriteFileBytes(input_ + ".door", c.request));
+            r = RunTool("TarnRequestTool", {"-i", input_ + ".door", "-s", tcp, "-o", output_});
+            EXPECT_NE(tooltest::ReadFileBytes(output_).find(c.says), std::string::npos)
+                << c.what << ": " << tooltest::ReadFileBytes(output_);
+            EXPECT_EQ(r.err, "The service answered an error: " + c.says + "\n") << c.what;
+        } else {
+            r = RunTool(c.command[0], std::vector<std::string>(c.command.begin() + 1, c.command.end()));
+            if (c.code == 0) { // a usage asked for: on the standard output, nothing on the error output
+                EXPECT_NE(r.out.find("Usage: " + c.command[0]), std::string::npos) << c.what << ": " << r.out;
+                EXPECT_EQ(r.err, "") << c.what;
+            } else {
+                EXPECT_NE(r.err.find(c.says), std::string::npos) << c.what << ": " << r.err;
+            }
+        }
+        EXPECT_EQ(r.exitCode, c.code) << c.what << ": " << r.err;
+    }
 }

@@ -294,29 +294,60 @@ TEST_F(TarnRequestToolTest, TransportAndFileFailuresEndWithTwo) {
         FakeTcpService service("");
         ToolResult r = RunTool("TarnRequestTool", {"-i", input_, "-s", service.Address(), "-o", output_});
         EXPECT_EQ(r.exitCode, 2);
-        EXPECT_EQ(r.err, "Error socket answer\n");
+        EXPECT_EQ(r.err, "Error socket answer: " + service.Address() + " closed the connection without an answer\n");
     }
     {
         FakeTcpService service(kAnswer);
         ToolResult r =
             RunTool("TarnRequestTool", {"-i", input_, "-s", service.Address(), "-o", folder_ + "/no/dir/out"});
         EXPECT_EQ(r.exitCode, 2);
-        EXPECT_EQ(r.err, "Unable to open output file\n");
+        EXPECT_EQ(r.err, "Unable to open output file: " + folder_ + "/no/dir/out (No such file or directory)\n");
     }
     struct Case {
         std::vector<std::string> args;
         std::string err;
     };
+    // Each message names the file, address or pipe it could not use, after the text it has always begun with.
+    const std::string host = tooltest::RandomLoopbackHost();
     const Case cases[] = {
-        {{"-i", folder_ + "/missing.json", "-s", "127.0.0.1:1", "-o", output_}, "Unable to open input file\n"},
-        {{"-i", input_, "-s", tooltest::RandomLoopbackHost() + ":1", "-o", output_}, "Error socket connection\n"},
-        {{"-i", input_, "-s", "127.0.0.1", "-o", output_}, "Error socket connection\n"},
-        {{"-i", input_, "-s", "127.0.0.1:1:2", "-o", output_}, "Error socket connection\n"},
-        {{"-i", input_, "-p", "\\\\.\\pipe\\NoTarnServerHere", "-o", output_}, "Could not open pipe\n"},
+        {{"-i", folder_ + "/missing.json", "-s", "127.0.0.1:1", "-o", output_},
+         "Unable to open input file: " + folder_ + "/missing.json (No such file or directory)\n"},
+        {{"-i", folder_, "-s", "127.0.0.1:1", "-o", output_},
+         "Unable to open input file: " + folder_ + " (a folder, not a file)\n"},
+        {{"-i", input_, "-s", host + ":1", "-o", output_},
+         "Error socket connection: " + host +
+             ":1 (Connection refused: is the framework service running and listening on that port?)\n"},
+        {{"-i", input_, "-s", "127.0.0.1", "-o", output_},
+         "Error socket connection: 127.0.0.1 is no IPv4 address and port (as 127.0.0.1:9000)\n"},
+        {{"-i", input_, "-s", "127.0.0.1:1:2", "-o", output_},
+         "Error socket connection: 127.0.0.1:1:2 is no IPv4 address and port (as 127.0.0.1:9000)\n"},
+        {{"-i", input_, "-p", "\\\\.\\pipe\\NoTarnServerHere", "-o", output_},
+         "Could not open pipe: \\\\.\\pipe\\NoTarnServerHere (error 2: no service serves that pipe)\n"},
     };
     for (const Case& c : cases) {
         ToolResult r = RunTool("TarnRequestTool", c.args);
         EXPECT_EQ(r.exitCode, 2) << c.err;
         EXPECT_EQ(r.err, c.err);
     }
+}
+
+TEST_F(TarnRequestToolTest, HelpShowsTheUsageOfThisMachine) {
+    for (const char* help : {"--help", "-h"}) {
+        ToolResult r = RunTool("TarnRequestTool", {help});
+        EXPECT_EQ(r.exitCode, 0) << help;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out.find("WARNING"), std::string::npos);
+        EXPECT_EQ(r.out.rfind("Kyvern Tarn Request Tool - Usage: TarnRequestTool -i file1 {-s ip|-p pipe}", 0), 0u);
+        EXPECT_NE(r.out.find("TCP 127.0.0.1:9000"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("docs/sdk.md"), std::string::npos);
+    }
+}
+
+TEST_F(TarnRequestToolTest, AnErrorAnswerIsWrittenAndShown) {
+    const std::string error = R"({"jsonrpc":"2.0","error":{"code":-32700,"message":"(E) Parse error"},"id":null})";
+    FakeTcpService service(error);
+    ToolResult r = RunTool("TarnRequestTool", {"-i", input_, "-s", service.Address(), "-o", output_});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(tooltest::ReadFileBytes(output_), error);
+    EXPECT_EQ(r.err, "The service answered an error: {\"code\":-32700,\"message\":\"(E) Parse error\"}\n");
 }
