@@ -83,6 +83,9 @@ void WriteRecord(int fd, char tag, uint32_t value) {
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     (void)!::chdir("/");
+    // What a service makes in the machine root is the group's to share, whoever started it and with whatever
+    // umask: files 0660, folders 0770, as the platform's own files are (a log opened with 0666 included).
+    ::umask(0007);
     ::execve(program, argv, envp);
     WriteRecord(kServiceReadyFd, kReadyTagExecFailed, static_cast<uint32_t>(errno));
     ::_exit(127);

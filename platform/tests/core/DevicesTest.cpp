@@ -1,6 +1,7 @@
 // The device table: rows from a device tree laid out as Linux shows usblp printers, rows edited by
-// administrators, and the kyvdev command.
+// administrators, the kyvdev command, and the spooler printers it makes of the devices.
 #include "platform/Devices.h"
+#include "platform/Spooler.h"
 #include "platform/WinError.h"
 
 #include "ChildProcess.h"
@@ -251,4 +252,166 @@ TEST(DevicesTest, UsbInterfacesAreCheckedAndEditedFromTheShell) {
     }
     EXPECT_EQ(kyvtest::RunProgram(tool, {"usb-remove", path}, 10000), 0);
     EXPECT_EQ(RemoveUsbInterface(path), kErrorFileNotFound);
+}
+
+namespace {
+
+const spooler::PrinterRecord* FindPrinter(const std::vector<spooler::PrinterRecord>& all, const std::string& name) {
+    for (const spooler::PrinterRecord& printer : all) {
+        if (printer.name == name) {
+            return &printer;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<spooler::PrinterRecord> Printers() {
+    std::vector<spooler::PrinterRecord> all;
+    EXPECT_EQ(spooler::EnumPrinterRecords(&all), 0u);
+    return all;
+}
+
+} // namespace
+
+// A USB printer of the suite plugged in becomes a spooler printer with the suite's driver and a USB port by
+// itself; unplugged it is offline, not deleted; plugged in again (at another node) it is the same printer.
+TEST(DevicesTest, APluggedInPrinterOfTheSuiteBecomesASpoolerPrinterAndStaysWhenUnplugged) {
+    kyvtest::TempMachineRoot root;
+    FakeDeviceTree tree;
+    const std::string tool = kyvtest::BinDir() + "/kyvdev";
+    const std::string driver = "Kyvern Duvo Card Printer";
+    const std::string sys = "sys=" + tree.Root();
+    ASSERT_EQ(kyvtest::RunProgram(tool,
+                                  {"driver-add", driver, "hardware=usb\\vid_0f1a&pid_0002", "manufacturer=Kyvern",
+                                   "monitor=Kyvern Language Monitor", "filter=DriverBench", "filter-arg=-filter"},
+                                  10000),
+              0);
+    spooler::DriverRecord record;
+    ASSERT_EQ(spooler::GetDriverRecord(driver, &record), 0u);
+    EXPECT_EQ(record.filter, "DriverBench");
+    EXPECT_EQ(record.filterArguments, std::vector<std::string>{"-filter"});
+    EXPECT_EQ(record.monitorName, "Kyvern Language Monitor");
+
+    const std::vector<std::pair<std::string, std::string>> kv1 = {
+        {"idVendor", "0f1a"}, {"idProduct", "0002"}, {"bcdDevice", "0100"}, {"serial", "KV1"}};
+    tree.AddNode("lp0", "1-1", "07", kv1);
+    tree.AddNode("lp1", "1-2", "07", {{"idVendor", "04b8"}, {"idProduct", "0002"}, {"serial", "X"}}); // no driver
+    std::string out;
+    ASSERT_EQ(kyvtest::RunProgram(tool, {"plug", sys}, 10000, &out), 0);
+    EXPECT_EQ(out, "printer \"" + driver + "\" on USB001 (USB\\VID_0F1A&PID_0002\\KV1): added with the driver \"" +
+                       driver + "\"\n");
+    std::vector<spooler::PrinterRecord> printers = Printers();
+    ASSERT_EQ(printers.size(), 1u);
+    EXPECT_EQ(printers[0].name, driver);
+    EXPECT_EQ(printers[0].driver, driver);
+    EXPECT_EQ(printers[0].port, "USB001");
+    EXPECT_NE(printers[0].attributes & spooler::kAttributeEnableBidi, 0u); // the centre supervises it
+    EXPECT_EQ(printers[0].attributes & spooler::kAttributeWorkOffline, 0u);
+    std::string monitor, address;
+    ASSERT_EQ(spooler::ResolvePrinterPort(driver, &monitor, &address), 0u);
+    EXPECT_EQ(monitor, spooler::kMonitorUsb);
+    EXPECT_EQ(address, "USB\\VID_0F1A&PID_0002\\KV1");
+    // Another event with nothing changed leaves everything as it is.
+    ASSERT_EQ(kyvtest::RunProgram(tool, {"plug", sys}, 10000, &out), 0);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(Printers().size(), 1u);
+
+    tree.RemoveNode("lp0");
+    ASSERT_EQ(kyvtest::RunProgram(tool, {"plug", sys}, 10000, &out), 0);
+    EXPECT_EQ(out, "printer \"" + driver + "\" on USB001: offline\n");
+    printers = Printers();
+    ASSERT_EQ(printers.size(), 1u);
+    EXPECT_NE(printers[0].attributes & spooler::kAttributeWorkOffline, 0u);
+
+    // Back at another node and place, found by its serial number: the same printer, online again.
+    tree.AddNode("lp3", "1-4", "07", kv1);
+    ASSERT_EQ(kyvtest::RunProgram(tool, {"plug", sys}, 10000, &out), 0);
+    EXPECT_EQ(out, "printer \"" + driver + "\" on USB001: online\n");
+    printers = Printers();
+    ASSERT_EQ(printers.size(), 1u);
+    EXPECT_EQ(printers[0].name, driver);
+    EXPECT_EQ(printers[0].port, "USB001");
+    EXPECT_EQ(printers[0].attributes & spooler::kAttributeWorkOffline, 0u);
+    DeviceRecord device;
+    ASSERT_EQ(GetDevice("USB\\VID_0F1A&PID_0002\\KV1", &device), 0u);
+    EXPECT_EQ(device.deviceNode, "/dev/usb/lp3");
+
+    // A second printer of the model: a port and a printer of its own.
+    tree.AddNode("lp4", "1-5", "07", {{"idVendor", "0f1a"}, {"idProduct", "0002"}, {"serial", "KV2"}});
+    ASSERT_EQ(kyvtest::RunProgram(tool, {"plug", sys}, 10000), 0);
+    printers = Printers();
+    ASSERT_EQ(printers.size(), 2u);
+    ASSERT_NE(FindPrinter(printers, driver + " (Copy 1)"), nullptr);
+    EXPECT_EQ(FindPrinter(printers, driver + " (Copy 1)")->port, "USB002");
+
+    // Only administrators make printers; the driver stays while printers use it.
+    tree.AddNode("lp5", "1-6", "07", {{"idVendor", "0f1a"}, {"idProduct", "0002"}, {"serial", "KV3"}});
+    EXPECT_EQ(kyvtest::RunProgram(tool, {"plug", sys}, 10000, nullptr, {{"KYVERN_AS_USER", "1"}}), 1);
+    EXPECT_EQ(Printers().size(), 2u);
+    EXPECT_EQ(kyvtest::RunProgram(tool, {"driver-remove", driver}, 10000), 1);
+    EXPECT_EQ(spooler::GetDriverRecord(driver, &record), 0u);
+    EXPECT_EQ(kyvtest::RunProgram(tool, {"plug", "sys"}, 10000), 2);
+    EXPECT_EQ(kyvtest::RunProgram(tool, {"driver-add", "D"}, 10000), 2); // no hardware id
+}
+
+// A network printer in one command, from its address or from what discovery printed; removed with its port.
+TEST(DevicesTest, ANetworkPrinterIsAddedFromItsAddressOrADiscoveryLineAndRemoved) {
+    kyvtest::TempMachineRoot root;
+    const std::string tool = kyvtest::BinDir() + "/kyvdev";
+    const std::string driver = "Kyvern Duvo Card Printer";
+    EXPECT_EQ(kyvtest::RunProgram(tool, {"network-add", "127.0.0.1"}, 10000), 1); // no driver of the suite yet
+    ASSERT_EQ(kyvtest::RunProgram(tool, {"driver-add", driver, "hardware=USB\\VID_0F1A&PID_0002"}, 10000), 0);
+
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string printer, port, address;
+    };
+    const std::vector<Case> cases = {
+        {{"network-add", "127.0.0.1:9101"}, 0, driver, "IP_127.0.0.1_9101", "127.0.0.1:9101"},
+        {{"network-add", "127.0.0.1:9101"}, 0, "", "", ""}, // there already: nothing added
+        {{"network-add", "###> VERSION:2|PID:7|PN:Duvo|SN:12|HN:hn|IP:127.0.0.2|DHCP:1|OEM:5"},
+         0, "Duvo 12", "IP_127.0.0.2", "127.0.0.2"},
+        {{"network-add", "localhost", "name=Front desk", "driver=" + driver}, 0, "Front desk", "IP_localhost",
+         "localhost"},
+        {{"network-add", "127.0.0.3", "driver=Other"}, 1, "", "", ""},
+        {{"network-add", "127.0.0.1;reboot"}, 2, "", "", ""},
+        {{"network-add", "###> VERSION:2|PID:7|PN:Duvo"}, 2, "", "", ""}, // a line without address
+        {{"network-add", "127.0.0.4", "colour=red"}, 2, "", "", ""},
+    };
+    size_t count = 0;
+    for (const Case& c : cases) {
+        EXPECT_EQ(kyvtest::RunProgram(tool, c.args, 10000), c.exitCode) << c.args[1];
+        const std::vector<spooler::PrinterRecord> printers = Printers();
+        count += c.printer.empty() ? 0 : 1;
+        EXPECT_EQ(printers.size(), count) << c.args[1];
+        if (!c.printer.empty()) {
+            const spooler::PrinterRecord* printer = FindPrinter(printers, c.printer);
+            ASSERT_NE(printer, nullptr) << c.printer;
+            EXPECT_EQ(printer->port, c.port);
+            EXPECT_EQ(printer->driver, driver);
+            EXPECT_NE(printer->attributes & spooler::kAttributeEnableBidi, 0u);
+            std::string monitor, address;
+            ASSERT_EQ(spooler::ResolvePrinterPort(c.printer, &monitor, &address), 0u);
+            EXPECT_EQ(monitor, spooler::kMonitorTcp);
+            EXPECT_EQ(address, c.address);
+        }
+    }
+    // Every printer that discovery printed, from its output piped in.
+    std::string out;
+    ASSERT_EQ(kyvtest::RunProgram("/bin/sh",
+                                  {"-c", "printf 'Searching...\\n###> VERSION:1|PID:7|PN:Duvo|SN:13|HN:a|IP:127.0.0.5|"
+                                         "DHCP:0\\n###> VERSION:1|PID:7|PN:Duvo|SN:14|HN:b|IP:127.0.0.6|DHCP:0\\n' | " +
+                                             tool + " network-add -"},
+                                  10000, &out),
+              0);
+    EXPECT_NE(out.find("\"Duvo 13\" on IP_127.0.0.5"), std::string::npos) << out;
+    EXPECT_NE(out.find("\"Duvo 14\" on IP_127.0.0.6"), std::string::npos) << out;
+    EXPECT_EQ(kyvtest::RunProgram("/bin/sh", {"-c", "echo nothing | " + tool + " network-add -"}, 10000), 1);
+
+    ASSERT_EQ(kyvtest::RunProgram(tool, {"network-remove", "Duvo 12"}, 10000, &out), 0);
+    EXPECT_EQ(out, "printer \"Duvo 12\": removed\nport IP_127.0.0.2: removed\n");
+    spooler::PortRecord port;
+    EXPECT_EQ(spooler::GetPortRecord("IP_127.0.0.2", &port), kErrorFileNotFound);
+    EXPECT_EQ(kyvtest::RunProgram(tool, {"network-remove", "Duvo 12"}, 10000), 1);
 }

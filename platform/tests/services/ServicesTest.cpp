@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -144,6 +145,11 @@ TEST_F(ServicesTest, SampleServiceRunsThroughItsStatesAndIsRemoved) {
     EXPECT_EQ(query.status.win32ExitCode, 0u);
     EXPECT_EQ(query.processId, 0u);
     EXPECT_EQ(ControlService("KyvSample", kControlStop), kErrorServiceNotActive);
+
+    // A file the service made is the machine group's, whatever umask the starting process had.
+    struct stat st;
+    ASSERT_EQ(::stat(journal.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0660u);
 
     std::string lines = ReadFile(journal);
     EXPECT_NE(lines.find("main KyvSample alpha beta\n"), std::string::npos) << lines;

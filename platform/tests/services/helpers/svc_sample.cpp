@@ -40,7 +40,7 @@ void Journal(const std::string& line) {
     if (g_journal.empty()) {
         return;
     }
-    int fd = ::open(g_journal.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    int fd = ::open(g_journal.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666); // as fopen makes files
     if (fd >= 0) {
         std::string text = line + "\n";
         (void)!::write(fd, text.data(), text.size());
