@@ -118,11 +118,16 @@ bool EndJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*) {
     return PrintCardJob(job, options, std::move(raster->pages));
 }
 
-// Identify-Printer: the card printers have neither a display nor a sound the program could drive; PAPPL
-// passes on actions the printer does not list, and they are only logged.
-void Identify(pappl_printer_t* printer, pappl_identify_actions_t actions, const char*) {
-    papplLogPrinter(printer, PAPPL_LOGLEVEL_INFO, "Identify-Printer asked for actions %#x, which the printer has not",
-                    actions);
+// Identify-Printer. PAPPL passes on actions the printer does not list: they are logged and not done.
+void Identify(pappl_printer_t* printer, pappl_identify_actions_t actions, const char* message) {
+    if ((actions & ~PAPPL_IDENTIFY_ACTIONS_DISPLAY) != 0) {
+        papplLogPrinter(printer, PAPPL_LOGLEVEL_INFO,
+                        "Identify-Printer asked for actions %#x; the printer has only \"display\"", actions);
+    }
+    if ((actions & PAPPL_IDENTIFY_ACTIONS_DISPLAY) != 0) {
+        papplLogPrinter(printer, PAPPL_LOGLEVEL_INFO, "Identify-Printer: %s",
+                        message != nullptr && *message != '\0' ? message : "(no message)");
+    }
 }
 
 bool Status(pappl_printer_t* printer) {
@@ -200,7 +205,7 @@ bool CardDriverCallback(pappl_system_t*, const char* driverName, const char* dev
     data->content_default = PAPPL_CONTENT_AUTO;
     data->quality_default = IPP_QUALITY_NORMAL;
     data->scaling_default = PAPPL_SCALING_AUTO;
-    data->raster_types = PAPPL_PWG_RASTER_TYPE_BLACK_1 | PAPPL_PWG_RASTER_TYPE_BLACK_8 |
+    data->raster_types = PAPPL_PWG_RASTER_TYPE_BLACK_8 |
                          PAPPL_PWG_RASTER_TYPE_SGRAY_8 | PAPPL_PWG_RASTER_TYPE_SRGB_8;
     data->duplex = PAPPL_DUPLEX_NORMAL;
     data->sides_supported = PAPPL_SIDES_ONE_SIDED | PAPPL_SIDES_TWO_SIDED_LONG_EDGE | PAPPL_SIDES_TWO_SIDED_SHORT_EDGE;
@@ -230,8 +235,10 @@ bool CardDriverCallback(pappl_system_t*, const char* driverName, const char* dev
     data->media_ready[0] = media;
     data->num_type = 1;
     data->type[0] = "cardstock";
-    data->identify_supported = PAPPL_IDENTIFY_ACTIONS_NONE;
-    data->identify_default = PAPPL_IDENTIFY_ACTIONS_NONE;
+    // The card printers have no light or sound the suite can drive: "display" shows the request where the
+    // printer is shown, in its state reasons (identify-printer-requested) and the program's log.
+    data->identify_supported = PAPPL_IDENTIFY_ACTIONS_DISPLAY;
+    data->identify_default = PAPPL_IDENTIFY_ACTIONS_DISPLAY;
 
     const SettingList stored = printer.empty() ? SettingList() : ReadStoredSettings(printer);
     const std::vector<VendorOption> options = PrinterVendorOptions(Model(), stored);
@@ -241,6 +248,11 @@ bool CardDriverCallback(pappl_system_t*, const char* driverName, const char* dev
     }
     *attrs = ippNew();
     AddVendorAttributes(*attrs, options);
+    // What IPP Everywhere asks of every printer and PAPPL leaves to the driver: the job is rendered as the
+    // document gives its colours, and Get-Printer-Attributes takes no preferred attributes.
+    ippAddString(*attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "print-rendering-intent-default", nullptr, "auto");
+    ippAddString(*attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "print-rendering-intent-supported", nullptr, "auto");
+    ippAddBoolean(*attrs, IPP_TAG_PRINTER, "preferred-attributes-supported", 0);
     return true;
 }
 
