@@ -82,7 +82,17 @@ bool PrintCardJob(pappl_job_t* job, pappl_pr_options_t* options, std::vector<Car
     settings.landscape = options->orientation_requested != IPP_ORIENT_PORTRAIT &&
                          options->orientation_requested != IPP_ORIENT_REVERSE_PORTRAIT;
     settings.monochrome = monochrome;
-    settings.driverSettings = JobDriverSettings(stored, PrinterVendorOptions(Model(), stored), jobValues);
+    std::vector<std::string> refused;
+    settings.driverSettings = JobDriverSettings(stored, PrinterVendorOptions(Model(), stored), jobValues, &refused);
+    if (!refused.empty()) {
+        // PAPPL accepts vendor attributes unchecked: a job with a value the printer does not take ends here
+        // rather than printing with another.
+        papplJobSetMessage(job, "Unsupported %s value \"%s\"", refused.front().c_str(),
+                           jobValues[refused.front()].c_str());
+        papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unsupported %s value \"%s\": the job is not printed",
+                    refused.front().c_str(), jobValues[refused.front()].c_str());
+        return false;
+    }
     if (options->print_quality == IPP_QUALITY_HIGH) {
         PutSetting(&settings.driverSettings, "GHighQualityMode", "ON");
     } else if (options->print_quality == IPP_QUALITY_DRAFT) {

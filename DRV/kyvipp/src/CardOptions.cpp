@@ -96,7 +96,8 @@ std::vector<VendorOption> PrinterVendorOptions(const std::map<std::string, Model
 }
 
 SettingList JobDriverSettings(const SettingList& stored, const std::vector<VendorOption>& options,
-                              const std::map<std::string, std::string>& jobValues) {
+                              const std::map<std::string, std::string>& jobValues,
+                              std::vector<std::string>* refused) {
     SettingList settings = stored;
     for (const VendorOption& option : options) {
         auto given = jobValues.find(option.attribute);
@@ -104,14 +105,20 @@ SettingList JobDriverSettings(const SettingList& stored, const std::vector<Vendo
             continue;
         }
         if (option.text) {
-            if (!given->second.empty() && given->second.size() <= static_cast<size_t>(kMaxTrackText)) {
-                PutSetting(&settings, option.settingKey, given->second);
+            if (given->second.size() <= static_cast<size_t>(kMaxTrackText)) {
+                if (!given->second.empty()) {
+                    PutSetting(&settings, option.settingKey, given->second);
+                }
+            } else if (refused != nullptr) {
+                refused->push_back(option.attribute);
             }
             continue;
         }
         const std::string value = ModelValue(option, given->second);
         if (!value.empty()) {
             PutSetting(&settings, option.settingKey, value);
+        } else if (refused != nullptr) {
+            refused->push_back(option.attribute);
         }
     }
     return settings;

@@ -34,8 +34,11 @@ std::string ModelValue(const VendorOption& option, const std::string& keyword);
 constexpr int kMaxTrackText = 107;
 
 // The driver settings of a job: the stored settings, then each vendor attribute the job gives (name -> IPP
-// value) over them. A value that is not supported is left out: the IPP request was checked before.
+// value) over them. PAPPL passes vendor attributes on unchecked: a value that is none of the option's (a
+// keyword) or too long (a track text, at most kMaxTrackText octets) is left out and its attribute named in
+// *refused.
 SettingList JobDriverSettings(const SettingList& stored, const std::vector<VendorOption>& options,
-                              const std::map<std::string, std::string>& jobValues);
+                              const std::map<std::string, std::string>& jobValues,
+                              std::vector<std::string>* refused = nullptr);
 
 } // namespace kyvipp
