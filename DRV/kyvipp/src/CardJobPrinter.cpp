@@ -1,0 +1,136 @@
+#include "CardJobPrinter.h"
+
+#include "CardMedia.h"
+#include "CardOptions.h"
+#include "DeviceUri.h"
+#include "JobDevMode.h"
+#include "PrinterSettings.h"
+#include "SpoolerCardJob.h"
+
+#include "platform/Spooler.h"
+#include "platform/WinError.h"
+
+#include <map>
+#include <mutex>
+
+namespace kyvipp {
+namespace {
+
+// The model's settings file is read once.
+const std::map<std::string, ModelSetting>& Model() {
+    static std::once_flag once;
+    static std::map<std::string, ModelSetting> model;
+    std::call_once(once, [] { model = ReadModelSettings(ModelSettingsPath()); });
+    return model;
+}
+
+} // namespace
+
+std::string SpoolerPrinterOf(pappl_printer_t* printer) {
+    const char* uri = printer != nullptr ? papplPrinterGetDeviceURI(printer) : nullptr;
+    std::string name;
+    if (uri == nullptr || !PrinterOfDeviceUri(uri, &name)) {
+        return "";
+    }
+    return name;
+}
+
+bool PrintCardJob(pappl_job_t* job, pappl_pr_options_t* options, std::vector<CardPage> pages) {
+    pappl_printer_t* ippPrinter = papplJobGetPrinter(job);
+    const std::string printer = SpoolerPrinterOf(ippPrinter);
+    if (printer.empty()) {
+        papplJobSetMessage(job, "The printer has no spooler printer");
+        papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The printer's device is not a kyvern:// device");
+        return false;
+    }
+    if (pages.empty()) {
+        papplJobSetMessage(job, "The document has no page");
+        papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, PAPPL_JREASON_NONE);
+        return false;
+    }
+    const CardSize* card = FindCardBySize(options->media.size_width, options->media.size_length);
+    if (card == nullptr) {
+        card = &CardSizes().front();
+    }
+    const bool monochrome = options->print_color_mode == PAPPL_COLOR_MODE_MONOCHROME ||
+                            options->print_color_mode == PAPPL_COLOR_MODE_BI_LEVEL;
+    const bool turned = options->orientation_requested == IPP_ORIENT_REVERSE_LANDSCAPE ||
+                        options->orientation_requested == IPP_ORIENT_REVERSE_PORTRAIT;
+    for (CardPage& page : pages) {
+        if (page.Width() != card->widthDots || page.Height() != card->heightDots) {
+            papplLogJob(job, PAPPL_LOGLEVEL_INFO, "A page of %dx%d pixels is fitted to the card (%s, %dx%d)",
+                        page.Width(), page.Height(), card->engineName, card->widthDots, card->heightDots);
+        }
+        page = page.FittedTo(*card);
+        if (monochrome) {
+            page = page.BlackAndWhite();
+        }
+        if (turned) {
+            page = page.Turned();
+        }
+    }
+
+    const SettingList stored = ReadStoredSettings(printer);
+    std::map<std::string, std::string> jobValues;
+    for (int i = 0; i < options->num_vendor; ++i) {
+        jobValues[options->vendor[i].name] = options->vendor[i].value;
+    }
+    CardJobSettings settings;
+    settings.card = card;
+    settings.copies = options->copies;
+    settings.twoSided = options->sides != PAPPL_SIDES_ONE_SIDED;
+    settings.landscape = options->orientation_requested != IPP_ORIENT_PORTRAIT &&
+                         options->orientation_requested != IPP_ORIENT_REVERSE_PORTRAIT;
+    settings.monochrome = monochrome;
+    std::vector<std::string> refused;
+    settings.driverSettings = JobDriverSettings(stored, PrinterVendorOptions(Model(), stored), jobValues, &refused);
+    if (!refused.empty()) {
+        // PAPPL accepts vendor attributes unchecked: a job with a value the printer does not take ends here
+        // rather than printing with another.
+        papplJobSetMessage(job, "Unsupported %s value \"%s\"", refused.front().c_str(),
+                           jobValues[refused.front()].c_str());
+        papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unsupported %s value \"%s\": the job is not printed",
+                    refused.front().c_str(), jobValues[refused.front()].c_str());
+        return false;
+    }
+    if (options->print_quality == IPP_QUALITY_HIGH) {
+        PutSetting(&settings.driverSettings, "GHighQualityMode", "ON");
+    } else if (options->print_quality == IPP_QUALITY_DRAFT) {
+        PutSetting(&settings.driverSettings, "GHighQualityMode", "OFF");
+    }
+    if (monochrome) {
+        // Every dot of a monochrome page is black or white: the black panel prints them all.
+        PutSetting(&settings.driverSettings, "FBlackManagement", "ALLBLACKPOINT");
+        PutSetting(&settings.driverSettings, "BBlackManagement", "ALLBLACKPOINT");
+        if (settings.twoSided) {
+            PutSetting(&settings.driverSettings, "GDuplexType", "DUPLEX_MM");
+        }
+    }
+    if (settings.twoSided) {
+        PutSetting(&settings.driverSettings, "Duplex", "HORIZONTAL");
+    }
+
+    std::vector<uint8_t> base;
+    if (platform::spooler::GetGlobalDevMode(printer, &base) != platform::kErrorSuccess) {
+        base.clear();
+    }
+    const std::vector<uint8_t> devMode = BuildJobDevMode(printer, base, settings);
+    const char* name = papplJobGetName(job);
+    const std::string document = name != nullptr && *name != '\0' ? name : "Untitled";
+    papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Handing %u page(s) to the spooler's printer \"%s\" (%s, %d copies, %s)",
+                static_cast<unsigned>(pages.size()), printer.c_str(), card->engineName, settings.copies,
+                settings.twoSided ? "two-sided" : "one-sided");
+    pappl_system_t* system = papplPrinterGetSystem(ippPrinter);
+    const SpoolerOutcome outcome = RunSpoolerCardJob(
+        printer, document, devMode, pages, [job] { return papplJobIsCanceled(job); },
+        [system] { return papplSystemIsShutdown(system); });
+    papplJobSetMessage(job, "%s", outcome.message.c_str());
+    if (outcome.printed) {
+        papplLogJob(job, PAPPL_LOGLEVEL_INFO, "%s", outcome.message.c_str());
+        return true;
+    }
+    papplLogJob(job, outcome.canceled ? PAPPL_LOGLEVEL_INFO : PAPPL_LOGLEVEL_ERROR, "%s", outcome.message.c_str());
+    return false;
+}
+
+} // namespace kyvipp

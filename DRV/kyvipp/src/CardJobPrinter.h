@@ -1,0 +1,19 @@
+#pragma once
+// Prints one IPP job's pages as a card job of the spooler: fits each page to the job's card, applies the job's
+// colour mode and orientation, makes the job's DEVMODE from the printer's stored settings with the job's
+// attributes over them, submits it and follows it to its end. The IPP job gets the spooler's message.
+#include "CardPage.h"
+
+#include <pappl/pappl.h>
+
+#include <vector>
+
+namespace kyvipp {
+
+// True when the spooler printed the card. Blocks while the spooler's job runs; called on the job's thread.
+bool PrintCardJob(pappl_job_t* job, pappl_pr_options_t* options, std::vector<CardPage> pages);
+
+// The spooler printer of a PAPPL printer (from its kyvern:// device URI); "" for another device.
+std::string SpoolerPrinterOf(pappl_printer_t* printer);
+
+} // namespace kyvipp

@@ -1,0 +1,235 @@
+#include "CardPrinterApp.h"
+
+#include "CardDriver.h"
+#include "CentreState.h"
+#include "DeviceUri.h"
+#include "PdfFilter.h"
+#include "SuitePrinters.h"
+
+#include "platform/MachineRoot.h"
+#include "platform/Spooler.h"
+#include "platform/WinError.h"
+
+#include <pappl/pappl.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kyvipp {
+namespace {
+
+constexpr const char* kSystemName = "Kyvern Card Printers";
+constexpr const char* kFooter =
+    "Kyvern card printers: every card printed here goes through the suite's spooler and the printer centre.";
+constexpr const char* kDeviceId = "MFG:Kyvern;MDL:Card Printer;CMD:PWGRaster,PDF;";
+constexpr const char* kStateFile = "kyvipp.state";
+constexpr const char* kLogFile = "kyvipp.log";
+// Pictures a card needs: the largest card at 1200 dpi fits in 4096 x 4096 pixels (CR80 at 1200 dpi is
+// 4064 x 2592); a picture beyond that, or beyond 64 MiB once decoded, is refused.
+constexpr int kMaxImageSide = 4096;
+constexpr size_t kMaxImageBytes = 64u * 1024 * 1024;
+
+pappl_pr_driver_t kDrivers[] = {{kDriverName, kDriverDescription, kDeviceId, nullptr}};
+
+std::string StatePath() {
+    return StateFolder() + "/" + kStateFile;
+}
+
+// ---- The kyvern:// device scheme: a spooler printer. Nothing is written to it; the jobs go to the spooler. ----
+
+bool ListDevices(pappl_device_cb_t cb, void* data, pappl_deverror_cb_t errorCb, void* errorData) {
+    std::vector<std::string> printers;
+    if (!ListSuitePrinters(&printers)) {
+        if (errorCb != nullptr) {
+            errorCb("The spooler's printers cannot be read", errorData);
+        }
+        return false;
+    }
+    for (const std::string& printer : printers) {
+        if (cb(printer.c_str(), DeviceUriOf(printer).c_str(), kDeviceId, data)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool OpenDevice(pappl_device_t* device, const char* uri, const char*) {
+    std::string printer;
+    platform::spooler::PrinterRecord record;
+    if (uri == nullptr || !PrinterOfDeviceUri(uri, &printer) ||
+        platform::spooler::GetPrinterRecord(printer, &record) != platform::kErrorSuccess) {
+        papplDeviceError(device, "The spooler has no printer for \"%s\"", uri != nullptr ? uri : "");
+        return false;
+    }
+    return true;
+}
+
+void CloseDevice(pappl_device_t*) {}
+
+ssize_t ReadDevice(pappl_device_t*, void*, size_t) {
+    return 0;
+}
+
+ssize_t WriteDevice(pappl_device_t*, const void*, size_t bytes) {
+    return static_cast<ssize_t>(bytes);
+}
+
+pappl_preason_t DeviceStatus(pappl_device_t*) {
+    return PAPPL_PREASON_NONE;
+}
+
+char* DeviceId(pappl_device_t*, char* buffer, size_t size) {
+    std::snprintf(buffer, size, "%s", kDeviceId);
+    return buffer;
+}
+
+// ---- Following the spooler ----
+
+struct PrinterScan {
+    std::set<std::string> present;              // spooler printers that have an IPP printer
+    std::vector<pappl_printer_t*> gone;         // IPP printers whose spooler printer went
+    std::vector<pappl_printer_t*> kept;
+};
+
+void ScanPrinter(pappl_printer_t* printer, void* data) {
+    auto* scan = static_cast<PrinterScan*>(data);
+    const char* uri = papplPrinterGetDeviceURI(printer);
+    std::string name;
+    if (uri == nullptr || !PrinterOfDeviceUri(uri, &name)) {
+        return;
+    }
+    platform::spooler::PrinterRecord record;
+    platform::spooler::DriverRecord driver;
+    if (platform::spooler::GetPrinterRecord(name, &record) != platform::kErrorSuccess ||
+        platform::spooler::GetDriverRecord(record.driver, &driver) != platform::kErrorSuccess ||
+        !IsSuiteDriver(driver)) {
+        scan->gone.push_back(printer);
+        return;
+    }
+    scan->present.insert(name);
+    scan->kept.push_back(printer);
+}
+
+void SyncPrinters(pappl_system_t* system, bool force) {
+    static uint64_t lastStamp = ~0ull;
+    uint64_t stamp = 0;
+    const bool haveStamp = platform::spooler::GetPrinterSetStamp(&stamp) == platform::kErrorSuccess;
+    PrinterScan scan;
+    papplSystemIteratePrinters(system, ScanPrinter, &scan);
+    if (force || !haveStamp || stamp != lastStamp) {
+        std::vector<std::string> printers;
+        if (ListSuitePrinters(&printers)) {
+            for (pappl_printer_t* printer : scan.gone) {
+                papplLog(system, PAPPL_LOGLEVEL_INFO, "The spooler's printer \"%s\" is gone: deleting its IPP printer",
+                         papplPrinterGetName(printer));
+                papplPrinterDelete(printer);
+            }
+            for (const std::string& name : printers) {
+                if (scan.present.count(name) != 0) {
+                    continue;
+                }
+                pappl_printer_t* printer =
+                    papplPrinterCreate(system, 0, name.c_str(), kDriverName, kDeviceId, DeviceUriOf(name).c_str());
+                if (printer == nullptr) {
+                    papplLog(system, PAPPL_LOGLEVEL_ERROR, "Cannot make an IPP printer for \"%s\"", name.c_str());
+                    continue;
+                }
+                papplLog(system, PAPPL_LOGLEVEL_INFO, "The spooler's printer \"%s\" is the IPP printer \"%s\"",
+                         name.c_str(), papplPrinterGetName(printer));
+                scan.kept.push_back(printer);
+            }
+            lastStamp = haveStamp ? stamp : ~0ull;
+        }
+    }
+    for (pappl_printer_t* printer : scan.kept) {
+        RefreshVendorDefaults(printer);
+        UpdatePrinterFromCentre(printer);
+    }
+}
+
+bool SyncTimer(pappl_system_t* system, void*) {
+    SyncPrinters(system, false);
+    return true;
+}
+
+bool SaveState(pappl_system_t* system, void*) {
+    return papplSystemSaveState(system, StatePath().c_str());
+}
+
+pappl_loglevel_t LogLevel(const char* name) {
+    static const struct {
+        const char* name;
+        pappl_loglevel_t level;
+    } kLevels[] = {{"debug", PAPPL_LOGLEVEL_DEBUG}, {"info", PAPPL_LOGLEVEL_INFO}, {"warn", PAPPL_LOGLEVEL_WARN},
+                   {"error", PAPPL_LOGLEVEL_ERROR}, {"fatal", PAPPL_LOGLEVEL_FATAL}};
+    for (const auto& row : kLevels) {
+        if (name != nullptr && std::strcmp(name, row.name) == 0) {
+            return row.level;
+        }
+    }
+    return PAPPL_LOGLEVEL_INFO;
+}
+
+pappl_system_t* MakeSystem(int numOptions, cups_option_t* options, void*) {
+    std::string reason;
+    if (!platform::PrepareMachineRoot(&reason)) {
+        std::fprintf(stderr, "kyvipp: the machine root %s cannot be used: %s\n", platform::MachineRoot().c_str(),
+                     reason.c_str());
+        return nullptr;
+    }
+    const std::string spool = StateFolder() + "/spool";
+    platform::MakeFolders(spool);
+    const char* portText = cupsGetOption("server-port", numOptions, options);
+    const int port = portText != nullptr ? std::atoi(portText) : kDefaultPort;
+    const std::string logFile = platform::LogFolder() + "/" + kLogFile;
+    pappl_system_t* system = papplSystemCreate(
+        PAPPL_SOPTIONS_MULTI_QUEUE | PAPPL_SOPTIONS_WEB_INTERFACE | PAPPL_SOPTIONS_WEB_LOG | PAPPL_SOPTIONS_NO_TLS,
+        kSystemName, port, "_print,_universal", spool.c_str(), logFile.c_str(),
+        LogLevel(cupsGetOption("log-level", numOptions, options)), nullptr, false);
+    if (system == nullptr) {
+        std::fprintf(stderr, "kyvipp: cannot make the IPP system on port %d\n", port);
+        return nullptr;
+    }
+    // Loopback only: the printers are this machine's.
+    papplSystemSetHostName(system, "localhost");
+    if (!papplSystemAddListeners(system, "127.0.0.1")) {
+        std::fprintf(stderr, "kyvipp: cannot listen on 127.0.0.1:%d\n", port);
+        papplSystemDelete(system);
+        return nullptr;
+    }
+    papplSystemSetFooterHTML(system, kFooter);
+    papplSystemSetPrinterDrivers(system, 1, kDrivers, CardAutoAddCallback, nullptr, CardDriverCallback, nullptr);
+    papplSystemAddMIMEFilter(system, "application/pdf", "image/pwg-raster", PdfFilterCallback, nullptr);
+    papplSystemSetMaxImageSize(system, kMaxImageBytes, kMaxImageSide, kMaxImageSide);
+    pappl_version_t version{};
+    std::snprintf(version.name, sizeof(version.name), "kyvipp");
+    std::snprintf(version.sversion, sizeof(version.sversion), "%s", kVersion);
+    version.version[0] = 1;
+    papplSystemSetVersions(system, 1, &version);
+    papplDeviceAddScheme(kDeviceScheme, PAPPL_DEVTYPE_CUSTOM_LOCAL, ListDevices, OpenDevice, CloseDevice, ReadDevice,
+                         WriteDevice, DeviceStatus, DeviceId);
+    papplSystemLoadState(system, StatePath().c_str());
+    papplSystemSetSaveCallback(system, SaveState, nullptr);
+    SyncPrinters(system, true);
+    papplSystemAddTimerCallback(system, 0, kSyncIntervalSeconds, SyncTimer, nullptr);
+    return system;
+}
+
+} // namespace
+
+std::string StateFolder() {
+    const std::string folder = platform::MachineRoot() + "/ipp";
+    platform::MakeFolders(folder);
+    return folder;
+}
+
+int RunCardPrinterApp(int argc, char* argv[]) {
+    return papplMainloop(argc, argv, kVersion, kFooter, 1, kDrivers, CardAutoAddCallback, CardDriverCallback,
+                         nullptr, nullptr, MakeSystem, nullptr, nullptr);
+}
+
+} // namespace kyvipp
