@@ -6,7 +6,9 @@
 //
 // The TCP cases run 1, 8, 32 and 200 clients at once, each a fixed number of round trips; after the run a
 // table sets TarnSvc beside the bare server level by level: requests per second, p50 and p99 round trip, their
-// ratios (TarnSvc / bare), and the slowest client's share of the fastest one's rate (1 when none is starved).
+// ratios (TarnSvc / bare), the CPU time each server process spent a request (user and system, from /proc, over
+// the case) and its ratio, and the slowest client's share of the fastest one's rate (1 when none is starved).
+// The CPU a request depends far less on the rest of the machine's load than the rates do.
 //
 //   taskset -c 0,1 bench_tarn_echo --benchmark_filter=Tcp
 #include "ConsoleTarnSvc.h"
@@ -21,12 +23,14 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <csignal>
@@ -48,6 +52,8 @@ struct LoadRun {
     Clock::time_point last = Clock::time_point::min();
     long failures = 0;
     std::vector<double> clientRates; // round trips per second of each client over its own run
+    double cpuFirst = 1e300;         // the server's CPU seconds when the first client began, and the last ended
+    double cpuLast = 0;
 };
 
 std::mutex gRunsMutex;
@@ -75,6 +81,26 @@ int FreePort() {
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
     ::close(fd);
     return ntohs(address.sin_port);
+}
+
+// The CPU time a process has used so far (user and system), in seconds; 0 when it cannot be read.
+double CpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const size_t end = text.rfind(')'); // the command name may hold spaces
+    if (end == std::string::npos) {
+        return 0;
+    }
+    std::istringstream fields(text.substr(end + 2));
+    std::string field;
+    double ticks = 0;
+    for (int index = 3; fields >> field && index <= 15; ++index) {
+        if (index == 14 || index == 15) { // utime, stime
+            ticks += std::stod(field);
+        }
+    }
+    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 int ConnectTcp(int port) {
@@ -121,6 +147,7 @@ public:
     }
     int Port() const { return port_; }
     const std::string& PipeName() const { return pipeName_; }
+    pid_t Pid() const { return tarn_->Pid(); }
 
 private:
     TarnFixture() : port_(FreePort()), pipeName_("\\\\.\\pipe\\TarnBench" + std::to_string(::getpid())) {
@@ -139,9 +166,10 @@ private:
 };
 
 // Connects, then times each round trip; what it saw goes into gRuns under (server, clients).
-void TcpEchoLoad(benchmark::State& state, const std::string& server, int port, size_t expected,
+void TcpEchoLoad(benchmark::State& state, const std::string& server, pid_t pid, int port, size_t expected,
                  const std::string* answer) {
     const int fd = ConnectTcp(port);
+    const double cpuFirst = CpuSeconds(pid);
     std::string buffer;
     std::vector<double> latencies;
     latencies.reserve(static_cast<size_t>(state.max_iterations));
@@ -160,6 +188,7 @@ void TcpEchoLoad(benchmark::State& state, const std::string& server, int port, s
         latencies.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
     const Clock::time_point last = Clock::now();
+    const double cpuLast = CpuSeconds(pid);
     ::close(fd);
     state.SetItemsProcessed(static_cast<int64_t>(latencies.size()));
     std::lock_guard<std::mutex> lock(gRunsMutex);
@@ -168,6 +197,8 @@ void TcpEchoLoad(benchmark::State& state, const std::string& server, int port, s
     run.first = std::min(run.first, first);
     run.last = std::max(run.last, last);
     run.failures += failures;
+    run.cpuFirst = std::min(run.cpuFirst, cpuFirst);
+    run.cpuLast = std::max(run.cpuLast, cpuLast);
     const double seconds = std::chrono::duration<double>(last - first).count();
     if (seconds > 0) {
         run.clientRates.push_back(static_cast<double>(latencies.size()) / seconds);
@@ -175,7 +206,7 @@ void TcpEchoLoad(benchmark::State& state, const std::string& server, int port, s
 }
 
 void BM_TarnEchoTcp(benchmark::State& state) {
-    TcpEchoLoad(state, "TarnSvc", TarnFixture::Get().Port(), kAnswer.size(), &kAnswer);
+    TcpEchoLoad(state, "TarnSvc", TarnFixture::Get().Pid(), TarnFixture::Get().Port(), kAnswer.size(), &kAnswer);
 }
 
 void BM_TarnEchoPipe(benchmark::State& state) {
@@ -210,6 +241,7 @@ public:
         return server;
     }
     int Port() const { return port_; }
+    pid_t Pid() const { return child_; }
 
 private:
     static constexpr int kThreads = 8;
@@ -279,7 +311,7 @@ private:
 };
 
 void BM_BareTcpEcho(benchmark::State& state) {
-    TcpEchoLoad(state, "bare", BareEchoServer::Get().Port(), kRequest.size(), nullptr);
+    TcpEchoLoad(state, "bare", BareEchoServer::Get().Pid(), BareEchoServer::Get().Port(), kRequest.size(), nullptr);
 }
 
 double Percentile(std::vector<double>& values, double fraction) {
@@ -294,8 +326,9 @@ double Percentile(std::vector<double>& values, double fraction) {
 
 void PrintSideBySide() {
     std::printf("\nTCP echo, TarnSvc beside the bare server (ratio = TarnSvc / bare)\n");
-    std::printf("%8s %12s %12s %7s %10s %10s %7s %10s %10s %7s %8s %8s\n", "clients", "bare req/s", "tarn req/s",
-                "ratio", "bare p50", "tarn p50", "ratio", "bare p99", "tarn p99", "ratio", "slowest", "failures");
+    std::printf("%8s %12s %12s %7s %10s %10s %7s %10s %10s %7s %9s %9s %7s %8s %8s\n", "clients", "bare req/s",
+                "tarn req/s", "ratio", "bare p50", "tarn p50", "ratio", "bare p99", "tarn p99", "ratio", "bare CPU",
+                "tarn CPU", "ratio", "slowest", "failures");
     for (int clients : kClientLevels) {
         auto bare = gRuns.find({"bare", clients});
         auto tarn = gRuns.find({"TarnSvc", clients});
@@ -317,9 +350,19 @@ void PrintSideBySide() {
         const double slowest = rates.empty() ? 0.0
                                              : ratio(*std::min_element(rates.begin(), rates.end()),
                                                      *std::max_element(rates.begin(), rates.end()));
-        std::printf("%8d %12.0f %12.0f %7.2f %8.0fus %8.0fus %7.2f %8.0fus %8.0fus %7.2f %8.2f %8ld\n", clients,
-                    bareRate, tarnRate, ratio(tarnRate, bareRate), bareP50, tarnP50, ratio(tarnP50, bareP50), bareP99,
-                    tarnP99, ratio(tarnP99, bareP99), slowest, tarn->second.failures + bare->second.failures);
+        // CPU microseconds a request.
+        auto cpu = [](const LoadRun& run) {
+            return run.latenciesUs.empty() || run.cpuLast < run.cpuFirst
+                       ? 0.0
+                       : (run.cpuLast - run.cpuFirst) * 1e6 / static_cast<double>(run.latenciesUs.size());
+        };
+        const double bareCpu = cpu(bare->second);
+        const double tarnCpu = cpu(tarn->second);
+        std::printf("%8d %12.0f %12.0f %7.2f %8.0fus %8.0fus %7.2f %8.0fus %8.0fus %7.2f %7.1fus %7.1fus %7.2f %8.2f "
+                    "%8ld\n",
+                    clients, bareRate, tarnRate, ratio(tarnRate, bareRate), bareP50, tarnP50, ratio(tarnP50, bareP50),
+                    bareP99, tarnP99, ratio(tarnP99, bareP99), bareCpu, tarnCpu, ratio(tarnCpu, bareCpu), slowest,
+                    tarn->second.failures + bare->second.failures);
     }
 }
 

@@ -93,6 +93,57 @@ TEST(TarnServiceJsonRpcRequestSupervisorTest, DeserializeChecksTheRequestObject)
     }
 }
 
+// Requests of the common form are read by a scan of their own: every text, of that form or just outside it,
+// reads as the library reads it.
+TEST(TarnServiceJsonRpcRequestSupervisorTest, TheOwnScanReadsEveryTextAsTheLibraryDoes) {
+    const std::string common = R"({"jsonrpc":"2.0","method":"ECHO.Echo","params":{"data":"hello"},"id":"1"})";
+    const std::string texts[] = {
+        common,
+        " \t\r\n" + common + " \n",
+        R"({ "jsonrpc" : "2.0" , "method" : "A.b" , "id" : "7" , "params" : { } })",
+        R"({"params":{"z":"last","id":"9","method":"ECHO.Echo"},"jsonrpc":"2.0","method":"A.b","id":"1"})",
+        R"({"jsonrpc":"2.0","method":"A","id":"1","params":{"e":"q\"b\\s\/n\nr\rt\tb\bf\f"}})",
+        R"({"jsonrpc":"2.0","method":"A","id":"1","params":{"u":"\u00e9\u0041"}})",
+        "{\"jsonrpc\":\"2.0\",\"method\":\"A\",\"id\":\"1\",\"params\":{\"x\":\"caf\xc3\xa9\"}}",
+        "{\"jsonrpc\":\"2.0\",\"method\":\"A\",\"id\":\"1\",\"params\":{\"x\":\"a\x01b\"}}",
+        "{\"jsonrpc\":\"2.0\",\"method\":\"A\",\"id\":\"1\",\"params\":{\"x\":\"\x7f\"}}",
+        R"({"jsonrpc":"2.0","method":"A","id":"1","params":{"x":"1","x":"2"}})",
+        R"({"jsonrpc":"2.0","method":"A","id":"1","id":"2"})",
+        R"({"jsonrpc":"2.0","method":"A","id":"1","params":"text"})",
+        R"({"jsonrpc":"2.0","method":"A","id":"1","params":{"n":3}})",
+        R"({"jsonrpc":"2.0","method":"A","id":"1","params":{"skip":null,"k":"v"}})",
+        R"({"jsonrpc":"2.0","method":"A","id":"1","extra":5})",
+        R"({"jsonrpc":"2.0","method":"A","id":"1","extra":"x"})",
+        R"({"jsonrpc":"1.0","method":"A","id":"1"})",
+        R"({"jsonrpc":"2.0","id":"1"})",
+        R"({"jsonrpc":"2.0","method":"A"})",
+        R"({"method":"A","id":"1"})",
+        R"({})",
+        R"({"jsonrpc":"2.0","method":"A","id":"1"} {"jsonrpc":"2.0","method":"B","id":"2"})",
+        R"({"jsonrpc":"2.0","method":"A","id":"1"}x)",
+        R"({"jsonrpc":"2.0","method":"A","id":"1",})",
+        R"({"jsonrpc":"2.0","method":"A","id":"1")",
+        R"({"jsonrpc":"2.0","method":"A","id":"1","params":{"a":"b",}})",
+        R"({"jsonrpc":"2.0","method":"A","id":"1","params":{"a":"b")",
+        R"({"jsonrpc":"2.0","method":"A","id":"1","params":{"a":"b\q"}})",
+        R"({"jsonrpc":"2.0","method":"A","id":"1","params":{"a":"b\)",
+        R"({"jsonrpc":"2.0","method":"A","id:"1"})",
+        R"({"jsonrpc""2.0"})",
+        R"({jsonrpc:"2.0"})",
+        "",
+        "   ",
+        "{",
+    };
+    for (const std::string& text : texts) {
+        RpcFields scanned{{"old", "x"}};
+        RpcFields read{{"old", "x"}};
+        EXPECT_EQ(ServiceJsonRpcRequestSupervisor::DeserializeRpcRequestByLibrary(text, read),
+                  ServiceJsonRpcRequestSupervisor::DeserializeRpcRequest(text, scanned))
+            << text;
+        EXPECT_EQ(read, scanned) << text;
+    }
+}
+
 TEST(TarnServiceJsonRpcRequestSupervisorTest, ParamsFlattenIntoTheFieldsAndMayReplaceMethodAndId) {
     RpcFields fields;
     ASSERT_EQ("0", ServiceJsonRpcRequestSupervisor::DeserializeRpcRequest(

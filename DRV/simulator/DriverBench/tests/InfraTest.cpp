@@ -199,32 +199,44 @@ TEST(DriverBenchNearestSampling, SameBitsAsPixelByPixelForEverySize) {
         {257, 5, 513, 2},
         {4, 1, 8, 2},
     };
-    std::mt19937 random(7);
-    for (const Case& c : cases) {
-        for (const bool colour : {false, true}) {
-            const uint64_t sourceStride = colour ? geometry::colourStride(c.sw) : geometry::monoStride(c.sw);
-            const uint64_t targetStride = colour ? geometry::colourStride(c.tw) : geometry::monoStride(c.tw);
-            // Exact-size buffers; the target starts as noise so that untouched padding shows.
-            std::vector<uint8_t> source(sourceStride * c.sh), expected(targetStride * c.th);
-            for (uint8_t& byte : source) {
-                byte = static_cast<uint8_t>(random());
+    const geometry::SimdLevel ceiling = geometry::simdCeiling();
+    for (const geometry::SimdLevel level : {geometry::SimdLevel::kPortable, geometry::SimdLevel::kSsse3,
+                                            geometry::SimdLevel::kAvx2, geometry::SimdLevel::kAvx512}) {
+        if (!geometry::simdSupported(level)) {
+            continue;
+        }
+        // Each level's paths, as a processor that has no more runs them.
+        geometry::setSimdCeiling(level);
+        SCOPED_TRACE("instruction level " + std::to_string(static_cast<int>(level)));
+        std::mt19937 random(7);
+        for (const Case& c : cases) {
+            for (const bool colour : {false, true}) {
+                const uint64_t sourceStride = colour ? geometry::colourStride(c.sw) : geometry::monoStride(c.sw);
+                const uint64_t targetStride = colour ? geometry::colourStride(c.tw) : geometry::monoStride(c.tw);
+                // Exact-size buffers; the target starts as noise so that untouched padding shows.
+                std::vector<uint8_t> source(sourceStride * c.sh), expected(targetStride * c.th);
+                for (uint8_t& byte : source) {
+                    byte = static_cast<uint8_t>(random());
+                }
+                for (uint8_t& byte : expected) {
+                    byte = static_cast<uint8_t>(random());
+                }
+                std::vector<uint8_t> sampled = expected;
+                referenceSample(colour, source.data(), c.sw, c.sh, sourceStride, expected.data(), c.tw, c.th,
+                                targetStride);
+                if (colour) {
+                    geometry::sampleNearestColour(source.data(), c.sw, c.sh, sourceStride, sampled.data(), c.tw, c.th,
+                                                  targetStride);
+                } else {
+                    geometry::sampleNearestMono(source.data(), c.sw, c.sh, sourceStride, sampled.data(), c.tw, c.th,
+                                                targetStride);
+                }
+                EXPECT_TRUE(sampled == expected)
+                    << (colour ? "24-bit " : "1-bit ") << c.sw << "x" << c.sh << " -> " << c.tw << "x" << c.th;
             }
-            for (uint8_t& byte : expected) {
-                byte = static_cast<uint8_t>(random());
-            }
-            std::vector<uint8_t> sampled = expected;
-            referenceSample(colour, source.data(), c.sw, c.sh, sourceStride, expected.data(), c.tw, c.th, targetStride);
-            if (colour) {
-                geometry::sampleNearestColour(source.data(), c.sw, c.sh, sourceStride, sampled.data(), c.tw, c.th,
-                                              targetStride);
-            } else {
-                geometry::sampleNearestMono(source.data(), c.sw, c.sh, sourceStride, sampled.data(), c.tw, c.th,
-                                            targetStride);
-            }
-            EXPECT_TRUE(sampled == expected)
-                << (colour ? "24-bit " : "1-bit ") << c.sw << "x" << c.sh << " -> " << c.tw << "x" << c.th;
         }
     }
+    geometry::setSimdCeiling(ceiling);
 }
 
 // The resizers' blocks are not filled by the heap: every byte is still the sampling's and the padding 0, also

@@ -30,7 +30,11 @@ public:
 
     // Parses text into fields: "0", "-32600" or "-32700". On "0" the fields hold "method", "id" and every string
     // member of "params" under its own name (null members skipped); otherwise they are empty.
+    // A request of the common form (one object whose members are strings of printable ASCII, and "params" an
+    // object of such strings) is read by a scan of its own, any other by the JSON library: the same outcome.
     static std::string DeserializeRpcRequest(const std::string& text, RpcFields& fields);
+    // The same, always read by the JSON library.
+    static std::string DeserializeRpcRequestByLibrary(const std::string& text, RpcFields& fields);
     // The text of "method" before its first "."; empty without a method.
     static std::string GetServiceName(const RpcFields& fields);
     // Type 1: {"jsonrpc":"2.0", <fields but "id" as strings, in key order>, "id":"<id>"}.

@@ -112,9 +112,11 @@ bool TarnPipeServerConnectionSupervisor::ServeRequest(std::vector<char>& receive
         if (config_.logRequest) {
             LogAnswerText(answer);
         }
-        PrintLog(kLogInformation,
-                 u"[ThreadID: %d] [TarnPipeServerConnectionSupervisor] [Send request response] [%d bytes] [%S]",
-                 CurrentThreadId(), answer.size(), LogHead(answer));
+        if (IsLogged(kLogInformation)) { // the head of the answer is taken only for a line that is written
+            PrintLog(kLogInformation,
+                     u"[ThreadID: %d] [TarnPipeServerConnectionSupervisor] [Send request response] [%d bytes] [%S]",
+                     CurrentThreadId(), answer.size(), LogHead(answer));
+        }
         uint32_t written = 0;
         if (!instance_->Write(answer.data(), static_cast<uint32_t>(answer.size()), &written) ||
             written != answer.size()) {

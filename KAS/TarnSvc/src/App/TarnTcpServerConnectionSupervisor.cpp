@@ -191,9 +191,11 @@ bool TarnTcpServerConnectionSupervisor::ServeRequest() {
         if (config_.logRequest) {
             LogAnswerText(answer);
         }
-        PrintLog(kLogInformation,
-                 u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Send request response] [%d bytes] [%S]",
-                 CurrentThreadId(), answer.size(), LogHead(answer));
+        if (IsLogged(kLogInformation)) { // the head of the answer is taken only for a line that is written
+            PrintLog(kLogInformation,
+                     u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [Send request response] [%d bytes] [%S]",
+                     CurrentThreadId(), answer.size(), LogHead(answer));
+        }
         // The request's bytes are no longer needed while the answer goes out.
         ForgetRequest();
         if (!SendAll(answer)) {

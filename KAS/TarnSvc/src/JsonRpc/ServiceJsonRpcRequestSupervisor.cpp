@@ -15,6 +15,7 @@
 #include <Poco/NumberParser.h>
 
 #include <array>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
@@ -62,10 +63,27 @@ const std::array<bool, 128>& PlainAscii() {
     return plain;
 }
 
+// A stream onto the response for the library's string formatter, made the first time a value needs it (most
+// responses are plain ASCII throughout, and a stream costs more to make than such a response to write).
+class FormatterStream {
+public:
+    explicit FormatterStream(std::string& text) : buffer_(text) {}
+    std::ostream& Get() {
+        if (!out_) {
+            out_ = std::make_unique<std::ostream>(&buffer_);
+        }
+        return *out_;
+    }
+
+private:
+    AppendToString buffer_;
+    std::unique_ptr<std::ostream> out_;
+};
+
 // Appends value as the library's string formatter writes it, quoted: a run of plain ASCII at once, every other
 // run (escapes, non-ASCII) by the formatter itself through out, which appends to text. An ASCII byte is never
 // part of a multi-byte character, so each run comes out as it does inside the whole value.
-void AppendJsonString(const std::string& value, std::string& text, std::ostream& out) {
+void AppendJsonString(const std::string& value, std::string& text, FormatterStream& out) {
     const std::array<bool, 128>& plain = PlainAscii();
     auto isPlain = [&plain](char c) {
         const auto byte = static_cast<unsigned char>(c);
@@ -83,7 +101,7 @@ void AppendJsonString(const std::string& value, std::string& text, std::ostream&
             ++end;
         }
         if (end > at) {
-            Poco::JSON::Stringifier::formatString(value.substr(at, end - at), out, 0);
+            Poco::JSON::Stringifier::formatString(value.substr(at, end - at), out.Get(), 0);
             at = end;
         }
     }
@@ -118,8 +136,7 @@ std::string BuildResultResponse(const RpcFields& fields) {
     }
     std::string text;
     text.reserve(size); // enough unless a name or value needs escapes
-    AppendToString buffer(text);
-    std::ostream out(&buffer);
+    FormatterStream out(text);
     text.push_back('{');
     for (size_t i = 0; i < members.size(); ++i) {
         if (i > 0) {
@@ -131,6 +148,186 @@ std::string BuildResultResponse(const RpcFields& fields) {
     }
     text.push_back('}');
     return text;
+}
+
+// A scan of a request of the common form: one object whose members' values are strings, "params" (if any) an
+// object whose members' values are strings, every string printable ASCII with the escapes \" \\ \/ \b \f \n
+// \r \t, no name twice in an object, JSON white space around the parts and nothing else after the object.
+// Whatever else a text holds (other values, \u escapes, control characters or bytes above 127, a name given
+// twice, text after the object, a text cut short) ends the scan: the library reads that text, with its own
+// verdict. For a text the scan reads, the library would read the same members.
+class FlatRequestScan {
+public:
+    struct Member {
+        std::string name;
+        std::string value;
+    };
+
+    explicit FlatRequestScan(const std::string& text) : at_(text.data()), end_(text.data() + text.size()) {}
+
+    // The top level's members, and those of "params" (hasParams tells an empty object from none).
+    bool Read(std::vector<Member>& members, std::vector<Member>& params, bool& hasParams) {
+        hasParams = false;
+        if (!Object(members, &params, &hasParams)) {
+            return false;
+        }
+        SkipSpace();
+        return at_ == end_;
+    }
+
+private:
+    void SkipSpace() {
+        while (at_ != end_ && (*at_ == ' ' || *at_ == '\t' || *at_ == '\n' || *at_ == '\r')) {
+            ++at_;
+        }
+    }
+
+    bool Take(char c) {
+        SkipSpace();
+        if (at_ == end_ || *at_ != c) {
+            return false;
+        }
+        ++at_;
+        return true;
+    }
+
+    bool String(std::string& out) {
+        if (!Take('"')) {
+            return false;
+        }
+        for (;;) {
+            const char* run = at_;
+            while (at_ != end_) {
+                const auto c = static_cast<unsigned char>(*at_);
+                if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
+                    break;
+                }
+                ++at_;
+            }
+            out.append(run, static_cast<size_t>(at_ - run));
+            if (at_ == end_) {
+                return false;
+            }
+            const char c = *at_++;
+            if (c == '"') {
+                return true;
+            }
+            if (c != '\\' || at_ == end_) {
+                return false; // a control character or a byte beyond printable ASCII
+            }
+            switch (*at_++) {
+            case '"':
+                out.push_back('"');
+                break;
+            case '\\':
+                out.push_back('\\');
+                break;
+            case '/':
+                out.push_back('/');
+                break;
+            case 'b':
+                out.push_back('\b');
+                break;
+            case 'f':
+                out.push_back('\f');
+                break;
+            case 'n':
+                out.push_back('\n');
+                break;
+            case 'r':
+                out.push_back('\r');
+                break;
+            case 't':
+                out.push_back('\t');
+                break;
+            default:
+                return false; // \u and anything unknown
+            }
+        }
+    }
+
+    static bool Named(const std::vector<Member>& members, const std::string& name) {
+        for (const Member& member : members) {
+            if (member.name == name) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // An object of string members; at the top level (params given) "params" may be an object of its own.
+    bool Object(std::vector<Member>& members, std::vector<Member>* params, bool* hasParams) {
+        if (!Take('{')) {
+            return false;
+        }
+        SkipSpace();
+        if (at_ != end_ && *at_ == '}') {
+            ++at_;
+            return true;
+        }
+        do {
+            Member member;
+            if (!String(member.name) || !Take(':') || Named(members, member.name)) {
+                return false;
+            }
+            SkipSpace();
+            if (params != nullptr && member.name == kRpcParams && at_ != end_ && *at_ == '{') {
+                if (!Object(*params, nullptr, nullptr)) {
+                    return false;
+                }
+                *hasParams = true;
+            } else if (!String(member.value)) {
+                return false;
+            }
+            members.push_back(std::move(member));
+        } while (Take(','));
+        return Take('}');
+    }
+
+    const char* at_;
+    const char* end_;
+};
+
+// The fields of a request the scan reads, as the library's reading gives them; false when the scan does not
+// read it.
+bool ScanFlatRequest(const std::string& text, RpcFields& fields, std::string& code) {
+    std::vector<FlatRequestScan::Member> members;
+    std::vector<FlatRequestScan::Member> params;
+    bool hasParams = false;
+    if (!FlatRequestScan(text).Read(members, params, hasParams)) {
+        return false;
+    }
+    const std::string* version = nullptr;
+    std::string* method = nullptr;
+    std::string* id = nullptr;
+    for (FlatRequestScan::Member& member : members) {
+        if (member.name == kRpcJsonRpc) {
+            version = &member.value;
+        } else if (member.name == kRpcMethod) {
+            method = &member.value;
+        } else if (member.name == kRpcId) {
+            id = &member.value;
+        } else if (member.name == kRpcParams && hasParams) {
+            continue;
+        } else if (member.name == kRpcParams) {
+            // "params" as a string: the library's reading finds no object there.
+            fields.clear();
+            code = kCodeInvalidRequest;
+            return true;
+        }
+    }
+    fields.clear();
+    if (version == nullptr || *version != kRpcVersion || method == nullptr || id == nullptr) {
+        code = kCodeInvalidRequest;
+        return true;
+    }
+    fields[kRpcMethod] = std::move(*method);
+    fields[kRpcId] = std::move(*id);
+    for (FlatRequestScan::Member& member : params) {
+        fields[member.name] = std::move(member.value);
+    }
+    code = kCodeSuccess;
+    return true;
 }
 
 } // namespace
@@ -194,6 +391,15 @@ bool ServiceJsonRpcRequestSupervisor::IsRequestComplete() {
 }
 
 std::string ServiceJsonRpcRequestSupervisor::DeserializeRpcRequest(const std::string& text, RpcFields& fields) {
+    std::string code;
+    if (ScanFlatRequest(text, fields, code)) {
+        return code;
+    }
+    return DeserializeRpcRequestByLibrary(text, fields);
+}
+
+std::string ServiceJsonRpcRequestSupervisor::DeserializeRpcRequestByLibrary(const std::string& text,
+                                                                            RpcFields& fields) {
     fields.clear();
     try {
         Poco::JSON::Parser parser;

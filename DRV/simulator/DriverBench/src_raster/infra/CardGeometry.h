@@ -2,7 +2,9 @@
 // The arithmetic of card rasters that the driver's engine and the raw print processor share: dots at a
 // resolution, row strides, the band continuation of text rectangles and nearest-neighbour sampling. Pure
 // functions on plain values, no trace; only the sampling allocates (its column tables, freed before it returns).
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -18,6 +20,67 @@
 
 namespace kyvgdi {
 namespace geometry {
+
+// The instruction sets the sampling may use, each including those before it. The sampling takes the fastest
+// path of the highest level that is both supported by the processor and at most the ceiling: the ceiling is
+// the highest level at start, or the level named by the environment variable KYVGDI_SIMD ("portable", "ssse3",
+// "avx2" or "avx512") when the program starts; tests and benches lower it to run the paths of a smaller
+// processor. Every path gives the same bytes.
+enum class SimdLevel : int { kPortable = 0, kSsse3 = 1, kAvx2 = 2, kAvx512 = 3 };
+
+namespace detail {
+inline SimdLevel simdLevelNamed(const char* name) {
+    if (name == nullptr) {
+        return SimdLevel::kAvx512;
+    }
+    if (std::strcmp(name, "portable") == 0) {
+        return SimdLevel::kPortable;
+    }
+    if (std::strcmp(name, "ssse3") == 0) {
+        return SimdLevel::kSsse3;
+    }
+    if (std::strcmp(name, "avx2") == 0) {
+        return SimdLevel::kAvx2;
+    }
+    return SimdLevel::kAvx512;
+}
+inline std::atomic<int>& simdCeilingValue() {
+    static std::atomic<int> ceiling{static_cast<int>(simdLevelNamed(std::getenv("KYVGDI_SIMD")))};
+    return ceiling;
+}
+} // namespace detail
+
+inline SimdLevel simdCeiling() {
+    return static_cast<SimdLevel>(detail::simdCeilingValue().load(std::memory_order_relaxed));
+}
+// Not meant to change while another thread samples (a sampling call may mix the paths of both levels, which
+// still gives the same bytes).
+inline void setSimdCeiling(SimdLevel level) {
+    detail::simdCeilingValue().store(static_cast<int>(level), std::memory_order_relaxed);
+}
+inline bool simdAllowed(SimdLevel level) {
+    return static_cast<int>(level) <= static_cast<int>(simdCeiling());
+}
+// Whether this processor has the instructions of a level (the paths of a level may need more of them, each
+// checking its own).
+inline bool simdSupported(SimdLevel level) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    __builtin_cpu_init();
+    switch (level) {
+    case SimdLevel::kPortable:
+        return true;
+    case SimdLevel::kSsse3:
+        return __builtin_cpu_supports("ssse3") != 0;
+    case SimdLevel::kAvx2:
+        return __builtin_cpu_supports("avx2") != 0;
+    case SimdLevel::kAvx512:
+        return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
+    }
+    return false;
+#else
+    return level == SimdLevel::kPortable;
+#endif
+}
 
 // Dots at dpi of a length given in 300-dpi dots, rounded up: ceil(dots300 x dpi / 300).
 inline uint64_t dotsAt(uint64_t dots300, uint64_t dpi) {
@@ -299,7 +362,7 @@ inline bool bitsPicked() {
         return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
                __builtin_cpu_supports("avx512vl") != 0 && __builtin_cpu_supports("avx512bitalg") != 0;
     }();
-    return supported;
+    return supported && simdAllowed(SimdLevel::kAvx512);
 }
 
 inline bool bitsGathered() {
@@ -309,7 +372,7 @@ inline bool bitsGathered() {
         return __builtin_cpu_supports("bmi2") != 0 && __builtin_cpu_is("amdfam15h") == 0 &&
                __builtin_cpu_is("amdfam17h") == 0;
     }();
-    return supported;
+    return supported && simdAllowed(SimdLevel::kAvx2);
 }
 
 inline MonoChunks monoChunks(const uint32_t* columns, uint32_t tw, uint64_t sourceStride) {
@@ -506,7 +569,7 @@ inline bool bitsDoubled() {
         return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
                __builtin_cpu_supports("avx512vl") != 0 && __builtin_cpu_supports("gfni") != 0;
     }();
-    return supported;
+    return supported && simdAllowed(SimdLevel::kAvx512);
 }
 
 // Source pixels of 32 bytes, each twice, as 64 bytes.
@@ -545,6 +608,98 @@ __attribute__((target("avx512f,avx512bw,avx512vl,gfni"))) inline void doubleMono
         trow[wholeBytes] = static_cast<uint8_t>((trow[wholeBytes] & ~lastMask) | (last & lastMask));
     }
 }
+
+// The same without AVX-512, where the processor shuffles bytes: every nibble of the source picks its doubled
+// byte from a table of 16 in one shuffle, the nibbles of a byte interleaved so that its high nibble's byte comes
+// first. With AVX2 32 source bytes make 64 target bytes a step, with SSSE3 16 make 32; the row's last bytes go
+// one by one.
+inline bool nibblesShuffled(SimdLevel level) {
+    static const bool ssse3 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return (level == SimdLevel::kAvx2 ? avx2 : ssse3) && simdAllowed(level);
+}
+
+#define KYVGDI_DOUBLED_NIBBLES                                                                                         \
+    0x00, 0x03, 0x0C, 0x0F, 0x30, 0x33, 0x3C, 0x3F, static_cast<char>(0xC0), static_cast<char>(0xC3),                  \
+        static_cast<char>(0xCC), static_cast<char>(0xCF), static_cast<char>(0xF0), static_cast<char>(0xF3),            \
+        static_cast<char>(0xFC), static_cast<char>(0xFF)
+
+// Target bytes from t to the row's end (whole bytes, then the last one's pixels), one by one.
+inline void doubleMonoRowEnd(const uint8_t* srow, uint32_t tw, uint64_t t, uint8_t* trow) {
+    static constexpr uint8_t kDoubled[16] = {0x00, 0x03, 0x0C, 0x0F, 0x30, 0x33, 0x3C, 0x3F,
+                                             0xC0, 0xC3, 0xCC, 0xCF, 0xF0, 0xF3, 0xFC, 0xFF};
+    const uint64_t wholeBytes = tw / 8;
+    for (; t < wholeBytes; ++t) {
+        const unsigned pixels = srow[t / 2];
+        trow[t] = kDoubled[t % 2 == 0 ? pixels >> 4 : pixels & 0xFu];
+    }
+    if (tw % 8 != 0) {
+        const auto lastMask = static_cast<uint8_t>(0xFF00u >> (tw % 8));
+        const unsigned pixels = srow[wholeBytes / 2];
+        const uint8_t last = kDoubled[wholeBytes % 2 == 0 ? pixels >> 4 : pixels & 0xFu];
+        trow[wholeBytes] = static_cast<uint8_t>((trow[wholeBytes] & ~lastMask) | (last & lastMask));
+    }
+}
+
+// 16 source bytes from srow + t / 2 to the 32 target bytes from trow + t (t even).
+__attribute__((target("ssse3"))) inline void doubleMonoStep16(const uint8_t* srow, uint64_t t, uint8_t* trow) {
+    const __m128i table = _mm_setr_epi8(KYVGDI_DOUBLED_NIBBLES);
+    const __m128i low = _mm_set1_epi8(0x0F);
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(srow + t / 2));
+    const __m128i highNibbles = _mm_and_si128(_mm_srli_epi16(pixels, 4), low);
+    const __m128i lowNibbles = _mm_and_si128(pixels, low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(trow + t),
+                     _mm_shuffle_epi8(table, _mm_unpacklo_epi8(highNibbles, lowNibbles)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(trow + t + 16),
+                     _mm_shuffle_epi8(table, _mm_unpackhi_epi8(highNibbles, lowNibbles)));
+}
+
+// The row from target byte t on (t even) in steps of 32, the last step moved back to end with the row's whole
+// bytes (it writes some bytes again, with the same values), then what is left one by one.
+__attribute__((target("ssse3"))) inline void doubleMonoRowFrom(const uint8_t* srow, uint32_t tw, uint64_t t,
+                                                               uint8_t* trow) {
+    const uint64_t wholeBytes = tw / 8;
+    if (wholeBytes >= 32) {
+        for (; t + 32 <= wholeBytes; t += 32) {
+            doubleMonoStep16(srow, t, trow);
+        }
+        if (t < wholeBytes) {
+            const uint64_t back = (wholeBytes - 32) & ~uint64_t(1);
+            doubleMonoStep16(srow, back, trow);
+            t = back + 32;
+        }
+    }
+    doubleMonoRowEnd(srow, tw, t, trow);
+}
+
+__attribute__((target("ssse3"))) inline void doubleMonoRowSsse3(const uint8_t* srow, uint32_t tw, uint8_t* trow) {
+    doubleMonoRowFrom(srow, tw, 0, trow);
+}
+
+__attribute__((target("avx2"))) inline void doubleMonoRowAvx2(const uint8_t* srow, uint32_t tw, uint8_t* trow) {
+    const uint64_t wholeBytes = tw / 8;
+    const __m256i table = _mm256_setr_epi8(KYVGDI_DOUBLED_NIBBLES, KYVGDI_DOUBLED_NIBBLES);
+    const __m256i low = _mm256_set1_epi8(0x0F);
+    uint64_t t = 0;
+    for (; t + 64 <= wholeBytes; t += 64) {
+        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(srow + t / 2));
+        const __m256i highNibbles = _mm256_and_si256(_mm256_srli_epi16(pixels, 4), low);
+        const __m256i lowNibbles = _mm256_and_si256(pixels, low);
+        // In each half: its first 8 source bytes' nibbles, and its last 8's.
+        const __m256i firsts = _mm256_shuffle_epi8(table, _mm256_unpacklo_epi8(highNibbles, lowNibbles));
+        const __m256i lasts = _mm256_shuffle_epi8(table, _mm256_unpackhi_epi8(highNibbles, lowNibbles));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(trow + t), _mm256_permute2x128_si256(firsts, lasts, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(trow + t + 32), _mm256_permute2x128_si256(firsts, lasts, 0x31));
+    }
+    doubleMonoRowFrom(srow, tw, t, trow);
+}
+#undef KYVGDI_DOUBLED_NIBBLES
 #endif
 
 #if KYVGDI_SHUFFLED_COLOUR_ROWS
@@ -565,7 +720,7 @@ inline bool bytesShuffle() {
         __builtin_cpu_init();
         return __builtin_cpu_supports("ssse3") != 0;
     }();
-    return supported;
+    return supported && simdAllowed(SimdLevel::kSsse3);
 }
 
 inline bool bytesPermuted() {
@@ -573,7 +728,7 @@ inline bool bytesPermuted() {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512vbmi") != 0;
     }();
-    return supported;
+    return supported && simdAllowed(SimdLevel::kAvx512);
 }
 
 // Groups of `pixels` pixels in windows of pixels x 3 + 1 bytes, from target column `from`.
@@ -638,6 +793,119 @@ __attribute__((target("ssse3"))) inline void shuffleColourGroups(const uint8_t* 
             _mm_shuffle_epi8(pixels, _mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffles + uint64_t(g) * 16))));
     }
 }
+
+// Where the processor has AVX2, groups of ten target pixels (30 bytes, one 32-byte store whose last two bytes
+// are written again by what follows) within the 32 source bytes from the first one's: each half of the register
+// takes up to four of the window's 4-byte words (one cross-half permute), then shuffles its 16 bytes out of
+// them. When every group has the same recipe (a constant ratio whose pattern repeats every ten columns, as
+// doubling does), the recipe stays in registers.
+struct ColourWideGroups {
+    static constexpr uint32_t kPixels = 10;
+    std::unique_ptr<uint64_t[]> starts; // the source byte of each group's first pixel
+    std::unique_ptr<uint8_t[]> recipes; // 64 bytes a group: eight word indices (32-bit), then 32 shuffle bytes
+    bool uniform = false;               // every group's recipe is the first's
+    uint32_t count = 0;
+};
+
+inline bool wordsPermuted() {
+    static const bool supported = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return supported && simdAllowed(SimdLevel::kAvx2);
+}
+
+// The recipe of the group whose first target column is `first`, or false when its bytes do not fit.
+inline bool colourWideRecipe(const uint32_t* columns, uint32_t first, uint8_t recipe[64]) {
+    uint32_t words[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    uint8_t* shuffle = recipe + 32;
+    for (uint32_t half = 0; half < 2; ++half) {
+        uint32_t taken = 0;
+        for (uint32_t b = half * 16; b < half * 16 + 16; ++b) {
+            if (b >= ColourWideGroups::kPixels * 3) {
+                shuffle[b] = 0x80; // a byte of the next pixel, written again
+                continue;
+            }
+            const uint32_t offset = (columns[first + b / 3] - columns[first]) * 3 + b % 3;
+            if (offset >= 32) {
+                return false;
+            }
+            uint32_t slot = 0;
+            while (slot < taken && words[half * 4 + slot] != offset / 4) {
+                ++slot;
+            }
+            if (slot == taken) {
+                if (taken == 4) {
+                    return false;
+                }
+                words[half * 4 + taken++] = offset / 4;
+            }
+            shuffle[b] = static_cast<uint8_t>(slot * 4 + offset % 4);
+        }
+    }
+    std::memcpy(recipe, words, sizeof(words));
+    return true;
+}
+
+// Groups from target column `from`, as long as their source bytes lie within the row and a pixel follows each.
+inline ColourWideGroups colourWideGroups(const uint32_t* columns, uint32_t sw, uint32_t tw, uint32_t from) {
+    ColourWideGroups groups;
+    constexpr uint32_t kPixels = ColourWideGroups::kPixels;
+    const uint64_t sourceBytes = uint64_t(sw) * 3;
+    const uint64_t targetBytes = (uint64_t(tw) - from) * 3;
+    if (!wordsPermuted() || targetBytes < 32) {
+        return groups;
+    }
+    const uint64_t most = (targetBytes - 32) / (kPixels * 3) + 1;
+    groups.starts.reset(new (std::nothrow) uint64_t[most]);
+    groups.recipes.reset(new (std::nothrow) uint8_t[most * 64]);
+    if (!groups.starts || !groups.recipes) {
+        return ColourWideGroups();
+    }
+    uint32_t count = 0;
+    for (uint64_t first = from; count < most; ++count, first += kPixels) {
+        uint8_t* recipe = groups.recipes.get() + uint64_t(count) * 64;
+        if (uint64_t(columns[first]) * 3 + 32 > sourceBytes ||
+            !colourWideRecipe(columns, static_cast<uint32_t>(first), recipe)) {
+            break;
+        }
+        groups.starts[count] = uint64_t(columns[first]) * 3;
+    }
+    groups.count = count;
+    groups.uniform = true;
+    for (uint32_t g = 1; g < count && groups.uniform; ++g) {
+        groups.uniform = std::memcmp(groups.recipes.get(), groups.recipes.get() + uint64_t(g) * 64, 64) == 0;
+    }
+    return groups;
+}
+
+__attribute__((target("avx2"))) inline __m256i wideGroupPixels(const uint8_t* window, __m256i words, __m256i shuffle) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window));
+    return _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(bytes, words), shuffle);
+}
+
+__attribute__((target("avx2"))) inline void shuffleColourWideGroups(const uint8_t* srow, const ColourWideGroups& groups,
+                                                                    uint8_t* trow) {
+    const uint64_t* starts = groups.starts.get();
+    const uint8_t* recipes = groups.recipes.get();
+    const uint32_t count = groups.count;
+    if (groups.uniform) {
+        const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(recipes));
+        const __m256i shuffle = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(recipes + 32));
+        for (uint32_t g = 0; g < count; ++g) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(trow + uint64_t(g) * 30),
+                                wideGroupPixels(srow + starts[g], words, shuffle));
+        }
+        return;
+    }
+    for (uint32_t g = 0; g < count; ++g) {
+        const uint8_t* recipe = recipes + uint64_t(g) * 64;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(trow + uint64_t(g) * 30),
+                            wideGroupPixels(srow + starts[g],
+                                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(recipe)),
+                                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(recipe + 32))));
+    }
+}
 #endif
 
 // The same arithmetic pixel by pixel, for when the tables cannot be had.
@@ -689,7 +957,9 @@ inline void sampleNearestColour(const uint8_t* source, uint32_t sw, uint32_t sh,
     }
 #if KYVGDI_SHUFFLED_COLOUR_ROWS
     const detail::ColourGroups wideGroups = detail::colourGroups(columns.get(), sw, tw, 0, 21);
-    const detail::ColourGroups groups = detail::colourGroups(columns.get(), sw, tw, wideGroups.count * 21, 5);
+    const detail::ColourWideGroups avxGroups = detail::colourWideGroups(columns.get(), sw, tw, wideGroups.count * 21);
+    const detail::ColourGroups groups =
+        detail::colourGroups(columns.get(), sw, tw, wideGroups.count * 21 + avxGroups.count * 10, 5);
 #endif
     const uint64_t rowBytes = uint64_t(tw) * 3;
     const double rowRatio = detail::sampleRatio(sh, th);
@@ -707,6 +977,11 @@ inline void sampleNearestColour(const uint8_t* source, uint32_t sw, uint32_t sh,
             detail::permuteColourGroups(srow, wideGroups, trow);
             j = wideGroups.count * 21;
             trow += uint64_t(wideGroups.count) * 63;
+        }
+        if (avxGroups.count != 0) {
+            detail::shuffleColourWideGroups(srow, avxGroups, trow);
+            j += avxGroups.count * 10;
+            trow += uint64_t(avxGroups.count) * 30;
         }
         if (groups.count != 0) {
             detail::shuffleColourGroups(srow, groups, trow);
@@ -751,6 +1026,16 @@ inline void sampleNearestMono(const uint8_t* source, uint32_t sw, uint32_t sh, u
     if (scale == detail::MonoScale::kDoubled && detail::bitsDoubled()) {
         detail::monoRows(source, sh, sourceStride, target, tw, th, targetStride,
                          [tw](const uint8_t* srow, uint8_t* trow) { detail::doubleMonoRow(srow, tw, trow); });
+        return;
+    }
+    if (scale == detail::MonoScale::kDoubled && detail::nibblesShuffled(SimdLevel::kAvx2)) {
+        detail::monoRows(source, sh, sourceStride, target, tw, th, targetStride,
+                         [tw](const uint8_t* srow, uint8_t* trow) { detail::doubleMonoRowAvx2(srow, tw, trow); });
+        return;
+    }
+    if (scale == detail::MonoScale::kDoubled && detail::nibblesShuffled(SimdLevel::kSsse3)) {
+        detail::monoRows(source, sh, sourceStride, target, tw, th, targetStride,
+                         [tw](const uint8_t* srow, uint8_t* trow) { detail::doubleMonoRowSsse3(srow, tw, trow); });
         return;
     }
 #endif
