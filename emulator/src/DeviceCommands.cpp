@@ -64,6 +64,8 @@ int TrackOf(const std::string& text) {
 
 void Restart(PrinterModel& printer, int updateMs, int offMs) {
     printer.device.restart.requested = true;
+    printer.device.restart.link = 0; // a command's link sets itself once the command has asked
+    ++printer.device.restart.asks;
     printer.device.restart.updateMs = updateMs;
     printer.device.restart.offMs = offMs;
 }
@@ -258,9 +260,11 @@ void DeviceCommands::DownloadAccepted(PrinterModel& printer, const std::string& 
     }
 }
 
-bool DeviceCommands::AnswerSent(PrinterModel& printer) {
+bool DeviceCommands::AnswerSent(PrinterModel& printer, int link) {
     FirmwareCommands::AnswerSent(printer);
-    if (!printer.device.restart.requested) {
+    // Another link's answer (a status read while the reset's answer is held back) restarts nothing yet.
+    if (!printer.device.restart.requested ||
+        (printer.device.restart.link != 0 && printer.device.restart.link != link)) {
         return false;
     }
     printer.device.restart.requested = false;

@@ -34,9 +34,9 @@ public:
     static std::vector<CommandSpec> ScanCommands();
     // Called by the "Df" handler for an accepted image.
     static void DownloadAccepted(PrinterModel& printer, const std::string& image);
-    // Called by a link once an answer is sent: a requested restart becomes due. True when one did (the link
-    // then wakes the server's restart loop).
-    static bool AnswerSent(PrinterModel& printer);
+    // Called by a link once an answer is sent: a requested restart becomes due, when it was asked for by that
+    // link's command (or by no command's). True when one did (the link then wakes the server's restart loop).
+    static bool AnswerSent(PrinterModel& printer, int link = 0);
     // Runs a due restart (blocking: the update time, off, the replies, on). False when none was due. Not under
     // the lock; stopFd cuts the waits short.
     static bool RunDueRestart(PrinterState& state, PrinterServer& server, int stopFd);

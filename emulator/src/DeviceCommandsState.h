@@ -48,6 +48,10 @@ struct DeviceCommandsState {
     // A restart asked for by the command being answered; the link hands it on once the answer is sent.
     struct Restart {
         bool requested = false;
+        // The link whose command asked for the restart: only that command's answer makes it due (0: any
+        // answer, as for a download taken from a data block).
+        int link = 0;
+        unsigned asks = 0; // how often a restart was asked for (a command asking tells its link by it)
         bool due = false;
         int updateMs = 0;
         int offMs = 0;

@@ -267,8 +267,14 @@ void PrinterLink::Handle(const WireEvent& event, bool* sawCommand) {
 }
 
 void PrinterLink::HandleCommand(const WireEvent& event, const std::string& note) {
-    CommandAnswer answer =
-        state_.WithLock([&](PrinterModel& printer) { return CommandTable::Answer(printer, event.text); });
+    CommandAnswer answer = state_.WithLock([&](PrinterModel& printer) {
+        const unsigned asks = printer.device.restart.asks;
+        CommandAnswer made = CommandTable::Answer(printer, event.text);
+        if (printer.device.restart.asks != asks) {
+            printer.device.restart.link = id_; // due once this command's answer is out
+        }
+        return made;
+    });
     if (answer.holdMs > 0) {
         if (SocketIo::Sleep(wake_.Fd(), answer.holdMs) == SocketIo::Wait::kWoken) {
             JournalEntry entry;
@@ -381,7 +387,7 @@ bool PrinterLink::Answer(const std::string& kind, const WireEvent* event, const 
     if (!sent) {
         journal_.MarkNotAnswered(seq, "send failed");
     }
-    if (state_.WithLock([](PrinterModel& printer) { return DeviceCommands::AnswerSent(printer); })) {
+    if (state_.WithLock([this](PrinterModel& printer) { return DeviceCommands::AnswerSent(printer, id_); })) {
         state_.RestartDue().Signal();
     }
     return sent;

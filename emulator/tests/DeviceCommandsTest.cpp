@@ -87,6 +87,18 @@ TEST_F(EmulatorDeviceCommands, AResetRefusesConnectionsForItsTime) {
     EXPECT_TRUE(state.powered);
 }
 
+// A reset whose answer is held back restarts once that answer is out, not at another link's answer meanwhile.
+TEST_F(EmulatorDeviceCommands, AHeldBackResetRestartsAfterItsOwnAnswer) {
+    Request("{\"op\":\"set_restart\",\"reset_off_ms\":300}");
+    Request("{\"op\":\"set_delay\",\"command\":\"Srs\",\"ms\":1500}");
+    auto resetting = Link();
+    ASSERT_TRUE(resetting->SendCommand("Srs"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the reset taken, its answer held back
+    EXPECT_FALSE(ReplyText(Exchange("Rfv")).empty()); // another link served meanwhile
+    EXPECT_EQ(ReplyText(resetting->ReadAnswer()), "OK");
+    EXPECT_TRUE(resetting->WaitClosed(10000));
+}
+
 TEST_F(EmulatorDeviceCommands, ARestartEndsSessionAndClaimAndTakesTheKeptErrorManagement) {
     Request("{\"op\":\"set_restart\",\"reset_off_ms\":100}");
     // The session and the claim end with the restart; "Pem;n;V" holds until it, "Pem;n" across it.

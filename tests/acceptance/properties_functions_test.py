@@ -45,6 +45,10 @@ class FunctionButtonsTestCase(unittest.TestCase):
 
     supervised = False
     services_file = None
+    # The centre service runs beside a dialog that talks to the printer itself.
+    centre = False
+    # How late the printer answers the reset (0: at once).
+    reset_answer_delay_ms = 0
 
     @classmethod
     def setUpClass(cls):
@@ -60,8 +64,8 @@ class FunctionButtonsTestCase(unittest.TestCase):
         path = os.environ.get("PATH", "")
         os.environ["PATH"] = opener_dir + os.pathsep + path
         try:
-            cls.session = dialog.DialogSession("functions-" + ("supervised" if cls.supervised else "own"),
-                                               supervised=cls.supervised, services_file=cls.services_file)
+            cls.session = dialog.DialogSession("functions-" + cls.__name__, supervised=cls.supervised or cls.centre,
+                                               services_file=cls.services_file)
         except BaseException:
             shutil.rmtree(cls.folder, ignore_errors=True)
             raise
@@ -186,10 +190,25 @@ class FunctionButtonsTestCase(unittest.TestCase):
         self.assert_done_without_warning("the printer tool")
 
     def test_y_reset_sends_the_printers_reset(self):
+        s = self.s
         start = len(self.m.journal_entries())
-        self.press("Reset the printer")
-        kyvrig.wait_for(lambda: [e for e in self.journal_from(start) if e.get("kind") == "command" and
-                                 e.get("text") == "Srs"], 60, "the reset at the printer")
+        if self.reset_answer_delay_ms:
+            self.m.emulator_request({"op": "set_delay", "command": "Srs", "ms": self.reset_answer_delay_ms})
+        def answered():
+            return [e for e in self.journal_from(start) if e.get("kind") == "command" and e.get("text") == "Srs"]
+        try:
+            self.press("Reset the printer")
+            if self.reset_answer_delay_ms:
+                # The printer takes its time to answer: meanwhile the wait dialog says so, as for every action
+                # that waits on the printer.
+                seen = kyvrig.wait_for(lambda: "waiting" if s.find(s.windows(), "label", WAIT) else
+                                       ("answered" if answered() else None), 60, "the reset's wait dialog")
+                s.keep("reset-waiting")
+                self.assertEqual(seen, "waiting", "the printer answered the reset before any wait dialog showed")
+            kyvrig.wait_for(answered, 60, "the reset at the printer")
+        finally:
+            if self.reset_answer_delay_ms:
+                self.m.emulator_request({"op": "set_delay", "command": "Srs", "ms": 0})
         resets = [(e.get("text"), e.get("reply")) for e in self.journal_from(start)
                   if e.get("kind") == "command" and e.get("text") in ("Srs", "Rst")]
         self.assertEqual(resets, [("Srs", "OK")])
@@ -206,7 +225,7 @@ class FunctionButtonsTestCase(unittest.TestCase):
             for top in self.s.windows():
                 if top.role == "alert":
                     top.find("push button", "OK").press()
-        if self.supervised:
+        if self.supervised or self.centre:
             # Back on, the printer is found again by the centre's supervision.
             after = resets[-1].get("seq", 0)
             kyvrig.wait_for(lambda: [e for e in self.m.journal_entries() if e.get("seq", 0) > after and
@@ -214,7 +233,22 @@ class FunctionButtonsTestCase(unittest.TestCase):
 
 
 class FunctionButtonsOnTheirOwn(FunctionButtonsTestCase):
-    """The dialog talking to the printer itself (the shipped services file, no centre service)."""
+    """The dialog talking to the printer itself (the shipped services file, no centre service); the printer
+    answers its reset 4 s late."""
+
+    reset_answer_delay_ms = 4000
+
+
+class ResetOnItsOwnBesideTheCentre(FunctionButtonsTestCase):
+    """The dialog talking to the printer itself while the centre service reads the printer's state (as the run
+    command lays them): the printer answers its reset 3 s late, the centre's reads go on meanwhile. Only the
+    reset's steps."""
+
+    centre = True
+    reset_answer_delay_ms = 3000
+    test_b_web_page_opens_the_printers_address = test_c_test_page = test_d_settings_and_test_card = None
+    test_e_settings_to_the_printer = test_f_settings_saved_then_loaded = test_g_printer_report = None
+    test_h_printer_tool = None
 
 
 class FunctionButtonsSupervised(FunctionButtonsTestCase):

@@ -217,17 +217,24 @@ class PagesTestCase(unittest.TestCase):
                         elif self.left_in_english(text):
                             problems.append("%s: %s %r is in English" % (title, node.role, text))
             if title == self.translated["PageCard"]:
-                # One side printed, the ribbon read by the printer: the drop-downs with nothing to offer say why.
+                # One side printed: the duplex drop-down has nothing to offer and says why.
                 empty = {n.description for n in s.page(windows) if n.role == "combo box" and not n.name}
-                self.assertEqual(empty, {self.translated["CardDuplexWhy"], self.translated["CardRibbonWhy"]})
+                self.assertEqual(empty, {self.translated["CardDuplexWhy"]})
                 self.assertIsNotNone(s.find(windows, "label", self.translated["CardDuplexWhy"]))
+                # The ribbon read by the printer: its drop-down shows that ribbon, as the Information and Ribbon
+                # pages name it, greyed, and says why it cannot be chosen.
+                ribbon = [n for n in s.page(windows)
+                          if n.role == "combo box" and n.description == self.translated["CardRibbonWhy"]]
+                self.assertEqual([(n.name, n.enabled) for n in ribbon], [(self.translated["IDS_RIBBON_YMCKO"], False)])
+                self.assertIsNotNone(s.find(windows, "label", self.translated["CardRibbonWhy"]))
             if title == self.translated["PageStandby"]:
                 # Each setting once: one standby switch, one standby delay beside the sleep mode's.
                 switches = [n for n in s.page(windows) if n.role == "check box"]
                 self.assertEqual([n.name for n in switches].count(self.translated["SbStandbyOn"]), 1)
                 self.assertEqual(len([n for n in s.page(windows) if n.role == "spin button"]), 2)
-            # What a person presses on a page says what it does, also when it shows an icon alone.
-            unnamed = [n.description or n.role for n in s.page(windows)
+            # What a person presses says what it does, also when it shows an icon alone: the page's controls and
+            # the dialog's own (its printer list's refresh, its language button).
+            unnamed = [n.description or n.role for top in windows for n in s.shown(top)
                        if n.role in ("push button", "progress bar") and not n.name.strip()]
             if unnamed:
                 problems.append("%s: without a name: %s" % (title, unnamed))

@@ -203,6 +203,7 @@ void ComboBox01SheetUIManager::RefreshUI() {
         return;
     }
     updating_ = true;
+    valueOnly_ = false;
     if (uiState_ >= 1 && uiState_ <= 3) {
         const bool editable = uiState_ == 2;
         titleLabel_->setEnabled(editable);
@@ -252,6 +253,11 @@ void ComboBox01SheetUIManager::RefreshUI() {
         comboBox_->setEnabled(false);
         descriptionLabel_->clear();
         descriptionLabel_->setEnabled(false);
+        if (!emptyListTextID_.isEmpty() && !IsCustomListMode() && !IsDuplexPresetMode() && valueMap_.contains(value_)) {
+            valueOnly_ = true;
+            comboBox_->addItem(QString());
+            comboBox_->setCurrentIndex(0);
+        }
     }
     TranslateUI();
     updating_ = false;
@@ -307,9 +313,13 @@ void ComboBox01SheetUIManager::TranslateUI() {
             }
         }
     }
+    if (valueOnly_ && translationHelper_ != nullptr) {
+        comboBox_->setItemText(0, sheetui::Text(context_, translationHelper_->GetTranslation(settingKey_, value_, 0)));
+    }
     // A list box with nothing to offer says why, below it and to a screen reader.
-    const QString why =
-        comboBox_->count() == 0 && !emptyListTextID_.isEmpty() ? sheetui::Text(context_, emptyListTextID_) : QString();
+    const QString why = (comboBox_->count() == 0 || valueOnly_) && !emptyListTextID_.isEmpty()
+                            ? sheetui::Text(context_, emptyListTextID_)
+                            : QString();
     comboBox_->setAccessibleDescription(why);
     if (!why.isEmpty()) {
         descriptionLabel_->setText(why);

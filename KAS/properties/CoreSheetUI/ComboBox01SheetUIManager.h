@@ -4,7 +4,9 @@
 // translation helper; a custom list of free texts behind an entry for the empty value; or the duplex presets
 // of the current ribbon (asked for through SignalGetItemValue), whose value is the preset number plus 1.
 // Only a choice made by the user is sent. With emptyListTextID, a list box left with nothing to offer (the
-// setting not bound, or not shown by the rules) says why in its description and to a screen reader.
+// setting not bound, or not shown by the rules) says why in its description and to a screen reader; a setting
+// of the allowed-values mode that the rules hide still shows its value there, greyed (the ribbon type set
+// from the ribbon in the printer shows that ribbon).
 #include "EditorSheetUIBase.h"
 
 #include <QMap>
@@ -76,6 +78,9 @@ private:
     QString ribbonFile_;
     QString ribbonKey_;
     QString emptyListTextID_;
+    // The setting is hidden (set elsewhere, as the ribbon type from the ribbon in the printer) and the list
+    // box, greyed, shows its value alone beside the reason given by emptyListTextID.
+    bool valueOnly_ = false;
 
     QGridLayout* layout_ = nullptr;
     QLabel* titleLabel_ = nullptr;

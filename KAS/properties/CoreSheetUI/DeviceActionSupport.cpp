@@ -107,6 +107,26 @@ bool ActionRunning() {
     return Running();
 }
 
+namespace {
+// The dynamic property of a watched button: true while its last press was made during an action and its click
+// has not come yet.
+constexpr const char kPressedWhileRunning[] = "kyvPressedWhileRunning";
+} // namespace
+
+void WatchPress(QAbstractButton* button) {
+    // Every way of pressing a button (mouse, key, click(), an accessible press) emits pressed before clicked.
+    QObject::connect(button, &QAbstractButton::pressed, button,
+                     [button] { button->setProperty(kPressedWhileRunning, Running()); });
+}
+
+bool RunPressedAction(QObject* sender, const std::function<void()>& action) {
+    if (sender != nullptr && sender->property(kPressedWhileRunning).toBool()) {
+        sender->setProperty(kPressedWhileRunning, false);
+        return false;
+    }
+    return RunAction(action);
+}
+
 bool RunLongOperation(const std::function<bool()>& task) {
     QEventLoop loop;
     QFutureWatcher<bool> watcher;

@@ -3,11 +3,13 @@
 // setting translations and wait dialog, the warning box and the long-operation pattern.
 #include "SheetFunctionRequest.h"
 
+#include <QAbstractButton>
 #include <QObject>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 
 class IPrinterItemHelperManager;
 class ISettingsTranslationHelperManager;
@@ -52,11 +54,23 @@ void ShowWarning(ITransversalServicesProvider* context, const QString& title, co
 bool RunAction(const std::function<void()>& action);
 // True while an action runs in RunAction.
 bool ActionRunning();
+// Runs action within the guard for an emission of sender's signal, unless sender is a button whose press was
+// made while an action ran (WatchPress): a press is one action or none, however late its click comes (an
+// accessible press is an animated click, whose click arrives from a timer once the press is over, when the
+// action that ran meanwhile may have ended). False when nothing ran.
+bool RunPressedAction(QObject* sender, const std::function<void()>& action);
+// Notes for every press of button whether an action was running then, for RunPressedAction.
+void WatchPress(QAbstractButton* button);
 // Every emission of signal by sender calls the sheet's action slot within the running-action guard: nothing
-// happens while an action of any sheet runs, whichever way the press came.
+// happens while an action of any sheet runs, whichever way the press came, nor for a button's press made
+// meanwhile whose click comes once the action has ended.
 template <typename Sender, typename Signal, typename Sheet>
 void ConnectAction(Sender* sender, Signal signal, Sheet* sheet, void (Sheet::*slot)()) {
-    QObject::connect(sender, signal, sheet, [sheet, slot] { RunAction([sheet, slot] { (sheet->*slot)(); }); });
+    if constexpr (std::is_base_of_v<QAbstractButton, Sender>) {
+        WatchPress(sender);
+    }
+    QObject::connect(sender, signal, sheet,
+                     [sender, sheet, slot] { RunPressedAction(sender, [sheet, slot] { (sheet->*slot)(); }); });
 }
 
 // Runs task on the global thread pool while the GUI thread waits in a local event loop; its result. Called

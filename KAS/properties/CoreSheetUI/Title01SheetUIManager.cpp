@@ -99,7 +99,8 @@ bool Title01SheetUIManager::CreateUI() {
     refreshButton_->setDefault(false);
     refreshButton_->setIcon(QIcon(imagePath(refreshButtonImageID_)));
     refreshButton_->setStyleSheet(QString());
-    connect(refreshButton_, &QPushButton::clicked, this, &Title01SheetUIManager::ButtonClicked);
+    // A printer action as the device-action widgets': one at a time, whichever way it is pressed.
+    sheetui::ConnectAction(refreshButton_, &QPushButton::clicked, this, &Title01SheetUIManager::ButtonClicked);
     imageLabel_ = new QLabel();
     imageLabel_->setMinimumSize(imageWidth_, imageHeight_);
     imageLabel_->setMaximumSize(imageWidth_, imageHeight_);

@@ -767,7 +767,9 @@ void MainUIManager::TranslateUI() {
     applyButton_->setText(Text(textIds_[4]));
     defaultButton_->setText(Text(textIds_[5]));
     if (settingsPushButton_ != nullptr) {
+        // An icon alone: its tip is also what a screen reader says.
         settingsPushButton_->setToolTip(Text(textIds_[8]));
+        settingsPushButton_->setAccessibleName(settingsPushButton_->toolTip());
     }
     const QString first = currentPrinter_ != nullptr ? currentPrinter_->GetPrinterName() : Text(textIds_[6]);
     setWindowTitle(first + QStringLiteral(" - ") + Text(textIds_[7]));

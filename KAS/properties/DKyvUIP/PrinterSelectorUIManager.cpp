@@ -254,7 +254,9 @@ void PrinterSelectorUIManager::OnTranslateUI() {
     const QString placeholder = resources->GetResource(IResourceManager::kText, textId1_);
     comboBox_->setItemText(0, placeholder);
     comboBox_->setToolTip(comboBox_->currentIndex() != 0 ? comboBox_->currentText() : placeholder);
+    // The button shows an icon alone: its tip is also what a screen reader says.
     refreshButton_->setToolTip(resources->GetResource(IResourceManager::kText, textId2_));
+    refreshButton_->setAccessibleName(refreshButton_->toolTip());
 }
 
 void PrinterSelectorUIManager::OnChangeMainUIState(bool state) {

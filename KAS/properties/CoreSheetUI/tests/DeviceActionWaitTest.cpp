@@ -368,6 +368,8 @@ TEST_F(DeviceActionWaitTest, EveryActionButtonOfEveryWidgetMeetsTheGuard) {
     actiontest::Responder fwRequests;
     actiontest::Responder magRequests;
     actiontest::Responder headRequests;
+    actiontest::Responder titleRequests;
+    titleRequests.answers.insert(3000, QString()); // the refresh answered
     std::unique_ptr<FwUpdate01SheetUIManager> firmware =
         Make<FwUpdate01SheetUIManager>(host_, "fwupdate01",
                                        {"minWidth", "300", "textID1", "F1", "textID2", "F2", "textID3", "F3", "textID4",
@@ -384,7 +386,13 @@ TEST_F(DeviceActionWaitTest, EveryActionButtonOfEveryWidgetMeetsTheGuard) {
     }
     std::unique_ptr<PrintHeadRpl01SheetUIManager> head =
         Make<PrintHeadRpl01SheetUIManager>(host_, "printheadrpl01", headPairs);
-    ISheetUIManager* more[] = {firmware.get(), magnetic.get(), head.get()};
+    // The title sheet's refresh of the printer's information.
+    std::unique_ptr<ISheetUIManager> title = Make<ISheetUIManager>(
+        host_, "title01",
+        {"textID", "T", "hasRefreshButton", "true", "refreshButtonImageID", "R", "refreshButtonTextID", "Tip",
+         "refreshButtonFunctionID", "3000", "groupInfoKeyIDList", "1,5", "fctTextID1", "F1", "fctTextID2", "F2",
+         "fctTextID3", "F3", "fctTextID4", "F4"});
+    ISheetUIManager* more[] = {firmware.get(), magnetic.get(), head.get(), title.get()};
     for (ISheetUIManager* widget : more) {
         ASSERT_NE(widget, nullptr);
         ASSERT_TRUE(widget->Initialize());
@@ -394,6 +402,7 @@ TEST_F(DeviceActionWaitTest, EveryActionButtonOfEveryWidgetMeetsTheGuard) {
     fwRequests.Attach(firmware.get());
     magRequests.Attach(magnetic.get());
     headRequests.Attach(head.get());
+    titleRequests.Attach(title.get());
     host_.interaction.files << "/tmp/no-such-firmware.firm";
     head->KeyField()->setText("KEY");
     QCoreApplication::processEvents();
@@ -405,23 +414,32 @@ TEST_F(DeviceActionWaitTest, EveryActionButtonOfEveryWidgetMeetsTheGuard) {
                                                              {"firmware browse", firmware->BrowseButton()},
                                                              {"magnetic write", magnetic->WriteButton()},
                                                              {"magnetic read", magnetic->ReadButton()},
-                                                             {"print head", head->Button()}};
+                                                             {"print head", head->Button()},
+                                                             {"title refresh",
+                                                              title->GetWidget()->findChild<QPushButton*>()}};
     // What the page has done so far: tasks, jobs, requests, boxes and dialogs.
     TaskGate gate(false);
     const auto done = [&] {
         return static_cast<size_t>(gate.Entered()) + Jobs() + static_cast<size_t>(Requests()) +
                static_cast<size_t>(fwRequests.requests.size() + magRequests.requests.size() +
-                                   headRequests.requests.size() + host_.interaction.shown.size());
+                                   headRequests.requests.size() + titleRequests.requests.size() +
+                                   host_.interaction.shown.size());
     };
     for (const auto& [name, button] : buttons) {
         ASSERT_TRUE(button->isEnabled()) << name.toStdString();
         const size_t before = done();
+        QAccessibleActionInterface* press = QAccessible::queryAccessibleInterface(button)->actionInterface();
         const bool ran = sheetui::RunAction([&] {
             AccessiblePress(button);
             button->click();
             QTest::mouseClick(button, Qt::LeftButton);
+            // An accessible press whose click comes from its timer once the action has ended.
+            press->doAction(QAccessibleActionInterface::pressAction());
         });
         EXPECT_TRUE(ran);
+        EXPECT_TRUE(button->isDown()) << name.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([button] { return !button->isDown(); }, 30000));
+        QCoreApplication::processEvents();
         EXPECT_EQ(done(), before) << name.toStdString() << " acted while an action ran";
         AccessiblePress(button);
         EXPECT_GT(done(), before) << name.toStdString() << " did nothing once the action had ended";

@@ -261,6 +261,32 @@ TEST_F(ComboBox01Test, AnEmptyListSaysWhy) {
         EXPECT_EQ(box->accessibleDescription(), c.why) << c.bind << c.uiState;
         EXPECT_EQ(description->text(), *c.why ? QString(c.why) : QString("text DPD2")) << c.bind << c.uiState;
     }
+    // A setting of the list mode that the rules hide (set elsewhere, as the ribbon type from the printer's
+    // ribbon) shows its value alone, greyed, beside why; shown again it offers its list. Without the parameter,
+    // or with a value outside the list, it stays empty.
+    auto hidden = Make(host, "combobox01", listMode + QStringList{"hasDescription", "true", "emptyListTextID", "Why"});
+    ASSERT_TRUE(hidden->Initialize());
+    ScriptedFrame hiddenFrame(hidden.get());
+    QComboBox* hiddenBox = Box(hidden.get());
+    hiddenFrame.Push("2", true, 0);
+    EXPECT_EQ(Captions(hiddenBox), QStringList{"Caption 2"});
+    EXPECT_EQ(hiddenBox->currentText(), "Caption 2");
+    EXPECT_FALSE(hiddenBox->isEnabled());
+    EXPECT_EQ(hiddenBox->accessibleDescription(), "Only with both sides");
+    EXPECT_EQ(hidden->GetWidget()->findChildren<QLabel*>().last()->text(), "Only with both sides");
+    hiddenFrame.Push("1", true, 2);
+    EXPECT_EQ(Captions(hiddenBox), (QStringList{"Caption 0", "Caption 1", "Caption 2"}));
+    EXPECT_EQ(hiddenBox->currentText(), "Caption 1");
+    EXPECT_TRUE(hiddenBox->isEnabled());
+    EXPECT_EQ(hiddenBox->accessibleDescription(), "");
+    hiddenFrame.Push("7", true, 0);
+    EXPECT_EQ(hiddenBox->count(), 0);
+    auto hiddenPlain = Make(host, "combobox01", listMode);
+    ASSERT_TRUE(hiddenPlain->Initialize());
+    ScriptedFrame hiddenPlainFrame(hiddenPlain.get());
+    hiddenPlainFrame.Push("2", true, 0);
+    EXPECT_EQ(Box(hiddenPlain.get())->count(), 0);
+
     // Without the parameter an empty list says nothing.
     auto plain = Make(host, "combobox01", duplexMode);
     ASSERT_TRUE(plain->Initialize());

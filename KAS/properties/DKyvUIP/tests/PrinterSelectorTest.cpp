@@ -159,6 +159,7 @@ TEST_F(PrinterSelectorTest, TheNamedPrinterIsChosenWithItsDriverEntry) {
     EXPECT_EQ("Select a printer", selector->ComboBox()->itemText(0));
     EXPECT_EQ("Duvo USB", selector->ComboBox()->toolTip());
     EXPECT_EQ("Refresh the list", selector->RefreshButton()->toolTip());
+    EXPECT_EQ("Refresh the list", selector->RefreshButton()->accessibleName());
     selector->GetWidget()->resize(200, 24);
     selector->GetWidget()->show();
     const QImage shot = uitest::Screenshot(selector->GetWidget(), QStringLiteral("printer_selector"));
