@@ -110,7 +110,10 @@ TEST_F(MachineControl, ActionsSetWhatAPersonMeansByThem) {
         {{"raise", "ribbon-low"}, {{"ribbon_low", true}}, "events: ribbon-ended, ribbon-low"},
         // A ribbon fitted is a fresh one: the last one's events go with it.
         {{"ribbon", "in"},
-         {{"no_ribbon", false}, {"ribbon_changed", true}, {"ribbon_ended", false}, {"ribbon_ended_error", false},
+         {{"no_ribbon", false},
+          {"ribbon_changed", true},
+          {"ribbon_ended", false},
+          {"ribbon_ended_error", false},
           {"ribbon_low", false}},
          "events: none"},
         {{"card", "in"}, {{"card_inside", true}}, "card:   inside"},
