@@ -13,6 +13,7 @@
 #include "SystemHelpers.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QActionGroup>
 #include <QMainWindow>
 #include <QMenu>
@@ -34,6 +35,8 @@ const QString kChkSwUpd = QStringLiteral("ChkSwUpd");
 constexpr uint32_t kUpdateSwitchWaitMs = 30000;
 // The service program waits for the service to reach its state; it is given a minute.
 constexpr uint32_t kServiceCommandWaitMs = 60000;
+// The button watcher sets one event and ends at once.
+constexpr uint32_t kButtonWatchWaitMs = 10000;
 
 int ToInt(const QString& text) {
     bool ok = false;
@@ -449,7 +452,16 @@ void CentreMenus::ExecutePopupAction(int idApp, const QString& printerID, const 
         ExpandApplication(QString::number(idApp), printerID, printerName, idEvent, idButton1, idButton2, idButton3);
     command.program.replace(QStringLiteral("%ID_DRVTYPE%"), printerDrvTypeName);
     command.parameters.replace(QStringLiteral("%ID_DRVTYPE%"), CommandRunner::EscapeQuoted(printerDrvTypeName));
-    CommandRunner::Run(command, false);
+    // An event's button reaches the centre through the button watcher, which tells by its exit code whether the
+    // press got there: a person who pressed it learns when it did not. Other entries start their program.
+    if (QFileInfo(CommandRunner::UnquotedProgram(command)).baseName() != QLatin1String("ButtonWatch")) {
+        CommandRunner::Run(command, false);
+        return;
+    }
+    if (!commands_.RunAndWaitForExit(command, kButtonWatchWaitMs)) {
+        MessageBoxes().Show(window_, QMessageBox::Critical, Text(QStringLiteral("100")), Text(QStringLiteral("172")),
+                            QMessageBox::Ok, QMessageBox::Ok);
+    }
 }
 
 QString CentreMenus::AboutText() const {
@@ -482,7 +494,16 @@ void CentreMenus::SwitchLanguage(QAction* action) {
 
 void CentreMenus::Menu1Action(QAction* action) {
     const QString application = QString::number(ToInt(action->data().toStringList().value(0)));
-    CommandRunner::Run(ExpandApplication(application), false);
+    // The printer selected in the list is the one a tool works on when its entry names "%ID_IMPR%" or
+    // "%NOM_IMPR%" (the cleaning wizard then starts on it rather than on its printer selection).
+    QString printerId;
+    QString printerName;
+    const PrinterItem* item = printerModel_->GetItem(printerView_->currentIndex());
+    if (item != nullptr && item->GetPrinterID() != QLatin1String("0")) {
+        printerId = item->GetPrinterID();
+        printerName = item->GetPrinterName();
+    }
+    CommandRunner::Run(ExpandApplication(application, printerId, printerName), false);
 }
 
 } // namespace quillonUI1

@@ -91,6 +91,11 @@ void MaintenanceCommands::Settle(PrinterModel& printer) {
 }
 
 bool MaintenanceCommands::AnswerFromState(PrinterModel& printer, const CommandRequest& request, CommandAnswer* answer) {
+    if (request.text == "Prca;0") {
+        // The host acknowledges the ribbon change; the reply is the fixed one ("OK").
+        SetFlag(printer, "ribbon_changed", false);
+        return false;
+    }
     if (request.text == "Rrt;type" && FlagOn(printer, "no_ribbon")) {
         answer->reply = kReplyNoRibbon;
         answer->note = "no ribbon";

@@ -11,6 +11,7 @@
 //   "Scs;l"  clears the laminator's error only (raw byte 23)
 //   "Samss;P;h"  the magnetic encoder's test sequence on a card: "OK" (a failure is a fixed reply of the
 //                control channel)
+//   "Prca;0"     clears the "ribbon_changed" flag (the ribbon change acknowledged), then the fixed reply
 //   "Rrt;type"   "ERR RIB DETECTION" while the "no_ribbon" flag is set, before any fixed reply (the
 //                profile's ribbon type answers otherwise)
 //   "Clcd;Tcal"  starts the LCD panel's touch calibration: "OK", "OPT NOT AVAILABLE." without the panel

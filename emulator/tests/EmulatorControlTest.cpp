@@ -55,13 +55,25 @@ TEST_F(EmulatorControlChannel, NamedFlagsShowInTheNextFrameInBothViews) {
     EXPECT_NE(control_.LastError().find("unknown flag"), std::string::npos);
 }
 
+// A ribbon taken out or fitted: the printer reports the change (raw byte 6 bit 0x02) until the host acknowledges
+// it with "Prca;0".
+TEST_F(EmulatorControlChannel, ARibbonChangeIsReportedUntilItIsAcknowledged) {
+    EXPECT_EQ(ParseRawStatus(StatusByHalfClose()).raw[6] & 0x02, 0);
+    ASSERT_TRUE(control_.SetFlag("ribbon_changed", true));
+    EXPECT_EQ(ParseRawStatus(StatusByHalfClose()).raw[6] & 0x02, 0x02);
+    EXPECT_EQ(ReplyText(Exchange("Rrt;type")), "4");
+    EXPECT_EQ(ParseRawStatus(StatusByHalfClose()).raw[6] & 0x02, 0x02) << "only the acknowledgement clears it";
+    EXPECT_EQ(ReplyText(Exchange("Prca;0")), "OK");
+    EXPECT_EQ(ParseRawStatus(StatusByHalfClose()).raw[6] & 0x02, 0);
+}
+
 TEST_F(EmulatorControlChannel, FixedRepliesOverrideReadsAndHandlers) {
     ASSERT_TRUE(control_.SetReply("Rfv", "F1400"));
     ASSERT_TRUE(control_.SetReply("Rrt;ref", "R5F008EAA"));
     ASSERT_TRUE(control_.SetReply("Psid", "ERROR CDE"));
     EXPECT_EQ(ReplyText(Exchange("Rfv")), "F1400");
     EXPECT_EQ(ReplyText(Exchange("Rrt;ref")), "R5F008EAA");
-    EXPECT_EQ(ReplyText(Exchange("Rrt;qty")), "ERROR CDE") << "a whole-text reply does not cover other texts";
+    EXPECT_EQ(ReplyText(Exchange("Rrt;date")), "ERROR CDE") << "a whole-text reply does not cover other texts";
     EXPECT_EQ(ReplyText(Exchange("Psid;9;45")), "ERROR CDE");
     EXPECT_EQ(ReplyText(Exchange("Rsid")), "0") << "a refused Psid takes no session";
     ASSERT_TRUE(control_.ClearReply("Psid"));

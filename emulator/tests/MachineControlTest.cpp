@@ -104,12 +104,17 @@ TEST_F(MachineControl, ActionsSetWhatAPersonMeansByThem) {
     } kCases[] = {
         {{"cover", "open"}, {{"cover_open", true}}, "cover:  open"},
         {{"cover", "close"}, {{"cover_open", false}}, "cover:  closed"},
-        {{"ribbon", "out"}, {{"no_ribbon", true}}, "ribbon: taken out"},
+        // Taking the ribbon out or fitting one is a ribbon change the printer reports until the host takes it.
+        {{"ribbon", "out"}, {{"no_ribbon", true}, {"ribbon_changed", true}}, "ribbon: taken out"},
         {{"raise", "ribbon-ended"}, {{"ribbon_ended", true}, {"ribbon_ended_error", true}}, "events: ribbon-ended"},
         {{"raise", "ribbon-low"}, {{"ribbon_low", true}}, "events: ribbon-ended, ribbon-low"},
         // A ribbon fitted is a fresh one: the last one's events go with it.
         {{"ribbon", "in"},
-         {{"no_ribbon", false}, {"ribbon_ended", false}, {"ribbon_ended_error", false}, {"ribbon_low", false}},
+         {{"no_ribbon", false},
+          {"ribbon_changed", true},
+          {"ribbon_ended", false},
+          {"ribbon_ended_error", false},
+          {"ribbon_low", false}},
          "events: none"},
         {{"card", "in"}, {{"card_inside", true}}, "card:   inside"},
         {{"raise", "card-at-exit"}, {{"card_on_eject", true}}, "card:   inside, one at the exit"},

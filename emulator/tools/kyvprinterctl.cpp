@@ -139,8 +139,10 @@ bool FlagsOf(const std::vector<std::string>& args, Flags* flags, bool* power, bo
     }
     if (action == "ribbon") {
         // A ribbon fitted is a fresh one: whatever the last one reported goes with it.
-        return choose("out", "in", {{"no_ribbon", true}},
+        // Either way the printer reports its ribbon changed until the host acknowledges it ("Prca;0").
+        return choose("out", "in", {{"no_ribbon", true}, {"ribbon_changed", true}},
                       {{"no_ribbon", false},
+                       {"ribbon_changed", true},
                        {"ribbon_ended", false},
                        {"ribbon_ended_error", false},
                        {"ribbon_low", false},

@@ -205,6 +205,78 @@ COVER_OPEN = "The cover is open. Close the cover."
 START_FAILED = "The centre service could not be started."
 
 
+class CentreWindowRibbon(unittest.TestCase):
+    """The ribbon as the window shows it: its remaining part still shown after a printed card, and the ribbon
+    column and details following the printer when the ribbon is taken out and fitted again."""
+
+    INSTALLED = "Ribbon installed (R5F008E1)"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.window = support.CentreWindow("ribbon", BIN)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.window.close()
+
+    def row(self, windows):
+        return [r for r in self.window.cells(windows) if r[0].name == kyvrig.PRINTER][0]
+
+    @staticmethod
+    def gauge(windows):
+        """The remaining ribbon the details panel shows (None without its gauge)."""
+        bars = [n for n in windows[0].find_all("progress bar") if n.showing]
+        return bars[0].value if bars else None
+
+    @classmethod
+    def details_say_installed(cls, windows):
+        return bool(windows[0].find_all("label", predicate=lambda n: n.showing and (
+            n.name.startswith(cls.INSTALLED) or n.description.startswith(cls.INSTALLED))))
+
+    def ribbon(self, on):
+        """What "kyvprinterctl ribbon out|in" does to the printer: the ribbon taken out or fitted, which the
+        printer reports as a ribbon change."""
+        for name, value in (("no_ribbon", not on), ("ribbon_changed", True)):
+            self.assertEqual(self.window.machine.emulator_request({"op": "set_flag", "name": name, "on": value})
+                             .get("ok"), True)
+
+    def test_a_remaining_ribbon_stays_after_a_printed_card(self):
+        w = self.window
+        w.wait_status(lambda c: c.name == READY, 60, "the ready state")
+        w.wait(lambda windows: self.gauge(windows) == 87.0, 60, "the remaining ribbon's gauge")
+        picture = os.path.join(BIN, "Samples", "card.bmp")
+        w.machine.tool("kyvspool", "job", "submit", kyvrig.PRINTER, "--page", picture, "--document", "Sample card",
+                       "--wait", "120000")
+        kyvrig.wait_for(lambda: CentreWindowPrinterEvent.job_state(w) == "printed", 120, "the card printed")
+        # The centre reads the printer after the card, and the window reads again what the centre published.
+        journal = w.machine.journal_entries()
+        seq = journal[-1].get("seq", 0) if journal else 0
+        kyvrig.wait_for(lambda: len([e for e in w.machine.journal_entries() if e.get("seq", 0) > seq and
+                                     e.get("kind") == "status"]) >= 3, 60, "the centre to poll the printer after the card")
+        windows = w.wait(lambda windows: self.row(windows)[2].name == self.INSTALLED, 30, "the list after the card")
+        w.keep("after-a-card")
+        self.assertEqual(self.gauge(w.windows()), 87.0, "the remaining ribbon went with the card")
+
+    def test_b_ribbon_out_and_in_follow_the_printer(self):
+        w = self.window
+        w.wait_status(lambda c: c.name == READY, 60, "the ready state")
+        w.wait(lambda windows: self.row(windows)[2].name == self.INSTALLED and self.details_say_installed(windows),
+               60, "the ribbon in the list and the details")
+        self.ribbon(False)
+        try:
+            w.wait_status(lambda c: c.name == "No ribbon in the printer. Fit a ribbon.", 60, "no ribbon")
+            w.wait(lambda windows: self.row(windows)[2].name != self.INSTALLED and
+                   not self.details_say_installed(windows), 60,
+                   "the ribbon column and details to say the ribbon is out")
+            w.keep("ribbon-out")
+        finally:
+            self.ribbon(True)
+        w.wait_status(lambda c: c.name == READY, 60, "ready again with a ribbon")
+        w.wait(lambda windows: self.row(windows)[2].name == self.INSTALLED and self.details_say_installed(windows)
+               and self.gauge(windows) == 87.0, 60, "the ribbon column and details to show the ribbon again")
+        w.keep("ribbon-in")
+
+
 class CentreWindowFirstOpeningTestCase(unittest.TestCase):
     """At its first opening, in its language, the window shows its four columns and the printer's details whole;
     its state texts are the language's own. A base: each language is a class of its own."""

@@ -106,9 +106,8 @@ TEST(SupervisionProcessTest, TheShippedSettingsListTheSuitesPrinter) {
         shipped[trim(line.substr(0, equals))] = trim(line.substr(equals + 1));
     }
     for (const char* own : {"TarnServerManager.serveraddress", "TarnServerManager.uniqueid",
-                            "ServiceSupervisionManager.serveraddress",
-                            "ServiceSupervisionManager.uniqueid", "DeviceNotificationManager.serveraddress",
-                            "DeviceNotificationManager.uniqueid"}) {
+                            "ServiceSupervisionManager.serveraddress", "ServiceSupervisionManager.uniqueid",
+                            "DeviceNotificationManager.serveraddress", "DeviceNotificationManager.uniqueid"}) {
         shipped.erase(own);
     }
     shipped["TarnServerManager.enabletcpatstart"] = "false";

@@ -140,8 +140,8 @@ void ComSessionManager::KeepResetReplyNoLock(ComRequest* request) {
     resetReply_.assign(kReplyBufferSize, 0);
     uint32_t count = 0;
     resetReplyStatus_ = std::make_unique<PrinterStatus>(logger_);
-    resetReplyResult_ = link_->ReadWithStatus(request, resetReply_.data(), kReplyBufferSize - 1, &count,
-                                              resetReplyStatus_.get());
+    resetReplyResult_ =
+        link_->ReadWithStatus(request, resetReply_.data(), kReplyBufferSize - 1, &count, resetReplyStatus_.get());
     resetReply_.resize(std::min<size_t>(count, kReplyBufferSize - 1));
     resetReplyKept_ = true;
     statusReader_->SetPrinterStatus(*resetReplyStatus_);

@@ -127,6 +127,13 @@ void LMComFlowSupervisor::UseJobSession(ComRequest* request, const centrepipes::
 }
 
 void LMComFlowSupervisor::RefreshRibbonAndCleaning(ComRequest* request, const PrinterStatus& status, Stage stage) {
+    // A printer that no longer holds the job's session (a job stream may end it with its last card) would refuse
+    // every read of the job, and the readers would publish their failure values over the ribbon and counters
+    // the printer still has; the checkpoint supervision reads them again after the job.
+    if (status.valid != 0 && status.session != request->session) {
+        LogStep(u"[refresh ribbon information] [skipped, the printer holds another session]");
+        return;
+    }
     RefreshRibbon(request, status, stage);
     if (!AbortSignalled()) {
         utility::GetCleaningInfo(GetLogger(), printer_, communication_, request,

@@ -96,6 +96,12 @@ void GetCleaningInfo(quillon::ILogger* logger, const quillon::PrinterInstance* p
         }
         passed = false;
     }
+    // As the ribbon reader: refused for a session the printer no longer holds, nothing was read and nothing is
+    // published over the counters.
+    if (!passed && SessionTakenElsewhere(com, request)) {
+        exchange.LogLine(u"session lost", nullptr, u"nothing published");
+        return;
+    }
     if (publisher != nullptr) {
         std::vector<PrinterDataItem> publish;
         for (int i = 0; i < 5; ++i) {

@@ -144,6 +144,16 @@ bool ScanNumber(const std::string& reply, int* number) {
     return std::sscanf(reply.c_str(), "%d", number) == 1;
 }
 
+bool SessionTakenElsewhere(quillon::IBidiCom* com, quillon::ComRequest* request) {
+    if (com == nullptr || request == nullptr || request->withSession == 0 ||
+        request->error != quillon::kComErrorSessionLost) {
+        return false;
+    }
+    quillon::PrinterStatus status(request->logger);
+    com->ReadStatus(request, &status, 0, 0, 1);
+    return status.valid != 0 && status.session != request->session;
+}
+
 bool NumberText(int number, size_t fieldSize, std::u16string* text) {
     // Bounded by the field's characters: a text that does not fit fails instead of running past the field.
     const std::string digits = std::to_string(number);

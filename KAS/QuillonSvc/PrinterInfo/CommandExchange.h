@@ -90,6 +90,11 @@ bool TextFits(const std::u16string& value, size_t fieldSize);
 bool ScanNumber(const std::string& reply, int* number);
 bool NumberText(int number, size_t fieldSize, std::u16string* text);
 
+// True when the request's last operation was refused for a lost session while the printer answers and holds
+// another session: the printer was not asked at all (a job whose stream freed its session). A printer that does
+// not answer gives false.
+bool SessionTakenElsewhere(quillon::IBidiCom* com, quillon::ComRequest* request);
+
 // Sends ESC "Pcla;0" CR (release of the printer's claim at the end of a job) on the open session. 1 when the
 // printer answered "OK" exactly, else 0. Logs at level "INFO   ". Never throws.
 int SetPrinterUnclaim(quillon::ILogger* logger, const quillon::PrinterInstance* printer, quillon::IBidiCom* com,

@@ -84,6 +84,12 @@ void GetRibbonInfo(quillon::ILogger* logger, const quillon::PrinterInstance* pri
             passed = false;
         }
     }
+    // Refused because the printer no longer holds the caller's session (a job whose stream freed it with its
+    // last card): nothing was read, so what is published stays; the next reader in a session of its own finds it.
+    if (!passed && SessionTakenElsewhere(com, request)) {
+        exchange.LogLine(u"session lost", nullptr, u"nothing published");
+        return;
+    }
     if (publisher != nullptr) {
         std::vector<PrinterDataItem> publish;
         for (int i = 0; i < 9; ++i) {

@@ -418,7 +418,8 @@ TEST_F(QluiCommandsFixture, LanguageChoiceEntriesAboutAndDoubleClick) {
     EXPECT_FALSE(QFile::exists(QString::fromStdString(record_)));
     fs::copy(kyvtest::TestPath("KYV_RECORDER"), program_ + "/WizClean");
     window.Menus()->EntriesMenu()->actions().at(0)->trigger();
-    EXPECT_EQ(Recorded(), (std::vector<std::string>{program_ + "/WizClean"}));
+    // No printer selected: the wizard asks for one.
+    EXPECT_EQ(Recorded(), (std::vector<std::string>{program_ + "/WizClean", "prnname="}));
 
     RecordingBoxes boxes;
     SetMessageBoxes(&boxes);
@@ -434,6 +435,10 @@ TEST_F(QluiCommandsFixture, LanguageChoiceEntriesAboutAndDoubleClick) {
     window.ManagePrinterItemDoubleClick(window.GetPrinterModel()->index(1, 0));
     EXPECT_EQ(Recorded(), (std::vector<std::string>{program_ + "/DKyvUIP", "/PRNNAME=Duvo 1",
                                                     "/SERVICEFILENAME=DKyvUIPServicesSupervised.xml"}));
+    // The cleaning entry with a printer selected in the list: the wizard starts on that printer.
+    window.PrinterView()->setCurrentIndex(window.GetPrinterModel()->index(1, 0));
+    window.Menus()->EntriesMenu()->actions().at(0)->trigger();
+    EXPECT_EQ(Recorded(), (std::vector<std::string>{program_ + "/WizClean", "prnname=Duvo 1"}));
 }
 
 TEST_F(QluiCommandsFixture, AnUpdateCheckSwitchThatIsNotTakenShowsAnError) {
@@ -459,6 +464,34 @@ TEST_F(QluiCommandsFixture, AnUpdateCheckSwitchThatIsNotTakenShowsAnError) {
         ::unsetenv("KYV_RECORD_EXIT");
         EXPECT_EQ(boxes.shown, each.done ? QStringList() : QStringList{error});
         std::remove(record_.c_str());
+    }
+    SetMessageBoxes(nullptr);
+}
+
+// An event's button goes to the centre through the button watcher: when it says the press did not get there
+// (its exit code 2), an error box tells the person, who would otherwise wait for a printer that never moves on.
+TEST_F(QluiCommandsFixture, AButtonPressThatDoesNotReachTheCentreShowsAnError) {
+    MainUIManager& window = Window();
+    window.show();
+    AddPrinter(window, "Duvo 1", "ID1", 201, true);
+    RecordingBoxes boxes;
+    SetMessageBoxes(&boxes);
+    const QString error = "Quillon Printer Centre|The printer's button did not reach the centre service: the printer "
+                          "is still waiting for it.";
+    const struct {
+        const char* exitCode;
+        bool shown;
+    } cases[] = {{"0", false}, {"2", true}, {"1", true}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.exitCode);
+        boxes.shown.clear();
+        ::setenv("KYV_RECORD_EXIT", each.exitCode, 1);
+        popups_.choose = "[Cancel]";
+        const QRect row = window.PrinterView()->visualRect(window.GetPrinterModel()->index(0, 0));
+        window.Menus()->ShowTreeContextMenu(row.center());
+        ::unsetenv("KYV_RECORD_EXIT");
+        EXPECT_EQ(Recorded(), (std::vector<std::string>{program_ + "/ButtonWatch", "16", "ID1"}));
+        EXPECT_EQ(boxes.shown, each.shown ? QStringList{error} : QStringList());
     }
     SetMessageBoxes(nullptr);
 }

@@ -393,7 +393,13 @@ TEST_F(QuillonComSession, TheResetsAnswerIsKeptForItsClientWhenAnotherUserComesB
             },
             30000))
             << quillontest::Dump(logger_);
-        EXPECT_EQ(otherReply, c.withSession ? std::to_string(other.session) : "0");
+        if (c.withSession) {
+            EXPECT_EQ(otherReply, std::to_string(other.session));
+        } else {
+            // Without a session the command may come before the printer restarts (it still holds the client's
+            // session) or after (it holds none).
+            EXPECT_TRUE(otherReply == std::to_string(client.session) || otherReply == "0") << otherReply;
+        }
         uint8_t reply[quillon::kReplyBufferSize] = {};
         uint32_t count = 0;
         EXPECT_EQ(com_->Read(&client, reply, sizeof(reply) - 1, &count), 1) << quillontest::Dump(logger_);

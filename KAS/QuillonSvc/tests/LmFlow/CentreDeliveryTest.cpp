@@ -7,8 +7,16 @@
 
 #include "platform/Spooler.h"
 #include "platform/WinError.h"
+#include "printerdata/FactoryPrinterDataGroupManager.h"
+#include "printerdata/IPrinterDataManager.h"
+#include "printerdata/PrinterDataConstants.h"
+#include "Utility/TextUtility.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -34,6 +42,31 @@ std::vector<std::string> CentreJobLines(const std::string& path, const std::stri
         }
     }
     return messages;
+}
+
+// The published items 1 to count of a printer's data group ("<none>" for a missing item; empty when the group
+// cannot be read).
+std::vector<std::string> Published(const std::string& printerName, int groupBit, int count) {
+    std::unique_ptr<printerdata::IPrinterDataGroupManager> group(printerdata::FactoryPrinterDataGroupManager::Build(
+        utility::ToWideString(printerName).c_str(), groupBit - 1, groupBit));
+    std::vector<std::string> values;
+    if (!group || !group->Load()) {
+        return values;
+    }
+    for (int id = 1; id <= count; ++id) {
+        printerdata::IPrinterDataManager* item = group->GetItem(id);
+        values.push_back(item != nullptr ? utility::ToNarrowString(item->GetValue()) : "<none>");
+    }
+    return values;
+}
+
+// A card job printed to the supervised printer with everything it sends before the data ends.
+std::string CardJob(const std::string& payload) {
+    return "\x1b"
+           "Echo;job\r<HEADER><DOC Duplex=0><DUVO><BINARY Size=" +
+           std::to_string(payload.size()) + ">" + payload +
+           "</BINARY></DUVO></DOC><END>\x1b"
+           "Echo;done\r";
 }
 
 TEST(QuillonCentreDelivery, SupervisedJobIsReportedToTheCentreAroundItsData) {
@@ -96,6 +129,76 @@ TEST(QuillonCentreDelivery, SupervisedJobIsReportedToTheCentreAroundItsData) {
         }
     }
     EXPECT_EQ(next, expected.size()) << ::testing::PrintToString(lines);
+    EXPECT_EQ(centre.Stop(), 0);
+}
+
+// The remaining ribbon and the cleaning counters the centre published stay the printer's after each card, also
+// when the job's stream frees the printer's session with its last card before the job's own readers run. The
+// printer's other ribbon items, its capacity among them, are published as read at the start.
+TEST(QuillonCentreDelivery, TheRemainingRibbonIsPublishedAfterEachCard) {
+    kyvtest::TempMachineRoot root;
+    quillontest::ScopedEnv delivery(spl::kDeliveryProgramVariable, kyvtest::BinDir() + "/kyvdeliver");
+    centretest::EmulatedPrinter printer("Duvo Ribbon Centre");
+    ASSERT_TRUE(printer.Ok()) << printer.Error();
+    // The driver renders pictures with its filter, as installed.
+    spl::DriverRecord driver;
+    ASSERT_EQ(spl::GetDriverRecord(centretest::kSuiteDriver, &driver), platform::kErrorSuccess);
+    driver.filter = kyvtest::BinDir() + "/DriverBench";
+    driver.filterArguments = {"-filter"};
+    ASSERT_EQ(spl::AddDriverRecord(driver, true), platform::kErrorSuccess);
+    const std::string printLogFolder = root.Path() + "/printlog";
+    centretest::CentreService::EnableDebugLog();
+    centretest::CentreService centre({{"PrintLogIsRelativeOutputdir", "false"}, {"PrintLogOutputdir", printLogFolder}});
+    ASSERT_TRUE(centre.Start());
+    ASSERT_FALSE(centre.WaitForSupervision(printer.Name(), 30000).empty()) << centre.DebugLog();
+    std::vector<std::string> ribbon;
+    ASSERT_TRUE(quillontest::WaitUntil(
+        [&] {
+            ribbon = Published(printer.Name(), printerdata::kGroupRibbon, 9);
+            return ribbon.size() == 9 && ribbon[3] == "87" && ribbon[4] != "<none>" && !ribbon[4].empty();
+        },
+        60000))
+        << ::testing::PrintToString(ribbon) << centre.DebugLog();
+    // Item 3, the type, is the one the ribbon list gives the printer's ribbon; the others are the printer's.
+    ribbon[2] = "*";
+    EXPECT_EQ(ribbon, (std::vector<std::string>{"1", "R5F008E1", "*", "87", "250", "M3A0", "RS0000123456", "K7X01",
+                                                "YMCKO colour ribbon"}));
+    const std::vector<std::string> before = Published(printer.Name(), printerdata::kGroupRibbon, 9);
+
+    // A job stream written as it stands, and a picture that the driver's filter renders into the stream.
+    for (const bool picture : {false, true}) {
+        SCOPED_TRACE(picture ? "a picture" : "a job stream");
+        uint32_t job = 0;
+        if (picture) {
+            std::vector<uint8_t> devMode;
+            ASSERT_EQ(spl::GetGlobalDevMode(printer.Name(), &devMode), platform::kErrorSuccess);
+            std::ifstream file(kyvtest::BinDir() + "/Samples/card.bmp", std::ios::binary);
+            spl::PageImage page{"bmp", std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {})};
+            ASSERT_FALSE(page.bytes.empty());
+            ASSERT_EQ(spl::SubmitPageJob(printer.Name(), "card", devMode, {page}, &job), platform::kErrorSuccess);
+        } else {
+            const std::string text = CardJob(std::string(2000, 'c'));
+            ASSERT_EQ(
+                spl::SubmitRawJob(printer.Name(), "card.prn", std::vector<uint8_t>(text.begin(), text.end()), &job),
+                platform::kErrorSuccess);
+        }
+        std::string jobMessage;
+        ASSERT_TRUE(centretest::WaitJobPrinted(job, printer.Name(), 60000, &jobMessage)) << jobMessage;
+        // The job's readers are done once the centre closed its session.
+        ASSERT_TRUE(quillontest::WaitUntil(
+            [&] {
+                const auto lines = CentreJobLines(printLogFolder + "/Prnlog.log", printer.Name(), job);
+                return std::find(lines.begin(), lines.end(), "Spooler Close Session Result              >Pass") !=
+                       lines.end();
+            },
+            30000));
+        EXPECT_EQ(Published(printer.Name(), printerdata::kGroupRibbon, 9), before) << centre.DebugLog();
+        // The job reads the cleaning counters too: the printer's, never the failure value "/".
+        const std::vector<std::string> cleaning = Published(printer.Name(), printerdata::kGroupCleaning, 5);
+        ASSERT_EQ(cleaning.size(), 5u);
+        EXPECT_EQ(cleaning[0], "1250");
+        EXPECT_EQ(std::count(cleaning.begin(), cleaning.end(), "/"), 0) << ::testing::PrintToString(cleaning);
+    }
     EXPECT_EQ(centre.Stop(), 0);
 }
 
