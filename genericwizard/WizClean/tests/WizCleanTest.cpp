@@ -275,8 +275,7 @@ TEST_F(WzClean, TheLanguageIsTheOneTheCentreWindowStored) {
         std::ofstream(folder + "/KAS.conf") << "[User]\nLanguageID=" << language << "\n";
         ASSERT_TRUE(StartClean());
         EXPECT_EQ(frame_->Language(), language);
-        EXPECT_EQ(QApplication::layoutDirection(),
-                  std::string(language) == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        EXPECT_EQ(QApplication::layoutDirection(), std::string(language) == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
         frame_.reset();
         QApplication::setLayoutDirection(Qt::LeftToRight);
     }
