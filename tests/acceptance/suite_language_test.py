@@ -8,6 +8,7 @@ Environment: KYV_BIN (the program folder, build/bin), KYV_OUTPUT (screenshots; o
 
 import configparser
 import os
+import subprocess
 import sys
 import unittest
 
@@ -35,7 +36,7 @@ def dialog_texts(language):
 
 class SuiteFollowsTheCentresLanguage(unittest.TestCase):
     """French, then Arabic, chosen in the centre window: its menu, the cleaning wizard of its Tools menu and the
-    printer's properties dialog of its context menu."""
+    printer's properties dialog, opened from the printer's row."""
 
     @classmethod
     def setUpClass(cls):
@@ -66,7 +67,9 @@ class SuiteFollowsTheCentresLanguage(unittest.TestCase):
                 break
             focused = self.w.focus.keys("Down", predicate=entry, what=before["103"])
         self.assertEqual(focused.name, before["103"])
-        focused = self.w.focus.keys("Right", predicate=entry, what="the language menu")
+        # A submenu opens toward the reading direction: leftward in a right-to-left window.
+        focused = self.w.focus.keys("Left" if current == "ar" else "Right", predicate=entry,
+                                    what="the language menu")
         for _ in range(6):
             if focused.name == own_name:
                 break
@@ -84,23 +87,21 @@ class SuiteFollowsTheCentresLanguage(unittest.TestCase):
         app = support.a11y.application("WizClean", 60)
         wizard = wizard_texts(code)
         windows = support.a11y.wait_tree(
-            app, lambda tops: any(n.role == "push button" and n.name == wizard["1"] for t in tops for n in t.walk()),
-            60, "the cleaning wizard in " + code)
+            app, lambda tops: any(n.role == "push button" and n.name == wizard["1"] and n.showing
+                                  for t in tops for n in t.walk()), 60, "the cleaning wizard in " + code)
         return app, windows, wizard
 
-    def open_dialog(self, texts, code):
-        focused = self.w.open_context_menu()
-        for _ in range(6):
-            if focused.name == texts["132"]:
-                break
-            focused = self.w.focus.keys("Down", what=texts["132"])
-        self.assertEqual(focused.name, texts["132"])
-        support.a11y.keys("Return")
+    def open_dialog(self, code):
+        """The printer's properties, as a double click on its row opens them."""
+        row = [r for r in self.w.cells(self.w.windows()) if r[0].name == kyvrig.PRINTER][0]
+        x, y, width, height = support.extents(row[0])
+        subprocess.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "--repeat", "2",
+                        "--delay", "100", "1"], check=True, timeout=30)
         app = support.a11y.application("DKyvUIP", 60)
         close = dialog_texts(code)["Close"]
         windows = support.a11y.wait_tree(
-            app, lambda tops: any(n.role == "push button" and n.name == close for t in tops for n in t.walk()),
-            90, "the properties dialog in " + code)
+            app, lambda tops: any(n.role == "push button" and n.name == close and n.showing
+                                  for t in tops for n in t.walk()), 90, "the properties dialog in " + code)
         return app, windows
 
     def test_a_wizard_and_the_dialog_follow_the_centres_choice(self):
@@ -129,7 +130,7 @@ class SuiteFollowsTheCentresLanguage(unittest.TestCase):
                 finally:
                     end_application(app)
 
-                app, windows = self.open_dialog(texts, code)
+                app, windows = self.open_dialog(code)
                 try:
                     self.w.keep("dialog-" + code)
                     dialog = dialog_texts(code)
