@@ -30,6 +30,8 @@
 namespace quillonUI1 {
 
 namespace {
+// A language action's name in its own language.
+constexpr const char* kOwnNameProperty = "ownName";
 const QString kChkSwUpd = QStringLiteral("ChkSwUpd");
 // The update-check switch retries the centre's pipe for about 9 s before it gives up.
 constexpr uint32_t kUpdateSwitchWaitMs = 30000;
@@ -178,13 +180,22 @@ void CentreMenus::CreateMenuBar() {
 void CentreMenus::CreateLanguageMenu() {
     languageGroup_ = new QActionGroup(window_);
     connect(languageGroup_, &QActionGroup::triggered, this, &CentreMenus::SwitchLanguage);
-    const QString current = servicesProvider_->GetAppConfigManager()->GetParamValue(QStringLiteral("LanguageID"));
+    IAppConfigManager* config = servicesProvider_->GetAppConfigManager();
+    const QString current = config->GetParamValue(QStringLiteral("LanguageID"));
+    const QString messages = config->GetAppDirPath() + Config(QStringLiteral("MessagePath"));
     const int count = ConfigInt(QStringLiteral("NbLang"));
     for (int i = 1; i <= count; ++i) {
         auto* action = new QAction(window_);
         action->setCheckable(true);
         const QString code = Config(QStringLiteral("Lang%1").arg(i));
-        action->setData(code + QLatin1Char(':') + Config(QStringLiteral("IDLang%1").arg(i)));
+        const QString textId = Config(QStringLiteral("IDLang%1").arg(i));
+        action->setData(code + QLatin1Char(':') + textId);
+        // Each language is listed under its own name, from its own texts ("Français", "العربية"): whoever
+        // lands in a language they cannot read finds theirs. Without that text it is named in the current one.
+        QMap<QString, QString> own;
+        if (!code.isEmpty() && ReadXmlDataFile(QString(messages).replace(QStringLiteral("%1"), code), own)) {
+            action->setProperty(kOwnNameProperty, own.value(textId));
+        }
         menu2_->addAction(action);
         languageGroup_->addAction(action);
         action->setChecked(code == current);
@@ -237,7 +248,8 @@ void CentreMenus::Translate() {
     }
     for (QAction* action : menu2_->actions()) {
         const QString data = action->data().toString();
-        action->setText(Text(data.mid(data.indexOf(QLatin1Char(':')) + 1)));
+        const QString ownName = action->property(kOwnNameProperty).toString();
+        action->setText(ownName.isEmpty() ? Text(data.mid(data.indexOf(QLatin1Char(':')) + 1)) : ownName);
     }
 }
 

@@ -96,5 +96,17 @@
         <source>No</source>
         <translation>否</translation>
     </message>
+    <message>
+        <source>Firmware updated on: %1</source>
+        <translation>已更新固件的打印机：%1</translation>
+    </message>
+    <message>
+        <source>Firmware update failed on: %1</source>
+        <translation>固件更新失败的打印机：%1</translation>
+    </message>
+    <message>
+        <source>The %1 software suite was installed.</source>
+        <translation>%1 软件套件已安装。</translation>
+    </message>
 </context>
 </TS>

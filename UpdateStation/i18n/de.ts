@@ -96,5 +96,17 @@
         <source>No</source>
         <translation>Nein</translation>
     </message>
+    <message>
+        <source>Firmware updated on: %1</source>
+        <translation>Firmware aktualisiert auf: %1</translation>
+    </message>
+    <message>
+        <source>Firmware update failed on: %1</source>
+        <translation>Firmware-Aktualisierung fehlgeschlagen auf: %1</translation>
+    </message>
+    <message>
+        <source>The %1 software suite was installed.</source>
+        <translation>Die %1-Softwaresuite wurde installiert.</translation>
+    </message>
 </context>
 </TS>

@@ -96,5 +96,17 @@
         <source>No</source>
         <translation>No</translation>
     </message>
+    <message>
+        <source>Firmware updated on: %1</source>
+        <translation>Firmware actualizado en: %1</translation>
+    </message>
+    <message>
+        <source>Firmware update failed on: %1</source>
+        <translation>Error al actualizar el firmware en: %1</translation>
+    </message>
+    <message>
+        <source>The %1 software suite was installed.</source>
+        <translation>Se ha instalado el paquete de software de %1.</translation>
+    </message>
 </context>
 </TS>

@@ -96,5 +96,17 @@
         <source>No</source>
         <translation>Non</translation>
     </message>
+    <message>
+        <source>Firmware updated on: %1</source>
+        <translation>Micrologiciel mis à jour sur : %1</translation>
+    </message>
+    <message>
+        <source>Firmware update failed on: %1</source>
+        <translation>Échec de la mise à jour du micrologiciel sur : %1</translation>
+    </message>
+    <message>
+        <source>The %1 software suite was installed.</source>
+        <translation>La suite logicielle %1 a été installée.</translation>
+    </message>
 </context>
 </TS>

@@ -96,5 +96,17 @@
         <source>No</source>
         <translation>No</translation>
     </message>
+    <message>
+        <source>Firmware updated on: %1</source>
+        <translation>Firmware aggiornato su: %1</translation>
+    </message>
+    <message>
+        <source>Firmware update failed on: %1</source>
+        <translation>Aggiornamento del firmware non riuscito su: %1</translation>
+    </message>
+    <message>
+        <source>The %1 software suite was installed.</source>
+        <translation>La suite software %1 è stata installata.</translation>
+    </message>
 </context>
 </TS>

@@ -96,5 +96,17 @@
         <source>No</source>
         <translation>いいえ</translation>
     </message>
+    <message>
+        <source>Firmware updated on: %1</source>
+        <translation>ファームウェアを更新したプリンター: %1</translation>
+    </message>
+    <message>
+        <source>Firmware update failed on: %1</source>
+        <translation>ファームウェアの更新に失敗したプリンター: %1</translation>
+    </message>
+    <message>
+        <source>The %1 software suite was installed.</source>
+        <translation>%1 ソフトウェア スイートをインストールしました。</translation>
+    </message>
 </context>
 </TS>

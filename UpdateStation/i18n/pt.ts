@@ -96,5 +96,17 @@
         <source>No</source>
         <translation>Não</translation>
     </message>
+    <message>
+        <source>Firmware updated on: %1</source>
+        <translation>Firmware atualizado em: %1</translation>
+    </message>
+    <message>
+        <source>Firmware update failed on: %1</source>
+        <translation>Falha ao atualizar o firmware em: %1</translation>
+    </message>
+    <message>
+        <source>The %1 software suite was installed.</source>
+        <translation>O pacote de software %1 foi instalado.</translation>
+    </message>
 </context>
 </TS>

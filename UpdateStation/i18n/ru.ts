@@ -96,5 +96,17 @@
         <source>No</source>
         <translation>Нет</translation>
     </message>
+    <message>
+        <source>Firmware updated on: %1</source>
+        <translation>Микропрограмма обновлена на: %1</translation>
+    </message>
+    <message>
+        <source>Firmware update failed on: %1</source>
+        <translation>Не удалось обновить микропрограмму на: %1</translation>
+    </message>
+    <message>
+        <source>The %1 software suite was installed.</source>
+        <translation>Пакет программ %1 установлен.</translation>
+    </message>
 </context>
 </TS>

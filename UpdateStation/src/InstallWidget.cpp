@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QMovie>
 #include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace updatestation {
 
@@ -22,7 +24,9 @@ QPixmap icon48(const QString& name) {
 } // namespace
 
 InstallWidget::InstallWidget(QWidget* parent) : QWidget(parent) {
-    auto* layout = new QHBoxLayout(this);
+    auto* page = new QVBoxLayout(this);
+    auto* layout = new QHBoxLayout;
+    page->addLayout(layout);
     layout->addStretch();
     iconLabel_ = new QLabel(this);
     loading_ = new QMovie(":/images/loading.gif", QByteArray(), this);
@@ -33,6 +37,41 @@ InstallWidget::InstallWidget(QWidget* parent) : QWidget(parent) {
     textLabel_ = new QLabel(tr("Install procedure completion in progress."), this);
     layout->addWidget(textLabel_);
     layout->addStretch();
+    summaryLabel_ = new QLabel(this);
+    summaryLabel_->setWordWrap(true);
+    summaryLabel_->setAlignment(Qt::AlignCenter);
+    summaryLabel_->hide();
+    page->addWidget(summaryLabel_);
+    page->addStretch();
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    closeButton_ = new QPushButton(tr("Close"), this);
+    closeButton_->hide();
+    connect(closeButton_, &QPushButton::clicked, this, [this] { window()->close(); });
+    buttons->addWidget(closeButton_);
+    page->addLayout(buttons);
+}
+
+void InstallWidget::setPrinterUpdates(const QStringList& updated, const QStringList& failed) {
+    updated_ = updated;
+    failed_ = failed;
+}
+
+void InstallWidget::showSummary(bool suiteInstalled) {
+    QStringList lines;
+    if (!updated_.isEmpty()) {
+        lines << tr("Firmware updated on: %1").arg(updated_.join(QStringLiteral(", ")));
+    }
+    if (!failed_.isEmpty()) {
+        lines << tr("Firmware update failed on: %1").arg(failed_.join(QStringLiteral(", ")));
+    }
+    if (suiteInstalled) {
+        lines << tr("The %1 software suite was installed.").arg(kMakerName);
+    }
+    summaryLabel_->setText(lines.join(QLatin1Char('\n')));
+    summaryLabel_->setVisible(!lines.isEmpty());
+    closeButton_->show();
+    closeButton_->setFocus();
 }
 
 void InstallWidget::showEvent(QShowEvent* event) {
@@ -52,6 +91,7 @@ void InstallWidget::showEvent(QShowEvent* event) {
         loading_->stop();
         iconLabel_->setPixmap(icon48("redCross"));
         textLabel_->setText(tr("The installer could not be started."));
+        showSummary(false);
         emit installerFailed();
     }
 }
@@ -62,6 +102,7 @@ void InstallWidget::ended(int exitCode) {
     if (exitCode == 0 || exitCode == 500) {
         textLabel_->setText(tr("Completing the %1 Setup Wizard").arg(kMakerName));
         iconLabel_->setPixmap(icon48("greenTick"));
+        showSummary(true);
         emit installerEnded(exitCode);
         if (exitCode == 500) {
             askForRestart();
@@ -70,6 +111,7 @@ void InstallWidget::ended(int exitCode) {
     }
     textLabel_->setText(tr("Install procedure already in progress!"));
     iconLabel_->setPixmap(icon48("yellowWarning"));
+    showSummary(false);
     emit installerEnded(exitCode);
     const QMessageBox::StandardButton answer = System::instance().messageBox(
         QMessageBox::Question, tr("Install procedure already in progress!"),

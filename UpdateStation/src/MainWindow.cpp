@@ -26,7 +26,10 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     pages_->insertWidget(2, install_);
     pages_->setCurrentIndex(0);
     connect(home_, &HomeWidget::next, this, [this] { pages_->setCurrentIndex(1); });
-    connect(update_, &UpdateWidget::next, this, [this] { pages_->setCurrentIndex(2); });
+    connect(update_, &UpdateWidget::next, this, [this] {
+        install_->setPrinterUpdates(update_->updatedPrinters(), update_->failedPrinters());
+        pages_->setCurrentIndex(2);
+    });
     connect(update_, &UpdateWidget::closeAllowed, this, &QWidget::close);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }

@@ -247,6 +247,7 @@ void UpdateWidget::updateEnded(const QString& name) {
     const int result = updateWatcher_.result();
     updating_ = false;
     setIcon(name, result != 0 ? "redCross" : "greenTick");
+    (result != 0 ? failed_ : updated_) << name;
     ++doneCount_;
     bool empty = false;
     {

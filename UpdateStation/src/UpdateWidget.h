@@ -12,6 +12,7 @@
 
 #include <QFutureWatcher>
 #include <QMap>
+#include <QStringList>
 #include <QWidget>
 
 class QGridLayout;
@@ -43,6 +44,9 @@ public:
     bool requestClose();
     // The text that says why the window stays, or null.
     QLabel* closeNote() const { return closeNote_; }
+    // The printers whose update ended, in the order they ended: updated, and those whose update failed.
+    QStringList updatedPrinters() const { return updated_; }
+    QStringList failedPrinters() const { return failed_; }
 
 signals:
     void next();
@@ -81,6 +85,8 @@ private:
         int brand;
     };
     std::vector<Listed> devices_;
+    QStringList updated_;
+    QStringList failed_;
     QFutureWatcher<int> enumerationWatcher_;
     QFutureWatcher<int> updateWatcher_;
     QMetaObject::Connection updateConnection_;

@@ -181,6 +181,9 @@ TEST_F(UpdateStationFlow, AnOutdatedPrinterGetsItsLcdThenItsFirmware) {
     EXPECT_EQ(page.doneCount(), 2);
     EXPECT_EQ(icons["A Outdated"], (std::vector<QString>{"greyPoint", "yellowWarning", "loading", "greenTick"}));
     EXPECT_EQ(icons["B Current"], (std::vector<QString>{"greyPoint", "greenTick"}));
+    // What the install page will say was updated: the printer that was, not the one already current.
+    EXPECT_EQ(page.updatedPrinters(), QStringList{"A Outdated"});
+    EXPECT_EQ(page.failedPrinters(), QStringList());
     const auto data = outdated.Data();
     ASSERT_EQ(data.size(), 2u);
     const std::string lcd = ReadBytes(folder_ + "/LCD.lcdfirm");
@@ -225,6 +228,7 @@ TEST_F(UpdateStationFlow, OutdatedPrintersAreUpdatedInNameOrder) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return page.actionButton()->isEnabled(); }, 90000));
     EXPECT_EQ(page.iconName("M First"), "greenTick");
     EXPECT_EQ(page.iconName("Z Second"), "greenTick");
+    EXPECT_EQ(page.updatedPrinters(), (QStringList{"M First", "Z Second"}));
     const QString log = Log();
     const int first = log.indexOf("\"M First\" ------ Start updating firmware");
     const int second = log.indexOf("\"Z Second\" ------ Start updating firmware");
@@ -360,28 +364,40 @@ TEST_F(UpdateStationFlow, TheInstallersEndingsDecideTheBoxes) {
     std::ofstream(suite)
         << "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/suite.args\"\nexit $(cat \"$(dirname \"$0\")/suite.code\")\n";
     ::chmod(suite.c_str(), 0755);
+    // After the installer the page says what the tool did and can be closed.
+    const QString printers = "Firmware updated on: Kyvern A, Kyvern B\nFirmware update failed on: Kyvern C";
     struct Case {
         const char* code;
         int seen;
         const char* text;
         size_t boxes;
         int restarts;
+        QString summary;
     } cases[] = {
-        {"0", 0, "Completing the Kyvern Setup Wizard", 0, 0},
-        {"500", 500, "Completing the Kyvern Setup Wizard", 1, 1},
-        {"1", 1, "Install procedure already in progress!", 1, 0},
+        {"0", 0, "Completing the Kyvern Setup Wizard", 0, 0, printers + "\nThe Kyvern software suite was installed."},
+        {"500", 500, "Completing the Kyvern Setup Wizard", 1, 1,
+         printers + "\nThe Kyvern software suite was installed."},
+        {"1", 1, "Install procedure already in progress!", 1, 0, printers},
     };
     for (const Case& c : cases) {
         std::ofstream(folder_ + "/suite.code") << c.code << "\n";
         system_ = ScriptedSystem();
         system_.answer = std::string(c.code) == "500" ? QMessageBox::Yes : QMessageBox::Close;
         updatestation::InstallWidget page;
+        page.setPrinterUpdates({"Kyvern A", "Kyvern B"}, {"Kyvern C"});
         int ended = -1;
         QObject::connect(&page, &updatestation::InstallWidget::installerEnded, [&](int code) { ended = code; });
         page.show();
+        EXPECT_FALSE(page.closeButton()->isVisible()); // not while the installer runs
         EXPECT_TRUE(QTest::qWaitFor([&] { return ended != -1; }, 10000)) << c.code;
         EXPECT_EQ(ended, c.seen);
         EXPECT_EQ(page.textLabel()->text(), c.text);
+        EXPECT_EQ(page.summaryLabel()->text(), c.summary) << c.code;
+        EXPECT_TRUE(page.summaryLabel()->isVisible()) << c.code;
+        EXPECT_TRUE(page.closeButton()->isVisible()) << c.code;
+        EXPECT_EQ(page.closeButton()->text(), "Close");
+        page.closeButton()->click();
+        EXPECT_FALSE(page.isVisible()) << c.code;
         EXPECT_EQ(system_.boxes.size(), c.boxes) << c.code;
         EXPECT_EQ(system_.restarts, c.restarts) << c.code;
         ASSERT_EQ(system_.started.size(), 1u);

@@ -120,7 +120,7 @@ TEST_F(UpdateStationApp, TheWindowWalksItsThreePagesForward) {
         const QStringList expected[] = {
             {"Make sure that the printer is switched on before starting this wizard.", "Next"},
             {"Next"},
-            {"The installer could not be started."}, // the test program has no "Suite" beside it
+            {"The installer could not be started.", "Close"}, // the test program has no "Suite" beside it
         };
         EXPECT_EQ(texts, expected[page]) << names[page] << ": " << texts.join(" | ").toStdString();
     }

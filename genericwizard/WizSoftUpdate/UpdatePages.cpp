@@ -12,8 +12,6 @@
 #include "WizardRights.h"
 #include "WizardWebView.h"
 
-#include <platform/MachineRoot.h>
-
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
@@ -84,9 +82,9 @@ void AlignByText(QLabel* label, Qt::Alignment vertical, bool rtl) {
 
 // The per-user store of the download folder and the language.
 std::unique_ptr<QSettings> UserStore(MainWizardFrameUI* frame) {
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(platform::UserHomeFolder()));
-    auto store = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                             frame ? frame->GetSettings()->value("AppRegPath") : QString(), "KAS");
+    auto store = std::make_unique<QSettings>(
+        MainWizardFrameUI::UserSettingsFile(frame ? frame->GetSettings()->value("AppRegPath") : QString()),
+        QSettings::IniFormat);
     store->beginGroup("User");
     return store;
 }

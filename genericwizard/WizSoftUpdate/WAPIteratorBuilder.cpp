@@ -5,8 +5,6 @@
 #include "UpdatePages.h"
 #include "WizardContext.h"
 
-#include <platform/MachineRoot.h>
-
 #include <QSettings>
 
 namespace wizard {
@@ -28,8 +26,7 @@ void PrepareData(MainWizardFrameUI* frame, SettingsMap* settings) {
     data->downloadFolder.clear();
     data->driverTypes = frame->GetDriverTypes();
     data->pingHosts = PingHostsFromSettings(*settings);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(platform::UserHomeFolder()));
-    QSettings store(QSettings::IniFormat, QSettings::UserScope, settings->value("AppRegPath"), "KAS");
+    QSettings store(MainWizardFrameUI::UserSettingsFile(settings->value("AppRegPath")), QSettings::IniFormat);
     store.beginGroup("User");
     if (store.contains("DownloadLocation")) {
         data->downloadFolder = store.value("DownloadLocation").toString();

@@ -14,8 +14,7 @@
 #include "WizardActionPage.h"
 #include "WizardRights.h"
 #include "WizardTextIds.h"
-
-#include <platform/MachineRoot.h>
+#include "qtkit/AppConfig.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -126,9 +125,12 @@ void MainWizardFrameUI::ReadParameters(const QStringList& arguments) {
     }
 }
 
+QString MainWizardFrameUI::UserSettingsFile(const QString& organisation) {
+    return qtkit::AppConfig::UserSettingsPath(organisation, kSettingsApplication);
+}
+
 void MainWizardFrameUI::LoadLanguage() {
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(platform::UserHomeFolder()));
-    QSettings store(QSettings::IniFormat, QSettings::UserScope, settings_->value("AppRegPath"), kSettingsApplication);
+    QSettings store(UserSettingsFile(settings_->value("AppRegPath")), QSettings::IniFormat);
     store.beginGroup(kSettingsGroup);
     QString language;
     if (store.contains(kLanguageIdKey)) {

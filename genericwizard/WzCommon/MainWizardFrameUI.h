@@ -83,6 +83,10 @@ public:
     QLabel* TitleLabel() const { return title_; }
     QHBoxLayout* ButtonBar() const { return buttonBar_; }
     QString Language() const { return language_.value("LanguageID"); }
+    // The user's settings of the suite under an organisation ("AppRegPath"), application "KAS": the file the
+    // centre window and the properties dialog keep the language in, so that every program shows the one the
+    // user chose.
+    static QString UserSettingsFile(const QString& organisation);
     int ExitCode() const { return exitCode_; }
     // The text of page i's title as the step list and the banner show it.
     QString PageTitle(int i) const;

@@ -108,7 +108,7 @@ class PagesSession(session.ProgramSession):
         a11y = self.a11y
         self.language = language
         # The user's language, where the dialog reads it at start.
-        folder = os.path.join(self.machine.root, "home", str(os.getuid()), "Kyvern Duvo Printer")
+        folder = os.path.join(self.machine.root, "home", str(os.getuid()), "Kyvern")
         os.makedirs(folder, exist_ok=True)
         with open(os.path.join(folder, "KAS.conf"), "w") as f:
             f.write("[User]\nLanguageID=%s\n" % language)

@@ -112,11 +112,17 @@ class UpdateToolUpdatesTheVirtualPrinter(unittest.TestCase):
         next_button.press()
         s.wait(lambda w: any("Completing the Kyvern Setup Wizard" == n.shown_text() for top in w
                              for n in top.walk()), 60, "the installer to complete")
+        # The last page says what the tool did, and closes.
+        texts = s.texts()
+        self.assertIn("Firmware updated on: %s" % kyvrig.PRINTER, " ".join(texts), texts)
+        self.assertIn("The Kyvern software suite was installed.", " ".join(texts), texts)
         s.keep("installed")
         version = m.tool("kyvreg", "get", "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
                          "Kyvern Ardent Suite_is1", "DisplayVersion", check=False)
         self.assertIn("6.36.0.1678", version.stdout, version.stderr)
         self.assertIn("Install status 0", s.tool_log())
+        s.button("Close").press()
+        self.assertEqual(s.process.wait(timeout=30), 0)
 
 
 class UpdateToolClosingAndFailures(unittest.TestCase):

@@ -118,7 +118,7 @@ class WizardSession(session.ProgramSession):
         """The user's language, where the wizards look for it first (the per-user store of "AppRegPath")."""
         folder = os.path.join(self.machine.root, "home", str(os.getuid()), self.settings.get("AppRegPath", ""))
         os.makedirs(folder, exist_ok=True)
-        with open(os.path.join(folder, "KAS.ini"), "w") as f:
+        with open(os.path.join(folder, "KAS.conf"), "w") as f:
             f.write("[User]\nLanguageID=%s\n" % language)
 
     def _language_file_value(self):

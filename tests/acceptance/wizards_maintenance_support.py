@@ -28,7 +28,7 @@ def write_language(machine, language):
     """The per-user language of the suite's programs (the wizards read it at start)."""
     folder = os.path.join(machine.root, "home", str(os.getuid()), "Kyvern")
     os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "KAS.ini"), "w") as f:
+    with open(os.path.join(folder, "KAS.conf"), "w") as f:
         f.write("[User]\nLanguageID=%s\n" % language)
 
 

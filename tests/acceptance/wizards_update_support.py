@@ -96,7 +96,7 @@ def set_user_settings(machine, values):
     """The per-user settings of the suite's programs (organisation "Kyvern", application "KAS", group User)."""
     folder = os.path.join(machine.root, "home", str(os.getuid()), "Kyvern")
     os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "KAS.ini"), "w") as f:
+    with open(os.path.join(folder, "KAS.conf"), "w") as f:
         f.write("[User]\n" + "".join("%s=%s\n" % item for item in values.items()))
 
 

@@ -177,7 +177,9 @@ QStringList Texts(QMenu* menu) {
 TEST_F(QluiCommandsFixture, MenusFollowTheSettings) {
     MainUIManager& window = Window();
     EXPECT_EQ(Texts(window.Menus()->MainMenu()), (QStringList{"Language", "-", "Service", "-", "Quit"}));
-    EXPECT_EQ(Texts(window.Menus()->LanguageMenu()), (QStringList{"English", "French", "Arabic"}));
+    // Each language under its own name, whatever the window's language.
+    const QStringList ownNames{"English", QString::fromUtf8("Français"), QString::fromUtf8("العربية")};
+    EXPECT_EQ(Texts(window.Menus()->LanguageMenu()), ownNames);
     EXPECT_TRUE(window.Menus()->LanguageMenu()->actions().at(0)->isChecked());
     EXPECT_FALSE(window.Menus()->LanguageMenu()->actions().at(1)->isChecked());
     EXPECT_EQ(Texts(window.Menus()->ServiceMenu()), (QStringList{"Start the centre service", "Stop the centre service",
@@ -411,6 +413,8 @@ TEST_F(QluiCommandsFixture, LanguageChoiceEntriesAboutAndDoubleClick) {
     QSettings stored(AppConfigManager::UserSettingsPath("Kyvern", "KAS"), QSettings::IniFormat);
     EXPECT_EQ(stored.value("User/LanguageID").toString(), "ar");
     EXPECT_EQ(window.windowTitle(), QString::fromUtf8("مركز طابعات كويلون"));
+    EXPECT_EQ(Texts(window.Menus()->LanguageMenu()),
+              (QStringList{"English", QString::fromUtf8("Français"), QString::fromUtf8("العربية")}));
     window.Menus()->LanguageMenu()->actions().at(0)->trigger();
 
     window.Menus()->EntriesMenu()->actions().at(0)->trigger(); // "Cleaning": "WizClean.exe"

@@ -9,6 +9,8 @@
 #include <Poco/Exception.h>
 #include <Poco/JSON/Parser.h>
 
+#include <algorithm>
+#include <chrono>
 #include <limits>
 #include <sstream>
 
@@ -28,6 +30,27 @@ int toInt(const Poco::Dynamic::Var& value) {
         return static_cast<int>(number);
     } catch (const Poco::Exception&) {
         return -1;
+    }
+}
+
+// The answer read so far as a JSON object, once it is one whole: the service may keep the connection open
+// after its answer (the framework service waits for a further request on it), so the answer ends where its
+// text does, not only where the connection does. A part of an object never parses as a whole one.
+bool wholeObject(const std::string& answer, Poco::JSON::Object::Ptr* reply) {
+    const size_t last = answer.find_last_not_of(" \t\r\n");
+    if (last == std::string::npos || answer[last] != '}') {
+        return false;
+    }
+    try {
+        Poco::JSON::Parser parser;
+        const Poco::Dynamic::Var root = parser.parse(answer);
+        if (root.type() != typeid(Poco::JSON::Object::Ptr)) {
+            return false;
+        }
+        *reply = root.extract<Poco::JSON::Object::Ptr>();
+        return true;
+    } catch (const Poco::Exception&) {
+        return false;
     }
 }
 
@@ -116,6 +139,14 @@ int KyvService::callText(std::string* text, const std::string& method, const std
 
 bool KyvService::sendRawRequest(const std::string& request, Poco::JSON::Object::Ptr* reply, int timeout) {
     const std::string where = "sendRawRequest: [" + name_ + "] ";
+    // The time-out bounds the whole exchange, not each piece of it.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(timeout > 0 ? timeout : kDefaultTimeoutMs);
+    const auto left = [&deadline] {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        return static_cast<int>(std::max<int64_t>(0, ms));
+    };
     bool ok = false;
     {
         const kyvio::DeviceHandle pipe =
@@ -129,19 +160,33 @@ bool KyvService::sendRawRequest(const std::string& request, Poco::JSON::Object::
         if (pipe) {
             kyvio::Overlapped overlapped;
             const int written = kyvio::writeDevice(pipe, &overlapped, reinterpret_cast<const uint8_t*>(request.data()),
-                                                   static_cast<int>(request.size()), timeout);
+                                                   static_cast<int>(request.size()), std::max(1, left()));
             if (written != static_cast<int>(request.size())) {
                 KYVLOG(kLogError) << where << "write error, GetLastError()=" << int32_t(overlapped.error)
                                   << " n=" << int32_t(written);
             } else {
-                // The answer ends with the service's end of the connection, whatever its length.
+                // The answer ends where its JSON text does, or with the service's end of the connection,
+                // whatever its length, and within the time-out.
                 std::string answer;
                 uint8_t piece[kReadPiece];
                 int got = 0;
-                while ((got = kyvio::readDevice(pipe, &overlapped, piece, kReadPiece, timeout)) > 0) {
+                bool whole = false;
+                while (!whole) {
+                    const int remaining = left();
+                    if (remaining <= 0) {
+                        got = kyvio::kResultTimedOut;
+                        break;
+                    }
+                    got = kyvio::readDevice(pipe, &overlapped, piece, kReadPiece, remaining);
+                    if (got <= 0) {
+                        break;
+                    }
                     answer.append(reinterpret_cast<const char*>(piece), static_cast<size_t>(got));
+                    whole = wholeObject(answer, reply);
                 }
-                if (got < 0) {
+                if (whole) {
+                    ok = true;
+                } else if (got < 0) {
                     KYVLOG(kLogError) << where << "read error, GetLastError()=" << int32_t(overlapped.error)
                                       << " n=" << int32_t(got);
                 } else {

@@ -1,6 +1,7 @@
 #pragma once
 // The client of the second-generation framework service ("Kyvern Services Provider 2"): JSON-RPC 2.0 requests
-// over its named pipe \\.\pipe\Tarn2Server00, one connection a request, read to the end of the connection.
+// over its named pipe \\.\pipe\Tarn2Server00, one connection a request; the answer ends where its JSON text
+// does (the service may keep the connection open) or with the connection.
 // The service is not one of the suite's programs: where none serves the pipe, every call fails at once and
 // the log names the reason.
 //
@@ -46,8 +47,8 @@ public:
     // As call, with a text result; an object result fails with -1.
     int callText(std::string* text, const std::string& method, const std::string& signature,
                  const std::vector<Param>& params, int timeout = kDefaultTimeoutMs);
-    // One exchange: the request written, the answer read to the end of the connection and parsed; the root
-    // must be an object.
+    // One exchange: the request written, the answer read until it is one whole JSON object or the connection
+    // ends, and parsed; the root must be an object. timeout (ms; below 1: 30000) bounds the whole exchange.
     bool sendRawRequest(const std::string& request, Poco::JSON::Object::Ptr* reply, int timeout);
 
     // The request text of a call: members "id" ("1"), "jsonrpc", "method", "params", compact.

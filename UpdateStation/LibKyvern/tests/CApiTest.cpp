@@ -3,21 +3,26 @@
 // a printer tells, a link that drops or closes, commands and status against an emulated printer over TCP, and
 // a supervised handle without the framework service.
 #include "EmulatedPrinter.h"
+#include "ServiceStandIn.h"
 #include "SilentPrinter.h"
 #include "c-api/Context.h"
 #include "c-api/kyvern.h"
 
 #include "ChildProcess.h"
+#include "platform/MachineDb.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -237,6 +242,73 @@ TEST_F(LibKyvernCApi, AClosedLinkFailsADirectCallAtOnce) {
     kyvern_close(ctx);
 }
 
+// The descriptors the process holds, with what each is.
+std::vector<std::string> OpenDescriptors() {
+    std::vector<std::string> open;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const auto target = std::filesystem::read_symlink(entry.path(), error);
+        open.push_back(entry.path().filename().string() + " -> " + (error ? "?" : target.string()));
+    }
+    std::sort(open.begin(), open.end());
+    return open;
+}
+
+// Ten threads, a handle each, a hundred commands each while the printer drops its links every 100 ms: every
+// call ends within its time-out, and once the handles are closed and the threads gone the process holds the
+// descriptors it held before (a client that starts a thread a job must not run out of them).
+TEST_F(LibKyvernCApi, ThreadsWithHandlesOfTheirOwnOverDroppedLinksLeaveNoDescriptorBehind) {
+    Spool({"printer", "add", "Oravin", "--driver", "Kyvern Oravin", "--port", "IP_EMU"});
+    Control("{\"op\":\"state\"}");
+    // A C client has no machine database of its own; it lists the printers first.
+    platform::MachineDb::CloseThisThread();
+    kyvern_device_record* devices = nullptr;
+    ASSERT_GT(kyvern_get_devices(&devices, 0), 0);
+    kyvern_free_devices(devices);
+    const std::vector<std::string> before = OpenDescriptors();
+    std::atomic<bool> done{false};
+    std::thread dropper([&] {
+        while (!done) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            control_.CloseLinks();
+        }
+    });
+    std::atomic<int> answered{0};
+    std::atomic<int> late{0};
+    std::vector<std::thread> clients;
+    for (int t = 0; t < 10; ++t) {
+        clients.emplace_back([&] {
+            kyvern_context* ctx = kyvern_open(C16(u"Oravin"), 0);
+            if (ctx == nullptr) {
+                ADD_FAILURE() << "the printer did not open";
+                return;
+            }
+            for (int i = 0; i < 100; ++i) {
+                char reply[32];
+                const auto start = std::chrono::steady_clock::now();
+                if (kyvern_send_command(ctx, reinterpret_cast<const uint8_t*>("Rfv"), 3, reply, sizeof reply) == 5) {
+                    ++answered;
+                }
+                if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(ctx->timeout() + 5000)) {
+                    ++late;
+                }
+            }
+            kyvern_close(ctx);
+        });
+    }
+    for (std::thread& client : clients) {
+        client.join();
+    }
+    done = true;
+    dropper.join();
+    EXPECT_EQ(late.load(), 0);
+    EXPECT_GT(answered.load(), 0);
+    const std::vector<std::string> after = OpenDescriptors();
+    std::vector<std::string> left;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(left));
+    EXPECT_EQ(after.size(), before.size()) << "left open: " << ::testing::PrintToString(left);
+}
+
 // A supervised handle speaks to the second-generation framework service, which none of the suite's programs
 // provides: without it every call fails at once, the log says why, and nothing reaches the printer.
 TEST_F(LibKyvernCApi, ASupervisedHandleWithoutTheServiceFailsAtOnce) {
@@ -273,6 +345,72 @@ TEST_F(LibKyvernCApi, ASupervisedHandleWithoutTheServiceFailsAtOnce) {
         std::string::npos)
         << text;
     EXPECT_TRUE(Journal().empty());
+}
+
+// A framework service on the library's pipe that serves none of its methods answers each call with an error
+// and keeps the connection for a further request: each call ends with that answer, well within the command
+// time-out, and ten threads of a hundred calls each all end.
+TEST_F(LibKyvernCApi, SupervisedCallsAnsweredWithAnErrorEndAtOnce) {
+    Spool({"printer", "add", "Oravin", "--driver", "Kyvern Oravin", "--port", "IP_EMU"});
+    kyvtest::ServiceStandIn service(
+        [](const std::string&) {
+            return std::string("{\"error\":{\"code\":-32601,\"message\":\"(E) Method not found\"},\"id\":\"1\","
+                               "\"jsonrpc\":\"2.0\"}");
+        },
+        {true, 0});
+    ASSERT_TRUE(service.Running());
+    std::atomic<int> failed{0};
+    std::atomic<int> late{0};
+    std::vector<std::thread> clients;
+    const auto start = std::chrono::steady_clock::now();
+    for (int t = 0; t < 10; ++t) {
+        clients.emplace_back([&] {
+            kyvern_context* ctx = kyvern_open(C16(u"Oravin"), 1);
+            if (ctx == nullptr) {
+                ADD_FAILURE() << "the printer did not open";
+                return;
+            }
+            for (int i = 0; i < 100; ++i) {
+                char reply[32];
+                const auto callStart = std::chrono::steady_clock::now();
+                if (kyvern_send_command(ctx, reinterpret_cast<const uint8_t*>("Rfv"), 3, reply, sizeof reply) == -1) {
+                    ++failed;
+                }
+                if (std::chrono::steady_clock::now() - callStart > std::chrono::milliseconds(ctx->timeout())) {
+                    ++late;
+                }
+            }
+            kyvern_close(ctx);
+        });
+    }
+    for (std::thread& client : clients) {
+        client.join();
+    }
+    EXPECT_EQ(failed.load(), 1000);
+    EXPECT_EQ(late.load(), 0);
+    // A call that waited for the service to drop its connection would take 10 s: a thousand of them, hours.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(90));
+    EXPECT_TRUE(Journal().empty()); // nothing went to the printer itself
+}
+
+// A service that does not answer at all: the call, its status read and its command together, ends when the
+// handle's time-out runs out, not once for each.
+TEST_F(LibKyvernCApi, ASupervisedCallEndsWithinItsTimeOut) {
+    Spool({"printer", "add", "Oravin", "--driver", "Kyvern Oravin", "--port", "IP_EMU"});
+    // An answer of 40 bytes, one every 250 ms: 10 s in all, though each byte comes in time.
+    kyvtest::ServiceStandIn service([](const std::string&) { return "{\"result\":\"" + std::string(27, '0') + "\"}"; },
+                                    {false, 250});
+    ASSERT_TRUE(service.Running());
+    kyvern_context* ctx = kyvern_open(C16(u"Oravin"), 1);
+    ASSERT_NE(ctx, nullptr);
+    ctx->setTimeout(3000);
+    char reply[64];
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(kyvern_send_command(ctx, reinterpret_cast<const uint8_t*>("Rfv"), 3, reply, sizeof reply), -1);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::milliseconds(5500))
+        << "took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    kyvern_close(ctx);
 }
 
 TEST_F(LibKyvernCApi, ARecordsTextsEndInAZero) {

@@ -132,6 +132,46 @@ TEST_F(LibKyvernService, AnswersOfWholePiecesAreReadToTheirEnd) {
     }
 }
 
+// A service that keeps the connection after its answer, as the framework service does while it waits for a
+// further request: the answer ends the exchange as soon as its text is whole (an error answer too), not when
+// the service drops the connection seconds later.
+TEST_F(LibKyvernService, AWholeAnswerEndsTheExchangeThoughTheServiceKeepsTheConnection) {
+    std::string answer;
+    kyvtest::ServiceStandIn service([&](const std::string&) { return answer; }, {true, 0});
+    ASSERT_TRUE(service.Running());
+    struct Case {
+        std::string answer;
+        int code;
+    } cases[] = {
+        {"{\"error\":{\"code\":-32601,\"message\":\"(E) Method not found\"},\"id\":\"1\",\"jsonrpc\":\"2.0\"}", -32601},
+        {"{\"id\":\"1\",\"jsonrpc\":\"2.0\",\"result\":\"OK\"}", 0},
+        {"{\"result\":\"" + std::string(2048 - 13, 'x') + "\"}", 0}, // one whole piece: no further read waits
+    };
+    for (const Case& c : cases) {
+        answer = c.answer;
+        const auto start = std::chrono::steady_clock::now();
+        std::string text;
+        EXPECT_EQ(KyvService::instance().callText(&text, "CMD.GetStatus", "s", {{"device", "P"}}), c.code) << c.answer;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.answer;
+    }
+}
+
+// The time-out bounds the whole exchange: an answer that keeps coming slowly ends the call when it runs out,
+// though every piece came well within it.
+TEST_F(LibKyvernService, AnExchangeEndsWithinItsTimeOut) {
+    kyvtest::ServiceStandIn service([](const std::string&) { return "{\"result\":\"" + std::string(40, 'x') + "\"}"; },
+                                    {false, 250});
+    ASSERT_TRUE(service.Running());
+    const auto start = std::chrono::steady_clock::now();
+    std::string text = "kept";
+    EXPECT_EQ(KyvService::instance().callText(&text, "CMD.GetStatus", "s", {{"device", "P"}}, 2000), -1);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(1900));
+    EXPECT_LT(took, std::chrono::milliseconds(6000)); // the whole answer takes 13 s
+    EXPECT_EQ(text, "kept");
+    EXPECT_NE(Log().find("sendRawRequest: [Kyvern Services Provider 2] read error"), std::string::npos) << Log();
+}
+
 TEST_F(LibKyvernService, ABusyPipeIsWaitedForOnce) {
     kyvtest::ServiceStandIn service([](const std::string&) { return std::string("{\"result\":\"OK\"}"); });
     ASSERT_TRUE(service.Running());

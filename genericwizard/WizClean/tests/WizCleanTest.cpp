@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <QWebFrame>
 
+#include <fstream>
 #include <set>
 
 namespace {
@@ -263,11 +264,26 @@ QString TestOutputDir() {
     return QDir(dir).absolutePath();
 }
 
+// The language is where the centre window keeps the one the user chose: the settings file of application
+// "KAS" under the organisation "Kyvern" in the user's folder, as the centre writes it. A file of another
+// format beside it ("KAS.ini") is not the suite's and is not read.
+TEST_F(WzClean, TheLanguageIsTheOneTheCentreWindowStored) {
+    const std::string folder = platform::UserHomeFolder() + "/Kyvern";
+    QDir().mkpath(QString::fromStdString(folder));
+    std::ofstream(folder + "/KAS.ini") << "[User]\nLanguageID=ar\n";
+    for (const char* language : {"fr", "ar", "en"}) {
+        std::ofstream(folder + "/KAS.conf") << "[User]\nLanguageID=" << language << "\n";
+        ASSERT_TRUE(StartClean());
+        EXPECT_EQ(frame_->Language(), language);
+        EXPECT_EQ(QApplication::layoutDirection(), std::string(language) == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        frame_.reset();
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+}
+
 TEST_F(WzClean, ScreenshotsOfEveryPageBothDirections) {
     for (const QString language : {"en", "ar"}) {
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           QString::fromStdString(platform::UserHomeFolder()));
-        QSettings store(QSettings::IniFormat, QSettings::UserScope, "Kyvern", "KAS");
+        QSettings store(wizard::MainWizardFrameUI::UserSettingsFile("Kyvern"), QSettings::IniFormat);
         store.setValue("User/LanguageID", language);
         store.sync();
         ASSERT_TRUE(StartClean());

@@ -76,9 +76,7 @@ TEST_F(WzDeepClean, FullRunWithSelectionDirect) {
 
 TEST_F(WzDeepClean, ScreenshotsOfEveryPageBothDirections) {
     for (const QString language : {"en", "ar"}) {
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           QString::fromStdString(platform::UserHomeFolder()));
-        QSettings store(QSettings::IniFormat, QSettings::UserScope, "Kyvern", "KAS");
+        QSettings store(wizard::MainWizardFrameUI::UserSettingsFile("Kyvern"), QSettings::IniFormat);
         store.setValue("User/LanguageID", language);
         store.sync();
         ASSERT_TRUE(Start());

@@ -207,9 +207,7 @@ INSTANTIATE_TEST_SUITE_P(FilePage, WizFirmwareFailureTest,
 
 TEST_F(WizFirmwareTest, ScreenshotsOfEveryPageBothDirections) {
     for (const QString language : {"en", "ar"}) {
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           QString::fromStdString(platform::UserHomeFolder()));
-        QSettings store(QSettings::IniFormat, QSettings::UserScope, "Kyvern", "KAS");
+        QSettings store(wizard::MainWizardFrameUI::UserSettingsFile("Kyvern"), QSettings::IniFormat);
         store.setValue("User/LanguageID", language);
         store.sync();
         const QString file = WriteFile("f.bin", "abc");

@@ -166,9 +166,7 @@ QString TestOutputDir() {
 
 TEST_F(WzLamClean, ScreenshotsOfEveryPageBothDirections) {
     for (const QString language : {"en", "ar"}) {
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           QString::fromStdString(platform::UserHomeFolder()));
-        QSettings store(QSettings::IniFormat, QSettings::UserScope, "Kyvern", "KAS");
+        QSettings store(wizard::MainWizardFrameUI::UserSettingsFile("Kyvern"), QSettings::IniFormat);
         store.setValue("User/LanguageID", language);
         store.sync();
         ASSERT_TRUE(StartLam());

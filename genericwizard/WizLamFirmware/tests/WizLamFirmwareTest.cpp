@@ -94,9 +94,7 @@ TEST_F(WizLamFirmwareTest, AnUnreachablePrinterStopsWithErrorFour) {
 
 TEST_F(WizLamFirmwareTest, ScreenshotsOfEveryPageBothDirections) {
     for (const QString language : {"en", "ar"}) {
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           QString::fromStdString(platform::UserHomeFolder()));
-        QSettings store(QSettings::IniFormat, QSettings::UserScope, "Kyvern", "KAS");
+        QSettings store(wizard::MainWizardFrameUI::UserSettingsFile("Kyvern"), QSettings::IniFormat);
         store.setValue("User/LanguageID", language);
         store.sync();
         const QString file = WriteFile("f.bin", "abc");

@@ -510,9 +510,7 @@ TEST_F(WizSoftUpdateTest, ScreenshotsOfEveryPageBothDirections) {
     const std::string package = "package";
     const std::string firmware = "firmware";
     for (const QString language : {"en", "ar"}) {
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           QString::fromStdString(platform::UserHomeFolder()));
-        QSettings store(QSettings::IniFormat, QSettings::UserScope, "Kyvern", "KAS");
+        QSettings store(wizard::MainWizardFrameUI::UserSettingsFile("Kyvern"), QSettings::IniFormat);
         store.setValue("User/LanguageID", language);
         store.sync();
         for (const bool software : {true, false}) {

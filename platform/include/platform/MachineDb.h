@@ -93,6 +93,28 @@ public:
 
     // Closes the calling thread's connection (the next Connection() reopens).
     static void CloseThisThread();
+    // Whether the calling thread holds a connection now.
+    static bool HasThisThread();
+};
+
+// For a library that runs on threads it does not own: the calling thread's connection, when the thread had
+// none as the scope began, is closed as it ends. While one connection of the process stays open, SQLite
+// keeps the descriptor of every other connection closed in the meantime (closing it would drop the process's
+// locks on the file), so connections left on a client's threads, or on threads that ended, would otherwise
+// hold their descriptors as long as the process runs.
+class MachineDbThreadScope {
+public:
+    MachineDbThreadScope() : hadConnection_(MachineDb::HasThisThread()) {}
+    ~MachineDbThreadScope() {
+        if (!hadConnection_) {
+            MachineDb::CloseThisThread();
+        }
+    }
+    MachineDbThreadScope(const MachineDbThreadScope&) = delete;
+    MachineDbThreadScope& operator=(const MachineDbThreadScope&) = delete;
+
+private:
+    bool hadConnection_;
 };
 
 } // namespace platform

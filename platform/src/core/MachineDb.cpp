@@ -401,4 +401,8 @@ void MachineDb::CloseThisThread() {
     t_connection.Close();
 }
 
+bool MachineDb::HasThisThread() {
+    return t_connection.db != nullptr;
+}
+
 } // namespace platform

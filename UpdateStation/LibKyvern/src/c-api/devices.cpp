@@ -1,5 +1,7 @@
 #include "c-api/kyvern.h"
 
+#include "platform/MachineDb.h"
+
 #include "../Devices.h"
 #include "Logging.h"
 
@@ -21,6 +23,7 @@ template <typename Unit, typename Text> void copyField(Unit* field, size_t size,
 } // namespace
 
 extern "C" int kyvern_get_devices(kyvern_device_record** devices, ...) {
+    const platform::MachineDbThreadScope machineDb; // the machine database as the caller's thread had it
     KYVLOG(kyvio::kLogDebug) << "kyvern_get_devices(devices=" << static_cast<const void*>(devices) << ")";
     if (devices == nullptr) {
         return -1;

@@ -1,5 +1,7 @@
 #include "c-api/kyvern.h"
 
+#include "platform/MachineDb.h"
+
 #include "Logging.h"
 #include "Replies.h"
 #include "../../../KyvCore/src/Text.h"
@@ -20,6 +22,7 @@ std::u16string wideOf(const kyvern_char16* name) {
 } // namespace
 
 extern "C" kyvern_context* kyvern_open(const kyvern_char16* name, uint8_t supervised) {
+    const platform::MachineDbThreadScope machineDb; // the machine database as the caller's thread had it
     const std::u16string wide = name != nullptr ? wideOf(name) : std::u16string();
     KYVLOG(kyvio::kLogDebug) << "kyvern_open(name=" << kyvcore::toNarrow(wide) << ", supervised=" << (supervised != 0)
                              << ")";
@@ -35,11 +38,13 @@ extern "C" kyvern_context* kyvern_open(const kyvern_char16* name, uint8_t superv
 }
 
 extern "C" void kyvern_close(kyvern_context* ctx) {
+    const platform::MachineDbThreadScope machineDb; // the machine database as the caller's thread had it
     KYVLOG(kyvio::kLogDebug) << "kyvern_close(ctx=" << static_cast<const void*>(ctx) << ")";
     delete ctx;
 }
 
 extern "C" int kyvern_model(kyvern_context* ctx) {
+    const platform::MachineDbThreadScope machineDb; // the machine database as the caller's thread had it
     KYVLOG(kyvio::kLogDebug) << "kyvern_model(ctx=" << static_cast<const void*>(ctx) << ")";
     if (!kyvern::isOpenOrOpen(ctx)) {
         return -1;
@@ -48,6 +53,7 @@ extern "C" int kyvern_model(kyvern_context* ctx) {
 }
 
 extern "C" int kyvern_send_command(kyvern_context* ctx, const uint8_t* cmd, int cmdLen, char* reply, int replySize) {
+    const platform::MachineDbThreadScope machineDb; // the machine database as the caller's thread had it
     if (ctx == nullptr || cmd == nullptr || reply == nullptr || cmdLen == 0 || replySize == 0 ||
         !kyvern::isOpenOrOpen(ctx)) {
         return -1;
@@ -62,6 +68,7 @@ extern "C" int kyvern_send_command(kyvern_context* ctx, const uint8_t* cmd, int 
 }
 
 extern "C" int kyvern_firmware_update(kyvern_context* ctx, const char* path) {
+    const platform::MachineDbThreadScope machineDb; // the machine database as the caller's thread had it
     KYVLOG(kyvio::kLogDebug) << "kyvern_firmware_update(ctx=" << static_cast<const void*>(ctx)
                              << ", path=" << (path != nullptr ? path : "") << ")";
     if (ctx == nullptr || path == nullptr || ctx->connection() == nullptr) {

@@ -1,10 +1,13 @@
 #include "c-api/kyvern.h"
 
+#include "platform/MachineDb.h"
+
 #include "KyvHwStatus.h"
 #include "Logging.h"
 #include "c-api/Context.h"
 
 extern "C" int kyvern_status(kyvern_context* ctx, kyvern_status_record* status) {
+    const platform::MachineDbThreadScope machineDb; // the machine database as the caller's thread had it
     KYVLOG(kyvio::kLogDebug) << "kyvern_status(ctx=" << static_cast<const void*>(ctx)
                              << ", status=" << static_cast<const void*>(status) << ")";
     if (status == nullptr || !kyvern::isOpenOrOpen(ctx)) {

@@ -6,6 +6,7 @@
 #include "../../../KyvCore/src/Text.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -49,16 +50,25 @@ int KyvSrvConnectionIo::write(const uint8_t* data, int size, int timeout) {
         return kResultFailed;
     }
     const std::string command = "base64:" + kyvcore::base64Encode(data, static_cast<size_t>(size));
+    // The status read and the command share the command's time-out: the call ends within it.
+    using Clock = std::chrono::steady_clock;
+    const int budget = timeout > 0 ? timeout : kDefaultTimeoutMs;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(budget);
     if (!statusIsFresh()) {
-        readStatus(kDefaultTimeoutMs);
+        readStatus(budget);
     }
     if (status().sessionId != session()) {
         return kResultOtherSession;
     }
+    const int left =
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+    if (left <= 0) {
+        return kResultFailed;
+    }
     std::string answer;
     if (KyvService::instance().callText(
             &answer, "CMD.SendCommand", "ssdd",
-            {{"device", name_}, {"command", command}, {"timeout", timeout}, {"session", session()}}, timeout) != 0) {
+            {{"device", name_}, {"command", command}, {"timeout", timeout}, {"session", session()}}, left) != 0) {
         return kResultFailed;
     }
     pendingReply_ += answer;
