@@ -216,12 +216,21 @@ int DriverBenchApp::runDecode(const std::vector<std::string>& args, size_t at) {
     }
     FILE* file = std::fopen(stream.c_str(), "rbe");
     if (file == nullptr) {
-        return usage(out_, kLoadInput, kInput);
+        const int error = errno;
+        return usage(out_, std::string(kLoadInput) + ": \"" + stream + "\" cannot be opened: " + std::strerror(error),
+                     kInput);
     }
     kyvgdi::JobStreamDecoder decoder(pattern);
     const bool ok = decoder.run(file);
     std::fclose(file);
-    return ok ? kOk : usage(out_, kLoadInput, kInput);
+    if (!ok) {
+        return usage(out_, std::string(kLoadInput) + ": \"" + stream + "\" is no whole job stream", kInput);
+    }
+    // Every job stream of the driver holds a card: a file that gives none is no job stream.
+    if (decoder.sections() == 0) {
+        return usage(out_, std::string(kLoadInput) + ": \"" + stream + "\" holds no card of a job stream", kInput);
+    }
+    return kOk;
 }
 
 int DriverBenchApp::runFilter(const std::vector<std::string>& args, size_t at) {
