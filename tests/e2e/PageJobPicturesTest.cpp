@@ -64,7 +64,21 @@ std::string Convert(const std::vector<std::string>& args) {
 // (an error of at most 1 a channel, RMSE at most 1) and a margin for the dithering of pixels whose value the
 // rounding moves across a step. A 1-bit picture whose palette lists white first prints as itself, not as its
 // negative; transparent parts print white.
-TEST_F(PageJobPicturesTest, EveryKindOfPicturePrintsTheSameCard) {
+class PageJobPicturesTableTest : public PageJobRig {
+protected:
+    // Prints each case's picture (written by ImageMagick from the sample card) and holds it against the original.
+    void RunTable(bool bmp);
+};
+
+TEST_F(PageJobPicturesTableTest, PngAndJpegPrintTheSameCard) {
+    RunTable(false);
+}
+
+TEST_F(PageJobPicturesTableTest, BmpOfEveryDepthPrintsTheSameCard) {
+    RunTable(true);
+}
+
+void PageJobPicturesTableTest::RunTable(bool bmp) {
     const std::string card = kyvtest::BinDir() + "/Samples/card.bmp";
     const std::string dir = root_.Path() + "/pictures";
     ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
@@ -100,6 +114,9 @@ TEST_F(PageJobPicturesTest, EveryKindOfPicturePrintsTheSameCard) {
         {"BMP, 1-bit, white first in the palette", {"BMP3:" + dir + "/mono1.bmp"}, "mono.bmp", "mono24.bmp"},
     };
     for (const Case& c : cases) {
+        if ((std::string(c.name).rfind("BMP", 0) == 0) != bmp) {
+            continue;
+        }
         SCOPED_TRACE(c.name);
         std::vector<std::string> args = {std::string(*c.source ? dir + "/" + c.source : card)};
         args.insert(args.end(), c.args.begin(), c.args.end() - 1);

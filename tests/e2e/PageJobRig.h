@@ -195,17 +195,28 @@ protected:
             }
         }
         const std::string name = root_.Path() + "/job" + std::to_string(jobs_);
-        std::ofstream(name + ".prn", std::ios::binary) << received.stream;
         received.pattern = name;
-        EXPECT_EQ(kyvtest::RunProgram(kyvtest::BinDir() + "/DriverBench", {"-d", "-f", name, name + ".prn"}, 60000,
-                                      &output),
-                  0)
+        // The job as the printer's journal holds it (the journal's lines are written as they come: wait for it).
+        EXPECT_TRUE(kyvtest::WaitUntil(
+            [&] {
+                return kyvtest::RunProgram(kyvtest::BinDir() + "/DriverBench",
+                                           {"-d", "-f", name, "-j", std::to_string(jobs_), root_.Path() + "/journal.jsonl"},
+                                           60000, &output) == 0;
+            },
+            20000))
             << output;
         return received;
     }
 
+    static kyvemu::EmulatorProcessOptions WithJournal(const std::string& root) {
+        kyvemu::EmulatorProcessOptions options;
+        options.journalFile = root + "/journal.jsonl";
+        return options;
+    }
+
     kyvtest::TempMachineRoot root_;
-    kyvemu::EmulatorProcess emulator_;
+    // The printer's own journal, from which every job it received is decoded.
+    kyvemu::EmulatorProcess emulator_{WithJournal(root_.Path())};
     kyvemu::EmulatorControl control_;
     size_t jobs_ = 0;
 };
