@@ -147,10 +147,13 @@ protected:
     // does: the driver's settings ("DRV", "DRVP") into the printer's data, "Orientation" and "Duplex" ("DEV")
     // into the user's DEVMODE.
     void Set(const std::map<std::string, std::string>& values) {
+        SetThrough("DRV,R*W*;DRVP,R*W*;DEV,R*W*;VAR,RW", values);
+    }
+    void SetThrough(const char* connectors, const std::map<std::string, std::string>& values) {
         const std::string modelDir = kyvtest::TestPath("KYV_SAMPLE_MODEL_DIR");
         const std::string folder = modelDir.substr(0, modelDir.find_last_of('/'));
         const std::string model = modelDir.substr(modelDir.find_last_of('/') + 1);
-        KyvSettingHandle handle = KyvSetting_Create("DRV,R*W*;DRVP,R*W*;DEV,R*W*;VAR,RW", Utf8ToUtf16(kPrinter).c_str(),
+        KyvSettingHandle handle = KyvSetting_Create(connectors, Utf8ToUtf16(kPrinter).c_str(),
                                                     Utf8ToUtf16(model).c_str(), Utf8ToUtf16(folder).c_str(), nullptr);
         ASSERT_NE(handle, nullptr);
         ASSERT_EQ(KyvSetting_SelectReader(handle, "VAR"), 1);

@@ -4,7 +4,9 @@
 // delivered to the virtual printer, and the stream it received decoded back: each setting group must change
 // what the printer got.
 #include "PageJobRig.h"
+#include "platform/Registry.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -149,6 +151,34 @@ TEST_F(PageJobSettingsTest, CopiesResolutionAndDocumentSettingsOverThePrinters) 
     Set({{"FBlackManagement", "TEXTINBLACK"}});
     EXPECT_TRUE(Print({"--option", "FBlackManagement=ALLBLACKPOINT"}).Has(1, "black"));
     EXPECT_FALSE(Print().Has(1, "black"));
+}
+
+// A model whose driver keeps its settings per document (the model's switch on): the settings library writes
+// the driver settings into the private part of the user's DEVMODE, and they print over the printer's.
+TEST_F(PageJobSettingsTest, DocumentSettingsOfTheUsersDevModePrintOverThePrinters) {
+    Set({{"GRibbonType", "YMCKO"}}); // the printer's
+    const std::string modelDir = kyvtest::TestPath("KYV_SAMPLE_MODEL_DIR");
+    ASSERT_EQ(registry::SetDword(registry::Root::LocalMachine, "Software\\KyvDrv",
+                                 modelDir.substr(modelDir.find_last_of('/') + 1), 1),
+              kErrorSuccess);
+    SetThrough("DRVP,R*W*;VAR,RW", {{"GRibbonType", "KO"}}); // the user's document settings
+    std::vector<uint8_t> bytes;
+    DevMode devMode;
+    ASSERT_EQ(GetUserDevMode(kPrinter, &bytes), kErrorSuccess);
+    ASSERT_TRUE(ParseDevMode(bytes, &devMode));
+    std::vector<std::pair<std::string, std::string>> settings;
+    ASSERT_TRUE(GetDevModeSettings(devMode, &settings));
+    EXPECT_NE(std::find(settings.begin(), settings.end(), std::make_pair(std::string("GRibbonType"), std::string("KO"))),
+              settings.end());
+    const Received mono = Print();
+    EXPECT_FALSE(mono.Has(1, "color"));
+    EXPECT_TRUE(mono.Has(1, "black"));
+    // The printer's own settings are as they were.
+    ASSERT_EQ(registry::SetDword(registry::Root::LocalMachine, "Software\\KyvDrv",
+                                 modelDir.substr(modelDir.find_last_of('/') + 1), 0),
+              kErrorSuccess);
+    ASSERT_EQ(SetUserDevMode(kPrinter, {}), kErrorSuccess);
+    EXPECT_TRUE(Print().Has(1, "color"));
 }
 
 } // namespace
