@@ -99,7 +99,8 @@ void PageJobPicturesTableTest::RunTable(bool bmp) {
         {"PNG, 32-bit RGBA", {"PNG32:" + dir + "/card.png"}, "", ""},
         {"PNG, 8-bit palette", {"PNG8:" + dir + "/card8.png"}, "", ""},
         {"PNG, transparent corner",
-         {"-alpha", "set", "-region", "200x200+0+0", "-alpha", "transparent", "+region", "PNG32:" + dir + "/corner.png"},
+         {"-alpha", "set", "-region", "200x200+0+0", "-alpha", "transparent", "+region",
+          "PNG32:" + dir + "/corner.png"},
          "",
          "corner.bmp"},
         {"JPEG, quality 95", {"-quality", "95", dir + "/card.jpg"}, "", ""},
@@ -147,7 +148,8 @@ TEST_F(PageJobPicturesTest, ANonPictureIsRefusedAtSubmissionWithItsReason) {
         std::string bytes;
         const char* reason;
     } cases[] = {
-        {"notes.bmp", "Dear printer,\n", "it is no picture of a kind a page takes (PNG, JPEG or BMP), by its first bytes"},
+        {"notes.bmp", "Dear printer,\n",
+         "it is no picture of a kind a page takes (PNG, JPEG or BMP), by its first bytes"},
         {"empty.png", "", "the file is empty"},
         {"cut.bmp", std::string(card.begin(), card.begin() + 5000), "the BMP's pixels are cut short"},
         {"cut.png", "\x89PNG\r\n\x1a\n\0\0\0\rIHDR", "the PNG cannot be read"},
@@ -157,11 +159,11 @@ TEST_F(PageJobPicturesTest, ANonPictureIsRefusedAtSubmissionWithItsReason) {
         const std::string path = dir + "/" + c.file;
         std::ofstream(path, std::ios::binary) << c.bytes;
         std::string output;
-        const std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" 2>&1", kyvtest::BinDir() + "/kyvspool",
-                                                "job", "submit", kPrinter, "--page", path};
+        const std::vector<std::string> shell = {
+            "-c", "exec \"$0\" \"$@\" 2>&1", kyvtest::BinDir() + "/kyvspool", "job", "submit", kPrinter, "--page",
+            path};
         EXPECT_EQ(kyvtest::RunProgram("/bin/sh", shell, 30000, &output), 1) << c.file;
-        EXPECT_EQ(output.rfind("kyvspool: \"" + path + "\" cannot be printed as a page: " + c.reason, 0), 0u)
-            << output;
+        EXPECT_EQ(output.rfind("kyvspool: \"" + path + "\" cannot be printed as a page: " + c.reason, 0), 0u) << output;
     }
     std::vector<JobRecord> jobs;
     ASSERT_EQ(EnumJobRecords(kPrinter, &jobs), kErrorSuccess);

@@ -84,7 +84,8 @@ inline GdiImage TurnClockwise(const GdiImage& in) {
         for (int32_t x = 0; x < out.width; ++x) {
             const uint32_t p = in.PixelAt(y, in.height - 1 - x);
             uint8_t* at = out.pixels.data() + (out.height - 1 - y) * out.Stride() + x * 3;
-            at[0] = static_cast<uint8_t>(p), at[1] = static_cast<uint8_t>(p >> 8), at[2] = static_cast<uint8_t>(p >> 16);
+            at[0] = static_cast<uint8_t>(p), at[1] = static_cast<uint8_t>(p >> 8),
+            at[2] = static_cast<uint8_t>(p >> 16);
         }
     }
     return out;
@@ -111,7 +112,9 @@ inline double MeanDifference(const GdiImage& a, const GdiImage& b, bool halfTurn
 struct Received {
     std::string stream;
     std::string pattern; // <pattern>_<face>_color.bmp, _black.bmp, _overlay.bmp, _All.bmp
-    bool Has(int face, const char* panel) const { return Exists(pattern + "_" + std::to_string(face) + "_" + panel + ".bmp"); }
+    bool Has(int face, const char* panel) const {
+        return Exists(pattern + "_" + std::to_string(face) + "_" + panel + ".bmp");
+    }
     GdiImage Panel(int face, const char* panel) const {
         GdiImage image;
         std::string reason;
@@ -202,9 +205,10 @@ protected:
         // The job as the printer's journal holds it (the journal's lines are written as they come: wait for it).
         EXPECT_TRUE(kyvtest::WaitUntil(
             [&] {
-                return kyvtest::RunProgram(kyvtest::BinDir() + "/DriverBench",
-                                           {"-d", "-f", name, "-j", std::to_string(jobs_), root_.Path() + "/journal.jsonl"},
-                                           60000, &output) == 0;
+                return kyvtest::RunProgram(
+                           kyvtest::BinDir() + "/DriverBench",
+                           {"-d", "-f", name, "-j", std::to_string(jobs_), root_.Path() + "/journal.jsonl"}, 60000,
+                           &output) == 0;
             },
             20000))
             << output;

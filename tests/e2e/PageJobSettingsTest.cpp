@@ -135,8 +135,12 @@ TEST_F(PageJobSettingsTest, MagneticTracks) {
     EXPECT_NE(received.stream.find("\x1bPmt;1;2\r"), std::string::npos);
     EXPECT_NE(received.stream.find("\x1bPmt;2;2\r"), std::string::npos); // the model's default, ISO2
     EXPECT_EQ(received.stream.find("\x1bPmt;3;"), std::string::npos);
-    EXPECT_NE(received.stream.find("\x1b" "Dm;1;KYVERN1\r"), std::string::npos);
-    EXPECT_NE(received.stream.find("\x1b" "Dm;2;12345\r"), std::string::npos);
+    EXPECT_NE(received.stream.find("\x1b"
+                                   "Dm;1;KYVERN1\r"),
+              std::string::npos);
+    EXPECT_NE(received.stream.find("\x1b"
+                                   "Dm;2;12345\r"),
+              std::string::npos);
     // Coercivity, a setting the printer keeps, can still be given to one job.
     const Received loco = Print({"--option", "GMagCoercivity=LOCO", "--option", "Track1Data=A"});
     EXPECT_NE(loco.stream.find("\x1bPmc;l\r"), std::string::npos);
@@ -168,8 +172,9 @@ TEST_F(PageJobSettingsTest, DocumentSettingsOfTheUsersDevModePrintOverThePrinter
     ASSERT_TRUE(ParseDevMode(bytes, &devMode));
     std::vector<std::pair<std::string, std::string>> settings;
     ASSERT_TRUE(GetDevModeSettings(devMode, &settings));
-    EXPECT_NE(std::find(settings.begin(), settings.end(), std::make_pair(std::string("GRibbonType"), std::string("KO"))),
-              settings.end());
+    EXPECT_NE(
+        std::find(settings.begin(), settings.end(), std::make_pair(std::string("GRibbonType"), std::string("KO"))),
+        settings.end());
     const Received mono = Print();
     EXPECT_FALSE(mono.Has(1, "color"));
     EXPECT_TRUE(mono.Has(1, "black"));

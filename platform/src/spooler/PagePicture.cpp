@@ -41,8 +41,8 @@ bool SizeAccepted(uint64_t width, uint64_t height, std::string* reason) {
         return false;
     }
     if (width > kMaxSide || height > kMaxSide || width * height > kMaxPixels) {
-        *reason = "the picture is too large (" + Size(width, height) + " pixels; at most " +
-                  std::to_string(kMaxSide) + " a side and " + std::to_string(kMaxPixels) + " in all)";
+        *reason = "the picture is too large (" + Size(width, height) + " pixels; at most " + std::to_string(kMaxSide) +
+                  " a side and " + std::to_string(kMaxPixels) + " in all)";
         return false;
     }
     return true;
@@ -240,8 +240,9 @@ bool DecodeBmp(const std::vector<uint8_t>& b, Picture* out, std::string* reason)
     }
     const size_t stride = ((static_cast<size_t>(width) * bitCount + 31) / 32) * 4;
     if (bitsOffset > b.size() || b.size() - bitsOffset < stride * static_cast<size_t>(height)) {
-        *reason = "the BMP's pixels are cut short (" + std::to_string(b.size() < bitsOffset ? 0 : b.size() - bitsOffset) +
-                  " bytes for " + Size(width, height) + " at " + std::to_string(bitCount) + " bits)";
+        *reason = "the BMP's pixels are cut short (" +
+                  std::to_string(b.size() < bitsOffset ? 0 : b.size() - bitsOffset) + " bytes for " +
+                  Size(width, height) + " at " + std::to_string(bitCount) + " bits)";
         return false;
     }
     out->Allocate(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
@@ -277,10 +278,10 @@ bool DecodeBmp(const std::vector<uint8_t>& b, Picture* out, std::string* reason)
             } else if (bitCount == 24) {
                 std::memcpy(bgr, row + x * 3, 3);
             } else {
-                const uint32_t pixel = bitCount == 32 ? static_cast<uint32_t>(row[x * 4]) | row[x * 4 + 1] << 8 |
-                                                            row[x * 4 + 2] << 16 |
-                                                            static_cast<uint32_t>(row[x * 4 + 3]) << 24
-                                                      : static_cast<uint32_t>(row[x * 2] | row[x * 2 + 1] << 8);
+                const uint32_t pixel = bitCount == 32
+                                           ? static_cast<uint32_t>(row[x * 4]) | row[x * 4 + 1] << 8 |
+                                                 row[x * 4 + 2] << 16 | static_cast<uint32_t>(row[x * 4 + 3]) << 24
+                                           : static_cast<uint32_t>(row[x * 2] | row[x * 2 + 1] << 8);
                 bgr[0] = Channel(pixel, blue), bgr[1] = Channel(pixel, green), bgr[2] = Channel(pixel, red);
                 if (anyAlpha) {
                     const uint8_t a = Channel(pixel, alpha);

@@ -146,8 +146,8 @@ int journalStream(const std::string& path, long number, std::vector<uint8_t>* st
             continue;
         }
         const size_t bytes = line.find("\"bytes\":\"");
-        if (line.find("\"kind\":\"job\"") != std::string::npos &&
-            line.find("\"complete\":true") != std::string::npos && bytes != std::string::npos) {
+        if (line.find("\"kind\":\"job\"") != std::string::npos && line.find("\"complete\":true") != std::string::npos &&
+            bytes != std::string::npos) {
             ++seen;
             if (number == 0 || seen == number) {
                 const size_t from = bytes + 9;
@@ -286,8 +286,9 @@ int DriverBenchApp::runDecode(const std::vector<std::string>& args, size_t at) {
     std::string journalError;
     const int journal = journalStream(stream, jobNumber, &received, &journalError);
     if (journal < 0 || (journalJob && journal == 0)) {
-        return usage(out_, std::string(kLoadInput) + ": \"" + stream + "\" " +
-                               (journal < 0 ? journalError : "is no journal of the virtual printer"),
+        return usage(out_,
+                     std::string(kLoadInput) + ": \"" + stream + "\" " +
+                         (journal < 0 ? journalError : "is no journal of the virtual printer"),
                      kInput);
     }
     FILE* file = journal > 0 ? fmemopen(received.data(), received.size(), "rb") : std::fopen(stream.c_str(), "rbe");
@@ -383,8 +384,8 @@ int DriverBenchApp::runFilter(const std::vector<std::string>& args, size_t at) {
         }
         write = fileWriter(destination);
     }
-    return encode(haveOptions ? &options : nullptr, overrides, pages, write, devMode.hasCopies, devMode.copies,
-                  err_, devMode.landscape);
+    return encode(haveOptions ? &options : nullptr, overrides, pages, write, devMode.hasCopies, devMode.copies, err_,
+                  devMode.landscape);
 }
 
 int DriverBenchApp::encode(const std::vector<char>* options,
@@ -437,8 +438,7 @@ int DriverBenchApp::encode(const std::vector<char>* options,
         current.palette = page.palette();
         kyvgdi::saveBMP(current);
         const bool ok = adapter->newFace(&record, bits, imageSize, static_cast<uint32_t>(header.width),
-                                         static_cast<uint32_t>(header.height), header.bitCount,
-                                         i + 1 == pages.size());
+                                         static_cast<uint32_t>(header.height), header.bitCount, i + 1 == pages.size());
         current.bits = nullptr;
         if (!ok) {
             return usage(messages, kProcessingFailed, kProcessing);

@@ -18,16 +18,27 @@ struct Word {
     const char* engine;
 };
 
-constexpr Word kRibbons[] = {{"YMCKO", "RC_YMCKO"},        {"YMCS", "RC_YMCKOS"},
-                             {"KO", "RM_KO"},              {"K_STANDARD", "RM_KBLACK"},
-                             {"SILVER", "RM_KMETALSILVER"}, {"STD", "RC_YMCKO"}};
-constexpr Word kDuplexTypes[] = {{"DUPLEX_CC", "DUPLEX_CC"}, {"SIMPLEX_C", "DUPLEX_CC"}, {"DUPLEX_CK", "DUPLEX_CM"},
-                                 {"DUPLEX_KK", "DUPLEX_MM"}, {"SIMPLEX_K", "DUPLEX_MM"}};
-constexpr const char* kLevels[] = {"FColorContrast",      "BColorContrast",      "FColorBrightness",
-                                   "BColorBrightness",    "FMonochromeContrast", "BMonochromeContrast",
-                                   "FOverlayContrast",    "BOverlayContrast",    "IGIQLABY",
-                                   "IGIQLACY",            "IGIQLABM",            "IGIQLACM",
-                                   "IGIQLABC",            "IGIQLACC"};
+constexpr Word kRibbons[] = {{"YMCKO", "RC_YMCKO"},       {"YMCS", "RC_YMCKOS"},         {"KO", "RM_KO"},
+                             {"K_STANDARD", "RM_KBLACK"}, {"SILVER", "RM_KMETALSILVER"}, {"STD", "RC_YMCKO"}};
+constexpr Word kDuplexTypes[] = {{"DUPLEX_CC", "DUPLEX_CC"},
+                                 {"SIMPLEX_C", "DUPLEX_CC"},
+                                 {"DUPLEX_CK", "DUPLEX_CM"},
+                                 {"DUPLEX_KK", "DUPLEX_MM"},
+                                 {"SIMPLEX_K", "DUPLEX_MM"}};
+constexpr const char* kLevels[] = {"FColorContrast",
+                                   "BColorContrast",
+                                   "FColorBrightness",
+                                   "BColorBrightness",
+                                   "FMonochromeContrast",
+                                   "BMonochromeContrast",
+                                   "FOverlayContrast",
+                                   "BOverlayContrast",
+                                   "IGIQLABY",
+                                   "IGIQLACY",
+                                   "IGIQLABM",
+                                   "IGIQLACM",
+                                   "IGIQLABC",
+                                   "IGIQLACC"};
 
 const char* translate(const Word* words, size_t count, const std::string& value) {
     for (size_t i = 0; i < count; ++i) {

@@ -130,8 +130,8 @@ TEST_F(DriverBenchProgram, FilterModeReadsAPageJobFolderAndWritesStandardOutput)
 TEST_F(DriverBenchProgram, DecodeRefusesWhatIsNoJobStreamNamingTheFile) {
     writeFile(folder.file("front.bmp"), page());
     int code = -1;
-    kyvtest::ChildProcess child(program(), {"-e", "-o", folder.file("none.txt"), "-f", folder.file("job.prn"),
-                                            folder.file("front.bmp")});
+    kyvtest::ChildProcess child(
+        program(), {"-e", "-o", folder.file("none.txt"), "-f", folder.file("job.prn"), folder.file("front.bmp")});
     ASSERT_TRUE(child.Wait(30000, &code));
     ASSERT_EQ(code, 0);
     std::string output;
@@ -154,7 +154,8 @@ TEST_F(DriverBenchProgram, DecodeRefusesWhatIsNoJobStreamNamingTheFile) {
         {folder.file("cut.prn"), "\" is no whole job stream"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(kyvtest::RunProgram(program(), {"-d", "-f", folder.file("out"), c.file}, 30000, &output), 2) << c.file;
+        EXPECT_EQ(kyvtest::RunProgram(program(), {"-d", "-f", folder.file("out"), c.file}, 30000, &output), 2)
+            << c.file;
         EXPECT_NE(output.find("ERROR: load input file failed: \"" + c.file + c.reason), std::string::npos) << output;
     }
 }
