@@ -45,7 +45,10 @@ protected:
         driver.filterArguments = {"-filter"};
         ASSERT_EQ(spl::AddDriverRecord(driver, true), platform::kErrorSuccess);
     }
-    void TearDown() override { rig_.reset(); }
+    void TearDown() override {
+        rig_.reset();
+        kyvtest::RemoveTree(folder_);
+    }
 
     // Prints the sample card and decodes the job the printer received last; the decoded files' pattern.
     std::string PrintCard(const std::string& name) {
@@ -84,7 +87,8 @@ protected:
     }
 
     std::unique_ptr<PropertiesDialogRig> rig_;
-    std::string folder_ = platform::MachineRoot();
+    // The decoded cards, in a folder of the test's own.
+    std::string folder_ = kyvtest::MakeTempFolder("pagejobdialog.");
 };
 
 // Chooses the value on the settings page's black-panel drop-down and applies it.

@@ -127,8 +127,8 @@ OptionPairs engineOptions(const OptionPairs& settings) {
         const std::string& name = pair.first;
         const std::string& value = pair.second;
         long n = 0;
-        if (value == "None") {
-            continue;
+        if (value == "None" || value == " ") {
+            continue; // no text regions, no overlay content ("" is stored as " " by the settings library)
         }
         if (name == "GRibbonType") {
             const char* engine = translate(kRibbons, sizeof(kRibbons) / sizeof(kRibbons[0]), value);
