@@ -265,10 +265,10 @@ uint32_t SubmitPageJob(const std::string& printer, const std::string& document, 
                        const std::vector<PageImage>& pages, uint32_t* jobId);
 
 // A page picture as the driver's filter takes it: PNG (any depth, palette, grey, alpha), JPEG (RGB or grey)
-// or BMP (1, 4 and 8 bits with their colour table, 16, 24 and 32 bits, uncompressed or with bit fields;
-// bottom-up or top-down), told by their first bytes whatever the file is named, become a 24-bit bottom-up BMP
-// of the same size at 300 dpi. Transparent parts are laid on white. The size is not changed: the filter fits
-// the picture to the card. False with the reason (what the bytes are, or what is wrong or not taken) for
+// or BMP (1, 4 and 8 bits with their colour table, uncompressed or run-length coded; 16, 24 and 32 bits,
+// uncompressed or with bit fields; bottom-up or top-down), told by their first bytes whatever the file is named, become
+// a 24-bit bottom-up BMP of the same size at 300 dpi. Transparent parts are laid on white. The size is not changed: the
+// filter fits the picture to the card. False with the reason (what the bytes are, or what is wrong or not taken) for
 // anything else, a picture without pixels or larger than 20000 pixels a side.
 bool ConvertPagePicture(const std::vector<uint8_t>& bytes, std::vector<uint8_t>* bitmap, std::string* reason);
 

@@ -41,8 +41,8 @@ bool SizeAccepted(uint64_t width, uint64_t height, std::string* reason) {
         return false;
     }
     if (width > kMaxSide || height > kMaxSide || width * height > kMaxPixels) {
-        *reason = "the picture is too large (" + Size(width, height) + " pixels; at most " +
-                  std::to_string(kMaxSide) + " a side and " + std::to_string(kMaxPixels) + " in all)";
+        *reason = "the picture is too large (" + Size(width, height) + " pixels; at most " + std::to_string(kMaxSide) +
+                  " a side and " + std::to_string(kMaxPixels) + " in all)";
         return false;
     }
     return true;
@@ -72,6 +72,74 @@ uint8_t Channel(uint32_t pixel, uint32_t mask) {
 // The colour over white by its alpha (255 opaque).
 uint8_t OverWhite(uint8_t colour, uint8_t alpha) {
     return static_cast<uint8_t>((colour * alpha + 255 * (255 - alpha) + 127) / 255);
+}
+
+// Run-length coded indices (8 bits, or 4 bits a pixel when four): pairs (count, index) and escapes 0 0 (end of
+// line), 0 1 (end of picture), 0 2 dx dy (move), 0 n (n literal indices, padded to 16 bits). Pixels no run
+// reaches keep colour 0.
+bool DecodeRle(const std::vector<uint8_t>& b, size_t at, uint32_t width, uint32_t height, bool topDown, bool four,
+               const std::vector<uint8_t>& palette, Picture* out, std::string* reason) {
+    if (topDown) {
+        *reason = "a run-length BMP must be stored bottom-up";
+        return false;
+    }
+    std::vector<uint8_t> indices(static_cast<size_t>(width) * height, 0);
+    uint32_t x = 0, y = 0; // y counts rows from the bottom
+    auto put = [&](unsigned index) {
+        if (x < width && y < height) {
+            indices[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(index);
+        }
+        ++x;
+    };
+    bool ended = false;
+    while (!ended) {
+        if (at + 2 > b.size()) {
+            *reason = "the BMP's run-length pixels are cut short";
+            return false;
+        }
+        const uint8_t count = b[at], value = b[at + 1];
+        at += 2;
+        if (count > 0) {
+            for (unsigned i = 0; i < count; ++i) {
+                put(four ? (i % 2 == 0 ? value >> 4 : value & 0x0F) : value);
+            }
+        } else if (value == 0) {
+            x = 0, ++y;
+        } else if (value == 1) {
+            ended = true;
+        } else if (value == 2) {
+            if (at + 2 > b.size()) {
+                *reason = "the BMP's run-length pixels are cut short";
+                return false;
+            }
+            x += b[at], y += b[at + 1];
+            at += 2;
+        } else {
+            const size_t bytes = four ? (value + 1u) / 2 : value;
+            if (at + bytes > b.size()) {
+                *reason = "the BMP's run-length pixels are cut short";
+                return false;
+            }
+            for (unsigned i = 0; i < value; ++i) {
+                put(four ? (i % 2 == 0 ? b[at + i / 2] >> 4 : b[at + i / 2] & 0x0F) : b[at + i]);
+            }
+            at += bytes + (bytes % 2);
+        }
+        ended = ended || y >= height;
+    }
+    out->Allocate(width, height);
+    for (uint32_t row = 0; row < height; ++row) {
+        uint8_t* target = out->Row(row);
+        for (uint32_t column = 0; column < width; ++column) {
+            const unsigned index = indices[static_cast<size_t>(row) * width + column];
+            if (index * 3 + 2 >= palette.size()) {
+                *reason = "a BMP pixel names colour " + std::to_string(index) + " beyond its colour table";
+                return false;
+            }
+            std::memcpy(target + column * 3, palette.data() + index * 3, 3);
+        }
+    }
+    return true;
 }
 
 bool DecodeBmp(const std::vector<uint8_t>& b, Picture* out, std::string* reason) {
@@ -138,9 +206,15 @@ bool DecodeBmp(const std::vector<uint8_t>& b, Picture* out, std::string* reason)
         if ((headerSize >= 56 || compression == 6) && b.size() >= masks + 16) {
             alpha = U32(b, masks + 12);
         }
+    } else if (compression == 1 || compression == 2) {
+        if (bitCount != (compression == 1 ? 8 : 4)) {
+            *reason = "the BMP's run-length compression " + std::to_string(compression) + " is given for " +
+                      std::to_string(bitCount) + " bits a pixel";
+            return false;
+        }
     } else if (compression != 0) {
         *reason = "the BMP is compressed (compression " + std::to_string(compression) +
-                  "); uncompressed or bit-field BMPs are taken";
+                  "); uncompressed, run-length or bit-field BMPs are taken";
         return false;
     } else if (bitCount == 32 && headerSize >= 56) {
         alpha = U32(b, 14 + 52); // a V3 header or longer names an alpha mask even without bit fields
@@ -160,10 +234,15 @@ bool DecodeBmp(const std::vector<uint8_t>& b, Picture* out, std::string* reason)
             palette.insert(palette.end(), b.begin() + at + i * paletteEntry, b.begin() + at + i * paletteEntry + 3);
         }
     }
+    if (compression == 1 || compression == 2) {
+        return DecodeRle(b, bitsOffset, static_cast<uint32_t>(width), static_cast<uint32_t>(height), topDown,
+                         compression == 2, palette, out, reason);
+    }
     const size_t stride = ((static_cast<size_t>(width) * bitCount + 31) / 32) * 4;
     if (bitsOffset > b.size() || b.size() - bitsOffset < stride * static_cast<size_t>(height)) {
-        *reason = "the BMP's pixels are cut short (" + std::to_string(b.size() < bitsOffset ? 0 : b.size() - bitsOffset) +
-                  " bytes for " + Size(width, height) + " at " + std::to_string(bitCount) + " bits)";
+        *reason = "the BMP's pixels are cut short (" +
+                  std::to_string(b.size() < bitsOffset ? 0 : b.size() - bitsOffset) + " bytes for " +
+                  Size(width, height) + " at " + std::to_string(bitCount) + " bits)";
         return false;
     }
     out->Allocate(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
@@ -199,10 +278,10 @@ bool DecodeBmp(const std::vector<uint8_t>& b, Picture* out, std::string* reason)
             } else if (bitCount == 24) {
                 std::memcpy(bgr, row + x * 3, 3);
             } else {
-                const uint32_t pixel = bitCount == 32 ? static_cast<uint32_t>(row[x * 4]) | row[x * 4 + 1] << 8 |
-                                                            row[x * 4 + 2] << 16 |
-                                                            static_cast<uint32_t>(row[x * 4 + 3]) << 24
-                                                      : static_cast<uint32_t>(row[x * 2] | row[x * 2 + 1] << 8);
+                const uint32_t pixel = bitCount == 32
+                                           ? static_cast<uint32_t>(row[x * 4]) | row[x * 4 + 1] << 8 |
+                                                 row[x * 4 + 2] << 16 | static_cast<uint32_t>(row[x * 4 + 3]) << 24
+                                           : static_cast<uint32_t>(row[x * 2] | row[x * 2 + 1] << 8);
                 bgr[0] = Channel(pixel, blue), bgr[1] = Channel(pixel, green), bgr[2] = Channel(pixel, red);
                 if (anyAlpha) {
                     const uint8_t a = Channel(pixel, alpha);

@@ -191,7 +191,8 @@ TEST_F(KyvspoolTest, SubmitsPicturesAsAPageJobThroughTheDriversFilter) {
     std::vector<uint8_t> devMode;
     ASSERT_EQ(GetGlobalDevMode(kPrinter, &devMode), kErrorSuccess);
     const std::vector<uint8_t> front = SolidBmp(2, 1, 0, 0, 0xFF), back = SolidBmp(1, 2, 0xFF, 0, 0);
-    std::ofstream(FilePath("front.BMP"), std::ios::binary).write(reinterpret_cast<const char*>(front.data()), front.size());
+    std::ofstream(FilePath("front.BMP"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(front.data()), front.size());
     std::ofstream(FilePath("back"), std::ios::binary).write(reinterpret_cast<const char*>(back.data()), back.size());
     std::ofstream(FilePath("notes.bmp"), std::ios::binary) << "not a picture";
 
@@ -211,12 +212,14 @@ TEST_F(KyvspoolTest, SubmitsPicturesAsAPageJobThroughTheDriversFilter) {
 
     // Refused at the door, each with what is wrong: a file that is no picture, a printer that is not there.
     std::string refused;
-    EXPECT_EQ(RunBoth({"job", "submit", kPrinter, "--page", FilePath("front.BMP"), FilePath("notes.bmp")}, &refused), 1);
+    EXPECT_EQ(RunBoth({"job", "submit", kPrinter, "--page", FilePath("front.BMP"), FilePath("notes.bmp")}, &refused),
+              1);
     EXPECT_EQ(refused, "kyvspool: \"" + FilePath("notes.bmp") +
                            "\" cannot be printed as a page: it is no picture of a kind a page takes (PNG, JPEG or "
                            "BMP), by its first bytes\n");
     EXPECT_EQ(RunBoth({"job", "submit", "Nowhere", "--page", FilePath("front.BMP")}, &refused), 1);
-    EXPECT_EQ(refused, "kyvspool: there is no printer \"Nowhere\"; the printers are: \"" + std::string(kPrinter) + "\"\n");
+    EXPECT_EQ(refused,
+              "kyvspool: there is no printer \"Nowhere\"; the printers are: \"" + std::string(kPrinter) + "\"\n");
     EXPECT_EQ(RunBoth({"job", "submit", "Nowhere", FilePath("front.BMP")}, &refused), 1);
     EXPECT_NE(refused.find("there is no printer \"Nowhere\""), std::string::npos) << refused;
     EXPECT_EQ(Out({"job", "list", kPrinter}).find("\tqueued\t"), std::string::npos);
@@ -302,15 +305,20 @@ TEST_F(KyvspoolOnASmallDiskTest, AJobWhoseDataFindsNoRoomLeavesNoHalfJob) {
     const std::string big = outside + "/big.prn";
     std::ofstream(big, std::ios::binary) << std::string(2 * kVolumeBytes, 'b');
     const std::vector<uint8_t> front = SolidBmp(1, 1, 0, 0, 0);
-    std::ofstream(outside + "/front.bmp", std::ios::binary).write(reinterpret_cast<const char*>(front.data()), front.size());
+    std::ofstream(outside + "/front.bmp", std::ios::binary)
+        .write(reinterpret_cast<const char*>(front.data()), front.size());
     // A picture whose card bitmap does not fit either.
     const std::vector<uint8_t> large = SolidBmp(1200, 1200, 0x80, 0x80, 0x80);
-    std::ofstream(outside + "/large.bmp", std::ios::binary).write(reinterpret_cast<const char*>(large.data()), large.size());
+    std::ofstream(outside + "/large.bmp", std::ios::binary)
+        .write(reinterpret_cast<const char*>(large.data()), large.size());
     std::string out;
     EXPECT_EQ(RunBoth({"job", "submit", "Offline", big}, &out), 1);
     EXPECT_EQ(out,
               "kyvspool: cannot submit \"" + big + "\" to \"Offline\": There is not enough space on the disk. (112)\n");
-    EXPECT_EQ(RunBoth({"job", "submit", "Offline", "--page", outside + "/front.bmp", outside + "/large.bmp", outside + "/large.bmp"}, &out), 1);
+    EXPECT_EQ(RunBoth({"job", "submit", "Offline", "--page", outside + "/front.bmp", outside + "/large.bmp",
+                       outside + "/large.bmp"},
+                      &out),
+              1);
     EXPECT_NE(out.find("There is not enough space on the disk. (112)"), std::string::npos) << out;
     kyvtest::RemoveTree(outside);
 

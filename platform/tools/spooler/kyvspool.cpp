@@ -705,7 +705,8 @@ bool DocumentOptions(const Options& o, std::vector<uint8_t>* stored, std::string
     static const struct {
         const char* value;
         int16_t quality, y;
-    } kResolutions[] = {{"DPI300", 300, 300}, {"DPI600300", 600, 600}, {"DPI1200300", 1200, 1200}, {"DPI300260", 260, 300}};
+    } kResolutions[] = {
+        {"DPI300", 300, 300}, {"DPI600300", 600, 600}, {"DPI1200300", 1200, 1200}, {"DPI300260", 260, 300}};
     static const struct {
         const char* value;
         int16_t width, length;

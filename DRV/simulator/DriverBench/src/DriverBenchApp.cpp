@@ -121,6 +121,58 @@ std::vector<uint8_t> turnCounterClockwise(const uint8_t* bits, int32_t width, in
     return out;
 }
 
+// A job stream out of the virtual printer's journal (one JSON object a line; a complete job stream is a line
+// with "kind":"job", "complete":true and its bytes in hexadecimal as "bytes"): the number-th of them from 1, or
+// the last for 0. 1 with the stream, 0 when the file is no journal (it does not begin with "{"), -1 with a
+// reason when the journal holds no such job.
+int journalStream(const std::string& path, long number, std::vector<uint8_t>* stream, std::string* reason) {
+    FILE* file = std::fopen(path.c_str(), "rbe");
+    if (file == nullptr) {
+        return 0;
+    }
+    const int first = std::fgetc(file);
+    if (first != '{') {
+        std::fclose(file);
+        return 0;
+    }
+    std::ungetc(first, file);
+    long seen = 0;
+    std::string line;
+    std::string found;
+    int c = 0;
+    while ((c = std::fgetc(file)) != EOF || !line.empty()) {
+        if (c != EOF && c != '\n') {
+            line.push_back(static_cast<char>(c));
+            continue;
+        }
+        const size_t bytes = line.find("\"bytes\":\"");
+        if (line.find("\"kind\":\"job\"") != std::string::npos && line.find("\"complete\":true") != std::string::npos &&
+            bytes != std::string::npos) {
+            ++seen;
+            if (number == 0 || seen == number) {
+                const size_t from = bytes + 9;
+                found = line.substr(from, line.find('"', from) - from);
+            }
+        }
+        line.clear();
+        if (c == EOF) {
+            break;
+        }
+    }
+    std::fclose(file);
+    if (found.empty() || found.size() % 2 != 0) {
+        *reason = number == 0 ? "is a journal that holds no complete job"
+                              : "is a journal of " + std::to_string(seen) + " complete jobs, not of job " +
+                                    std::to_string(number);
+        return -1;
+    }
+    stream->clear();
+    for (size_t i = 0; i < found.size(); i += 2) {
+        stream->push_back(static_cast<uint8_t>(std::strtoul(found.substr(i, 2).c_str(), nullptr, 16)));
+    }
+    return 1;
+}
+
 std::string withoutExtension(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     const size_t dot = path.find_last_of('.');
@@ -204,24 +256,58 @@ int DriverBenchApp::runDecode(const std::vector<std::string>& args, size_t at) {
     }
     std::string pattern;
     std::string stream;
+    long jobNumber = 0; // the journal's last job
+    bool journalJob = false;
     if (args[at] == "-f") {
         if (at + 2 >= args.size()) {
             return usage(out_, kNotEnough, kArguments);
         }
         pattern = args[at + 1];
-        stream = args[at + 2];
-    } else {
-        stream = args[at];
+        at += 2;
+    }
+    if (at + 1 < args.size() && args[at] == "-j") {
+        char* end = nullptr;
+        jobNumber = std::strtol(args[at + 1].c_str(), &end, 10);
+        if (args[at + 1].empty() || *end != '\0' || jobNumber < 0) {
+            return usage(out_, kNotEnough, kArguments);
+        }
+        journalJob = true;
+        at += 2;
+    }
+    if (at + 1 != args.size()) {
+        return usage(out_, kNotEnough, kArguments);
+    }
+    stream = args[at];
+    if (pattern.empty()) {
         pattern = withoutExtension(stream);
     }
-    FILE* file = std::fopen(stream.c_str(), "rbe");
+    // The virtual printer's journal: the job stream it received, taken out of it.
+    std::vector<uint8_t> received;
+    std::string journalError;
+    const int journal = journalStream(stream, jobNumber, &received, &journalError);
+    if (journal < 0 || (journalJob && journal == 0)) {
+        return usage(out_,
+                     std::string(kLoadInput) + ": \"" + stream + "\" " +
+                         (journal < 0 ? journalError : "is no journal of the virtual printer"),
+                     kInput);
+    }
+    FILE* file = journal > 0 ? fmemopen(received.data(), received.size(), "rb") : std::fopen(stream.c_str(), "rbe");
     if (file == nullptr) {
-        return usage(out_, kLoadInput, kInput);
+        const int error = errno;
+        return usage(out_, std::string(kLoadInput) + ": \"" + stream + "\" cannot be opened: " + std::strerror(error),
+                     kInput);
     }
     kyvgdi::JobStreamDecoder decoder(pattern);
     const bool ok = decoder.run(file);
     std::fclose(file);
-    return ok ? kOk : usage(out_, kLoadInput, kInput);
+    if (!ok) {
+        return usage(out_, std::string(kLoadInput) + ": \"" + stream + "\" is no whole job stream", kInput);
+    }
+    // Every job stream of the driver holds a card: a file that gives none is no job stream.
+    if (decoder.sections() == 0) {
+        return usage(out_, std::string(kLoadInput) + ": \"" + stream + "\" holds no card of a job stream", kInput);
+    }
+    return kOk;
 }
 
 int DriverBenchApp::runFilter(const std::vector<std::string>& args, size_t at) {
@@ -298,8 +384,8 @@ int DriverBenchApp::runFilter(const std::vector<std::string>& args, size_t at) {
         }
         write = fileWriter(destination);
     }
-    return encode(haveOptions ? &options : nullptr, overrides, pages, write, devMode.hasCopies, devMode.copies,
-                  err_, devMode.landscape);
+    return encode(haveOptions ? &options : nullptr, overrides, pages, write, devMode.hasCopies, devMode.copies, err_,
+                  devMode.landscape);
 }
 
 int DriverBenchApp::encode(const std::vector<char>* options,
@@ -352,8 +438,7 @@ int DriverBenchApp::encode(const std::vector<char>* options,
         current.palette = page.palette();
         kyvgdi::saveBMP(current);
         const bool ok = adapter->newFace(&record, bits, imageSize, static_cast<uint32_t>(header.width),
-                                         static_cast<uint32_t>(header.height), header.bitCount,
-                                         i + 1 == pages.size());
+                                         static_cast<uint32_t>(header.height), header.bitCount, i + 1 == pages.size());
         current.bits = nullptr;
         if (!ok) {
             return usage(messages, kProcessingFailed, kProcessing);

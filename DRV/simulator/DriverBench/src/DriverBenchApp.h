@@ -1,7 +1,8 @@
 #pragma once
 // The DriverBench command line.
 //   DriverBench [-v] -e [-o optionFile] [-f destFilename] files...   encode pages into a job stream
-//   DriverBench [-v] -d [-f patternName] file                        decode a job stream into bitmaps
+//   DriverBench [-v] -d [-f patternName] [-j N] file                 decode a job stream into bitmaps; a file
+//       that is the virtual printer's journal gives its last complete job stream, or the N-th (from 1)
 //   DriverBench [-v] -filter [-o optionFile] [-m devmodeFile] [-f destFilename|-] sources...
 //       the spooler's filter: sources are page bitmaps or page-job folders (their "page-*" files in name
 //       order, each a bitmap, and their "devmode.bin"). The options are, each over the ones before: the option

@@ -18,16 +18,27 @@ struct Word {
     const char* engine;
 };
 
-constexpr Word kRibbons[] = {{"YMCKO", "RC_YMCKO"},        {"YMCS", "RC_YMCKOS"},
-                             {"KO", "RM_KO"},              {"K_STANDARD", "RM_KBLACK"},
-                             {"SILVER", "RM_KMETALSILVER"}, {"STD", "RC_YMCKO"}};
-constexpr Word kDuplexTypes[] = {{"DUPLEX_CC", "DUPLEX_CC"}, {"SIMPLEX_C", "DUPLEX_CC"}, {"DUPLEX_CK", "DUPLEX_CM"},
-                                 {"DUPLEX_KK", "DUPLEX_MM"}, {"SIMPLEX_K", "DUPLEX_MM"}};
-constexpr const char* kLevels[] = {"FColorContrast",      "BColorContrast",      "FColorBrightness",
-                                   "BColorBrightness",    "FMonochromeContrast", "BMonochromeContrast",
-                                   "FOverlayContrast",    "BOverlayContrast",    "IGIQLABY",
-                                   "IGIQLACY",            "IGIQLABM",            "IGIQLACM",
-                                   "IGIQLABC",            "IGIQLACC"};
+constexpr Word kRibbons[] = {{"YMCKO", "RC_YMCKO"},       {"YMCS", "RC_YMCKOS"},         {"KO", "RM_KO"},
+                             {"K_STANDARD", "RM_KBLACK"}, {"SILVER", "RM_KMETALSILVER"}, {"STD", "RC_YMCKO"}};
+constexpr Word kDuplexTypes[] = {{"DUPLEX_CC", "DUPLEX_CC"},
+                                 {"SIMPLEX_C", "DUPLEX_CC"},
+                                 {"DUPLEX_CK", "DUPLEX_CM"},
+                                 {"DUPLEX_KK", "DUPLEX_MM"},
+                                 {"SIMPLEX_K", "DUPLEX_MM"}};
+constexpr const char* kLevels[] = {"FColorContrast",
+                                   "BColorContrast",
+                                   "FColorBrightness",
+                                   "BColorBrightness",
+                                   "FMonochromeContrast",
+                                   "BMonochromeContrast",
+                                   "FOverlayContrast",
+                                   "BOverlayContrast",
+                                   "IGIQLABY",
+                                   "IGIQLACY",
+                                   "IGIQLABM",
+                                   "IGIQLACM",
+                                   "IGIQLABC",
+                                   "IGIQLACC"};
 
 const char* translate(const Word* words, size_t count, const std::string& value) {
     for (size_t i = 0; i < count; ++i) {
@@ -116,8 +127,8 @@ OptionPairs engineOptions(const OptionPairs& settings) {
         const std::string& name = pair.first;
         const std::string& value = pair.second;
         long n = 0;
-        if (value == "None") {
-            continue;
+        if (value == "None" || value == " ") {
+            continue; // no text regions, no overlay content ("" is stored as " " by the settings library)
         }
         if (name == "GRibbonType") {
             const char* engine = translate(kRibbons, sizeof(kRibbons) / sizeof(kRibbons[0]), value);

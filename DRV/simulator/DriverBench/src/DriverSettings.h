@@ -33,7 +33,7 @@ bool loadPrinterSettings(const std::string& printer, OptionPairs* settings, std:
 //   "IGMonochromeSpeed"): the model's -10..10 (speed 1..10) become the engine's levels "VAL0".."VAL20" with 0
 //   the engine's middle level 10 (speed: "VAL1".."VAL10").
 // - "IPostSmoothing" "ON" becomes "ADVSMOOTH"; "OFF" is left out.
-// - A text setting holding "None" (no text regions, no overlay content) is left out.
+// - A text setting holding "None" or " " (no text regions, no overlay content) is left out.
 OptionPairs engineOptions(const OptionPairs& settings);
 
 } // namespace driverbench

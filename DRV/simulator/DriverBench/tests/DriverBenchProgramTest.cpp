@@ -125,3 +125,37 @@ TEST_F(DriverBenchProgram, FilterModeReadsAPageJobFolderAndWritesStandardOutput)
     std::string output;
     EXPECT_EQ(kyvtest::RunProgram(program(), {"-filter"}, 30000, &output), 1);
 }
+
+// Decoding what is no job stream fails with code 2 and says which file and why; a job stream decodes.
+TEST_F(DriverBenchProgram, DecodeRefusesWhatIsNoJobStreamNamingTheFile) {
+    writeFile(folder.file("front.bmp"), page());
+    int code = -1;
+    kyvtest::ChildProcess child(
+        program(), {"-e", "-o", folder.file("none.txt"), "-f", folder.file("job.prn"), folder.file("front.bmp")});
+    ASSERT_TRUE(child.Wait(30000, &code));
+    ASSERT_EQ(code, 0);
+    std::string output;
+    EXPECT_EQ(kyvtest::RunProgram(program(), {"-d", "-f", folder.file("card"), folder.file("job.prn")}, 30000, &output),
+              0)
+        << output;
+    EXPECT_FALSE(readFile(folder.file("card_1_All.bmp")).empty());
+
+    const std::vector<uint8_t> stream = readFile(folder.file("job.prn"));
+    writeText(folder.file("notes.txt"), "Dear printer,\nthis is no job stream.\n");
+    writeText(folder.file("empty.prn"), "");
+    writeFile(folder.file("cut.prn"), std::vector<uint8_t>(stream.begin(), stream.begin() + stream.size() / 2));
+    const struct {
+        std::string file;
+        std::string reason;
+    } cases[] = {
+        {folder.file("missing.prn"), "\" cannot be opened: No such file or directory"},
+        {folder.file("notes.txt"), "\" holds no card of a job stream"},
+        {folder.file("empty.prn"), "\" holds no card of a job stream"},
+        {folder.file("cut.prn"), "\" is no whole job stream"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kyvtest::RunProgram(program(), {"-d", "-f", folder.file("out"), c.file}, 30000, &output), 2)
+            << c.file;
+        EXPECT_NE(output.find("ERROR: load input file failed: \"" + c.file + c.reason), std::string::npos) << output;
+    }
+}
