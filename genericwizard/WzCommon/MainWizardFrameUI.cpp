@@ -16,6 +16,9 @@
 #include "WizardTextIds.h"
 #include "qtkit/AppConfig.h"
 
+#include <platform/MachineRoot.h>
+#include <platform/Spooler.h>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
@@ -30,11 +33,35 @@
 #include <QStyle>
 #include <QTreeWidget>
 
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace wizard {
 
 namespace {
+
+// "" when the spooler knows the printer named by "prnname=" (quotes around it allowed), or cannot be read;
+// otherwise the name and the machine's printers, which the wizard says instead of starting on a printer it
+// could never reach ("The printer cannot be reached." only once it tries).
+QString UnknownPrinter(QString name) {
+    if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"')) {
+        name = name.mid(1, name.size() - 2);
+    }
+    platform::spooler::PrinterRecord record;
+    if (name.isEmpty() || platform::spooler::GetPrinterRecord(name.toStdString(), &record) != 1801) {
+        return QString();
+    }
+    std::vector<platform::spooler::PrinterRecord> printers;
+    QString known;
+    if (platform::spooler::EnumPrinterRecords(&printers) == 0) {
+        for (const auto& printer : printers) {
+            known += (known.isEmpty() ? "" : ", ") + ("\"" + QString::fromStdString(printer.name) + "\"");
+        }
+    }
+    return QStringLiteral("no printer \"%1\" on this machine; %2")
+        .arg(name, known.isEmpty() ? QStringLiteral("it has no printers") : QStringLiteral("its printers: ") + known);
+}
 
 constexpr const char* kPrnNameKey = "PrnName";
 constexpr const char* kNoSelectPrnKey = "NoSelectPrn";
@@ -156,6 +183,11 @@ bool MainWizardFrameUI::Initialize() {
         return false;
     }
     if (!context_.selectPrinter && !options_.withoutPrinter) {
+        const QString unknown = UnknownPrinter(context_.printerName);
+        if (!unknown.isEmpty()) {
+            std::fprintf(stderr, "%s: %s\n", qUtf8Printable(QApplication::applicationName()), qUtf8Printable(unknown));
+            return false;
+        }
         context_.driverType = GetPrinterDriverType(context_.printerName, driverTypes_);
         context_.cleaningType = cleaningTypes_.value(context_.driverType, 0);
         context_.forceEntry = forceEntries_.value(context_.driverType, 0);

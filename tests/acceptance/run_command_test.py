@@ -272,15 +272,17 @@ class RunCommandTwiceOnOneRoot(unittest.TestCase):
                 centre = first.tool("kyvsc", "query", CENTRE).stdout
                 second = subprocess.run(["bash", RUN], env=dict(first.env, KYV_TARN_PORT=str(free_tcp_port())),
                                         stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+                # The printer goes on journaling the centre's status reads: what was there is kept, byte for byte.
+                with open(journal, "rb") as f:
+                    after = f.read()
+                self.assertGreaterEqual(len(after), len(before), second.stdout + second.stderr)
+                self.assertEqual(after[:len(before)], before)
                 self.assertEqual(second.returncode, 75, second.stdout + second.stderr)
                 self.assertIn("Another run is running on the machine root %s (pid %d); this run touched nothing of "
                               "it." % (shared, first.process.pid), second.stderr)
                 self.assertIn("KYVERN_ROOT=/tmp/kyvern-second KYV_PRINTER_ADDRESS=127.0.0.1:0 KYV_TARN_PORT=9001 bash "
                               "scripts/run", second.stderr)
                 self.assertNotIn("Virtual printer listening", second.stdout)
-                # The printer goes on journaling the centre's status reads: what was there is kept, byte for byte.
-                with open(journal, "rb") as f:
-                    self.assertEqual(f.read()[:len(before)], before)
                 self.assertIsNone(first.process.poll())
                 status = first.tool("kyvprinterctl", "status")
                 self.assertEqual(status.returncode, 0, status.stderr)

@@ -81,11 +81,11 @@ TEST(CmdProcessTest, CommandsAndStatusReachTheEmulatorThroughTheCentre) {
         },
         45000);
     EXPECT_EQ(TarnWithCentre::Result("OK"), reset) << centre.DebugLog();
-    EXPECT_EQ(TarnWithCentre::Error(-32602, "(E) Invalid params: \"command\" is missing"),
+    EXPECT_EQ(TarnWithCentre::Error(-32602, "(E) Invalid params: \\\"command\\\" is missing"),
               tarn.Call("CMD.SendCommand", "{" + device + "}"));
     // A printer the spooler does not know is refused where it is named, with the printers there are.
-    EXPECT_EQ(TarnWithCentre::Error(1100, "(W) Device not found: no printer \"Nobody\" on this machine; its printers: "
-                                          "\"Cmd Duvo\""),
+    EXPECT_EQ(TarnWithCentre::Error(1100, "(W) Device not found: no printer \\\"Nobody\\\" on this machine; its "
+                                          "printers: \\\"Cmd Duvo\\\""),
               tarn.Call("CMD.SendCommand", R"({"device":"Nobody","command":"Rfv"})"));
     EXPECT_EQ(0, tarn.Stop());
     EXPECT_EQ(0, centre.Stop());

@@ -177,8 +177,8 @@ TEST(SupervisionProcessTest, AlertDuringAJobIsAnsweredWithItsButton) {
     std::unique_ptr<platform::Event> pressed = platform::Event::Create(events.at(button) + id, true, false);
     ASSERT_TRUE(pressed);
 
-    EXPECT_EQ(TarnWithCentre::Error(-32602, "(E) Invalid params: \"action\" is \"" + name +
-                                                ":NONE\": it takes EVENT:OK, EVENT:RETRY or EVENT:CANCEL"),
+    EXPECT_EQ(TarnWithCentre::Error(-32602, "(E) Invalid params: \\\"action\\\" is \\\"" + name +
+                                                ":NONE\\\": it takes EVENT:OK, EVENT:RETRY or EVENT:CANCEL"),
               tarn.Call("SUPERVISION.SetEvent", R"({"device":"Alert Duvo","action":")" + name + R"(:NONE"})"));
     EXPECT_EQ(TarnWithCentre::Error(1105, "(W) Different event waiting for an action"),
               tarn.Call("SUPERVISION.SetEvent", R"({"device":"Alert Duvo","action":"NO_SUCH_EVENT:)" + button + "\"}"));

@@ -12,11 +12,14 @@
 #include "ResourceManager.h"
 #include "../Host/TransversalServicesProvider.h"
 #include "platform/SingleInstance.h"
+#include "platform/Spooler.h"
 
 #include <QRegExp>
 #include <QTimer>
 
+#include <cstdio>
 #include <new>
+#include <vector>
 
 using quillonUI1::kLevelError;
 using quillonUI1::kLevelInfo;
@@ -51,6 +54,31 @@ QString AppManager::OptionValue(const QString& option, int maxLength) const {
     return QString();
 }
 
+namespace {
+
+// "" when the spooler knows the printer (or cannot be read); otherwise what to tell: the name and the machine's
+// printers, for a dialog that would otherwise open on nothing or fail with an "internal error".
+QString UnknownPrinter(QString name) {
+    if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"')) {
+        name = name.mid(1, name.size() - 2);
+    }
+    platform::spooler::PrinterRecord record;
+    if (name.isEmpty() || platform::spooler::GetPrinterRecord(name.toStdString(), &record) != 1801) {
+        return QString();
+    }
+    std::vector<platform::spooler::PrinterRecord> printers;
+    QString known;
+    if (platform::spooler::EnumPrinterRecords(&printers) == 0) {
+        for (const auto& printer : printers) {
+            known += (known.isEmpty() ? "" : ", ") + ("\"" + QString::fromStdString(printer.name) + "\"");
+        }
+    }
+    return QStringLiteral("There is no printer \"%1\" on this machine; %2").arg(name,
+        known.isEmpty() ? QStringLiteral("it has no printers.") : QStringLiteral("its printers: ") + known + ".");
+}
+
+} // namespace
+
 bool AppManager::Initialize() {
     const char16_t* method = u"AppManager::Initialize";
     if (IsInitialized()) {
@@ -59,6 +87,13 @@ bool AppManager::Initialize() {
     bool ok = true;
     single_ = QCoreApplication::arguments().mid(1).contains(QStringLiteral("/SINGLE"));
     const QString printerName = OptionValue(QStringLiteral("/PRNNAME"), 120);
+    // A printer the machine does not have is refused where it is named, before anything opens.
+    const QString unknown = UnknownPrinter(printerName);
+    if (!unknown.isEmpty()) {
+        std::fprintf(stderr, "DKyvUIP: %s\n", unknown.toUtf8().constData());
+        messageBoxes_->Critical(QStringLiteral("Properties"), QString::fromLatin1(kStartFailure) + "\n\n" + unknown);
+        return false;
+    }
     if (single_) {
         if (printerName.isEmpty()) {
             ok = false;

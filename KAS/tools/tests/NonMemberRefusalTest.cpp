@@ -76,6 +76,14 @@ TEST(NonMemberRefusal, EveryToolNamesTheGroupWithAnExitCodeOfItsOwn) {
          std::string("SetPrinterWatch: cannot open printer ") + kPrinter + ": the user nobody" + kJoin},
         // The platform's own tools say it in their words.
         {{"kyvspool", "printer", "list"}, 1, "(is the user in the group \"kyvern\"?)\n"},
+        {{"kyvsc", "list"},
+         5,
+         "kyvsc: the user nobody is not in the group kyvern, whose members use the machine's services (sudo usermod "
+         "-aG kyvern nobody, then log in again)\n"},
+        {{"kyvreg", "get", "HKLM\\Software\\Kyvern Duvo Printer", "KASPGUI"},
+         1,
+         "kyvreg: the user nobody is not in the group kyvern, whose members use the machine's registry (sudo usermod "
+         "-aG kyvern nobody, then log in again)\n"},
         {{"kyvprinterctl", "status"},
          1,
          "and the members of the group \"kyvern\" (sudo usermod -aG kyvern NAME, then log in again).\n"},

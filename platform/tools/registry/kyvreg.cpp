@@ -6,13 +6,16 @@
 // KEY is ROOT\path, e.g. "HKLM\Software\Kyvern Duvo Printer". Exit code 0, 1 on failure (reason on stderr),
 // 2 for a wrong command line.
 #include "platform/Registry.h"
+#include "platform/Security.h"
 #include "platform/Text.h"
 #include "platform/WinError.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace platform;
@@ -40,8 +43,26 @@ bool SplitKey(const std::string& key, Root* root, std::string* path) {
     return true;
 }
 
+// True for root and the members of the group kyvern (also when the group does not exist: nothing to tell then).
+bool InMachineGroup() {
+    gid_t group = 0;
+    if (::geteuid() == 0 || !platform::MachineGroupId(&group) || ::getegid() == group) {
+        return true;
+    }
+    const int count = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(count > 0 ? static_cast<size_t>(count) : 0);
+    const int got = count > 0 ? ::getgroups(count, groups.data()) : 0;
+    return std::find(groups.begin(), groups.begin() + std::max(got, 0), group) != groups.begin() + std::max(got, 0);
+}
+
 int Fail(const std::string& what, uint32_t error) {
     std::cerr << "kyvreg: " << what << ": " << ErrorText(error) << " (" << error << ")\n";
+    if (error == kErrorAccessDenied && !InMachineGroup()) {
+        const std::string user = platform::CurrentUserName();
+        std::cerr << "kyvreg: the user " << user << " is not in the group " << platform::kMachineGroup
+                  << ", whose members use the machine's registry (sudo usermod -aG " << platform::kMachineGroup << " "
+                  << user << ", then log in again)\n";
+    }
     return 1;
 }
 

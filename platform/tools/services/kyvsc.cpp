@@ -12,9 +12,11 @@
 // Exit code: 0 on success, else the platform error number; numbers above 255 (the service errors 1052..1073
 // and the like) exit with 255, the full number being in the message on standard error. A wrong command line
 // exits with 87 (the parameter is incorrect).
+#include "platform/Security.h"
 #include "platform/Services.h"
 #include "platform/WinError.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -61,8 +63,28 @@ const char* TextOf(uint32_t error) {
     }
 }
 
+// True for root and the members of the group kyvern (also when the group does not exist: nothing to tell then).
+bool InMachineGroup() {
+    gid_t group = 0;
+    if (::geteuid() == 0 || !platform::MachineGroupId(&group) || ::getegid() == group) {
+        return true;
+    }
+    const int count = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(count > 0 ? static_cast<size_t>(count) : 0);
+    const int got = count > 0 ? ::getgroups(count, groups.data()) : 0;
+    return std::find(groups.begin(), groups.begin() + std::max(got, 0), group) != groups.begin() + std::max(got, 0);
+}
+
 int Fail(const std::string& what, uint32_t error) {
     std::fprintf(stderr, "kyvsc: %s: error %u: %s\n", what.c_str(), error, TextOf(error));
+    if (error == kErrorAccessDenied && !InMachineGroup()) {
+        // Not a refusal of this service or of the action: the machine serves this user nothing.
+        const std::string user = platform::CurrentUserName();
+        std::fprintf(stderr,
+                     "kyvsc: the user %s is not in the group %s, whose members use the machine's services (sudo "
+                     "usermod -aG %s %s, then log in again)\n",
+                     user.c_str(), platform::kMachineGroup, platform::kMachineGroup, user.c_str());
+    }
     return ExitCodeOf(error);
 }
 

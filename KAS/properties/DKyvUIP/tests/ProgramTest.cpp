@@ -109,6 +109,14 @@ TEST_F(ProgramTest, StartFailuresShowOneBoxAndEndWithOne) {
         }
     }
     EXPECT_NE(std::string::npos, DebugLog().find("[AppManager] [Initialize] [fail] {AppManager::Initialize}"));
+
+    // A printer the machine does not have: the box says which, and which printers there are.
+    std::string out;
+    EXPECT_EQ(1, RunToEnd({"/PRNNAME=Nobody"}, &out));
+    EXPECT_NE(std::string::npos,
+              out.find("[message box] critical|Properties|The application cannot be started.\nAn internal error "
+                       "occurred.\n\nThere is no printer \"Nobody\" on this machine; its printers: \"Duvo E2E\".|OK"))
+        << out;
 }
 
 TEST_F(ProgramTest, OneInstancePerPrinterAndACrashedOneBlocksNothing) {

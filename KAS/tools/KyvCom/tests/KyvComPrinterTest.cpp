@@ -298,9 +298,11 @@ TEST_F(KyvComPrinterTest, QueuedJobsEndEveryOperationButTheStatusWithEight) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(Commands().empty());
 
-    // A printer the spooler does not know.
+    // A printer the spooler does not know is no busy printer: it is refused as no printer (3), by its name.
     r = RunTool("KyvCom", {"-p", "No Such Printer", "Rfv"});
-    EXPECT_EQ(r.exitCode, 8);
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.err.rfind("Error: no printer \"No Such Printer\" on this machine (1801); its printers: \"", 0), 0u)
+        << r.err;
 }
 
 TEST_F(KyvComPrinterTest, RegistryDataIsSentUnchanged) {

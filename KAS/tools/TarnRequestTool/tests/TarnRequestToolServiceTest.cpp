@@ -134,6 +134,7 @@ TEST_F(TarnRequestToolServiceTest, DoorErrorsNameWhatTheyRefuse) {
         std::vector<std::string> command;
         int code;
         std::string says; // held by the error output (and by the answer file, for a request)
+        std::map<std::string, std::string> env = {};
     } cases[] = {
         {"PRINT.Begin, unknown printer", request("PRINT.Begin", R"({"device":"Nobody"})"), {}, 0,
          R"({"code":1100,"message":"(W) Device not found: no printer \"Nobody\" on this machine; )" + known + "\"}"},
@@ -160,6 +161,14 @@ TEST_F(TarnRequestToolServiceTest, DoorErrorsNameWhatTheyRefuse) {
         {"KyvHlp1, unknown command", "", {"KyvHlp1", "42"}, 255, "Usage: KyvHlp1 COMMAND [ARGUMENT ...]\n"},
         {"KyvCer --help", "", {"KyvCer", "--help"}, 0, ""},
         {"KyvCer, wrong option", "", {"KyvCer", "-list", "x"}, 1, "Usage: KyvCer -add FILE | -remove SUBJECT\n"},
+        // The windows that take a printer: a wizard's "prnname=" and the properties dialog's "/PRNNAME=" (its
+        // box, scripted, on the standard output; the same line on the error output).
+        {"WizClean prnname=, unknown printer", "", {"WizClean", "prnname=Nobody"}, 1,
+         "WizClean: no printer \"Nobody\" on this machine; its printers: \"Door Duvo\", \"Desk Duvo\"\n",
+         {{"QT_QPA_PLATFORM", "offscreen"}}},
+        {"DKyvUIP /PRNNAME=, unknown printer", "", {"DKyvUIP", "/PRNNAME=Nobody"}, 1,
+         "DKyvUIP: There is no printer \"Nobody\" on this machine; its printers: \"Door Duvo\", \"Desk Duvo\".\n",
+         {{"QT_QPA_PLATFORM", "offscreen"}, {"KYV_DKYVUIP_SCRIPTED_BOXES", "1"}}},
     };
     for (const auto& c : cases) {
         ToolResult r;
@@ -170,7 +179,10 @@ TEST_F(TarnRequestToolServiceTest, DoorErrorsNameWhatTheyRefuse) {
                 << c.what << ": " << tooltest::ReadFileBytes(output_);
             EXPECT_EQ(r.err, "The service answered an error: " + c.says + "\n") << c.what;
         } else {
-            r = RunTool(c.command[0], std::vector<std::string>(c.command.begin() + 1, c.command.end()));
+            if (::access(tooltest::ToolPath(c.command[0]).c_str(), X_OK) != 0) {
+                continue; // a window program this build leaves out
+            }
+            r = RunTool(c.command[0], std::vector<std::string>(c.command.begin() + 1, c.command.end()), 20000, c.env);
             if (c.code == 0) { // a usage asked for: on the standard output, nothing on the error output
                 EXPECT_NE(r.out.find("Usage: " + c.command[0]), std::string::npos) << c.what << ": " << r.out;
                 EXPECT_EQ(r.err, "") << c.what;
