@@ -1,7 +1,8 @@
 # Runs at install time, after the program folder is laid (cmake/KyvInstall.cmake sets the variables it reads):
 # narrows every shared object's search path to the program folder, links the print log's folder to the machine
-# root's log folder, puts the command-line tools on the path and writes the desktop entries and the boot unit
-# for the prefix installed into. file(INSTALL) adds DESTDIR itself; the other steps add it here.
+# root's log folder, puts the command-line tools on the path and writes the desktop entries, the boot unit and
+# the udev rule of USB printers for the prefix installed into. file(INSTALL) adds DESTDIR itself; the other
+# steps add it here.
 
 cmake_policy(PUSH)
 cmake_policy(VERSION 3.20)
@@ -89,6 +90,11 @@ foreach(kyv_entry IN LISTS KYV_DESKTOP_ENTRIES)
 endforeach()
 configure_file("${KYV_PACKAGING_DIR}/kyvern-suite.service.in" "${KYV_GENERATED_DIR}/kyvern-suite.service" @ONLY)
 file(INSTALL "${KYV_GENERATED_DIR}/kyvern-suite.service" DESTINATION "${kyv_prefix}/lib/systemd/system"
+     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+# The udev rule that makes spooler printers of the suite's USB printers as they are plugged in.
+configure_file("${KYV_PACKAGING_DIR}/udev/70-kyvern-usb-printers.rules.in"
+               "${KYV_GENERATED_DIR}/70-kyvern-usb-printers.rules" @ONLY)
+file(INSTALL "${KYV_GENERATED_DIR}/70-kyvern-usb-printers.rules" DESTINATION "${kyv_prefix}/lib/udev/rules.d"
      PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
 cmake_policy(POP)

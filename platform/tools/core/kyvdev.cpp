@@ -49,21 +49,60 @@ namespace spl = platform::spooler;
 
 namespace {
 
+const char* const kUsage = "Usage: kyvdev list\n"
+                           "  or:  kyvdev set INSTANCE [hardware=ID] [container={GUID}] [present=0|1] [flags=N] "
+                           "[node=PATH] [compatible=ID,ID...]\n"
+                           "  or:  kyvdev remove INSTANCE\n"
+                           "  or:  kyvdev refresh\n"
+                           "  or:  kyvdev usb-list\n"
+                           "  or:  kyvdev usb-set PATH [instance=ID] [parent=PREFIX] [service=NAME] [print=ID] "
+                           "[desc=TEXT] [node=PATH] [lpt=N]\n"
+                           "  or:  kyvdev usb-remove PATH\n"
+                           "  or:  kyvdev driver-add NAME hardware=ID [manufacturer=TEXT] [monitor=NAME] "
+                           "[filter=PROGRAM] [filter-arg=ARG]...\n"
+                           "  or:  kyvdev driver-remove NAME\n"
+                           "  or:  kyvdev plug [sys=ROOT]\n"
+                           "  or:  kyvdev network-add ADDRESS|LINE|- [name=NAME] [driver=DRIVER]\n"
+                           "  or:  kyvdev network-remove NAME\n";
+
+const char* const kHelp =
+    "\n"
+    "Shows and edits the machine's device table, and makes spooler printers of the suite's printers.\n"
+    "\n"
+    "The device table:\n"
+    "  list            one line per device: instance, hardware id, container id, present, configuration\n"
+    "                  flags, device node (tab-separated), then its compatible ids, if any\n"
+    "  set             adds the device or changes the fields given (compatible= clears its ids)\n"
+    "  remove          removes the device\n"
+    "  refresh         brings the table in step with the device tree (/sys)\n"
+    "  usb-list        one line per USB interface: path, instance, parent id prefix, service,\n"
+    "                  printer-class instance, description, node, LPT status (tab-separated)\n"
+    "  usb-set         adds the interface or changes the fields given (lpt=-1: no status)\n"
+    "  usb-remove      removes the interface\n"
+    "\n"
+    "The spooler printers of the suite's devices:\n"
+    "  driver-add      adds (or replaces) a printer driver for the devices whose hardware id, without its\n"
+    "                  \"&REV_\" part, or one of whose compatible ids is ID\n"
+    "  driver-remove   removes the driver; refused while a printer uses it\n"
+    "  plug            what a USB printer plugged in or out asks for (the package's udev rule runs it): the\n"
+    "                  table brought in step with the device tree (ROOT, default /sys); a present device\n"
+    "                  that a driver matches gets a USB port (USB001 ...) and a printer with that driver,\n"
+    "                  supervised by the centre service, or has its printer put back online; the printer\n"
+    "                  of a device that was unplugged is put offline, and keeps its name and settings\n"
+    "  network-add     a network printer: a TCP port to ADDRESS (host[:port]), or to the address of a\n"
+    "                  printer line of KyvDiscovery (\"###> VERSION:...|IP:...\"; \"-\": every such line\n"
+    "                  of the standard input), and a printer on it, supervised by the centre service;\n"
+    "                  NAME defaults to the product name and serial number of the line, else to the\n"
+    "                  driver's name; DRIVER to the one driver that names a hardware id (the suite's)\n"
+    "  network-remove  removes the printer and its TCP port, unless another printer uses the port\n"
+    "\n"
+    "Each printer made or changed is said on a line of its own. Only administrators change the table or\n"
+    "the spooler.\n"
+    "\n"
+    "Exit status: 0 done, 1 the operation failed (the reason on standard error), 2 a wrong command line.\n";
+
 int Usage() {
-    std::cerr << "usage: kyvdev list\n"
-                 "       kyvdev set INSTANCE [hardware=ID] [container={GUID}] [present=0|1] [flags=N] [node=PATH]\n"
-                 "       kyvdev remove INSTANCE\n"
-                 "       kyvdev refresh\n"
-                 "       kyvdev usb-list\n"
-                 "       kyvdev usb-set PATH [instance=ID] [parent=PREFIX] [service=NAME] [print=ID] [desc=TEXT]"
-                 " [node=PATH] [lpt=N]\n"
-                 "       kyvdev usb-remove PATH\n"
-                 "       kyvdev driver-add NAME hardware=ID [manufacturer=TEXT] [monitor=NAME] [filter=PROGRAM]"
-                 " [filter-arg=ARG]...\n"
-                 "       kyvdev driver-remove NAME\n"
-                 "       kyvdev plug [sys=ROOT]\n"
-                 "       kyvdev network-add ADDRESS|LINE|- [name=NAME] [driver=DRIVER]\n"
-                 "       kyvdev network-remove NAME\n";
+    std::cerr << kUsage;
     return 2;
 }
 
@@ -339,7 +378,8 @@ int Plug(int argc, char** argv) {
     std::vector<spl::DriverRecord> drivers;
     std::vector<spl::PortRecord> ports;
     std::vector<spl::PrinterRecord> printers;
-    if ((error = EnumDevices(&devices)) != kErrorSuccess || (error = spl::EnumDriverRecords(&drivers)) != kErrorSuccess ||
+    if ((error = EnumDevices(&devices)) != kErrorSuccess ||
+        (error = spl::EnumDriverRecords(&drivers)) != kErrorSuccess ||
         (error = spl::EnumPortRecords(&ports)) != kErrorSuccess ||
         (error = spl::EnumPrinterRecords(&printers)) != kErrorSuccess) {
         return Fail("cannot read the device table or the spooler", error);
@@ -349,8 +389,8 @@ int Plug(int argc, char** argv) {
         const spl::PortRecord* port = PortTo(ports, spl::kMonitorUsb, device.instanceId);
         if (!device.present) {
             // Unplugged: its printers stay, offline, until it comes back.
-            for (const spl::PrinterRecord& printer : port != nullptr ? PrintersOn(printers, port->name)
-                                                                      : std::vector<spl::PrinterRecord>()) {
+            for (const spl::PrinterRecord& printer :
+                 port != nullptr ? PrintersOn(printers, port->name) : std::vector<spl::PrinterRecord>()) {
                 if ((printer.attributes & spl::kAttributeWorkOffline) == 0) {
                     error = spl::ChangePrinterAttributes(printer.name, spl::kAttributeWorkOffline, 0);
                     if (error != kErrorSuccess) {
@@ -515,7 +555,7 @@ uint32_t AddNetworkPrinter(const NetworkPrinter& wanted, const std::string& name
         added.description = "Standard TCP/IP Port";
         if ((error = spl::AddPortRecord(added)) != kErrorSuccess) {
             Fail("cannot add the port " + portName, error);
-        return error;
+            return error;
         }
     }
     std::string made;
@@ -528,8 +568,8 @@ uint32_t AddNetworkPrinter(const NetworkPrinter& wanted, const std::string& name
         Fail("cannot add a printer on " + portName, error);
         return error;
     }
-    std::cout << "printer \"" << made << "\" on " << portName << " (" << wanted.address
-              << "): added with the driver \"" << driver << "\"\n";
+    std::cout << "printer \"" << made << "\" on " << portName << " (" << wanted.address << "): added with the driver \""
+              << driver << "\"\n";
     return kErrorSuccess;
 }
 
@@ -601,6 +641,10 @@ int NetworkRemove(const std::string& name) {
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
+    if (argc == 2 && (command == "--help" || command == "-h")) {
+        std::cout << kUsage << kHelp;
+        return 0;
+    }
     if (command == "list" && argc == 2) {
         std::vector<DeviceRecord> all;
         const uint32_t error = EnumDevices(&all);
