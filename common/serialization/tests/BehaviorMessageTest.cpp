@@ -285,6 +285,7 @@ TEST(BehaviorMessage, SplitReadsTheHeaderBeforeTheBody) {
         const char* what;
         QString message;
         bool bodyReads;
+        QStringList values = {"Duplex&Side"};
     } cases[] = {
         {"large body", ComposeMessageText(SetValueHeader(), large), true},
         {"damaged body", Text(kSetValueHeader + "\n" + damaged), false},
@@ -292,15 +293,16 @@ TEST(BehaviorMessage, SplitReadsTheHeaderBeforeTheBody) {
         {"header twice in a row", headerText + headerText + Text(kSetValueBody), true},
         {"end tag in a comment first", "<!-- </Behavior:Header> -->" + Text(kSetValueHeader + kSetValueBody), true},
         {"spaces first", "  \n" + Text(kSetValueHeader + kSetValueBody), true},
+        {"no parameters", ComposeMessageText(BehaviorHeaderMsg("SingleSetting", {}, {}), Text(kSetValueBody)), true, {}},
     };
     for (const Case& c : cases) {
         QString rest;
         std::unique_ptr<BehaviorHeaderMsg> header = SplitMessageText(c.message, rest);
         ASSERT_NE(header, nullptr) << c.what;
         EXPECT_EQ(header->GetServiceType(), "SingleSetting") << c.what;
-        EXPECT_EQ(header->GetParamValues(), QStringList{"Duplex&Side"}) << c.what;
+        EXPECT_EQ(header->GetParamValues(), c.values) << c.what;
         QString expected = c.message;
-        expected.remove(headerText, Qt::CaseSensitive);
+        expected.remove(WriteHeaderText(*header).trimmed(), Qt::CaseSensitive);
         EXPECT_TRUE(rest == expected) << c.what;
         EXPECT_EQ(ReadBody(rest) != nullptr, c.bodyReads) << c.what;
     }
