@@ -130,12 +130,14 @@ inline bool continuesBand(int64_t aboveBand, int64_t aboveLeft, int64_t aboveRig
 //
 // The source columns are worked out once per call into a table with that same arithmetic, so the positions do
 // not move; 1-bit targets are then built up to eight bytes at a time by extracting and depositing bits where
-// the processor does that quickly, else two bytes at a time from per-call translation tables of the source
-// bytes, 24-bit targets five pixels at a time by a byte shuffle where the processor has one, and a target row
-// that samples the same source row as the row before it is a copy of that row. A 1-bit row that keeps the width
-// is a copy of its source row, and one twice as wide doubles every source bit by a bit-matrix multiply where
-// the processor has one (64 target bytes a step). When the tables cannot be allocated the positions are
-// computed pixel by pixel instead, with the same result.
+// the processor does that quickly, else four bytes at a time by byte shuffles where it has them, else two bytes
+// at a time from per-call translation tables of the source bytes; 24-bit targets 21, 10 or 5 pixels at a time
+// by a byte permute or shuffle (AVX-512, AVX2, SSSE3) where the processor has one, and a target row that
+// samples the same source row as the row before it is a copy of that row. A 1-bit row that keeps the width is
+// a copy of its source row, and one twice as wide doubles every source bit by a bit-matrix multiply (AVX-512,
+// 64 target bytes a step) or a nibble shuffle (AVX2, SSSE3) where the processor has one. When the tables cannot
+// be allocated the positions are computed pixel by pixel instead, with the same result. Every path can be
+// chosen for a test or bench with the ceiling above.
 namespace detail {
 
 inline double sampleRatio(uint32_t source, uint32_t target) {
