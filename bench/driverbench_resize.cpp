@@ -3,6 +3,9 @@
 // bytes into a fresh private-heap block and into one allocated once (warm: the least a resize can cost). The
 // ratios are printed after the table (medians when the run is repeated), e.g.
 //   taskset -c 2,3 build/bench/bench_driverbench_resize --benchmark_repetitions=5
+// The sampling takes the fastest paths the processor has; KYVGDI_SIMD=avx2 (or ssse3, portable) in the
+// environment runs those of a processor that has no more, e.g. without AVX-512:
+//   KYVGDI_SIMD=avx2 taskset -c 2,3 build/bench/bench_driverbench_resize --benchmark_repetitions=5
 #include "TempMachineRoot.h"
 
 #include "infra/Allocator.h"

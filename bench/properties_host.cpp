@@ -1,6 +1,6 @@
 // The properties host's services pipe: a behaviour's Post and Get through the local services provider to a
-// stand-in service manager (the tests' plug-in, which answers a short text), beside the bare platform pipe
-// carrying the same frames and echoes between two threads of the process:
+// stand-in service manager (the bench's plug-in, which answers a short text without reading the request), beside
+// the bare platform pipe carrying the same frames and echoes between two threads of the process:
 //   ProviderPostGet/100        a request of about 100 bytes posted by the behaviour plug-in's request client
 //   ProviderPostGet/1048576    the same with a request of about 1 MiB
 //   ProviderExchange/100       the wire client below against the provider, with a request it routes to the
@@ -63,13 +63,13 @@ public:
     ProviderFixture() : program_(root_.Path() + "/program"), context_(nullptr, kConfig, kResources) {
         platform::MakeFolders(program_);
         ::setenv(platform::kProgramDirVariable, program_.c_str(), 1);
-        const std::string plugin = kyvtest::TestsDir() + "/libDKyvUIPTestService.so";
-        ::symlink(plugin.c_str(), (program_ + "/libDKyvUIPTestService.so").c_str());
+        const std::string plugin = kyvtest::TestsDir() + "/../bench/libBenchEchoService.so";
+        ::symlink(plugin.c_str(), (program_ + "/libBenchEchoService.so").c_str());
         std::ofstream(program_ + "/services.xml")
             << "<ServiceItemList type=\"List\" version=\"1.0\"><item type=\"ServiceItem\" version=\"1.0\">"
                "<name type=\"String\" version=\"1.0\">Echo</name>"
                "<type type=\"String\" version=\"1.0\">SingleSetting</type>"
-               "<file type=\"String\" version=\"1.0\">DKyvUIPTestService.dll</file>"
+               "<file type=\"String\" version=\"1.0\">BenchEchoService.dll</file>"
                "<paramList type=\"List\" version=\"1.0\"/></item></ServiceItemList>";
         context_.Initialize();
         provider_ = std::make_unique<LocalServicesProvider>(

@@ -28,8 +28,10 @@ QString ComposeMessageText(const BehaviorHeaderMsg& header, const QString& bodyT
 QString ComposeMessageText(const BehaviorHeaderMsg& header, const BehaviorBodyMsg& body);
 
 // Reads the header of a message text and removes every occurrence of its re-written, trimmed text
-// (case-sensitive); what is left, including the line feeds before the body, goes to bodyText. A message
-// without a readable header returns null and leaves bodyText the whole text.
+// (case-sensitive); what is left, including the line feeds before the body, goes to bodyText. The header is
+// read from the text up to the end of its first header element when that part reads alone, so that a body of
+// any size is not parsed here (its reader judges it); else from the whole text. A message without a readable
+// header returns null and leaves bodyText the whole text.
 std::unique_ptr<BehaviorHeaderMsg> SplitMessageText(const QString& messageText, QString& bodyText);
 
 } // namespace serialization

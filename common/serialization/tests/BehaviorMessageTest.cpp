@@ -273,3 +273,37 @@ TEST(BehaviorMessage, ItemNameReadsTheCurrentNodeAndListsKeepTheirOrder) {
     std::ostringstream none;
     EXPECT_FALSE(BasicStringSerializer().SerializeToStream(nullptr, "x", none));
 }
+
+// The split reads the header from the text before the body where it can: a large body is not parsed, a damaged
+// one does not hide the header (its own reader judges it), and the text left is the one removing every
+// occurrence of the header's text gives.
+TEST(BehaviorMessage, SplitReadsTheHeaderBeforeTheBody) {
+    const QString headerText = WriteHeaderText(SetValueHeader()).trimmed();
+    const QString large = WriteBodyText(BehaviorBodyMsg(1, 3, new QStringList{QString(1 << 20, 'p')}));
+    const std::string damaged = "<Behavior:Body type=\"Behavior:Body\" version=\"1.0\">\n</Behavior:Bod>";
+    const struct Case {
+        const char* what;
+        QString message;
+        bool bodyReads;
+        QStringList values = {"Duplex&Side"};
+    } cases[] = {
+        {"large body", ComposeMessageText(SetValueHeader(), large), true},
+        {"damaged body", Text(kSetValueHeader + "\n" + damaged), false},
+        {"header twice", ComposeMessageText(SetValueHeader(), Text(kSetValueBody)) + headerText, true},
+        {"header twice in a row", headerText + headerText + Text(kSetValueBody), true},
+        {"end tag in a comment first", "<!-- </Behavior:Header> -->" + Text(kSetValueHeader + kSetValueBody), true},
+        {"spaces first", "  \n" + Text(kSetValueHeader + kSetValueBody), true},
+        {"no parameters", ComposeMessageText(BehaviorHeaderMsg("SingleSetting", {}, {}), Text(kSetValueBody)), true, {}},
+    };
+    for (const Case& c : cases) {
+        QString rest;
+        std::unique_ptr<BehaviorHeaderMsg> header = SplitMessageText(c.message, rest);
+        ASSERT_NE(header, nullptr) << c.what;
+        EXPECT_EQ(header->GetServiceType(), "SingleSetting") << c.what;
+        EXPECT_EQ(header->GetParamValues(), c.values) << c.what;
+        QString expected = c.message;
+        expected.remove(WriteHeaderText(*header).trimmed(), Qt::CaseSensitive);
+        EXPECT_TRUE(rest == expected) << c.what;
+        EXPECT_EQ(ReadBody(rest) != nullptr, c.bodyReads) << c.what;
+    }
+}

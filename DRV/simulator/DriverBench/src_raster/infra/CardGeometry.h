@@ -130,12 +130,14 @@ inline bool continuesBand(int64_t aboveBand, int64_t aboveLeft, int64_t aboveRig
 //
 // The source columns are worked out once per call into a table with that same arithmetic, so the positions do
 // not move; 1-bit targets are then built up to eight bytes at a time by extracting and depositing bits where
-// the processor does that quickly, else two bytes at a time from per-call translation tables of the source
-// bytes, 24-bit targets five pixels at a time by a byte shuffle where the processor has one, and a target row
-// that samples the same source row as the row before it is a copy of that row. A 1-bit row that keeps the width
-// is a copy of its source row, and one twice as wide doubles every source bit by a bit-matrix multiply where
-// the processor has one (64 target bytes a step). When the tables cannot be allocated the positions are
-// computed pixel by pixel instead, with the same result.
+// the processor does that quickly, else four bytes at a time by byte shuffles where it has them, else two bytes
+// at a time from per-call translation tables of the source bytes; 24-bit targets 21, 10 or 5 pixels at a time
+// by a byte permute or shuffle (AVX-512, AVX2, SSSE3) where the processor has one, and a target row that
+// samples the same source row as the row before it is a copy of that row. A 1-bit row that keeps the width is
+// a copy of its source row, and one twice as wide doubles every source bit by a bit-matrix multiply (AVX-512,
+// 64 target bytes a step) or a nibble shuffle (AVX2, SSSE3) where the processor has one. When the tables cannot
+// be allocated the positions are computed pixel by pixel instead, with the same result. Every path can be
+// chosen for a test or bench with the ceiling above.
 namespace detail {
 
 inline double sampleRatio(uint32_t source, uint32_t target) {
@@ -700,6 +702,99 @@ __attribute__((target("avx2"))) inline void doubleMonoRowAvx2(const uint8_t* sro
     doubleMonoRowFrom(srow, tw, t, trow);
 }
 #undef KYVGDI_DOUBLED_NIBBLES
+
+// 1-bit rows of any other width where the processor shuffles bytes but has no quick bit extraction (SSSE3, or
+// AVX2 on the processors that run PDEP and PEXT in microcode): a chunk of 32 target columns (4 target bytes)
+// whose source bits lie within 16 bytes of the row takes those bytes in one load; for each half of the chunk
+// (16 target columns) one shuffle puts the source byte of each column in a byte of its own, a mask keeps the
+// column's bit, a comparison makes it a whole byte and the byte signs are the 16 target bits. The chunks run
+// from the row's start as long as their target bytes are whole and their source bits within 16 bytes; those
+// whose 16 bytes would reach past the row's stride read the row's bytes into a copy first. The bytes after
+// the chunks go one by one.
+struct MonoShuffleChunks {
+    std::unique_ptr<uint8_t[]> recipes; // 64 bytes a chunk: 32 source byte indices, then 32 bit masks
+    std::unique_ptr<uint32_t[]> firsts; // each chunk's first source byte
+    uint32_t count = 0;
+    uint32_t direct = 0; // the leading chunks whose 16 source bytes lie within the stride
+};
+
+inline bool bitsShuffled() {
+    static const bool supported = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return supported && simdAllowed(SimdLevel::kSsse3);
+}
+
+inline MonoShuffleChunks monoShuffleChunks(const uint32_t* columns, uint32_t tw, uint64_t sourceStride) {
+    MonoShuffleChunks chunks;
+    const uint32_t most = tw / 32;
+    if (!bitsShuffled() || most == 0) {
+        return chunks;
+    }
+    chunks.recipes.reset(new (std::nothrow) uint8_t[uint64_t(most) * 64]);
+    chunks.firsts.reset(new (std::nothrow) uint32_t[most]);
+    if (!chunks.recipes || !chunks.firsts) {
+        return MonoShuffleChunks();
+    }
+    uint32_t k = 0;
+    for (; k < most; ++k) {
+        const uint32_t* chunk = columns + uint64_t(k) * 32;
+        const uint32_t first = chunk[0] >> 3;
+        if ((chunk[31] >> 3) - first >= 16) {
+            break;
+        }
+        if (uint64_t(first) + 16 <= sourceStride) {
+            chunks.direct = k + 1;
+        }
+        uint8_t* recipe = chunks.recipes.get() + uint64_t(k) * 64;
+        // Byte l of the comparison is bit l of its sign mask: bit 7 - j of target byte b is column 8b + j.
+        for (uint32_t l = 0; l < 32; ++l) {
+            const uint32_t column = chunk[(l / 8) * 8 + 7 - l % 8];
+            recipe[l] = static_cast<uint8_t>((column >> 3) - first);
+            recipe[32 + l] = static_cast<uint8_t>(0x80u >> (column & 7));
+        }
+        chunks.firsts[k] = first;
+    }
+    chunks.count = k;
+    return chunks;
+}
+
+__attribute__((target("ssse3"))) inline unsigned shuffledBits(__m128i window, const uint8_t* recipe) {
+    const __m128i masks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(recipe + 32));
+    const __m128i bytes = _mm_shuffle_epi8(window, _mm_loadu_si128(reinterpret_cast<const __m128i*>(recipe)));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(bytes, masks), masks)));
+}
+
+__attribute__((target("ssse3"))) inline void shuffleMonoRow(const uint8_t* srow, uint64_t sourceStride,
+                                                            const MonoShuffleChunks& chunks, const uint32_t* columns,
+                                                            uint32_t tw, uint8_t* trow) {
+    const uint8_t* recipes = chunks.recipes.get();
+    const uint32_t* firsts = chunks.firsts.get();
+    for (uint32_t k = 0; k < chunks.count; ++k) {
+        __m128i window;
+        if (k < chunks.direct) {
+            window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(srow + firsts[k]));
+        } else {
+            uint8_t copy[16] = {};
+            std::memcpy(copy, srow + firsts[k], sourceStride - firsts[k]);
+            window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy));
+        }
+        const uint8_t* recipe = recipes + uint64_t(k) * 64;
+        const uint32_t bits = shuffledBits(window, recipe) | shuffledBits(window, recipe + 16) << 16;
+        std::memcpy(trow + uint64_t(k) * 4, &bits, 4);
+    }
+    const uint32_t wholeBytes = tw / 8;
+    for (uint32_t b = chunks.count * 4; b < wholeBytes; ++b) {
+        trow[b] = static_cast<uint8_t>(monoBitsByColumn(srow, columns + uint64_t(b) * 8, 8));
+    }
+    const uint32_t lastBits = tw % 8;
+    if (lastBits != 0) {
+        const auto lastMask = static_cast<uint8_t>(0xFF00u >> lastBits);
+        const unsigned last = monoBitsByColumn(srow, columns + uint64_t(wholeBytes) * 8, lastBits) << (8 - lastBits);
+        trow[wholeBytes] = static_cast<uint8_t>((trow[wholeBytes] & ~lastMask) | (last & lastMask));
+    }
+}
 #endif
 
 #if KYVGDI_SHUFFLED_COLOUR_ROWS
@@ -1060,6 +1155,17 @@ inline void sampleNearestMono(const uint8_t* source, uint32_t sw, uint32_t sh, u
                 detail::gatherMonoRows<-1>(source, sh, sourceStride, target, tw, th, targetStride, chunks);
                 break;
             }
+            return;
+        }
+    }
+    if (columns) {
+        const detail::MonoShuffleChunks chunks = detail::monoShuffleChunks(columns.get(), tw, sourceStride);
+        if (chunks.count != 0) {
+            const uint32_t* table = columns.get();
+            detail::monoRows(source, sh, sourceStride, target, tw, th, targetStride,
+                             [&](const uint8_t* srow, uint8_t* trow) {
+                                 detail::shuffleMonoRow(srow, sourceStride, chunks, table, tw, trow);
+                             });
             return;
         }
     }
