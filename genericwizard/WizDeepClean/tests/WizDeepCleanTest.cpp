@@ -352,6 +352,8 @@ TEST_F(WzDeepClean, LinksAndHelpGoToTheShell) {
 }
 
 TEST_F(WzDeepClean, StartRules) {
+    // A name of the longest length taken is the printer's; a longer one is no printer's name.
+    AddPrinter(std::string(120, 'p'), "Kyvern Duvo Card Printer");
     EXPECT_TRUE(Start({"prnname=" + QString(120, 'p')}));
     EXPECT_FALSE(frame_->Context().selectPrinter);
     frame_.reset();

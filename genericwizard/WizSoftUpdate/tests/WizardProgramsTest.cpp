@@ -166,6 +166,8 @@ protected:
 TEST_P(WizardProgramsTest, ExitCodes) {
     const Program& p = P();
     const bool update = std::string(p.name) == "WizSoftUpdate";
+    // The printer the arguments name is one of the machine's (nothing answers at its address: no case reaches it).
+    ASSERT_EQ(kyvtest::AddTcpPrinter("Duvo", "127.0.0.1:9"), 0u);
     ProgramFolder none(p, "", false);
     EXPECT_EQ(RunWizard(none.Binary(p), {}, none.Path()), 0) << "no settings file";
     // The update wizard takes one argument, the firmware wizards two.
