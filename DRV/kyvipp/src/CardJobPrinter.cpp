@@ -74,6 +74,7 @@ bool PrintCardJob(pappl_job_t* job, pappl_pr_options_t* options, std::vector<Car
     std::map<std::string, std::string> jobValues;
     for (int i = 0; i < options->num_vendor; ++i) {
         jobValues[options->vendor[i].name] = options->vendor[i].value;
+        papplLogJob(job, PAPPL_LOGLEVEL_DEBUG, "%s=\"%s\"", options->vendor[i].name, options->vendor[i].value);
     }
     CardJobSettings settings;
     settings.card = card;
@@ -83,7 +84,8 @@ bool PrintCardJob(pappl_job_t* job, pappl_pr_options_t* options, std::vector<Car
                          options->orientation_requested != IPP_ORIENT_REVERSE_PORTRAIT;
     settings.monochrome = monochrome;
     std::vector<std::string> refused;
-    settings.driverSettings = JobDriverSettings(stored, PrinterVendorOptions(Model(), stored), jobValues, &refused);
+    const std::vector<VendorOption> vendorOptions = PrinterVendorOptions(Model(), stored);
+    settings.driverSettings = JobDriverSettings(stored, vendorOptions, jobValues, &refused);
     if (!refused.empty()) {
         // PAPPL accepts vendor attributes unchecked: a job with a value the printer does not take ends here
         // rather than printing with another.
@@ -108,6 +110,15 @@ bool PrintCardJob(pappl_job_t* job, pappl_pr_options_t* options, std::vector<Car
     }
     if (settings.twoSided) {
         PutSetting(&settings.driverSettings, "Duplex", "HORIZONTAL");
+        // Without its panels the engine prints both faces of a two-sided card in monochrome: a job that
+        // names none takes the printer's default (colour on both faces unless its settings say otherwise).
+        if (!monochrome && jobValues.count("kyvern-two-sided-panels") == 0) {
+            for (const VendorOption& option : vendorOptions) {
+                if (option.settingKey == "GDuplexType") {
+                    PutSetting(&settings.driverSettings, option.settingKey, option.defaultValue);
+                }
+            }
+        }
     }
 
     std::vector<uint8_t> base;

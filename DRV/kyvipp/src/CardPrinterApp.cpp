@@ -13,10 +13,17 @@
 #include <pappl/pappl.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <netinet/in.h>
 #include <set>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace kyvipp {
@@ -28,6 +35,7 @@ constexpr const char* kFooter =
 constexpr const char* kDeviceId = "MFG:Kyvern;MDL:Card Printer;CMD:PWGRaster,PDF;";
 constexpr const char* kStateFile = "kyvipp.state";
 constexpr const char* kLogFile = "kyvipp.log";
+constexpr const char* kSyncPath = "/kyvern/sync";
 // Pictures a card needs: the largest card at 1200 dpi fits in 4096 x 4096 pixels (CR80 at 1200 dpi is
 // 4064 x 2592); a picture beyond that, or beyond 64 MiB once decoded, is refused.
 constexpr int kMaxImageSide = 4096;
@@ -114,45 +122,89 @@ void ScanPrinter(pappl_printer_t* printer, void* data) {
     scan->kept.push_back(printer);
 }
 
-void SyncPrinters(pappl_system_t* system, bool force) {
-    static uint64_t lastStamp = ~0ull;
+// The stamp of the spooler's printer set that the IPP printers were last brought in line with.
+std::atomic<uint64_t> syncedStamp{~0ull};
+std::mutex syncMutex;
+
+// Creates an IPP printer for every suite printer of the spooler that has none and deletes those whose spooler
+// printer went. PAPPL runs its timers holding the system's lock, under which printers can be neither created
+// nor deleted: this runs before the system does and, once it runs, on a client thread (SyncResource).
+void SyncPrinterSet(pappl_system_t* system) {
+    std::lock_guard<std::mutex> lock(syncMutex);
     uint64_t stamp = 0;
     const bool haveStamp = platform::spooler::GetPrinterSetStamp(&stamp) == platform::kErrorSuccess;
+    std::vector<std::string> printers;
+    if (!ListSuitePrinters(&printers)) {
+        papplLog(system, PAPPL_LOGLEVEL_ERROR, "The spooler's printers cannot be read");
+        return;
+    }
     PrinterScan scan;
     papplSystemIteratePrinters(system, ScanPrinter, &scan);
-    if (force || !haveStamp || stamp != lastStamp) {
-        std::vector<std::string> printers;
-        if (ListSuitePrinters(&printers)) {
-            for (pappl_printer_t* printer : scan.gone) {
-                papplLog(system, PAPPL_LOGLEVEL_INFO, "The spooler's printer \"%s\" is gone: deleting its IPP printer",
-                         papplPrinterGetName(printer));
-                papplPrinterDelete(printer);
-            }
-            for (const std::string& name : printers) {
-                if (scan.present.count(name) != 0) {
-                    continue;
-                }
-                pappl_printer_t* printer =
-                    papplPrinterCreate(system, 0, name.c_str(), kDriverName, kDeviceId, DeviceUriOf(name).c_str());
-                if (printer == nullptr) {
-                    papplLog(system, PAPPL_LOGLEVEL_ERROR, "Cannot make an IPP printer for \"%s\"", name.c_str());
-                    continue;
-                }
-                papplLog(system, PAPPL_LOGLEVEL_INFO, "The spooler's printer \"%s\" is the IPP printer \"%s\"",
-                         name.c_str(), papplPrinterGetName(printer));
-                scan.kept.push_back(printer);
-            }
-            lastStamp = haveStamp ? stamp : ~0ull;
+    for (pappl_printer_t* printer : scan.gone) {
+        papplLog(system, PAPPL_LOGLEVEL_INFO, "The spooler's printer \"%s\" is gone: deleting its IPP printer",
+                 papplPrinterGetName(printer));
+        papplPrinterDelete(printer);
+    }
+    for (const std::string& name : printers) {
+        if (scan.present.count(name) != 0) {
+            continue;
+        }
+        pappl_printer_t* printer =
+            papplPrinterCreate(system, 0, name.c_str(), kDriverName, kDeviceId, DeviceUriOf(name).c_str());
+        if (printer == nullptr) {
+            papplLog(system, PAPPL_LOGLEVEL_ERROR, "Cannot make an IPP printer for \"%s\"", name.c_str());
+            continue;
+        }
+        papplLog(system, PAPPL_LOGLEVEL_INFO, "The spooler's printer \"%s\" is the IPP printer \"%s\"", name.c_str(),
+                 papplPrinterGetName(printer));
+        UpdatePrinterFromCentre(printer);
+    }
+    syncedStamp = haveStamp ? stamp : ~0ull;
+}
+
+// GET /kyvern/sync: brings the printer set in line with the spooler (asked by the timer; harmless for anyone
+// else to ask).
+bool SyncResource(pappl_client_t* client, void*) {
+    SyncPrinterSet(papplClientGetSystem(client));
+    papplClientRespond(client, HTTP_STATUS_OK, nullptr, "text/plain", 0, 0);
+    return true;
+}
+
+// Asks the system's own listener for a sync, without waiting for the answer (the timer holds the lock the
+// sync needs).
+void RequestSync(pappl_system_t* system) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return;
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(papplSystemGetHostPort(system)));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+        const std::string request = std::string("GET ") + kSyncPath + " HTTP/1.1\r\nHost: localhost:" +
+                                    std::to_string(papplSystemGetHostPort(system)) + "\r\nConnection: close\r\n\r\n";
+        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
+            papplLog(system, PAPPL_LOGLEVEL_WARN, "Cannot ask for the printers' sync: %s", std::strerror(errno));
         }
     }
+    ::close(fd);
+}
+
+// Every kSyncIntervalSeconds: the printers' defaults and state follow the stored settings and the centre; a
+// change of the spooler's printer set asks for a sync.
+bool SyncTimer(pappl_system_t* system, void*) {
+    PrinterScan scan;
+    papplSystemIteratePrinters(system, ScanPrinter, &scan);
     for (pappl_printer_t* printer : scan.kept) {
         RefreshVendorDefaults(printer);
         UpdatePrinterFromCentre(printer);
     }
-}
-
-bool SyncTimer(pappl_system_t* system, void*) {
-    SyncPrinters(system, false);
+    uint64_t stamp = 0;
+    if (platform::spooler::GetPrinterSetStamp(&stamp) != platform::kErrorSuccess || stamp != syncedStamp ||
+        !scan.gone.empty()) {
+        RequestSync(system);
+    }
     return true;
 }
 
@@ -214,7 +266,8 @@ pappl_system_t* MakeSystem(int numOptions, cups_option_t* options, void*) {
                          WriteDevice, DeviceStatus, DeviceId);
     papplSystemLoadState(system, StatePath().c_str());
     papplSystemSetSaveCallback(system, SaveState, nullptr);
-    SyncPrinters(system, true);
+    papplSystemAddResourceCallback(system, kSyncPath, "text/plain", SyncResource, nullptr);
+    SyncPrinterSet(system);
     papplSystemAddTimerCallback(system, 0, kSyncIntervalSeconds, SyncTimer, nullptr);
     return system;
 }
