@@ -2,6 +2,7 @@
 
 #include "CardDriver.h"
 #include "CentreState.h"
+#include "CupsQueues.h"
 #include "DeviceUri.h"
 #include "PdfFilter.h"
 #include "SuitePrinters.h"
@@ -122,6 +123,22 @@ void ScanPrinter(pappl_printer_t* printer, void* data) {
     scan->kept.push_back(printer);
 }
 
+// The CUPS queue of a printer: its resource name ("/ipp/print/Virtual_Card_Printer" -> "Virtual_Card_Printer").
+std::string QueueName(pappl_printer_t* printer) {
+    char path[256];
+    papplPrinterGetPath(printer, nullptr, path, sizeof(path));
+    const std::string resource = path;
+    const size_t slash = resource.find_last_of('/');
+    return slash == std::string::npos ? resource : resource.substr(slash + 1);
+}
+
+std::string PrinterUri(pappl_system_t* system, pappl_printer_t* printer) {
+    char path[256];
+    papplPrinterGetPath(printer, nullptr, path, sizeof(path));
+    return "ipp://localhost:" + std::to_string(papplSystemGetHostPort(system)) + "/ipp/print" +
+           path;
+}
+
 // The stamp of the spooler's printer set that the IPP printers were last brought in line with.
 std::atomic<uint64_t> syncedStamp{~0ull};
 std::mutex syncMutex;
@@ -143,6 +160,7 @@ void SyncPrinterSet(pappl_system_t* system) {
     for (pappl_printer_t* printer : scan.gone) {
         papplLog(system, PAPPL_LOGLEVEL_INFO, "The spooler's printer \"%s\" is gone: deleting its IPP printer",
                  papplPrinterGetName(printer));
+        DeleteCupsQueue(QueueName(printer));
         papplPrinterDelete(printer);
     }
     for (const std::string& name : printers) {
@@ -158,6 +176,7 @@ void SyncPrinterSet(pappl_system_t* system) {
         papplLog(system, PAPPL_LOGLEVEL_INFO, "The spooler's printer \"%s\" is the IPP printer \"%s\"", name.c_str(),
                  papplPrinterGetName(printer));
         UpdatePrinterFromCentre(printer);
+        AddCupsQueue(QueueName(printer), name, PrinterUri(system, printer));
     }
     syncedStamp = haveStamp ? stamp : ~0ull;
 }
@@ -238,6 +257,8 @@ pappl_system_t* MakeSystem(int numOptions, cups_option_t* options, void*) {
     const char* portText = cupsGetOption("server-port", numOptions, options);
     const int port = portText != nullptr ? std::atoi(portText) : kDefaultPort;
     const std::string logFile = platform::LogFolder() + "/" + kLogFile;
+    const char* queues = cupsGetOption("cups-queues", numOptions, options);
+    SetCupsQueueServer(queues != nullptr ? queues : "");
     pappl_system_t* system = papplSystemCreate(
         PAPPL_SOPTIONS_MULTI_QUEUE | PAPPL_SOPTIONS_WEB_INTERFACE | PAPPL_SOPTIONS_WEB_LOG | PAPPL_SOPTIONS_NO_TLS,
         kSystemName, port, "_print,_universal", spool.c_str(), logFile.c_str(),

@@ -235,6 +235,25 @@ class PrinterSet(Rig):
         self.machine.ipptool(ready)
 
 
+class CupsQueueOfEachPrinter(unittest.TestCase):
+    """With -o cups-queues, each IPP printer gets its driverless queue, named as the spooler names the
+    printer (its resource name, described with the spooler's name), and loses it with the printer."""
+
+    def test_queues_follow_the_printers(self):
+        machine = Machine(start_ipp=False)
+        self.addCleanup(machine.close)
+        machine.start_cups()
+        machine.start_ipp("cups-queues=" + machine.cups_server)
+        queues = lambda: machine.run(["lpstat", "-h", machine.cups_server, "-v"], check=False)[1]
+        self.assertTrue(wait_until(lambda: "Virtual_Card_Printer" in queues() and
+                                   os.path.exists(machine.queue_ppd("Virtual_Card_Printer")), 60), queues())
+        self.assertIn("/ipp/print/Virtual_Card_Printer", queues())
+        _, described = machine.run(["lpstat", "-h", machine.cups_server, "-l", "-p", "Virtual_Card_Printer"])
+        self.assertIn("Description: " + PRINTER, described)
+        machine.spool("printer", "remove", PRINTER)
+        self.assertTrue(wait_until(lambda: "Virtual_Card_Printer" not in queues(), 60), queues())
+
+
 class BadInput(Rig):
     def job_attributes(self, job_id):
         _, output = self.machine.ipptool(os.path.join(IPP, "job-state.test"), ("job_id", job_id))

@@ -80,13 +80,15 @@ class Machine:
     def spool(self, *args, check=True):
         return self.run([os.path.join(BIN, "kyvspool")] + list(args), check=check)[1]
 
-    def start_ipp(self):
+    def start_ipp(self, *options):
         """kyvipp under a name of this machine's own, so that its command socket (/run/NAME.sock for root)
         does not meet another test's."""
         self.ipp_port = free_port()
         self.ipp_name = "kyvipp-e2e-%d-%d" % (os.getpid(), self.ipp_port)
-        self.ipp = self.start([self.ipp_name, "server", "-o", "server-port=%d" % self.ipp_port, "-o",
-                               "log-level=debug"], executable=os.path.join(BIN, "kyvipp"))
+        argv = [self.ipp_name, "server", "-o", "server-port=%d" % self.ipp_port, "-o", "log-level=debug"]
+        for option in options:
+            argv += ["-o", option]
+        self.ipp = self.start(argv, executable=os.path.join(BIN, "kyvipp"))
         self.uri = "ipp://127.0.0.1:%d/ipp/print/%s" % (self.ipp_port, RESOURCE)
         if not wait_until(lambda: self.ipptool(os.path.join(HERE, "ipp", "printer-ready.test"), check=False)[0] == 0,
                           30, 0.2):
@@ -204,11 +206,14 @@ class Machine:
     def cups_log(self):
         return self.read_text(os.path.join(self.cups_folder, "log", "error_log"))
 
+    def queue_ppd(self, queue):
+        return os.path.join(self.cups_folder, "etc", "ppd", queue + ".ppd")
+
     def add_driverless_queue(self, queue):
         """A driverless queue to the IPP printer, ready once cupsd has written the PPD it makes of the
         printer's attributes (it does that after lpadmin returns; a job sent before would print without)."""
         self.run(["lpadmin", "-h", self.cups_server, "-p", queue, "-E", "-v", self.uri, "-m", "everywhere"])
-        ppd = os.path.join(self.cups_folder, "etc", "ppd", queue + ".ppd")
+        ppd = self.queue_ppd(queue)
         if not wait_until(lambda: os.path.exists(ppd) and os.path.getsize(ppd) > 0, 60, 0.2):
             raise RuntimeError("cupsd made no PPD for %s: %s" % (queue, self.cups_log()[-3000:]))
         return ppd
