@@ -54,6 +54,14 @@ TEST(CardOptionsTest, StoredListsSplitIntoPairs) {
     EXPECT_EQ(ParseSettingList("A\0" "1\0" "B\0" "\0"s), (SettingList{{"A", "1"}}));
     EXPECT_EQ(ParseSettingList("A\0" "1\0" "B\0" "2\0" "\0"s), (SettingList{{"A", "1"}, {"B", "2"}}));
     EXPECT_EQ(ParseSettingList(""), SettingList());
+    // As the spooler stores a multi-string: UTF-16LE, every item ending in a zero unit.
+    std::vector<uint8_t> stored;
+    for (char16_t unit : u"FBlackManagement\0ALLBLACKPOINT\0IFTextRegion\0R\u00e9gion\0\0"s) {
+        stored.push_back(static_cast<uint8_t>(unit));
+        stored.push_back(static_cast<uint8_t>(unit >> 8));
+    }
+    EXPECT_EQ(ParseSettingList(StoredMultiString(7, stored)),
+              (SettingList{{"FBlackManagement", "ALLBLACKPOINT"}, {"IFTextRegion", "R\xC3\xA9gion"}}));
     SettingList list = {{"A", "1"}, {"B", "2"}, {"A", "3"}};
     EXPECT_EQ(*FindSetting(list, "A"), "3");
     PutSetting(&list, "A", "4");

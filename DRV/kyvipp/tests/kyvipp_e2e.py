@@ -254,6 +254,39 @@ class CupsQueueOfEachPrinter(unittest.TestCase):
         self.assertTrue(wait_until(lambda: "Virtual_Card_Printer" not in queues(), 60), queues())
 
 
+class PrinterState(unittest.TestCase):
+    """What the centre publishes for the printer (its identity and ribbon groups under "DsUser") and the
+    spooler's printer record make the IPP printer's model, supplies and state reasons."""
+
+    def test_ribbon_and_offline_show_in_the_printers_state(self):
+        machine = Machine(start_ipp=False)
+        self.addCleanup(machine.close)
+        publish = lambda group, *pairs: machine.spool("data", "set", PRINTER, "DsUser", group, "multi_sz", *pairs)
+        publish("UIPrinterInfo", "UIPrinterSN", "K0A1B2C3D4", "UIPrinterFW", "F1.2.3", "UIPrinterModel", "Duvo 300")
+        publish("UIRibbonInfo", "UIRibbonBrand", "1", "UIRibbonCode", "R1", "UIRibbonType", "4", "UIRibbonCap",
+                "250", "UIRibbonCap1", "500")
+        machine.start_ipp()
+        identity = os.path.join(IPP, "printer-identity.test")
+        state = lambda: machine.ipptool(identity)[1]
+        self.assertIn("printer-make-and-model (textWithoutLanguage) = Kyvern Duvo 300", state())
+        self.assertTrue(wait_until(lambda: "marker-levels (integer) = 50" in state(), 15), state())
+        cases = [  # (what is published or set, the reason expected, the marker level)
+            (lambda: publish("UIRibbonInfo", "UIRibbonBrand", "1", "UIRibbonCap", "0", "UIRibbonCap1", "500"),
+             "marker-supply-empty", 0),
+            (lambda: publish("UIRibbonInfo", "UIRibbonBrand", "1", "UIRibbonCap", "25", "UIRibbonCap1", "500"),
+             "marker-supply-low", 5),
+            (lambda: publish("UIRibbonInfo", "UIRibbonBrand", "0"), "marker-supply-empty", 0),  # no ribbon
+            (lambda: publish("UIRibbonInfo", "UIRibbonBrand", "1", "UIRibbonCap", "400", "UIRibbonCap1", "500"),
+             "none", 80),
+            (lambda: machine.spool("printer", "set", PRINTER, "--offline", "on"), "offline", 80),
+            (lambda: machine.spool("printer", "set", PRINTER, "--offline", "off"), "none", 80),
+        ]
+        for change, reason, level in cases:
+            change()
+            expected = ("printer-state-reasons (keyword) = %s" % reason, "marker-levels (integer) = %d" % level)
+            self.assertTrue(wait_until(lambda: all(e in state() for e in expected), 15), (expected, state()))
+
+
 class BadInput(Rig):
     def job_attributes(self, job_id):
         _, output = self.machine.ipptool(os.path.join(IPP, "job-state.test"), ("job_id", job_id))
