@@ -35,7 +35,8 @@ std::string SpoolerPrinterOf(pappl_printer_t* printer) {
     return name;
 }
 
-bool PrintCardJob(pappl_job_t* job, pappl_pr_options_t* options, std::vector<CardPage> pages) {
+bool PrintCardJob(pappl_job_t* job, pappl_pr_options_t* options, std::vector<CardPage> pages,
+                  const SettingList& documentSettings) {
     pappl_printer_t* ippPrinter = papplJobGetPrinter(job);
     const std::string printer = SpoolerPrinterOf(ippPrinter);
     if (printer.empty()) {
@@ -70,7 +71,7 @@ bool PrintCardJob(pappl_job_t* job, pappl_pr_options_t* options, std::vector<Car
         }
     }
 
-    const SettingList stored = ReadStoredSettings(printer);
+    SettingList stored = ReadStoredSettings(printer);
     std::map<std::string, std::string> jobValues;
     for (int i = 0; i < options->num_vendor; ++i) {
         jobValues[options->vendor[i].name] = options->vendor[i].value;
@@ -85,6 +86,9 @@ bool PrintCardJob(pappl_job_t* job, pappl_pr_options_t* options, std::vector<Car
     settings.monochrome = monochrome;
     std::vector<std::string> refused;
     const std::vector<VendorOption> vendorOptions = PrinterVendorOptions(Model(), stored);
+    for (const auto& pair : documentSettings) {
+        PutSetting(&stored, pair.first, pair.second);
+    }
     settings.driverSettings = JobDriverSettings(stored, vendorOptions, jobValues, &refused);
     if (!refused.empty()) {
         // PAPPL accepts vendor attributes unchecked: a job with a value the printer does not take ends here

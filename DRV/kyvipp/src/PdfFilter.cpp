@@ -3,6 +3,7 @@
 #include "CardJobPrinter.h"
 #include "CardMedia.h"
 #include "CardPage.h"
+#include "MagneticText.h"
 
 #include "platform/MachineRoot.h"
 #include "platform/Process.h"
@@ -107,6 +108,11 @@ std::string LastLine(const std::string& path) {
 
 } // namespace
 
+std::string PdfTextExtractor() {
+    const char* named = std::getenv("KYVIPP_PDFTOTEXT");
+    return named != nullptr && *named != '\0' ? named : "pdftotext";
+}
+
 std::string PdfRenderer() {
     const char* named = std::getenv("KYVIPP_PDFTOPPM");
     return named != nullptr && *named != '\0' ? named : "pdftoppm";
@@ -198,10 +204,35 @@ bool PdfFilterCallback(pappl_job_t* job, pappl_device_t*, void*) {
         papplJobDeletePrintOptions(options);
         return false;
     }
+    // Magnetic tracks written in the document's text (poppler's pdftotext); a document without text has none.
+    SettingList tracks;
+    {
+        const std::string textFile = work.Path() + "/.text";
+        std::vector<std::string> textArgv = {PdfTextExtractor(), "-l", std::to_string(kMaxPdfPages), file, textFile};
+        platform::ProcessOptions textOptions;
+        textOptions.outputFile = work.Path() + "/.text.log";
+        std::unique_ptr<platform::Process> extractor = platform::Process::Start(textArgv, textOptions, &error);
+        int textExit = -1;
+        if (extractor && extractor->Wait(kRenderTimeoutMs, &textExit) == platform::WaitResult::Exited &&
+            textExit == 0) {
+            std::ifstream in(textFile, std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            tracks = MagneticTracksInText(text, ReadStoredSettings(SpoolerPrinterOf(papplJobGetPrinter(job))));
+            for (const auto& track : tracks) {
+                papplLogJob(job, PAPPL_LOGLEVEL_INFO, "The document's text gives %s", track.first.c_str());
+            }
+        } else {
+            if (extractor && extractor->IsRunning()) {
+                extractor->Kill();
+                extractor->Wait(5000);
+            }
+            papplLogJob(job, PAPPL_LOGLEVEL_WARN, "The document's text could not be read: no magnetic tracks from it");
+        }
+    }
     // PAPPL counts the impressions of the pages it streams itself; these pages it never saw.
     const int impressions = static_cast<int>(pages.size());
     papplJobSetImpressions(job, impressions);
-    const bool printed = PrintCardJob(job, options, std::move(pages));
+    const bool printed = PrintCardJob(job, options, std::move(pages), tracks);
     if (printed) {
         papplJobSetImpressionsCompleted(job, impressions);
     }

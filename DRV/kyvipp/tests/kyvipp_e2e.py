@@ -208,6 +208,23 @@ class CupsQueue(Rig):
         blur = ImageFilter.BoxBlur(4)
         self.assertLess(mean_difference(dots.filter(blur), reference.filter(blur))[0], 12)
 
+    def test_pdf_text_between_magnetic_delimiters_is_encoded(self):
+        pdf = os.path.join(self.machine.root, "magnetic.pdf")
+        source = os.path.join(self.machine.root, "magnetic.ps")
+        with open(source, "w") as f:
+            f.write("%!PS\n<< /PageSize [243.87 155.54] >> setpagedevice\n/Helvetica findfont 9 scalefont setfont\n"
+                    "20 100 moveto (Member card) show 20 40 moveto (|1KYVERN MEMBER 42|) show\n"
+                    "20 25 moveto (|20042123|) show showpage\n")
+        subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-sOutputFile=" + pdf,
+                        source], check=True)
+        before = len(self.machine.printed_streams())
+        request = self.machine.lp(self.queue, pdf)
+        streams = self.streams_after(before + 1, 180)
+        self.assertIsNotNone(streams)
+        self.assertTrue(wait_until(lambda: self.machine.cups_job_done(request), 60))
+        self.assertIn(b"\x1bDm;1;KYVERN MEMBER 42\r", streams[-1])
+        self.assertIn(b"\x1bDm;2;0042123\r", streams[-1])
+
     def test_png(self):
         picture = os.path.join(self.machine.root, "picture.png")
         image = card_picture(picture)
