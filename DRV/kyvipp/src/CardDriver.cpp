@@ -168,6 +168,17 @@ void AddVendorAttributes(ipp_t* attrs, const std::vector<VendorOption>& options)
     }
 }
 
+ipp_t* DriverAttributes(const std::vector<VendorOption>& options) {
+    ipp_t* attrs = ippNew();
+    AddVendorAttributes(attrs, options);
+    // What IPP Everywhere asks of every printer and PAPPL leaves to the driver: the job is rendered as the
+    // document gives its colours, and Get-Printer-Attributes takes no preferred attributes.
+    ippAddString(attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "print-rendering-intent-default", nullptr, "auto");
+    ippAddString(attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "print-rendering-intent-supported", nullptr, "auto");
+    ippAddBoolean(attrs, IPP_TAG_PRINTER, "preferred-attributes-supported", 0);
+    return attrs;
+}
+
 } // namespace
 
 const char* CardAutoAddCallback(const char*, const char* deviceUri, const char*, void*) {
@@ -246,13 +257,7 @@ bool CardDriverCallback(pappl_system_t*, const char* driverName, const char* dev
     for (int i = 0; i < data->num_vendor; ++i) {
         data->vendor[i] = strings.vendor[static_cast<size_t>(i)].c_str();
     }
-    *attrs = ippNew();
-    AddVendorAttributes(*attrs, options);
-    // What IPP Everywhere asks of every printer and PAPPL leaves to the driver: the job is rendered as the
-    // document gives its colours, and Get-Printer-Attributes takes no preferred attributes.
-    ippAddString(*attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "print-rendering-intent-default", nullptr, "auto");
-    ippAddString(*attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "print-rendering-intent-supported", nullptr, "auto");
-    ippAddBoolean(*attrs, IPP_TAG_PRINTER, "preferred-attributes-supported", 0);
+    *attrs = DriverAttributes(options);
     return true;
 }
 
@@ -262,33 +267,29 @@ void RefreshVendorDefaults(pappl_printer_t* printer) {
         return;
     }
     const std::vector<VendorOption> options = PrinterVendorOptions(Model(), ReadStoredSettings(spoolerPrinter));
-    ipp_t* attrs = papplPrinterGetDriverAttributes(printer);
-    std::vector<std::pair<std::string, std::string>> changed;
+    // The stored settings set the defaults when the program first sees the printer and whenever they change;
+    // a default changed on the web page in between stays until then.
+    std::string summary;
     for (const VendorOption& option : options) {
-        if (option.text) {
-            continue;
+        summary += option.attribute + "=" + option.defaultValue + ";";
+    }
+    static std::mutex mutex;
+    static std::map<std::string, std::string> applied;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto found = applied.find(spoolerPrinter);
+        if (found != applied.end() && found->second == summary) {
+            return;
         }
-        const std::string name = option.attribute + "-default";
-        const std::string wanted = IppKeyword(option.defaultValue);
-        ipp_attribute_t* attr = attrs != nullptr ? ippFindAttribute(attrs, name.c_str(), IPP_TAG_ZERO) : nullptr;
-        const char* current = attr != nullptr ? ippGetString(attr, 0, nullptr) : nullptr;
-        if (current == nullptr || wanted != current) {
-            changed.emplace_back(option.attribute, wanted);
-        }
+        applied[spoolerPrinter] = summary;
     }
-    ippDelete(attrs);
-    if (changed.empty()) {
-        return;
-    }
-    std::vector<cups_option_t> vendor;
-    for (auto& pair : changed) {
-        vendor.push_back(cups_option_t{const_cast<char*>(pair.first.c_str()), const_cast<char*>(pair.second.c_str())});
-    }
+    // The "-default" values are the driver's attributes: PAPPL 1.3 keeps them as given when the driver is set.
     pappl_pr_driver_data_t data;
     papplPrinterGetDriverData(printer, &data);
-    papplPrinterSetDriverDefaults(printer, &data, static_cast<int>(vendor.size()), vendor.data());
-    papplLogPrinter(printer, PAPPL_LOGLEVEL_INFO, "%u vendor default(s) follow the printer's stored settings",
-                    static_cast<unsigned>(vendor.size()));
+    ipp_t* attrs = DriverAttributes(options);
+    papplPrinterSetDriverData(printer, &data, attrs);
+    ippDelete(attrs);
+    papplLogPrinter(printer, PAPPL_LOGLEVEL_INFO, "The vendor defaults follow the printer's changed settings");
 }
 
 } // namespace kyvipp

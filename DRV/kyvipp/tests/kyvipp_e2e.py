@@ -271,6 +271,26 @@ class CupsQueueOfEachPrinter(unittest.TestCase):
         self.assertTrue(wait_until(lambda: "Virtual_Card_Printer" not in queues(), 60), queues())
 
 
+class StoredDefaults(Rig):
+    """A job without the card's options (as every job through a CUPS queue) prints as the printer is set: the
+    stored settings are the vendor defaults and reach the job."""
+
+    def test_stored_settings_are_the_defaults_of_a_job_without_options(self):
+        picture = os.path.join(self.machine.root, "card.png")
+        card_picture(picture)
+        attributes = os.path.join(IPP, "vendor-defaults.test")
+        for stored, default, black_panel in (("NOBLACKPOINT", "noblackpoint", False),
+                                             ("ALLBLACKPOINT", "allblackpoint", True)):
+            self.machine.spool("data", "set", PRINTER, "DsUser", "QLSettings", "multi_sz", "FBlackManagement", stored,
+                               "GRibbonType", "YMCKO")
+            expected = "kyvern-front-black-management-default (keyword) = " + default
+            self.assertTrue(wait_until(lambda: expected in self.machine.ipptool(attributes)[1], 15))
+            before = len(self.machine.printed_streams())
+            print_file(self.machine, picture, "image/png")
+            panels = self.machine.decode(self.streams_after(before + 1)[-1], "stored-" + default)
+            self.assertEqual("1_black" in panels, black_panel, (stored, sorted(panels)))
+
+
 class PrinterState(unittest.TestCase):
     """What the centre publishes for the printer (its identity and ribbon groups under "DsUser") and the
     spooler's printer record make the IPP printer's model, supplies and state reasons."""
