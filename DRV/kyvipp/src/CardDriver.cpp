@@ -168,9 +168,33 @@ void AddVendorAttributes(ipp_t* attrs, const std::vector<VendorOption>& options)
     }
 }
 
-ipp_t* DriverAttributes(const std::vector<VendorOption>& options) {
+// The printer's firmware and serial number as the centre read them from the printer ("" when not published).
+std::pair<std::string, std::string> CentreFirmwareAndSerial(const std::string& printer) {
+    if (printer.empty()) {
+        return {};
+    }
+    const auto identity = ReadPublishedGroup(printer, "UIPrinterInfo");
+    auto value = [&](const char* key) {
+        auto found = identity.find(key);
+        return found == identity.end() || found->second == "<re>" ? std::string() : found->second;
+    };
+    return {value("UIPrinterFW"), value("UIPrinterSN")};
+}
+
+ipp_t* DriverAttributes(const std::vector<VendorOption>& options, const std::string& printer) {
     ipp_t* attrs = ippNew();
     AddVendorAttributes(attrs, options);
+    const auto identity = CentreFirmwareAndSerial(printer);
+    // PAPPL fills printer-firmware-name/-string-version with the program's and its libraries' versions (the
+    // system's), so the printer's own firmware goes in an attribute of the suite's.
+    if (!identity.first.empty()) {
+        ippAddString(attrs, IPP_TAG_PRINTER, IPP_TAG_TEXT, "kyvern-printer-firmware-version", nullptr,
+                     identity.first.c_str());
+    }
+    if (!identity.second.empty()) {
+        ippAddString(attrs, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-serial-number", nullptr,
+                     identity.second.c_str());
+    }
     // What IPP Everywhere asks of every printer and PAPPL leaves to the driver: the job is rendered as the
     // document gives its colours, and Get-Printer-Attributes takes no preferred attributes.
     ippAddString(attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "print-rendering-intent-default", nullptr, "auto");
@@ -257,7 +281,7 @@ bool CardDriverCallback(pappl_system_t*, const char* driverName, const char* dev
     for (int i = 0; i < data->num_vendor; ++i) {
         data->vendor[i] = strings.vendor[static_cast<size_t>(i)].c_str();
     }
-    *attrs = DriverAttributes(options);
+    *attrs = DriverAttributes(options, printer);
     return true;
 }
 
@@ -269,7 +293,10 @@ void RefreshVendorDefaults(pappl_printer_t* printer) {
     const std::vector<VendorOption> options = PrinterVendorOptions(Model(), ReadStoredSettings(spoolerPrinter));
     // The stored settings set the defaults when the program first sees the printer and whenever they change;
     // a default changed on the web page in between stays until then.
-    std::string summary;
+    // The centre's identity of the printer (model, firmware, serial) is taken on at the same time.
+    const std::string model = CentreModelName(spoolerPrinter);
+    const auto identity = CentreFirmwareAndSerial(spoolerPrinter);
+    std::string summary = model + ";" + identity.first + ";" + identity.second + ";";
     for (const VendorOption& option : options) {
         summary += option.attribute + "=" + option.defaultValue + ";";
     }
@@ -286,10 +313,14 @@ void RefreshVendorDefaults(pappl_printer_t* printer) {
     // The "-default" values are the driver's attributes: PAPPL 1.3 keeps them as given when the driver is set.
     pappl_pr_driver_data_t data;
     papplPrinterGetDriverData(printer, &data);
-    ipp_t* attrs = DriverAttributes(options);
+    if (!model.empty()) {
+        std::snprintf(data.make_and_model, sizeof(data.make_and_model), "%s", model.c_str());
+    }
+    ipp_t* attrs = DriverAttributes(options, spoolerPrinter);
     papplPrinterSetDriverData(printer, &data, attrs);
     ippDelete(attrs);
-    papplLogPrinter(printer, PAPPL_LOGLEVEL_INFO, "The vendor defaults follow the printer's changed settings");
+    papplLogPrinter(printer, PAPPL_LOGLEVEL_INFO,
+                    "The vendor defaults and the printer's identity follow its settings and the centre");
 }
 
 } // namespace kyvipp

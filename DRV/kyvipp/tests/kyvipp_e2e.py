@@ -306,6 +306,14 @@ class PrinterState(unittest.TestCase):
         identity = os.path.join(IPP, "printer-identity.test")
         state = lambda: machine.ipptool(identity)[1]
         self.assertIn("printer-make-and-model (textWithoutLanguage) = Kyvern Duvo 300", state())
+        self.assertIn("kyvern-printer-firmware-version (textWithoutLanguage) = F1.2.3", state())
+        self.assertIn("printer-serial-number (textWithoutLanguage) = K0A1B2C3D4", state())
+        # The centre reads another printer on the port (or new firmware): the IPP printer follows.
+        publish("UIPrinterInfo", "UIPrinterSN", "K9Z8Y7X6W5", "UIPrinterFW", "F1.3.0", "UIPrinterModel", "Duvo 500")
+        self.assertTrue(wait_until(lambda: all(e in state() for e in (
+            "printer-make-and-model (textWithoutLanguage) = Kyvern Duvo 500",
+            "kyvern-printer-firmware-version (textWithoutLanguage) = F1.3.0",
+            "printer-serial-number (textWithoutLanguage) = K9Z8Y7X6W5")), 15), state())
         self.assertTrue(wait_until(lambda: "marker-levels (integer) = 50" in state(), 15), state())
         cases = [  # (what is published or set, the reason expected, the marker level)
             (lambda: publish("UIRibbonInfo", "UIRibbonBrand", "1", "UIRibbonCap", "0", "UIRibbonCap1", "500"),
