@@ -144,8 +144,42 @@ bool PdfFilterCallback(pappl_job_t* job, pappl_device_t*, void*) {
     }
     // The long side of each page becomes the card's long side at 300 dpi; the aspect is kept, and the page is
     // then fitted to the card as every other page.
-    std::vector<std::string> argv = {PdfRenderer(), "-scale-to", std::to_string(card->widthDots), "-l",
-                                     std::to_string(kMaxPdfPages + 1)};
+    // page-ranges (PAPPL lists it as supported and leaves it to the filter): the pages from the first range's
+    // start to the last range's end are rendered, and those between the ranges left out.
+    std::vector<std::pair<int, int>> ranges;
+    if (ipp_attribute_t* attr = papplJobGetAttribute(job, "page-ranges")) {
+        for (int i = 0; i < ippGetCount(attr); ++i) {
+            int upper = 0;
+            const int lower = ippGetRange(attr, i, &upper);
+            ranges.emplace_back(lower, upper);
+        }
+    }
+    int firstPage = 1;
+    int lastPage = kMaxPdfPages + 1;
+    if (!ranges.empty()) {
+        firstPage = ranges.front().first;
+        for (const auto& range : ranges) {
+            firstPage = std::min(firstPage, range.first);
+        }
+        int highest = firstPage;
+        for (const auto& range : ranges) {
+            highest = std::max(highest, range.second);
+        }
+        lastPage = std::min(highest, firstPage + kMaxPdfPages);
+    }
+    auto wanted = [&](int page) {
+        if (ranges.empty()) {
+            return true;
+        }
+        for (const auto& range : ranges) {
+            if (page >= range.first && page <= range.second) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::vector<std::string> argv = {PdfRenderer(), "-scale-to", std::to_string(card->widthDots),
+                                     "-f",          std::to_string(firstPage), "-l", std::to_string(lastPage)};
     if (grey) {
         argv.push_back("-gray");
     }
@@ -189,6 +223,9 @@ bool PdfFilterCallback(pappl_job_t* job, pappl_device_t*, void*) {
         if (name.compare(0, 5, "page-") != 0) {
             continue;
         }
+        if (!wanted(std::atoi(name.c_str() + 5))) {
+            continue;
+        }
         CardPage page;
         if (!ReadNetpbm(work.Path() + "/" + name, &page)) {
             papplJobSetMessage(job, "A page of the PDF could not be rendered");
@@ -197,6 +234,12 @@ bool PdfFilterCallback(pappl_job_t* job, pappl_device_t*, void*) {
             return false;
         }
         pages.push_back(std::move(page));
+    }
+    if (pages.empty()) {
+        papplJobSetMessage(job, "The document has no page in the job's page ranges");
+        papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, PAPPL_JREASON_NONE);
+        papplJobDeletePrintOptions(options);
+        return false;
     }
     if (pages.size() > static_cast<size_t>(kMaxPdfPages)) {
         papplJobSetMessage(job, "A card job has at most %d pages", kMaxPdfPages);
@@ -208,7 +251,8 @@ bool PdfFilterCallback(pappl_job_t* job, pappl_device_t*, void*) {
     SettingList tracks;
     {
         const std::string textFile = work.Path() + "/.text";
-        std::vector<std::string> textArgv = {PdfTextExtractor(), "-l", std::to_string(kMaxPdfPages), file, textFile};
+        std::vector<std::string> textArgv = {PdfTextExtractor(), "-f", std::to_string(firstPage), "-l",
+                                              std::to_string(lastPage), file, textFile};
         platform::ProcessOptions textOptions;
         textOptions.outputFile = work.Path() + "/.text.log";
         std::unique_ptr<platform::Process> extractor = platform::Process::Start(textArgv, textOptions, &error);

@@ -137,6 +137,20 @@ class IppJobs(Rig):
         self.assertEqual(self.machine.printed_streams(), [])
         self.assert_spool_empty()
 
+    def test_page_ranges_of_a_pdf_choose_the_card(self):
+        pdf = os.path.join(self.machine.root, "three.pdf")
+        first = card_picture(os.path.join(self.machine.root, "first.png"))
+        card_pdf(pdf, [first, first.transpose(Image.ROTATE_180), first.convert("L").convert("RGB")])
+        self.machine.ipptool(os.path.join(IPP, "page-range.test"), ("filename", pdf), ("range", "2-2"))
+        streams = self.streams_after(1)
+        self.assertIsNotNone(streams)
+        panels = self.machine.decode(streams[-1], "range")
+        self.assertNotIn("2_color", panels)  # one page, one side
+        # The same bound as the CUPS queue's PDF cards (CupsQueue.BOUND): the page printed is the second.
+        for channel, value in enumerate(mean_difference(Image.open(panels["1_color"]), rendered(pdf, 2))):
+            self.assertLess(value, 4, "channel %d" % channel)
+        self.assertGreater(max(mean_difference(Image.open(panels["1_color"]), rendered(pdf, 1))), 4)
+
     def test_validate_job_refuses_bad_values(self):
         _, output = self.machine.ipptool(os.path.join(IPP, "validate-job.test"))
         self.assertIn("8 passed, 0 failed", output)
