@@ -21,6 +21,7 @@ namespace {
 struct RasterJob {
     std::vector<CardPage> pages;
     CardPage current;
+    int pagesSeen = 0;
 };
 
 // Names and strings PAPPL keeps pointers to for the life of the program.
@@ -63,6 +64,11 @@ bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, u
     if (raster == nullptr || width == 0 || height == 0 || width > 20000 || height > 20000) {
         papplJobSetMessage(job, "A page of %ux%u pixels cannot be a card", width, height);
         return false;
+    }
+    // PAPPL streams every page of a raster document; the job's page-ranges are applied here.
+    if (!JobWantsPage(job, ++raster->pagesSeen)) {
+        raster->current = CardPage();
+        return true;
     }
     raster->current = CardPage(static_cast<int>(width), static_cast<int>(height));
     return true;
@@ -113,6 +119,11 @@ bool EndJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*) {
         return false;
     }
     if (papplJobIsCanceled(job)) {
+        return false;
+    }
+    if (raster->pages.empty() && raster->pagesSeen > 0) {
+        papplJobSetMessage(job, "The document has no page in the job's page ranges");
+        papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, PAPPL_JREASON_NONE);
         return false;
     }
     return PrintCardJob(job, options, std::move(raster->pages));

@@ -26,6 +26,21 @@ const std::map<std::string, ModelSetting>& Model() {
 
 } // namespace
 
+bool JobWantsPage(pappl_job_t* job, int page) {
+    ipp_attribute_t* attr = papplJobGetAttribute(job, "page-ranges");
+    if (attr == nullptr) {
+        return true;
+    }
+    for (int i = 0; i < ippGetCount(attr); ++i) {
+        int upper = 0;
+        const int lower = ippGetRange(attr, i, &upper);
+        if (page >= lower && page <= upper) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string SpoolerPrinterOf(pappl_printer_t* printer) {
     const char* uri = printer != nullptr ? papplPrinterGetDeviceURI(printer) : nullptr;
     std::string name;

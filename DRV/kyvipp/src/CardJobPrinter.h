@@ -17,6 +17,9 @@ namespace kyvipp {
 bool PrintCardJob(pappl_job_t* job, pappl_pr_options_t* options, std::vector<CardPage> pages,
                   const SettingList& documentSettings = {});
 
+// Whether the job's page-ranges (any of them; all pages without) hold the page, counted from 1.
+bool JobWantsPage(pappl_job_t* job, int page);
+
 // The spooler printer of a PAPPL printer (from its kyvern:// device URI); "" for another device.
 std::string SpoolerPrinterOf(pappl_printer_t* printer);
 

@@ -167,17 +167,6 @@ bool PdfFilterCallback(pappl_job_t* job, pappl_device_t*, void*) {
         }
         lastPage = std::min(highest, firstPage + kMaxPdfPages);
     }
-    auto wanted = [&](int page) {
-        if (ranges.empty()) {
-            return true;
-        }
-        for (const auto& range : ranges) {
-            if (page >= range.first && page <= range.second) {
-                return true;
-            }
-        }
-        return false;
-    };
     std::vector<std::string> argv = {PdfRenderer(), "-scale-to", std::to_string(card->widthDots),
                                      "-f",          std::to_string(firstPage), "-l", std::to_string(lastPage)};
     if (grey) {
@@ -223,7 +212,7 @@ bool PdfFilterCallback(pappl_job_t* job, pappl_device_t*, void*) {
         if (name.compare(0, 5, "page-") != 0) {
             continue;
         }
-        if (!wanted(std::atoi(name.c_str() + 5))) {
+        if (!JobWantsPage(job, std::atoi(name.c_str() + 5))) {
             continue;
         }
         CardPage page;

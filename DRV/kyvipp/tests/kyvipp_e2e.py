@@ -141,15 +141,24 @@ class IppJobs(Rig):
         pdf = os.path.join(self.machine.root, "three.pdf")
         first = card_picture(os.path.join(self.machine.root, "first.png"))
         card_pdf(pdf, [first, first.transpose(Image.ROTATE_180), first.convert("L").convert("RGB")])
-        self.machine.ipptool(os.path.join(IPP, "page-range.test"), ("filename", pdf), ("range", "2-2"))
-        streams = self.streams_after(1)
-        self.assertIsNotNone(streams)
-        panels = self.machine.decode(streams[-1], "range")
-        self.assertNotIn("2_color", panels)  # one page, one side
-        # The same bound as the CUPS queue's PDF cards (CupsQueue.BOUND): the page printed is the second.
-        for channel, value in enumerate(mean_difference(Image.open(panels["1_color"]), rendered(pdf, 2))):
-            self.assertLess(value, 4, "channel %d" % channel)
-        self.assertGreater(max(mean_difference(Image.open(panels["1_color"]), rendered(pdf, 1))), 4)
+        # The same document as PWG raster (PAPPL streams every page of it to the driver).
+        raster = os.path.join(self.machine.root, "three.pwg")
+        subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pwgraster", "-sColorConversionStrategy=RGB",
+                        "-dcupsColorSpace=19", "-dcupsBitsPerColor=8", "-r300", "-dDEVICEWIDTHPOINTS=243.84",
+                        "-dDEVICEHEIGHTPOINTS=155.52", "-dFIXEDMEDIA", "-dPDFFitPage", "-sOutputFile=" + raster, pdf],
+                       check=True)
+        for count, (document, format_) in enumerate(((pdf, "application/pdf"), (raster, "image/pwg-raster")), 1):
+            self.machine.ipptool(os.path.join(IPP, "page-range.test"), ("filename", document), ("format", format_),
+                                 ("range", "2-2"))
+            streams = self.streams_after(count)
+            self.assertIsNotNone(streams)
+            panels = self.machine.decode(streams[-1], "range%d" % count)
+            self.assertNotIn("2_color", panels)  # one page, one side
+            # The same bound as the CUPS queue's cards (CupsQueue.BOUND): the page printed is the second.
+            face = Image.open(panels["1_color"])
+            for channel, value in enumerate(mean_difference(face, rendered(pdf, 2))):
+                self.assertLess(value, 4, "%s channel %d" % (format_, channel))
+            self.assertGreater(max(mean_difference(face, rendered(pdf, 1))), 4)
 
     def test_validate_job_refuses_bad_values(self):
         _, output = self.machine.ipptool(os.path.join(IPP, "validate-job.test"))
