@@ -203,8 +203,7 @@ ipp_t* DriverAttributes(const std::vector<VendorOption>& options, const std::str
                      identity.first.c_str());
     }
     if (!identity.second.empty()) {
-        ippAddString(attrs, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-serial-number", nullptr,
-                     identity.second.c_str());
+        ippAddString(attrs, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-serial-number", nullptr, identity.second.c_str());
     }
     // What IPP Everywhere asks of every printer and PAPPL leaves to the driver: the job is rendered as the
     // document gives its colours, and Get-Printer-Attributes takes no preferred attributes.
@@ -251,8 +250,7 @@ bool CardDriverCallback(pappl_system_t*, const char* driverName, const char* dev
     data->content_default = PAPPL_CONTENT_AUTO;
     data->quality_default = IPP_QUALITY_NORMAL;
     data->scaling_default = PAPPL_SCALING_AUTO;
-    data->raster_types = PAPPL_PWG_RASTER_TYPE_BLACK_8 |
-                         PAPPL_PWG_RASTER_TYPE_SGRAY_8 | PAPPL_PWG_RASTER_TYPE_SRGB_8;
+    data->raster_types = PAPPL_PWG_RASTER_TYPE_BLACK_8 | PAPPL_PWG_RASTER_TYPE_SGRAY_8 | PAPPL_PWG_RASTER_TYPE_SRGB_8;
     data->duplex = PAPPL_DUPLEX_NORMAL;
     data->sides_supported = PAPPL_SIDES_ONE_SIDED | PAPPL_SIDES_TWO_SIDED_LONG_EDGE | PAPPL_SIDES_TWO_SIDED_SHORT_EDGE;
     data->sides_default = PAPPL_SIDES_ONE_SIDED;

@@ -99,8 +99,8 @@ char* DeviceId(pappl_device_t*, char* buffer, size_t size) {
 // ---- Following the spooler ----
 
 struct PrinterScan {
-    std::set<std::string> present;              // spooler printers that have an IPP printer
-    std::vector<pappl_printer_t*> gone;         // IPP printers whose spooler printer went
+    std::set<std::string> present;      // spooler printers that have an IPP printer
+    std::vector<pappl_printer_t*> gone; // IPP printers whose spooler printer went
     std::vector<pappl_printer_t*> kept;
 };
 
@@ -135,8 +135,7 @@ std::string QueueName(pappl_printer_t* printer) {
 std::string PrinterUri(pappl_system_t* system, pappl_printer_t* printer) {
     char path[256];
     papplPrinterGetPath(printer, nullptr, path, sizeof(path));
-    return "ipp://localhost:" + std::to_string(papplSystemGetHostPort(system)) + "/ipp/print" +
-           path;
+    return "ipp://localhost:" + std::to_string(papplSystemGetHostPort(system)) + "/ipp/print" + path;
 }
 
 // The stamp of the spooler's printer set that the IPP printers were last brought in line with.
@@ -201,8 +200,9 @@ void RequestSync(pappl_system_t* system) {
     address.sin_port = htons(static_cast<uint16_t>(papplSystemGetHostPort(system)));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
-        const std::string request = std::string("GET ") + kSyncPath + " HTTP/1.1\r\nHost: localhost:" +
-                                    std::to_string(papplSystemGetHostPort(system)) + "\r\nConnection: close\r\n\r\n";
+        const std::string request = std::string("GET ") + kSyncPath +
+                                    " HTTP/1.1\r\nHost: localhost:" + std::to_string(papplSystemGetHostPort(system)) +
+                                    "\r\nConnection: close\r\n\r\n";
         if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
             papplLog(system, PAPPL_LOGLEVEL_WARN, "Cannot ask for the printers' sync: %s", std::strerror(errno));
         }
@@ -235,8 +235,11 @@ pappl_loglevel_t LogLevel(const char* name) {
     static const struct {
         const char* name;
         pappl_loglevel_t level;
-    } kLevels[] = {{"debug", PAPPL_LOGLEVEL_DEBUG}, {"info", PAPPL_LOGLEVEL_INFO}, {"warn", PAPPL_LOGLEVEL_WARN},
-                   {"error", PAPPL_LOGLEVEL_ERROR}, {"fatal", PAPPL_LOGLEVEL_FATAL}};
+    } kLevels[] = {{"debug", PAPPL_LOGLEVEL_DEBUG},
+                   {"info", PAPPL_LOGLEVEL_INFO},
+                   {"warn", PAPPL_LOGLEVEL_WARN},
+                   {"error", PAPPL_LOGLEVEL_ERROR},
+                   {"fatal", PAPPL_LOGLEVEL_FATAL}};
     for (const auto& row : kLevels) {
         if (name != nullptr && std::strcmp(name, row.name) == 0) {
             return row.level;
@@ -302,8 +305,8 @@ std::string StateFolder() {
 }
 
 int RunCardPrinterApp(int argc, char* argv[]) {
-    return papplMainloop(argc, argv, kVersion, kFooter, 1, kDrivers, CardAutoAddCallback, CardDriverCallback,
-                         nullptr, nullptr, MakeSystem, nullptr, nullptr);
+    return papplMainloop(argc, argv, kVersion, kFooter, 1, kDrivers, CardAutoAddCallback, CardDriverCallback, nullptr,
+                         nullptr, MakeSystem, nullptr, nullptr);
 }
 
 } // namespace kyvipp

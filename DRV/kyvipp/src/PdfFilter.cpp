@@ -167,8 +167,9 @@ bool PdfFilterCallback(pappl_job_t* job, pappl_device_t*, void*) {
         }
         lastPage = std::min(highest, firstPage + kMaxPdfPages);
     }
-    std::vector<std::string> argv = {PdfRenderer(), "-scale-to", std::to_string(card->widthDots),
-                                     "-f",          std::to_string(firstPage), "-l", std::to_string(lastPage)};
+    std::vector<std::string> argv = {
+        PdfRenderer(),           "-scale-to", std::to_string(card->widthDots), "-f", std::to_string(firstPage), "-l",
+        std::to_string(lastPage)};
     if (grey) {
         argv.push_back("-gray");
     }
@@ -240,8 +241,8 @@ bool PdfFilterCallback(pappl_job_t* job, pappl_device_t*, void*) {
     SettingList tracks;
     {
         const std::string textFile = work.Path() + "/.text";
-        std::vector<std::string> textArgv = {PdfTextExtractor(), "-f", std::to_string(firstPage), "-l",
-                                              std::to_string(lastPage), file, textFile};
+        std::vector<std::string> textArgv = {
+            PdfTextExtractor(), "-f", std::to_string(firstPage), "-l", std::to_string(lastPage), file, textFile};
         platform::ProcessOptions textOptions;
         textOptions.outputFile = work.Path() + "/.text.log";
         std::unique_ptr<platform::Process> extractor = platform::Process::Start(textArgv, textOptions, &error);

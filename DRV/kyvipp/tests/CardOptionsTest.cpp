@@ -28,9 +28,9 @@ TEST(CardOptionsTest, DefaultsFollowTheStoredSettingsAndJobValuesGoOverThem) {
     const std::vector<VendorOption> options = PrinterVendorOptions(model, stored);
     const VendorOption* black = Find(options, "kyvern-front-black-management");
     ASSERT_NE(black, nullptr);
-    EXPECT_EQ(black->defaultValue, "ALLBLACKPOINT");                                // stored
+    EXPECT_EQ(black->defaultValue, "ALLBLACKPOINT");                                         // stored
     EXPECT_EQ(Find(options, "kyvern-back-overlay-management")->defaultValue, "FULLVARNISH"); // model
-    EXPECT_EQ(Find(options, "kyvern-magnetic-track1-encoding")->defaultValue, "ISO1");  // stored value unknown
+    EXPECT_EQ(Find(options, "kyvern-magnetic-track1-encoding")->defaultValue, "ISO1");       // stored value unknown
     EXPECT_TRUE(Find(options, "kyvern-magnetic-track2")->text);
     EXPECT_EQ(IppKeyword("K_STANDARD"), "k-standard");
     EXPECT_EQ(ModelValue(*Find(options, "kyvern-ribbon-type"), "k-standard"), "K_STANDARD");
@@ -51,8 +51,17 @@ TEST(CardOptionsTest, DefaultsFollowTheStoredSettingsAndJobValuesGoOverThem) {
 
 TEST(CardOptionsTest, StoredListsSplitIntoPairs) {
     using namespace std::string_literals;
-    EXPECT_EQ(ParseSettingList("A\0" "1\0" "B\0" "\0"s), (SettingList{{"A", "1"}}));
-    EXPECT_EQ(ParseSettingList("A\0" "1\0" "B\0" "2\0" "\0"s), (SettingList{{"A", "1"}, {"B", "2"}}));
+    EXPECT_EQ(ParseSettingList("A\0"
+                               "1\0"
+                               "B\0"
+                               "\0"s),
+              (SettingList{{"A", "1"}}));
+    EXPECT_EQ(ParseSettingList("A\0"
+                               "1\0"
+                               "B\0"
+                               "2\0"
+                               "\0"s),
+              (SettingList{{"A", "1"}, {"B", "2"}}));
     EXPECT_EQ(ParseSettingList(""), SettingList());
     // As the spooler stores a multi-string: UTF-16LE, every item ending in a zero unit.
     std::vector<uint8_t> stored;
