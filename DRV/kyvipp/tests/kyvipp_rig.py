@@ -45,6 +45,13 @@ class Machine:
         self.cups = None
         self.ipp = None
         self.journal = os.path.join(self.root, "journal.jsonl")
+        try:
+            self.set_up(start_ipp)
+        except BaseException:
+            self.close()  # a machine that does not start leaves nothing behind
+            raise
+
+    def set_up(self, start_ipp):
         ready = os.path.join(self.root, "emulator.ready")
         self.emulator = self.start([os.path.join(BIN, "kyvern-emulator"), "--listen", "127.0.0.1:0", "--ready-file",
                                     ready, "--journal", self.journal])
@@ -125,7 +132,34 @@ class Machine:
                 path = os.path.join(folder, self.ipp_name + ".sock")
                 if os.path.exists(path):
                     os.unlink(path)
+        self.stop_detached()
         shutil.rmtree(self.root, ignore_errors=True)
+
+    def processes_of_root(self):
+        """Processes of this machine root that the rig did not start itself: the spooler's detached
+        deliveries (kyvdeliver) and what the program starts (lpadmin, pdftoppm)."""
+        mark = ("KYVERN_ROOT=" + self.root).encode()
+        found = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit() or int(entry) == os.getpid():
+                continue
+            try:
+                with open("/proc/%s/environ" % entry, "rb") as f:
+                    if mark in f.read().split(b"\0"):
+                        found.append(int(entry))
+            except OSError:
+                continue
+        return found
+
+    def stop_detached(self):
+        # Left alone they outlive the test and make the removed root again; a delivery ends by itself soon.
+        if not wait_until(lambda: not self.processes_of_root(), 15):
+            for pid in self.processes_of_root():
+                try:
+                    os.kill(pid, signal.SIGTERM)
+                except OSError:
+                    pass
+            wait_until(lambda: not self.processes_of_root(), 5)
 
     # ---- the spooler and the virtual printer ----
 
