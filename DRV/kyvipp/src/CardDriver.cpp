@@ -21,6 +21,7 @@ namespace {
 struct RasterJob {
     std::vector<CardPage> pages;
     CardPage current;
+    int pagesSeen = 0;
 };
 
 // Names and strings PAPPL keeps pointers to for the life of the program.
@@ -63,6 +64,11 @@ bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, u
     if (raster == nullptr || width == 0 || height == 0 || width > 20000 || height > 20000) {
         papplJobSetMessage(job, "A page of %ux%u pixels cannot be a card", width, height);
         return false;
+    }
+    // PAPPL streams every page of a raster document; the job's page-ranges are applied here.
+    if (!JobWantsPage(job, ++raster->pagesSeen)) {
+        raster->current = CardPage();
+        return true;
     }
     raster->current = CardPage(static_cast<int>(width), static_cast<int>(height));
     return true;
@@ -113,6 +119,11 @@ bool EndJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*) {
         return false;
     }
     if (papplJobIsCanceled(job)) {
+        return false;
+    }
+    if (raster->pages.empty() && raster->pagesSeen > 0) {
+        papplJobSetMessage(job, "The document has no page in the job's page ranges");
+        papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, PAPPL_JREASON_NONE);
         return false;
     }
     return PrintCardJob(job, options, std::move(raster->pages));
@@ -168,6 +179,40 @@ void AddVendorAttributes(ipp_t* attrs, const std::vector<VendorOption>& options)
     }
 }
 
+// The printer's firmware and serial number as the centre read them from the printer ("" when not published).
+std::pair<std::string, std::string> CentreFirmwareAndSerial(const std::string& printer) {
+    if (printer.empty()) {
+        return {};
+    }
+    const auto identity = ReadPublishedGroup(printer, "UIPrinterInfo");
+    auto value = [&](const char* key) {
+        auto found = identity.find(key);
+        return found == identity.end() || found->second == "<re>" ? std::string() : found->second;
+    };
+    return {value("UIPrinterFW"), value("UIPrinterSN")};
+}
+
+ipp_t* DriverAttributes(const std::vector<VendorOption>& options, const std::string& printer) {
+    ipp_t* attrs = ippNew();
+    AddVendorAttributes(attrs, options);
+    const auto identity = CentreFirmwareAndSerial(printer);
+    // PAPPL fills printer-firmware-name/-string-version with the program's and its libraries' versions (the
+    // system's), so the printer's own firmware goes in an attribute of the suite's.
+    if (!identity.first.empty()) {
+        ippAddString(attrs, IPP_TAG_PRINTER, IPP_TAG_TEXT, "kyvern-printer-firmware-version", nullptr,
+                     identity.first.c_str());
+    }
+    if (!identity.second.empty()) {
+        ippAddString(attrs, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-serial-number", nullptr, identity.second.c_str());
+    }
+    // What IPP Everywhere asks of every printer and PAPPL leaves to the driver: the job is rendered as the
+    // document gives its colours, and Get-Printer-Attributes takes no preferred attributes.
+    ippAddString(attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "print-rendering-intent-default", nullptr, "auto");
+    ippAddString(attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "print-rendering-intent-supported", nullptr, "auto");
+    ippAddBoolean(attrs, IPP_TAG_PRINTER, "preferred-attributes-supported", 0);
+    return attrs;
+}
+
 } // namespace
 
 const char* CardAutoAddCallback(const char*, const char* deviceUri, const char*, void*) {
@@ -205,8 +250,7 @@ bool CardDriverCallback(pappl_system_t*, const char* driverName, const char* dev
     data->content_default = PAPPL_CONTENT_AUTO;
     data->quality_default = IPP_QUALITY_NORMAL;
     data->scaling_default = PAPPL_SCALING_AUTO;
-    data->raster_types = PAPPL_PWG_RASTER_TYPE_BLACK_8 |
-                         PAPPL_PWG_RASTER_TYPE_SGRAY_8 | PAPPL_PWG_RASTER_TYPE_SRGB_8;
+    data->raster_types = PAPPL_PWG_RASTER_TYPE_BLACK_8 | PAPPL_PWG_RASTER_TYPE_SGRAY_8 | PAPPL_PWG_RASTER_TYPE_SRGB_8;
     data->duplex = PAPPL_DUPLEX_NORMAL;
     data->sides_supported = PAPPL_SIDES_ONE_SIDED | PAPPL_SIDES_TWO_SIDED_LONG_EDGE | PAPPL_SIDES_TWO_SIDED_SHORT_EDGE;
     data->sides_default = PAPPL_SIDES_ONE_SIDED;
@@ -246,13 +290,7 @@ bool CardDriverCallback(pappl_system_t*, const char* driverName, const char* dev
     for (int i = 0; i < data->num_vendor; ++i) {
         data->vendor[i] = strings.vendor[static_cast<size_t>(i)].c_str();
     }
-    *attrs = ippNew();
-    AddVendorAttributes(*attrs, options);
-    // What IPP Everywhere asks of every printer and PAPPL leaves to the driver: the job is rendered as the
-    // document gives its colours, and Get-Printer-Attributes takes no preferred attributes.
-    ippAddString(*attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "print-rendering-intent-default", nullptr, "auto");
-    ippAddString(*attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "print-rendering-intent-supported", nullptr, "auto");
-    ippAddBoolean(*attrs, IPP_TAG_PRINTER, "preferred-attributes-supported", 0);
+    *attrs = DriverAttributes(options, printer);
     return true;
 }
 
@@ -262,33 +300,36 @@ void RefreshVendorDefaults(pappl_printer_t* printer) {
         return;
     }
     const std::vector<VendorOption> options = PrinterVendorOptions(Model(), ReadStoredSettings(spoolerPrinter));
-    ipp_t* attrs = papplPrinterGetDriverAttributes(printer);
-    std::vector<std::pair<std::string, std::string>> changed;
+    // The stored settings set the defaults when the program first sees the printer and whenever they change;
+    // a default changed on the web page in between stays until then.
+    // The centre's identity of the printer (model, firmware, serial) is taken on at the same time.
+    const std::string model = CentreModelName(spoolerPrinter);
+    const auto identity = CentreFirmwareAndSerial(spoolerPrinter);
+    std::string summary = model + ";" + identity.first + ";" + identity.second + ";";
     for (const VendorOption& option : options) {
-        if (option.text) {
-            continue;
+        summary += option.attribute + "=" + option.defaultValue + ";";
+    }
+    static std::mutex mutex;
+    static std::map<std::string, std::string> applied;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto found = applied.find(spoolerPrinter);
+        if (found != applied.end() && found->second == summary) {
+            return;
         }
-        const std::string name = option.attribute + "-default";
-        const std::string wanted = IppKeyword(option.defaultValue);
-        ipp_attribute_t* attr = attrs != nullptr ? ippFindAttribute(attrs, name.c_str(), IPP_TAG_ZERO) : nullptr;
-        const char* current = attr != nullptr ? ippGetString(attr, 0, nullptr) : nullptr;
-        if (current == nullptr || wanted != current) {
-            changed.emplace_back(option.attribute, wanted);
-        }
+        applied[spoolerPrinter] = summary;
     }
-    ippDelete(attrs);
-    if (changed.empty()) {
-        return;
-    }
-    std::vector<cups_option_t> vendor;
-    for (auto& pair : changed) {
-        vendor.push_back(cups_option_t{const_cast<char*>(pair.first.c_str()), const_cast<char*>(pair.second.c_str())});
-    }
+    // The "-default" values are the driver's attributes: PAPPL 1.3 keeps them as given when the driver is set.
     pappl_pr_driver_data_t data;
     papplPrinterGetDriverData(printer, &data);
-    papplPrinterSetDriverDefaults(printer, &data, static_cast<int>(vendor.size()), vendor.data());
-    papplLogPrinter(printer, PAPPL_LOGLEVEL_INFO, "%u vendor default(s) follow the printer's stored settings",
-                    static_cast<unsigned>(vendor.size()));
+    if (!model.empty()) {
+        std::snprintf(data.make_and_model, sizeof(data.make_and_model), "%s", model.c_str());
+    }
+    ipp_t* attrs = DriverAttributes(options, spoolerPrinter);
+    papplPrinterSetDriverData(printer, &data, attrs);
+    ippDelete(attrs);
+    papplLogPrinter(printer, PAPPL_LOGLEVEL_INFO,
+                    "The vendor defaults and the printer's identity follow its settings and the centre");
 }
 
 } // namespace kyvipp

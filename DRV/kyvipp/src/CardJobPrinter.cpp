@@ -26,6 +26,21 @@ const std::map<std::string, ModelSetting>& Model() {
 
 } // namespace
 
+bool JobWantsPage(pappl_job_t* job, int page) {
+    ipp_attribute_t* attr = papplJobGetAttribute(job, "page-ranges");
+    if (attr == nullptr) {
+        return true;
+    }
+    for (int i = 0; i < ippGetCount(attr); ++i) {
+        int upper = 0;
+        const int lower = ippGetRange(attr, i, &upper);
+        if (page >= lower && page <= upper) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string SpoolerPrinterOf(pappl_printer_t* printer) {
     const char* uri = printer != nullptr ? papplPrinterGetDeviceURI(printer) : nullptr;
     std::string name;
@@ -35,7 +50,8 @@ std::string SpoolerPrinterOf(pappl_printer_t* printer) {
     return name;
 }
 
-bool PrintCardJob(pappl_job_t* job, pappl_pr_options_t* options, std::vector<CardPage> pages) {
+bool PrintCardJob(pappl_job_t* job, pappl_pr_options_t* options, std::vector<CardPage> pages,
+                  const SettingList& documentSettings) {
     pappl_printer_t* ippPrinter = papplJobGetPrinter(job);
     const std::string printer = SpoolerPrinterOf(ippPrinter);
     if (printer.empty()) {
@@ -70,10 +86,11 @@ bool PrintCardJob(pappl_job_t* job, pappl_pr_options_t* options, std::vector<Car
         }
     }
 
-    const SettingList stored = ReadStoredSettings(printer);
+    SettingList stored = ReadStoredSettings(printer);
     std::map<std::string, std::string> jobValues;
     for (int i = 0; i < options->num_vendor; ++i) {
         jobValues[options->vendor[i].name] = options->vendor[i].value;
+        papplLogJob(job, PAPPL_LOGLEVEL_DEBUG, "%s=\"%s\"", options->vendor[i].name, options->vendor[i].value);
     }
     CardJobSettings settings;
     settings.card = card;
@@ -83,7 +100,11 @@ bool PrintCardJob(pappl_job_t* job, pappl_pr_options_t* options, std::vector<Car
                          options->orientation_requested != IPP_ORIENT_REVERSE_PORTRAIT;
     settings.monochrome = monochrome;
     std::vector<std::string> refused;
-    settings.driverSettings = JobDriverSettings(stored, PrinterVendorOptions(Model(), stored), jobValues, &refused);
+    const std::vector<VendorOption> vendorOptions = PrinterVendorOptions(Model(), stored);
+    for (const auto& pair : documentSettings) {
+        PutSetting(&stored, pair.first, pair.second);
+    }
+    settings.driverSettings = JobDriverSettings(stored, vendorOptions, jobValues, &refused);
     if (!refused.empty()) {
         // PAPPL accepts vendor attributes unchecked: a job with a value the printer does not take ends here
         // rather than printing with another.
@@ -108,6 +129,15 @@ bool PrintCardJob(pappl_job_t* job, pappl_pr_options_t* options, std::vector<Car
     }
     if (settings.twoSided) {
         PutSetting(&settings.driverSettings, "Duplex", "HORIZONTAL");
+        // Without its panels the engine prints both faces of a two-sided card in monochrome: a job that
+        // names none takes the printer's default (colour on both faces unless its settings say otherwise).
+        if (!monochrome && jobValues.count("kyvern-two-sided-panels") == 0) {
+            for (const VendorOption& option : vendorOptions) {
+                if (option.settingKey == "GDuplexType") {
+                    PutSetting(&settings.driverSettings, option.settingKey, option.defaultValue);
+                }
+            }
+        }
     }
 
     std::vector<uint8_t> base;

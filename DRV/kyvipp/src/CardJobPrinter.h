@@ -3,6 +3,7 @@
 // colour mode and orientation, makes the job's DEVMODE from the printer's stored settings with the job's
 // attributes over them, submits it and follows it to its end. The IPP job gets the spooler's message.
 #include "CardPage.h"
+#include "PrinterSettings.h"
 
 #include <pappl/pappl.h>
 
@@ -10,8 +11,14 @@
 
 namespace kyvipp {
 
-// True when the spooler printed the card. Blocks while the spooler's job runs; called on the job's thread.
-bool PrintCardJob(pappl_job_t* job, pappl_pr_options_t* options, std::vector<CardPage> pages);
+// True when the spooler printed the card. documentSettings (found in the document itself, such as its magnetic
+// tracks) go over the stored settings, the job's own attributes over both. Blocks while the spooler's job
+// runs; called on the job's thread.
+bool PrintCardJob(pappl_job_t* job, pappl_pr_options_t* options, std::vector<CardPage> pages,
+                  const SettingList& documentSettings = {});
+
+// Whether the job's page-ranges (any of them; all pages without) hold the page, counted from 1.
+bool JobWantsPage(pappl_job_t* job, int page);
 
 // The spooler printer of a PAPPL printer (from its kyvern:// device URI); "" for another device.
 std::string SpoolerPrinterOf(pappl_printer_t* printer);

@@ -10,9 +10,9 @@
 namespace kyvipp {
 
 struct CardSize {
-    const char* engineName;  // the engine's "PaperSize" value, e.g. "CR80"
-    int widthDots;           // landscape width at 300 dpi (the long side)
-    int heightDots;          // landscape height at 300 dpi
+    const char* engineName;    // the engine's "PaperSize" value, e.g. "CR80"
+    int widthDots;             // landscape width at 300 dpi (the long side)
+    int heightDots;            // landscape height at 300 dpi
     int16_t paperWidthTenths;  // DEVMODE dmPaperWidth (the short side, tenths of a millimetre)
     int16_t paperLengthTenths; // DEVMODE dmPaperLength (the long side)
 

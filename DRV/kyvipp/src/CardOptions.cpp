@@ -96,8 +96,7 @@ std::vector<VendorOption> PrinterVendorOptions(const std::map<std::string, Model
 }
 
 SettingList JobDriverSettings(const SettingList& stored, const std::vector<VendorOption>& options,
-                              const std::map<std::string, std::string>& jobValues,
-                              std::vector<std::string>* refused) {
+                              const std::map<std::string, std::string>& jobValues, std::vector<std::string>* refused) {
     SettingList settings = stored;
     for (const VendorOption& option : options) {
         auto given = jobValues.find(option.attribute);

@@ -13,11 +13,11 @@
 namespace kyvipp {
 
 struct VendorOption {
-    std::string attribute;            // e.g. "kyvern-ribbon-type"
-    std::string settingKey;           // the engine's key, e.g. "GRibbonType"
-    bool text = false;                // free text (magnetic track data) rather than a keyword
-    std::vector<std::string> values;  // the model's values (keywords only)
-    std::string defaultValue;         // the model's value that is the default, "" for none
+    std::string attribute;           // e.g. "kyvern-ribbon-type"
+    std::string settingKey;          // the engine's key, e.g. "GRibbonType"
+    bool text = false;               // free text (magnetic track data) rather than a keyword
+    std::vector<std::string> values; // the model's values (keywords only)
+    std::string defaultValue;        // the model's value that is the default, "" for none
 };
 
 // The options for a printer: the model's lists with the stored settings as defaults. Text options have no

@@ -2,6 +2,7 @@
 
 #include "CardDriver.h"
 #include "CentreState.h"
+#include "CupsQueues.h"
 #include "DeviceUri.h"
 #include "PdfFilter.h"
 #include "SuitePrinters.h"
@@ -13,10 +14,17 @@
 #include <pappl/pappl.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <netinet/in.h>
 #include <set>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace kyvipp {
@@ -28,6 +36,7 @@ constexpr const char* kFooter =
 constexpr const char* kDeviceId = "MFG:Kyvern;MDL:Card Printer;CMD:PWGRaster,PDF;";
 constexpr const char* kStateFile = "kyvipp.state";
 constexpr const char* kLogFile = "kyvipp.log";
+constexpr const char* kSyncPath = "/kyvern/sync";
 // Pictures a card needs: the largest card at 1200 dpi fits in 4096 x 4096 pixels (CR80 at 1200 dpi is
 // 4064 x 2592); a picture beyond that, or beyond 64 MiB once decoded, is refused.
 constexpr int kMaxImageSide = 4096;
@@ -90,8 +99,8 @@ char* DeviceId(pappl_device_t*, char* buffer, size_t size) {
 // ---- Following the spooler ----
 
 struct PrinterScan {
-    std::set<std::string> present;              // spooler printers that have an IPP printer
-    std::vector<pappl_printer_t*> gone;         // IPP printers whose spooler printer went
+    std::set<std::string> present;      // spooler printers that have an IPP printer
+    std::vector<pappl_printer_t*> gone; // IPP printers whose spooler printer went
     std::vector<pappl_printer_t*> kept;
 };
 
@@ -114,45 +123,107 @@ void ScanPrinter(pappl_printer_t* printer, void* data) {
     scan->kept.push_back(printer);
 }
 
-void SyncPrinters(pappl_system_t* system, bool force) {
-    static uint64_t lastStamp = ~0ull;
+// The CUPS queue of a printer: its resource name ("/ipp/print/Virtual_Card_Printer" -> "Virtual_Card_Printer").
+std::string QueueName(pappl_printer_t* printer) {
+    char path[256];
+    papplPrinterGetPath(printer, nullptr, path, sizeof(path));
+    const std::string resource = path;
+    const size_t slash = resource.find_last_of('/');
+    return slash == std::string::npos ? resource : resource.substr(slash + 1);
+}
+
+std::string PrinterUri(pappl_system_t* system, pappl_printer_t* printer) {
+    char path[256];
+    papplPrinterGetPath(printer, nullptr, path, sizeof(path));
+    return "ipp://localhost:" + std::to_string(papplSystemGetHostPort(system)) + "/ipp/print" + path;
+}
+
+// The stamp of the spooler's printer set that the IPP printers were last brought in line with.
+std::atomic<uint64_t> syncedStamp{~0ull};
+std::mutex syncMutex;
+
+// Creates an IPP printer for every suite printer of the spooler that has none and deletes those whose spooler
+// printer went. PAPPL runs its timers holding the system's lock, under which printers can be neither created
+// nor deleted: this runs before the system does and, once it runs, on a client thread (SyncResource).
+void SyncPrinterSet(pappl_system_t* system) {
+    std::lock_guard<std::mutex> lock(syncMutex);
     uint64_t stamp = 0;
     const bool haveStamp = platform::spooler::GetPrinterSetStamp(&stamp) == platform::kErrorSuccess;
+    std::vector<std::string> printers;
+    if (!ListSuitePrinters(&printers)) {
+        papplLog(system, PAPPL_LOGLEVEL_ERROR, "The spooler's printers cannot be read");
+        return;
+    }
     PrinterScan scan;
     papplSystemIteratePrinters(system, ScanPrinter, &scan);
-    if (force || !haveStamp || stamp != lastStamp) {
-        std::vector<std::string> printers;
-        if (ListSuitePrinters(&printers)) {
-            for (pappl_printer_t* printer : scan.gone) {
-                papplLog(system, PAPPL_LOGLEVEL_INFO, "The spooler's printer \"%s\" is gone: deleting its IPP printer",
-                         papplPrinterGetName(printer));
-                papplPrinterDelete(printer);
-            }
-            for (const std::string& name : printers) {
-                if (scan.present.count(name) != 0) {
-                    continue;
-                }
-                pappl_printer_t* printer =
-                    papplPrinterCreate(system, 0, name.c_str(), kDriverName, kDeviceId, DeviceUriOf(name).c_str());
-                if (printer == nullptr) {
-                    papplLog(system, PAPPL_LOGLEVEL_ERROR, "Cannot make an IPP printer for \"%s\"", name.c_str());
-                    continue;
-                }
-                papplLog(system, PAPPL_LOGLEVEL_INFO, "The spooler's printer \"%s\" is the IPP printer \"%s\"",
-                         name.c_str(), papplPrinterGetName(printer));
-                scan.kept.push_back(printer);
-            }
-            lastStamp = haveStamp ? stamp : ~0ull;
+    for (pappl_printer_t* printer : scan.gone) {
+        papplLog(system, PAPPL_LOGLEVEL_INFO, "The spooler's printer \"%s\" is gone: deleting its IPP printer",
+                 papplPrinterGetName(printer));
+        DeleteCupsQueue(QueueName(printer));
+        papplPrinterDelete(printer);
+    }
+    for (const std::string& name : printers) {
+        if (scan.present.count(name) != 0) {
+            continue;
+        }
+        pappl_printer_t* printer =
+            papplPrinterCreate(system, 0, name.c_str(), kDriverName, kDeviceId, DeviceUriOf(name).c_str());
+        if (printer == nullptr) {
+            papplLog(system, PAPPL_LOGLEVEL_ERROR, "Cannot make an IPP printer for \"%s\"", name.c_str());
+            continue;
+        }
+        papplLog(system, PAPPL_LOGLEVEL_INFO, "The spooler's printer \"%s\" is the IPP printer \"%s\"", name.c_str(),
+                 papplPrinterGetName(printer));
+        UpdatePrinterFromCentre(printer);
+        AddCupsQueue(QueueName(printer), name, PrinterUri(system, printer));
+    }
+    syncedStamp = haveStamp ? stamp : ~0ull;
+}
+
+// GET /kyvern/sync: brings the printer set in line with the spooler (asked by the timer; harmless for anyone
+// else to ask).
+bool SyncResource(pappl_client_t* client, void*) {
+    SyncPrinterSet(papplClientGetSystem(client));
+    papplClientRespond(client, HTTP_STATUS_OK, nullptr, "text/plain", 0, 0);
+    return true;
+}
+
+// Asks the system's own listener for a sync, without waiting for the answer (the timer holds the lock the
+// sync needs).
+void RequestSync(pappl_system_t* system) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return;
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(papplSystemGetHostPort(system)));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+        const std::string request = std::string("GET ") + kSyncPath +
+                                    " HTTP/1.1\r\nHost: localhost:" + std::to_string(papplSystemGetHostPort(system)) +
+                                    "\r\nConnection: close\r\n\r\n";
+        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
+            papplLog(system, PAPPL_LOGLEVEL_WARN, "Cannot ask for the printers' sync: %s", std::strerror(errno));
         }
     }
+    ::close(fd);
+}
+
+// Every kSyncIntervalSeconds: the printers' defaults and state follow the stored settings and the centre; a
+// change of the spooler's printer set asks for a sync.
+bool SyncTimer(pappl_system_t* system, void*) {
+    PrinterScan scan;
+    papplSystemIteratePrinters(system, ScanPrinter, &scan);
     for (pappl_printer_t* printer : scan.kept) {
         RefreshVendorDefaults(printer);
         UpdatePrinterFromCentre(printer);
     }
-}
-
-bool SyncTimer(pappl_system_t* system, void*) {
-    SyncPrinters(system, false);
+    uint64_t stamp = 0;
+    if (platform::spooler::GetPrinterSetStamp(&stamp) != platform::kErrorSuccess || stamp != syncedStamp ||
+        !scan.gone.empty()) {
+        RequestSync(system);
+    }
     return true;
 }
 
@@ -164,8 +235,11 @@ pappl_loglevel_t LogLevel(const char* name) {
     static const struct {
         const char* name;
         pappl_loglevel_t level;
-    } kLevels[] = {{"debug", PAPPL_LOGLEVEL_DEBUG}, {"info", PAPPL_LOGLEVEL_INFO}, {"warn", PAPPL_LOGLEVEL_WARN},
-                   {"error", PAPPL_LOGLEVEL_ERROR}, {"fatal", PAPPL_LOGLEVEL_FATAL}};
+    } kLevels[] = {{"debug", PAPPL_LOGLEVEL_DEBUG},
+                   {"info", PAPPL_LOGLEVEL_INFO},
+                   {"warn", PAPPL_LOGLEVEL_WARN},
+                   {"error", PAPPL_LOGLEVEL_ERROR},
+                   {"fatal", PAPPL_LOGLEVEL_FATAL}};
     for (const auto& row : kLevels) {
         if (name != nullptr && std::strcmp(name, row.name) == 0) {
             return row.level;
@@ -186,6 +260,8 @@ pappl_system_t* MakeSystem(int numOptions, cups_option_t* options, void*) {
     const char* portText = cupsGetOption("server-port", numOptions, options);
     const int port = portText != nullptr ? std::atoi(portText) : kDefaultPort;
     const std::string logFile = platform::LogFolder() + "/" + kLogFile;
+    const char* queues = cupsGetOption("cups-queues", numOptions, options);
+    SetCupsQueueServer(queues != nullptr ? queues : "");
     pappl_system_t* system = papplSystemCreate(
         PAPPL_SOPTIONS_MULTI_QUEUE | PAPPL_SOPTIONS_WEB_INTERFACE | PAPPL_SOPTIONS_WEB_LOG | PAPPL_SOPTIONS_NO_TLS,
         kSystemName, port, "_print,_universal", spool.c_str(), logFile.c_str(),
@@ -214,7 +290,8 @@ pappl_system_t* MakeSystem(int numOptions, cups_option_t* options, void*) {
                          WriteDevice, DeviceStatus, DeviceId);
     papplSystemLoadState(system, StatePath().c_str());
     papplSystemSetSaveCallback(system, SaveState, nullptr);
-    SyncPrinters(system, true);
+    papplSystemAddResourceCallback(system, kSyncPath, "text/plain", SyncResource, nullptr);
+    SyncPrinterSet(system);
     papplSystemAddTimerCallback(system, 0, kSyncIntervalSeconds, SyncTimer, nullptr);
     return system;
 }
@@ -228,8 +305,8 @@ std::string StateFolder() {
 }
 
 int RunCardPrinterApp(int argc, char* argv[]) {
-    return papplMainloop(argc, argv, kVersion, kFooter, 1, kDrivers, CardAutoAddCallback, CardDriverCallback,
-                         nullptr, nullptr, MakeSystem, nullptr, nullptr);
+    return papplMainloop(argc, argv, kVersion, kFooter, 1, kDrivers, CardAutoAddCallback, CardDriverCallback, nullptr,
+                         nullptr, MakeSystem, nullptr, nullptr);
 }
 
 } // namespace kyvipp

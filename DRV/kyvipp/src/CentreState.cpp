@@ -1,6 +1,7 @@
 #include "CentreState.h"
 
 #include "CardJobPrinter.h"
+#include "PrinterSettings.h"
 
 #include "platform/MachineRoot.h"
 #include "platform/Spooler.h"
@@ -40,16 +41,16 @@ std::map<std::string, std::string> ReadPublishedGroup(const std::string& printer
     if (platform::spooler::GetPrinterDataValue(printer, kPublishedKey, valueName, &value) != platform::kErrorSuccess) {
         return group;
     }
-    const std::u16string text = platform::BytesToUtf16(value.data.data(), value.data.size());
+    const std::string text = StoredMultiString(value.type, value.data);
     std::vector<std::string> items;
     size_t at = 0;
     while (at < text.size()) {
-        const size_t zero = text.find(u'\0', at);
-        const size_t end = zero == std::u16string::npos ? text.size() : zero;
+        const size_t zero = text.find('\0', at);
+        const size_t end = zero == std::string::npos ? text.size() : zero;
         if (end == at) {
             break;
         }
-        items.push_back(platform::Utf16ToUtf8(text.substr(at, end - at)));
+        items.push_back(text.substr(at, end - at));
         at = end + 1;
     }
     for (size_t i = 0; i + 1 < items.size(); i += 2) {

@@ -3,6 +3,7 @@
 #include "CardJobPrinter.h"
 #include "CardMedia.h"
 #include "CardPage.h"
+#include "MagneticText.h"
 
 #include "platform/MachineRoot.h"
 #include "platform/Process.h"
@@ -107,6 +108,11 @@ std::string LastLine(const std::string& path) {
 
 } // namespace
 
+std::string PdfTextExtractor() {
+    const char* named = std::getenv("KYVIPP_PDFTOTEXT");
+    return named != nullptr && *named != '\0' ? named : "pdftotext";
+}
+
 std::string PdfRenderer() {
     const char* named = std::getenv("KYVIPP_PDFTOPPM");
     return named != nullptr && *named != '\0' ? named : "pdftoppm";
@@ -138,8 +144,32 @@ bool PdfFilterCallback(pappl_job_t* job, pappl_device_t*, void*) {
     }
     // The long side of each page becomes the card's long side at 300 dpi; the aspect is kept, and the page is
     // then fitted to the card as every other page.
-    std::vector<std::string> argv = {PdfRenderer(), "-scale-to", std::to_string(card->widthDots), "-l",
-                                     std::to_string(kMaxPdfPages + 1)};
+    // page-ranges (PAPPL lists it as supported and leaves it to the filter): the pages from the first range's
+    // start to the last range's end are rendered, and those between the ranges left out.
+    std::vector<std::pair<int, int>> ranges;
+    if (ipp_attribute_t* attr = papplJobGetAttribute(job, "page-ranges")) {
+        for (int i = 0; i < ippGetCount(attr); ++i) {
+            int upper = 0;
+            const int lower = ippGetRange(attr, i, &upper);
+            ranges.emplace_back(lower, upper);
+        }
+    }
+    int firstPage = 1;
+    int lastPage = kMaxPdfPages + 1;
+    if (!ranges.empty()) {
+        firstPage = ranges.front().first;
+        for (const auto& range : ranges) {
+            firstPage = std::min(firstPage, range.first);
+        }
+        int highest = firstPage;
+        for (const auto& range : ranges) {
+            highest = std::max(highest, range.second);
+        }
+        lastPage = std::min(highest, firstPage + kMaxPdfPages);
+    }
+    std::vector<std::string> argv = {
+        PdfRenderer(),           "-scale-to", std::to_string(card->widthDots), "-f", std::to_string(firstPage), "-l",
+        std::to_string(lastPage)};
     if (grey) {
         argv.push_back("-gray");
     }
@@ -183,6 +213,9 @@ bool PdfFilterCallback(pappl_job_t* job, pappl_device_t*, void*) {
         if (name.compare(0, 5, "page-") != 0) {
             continue;
         }
+        if (!JobWantsPage(job, std::atoi(name.c_str() + 5))) {
+            continue;
+        }
         CardPage page;
         if (!ReadNetpbm(work.Path() + "/" + name, &page)) {
             papplJobSetMessage(job, "A page of the PDF could not be rendered");
@@ -192,16 +225,48 @@ bool PdfFilterCallback(pappl_job_t* job, pappl_device_t*, void*) {
         }
         pages.push_back(std::move(page));
     }
+    if (pages.empty()) {
+        papplJobSetMessage(job, "The document has no page in the job's page ranges");
+        papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, PAPPL_JREASON_NONE);
+        papplJobDeletePrintOptions(options);
+        return false;
+    }
     if (pages.size() > static_cast<size_t>(kMaxPdfPages)) {
         papplJobSetMessage(job, "A card job has at most %d pages", kMaxPdfPages);
         papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, PAPPL_JREASON_NONE);
         papplJobDeletePrintOptions(options);
         return false;
     }
+    // Magnetic tracks written in the document's text (poppler's pdftotext); a document without text has none.
+    SettingList tracks;
+    {
+        const std::string textFile = work.Path() + "/.text";
+        std::vector<std::string> textArgv = {
+            PdfTextExtractor(), "-f", std::to_string(firstPage), "-l", std::to_string(lastPage), file, textFile};
+        platform::ProcessOptions textOptions;
+        textOptions.outputFile = work.Path() + "/.text.log";
+        std::unique_ptr<platform::Process> extractor = platform::Process::Start(textArgv, textOptions, &error);
+        int textExit = -1;
+        if (extractor && extractor->Wait(kRenderTimeoutMs, &textExit) == platform::WaitResult::Exited &&
+            textExit == 0) {
+            std::ifstream in(textFile, std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            tracks = MagneticTracksInText(text, ReadStoredSettings(SpoolerPrinterOf(papplJobGetPrinter(job))));
+            for (const auto& track : tracks) {
+                papplLogJob(job, PAPPL_LOGLEVEL_INFO, "The document's text gives %s", track.first.c_str());
+            }
+        } else {
+            if (extractor && extractor->IsRunning()) {
+                extractor->Kill();
+                extractor->Wait(5000);
+            }
+            papplLogJob(job, PAPPL_LOGLEVEL_WARN, "The document's text could not be read: no magnetic tracks from it");
+        }
+    }
     // PAPPL counts the impressions of the pages it streams itself; these pages it never saw.
     const int impressions = static_cast<int>(pages.size());
     papplJobSetImpressions(job, impressions);
-    const bool printed = PrintCardJob(job, options, std::move(pages));
+    const bool printed = PrintCardJob(job, options, std::move(pages), tracks);
     if (printed) {
         papplJobSetImpressionsCompleted(job, impressions);
     }

@@ -16,5 +16,7 @@ constexpr int kMaxPdfPages = 100;
 
 // The renderer program ("pdftoppm" in PATH unless KYVIPP_PDFTOPPM names another, for tests).
 std::string PdfRenderer();
+// The text extractor ("pdftotext" unless KYVIPP_PDFTOTEXT names another).
+std::string PdfTextExtractor();
 
 } // namespace kyvipp

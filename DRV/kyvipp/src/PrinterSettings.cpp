@@ -91,20 +91,37 @@ SettingList ParseSettingList(const std::string& multiString) {
     return list;
 }
 
+std::string StoredMultiString(uint32_t type, const std::vector<uint8_t>& bytes) {
+    if (type != kTypeMultiSz && type != kTypeSz) {
+        return std::string(bytes.begin(), bytes.end());
+    }
+    // Every unit, the zeros between the items included (the layer's BytesToUtf16 stops at the first).
+    std::u16string units;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        units.push_back(static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8));
+    }
+    std::string text;
+    size_t at = 0;
+    while (at <= units.size()) {
+        const size_t zero = units.find(u'\0', at);
+        const size_t end = zero == std::u16string::npos ? units.size() : zero;
+        text += platform::Utf16ToUtf8(units.substr(at, end - at));
+        if (zero == std::u16string::npos) {
+            break;
+        }
+        text.push_back('\0');
+        at = zero + 1;
+    }
+    return text;
+}
+
 SettingList ReadStoredSettings(const std::string& printer) {
     platform::spooler::PrinterDataValue value;
     const uint32_t error = platform::spooler::GetPrinterDataValue(printer, kSettingsKey, kSettingsValue, &value);
     if (error != platform::kErrorSuccess) {
         return {};
     }
-    std::string text;
-    if (value.type == kTypeMultiSz || value.type == kTypeSz) {
-        // Stored as the UTF-16LE bytes of the wide form.
-        text = platform::Utf16ToUtf8(platform::BytesToUtf16(value.data.data(), value.data.size()));
-    } else {
-        text.assign(value.data.begin(), value.data.end());
-    }
-    return ParseSettingList(text);
+    return ParseSettingList(StoredMultiString(value.type, value.data));
 }
 
 const std::string* FindSetting(const SettingList& list, const std::string& key) {

@@ -2,6 +2,7 @@
 // What a printer is set to, as the printer application reads it: the driver settings the properties dialog
 // stores for the printer (the multi-string "QLSettings" under "DsUser" in the spooler's printer data, name,
 // value, name, value ...), and the model's own settings file (keys, defaults and the values each key takes).
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -16,6 +17,10 @@ SettingList ReadStoredSettings(const std::string& printer);
 
 // Splits a stored multi-string (UTF-8 items separated by zeros) into pairs; an odd item at the end is dropped.
 SettingList ParseSettingList(const std::string& multiString);
+
+// A multi-string value as the spooler stores it (REG_MULTI_SZ / REG_SZ: UTF-16LE items, each ending in a zero
+// unit, an empty item at the end; other types: narrow bytes) as UTF-8 items separated by zeros.
+std::string StoredMultiString(uint32_t type, const std::vector<uint8_t>& bytes);
 
 // The value of key in list (the last one wins), or null.
 const std::string* FindSetting(const SettingList& list, const std::string& key);

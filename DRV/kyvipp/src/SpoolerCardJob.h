@@ -13,9 +13,9 @@ class CardPage;
 struct SpoolerOutcome {
     bool printed = false;
     bool canceled = false;
-    uint32_t jobId = 0;    // the spooler's job, 0 when it was not taken
-    uint32_t error = 0;    // the platform error of a refused or failed job
-    std::string message;   // what the spooler says of it, for the IPP job and the log
+    uint32_t jobId = 0;  // the spooler's job, 0 when it was not taken
+    uint32_t error = 0;  // the platform error of a refused or failed job
+    std::string message; // what the spooler says of it, for the IPP job and the log
 };
 
 // Submits the pages (each a face, in order) with the DEVMODE and waits until the spooler's job is printed or

@@ -28,9 +28,9 @@ TEST(CardOptionsTest, DefaultsFollowTheStoredSettingsAndJobValuesGoOverThem) {
     const std::vector<VendorOption> options = PrinterVendorOptions(model, stored);
     const VendorOption* black = Find(options, "kyvern-front-black-management");
     ASSERT_NE(black, nullptr);
-    EXPECT_EQ(black->defaultValue, "ALLBLACKPOINT");                                // stored
+    EXPECT_EQ(black->defaultValue, "ALLBLACKPOINT");                                         // stored
     EXPECT_EQ(Find(options, "kyvern-back-overlay-management")->defaultValue, "FULLVARNISH"); // model
-    EXPECT_EQ(Find(options, "kyvern-magnetic-track1-encoding")->defaultValue, "ISO1");  // stored value unknown
+    EXPECT_EQ(Find(options, "kyvern-magnetic-track1-encoding")->defaultValue, "ISO1");       // stored value unknown
     EXPECT_TRUE(Find(options, "kyvern-magnetic-track2")->text);
     EXPECT_EQ(IppKeyword("K_STANDARD"), "k-standard");
     EXPECT_EQ(ModelValue(*Find(options, "kyvern-ribbon-type"), "k-standard"), "K_STANDARD");
@@ -51,9 +51,26 @@ TEST(CardOptionsTest, DefaultsFollowTheStoredSettingsAndJobValuesGoOverThem) {
 
 TEST(CardOptionsTest, StoredListsSplitIntoPairs) {
     using namespace std::string_literals;
-    EXPECT_EQ(ParseSettingList("A\0" "1\0" "B\0" "\0"s), (SettingList{{"A", "1"}}));
-    EXPECT_EQ(ParseSettingList("A\0" "1\0" "B\0" "2\0" "\0"s), (SettingList{{"A", "1"}, {"B", "2"}}));
+    EXPECT_EQ(ParseSettingList("A\0"
+                               "1\0"
+                               "B\0"
+                               "\0"s),
+              (SettingList{{"A", "1"}}));
+    EXPECT_EQ(ParseSettingList("A\0"
+                               "1\0"
+                               "B\0"
+                               "2\0"
+                               "\0"s),
+              (SettingList{{"A", "1"}, {"B", "2"}}));
     EXPECT_EQ(ParseSettingList(""), SettingList());
+    // As the spooler stores a multi-string: UTF-16LE, every item ending in a zero unit.
+    std::vector<uint8_t> stored;
+    for (char16_t unit : u"FBlackManagement\0ALLBLACKPOINT\0IFTextRegion\0R\u00e9gion\0\0"s) {
+        stored.push_back(static_cast<uint8_t>(unit));
+        stored.push_back(static_cast<uint8_t>(unit >> 8));
+    }
+    EXPECT_EQ(ParseSettingList(StoredMultiString(7, stored)),
+              (SettingList{{"FBlackManagement", "ALLBLACKPOINT"}, {"IFTextRegion", "R\xC3\xA9gion"}}));
     SettingList list = {{"A", "1"}, {"B", "2"}, {"A", "3"}};
     EXPECT_EQ(*FindSetting(list, "A"), "3");
     PutSetting(&list, "A", "4");
