@@ -25,7 +25,8 @@ inline bool MachineServesUser(const char* tool, const std::string& what) {
     std::fprintf(stderr,
                  "%s%s%s: the user %s is not in the group %s, whose members use the machine's printers and services "
                  "(sudo usermod -aG %s %s, then log in again)\n",
-                 tool, *tool != '\0' ? ": " : "", what.c_str(), user.c_str(), platform::kMachineGroup, platform::kMachineGroup, user.c_str());
+                 tool, *tool != '\0' ? ": " : "", what.c_str(), user.c_str(), platform::kMachineGroup,
+                 platform::kMachineGroup, user.c_str());
     return false;
 }
 

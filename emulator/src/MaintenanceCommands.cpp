@@ -97,6 +97,9 @@ bool MaintenanceCommands::AnswerFromState(PrinterModel& printer, const CommandRe
         return false;
     }
     if (request.text == "Rrt;type" && FlagOn(printer, "no_ribbon")) {
+        // A ribbon taken out leaves nothing to acknowledge: once the host has read that no ribbon is there, the
+        // change is told, so that it does not read it again at every status until a ribbon is fitted.
+        SetFlag(printer, "ribbon_changed", false);
         answer->reply = kReplyNoRibbon;
         answer->note = "no ribbon";
         return true;

@@ -13,7 +13,8 @@
 //                control channel)
 //   "Prca;0"     clears the "ribbon_changed" flag (the ribbon change acknowledged), then the fixed reply
 //   "Rrt;type"   "ERR RIB DETECTION" while the "no_ribbon" flag is set, before any fixed reply (the
-//                profile's ribbon type answers otherwise)
+//                profile's ribbon type answers otherwise); that answer also clears "ribbon_changed": a ribbon
+//                taken out is told once it has been read, with nothing to acknowledge
 //   "Clcd;Tcal"  starts the LCD panel's touch calibration: "OK", "OPT NOT AVAILABLE." without the panel
 //   "Sis", "Sic" move the next card of the feeder into station 0 or 1: with a --card-station entry, an
 //                answering card connects to the station's vpcd reader and the answer "OK" waits (at most

@@ -93,8 +93,9 @@ TEST_F(EmulatorDeviceCommands, AHeldBackResetRestartsAfterItsOwnAnswer) {
     Request("{\"op\":\"set_delay\",\"command\":\"Srs\",\"ms\":1500}");
     auto resetting = Link();
     ASSERT_TRUE(resetting->SendCommand("Srs"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the reset taken, its answer held back
-    EXPECT_FALSE(ReplyText(Exchange("Rfv")).empty()); // another link served meanwhile
+    // The reset taken, its answer held back; another link is served meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(ReplyText(Exchange("Rfv")).empty());
     EXPECT_EQ(ReplyText(resetting->ReadAnswer()), "OK");
     EXPECT_TRUE(resetting->WaitClosed(10000));
 }

@@ -65,6 +65,13 @@ TEST_F(EmulatorControlChannel, ARibbonChangeIsReportedUntilItIsAcknowledged) {
     EXPECT_EQ(ParseRawStatus(StatusByHalfClose()).raw[6] & 0x02, 0x02) << "only the acknowledgement clears it";
     EXPECT_EQ(ReplyText(Exchange("Prca;0")), "OK");
     EXPECT_EQ(ParseRawStatus(StatusByHalfClose()).raw[6] & 0x02, 0);
+    // Taken out: the read that finds no ribbon tells the change, which is then reported no more (a host that
+    // acknowledges only a ribbon it could read would otherwise read again at every status).
+    ASSERT_TRUE(control_.SetFlag("no_ribbon", true));
+    ASSERT_TRUE(control_.SetFlag("ribbon_changed", true));
+    EXPECT_EQ(ParseRawStatus(StatusByHalfClose()).raw[6] & 0x02, 0x02);
+    EXPECT_EQ(ReplyText(Exchange("Rrt;type")), "ERR RIB DETECTION");
+    EXPECT_EQ(ParseRawStatus(StatusByHalfClose()).raw[6] & 0x02, 0);
 }
 
 TEST_F(EmulatorControlChannel, FixedRepliesOverrideReadsAndHandlers) {

@@ -14,10 +14,13 @@ using namespace kyvipp;
 namespace {
 
 std::string Option(const driverbench::DevModeOptions& options, const std::string& name) {
+    // The settings block first, then the public fields: a later pair of the same name wins, as in the filter.
     std::string value = "<absent>";
-    for (const auto& pair : options.options) {
-        if (pair.first == name) {
-            value = pair.second;
+    for (const auto* pairs : {&options.documentSettings, &options.fields}) {
+        for (const auto& pair : *pairs) {
+            if (pair.first == name) {
+                value = pair.second;
+            }
         }
     }
     return value;

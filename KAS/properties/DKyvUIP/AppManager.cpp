@@ -73,8 +73,9 @@ QString UnknownPrinter(QString name) {
             known += (known.isEmpty() ? "" : ", ") + ("\"" + QString::fromStdString(printer.name) + "\"");
         }
     }
-    return QStringLiteral("There is no printer \"%1\" on this machine; %2").arg(name,
-        known.isEmpty() ? QStringLiteral("it has no printers.") : QStringLiteral("its printers: ") + known + ".");
+    return QStringLiteral("There is no printer \"%1\" on this machine; %2")
+        .arg(name,
+             known.isEmpty() ? QStringLiteral("it has no printers.") : QStringLiteral("its printers: ") + known + ".");
 }
 
 } // namespace

@@ -94,10 +94,10 @@ int KyvComTool::RunParsed() {
     if (!options_.networkHost.empty()) {
         return options_.readFlag ? NetworkRead() : NetworkCommand();
     }
-    if (!kyvtools::MachineServesUser(
-            "", options_.printerName.empty() ? std::string("Error: can't read the spooler's printers (5)")
-                                                   : "Error: can't read the spooler data of printer " +
-                                                         options_.printerName + " (5)")) {
+    if (!kyvtools::MachineServesUser("", options_.printerName.empty()
+                                             ? std::string("Error: can't read the spooler's printers (5)")
+                                             : "Error: can't read the spooler data of printer " + options_.printerName +
+                                                   " (5)")) {
         return kExitNotMember;
     }
     if (int code = FindPrinter(); code != kExitDone) {

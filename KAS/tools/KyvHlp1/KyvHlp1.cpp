@@ -735,7 +735,8 @@ bool IsKyvHlp1CommandLine(const std::vector<std::string>& args) {
     return (command == "1" && count == 3) || (command == "2" && count == 3) || (command == "3" && count == 2) ||
            (command == "4" && count == 1) || (command == "5" && count == 3) || (command == "6" && count == 3) ||
            (command == "7" && count == 4) || (command == "8" && count == 3) ||
-           (command == "9" && count >= 9 && (!ParseDecimal(args[8], &extra) || count == static_cast<size_t>(extra) + 9));
+           (command == "9" && count >= 9 &&
+            (!ParseDecimal(args[8], &extra) || count == static_cast<size_t>(extra) + 9));
 }
 
 const char* KyvHlp1Usage() {

@@ -70,7 +70,9 @@ TEST(NonMemberRefusal, EveryToolNamesTheGroupWithAnExitCodeOfItsOwn) {
         {{"SetUpdateCheck", "1", ""},
          3,
          std::string("SetUpdateCheck: cannot open the centre service's update-control pipe: the user nobody") + kJoin},
-        {{"ButtonWatch", "13", ""}, 3, std::string("ButtonWatch: cannot open the event Global\\SMB1: the user nobody") + kJoin},
+        {{"ButtonWatch", "13", ""},
+         3,
+         std::string("ButtonWatch: cannot open the event Global\\SMB1: the user nobody") + kJoin},
         {{"SetPrinterWatch", "0", kPrinter},
          2,
          std::string("SetPrinterWatch: cannot open printer ") + kPrinter + ": the user nobody" + kJoin},
@@ -90,13 +92,16 @@ TEST(NonMemberRefusal, EveryToolNamesTheGroupWithAnExitCodeOfItsOwn) {
     };
     for (const auto& c : cases) {
         // The error output with the standard output, through a shell that joins them.
-        std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" 2>&1", "/usr/bin/setpriv",
-                                         "--reuid=" + std::string(kNobody), "--regid=" + std::string(kNobody),
-                                         "--clear-groups", tooltest::ToolPath(c.command[0])};
+        std::vector<std::string> args = {"-c",
+                                         "exec \"$0\" \"$@\" 2>&1",
+                                         "/usr/bin/setpriv",
+                                         "--reuid=" + std::string(kNobody),
+                                         "--regid=" + std::string(kNobody),
+                                         "--clear-groups",
+                                         tooltest::ToolPath(c.command[0])};
         args.insert(args.end(), c.command.begin() + 1, c.command.end());
         std::string output;
-        EXPECT_EQ(kyvtest::RunProgram("/bin/sh", args, 30000, &output), c.code) << c.command[0] << ": "
-                                                                                           << output;
+        EXPECT_EQ(kyvtest::RunProgram("/bin/sh", args, 30000, &output), c.code) << c.command[0] << ": " << output;
         EXPECT_GE(output.size(), c.says.size()) << output;
         EXPECT_EQ(output.substr(output.size() - std::min(output.size(), c.says.size())), c.says) << c.command[0];
     }

@@ -293,7 +293,10 @@ TEST(BehaviorMessage, SplitReadsTheHeaderBeforeTheBody) {
         {"header twice in a row", headerText + headerText + Text(kSetValueBody), true},
         {"end tag in a comment first", "<!-- </Behavior:Header> -->" + Text(kSetValueHeader + kSetValueBody), true},
         {"spaces first", "  \n" + Text(kSetValueHeader + kSetValueBody), true},
-        {"no parameters", ComposeMessageText(BehaviorHeaderMsg("SingleSetting", {}, {}), Text(kSetValueBody)), true, {}},
+        {"no parameters",
+         ComposeMessageText(BehaviorHeaderMsg("SingleSetting", {}, {}), Text(kSetValueBody)),
+         true,
+         {}},
     };
     for (const Case& c : cases) {
         QString rest;

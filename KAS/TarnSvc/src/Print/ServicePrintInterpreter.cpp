@@ -205,8 +205,8 @@ std::string ServicePrintInterpreter::Interpret(RpcFields& response) {
         const std::string* face = Parameter(kParamFace);
         const std::string* panel = Parameter(kParamPanel);
         if (session == nullptr || data == nullptr || face == nullptr || panel == nullptr) {
-            return Missing(response, {{kParamSession, session}, {kParamData, data}, {kParamFace, face},
-                                      {kParamPanel, panel}});
+            return Missing(response,
+                           {{kParamSession, session}, {kParamData, data}, {kParamFace, face}, {kParamPanel, panel}});
         }
         LogDetail(u"SetBitmap", *session);
         const int faceCode = FaceCode(*face);

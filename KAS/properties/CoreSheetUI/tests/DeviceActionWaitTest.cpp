@@ -387,11 +387,27 @@ TEST_F(DeviceActionWaitTest, EveryActionButtonOfEveryWidgetMeetsTheGuard) {
     std::unique_ptr<PrintHeadRpl01SheetUIManager> head =
         Make<PrintHeadRpl01SheetUIManager>(host_, "printheadrpl01", headPairs);
     // The title sheet's refresh of the printer's information.
-    std::unique_ptr<ISheetUIManager> title = Make<ISheetUIManager>(
-        host_, "title01",
-        {"textID", "T", "hasRefreshButton", "true", "refreshButtonImageID", "R", "refreshButtonTextID", "Tip",
-         "refreshButtonFunctionID", "3000", "groupInfoKeyIDList", "1,5", "fctTextID1", "F1", "fctTextID2", "F2",
-         "fctTextID3", "F3", "fctTextID4", "F4"});
+    std::unique_ptr<ISheetUIManager> title = Make<ISheetUIManager>(host_, "title01",
+                                                                   {"textID",
+                                                                    "T",
+                                                                    "hasRefreshButton",
+                                                                    "true",
+                                                                    "refreshButtonImageID",
+                                                                    "R",
+                                                                    "refreshButtonTextID",
+                                                                    "Tip",
+                                                                    "refreshButtonFunctionID",
+                                                                    "3000",
+                                                                    "groupInfoKeyIDList",
+                                                                    "1,5",
+                                                                    "fctTextID1",
+                                                                    "F1",
+                                                                    "fctTextID2",
+                                                                    "F2",
+                                                                    "fctTextID3",
+                                                                    "F3",
+                                                                    "fctTextID4",
+                                                                    "F4"});
     ISheetUIManager* more[] = {firmware.get(), magnetic.get(), head.get(), title.get()};
     for (ISheetUIManager* widget : more) {
         ASSERT_NE(widget, nullptr);
@@ -407,16 +423,16 @@ TEST_F(DeviceActionWaitTest, EveryActionButtonOfEveryWidgetMeetsTheGuard) {
     head->KeyField()->setText("KEY");
     QCoreApplication::processEvents();
 
-    std::vector<std::pair<QString, QPushButton*>> buttons = {{"test page", testPage_->Button()},
-                                                             {"settings", settings_->Button()},
-                                                             {"command", prompt_->SendButton()},
-                                                             {"device read", device_->ReadButton()},
-                                                             {"firmware browse", firmware->BrowseButton()},
-                                                             {"magnetic write", magnetic->WriteButton()},
-                                                             {"magnetic read", magnetic->ReadButton()},
-                                                             {"print head", head->Button()},
-                                                             {"title refresh",
-                                                              title->GetWidget()->findChild<QPushButton*>()}};
+    std::vector<std::pair<QString, QPushButton*>> buttons = {
+        {"test page", testPage_->Button()},
+        {"settings", settings_->Button()},
+        {"command", prompt_->SendButton()},
+        {"device read", device_->ReadButton()},
+        {"firmware browse", firmware->BrowseButton()},
+        {"magnetic write", magnetic->WriteButton()},
+        {"magnetic read", magnetic->ReadButton()},
+        {"print head", head->Button()},
+        {"title refresh", title->GetWidget()->findChild<QPushButton*>()}};
     // What the page has done so far: tasks, jobs, requests, boxes and dialogs.
     TaskGate gate(false);
     const auto done = [&] {
