@@ -104,8 +104,8 @@ TEST_F(MachineControl, ActionsSetWhatAPersonMeansByThem) {
     } kCases[] = {
         {{"cover", "open"}, {{"cover_open", true}}, "cover:  open"},
         {{"cover", "close"}, {{"cover_open", false}}, "cover:  closed"},
-        // Taking the ribbon out or fitting one is a ribbon change the printer reports until the host takes it.
-        {{"ribbon", "out"}, {{"no_ribbon", true}, {"ribbon_changed", true}}, "ribbon: taken out"},
+        // Fitting a ribbon is a ribbon change the printer reports until the host takes it; taking it out is not.
+        {{"ribbon", "out"}, {{"no_ribbon", true}, {"ribbon_changed", false}}, "ribbon: taken out"},
         {{"raise", "ribbon-ended"}, {{"ribbon_ended", true}, {"ribbon_ended_error", true}}, "events: ribbon-ended"},
         {{"raise", "ribbon-low"}, {{"ribbon_low", true}}, "events: ribbon-ended, ribbon-low"},
         // A ribbon fitted is a fresh one: the last one's events go with it.

@@ -138,9 +138,11 @@ bool FlagsOf(const std::vector<std::string>& args, Flags* flags, bool* power, bo
         return choose("open", "close", {{"cover_open", true}}, {{"cover_open", false}});
     }
     if (action == "ribbon") {
-        // A ribbon fitted is a fresh one: whatever the last one reported goes with it.
-        // Either way the printer reports its ribbon changed until the host acknowledges it ("Prca;0").
-        return choose("out", "in", {{"no_ribbon", true}, {"ribbon_changed", true}},
+        // A ribbon fitted is a fresh one: whatever the last one reported goes with it, and the printer reports
+        // its ribbon changed until the host acknowledges it ("Prca;0"). A ribbon taken out is told by the status
+        // alone: a host would find nothing to read (and its read would take the printer from whoever asked the
+        // person to take the ribbon out, as the cleaning wizards do).
+        return choose("out", "in", {{"no_ribbon", true}},
                       {{"no_ribbon", false},
                        {"ribbon_changed", true},
                        {"ribbon_ended", false},

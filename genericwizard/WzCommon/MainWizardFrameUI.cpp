@@ -48,19 +48,7 @@ QString UnknownPrinter(QString name) {
     if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"')) {
         name = name.mid(1, name.size() - 2);
     }
-    platform::spooler::PrinterRecord record;
-    if (name.isEmpty() || platform::spooler::GetPrinterRecord(name.toStdString(), &record) != 1801) {
-        return QString();
-    }
-    std::vector<platform::spooler::PrinterRecord> printers;
-    QString known;
-    if (platform::spooler::EnumPrinterRecords(&printers) == 0) {
-        for (const auto& printer : printers) {
-            known += (known.isEmpty() ? "" : ", ") + ("\"" + QString::fromStdString(printer.name) + "\"");
-        }
-    }
-    return QStringLiteral("no printer \"%1\" on this machine; %2")
-        .arg(name, known.isEmpty() ? QStringLiteral("it has no printers") : QStringLiteral("its printers: ") + known);
+    return QString::fromStdString(platform::spooler::UnknownPrinterText(name.toStdString()));
 }
 
 constexpr const char* kPrnNameKey = "PrnName";

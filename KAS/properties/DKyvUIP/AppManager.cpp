@@ -62,20 +62,8 @@ QString UnknownPrinter(QString name) {
     if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"')) {
         name = name.mid(1, name.size() - 2);
     }
-    platform::spooler::PrinterRecord record;
-    if (name.isEmpty() || platform::spooler::GetPrinterRecord(name.toStdString(), &record) != 1801) {
-        return QString();
-    }
-    std::vector<platform::spooler::PrinterRecord> printers;
-    QString known;
-    if (platform::spooler::EnumPrinterRecords(&printers) == 0) {
-        for (const auto& printer : printers) {
-            known += (known.isEmpty() ? "" : ", ") + ("\"" + QString::fromStdString(printer.name) + "\"");
-        }
-    }
-    return QStringLiteral("There is no printer \"%1\" on this machine; %2")
-        .arg(name,
-             known.isEmpty() ? QStringLiteral("it has no printers.") : QStringLiteral("its printers: ") + known + ".");
+    const std::string unknown = platform::spooler::UnknownPrinterText(name.toStdString());
+    return unknown.empty() ? QString() : "There is " + QString::fromStdString(unknown) + ".";
 }
 
 } // namespace

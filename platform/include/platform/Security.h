@@ -23,6 +23,10 @@ bool MachineGroupId(gid_t* gid);
 // peer found in the system's socket tables). The databases are read at each call.
 bool IsMachineUser(uid_t uid);
 
+// True when the calling process is root or has the group "kyvern" among its own groups (effective or
+// supplementary), and also when the group does not exist: the rule the machine root's folders apply to it.
+bool ProcessInMachineGroup();
+
 // True when the effective user is root or belongs to kyvern-admin. KYVERN_AS_USER=1 makes the calling
 // process count as an ordinary user even when it runs as root, so tests can check both sides.
 bool IsAdministrator();

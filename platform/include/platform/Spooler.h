@@ -158,6 +158,10 @@ uint32_t GetDriverRecord(const std::string& driver, DriverRecord* record);
 
 // All printers, in stable enumeration order (the order they were added).
 uint32_t EnumPrinterRecords(std::vector<PrinterRecord>* records);
+// What to tell a person who named a printer the spooler does not know: 'no printer "NAME" on this machine; its
+// printers: "A", "B"' (or '; it has no printers'). Empty when the printer exists, the name is empty or the
+// spooler cannot be read (the caller's own errors say what fails then).
+std::string UnknownPrinterText(const std::string& name);
 uint32_t EnumPortRecords(std::vector<PortRecord>* records);
 uint32_t EnumDriverRecords(std::vector<DriverRecord>* records);
 // A number that changes, in the same transaction, with every printer added, removed or renamed, every change

@@ -9,6 +9,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
+#include <algorithm>
 #include <vector>
 
 namespace platform {
@@ -48,6 +49,18 @@ bool MachineGroupId(gid_t* gid) {
     }
     *gid = group.gid;
     return true;
+}
+
+bool ProcessInMachineGroup() {
+    gid_t group = 0;
+    if (::geteuid() == 0 || !MachineGroupId(&group) || ::getegid() == group) {
+        return true;
+    }
+    const int count = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(count > 0 ? static_cast<size_t>(count) : 0);
+    const int got = count > 0 ? ::getgroups(count, groups.data()) : 0;
+    groups.resize(static_cast<size_t>(std::max(got, 0)));
+    return std::find(groups.begin(), groups.end(), group) != groups.end();
 }
 
 bool IsMachineUser(uid_t uid) {

@@ -199,6 +199,22 @@ uint32_t EnumPrinterRecords(std::vector<PrinterRecord>* records) {
     return query.Failed() ? query.Error() : kErrorSuccess;
 }
 
+std::string UnknownPrinterText(const std::string& name) {
+    PrinterRecord record;
+    if (name.empty() || GetPrinterRecord(name, &record) != kErrorInvalidPrinterName) {
+        return std::string();
+    }
+    std::vector<PrinterRecord> printers;
+    std::string known;
+    if (EnumPrinterRecords(&printers) == kErrorSuccess) {
+        for (const auto& printer : printers) {
+            known += (known.empty() ? "\"" : ", \"") + printer.name + "\"";
+        }
+    }
+    return "no printer \"" + name + "\" on this machine; " +
+           (known.empty() ? "it has no printers" : "its printers: " + known);
+}
+
 uint32_t GetPrinterSetStamp(uint64_t* stamp) {
     uint32_t error = kErrorSuccess;
     sqlite3* db = Db(&error);

@@ -43,21 +43,9 @@ bool SplitKey(const std::string& key, Root* root, std::string* path) {
     return true;
 }
 
-// True for root and the members of the group kyvern (also when the group does not exist: nothing to tell then).
-bool InMachineGroup() {
-    gid_t group = 0;
-    if (::geteuid() == 0 || !platform::MachineGroupId(&group) || ::getegid() == group) {
-        return true;
-    }
-    const int count = ::getgroups(0, nullptr);
-    std::vector<gid_t> groups(count > 0 ? static_cast<size_t>(count) : 0);
-    const int got = count > 0 ? ::getgroups(count, groups.data()) : 0;
-    return std::find(groups.begin(), groups.begin() + std::max(got, 0), group) != groups.begin() + std::max(got, 0);
-}
-
 int Fail(const std::string& what, uint32_t error) {
     std::cerr << "kyvreg: " << what << ": " << ErrorText(error) << " (" << error << ")\n";
-    if (error == kErrorAccessDenied && !InMachineGroup()) {
+    if (error == kErrorAccessDenied && !platform::ProcessInMachineGroup()) {
         const std::string user = platform::CurrentUserName();
         std::cerr << "kyvreg: the user " << user << " is not in the group " << platform::kMachineGroup
                   << ", whose members use the machine's registry (sudo usermod -aG " << platform::kMachineGroup << " "

@@ -63,21 +63,9 @@ const char* TextOf(uint32_t error) {
     }
 }
 
-// True for root and the members of the group kyvern (also when the group does not exist: nothing to tell then).
-bool InMachineGroup() {
-    gid_t group = 0;
-    if (::geteuid() == 0 || !platform::MachineGroupId(&group) || ::getegid() == group) {
-        return true;
-    }
-    const int count = ::getgroups(0, nullptr);
-    std::vector<gid_t> groups(count > 0 ? static_cast<size_t>(count) : 0);
-    const int got = count > 0 ? ::getgroups(count, groups.data()) : 0;
-    return std::find(groups.begin(), groups.begin() + std::max(got, 0), group) != groups.begin() + std::max(got, 0);
-}
-
 int Fail(const std::string& what, uint32_t error) {
     std::fprintf(stderr, "kyvsc: %s: error %u: %s\n", what.c_str(), error, TextOf(error));
-    if (error == kErrorAccessDenied && !InMachineGroup()) {
+    if (error == kErrorAccessDenied && !platform::ProcessInMachineGroup()) {
         // Not a refusal of this service or of the action: the machine serves this user nothing.
         const std::string user = platform::CurrentUserName();
         std::fprintf(stderr,
