@@ -26,7 +26,7 @@ const std::vector<StatusFlag>& StatusFlags::All() {
         {"encoding", 1, 6, "encoding running"},
         {"printing", 1, 7, "printing running (raw byte 7 bit 0x80)"},
         {"cleaning_required", 1, 8, "cleaning required (raw byte 6 bit 0x01)"},
-        {"ribbon_changed", 1, 9, "ribbon taken out or fitted, until \"Prca;0\" acknowledges it (raw byte 6 bit 0x02)"},
+        {"ribbon_changed", 1, 9, "ribbon fitted, until \"Prca;0\" acknowledges it (raw byte 6 bit 0x02)"},
         {"clean_out_of_warranty", 1, 14, "cleaning overdue: going on voids the warranty (raw byte 6 bit 0x40)"},
         {"head_out_of_warranty", 1, 15, "print head no longer under warranty (raw byte 6 bit 0x80)"},
         {"ribbon_low", 1, 19, "ribbon low (raw byte 5 bit 0x08)"},
