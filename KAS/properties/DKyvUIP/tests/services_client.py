@@ -140,7 +140,12 @@ def main():
         oks, outcome = send_request(pipe, message)
         result = {"echo_oks": oks, "outcome": outcome}
         if outcome == 1:
-            result.update(read_answer(pipe))
+            # A provider torn down while it answers closes the pipe between the outcome and the answer's frames:
+            # that is what the client saw, not a failure of the client.
+            try:
+                result.update(read_answer(pipe))
+            except EOFError:
+                result["answer_cut"] = True
         result["closed"] = pipe.closed()
     elif scenario == "silent":
         pipe = Pipe(path, timeout=30.0)
