@@ -36,6 +36,23 @@ std::vector<std::string> ListenersOn(uint16_t port) {
     return found;
 }
 
+// pcscd makes its socket before it has loaded the reader driver: a start with readers is ready once both of
+// vpcd's readers are listed (bounded well above what a busy machine takes).
+bool ReadersListed() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        wizard::PCSCDuvo pcsc;
+        if (pcsc.Initialize() && pcsc.readerNames.size() == 2) {
+            break;
+        }
+        if (std::chrono::steady_clock::now() > until) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 class WzPCSCDuvo : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -54,6 +71,7 @@ protected:
 TEST_F(WzPCSCDuvo, ReadersInOrderAndTheCardAnswers) {
     PcscStack stack;
     ASSERT_TRUE(stack.Start());
+    ASSERT_TRUE(ReadersListed());
     {
         wizard::PCSCDuvo pcsc;
         ASSERT_TRUE(pcsc.Initialize());
@@ -102,7 +120,7 @@ TEST_F(WzPCSCDuvo, InitializeFailures) {
     }
     stack.Stop();
     ASSERT_TRUE(stack.Start());
-    ASSERT_TRUE(wizard::PCSCDuvo().Initialize());
+    ASSERT_TRUE(ReadersListed());
     // One entry point missing, or the whole library.
     platform::HideSystemFunction("winscard.dll", "SCardBeginTransaction");
     EXPECT_FALSE(wizard::PCSCDuvo().Initialize());
