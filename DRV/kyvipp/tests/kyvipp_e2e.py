@@ -406,13 +406,16 @@ class BadInput(Rig):
         job_id = self.print_file(picture, "image/png")
         self.assertTrue(wait_until(lambda: self.machine.spooler_jobs(), 30))
         self.machine.spool("printer", "remove", PRINTER)
-        # The job ends aborted with the spooler's word for it, and the IPP printer goes with the spooler's
-        # printer (its jobs with it, so the job's end is read from the log).
+        # The job ends aborted with the spooler's word for it, or goes with its IPP printer when the printer
+        # is deleted first (the job is then removed with the printer's history); either way the IPP printer
+        # goes with the spooler's printer, so the job's end is read from the log.
         # (PAPPL's log writes a quote as \'.)
         gone = r"\[Job %d\] The spooler\\?'s job \d+ is gone" % job_id
         aborted = r"\[Job %d\] Aborted" % job_id
-        self.assertTrue(wait_until(lambda: re.search(gone, self.machine.ipp_log()) and
-                                   re.search(aborted, self.machine.ipp_log()), 30), self.machine.ipp_log())
+        removed = r"\[Job %d\] Removing job from history" % job_id
+        self.assertTrue(wait_until(lambda: (re.search(gone, self.machine.ipp_log()) and
+                                            re.search(aborted, self.machine.ipp_log())) or
+                                   re.search(removed, self.machine.ipp_log()), 30), self.machine.ipp_log())
         self.assertTrue(wait_until(lambda: self.machine.ipptool(os.path.join(IPP, "printer-ready.test"),
                                                                 check=False)[0] != 0, 30))
         self.assertIn('The spooler\'s printer "%s" is gone: deleting its IPP printer' % PRINTER, self.machine.ipp_log())
