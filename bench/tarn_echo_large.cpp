@@ -11,6 +11,7 @@
 #include "platform/NamedPipe.h"
 #include "platform/PipeClient.h"
 
+#include "ProcessCpu.h"
 #include "TempMachineRoot.h"
 
 #include <algorithm>
@@ -153,26 +154,6 @@ private:
     std::string pipeName_;
     std::unique_ptr<tarnconsole::ConsoleTarnSvc> tarn_;
 };
-
-// The CPU time a process has used so far (user and system), in seconds; 0 when it cannot be read.
-double CpuSeconds(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    std::getline(stat, text);
-    const size_t end = text.rfind(')'); // the command name may hold spaces
-    if (end == std::string::npos) {
-        return 0;
-    }
-    std::istringstream fields(text.substr(end + 2));
-    std::string field;
-    double ticks = 0;
-    for (int index = 3; fields >> field && index <= 15; ++index) {
-        if (index == 14 || index == 15) { // utime, stime
-            ticks += std::stod(field);
-        }
-    }
-    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
 
 constexpr int kSizesMiB[] = {4, 8, 16, 32, 64};
 
