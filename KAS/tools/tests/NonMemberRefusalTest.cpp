@@ -6,6 +6,7 @@
 #include "ChildProcess.h"
 #include "TempMachineRoot.h"
 #include "ToolRunner.h"
+#include "UnreachablePrinters.h"
 
 #include "platform/Security.h"
 #include "platform/Spooler.h"
@@ -22,30 +23,13 @@ constexpr const char* kNobody = "65534";
 constexpr const char* kJoin = " is not in the group kyvern, whose members use the machine's printers and services "
                               "(sudo usermod -aG kyvern nobody, then log in again)\n";
 
-bool AddPrinter() {
-    namespace spl = platform::spooler;
-    spl::DriverRecord driver;
-    driver.name = "Kyvern Duvo Card Printer";
-    spl::AddDriverRecord(driver, true);
-    spl::PortRecord port;
-    port.name = "IP_127.0.0.9";
-    port.monitor = spl::kMonitorTcp;
-    port.address = "127.0.0.9:9100";
-    spl::AddPortRecord(port, true);
-    spl::PrinterRecord printer;
-    printer.name = kPrinter;
-    printer.driver = driver.name;
-    printer.port = port.name;
-    return spl::AddPrinterRecord(printer) == 0;
-}
-
 TEST(NonMemberRefusal, EveryToolNamesTheGroupWithAnExitCodeOfItsOwn) {
     gid_t group = 0;
     if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0 || !platform::MachineGroupId(&group)) {
         GTEST_SKIP() << "changing to another user needs root, setpriv and the group kyvern";
     }
     kyvtest::TempMachineRoot root;
-    ASSERT_TRUE(AddPrinter());
+    ASSERT_TRUE(tooltest::AddUnreachablePrinters({kPrinter}));
     ASSERT_EQ(::chown(root.Path().c_str(), 0, group), 0);
     ASSERT_EQ(::chmod(root.Path().c_str(), 02770), 0);
     // A request file that the user may read, outside the root.

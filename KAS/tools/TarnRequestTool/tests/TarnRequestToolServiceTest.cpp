@@ -5,6 +5,7 @@
 #include "TempMachineRoot.h"
 #include "ChildProcess.h"
 #include "ToolRunner.h"
+#include "UnreachablePrinters.h"
 #include "WaitUntil.h"
 
 #include "platform/NamedPipe.h"
@@ -107,22 +108,7 @@ TEST_F(TarnRequestToolServiceTest, EchoOverTcpAndOverThePipe) {
 // shows an error answer on its error output as well), TarnRequestTool itself, KyvCom, and the usage of the
 // installation tools.
 TEST_F(TarnRequestToolServiceTest, DoorErrorsNameWhatTheyRefuse) {
-    namespace spl = platform::spooler;
-    spl::DriverRecord driver;
-    driver.name = "Kyvern Duvo Card Printer";
-    spl::AddDriverRecord(driver, true);
-    spl::PortRecord port;
-    port.name = "IP_127.0.0.9";
-    port.monitor = spl::kMonitorTcp;
-    port.address = "127.0.0.9:9100";
-    spl::AddPortRecord(port, true);
-    for (const char* name : {"Door Duvo", "Desk Duvo"}) {
-        spl::PrinterRecord printer;
-        printer.name = name;
-        printer.driver = driver.name;
-        printer.port = port.name;
-        ASSERT_EQ(spl::AddPrinterRecord(printer), 0u);
-    }
+    ASSERT_TRUE(tooltest::AddUnreachablePrinters({"Door Duvo", "Desk Duvo"}));
     const std::string known = "its printers: \\\"Door Duvo\\\", \\\"Desk Duvo\\\"";
     auto request = [](const std::string& method, const std::string& params) {
         return R"({"jsonrpc":"2.0","method":")" + method + R"(","params":)" + params + R"(,"id":"7"})";
