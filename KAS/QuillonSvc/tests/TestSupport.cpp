@@ -1,8 +1,26 @@
 #include "TestSupport.h"
 
 #include "Utility/TextUtility.h"
+#include "printerdata/FactoryPrinterDataGroupManager.h"
+#include "printerdata/IPrinterDataManager.h"
+
+#include <memory>
 
 namespace quillontest {
+
+std::vector<std::string> PublishedItems(const std::string& printerName, int groupBit, int count) {
+    std::unique_ptr<printerdata::IPrinterDataGroupManager> group(printerdata::FactoryPrinterDataGroupManager::Build(
+        utility::ToWideString(printerName).c_str(), groupBit - 1, groupBit));
+    std::vector<std::string> values;
+    if (!group || !group->Load()) {
+        return values;
+    }
+    for (int id = 1; id <= count; ++id) {
+        printerdata::IPrinterDataManager* item = group->GetItem(id);
+        values.push_back(item != nullptr ? utility::ToNarrowString(item->GetValue()) : "<none>");
+    }
+    return values;
+}
 
 void CapturingLogger::LogArgs(const char16_t* format, const platform::FormatArg* args, size_t count) {
     std::lock_guard<std::mutex> lock(mutex_);

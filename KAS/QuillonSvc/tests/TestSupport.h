@@ -17,6 +17,10 @@
 
 namespace quillontest {
 
+// The published items 1 to count of a printer's data group, in id order ("<none>" for a missing item; empty when
+// the group cannot be read).
+std::vector<std::string> PublishedItems(const std::string& printerName, int groupBit, int count);
+
 // The tests' polling wait (condition, then time-out).
 using kyvtest::WaitUntil;
 

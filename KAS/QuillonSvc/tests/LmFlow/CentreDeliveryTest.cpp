@@ -44,22 +44,6 @@ std::vector<std::string> CentreJobLines(const std::string& path, const std::stri
     return messages;
 }
 
-// The published items 1 to count of a printer's data group ("<none>" for a missing item; empty when the group
-// cannot be read).
-std::vector<std::string> Published(const std::string& printerName, int groupBit, int count) {
-    std::unique_ptr<printerdata::IPrinterDataGroupManager> group(printerdata::FactoryPrinterDataGroupManager::Build(
-        utility::ToWideString(printerName).c_str(), groupBit - 1, groupBit));
-    std::vector<std::string> values;
-    if (!group || !group->Load()) {
-        return values;
-    }
-    for (int id = 1; id <= count; ++id) {
-        printerdata::IPrinterDataManager* item = group->GetItem(id);
-        values.push_back(item != nullptr ? utility::ToNarrowString(item->GetValue()) : "<none>");
-    }
-    return values;
-}
-
 // A card job printed to the supervised printer with everything it sends before the data ends.
 std::string CardJob(const std::string& payload) {
     return "\x1b"
@@ -154,7 +138,7 @@ TEST(QuillonCentreDelivery, TheRemainingRibbonIsPublishedAfterEachCard) {
     std::vector<std::string> ribbon;
     ASSERT_TRUE(quillontest::WaitUntil(
         [&] {
-            ribbon = Published(printer.Name(), printerdata::kGroupRibbon, 9);
+            ribbon = quillontest::PublishedItems(printer.Name(), printerdata::kGroupRibbon, 9);
             return ribbon.size() == 9 && ribbon[3] == "87" && ribbon[4] != "<none>" && !ribbon[4].empty();
         },
         60000))
@@ -163,7 +147,7 @@ TEST(QuillonCentreDelivery, TheRemainingRibbonIsPublishedAfterEachCard) {
     ribbon[2] = "*";
     EXPECT_EQ(ribbon, (std::vector<std::string>{"1", "R5F008E1", "*", "87", "250", "M3A0", "RS0000123456", "K7X01",
                                                 "YMCKO colour ribbon"}));
-    const std::vector<std::string> before = Published(printer.Name(), printerdata::kGroupRibbon, 9);
+    const std::vector<std::string> before = quillontest::PublishedItems(printer.Name(), printerdata::kGroupRibbon, 9);
 
     // A job stream written as it stands, and a picture that the driver's filter renders into the stream.
     for (const bool picture : {false, true}) {
@@ -192,9 +176,11 @@ TEST(QuillonCentreDelivery, TheRemainingRibbonIsPublishedAfterEachCard) {
                        lines.end();
             },
             30000));
-        EXPECT_EQ(Published(printer.Name(), printerdata::kGroupRibbon, 9), before) << centre.DebugLog();
+        EXPECT_EQ(quillontest::PublishedItems(printer.Name(), printerdata::kGroupRibbon, 9), before)
+            << centre.DebugLog();
         // The job reads the cleaning counters too: the printer's, never the failure value "/".
-        const std::vector<std::string> cleaning = Published(printer.Name(), printerdata::kGroupCleaning, 5);
+        const std::vector<std::string> cleaning =
+            quillontest::PublishedItems(printer.Name(), printerdata::kGroupCleaning, 5);
         ASSERT_EQ(cleaning.size(), 5u);
         EXPECT_EQ(cleaning[0], "1250");
         EXPECT_EQ(std::count(cleaning.begin(), cleaning.end(), "/"), 0) << ::testing::PrintToString(cleaning);

@@ -10,6 +10,7 @@
 #include "PrinterInfo/PrinterInfoReaders.h"
 #include "PrinterInfo/PrinterInfoServices.h"
 
+#include "../TestSupport.h"
 #include "printerdata/FactoryPrinterDataGroupManager.h"
 #include "printerdata/IPrinterDataManager.h"
 
@@ -42,17 +43,7 @@ protected:
 
     // The published items of a group, in id order.
     std::vector<std::string> Published(int groupBit, int count) {
-        std::unique_ptr<printerdata::IPrinterDataGroupManager> group(printerdata::FactoryPrinterDataGroupManager::Build(
-            utility::ToWideString(kPrinter).c_str(), groupBit - 1, groupBit));
-        std::vector<std::string> values;
-        if (!group || !group->Load()) {
-            return values;
-        }
-        for (int id = 1; id <= count; ++id) {
-            printerdata::IPrinterDataManager* item = group->GetItem(id);
-            values.push_back(item != nullptr ? utility::ToNarrowString(item->GetValue()) : "<none>");
-        }
-        return values;
+        return quillontest::PublishedItems(kPrinter, groupBit, count);
     }
 
     utility::IPrinterDataPublisher* publisher_ = utility::ServicePrinterDataPublisher();
