@@ -17,6 +17,7 @@
 #include "RunTable.h"
 #include "portmem.h"
 
+#include "EmulatorBench.h"
 #include "TempMachineRoot.h"
 #include "emulator/EmulatorProcess.h"
 #include "platform/MachineRoot.h"
@@ -64,21 +65,6 @@ private:
 };
 
 BenchContext gContext;
-
-bool AddPrinter(const std::string& address) {
-    namespace sp = platform::spooler;
-    sp::DriverRecord driver;
-    driver.name = "Bench Driver";
-    sp::PortRecord port;
-    port.name = "IP_bench";
-    port.monitor = sp::kMonitorTcp;
-    port.address = address;
-    sp::PrinterRecord printer;
-    printer.name = kPrinter;
-    printer.driver = driver.name;
-    printer.port = port.name;
-    return sp::AddDriverRecord(driver) == 0 && sp::AddPortRecord(port) == 0 && sp::AddPrinterRecord(printer) == 0;
-}
 
 QByteArray Image(int megabytes) {
     std::mt19937 random(static_cast<unsigned>(megabytes));
@@ -230,7 +216,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "emulator: %s\n", emulator.LastError().c_str());
         return 1;
     }
-    if (!AddPrinter(emulator.Address())) {
+    if (!kyvbench::AddTcpPrinter(kPrinter, emulator.Address())) {
         std::fprintf(stderr, "the bench printer cannot be added to the spooler\n");
         return 1;
     }

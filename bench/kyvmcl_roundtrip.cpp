@@ -7,6 +7,7 @@
 #include "PortmemExchange.h"
 #include "portmem.h"
 
+#include "EmulatorBench.h"
 #include "TempMachineRoot.h"
 #include "emulator/EmulatorProcess.h"
 
@@ -24,21 +25,6 @@ constexpr const char kPrinter[] = "Bench Printer";
 constexpr const char16_t kPrinterW[] = u"Bench Printer";
 const std::string kCommand = "\x1b"
                              "Echo;benchmark\r";
-
-bool AddPrinter(const std::string& address) {
-    namespace sp = platform::spooler;
-    sp::DriverRecord driver;
-    driver.name = "Bench Driver";
-    sp::PortRecord port;
-    port.name = "IP_bench";
-    port.monitor = sp::kMonitorTcp;
-    port.address = address;
-    sp::PrinterRecord printer;
-    printer.name = kPrinter;
-    printer.driver = driver.name;
-    printer.port = port.name;
-    return sp::AddDriverRecord(driver) == 0 && sp::AddPortRecord(port) == 0 && sp::AddPrinterRecord(printer) == 0;
-}
 
 // A device on the bench printer, claimed when asked; closed (released first) at the end.
 class Device {
@@ -154,7 +140,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "emulator: %s\n", emulator.LastError().c_str());
         return 1;
     }
-    if (!AddPrinter(emulator.Address())) {
+    if (!kyvbench::AddTcpPrinter(kPrinter, emulator.Address())) {
         std::fprintf(stderr, "the bench printer cannot be added to the spooler\n");
         return 1;
     }

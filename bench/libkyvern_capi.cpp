@@ -15,6 +15,7 @@
 #include "c-api/kyvern.h"
 
 #include "ChildProcess.h"
+#include "EmulatorBench.h"
 #include "TempMachineRoot.h"
 #include "emulator/EmulatorProcess.h"
 
@@ -73,30 +74,13 @@ void PortmemRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(PortmemRoundTrip)->UseRealTime();
 
-// The download command as the library builds it: header, image, ";" and the XOR of header and image.
-std::vector<uint8_t> DownloadCommand() {
-    const std::string header = "Df;" + std::to_string(kImageSize) + ";";
-    std::vector<uint8_t> command(header.begin(), header.end());
-    command.resize(header.size() + kImageSize);
-    for (size_t i = 0; i < kImageSize; ++i) {
-        command[header.size() + i] = static_cast<uint8_t>(i * 31 + 7);
-    }
-    uint8_t x = 0;
-    for (uint8_t b : command) {
-        x ^= b;
-    }
-    command.push_back(';');
-    command.push_back(x);
-    return command;
-}
-
 // range(0): 0 TCP, 1 USB node.
 void CApiDownload(benchmark::State& state) {
     kyvern_context* ctx = Open(state);
     if (ctx == nullptr) {
         return;
     }
-    const std::vector<uint8_t> command = DownloadCommand();
+    const std::vector<uint8_t> command = kyvbench::DownloadCommand(kImageSize);
     char reply[16];
     for (auto _ : state) {
         if (kyvern_send_command(ctx, command.data(), static_cast<int>(command.size()), reply, sizeof reply) != 2) {

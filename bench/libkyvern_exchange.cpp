@@ -8,6 +8,7 @@
 #include "KyvConnection.h"
 #include "private/KyvIpConnectionIo.h"
 
+#include "EmulatorBench.h"
 #include "TempMachineRoot.h"
 #include "emulator/EmulatorProcess.h"
 
@@ -110,26 +111,9 @@ void BareHalfCloseRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BareHalfCloseRoundTrip)->UseRealTime();
 
-// The download command as the library builds it: header, image, ";" and the XOR of header and image.
-std::vector<uint8_t> DownloadCommand() {
-    const std::string header = "Df;" + std::to_string(kImageSize) + ";";
-    std::vector<uint8_t> command(header.begin(), header.end());
-    command.resize(header.size() + kImageSize);
-    for (size_t i = 0; i < kImageSize; ++i) {
-        command[header.size() + i] = static_cast<uint8_t>(i * 31 + 7);
-    }
-    uint8_t x = 0;
-    for (uint8_t b : command) {
-        x ^= b;
-    }
-    command.push_back(';');
-    command.push_back(x);
-    return command;
-}
-
 void LibraryDownload(benchmark::State& state) {
     auto connection = Connect();
-    const std::vector<uint8_t> command = DownloadCommand();
+    const std::vector<uint8_t> command = kyvbench::DownloadCommand(kImageSize);
     char reply[16];
     for (auto _ : state) {
         if (connection->sendCommand(command.data(), static_cast<int>(command.size()), reply, sizeof reply, 30000) !=
@@ -143,7 +127,7 @@ void LibraryDownload(benchmark::State& state) {
 BENCHMARK(LibraryDownload)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BareDownload(benchmark::State& state) {
-    std::vector<uint8_t> framed = DownloadCommand();
+    std::vector<uint8_t> framed = kyvbench::DownloadCommand(kImageSize);
     framed.insert(framed.begin(), 0x1B);
     framed.push_back(0x0D);
     for (auto _ : state) {
@@ -159,15 +143,5 @@ BENCHMARK(BareDownload)->UseRealTime()->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    kyvtest::TempMachineRoot root;
-    kyvemu::EmulatorProcess emulator;
-    if (!emulator.Start()) {
-        std::fprintf(stderr, "emulator: %s\n", emulator.LastError().c_str());
-        return 1;
-    }
-    g_emulator = &emulator;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kyvbench::RunAgainstEmulator(argc, argv, &g_emulator);
 }

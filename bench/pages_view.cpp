@@ -9,16 +9,9 @@
 //   PostGet               one request and its answer through a behaviour, the pipe and the service
 // Printed after the table: the ratios PagesOpen/BarePagesOpen and SingleSettingNotify/BareNotify, the
 // requests per sheet and the share of PagesOpen spent in Post (requests times PostGet).
-#include "IAppConfigManager.h"
+#include "PagesDialog.h"
 #include "IBehaviorManagerFactory.h"
-#include "IPagesUIManager.h"
-#include "IPagesUIManagerFactory.h"
-#include "../KAS/properties/Include/IResourceManager.h"
-#include "LocalServicesProvider.h"
 #include "RunTable.h"
-#include "TempMachineRoot.h"
-#include "../KAS/properties/Host/TransversalServicesProvider.h"
-#include "platform/MachineRoot.h"
 #include "serialization/BehaviorBodyMsg.h"
 #include "serialization/BehaviorMessageText.h"
 
@@ -40,36 +33,11 @@
 
 namespace {
 
+using kyvbench::Str;
+
 constexpr int kPages = 10;
 constexpr int kSheets = 20;
 double gRequestsPerSheet = 0;
-
-class TableConfig : public IAppConfigManager {
-public:
-    bool Initialize() override { return true; }
-    QString GetAppDirPath() override { return QString(); }
-    QString GetProcessId() override { return QStringLiteral("42"); }
-    QString GetConfigValue(const QString& key) override { return values.value(key); }
-    void SetConfigValue(const QString& key, const QString& value) override { values[key] = value; }
-    QString GetParamValue(const QString&) override { return QString(); }
-    void SetParamValue(const QString&, const QString&) override {}
-    void ReadLanguage() override {}
-    void SaveLanguage() override {}
-    QMap<QString, QString> values{{"UIModelFileName", "Model.xml"}, {"SPID", "pv"}};
-};
-
-class TableResources : public IResourceManager {
-public:
-    bool Initialize() override { return true; }
-    QString GetResource(int kind, const QString& id) override { return kind == kText ? id : QString(); }
-    bool SetLanguage(const QString&) override { return true; }
-    QString GetLanguage() override { return QStringLiteral("en"); }
-    bool IsRightToLeft() override { return false; }
-};
-
-std::string Str(const std::string& name, const std::string& text) {
-    return "<" + name + " type=\"String\" version=\"1.0\">" + text + "</" + name + ">";
-}
 
 std::string Model() {
     std::string pages;
@@ -95,70 +63,19 @@ std::string Model() {
     return "<Model><PageUIItemList type=\"List\" version=\"1.0\">" + pages + "</PageUIItemList></Model>";
 }
 
-// A program folder with the plug-ins, the model and a services file routing "SingleSetting" to the scripted
-// service; the host context and the services provider on \\.\pipe\SPpv.
-class Dialog {
-public:
-    Dialog() : program_(root_.Path() + "/program"), context_(nullptr, &config_, &resources_) {
-        platform::MakeFolders(program_ + "/Model");
-        ::setenv(platform::kProgramDirVariable, program_.c_str(), 1);
-        for (const char* plugin : {"libCoreBehavior.so", "libCoreSheetUI.so", "libPagesView1.so"}) {
-            ::symlink((kyvtest::BinDir() + "/" + plugin).c_str(), (program_ + "/" + plugin).c_str());
-        }
-        ::symlink((kyvtest::TestsDir() + "/libPagesTestService.so").c_str(),
-                  (program_ + "/libPagesTestService.so").c_str());
-        std::ofstream(program_ + "/services.xml")
-            << "<ServiceItemList type=\"List\" version=\"1.0\"><item type=\"ServiceItem\" version=\"1.0\">"
-               "<name type=\"String\" version=\"1.0\">Scripted</name>"
-               "<type type=\"String\" version=\"1.0\">SingleSetting</type>"
-               "<file type=\"String\" version=\"1.0\">PagesTestService.dll</file>"
-               "<paramList type=\"List\" version=\"1.0\"/></item></ServiceItemList>";
-        std::ofstream(program_ + "/Model/Model.xml") << Model();
-        std::ofstream(program_ + "/Model/TransIDModel.xml") << "<Config/>";
-        context_.Initialize();
-        provider_ = std::make_unique<LocalServicesProvider>(
-            &context_, QStringList{"PipeRoot", "PipeID", "ServiceFileName"}, QStringList{"SP", "pv", "services.xml"});
-        QPluginLoader loader(QString::fromStdString(program_ + "/libPagesView1.so"));
-        QObject* root = loader.instance();
-        auto* factory = qobject_cast<IPagesUIManagerFactory*>(root);
-        QStringList names;
-        QStringList values;
-        pages_.reset(factory != nullptr ? factory->create(&context_, &names, &values) : nullptr);
-        delete root;
-    }
-    ~Dialog() {
-        pages_.reset();
-        provider_.reset();
-        ::unsetenv(platform::kProgramDirVariable);
-    }
-    bool Start() { return provider_->Initialize() && pages_ != nullptr && pages_->Initialize(); }
-    bool Open() {
-        if (!pages_->LoadUIForModel(QString::fromStdString(program_ + "/Model"))) {
-            return false;
-        }
-        pages_->OnTranslateUI();
-        pages_->OnRefreshPage(true, QString(), 0, {});
-        return true;
-    }
-    IPagesUIManager* Pages() { return pages_.get(); }
-    ITransversalServicesProvider* Context() { return &context_; }
-    // The requests the scripted service has answered so far.
-    int Requests() {
-        QStringList records;
-        QMetaObject::invokeMethod(
-            QPluginLoader(QString::fromStdString(program_ + "/libPagesTestService.so")).instance(), "Records",
-            Q_RETURN_ARG(QStringList, records));
-        return records.size();
-    }
+// The services file: "SingleSetting" routed to the scripted service.
+std::string Services() {
+    return "<ServiceItemList type=\"List\" version=\"1.0\"><item type=\"ServiceItem\" version=\"1.0\">"
+           "<name type=\"String\" version=\"1.0\">Scripted</name>"
+           "<type type=\"String\" version=\"1.0\">SingleSetting</type>"
+           "<file type=\"String\" version=\"1.0\">PagesTestService.dll</file>"
+           "<paramList type=\"List\" version=\"1.0\"/></item></ServiceItemList>";
+}
 
-private:
-    kyvtest::TempMachineRoot root_;
-    std::string program_;
-    TableConfig config_;
-    TableResources resources_;
-    TransversalServicesProvider context_;
-    std::unique_ptr<LocalServicesProvider> provider_;
-    std::unique_ptr<IPagesUIManager> pages_;
+// The dialog of the 10 pages on \\.\pipe\SPpv.
+class Dialog : public kyvbench::PagesDialog {
+public:
+    Dialog() : PagesDialog("pv", Services(), Model()) {}
 };
 
 void PagesOpen(benchmark::State& state) {

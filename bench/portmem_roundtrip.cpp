@@ -5,6 +5,7 @@
 #include "PortmemExchange.h"
 #include "portmem.h"
 
+#include "EmulatorBench.h"
 #include "TempMachineRoot.h"
 #include "emulator/EmulatorProcess.h"
 
@@ -109,15 +110,5 @@ BENCHMARK(PortmemFreshStatus)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    kyvtest::TempMachineRoot root;
-    kyvemu::EmulatorProcess emulator;
-    if (!emulator.Start()) {
-        std::fprintf(stderr, "emulator: %s\n", emulator.LastError().c_str());
-        return 1;
-    }
-    g_emulator = &emulator;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kyvbench::RunAgainstEmulator(argc, argv, &g_emulator);
 }

@@ -17,15 +17,8 @@
 // The broker runs in this process (real pipe listener, flows, session manager and status reader; a status
 // manager that offers the printer); the emulator and the spooler printer live in a private machine root
 // made for the run.
-#include "ComSession/FactoryBidiComManager.h"
-#include "ExtCom/FactoryExtComManager.h"
+#include "InProcessBroker.h"
 #include "ExtCom/SDKComFlowSupervisor.h"
-#include "Printer/PrinterInstance.h"
-#include "UnavailableSettingLibrary.h"
-#include "StatusManager/IStatusManager.h"
-#include "StatusReader/FactoryStatusReaderManager.h"
-#include "AppParam/IAppParamManager.h"
-#include "Utility/TextUtility.h"
 #include "PipeRecordExchange.h"
 #include "PortmemExchange.h"
 #include "RunTable.h"
@@ -47,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,29 +55,13 @@ constexpr size_t kChainBytes = 1 << 20;
 
 kyvemu::EmulatorProcess* g_emulator = nullptr;
 
-class OfferingStatusManager : public quillon::IStatusManager {
-public:
-    int32_t Initialize(quillon::PrinterInstance*, quillon::IStatusNotifier*, quillon::IStatusReaderManager*,
-                       quillon::IPrinterEventManager*, quillon::IBidiCom*) override {
-        return 1;
+// The status reader's pause for this run: SDK_FLOW_SRMMTVP, or its default.
+std::optional<int> Pause() {
+    if (const char* pause = std::getenv("SDK_FLOW_SRMMTVP")) {
+        return std::atoi(pause);
     }
-    int32_t RequestStop() override { return 1; }
-    void GetStatus(quillon::ComRequest*, quillon::PrinterStatus*, int32_t, int32_t) override {}
-    int32_t CheckPrinterStatus(quillon::ComRequest*, const int32_t*, uint32_t) override { return 1; }
-    void SetPendingRequest(int32_t) override {}
-};
-
-class FixedParams : public quillon::IAppParamManager {
-public:
-    bool Initialize(const utility::DataMapW&) override { return true; }
-    quillon::AppParam GetAppParam() const override {
-        quillon::AppParam param;
-        if (const char* pause = std::getenv("SDK_FLOW_SRMMTVP")) {
-            param.SRMMTVP = std::atoi(pause);
-        }
-        return param;
-    }
-};
+    return std::nullopt;
+}
 
 // Connects as a client of the broker would: a busy pipe (no instance waiting yet) is waited for, and an absent
 // one (the next instance not made yet) is tried again after a short pause, for up to 10 s in all.
@@ -298,21 +276,6 @@ void PrintRatios(const kyvbench::RunTable& runs) {
                                         runs.BytesPerSecond("PortmemWrite1MiB/real_time")));
 }
 
-bool RegisterPrinter(const std::string& address) {
-    namespace spl = platform::spooler;
-    spl::DriverRecord driver;
-    driver.name = "Kyvern Duvo Card Printer";
-    spl::PortRecord port;
-    port.name = "IP_BENCH";
-    port.monitor = spl::kMonitorTcp;
-    port.address = address;
-    spl::PrinterRecord printer;
-    printer.name = kPrinter;
-    printer.driver = driver.name;
-    printer.port = port.name;
-    return spl::AddDriverRecord(driver) == 0 && spl::AddPortRecord(port) == 0 && spl::AddPrinterRecord(printer) == 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -324,41 +287,18 @@ int main(int argc, char** argv) {
         return 1;
     }
     g_emulator = &emulator;
-    if (!RegisterPrinter(emulator.Address())) {
+    if (!kyvbench::RegisterBenchPrinters(emulator.Address(), {{kPrinter, kPrinterId}})) {
         std::fprintf(stderr, "spooler refused the printer\n");
         return 1;
     }
-    quillon::PrinterInfo info;
-    info.driverType = 3;
-    info.portName = u"IP_BENCH";
-    info.portType = quillon::kPortTypeTcpIp;
-    info.supervisionFlag = 0x800;
-    quillon::UnavailableSettingLibrary settings;
-    quillon::PrinterInstance instance(info, utility::ToWideString(kPrinter), nullptr, utility::ToWideString(kPrinterId),
-                                      settings,
-                                      quillon::RibbonListBuilder([](const std::wstring&) { return nullptr; }));
-    FixedParams params;
-    auto reader = quillon::FactoryStatusReaderManager::Build(nullptr, &params);
-    if (!reader || reader->Initialize(&instance) != 1) {
-        std::fprintf(stderr, "status reader\n");
-        return 1;
-    }
-    auto com = quillon::FactoryBidiComManager::Build(quillon::kBidiComSessionManager, &instance, nullptr, reader.get());
-    com->EnableCommunication(nullptr, 1);
-    auto supervision = platform::Event::Create(std::string("Local\\SUPENABLED") + kPrinterId, true, false);
-    auto offline = platform::Event::Create(std::string("Local\\OFFLINE") + kPrinterId, true, false);
-    OfferingStatusManager status;
-    auto broker = quillon::FactoryExtComManager::Build(nullptr, utility::ToWideString(kPipe));
-    if (!broker || broker->Initialize(&instance, com.get(), &status, nullptr) != 1) {
-        std::fprintf(stderr, "broker\n");
+    kyvbench::InProcessBroker broker(kPrinter, kPrinterId, Pause());
+    if (!broker.Start(kPipe)) {
+        std::fprintf(stderr, "%s\n", broker.error().c_str());
         return 1;
     }
     kyvbench::RunTable table;
     benchmark::RunSpecifiedBenchmarks(&table);
     PrintRatios(table);
     benchmark::Shutdown();
-    broker.reset();
-    com.reset();
-    reader.reset();
     return 0;
 }

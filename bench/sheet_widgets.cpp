@@ -6,16 +6,9 @@
 //   InfoLabelsRefresh    a refresh of a page of 20 information labels (one 3002 request each)
 //   BareRoundTrips       20 request round trips through one behaviour and the pipe, no frame or widget
 // Printed after the table: InputPageOpen/BareInputPage and InfoLabelsRefresh/BareRoundTrips.
-#include "IAppConfigManager.h"
+#include "PagesDialog.h"
 #include "IBehaviorManagerFactory.h"
-#include "IPagesUIManager.h"
-#include "IPagesUIManagerFactory.h"
-#include "../KAS/properties/Include/IResourceManager.h"
-#include "LocalServicesProvider.h"
 #include "RunTable.h"
-#include "TempMachineRoot.h"
-#include "../KAS/properties/Host/TransversalServicesProvider.h"
-#include "platform/MachineRoot.h"
 #include "serialization/BehaviorBodyMsg.h"
 #include "serialization/BehaviorMessageText.h"
 
@@ -42,35 +35,10 @@
 
 namespace {
 
+using kyvbench::Str;
+
 constexpr int kLabels = 20;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
-
-class TableConfig : public IAppConfigManager {
-public:
-    bool Initialize() override { return true; }
-    QString GetAppDirPath() override { return QString(); }
-    QString GetProcessId() override { return QStringLiteral("42"); }
-    QString GetConfigValue(const QString& key) override { return values.value(key); }
-    void SetConfigValue(const QString& key, const QString& value) override { values[key] = value; }
-    QString GetParamValue(const QString&) override { return QString(); }
-    void SetParamValue(const QString&, const QString&) override {}
-    void ReadLanguage() override {}
-    void SaveLanguage() override {}
-    QMap<QString, QString> values{{"UIModelFileName", "Model.xml"}, {"SPID", "sw"}};
-};
-
-class TableResources : public IResourceManager {
-public:
-    bool Initialize() override { return true; }
-    QString GetResource(int kind, const QString& id) override { return kind == kText ? id : QString(); }
-    bool SetLanguage(const QString&) override { return true; }
-    QString GetLanguage() override { return QStringLiteral("en"); }
-    bool IsRightToLeft() override { return false; }
-};
-
-std::string Str(const std::string& name, const std::string& text) {
-    return "<" + name + " type=\"String\" version=\"1.0\">" + text + "</" + name + ">";
-}
 
 std::string List(const Pairs& pairs) {
     std::string text = "<paramList type=\"List\" version=\"1.0\">";
@@ -155,69 +123,27 @@ std::string InfoModel() {
     return Page(sheets);
 }
 
-// A program folder with the plug-ins, the model and a services file routing "SingleSetting" and "Info01" to
-// the scripted service; the host context and the services provider on \\.\pipe\SPsw.
-class Dialog {
-public:
-    explicit Dialog(const std::string& model)
-        : program_(root_.Path() + "/program"), context_(nullptr, &config_, &resources_) {
-        platform::MakeFolders(program_ + "/Model");
-        ::setenv(platform::kProgramDirVariable, program_.c_str(), 1);
-        for (const char* plugin : {"libCoreBehavior.so", "libCoreSheetUI.so", "libPagesView1.so"}) {
-            ::symlink((kyvtest::BinDir() + "/" + plugin).c_str(), (program_ + "/" + plugin).c_str());
-        }
-        ::symlink((kyvtest::TestsDir() + "/libPagesTestService.so").c_str(),
-                  (program_ + "/libPagesTestService.so").c_str());
-        std::string information;
-        for (int i = 0; i < kLabels; ++i) {
-            information += (i > 0 ? ";#SEP1#;2_" : "2_") + std::to_string(i + 1) + ";#SEP2#;value " + std::to_string(i);
-        }
-        const std::string encoded = QByteArray::fromStdString(information).toBase64().toStdString();
-        std::string services = "<ServiceItemList type=\"List\" version=\"1.0\">";
-        for (const char* type : {"SingleSetting", "Info01"}) {
-            services += "<item type=\"ServiceItem\" version=\"1.0\">" + Str("name", std::string("Scripted") + type) +
-                        Str("type", type) + Str("file", "PagesTestService.dll") + List({{"Function3002", encoded}}) +
-                        "</item>";
-        }
-        std::ofstream(program_ + "/services.xml") << services + "</ServiceItemList>";
-        std::ofstream(program_ + "/Model/Model.xml") << model;
-        std::ofstream(program_ + "/Model/TransIDModel.xml") << "<Config/>";
-        context_.Initialize();
-        provider_ = std::make_unique<LocalServicesProvider>(
-            &context_, QStringList{"PipeRoot", "PipeID", "ServiceFileName"}, QStringList{"SP", "sw", "services.xml"});
-        QPluginLoader loader(QString::fromStdString(program_ + "/libPagesView1.so"));
-        QObject* root = loader.instance();
-        auto* factory = qobject_cast<IPagesUIManagerFactory*>(root);
-        QStringList names;
-        QStringList values;
-        pages_.reset(factory != nullptr ? factory->create(&context_, &names, &values) : nullptr);
-        delete root;
+// The services file: "SingleSetting" and "Info01" routed to the scripted service, which answers every 3002
+// request with the information group of kLabels values.
+std::string Services() {
+    std::string information;
+    for (int i = 0; i < kLabels; ++i) {
+        information += (i > 0 ? ";#SEP1#;2_" : "2_") + std::to_string(i + 1) + ";#SEP2#;value " + std::to_string(i);
     }
-    ~Dialog() {
-        pages_.reset();
-        provider_.reset();
-        ::unsetenv(platform::kProgramDirVariable);
+    const std::string encoded = QByteArray::fromStdString(information).toBase64().toStdString();
+    std::string services = "<ServiceItemList type=\"List\" version=\"1.0\">";
+    for (const char* type : {"SingleSetting", "Info01"}) {
+        services += "<item type=\"ServiceItem\" version=\"1.0\">" + Str("name", std::string("Scripted") + type) +
+                    Str("type", type) + Str("file", "PagesTestService.dll") + List({{"Function3002", encoded}}) +
+                    "</item>";
     }
-    bool Start() { return provider_->Initialize() && pages_ != nullptr && pages_->Initialize(); }
-    bool Open() {
-        if (!pages_->LoadUIForModel(QString::fromStdString(program_ + "/Model"))) {
-            return false;
-        }
-        pages_->OnTranslateUI();
-        pages_->OnRefreshPage(true, QString(), 0, {});
-        return true;
-    }
-    IPagesUIManager* Pages() { return pages_.get(); }
-    ITransversalServicesProvider* Context() { return &context_; }
+    return services + "</ServiceItemList>";
+}
 
-private:
-    kyvtest::TempMachineRoot root_;
-    std::string program_;
-    TableConfig config_;
-    TableResources resources_;
-    TransversalServicesProvider context_;
-    std::unique_ptr<LocalServicesProvider> provider_;
-    std::unique_ptr<IPagesUIManager> pages_;
+// A dialog of one page on \\.\pipe\SPsw.
+class Dialog : public kyvbench::PagesDialog {
+public:
+    explicit Dialog(const std::string& model) : PagesDialog("sw", Services(), model) {}
 };
 
 void InputPageOpen(benchmark::State& state) {

@@ -9,14 +9,7 @@
 //   ServiceAvailableNoCentre the stall of IsServiceAvailable for a printer whose centre is not running
 // The broker runs in this process as in bench_sdk_flow (real pipe listener, flows, session manager, status
 // reader); the emulator and the spooler printers live in a private machine root made for the run.
-#include "ComSession/FactoryBidiComManager.h"
-#include "ExtCom/FactoryExtComManager.h"
-#include "AppParam/IAppParamManager.h"
-#include "Printer/PrinterInstance.h"
-#include "UnavailableSettingLibrary.h"
-#include "StatusManager/IStatusManager.h"
-#include "StatusReader/FactoryStatusReaderManager.h"
-#include "Utility/TextUtility.h"
+#include "InProcessBroker.h"
 
 #include "MainWizardFrameUI.h"
 #include "PortmemCommLayer.h"
@@ -50,24 +43,6 @@ constexpr const char* kOfflinePrinter = "Bench Duvo Offline";
 constexpr const char* kPrinterId = "00112233445566778899AABBCCDDEEFF00112233";
 constexpr const char* kOfflineId = "FFEEDDCCBBAA99887766554433221100FFEEDDCC";
 const std::string kRfv = "\x1bRfv\r";
-
-class OfferingStatusManager : public quillon::IStatusManager {
-public:
-    int32_t Initialize(quillon::PrinterInstance*, quillon::IStatusNotifier*, quillon::IStatusReaderManager*,
-                       quillon::IPrinterEventManager*, quillon::IBidiCom*) override {
-        return 1;
-    }
-    int32_t RequestStop() override { return 1; }
-    void GetStatus(quillon::ComRequest*, quillon::PrinterStatus*, int32_t, int32_t) override {}
-    int32_t CheckPrinterStatus(quillon::ComRequest*, const int32_t*, uint32_t) override { return 1; }
-    void SetPendingRequest(int32_t) override {}
-};
-
-class FixedParams : public quillon::IAppParamManager {
-public:
-    bool Initialize(const utility::DataMapW&) override { return true; }
-    quillon::AppParam GetAppParam() const override { return quillon::AppParam(); }
-};
 
 // Runs the event loop until done() holds, at most timeoutMs.
 template <typename Done> bool ProcessUntil(Done done, int timeoutMs = 5000) {
@@ -176,34 +151,6 @@ void ServiceAvailableNoCentre(benchmark::State& state) {
 }
 BENCHMARK(ServiceAvailableNoCentre)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-bool RegisterPrinters(const std::string& address) {
-    namespace spl = platform::spooler;
-    spl::DriverRecord driver;
-    driver.name = "Kyvern Duvo Card Printer";
-    spl::PortRecord port;
-    port.name = "IP_BENCH";
-    port.monitor = spl::kMonitorTcp;
-    port.address = address;
-    if (spl::AddDriverRecord(driver) != 0 || spl::AddPortRecord(port) != 0) {
-        return false;
-    }
-    for (const auto& [name, id] : {std::make_pair(kPrinter, kPrinterId), std::make_pair(kOfflinePrinter, kOfflineId)}) {
-        spl::PrinterRecord printer;
-        printer.name = name;
-        printer.driver = driver.name;
-        printer.port = port.name;
-        spl::PrinterDataValue value;
-        value.key = "DsUser";
-        value.name = "PrinterID";
-        value.type = 1;
-        value.data = platform::Utf16ToBytes(platform::Utf8ToUtf16(id), true);
-        if (spl::AddPrinterRecord(printer) != 0 || spl::SetPrinterDataValue(name, value) != 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -216,40 +163,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "emulator: %s\n", emulator.LastError().c_str());
         return 1;
     }
-    if (!RegisterPrinters(emulator.Address())) {
+    if (!kyvbench::RegisterBenchPrinters(emulator.Address(), {{kPrinter, kPrinterId}, {kOfflinePrinter, kOfflineId}})) {
         std::fprintf(stderr, "spooler refused the printers\n");
         return 1;
     }
-    quillon::PrinterInfo info;
-    info.driverType = 3;
-    info.portName = u"IP_BENCH";
-    info.portType = quillon::kPortTypeTcpIp;
-    info.supervisionFlag = 0x800;
-    quillon::UnavailableSettingLibrary settings;
-    quillon::PrinterInstance instance(info, utility::ToWideString(kPrinter), nullptr, utility::ToWideString(kPrinterId),
-                                      settings,
-                                      quillon::RibbonListBuilder([](const std::wstring&) { return nullptr; }));
-    FixedParams params;
-    auto reader = quillon::FactoryStatusReaderManager::Build(nullptr, &params);
-    if (!reader || reader->Initialize(&instance) != 1) {
-        std::fprintf(stderr, "status reader\n");
-        return 1;
-    }
-    auto com = quillon::FactoryBidiComManager::Build(quillon::kBidiComSessionManager, &instance, nullptr, reader.get());
-    com->EnableCommunication(nullptr, 1);
-    auto supervision = platform::Event::Create(std::string("Local\\SUPENABLED") + kPrinterId, true, false);
-    auto offline = platform::Event::Create(std::string("Local\\OFFLINE") + kPrinterId, true, false);
-    OfferingStatusManager status;
-    auto broker = quillon::FactoryExtComManager::Build(
-        nullptr, utility::ToWideString(std::string(centrepipes::kExtComPipePrefix) + kPrinterId));
-    if (!broker || broker->Initialize(&instance, com.get(), &status, nullptr) != 1) {
-        std::fprintf(stderr, "broker\n");
+    kyvbench::InProcessBroker broker(kPrinter, kPrinterId);
+    if (!broker.Start(std::string(centrepipes::kExtComPipePrefix) + kPrinterId)) {
+        std::fprintf(stderr, "%s\n", broker.error().c_str());
         return 1;
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    broker.reset();
-    com.reset();
-    reader.reset();
     return 0;
 }

@@ -3,14 +3,7 @@
 // (PortmemCommLayer) in the same run: MB/s and the peak resident size grown during the send against the
 // block's size. The broker runs in this process as in bench_wizard; the emulator and the spooler printer
 // live in a private machine root made for the run. Ratios are printed after the table.
-#include "ComSession/FactoryBidiComManager.h"
-#include "ExtCom/FactoryExtComManager.h"
-#include "AppParam/IAppParamManager.h"
-#include "Printer/PrinterInstance.h"
-#include "UnavailableSettingLibrary.h"
-#include "StatusManager/IStatusManager.h"
-#include "StatusReader/FactoryStatusReaderManager.h"
-#include "Utility/TextUtility.h"
+#include "InProcessBroker.h"
 
 #include "PortmemCommLayer.h"
 #include "QLSCommLayer.h"
@@ -40,24 +33,6 @@ constexpr const char* kPrinter = "Bench Duvo";
 constexpr const char* kOfflinePrinter = "Bench Duvo Offline";
 constexpr const char* kPrinterId = "00112233445566778899AABBCCDDEEFF00112233";
 constexpr const char* kOfflineId = "FFEEDDCCBBAA99887766554433221100FFEEDDCC";
-
-class OfferingStatusManager : public quillon::IStatusManager {
-public:
-    int32_t Initialize(quillon::PrinterInstance*, quillon::IStatusNotifier*, quillon::IStatusReaderManager*,
-                       quillon::IPrinterEventManager*, quillon::IBidiCom*) override {
-        return 1;
-    }
-    int32_t RequestStop() override { return 1; }
-    void GetStatus(quillon::ComRequest*, quillon::PrinterStatus*, int32_t, int32_t) override {}
-    int32_t CheckPrinterStatus(quillon::ComRequest*, const int32_t*, uint32_t) override { return 1; }
-    void SetPendingRequest(int32_t) override {}
-};
-
-class FixedParams : public quillon::IAppParamManager {
-public:
-    bool Initialize(const utility::DataMapW&) override { return true; }
-    quillon::AppParam GetAppParam() const override { return quillon::AppParam(); }
-};
 
 std::map<std::string, long> g_peakKb;
 
@@ -143,34 +118,6 @@ BENCHMARK(BlockThroughPortmemLayer)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-bool RegisterPrinters(const std::string& address) {
-    namespace spl = platform::spooler;
-    spl::DriverRecord driver;
-    driver.name = "Kyvern Duvo Card Printer";
-    spl::PortRecord port;
-    port.name = "IP_BENCH";
-    port.monitor = spl::kMonitorTcp;
-    port.address = address;
-    if (spl::AddDriverRecord(driver) != 0 || spl::AddPortRecord(port) != 0) {
-        return false;
-    }
-    for (const auto& [name, id] : {std::make_pair(kPrinter, kPrinterId), std::make_pair(kOfflinePrinter, kOfflineId)}) {
-        spl::PrinterRecord printer;
-        printer.name = name;
-        printer.driver = driver.name;
-        printer.port = port.name;
-        spl::PrinterDataValue value;
-        value.key = "DsUser";
-        value.name = "PrinterID";
-        value.type = 1;
-        value.data = platform::Utf16ToBytes(platform::Utf8ToUtf16(id), true);
-        if (spl::AddPrinterRecord(printer) != 0 || spl::SetPrinterDataValue(name, value) != 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -182,34 +129,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "emulator: %s\n", emulator.LastError().c_str());
         return 1;
     }
-    if (!RegisterPrinters(emulator.Address())) {
+    if (!kyvbench::RegisterBenchPrinters(emulator.Address(), {{kPrinter, kPrinterId}, {kOfflinePrinter, kOfflineId}})) {
         std::fprintf(stderr, "spooler refused the printers\n");
         return 1;
     }
-    quillon::PrinterInfo info;
-    info.driverType = 3;
-    info.portName = u"IP_BENCH";
-    info.portType = quillon::kPortTypeTcpIp;
-    info.supervisionFlag = 0x800;
-    quillon::UnavailableSettingLibrary settings;
-    quillon::PrinterInstance instance(info, utility::ToWideString(kPrinter), nullptr, utility::ToWideString(kPrinterId),
-                                      settings,
-                                      quillon::RibbonListBuilder([](const std::wstring&) { return nullptr; }));
-    FixedParams params;
-    auto reader = quillon::FactoryStatusReaderManager::Build(nullptr, &params);
-    if (!reader || reader->Initialize(&instance) != 1) {
-        std::fprintf(stderr, "status reader\n");
-        return 1;
-    }
-    auto com = quillon::FactoryBidiComManager::Build(quillon::kBidiComSessionManager, &instance, nullptr, reader.get());
-    com->EnableCommunication(nullptr, 1);
-    auto supervision = platform::Event::Create(std::string("Local\\SUPENABLED") + kPrinterId, true, false);
-    auto offline = platform::Event::Create(std::string("Local\\OFFLINE") + kPrinterId, true, false);
-    OfferingStatusManager status;
-    auto broker = quillon::FactoryExtComManager::Build(
-        nullptr, utility::ToWideString(std::string("\\\\.\\pipe\\ExtCom") + kPrinterId));
-    if (!broker || broker->Initialize(&instance, com.get(), &status, nullptr) != 1) {
-        std::fprintf(stderr, "broker\n");
+    kyvbench::InProcessBroker broker(kPrinter, kPrinterId);
+    if (!broker.Start(std::string("\\\\.\\pipe\\ExtCom") + kPrinterId)) {
+        std::fprintf(stderr, "%s\n", broker.error().c_str());
         return 1;
     }
     kyvbench::RunAndPrint(argc, argv, [](const kyvbench::RunTable& table) {
@@ -225,8 +151,5 @@ int main(int argc, char** argv) {
                         directPeak / (mib * 1024.0));
         }
     });
-    broker.reset();
-    com.reset();
-    reader.reset();
     return 0;
 }
