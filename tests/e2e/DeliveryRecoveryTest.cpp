@@ -3,6 +3,7 @@
 // monitor's broker flow, and then either its delivery process is killed or the printer stalls for longer than
 // the delivery's write time-out and continues. Each time the failed job ends in error, the printer's journal
 // never sees it sent again, and the next job prints soon after.
+#include "ProcFields.h"
 #include "ScopedEnv.h"
 #include "TempMachineRoot.h"
 #include "WaitUntil.h"
@@ -44,21 +45,6 @@ std::string ReadWhole(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-// NUL-separated fields of a /proc file.
-std::vector<std::string> Fields(const std::string& bytes) {
-    std::vector<std::string> fields;
-    std::string field;
-    for (char c : bytes) {
-        if (c == '\0') {
-            fields.push_back(field);
-            field.clear();
-        } else {
-            field.push_back(c);
-        }
-    }
-    return fields;
-}
-
 // The delivery process of the printer in this test's machine root (build/bin's kyvdeliver, started for this
 // printer with this root), 0 when none runs.
 pid_t DeliveryPid(const std::string& printer) {
@@ -80,8 +66,8 @@ pid_t DeliveryPid(const std::string& printer) {
         if (length <= 0 || std::string(exe, static_cast<size_t>(length)) != program) {
             continue;
         }
-        const std::vector<std::string> arguments = Fields(ReadWhole(folder + "/cmdline"));
-        const std::vector<std::string> environment = Fields(ReadWhole(folder + "/environ"));
+        const std::vector<std::string> arguments = kyvtest::ProcFields(folder + "/cmdline");
+        const std::vector<std::string> environment = kyvtest::ProcFields(folder + "/environ");
         bool sameRoot = false;
         for (const std::string& setting : environment) {
             sameRoot = sameRoot || setting == rootSetting;

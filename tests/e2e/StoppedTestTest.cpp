@@ -6,6 +6,7 @@
 // runner's time-out ends it) or its runner is (a killed ctest). What it started is looked for everywhere: any
 // process whose environment or command line names the test's machine root.
 #include "ChildProcess.h"
+#include "ProcFields.h"
 #include "TempMachineRoot.h"
 #include "WaitUntil.h"
 
@@ -27,21 +28,6 @@ namespace {
 std::string ReadWhole(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-// NUL-separated fields of a /proc file.
-std::vector<std::string> Fields(const std::string& bytes) {
-    std::vector<std::string> fields;
-    std::string field;
-    for (char c : bytes) {
-        if (c == '\0') {
-            fields.push_back(field);
-            field.clear();
-        } else {
-            field.push_back(c);
-        }
-    }
-    return fields;
 }
 
 std::vector<pid_t> AllProcesses() {
@@ -83,11 +69,11 @@ std::vector<std::string> ProcessesNaming(const std::string& setting, const std::
         }
         const std::string folder = "/proc/" + std::to_string(pid);
         bool names = false;
-        for (const std::string& entry : Fields(ReadWhole(folder + "/environ"))) {
+        for (const std::string& entry : kyvtest::ProcFields(folder + "/environ")) {
             names = names || entry == setting;
         }
         std::string command;
-        for (const std::string& argument : Fields(ReadWhole(folder + "/cmdline"))) {
+        for (const std::string& argument : kyvtest::ProcFields(folder + "/cmdline")) {
             command += (command.empty() ? "" : " ") + argument;
         }
         if (names || command.find(text) != std::string::npos) {
