@@ -1,37 +1,12 @@
 #include "Text.h"
 
+#include "digest/Base64.h"
 #include "digest/Ripemd160.h"
 
 #include <cstdlib>
 #include <cwchar>
 
 namespace kyvcore {
-
-namespace {
-
-const char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-// The 6-bit value of a Base64 character, -1 for any other character.
-int base64Value(char c) {
-    if (c >= 'A' && c <= 'Z') {
-        return c - 'A';
-    }
-    if (c >= 'a' && c <= 'z') {
-        return c - 'a' + 26;
-    }
-    if (c >= '0' && c <= '9') {
-        return c - '0' + 52;
-    }
-    if (c == '+') {
-        return 62;
-    }
-    if (c == '/') {
-        return 63;
-    }
-    return -1;
-}
-
-} // namespace
 
 std::vector<std::string> split(const std::string& text, char separator) {
     std::vector<std::string> pieces;
@@ -113,45 +88,12 @@ std::array<uint8_t, 20> ripemd160OfWide(const char16_t* text) {
 }
 
 std::string base64Encode(const uint8_t* bytes, size_t count) {
-    std::string text;
-    text.reserve((count + 2) / 3 * 4);
-    for (size_t i = 0; i < count; i += 3) {
-        const size_t left = count - i;
-        const uint32_t group = (uint32_t(bytes[i]) << 16) | (left > 1 ? uint32_t(bytes[i + 1]) << 8 : 0) |
-                               (left > 2 ? uint32_t(bytes[i + 2]) : 0);
-        text.push_back(kBase64Alphabet[(group >> 18) & 63]);
-        text.push_back(kBase64Alphabet[(group >> 12) & 63]);
-        text.push_back(left > 1 ? kBase64Alphabet[(group >> 6) & 63] : '=');
-        text.push_back(left > 2 ? kBase64Alphabet[group & 63] : '=');
-    }
-    return text;
+    return digest::Base64::Encode(bytes, count);
 }
 
 std::string base64Decode(const std::string& text) {
-    std::string bytes;
-    uint32_t group = 0;
-    int filled = 0;
-    for (char c : text) {
-        const int value = base64Value(c);
-        if (value < 0) {
-            break; // '=', a line break or any other character ends the data
-        }
-        group = (group << 6) | static_cast<uint32_t>(value);
-        if (++filled == 4) {
-            bytes.push_back(static_cast<char>((group >> 16) & 0xFF));
-            bytes.push_back(static_cast<char>((group >> 8) & 0xFF));
-            bytes.push_back(static_cast<char>(group & 0xFF));
-            group = 0;
-            filled = 0;
-        }
-    }
-    if (filled == 2) {
-        bytes.push_back(static_cast<char>((group >> 4) & 0xFF));
-    } else if (filled == 3) {
-        bytes.push_back(static_cast<char>((group >> 10) & 0xFF));
-        bytes.push_back(static_cast<char>((group >> 2) & 0xFF));
-    }
-    return bytes;
+    const std::vector<uint8_t> bytes = digest::Base64::Decode(text.c_str());
+    return std::string(bytes.begin(), bytes.end());
 }
 
 } // namespace kyvcore

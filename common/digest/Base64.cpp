@@ -1,6 +1,6 @@
 #include "Base64.h"
 
-namespace KyvBaseInternal {
+namespace digest {
 
 namespace {
 
@@ -95,4 +95,4 @@ uint64_t Base64::DecodedBound(uint64_t length) {
     return (3 * length + 3) / 4;
 }
 
-} // namespace KyvBaseInternal
+} // namespace digest
