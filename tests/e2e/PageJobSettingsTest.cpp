@@ -193,7 +193,8 @@ TEST_F(PageJobSettingsTest, APrinterWithoutStoredSettingsPrintsTheModelsDefaults
         << "the printer has settings stored";
     for (const char* list : {"never stored", "the ribbon alone"}) {
         if (std::string(list) == "the ribbon alone") {
-            static const char kRibbonAlone[] = "GRibbonType\0YMCKO\0UIRibbonMode\0" "1\0";
+            static const char kRibbonAlone[] = "GRibbonType\0YMCKO\0UIRibbonMode\0"
+                                               "1\0";
             ASSERT_EQ(SetPrinterDataExA(handle, "DsUser", "QLSettings", REG_MULTI_SZ,
                                         reinterpret_cast<const uint8_t*>(kRibbonAlone), sizeof(kRibbonAlone)),
                       kErrorSuccess);
