@@ -8,6 +8,7 @@ decoded back from its journal (DriverBench -d -f PATTERN -j N <root>/log/emulato
   puts there every pixel the front's black level (the model's 100) takes for black.
 - "Landscape" lays the page on the card turned: a portrait picture (the sample card turned upright) prints a
   half turn from its print under "Portrait".
+- Opened again, the dialog shows both as they were applied.
 
 Both with the driver registered as the run command registers it and with document settings (--document-settings):
 the dialog keeps the black panel in the printer's settings list and the orientation in the user's DEVMODE either
@@ -55,7 +56,7 @@ class CardSession(dialog.DialogSession):
         super().__init__(name, supervised=False)
 
     def start(self, program, args=(), **kwargs):
-        if self.document_settings:
+        if self.document_settings and self.process is None:
             self.machine.tool("kyvspool", "driver", "add", kyvrig.DRIVER, "--manufacturer", "Kyvern", "--filter",
                               os.path.join(self.machine.bin, "DriverBench"), "--filter-arg", "-filter",
                               "--document-settings", "--replace")
@@ -202,6 +203,17 @@ class CardPrintTestCase(unittest.TestCase):
         upright = self.panel(self.print_card("all-black-points-upright", self.upright), 1, "black")
         self.assertIsNotNone(upright)
         self.assertLess(mean_difference(upright, black_panel), 1.0)
+
+    def test_d_opened_again_it_shows_what_was_applied(self):
+        s = self.s
+        s.start("DKyvUIP", ["/PRNNAME=" + kyvrig.PRINTER])
+        s.wait(lambda w: s.find(w, "dialog", predicate=lambda n: kyvrig.PRINTER in n.name), 60,
+               "the properties dialog opened again")
+        s.open_page("Card")
+        portrait, landscape, black = self.card_controls()
+        self.assertTrue(landscape.checked and not portrait.checked, "the orientation opened again")
+        self.assertEqual(black.name, "All black points")
+        s.keep("card-opened-again")
 
 
 class CardPageReachesTheCard(CardPrintTestCase):
