@@ -4,9 +4,11 @@
 // delivered to the virtual printer, and the stream it received decoded back: each setting group must change
 // what the printer got.
 #include "PageJobRig.h"
+#include "platform/PrinterApi.h"
 #include "platform/Registry.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -144,6 +146,65 @@ TEST_F(PageJobSettingsTest, MagneticTracks) {
     // Coercivity, a setting the printer keeps, can still be given to one job.
     const Received loco = Print({"--option", "GMagCoercivity=LOCO", "--option", "Track1Data=A"});
     EXPECT_NE(loco.stream.find("\x1bPmc;l\r"), std::string::npos);
+}
+
+// A printer whose settings were never stored prints as the properties dialog shows it: with the model's
+// defaults (its settings file), not the engine's; so does one whose list holds only some settings (as the
+// centre stores the ribbon alone). Each row a default the engine does not share, seen in what the printer
+// received: the tracks' encodings (ISO1, ISO2, ISO3; the engine's none), the black level 100 (the engine's pure
+// black 253), the back's full overlay (the engine's none).
+TEST_F(PageJobSettingsTest, APrinterWithoutStoredSettingsPrintsTheModelsDefaults) {
+    GdiImage sample;
+    std::string reason;
+    ASSERT_TRUE(DecodeBmp(ReadBytes(kyvtest::BinDir() + "/Samples/card.bmp"), &sample, &reason)) << reason;
+    ASSERT_NE(BlackAtLevel(sample, 100), BlackAtLevel(sample, 253));
+    const std::string card = kyvtest::BinDir() + "/Samples/card.bmp";
+    const struct {
+        const char* what;
+        std::vector<std::string> job;
+        size_t pages;
+        std::function<bool(const Received&)> holds;
+    } rows[] = {
+        {"the tracks' encodings",
+         {"--option", "Track1Data=KYVERN1", "--option", "Track2Data=12345", "--option", "Track3Data=678"},
+         1,
+         [](const Received& r) {
+             return r.stream.find("\x1bPmt;1;1\r") != std::string::npos &&
+                    r.stream.find("\x1bPmt;2;2\r") != std::string::npos &&
+                    r.stream.find("\x1bPmt;3;3\r") != std::string::npos;
+         }},
+        {"the front's black level",
+         {"--option", "FBlackManagement=ALLBLACKPOINT"},
+         1,
+         [&](const Received& r) {
+             return r.Has(1, "black") && PixelsOf(r.Panel(1, "black"), 0x000000) == BlackAtLevel(sample, 100);
+         }},
+        {"the back's overlay",
+         {"--option", "Duplex=HORIZONTAL"},
+         2,
+         [](const Received& r) { return !r.Has(1, "overlay") && r.Has(2, "overlay"); }},
+    };
+    PrinterHandle handle = nullptr;
+    PRINTER_DEFAULTSA administer = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterA(kPrinter, &handle, &administer));
+    uint32_t type = 0, needed = 0;
+    uint8_t byte = 0;
+    EXPECT_EQ(GetPrinterDataExA(handle, "DsUser", "QLSettings", &type, &byte, 1, &needed), kErrorFileNotFound)
+        << "the printer has settings stored";
+    for (const char* list : {"never stored", "the ribbon alone"}) {
+        if (std::string(list) == "the ribbon alone") {
+            static const char kRibbonAlone[] = "GRibbonType\0YMCKO\0UIRibbonMode\0"
+                                               "1\0";
+            ASSERT_EQ(SetPrinterDataExA(handle, "DsUser", "QLSettings", REG_MULTI_SZ,
+                                        reinterpret_cast<const uint8_t*>(kRibbonAlone), sizeof(kRibbonAlone)),
+                      kErrorSuccess);
+        }
+        for (const auto& row : rows) {
+            const Received received = Print(row.job, std::vector<std::string>(row.pages, card));
+            EXPECT_TRUE(row.holds(received)) << row.what << ", the printer's settings " << list;
+        }
+    }
+    ClosePrinter(handle);
 }
 
 // Copies, resolution and card size of the job's DEVMODE; the document's settings over the printer's.

@@ -1,4 +1,5 @@
 #include "DevModeOptions.h"
+#include "DriverSettings.h"
 
 #include <cstdio>
 
@@ -9,7 +10,6 @@ constexpr uint32_t kFieldOrientation = 0x1, kFieldPaperLength = 0x4, kFieldPaper
 constexpr uint32_t kFieldCopies = 0x100, kFieldPrintQuality = 0x400, kFieldDuplex = 0x1000, kFieldYResolution = 0x2000;
 constexpr uint32_t kSettingsTag = 0x4B593031;
 constexpr uint32_t kSettingsVersion = 1;
-constexpr uint32_t kMaxSettings = 16256;
 
 uint16_t u16(const std::vector<uint8_t>& b, size_t at) {
     return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
@@ -32,26 +32,10 @@ void readSettingsBlock(const std::vector<uint8_t>& b, size_t privateAt, size_t p
         return;
     }
     const uint32_t length = u32(b, block + 12);
-    if (length > kMaxSettings || length > privateSize - offset - 16) {
+    if (length > kSettingsListCapacity || length > privateSize - offset - 16) {
         return;
     }
-    std::vector<std::string> strings;
-    std::string current;
-    for (size_t i = 0; i < length; ++i) {
-        const char c = static_cast<char>(b[block + 16 + i]);
-        if (c == '\0') {
-            strings.push_back(current);
-            current.clear();
-        } else {
-            current.push_back(c);
-        }
-    }
-    for (size_t i = 0; i + 1 < strings.size(); i += 2) {
-        if (strings[i].empty()) {
-            break; // the final zero of the multi-string
-        }
-        out->documentSettings.emplace_back(strings[i], strings[i + 1]);
-    }
+    out->documentSettings = parseSettingsList(b.data() + block + 16, length);
 }
 } // namespace
 

@@ -6,12 +6,12 @@
 //   DriverBench [-v] -filter [-o optionFile] [-m devmodeFile] [-f destFilename|-] sources...
 //       the spooler's filter: sources are page bitmaps or page-job folders (their "page-*" files in name
 //       order, each a bitmap, and their "devmode.bin"). The options are, each over the ones before: the option
-//       file; the driver settings of the printer $KYVERN_PRINTER names (its "QLSettings"); the document
-//       settings in the private part of the device mode (-m, else $KYVERN_DEVMODE, else the folder's); the
-//       device mode's duplex, resolution and card size (DriverSettings.h translates the model's values). The
-//       device mode also gives the copy count and the orientation: a landscape page is turned a quarter turn
-//       counter-clockwise onto the card's portrait page. The stream goes to standard output unless -f names a
-//       file; messages go to standard error.
+//       file; the driver settings of the printer $KYVERN_PRINTER names (its "QLSettings" over the model's
+//       defaults); the document settings in the private part of the device mode (-m, else $KYVERN_DEVMODE,
+//       else the folder's); the device mode's duplex, resolution and card size (DriverSettings.h translates
+//       the model's values). The device mode also gives the copy count and the orientation: a landscape page
+//       is turned a quarter turn counter-clockwise onto the card's portrait page. The stream goes to standard
+//       output unless -f names a file; messages go to standard error.
 // Exit codes: 0 success, 1 arguments, 2 an input cannot be read or is refused, 3 processing a page or
 // sending a card failed, 4 the end of the document could not be written, 5 the document could not start.
 #include "infra/WriteFunction.h"

@@ -1,17 +1,20 @@
 #include "DriverSettings.h"
 
+#include "KyvSetting.h"
+#include "platform/MachineRoot.h"
 #include "platform/PrinterApi.h"
+#include "platform/Text.h"
 #include "platform/WinError.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 namespace driverbench {
 namespace {
 
 constexpr const char* kSettingsKey = "DsUser";
 constexpr const char* kSettingsValue = "QLSettings";
-constexpr uint32_t kListCapacity = 16256;
 
 struct Word {
     const char* model;
@@ -72,6 +75,21 @@ bool number(const std::string& text, long low, long high, long* value) {
     return true;
 }
 
+// Whether a compatibility description ("DRV", "DRV;DRVP", "PRN" ...) names one of the driver's lists.
+bool keptByDriver(const std::string& compatibility) {
+    for (size_t at = 0;;) {
+        const size_t end = compatibility.find(';', at);
+        const std::string item = compatibility.substr(at, end == std::string::npos ? end : end - at);
+        if (item == "DRV" || item == "DRVP") {
+            return true;
+        }
+        if (end == std::string::npos) {
+            return false;
+        }
+        at = end + 1;
+    }
+}
+
 } // namespace
 
 OptionPairs parseSettingsList(const uint8_t* bytes, size_t size) {
@@ -96,28 +114,74 @@ OptionPairs parseSettingsList(const uint8_t* bytes, size_t size) {
     return pairs;
 }
 
+std::string driverModelsFolder() {
+    return platform::ProgramFile("Models");
+}
+
+OptionPairs modelDriverDefaults(const std::string& modelsFolder, const std::string& model) {
+    OptionPairs defaults;
+    // Only the model's descriptions are read: no connector reaches a printer.
+    KyvSettingHandle handle = KyvSetting_Create("DRV,R", u"", platform::Utf8ToUtf16(model).c_str(),
+                                                platform::Utf8ToUtf16(modelsFolder).c_str(), nullptr);
+    if (handle == nullptr) {
+        return defaults;
+    }
+    const int size = KyvSetting_GetCollectionSize(handle);
+    for (int i = 0; i < size; ++i) {
+        const char* key = KyvSetting_GetSettingKey(handle, i);
+        const char* compatibility = key != nullptr ? KyvSetting_GetCompatibilityDescription(handle, key) : nullptr;
+        const char* value = key != nullptr ? KyvSetting_GetDefaultValue(handle, key) : nullptr;
+        if (compatibility == nullptr || value == nullptr || KyvSetting_IsEnable(handle, key) == 0) {
+            continue;
+        }
+        if (keptByDriver(compatibility)) {
+            defaults.emplace_back(key, value);
+        }
+    }
+    KyvSetting_Delete(handle);
+    return defaults;
+}
+
+OptionPairs overlaySettings(const OptionPairs& base, const OptionPairs& over) {
+    OptionPairs out = base;
+    std::map<std::string, size_t> at;
+    for (size_t i = 0; i < out.size(); ++i) {
+        at.emplace(out[i].first, i);
+    }
+    for (const auto& pair : over) {
+        const auto found = at.find(pair.first);
+        if (found != at.end()) {
+            out[found->second].second = pair.second;
+        } else {
+            at.emplace(pair.first, out.size());
+            out.push_back(pair);
+        }
+    }
+    return out;
+}
+
 bool loadPrinterSettings(const std::string& printer, OptionPairs* settings, std::string* reason) {
-    settings->clear();
+    *settings = modelDriverDefaults(driverModelsFolder(), kDriverModel);
     platform::PrinterHandle handle = nullptr;
     platform::PRINTER_DEFAULTSA defaults = {nullptr, nullptr, platform::PRINTER_ACCESS_USE};
     if (!platform::OpenPrinterA(printer.c_str(), &handle, &defaults)) {
         *reason = "the printer \"" + printer + "\" cannot be opened (" + std::to_string(platform::GetLastError()) + ")";
         return false;
     }
-    std::vector<uint8_t> list(kListCapacity, 0);
+    std::vector<uint8_t> list(kSettingsListCapacity, 0);
     uint32_t type = 0;
     uint32_t needed = 0;
     const uint32_t error = platform::GetPrinterDataExA(handle, kSettingsKey, kSettingsValue, &type, list.data(),
                                                        static_cast<uint32_t>(list.size()), &needed);
     platform::ClosePrinter(handle);
     if (error == platform::kErrorFileNotFound) {
-        return true;
+        return true; // never stored: the model's defaults
     }
     if (error != platform::kErrorSuccess || needed > list.size()) {
         *reason = "the driver settings of \"" + printer + "\" cannot be read (" + std::to_string(error) + ")";
         return false;
     }
-    *settings = parseSettingsList(list.data(), needed);
+    *settings = overlaySettings(*settings, parseSettingsList(list.data(), needed));
     return true;
 }
 

@@ -15,11 +15,30 @@ namespace driverbench {
 
 using OptionPairs = std::vector<std::pair<std::string, std::string>>;
 
+// The largest settings list, in bytes: the printer's list and a DEVMODE's settings block alike.
+constexpr uint32_t kSettingsListCapacity = 16256;
+
 // The pairs of a settings list, in order; reading stops at the final zero (an empty name) or the end.
 OptionPairs parseSettingsList(const uint8_t* bytes, size_t size);
 
-// The printer's driver settings list. An absent list is no failure (no pairs); false with a reason when the
-// printer cannot be opened or its list cannot be read.
+// The folder of the driver's model files: "Models" beside the programs (its model "KyvernDuvo" in it).
+std::string driverModelsFolder();
+constexpr const char* kDriverModel = "KyvernDuvo";
+
+// The model's defaults of the settings the driver keeps (those whose compatibility names "DRV" or "DRVP", and
+// enabled), in ascending name order: the model's settings file (modelsFolder/model/settings.xml) read by the
+// settings library, as the properties dialog reads it for a printer that has no settings stored. No pairs
+// when the model's files cannot be read.
+OptionPairs modelDriverDefaults(const std::string& modelsFolder, const std::string& model);
+
+// The pairs of base with the values of over in their place, over's other names after them (a name given twice
+// takes its last value).
+OptionPairs overlaySettings(const OptionPairs& base, const OptionPairs& over);
+
+// The printer's driver settings: the model's defaults (modelDriverDefaults of driverModelsFolder and
+// kDriverModel) with the printer's stored list over them, so that a printer whose list was never stored, or
+// holds only some of the settings, prints as the properties dialog shows it. An absent list is no failure;
+// false with a reason when the printer cannot be opened or its list cannot be read.
 bool loadPrinterSettings(const std::string& printer, OptionPairs* settings, std::string* reason);
 
 // The settings in the engine's words, in the same order:
