@@ -45,7 +45,8 @@ private:
     bool ClaimNextJob(Job* job);
     bool HasDeliverableJobs();
     void Deliver(Job& job);
-    bool StillWanted(uint32_t jobId);
+    // Records the bytes sent; false when the job is no longer wanted (cancelled, or gone with its printer).
+    bool RecordProgress(uint32_t jobId, uint64_t sent);
     void Finish(Job& job, bool printed, uint32_t error, const std::string& message, uint64_t bytes);
 
     std::string printer_;

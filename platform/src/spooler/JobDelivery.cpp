@@ -10,7 +10,6 @@
 #include "platform/WinError.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -21,13 +20,11 @@ namespace platform {
 
 using spooler::JobRecord;
 using spooler::JobState;
+using spooler::detail::JobData;
+using spooler::detail::JobRow;
+using spooler::detail::JobStore;
 
 namespace {
-
-int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 void Log(const std::string& line) {
     OutputDebugLine("[spooler] " + line);
@@ -91,31 +88,20 @@ void JobDelivery::RecoverStaleJobs() {
     // may have reached the printer in part, so it is failed rather than sent again.
     std::vector<std::pair<uint32_t, JobState>> stale;
     spooler::detail::Transact([&](sqlite3* db) -> uint32_t {
-        DbStatement query(db, "SELECT id, state, writer_pid FROM spl_jobs WHERE printer_id = ?1 AND state IN "
-                              "(?2, ?3, ?4)");
-        query.Bind(1, printerId_)
-            .Bind(2, static_cast<int64_t>(JobState::Printing))
-            .Bind(3, static_cast<int64_t>(JobState::Deleting))
-            .Bind(4, static_cast<int64_t>(JobState::Spooling));
-        while (query.Step()) {
-            JobState state = static_cast<JobState>(query.Int(1));
-            bool writerGone = !spooler::detail::ProcessAlive(query.Int(2));
-            if (state == JobState::Printing || writerGone) {
-                stale.emplace_back(static_cast<uint32_t>(query.Int(0)), state);
+        JobStore jobs(db);
+        std::vector<JobRow> rows;
+        jobs.ListInStates(printerId_, {JobState::Printing, JobState::Deleting, JobState::Spooling}, &rows);
+        for (const JobRow& row : rows) {
+            const JobState state = row.record.state;
+            if (state == JobState::Printing || !spooler::detail::ProcessAlive(row.writerPid)) {
+                stale.emplace_back(row.record.id, state);
             }
         }
         for (const auto& job : stale) {
-            if (job.second != JobState::Printing) {
-                continue;
+            if (job.second == JobState::Printing) {
+                jobs.FailUnfinished(job.first, kErrorOperationAborted,
+                                    "the delivery ended before the job was complete");
             }
-            DbStatement update(db, "UPDATE spl_jobs SET state = ?2, last_error = ?3, message = ?4, finished_ms = ?5 "
-                                   "WHERE id = ?1");
-            update.Bind(1, static_cast<int64_t>(job.first))
-                .Bind(2, static_cast<int64_t>(JobState::Error))
-                .Bind(3, static_cast<int64_t>(kErrorOperationAborted))
-                .Bind(4, std::string("the delivery ended before the job was complete"))
-                .Bind(5, NowMs());
-            update.Run();
         }
         return kErrorSuccess;
     });
@@ -140,9 +126,7 @@ bool JobDelivery::HasDeliverableJobs() {
         (printer.attributes & spooler::kAttributeWorkOffline) != 0 || (printer.status & spooler::kStatusPaused) != 0) {
         return false;
     }
-    DbStatement query(db, "SELECT 1 FROM spl_jobs WHERE printer_id = ?1 AND state = ?2 AND paused = 0 LIMIT 1");
-    query.Bind(1, printerId_).Bind(2, static_cast<int64_t>(JobState::Queued));
-    return query.Step();
+    return JobStore(db).HasDeliverable(printerId_);
 }
 
 bool JobDelivery::ClaimNextJob(Job* job) {
@@ -157,69 +141,40 @@ bool JobDelivery::ClaimNextJob(Job* job) {
             (printer.status & spooler::kStatusPaused) != 0) {
             return kErrorSuccess; // held
         }
-        DbStatement next(db, "SELECT id FROM spl_jobs WHERE printer_id = ?1 AND state = ?2 AND paused = 0 "
-                             "ORDER BY id LIMIT 1");
-        next.Bind(1, printerId_).Bind(2, static_cast<int64_t>(JobState::Queued));
-        if (!next.Step()) {
-            return kErrorSuccess;
+        JobRow row;
+        const uint32_t error = JobStore(db).ClaimNext(printerId_, &row, &claimed);
+        if (claimed) {
+            job->record = row.record;
         }
-        uint32_t id = static_cast<uint32_t>(next.Int(0));
-        DbStatement update(db, "UPDATE spl_jobs SET state = ?2, started_ms = ?3, bytes_printed = 0, last_error = 0, "
-                               "message = '' WHERE id = ?1");
-        update.Bind(1, static_cast<int64_t>(id)).Bind(2, static_cast<int64_t>(JobState::Printing)).Bind(3, NowMs());
-        if (!update.Run()) {
-            return update.Error();
-        }
-        spooler::detail::JobRow row;
-        const uint32_t found = spooler::detail::JobById(db, id, &row);
-        if (found != kErrorSuccess) {
-            return found == kErrorInvalidParameter ? kErrorBadDb : found; // the row just updated is there
-        }
-        job->record = row.record;
-        claimed = true;
-        return kErrorSuccess;
+        return error;
     });
     return claimed;
 }
 
-bool JobDelivery::StillWanted(uint32_t jobId) {
-    uint32_t error = kErrorSuccess;
-    sqlite3* db = spooler::detail::Db(&error);
-    if (db == nullptr) {
-        return true; // a passing database failure does not cancel a job
-    }
-    DbStatement query(db, "SELECT state FROM spl_jobs WHERE id = ?1");
-    query.Bind(1, static_cast<int64_t>(jobId));
-    if (!query.Step()) {
-        return query.Failed();
-    }
-    return static_cast<JobState>(query.Int(0)) == JobState::Printing;
+bool JobDelivery::RecordProgress(uint32_t jobId, uint64_t sent) {
+    bool printing = true; // a passing database failure does not cancel a job
+    spooler::detail::Transact([&](sqlite3* db) { return JobStore(db).RecordProgress(jobId, sent, &printing); });
+    return printing;
 }
 
 void JobDelivery::Finish(Job& job, bool printed, uint32_t error, const std::string& message, uint64_t bytes) {
     bool removed = false;
-    spooler::detail::Transact([&](sqlite3* db) -> uint32_t {
-        DbStatement query(db, "SELECT state FROM spl_jobs WHERE id = ?1");
-        query.Bind(1, static_cast<int64_t>(job.record.id));
-        if (!query.Step() || static_cast<JobState>(query.Int(0)) == JobState::Deleting) {
-            removed = true; // cancelled meanwhile (or deleted with its printer)
-            return kErrorSuccess;
+    std::vector<JobData> pruned;
+    const spooler::detail::JobOutcome outcome{printed, error, message, bytes, job.record.totalPages};
+    const uint32_t recorded = spooler::detail::Transact([&](sqlite3* db) -> uint32_t {
+        JobStore jobs(db);
+        pruned.clear();
+        const uint32_t finished = jobs.Finish(job.record.id, outcome, &removed);
+        if (finished == kErrorSuccess && !removed) {
+            jobs.PruneFinished(printerId_, &pruned);
         }
-        DbStatement update(db, "UPDATE spl_jobs SET state = ?2, last_error = ?3, message = ?4, bytes_printed = ?5, "
-                               "pages_printed = ?6, finished_ms = ?7 WHERE id = ?1");
-        update.Bind(1, static_cast<int64_t>(job.record.id))
-            .Bind(2, static_cast<int64_t>(printed ? JobState::Printed : JobState::Error))
-            .Bind(3, static_cast<int64_t>(printed ? kErrorSuccess : error))
-            .Bind(4, message)
-            .Bind(5, static_cast<int64_t>(bytes))
-            .Bind(6, static_cast<int64_t>(printed ? job.record.totalPages : 0))
-            .Bind(7, NowMs());
-        if (!update.Run()) {
-            return update.Error();
-        }
-        spooler::detail::PruneFinishedJobs(db, printerId_);
-        return kErrorSuccess;
+        return finished;
     });
+    if (recorded == kErrorSuccess) {
+        for (const JobData& old : pruned) {
+            spooler::detail::RemoveJobData(old.id, old.datatype);
+        }
+    }
     std::string what =
         "job " + std::to_string(job.record.id) + " \"" + job.record.document + "\" on \"" + printer_ + "\"";
     if (removed) {
@@ -333,16 +288,11 @@ void JobDelivery::Deliver(Job& job) {
             if (!ok) {
                 break;
             }
-            if (!StillWanted(record.id)) {
+            if (!RecordProgress(record.id, sent)) {
                 cancelled = true;
                 ok = false;
                 break;
             }
-            spooler::detail::Transact([&](sqlite3* db) -> uint32_t {
-                DbStatement update(db, "UPDATE spl_jobs SET bytes_printed = ?2 WHERE id = ?1");
-                update.Bind(1, static_cast<int64_t>(record.id)).Bind(2, static_cast<int64_t>(sent));
-                return update.Run() ? kErrorSuccess : update.Error();
-            });
         }
         if (monitor_ != nullptr) {
             monitor_->EndJob(record, transport.get(), ok);
