@@ -189,11 +189,17 @@ void JobDelivery::Finish(Job& job, bool printed, uint32_t error, const std::stri
     }
 }
 
-void JobDelivery::Deliver(Job& job) {
-    const JobRecord& record = job.record;
+// What sending a job's bytes came to.
+struct JobDelivery::Sending {
+    uint64_t sent = 0;
+    bool printed = false;
+    bool cancelled = false;
     uint32_t error = kErrorSuccess;
     std::string message;
+};
 
+void JobDelivery::Deliver(Job& job) {
+    const JobRecord& record = job.record;
     spooler::PrinterRecord printer;
     spooler::PortRecord port;
     if (spooler::GetPrinterRecord(printer_, &printer) != kErrorSuccess) {
@@ -204,34 +210,11 @@ void JobDelivery::Deliver(Job& job) {
         Finish(job, false, kErrorUnknownPort, "the port \"" + printer.port + "\" is not installed", 0);
         return;
     }
-
-    // The bytes to send: the spool file of a RAW job, the filter's output for a page job.
-    std::string source = spooler::JobSpoolPath(record.id, record.datatype);
+    std::string source;
     std::string filtered;
-    if (EqualsNoCase(record.datatype, spooler::kJobTypePage)) {
-        spooler::DriverRecord driver;
-        if (spooler::GetDriverRecord(printer.driver, &driver) != kErrorSuccess) {
-            Finish(job, false, kErrorUnknownPrinterDriver, "the driver \"" + printer.driver + "\" is not installed", 0);
-            return;
-        }
-        if (driver.filter.empty()) {
-            Finish(job, false, kErrorInvalidDatatype,
-                   "the driver \"" + driver.name + "\" has no filter program for page jobs", 0);
-            return;
-        }
-        filtered = JoinPath(SpoolFolder(), std::to_string(record.id) + ".stream");
-        spooler::JobFilter filter(driver, record, source, filtered);
-        if (!filter.Run(&error, &message)) {
-            ::unlink(filtered.c_str());
-            Finish(job, false, error, message, 0);
-            return;
-        }
-        source = filtered;
-    } else if (!EqualsNoCase(record.datatype, spooler::kJobTypeRaw)) {
-        Finish(job, false, kErrorInvalidDatatype, "the data type \"" + record.datatype + "\" cannot be delivered", 0);
+    if (!PrepareData(job, printer, &source, &filtered)) {
         return;
     }
-
     int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         std::string reason = std::strerror(errno);
@@ -241,88 +224,129 @@ void JobDelivery::Deliver(Job& job) {
         Finish(job, false, kErrorCantRead, "cannot read the job data \"" + source + "\": " + reason, 0);
         return;
     }
-
     // A RAW job must send what was spooled; a page job what its filter wrote.
     uint64_t expected = record.size;
     struct stat info;
     if (!filtered.empty() && ::fstat(fd, &info) == 0) {
         expected = static_cast<uint64_t>(info.st_size);
     }
-
-    std::unique_ptr<IJobTransport> transport = transports_->CreateTransport(printer, port);
-    uint64_t sent = 0;
-    bool printed = false;
-    bool cancelled = false;
-    if (!transport) {
-        error = kErrorNotSupported;
-        message = "no transport serves the port \"" + port.name + "\" of monitor \"" + port.monitor + "\"";
-    } else if (!transport->Open(&error, &message)) {
-        if (message.empty()) {
-            message = "cannot open the port \"" + port.name + "\" (" + port.address + ")";
-        }
-    } else {
-        bool ok = monitor_ == nullptr || monitor_->StartJob(record, transport.get(), &error, &message);
-        std::vector<uint8_t> block(kBlockSize);
-        while (ok) {
-            ssize_t n = ::read(fd, block.data(), block.size());
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n < 0) {
-                error = kErrorCantRead;
-                message = std::string("cannot read the job data: ") + std::strerror(errno);
-                ok = false;
-                break;
-            }
-            if (n == 0) {
-                break;
-            }
-            size_t written = 0;
-            ok = transport->Write(block.data(), static_cast<size_t>(n), &written, &error, &message);
-            sent += written;
-            if (ok && written != static_cast<size_t>(n)) {
-                ok = false;
-                error = kErrorWriteFault;
-                message = "the port took " + std::to_string(written) + " of " + std::to_string(n) + " bytes";
-            }
-            if (!ok) {
-                break;
-            }
-            if (!RecordProgress(record.id, sent)) {
-                cancelled = true;
-                ok = false;
-                break;
-            }
-        }
-        if (monitor_ != nullptr) {
-            monitor_->EndJob(record, transport.get(), ok);
-        }
-        uint32_t closeError = kErrorSuccess;
-        std::string closeMessage;
-        bool closed = transport->Close(&closeError, &closeMessage);
-        if (ok && !closed) {
-            ok = false;
-            error = closeError != kErrorSuccess ? closeError : kErrorWriteFault;
-            message = closeMessage.empty() ? "the port reported a failure when the job ended" : closeMessage;
-        }
-        printed = ok && sent == expected;
-        if (ok && !printed) {
-            error = kErrorWriteFault;
-            message = "sent " + std::to_string(sent) + " of " + std::to_string(expected) + " bytes";
-        }
-    }
+    Sending sending = Send(record, printer, port, fd, expected);
     ::close(fd);
     if (!filtered.empty()) {
         ::unlink(filtered.c_str());
     }
-    if (cancelled) {
-        Finish(job, false, kErrorPrintCancelled, "cancelled", sent);
+    if (sending.cancelled) {
+        Finish(job, false, kErrorPrintCancelled, "cancelled", sending.sent);
         return;
     }
-    if (!printed && error == kErrorSuccess) {
-        error = kErrorGenFailure;
+    if (!sending.printed && sending.error == kErrorSuccess) {
+        sending.error = kErrorGenFailure;
     }
-    Finish(job, printed, error, printed ? std::string() : message, sent);
+    Finish(job, sending.printed, sending.error, sending.printed ? std::string() : sending.message, sending.sent);
+}
+
+bool JobDelivery::PrepareData(Job& job, const spooler::PrinterRecord& printer, std::string* source,
+                              std::string* filtered) {
+    // The bytes to send: the spool file of a RAW job, the filter's output for a page job.
+    const JobRecord& record = job.record;
+    *source = spooler::JobSpoolPath(record.id, record.datatype);
+    if (!EqualsNoCase(record.datatype, spooler::kJobTypePage)) {
+        if (EqualsNoCase(record.datatype, spooler::kJobTypeRaw)) {
+            return true;
+        }
+        Finish(job, false, kErrorInvalidDatatype, "the data type \"" + record.datatype + "\" cannot be delivered", 0);
+        return false;
+    }
+    spooler::DriverRecord driver;
+    if (spooler::GetDriverRecord(printer.driver, &driver) != kErrorSuccess) {
+        Finish(job, false, kErrorUnknownPrinterDriver, "the driver \"" + printer.driver + "\" is not installed", 0);
+        return false;
+    }
+    if (driver.filter.empty()) {
+        Finish(job, false, kErrorInvalidDatatype,
+               "the driver \"" + driver.name + "\" has no filter program for page jobs", 0);
+        return false;
+    }
+    *filtered = JoinPath(SpoolFolder(), std::to_string(record.id) + ".stream");
+    spooler::JobFilter filter(driver, record, *source, *filtered);
+    uint32_t error = kErrorSuccess;
+    std::string message;
+    if (!filter.Run(&error, &message)) {
+        ::unlink(filtered->c_str());
+        Finish(job, false, error, message, 0);
+        return false;
+    }
+    *source = *filtered;
+    return true;
+}
+
+JobDelivery::Sending JobDelivery::Send(const JobRecord& record, const spooler::PrinterRecord& printer,
+                                       const spooler::PortRecord& port, int fd, uint64_t expected) {
+    Sending sending;
+    std::unique_ptr<IJobTransport> transport = transports_->CreateTransport(printer, port);
+    if (!transport) {
+        sending.error = kErrorNotSupported;
+        sending.message = "no transport serves the port \"" + port.name + "\" of monitor \"" + port.monitor + "\"";
+        return sending;
+    }
+    if (!transport->Open(&sending.error, &sending.message)) {
+        if (sending.message.empty()) {
+            sending.message = "cannot open the port \"" + port.name + "\" (" + port.address + ")";
+        }
+        return sending;
+    }
+    bool ok = monitor_ == nullptr || monitor_->StartJob(record, transport.get(), &sending.error, &sending.message);
+    ok = ok && SendBlocks(record.id, transport.get(), fd, &sending);
+    if (monitor_ != nullptr) {
+        monitor_->EndJob(record, transport.get(), ok);
+    }
+    uint32_t closeError = kErrorSuccess;
+    std::string closeMessage;
+    bool closed = transport->Close(&closeError, &closeMessage);
+    if (ok && !closed) {
+        ok = false;
+        sending.error = closeError != kErrorSuccess ? closeError : kErrorWriteFault;
+        sending.message = closeMessage.empty() ? "the port reported a failure when the job ended" : closeMessage;
+    }
+    sending.printed = ok && sending.sent == expected;
+    if (ok && !sending.printed) {
+        sending.error = kErrorWriteFault;
+        sending.message = "sent " + std::to_string(sending.sent) + " of " + std::to_string(expected) + " bytes";
+    }
+    return sending;
+}
+
+bool JobDelivery::SendBlocks(uint32_t jobId, IJobTransport* transport, int fd, Sending* sending) {
+    std::vector<uint8_t> block(kBlockSize);
+    for (;;) {
+        ssize_t n = ::read(fd, block.data(), block.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            sending->error = kErrorCantRead;
+            sending->message = std::string("cannot read the job data: ") + std::strerror(errno);
+            return false;
+        }
+        if (n == 0) {
+            return true;
+        }
+        size_t written = 0;
+        bool ok = transport->Write(block.data(), static_cast<size_t>(n), &written, &sending->error, &sending->message);
+        sending->sent += written;
+        if (ok && written != static_cast<size_t>(n)) {
+            sending->error = kErrorWriteFault;
+            sending->message = "the port took " + std::to_string(written) + " of " + std::to_string(n) + " bytes";
+            return false;
+        }
+        if (!ok) {
+            return false;
+        }
+        if (!RecordProgress(jobId, sending->sent)) {
+            sending->cancelled = true;
+            return false;
+        }
+    }
 }
 
 uint32_t JobDelivery::Run() {
