@@ -88,6 +88,22 @@ struct ChildPlan {
     int maxFd = 1024;
 };
 
+// The plan of a start but for its descriptors (StartDescriptors); the strings stay the caller's.
+ChildPlan PlanFor(const std::string& path, const StringVector& arguments, const StringVector& environment,
+                  const ProcessOptions& options) {
+    ChildPlan plan;
+    plan.path = path.c_str();
+    plan.argv = arguments.Get();
+    plan.envp = environment.Get();
+    plan.workingFolder = options.workingFolder.empty() ? nullptr : options.workingFolder.c_str();
+    plan.detached = options.detached;
+    plan.ownGroup = options.ownProcessGroup;
+    plan.fileMask = options.fileMask;
+    long maxFd = ::sysconf(_SC_OPEN_MAX);
+    plan.maxFd = maxFd > 0 && maxFd < 65536 ? static_cast<int>(maxFd) : 65536;
+    return plan;
+}
+
 // Puts fd on target without close-on-exec (dup2 onto itself would keep the flag).
 void MoveTo(int fd, int target) {
     if (fd == target) {
@@ -429,16 +445,7 @@ std::unique_ptr<Process> Process::Start(const std::vector<std::string>& argv, co
     }
     const StringVector arguments(argv);
     const StringVector environment(EnvironmentFor(options));
-    ChildPlan plan;
-    plan.path = path.c_str();
-    plan.argv = arguments.Get();
-    plan.envp = environment.Get();
-    plan.workingFolder = options.workingFolder.empty() ? nullptr : options.workingFolder.c_str();
-    plan.detached = options.detached;
-    plan.ownGroup = options.ownProcessGroup;
-    plan.fileMask = options.fileMask;
-    long maxFd = ::sysconf(_SC_OPEN_MAX);
-    plan.maxFd = maxFd > 0 && maxFd < 65536 ? static_cast<int>(maxFd) : 65536;
+    ChildPlan plan = PlanFor(path, arguments, environment, options);
     StartDescriptors descriptors;
     if (!descriptors.Open(options, &plan)) {
         return Failed(failure, SystemFailure(errno));
