@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""The include-direction check reports an include against the table and nothing else (a small tree of its own)."""
+"""The include-direction check reports an include against the table, and an owned table named outside its store,
+and nothing else (a small tree of its own)."""
 import os
 import subprocess
 import sys
@@ -45,6 +46,11 @@ with tempfile.TemporaryDirectory() as root:
     write(root, "KAS/properties/Include/ILog.h", "#pragma once\n")
     write(root, "KAS/QuillonSvc/Logger/Log.cpp", '#include "ILog.h"\n')
     write(root, "KAS/QuillonSvc/Service/Svc.cpp", '#include "Logger/ILog.h"\n')
+    # The job table: its store names it, a test plants a row in it, other names only begin alike.
+    write(root, "platform/src/spooler/JobStore.cpp", 'const char* kRead = "SELECT state FROM spl_jobs";\n')
+    write(root, "platform/src/spooler/JobStore.h", "// the job rows (spl_jobs)\n")
+    write(root, "platform/tests/spooler/DeliveryTest.cpp", 'const char* kPlant = "UPDATE spl_jobs SET state = 2";\n')
+    write(root, "platform/src/spooler/Tables.cpp", 'const char* kIndex = "spl_jobs_printer"; // spl_jobsx\n')
     ok = subprocess.run([SCRIPT, root], capture_output=True, text=True)
     if ok.returncode != 0:
         sys.exit("a tree that follows the table was refused:\n" + ok.stdout)
@@ -72,6 +78,9 @@ with tempfile.TemporaryDirectory() as root:
     write(root, "KAS/QuillonUI/Menus.cpp", '#include "../properties/CoreSheetUI/Sheet.h"\n#include "Logger.h"\n')
     write(root, "KAS/QuillonUI/tests/MenusTest.cpp", '#include "SheetHelp.h"\n')
     write(root, "KAS/properties/Host/Files.cpp", '#include "HostLog.h"\n#include "Host.h"\n')
+    # The delivery and a tool of the spooler read the job table themselves, beside its store.
+    write(root, "platform/src/spooler/Delivery.cpp", '#include "platform/Event.h"\nconst char* q = "FROM spl_jobs j";\n')
+    write(root, "platform/tools/spooler/kyvspool.cpp", 'const char* q = "DELETE FROM spl_jobs";\n')
     bad = subprocess.run([SCRIPT, root], capture_output=True, text=True)
     lines = bad.stdout.splitlines()
     expected = [
@@ -94,6 +103,10 @@ with tempfile.TemporaryDirectory() as root:
         "common/qtkit/Wait.cpp:2: common/qtkit may not include WzCommon/WaitBox.h (genericwizard)",
         "lib/KyvBase/src/Base.cpp:2: lib/KyvBase may not include qtkit/Kit.h (common/qtkit)",
         "platform/src/core/Event.cpp:2: platform may not include KyvBase.h (lib/KyvBase)",
+        "platform/src/spooler/Delivery.cpp:2: only platform/src/spooler/JobStore.h, platform/src/spooler/JobStore.cpp "
+        "may name the table spl_jobs",
+        "platform/tools/spooler/kyvspool.cpp:1: only platform/src/spooler/JobStore.h, platform/src/spooler/JobStore.cpp "
+        "may name the table spl_jobs",
     ]
     if bad.returncode != 1 or sorted(lines) != expected:
         sys.exit(f"exit {bad.returncode}, reported:\n{bad.stdout}\nexpected:\n" + "\n".join(expected))

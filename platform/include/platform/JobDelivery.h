@@ -39,13 +39,23 @@ public:
 
 private:
     struct Job;
+    struct Sending;
     bool Lock();
     void Unlock();
     void RecoverStaleJobs();
     bool ClaimNextJob(Job* job);
     bool HasDeliverableJobs();
     void Deliver(Job& job);
-    bool StillWanted(uint32_t jobId);
+    // The file to send (*filtered: the filter's output to remove afterwards, empty for a RAW job); false when
+    // the job failed on the way (and is finished).
+    bool PrepareData(Job& job, const spooler::PrinterRecord& printer, std::string* source, std::string* filtered);
+    Sending Send(const spooler::JobRecord& record, const spooler::PrinterRecord& printer,
+                 const spooler::PortRecord& port, int fd, uint64_t expected);
+    // Sends the file block by block, recording the progress after each; false when a block failed or the job
+    // was cancelled (sending->cancelled).
+    bool SendBlocks(uint32_t jobId, IJobTransport* transport, int fd, Sending* sending);
+    // Records the bytes sent; false when the job is no longer wanted (cancelled, or gone with its printer).
+    bool RecordProgress(uint32_t jobId, uint64_t sent);
     void Finish(Job& job, bool printed, uint32_t error, const std::string& message, uint64_t bytes);
 
     std::string printer_;

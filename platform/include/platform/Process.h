@@ -1,9 +1,10 @@
 #pragma once
 // Running programs: fork/exec with an argument vector (never a shell), Windows command-line splitting, and the
-// "shell execute" of documents, addresses and programs.
+// "shell execute" of documents, addresses and programs. Every program the platform starts is started here.
 //
 // Every descriptor of the caller is closed in the started program (whether or not it was opened close-on-exec),
-// except standard input, output and error; blocked signals are unblocked and ignored ones restored to default.
+// except standard input, output and error and the ones handed on (inheritedDescriptors); blocked signals are
+// unblocked and ignored ones restored to default. The program runs with the caller's user and groups.
 #include "platform/ProcessHandle.h"
 
 #include <cstdint>
@@ -26,6 +27,29 @@ struct ProcessOptions {
     bool detached = false;
     // When not empty, standard output and error are appended to this file (created 0660 when missing).
     std::string outputFile;
+    // Descriptors of the caller that become the program's standard input, output and error; -1: as above
+    // (the caller's own, /dev/null when detached, outputFile for output and error). They stay the caller's.
+    int standardInput = -1;
+    int standardOutput = -1;
+    int standardError = -1;
+    // Descriptors of the caller handed on to the program under other numbers: target (3 to 9) -> the caller's
+    // descriptor. They stay the caller's.
+    std::map<int, int> inheritedDescriptors;
+    // The program leads a process group of its own (its pid), so that a signal to the group reaches what it
+    // starts in turn.
+    bool ownProcessGroup = false;
+    // The program's file-mode creation mask (umask); -1 keeps the caller's.
+    int fileMask = -1;
+};
+
+// Why a start failed. error is what Start reports; systemError the errno behind it (0 when none);
+// programRefused: the program itself could not be run (none of that name, not executable, its exec failed),
+// as opposed to the system lacking what a start needs; pid the process that was made for it (-1 none).
+struct ProcessStartFailure {
+    uint32_t error = 0;
+    int systemError = 0;
+    bool programRefused = false;
+    int pid = -1;
 };
 
 enum class WaitResult { Exited, StillRunning, Failed };
@@ -49,6 +73,9 @@ public:
     // folder), kErrorNotEnoughMemory or kErrorGenFailure. The program has been exec'd when this returns.
     static std::unique_ptr<Process> Start(const std::vector<std::string>& argv, const ProcessOptions& options = {},
                                           uint32_t* error = nullptr);
+    // The same, with the whole failure in *failure (which may be null).
+    static std::unique_ptr<Process> Start(const std::vector<std::string>& argv, const ProcessOptions& options,
+                                          ProcessStartFailure* failure);
 
     int Pid() const { return pid_; }
     bool IsDetached() const { return detached_; }
@@ -61,13 +88,18 @@ public:
     // True while the program runs (does not block).
     bool IsRunning();
 
+    // The signal that ended the program, once Wait has seen its end; 0 when it exited by itself (or is detached).
+    int EndSignal();
+
     // Asks the program to end (SIGTERM) / ends it at once (SIGKILL). False when it has already ended.
     bool Terminate();
     bool Kill();
 
 private:
     Process() = default;
+    static std::unique_ptr<Process> Started(int pid, bool detached);
     bool SendSignal(int signal);
+    bool CollectEnd();
 
     int pid_ = -1;
     ProcessHandle handle_;

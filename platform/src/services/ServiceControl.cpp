@@ -19,11 +19,10 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <sys/random.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace platform {
 namespace services {
@@ -112,27 +111,13 @@ std::string LogPathFor(const std::string& name) {
     return LogFolder() + "/service-" + safe + ".log";
 }
 
-// The starter's environment with the service's variables of this start (a variable of an earlier start, or
-// of a service that starts another, is not passed on).
-std::vector<std::string> ServiceEnvironmentFor(const std::string& name, const std::string& token) {
-    std::vector<std::string> out;
-    const std::string own[] = {kServiceNameVariable, kServiceTokenVariable, kServiceReadyFdVariable, kRootVariable};
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        std::string text = *entry;
-        std::string key = text.substr(0, text.find('='));
-        bool skip = false;
-        for (const std::string& variable : own) {
-            skip = skip || key == variable;
-        }
-        if (!skip) {
-            out.push_back(text);
-        }
-    }
-    out.push_back(std::string(kRootVariable) + "=" + MachineRoot());
-    out.push_back(std::string(kServiceNameVariable) + "=" + name);
-    out.push_back(std::string(kServiceTokenVariable) + "=" + token);
-    out.push_back(std::string(kServiceReadyFdVariable) + "=" + std::to_string(kServiceReadyFd));
-    return out;
+// The service's variables of this start, set on top of the starter's environment (a variable of an earlier
+// start, or of a service that starts another, is not passed on).
+std::map<std::string, std::string> ServiceEnvironmentFor(const std::string& name, const std::string& token) {
+    return {{kRootVariable, MachineRoot()},
+            {kServiceNameVariable, name},
+            {kServiceTokenVariable, token},
+            {kServiceReadyFdVariable, std::to_string(kServiceReadyFd)}};
 }
 
 // Reads the row and settles a dead process in the same transaction.
@@ -281,7 +266,6 @@ uint32_t StartService(const std::string& name, const std::vector<std::string>& a
             return kErrorServiceAlreadyRunning;
         }
         LaunchRequest request;
-        request.program = row.config.program;
         request.argv.push_back(row.config.program);
         request.argv.insert(request.argv.end(), row.config.arguments.begin(), row.config.arguments.end());
         request.environment = ServiceEnvironmentFor(row.config.name, token);

@@ -12,9 +12,7 @@ constexpr const char* kServiceReadyFdVariable = "KYVERN_SERVICE_READY_FD";
 constexpr int kServiceReadyFd = 3;
 
 // Records on the ready pipe: one tag byte and a 32-bit little-endian value.
-constexpr char kReadyTagPid = 'P';        // the service's pid (from the intermediate process)
-constexpr char kReadyTagForkFailed = 'F'; // errno of a failed fork
-constexpr char kReadyTagExecFailed = 'E'; // errno of a failed exec
+constexpr char kReadyTagExecFailed = 'E'; // errno of a failed exec (the launcher's own, read as the pipe's)
 constexpr char kReadyTagConnected = 'R';  // the dispatcher is connected (value 0)
 constexpr unsigned kReadyRecordSize = 5;
 

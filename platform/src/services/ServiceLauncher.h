@@ -1,13 +1,15 @@
 #pragma once
-// Starts a service's program detached: through an intermediate process that opens a new session and exits,
-// so the program is nobody's child here and never a zombie of the controller. Standard input is /dev/null,
-// output and error go to the log file, every other descriptor is closed except the ready pipe (fd 3), signal
-// dispositions and mask are reset, the working folder is "/". The ready pipe carries the pid, a failed exec's
-// errno, and the dispatcher's "connected" report (ServiceEnvironment.h).
+// Starts a service's program detached (platform::Process): through an intermediate process that opens a new
+// session and exits, so the program is nobody's child here and never a zombie of the controller. Standard
+// input is /dev/null, output and error go to the log file, every other descriptor is closed except the ready
+// pipe (fd 3), signal dispositions and mask are reset, the working folder is "/", the umask 0007. The ready
+// pipe carries the dispatcher's "connected" report (ServiceEnvironment.h); a program that cannot be run is
+// reported as a failed exec.
 // One object a start; not thread-safe; the pipe is closed with the object.
 #include "platform/UniqueFd.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -16,10 +18,9 @@ namespace platform {
 namespace services {
 
 struct LaunchRequest {
-    std::string program;
-    std::vector<std::string> argv;        // argv[0] included
-    std::vector<std::string> environment; // "NAME=value" entries, complete
-    std::string logPath;                  // output and error; /dev/null when empty or it cannot be opened
+    std::vector<std::string> argv;                  // argv[0], the program's path, included
+    std::map<std::string, std::string> environment; // set on top of the caller's (a value replaces an inherited one)
+    std::string logPath;                            // output and error; /dev/null when empty or it cannot be opened
 };
 
 class ServiceLauncher {
@@ -30,8 +31,9 @@ public:
     ServiceLauncher(const ServiceLauncher&) = delete;
     ServiceLauncher& operator=(const ServiceLauncher&) = delete;
 
-    // Forks and execs; returns once the program's pid is known (its exec may still fail). A platform code:
-    // kErrorNoSystemResources when a pipe or process cannot be made.
+    // Starts the program; returns once it has been exec'd, or could not be (then WaitForConnection reports
+    // the failed exec, *pid the process made for it or 0). A platform code: kErrorNoSystemResources when a pipe
+    // or process cannot be made.
     uint32_t Launch(const LaunchRequest& request, pid_t* pid);
 
     // Waits for the program to report through its dispatcher, for its exec to fail (*execErrno) or for the

@@ -5,12 +5,11 @@
 #include "platform/DebugOutput.h"
 #include "platform/MachineRoot.h"
 #include "platform/Path.h"
+#include "platform/Process.h"
 #include "platform/WinError.h"
 
 #include <cstdlib>
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace platform {
@@ -39,40 +38,11 @@ std::string DeliveryProgram() {
     return beside;
 }
 
-bool SpawnDetached(const std::string& program, const std::string& printer) {
-    // Everything the children use is prepared before fork: only async-signal-safe calls follow it.
-    std::vector<char> programBuffer(program.begin(), program.end());
-    programBuffer.push_back('\0');
-    std::vector<char> printerBuffer(printer.begin(), printer.end());
-    printerBuffer.push_back('\0');
-    char* argv[] = {programBuffer.data(), printerBuffer.data(), nullptr};
-
-    pid_t child = ::fork();
-    if (child < 0) {
-        return false;
-    }
-    if (child == 0) {
-        ::setsid();
-        pid_t grandchild = ::fork();
-        if (grandchild != 0) {
-            ::_exit(grandchild > 0 ? 0 : 1);
-        }
-        int null = ::open("/dev/null", O_RDWR);
-        if (null >= 0) {
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            if (null > 2) {
-                ::close(null);
-            }
-        }
-        ::execv(argv[0], argv);
-        ::_exit(127);
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+bool StartDetached(const std::string& program, const std::string& printer) {
+    ProcessOptions options;
+    options.detached = true;
+    uint32_t error = kErrorSuccess;
+    return Process::Start({program, printer}, options, &error) != nullptr;
 }
 
 } // namespace
@@ -96,7 +66,7 @@ uint32_t KickDelivery(const std::string& printer) {
         return kErrorSuccess; // the running delivery looks for new jobs before it lets the lock go
     }
     std::string program = DeliveryProgram();
-    if (!SpawnDetached(program, record.name)) {
+    if (!StartDetached(program, record.name)) {
         OutputDebugLine("[spooler] cannot start the delivery program \"" + program + "\" for \"" + record.name + "\"");
         return kErrorFileNotFound;
     }

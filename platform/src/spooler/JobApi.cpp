@@ -137,8 +137,6 @@ void ToSystemTime(int64_t seconds, SYSTEMTIME* out) {
 struct JobView {
     detail::JobRow row;
     PrinterRecord printer;
-    int64_t startedMs = 0;
-    int64_t finishedMs = 0;
 };
 
 std::string StatusText(const JobRecord& job) {
@@ -194,33 +192,36 @@ void FillJob2(RecordPacker& p, const JobView& v, JOB_INFO_2W* info) {
     info->TotalPages = j.totalPages;
     info->Size = j.size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(j.size);
     ToSystemTime(j.submitted, &info->Submitted);
-    int64_t end = v.finishedMs != 0 ? v.finishedMs : NowMs();
-    info->Time = v.startedMs != 0 && end > v.startedMs ? static_cast<uint32_t>(end - v.startedMs) : 0;
+    const int64_t started = v.row.startedMs;
+    const int64_t end = v.row.finishedMs != 0 ? v.row.finishedMs : NowMs();
+    info->Time = started != 0 && end > started ? static_cast<uint32_t>(end - started) : 0;
     info->PagesPrinted = j.pagesPrinted;
 }
 
 uint32_t LoadJobView(sqlite3* db, uint32_t jobId, JobView* view) {
-    uint32_t error = detail::JobById(db, jobId, &view->row);
+    uint32_t error = detail::JobStore(db).Read(jobId, &view->row);
     if (error != kErrorSuccess) {
         return error;
-    }
-    DbStatement times(db, "SELECT started_ms, finished_ms FROM spl_jobs WHERE id = ?1");
-    times.Bind(1, static_cast<int64_t>(jobId));
-    if (times.Step()) {
-        view->startedMs = times.Int(0);
-        view->finishedMs = times.Int(1);
     }
     return detail::PrinterById(db, view->row.printerId, &view->printer);
 }
 
-// Job ids of the printer in queue order.
-uint32_t PrinterJobIds(sqlite3* db, int64_t printerId, std::vector<uint32_t>* ids) {
-    DbStatement query(db, "SELECT id FROM spl_jobs WHERE printer_id = ?1 ORDER BY id");
-    query.Bind(1, printerId);
-    while (query.Step()) {
-        ids->push_back(static_cast<uint32_t>(query.Int(0)));
+// The views of the printer's jobs from the first one on, in queue order, at most count of them; none when
+// the printer is gone.
+uint32_t LoadJobViews(sqlite3* db, int64_t printerId, uint32_t first, uint32_t count, std::vector<JobView>* views) {
+    std::vector<detail::JobRow> rows;
+    uint32_t error = detail::JobStore(db).List(printerId, &rows);
+    if (error != kErrorSuccess) {
+        return error;
     }
-    return query.Failed() ? query.Error() : kErrorSuccess;
+    PrinterRecord printer;
+    if (detail::PrinterById(db, printerId, &printer) != kErrorSuccess) {
+        return kErrorSuccess;
+    }
+    for (size_t i = first; i < rows.size() && views->size() < count; ++i) {
+        views->push_back(JobView{std::move(rows[i]), printer});
+    }
+    return kErrorSuccess;
 }
 
 template <bool Wide> void FillJob(RecordPacker& p, size_t index, uint32_t level, const JobView& view) {
@@ -293,17 +294,10 @@ bool EnumJobsImpl(PrinterHandle hPrinter, uint32_t firstJob, uint32_t noJobs, ui
     if (db == nullptr) {
         return Fail(error);
     }
-    std::vector<uint32_t> ids;
-    error = PrinterJobIds(db, state->printerId, &ids);
+    std::vector<JobView> views;
+    error = LoadJobViews(db, state->printerId, firstJob, noJobs, &views);
     if (error != kErrorSuccess) {
         return Fail(error);
-    }
-    std::vector<JobView> views;
-    for (size_t i = firstJob; i < ids.size() && views.size() < noJobs; ++i) {
-        JobView view;
-        if (LoadJobView(db, ids[i], &view) == kErrorSuccess) {
-            views.push_back(view);
-        }
     }
     bool ok = PackInto(buffer, cbBuf, pcbNeeded, fixed * views.size(), [&](RecordPacker& p) {
         for (size_t i = 0; i < views.size(); ++i) {
@@ -330,7 +324,7 @@ bool SetJobImpl(PrinterHandle hPrinter, uint32_t jobId, uint32_t level, uint32_t
         return Fail(error);
     }
     detail::JobRow row;
-    error = detail::JobById(db, jobId, &row);
+    error = detail::JobStore(db).Read(jobId, &row);
     if (error != kErrorSuccess || row.printerId != state->printerId) {
         return Fail(kErrorInvalidParameter);
     }
@@ -346,11 +340,8 @@ bool SetJobImpl(PrinterHandle hPrinter, uint32_t jobId, uint32_t level, uint32_t
         return error == kErrorSuccess ? Succeed() : Fail(error);
     case JOB_CONTROL_PAUSE:
     case JOB_CONTROL_RESUME: {
-        error = detail::Transact([&](sqlite3* tdb) -> uint32_t {
-            DbStatement update(tdb, "UPDATE spl_jobs SET paused = ?2 WHERE id = ?1");
-            update.Bind(1, static_cast<int64_t>(jobId)).Bind(2, command == JOB_CONTROL_PAUSE ? 1 : 0);
-            return update.Run() ? kErrorSuccess : update.Error();
-        });
+        error = detail::Transact(
+            [&](sqlite3* tdb) { return detail::JobStore(tdb).SetPaused(jobId, command == JOB_CONTROL_PAUSE); });
         if (error == kErrorSuccess && command == JOB_CONTROL_RESUME) {
             KickDelivery(row.record.printer);
         }
@@ -361,14 +352,7 @@ bool SetJobImpl(PrinterHandle hPrinter, uint32_t jobId, uint32_t level, uint32_t
         if (row.record.state != JobState::Error) {
             return Fail(kErrorInvalidParameter);
         }
-        error = detail::Transact([&](sqlite3* tdb) -> uint32_t {
-            DbStatement update(tdb, "UPDATE spl_jobs SET state = ?2, last_error = 0, message = '', bytes_printed = 0 "
-                                    "WHERE id = ?1 AND state = ?3");
-            update.Bind(1, static_cast<int64_t>(jobId))
-                .Bind(2, static_cast<int64_t>(JobState::Queued))
-                .Bind(3, static_cast<int64_t>(JobState::Error));
-            return update.Run() ? kErrorSuccess : update.Error();
-        });
+        error = detail::Transact([&](sqlite3* tdb) { return detail::JobStore(tdb).Restart(jobId); });
         if (error == kErrorSuccess) {
             KickDelivery(row.record.printer);
         }

@@ -10,7 +10,6 @@
 #include "platform/WinError.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -21,13 +20,11 @@ namespace platform {
 
 using spooler::JobRecord;
 using spooler::JobState;
+using spooler::detail::JobData;
+using spooler::detail::JobRow;
+using spooler::detail::JobStore;
 
 namespace {
-
-int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 void Log(const std::string& line) {
     OutputDebugLine("[spooler] " + line);
@@ -91,31 +88,20 @@ void JobDelivery::RecoverStaleJobs() {
     // may have reached the printer in part, so it is failed rather than sent again.
     std::vector<std::pair<uint32_t, JobState>> stale;
     spooler::detail::Transact([&](sqlite3* db) -> uint32_t {
-        DbStatement query(db, "SELECT id, state, writer_pid FROM spl_jobs WHERE printer_id = ?1 AND state IN "
-                              "(?2, ?3, ?4)");
-        query.Bind(1, printerId_)
-            .Bind(2, static_cast<int64_t>(JobState::Printing))
-            .Bind(3, static_cast<int64_t>(JobState::Deleting))
-            .Bind(4, static_cast<int64_t>(JobState::Spooling));
-        while (query.Step()) {
-            JobState state = static_cast<JobState>(query.Int(1));
-            bool writerGone = !spooler::detail::ProcessAlive(query.Int(2));
-            if (state == JobState::Printing || writerGone) {
-                stale.emplace_back(static_cast<uint32_t>(query.Int(0)), state);
+        JobStore jobs(db);
+        std::vector<JobRow> rows;
+        jobs.ListInStates(printerId_, {JobState::Printing, JobState::Deleting, JobState::Spooling}, &rows);
+        for (const JobRow& row : rows) {
+            const JobState state = row.record.state;
+            if (state == JobState::Printing || !spooler::detail::ProcessAlive(row.writerPid)) {
+                stale.emplace_back(row.record.id, state);
             }
         }
         for (const auto& job : stale) {
-            if (job.second != JobState::Printing) {
-                continue;
+            if (job.second == JobState::Printing) {
+                jobs.FailUnfinished(job.first, kErrorOperationAborted,
+                                    "the delivery ended before the job was complete");
             }
-            DbStatement update(db, "UPDATE spl_jobs SET state = ?2, last_error = ?3, message = ?4, finished_ms = ?5 "
-                                   "WHERE id = ?1");
-            update.Bind(1, static_cast<int64_t>(job.first))
-                .Bind(2, static_cast<int64_t>(JobState::Error))
-                .Bind(3, static_cast<int64_t>(kErrorOperationAborted))
-                .Bind(4, std::string("the delivery ended before the job was complete"))
-                .Bind(5, NowMs());
-            update.Run();
         }
         return kErrorSuccess;
     });
@@ -140,9 +126,7 @@ bool JobDelivery::HasDeliverableJobs() {
         (printer.attributes & spooler::kAttributeWorkOffline) != 0 || (printer.status & spooler::kStatusPaused) != 0) {
         return false;
     }
-    DbStatement query(db, "SELECT 1 FROM spl_jobs WHERE printer_id = ?1 AND state = ?2 AND paused = 0 LIMIT 1");
-    query.Bind(1, printerId_).Bind(2, static_cast<int64_t>(JobState::Queued));
-    return query.Step();
+    return JobStore(db).HasDeliverable(printerId_);
 }
 
 bool JobDelivery::ClaimNextJob(Job* job) {
@@ -157,69 +141,40 @@ bool JobDelivery::ClaimNextJob(Job* job) {
             (printer.status & spooler::kStatusPaused) != 0) {
             return kErrorSuccess; // held
         }
-        DbStatement next(db, "SELECT id FROM spl_jobs WHERE printer_id = ?1 AND state = ?2 AND paused = 0 "
-                             "ORDER BY id LIMIT 1");
-        next.Bind(1, printerId_).Bind(2, static_cast<int64_t>(JobState::Queued));
-        if (!next.Step()) {
-            return kErrorSuccess;
+        JobRow row;
+        const uint32_t error = JobStore(db).ClaimNext(printerId_, &row, &claimed);
+        if (claimed) {
+            job->record = row.record;
         }
-        uint32_t id = static_cast<uint32_t>(next.Int(0));
-        DbStatement update(db, "UPDATE spl_jobs SET state = ?2, started_ms = ?3, bytes_printed = 0, last_error = 0, "
-                               "message = '' WHERE id = ?1");
-        update.Bind(1, static_cast<int64_t>(id)).Bind(2, static_cast<int64_t>(JobState::Printing)).Bind(3, NowMs());
-        if (!update.Run()) {
-            return update.Error();
-        }
-        spooler::detail::JobRow row;
-        const uint32_t found = spooler::detail::JobById(db, id, &row);
-        if (found != kErrorSuccess) {
-            return found == kErrorInvalidParameter ? kErrorBadDb : found; // the row just updated is there
-        }
-        job->record = row.record;
-        claimed = true;
-        return kErrorSuccess;
+        return error;
     });
     return claimed;
 }
 
-bool JobDelivery::StillWanted(uint32_t jobId) {
-    uint32_t error = kErrorSuccess;
-    sqlite3* db = spooler::detail::Db(&error);
-    if (db == nullptr) {
-        return true; // a passing database failure does not cancel a job
-    }
-    DbStatement query(db, "SELECT state FROM spl_jobs WHERE id = ?1");
-    query.Bind(1, static_cast<int64_t>(jobId));
-    if (!query.Step()) {
-        return query.Failed();
-    }
-    return static_cast<JobState>(query.Int(0)) == JobState::Printing;
+bool JobDelivery::RecordProgress(uint32_t jobId, uint64_t sent) {
+    bool printing = true; // a passing database failure does not cancel a job
+    spooler::detail::Transact([&](sqlite3* db) { return JobStore(db).RecordProgress(jobId, sent, &printing); });
+    return printing;
 }
 
 void JobDelivery::Finish(Job& job, bool printed, uint32_t error, const std::string& message, uint64_t bytes) {
     bool removed = false;
-    spooler::detail::Transact([&](sqlite3* db) -> uint32_t {
-        DbStatement query(db, "SELECT state FROM spl_jobs WHERE id = ?1");
-        query.Bind(1, static_cast<int64_t>(job.record.id));
-        if (!query.Step() || static_cast<JobState>(query.Int(0)) == JobState::Deleting) {
-            removed = true; // cancelled meanwhile (or deleted with its printer)
-            return kErrorSuccess;
+    std::vector<JobData> pruned;
+    const spooler::detail::JobOutcome outcome{printed, error, message, bytes, job.record.totalPages};
+    const uint32_t recorded = spooler::detail::Transact([&](sqlite3* db) -> uint32_t {
+        JobStore jobs(db);
+        pruned.clear();
+        const uint32_t finished = jobs.Finish(job.record.id, outcome, &removed);
+        if (finished == kErrorSuccess && !removed) {
+            jobs.PruneFinished(printerId_, &pruned);
         }
-        DbStatement update(db, "UPDATE spl_jobs SET state = ?2, last_error = ?3, message = ?4, bytes_printed = ?5, "
-                               "pages_printed = ?6, finished_ms = ?7 WHERE id = ?1");
-        update.Bind(1, static_cast<int64_t>(job.record.id))
-            .Bind(2, static_cast<int64_t>(printed ? JobState::Printed : JobState::Error))
-            .Bind(3, static_cast<int64_t>(printed ? kErrorSuccess : error))
-            .Bind(4, message)
-            .Bind(5, static_cast<int64_t>(bytes))
-            .Bind(6, static_cast<int64_t>(printed ? job.record.totalPages : 0))
-            .Bind(7, NowMs());
-        if (!update.Run()) {
-            return update.Error();
-        }
-        spooler::detail::PruneFinishedJobs(db, printerId_);
-        return kErrorSuccess;
+        return finished;
     });
+    if (recorded == kErrorSuccess) {
+        for (const JobData& old : pruned) {
+            spooler::detail::RemoveJobData(old.id, old.datatype);
+        }
+    }
     std::string what =
         "job " + std::to_string(job.record.id) + " \"" + job.record.document + "\" on \"" + printer_ + "\"";
     if (removed) {
@@ -234,11 +189,17 @@ void JobDelivery::Finish(Job& job, bool printed, uint32_t error, const std::stri
     }
 }
 
-void JobDelivery::Deliver(Job& job) {
-    const JobRecord& record = job.record;
+// What sending a job's bytes came to.
+struct JobDelivery::Sending {
+    uint64_t sent = 0;
+    bool printed = false;
+    bool cancelled = false;
     uint32_t error = kErrorSuccess;
     std::string message;
+};
 
+void JobDelivery::Deliver(Job& job) {
+    const JobRecord& record = job.record;
     spooler::PrinterRecord printer;
     spooler::PortRecord port;
     if (spooler::GetPrinterRecord(printer_, &printer) != kErrorSuccess) {
@@ -249,34 +210,11 @@ void JobDelivery::Deliver(Job& job) {
         Finish(job, false, kErrorUnknownPort, "the port \"" + printer.port + "\" is not installed", 0);
         return;
     }
-
-    // The bytes to send: the spool file of a RAW job, the filter's output for a page job.
-    std::string source = spooler::JobSpoolPath(record.id, record.datatype);
+    std::string source;
     std::string filtered;
-    if (EqualsNoCase(record.datatype, spooler::kJobTypePage)) {
-        spooler::DriverRecord driver;
-        if (spooler::GetDriverRecord(printer.driver, &driver) != kErrorSuccess) {
-            Finish(job, false, kErrorUnknownPrinterDriver, "the driver \"" + printer.driver + "\" is not installed", 0);
-            return;
-        }
-        if (driver.filter.empty()) {
-            Finish(job, false, kErrorInvalidDatatype,
-                   "the driver \"" + driver.name + "\" has no filter program for page jobs", 0);
-            return;
-        }
-        filtered = JoinPath(SpoolFolder(), std::to_string(record.id) + ".stream");
-        spooler::JobFilter filter(driver, record, source, filtered);
-        if (!filter.Run(&error, &message)) {
-            ::unlink(filtered.c_str());
-            Finish(job, false, error, message, 0);
-            return;
-        }
-        source = filtered;
-    } else if (!EqualsNoCase(record.datatype, spooler::kJobTypeRaw)) {
-        Finish(job, false, kErrorInvalidDatatype, "the data type \"" + record.datatype + "\" cannot be delivered", 0);
+    if (!PrepareData(job, printer, &source, &filtered)) {
         return;
     }
-
     int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         std::string reason = std::strerror(errno);
@@ -286,93 +224,129 @@ void JobDelivery::Deliver(Job& job) {
         Finish(job, false, kErrorCantRead, "cannot read the job data \"" + source + "\": " + reason, 0);
         return;
     }
-
     // A RAW job must send what was spooled; a page job what its filter wrote.
     uint64_t expected = record.size;
     struct stat info;
     if (!filtered.empty() && ::fstat(fd, &info) == 0) {
         expected = static_cast<uint64_t>(info.st_size);
     }
-
-    std::unique_ptr<IJobTransport> transport = transports_->CreateTransport(printer, port);
-    uint64_t sent = 0;
-    bool printed = false;
-    bool cancelled = false;
-    if (!transport) {
-        error = kErrorNotSupported;
-        message = "no transport serves the port \"" + port.name + "\" of monitor \"" + port.monitor + "\"";
-    } else if (!transport->Open(&error, &message)) {
-        if (message.empty()) {
-            message = "cannot open the port \"" + port.name + "\" (" + port.address + ")";
-        }
-    } else {
-        bool ok = monitor_ == nullptr || monitor_->StartJob(record, transport.get(), &error, &message);
-        std::vector<uint8_t> block(kBlockSize);
-        while (ok) {
-            ssize_t n = ::read(fd, block.data(), block.size());
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n < 0) {
-                error = kErrorCantRead;
-                message = std::string("cannot read the job data: ") + std::strerror(errno);
-                ok = false;
-                break;
-            }
-            if (n == 0) {
-                break;
-            }
-            size_t written = 0;
-            ok = transport->Write(block.data(), static_cast<size_t>(n), &written, &error, &message);
-            sent += written;
-            if (ok && written != static_cast<size_t>(n)) {
-                ok = false;
-                error = kErrorWriteFault;
-                message = "the port took " + std::to_string(written) + " of " + std::to_string(n) + " bytes";
-            }
-            if (!ok) {
-                break;
-            }
-            if (!StillWanted(record.id)) {
-                cancelled = true;
-                ok = false;
-                break;
-            }
-            spooler::detail::Transact([&](sqlite3* db) -> uint32_t {
-                DbStatement update(db, "UPDATE spl_jobs SET bytes_printed = ?2 WHERE id = ?1");
-                update.Bind(1, static_cast<int64_t>(record.id)).Bind(2, static_cast<int64_t>(sent));
-                return update.Run() ? kErrorSuccess : update.Error();
-            });
-        }
-        if (monitor_ != nullptr) {
-            monitor_->EndJob(record, transport.get(), ok);
-        }
-        uint32_t closeError = kErrorSuccess;
-        std::string closeMessage;
-        bool closed = transport->Close(&closeError, &closeMessage);
-        if (ok && !closed) {
-            ok = false;
-            error = closeError != kErrorSuccess ? closeError : kErrorWriteFault;
-            message = closeMessage.empty() ? "the port reported a failure when the job ended" : closeMessage;
-        }
-        printed = ok && sent == expected;
-        if (ok && !printed) {
-            error = kErrorWriteFault;
-            message = "sent " + std::to_string(sent) + " of " + std::to_string(expected) + " bytes";
-        }
-    }
+    Sending sending = Send(record, printer, port, fd, expected);
     ::close(fd);
     if (!filtered.empty()) {
         ::unlink(filtered.c_str());
     }
-    if (cancelled) {
-        Finish(job, false, kErrorPrintCancelled, "cancelled", sent);
+    if (sending.cancelled) {
+        Finish(job, false, kErrorPrintCancelled, "cancelled", sending.sent);
         return;
     }
-    if (!printed && error == kErrorSuccess) {
-        error = kErrorGenFailure;
+    if (!sending.printed && sending.error == kErrorSuccess) {
+        sending.error = kErrorGenFailure;
     }
-    Finish(job, printed, error, printed ? std::string() : message, sent);
+    Finish(job, sending.printed, sending.error, sending.printed ? std::string() : sending.message, sending.sent);
+}
+
+bool JobDelivery::PrepareData(Job& job, const spooler::PrinterRecord& printer, std::string* source,
+                              std::string* filtered) {
+    // The bytes to send: the spool file of a RAW job, the filter's output for a page job.
+    const JobRecord& record = job.record;
+    *source = spooler::JobSpoolPath(record.id, record.datatype);
+    if (!EqualsNoCase(record.datatype, spooler::kJobTypePage)) {
+        if (EqualsNoCase(record.datatype, spooler::kJobTypeRaw)) {
+            return true;
+        }
+        Finish(job, false, kErrorInvalidDatatype, "the data type \"" + record.datatype + "\" cannot be delivered", 0);
+        return false;
+    }
+    spooler::DriverRecord driver;
+    if (spooler::GetDriverRecord(printer.driver, &driver) != kErrorSuccess) {
+        Finish(job, false, kErrorUnknownPrinterDriver, "the driver \"" + printer.driver + "\" is not installed", 0);
+        return false;
+    }
+    if (driver.filter.empty()) {
+        Finish(job, false, kErrorInvalidDatatype,
+               "the driver \"" + driver.name + "\" has no filter program for page jobs", 0);
+        return false;
+    }
+    *filtered = JoinPath(SpoolFolder(), std::to_string(record.id) + ".stream");
+    spooler::JobFilter filter(driver, record, *source, *filtered);
+    uint32_t error = kErrorSuccess;
+    std::string message;
+    if (!filter.Run(&error, &message)) {
+        ::unlink(filtered->c_str());
+        Finish(job, false, error, message, 0);
+        return false;
+    }
+    *source = *filtered;
+    return true;
+}
+
+JobDelivery::Sending JobDelivery::Send(const JobRecord& record, const spooler::PrinterRecord& printer,
+                                       const spooler::PortRecord& port, int fd, uint64_t expected) {
+    Sending sending;
+    std::unique_ptr<IJobTransport> transport = transports_->CreateTransport(printer, port);
+    if (!transport) {
+        sending.error = kErrorNotSupported;
+        sending.message = "no transport serves the port \"" + port.name + "\" of monitor \"" + port.monitor + "\"";
+        return sending;
+    }
+    if (!transport->Open(&sending.error, &sending.message)) {
+        if (sending.message.empty()) {
+            sending.message = "cannot open the port \"" + port.name + "\" (" + port.address + ")";
+        }
+        return sending;
+    }
+    bool ok = monitor_ == nullptr || monitor_->StartJob(record, transport.get(), &sending.error, &sending.message);
+    ok = ok && SendBlocks(record.id, transport.get(), fd, &sending);
+    if (monitor_ != nullptr) {
+        monitor_->EndJob(record, transport.get(), ok);
+    }
+    uint32_t closeError = kErrorSuccess;
+    std::string closeMessage;
+    bool closed = transport->Close(&closeError, &closeMessage);
+    if (ok && !closed) {
+        ok = false;
+        sending.error = closeError != kErrorSuccess ? closeError : kErrorWriteFault;
+        sending.message = closeMessage.empty() ? "the port reported a failure when the job ended" : closeMessage;
+    }
+    sending.printed = ok && sending.sent == expected;
+    if (ok && !sending.printed) {
+        sending.error = kErrorWriteFault;
+        sending.message = "sent " + std::to_string(sending.sent) + " of " + std::to_string(expected) + " bytes";
+    }
+    return sending;
+}
+
+bool JobDelivery::SendBlocks(uint32_t jobId, IJobTransport* transport, int fd, Sending* sending) {
+    std::vector<uint8_t> block(kBlockSize);
+    for (;;) {
+        ssize_t n = ::read(fd, block.data(), block.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            sending->error = kErrorCantRead;
+            sending->message = std::string("cannot read the job data: ") + std::strerror(errno);
+            return false;
+        }
+        if (n == 0) {
+            return true;
+        }
+        size_t written = 0;
+        bool ok = transport->Write(block.data(), static_cast<size_t>(n), &written, &sending->error, &sending->message);
+        sending->sent += written;
+        if (ok && written != static_cast<size_t>(n)) {
+            sending->error = kErrorWriteFault;
+            sending->message = "the port took " + std::to_string(written) + " of " + std::to_string(n) + " bytes";
+            return false;
+        }
+        if (!ok) {
+            return false;
+        }
+        if (!RecordProgress(jobId, sending->sent)) {
+            sending->cancelled = true;
+            return false;
+        }
+    }
 }
 
 uint32_t JobDelivery::Run() {

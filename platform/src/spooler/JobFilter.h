@@ -4,10 +4,13 @@
 // <root>/log/spooler-filter.log, nothing on standard input. The environment adds KYVERN_JOB_ID,
 // KYVERN_PRINTER, KYVERN_DOCUMENT, KYVERN_USER and KYVERN_DEVMODE (the job's DEVMODE file). A filter still
 // running after the driver's time-out is killed with its process group.
+#include "platform/Process.h"
 #include "platform/Spooler.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace platform {
 namespace spooler {
@@ -26,6 +29,12 @@ public:
     static std::string ProgramPath(const std::string& filter);
 
 private:
+    std::vector<std::string> Arguments(const std::string& program) const;
+    std::map<std::string, std::string> Environment() const;
+    bool StartFailed(const std::string& program, const ProcessStartFailure& failure, uint32_t* error,
+                     std::string* message) const;
+    bool Outcome(const std::string& program, Process& filter, uint32_t* error, std::string* message) const;
+
     DriverRecord driver_;
     JobRecord job_;
     std::string jobFolder_;

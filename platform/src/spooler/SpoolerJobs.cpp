@@ -1,4 +1,4 @@
-// Print jobs: creation, queueing, cancelling and the lookups of the job table.
+// Print jobs: creation, queueing, cancelling and lookups, with their spool data (the rows are JobStore's).
 #include "SpoolerStore.h"
 
 #include "platform/DebugOutput.h"
@@ -11,10 +11,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <signal.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,27 +129,7 @@ uint32_t CreateJob(const std::string& printer, const std::string& document, cons
         if (!FindPrinterId(db, printer, &pid)) {
             return kErrorInvalidPrinterName;
         }
-        DbStatement insert(db, "INSERT INTO spl_jobs (printer_id, machine, user, uid, document, datatype, state, "
-                               "writer_pid, submitted, devmode) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
-        insert.Bind(1, pid)
-            .Bind(2, MachineName())
-            .Bind(3, CurrentUserName())
-            .Bind(4, static_cast<int64_t>(::getuid()))
-            .Bind(5, document)
-            .Bind(6, datatype)
-            .Bind(7, static_cast<int64_t>(JobState::Spooling))
-            .Bind(8, static_cast<int64_t>(::getpid()))
-            .Bind(9, static_cast<int64_t>(std::time(nullptr)));
-        if (devMode.empty()) {
-            insert.BindNull(10);
-        } else {
-            insert.BindBlob(10, devMode.data(), devMode.size());
-        }
-        if (!insert.Run()) {
-            return insert.Error();
-        }
-        id = static_cast<uint32_t>(sqlite3_last_insert_rowid(db));
-        return kErrorSuccess;
+        return JobStore(db).Create(NewJob{pid, document, datatype, devMode}, &id);
     });
     if (error != kErrorSuccess) {
         return error;
@@ -180,8 +158,9 @@ uint32_t QueueJob(uint32_t jobId, uint64_t size, uint32_t pages) {
     std::string printer;
     bool cancelled = false;
     uint32_t error = Transact([&](sqlite3* db) -> uint32_t {
+        JobStore jobs(db);
         JobRow row;
-        uint32_t result = JobById(db, jobId, &row);
+        uint32_t result = jobs.Read(jobId, &row);
         if (result != kErrorSuccess) {
             return result;
         }
@@ -190,13 +169,7 @@ uint32_t QueueJob(uint32_t jobId, uint64_t size, uint32_t pages) {
             cancelled = true;
             return kErrorSuccess;
         }
-        DbStatement update(db, "UPDATE spl_jobs SET state = ?2, size = ?3, total_pages = ?4, writer_pid = 0 "
-                               "WHERE id = ?1");
-        update.Bind(1, static_cast<int64_t>(jobId))
-            .Bind(2, static_cast<int64_t>(JobState::Queued))
-            .Bind(3, static_cast<int64_t>(size))
-            .Bind(4, static_cast<int64_t>(pages));
-        return update.Run() ? kErrorSuccess : update.Error();
+        return jobs.Queue(jobId, size, pages);
     });
     if (error != kErrorSuccess) {
         return error;
@@ -210,20 +183,10 @@ uint32_t QueueJob(uint32_t jobId, uint64_t size, uint32_t pages) {
 }
 
 uint32_t RemoveJob(uint32_t jobId) {
-    std::string datatype;
-    uint32_t error = Transact([&](sqlite3* db) -> uint32_t {
-        DbStatement query(db, "SELECT datatype FROM spl_jobs WHERE id = ?1");
-        query.Bind(1, static_cast<int64_t>(jobId));
-        if (!query.Step()) {
-            return query.Failed() ? query.Error() : kErrorInvalidParameter;
-        }
-        datatype = query.Text(0);
-        DbStatement remove(db, "DELETE FROM spl_jobs WHERE id = ?1");
-        remove.Bind(1, static_cast<int64_t>(jobId));
-        return remove.Run() ? kErrorSuccess : remove.Error();
-    });
+    JobData removed;
+    uint32_t error = Transact([&](sqlite3* db) -> uint32_t { return JobStore(db).Remove(jobId, &removed); });
     if (error == kErrorSuccess) {
-        RemoveJobData(jobId, datatype);
+        RemoveJobData(jobId, removed.datatype);
     }
     return error;
 }
@@ -231,8 +194,9 @@ uint32_t RemoveJob(uint32_t jobId) {
 uint32_t CancelJobUnchecked(uint32_t jobId) {
     bool removeNow = false;
     uint32_t error = Transact([&](sqlite3* db) -> uint32_t {
+        JobStore jobs(db);
         JobRow row;
-        uint32_t result = JobById(db, jobId, &row);
+        uint32_t result = jobs.Read(jobId, &row);
         if (result != kErrorSuccess) {
             return result;
         }
@@ -254,12 +218,7 @@ uint32_t CancelJobUnchecked(uint32_t jobId) {
                         (row.record.state == JobState::Printing || !ProcessAlive(row.writerPid));
             break;
         }
-        if (removeNow) {
-            return kErrorSuccess;
-        }
-        DbStatement update(db, "UPDATE spl_jobs SET state = ?2 WHERE id = ?1");
-        update.Bind(1, static_cast<int64_t>(jobId)).Bind(2, static_cast<int64_t>(JobState::Deleting));
-        return update.Run() ? kErrorSuccess : update.Error();
+        return removeNow ? kErrorSuccess : jobs.MarkDeleting(jobId);
     });
     if (error == kErrorSuccess && removeNow) {
         error = RemoveJob(jobId);
@@ -279,7 +238,7 @@ uint32_t GetJobRecord(uint32_t jobId, JobRecord* record) {
         return error;
     }
     detail::JobRow row;
-    error = detail::JobById(db, jobId, &row);
+    error = detail::JobStore(db).Read(jobId, &row);
     if (error == kErrorSuccess) {
         *record = row.record;
     }
@@ -294,18 +253,12 @@ uint32_t EnumJobRecords(const std::string& printer, std::vector<JobRecord>* reco
         return error;
     }
     records->clear();
-    DbStatement query(db, std::string("SELECT ") + detail::kJobColumns +
-                              " FROM spl_jobs j JOIN spl_printers p ON p.id = j.printer_id WHERE j.printer_id = ?1 "
-                              "ORDER BY j.id");
-    query.Bind(1, id);
-    uint32_t position = 0;
-    while (query.Step()) {
-        JobRecord record;
-        detail::ReadJobRow(query, &record);
-        record.position = ++position;
-        records->push_back(record);
+    std::vector<detail::JobRow> rows;
+    error = detail::JobStore(db).List(id, &rows);
+    for (const detail::JobRow& row : rows) {
+        records->push_back(row.record);
     }
-    return query.Failed() ? query.Error() : kErrorSuccess;
+    return error;
 }
 
 uint32_t CountPendingJobs(const std::string& printer, uint32_t* count) {
@@ -315,7 +268,7 @@ uint32_t CountPendingJobs(const std::string& printer, uint32_t* count) {
     if (db == nullptr) {
         return error;
     }
-    *count = detail::CountPendingJobsById(db, id);
+    *count = detail::JobStore(db).CountPending(id);
     return kErrorSuccess;
 }
 
@@ -327,7 +280,7 @@ uint32_t CancelJob(uint32_t jobId) {
             return error;
         }
         detail::JobRow row;
-        error = detail::JobById(db, jobId, &row);
+        error = detail::JobStore(db).Read(jobId, &row);
         if (error != kErrorSuccess) {
             return error;
         }

@@ -16,7 +16,8 @@ namespace detail {
 
 namespace {
 
-const char* const kSchema = R"SQL(
+// The tables up to the job table (JobStore::kSchema), in the order they are created.
+const char* const kSchemaBeforeJobs = R"SQL(
 CREATE TABLE IF NOT EXISTS spl_printers (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     name TEXT NOT NULL,
@@ -99,30 +100,10 @@ CREATE TABLE IF NOT EXISTS spl_devmodes (
     uid INTEGER NOT NULL,
     data BLOB NOT NULL,
     PRIMARY KEY (printer_id, uid)
-);
-CREATE TABLE IF NOT EXISTS spl_jobs (
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    printer_id INTEGER NOT NULL REFERENCES spl_printers(id) ON DELETE CASCADE,
-    machine TEXT NOT NULL DEFAULT '',
-    user TEXT NOT NULL DEFAULT '',
-    uid INTEGER NOT NULL DEFAULT -1,
-    document TEXT NOT NULL DEFAULT '',
-    datatype TEXT NOT NULL DEFAULT 'RAW',
-    state INTEGER NOT NULL,
-    paused INTEGER NOT NULL DEFAULT 0,
-    writer_pid INTEGER NOT NULL DEFAULT 0,
-    pages_printed INTEGER NOT NULL DEFAULT 0,
-    total_pages INTEGER NOT NULL DEFAULT 0,
-    size INTEGER NOT NULL DEFAULT 0,
-    bytes_printed INTEGER NOT NULL DEFAULT 0,
-    last_error INTEGER NOT NULL DEFAULT 0,
-    message TEXT NOT NULL DEFAULT '',
-    submitted INTEGER NOT NULL DEFAULT 0,
-    started_ms INTEGER NOT NULL DEFAULT 0,
-    finished_ms INTEGER NOT NULL DEFAULT 0,
-    devmode BLOB
-);
-CREATE INDEX IF NOT EXISTS spl_jobs_printer ON spl_jobs (printer_id, state);
+);)SQL";
+
+// The tables that follow the job table in the schema.
+const char* const kSchemaAfterJobs = R"SQL(
 CREATE TABLE IF NOT EXISTS spl_printer_set (id INTEGER PRIMARY KEY CHECK (id = 1), stamp INTEGER NOT NULL);
 INSERT OR IGNORE INTO spl_printer_set (id, stamp) VALUES (1, 0);
 CREATE TRIGGER IF NOT EXISTS spl_printer_set_printer_added AFTER INSERT ON spl_printers
@@ -144,7 +125,7 @@ CREATE TRIGGER IF NOT EXISTS spl_printer_set_port_changed AFTER UPDATE ON spl_po
 
 void EnsureSchema() {
     static const bool registered = [] {
-        MachineDb::RegisterSchema(kSchema);
+        MachineDb::RegisterSchema(std::string(kSchemaBeforeJobs) + JobStore::kSchema + kSchemaAfterJobs);
         return true;
     }();
     (void)registered;
@@ -219,21 +200,6 @@ uint32_t TransactOnPrinter(const std::string& printer, const std::function<uint3
     });
 }
 
-const char* const kPendingJobsColumn =
-    "(SELECT COUNT(*) FROM spl_jobs j WHERE j.printer_id = p.id AND j.state IN (0, 1, 2))";
-static_assert(static_cast<int>(JobState::Spooling) == 0 && static_cast<int>(JobState::Queued) == 1 &&
-                  static_cast<int>(JobState::Printing) == 2,
-              "the pending-jobs column names the states by number");
-
-uint32_t CountPendingJobsById(sqlite3* db, int64_t printerId) {
-    DbStatement query(db, "SELECT COUNT(*) FROM spl_jobs WHERE printer_id = ?1 AND state IN (?2, ?3, ?4)");
-    query.Bind(1, printerId)
-        .Bind(2, static_cast<int64_t>(JobState::Spooling))
-        .Bind(3, static_cast<int64_t>(JobState::Queued))
-        .Bind(4, static_cast<int64_t>(JobState::Printing));
-    return query.Step() ? static_cast<uint32_t>(query.Int(0)) : 0;
-}
-
 uint32_t PrinterById(sqlite3* db, int64_t id, PrinterRecord* record) {
     DbStatement query(db, std::string("SELECT ") + kPrinterColumns + " FROM spl_printers p WHERE p.id = ?1");
     query.Bind(1, id);
@@ -241,7 +207,7 @@ uint32_t PrinterById(sqlite3* db, int64_t id, PrinterRecord* record) {
         return query.Failed() ? query.Error() : kErrorInvalidPrinterName;
     }
     ReadPrinterRow(query, record);
-    record->jobCount = CountPendingJobsById(db, id);
+    record->jobCount = JobStore(db).CountPending(id);
     return kErrorSuccess;
 }
 
@@ -257,47 +223,6 @@ bool ValidPrinterName(const std::string& name) {
         }
     }
     return true;
-}
-
-const char* const kJobColumns =
-    "j.id, p.name, j.machine, j.user, j.document, j.datatype, j.state, j.pages_printed, j.total_pages, j.size, "
-    "j.bytes_printed, j.last_error, j.message, j.submitted, j.printer_id, j.uid, j.paused, j.devmode, j.writer_pid";
-
-void ReadJobRow(const DbStatement& row, JobRecord* record) {
-    record->id = static_cast<uint32_t>(row.Int(0));
-    record->printer = row.Text(1);
-    record->machine = row.Text(2);
-    record->user = row.Text(3);
-    record->document = row.Text(4);
-    record->datatype = row.Text(5);
-    record->state = static_cast<JobState>(row.Int(6));
-    record->pagesPrinted = static_cast<uint32_t>(row.Int(7));
-    record->totalPages = static_cast<uint32_t>(row.Int(8));
-    record->size = static_cast<uint64_t>(row.Int(9));
-    record->bytesPrinted = static_cast<uint64_t>(row.Int(10));
-    record->lastError = static_cast<uint32_t>(row.Int(11));
-    record->message = row.Text(12);
-    record->submitted = row.Int(13);
-}
-
-uint32_t JobById(sqlite3* db, uint32_t jobId, JobRow* row) {
-    DbStatement query(db, std::string("SELECT ") + kJobColumns +
-                              " FROM spl_jobs j JOIN spl_printers p ON p.id = j.printer_id WHERE j.id = ?1");
-    query.Bind(1, static_cast<int64_t>(jobId));
-    if (!query.Step()) {
-        return query.Failed() ? query.Error() : kErrorInvalidParameter;
-    }
-    ReadJobRow(query, &row->record);
-    row->printerId = query.Int(14);
-    row->ownerUid = query.Int(15);
-    row->paused = query.Int(16) != 0;
-    row->devMode = query.Blob(17);
-    row->writerPid = query.Int(18);
-    // Position among the printer's jobs (1-based, delivery order).
-    DbStatement position(db, "SELECT COUNT(*) FROM spl_jobs WHERE printer_id = ?1 AND id <= ?2");
-    position.Bind(1, row->printerId).Bind(2, static_cast<int64_t>(jobId));
-    row->record.position = position.Step() ? static_cast<uint32_t>(position.Int(0)) : 0;
-    return kErrorSuccess;
 }
 
 void RemoveJobData(uint32_t jobId, const std::string& datatype) {
@@ -327,30 +252,8 @@ void RemoveJobData(uint32_t jobId, const std::string& datatype) {
     }
 }
 
-const char* StateText(JobState state) {
-    return JobStateName(state);
-}
-
 std::string DeliveryLockPath(int64_t printerId) {
     return JoinPath(RunSubfolder("lock"), "spooler-" + std::to_string(printerId) + ".lock");
-}
-
-void PruneFinishedJobs(sqlite3* db, int64_t printerId) {
-    DbStatement old(db, "SELECT id, datatype FROM spl_jobs WHERE printer_id = ?1 AND state IN (?2, ?3) "
-                        "ORDER BY id DESC LIMIT -1 OFFSET ?4");
-    old.Bind(1, printerId)
-        .Bind(2, static_cast<int64_t>(JobState::Printed))
-        .Bind(3, static_cast<int64_t>(JobState::Error))
-        .Bind(4, static_cast<int64_t>(kFinishedJobsKept));
-    std::vector<std::pair<uint32_t, std::string>> doomed;
-    while (old.Step()) {
-        doomed.emplace_back(static_cast<uint32_t>(old.Int(0)), old.Text(1));
-    }
-    for (const auto& job : doomed) {
-        DbStatement remove(db, "DELETE FROM spl_jobs WHERE id = ?1");
-        remove.Bind(1, static_cast<int64_t>(job.first)).Run();
-        RemoveJobData(job.first, job.second);
-    }
 }
 
 } // namespace detail

@@ -7,9 +7,11 @@
 //   spl_drivers      drivers with their filter program and private DEVMODE size
 //   spl_printer_data per-printer values (key, name, type, bytes)
 //   spl_devmodes     DEVMODEs: uid -1 is the printer's global one, other rows are per user
-//   spl_jobs         print jobs; their data lives in <root>/spool/
+//   the job table    print jobs, JobStore's alone; their data lives in <root>/spool/
 //   spl_printer_set  one row whose stamp triggers raise with every change of a printer's name, driver, port or
 //                    attributes and of a port's name or monitor (see PrinterSetStamp)
+#include "JobStore.h"
+
 #include "platform/MachineDb.h"
 #include "platform/Spooler.h"
 
@@ -40,26 +42,11 @@ sqlite3* PrinterDb(const std::string& printer, int64_t* id, uint32_t* error);
 uint32_t TransactOnPrinter(const std::string& printer, const std::function<uint32_t(sqlite3*, int64_t)>& work);
 // The record of a printer by row id (job count filled in); 1801 when the row is gone.
 uint32_t PrinterById(sqlite3* db, int64_t id, PrinterRecord* record);
-uint32_t CountPendingJobsById(sqlite3* db, int64_t printerId);
-// The same count as a column of a query over spl_printers p, right after kPrinterColumns.
-extern const char* const kPendingJobsColumn;
+// The printer's pending-jobs count (JobStore::kPendingColumn) as a column of a query over spl_printers p, right
+// after kPrinterColumns.
 constexpr int kPendingJobsColumnIndex = 17;
 
 bool ValidPrinterName(const std::string& name);
-
-// Job rows.
-extern const char* const kJobColumns; // column list for ReadJobRow, from spl_jobs j join spl_printers p
-void ReadJobRow(const DbStatement& row, JobRecord* record);
-// Job rows also hold the owner's uid and the delivery pid; these read them.
-struct JobRow {
-    JobRecord record;
-    int64_t printerId = 0;
-    int64_t ownerUid = -1;
-    int64_t writerPid = 0;
-    bool paused = false;
-    std::vector<uint8_t> devMode;
-};
-uint32_t JobById(sqlite3* db, uint32_t jobId, JobRow* row);
 
 // Creates a job row in state spooling for the calling process (machine, user, uid, pid recorded) and its
 // empty spool data (a file for RAW jobs, a folder for page jobs). 1801 unknown printer.
@@ -89,15 +76,8 @@ bool ProcessAlive(int64_t pid);
 // Removes a job's spool data (file or page folder). Missing data is no error.
 void RemoveJobData(uint32_t jobId, const std::string& datatype);
 
-// Job state stored as its enum value; message texts for a state.
-const char* StateText(JobState state);
-
 // The lock file that a printer's delivery holds for as long as it runs: <root>/run/lock/spooler-<id>.lock.
 std::string DeliveryLockPath(int64_t printerId);
-
-// Keeps at most this many finished (printed or failed) jobs per printer; older ones are removed.
-constexpr int kFinishedJobsKept = 100;
-void PruneFinishedJobs(sqlite3* db, int64_t printerId);
 
 } // namespace detail
 } // namespace spooler

@@ -188,7 +188,7 @@ uint32_t EnumPrinterRecords(std::vector<PrinterRecord>* records) {
     }
     records->clear();
     // One statement for all printers and their job counts: one snapshot, and no query per printer.
-    DbStatement query(db, std::string("SELECT ") + detail::kPrinterColumns + ", " + detail::kPendingJobsColumn +
+    DbStatement query(db, std::string("SELECT ") + detail::kPrinterColumns + ", " + detail::JobStore::kPendingColumn +
                               " FROM spl_printers p ORDER BY p.id");
     while (query.Step()) {
         PrinterRecord record;
@@ -358,14 +358,10 @@ uint32_t DeletePrinterRecord(const std::string& printer) {
     if (!IsAdministrator()) {
         return kErrorAccessDenied;
     }
-    std::vector<std::pair<uint32_t, std::string>> jobs;
+    std::vector<detail::JobRow> jobs;
     uint32_t error = detail::TransactOnPrinter(printer, [&](sqlite3* db, int64_t id) -> uint32_t {
         jobs.clear();
-        DbStatement list(db, "SELECT id, datatype FROM spl_jobs WHERE printer_id = ?1");
-        list.Bind(1, id);
-        while (list.Step()) {
-            jobs.emplace_back(static_cast<uint32_t>(list.Int(0)), list.Text(1));
-        }
+        detail::JobStore(db).List(id, &jobs);
         // Data, DEVMODEs and jobs go with the row (ON DELETE CASCADE).
         DbStatement remove(db, "DELETE FROM spl_printers WHERE id = ?1");
         remove.Bind(1, id);
@@ -373,8 +369,8 @@ uint32_t DeletePrinterRecord(const std::string& printer) {
     });
     if (error == kErrorSuccess) {
         // A delivery still running finds its job row gone and stops; the data can go now.
-        for (const auto& job : jobs) {
-            detail::RemoveJobData(job.first, job.second);
+        for (const detail::JobRow& job : jobs) {
+            detail::RemoveJobData(job.record.id, job.record.datatype);
         }
     }
     return error;

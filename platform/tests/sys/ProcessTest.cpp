@@ -136,6 +136,83 @@ TEST_F(ProcessTest, StartFailuresSayWhy) {
     }
 }
 
+// What a caller without the program's exit code learns of a failed start: whether the program itself could not
+// be run (and the system's reason), and the process made for it.
+TEST_F(ProcessTest, AFailedStartTellsAProgramThatCannotRunFromTheRest) {
+    std::string notProgram = folder_ + "/not-a-program";
+    std::ofstream(notProgram) << "plain text\n";
+    ::chmod(notProgram.c_str(), 0755);
+    ProcessOptions detached;
+    detached.detached = true;
+    ProcessOptions badFolder;
+    badFolder.workingFolder = folder_ + "/missing";
+    struct {
+        std::string program;
+        ProcessOptions options;
+        uint32_t error;
+        int systemError;
+        bool programRefused;
+        bool processMade;
+    } cases[] = {
+        {folder_ + "/missing", {}, kErrorFileNotFound, ENOENT, true, false},
+        {notProgram, {}, kErrorBadExeFormat, ENOEXEC, true, true},
+        {notProgram, detached, kErrorBadExeFormat, ENOEXEC, true, true},
+        {"/bin/true", badFolder, kErrorDirectory, ENOTDIR, false, false},
+    };
+    for (const auto& c : cases) {
+        ProcessStartFailure failure;
+        EXPECT_FALSE(Process::Start({c.program}, c.options, &failure)) << c.program;
+        EXPECT_EQ(failure.error, c.error) << c.program;
+        EXPECT_EQ(failure.systemError, c.systemError) << c.program;
+        EXPECT_EQ(failure.programRefused, c.programRefused) << c.program;
+        EXPECT_EQ(failure.pid > 0, c.processMade) << c.program;
+    }
+}
+
+// The descriptors a caller gives become the program's standard ones and its handed-on numbers (staying the
+// caller's); the program may lead its own process group and have its own file mask; a signal's end is told.
+TEST_F(ProcessTest, GivenDescriptorsGroupAndFileMask) {
+    const std::string in = folder_ + "/in.txt";
+    std::ofstream(in) << "from the caller\n";
+    int input = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
+    int output = ::open((folder_ + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    int handed = ::open((folder_ + "/handed.txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(input, 0);
+    ASSERT_GE(output, 0);
+    ASSERT_GE(handed, 0);
+    ProcessOptions options;
+    options.standardInput = input;
+    options.standardOutput = output;
+    options.standardError = output;
+    options.inheritedDescriptors = {{5, handed}};
+    options.fileMask = 0027;
+    EXPECT_EQ(RunToEnd({"/bin/sh", "-c", "cat; umask; echo handed >&5"}, options), 0);
+    EXPECT_EQ(ReadFile(folder_ + "/out.txt"), "from the caller\n0027\n");
+    EXPECT_EQ(ReadFile(folder_ + "/handed.txt"), "handed\n");
+    EXPECT_NE(::fcntl(handed, F_GETFD), -1) << "the caller's descriptors stay open";
+    ::close(input);
+    ::close(output);
+    ::close(handed);
+
+    ProcessOptions group;
+    group.ownProcessGroup = true;
+    auto leader = Process::Start({"sleep", "30"}, group);
+    auto member = Process::Start({"sleep", "30"});
+    ASSERT_TRUE(leader && member);
+    EXPECT_EQ(::getpgid(leader->Pid()), leader->Pid());
+    EXPECT_EQ(::getpgid(member->Pid()), ::getpgid(0));
+    EXPECT_TRUE(leader->Kill());
+    EXPECT_TRUE(member->Terminate());
+    EXPECT_EQ(leader->Wait(10000), WaitResult::Exited);
+    EXPECT_EQ(member->Wait(10000), WaitResult::Exited);
+    EXPECT_EQ(leader->EndSignal(), SIGKILL);
+    EXPECT_EQ(member->EndSignal(), SIGTERM);
+    auto exiting = Process::Start({"/bin/sh", "-c", "exit 9"});
+    ASSERT_TRUE(exiting);
+    EXPECT_EQ(exiting->Wait(10000), WaitResult::Exited);
+    EXPECT_EQ(exiting->EndSignal(), 0);
+}
+
 TEST_F(ProcessTest, WorkingFolderEnvironmentAndOutputFile) {
     std::string recordFile = folder_ + "/record";
     ProcessOptions options;

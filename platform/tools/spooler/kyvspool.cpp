@@ -762,51 +762,111 @@ bool DocumentOptions(const Options& o, std::vector<uint8_t>* stored, std::string
     return true;
 }
 
-int JobCommand(const std::string& action, const std::vector<std::string>& args) {
-    Options o = ParseOptions(args, 2, {"document", "wait", "option", "copies"}, {"page"});
-    if (!o.error.empty()) {
-        return Usage(o.error);
+int JobList(const Options& o) {
+    if (o.positional.size() != 1) {
+        return Usage("job list needs one printer name");
     }
-    if (action == "list") {
-        if (o.positional.size() != 1) {
-            return Usage("job list needs one printer name");
-        }
-        std::vector<JobRecord> jobs;
-        uint32_t error = EnumJobRecords(o.positional[0], &jobs);
-        if (error != kErrorSuccess) {
-            return Failed("cannot list the jobs of \"" + o.positional[0] + "\"", error);
-        }
-        std::printf("ID\tPRINTER\tSTATE\tSIZE\tSENT\tUSER\tDOCUMENT\n");
-        for (const JobRecord& job : jobs) {
-            std::printf("%s\n", JobLine(job).c_str());
-        }
-        return kExitOk;
+    std::vector<JobRecord> jobs;
+    uint32_t error = EnumJobRecords(o.positional[0], &jobs);
+    if (error != kErrorSuccess) {
+        return Failed("cannot list the jobs of \"" + o.positional[0] + "\"", error);
     }
-    if (action == "show" || action == "delete") {
-        uint64_t id = 0;
-        if (o.positional.size() != 1 || !ParseNumber(o.positional[0], &id) || id > 0xFFFFFFFFu) {
-            return Usage("job " + action + " needs one job id");
+    std::printf("ID\tPRINTER\tSTATE\tSIZE\tSENT\tUSER\tDOCUMENT\n");
+    for (const JobRecord& job : jobs) {
+        std::printf("%s\n", JobLine(job).c_str());
+    }
+    return kExitOk;
+}
+
+int JobShowOrDelete(const std::string& action, const Options& o) {
+    uint64_t id = 0;
+    if (o.positional.size() != 1 || !ParseNumber(o.positional[0], &id) || id > 0xFFFFFFFFu) {
+        return Usage("job " + action + " needs one job id");
+    }
+    if (action == "delete") {
+        uint32_t error = CancelJob(static_cast<uint32_t>(id));
+        return error == kErrorSuccess ? kExitOk : Failed("cannot delete job " + o.positional[0], error);
+    }
+    JobRecord job;
+    uint32_t error = GetJobRecord(static_cast<uint32_t>(id), &job);
+    if (error != kErrorSuccess) {
+        return Failed("cannot read job " + o.positional[0], error);
+    }
+    std::printf("id: %u\nprinter: %s\nstate: %s\ndocument: %s\nmachine: %s\nuser: %s\ntype: %s\nsize: %llu\n"
+                "sent: %llu\npages: %u\nerror: %u\nmessage: %s\n",
+                job.id, job.printer.c_str(), JobStateName(job.state), job.document.c_str(), job.machine.c_str(),
+                job.user.c_str(), job.datatype.c_str(), static_cast<unsigned long long>(job.size),
+                static_cast<unsigned long long>(job.bytesPrinted), job.totalPages, job.lastError, job.message.c_str());
+    return kExitOk;
+}
+
+// The files to submit: the pictures of a page job (turned into the card bitmap, refused here with the reason
+// rather than by the job's filter after it was queued), or the RAW job's file. False after saying why.
+bool ReadJobFiles(const Options& o, bool page, std::vector<PageImage>* pages) {
+    for (size_t i = 1; i < o.positional.size(); ++i) {
+        const std::string& name = o.positional[i];
+        std::ifstream in(name, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "kyvspool: cannot read \"%s\"\n", name.c_str());
+            return false;
         }
-        if (action == "delete") {
-            uint32_t error = CancelJob(static_cast<uint32_t>(id));
-            return error == kErrorSuccess ? kExitOk : Failed("cannot delete job " + o.positional[0], error);
+        PageImage image;
+        image.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        image.extension = PictureExtension(name);
+        if (page) {
+            std::vector<uint8_t> bitmap;
+            std::string reason;
+            if (!ConvertPagePicture(image.bytes, &bitmap, &reason)) {
+                std::fprintf(stderr, "kyvspool: \"%s\" cannot be printed as a page: %s\n", name.c_str(),
+                             reason.c_str());
+                return false;
+            }
+            image.bytes = std::move(bitmap);
+            image.extension = "bmp";
         }
+        pages->push_back(std::move(image));
+    }
+    return true;
+}
+
+// A page job's DEVMODE: the pictures are printed as a program prints them without changing the settings,
+// with the user's DEVMODE of the printer, else the printer's own (*error when there is none); --copies and
+// --option change this job's copy. False, with *problem, for options that cannot be used.
+bool PageDevMode(const Options& o, const std::string& printer, std::vector<uint8_t>* devMode, uint32_t* error,
+                 std::string* problem) {
+    *error = GetUserDevMode(printer, devMode);
+    if (*error != kErrorSuccess) {
+        *error = GetGlobalDevMode(printer, devMode);
+    }
+    const bool changed = o.Has("option") || o.Has("copies");
+    return *error != kErrorSuccess || !changed || DocumentOptions(o, devMode, problem);
+}
+
+// Waits for the delivery's outcome: 0 printed, 1 error or still undelivered at the end of the wait.
+int WaitForOutcome(uint32_t jobId, uint64_t waitMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
         JobRecord job;
-        uint32_t error = GetJobRecord(static_cast<uint32_t>(id), &job);
+        uint32_t error = GetJobRecord(jobId, &job);
         if (error != kErrorSuccess) {
-            return Failed("cannot read job " + o.positional[0], error);
+            return Failed("job " + std::to_string(jobId) + " is gone", error);
         }
-        std::printf("id: %u\nprinter: %s\nstate: %s\ndocument: %s\nmachine: %s\nuser: %s\ntype: %s\nsize: %llu\n"
-                    "sent: %llu\npages: %u\nerror: %u\nmessage: %s\n",
-                    job.id, job.printer.c_str(), JobStateName(job.state), job.document.c_str(), job.machine.c_str(),
-                    job.user.c_str(), job.datatype.c_str(), static_cast<unsigned long long>(job.size),
-                    static_cast<unsigned long long>(job.bytesPrinted), job.totalPages, job.lastError,
-                    job.message.c_str());
-        return kExitOk;
+        if (job.state == JobState::Printed) {
+            return kExitOk;
+        }
+        if (job.state == JobState::Error) {
+            std::fprintf(stderr, "kyvspool: job %u failed: %s (%u)\n", jobId, job.message.c_str(), job.lastError);
+            return kExitFailed;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            std::fprintf(stderr, "kyvspool: job %u is still %s\n", jobId, JobStateName(job.state));
+            return kExitFailed;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (action != "submit") {
-        return Usage("unknown job action \"" + action + "\"");
-    }
+}
+
+int JobSubmit(const Options& o) {
     const bool page = o.Has("page");
     if (page ? o.positional.size() < 2 : o.positional.size() != 2) {
         return Usage(page ? "job submit --page needs a printer name and at least one picture"
@@ -822,46 +882,17 @@ int JobCommand(const std::string& action, const std::vector<std::string>& args) 
         return NoSuchPrinter(printer);
     }
     std::vector<PageImage> pages;
-    for (size_t i = 1; i < o.positional.size(); ++i) {
-        const std::string& name = o.positional[i];
-        std::ifstream in(name, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "kyvspool: cannot read \"%s\"\n", name.c_str());
-            return kExitFailed;
-        }
-        PageImage image;
-        image.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        image.extension = PictureExtension(name);
-        if (page) {
-            // Refused here, with its reason, rather than by the job's filter after it was queued.
-            std::vector<uint8_t> bitmap;
-            std::string reason;
-            if (!ConvertPagePicture(image.bytes, &bitmap, &reason)) {
-                std::fprintf(stderr, "kyvspool: \"%s\" cannot be printed as a page: %s\n", name.c_str(),
-                             reason.c_str());
-                return kExitFailed;
-            }
-            image.bytes = std::move(bitmap);
-            image.extension = "bmp";
-        }
-        pages.push_back(std::move(image));
+    if (!ReadJobFiles(o, page, &pages)) {
+        return kExitFailed;
     }
     const std::string document = o.Has("document") ? o.Get("document") : file;
     uint32_t jobId = 0;
     uint32_t error = kErrorSuccess;
     if (page) {
-        // The pictures are printed as a program prints them without changing the settings: with the user's
-        // DEVMODE of the printer, else the printer's own; --copies and --option change this job's copy.
         std::vector<uint8_t> devMode;
-        error = GetUserDevMode(printer, &devMode);
-        if (error != kErrorSuccess) {
-            error = GetGlobalDevMode(printer, &devMode);
-        }
-        if (error == kErrorSuccess && (o.Has("option") || o.Has("copies"))) {
-            std::string problem;
-            if (!DocumentOptions(o, &devMode, &problem)) {
-                return Usage(problem);
-            }
+        std::string problem;
+        if (!PageDevMode(o, printer, &devMode, &error, &problem)) {
+            return Usage(problem);
         }
         if (error == kErrorSuccess) {
             error = SubmitPageJob(printer, document, devMode, pages, &jobId);
@@ -881,27 +912,24 @@ int JobCommand(const std::string& action, const std::vector<std::string>& args) 
     if (!ParseNumber(o.Get("wait"), &waitMs)) {
         return Usage("--wait needs a number of milliseconds");
     }
-    // Waits for the delivery's outcome: 0 printed, 1 error or still undelivered at the end of the wait.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    for (;;) {
-        JobRecord job;
-        error = GetJobRecord(jobId, &job);
-        if (error != kErrorSuccess) {
-            return Failed("job " + std::to_string(jobId) + " is gone", error);
-        }
-        if (job.state == JobState::Printed) {
-            return kExitOk;
-        }
-        if (job.state == JobState::Error) {
-            std::fprintf(stderr, "kyvspool: job %u failed: %s (%u)\n", jobId, job.message.c_str(), job.lastError);
-            return kExitFailed;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            std::fprintf(stderr, "kyvspool: job %u is still %s\n", jobId, JobStateName(job.state));
-            return kExitFailed;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return WaitForOutcome(jobId, waitMs);
+}
+
+int JobCommand(const std::string& action, const std::vector<std::string>& args) {
+    Options o = ParseOptions(args, 2, {"document", "wait", "option", "copies"}, {"page"});
+    if (!o.error.empty()) {
+        return Usage(o.error);
     }
+    if (action == "list") {
+        return JobList(o);
+    }
+    if (action == "show" || action == "delete") {
+        return JobShowOrDelete(action, o);
+    }
+    if (action != "submit") {
+        return Usage("unknown job action \"" + action + "\"");
+    }
+    return JobSubmit(o);
 }
 
 } // namespace
