@@ -260,60 +260,15 @@ int32_t StatusManager::SendState(int32_t code) {
 // ---- the polling thread ----
 
 void StatusManager::ThreadProcessing() {
-    static const char16_t* kMethod = u"quillon::StatusManager::ThreadProcessing";
+    const bool startAnswered = AnnounceSupervisionStart();
     platform::Waitable* threadStop = GetStopEvent();
-
-    int32_t startResult = SendSupervisionRecord(1);
-    while (startResult == -1 && !Signalled(threadStop)) {
-        platform::WaitForOne(threadStop, kStepMs);
-        startResult = SendSupervisionRecord(1);
-    }
-    // The end of a supervision is announced only where its start got an answer.
-    const bool startAnswered = startResult != -1;
-
     platform::Waitable* pollStops[] = {pollStop_.get()};
     ComRequest pollRequest(GetLogger());
     pollRequest.stopEvents = pollStops;
     pollRequest.stopEventCount = 1;
-
     while (!Signalled(threadStop)) {
-        if (notifier_->IsNewClient(centrepipes::kClientKindSupervision)) {
-            int32_t result = SendSupervisionRecord(1);
-            while (result == -1 && !Signalled(threadStop)) {
-                result = SendSupervisionRecord(1);
-                platform::WaitForOne(threadStop, kStepMs);
-            }
-            // One resend a new client: a record no client took (0) is as final as a delivered one; only a
-            // send without an answer (-1, the thread stopping) leaves the mark for the next cycle.
-            if (result != -1) {
-                notifier_->ResetNewClient(centrepipes::kClientKindSupervision);
-            }
-        }
-        {
-            criticalsection::AutoCriticalSection pollGuard(&pollLock_);
-            bool skip;
-            {
-                criticalsection::AutoCriticalSection modeGuard(&modeLock_);
-                const int32_t standbyCycles = parameters_ != nullptr ? parameters_->GetTuning().SMCVSB : 6;
-                skip = cycleCounter_ <= standbyCycles && standby_ != 0 && pendingRequest_ == 0;
-            }
-            if (skip) {
-                ++cycleCounter_;
-            } else {
-                cycleCounter_ = 1;
-                const int32_t reopen = (printer_->GetPortType() == kPortTypeTcpIp && current_.valid == 0) ? 1 : 0;
-                if (!pollStop_->IsSignalled() && printer_->IsSupervisionEnabled() != 0 &&
-                    initAttempts_ <= kMaxInitAttempts && reader_ != nullptr) {
-                    reader_->GetPrinterStatus(&pollRequest, &current_, reopen, 0, 1);
-                }
-            }
-            if (!pollStop_->IsSignalled()) {
-                ManagePrinterEvent(&pollRequest);
-            }
-            if (!pollStop_->IsSignalled()) {
-                PublishState();
-            }
-        }
+        AnswerNewSupervisionClient();
+        PollCycle(&pollRequest);
         if (!pollStop_->IsSignalled()) {
             // A period's rest at least, ended on the printers' shared grid: printers whose cycles end close
             // together wake together.
@@ -324,7 +279,71 @@ void StatusManager::ThreadProcessing() {
             platform::WaitForOne(threadStop, platform::kInfinite);
         }
     }
+    ReleaseAtThreadEnd();
+    AnnounceSupervisionEnd(startAnswered);
+    threadDone_->Set();
+}
 
+// The start-of-supervision record, tried until it gets an answer or the thread stops. True when answered (the
+// end of a supervision is announced only where its start got an answer).
+bool StatusManager::AnnounceSupervisionStart() {
+    platform::Waitable* threadStop = GetStopEvent();
+    int32_t startResult = SendSupervisionRecord(1);
+    while (startResult == -1 && !Signalled(threadStop)) {
+        platform::WaitForOne(threadStop, kStepMs);
+        startResult = SendSupervisionRecord(1);
+    }
+    return startResult != -1;
+}
+
+void StatusManager::AnswerNewSupervisionClient() {
+    if (!notifier_->IsNewClient(centrepipes::kClientKindSupervision)) {
+        return;
+    }
+    platform::Waitable* threadStop = GetStopEvent();
+    int32_t result = SendSupervisionRecord(1);
+    while (result == -1 && !Signalled(threadStop)) {
+        result = SendSupervisionRecord(1);
+        platform::WaitForOne(threadStop, kStepMs);
+    }
+    // One resend a new client: a record no client took (0) is as final as a delivered one; only a send without
+    // an answer (-1, the thread stopping) leaves the mark for the next cycle.
+    if (result != -1) {
+        notifier_->ResetNewClient(centrepipes::kClientKindSupervision);
+    }
+}
+
+// One polling cycle under the poll lock: the status reading (skipped on most cycles of a printer in standby),
+// the state machine and the state publication.
+void StatusManager::PollCycle(ComRequest* pollRequest) {
+    criticalsection::AutoCriticalSection pollGuard(&pollLock_);
+    if (SkipsStandbyCycle()) {
+        ++cycleCounter_;
+    } else {
+        cycleCounter_ = 1;
+        const int32_t reopen = (printer_->GetPortType() == kPortTypeTcpIp && current_.valid == 0) ? 1 : 0;
+        if (!pollStop_->IsSignalled() && printer_->IsSupervisionEnabled() != 0 && initAttempts_ <= kMaxInitAttempts &&
+            reader_ != nullptr) {
+            reader_->GetPrinterStatus(pollRequest, &current_, reopen, 0, 1);
+        }
+    }
+    if (!pollStop_->IsSignalled()) {
+        ManagePrinterEvent(pollRequest);
+    }
+    if (!pollStop_->IsSignalled()) {
+        PublishState();
+    }
+}
+
+bool StatusManager::SkipsStandbyCycle() {
+    criticalsection::AutoCriticalSection modeGuard(&modeLock_);
+    const int32_t standbyCycles = parameters_ != nullptr ? parameters_->GetTuning().SMCVSB : 6;
+    return cycleCounter_ <= standbyCycles && standby_ != 0 && pendingRequest_ == 0;
+}
+
+// At the thread's end: the event supervisors stop and the printer is released when it still answers.
+void StatusManager::ReleaseAtThreadEnd() {
+    static const char16_t* kMethod = u"quillon::StatusManager::ThreadProcessing";
     named_.Set(StatusNamedEvents::kSupEnabled);
     while (events_ != nullptr && !releaseAbort_->IsSignalled() && events_->AreSupervisorsFinished() == 0) {
         platform::WaitForOne(releaseAbort_.get(), kStepMs);
@@ -345,8 +364,11 @@ void StatusManager::ThreadProcessing() {
         }
     }
     releaseAbort_->Set();
-    // The end record: a few tries within a fixed budget, so that the stop stays bounded when the global side
-    // is slow or gone.
+}
+
+// The end record: a few tries within a fixed budget, so that the stop stays bounded when the global side is
+// slow or gone.
+void StatusManager::AnnounceSupervisionEnd(bool startAnswered) {
     const auto endStart = std::chrono::steady_clock::now();
     auto budgetLeft = [&endStart]() -> uint32_t {
         const auto spent =
@@ -375,7 +397,6 @@ void StatusManager::ThreadProcessing() {
         result =
             notifier_->SendNotificationBounded(centrepipes::kClientKindSupervision, endBytes, endStops, budgetLeft());
     }
-    threadDone_->Set();
 }
 
 // ---- the state machine ----

@@ -83,6 +83,14 @@ private:
     bool IsAsleep() override;
     int32_t SendBounded(int32_t kind, const std::vector<uint8_t>& record) override;
 
+    // The phases of the polling thread.
+    bool AnnounceSupervisionStart();
+    void AnswerNewSupervisionClient();
+    void PollCycle(ComRequest* pollRequest);
+    bool SkipsStandbyCycle();
+    void ReleaseAtThreadEnd();
+    void AnnounceSupervisionEnd(bool startAnswered);
+
     // The printer state machine, once a polling cycle, and its phases.
     void ManagePrinterEvent(ComRequest* pollRequest);
     void SupervisionOff();
