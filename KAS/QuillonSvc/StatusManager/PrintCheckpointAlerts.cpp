@@ -77,18 +77,9 @@ bool PrintCheckpointSupervisor::HandleErrorCancel(CheckpointCall& call, const Al
 }
 
 bool PrintCheckpointSupervisor::HandleCancel(CheckpointCall& call, const AlertPoll& poll) {
-    if (!poll.StillSet()) {
-        Recovered(call, poll);
-        if (call.AtSe() && call.recoveryPending) {
-            RetryAfterRecovery(call);
-        }
+    if (WarningEnded(call, poll, true)) {
         return true;
     }
-    if (poll.deleting) {
-        CancelDeletedJob(call, false);
-        return true;
-    }
-    TakePanelAnswer(call, poll);
     if (call.PressedButton() == kCancelButton) {
         CancelByButton(call, false);
         return true;
@@ -97,15 +88,9 @@ bool PrintCheckpointSupervisor::HandleCancel(CheckpointCall& call, const AlertPo
 }
 
 bool PrintCheckpointSupervisor::HandleOkCancel(CheckpointCall& call, const AlertPoll& poll) {
-    if (!poll.StillSet()) {
-        Recovered(call, poll);
+    if (WarningEnded(call, poll, false)) {
         return true;
     }
-    if (poll.deleting) {
-        CancelDeletedJob(call, false);
-        return true;
-    }
-    TakePanelAnswer(call, poll);
     const int button = call.PressedButton();
     if (button == kOkButton || button == kRetryButton) {
         OkByButton(call, poll);
@@ -119,15 +104,9 @@ bool PrintCheckpointSupervisor::HandleOkCancel(CheckpointCall& call, const Alert
 }
 
 bool PrintCheckpointSupervisor::HandleOk(CheckpointCall& call, const AlertPoll& poll, int* autoOkCount) {
-    if (!poll.StillSet()) {
-        Recovered(call, poll);
+    if (WarningEnded(call, poll, false)) {
         return true;
     }
-    if (poll.deleting) {
-        CancelDeletedJob(call, false);
-        return true;
-    }
-    TakePanelAnswer(call, poll);
     if (call.PressedButton() == kOkButton) {
         OkByButton(call, poll);
         return true;
@@ -217,6 +196,25 @@ void PrintCheckpointSupervisor::RetryByButton(CheckpointCall& call, const AlertP
         call.recoveryPending = false;
     }
     RecoverPause();
+}
+
+// The start of the Cancel, OK/Cancel and OK handlings: the condition went (the job goes on; with
+// retryAtCardEnd, at a card's end after an error, the printer's retry command goes) or the job is being deleted
+// (stopped). Else the printer's panel answer is taken and false returned.
+bool PrintCheckpointSupervisor::WarningEnded(CheckpointCall& call, const AlertPoll& poll, bool retryAtCardEnd) {
+    if (!poll.StillSet()) {
+        Recovered(call, poll);
+        if (retryAtCardEnd && call.AtSe() && call.recoveryPending) {
+            RetryAfterRecovery(call);
+        }
+        return true;
+    }
+    if (poll.deleting) {
+        CancelDeletedJob(call, false);
+        return true;
+    }
+    TakePanelAnswer(call, poll);
+    return false;
 }
 
 // The condition went by itself: the job goes on.

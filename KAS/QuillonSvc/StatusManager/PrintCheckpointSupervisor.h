@@ -90,6 +90,7 @@ private:
     bool ErrorPoll(CheckpointCall& call, const AlertPoll& poll, bool withRetry);
     void ErrorCleared(CheckpointCall& call, const AlertPoll& poll);
     void RetryByButton(CheckpointCall& call, const AlertPoll& poll);
+    bool WarningEnded(CheckpointCall& call, const AlertPoll& poll, bool retryAtCardEnd);
     void Recovered(CheckpointCall& call, const AlertPoll& poll);
     void RetryAfterRecovery(CheckpointCall& call);
     void OkByButton(CheckpointCall& call, const AlertPoll& poll);
