@@ -459,18 +459,20 @@ TEST_F(QuillonPrintCheckpoint, AlertClassesEndByThemselvesOrByTheUsersButton) {
 // buttons or the spooler deleting the job. A held job stays held over 27 polls of the wait (three keep-awake
 // commands), longer than any automatic answer takes.
 TEST_F(QuillonPrintCheckpoint, EachAlertClassHoldsGoesOnOrStopsTheJob) {
-    struct Bit {
-        int byte;
-        uint8_t mask;
-    };
     enum class Answer { kNone, kGoes, kPress, kPanel, kDelete };
     struct Step {
         Answer answer;
         int value; // kPress: the button code (13 OK, 16 Cancel, 19 Retry); kPanel: byte 18's panel bits
     };
+    const auto pressed = [](int button) { return Step{Answer::kPress, button}; };
+    const auto panel = [](int bits) { return Step{Answer::kPanel, bits}; };
+    const Step none{Answer::kNone, 0};
+    const Step goes{Answer::kGoes, 0};
+    const Step deleted{Answer::kDelete, 0};
     struct Case {
         const char* name;
-        Bit condition; // toggled in the printer's status: set when clear, cleared when set
+        int byte; // the condition's bit, toggled in the printer's status: set when clear, cleared when set
+        uint8_t mask;
         const int32_t* flags;
         int32_t messageId;
         Step held;   // an answer that leaves the job held (kNone: none)
@@ -481,31 +483,28 @@ TEST_F(QuillonPrintCheckpoint, EachAlertClassHoldsGoesOnOrStopsTheJob) {
         size_t cancels;
         int32_t heldState; // message ID of the published state while held (0: not looked at)
     };
-    const Step none{Answer::kNone, 0};
-    const Step goes{Answer::kGoes, 0};
+    const char* const withoutRetry = "(Automatic) without Retry job";
+    const char* const recovered = "(Automatic) action recover";
+    const char* const cancelled = "(Manual) Cancel job";
+    const char* const ok = "(Manual) Ok";
     const Case cases[] = {
-        {"Retry/Cancel: the error goes", {13, 0x20}, kSs, 221, none, goes, false, 1, "(Automatic) without Retry job",
+        {"Retry/Cancel: the error goes", 13, 0x20, kSs, 221, none, goes, false, 1, withoutRetry, 0, 0},
+        {"Retry/Cancel: panel Cancel", 13, 0x20, kSs, 221, none, panel(0x04), false, 0, cancelled, 1, 0},
+        {"Retry/Cancel: panel Retry", 13, 0x20, kSs, 221, none, panel(0x08), true, 1, "(Manual) Retry  job", 0, 0},
+        {"error with Cancel only: Retry changes nothing", 14, 0x80, kSs, 312, pressed(19), goes, false, 1, withoutRetry,
          0, 0},
-        {"Retry/Cancel: panel Cancel", {13, 0x20}, kSs, 221, none, {Answer::kPanel, 0x04}, false, 0,
-         "(Manual) Cancel job", 1, 0},
-        {"Retry/Cancel: panel Retry", {13, 0x20}, kSs, 221, none, {Answer::kPanel, 0x08}, true, 1,
-         "(Manual) Retry  job", 0, 0},
-        {"error with Cancel only: Retry changes nothing", {14, 0x80}, kSs, 312, {Answer::kPress, 19}, goes, false, 1,
-         "(Automatic) without Retry job", 0, 0},
-        {"error with Cancel only: Cancel", {14, 0x80}, kSs, 312, none, {Answer::kPress, 16}, false, 0,
-         "(Manual) Cancel job", 1, 0},
-        {"Cancel: the warning goes", {9, 0x02}, kSs, 233, none, goes, false, 1, "(Automatic) action recover", 0, 0},
-        {"Cancel: OK changes nothing (and hides a later Cancel)", {9, 0x02}, kSs, 233, {Answer::kPress, 13}, goes,
-         false, 1, "(Automatic) action recover", 0, 0},
-        {"Cancel: the job is deleted", {9, 0x02}, kSs, 233, none, {Answer::kDelete, 0}, false, 0,
+        {"error with Cancel only: Cancel", 14, 0x80, kSs, 312, none, pressed(16), false, 0, cancelled, 1, 0},
+        {"Cancel: the warning goes", 9, 0x02, kSs, 233, none, goes, false, 1, recovered, 0, 0},
+        {"Cancel: OK changes nothing (and hides a later Cancel)", 9, 0x02, kSs, 233, pressed(13), goes, false, 1,
+         recovered, 0, 0},
+        {"Cancel: the job is deleted", 9, 0x02, kSs, 233, none, deleted, false, 0,
          "(Automatic) Cancel job because job in deleting state in spooler", 1, 0},
-        {"OK/Cancel: Retry counts as OK", {7, 0x10}, kSs, 213, none, {Answer::kPress, 19}, false, 1, "(Manual) Ok", 0,
-         0},
-        {"OK/Cancel at StartMAG: no panel answer, Cancel", {1, 0x02}, kStartMag, 263, {Answer::kPanel, 0x10},
-         {Answer::kPress, 16}, false, 0, "(Manual) Cancel job", 1, 0},
-        {"OK: no Cancel and no automatic OK, the warning goes", {6, 0x08}, kSs, 255, {Answer::kPress, 16}, goes, false,
-         1, "(Automatic) action recover", 0, 255},
-        {"OK: panel OK", {5, 0x02}, kSs, 249, none, {Answer::kPanel, 0x10}, false, 1, "(Manual) Ok", 0, 0},
+        {"OK/Cancel: Retry counts as OK", 7, 0x10, kSs, 213, none, pressed(19), false, 1, ok, 0, 0},
+        {"OK/Cancel at StartMAG: no panel answer, Cancel", 1, 0x02, kStartMag, 263, panel(0x10), pressed(16), false, 0,
+         cancelled, 1, 0},
+        {"OK: no Cancel and no automatic OK, the warning goes", 6, 0x08, kSs, 255, pressed(16), goes, false, 1,
+         recovered, 0, 255},
+        {"OK: panel OK", 5, 0x02, kSs, 249, none, panel(0x10), false, 1, ok, 0, 0},
     };
     kyvemu::EmulatorState state;
     ASSERT_TRUE(control_.State(&state));
@@ -514,11 +513,10 @@ TEST_F(QuillonPrintCheckpoint, EachAlertClassHoldsGoesOnOrStopsTheJob) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         platform::PrinterHandle printer = nullptr;
-        const bool deleted = c.ending.answer == Answer::kDelete;
-        const uint32_t job = deleted ? OpenJob(&printer) : ++fakeJob;
+        const uint32_t job = c.ending.answer == Answer::kDelete ? OpenJob(&printer) : ++fakeJob;
         ASSERT_NE(job, 0u);
         std::array<uint8_t, 32> raw = base;
-        raw[c.condition.byte] ^= c.condition.mask;
+        raw[c.byte] ^= c.mask;
         ASSERT_TRUE(control_.SetRawStatus(raw));
         const size_t alertsBefore = notifier_.PrinterMessages(2).size();
         const size_t cancelsBefore = CountJournal("command", "Scs");
@@ -539,11 +537,11 @@ TEST_F(QuillonPrintCheckpoint, EachAlertClassHoldsGoesOnOrStopsTheJob) {
                 break;
             case Answer::kPanel: {
                 // The panel's buttons show in byte 18 (an extension word) while byte 2 bit 0x02 says it has them.
-                std::array<uint8_t, 32> panel = raw;
-                panel[0] |= 0x08;
-                panel[2] |= 0x02;
-                panel[18] |= static_cast<uint8_t>(step.value);
-                ASSERT_TRUE(control_.SetRawStatus(panel));
+                std::array<uint8_t, 32> buttons = raw;
+                buttons[0] |= 0x08;
+                buttons[2] |= 0x02;
+                buttons[18] |= static_cast<uint8_t>(step.value);
+                ASSERT_TRUE(control_.SetRawStatus(buttons));
                 break;
             }
             case Answer::kDelete:
@@ -604,9 +602,9 @@ TEST_F(QuillonPrintCheckpoint, AnErrorEndedAtACardsEndChecksTheJobConditionsAndR
     ASSERT_TRUE(Ended(call, 8000));
     EXPECT_EQ(call.get(), 1);
     EXPECT_EQ(CountJournal("command", "Sls"), 1u);
-    const std::vector<std::string> expected = {
-        "Notification action: (Automatic) without Retry job", "Notification action: (Automatic) action recover",
-        "Notification action: (Automatic) Retry  job"};
+    const std::vector<std::string> expected = {"Notification action: (Automatic) without Retry job",
+                                               "Notification action: (Automatic) action recover",
+                                               "Notification action: (Automatic) Retry  job"};
     std::vector<std::string> actions;
     for (const std::string& message : JobMessages(90)) {
         if (message.rfind("Notification action: ", 0) == 0) {
