@@ -1,4 +1,4 @@
-#include "StatusManager/PrintCheckpointSupervisor.h"
+#include "StatusManager/PrintCheckpointCall.h"
 
 #include "AppParam/IAppParamManager.h"
 #include "ComSession/FactoryBidiComManager.h"
@@ -17,7 +17,6 @@
 #include "StatusManager/StatusNamedEvents.h"
 #include "StatusManager/PrintCodes.h"
 #include "BidiCom/IStatusReaderManager.h"
-#include "Utility/TimingOverride.h"
 #include "Utility/DataMap.h"
 #include "Utility/ModuleDirectory.h"
 #include "Utility/RawStatusText.h"
@@ -38,14 +37,12 @@ namespace {
 
 constexpr const char16_t* kCheckMethod = u"quillon::StatusManager::CheckPrinterStatus";
 constexpr const char16_t* kPrintLogHead = u"Spooler Duvo Checkpoint            Info   >%s>%s>%d>%s>%s>%s";
-constexpr uint32_t kRecoverPauseMs = 3000;
 constexpr uint32_t kAlertClearPauseMs = 100;
 constexpr uint32_t kAvoidSleepTimeoutMs = 1000;
 constexpr uint32_t kCancelTimeoutMs = 30000;
 constexpr uint32_t kRetryTimeoutMs = 300000;
 constexpr uint32_t kErrorCodeTimeoutMs = 1000;
 constexpr uint32_t kRibbonRefreshTimeoutMs = 2000;
-constexpr int kButtonCount = 4;
 // The poll of the alert wait that sends the printer's keep-awake command (every ninth, about 4.5 s).
 constexpr int kAvoidSleepPoll = 8;
 
@@ -53,51 +50,7 @@ bool Bit(const PrinterStatus& status, int index, uint8_t mask) {
     return (status.rawStatus[index] & mask) != 0;
 }
 
-bool IsOneOf(int32_t code, std::initializer_list<int32_t> codes) {
-    for (int32_t c : codes) {
-        if (c == code) {
-            return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
-
-struct PrintCheckpointSupervisor::CheckpointCall {
-    ComRequest* request = nullptr;
-    Checkpoint checkpoint = Checkpoint::kSs;
-    uint32_t jobId = 0;
-    std::u16string printerName;
-    std::u16string jobName;
-    std::u16string machineName;
-    std::u16string userName;
-    int32_t result = 0;
-    bool checkAgain = false;
-    bool recoveryPending = false;
-    bool offlineSeen = false;
-    bool skip36 = false;
-    bool skip29 = false;
-    bool skip38 = false;
-    std::array<std::unique_ptr<platform::Event>, kButtonCount> buttons;
-
-    bool AtSe() const { return checkpoint == Checkpoint::kSe; }
-    bool JobDeleting() const { return utility::IsJobDeleting(printerName, jobId) != 0; }
-    // The lowest button set (1 OK, 2 Cancel, 3 Retry, 4 nothing), 0 when none.
-    int PressedButton() const {
-        for (int i = 0; i < kButtonCount; ++i) {
-            if (buttons[i] && buttons[i]->IsSignalled()) {
-                return i + 1;
-            }
-        }
-        return 0;
-    }
-    void SetButton(int n) {
-        if (n >= 1 && n <= kButtonCount && buttons[n - 1]) {
-            buttons[n - 1]->Set();
-        }
-    }
-};
 
 PrintCheckpointSupervisor::PrintCheckpointSupervisor(IPrintCheckpointHost* host, ILogger* logger,
                                                      IAppParamManager* parameters, platform::Event* pollStop,
@@ -322,240 +275,14 @@ void PrintCheckpointSupervisor::PrinterRefreshRibbonInfoCmd(ComRequest* request,
     ownLink_->SetTimeout(kept);
 }
 
-// ---- the checkpoint ----
-
-void PrintCheckpointSupervisor::CancelByButton(CheckpointCall& call, int32_t code, bool mechanical) {
-    call.result = 0;
-    call.checkAgain = false;
-    if (mechanical && !call.offlineSeen) {
-        PrinterMechanicalErrorCmd(call.request, call, false);
-    }
-    PrintLogAction(call, u"(Manual) Cancel job");
-    utility::DeleteJob(call.printerName, call.jobId);
-    if (IsOffline()) {
-        call.offlineSeen = true;
-        return;
-    }
-    if (!call.offlineSeen) {
-        PrinterCancelCmd(call.request);
-    }
-    (void)code;
-}
-
-bool PrintCheckpointSupervisor::HandleAlertPoll(CheckpointCall& call, int32_t code, const PrinterStatus& status,
-                                                int* autoOkCount) {
-    const int cls = HandlingClass(code);
-    if (cls < 0) {
-        return false;
-    }
-    const bool deleting = call.JobDeleting();
-    // Cancel because the spooler deletes the job (classes 1, 2, 3, 4, 6).
-    auto cancelDeleted = [&](bool mechanical) {
-        call.result = 0;
-        call.checkAgain = false;
-        if (mechanical) {
-            PrinterMechanicalErrorCmd(call.request, call, false);
-        }
-        PrintLogAction(call, u"(Automatic) Cancel job because job in deleting state in spooler");
-        if (!call.offlineSeen) {
-            PrinterCancelCmd(call.request);
-        }
-    };
-    // The printer's own panel buttons count as the user's answer when it reports them (byte 2 bit 0x02).
-    const bool panel = Bit(status, 2, 0x02);
-
-    if (cls == 0 || cls == 5) {
-        if (status.valid != 0 && ((cls == 5 && status.session == 0) ||
-                                  (cls == 0 && call.checkpoint == Checkpoint::kConnectivityAtOpening))) {
-            call.result = 1;
-            if (cls == 0) {
-                call.offlineSeen = false;
-            }
-            PrintLogAction(call, u"(Automatic) action recover");
-            return true;
-        }
-        if (deleting) {
-            PrintLogAction(call, u"(Automatic) Cancel job because job in deleting state in spooler");
-            call.result = 0;
-            call.checkAgain = false;
-            return true;
-        }
-        if (call.PressedButton() == 2) {
-            call.result = 0;
-            call.checkAgain = false;
-            PrintLogAction(call, u"(Manual) Cancel job");
-            utility::DeleteJob(call.printerName, call.jobId);
-            return true;
-        }
-        return false;
-    }
-
-    const bool stillSet = IsConditionStillSet(code, status);
-    if (cls == 1 || cls == 6) {
-        if (!stillSet) {
-            call.result = 0;
-            if (call.AtSe()) {
-                call.recoveryPending = true;
-            }
-            if (cls == 1 && IsOneOf(code, {35, 3, 4})) {
-                PrinterRefreshRibbonInfoCmd(call.request, status);
-            }
-            SendAlertClear();
-            PrintLogAction(call, u"(Automatic) without Retry job");
-            CheckpointPause(MillisecondsOr(kRecoverPauseVariable, kRecoverPauseMs));
-            return true;
-        }
-        if (deleting) {
-            cancelDeleted(code == 2);
-            return true;
-        }
-        if (panel) {
-            if (Bit(status, 18, 0x04)) {
-                call.SetButton(2);
-            }
-            if (cls == 1 && Bit(status, 18, 0x08)) {
-                call.SetButton(3);
-            }
-        }
-        const int button = call.PressedButton();
-        if (button == 2) {
-            CancelByButton(call, code, code == 2);
-            return true;
-        }
-        if (button == 3 && cls == 1) {
-            call.result = 0;
-            call.checkAgain = true;
-            if (call.AtSe()) {
-                call.recoveryPending = true;
-            }
-            if (IsOneOf(code, {35, 3, 4})) {
-                PrinterRefreshRibbonInfoCmd(call.request, status);
-            }
-            SendAlertClear();
-            call.offlineSeen = call.offlineSeen || IsOffline();
-            if (code == 2 && !call.offlineSeen && PrinterMechanicalErrorCmd(call.request, call, false) == 0) {
-                call.recoveryPending = false;
-            }
-            if (code == 34) {
-                call.recoveryPending = false;
-            }
-            PrintLogAction(call, u"(Manual) Retry  job");
-            if (IsOffline()) {
-                call.offlineSeen = true;
-                CheckpointPause(MillisecondsOr(kRecoverPauseVariable, kRecoverPauseMs));
-                return true;
-            }
-            if (!call.offlineSeen && PrinterRetryCmd(call.request) == 1) {
-                call.recoveryPending = false;
-            }
-            CheckpointPause(MillisecondsOr(kRecoverPauseVariable, kRecoverPauseMs));
-            return true;
-        }
-        return false;
-    }
-
-    if (!stillSet) {
-        call.result = 1;
-        if ((cls == 2 && IsOneOf(code, {8, 20, 37, 21, 22, 24})) || (cls == 4 && code == 33)) {
-            PrinterRefreshRibbonInfoCmd(call.request, status);
-        }
-        PrintLogAction(call, u"(Automatic) action recover");
-        if (cls == 2 && call.AtSe() && call.recoveryPending) {
-            SendAlertClear();
-            PrintLogAction(call, u"(Automatic) Retry  job");
-            if (!call.offlineSeen && PrinterRetryCmd(call.request) == 1) {
-                call.recoveryPending = false;
-            }
-        }
-        return true;
-    }
-    if (deleting) {
-        cancelDeleted(false);
-        return true;
-    }
-    if (cls == 2) {
-        if (panel && code != 24 && code != 39 && Bit(status, 18, 0x04)) {
-            call.SetButton(2);
-        }
-        if (call.PressedButton() == 2) {
-            CancelByButton(call, code, false);
-            return true;
-        }
-        return false;
-    }
-    if (cls == 3) {
-        if (panel && IsOneOf(code, {25, 26, 29})) {
-            if (Bit(status, 18, 0x04)) {
-                call.SetButton(2);
-            }
-            if (Bit(status, 18, 0x08)) {
-                call.SetButton(3);
-            }
-            if (Bit(status, 18, 0x10)) {
-                call.SetButton(1);
-            }
-        }
-        const int button = call.PressedButton();
-        if (button == 1 || button == 3) {
-            call.result = 1;
-            call.checkAgain = true;
-            PrintLogAction(call, u"(Manual) Ok");
-            call.skip36 = call.skip36 || code == 36;
-            call.skip29 = call.skip29 || code == 29;
-            call.skip38 = call.skip38 || code == 38;
-            return true;
-        }
-        if (button == 2) {
-            CancelByButton(call, code, false);
-            return true;
-        }
-        return false;
-    }
-    // Class 4: OK.
-    if (panel && code == 32 && Bit(status, 18, 0x10)) {
-        call.SetButton(1);
-    }
-    if (call.PressedButton() == 1) {
-        call.result = 1;
-        call.checkAgain = true;
-        if (code == 33) {
-            PrinterRefreshRibbonInfoCmd(call.request, status);
-        }
-        PrintLogAction(call, u"(Manual) Ok");
-        return true;
-    }
-    if (IsOneOf(code, {33, 42, 45, 57})) {
-        AppParam param;
-        if (parameters_ != nullptr) {
-            param = parameters_->GetAppParam();
-        }
-        const int32_t limit = code == 33   ? param.SMCVSPRL
-                              : code == 42 ? param.SMCVSPFNE
-                              : code == 45 ? param.SMCVSPLL
-                                           : param.SMCVSPPS;
-        if (*autoOkCount == limit) {
-            call.result = 1;
-            if (code == 33) {
-                PrinterRefreshRibbonInfoCmd(call.request, status);
-            }
-            PrintLogAction(call, u"(Automatic) Ok");
-            return true;
-        }
-        ++*autoOkCount;
-    }
-    return false;
-}
+// ---- the checkpoint call, phase by phase ----
 
 int32_t PrintCheckpointSupervisor::CheckPrinterStatus(ComRequest* request, const int32_t flags[9], uint32_t jobId) {
     if (printer_ == nullptr) {
         return 0;
     }
     CheckpointCall call;
-    call.request = request;
-    call.checkpoint = CheckpointOfFlags(flags);
-    call.jobId = jobId;
-    call.printerName = printer_->GetName();
-    utility::GetJobInfo(&call.machineName, &call.userName, &call.jobName, call.printerName, jobId);
+    BeginCall(call, request, flags, jobId);
     if (call.JobDeleting()) {
         PrintLogLine(call, u"Job in deleting state in spooler>");
         return 0;
@@ -566,49 +293,7 @@ int32_t PrintCheckpointSupervisor::CheckPrinterStatus(ComRequest* request, const
     }
     const uint32_t dataPauseMs = static_cast<uint32_t>(param.SMTVPCPSS > 0 ? param.SMTVPCPSS : 0);
     const uint32_t alertPauseMs = static_cast<uint32_t>(param.SMTVPCPSE > 0 ? param.SMTVPCPSE : 0);
-
-    // The printer must have taken all the data sent so far (raw byte 7 bit 0x04) before its status says
-    // anything about this checkpoint.
-    bool withChecks = true;
-    if (!IsConnectivityCheck(call.checkpoint) && call.checkpoint != Checkpoint::kNotBusy) {
-        const std::u16string tag = CheckpointTag(call.checkpoint);
-        const bool endOfJob = call.checkpoint == Checkpoint::kEndDoc || call.checkpoint == Checkpoint::kEnd;
-        Log(kLevelDebug,
-            u"[CheckPrinterStatus] [Wait that printer has gotten all the data from LM] [Begin " + tag + u"]",
-            kCheckMethod);
-        withChecks = false;
-        while (!CheckpointStopped()) {
-            PrinterStatus status(logger_);
-            host_->GetStatus(request, &status, 1, 1);
-            Log(kLevelDebug, u"[CheckPrinterStatus] [Read Status " + tag + u"]", kCheckMethod);
-            const bool deleting = call.JobDeleting();
-            if (status.valid != 0 && !deleting) {
-                if (Bit(status, 7, 0x04)) {
-                    Log(kLevelDebug, u"[CheckPrinterStatus] [Found syncro " + tag + u"]", kCheckMethod);
-                    if (endOfJob) {
-                        call.result = 1;
-                    } else {
-                        withChecks = true;
-                    }
-                    break;
-                }
-                Log(kLevelDebug, u"[CheckPrinterStatus] [Loop wait syncro " + tag + u"]", kCheckMethod);
-            } else {
-                if (deleting) {
-                    PrintLogLine(call, u"Job in deleting state in spooler>");
-                    call.result = 0;
-                } else {
-                    call.result = 1;
-                    PrintLogLine(call, u"No communication with printer>");
-                }
-                break;
-            }
-            if (!CheckpointPause(dataPauseMs)) {
-                break;
-            }
-        }
-        Log(kLevelDebug, u"[CheckPrinterStatus] [End " + tag + u"]", kCheckMethod);
-    }
+    const bool withChecks = WaitForJobData(call, dataPauseMs);
     {
         criticalsection::AutoCriticalSection guard(&counterLock_);
         raisedFlags_.fill(false);
@@ -616,123 +301,221 @@ int32_t PrintCheckpointSupervisor::CheckPrinterStatus(ComRequest* request, const
     if (!withChecks) {
         return call.result;
     }
-
     call.checkAgain = true;
     while (call.checkAgain && !CheckpointStopped()) {
-        call.result = 0;
-        PrinterStatus status(logger_);
-        host_->GetStatus(request, &status, 1, 1);
-        call.offlineSeen = call.offlineSeen || IsOffline();
-        const bool automatic = utility::IsRibbonAutomaticMode(printer_) != 0;
-        const bool asleep = host_->IsAsleep();
-        int32_t code = -1;
-        {
-            criticalsection::AutoCriticalSection counterGuard(&counterLock_);
-            PrintCodeContext context;
-            context.sleep = asleep;
-            context.recoveryPending = call.recoveryPending;
-            context.automaticRibbon = automatic;
-            context.skip36 = call.skip36;
-            context.skip29 = call.skip29;
-            context.skip38 = call.skip38;
-            context.counters = persistenceCounters_;
-            context.raised = raisedFlags_;
-            code = ChoosePrintCode(status, call.checkpoint, context);
-            const int raisedIndex = PersistentIndex(code);
-            if (raisedIndex >= 0) {
-                raisedFlags_[raisedIndex] = true;
-            }
-            if (call.AtSe() && !call.recoveryPending && status.valid != 0) {
-                for (int i = 0; i < 10; ++i) {
-                    if (PersistentBitSet(i, status, automatic)) {
-                        persistenceCounters_[i] =
-                            persistenceCounters_[i] >= PersistentWrap(i) ? 0 : persistenceCounters_[i] + 1;
-                    } else {
-                        persistenceCounters_[i] = 0;
-                        raisedFlags_[i] = false;
-                    }
-                }
-            }
-        }
-        if (code < 0) {
-            call.checkAgain = false;
-            call.result = 1;
-            break;
-        }
-
-        // The alert: four button events of this alert, none set whatever an earlier press left in them.
-        const std::string id = utility::ToNarrowString(printer_->GetPrinterId());
-        for (int i = 0; i < kButtonCount; ++i) {
-            call.buttons[i] = platform::Event::Create("Global\\SMB" + std::to_string(i + 1) + id, true, false);
-            if (call.buttons[i]) {
-                call.buttons[i]->Reset();
-            }
-        }
-        if (SendJobAlert(code) != 1) {
-            const bool deleting = call.JobDeleting();
-            if (deleting || CheckpointStopped()) {
-                call.checkAgain = false;
-                call.result = deleting ? 0 : 1;
-                if (deleting) {
-                    PrintLogLine(call, u"Job in deleting state in spooler>");
-                }
-            } else {
-                CheckpointPause(alertPauseMs);
-            }
-            for (auto& button : call.buttons) {
-                button.reset();
-            }
-            continue;
-        }
-        PrintLogLine(call, u"Notification sent: " + MessageText(PrintCodeMessageId(code)) + u">" +
-                               utility::FormatRawStatus(status.rawStatus));
-        if (code == 2) {
-            PrinterMechanicalErrorCmd(request, call, true);
-        }
-        const bool jobLevel = !IsConnectivityCheck(call.checkpoint) && !(call.AtSe() && !call.recoveryPending);
-        if (jobLevel) {
-            host_->SetJobCondition(code, true);
-        }
-
-        int autoOkCount = 0;
-        int polls = 0;
-        for (;;) {
-            CheckpointPause(alertPauseMs);
-            call.offlineSeen = call.offlineSeen || IsOffline();
-            if (CheckpointStopped()) {
-                call.checkAgain = false;
-                call.result = 1;
-                break;
-            }
-            host_->GetStatus(request, &status, 1, 1);
-            call.offlineSeen = call.offlineSeen || IsOffline();
-            if (code != 0 && code != 1 && status.valid == 0) {
-                PrintLogAction(call, u"No communication with Printer");
-                call.result = 1;
-                break;
-            }
-            if (polls == kAvoidSleepPoll && !call.offlineSeen) {
-                PrinterAvoidSleepModeCmd(request);
-                polls = 0;
-            } else {
-                ++polls;
-            }
-            if (HandleAlertPoll(call, code, status, &autoOkCount)) {
-                break;
-            }
-            if (notifier_->IsNewClientForStatus() && SendJobAlert(code) != -1) {
-                notifier_->ResetNewClientForStatus();
-            }
-        }
-        SendAlertClear();
-        if (jobLevel) {
-            host_->ClearJobConditions();
-        }
-        for (auto& button : call.buttons) {
-            button.reset();
-        }
+        CheckOnce(call, alertPauseMs);
     }
     return call.result;
+}
+
+void PrintCheckpointSupervisor::BeginCall(CheckpointCall& call, ComRequest* request, const int32_t flags[9],
+                                          uint32_t jobId) {
+    call.request = request;
+    call.checkpoint = CheckpointOfFlags(flags);
+    call.jobId = jobId;
+    call.printerName = printer_->GetName();
+    utility::GetJobInfo(&call.machineName, &call.userName, &call.jobName, call.printerName, jobId);
+}
+
+// The printer must have taken all the data sent so far (raw byte 7 bit 0x04) before its status says anything
+// about this checkpoint; EndDoc and End go on then without checks. The connectivity and not-busy checks do not
+// wait.
+bool PrintCheckpointSupervisor::WaitForJobData(CheckpointCall& call, uint32_t pauseMs) {
+    if (IsConnectivityCheck(call.checkpoint) || call.checkpoint == Checkpoint::kNotBusy) {
+        return true;
+    }
+    const std::u16string tag = CheckpointTag(call.checkpoint);
+    const bool endOfJob = call.checkpoint == Checkpoint::kEndDoc || call.checkpoint == Checkpoint::kEnd;
+    Log(kLevelDebug, u"[CheckPrinterStatus] [Wait that printer has gotten all the data from LM] [Begin " + tag + u"]",
+        kCheckMethod);
+    bool withChecks = false;
+    while (!CheckpointStopped()) {
+        const JobDataStep step = ReadJobDataStep(call, tag);
+        if (step == JobDataStep::kTaken) {
+            if (endOfJob) {
+                call.result = 1;
+            } else {
+                withChecks = true;
+            }
+            break;
+        }
+        if (step == JobDataStep::kEnded || !CheckpointPause(pauseMs)) {
+            break;
+        }
+    }
+    Log(kLevelDebug, u"[CheckPrinterStatus] [End " + tag + u"]", kCheckMethod);
+    return withChecks;
+}
+
+// One reading of the data wait. Ended: the job is being deleted (result 0) or the printer does not answer
+// (result 1).
+PrintCheckpointSupervisor::JobDataStep PrintCheckpointSupervisor::ReadJobDataStep(CheckpointCall& call,
+                                                                                  const std::u16string& tag) {
+    PrinterStatus status(logger_);
+    host_->GetStatus(call.request, &status, 1, 1);
+    Log(kLevelDebug, u"[CheckPrinterStatus] [Read Status " + tag + u"]", kCheckMethod);
+    const bool deleting = call.JobDeleting();
+    if (status.valid == 0 || deleting) {
+        if (deleting) {
+            PrintLogLine(call, u"Job in deleting state in spooler>");
+            call.result = 0;
+        } else {
+            call.result = 1;
+            PrintLogLine(call, u"No communication with printer>");
+        }
+        return JobDataStep::kEnded;
+    }
+    if (Bit(status, 7, 0x04)) {
+        Log(kLevelDebug, u"[CheckPrinterStatus] [Found syncro " + tag + u"]", kCheckMethod);
+        return JobDataStep::kTaken;
+    }
+    Log(kLevelDebug, u"[CheckPrinterStatus] [Loop wait syncro " + tag + u"]", kCheckMethod);
+    return JobDataStep::kWaiting;
+}
+
+void PrintCheckpointSupervisor::CheckOnce(CheckpointCall& call, uint32_t alertPauseMs) {
+    call.result = 0;
+    PrinterStatus status(logger_);
+    host_->GetStatus(call.request, &status, 1, 1);
+    call.offlineSeen = call.offlineSeen || IsOffline();
+    const int32_t code = ChooseCode(call, status);
+    if (code < 0) {
+        call.checkAgain = false;
+        call.result = 1;
+        return;
+    }
+    CreateButtons(call);
+    if (SendJobAlert(code) != 1) {
+        AlertNotDelivered(call, alertPauseMs);
+    } else {
+        RunAlert(call, code, status, alertPauseMs);
+    }
+    for (auto& button : call.buttons) {
+        button.reset();
+    }
+}
+
+int32_t PrintCheckpointSupervisor::ChooseCode(const CheckpointCall& call, const PrinterStatus& status) {
+    const bool automatic = utility::IsRibbonAutomaticMode(printer_) != 0;
+    const bool asleep = host_->IsAsleep();
+    criticalsection::AutoCriticalSection counterGuard(&counterLock_);
+    PrintCodeContext context;
+    context.sleep = asleep;
+    context.recoveryPending = call.recoveryPending;
+    context.automaticRibbon = automatic;
+    context.skip36 = call.skip36;
+    context.skip29 = call.skip29;
+    context.skip38 = call.skip38;
+    context.counters = persistenceCounters_;
+    context.raised = raisedFlags_;
+    const int32_t code = ChoosePrintCode(status, call.checkpoint, context);
+    const int raisedIndex = PersistentIndex(code);
+    if (raisedIndex >= 0) {
+        raisedFlags_[raisedIndex] = true;
+    }
+    if (call.ErrorsOnly() && status.valid != 0) {
+        UpdatePersistenceCounters(status, automatic);
+    }
+    return code;
+}
+
+// Counter lock held. A set bit counts one more card (wrapping to 0), a clear bit starts the count again.
+void PrintCheckpointSupervisor::UpdatePersistenceCounters(const PrinterStatus& status, bool automaticRibbon) {
+    for (int i = 0; i < 10; ++i) {
+        if (PersistentBitSet(i, status, automaticRibbon)) {
+            persistenceCounters_[i] = persistenceCounters_[i] >= PersistentWrap(i) ? 0 : persistenceCounters_[i] + 1;
+        } else {
+            persistenceCounters_[i] = 0;
+            raisedFlags_[i] = false;
+        }
+    }
+}
+
+// The four button events of this alert, none set whatever an earlier press left in them.
+void PrintCheckpointSupervisor::CreateButtons(CheckpointCall& call) {
+    const std::string id = utility::ToNarrowString(printer_->GetPrinterId());
+    for (int i = 0; i < kButtonCount; ++i) {
+        call.buttons[i] = platform::Event::Create("Global\\SMB" + std::to_string(i + 1) + id, true, false);
+        if (call.buttons[i]) {
+            call.buttons[i]->Reset();
+        }
+    }
+}
+
+// No client took the alert: the job stops when it is being deleted, goes on when the supervision stops, else
+// the status is checked again after a pause.
+void PrintCheckpointSupervisor::AlertNotDelivered(CheckpointCall& call, uint32_t alertPauseMs) {
+    const bool deleting = call.JobDeleting();
+    if (deleting || CheckpointStopped()) {
+        call.checkAgain = false;
+        call.result = deleting ? 0 : 1;
+        if (deleting) {
+            PrintLogLine(call, u"Job in deleting state in spooler>");
+        }
+    } else {
+        CheckpointPause(alertPauseMs);
+    }
+}
+
+// A delivered alert: logged, held as a job condition (except at the connectivity checks and at an Se that
+// checks errors only) until its wait ends, then withdrawn.
+void PrintCheckpointSupervisor::RunAlert(CheckpointCall& call, int32_t code, PrinterStatus& status,
+                                         uint32_t alertPauseMs) {
+    PrintLogLine(call, u"Notification sent: " + MessageText(PrintCodeMessageId(code)) + u">" +
+                           utility::FormatRawStatus(status.rawStatus));
+    if (code == 2) {
+        PrinterMechanicalErrorCmd(call.request, call, true);
+    }
+    const bool jobLevel = !IsConnectivityCheck(call.checkpoint) && !call.ErrorsOnly();
+    if (jobLevel) {
+        host_->SetJobCondition(code, true);
+    }
+    WaitForAnswer(call, code, status, alertPauseMs);
+    SendAlertClear();
+    if (jobLevel) {
+        host_->ClearJobConditions();
+    }
+}
+
+void PrintCheckpointSupervisor::WaitForAnswer(CheckpointCall& call, int32_t code, PrinterStatus& status,
+                                              uint32_t alertPauseMs) {
+    const bool needsAnswer = AlertHandlingOf(code) != AlertHandling::kNoCommunication;
+    int autoOkCount = 0;
+    int polls = 0;
+    for (;;) {
+        CheckpointPause(alertPauseMs);
+        call.offlineSeen = call.offlineSeen || IsOffline();
+        if (CheckpointStopped()) {
+            call.checkAgain = false;
+            call.result = 1;
+            return;
+        }
+        host_->GetStatus(call.request, &status, 1, 1);
+        call.offlineSeen = call.offlineSeen || IsOffline();
+        if (needsAnswer && status.valid == 0) {
+            // The next pass of the check loop raises the no-communication code.
+            PrintLogAction(call, u"No communication with Printer");
+            call.result = 1;
+            return;
+        }
+        KeepPrinterAwake(call, &polls);
+        if (HandleAlertPoll(call, code, status, &autoOkCount)) {
+            return;
+        }
+        if (notifier_->IsNewClientForStatus() && SendJobAlert(code) != -1) {
+            notifier_->ResetNewClientForStatus();
+        }
+    }
+}
+
+// Every ninth poll of the alert wait (about 4.5 s) keeps the printer out of its sleep mode.
+void PrintCheckpointSupervisor::KeepPrinterAwake(const CheckpointCall& call, int* polls) {
+    if (*polls == kAvoidSleepPoll && !call.offlineSeen) {
+        PrinterAvoidSleepModeCmd(call.request);
+        *polls = 0;
+    } else {
+        ++*polls;
+    }
 }
 
 } // namespace quillon

@@ -57,6 +57,51 @@ public:
 
 private:
     struct CheckpointCall;
+    struct AlertPoll;
+    // ---- the phases of a checkpoint call (PrintCheckpointSupervisor.cpp) ----
+    void BeginCall(CheckpointCall& call, ComRequest* request, const int32_t flags[9], uint32_t jobId);
+    // The wait until the printer has taken the data sent so far; true when the checks follow.
+    bool WaitForJobData(CheckpointCall& call, uint32_t pauseMs);
+    enum class JobDataStep { kTaken, kWaiting, kEnded };
+    JobDataStep ReadJobDataStep(CheckpointCall& call, const std::u16string& tag);
+    // One pass of the check loop: the print code of the status and, for a code, its alert and its wait.
+    void CheckOnce(CheckpointCall& call, uint32_t alertPauseMs);
+    // The code of the status (-1 none), the raised flags and the persistence counters (counter lock inside).
+    int32_t ChooseCode(const CheckpointCall& call, const PrinterStatus& status);
+    void UpdatePersistenceCounters(const PrinterStatus& status, bool automaticRibbon);
+    void CreateButtons(CheckpointCall& call);
+    void AlertNotDelivered(CheckpointCall& call, uint32_t alertPauseMs);
+    void RunAlert(CheckpointCall& call, int32_t code, PrinterStatus& status, uint32_t alertPauseMs);
+    void WaitForAnswer(CheckpointCall& call, int32_t code, PrinterStatus& status, uint32_t alertPauseMs);
+    void KeepPrinterAwake(const CheckpointCall& call, int* polls);
+
+    // ---- the alert wait by handling (PrintCheckpointAlerts.cpp) ----
+    // One pass of the alert wait; the code's handling decides. True when the wait ends.
+    bool HandleAlertPoll(CheckpointCall& call, int32_t code, const PrinterStatus& status, int* autoOkCount);
+    bool HandleNoCommunication(CheckpointCall& call, const AlertPoll& poll);
+    bool HandlePrinterBusy(CheckpointCall& call, const AlertPoll& poll);
+    bool HandleRetryCancel(CheckpointCall& call, const AlertPoll& poll);
+    bool HandleErrorCancel(CheckpointCall& call, const AlertPoll& poll);
+    bool HandleCancel(CheckpointCall& call, const AlertPoll& poll);
+    bool HandleOkCancel(CheckpointCall& call, const AlertPoll& poll);
+    bool HandleOk(CheckpointCall& call, const AlertPoll& poll, int* autoOkCount);
+    // The steps the handlings share.
+    bool EndWithoutPrinterCommand(CheckpointCall& call, const AlertPoll& poll);
+    bool ErrorPoll(CheckpointCall& call, const AlertPoll& poll, bool withRetry);
+    void ErrorCleared(CheckpointCall& call, const AlertPoll& poll);
+    void RetryByButton(CheckpointCall& call, const AlertPoll& poll);
+    bool WarningEnded(CheckpointCall& call, const AlertPoll& poll, bool retryAtCardEnd);
+    void Recovered(CheckpointCall& call, const AlertPoll& poll);
+    void RetryAfterRecovery(CheckpointCall& call);
+    void OkByButton(CheckpointCall& call, const AlertPoll& poll);
+    bool AutomaticOk(CheckpointCall& call, const AlertPoll& poll, int* autoOkCount);
+    int32_t AutomaticOkLimit(int32_t code) const;
+    void CancelDeletedJob(CheckpointCall& call, bool mechanical);
+    void CancelByButton(CheckpointCall& call, bool mechanical);
+    void TakePanelAnswer(CheckpointCall& call, const AlertPoll& poll);
+    void RecoverPause();
+
+    // ---- records, printer commands, print log ----
     int32_t SendJobAlert(int32_t code);
     void SendAlertClear();
     // The print-checkpoint printer commands on the own link (command lock held inside).
@@ -75,9 +120,6 @@ private:
     bool CheckpointStopped() const;
     bool IsOffline() const;
     std::u16string MessageText(int32_t messageId);
-    // One pass of the alert wait; the code's handling class decides. True when the wait ends.
-    bool HandleAlertPoll(CheckpointCall& call, int32_t code, const PrinterStatus& status, int* autoOkCount);
-    void CancelByButton(CheckpointCall& call, int32_t code, bool mechanical);
     void Log(const char16_t* level, const std::u16string& action, const char16_t* method) const;
 
     IPrintCheckpointHost* host_;

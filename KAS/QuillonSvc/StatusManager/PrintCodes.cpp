@@ -241,29 +241,66 @@ int32_t ChoosePrintCode(const PrinterStatus& status, Checkpoint checkpoint, cons
     return -1;
 }
 
-int HandlingClass(int32_t code) {
+AlertHandling AlertHandlingOf(int32_t code) {
     if (code == 0 || code == 1) {
-        return 0;
+        return AlertHandling::kNoCommunication;
     }
     if (InRange(code, 2, 5) || code == 7 || InRange(code, 9, 12) || InList(code, {14, 34, 35, 47, 48, 50, 53, 55})) {
-        return 1;
+        return AlertHandling::kRetryCancel;
     }
     if (code == 8 || InRange(code, 15, 24) || InList(code, {27, 28, 37, 39, 41, 43, 44, 46, 49, 51, 52, 54})) {
-        return 2;
+        return AlertHandling::kCancel;
     }
     if (InList(code, {25, 26, 29, 36, 38})) {
-        return 3;
+        return AlertHandling::kOkCancel;
     }
     if (InList(code, {30, 31, 32, 33, 42, 45, 57})) {
-        return 4;
+        return AlertHandling::kOk;
     }
     if (code == 40) {
-        return 5;
+        return AlertHandling::kPrinterBusy;
     }
     if (code == 56) {
-        return 6;
+        return AlertHandling::kErrorCancel;
     }
-    return -1;
+    return AlertHandling::kNone;
+}
+
+int HandlingClass(int32_t code) {
+    return static_cast<int>(AlertHandlingOf(code));
+}
+
+PanelAnswers PanelAnswersOf(int32_t code) {
+    PanelAnswers answers;
+    switch (AlertHandlingOf(code)) {
+    case AlertHandling::kRetryCancel:
+        answers.cancel = true;
+        answers.retry = true;
+        break;
+    case AlertHandling::kErrorCancel:
+        answers.cancel = true;
+        break;
+    case AlertHandling::kCancel:
+        answers.cancel = code != 24 && code != 39;
+        break;
+    case AlertHandling::kOkCancel:
+        answers.ok = answers.cancel = answers.retry = InList(code, {25, 26, 29});
+        break;
+    case AlertHandling::kOk:
+        answers.ok = code == 32;
+        break;
+    default:
+        break;
+    }
+    return answers;
+}
+
+bool RecoveryRefreshesRibbon(int32_t code) {
+    return InList(code, {3, 4, 35, 8, 20, 21, 22, 24, 37, 33});
+}
+
+bool EndsWithAutomaticOk(int32_t code) {
+    return InList(code, {33, 42, 45, 57});
 }
 
 bool IsConditionStillSet(int32_t code, const PrinterStatus& status) {

@@ -54,9 +54,34 @@ struct PrintCodeContext {
 // The first matching print code of the checkpoint's list, -1 when the status shows nothing to stop for.
 int32_t ChoosePrintCode(const PrinterStatus& status, Checkpoint checkpoint, const PrintCodeContext& context);
 
-// Handling classes: 0 no communication, 1 Retry/Cancel, 2 Cancel, 3 OK/Cancel, 4 OK, 5 printer busy, 6 Cancel
-// of an error; -1 for the codes that are never chosen (6 and 13) and unknown codes.
+// How the alert of a print code is handled while it holds the job: which answers end its wait and what they
+// do to the job. The values are the classes' numbers.
+enum class AlertHandling {
+    kNone = -1,           // codes 6 and 13 (never chosen) and unknown codes: nothing ends the wait
+    kNoCommunication = 0, // 0, 1: goes on once the printer answers at the session opening's check
+    kRetryCancel = 1,     // errors 2 to 5, 7, 9 to 12, 14, 34, 35, 47, 48, 50, 53, 55: stopped by Cancel, retried
+    kCancel = 2,          // 8, 15 to 24, 27, 28, 37, 39, 41, 43, 44, 46, 49, 51, 52, 54: goes on when cleared
+    kOkCancel = 3,        // 25, 26, 29, 36, 38: goes on with OK (or Retry), stopped by Cancel
+    kOk = 4,              // 30 to 33, 42, 45, 57: goes on with OK; 33, 42, 45, 57 also by themselves
+    kPrinterBusy = 5,     // 40: goes on once the printer's session is free
+    kErrorCancel = 6,     // 56: an error without Retry
+};
+AlertHandling AlertHandlingOf(int32_t code);
+// The handling's number (-1 to 6).
 int HandlingClass(int32_t code);
+
+// The buttons of the printer's own panel that answer the code's alert (when the printer reports them).
+struct PanelAnswers {
+    bool ok = false;
+    bool cancel = false;
+    bool retry = false;
+};
+PanelAnswers PanelAnswersOf(int32_t code);
+
+// Codes whose end (by itself or by the user's answer) may mean a new ribbon: the ribbon is read again.
+bool RecoveryRefreshesRibbon(int32_t code);
+// Codes of the OK handling that end by themselves after a count of polls without an answer.
+bool EndsWithAutomaticOk(int32_t code);
 
 // Whether the code's own condition (the first bit of its condition) is still set in the status. Codes 36, 39
 // and 41 are always still set.

@@ -36,6 +36,7 @@ constexpr uint32_t kOptionSettleMs = 4000;
 constexpr uint32_t kSecondEventDelayMs = 500;
 constexpr int kSupervisionEndRetries = 41;
 constexpr int32_t kMaxInitAttempts = 3;
+constexpr const char16_t* kPrinterEventMethod = u"quillon::StatusManager::ManagePrinterEvent";
 
 bool Bit(const PrinterStatus& status, int index, uint8_t mask) {
     return (status.rawStatus[index] & mask) != 0;
@@ -259,60 +260,15 @@ int32_t StatusManager::SendState(int32_t code) {
 // ---- the polling thread ----
 
 void StatusManager::ThreadProcessing() {
-    static const char16_t* kMethod = u"quillon::StatusManager::ThreadProcessing";
+    const bool startAnswered = AnnounceSupervisionStart();
     platform::Waitable* threadStop = GetStopEvent();
-
-    int32_t startResult = SendSupervisionRecord(1);
-    while (startResult == -1 && !Signalled(threadStop)) {
-        platform::WaitForOne(threadStop, kStepMs);
-        startResult = SendSupervisionRecord(1);
-    }
-    // The end of a supervision is announced only where its start got an answer.
-    const bool startAnswered = startResult != -1;
-
     platform::Waitable* pollStops[] = {pollStop_.get()};
     ComRequest pollRequest(GetLogger());
     pollRequest.stopEvents = pollStops;
     pollRequest.stopEventCount = 1;
-
     while (!Signalled(threadStop)) {
-        if (notifier_->IsNewClient(centrepipes::kClientKindSupervision)) {
-            int32_t result = SendSupervisionRecord(1);
-            while (result == -1 && !Signalled(threadStop)) {
-                result = SendSupervisionRecord(1);
-                platform::WaitForOne(threadStop, kStepMs);
-            }
-            // One resend a new client: a record no client took (0) is as final as a delivered one; only a
-            // send without an answer (-1, the thread stopping) leaves the mark for the next cycle.
-            if (result != -1) {
-                notifier_->ResetNewClient(centrepipes::kClientKindSupervision);
-            }
-        }
-        {
-            criticalsection::AutoCriticalSection pollGuard(&pollLock_);
-            bool skip;
-            {
-                criticalsection::AutoCriticalSection modeGuard(&modeLock_);
-                const int32_t standbyCycles = parameters_ != nullptr ? parameters_->GetTuning().SMCVSB : 6;
-                skip = cycleCounter_ <= standbyCycles && standby_ != 0 && pendingRequest_ == 0;
-            }
-            if (skip) {
-                ++cycleCounter_;
-            } else {
-                cycleCounter_ = 1;
-                const int32_t reopen = (printer_->GetPortType() == kPortTypeTcpIp && current_.valid == 0) ? 1 : 0;
-                if (!pollStop_->IsSignalled() && printer_->IsSupervisionEnabled() != 0 &&
-                    initAttempts_ <= kMaxInitAttempts && reader_ != nullptr) {
-                    reader_->GetPrinterStatus(&pollRequest, &current_, reopen, 0, 1);
-                }
-            }
-            if (!pollStop_->IsSignalled()) {
-                ManagePrinterEvent(&pollRequest);
-            }
-            if (!pollStop_->IsSignalled()) {
-                PublishState();
-            }
-        }
+        AnswerNewSupervisionClient();
+        PollCycle(&pollRequest);
         if (!pollStop_->IsSignalled()) {
             // A period's rest at least, ended on the printers' shared grid: printers whose cycles end close
             // together wake together.
@@ -323,7 +279,71 @@ void StatusManager::ThreadProcessing() {
             platform::WaitForOne(threadStop, platform::kInfinite);
         }
     }
+    ReleaseAtThreadEnd();
+    AnnounceSupervisionEnd(startAnswered);
+    threadDone_->Set();
+}
 
+// The start-of-supervision record, tried until it gets an answer or the thread stops. True when answered (the
+// end of a supervision is announced only where its start got an answer).
+bool StatusManager::AnnounceSupervisionStart() {
+    platform::Waitable* threadStop = GetStopEvent();
+    int32_t startResult = SendSupervisionRecord(1);
+    while (startResult == -1 && !Signalled(threadStop)) {
+        platform::WaitForOne(threadStop, kStepMs);
+        startResult = SendSupervisionRecord(1);
+    }
+    return startResult != -1;
+}
+
+void StatusManager::AnswerNewSupervisionClient() {
+    if (!notifier_->IsNewClient(centrepipes::kClientKindSupervision)) {
+        return;
+    }
+    platform::Waitable* threadStop = GetStopEvent();
+    int32_t result = SendSupervisionRecord(1);
+    while (result == -1 && !Signalled(threadStop)) {
+        result = SendSupervisionRecord(1);
+        platform::WaitForOne(threadStop, kStepMs);
+    }
+    // One resend a new client: a record no client took (0) is as final as a delivered one; only a send without
+    // an answer (-1, the thread stopping) leaves the mark for the next cycle.
+    if (result != -1) {
+        notifier_->ResetNewClient(centrepipes::kClientKindSupervision);
+    }
+}
+
+// One polling cycle under the poll lock: the status reading (skipped on most cycles of a printer in standby),
+// the state machine and the state publication.
+void StatusManager::PollCycle(ComRequest* pollRequest) {
+    criticalsection::AutoCriticalSection pollGuard(&pollLock_);
+    if (SkipsStandbyCycle()) {
+        ++cycleCounter_;
+    } else {
+        cycleCounter_ = 1;
+        const int32_t reopen = (printer_->GetPortType() == kPortTypeTcpIp && current_.valid == 0) ? 1 : 0;
+        if (!pollStop_->IsSignalled() && printer_->IsSupervisionEnabled() != 0 && initAttempts_ <= kMaxInitAttempts &&
+            reader_ != nullptr) {
+            reader_->GetPrinterStatus(pollRequest, &current_, reopen, 0, 1);
+        }
+    }
+    if (!pollStop_->IsSignalled()) {
+        ManagePrinterEvent(pollRequest);
+    }
+    if (!pollStop_->IsSignalled()) {
+        PublishState();
+    }
+}
+
+bool StatusManager::SkipsStandbyCycle() {
+    criticalsection::AutoCriticalSection modeGuard(&modeLock_);
+    const int32_t standbyCycles = parameters_ != nullptr ? parameters_->GetTuning().SMCVSB : 6;
+    return cycleCounter_ <= standbyCycles && standby_ != 0 && pendingRequest_ == 0;
+}
+
+// At the thread's end: the event supervisors stop and the printer is released when it still answers.
+void StatusManager::ReleaseAtThreadEnd() {
+    static const char16_t* kMethod = u"quillon::StatusManager::ThreadProcessing";
     named_.Set(StatusNamedEvents::kSupEnabled);
     while (events_ != nullptr && !releaseAbort_->IsSignalled() && events_->AreSupervisorsFinished() == 0) {
         platform::WaitForOne(releaseAbort_.get(), kStepMs);
@@ -344,8 +364,11 @@ void StatusManager::ThreadProcessing() {
         }
     }
     releaseAbort_->Set();
-    // The end record: a few tries within a fixed budget, so that the stop stays bounded when the global side
-    // is slow or gone.
+}
+
+// The end record: a few tries within a fixed budget, so that the stop stays bounded when the global side is
+// slow or gone.
+void StatusManager::AnnounceSupervisionEnd(bool startAnswered) {
     const auto endStart = std::chrono::steady_clock::now();
     auto budgetLeft = [&endStart]() -> uint32_t {
         const auto spent =
@@ -374,17 +397,12 @@ void StatusManager::ThreadProcessing() {
         result =
             notifier_->SendNotificationBounded(centrepipes::kClientKindSupervision, endBytes, endStops, budgetLeft());
     }
-    threadDone_->Set();
 }
 
 // ---- the state machine ----
 
 void StatusManager::ClearOnlineState() {
-    named_.Set(StatusNamedEvents::kOffline);
-    named_.ResetPrinterEvents();
-    printerInitialized_ = 0;
-    optionsChanged_ = 0;
-    watchedFlip_ = watchedB3_ = watchedB17_ = watchedB21_ = 0;
+    ForgetOnlinePrinter();
     {
         criticalsection::AutoCriticalSection guard(&modeLock_);
         standby_ = 0;
@@ -392,6 +410,14 @@ void StatusManager::ClearOnlineState() {
     }
     criticalsection::AutoCriticalSection guard(&sleepLock_);
     sleep_ = 0;
+}
+
+void StatusManager::ForgetOnlinePrinter() {
+    named_.Set(StatusNamedEvents::kOffline);
+    named_.ResetPrinterEvents();
+    printerInitialized_ = 0;
+    optionsChanged_ = 0;
+    watchedFlip_ = watchedB3_ = watchedB17_ = watchedB21_ = 0;
 }
 
 void StatusManager::TakeWatchedBits() {
@@ -407,162 +433,201 @@ void StatusManager::CopyPublishedOverCurrent() {
     current_.logger = logger;
 }
 
+void StatusManager::StopEventSupervisors() {
+    named_.Set(StatusNamedEvents::kSupEnabled);
+    WaitEventSupervisors(pollStop_.get());
+}
+
 void StatusManager::ManagePrinterEvent(ComRequest* pollRequest) {
-    static const char16_t* kMethod = u"quillon::StatusManager::ManagePrinterEvent";
     if (printer_->IsSupervisionEnabled() == 0) {
-        supervision_ = 0;
-        if (publishedSupervision_ == 1) {
-            Log(kLevelInfo, u"[ManagePrinterEvent] [Supervision] [disabled]", kMethod);
-        }
-        named_.Set(StatusNamedEvents::kSupEnabled);
-        WaitEventSupervisors(pollStop_.get());
-        if (publishedSupervision_ == 1 && printerInitialized_ != 0 && current_.valid != 0) {
-            ReleasePrinter(pollStop_.get(), u"[ManagePrinterEvent] [PrinterUninit]", true);
-        }
-        current_.valid = 0;
-        current_.noStatus = 0;
-        ClearOnlineState();
-        initAttempts_ = 0;
+        SupervisionOff();
         return;
     }
     supervision_ = 1;
     if (publishedSupervision_ != 1) {
-        Log(kLevelInfo, u"[ManagePrinterEvent] [Supervision] [enabled]", kMethod);
+        Log(kLevelInfo, u"[ManagePrinterEvent] [Supervision] [enabled]", kPrinterEventMethod);
     }
     if (current_.noStatus != 0) {
-        statusState_ = 0;
-        if (publishedStatusState_ == 1) {
-            Log(kLevelInfo, u"[ManagePrinterEvent] [Status state] [disabled]", kMethod);
-        }
-        named_.Set(StatusNamedEvents::kSupEnabled);
-        WaitEventSupervisors(pollStop_.get());
-        ClearOnlineState();
+        NoStatusTrailer();
         return;
     }
     statusState_ = 1;
     if (publishedStatusState_ != 1) {
-        Log(kLevelInfo, u"[ManagePrinterEvent] [Status state] [enabled]", kMethod);
+        Log(kLevelInfo, u"[ManagePrinterEvent] [Status state] [enabled]", kPrinterEventMethod);
     }
     named_.Reset(StatusNamedEvents::kSupEnabled);
-
     if (current_.valid != 0 && published_.valid == 0 && printerInitialized_ == 0) {
-        Log(kLevelInfo, u"[ManagePrinterEvent] [StatusChange] [OFFLINE to ONLINE]", kMethod);
-        ++initAttempts_;
-        Log(kLevelInfo, u"[PrinterInit]", kMethod);
-        if (Bit(current_, 5, 0x40) || initAttempts_ > kMaxInitAttempts) {
-            if (initAttempts_ < 2) {
-                Log(kLevelInfo, u"[PrinterInit] [fail: Printer already managed by a PC, (first try)]", kMethod);
-                if (Pause(heldByOtherPcPauseMs_) && reader_ != nullptr) {
-                    reader_->GetPrinterStatus(pollRequest, &current_, 0, 1, 1);
-                    reader_->GetPrinterStatus(pollRequest, &current_, 0, 1, 1);
-                }
-                CopyPublishedOverCurrent();
-            } else {
-                Log(kLevelInfo,
-                    initAttempts_ == 3
-                        ? u"[PrinterInit] [fail: Printer already managed by a PC, (second try) uncheck bidir for "
-                          u"printer instance]"
-                        : u"[PrinterInit] [fail after retry, uncheck bidir for printer instance]",
-                    kMethod);
-                supervision_ = 0;
-                named_.Set(StatusNamedEvents::kSupEnabled);
-                WaitEventSupervisors(pollStop_.get());
-                utility::SetPrinterBidi(printer_->GetName(), 0);
-                Pause(bidiClearedPauseMs_);
-                printerInitialized_ = 0;
-                CopyPublishedOverCurrent();
-            }
-        } else if (!InitializePrinter(pollRequest)) {
-            Log(kLevelInfo, u"[PrinterInit] [fail, but retry]", kMethod);
-            initAttempts_ = 0;
-            CopyPublishedOverCurrent();
-        } else {
-            Log(kLevelInfo, u"[PrinterInit] [pass]", kMethod);
-            printerInitialized_ = 1;
-            initAttempts_ = 1;
-            named_.Reset(StatusNamedEvents::kOffline);
-            utility::ManageMagTrackSettings(current_.rawStatus.data(), printer_);
-            named_.Set(StatusNamedEvents::kEv1);
-            StartEvent(1);
-            Pause(kSecondEventDelayMs);
-            named_.Set(StatusNamedEvents::kEv2);
-            StartEvent(2);
-            TakeWatchedBits();
-            utility::UpdateOptionInfoFromStatus(printer_->GetName().c_str(), current_.rawStatus.data());
-        }
+        PrinterComesOnline(pollRequest);
     } else if (current_.valid != 0 && (published_.valid != 0 || printerInitialized_ != 0)) {
-        if (Bit(current_, 6, 0x02) || named_.IsSignalled(StatusNamedEvents::kEv1)) {
-            StartEvent(1);
-        }
-        if (named_.IsSignalled(StatusNamedEvents::kEv2)) {
-            StartEvent(2);
-        }
-        const int32_t flip = Bit(current_, 1, 0x10) ? 1 : 0;
-        if (flip != watchedFlip_) {
-            watchedFlip_ = flip;
-            Pause(kOptionSettleMs);
-            utility::UpdateOptionInfoFromStatus(printer_->GetName().c_str(), current_.rawStatus.data());
-            named_.Set(StatusNamedEvents::kEv3);
-            StartEvent(3);
-            if (flip == 1) {
-                optionsChanged_ = 1;
-            }
-        } else if (named_.IsSignalled(StatusNamedEvents::kEv3)) {
-            StartEvent(3);
-        }
-        const int32_t b3 = Bit(current_, 3, 0x08) ? 1 : 0;
-        if (b3 != watchedB3_) {
-            watchedB3_ = b3;
-            Pause(kOptionSettleMs);
-            utility::UpdateOptionInfoFromStatus(printer_->GetName().c_str(), current_.rawStatus.data());
-            named_.Set(StatusNamedEvents::kEv4);
-            StartEvent(4);
-        } else if (named_.IsSignalled(StatusNamedEvents::kEv4)) {
-            StartEvent(4);
-        }
-        const int32_t b17 = Bit(current_, 17, 0x08) ? 1 : 0;
-        const int32_t b21 = Bit(current_, 21, 0x80) ? 1 : 0;
-        if (b17 != watchedB17_ || b21 != watchedB21_) {
-            watchedB17_ = b17;
-            watchedB21_ = b21;
-            utility::UpdateOptionInfoFromStatus(printer_->GetName().c_str(), current_.rawStatus.data());
-        }
+        FollowOnlinePrinter();
     } else if (current_.valid == 0 && printerInitialized_ != 0) {
-        named_.Set(StatusNamedEvents::kOffline);
-        named_.ResetPrinterEvents();
-        optionsChanged_ = 0;
-        watchedFlip_ = watchedB3_ = watchedB17_ = watchedB21_ = 0;
-        printerInitialized_ = 0;
+        PrinterGoesOffline(pollRequest);
+    }
+    FollowSleep(pollRequest);
+    FollowStandby();
+}
+
+// ---- the phases of the state machine ----
+
+// The printer instance's supervision flag is clear: the printer is released and everything online forgotten.
+void StatusManager::SupervisionOff() {
+    supervision_ = 0;
+    if (publishedSupervision_ == 1) {
+        Log(kLevelInfo, u"[ManagePrinterEvent] [Supervision] [disabled]", kPrinterEventMethod);
+    }
+    StopEventSupervisors();
+    if (publishedSupervision_ == 1 && printerInitialized_ != 0 && current_.valid != 0) {
+        ReleasePrinter(pollStop_.get(), u"[ManagePrinterEvent] [PrinterUninit]", true);
+    }
+    current_.valid = 0;
+    current_.noStatus = 0;
+    ClearOnlineState();
+    initAttempts_ = 0;
+}
+
+// The printer's status has no trailer: the printer cannot be used (the initialisation attempts are kept).
+void StatusManager::NoStatusTrailer() {
+    statusState_ = 0;
+    if (publishedStatusState_ == 1) {
+        Log(kLevelInfo, u"[ManagePrinterEvent] [Status state] [disabled]", kPrinterEventMethod);
+    }
+    StopEventSupervisors();
+    ClearOnlineState();
+}
+
+// Offline to online: the printer is taken over unless another computer holds it.
+void StatusManager::PrinterComesOnline(ComRequest* pollRequest) {
+    Log(kLevelInfo, u"[ManagePrinterEvent] [StatusChange] [OFFLINE to ONLINE]", kPrinterEventMethod);
+    ++initAttempts_;
+    Log(kLevelInfo, u"[PrinterInit]", kPrinterEventMethod);
+    if (Bit(current_, 5, 0x40) || initAttempts_ > kMaxInitAttempts) {
+        PrinterHeldByOtherPc(pollRequest);
+    } else if (!InitializePrinter(pollRequest)) {
+        Log(kLevelInfo, u"[PrinterInit] [fail, but retry]", kPrinterEventMethod);
         initAttempts_ = 0;
-        checkpoint_.ResetPersistenceCounters();
-        Log(kLevelInfo, u"[ManagePrinterEvent] [StatusChange] [to OFFLINE]", kMethod);
+        CopyPublishedOverCurrent();
+    } else {
+        PrinterTakenOver();
+    }
+}
+
+// Another computer holds the printer: at the first try the status is read again after a pause, at the next
+// the printer's supervision attribute is cleared. The next cycle sees the same transition.
+void StatusManager::PrinterHeldByOtherPc(ComRequest* pollRequest) {
+    if (initAttempts_ < 2) {
+        Log(kLevelInfo, u"[PrinterInit] [fail: Printer already managed by a PC, (first try)]", kPrinterEventMethod);
+        if (Pause(heldByOtherPcPauseMs_) && reader_ != nullptr) {
+            reader_->GetPrinterStatus(pollRequest, &current_, 0, 1, 1);
+            reader_->GetPrinterStatus(pollRequest, &current_, 0, 1, 1);
+        }
+        CopyPublishedOverCurrent();
+        return;
+    }
+    Log(kLevelInfo,
+        initAttempts_ == 3 ? u"[PrinterInit] [fail: Printer already managed by a PC, (second try) uncheck bidir for "
+                             u"printer instance]"
+                           : u"[PrinterInit] [fail after retry, uncheck bidir for printer instance]",
+        kPrinterEventMethod);
+    supervision_ = 0;
+    StopEventSupervisors();
+    utility::SetPrinterBidi(printer_->GetName(), 0);
+    Pause(bidiClearedPauseMs_);
+    printerInitialized_ = 0;
+    CopyPublishedOverCurrent();
+}
+
+// The take-over passed: the printer is online, its first two printer events run and its options are read.
+void StatusManager::PrinterTakenOver() {
+    Log(kLevelInfo, u"[PrinterInit] [pass]", kPrinterEventMethod);
+    printerInitialized_ = 1;
+    initAttempts_ = 1;
+    named_.Reset(StatusNamedEvents::kOffline);
+    utility::ManageMagTrackSettings(current_.rawStatus.data(), printer_);
+    named_.Set(StatusNamedEvents::kEv1);
+    StartEvent(1);
+    Pause(kSecondEventDelayMs);
+    named_.Set(StatusNamedEvents::kEv2);
+    StartEvent(2);
+    TakeWatchedBits();
+    utility::UpdateOptionInfoFromStatus(printer_->GetName().c_str(), current_.rawStatus.data());
+}
+
+// Online: the printer events run while asked for, and a change of the watched option bits is followed.
+void StatusManager::FollowOnlinePrinter() {
+    if (Bit(current_, 6, 0x02) || named_.IsSignalled(StatusNamedEvents::kEv1)) {
+        StartEvent(1);
+    }
+    if (named_.IsSignalled(StatusNamedEvents::kEv2)) {
+        StartEvent(2);
+    }
+    if (FollowOptionBit(&watchedFlip_, 1, 0x10, StatusNamedEvents::kEv3, 3)) {
+        optionsChanged_ = 1;
+    }
+    FollowOptionBit(&watchedB3_, 3, 0x08, StatusNamedEvents::kEv4, 4);
+    const int32_t b17 = Bit(current_, 17, 0x08) ? 1 : 0;
+    const int32_t b21 = Bit(current_, 21, 0x80) ? 1 : 0;
+    if (b17 != watchedB17_ || b21 != watchedB21_) {
+        watchedB17_ = b17;
+        watchedB21_ = b21;
+        utility::UpdateOptionInfoFromStatus(printer_->GetName().c_str(), current_.rawStatus.data());
+    }
+}
+
+// A watched option bit that changed: the options are read again once the printer settled and the bit's printer
+// event runs; unchanged, the event runs again while its named event is set. True when the bit became set.
+bool StatusManager::FollowOptionBit(int32_t* watched, int byte, uint8_t mask, StatusNamedEvents::Which event,
+                                    int32_t n) {
+    const int32_t now = Bit(current_, byte, mask) ? 1 : 0;
+    if (now == *watched) {
+        if (named_.IsSignalled(event)) {
+            StartEvent(n);
+        }
+        return false;
+    }
+    *watched = now;
+    Pause(kOptionSettleMs);
+    utility::UpdateOptionInfoFromStatus(printer_->GetName().c_str(), current_.rawStatus.data());
+    named_.Set(event);
+    StartEvent(n);
+    return now == 1;
+}
+
+// Online to offline: the printer events stop and the persistence of the soft warnings starts again.
+void StatusManager::PrinterGoesOffline(ComRequest* pollRequest) {
+    ForgetOnlinePrinter();
+    initAttempts_ = 0;
+    checkpoint_.ResetPersistenceCounters();
+    Log(kLevelInfo, u"[ManagePrinterEvent] [StatusChange] [to OFFLINE]", kPrinterEventMethod);
+    if (sessions_ != nullptr) {
+        sessions_->EnableCommunication(pollRequest, 0);
+    }
+}
+
+// A printer in standby that falls silent is asleep (not offline); it wakes when it answers again.
+void StatusManager::FollowSleep(ComRequest* pollRequest) {
+    criticalsection::AutoCriticalSection guard(&sleepLock_);
+    if (current_.valid == 0 && published_.valid != 0 && Bit(published_, 5, 0x20) && sleep_ == 0) {
+        sleep_ = 1;
+        Log(kLevelInfo, u"[ManagePrinterEvent] [StatusChange] [STANDBY MODE to SLEEP MODE]", kPrinterEventMethod);
         if (sessions_ != nullptr) {
             sessions_->EnableCommunication(pollRequest, 0);
         }
+        utility::SetPrinterOnline(printer_->GetName());
+    } else if (current_.valid != 0) {
+        sleep_ = 0;
     }
+}
 
-    {
-        criticalsection::AutoCriticalSection guard(&sleepLock_);
-        if (current_.valid == 0 && published_.valid != 0 && Bit(published_, 5, 0x20) && sleep_ == 0) {
-            sleep_ = 1;
-            Log(kLevelInfo, u"[ManagePrinterEvent] [StatusChange] [STANDBY MODE to SLEEP MODE]", kMethod);
-            if (sessions_ != nullptr) {
-                sessions_->EnableCommunication(pollRequest, 0);
-            }
-            utility::SetPrinterOnline(printer_->GetName());
-        } else if (current_.valid != 0) {
-            sleep_ = 0;
-        }
-    }
+void StatusManager::FollowStandby() {
     criticalsection::AutoCriticalSection guard(&modeLock_);
     if (current_.valid != 0 && Bit(current_, 5, 0x20)) {
         if (published_.valid != 0 && standby_ == 0) {
             standby_ = 1;
-            Log(kLevelInfo, u"[ManagePrinterEvent] [StatusChange] [ONLINE to STANDBY MODE]", kMethod);
+            Log(kLevelInfo, u"[ManagePrinterEvent] [StatusChange] [ONLINE to STANDBY MODE]", kPrinterEventMethod);
         }
     } else if (standby_ == 1) {
         standby_ = 0;
-        Log(kLevelInfo, u"[ManagePrinterEvent] [StatusChange] [NO MORE IN STANDBY MODE]", kMethod);
+        Log(kLevelInfo, u"[ManagePrinterEvent] [StatusChange] [NO MORE IN STANDBY MODE]", kPrinterEventMethod);
     }
 }
 

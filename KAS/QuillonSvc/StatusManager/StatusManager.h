@@ -83,7 +83,26 @@ private:
     bool IsAsleep() override;
     int32_t SendBounded(int32_t kind, const std::vector<uint8_t>& record) override;
 
+    // The phases of the polling thread.
+    bool AnnounceSupervisionStart();
+    void AnswerNewSupervisionClient();
+    void PollCycle(ComRequest* pollRequest);
+    bool SkipsStandbyCycle();
+    void ReleaseAtThreadEnd();
+    void AnnounceSupervisionEnd(bool startAnswered);
+
+    // The printer state machine, once a polling cycle, and its phases.
     void ManagePrinterEvent(ComRequest* pollRequest);
+    void SupervisionOff();
+    void NoStatusTrailer();
+    void PrinterComesOnline(ComRequest* pollRequest);
+    void PrinterHeldByOtherPc(ComRequest* pollRequest);
+    void PrinterTakenOver();
+    void FollowOnlinePrinter();
+    bool FollowOptionBit(int32_t* watched, int byte, uint8_t mask, StatusNamedEvents::Which event, int32_t n);
+    void PrinterGoesOffline(ComRequest* pollRequest);
+    void FollowSleep(ComRequest* pollRequest);
+    void FollowStandby();
     void PublishState();
     int32_t ChooseStateCode();
     int32_t SendState(int32_t code);
@@ -102,7 +121,12 @@ private:
     void WaitEventSupervisors(platform::Waitable* stopEvent);
     // Sleeps ms, ending early when the poll-stop event or the thread's stop event is signalled. False then.
     bool Pause(uint32_t ms);
+    // Everything an online printer had: named events, initialisation, options, watched bits; ClearOnlineState
+    // also standby, pending request and sleep.
     void ClearOnlineState();
+    void ForgetOnlinePrinter();
+    // Sets "Local\SUPENABLED" and waits for the event supervisors to finish.
+    void StopEventSupervisors();
     void TakeWatchedBits();
     void CopyPublishedOverCurrent();
 

@@ -25,141 +25,130 @@ StatusStateEntry GetStatusStateEntry(int32_t code) {
     return kStates[code];
 }
 
-int32_t ChooseOnlineStateCode(const PrinterStatus& status, const bool jobConditions[16], bool optionsChanged) {
-    const auto bit = [&status](int index, uint8_t mask) { return (status.rawStatus[index] & mask) != 0; };
-    const auto job = [jobConditions](int32_t code) {
-        for (int i = 0; i < 16; ++i) {
-            if (kJobConditionCodes[i] == code) {
-                return jobConditions[i];
-            }
+namespace {
+
+// Conditions of a state rule besides its bit.
+enum Extra : uint32_t {
+    kNone = 0,
+    kWhenClear = 1u << 0,     // the rule's bit is clear (not set)
+    kBusy = 1u << 1,          // the printer's session is taken (a rule without a bit)
+    kNoRibbonCheck = 1u << 2, // byte 17 bit 0x80 clear
+    kB6Bit80Clear = 1u << 3,
+    kB7Bit08Clear = 1u << 4,
+    kB4Mask1EZero = 1u << 5,
+};
+
+// One line of the state list: the raw byte and bit it looks at (byte -1: none), the print code whose job
+// condition must be set too (0: none), further conditions, and the state code.
+struct StateRule {
+    int byte;
+    uint8_t mask;
+    int32_t job;
+    uint32_t extra;
+    int32_t code;
+};
+
+// First match wins. The rules with a job condition show what a held job's alert is waiting for.
+const StateRule kStateRules[] = {
+    {5, 0x20, 0, kNone, 1},
+    {-1, 0, 40, kBusy, 47},
+    {1, 0x10, 39, kWhenClear, 45},
+    {1, 0x02, 36, kWhenClear, 41},
+    {2, 0x04, 41, kWhenClear, 48},
+    {21, 0x08, 0, kNone, 52},
+    {7, 0x20, 0, kNone, 35},
+    {21, 0x04, 0, kNone, 53},
+    {7, 0x02, 0, kNone, 38},
+    {6, 0x01, 0, kNone, 28},
+    {6, 0x40, 0, kB6Bit80Clear, 29},
+    {6, 0x08, 30, kNone, 30},
+    {6, 0x20, 31, kNone, 31},
+    {5, 0x02, 32, kNone, 32},
+    {14, 0x80, 0, kNone, 67},
+    {23, 0x20, 0, kNone, 61},
+    {23, 0x10, 0, kNone, 58},
+    {23, 0x40, 0, kNone, 59},
+    {23, 0x08, 0, kNone, 66},
+    {23, 0x80, 0, kNone, 64},
+    {22, 0x10, 0, kNone, 65},
+    {22, 0x40, 0, kNone, 62},
+    {22, 0x08, 0, kNoRibbonCheck, 60},
+    {22, 0x20, 0, kNoRibbonCheck, 57},
+    {22, 0x80, 0, kNoRibbonCheck, 54},
+    {21, 0x40, 0, kNoRibbonCheck, 55},
+    {18, 0x80, 0, kNone, 63},
+    {12, 0x08, 0, kNone, 39},
+    {12, 0x01, 0, kNone, 2},
+    {13, 0x20, 0, kNone, 40},
+    {12, 0x04, 0, kNone, 3},
+    {12, 0x02, 0, kNone, 4},
+    {12, 0x20, 0, kNone, 5},
+    {13, 0x10, 0, kNone, 14},
+    {13, 0x80, 0, kNone, 7},
+    {13, 0x08, 0, kNone, 9},
+    {13, 0x04, 0, kNone, 10},
+    {13, 0x02, 0, kNone, 11},
+    {13, 0x01, 0, kNone, 12},
+    {8, 0x80, 57, kNone, 68},
+    {9, 0x10, 0, kNone, 15},
+    {8, 0x04, 0, kNone, 16},
+    {9, 0x20, 0, kNone, 19},
+    {9, 0x02, 0, kNone, 20},
+    {10, 0x80, 0, kNone, 42},
+    {9, 0x08, 0, kNone, 21},
+    {9, 0x01, 0, kNone, 22},
+    {8, 0x02, 0, kNone, 17},
+    {8, 0x01, 0, kB4Mask1EZero, 18},
+    {9, 0x04, 0, kNone, 23},
+    {5, 0x10, 24, kNone, 24},
+    {5, 0x10, 38, kNone, 43},
+    {7, 0x10, 25, kNone, 25},
+    {6, 0x04, 26, kNone, 26},
+    {7, 0x08, 27, kNone, 27},
+    {13, 0x40, 0, kB7Bit08Clear, 8},
+    {21, 0x20, 45, kNoRibbonCheck, 56},
+    {5, 0x08, 33, kNone, 33},
+    {18, 0x01, 42, kNone, 49},
+    {7, 0x40, 0, kNone, 34},
+    {17, 0x02, 0, kNone, 51},
+    {7, 0x80, 0, kNone, 36},
+};
+
+bool Bit(const PrinterStatus& status, int index, uint8_t mask) {
+    return (status.rawStatus[index] & mask) != 0;
+}
+
+bool JobCondition(const bool jobConditions[16], int32_t printCode) {
+    for (int i = 0; i < 16; ++i) {
+        if (kJobConditionCodes[i] == printCode) {
+            return jobConditions[i];
         }
+    }
+    return false;
+}
+
+bool ExtraHolds(uint32_t extra, const PrinterStatus& status) {
+    return ((extra & kBusy) == 0 || status.session != 0) && ((extra & kNoRibbonCheck) == 0 || !Bit(status, 17, 0x80)) &&
+           ((extra & kB6Bit80Clear) == 0 || !Bit(status, 6, 0x80)) &&
+           ((extra & kB7Bit08Clear) == 0 || !Bit(status, 7, 0x08)) &&
+           ((extra & kB4Mask1EZero) == 0 || (status.rawStatus[4] & 0x1E) == 0);
+}
+
+bool RuleMatches(const StateRule& rule, const PrinterStatus& status, const bool jobConditions[16]) {
+    if (rule.byte >= 0 && Bit(status, rule.byte, rule.mask) == ((rule.extra & kWhenClear) != 0)) {
         return false;
-    };
-    const bool noRibbonCheck = !bit(17, 0x80);
-    if (bit(5, 0x20))
-        return 1;
-    if (status.session != 0 && job(40))
-        return 47;
-    if (!bit(1, 0x10) && job(39))
-        return 45;
-    if (!bit(1, 0x02) && job(36))
-        return 41;
-    if (!bit(2, 0x04) && job(41))
-        return 48;
-    if (bit(21, 0x08))
-        return 52;
-    if (bit(7, 0x20))
-        return 35;
-    if (bit(21, 0x04))
-        return 53;
-    if (bit(7, 0x02))
-        return 38;
-    if (bit(6, 0x01))
-        return 28;
-    if (bit(6, 0x40) && !bit(6, 0x80))
-        return 29;
-    if (bit(6, 0x08) && job(30))
-        return 30;
-    if (bit(6, 0x20) && job(31))
-        return 31;
-    if (bit(5, 0x02) && job(32))
-        return 32;
-    if (bit(14, 0x80))
-        return 67;
-    if (bit(23, 0x20))
-        return 61;
-    if (bit(23, 0x10))
-        return 58;
-    if (bit(23, 0x40))
-        return 59;
-    if (bit(23, 0x08))
-        return 66;
-    if (bit(23, 0x80))
-        return 64;
-    if (bit(22, 0x10))
-        return 65;
-    if (bit(22, 0x40))
-        return 62;
-    if (bit(22, 0x08) && noRibbonCheck)
-        return 60;
-    if (bit(22, 0x20) && noRibbonCheck)
-        return 57;
-    if (bit(22, 0x80) && noRibbonCheck)
-        return 54;
-    if (bit(21, 0x40) && noRibbonCheck)
-        return 55;
-    if (bit(18, 0x80))
-        return 63;
-    if (bit(12, 0x08))
-        return 39;
-    if (bit(12, 0x01))
-        return 2;
-    if (bit(13, 0x20))
-        return 40;
-    if (bit(12, 0x04))
-        return 3;
-    if (bit(12, 0x02))
-        return 4;
-    if (bit(12, 0x20))
-        return 5;
-    if (bit(13, 0x10))
-        return 14;
-    if (bit(13, 0x80))
-        return 7;
-    if (bit(13, 0x08))
-        return 9;
-    if (bit(13, 0x04))
-        return 10;
-    if (bit(13, 0x02))
-        return 11;
-    if (bit(13, 0x01))
-        return 12;
-    if (bit(8, 0x80) && job(57))
-        return 68;
-    if (bit(9, 0x10))
-        return 15;
-    if (bit(8, 0x04))
-        return 16;
-    if (bit(9, 0x20))
-        return 19;
-    if (bit(9, 0x02))
-        return 20;
-    if (bit(10, 0x80))
-        return 42;
-    if (bit(9, 0x08))
-        return 21;
-    if (bit(9, 0x01))
-        return 22;
-    if (bit(8, 0x02))
-        return 17;
-    if (bit(8, 0x01) && (status.rawStatus[4] & 0x1E) == 0)
-        return 18;
-    if (bit(9, 0x04))
-        return 23;
-    if (bit(5, 0x10) && job(24))
-        return 24;
-    if (bit(5, 0x10) && job(38))
-        return 43;
-    if (bit(7, 0x10) && job(25))
-        return 25;
-    if (bit(6, 0x04) && job(26))
-        return 26;
-    if (bit(7, 0x08) && job(27))
-        return 27;
-    if (bit(13, 0x40) && !bit(7, 0x08))
-        return 8;
-    if (bit(21, 0x20) && job(45) && noRibbonCheck)
-        return 56;
-    if (bit(5, 0x08) && job(33))
-        return 33;
-    if (bit(18, 0x01) && job(42))
-        return 49;
-    if (bit(7, 0x40))
-        return 34;
-    if (bit(17, 0x02))
-        return 51;
-    if (bit(7, 0x80))
-        return 36;
+    }
+    return (rule.job == 0 || JobCondition(jobConditions, rule.job)) && ExtraHolds(rule.extra, status);
+}
+
+} // namespace
+
+int32_t ChooseOnlineStateCode(const PrinterStatus& status, const bool jobConditions[16], bool optionsChanged) {
+    for (const StateRule& rule : kStateRules) {
+        if (RuleMatches(rule, status, jobConditions)) {
+            return rule.code;
+        }
+    }
     return optionsChanged ? 46 : 37;
 }
 

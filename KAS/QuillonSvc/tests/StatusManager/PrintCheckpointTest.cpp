@@ -70,6 +70,7 @@ constexpr int32_t kEndDoc[9] = {0, 0, 0, 0, 0, 0, 1, 0, 0};
 constexpr int32_t kSe[9] = {1, 0, 0, 0, 0, 0, 0, 0, 0};
 constexpr int32_t kConnectivityAtOpening[9] = {0, 1, 0, 0, 0, 0, 0, 0, 0};
 constexpr int32_t kNotBusy[9] = {0, 0, 0, 1, 0, 0, 0, 0, 0};
+constexpr int32_t kStartMag[9] = {0, 0, 0, 0, 1, 0, 0, 0, 0};
 
 class QuillonPrintCheckpoint : public quillontest::PrinterLinkFixture {
 protected:
@@ -451,6 +452,166 @@ TEST_F(QuillonPrintCheckpoint, AlertClassesEndByThemselvesOrByTheUsersButton) {
             EXPECT_EQ(notifier_.PrinterMessages(2).size(), alertsBefore + 1) << "OK skips code 29 for the call";
         }
     }
+}
+
+// What each alert class does to the job it stopped: held while the alert waits, going on (1) or stopped (0,
+// with the printer's cancel command) by the condition going, the user's button, the printer's own panel
+// buttons or the spooler deleting the job. A held job stays held over 27 polls of the wait (three keep-awake
+// commands), longer than any automatic answer takes.
+TEST_F(QuillonPrintCheckpoint, EachAlertClassHoldsGoesOnOrStopsTheJob) {
+    enum class Answer { kNone, kGoes, kPress, kPanel, kDelete };
+    struct Step {
+        Answer answer;
+        int value; // kPress: the button code (13 OK, 16 Cancel, 19 Retry); kPanel: byte 18's panel bits
+    };
+    const auto pressed = [](int button) { return Step{Answer::kPress, button}; };
+    const auto panel = [](int bits) { return Step{Answer::kPanel, bits}; };
+    const Step none{Answer::kNone, 0};
+    const Step goes{Answer::kGoes, 0};
+    const Step deleted{Answer::kDelete, 0};
+    struct Case {
+        const char* name;
+        int byte; // the condition's bit, toggled in the printer's status: set when clear, cleared when set
+        uint8_t mask;
+        const int32_t* flags;
+        int32_t messageId;
+        Step held;   // an answer that leaves the job held (kNone: none)
+        Step ending; // the answer that ends the wait
+        bool retried;
+        int32_t result;
+        const char* action;
+        size_t cancels;
+        int32_t heldState; // message ID of the published state while held (0: not looked at)
+    };
+    const char* const withoutRetry = "(Automatic) without Retry job";
+    const char* const recovered = "(Automatic) action recover";
+    const char* const cancelled = "(Manual) Cancel job";
+    const char* const ok = "(Manual) Ok";
+    const Case cases[] = {
+        {"Retry/Cancel: the error goes", 13, 0x20, kSs, 221, none, goes, false, 1, withoutRetry, 0, 0},
+        {"Retry/Cancel: panel Cancel", 13, 0x20, kSs, 221, none, panel(0x04), false, 0, cancelled, 1, 0},
+        {"Retry/Cancel: panel Retry", 13, 0x20, kSs, 221, none, panel(0x08), true, 1, "(Manual) Retry  job", 0, 0},
+        {"error with Cancel only: Retry changes nothing", 14, 0x80, kSs, 312, pressed(19), goes, false, 1, withoutRetry,
+         0, 0},
+        {"error with Cancel only: Cancel", 14, 0x80, kSs, 312, none, pressed(16), false, 0, cancelled, 1, 0},
+        {"Cancel: the warning goes", 9, 0x02, kSs, 233, none, goes, false, 1, recovered, 0, 0},
+        {"Cancel: OK changes nothing (and hides a later Cancel)", 9, 0x02, kSs, 233, pressed(13), goes, false, 1,
+         recovered, 0, 0},
+        {"Cancel: the job is deleted", 9, 0x02, kSs, 233, none, deleted, false, 0,
+         "(Automatic) Cancel job because job in deleting state in spooler", 1, 0},
+        {"OK/Cancel: Retry counts as OK", 7, 0x10, kSs, 213, none, pressed(19), false, 1, ok, 0, 0},
+        {"OK/Cancel at StartMAG: no panel answer, Cancel", 1, 0x02, kStartMag, 263, panel(0x10), pressed(16), false, 0,
+         cancelled, 1, 0},
+        {"OK: no Cancel and no automatic OK, the warning goes", 6, 0x08, kSs, 255, pressed(16), goes, false, 1,
+         recovered, 0, 255},
+        {"OK: panel OK", 5, 0x02, kSs, 249, none, panel(0x10), false, 1, ok, 0, 0},
+    };
+    kyvemu::EmulatorState state;
+    ASSERT_TRUE(control_.State(&state));
+    const std::array<uint8_t, 32> base = state.raw;
+    uint32_t fakeJob = 80;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::PrinterHandle printer = nullptr;
+        const uint32_t job = c.ending.answer == Answer::kDelete ? OpenJob(&printer) : ++fakeJob;
+        ASSERT_NE(job, 0u);
+        std::array<uint8_t, 32> raw = base;
+        raw[c.byte] ^= c.mask;
+        ASSERT_TRUE(control_.SetRawStatus(raw));
+        const size_t alertsBefore = notifier_.PrinterMessages(2).size();
+        const size_t cancelsBefore = CountJournal("command", "Scs");
+        const size_t retriesBefore = CountJournal("command", "Sls");
+        auto call = Checkpoint(c.flags, job);
+        ASSERT_TRUE(WaitUntil([&] { return notifier_.PrinterMessages(2).size() > alertsBefore; }, kWaitMs))
+            << quillontest::Dump(logger_);
+        EXPECT_EQ(notifier_.PrinterMessages(2).back().values[0], c.messageId);
+        auto give = [&](const Step& step) {
+            switch (step.answer) {
+            case Answer::kNone:
+                break;
+            case Answer::kGoes:
+                ASSERT_TRUE(control_.SetRawStatus(base));
+                break;
+            case Answer::kPress:
+                Press(step.value);
+                break;
+            case Answer::kPanel: {
+                // The panel's buttons show in byte 18 (an extension word) while byte 2 bit 0x02 says it has them.
+                std::array<uint8_t, 32> buttons = raw;
+                buttons[0] |= 0x08;
+                buttons[2] |= 0x02;
+                buttons[18] |= static_cast<uint8_t>(step.value);
+                ASSERT_TRUE(control_.SetRawStatus(buttons));
+                break;
+            }
+            case Answer::kDelete:
+                ASSERT_EQ(platform::spooler::CancelJob(job), platform::kErrorSuccess);
+                break;
+            }
+        };
+        const size_t awakeBefore = CountJournal("command", "Rok");
+        give(c.held);
+        ASSERT_TRUE(WaitUntil([&] { return CountJournal("command", "Rok") >= awakeBefore + 3; }, 3 * kWaitMs));
+        EXPECT_FALSE(Ended(call, 0)) << "the job is held";
+        if (c.heldState != 0) {
+            EXPECT_TRUE(WaitUntil([&] { return notifier_.LastStateIs(c.heldState); }, kWaitMs));
+        }
+        give(c.ending);
+        if (c.retried) {
+            EXPECT_TRUE(WaitUntil([&] { return CountJournal("command", "Sls") > retriesBefore; }, kWaitMs));
+            ASSERT_TRUE(control_.SetRawStatus(base));
+        }
+        ASSERT_TRUE(Ended(call, 8000));
+        EXPECT_EQ(call.get(), c.result);
+        ASSERT_TRUE(control_.SetRawStatus(base));
+        EXPECT_TRUE(Logged(job, std::string("Notification action: ") + c.action))
+            << ::testing::PrintToString(JobMessages(job));
+        EXPECT_EQ(CountJournal("command", "Scs"), cancelsBefore + c.cancels);
+        if (!c.retried) {
+            EXPECT_EQ(CountJournal("command", "Sls"), retriesBefore);
+        }
+        if (c.heldState != 0) {
+            EXPECT_TRUE(WaitUntil([&] { return !notifier_.LastStateIs(c.heldState); }, kWaitMs))
+                << "the job condition went with the alert";
+        }
+        if (printer != nullptr) {
+            platform::ClosePrinter(printer);
+        }
+    }
+}
+
+// An error that ends by itself at a card's end leaves the same call checking the job-level conditions too;
+// once those are clear the printer's retry command is sent.
+TEST_F(QuillonPrintCheckpoint, AnErrorEndedAtACardsEndChecksTheJobConditionsAndRetries) {
+    kyvemu::EmulatorState state;
+    ASSERT_TRUE(control_.State(&state));
+    const std::array<uint8_t, 32> base = state.raw;
+    std::array<uint8_t, 32> raw = base;
+    raw[13] |= 0x20; // ribbon ended (error), checked at every card's end
+    raw[9] |= 0x02;  // cover open, a job-level condition
+    ASSERT_TRUE(control_.SetRawStatus(raw));
+    auto call = Checkpoint(kSe, 90);
+    ASSERT_TRUE(AlertRaised());
+    EXPECT_EQ(notifier_.PrinterMessages(2).back().values[0], 221);
+    raw[13] = base[13];
+    ASSERT_TRUE(control_.SetRawStatus(raw));
+    ASSERT_TRUE(WaitUntil([&] { return notifier_.PrinterMessages(2).size() == 2; }, kWaitMs));
+    EXPECT_EQ(notifier_.PrinterMessages(2).back().values[0], 233);
+    EXPECT_EQ(CountJournal("command", "Sls"), 0u);
+    ASSERT_TRUE(control_.SetRawStatus(base));
+    ASSERT_TRUE(Ended(call, 8000));
+    EXPECT_EQ(call.get(), 1);
+    EXPECT_EQ(CountJournal("command", "Sls"), 1u);
+    const std::vector<std::string> expected = {"Notification action: (Automatic) without Retry job",
+                                               "Notification action: (Automatic) action recover",
+                                               "Notification action: (Automatic) Retry  job"};
+    std::vector<std::string> actions;
+    for (const std::string& message : JobMessages(90)) {
+        if (message.rfind("Notification action: ", 0) == 0) {
+            actions.push_back(message);
+        }
+    }
+    EXPECT_EQ(actions, expected);
 }
 
 // A persistent soft warning (code 33, ribbon low) is raised at a card's start only while its counter is 0:
