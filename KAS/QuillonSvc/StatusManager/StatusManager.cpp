@@ -310,6 +310,10 @@ void StatusManager::ThreadProcessing() {
                 ManagePrinterEvent(&pollRequest);
             }
             if (!pollStop_->IsSignalled()) {
+                // A ribbon taken out is told by the status alone: the ribbon group follows it, with no command.
+                ribbonPresence_.Follow(GetLogger(), printer_, current_, utility::ServicePrinterDataPublisher());
+            }
+            if (!pollStop_->IsSignalled()) {
                 PublishState();
             }
         }
