@@ -30,8 +30,8 @@ public:
     // followed did not (or none was followed yet), logs "[RibbonPresence] [no ribbon] [published absent]" and
     // publishes the ribbon group as absent; true then. A status that is not valid changes nothing. logger may be
     // null.
-    bool Follow(quillon::ILogger* logger, const quillon::PrinterInstance* printer,
-                const quillon::PrinterStatus& status, IPrinterDataPublisher* publisher);
+    bool Follow(quillon::ILogger* logger, const quillon::PrinterInstance* printer, const quillon::PrinterStatus& status,
+                IPrinterDataPublisher* publisher);
 
 private:
     bool ribbonOut_ = false;

@@ -334,8 +334,8 @@ TEST_F(QluiMainWindowFixture, PrintersComeAndGoWithTheCentreAndShowTheirState) {
 TEST_F(QluiMainWindowFixture, TheRibbonLabelIsShownInTheLanguageWhereTheMessageFilesKnowIt) {
     const QMap<QString, int> images;
     PrinterDetailsPanel panel(provider_.get(), &images);
-    PrinterItem item(provider_.get(), PrinterItem::kNoPipe, "Card Printer Data", kId, 1, "Kyvern Duvo Card Printer",
-                     1, "USB001", nullptr);
+    PrinterItem item(provider_.get(), PrinterItem::kNoPipe, "Card Printer Data", kId, 1, "Kyvern Duvo Card Printer", 1,
+                     "USB001", nullptr);
     const std::vector<uint8_t> ready = StatusRecord(kId, 10, 203);
     ASSERT_EQ(item.OnNotification(ready.data(), ready.size()), 1);
     const struct {
@@ -352,15 +352,16 @@ TEST_F(QluiMainWindowFixture, TheRibbonLabelIsShownInTheLanguageWhereTheMessageF
     for (const auto& each : kCases) {
         SCOPED_TRACE(each.shown);
         // The brand changes with each case, so the item takes the values anew.
-        Store(u"UIRibbonInfo", printerdatatest::Encode({{u"UIRibbonBrand", item.GetRibbonInfo().brand == 1 ? u"2" : u"1"},
-                                                        {u"UIRibbonCode", u"R5F008E1"},
-                                                        {u"UIRibbonType", u"4"},
-                                                        {u"UIRibbonCap", u"87"},
-                                                        {u"UIRibbonCap1", u"250"},
-                                                        {u"UIRibbonIntCode", u"M3A0"},
-                                                        {u"UIRibbonSN", u"RS0000123456"},
-                                                        {u"UIRibbonK7", u"12345"},
-                                                        {u"UIRibbonLabel", each.label}}));
+        Store(u"UIRibbonInfo",
+              printerdatatest::Encode({{u"UIRibbonBrand", item.GetRibbonInfo().brand == 1 ? u"2" : u"1"},
+                                       {u"UIRibbonCode", u"R5F008E1"},
+                                       {u"UIRibbonType", u"4"},
+                                       {u"UIRibbonCap", u"87"},
+                                       {u"UIRibbonCap1", u"250"},
+                                       {u"UIRibbonIntCode", u"M3A0"},
+                                       {u"UIRibbonSN", u"RS0000123456"},
+                                       {u"UIRibbonK7", u"12345"},
+                                       {u"UIRibbonLabel", each.label}}));
         item.ReadRibbonPrinterData();
         ASSERT_EQ(item.GetRibbonInfo().label, QString::fromStdU16String(each.label));
         resources_->SetLanguage(each.language);

@@ -146,8 +146,8 @@ TEST(RibbonPresenceInTheCentre, ARibbonTakenOutIsPublishedAbsentWithoutACommandA
     ASSERT_TRUE(settled) << ::testing::PrintToString(CommandsSince(control, from));
 
     ASSERT_TRUE(control.SetFlags({{"no_ribbon", true}}));
-    EXPECT_TRUE(WaitUntil([&] { return ribbon() == std::vector<std::string>{"0", " ", " ", " ", " ", " ", " ", " ", " "}; },
-                          30000))
+    EXPECT_TRUE(WaitUntil(
+        [&] { return ribbon() == std::vector<std::string>{"0", " ", " ", " ", " ", " ", " ", " ", " "}; }, 30000))
         << ::testing::PrintToString(ribbon()) << centre.DebugLog();
     // Some more polls with the ribbon out: still nothing but status reads, and the group stays absent.
     ASSERT_TRUE(WaitForPolls(control, from, 10, 30000));
