@@ -7,6 +7,7 @@
 #include "../properties/Include/ITransversalServicesProvider.h"
 #include "../properties/Host/ConfigFunctions.h"
 #include "PrinterItem.h"
+#include "ResourceManager.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -89,6 +90,13 @@ QString PrinterDetailsPanel::Config(const QString& key) const {
 
 QString PrinterDetailsPanel::Text(const QString& id) const {
     return servicesProvider_->GetResourceManager()->GetResource(IResourceManager::kText, id);
+}
+
+QString PrinterDetailsPanel::RibbonLabelText(const QString& label) const {
+    // The label is the printer's own text, in English. One the message files know (its text ID is the label
+    // after "RibbonLabel ") is shown in the language; any other as the printer gives it.
+    const QString translated = Text(QStringLiteral("RibbonLabel ") + label);
+    return translated == ResourceManager::kTranslationMissing ? label : translated;
 }
 
 void PrinterDetailsPanel::CreateLabels() {
@@ -256,7 +264,7 @@ void PrinterDetailsPanel::ShowRibbon(const PrinterItem& item, const RibbonInfo& 
     valueLabels_[0]->setText(ribbon.code == kReadError || ribbon.code == QLatin1String(" ")
                                  ? Text(QStringLiteral("133"))
                                  : Text(QStringLiteral("133")) + QStringLiteral(" (") + ribbon.code + QLatin1Char(')'));
-    valueLabels_[2]->setText(ribbon.label == kReadError ? Text(QStringLiteral("134")) : ribbon.label);
+    valueLabels_[2]->setText(ribbon.label == kReadError ? Text(QStringLiteral("134")) : RibbonLabelText(ribbon.label));
     const IRibbonItemManager* ribbonItem = ribbon.type != -1 && item.GetRibbonItemList() != nullptr
                                                ? item.GetRibbonItemList()->GetRibbonItem(ribbon.type)
                                                : nullptr;

@@ -58,6 +58,8 @@ signals:
 private:
     QString Config(const QString& key) const;
     QString Text(const QString& id) const;
+    // The ribbon label the printer reports, in the current language where the message files know it.
+    QString RibbonLabelText(const QString& label) const;
     void CreateLabels();
     void CreateLayouts();
     void ShowRibbon(const PrinterItem& item, const RibbonInfo& ribbon);

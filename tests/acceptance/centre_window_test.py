@@ -234,11 +234,18 @@ class CentreWindowRibbon(unittest.TestCase):
             n.name.startswith(cls.INSTALLED) or n.description.startswith(cls.INSTALLED))))
 
     def ribbon(self, on):
-        """What "kyvprinterctl ribbon out|in" does to the printer: the ribbon taken out or fitted, which the
-        printer reports as a ribbon change."""
-        for name, value in (("no_ribbon", not on), ("ribbon_changed", True)):
-            self.assertEqual(self.window.machine.emulator_request({"op": "set_flag", "name": name, "on": value})
-                             .get("ok"), True)
+        """What "kyvprinterctl ribbon out|in" sets on the printer (the tool reaches the printer of a run's machine
+        root; this one has its own control socket): out is told by the status alone, a ribbon fitted is a fresh one
+        and a ribbon change until the centre acknowledges it ("Prca;0")."""
+        flags = {"no_ribbon": False, "ribbon_changed": True, "ribbon_ended": False, "ribbon_ended_error": False,
+                 "ribbon_low": False, "ribbon_error": False, "bad_ribbon": False, "unknown_ribbon": False} \
+            if on else {"no_ribbon": True}
+        self.assertEqual(self.window.machine.emulator_request({"op": "set_flags", "flags": flags}).get("ok"), True)
+
+    @staticmethod
+    def details_say(windows, text):
+        return bool(windows[0].find_all("label", predicate=lambda n: n.showing and (
+            n.name == text or n.description == text)))
 
     def test_a_remaining_ribbon_stays_after_a_printed_card(self):
         w = self.window
@@ -262,13 +269,21 @@ class CentreWindowRibbon(unittest.TestCase):
         w.wait_status(lambda c: c.name == READY, 60, "the ready state")
         w.wait(lambda windows: self.row(windows)[2].name == self.INSTALLED and self.details_say_installed(windows),
                60, "the ribbon in the list and the details")
+        journal = w.machine.journal_entries()
+        seq = journal[-1].get("seq", 0) if journal else 0
         self.ribbon(False)
         try:
             w.wait_status(lambda c: c.name == "No ribbon in the printer. Fit a ribbon.", 60, "no ribbon")
-            w.wait(lambda windows: self.row(windows)[2].name != self.INSTALLED and
-                   not self.details_say_installed(windows), 60,
-                   "the ribbon column and details to say the ribbon is out")
+            # No ribbon information: the column and the details' ribbon row say "Unknown", the gauge goes.
+            windows = w.wait(lambda windows: self.row(windows)[2].name == "Unknown" and
+                             not self.details_say_installed(windows) and self.gauge(windows) is None, 60,
+                             "the ribbon column and details to say the ribbon is out")
+            self.assertTrue(self.details_say(windows, "Unknown"))
             w.keep("ribbon-out")
+            # Told by the status alone: the printer was not asked of the ribbon that is not there.
+            asked = [e.get("text") for e in w.machine.journal_entries()
+                     if e.get("seq", 0) > seq and e.get("kind") == "command" and e.get("text", "").startswith("Rrt")]
+            self.assertEqual(asked, [])
         finally:
             self.ribbon(True)
         w.wait_status(lambda c: c.name == READY, 60, "ready again with a ribbon")

@@ -1,5 +1,6 @@
 #include "PrinterInfo/CommandExchange.h"
 #include "PrinterInfo/PrinterInfoReaders.h"
+#include "PrinterInfo/RibbonPresence.h"
 
 #include "Logger/ILogger.h"
 #include "Printer/PrinterInstance.h"
@@ -56,6 +57,12 @@ void GetRibbonInfo(quillon::ILogger* logger, const quillon::PrinterInstance* pri
     // items[0] is item 1 (present) ... items[8] is item 9 (label).
     std::u16string items[9];
     if (ribbonKnown == 0) {
+        if (progressOnly == 0) {
+            // What a ribbon that is not known publishes, also from the status alone (RibbonPresence.h).
+            PublishRibbonAbsent(printer, publisher);
+            exchange.LogLine(nullptr, nullptr, u"pass");
+            return;
+        }
         items[0] = u"0";
         for (int i = 1; i < 9; ++i) {
             items[i] = u" ";

@@ -331,6 +331,10 @@ void StatusManager::PollCycle(ComRequest* pollRequest) {
         ManagePrinterEvent(pollRequest);
     }
     if (!pollStop_->IsSignalled()) {
+        // A ribbon taken out is told by the status alone: the ribbon group follows it, with no command.
+        ribbonPresence_.Follow(GetLogger(), printer_, current_, utility::ServicePrinterDataPublisher());
+    }
+    if (!pollStop_->IsSignalled()) {
         PublishState();
     }
 }

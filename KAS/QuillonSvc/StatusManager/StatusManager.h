@@ -7,6 +7,7 @@
 // the client flows' threads; CheckPrinterStatus runs the print-checkpoint supervision (PrintCheckpointSupervisor)
 // with this manager as its host. Lock order: poll lock, then mode lock; poll lock, then publication lock, then
 // the supervision's counter lock.
+#include "PrinterInfo/RibbonPresence.h"
 #include "StatusManager/IPrintCheckpointHost.h"
 #include "StatusManager/IStatusManager.h"
 #include "StatusManager/PrintCheckpointSupervisor.h"
@@ -180,6 +181,8 @@ private:
     int32_t stateRecordCode_ = -1;
     std::u16string stateRecordId_;
     std::u16string stateRecordName_;
+    // The ribbon taken out, followed from each polled status (polling thread only).
+    utility::RibbonPresenceWatch ribbonPresence_;
     // After the events and named_ it uses.
     PrintCheckpointSupervisor checkpoint_;
 };

@@ -329,6 +329,47 @@ TEST_F(QluiMainWindowFixture, PrintersComeAndGoWithTheCentreAndShowTheirState) {
     printer.StopWaits();
 }
 
+// The label row shows the ribbon label the printer reports (in English): one the message files know in the
+// window's language, any other as the printer gives it, and a label that could not be read as unknown.
+TEST_F(QluiMainWindowFixture, TheRibbonLabelIsShownInTheLanguageWhereTheMessageFilesKnowIt) {
+    const QMap<QString, int> images;
+    PrinterDetailsPanel panel(provider_.get(), &images);
+    PrinterItem item(provider_.get(), PrinterItem::kNoPipe, "Card Printer Data", kId, 1, "Kyvern Duvo Card Printer", 1,
+                     "USB001", nullptr);
+    const std::vector<uint8_t> ready = StatusRecord(kId, 10, 203);
+    ASSERT_EQ(item.OnNotification(ready.data(), ready.size()), 1);
+    const struct {
+        const char16_t* label;
+        const char* language;
+        const char* shown;
+    } kCases[] = {
+        {u"YMCKO colour ribbon", "en", "YMCKO colour ribbon"},
+        {u"YMCKO colour ribbon", "fr", "Ruban couleur YMCKO"},
+        {u"YMCKO colour ribbon", "ar", "شريط ألوان YMCKO"},
+        {u"Special ribbon 7", "fr", "Special ribbon 7"},
+        {u"<re>", "fr", "Inconnu"},
+    };
+    for (const auto& each : kCases) {
+        SCOPED_TRACE(each.shown);
+        // The brand changes with each case, so the item takes the values anew.
+        Store(u"UIRibbonInfo",
+              printerdatatest::Encode({{u"UIRibbonBrand", item.GetRibbonInfo().brand == 1 ? u"2" : u"1"},
+                                       {u"UIRibbonCode", u"R5F008E1"},
+                                       {u"UIRibbonType", u"4"},
+                                       {u"UIRibbonCap", u"87"},
+                                       {u"UIRibbonCap1", u"250"},
+                                       {u"UIRibbonIntCode", u"M3A0"},
+                                       {u"UIRibbonSN", u"RS0000123456"},
+                                       {u"UIRibbonK7", u"12345"},
+                                       {u"UIRibbonLabel", each.label}}));
+        item.ReadRibbonPrinterData();
+        ASSERT_EQ(item.GetRibbonInfo().label, QString::fromStdU16String(each.label));
+        resources_->SetLanguage(each.language);
+        panel.ShowPrinter(item);
+        EXPECT_EQ(panel.ValueLabel(3)->toolTip().toStdString(), each.shown);
+    }
+}
+
 TEST_F(QluiMainWindowFixture, ThirtyTwoPrintersListedThenAPromptEnd) {
     constexpr int kPrinters = 32;
     // One instance for the list client and one for each printer's client; whichever instance a client

@@ -1,6 +1,8 @@
 // The language selector, driven as a user would while it runs modally.
 #include "HostTestSupport.h"
 #include "LanguageSelectorUIManager.h"
+#include "../../Host/ConfigFunctions.h"
+#include "TestPaths.h"
 #include "../../Host/TransversalServicesProvider.h"
 #include "UiTestSupport.h"
 
@@ -210,6 +212,34 @@ TEST_F(LanguageSelectorTest, ParametersAndTwoPhaseRules) {
     EXPECT_EQ("fr", config_.params["LanguageID"]);
     EXPECT_EQ(0, config_.saves);
     EXPECT_EQ("en", resources_.language);
+}
+
+// The shipped language table and texts: whatever language the dialog is in, its selector lists each language
+// under the name that language's own texts give it ("English", "Français", "العربية"), so that whoever lands in
+// a language they cannot read finds theirs.
+TEST(LanguageSelectorShippedTexts, EachLanguageIsListedUnderItsOwnNameInEveryLanguage) {
+    const QString data = QString::fromStdString(kyvtest::TestPath("DKYVUIP_DATA_DIR"));
+    QMap<QString, QString> table;
+    ASSERT_TRUE(ReadXmlDataFile(data + "/DKyvUIP.dat", table));
+    const int count = table.value("NbLang").toInt();
+    ASSERT_EQ(count, 3);
+    const auto texts = [&](const QString& code) {
+        QMap<QString, QString> map;
+        EXPECT_TRUE(ReadXmlDataFile(data + "/Texts/Texts_" + code + ".xml", map)) << code.toStdString();
+        return map;
+    };
+    QStringList own;
+    for (int i = 1; i <= count; ++i) {
+        own << texts(table.value(QString("Lang%1").arg(i))).value(table.value(QString("IDLang%1").arg(i)));
+    }
+    EXPECT_EQ(own, (QStringList{"English", "Fran\u00e7ais", "\u0627\u0644\u0639\u0631\u0628\u064a\u0629"}));
+    for (int shown = 1; shown <= count; ++shown) {
+        const QMap<QString, QString> in = texts(table.value(QString("Lang%1").arg(shown)));
+        for (int i = 1; i <= count; ++i) {
+            EXPECT_EQ(in.value(table.value(QString("IDLang%1").arg(i))).toStdString(), own[i - 1].toStdString())
+                << "in " << table.value(QString("Lang%1").arg(shown)).toStdString();
+        }
+    }
 }
 
 } // namespace
