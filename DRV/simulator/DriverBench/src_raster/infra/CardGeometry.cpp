@@ -276,6 +276,14 @@ inline uint8_t doubledNibble(unsigned nibble) {
     return static_cast<uint8_t>(bits);
 }
 
+// Whether the paths that need only the instructions of SSSE3 or of AVX2 (level) may run: the processor has
+// them (asked once) and the ceiling allows them.
+inline bool shufflesRun(SimdLevel level) {
+    static const bool ssse3 = simdSupported(SimdLevel::kSsse3);
+    static const bool avx2 = simdSupported(SimdLevel::kAvx2);
+    return (level == SimdLevel::kAvx2 ? avx2 : ssse3) && simdAllowed(level);
+}
+
 #if KYVGDI_GATHERED_MONO_ROWS
 // 1-bit rows a chunk of whole target bytes (8, 4, 2 or 1, the same for the whole row) at a time, where the
 // processor extracts and deposits bits in one step (BMI2, not microcoded): when every chunk's columns lie within
@@ -563,15 +571,7 @@ __attribute__((target("avx512f,avx512bw,avx512vl,gfni"))) inline void doubleMono
 // first. With AVX2 32 source bytes make 64 target bytes a step, with SSSE3 16 make 32; the row's last bytes go
 // one by one.
 inline bool nibblesShuffled(SimdLevel level) {
-    static const bool ssse3 = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("ssse3") != 0;
-    }();
-    static const bool avx2 = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return (level == SimdLevel::kAvx2 ? avx2 : ssse3) && simdAllowed(level);
+    return shufflesRun(level);
 }
 
 #define KYVGDI_DOUBLED_NIBBLES                                                                                         \
@@ -666,11 +666,7 @@ struct MonoShuffleChunks {
 };
 
 inline bool bitsShuffled() {
-    static const bool supported = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("ssse3") != 0;
-    }();
-    return supported && simdAllowed(SimdLevel::kSsse3);
+    return shufflesRun(SimdLevel::kSsse3);
 }
 
 inline MonoShuffleChunks monoShuffleChunks(const uint32_t* columns, uint32_t tw, uint64_t sourceStride) {
@@ -758,11 +754,7 @@ struct ColourGroups {
 };
 
 inline bool bytesShuffle() {
-    static const bool supported = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("ssse3") != 0;
-    }();
-    return supported && simdAllowed(SimdLevel::kSsse3);
+    return shufflesRun(SimdLevel::kSsse3);
 }
 
 inline bool bytesPermuted() {
@@ -850,11 +842,7 @@ struct ColourWideGroups {
 };
 
 inline bool wordsPermuted() {
-    static const bool supported = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return supported && simdAllowed(SimdLevel::kAvx2);
+    return shufflesRun(SimdLevel::kAvx2);
 }
 
 // The recipe of the group whose first target column is `first`, or false when its bytes do not fit.
