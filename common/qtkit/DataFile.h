@@ -34,7 +34,7 @@ enum class DataFileRules {
     // XML error adds nothing.
     Host,
     // The printer model's files that the dialog's plug-ins read: every "\" of the path becomes "/" and a run of
-    // separators one (platform::NormalizePath: the model's descriptions name files with "\"). The value is the
+    // separators one (platform::NormalizePath, since paths taken from data files may use "\"). The value is the
     // next start element after a "Data" when that is a "Value", inside the "Data" or after it; a "Data" met
     // there starts an entry of its own; a "Value" cut by an XML error keeps the text read up to the error.
     Model,
