@@ -938,36 +938,41 @@ __attribute__((target("avx2"))) inline void shuffleColourWideGroups(const uint8_
 }
 #endif
 
-// The same arithmetic pixel by pixel, for when the tables cannot be had.
-inline void sampleNearestColourByPixel(const uint8_t* source, uint32_t sw, uint32_t sh, uint64_t sourceStride,
-                                       uint8_t* target, uint32_t tw, uint32_t th, uint64_t targetStride) {
+// The same arithmetic pixel by pixel, for when the tables cannot be had: setPixel (source row, target row,
+// target column, source column) copies one pixel.
+template <typename SetPixel>
+void sampleByPixel(const uint8_t* source, uint32_t sw, uint32_t sh, uint64_t sourceStride, uint8_t* target,
+                   uint32_t tw, uint32_t th, uint64_t targetStride, SetPixel setPixel) {
     const double rowRatio = sampleRatio(sh, th);
     const double columnRatio = sampleRatio(sw, tw);
     for (uint32_t i = 0; i < th; ++i) {
         const uint8_t* srow = source + sampledIndex(i, rowRatio) * sourceStride;
         uint8_t* trow = target + i * targetStride;
         for (uint32_t j = 0; j < tw; ++j) {
-            const uint64_t sc = sampledIndex(j, columnRatio) * 3;
-            trow[j * 3] = srow[sc];
-            trow[j * 3 + 1] = srow[sc + 1];
-            trow[j * 3 + 2] = srow[sc + 2];
+            setPixel(srow, trow, j, sampledIndex(j, columnRatio));
         }
     }
 }
 
+inline void sampleNearestColourByPixel(const uint8_t* source, uint32_t sw, uint32_t sh, uint64_t sourceStride,
+                                       uint8_t* target, uint32_t tw, uint32_t th, uint64_t targetStride) {
+    sampleByPixel(source, sw, sh, sourceStride, target, tw, th, targetStride,
+                  [](const uint8_t* srow, uint8_t* trow, uint32_t j, uint64_t column) {
+                      const uint64_t sc = column * 3;
+                      trow[j * 3] = srow[sc];
+                      trow[j * 3 + 1] = srow[sc + 1];
+                      trow[j * 3 + 2] = srow[sc + 2];
+                  });
+}
+
 inline void sampleNearestMonoByPixel(const uint8_t* source, uint32_t sw, uint32_t sh, uint64_t sourceStride,
                                      uint8_t* target, uint32_t tw, uint32_t th, uint64_t targetStride) {
-    const double rowRatio = sampleRatio(sh, th);
-    const double columnRatio = sampleRatio(sw, tw);
-    for (uint32_t i = 0; i < th; ++i) {
-        const uint8_t* srow = source + sampledIndex(i, rowRatio) * sourceStride;
-        uint8_t* trow = target + i * targetStride;
-        for (uint32_t j = 0; j < tw; ++j) {
-            const auto mask = static_cast<uint8_t>(0x80u >> (j & 7));
-            trow[j >> 3] = sourceBit(srow, sampledIndex(j, columnRatio)) ? static_cast<uint8_t>(trow[j >> 3] | mask)
-                                                                         : static_cast<uint8_t>(trow[j >> 3] & ~mask);
-        }
-    }
+    sampleByPixel(source, sw, sh, sourceStride, target, tw, th, targetStride,
+                  [](const uint8_t* srow, uint8_t* trow, uint32_t j, uint64_t column) {
+                      const auto mask = static_cast<uint8_t>(0x80u >> (j & 7));
+                      trow[j >> 3] = sourceBit(srow, column) ? static_cast<uint8_t>(trow[j >> 3] | mask)
+                                                             : static_cast<uint8_t>(trow[j >> 3] & ~mask);
+                  });
 }
 
 } // namespace detail
