@@ -197,7 +197,9 @@ bool MainWizardFrameUI::Initialize() {
     QApplication::setLayoutDirection(resources_->IsRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     pageCount_ = 0;
     pages_.reset();
-    CreateWidgets();
+    if (!CreateWidgets()) {
+        return false;
+    }
     refresh();
     if (stepTree_->topLevelItemCount() > 0) {
         stepTree_->topLevelItem(0)->setSelected(true);
@@ -209,7 +211,7 @@ bool MainWizardFrameUI::Initialize() {
     return true;
 }
 
-void MainWizardFrameUI::CreateWidgets() {
+bool MainWizardFrameUI::CreateWidgets() {
     setFixedSize(640, 480);
     const QString bannerColor = settings_->value("BannerFontColor");
     banner_ = new QLabel(this);
@@ -255,6 +257,11 @@ void MainWizardFrameUI::CreateWidgets() {
 
     pageCount_ = context_.selectPrinter ? options_.pagesWithSelection : options_.pagesWithoutSelection;
     pages_ = WAPIteratorBuilder::Build(this, pageStack_, logger_, services_.get(), &context_, settings_, pageCount_);
+    if (!pages_) {
+        delete bannerGrid; // with its rows: no layout holds it yet
+        subtitleRow_ = nullptr;
+        return false;
+    }
     iterator_ = FactoryWizardActionPageIterator::Build(this, pageStack_, logger_, services_.get(), &context_,
                                                        pages_.get(), pageCount_);
     connect(iterator_.get(), &IWizardActionPageIterator::exitWizard, this, [this] { EndWizard(kExitFailed); });
@@ -326,6 +333,7 @@ void MainWizardFrameUI::CreateWidgets() {
     grid->setRowMinimumHeight(1, 5);
     grid->setRowMinimumHeight(3, 5);
     grid->setRowStretch(5, 1);
+    return true;
 }
 
 void MainWizardFrameUI::CreateStepTree() {

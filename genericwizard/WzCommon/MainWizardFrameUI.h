@@ -120,7 +120,8 @@ private:
     void CloseIfPending();
     void ReadParameters(const QStringList& arguments);
     void LoadLanguage();
-    void CreateWidgets();
+    // False when the wizard's pages could not be built (its page list then says why).
+    bool CreateWidgets();
     void CreateStepTree();
     void ShowView(QWidget* view);
     void retranslateUI();

@@ -4,8 +4,10 @@
 #include "MainWizardFrameUI.h"
 #include "WizardActionPage.h"
 
+#include <QCoreApplication>
 #include <QStackedWidget>
 
+#include <cstdio>
 #include <new>
 
 namespace wizard {
@@ -20,6 +22,10 @@ PageList::PageList(MainWizardFrameUI* frame, QStackedWidget* stack, ILogger* log
 }
 
 void PageList::Add(WizardActionPage* page, int number) {
+    if (pages_ && index_ >= count_ && refused_.isEmpty()) {
+        refused_ = QStringLiteral("page %1 (%2)").arg(number).arg(page->metaObject()->className());
+        refused_.remove(QStringLiteral("wizard::"));
+    }
     if (!pages_ || index_ >= count_) {
         delete page;
         return;
@@ -33,6 +39,24 @@ void PageList::Add(WizardActionPage* page, int number) {
     }
     stack_->addWidget(page->getWidget());
     ++index_;
+}
+
+std::unique_ptr<WizardPageEntry[]> PageList::Release() {
+    if (!refused_.isEmpty()) {
+        const QString fault = QStringLiteral("%1: %2 does not fit the %3 pages that main.cpp gives this wizard")
+                                  .arg(QCoreApplication::applicationName(), refused_)
+                                  .arg(count_);
+        std::fprintf(stderr, "%s\n", qUtf8Printable(fault));
+        if (logger_) {
+            logger_->Log(u"[%s] [PageList] [Release] %s {%s}", kLevelError, fault.toStdU16String().c_str(),
+                         u"wizard::PageList::Release");
+        }
+        for (int i = 0; i < index_; ++i) {
+            delete pages_[i].page; // and its view, which leaves the stack
+        }
+        pages_.reset();
+    }
+    return std::move(pages_);
 }
 
 } // namespace wizard

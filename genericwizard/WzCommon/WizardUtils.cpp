@@ -136,11 +136,6 @@ QString GetDataFileValueById(int id, const QString& path, const QString& fallbac
     return map.value(fallbackKey);
 }
 
-QString UnescapeNewLines(const QString& text) {
-    QString result = text;
-    return result.replace(QLatin1String("\\n"), QLatin1String("\n"));
-}
-
 QString BackslashesToSlashes(const QString& text) {
     QString result = text;
     return result.replace(QLatin1Char('\\'), QLatin1Char('/'));

@@ -5,6 +5,8 @@
 //
 // All are reentrant and keep no state (apart from the shell-runner seam); they report failure by their result
 // and never throw; nothing is logged here, callers log.
+#include "qtkit/DataFile.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -34,7 +36,10 @@ bool LoadDataFile(const QString& path, SettingsMap& map);
 // be read counts as empty.
 QString GetDataFileValueById(int id, const QString& path, const QString& fallbackKey);
 
-QString UnescapeNewLines(const QString& text);
+// Every backslash followed by "n" becomes a line feed (qtkit::ReplaceEscapedNewLines).
+inline QString UnescapeNewLines(const QString& text) {
+    return qtkit::ReplaceEscapedNewLines(text);
+}
 QString BackslashesToSlashes(const QString& text);
 // Every "%ID_DRVTYPE%" (case-sensitive) becomes replacement.
 QString ReplaceDriverTypeTag(const QString& text, const QString& replacement);

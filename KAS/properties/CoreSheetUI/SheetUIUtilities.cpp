@@ -75,12 +75,6 @@ QString BackslashesToSlashes(const QString& path) {
     return text;
 }
 
-QString ReplaceEscapedNewLines(const QString& text) {
-    QString result = text;
-    result.replace(QStringLiteral("\\n"), QStringLiteral("\n"), Qt::CaseSensitive);
-    return result;
-}
-
 bool StretchDrawBitmap(platform::HDC target, platform::HBITMAP bitmap, int x, int y, int width, int height) {
     if (bitmap == nullptr || target == nullptr) {
         return false;

@@ -3,6 +3,7 @@
 // escaped line breaks, a bitmap stretched onto a device context, shell starts, per-driver-type values of an
 // XML data file and a rounding-up multiply-divide. No state; any thread.
 #include "platform/Gdi.h"
+#include "qtkit/DataFile.h"
 
 #include <QString>
 
@@ -26,8 +27,7 @@ QString ExpandDriverTypePlaceholder(const QString& linkTemplate, const QString& 
 QString SlashesToBackslashes(const QString& path);
 QString BackslashesToSlashes(const QString& path);
 
-// Every backslash followed by "n" becomes a line feed; a backslash before anything else stays.
-QString ReplaceEscapedNewLines(const QString& text);
+using qtkit::ReplaceEscapedNewLines;
 
 // Copies bitmap through a 32-bit top-down DIB on a memory context and stretches it onto target at
 // (x, y, width, height) with the target's stretch mode. False when either is null or a context or the DIB

@@ -5,44 +5,15 @@
 #include "platform/Text.h"
 #include "platform/WinError.h"
 
-#include <QFile>
-#include <QXmlStreamReader>
-
 #include <cstring>
 #include <vector>
 
 namespace {
-const QString kDataElement = QStringLiteral("Data");
-const QString kValueElement = QStringLiteral("Value");
-const QString kNameAttribute = QStringLiteral("name");
 const char16_t kTcpMonitor[] = u"TCPMON.DLL";
 } // namespace
 
 bool ReadXmlDataFile(const QString& path, QMap<QString, QString>& map) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        return false;
-    }
-    QXmlStreamReader reader(&file);
-    reader.setNamespaceProcessing(false);
-    while (!reader.atEnd()) {
-        if (reader.isStartElement() && reader.name() == kDataElement) {
-            const QString key = reader.attributes().value(kNameAttribute).toString();
-            if (reader.readNextStartElement() && reader.name() == kValueElement) {
-                const QString text = reader.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
-                if (!reader.hasError()) {
-                    map.insert(key, ReplaceEscapedNewLines(text));
-                }
-            }
-        }
-        reader.readNext();
-    }
-    return !reader.hasError();
-}
-
-QString ReplaceEscapedNewLines(const QString& text) {
-    QString result = text;
-    return result.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    return qtkit::ReadDataFile(path, map, qtkit::DataFileRules::Host);
 }
 
 QString ToForwardSlashes(const QString& text) {

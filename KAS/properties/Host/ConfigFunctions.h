@@ -3,9 +3,9 @@
 // the language file and the resource tables), the line-break unescaping of their values, the registry switch
 // reader and the list of the spooler's TCP-monitor ports. No state; called on the GUI thread.
 //
-// Data-file format: every element "Data" carries the attribute "name" (the key) and, as its first child
-// element, "Value" whose text is the value; the two characters "\n" in a value stand for a line break. The
-// root's name and where the elements stand do not matter; a later key replaces an earlier one.
+// The data-file format and the host's rules of reading it: qtkit/DataFile.h (DataFileRules::Host).
+#include "qtkit/DataFile.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -13,12 +13,11 @@
 #include <cstdint>
 #include <string>
 
-// Reads the file's entries into map. True when the file opened and the XML ended without an error; the
-// entries read before an error stay in the map. A file that cannot be opened leaves the map as it was.
+// Reads the file's entries into map by the host's rules (qtkit::ReadDataFile): true when the file opened and
+// the XML ended without an error.
 bool ReadXmlDataFile(const QString& path, QMap<QString, QString>& map);
 
-// The text with every backslash followed by "n" replaced by a line feed.
-QString ReplaceEscapedNewLines(const QString& text);
+using qtkit::ReplaceEscapedNewLines;
 
 // The text with every backslash replaced by "/" (paths inside style sheets).
 QString ToForwardSlashes(const QString& text);

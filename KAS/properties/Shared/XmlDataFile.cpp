@@ -1,41 +1,9 @@
 #include "XmlDataFile.h"
 
-#include "platform/Path.h"
-
-#include <QFile>
 #include <QStringList>
-#include <QXmlStreamReader>
 
 bool ReadXmlDataFile(const QString& path, QMap<QString, QString>& values) {
-    QFile file(QString::fromStdString(platform::NormalizePath(path.toStdString())));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        return false;
-    }
-    QXmlStreamReader reader(&file);
-    reader.setNamespaceProcessing(false);
-    QString key;
-    bool inData = false;
-    while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement) {
-            continue;
-        }
-        if (reader.name() == QLatin1String("Data")) {
-            key = reader.attributes().value(QLatin1String("name")).toString();
-            inData = true;
-        } else if (inData) {
-            // Only the first child element of a Data counts, and only when it is the Value.
-            inData = false;
-            if (reader.name() == QLatin1String("Value")) {
-                values.insert(key, ReplaceEscapedNewLines(reader.readElementText()));
-            }
-        }
-    }
-    return !reader.hasError();
-}
-
-QString ReplaceEscapedNewLines(const QString& text) {
-    QString result = text;
-    return result.replace(QLatin1String("\\n"), QLatin1String("\n"));
+    return qtkit::ReadDataFile(path, values, qtkit::DataFileRules::Model);
 }
 
 bool ReadXmlDataMap(const QString& path, QMap<QString, QMap<QString, QString>*>& mappings) {

@@ -1,16 +1,16 @@
 #pragma once
 // The XML data files of a printer model ("Data" elements with a "name" attribute and a "Value" child) and
 // the small text helpers that go with them.
+#include "qtkit/DataFile.h"
+
 #include <QMap>
 #include <QString>
 
-// Reads every "Data" whose first child element is "Value" into values (name -> text with "\n" turned into
-// line feeds; a repeated name replaces the earlier value). False when the file does not open or the XML is
-// malformed; entries read before the error stay in values.
+// Reads the file's entries into values by the printer model's rules (qtkit::ReadDataFile): false when the
+// file does not open or the XML is malformed; entries read before the error stay in values.
 bool ReadXmlDataFile(const QString& path, QMap<QString, QString>& values);
 
-// Every backslash followed by the letter n becomes a line feed.
-QString ReplaceEscapedNewLines(const QString& text);
+using qtkit::ReplaceEscapedNewLines;
 
 // Empties mappings (deleting the inner maps), then reads the file with ReadXmlDataFile and makes one inner
 // map per entry: the value split at "," into pieces, each piece split at ":", and a piece of exactly two

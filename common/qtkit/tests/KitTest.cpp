@@ -1,8 +1,11 @@
-// The kit's parameters: the two ways a pattern names a language's file, the log route's empty target, and the
-// lines and reloads that each program's translation style asks for.
+// The kit's parameters: the two ways a pattern names a language's file, the two rules of reading a data file,
+// the log route's empty target, and the lines and reloads that each program's translation style asks for.
 #include "qtkit/DataFile.h"
 #include "qtkit/LogTarget.h"
 #include "qtkit/Translation.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +53,55 @@ TEST(QtKitDataFile, PatternsNameTheLanguageFileByTheirRule) {
     for (const Case& c : cases) {
         EXPECT_EQ(qtkit::FileForLanguage(c.pattern, "fr", c.marker), QString(c.file)) << c.pattern;
     }
+}
+
+namespace {
+
+// Every entry of the map and the reader's result, as one line ("T a=x b=y"; line feeds as "\n").
+QString ReadAsLine(const QString& path, qtkit::DataFileRules rules) {
+    qtkit::TextMap map;
+    QString line = qtkit::ReadDataFile(path, map, rules) ? "T" : "F";
+    for (auto entry = map.constBegin(); entry != map.constEnd(); ++entry) {
+        line += " " + entry.key() + "=" + QString(entry.value()).replace("\n", "\\n");
+    }
+    return line;
+}
+
+} // namespace
+
+TEST(QtKitDataFile, EachRuleReadsTheFilesLaidOutOtherwiseAsItSays) {
+    struct Case {
+        const char* body;
+        const char* host;
+        const char* model;
+    };
+    const Case cases[] = {
+        // Read the same under both rules.
+        {"<C><Data name=\"a\">t<!--c--><Value>x\\ny</Value></Data></C>", "T a=x\\ny", "T a=x\\ny"},
+        {"<C><Data><Value>anon</Value></Data><G><Data name=\"E\"><Value/></Data></G></C>", "T =anon E=", "T =anon E="},
+        {"<C><Data name=\"L\"><Value>1</Value></Data><Data name=\"L\"><Value>2</Value></Data></C>", "T L=2", "T L=2"},
+        {"<C><Data name=\"a\"><Other/><Value>x</Value></Data></C>", "T", "T"},
+        {"<C><Data name=\"a\"><Value>x</Value></Data><Data", "F a=x", "F a=x"},
+        // A "Value" after an empty "Data", a "Data" inside a "Data", a "Value" cut by an error.
+        {"<C><Data name=\"a\"/><Value>x</Value></C>", "T", "T a=x"},
+        {"<C><Data name=\"a\"><Data name=\"b\"><Value>x</Value></Data></Data></C>", "T", "T b=x"},
+        {"<C><Data name=\"B\"><Value>a<i>b</i></Value></Data></C>", "F", "F B=a"},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("data.xml");
+    for (const Case& c : cases) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.body);
+        file.close();
+        EXPECT_EQ(ReadAsLine(path, qtkit::DataFileRules::Host), c.host) << c.body;
+        EXPECT_EQ(ReadAsLine(path, qtkit::DataFileRules::Model), c.model) << c.body;
+    }
+    // Only the model's rules fold "\" and doubled separators of the path (the file read last stands).
+    const QString written = dir.path() + "\\\\data.xml";
+    EXPECT_EQ(ReadAsLine(written, qtkit::DataFileRules::Host), "F");
+    EXPECT_EQ(ReadAsLine(written, qtkit::DataFileRules::Model), "F B=a");
+    EXPECT_EQ(qtkit::ReplaceEscapedNewLines("one\\ntwo\\tthree\\"), "one\ntwo\\tthree\\");
 }
 
 TEST(QtKitLogTarget, WritesThroughTheLoggerAndNothingWithoutOne) {

@@ -85,6 +85,25 @@ TEST_F(WzFlipper, PageListsAndArguments) {
     EXPECT_FALSE(StartFlipper({"prnname=Duvo"}));
 }
 
+// A page count one short (as a main.cpp that forgot a new page would give) stops the start and says which page
+// found no place, with and without the printer selection.
+TEST_F(WzFlipper, APageCountOneShortStopsTheStartNamingThePage) {
+    const std::string program = QCoreApplication::applicationName().toStdString();
+    for (const bool selection : {true, false}) {
+        frame_ = std::make_unique<wizard::MainWizardFrameUI>(
+            nullptr, selection ? QStringList{"WizFlipper"} : QStringList{"WizFlipper", "prnname=Duvo"}, appPath_,
+            &settings_);
+        frame_->SetPageCounts(6, 5);
+        testing::internal::CaptureStderr();
+        const bool started = frame_->Initialize();
+        const std::string written = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(started) << selection;
+        EXPECT_EQ(written, program + ": page 6 (Page6K) does not fit the " + (selection ? "6" : "5") +
+                               " pages that main.cpp gives this wizard\n");
+        frame_.reset();
+    }
+}
+
 TEST_F(WzFlipper, RightsCheckTable) {
     struct Case {
         const char* os;

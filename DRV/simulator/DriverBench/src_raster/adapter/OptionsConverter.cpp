@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace kyvgdi {
 namespace {
@@ -488,11 +489,12 @@ void OptionsConverter::updateMagData() {
     Allocator::desalloc(buffer);
 }
 
-bool OptionsConverter::convert() {
-    if (doc_ == nullptr || duvo_ == nullptr || front_ == nullptr || back_ == nullptr) {
-        return false;
-    }
-    // 1. Copies.
+IGDataOptions* OptionsConverter::face(int f) const {
+    return f == 0 ? front_ : back_;
+}
+
+// 1. Copies.
+void OptionsConverter::convertCopies() {
     trace("[KYVERN UNIDRIVER][OptionsConverter::convert] Copy Count - DevMode: %lx\r\n",
           device_ != nullptr && device_->hasDevMode ? 1 : 0);
     int copies = device_ != nullptr && device_->hasDevMode ? device_->devModeCopies : 1;
@@ -501,10 +503,10 @@ bool OptionsConverter::convert() {
     }
     trace("[KYVERN UNIDRIVER][OptionsConverter::convert] Copy Count - dmCopies: %d\r\n", copies);
     duvo_->setOption(OptCopies, static_cast<uint32_t>(copies));
-    // 2-4. Resolution and card size.
-    convertResolution();
-    convertPaperSize();
-    // 5. Blank panels.
+}
+
+// 5-7. Blank panels, quality and the kind of the monochrome readers.
+void OptionsConverter::convertPrintMode() {
     const char* blank = loadOptionValue("ISendBlankPanel");
     if (blank != nullptr) {
         trace("[KYVERN UNIDRIVER][OptionsConverter::updateSendBlankPanelOptions] BlankPanelOption: %S\r\n", blank);
@@ -514,9 +516,7 @@ bool OptionsConverter::convert() {
     if (begins(blank, "ON")) {
         setBoth(OptSendBlankPanel, 1);
     }
-    // 6. Quality.
     setBoth(OptQualityMode, begins(loadOptionValue("GHighQualityMode"), "ON") ? kQualityHigh : kQualityNormal);
-    // 7. Reader kind.
     const char* readerType = loadOptionValue("IGMonoReaderType");
     if (readerType != nullptr) {
         trace("[KYVERN UNIDRIVER][OptionsConverter::updateMonoReaderTypeOptions] MonoReaderType: %S\r\n", readerType);
@@ -526,62 +526,63 @@ bool OptionsConverter::convert() {
             readers_->setKind(MonochromeReaderSet::kRegistry);
         }
     }
-    // 8-11. Black and overlay management and their readers.
+}
+
+// 8-11. Black and overlay management and their readers.
+void OptionsConverter::convertBlackAndOverlay() {
+    // A face option from the first keyword of each face's value, left as it is when none matches.
+    const auto faceKeyword = [this](const char* const names[2], const Keyword* table, size_t count, uint32_t key) {
+        for (int f = 0; f < 2; ++f) {
+            bool matched = false;
+            const uint32_t v = firstMatch(loadOptionValue(names[f]), table, count, 0, &matched);
+            if (matched) {
+                face(f)->setOption(key, v);
+            }
+        }
+    };
+    // Each face's monochrome reader of a kind (front, then back): the one named, else the default name.
+    const auto faceReaders = [this](const char* const names[2], int frontReader, int defaultName) {
+        for (int f = 0; f < 2; ++f) {
+            const char* name = loadOptionValue(names[f]);
+            if (readers_ != nullptr) {
+                readers_->assign(frontReader + f, name != nullptr ? name : kDefaultReaderNames[defaultName + f],
+                                 device_ != nullptr ? device_->printer : nullptr);
+            }
+        }
+    };
     static const Keyword kBlack[] = {
         {"ALLBLACKPOINT", kBlackAllPoints}, {"TEXTINBLACK", kBlackText}, {"BMPBLACK", kBlackBitmap}};
     static const Keyword kOverlay[] = {{"FULLVARNISH", kOverlayFull}, {"BMPVARNISH", kOverlayBitmap}};
-    IGDataOptions* faces[2] = {front_, back_};
-    const char* blackNames[2] = {"FBlackManagement", "BBlackManagement"};
-    for (int f = 0; f < 2; ++f) {
-        bool matched = false;
-        const uint32_t v = firstMatch(loadOptionValue(blackNames[f]), kBlack, 0, &matched);
-        if (matched) {
-            faces[f]->setOption(OptBlackManagement, v);
-        }
-    }
-    const char* blackCustom[2] = {"IFBlackCustom", "IBBlackCustom"};
-    for (int f = 0; f < 2; ++f) {
-        const char* name = loadOptionValue(blackCustom[f]);
-        if (readers_ != nullptr) {
-            readers_->assign(MonochromeReaderSet::kFrontBlack + f, name != nullptr ? name : kDefaultReaderNames[2 + f],
-                             device_ != nullptr ? device_->printer : nullptr);
-        }
-    }
-    const char* overlayNames[2] = {"FOverlayManagement", "BOverlayManagement"};
-    for (int f = 0; f < 2; ++f) {
-        bool matched = false;
-        const uint32_t v = firstMatch(loadOptionValue(overlayNames[f]), kOverlay, 0, &matched);
-        if (matched) {
-            faces[f]->setOption(OptOverlayManagement, v);
-        }
-    }
-    const char* overlayCustom[2] = {"IFOverlayCustom", "IBOverlayCustom"};
-    for (int f = 0; f < 2; ++f) {
-        const char* name = loadOptionValue(overlayCustom[f]);
-        if (readers_ != nullptr) {
-            readers_->assign(MonochromeReaderSet::kFrontOverlay + f, name != nullptr ? name : kDefaultReaderNames[f],
-                             device_ != nullptr ? device_->printer : nullptr);
-        }
-    }
-    // 12. Rotation.
+    static const char* const kBlackNames[2] = {"FBlackManagement", "BBlackManagement"};
+    static const char* const kBlackCustom[2] = {"IFBlackCustom", "IBBlackCustom"};
+    static const char* const kOverlayNames[2] = {"FOverlayManagement", "BOverlayManagement"};
+    static const char* const kOverlayCustom[2] = {"IFOverlayCustom", "IBOverlayCustom"};
+    faceKeyword(kBlackNames, kBlack, std::size(kBlack), OptBlackManagement);
+    faceReaders(kBlackCustom, MonochromeReaderSet::kFrontBlack, 2);
+    faceKeyword(kOverlayNames, kOverlay, std::size(kOverlay), OptOverlayManagement);
+    faceReaders(kOverlayCustom, MonochromeReaderSet::kFrontOverlay, 0);
+}
+
+// 12. Rotation.
+void OptionsConverter::convertRotation() {
     const char* rotate[2] = {"FPageRotate180", "BPageRotate180"};
     for (int f = 0; f < 2; ++f) {
         if (begins(loadOptionValue(rotate[f]), "ON")) {
-            faces[f]->setOption(OptRotate180, 1);
+            face(f)->setOption(OptRotate180, 1);
         }
     }
-    // 13-15. Ribbon, duplex, halftoning.
-    convertRibbon();
-    convertDuplex();
+}
+
+// 15-16. Halftoning and smoothing.
+void OptionsConverter::convertHalftoningAndSmoothing() {
     static const Keyword kHalftoning[] = {{"THRESHOLD", kHalftoneThreshold},
                                           {"DITHERING", kHalftoneDithering},
                                           {"CLUSTERED_DITHERING", kHalftoneClustered}};
     const char* halftoning[2] = {"FHalftoning", "BHalftoning"};
     for (int f = 0; f < 2; ++f) {
-        faces[f]->setOption(OptHalftoning,
-                            firstMatch(loadOptionValue(halftoning[f]), kHalftoning, kHalftoneErrorDiffusion));
+        face(f)->setOption(OptHalftoning,
+                           firstMatch(loadOptionValue(halftoning[f]), kHalftoning, kHalftoneErrorDiffusion));
     }
-    // 16. Smoothing.
     const char* smoothing[2] = {"GSmoothing", "IPostSmoothing"};
     const uint32_t smoothingKeys[2] = {OptSmoothing, OptPostSmoothing};
     for (int i = 0; i < 2; ++i) {
@@ -595,7 +596,10 @@ bool OptionsConverter::convert() {
             setBoth(smoothingKeys[i], kSmoothAdvanced);
         }
     }
-    // 17-21. Trays and feeders.
+}
+
+// 17-22. Trays, feeders and preloading.
+void OptionsConverter::convertTrays() {
     static const Keyword kInput[] = {{"FEEDER", 'F'}, {"MANUAL", 'M'}, {"AUTO", 'B'}, {"BEZEL", 'I'}};
     static const Keyword kOutput[] = {{"HOPPER", 'D'}, {"MANUAL", 'M'}, {"REAR", 'R'}, {"BEZEL", 'I'}, {"REJECT", 'K'}};
     static const Keyword kReject[] = {
@@ -610,9 +614,11 @@ bool OptionsConverter::convert() {
     doc_->setOption(OptRejectBox, firstMatch(loadOptionValue("GRejectBox"), kReject, 0));
     doc_->setOption(OptFeederConfig, firstMatch(loadOptionValue("GFeederCfg"), kFeederConfig, 0));
     doc_->setOption(OptFeederPosition, firstMatch(loadOptionValue("GFeederPos"), kFeederPosition, 0));
-    // 22. Preloading.
     doc_->setOption(OptDuvoPreloading, begins(loadOptionValue("GDuvoPreloading"), "ON") ? 'E' : 'D');
-    // 23. Contrast and brightness levels.
+}
+
+// 23-24. Contrast and brightness; threshold, black and dark levels.
+void OptionsConverter::convertLevels() {
     static const struct {
         const char* front;
         const char* back;
@@ -625,19 +631,18 @@ bool OptionsConverter::convert() {
         front_->setOption(level.key, levelOf(loadOptionValue(level.front)));
         back_->setOption(level.key, levelOf(loadOptionValue(level.back)));
     }
-    // 24. Threshold, black and dark levels.
     const char* levelNames[2][3] = {{"IFThresholdValue", "IFBlackLevelValue", "IFDarkLevelValue"},
                                     {"IBThresholdValue", "IBBlackLevelValue", "IBDarkLevelValue"}};
     for (int f = 0; f < 2; ++f) {
         long v = 0;
-        faces[f]->setOption(OptThreshold, decimal(loadOptionValue(levelNames[f][0]), &v) && v > 0 ? uint32_t(v) : 128);
-        faces[f]->setOption(OptBlackLevel, decimal(loadOptionValue(levelNames[f][1]), &v) && v > 0 ? uint32_t(v) : 253);
-        faces[f]->setOption(OptDarkLevel, decimal(loadOptionValue(levelNames[f][2]), &v) && v >= 0 ? uint32_t(v) : 200);
+        face(f)->setOption(OptThreshold, decimal(loadOptionValue(levelNames[f][0]), &v) && v > 0 ? uint32_t(v) : 128);
+        face(f)->setOption(OptBlackLevel, decimal(loadOptionValue(levelNames[f][1]), &v) && v > 0 ? uint32_t(v) : 253);
+        face(f)->setOption(OptDarkLevel, decimal(loadOptionValue(levelNames[f][2]), &v) && v >= 0 ? uint32_t(v) : 200);
     }
-    // 25. Text regions.
-    updateTextRegionOptions(loadOptionValue("IFTextRegion"), StdLGRectManager::kFront);
-    updateTextRegionOptions(loadOptionValue("IBTextRegion"), StdLGRectManager::kBack);
-    // 26-29. Magnetic options.
+}
+
+// 26-29. Pipe detection and definition, coercivity, track encodings.
+void OptionsConverter::convertMagnetic() {
     const char* pipe = loadOptionValue("GPipeDetection");
     if (pipe != nullptr && !begins(pipe, "OFF")) {
         doc_->setOption(OptPipeDetection, 1);
@@ -661,9 +666,10 @@ bool OptionsConverter::convert() {
             doc_->setOption(encodingKeys[t], e);
         }
     }
-    // 30. Panels.
-    convertPanels();
-    // 31-36. Session, status, page setup, IQLA.
+}
+
+// 31-35. Text rectangle error, spooler session, print status, strict page setup.
+void OptionsConverter::convertSession() {
     long rectError = 0;
     doc_->setOption(OptTextRectError,
                     decimal(loadOptionValue("IGTextRectErr"), &rectError) && rectError >= 0 && rectError <= 20
@@ -676,6 +682,10 @@ bool OptionsConverter::convert() {
     if (strict == nullptr || begins(strict, "OFF")) {
         setBoth(OptStrictPageSetup, kStrictPageSetupOff);
     }
+}
+
+// 36. IQLA and its six levels.
+void OptionsConverter::convertIqla() {
     const char* iqla = loadOptionValue("IGSendIQLA");
     if (iqla != nullptr) {
         trace("[KYVERN UNIDRIVER][OptionsConverter::updateSendIqlaOptions] IqlaOption: %S\r\n", iqla);
@@ -691,14 +701,35 @@ bool OptionsConverter::convert() {
     for (const auto& v : kIqla) {
         doc_->setOption(v.key, levelOf(loadOptionValue(v.name)));
     }
-    // 37. Passthrough.
+}
+
+// The option groups in the order the driver reads its options (each read is traced, so the order shows).
+bool OptionsConverter::convert() {
+    if (doc_ == nullptr || duvo_ == nullptr || front_ == nullptr || back_ == nullptr) {
+        return false;
+    }
+    convertCopies();
+    convertResolution();
+    convertPaperSize();
+    convertPrintMode();
+    convertBlackAndOverlay();
+    convertRotation();
+    convertRibbon();
+    convertDuplex();
+    convertHalftoningAndSmoothing();
+    convertTrays();
+    convertLevels();
+    updateTextRegionOptions(loadOptionValue("IFTextRegion"), StdLGRectManager::kFront);
+    updateTextRegionOptions(loadOptionValue("IBTextRegion"), StdLGRectManager::kBack);
+    convertMagnetic();
+    convertPanels();
+    convertSession();
+    convertIqla();
     updatePassthrough(loadOptionValue("passthrough"));
     updatePassthrough(loadOptionValue("RawData"));
-    // 38. Track data.
     if (device_ != nullptr && device_->device != nullptr && device_->device->settingsReader() != nullptr) {
-        updateMagData();
+        updateMagData(); // the track data
     }
-    // 39-40. Black substitution, monochrome speed.
     convertBlackSub();
     doc_->setOption(OptMonochromeSpeed, levelOf(loadOptionValue("IGMonochromeSpeed")));
     return true;

@@ -35,11 +35,23 @@ public:
 private:
     const char* loadOptionValue(const char* name) const;
     void setBoth(uint32_t key, uint32_t value);
+    IGDataOptions* face(int f) const; // 0 the front, 1 the back
+    // The option groups, in the order convert takes them.
+    void convertCopies();
     void convertResolution();
     void convertPaperSize();
+    void convertPrintMode();
+    void convertBlackAndOverlay();
+    void convertRotation();
     void convertRibbon();
     void convertDuplex();
+    void convertHalftoningAndSmoothing();
+    void convertTrays();
+    void convertLevels();
+    void convertMagnetic();
     void convertPanels();
+    void convertSession();
+    void convertIqla();
     void convertBlackSub();
 
     IGDataOptions* doc_;
