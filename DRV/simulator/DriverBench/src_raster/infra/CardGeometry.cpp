@@ -941,8 +941,8 @@ __attribute__((target("avx2"))) inline void shuffleColourWideGroups(const uint8_
 // The same arithmetic pixel by pixel, for when the tables cannot be had: setPixel (source row, target row,
 // target column, source column) copies one pixel.
 template <typename SetPixel>
-void sampleByPixel(const uint8_t* source, uint32_t sw, uint32_t sh, uint64_t sourceStride, uint8_t* target,
-                   uint32_t tw, uint32_t th, uint64_t targetStride, SetPixel setPixel) {
+void sampleByPixel(const uint8_t* source, uint32_t sw, uint32_t sh, uint64_t sourceStride, uint8_t* target, uint32_t tw,
+                   uint32_t th, uint64_t targetStride, SetPixel setPixel) {
     const double rowRatio = sampleRatio(sh, th);
     const double columnRatio = sampleRatio(sw, tw);
     for (uint32_t i = 0; i < th; ++i) {
