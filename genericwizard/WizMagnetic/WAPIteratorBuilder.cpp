@@ -1,26 +1,15 @@
 #include "WAPIteratorBuilder.h"
 
 #include "MagneticPages.h"
-#include "Page0K.h"
-#include "PageList.h"
-#include "WizardContext.h"
+#include "PageSequence.h"
 
 namespace wizard {
 
 std::unique_ptr<WizardPageEntry[]> WAPIteratorBuilder::Build(MainWizardFrameUI* frame, QStackedWidget* stack,
                                                              ILogger* logger, ITransversalServicesProvider* services,
                                                              WizardContext* context, SettingsMap*, int pageCount) {
-    PageList list(frame, stack, logger, pageCount);
-    if (context->selectPrinter) {
-        list.Add(new Page0K(frame, services, logger, context), 0);
-    }
-    list.Add(new Page1K(frame, services, logger, context), 1);
-    list.Add(new Page2K(frame, services, logger, context), 2);
-    list.Add(new Page3K(frame, services, logger, context), 3);
-    list.Add(new Page4K(frame, services, logger, context), 4);
-    list.Add(new Page5K(frame, services, logger, context), 5);
-    list.Add(new Page6K(frame, services, logger, context), 6);
-    return list.Release();
+    return BuildPageSequence<Page1K, Page2K, Page3K, Page4K, Page5K, Page6K>(frame, stack, logger, services, context,
+                                                                             pageCount);
 }
 
 } // namespace wizard
