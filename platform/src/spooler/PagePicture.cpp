@@ -142,59 +142,78 @@ bool DecodeRle(const std::vector<uint8_t>& b, size_t at, uint32_t width, uint32_
     return true;
 }
 
-bool DecodeBmp(const std::vector<uint8_t>& b, Picture* out, std::string* reason) {
+// What a BMP's headers say of its pixels.
+struct BmpLayout {
+    uint32_t bitsOffset = 0;
+    uint32_t headerSize = 0;
+    int64_t width = 0;
+    int64_t height = 0; // positive; topDown tells the order of the rows
+    bool topDown = false;
+    uint16_t planes = 0;
+    uint16_t bitCount = 0;
+    uint32_t compression = 0;
+    uint32_t coloursUsed = 0;
+    size_t paletteEntry = 4;
+    // Bit fields of 16- and 32-bit pixels; alpha 0 when the picture names none.
+    uint32_t red = 0x7C00, green = 0x03E0, blue = 0x001F, alpha = 0;
+};
+
+// The file header and the core (12-byte) or info (40 bytes and more) header.
+bool ReadBmpHeader(const std::vector<uint8_t>& b, BmpLayout* bmp, std::string* reason) {
     if (b.size() < 26) {
         *reason = "the BMP file is cut short (" + std::to_string(b.size()) + " bytes)";
         return false;
     }
-    const uint32_t bitsOffset = U32(b, 10);
-    const uint32_t headerSize = U32(b, 14);
-    if (headerSize != 12 && headerSize < 40) {
-        *reason = "the BMP header size " + std::to_string(headerSize) + " is not one of a BMP file";
+    bmp->bitsOffset = U32(b, 10);
+    bmp->headerSize = U32(b, 14);
+    if (bmp->headerSize != 12 && bmp->headerSize < 40) {
+        *reason = "the BMP header size " + std::to_string(bmp->headerSize) + " is not one of a BMP file";
         return false;
     }
-    if (b.size() < 14 + static_cast<size_t>(headerSize)) {
+    if (b.size() < 14 + static_cast<size_t>(bmp->headerSize)) {
         *reason = "the BMP header is cut short";
         return false;
     }
-    int64_t width = 0, height = 0;
-    uint16_t planes = 0, bitCount = 0;
-    uint32_t compression = 0, coloursUsed = 0;
-    size_t paletteEntry = 4;
-    if (headerSize == 12) {
-        width = U16(b, 18);
-        height = static_cast<int16_t>(U16(b, 20));
-        planes = U16(b, 22);
-        bitCount = U16(b, 24);
-        paletteEntry = 3;
+    if (bmp->headerSize == 12) {
+        bmp->width = U16(b, 18);
+        bmp->height = static_cast<int16_t>(U16(b, 20));
+        bmp->planes = U16(b, 22);
+        bmp->bitCount = U16(b, 24);
+        bmp->paletteEntry = 3;
     } else {
-        width = static_cast<int32_t>(U32(b, 18));
-        height = static_cast<int32_t>(U32(b, 22));
-        planes = U16(b, 26);
-        bitCount = U16(b, 28);
-        compression = U32(b, 30);
-        coloursUsed = U32(b, 46);
+        bmp->width = static_cast<int32_t>(U32(b, 18));
+        bmp->height = static_cast<int32_t>(U32(b, 22));
+        bmp->planes = U16(b, 26);
+        bmp->bitCount = U16(b, 28);
+        bmp->compression = U32(b, 30);
+        bmp->coloursUsed = U32(b, 46);
     }
-    const bool topDown = height < 0;
-    if (topDown) {
-        height = -height;
+    bmp->topDown = bmp->height < 0;
+    if (bmp->topDown) {
+        bmp->height = -bmp->height;
     }
-    if (planes != 1) {
-        *reason = "the BMP has " + std::to_string(planes) + " planes (1 is taken)";
+    if (bmp->planes != 1) {
+        *reason = "the BMP has " + std::to_string(bmp->planes) + " planes (1 is taken)";
         return false;
     }
-    if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) {
-        *reason = "the BMP has " + std::to_string(bitCount) + " bits a pixel (1, 4, 8, 16, 24 or 32 are taken)";
+    const uint16_t bits = bmp->bitCount;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+        *reason = "the BMP has " + std::to_string(bits) + " bits a pixel (1, 4, 8, 16, 24 or 32 are taken)";
         return false;
     }
-    // Bit fields: after a 40-byte header, or inside a longer one; the alpha mask from a 56-byte header on.
-    uint32_t red = 0x7C00, green = 0x03E0, blue = 0x001F, alpha = 0;
-    if (bitCount == 32) {
-        red = 0x00FF0000, green = 0x0000FF00, blue = 0x000000FF;
+    return true;
+}
+
+// The compression taken and the bit fields: after a 40-byte header, or inside a longer one; the alpha mask
+// from a 56-byte header on.
+bool ReadBmpCompression(const std::vector<uint8_t>& b, BmpLayout* bmp, std::string* reason) {
+    if (bmp->bitCount == 32) {
+        bmp->red = 0x00FF0000, bmp->green = 0x0000FF00, bmp->blue = 0x000000FF;
     }
+    const uint32_t compression = bmp->compression;
     if (compression == 3 || compression == 6) {
-        if (bitCount != 16 && bitCount != 32) {
-            *reason = "the BMP's bit fields are given for " + std::to_string(bitCount) + " bits a pixel";
+        if (bmp->bitCount != 16 && bmp->bitCount != 32) {
+            *reason = "the BMP's bit fields are given for " + std::to_string(bmp->bitCount) + " bits a pixel";
             return false;
         }
         const size_t masks = 14 + 40;
@@ -202,98 +221,130 @@ bool DecodeBmp(const std::vector<uint8_t>& b, Picture* out, std::string* reason)
             *reason = "the BMP's colour masks are cut short";
             return false;
         }
-        red = U32(b, masks), green = U32(b, masks + 4), blue = U32(b, masks + 8);
-        if ((headerSize >= 56 || compression == 6) && b.size() >= masks + 16) {
-            alpha = U32(b, masks + 12);
+        bmp->red = U32(b, masks), bmp->green = U32(b, masks + 4), bmp->blue = U32(b, masks + 8);
+        if ((bmp->headerSize >= 56 || compression == 6) && b.size() >= masks + 16) {
+            bmp->alpha = U32(b, masks + 12);
         }
     } else if (compression == 1 || compression == 2) {
-        if (bitCount != (compression == 1 ? 8 : 4)) {
+        if (bmp->bitCount != (compression == 1 ? 8 : 4)) {
             *reason = "the BMP's run-length compression " + std::to_string(compression) + " is given for " +
-                      std::to_string(bitCount) + " bits a pixel";
+                      std::to_string(bmp->bitCount) + " bits a pixel";
             return false;
         }
     } else if (compression != 0) {
         *reason = "the BMP is compressed (compression " + std::to_string(compression) +
                   "); uncompressed, run-length or bit-field BMPs are taken";
         return false;
-    } else if (bitCount == 32 && headerSize >= 56) {
-        alpha = U32(b, 14 + 52); // a V3 header or longer names an alpha mask even without bit fields
+    } else if (bmp->bitCount == 32 && bmp->headerSize >= 56) {
+        bmp->alpha = U32(b, 14 + 52); // a V3 header or longer names an alpha mask even without bit fields
     }
-    if (!SizeAccepted(static_cast<uint64_t>(width), static_cast<uint64_t>(height), reason)) {
+    return true;
+}
+
+// The colour table of a picture of 8 bits a pixel or fewer (blue, green, red per entry); empty for the others.
+bool ReadBmpPalette(const std::vector<uint8_t>& b, const BmpLayout& bmp, std::vector<uint8_t>* palette,
+                    std::string* reason) {
+    if (bmp.bitCount > 8) {
+        return true;
+    }
+    const size_t all = 1u << bmp.bitCount;
+    const size_t entries = bmp.coloursUsed != 0 && bmp.coloursUsed < all ? bmp.coloursUsed : all;
+    const size_t at = 14 + bmp.headerSize + ((bmp.compression == 3 && bmp.headerSize == 40) ? 12 : 0);
+    if (b.size() < at + entries * bmp.paletteEntry) {
+        *reason = "the BMP's colour table is cut short";
         return false;
     }
-    std::vector<uint8_t> palette; // blue, green, red per entry
-    if (bitCount <= 8) {
-        const size_t entries = coloursUsed != 0 && coloursUsed < (1u << bitCount) ? coloursUsed : (1u << bitCount);
-        const size_t at = 14 + headerSize + ((compression == 3 && headerSize == 40) ? 12 : 0);
-        if (b.size() < at + entries * paletteEntry) {
-            *reason = "the BMP's colour table is cut short";
-            return false;
-        }
-        for (size_t i = 0; i < entries; ++i) {
-            palette.insert(palette.end(), b.begin() + at + i * paletteEntry, b.begin() + at + i * paletteEntry + 3);
-        }
+    for (size_t i = 0; i < entries; ++i) {
+        palette->insert(palette->end(), b.begin() + at + i * bmp.paletteEntry,
+                        b.begin() + at + i * bmp.paletteEntry + 3);
     }
-    if (compression == 1 || compression == 2) {
-        return DecodeRle(b, bitsOffset, static_cast<uint32_t>(width), static_cast<uint32_t>(height), topDown,
-                         compression == 2, palette, out, reason);
-    }
-    const size_t stride = ((static_cast<size_t>(width) * bitCount + 31) / 32) * 4;
-    if (bitsOffset > b.size() || b.size() - bitsOffset < stride * static_cast<size_t>(height)) {
-        *reason = "the BMP's pixels are cut short (" +
-                  std::to_string(b.size() < bitsOffset ? 0 : b.size() - bitsOffset) + " bytes for " +
-                  Size(width, height) + " at " + std::to_string(bitCount) + " bits)";
+    return true;
+}
+
+// Whether any pixel is less than opaque: a 32-bit picture whose alpha is zero everywhere is taken as opaque
+// (writers that keep no alpha leave the byte zero).
+bool AnyBmpAlpha(const std::vector<uint8_t>& b, const BmpLayout& bmp, size_t stride) {
+    if (bmp.alpha == 0) {
         return false;
     }
-    out->Allocate(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
-    // Whether any pixel is less than opaque: a 32-bit picture whose alpha is zero everywhere is taken as opaque
-    // (writers that keep no alpha leave the byte zero).
-    bool anyAlpha = false;
-    if (alpha != 0) {
-        for (int64_t y = 0; y < height && !anyAlpha; ++y) {
-            const uint8_t* row = b.data() + bitsOffset + y * stride;
-            for (int64_t x = 0; x < width; ++x) {
-                const uint32_t pixel = bitCount == 32 ? U32(b, static_cast<size_t>(row - b.data()) + x * 4)
-                                                      : U16(b, static_cast<size_t>(row - b.data()) + x * 2);
-                if ((pixel & alpha) != 0) {
-                    anyAlpha = true;
-                    break;
-                }
+    for (int64_t y = 0; y < bmp.height; ++y) {
+        const size_t row = bmp.bitsOffset + static_cast<size_t>(y) * stride;
+        for (int64_t x = 0; x < bmp.width; ++x) {
+            const uint32_t pixel = bmp.bitCount == 32 ? U32(b, row + x * 4) : U16(b, row + x * 2);
+            if ((pixel & bmp.alpha) != 0) {
+                return true;
             }
         }
     }
-    for (int64_t y = 0; y < height; ++y) {
-        const uint8_t* row = b.data() + bitsOffset + y * stride;
-        uint8_t* target = out->Row(static_cast<uint32_t>(topDown ? height - 1 - y : y));
-        for (int64_t x = 0; x < width; ++x) {
+    return false;
+}
+
+// One pixel of a bit-field picture (16 or 32 bits), laid on white by its alpha when the picture has any.
+void BitFieldPixel(const uint8_t* at, const BmpLayout& bmp, bool anyAlpha, uint8_t bgr[3]) {
+    const uint32_t pixel = bmp.bitCount == 32 ? static_cast<uint32_t>(at[0]) | at[1] << 8 | at[2] << 16 |
+                                                    static_cast<uint32_t>(at[3]) << 24
+                                              : static_cast<uint32_t>(at[0] | at[1] << 8);
+    bgr[0] = Channel(pixel, bmp.blue), bgr[1] = Channel(pixel, bmp.green), bgr[2] = Channel(pixel, bmp.red);
+    if (anyAlpha) {
+        const uint8_t a = Channel(pixel, bmp.alpha);
+        for (int c = 0; c < 3; ++c) {
+            bgr[c] = OverWhite(bgr[c], a);
+        }
+    }
+}
+
+// The uncompressed or bit-field pixels, row by row.
+bool DecodeBmpRows(const std::vector<uint8_t>& b, const BmpLayout& bmp, const std::vector<uint8_t>& palette,
+                   Picture* out, std::string* reason) {
+    const size_t stride = ((static_cast<size_t>(bmp.width) * bmp.bitCount + 31) / 32) * 4;
+    if (bmp.bitsOffset > b.size() || b.size() - bmp.bitsOffset < stride * static_cast<size_t>(bmp.height)) {
+        *reason = "the BMP's pixels are cut short (" +
+                  std::to_string(b.size() < bmp.bitsOffset ? 0 : b.size() - bmp.bitsOffset) + " bytes for " +
+                  Size(bmp.width, bmp.height) + " at " + std::to_string(bmp.bitCount) + " bits)";
+        return false;
+    }
+    out->Allocate(static_cast<uint32_t>(bmp.width), static_cast<uint32_t>(bmp.height));
+    const bool anyAlpha = AnyBmpAlpha(b, bmp, stride);
+    const uint16_t bits = bmp.bitCount;
+    for (int64_t y = 0; y < bmp.height; ++y) {
+        const uint8_t* row = b.data() + bmp.bitsOffset + y * stride;
+        uint8_t* target = out->Row(static_cast<uint32_t>(bmp.topDown ? bmp.height - 1 - y : y));
+        for (int64_t x = 0; x < bmp.width; ++x) {
             uint8_t bgr[3];
-            if (bitCount <= 8) {
-                const size_t bit = static_cast<size_t>(x) * bitCount;
-                const unsigned index = (row[bit / 8] >> (8 - bitCount - bit % 8)) & ((1u << bitCount) - 1);
+            if (bits <= 8) {
+                const size_t bit = static_cast<size_t>(x) * bits;
+                const unsigned index = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
                 if (index * 3 + 2 >= palette.size()) {
                     *reason = "a BMP pixel names colour " + std::to_string(index) + " beyond its colour table";
                     return false;
                 }
                 std::memcpy(bgr, palette.data() + index * 3, 3);
-            } else if (bitCount == 24) {
+            } else if (bits == 24) {
                 std::memcpy(bgr, row + x * 3, 3);
             } else {
-                const uint32_t pixel = bitCount == 32
-                                           ? static_cast<uint32_t>(row[x * 4]) | row[x * 4 + 1] << 8 |
-                                                 row[x * 4 + 2] << 16 | static_cast<uint32_t>(row[x * 4 + 3]) << 24
-                                           : static_cast<uint32_t>(row[x * 2] | row[x * 2 + 1] << 8);
-                bgr[0] = Channel(pixel, blue), bgr[1] = Channel(pixel, green), bgr[2] = Channel(pixel, red);
-                if (anyAlpha) {
-                    const uint8_t a = Channel(pixel, alpha);
-                    for (uint8_t& c : bgr) {
-                        c = OverWhite(c, a);
-                    }
-                }
+                BitFieldPixel(row + x * (bits / 8), bmp, anyAlpha, bgr);
             }
             std::memcpy(target + x * 3, bgr, 3);
         }
     }
     return true;
+}
+
+bool DecodeBmp(const std::vector<uint8_t>& b, Picture* out, std::string* reason) {
+    BmpLayout bmp;
+    if (!ReadBmpHeader(b, &bmp, reason) || !ReadBmpCompression(b, &bmp, reason) ||
+        !SizeAccepted(static_cast<uint64_t>(bmp.width), static_cast<uint64_t>(bmp.height), reason)) {
+        return false;
+    }
+    std::vector<uint8_t> palette;
+    if (!ReadBmpPalette(b, bmp, &palette, reason)) {
+        return false;
+    }
+    if (bmp.compression == 1 || bmp.compression == 2) {
+        return DecodeRle(b, bmp.bitsOffset, static_cast<uint32_t>(bmp.width), static_cast<uint32_t>(bmp.height),
+                         bmp.topDown, bmp.compression == 2, palette, out, reason);
+    }
+    return DecodeBmpRows(b, bmp, palette, out, reason);
 }
 
 bool DecodePng(const std::vector<uint8_t>& b, Picture* out, std::string* reason) {
