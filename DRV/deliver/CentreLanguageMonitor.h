@@ -9,10 +9,17 @@
 // ("PrinterID" under "DsUser"). A centre that cannot be reached never stops a job: the monitor gives up
 // within a few seconds and the job goes to the port unsupervised. Only an answer with result 0 to the opening
 // or to the card start fails the job.
+//
+// The exchanges after a job's bytes wait for the printer and pace their status readings; while other jobs of
+// the printer are waiting, they run on a thread of their own, so that the delivery records the job and
+// prepares the next one (its filter renders it) meanwhile. The next job's opening waits until the previous
+// session is closed: one centre session of a printer at a time, across delivery processes too (a lock file
+// per printer ID under the run folder's locks, held from the opening to the closing).
 #include "platform/ILanguageMonitor.h"
 
 #include <cstdint>
 #include <string>
+#include <thread>
 
 class CentreLanguageMonitor : public platform::ILanguageMonitor {
 public:
@@ -25,6 +32,10 @@ public:
 
     CentreLanguageMonitor() = default;
     explicit CentreLanguageMonitor(Limits limits) : limits_(limits) {}
+    // Waits for the exchanges of the last job to end.
+    ~CentreLanguageMonitor() override;
+    CentreLanguageMonitor(const CentreLanguageMonitor&) = delete;
+    CentreLanguageMonitor& operator=(const CentreLanguageMonitor&) = delete;
 
     bool StartJob(const platform::spooler::JobRecord& job, platform::IJobTransport* transport, uint32_t* error,
                   std::string* message) override;
@@ -34,12 +45,28 @@ public:
     static std::string BrokerPipeOf(const std::string& printer);
 
 private:
+    // The centre's side of one job: its broker pipe, its session, and the printer's session lock (-1: none).
+    struct Session {
+        std::string pipe;
+        bool connected = false;
+        int32_t session = -1;
+        int lockFd = -1;
+    };
+
     // One request and its answer on a connection of its own. False when the centre could not be reached or
     // did not answer; then *result and *session are untouched.
-    bool Exchange(int32_t command, int32_t checkpoint, uint32_t jobId, int32_t* result, int32_t* session);
+    bool Exchange(const Session& on, int32_t command, int32_t checkpoint, uint32_t jobId, int32_t* result,
+                  int32_t* session);
+    // The checkpoints after the job's bytes (when it succeeded) and the closing; lets the session lock go.
+    void EndSession(Session ended, uint32_t jobId, bool succeeded);
+    // Waits for the thread that ends the previous job's session.
+    void JoinEnding();
+    // Takes the printer's session lock (waits while another delivery's session of the printer runs); -1 when
+    // the lock file cannot be used, then the job goes on without it.
+    int LockSession(const std::string& pipe);
+    static void UnlockSession(int* fd);
 
     Limits limits_;
-    std::string pipe_;
-    bool connected_ = false;
-    int32_t session_ = -1;
+    Session job_;
+    std::thread ending_;
 };
