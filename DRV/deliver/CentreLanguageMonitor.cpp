@@ -68,9 +68,8 @@ void CentreLanguageMonitor::JoinEnding() {
 }
 
 int CentreLanguageMonitor::LockSession(const std::string& pipe) {
-    const std::string id = pipe.substr(pipe.find(centrepipes::kExtComPipePrefix) == 0
-                                           ? std::string(centrepipes::kExtComPipePrefix).size()
-                                           : 0);
+    const std::string id = pipe.substr(
+        pipe.find(centrepipes::kExtComPipePrefix) == 0 ? std::string(centrepipes::kExtComPipePrefix).size() : 0);
     const std::string path = platform::RunSubfolder("lock") + "/centre-session-" + id + ".lock";
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
     if (fd < 0) {

@@ -358,7 +358,8 @@ bool EmulatorControl::CloseLinks(int* closed) {
 bool EmulatorControl::Journal(std::vector<EmulatorJournalEntry>* entries, uint64_t fromSeq, uint64_t* next,
                               bool withBytes) {
     std::string answer;
-    if (!Request("{\"op\":\"journal\",\"from\":" + std::to_string(fromSeq) + (withBytes ? "" : ",\"bytes\":false") + "}",
+    if (!Request("{\"op\":\"journal\",\"from\":" + std::to_string(fromSeq) + (withBytes ? "" : ",\"bytes\":false") +
+                     "}",
                  &answer, kJournalAnswerMs)) {
         return false;
     }
