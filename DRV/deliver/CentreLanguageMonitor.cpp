@@ -9,7 +9,9 @@
 #include "platform/MachineRoot.h"
 #include "platform/NamedPipe.h"
 #include "platform/PipeClient.h"
+#include "platform/PrinterApi.h"
 #include "platform/Spooler.h"
+#include "platform/Text.h"
 #include "platform/WinError.h"
 
 #include <algorithm>
@@ -54,11 +56,100 @@ bool OthersWaiting(const std::string& printer) {
     return spl::CountPendingJobs(printer, &pending) == platform::kErrorSuccess && pending > 1;
 }
 
+// True when the job is held (paused) in the spooler: the delivery passes it over.
+bool JobHeld(const std::string& printer, uint32_t jobId) {
+    const std::u16string name = platform::Utf8ToUtf16(printer);
+    platform::PrinterHandle handle = nullptr;
+    platform::PRINTER_DEFAULTSW defaults = {u"RAW", nullptr, platform::PRINTER_ACCESS_USE};
+    if (!platform::OpenPrinterW(name.c_str(), &handle, &defaults)) {
+        return true;
+    }
+    uint32_t needed = 0;
+    platform::GetJobW(handle, jobId, 1, nullptr, 0, &needed);
+    std::vector<uint8_t> buffer(needed);
+    const bool read = needed > 0 && platform::GetJobW(handle, jobId, 1, buffer.data(), needed, &needed);
+    platform::ClosePrinter(handle);
+    return !read ||
+           (reinterpret_cast<const platform::JOB_INFO_1W*>(buffer.data())->Status & platform::JOB_STATUS_PAUSED) != 0;
+}
+
+// The job the printer's delivery takes next: its oldest queued job that is not held; 0 when there is none or
+// the printer itself holds its jobs (paused or working offline).
+uint32_t NextJobOf(const std::string& printer) {
+    spl::PrinterRecord record;
+    if (spl::GetPrinterRecord(printer, &record) != platform::kErrorSuccess ||
+        (record.status & spl::kStatusPaused) != 0 || (record.attributes & spl::kAttributeWorkOffline) != 0) {
+        return 0;
+    }
+    std::vector<spl::JobRecord> jobs;
+    if (spl::EnumJobRecords(printer, &jobs) != platform::kErrorSuccess) {
+        return 0;
+    }
+    for (const spl::JobRecord& job : jobs) {
+        if (job.state == spl::JobState::Queued) {
+            return JobHeld(printer, job.id) ? 0 : job.id;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 CentreLanguageMonitor::~CentreLanguageMonitor() {
     JoinEnding();
+    CloseAhead();
     UnlockSession(&job_.lockFd);
+}
+
+void CentreLanguageMonitor::OpenAhead(const std::string& printer) {
+    JoinEnding();
+    CloseAhead();
+    const uint32_t next = NextJobOf(printer);
+    Session on;
+    on.pipe = next != 0 ? BrokerPipeOf(printer) : std::string();
+    if (on.pipe.empty()) {
+        return;
+    }
+    try {
+        ending_ = std::thread([this, on, next]() mutable {
+            const Opening outcome = Open(&on, next);
+            ahead_.jobId = next;
+            ahead_.session = on;
+            ahead_.outcome = outcome;
+        });
+    } catch (const std::system_error&) {
+        // No thread: the job's session is asked for when its bytes are ready, as for the jobs after it.
+    }
+}
+
+void CentreLanguageMonitor::CloseAhead() {
+    Ahead ahead = ahead_;
+    ahead_ = Ahead();
+    if (ahead.session.connected) {
+        int32_t result = 0;
+        int32_t session = -1;
+        if (!Exchange(ahead.session, kCommandClose, 0, ahead.jobId, &result, &session) || result == 0) {
+            Log("the session of job " + std::to_string(ahead.jobId) + " did not close");
+        }
+    }
+    UnlockSession(&ahead.session.lockFd);
+}
+
+CentreLanguageMonitor::Opening CentreLanguageMonitor::Open(Session* on, uint32_t jobId) {
+    on->lockFd = LockSession(on->pipe);
+    int32_t result = 0;
+    int32_t session = -1;
+    if (!Exchange(*on, kCommandOpen, 0, jobId, &result, &session)) {
+        UnlockSession(&on->lockFd);
+        return Opening::kUnreached;
+    }
+    if (result == 0) {
+        UnlockSession(&on->lockFd);
+        return Opening::kRefused;
+    }
+    on->connected = true;
+    on->session = session;
+    return Opening::kOpened;
 }
 
 void CentreLanguageMonitor::JoinEnding() {
@@ -170,30 +261,34 @@ bool CentreLanguageMonitor::Exchange(const Session& on, int32_t command, int32_t
 
 bool CentreLanguageMonitor::StartJob(const spl::JobRecord& job, platform::IJobTransport*, uint32_t* error,
                                      std::string* message) {
-    // The previous job's session ends first.
+    // The previous job's session ends first (or this one's opening, asked for ahead, comes to its answer).
     JoinEnding();
     UnlockSession(&job_.lockFd);
     job_ = Session();
-    job_.pipe = BrokerPipeOf(job.printer);
-    if (job_.pipe.empty()) {
-        return true;
+    Opening outcome = Opening::kUnreached;
+    if (ahead_.jobId != 0 && ahead_.jobId == job.id) {
+        job_ = ahead_.session;
+        outcome = ahead_.outcome;
+        ahead_ = Ahead();
+    } else {
+        CloseAhead();
+        job_.pipe = BrokerPipeOf(job.printer);
+        if (job_.pipe.empty()) {
+            return true;
+        }
+        outcome = Open(&job_, job.id);
     }
-    job_.lockFd = LockSession(job_.pipe);
-    int32_t result = 0;
-    int32_t session = -1;
-    if (!Exchange(job_, kCommandOpen, 0, job.id, &result, &session)) {
+    if (outcome == Opening::kUnreached) {
         Log("job " + std::to_string(job.id) + " goes on without the centre service");
-        UnlockSession(&job_.lockFd);
         return true;
     }
-    if (result == 0) {
-        UnlockSession(&job_.lockFd);
+    if (outcome == Opening::kRefused) {
         *error = platform::kErrorPrintCancelled;
         *message = "the centre service refused the job";
         return false;
     }
-    job_.connected = true;
-    job_.session = session;
+    int32_t result = 0;
+    int32_t session = -1;
     if (Exchange(job_, kCommandCheckpoint, kLmCheckpointSs, job.id, &result, &session) && result == 0) {
         *error = platform::kErrorPrintCancelled;
         *message = "the centre service cancelled the job at the card start";
@@ -203,6 +298,7 @@ bool CentreLanguageMonitor::StartJob(const spl::JobRecord& job, platform::IJobTr
 }
 
 void CentreLanguageMonitor::EndJob(const spl::JobRecord& job, platform::IJobTransport*, bool succeeded) {
+    JoinEnding(); // StartJob has joined it already; a thread that still ran would end the process when replaced
     Session ended = job_;
     job_ = Session();
     if (!ended.connected) {

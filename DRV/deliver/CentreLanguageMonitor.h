@@ -14,7 +14,8 @@
 // the printer are waiting, they run on a thread of their own, so that the delivery records the job and
 // prepares the next one (its filter renders it) meanwhile. The next job's opening waits until the previous
 // session is closed: one centre session of a printer at a time, across delivery processes too (a lock file
-// per printer ID under the run folder's locks, held from the opening to the closing).
+// per printer ID under the run folder's locks, held from the opening to the closing). When a delivery starts,
+// the session of the job it takes first is asked for at once (OpenAhead), while the delivery renders that job.
 #include "platform/ILanguageMonitor.h"
 
 #include <cstdint>
@@ -44,6 +45,12 @@ public:
     // The broker pipe of a supervised printer, "" when the printer is not supervised by the centre.
     static std::string BrokerPipeOf(const std::string& printer);
 
+    // Asks, on a thread of its own, for the session of the job the delivery of the printer takes next (its
+    // oldest queued job that is not held), so that the opening's exchanges run while the delivery renders
+    // the job. StartJob of that job goes on from the answer; the session of a job that the delivery does not
+    // take next is closed again.
+    void OpenAhead(const std::string& printer);
+
 private:
     // The centre's side of one job: its broker pipe, its session, and the printer's session lock (-1: none).
     struct Session {
@@ -53,6 +60,19 @@ private:
         int lockFd = -1;
     };
 
+    enum class Opening { kUnreached, kRefused, kOpened };
+    // The session opened ahead, and for which job (0: none).
+    struct Ahead {
+        uint32_t jobId = 0;
+        Session session;
+        Opening outcome = Opening::kUnreached;
+    };
+
+    // Takes the printer's session lock and asks for the job's session: on kOpened `on` is connected with its
+    // session and keeps the lock; otherwise the lock is let go.
+    Opening Open(Session* on, uint32_t jobId);
+    // Closes a session opened ahead for a job that was not delivered next.
+    void CloseAhead();
     // One request and its answer on a connection of its own. False when the centre could not be reached or
     // did not answer; then *result and *session are untouched.
     bool Exchange(const Session& on, int32_t command, int32_t checkpoint, uint32_t jobId, int32_t* result,
@@ -68,5 +88,6 @@ private:
 
     Limits limits_;
     Session job_;
-    std::thread ending_;
+    Ahead ahead_;
+    std::thread ending_; // ends the previous job's session, or opens the next one ahead
 };
