@@ -120,6 +120,61 @@ TEST(QuillonCentreDelivery, SupervisedJobIsReportedToTheCentreAroundItsData) {
     EXPECT_EQ(centre.Stop(), 0);
 }
 
+// Jobs queued together: the delivery ends a job's session beside the next job's preparation, and opens the
+// first job's session while it prepares that job, yet the centre serves one job's session after the other,
+// each whole (its opening to its closing) before the next one opens.
+TEST(QuillonCentreDelivery, JobsQueuedTogetherAreServedOneSessionAfterTheOther) {
+    kyvtest::TempMachineRoot root;
+    quillontest::ScopedEnv delivery(spl::kDeliveryProgramVariable, kyvtest::BinDir() + "/kyvdeliver");
+    centretest::EmulatedPrinter printer("Duvo Queue Centre");
+    ASSERT_TRUE(printer.Ok()) << printer.Error();
+    const std::string printLogFolder = root.Path() + "/printlog";
+    centretest::CentreService::EnableDebugLog();
+    centretest::CentreService centre({{"PrintLogIsRelativeOutputdir", "false"}, {"PrintLogOutputdir", printLogFolder}});
+    ASSERT_TRUE(centre.Start());
+    ASSERT_FALSE(centre.WaitForSupervision(printer.Name(), 30000).empty()) << centre.DebugLog();
+    ASSERT_TRUE(quillontest::WaitUntil(
+        [&] { return centre.DebugLog().find("[Set PC Mode] [pass]") != std::string::npos; }, 30000))
+        << centre.DebugLog();
+
+    std::vector<uint32_t> jobs(3);
+    for (uint32_t& job : jobs) {
+        const std::string text = CardJob(std::string(4000, 'q'));
+        ASSERT_EQ(spl::SubmitRawJob(printer.Name(), "card.prn", std::vector<uint8_t>(text.begin(), text.end()), &job),
+                  platform::kErrorSuccess);
+    }
+    for (uint32_t job : jobs) {
+        std::string jobMessage;
+        EXPECT_TRUE(centretest::WaitJobPrinted(job, printer.Name(), 60000, &jobMessage)) << jobMessage;
+    }
+    ASSERT_TRUE(quillontest::WaitUntil(
+        [&] {
+            const auto lines = CentreJobLines(printLogFolder + "/Prnlog.log", printer.Name(), jobs.back());
+            return std::find(lines.begin(), lines.end(), "Spooler Close Session Result              >Pass") !=
+                   lines.end();
+        },
+        30000));
+
+    // The jobs' lines in file order: "job:message".
+    std::vector<std::string> lines;
+    for (const std::string& line : quillontest::ReadLines(printLogFolder + "/Prnlog.log")) {
+        for (uint32_t job : jobs) {
+            if (line.find(">" + printer.Name() + ">card.prn>" + std::to_string(job) + ">") != std::string::npos) {
+                lines.push_back(std::to_string(job) + ":" + line.substr(line.find(">Spooler ") + 1, 42));
+            }
+        }
+    }
+    // Each job's twelve lines (opening, four checkpoints, closing: request and result each) come together.
+    ASSERT_EQ(lines.size(), 12 * jobs.size()) << ::testing::PrintToString(lines);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string job = std::to_string(jobs[i / 12]) + ":";
+        EXPECT_EQ(lines[i].compare(0, job.size(), job), 0) << i << ": " << ::testing::PrintToString(lines);
+    }
+    EXPECT_NE(lines[0].find("Spooler Open Session Request"), std::string::npos);
+    EXPECT_NE(lines.back().find("Spooler Close Session Result"), std::string::npos);
+    EXPECT_EQ(centre.Stop(), 0);
+}
+
 // The remaining ribbon and the cleaning counters the centre published stay the printer's after each card, also
 // when the job's stream frees the printer's session with its last card before the job's own readers run. The
 // printer's other ribbon items, its capacity among them, are published as read at the start.
