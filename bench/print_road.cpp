@@ -8,7 +8,9 @@
 //   TarnCard         the framework service's card: PRINT.Begin, Set, SetBitmap (card.bmp), Print, End
 //   Floor            DriverBench alone making the same stream from the spooler's own job folder (the filter's
 //                    command line and environment) and a bare loopback TCP write of it to a reader
+//   Floor20Pages     the same for the job of 20 pages
 //   TarnFloor        DriverBench making the framework service's stream (its command line) and the same write
+//   Submit           kyvspool's submit alone (to the held printer): the hand-over, in no floor
 // After the table: each road against its floor and against its "Parts floor" (the floor plus the status
 // readings its steps must make, each waiting until the status before it is "SRMMTVP" old), then the readings
 // of the last card of each road by step (from the centre's print log and the printer's journal).
@@ -555,6 +557,29 @@ void BM_Floor20Pages(benchmark::State& state) {
     FloorOf(state, TwentyPages(Road::Get().Card()));
 }
 BENCHMARK(BM_Floor20Pages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The hand-over alone: kyvspool's submit of the card to the held printer (the picture read, turned into the
+// filter's bitmap and queued), part of every road through the spooler and of none of their floors.
+void BM_Submit(benchmark::State& state) {
+    Road& road = Road::Get();
+    spl::PrinterRecord printer;
+    spl::GetPrinterRecord(kPrinter, &printer);
+    printer.status |= spl::kStatusPaused;
+    spl::UpdatePrinterRecord(printer);
+    for (auto _ : state) {
+        const int64_t start = NowUs();
+        std::string output;
+        if (road.Kyvspool({"job", "submit", kPrinter, "--page", road.Card()}, &output) != 0) {
+            Fail(state, "kyvspool failed");
+            break;
+        }
+        state.SetIterationTime(static_cast<double>(NowUs() - start) / 1e6);
+        spl::CancelJob(static_cast<uint32_t>(std::strtoul(output.c_str(), nullptr, 10)));
+    }
+    printer.status &= ~spl::kStatusPaused;
+    spl::UpdatePrinterRecord(printer);
+}
+BENCHMARK(BM_Submit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_TarnFloor(benchmark::State& state) {
     const std::string folder = kyvtest::MakeTempFolder("printroad-tarnfloor.");
