@@ -343,6 +343,27 @@ private:
         Kyvspool({"job", "submit", kPrinter, "--page", cardPath_});
         WaitForJobs(1);
         WaitQuiet();
+        WaitNoCommands(3000);
+    }
+    // Waits until the printer got no command but status readings for quietMs (the centre's own reads of the
+    // printer's information, which hold its session, are over), at most a minute.
+    void WaitNoCommands(int quietMs) {
+        auto lastCommand = std::chrono::steady_clock::now();
+        const auto deadline = lastCommand + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline &&
+               std::chrono::steady_clock::now() - lastCommand < std::chrono::milliseconds(quietMs)) {
+            std::vector<kyvemu::EmulatorJournalEntry> entries;
+            uint64_t next = seq_;
+            Control().Journal(&entries, seq_, &next, false);
+            for (const auto& entry : entries) {
+                journal_.push_back({entry.timeUs, entry.kind, entry.text, entry.reply, entry.link});
+                if (entry.kind != "status") {
+                    lastCommand = std::chrono::steady_clock::now();
+                }
+            }
+            seq_ = next;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     }
     void StartTarn() {
         const tarnconsole::Settings settings = {
