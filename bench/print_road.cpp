@@ -639,7 +639,8 @@ const Step kSteps[] = {
     {"Spooler Duvo Checkpoint (starting)", "card start (Ss)", 2, 2, "syncro wait; the check"},
     {"Spooler Duvo Checkpoint (ending)  ", "end of side (Se)", 2, 2, "syncro wait; the check"},
     {"Spooler Duvo Checkpoint (ref.info)", "end of document", 2, 15,
-     "syncro wait; the refresh read; [held session: progress write/read, five cleaning reads x2, cleaning status]"},
+     "syncro wait, one more each 100 ms while the printer still takes the data; the refresh read; [held session: "
+     "progress write/read, five cleaning reads x2, cleaning status]"},
     {"Spooler Duvo Checkpoint (end)     ", "end (End)", 1, 1, "syncro wait"},
     {"Spooler Close Session", "close", 2, 2, "two readings (the session is no longer the job's: no refresh)"},
 };
@@ -771,6 +772,8 @@ int main(int argc, char** argv) {
         }
         std::printf("  streams of one card: the filter alone made %zu bytes, the printer got %zu\n", gFloorStreamBytes,
                     gPrinterStreamBytes);
+        std::printf("  kyvspool's submit alone: %.0f ms (in the roads through the spooler, in none of the floors)\n",
+                    table.Time("BM_Submit/iterations:10/manual_time"));
         const std::vector<LogLine> log = PrintLogLines(road->PrintLog());
         for (const auto& runs : gRuns) {
             std::printf("\n%s, each run: to the open session's request, to its result, to the card start's result, "
