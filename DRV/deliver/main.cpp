@@ -72,6 +72,8 @@ int main(int argc, char** argv) {
             platform::spooler::PrinterRecord record;
             return platform::spooler::GetPrinterRecord(argv[1], &record) == 0 ? 0 : 1;
         }
+        // The first job's session is asked for while the delivery renders the job.
+        monitor.OpenAhead(argv[1]);
         delivery.Run();
         return 0;
     } catch (const std::exception& e) {

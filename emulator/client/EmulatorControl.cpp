@@ -355,9 +355,12 @@ bool EmulatorControl::CloseLinks(int* closed) {
     return true;
 }
 
-bool EmulatorControl::Journal(std::vector<EmulatorJournalEntry>* entries, uint64_t fromSeq, uint64_t* next) {
+bool EmulatorControl::Journal(std::vector<EmulatorJournalEntry>* entries, uint64_t fromSeq, uint64_t* next,
+                              bool withBytes) {
     std::string answer;
-    if (!Request("{\"op\":\"journal\",\"from\":" + std::to_string(fromSeq) + "}", &answer, kJournalAnswerMs)) {
+    if (!Request("{\"op\":\"journal\",\"from\":" + std::to_string(fromSeq) + (withBytes ? "" : ",\"bytes\":false") +
+                     "}",
+                 &answer, kJournalAnswerMs)) {
         return false;
     }
     try {

@@ -329,9 +329,11 @@ void CloseLinks(const Request&, ControlContext& context, Poco::JSON::Object& ans
 
 void ReadJournal(const Request& request, ControlContext& context, Poco::JSON::Object& answer) {
     uint64_t from = request->has("from") ? static_cast<uint64_t>(NumberOf(request, "from", 0, INT64_MAX)) : 0;
+    // "bytes": false leaves the bytes out (a bench that reads the times while whole streams arrive).
+    const bool withBytes = !request->has("bytes") || request->getValue<bool>("bytes");
     Poco::JSON::Array::Ptr entries = new Poco::JSON::Array;
     for (const auto& entry : context.journal.EntriesFrom(from)) {
-        entries->add(Journal::ToObject(entry));
+        entries->add(Journal::ToObject(entry, withBytes));
     }
     answer.set("entries", entries);
     answer.set("next", context.journal.NextSeq());

@@ -134,13 +134,13 @@ std::string Journal::ToJson(const JournalEntry& entry) {
     return out.str();
 }
 
-Poco::JSON::Object::Ptr Journal::ToObject(const JournalEntry& entry) {
+Poco::JSON::Object::Ptr Journal::ToObject(const JournalEntry& entry, bool withBytes) {
     Poco::JSON::Object::Ptr object = new Poco::JSON::Object;
     object->set("seq", entry.seq);
     object->set("time_us", entry.timeUs);
     object->set("link", entry.link);
     object->set("kind", entry.kind);
-    object->set("bytes", Hex(entry.bytes));
+    object->set("bytes", withBytes ? Hex(entry.bytes) : std::string());
     object->set("text", Printable(entry.text));
     object->set("answered", entry.answered);
     object->set("reply", Printable(entry.reply));

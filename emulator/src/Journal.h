@@ -48,7 +48,9 @@ public:
     // One entry as a JSON object text: the fields of JournalEntry, "bytes" as lower-case hexadecimal digits,
     // "text" and "reply" with bytes outside printable ASCII written as \xNN (and '\' as "\\").
     static std::string ToJson(const JournalEntry& entry);
-    static Poco::JSON::Object::Ptr ToObject(const JournalEntry& entry);
+    // withBytes false leaves "bytes" empty ("data_length" still tells the size): the timings of a run
+    // without the streams that came with them.
+    static Poco::JSON::Object::Ptr ToObject(const JournalEntry& entry, bool withBytes = true);
     // The printable form used for "text" and "reply".
     static std::string Printable(const std::string& bytes);
     static std::string Hex(const std::string& bytes);

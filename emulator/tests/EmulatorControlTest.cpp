@@ -1,6 +1,6 @@
 // Driving the virtual printer through its control channel: status flags, fixed replies, slow, dropped and
-// faulty answers, printers without frames, closing links, a stalled printer; and the control client with a
-// slow channel.
+// faulty answers, printers without frames, closing links, a stalled printer, the journal read without its
+// bytes; and the control client with a slow channel.
 #include "EmulatorFixture.h"
 #include "WaitUntil.h"
 
@@ -276,6 +276,48 @@ TEST_F(EmulatorControlChannel, CloseLinksEndsEveryOpenConnection) {
     EXPECT_TRUE(first->WaitClosed(2000));
     EXPECT_TRUE(second->WaitClosed(2000));
     EXPECT_EQ(ReplyText(Exchange("Rsid")), "0") << "new links are still served";
+}
+
+TEST_F(EmulatorControlChannel, TheJournalCanBeReadWithoutTheBytesItHolds) {
+    const std::string payload(3000, 'p');
+    auto job = Link();
+    ASSERT_TRUE(job->Send("\x1bPsync\r<HEADER><DOC Duplex=0><DUVO><BINARY Size=3000>" + payload +
+                          "</BINARY></DUVO></DOC><END>\x1bEcho;end\r"));
+    std::string seen;
+    ASSERT_TRUE(kyvtest::WaitUntil(
+        [&] {
+            std::vector<kyvemu::EmulatorJournalEntry> entries;
+            control_.Journal(&entries);
+            seen.clear();
+            for (const auto& entry : entries) {
+                seen += entry.kind + ":" + entry.text + (entry.complete ? "+" : "-") + " ";
+                if (entry.kind == "job" && entry.complete) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        5000))
+        << seen;
+    std::vector<kyvemu::EmulatorJournalEntry> whole;
+    std::vector<kyvemu::EmulatorJournalEntry> bare;
+    uint64_t next = 0;
+    ASSERT_TRUE(control_.Journal(&whole));
+    ASSERT_TRUE(control_.Journal(&bare, 0, &next, false));
+    ASSERT_EQ(bare.size(), whole.size());
+    ASSERT_FALSE(whole.empty());
+    EXPECT_EQ(next, whole.back().seq + 1);
+    bool jobBytes = false;
+    for (size_t i = 0; i < bare.size(); ++i) {
+        jobBytes = jobBytes || (whole[i].kind == "job" && whole[i].bytes.find(payload) != std::string::npos);
+        EXPECT_TRUE(bare[i].bytes.empty());
+        EXPECT_EQ(bare[i].seq, whole[i].seq);
+        EXPECT_EQ(bare[i].timeUs, whole[i].timeUs);
+        EXPECT_EQ(bare[i].kind, whole[i].kind);
+        EXPECT_EQ(bare[i].dataLength, whole[i].dataLength);
+        EXPECT_EQ(bare[i].complete, whole[i].complete);
+    }
+    EXPECT_TRUE(jobBytes) << "the whole read holds the job's bytes";
 }
 
 TEST_F(EmulatorControlChannel, QuitEndsTheProgramCleanly) {

@@ -12,6 +12,7 @@
 #include "platform/Waitable.h"
 #include "printerstatus/ReadTime.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -133,7 +134,8 @@ bool StatusReaderManager::PauseNoLock(ComRequest* request, double ms) {
         return false;
     }
     // The stop events end the pause within 5 ms. Only their state is looked at (no wait acquires them), so an
-    // auto-reset event is left for the link calls and the caller that test it as well.
+    // auto-reset event is left for the link calls and the caller that test it as well. The last step ends at
+    // the pause's end, not after it: the reading that follows is due at that moment.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     for (;;) {
         if (IsStopped(request)) {
@@ -143,8 +145,7 @@ bool StatusReaderManager::PauseNoLock(ComRequest* request, double ms) {
         if (now >= end) {
             return false;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
-        std::this_thread::sleep_for(std::chrono::milliseconds(left < 5 ? left + 1 : 5));
+        std::this_thread::sleep_until(std::min(end, now + std::chrono::milliseconds(5)));
     }
 }
 

@@ -106,7 +106,10 @@ public:
     // Closes every link; *closed (optional) gets how many were open.
     bool CloseLinks(int* closed = nullptr);
     // Entries with sequence number >= fromSeq; *next (optional) the sequence number of the next entry.
-    bool Journal(std::vector<EmulatorJournalEntry>* entries, uint64_t fromSeq = 0, uint64_t* next = nullptr);
+    // withBytes false: the entries without their bytes (empty; dataLength still given), so that reading the
+    // journal while large jobs arrive costs the printer little.
+    bool Journal(std::vector<EmulatorJournalEntry>* entries, uint64_t fromSeq = 0, uint64_t* next = nullptr,
+                 bool withBytes = true);
     bool ClearJournal();
     bool State(EmulatorState* state);
     // Asks the emulator to end.

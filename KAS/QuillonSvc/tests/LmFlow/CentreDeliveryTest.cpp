@@ -1,10 +1,11 @@
 // A job printed through the spooler to a printer the running centre service supervises: the delivery's
 // language monitor reaches the centre's broker, the centre writes the job's steps to its print log in order,
-// and the printer gets the job whole.
+// the printer gets the job whole, and a card costs the status readings its steps ask for and no other.
 #include "TempMachineRoot.h"
 #include "process_support/CentreProcess.h"
 #include "../TestSupport.h"
 
+#include "platform/Registry.h"
 #include "platform/Spooler.h"
 #include "platform/WinError.h"
 #include "printerdata/FactoryPrinterDataGroupManager.h"
@@ -15,8 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -116,6 +120,61 @@ TEST(QuillonCentreDelivery, SupervisedJobIsReportedToTheCentreAroundItsData) {
     EXPECT_EQ(centre.Stop(), 0);
 }
 
+// Jobs queued together: the delivery ends a job's session beside the next job's preparation, and opens the
+// first job's session while it prepares that job, yet the centre serves one job's session after the other,
+// each whole (its opening to its closing) before the next one opens.
+TEST(QuillonCentreDelivery, JobsQueuedTogetherAreServedOneSessionAfterTheOther) {
+    kyvtest::TempMachineRoot root;
+    quillontest::ScopedEnv delivery(spl::kDeliveryProgramVariable, kyvtest::BinDir() + "/kyvdeliver");
+    centretest::EmulatedPrinter printer("Duvo Queue Centre");
+    ASSERT_TRUE(printer.Ok()) << printer.Error();
+    const std::string printLogFolder = root.Path() + "/printlog";
+    centretest::CentreService::EnableDebugLog();
+    centretest::CentreService centre({{"PrintLogIsRelativeOutputdir", "false"}, {"PrintLogOutputdir", printLogFolder}});
+    ASSERT_TRUE(centre.Start());
+    ASSERT_FALSE(centre.WaitForSupervision(printer.Name(), 30000).empty()) << centre.DebugLog();
+    ASSERT_TRUE(quillontest::WaitUntil(
+        [&] { return centre.DebugLog().find("[Set PC Mode] [pass]") != std::string::npos; }, 30000))
+        << centre.DebugLog();
+
+    std::vector<uint32_t> jobs(3);
+    for (uint32_t& job : jobs) {
+        const std::string text = CardJob(std::string(4000, 'q'));
+        ASSERT_EQ(spl::SubmitRawJob(printer.Name(), "card.prn", std::vector<uint8_t>(text.begin(), text.end()), &job),
+                  platform::kErrorSuccess);
+    }
+    for (uint32_t job : jobs) {
+        std::string jobMessage;
+        EXPECT_TRUE(centretest::WaitJobPrinted(job, printer.Name(), 60000, &jobMessage)) << jobMessage;
+    }
+    ASSERT_TRUE(quillontest::WaitUntil(
+        [&] {
+            const auto lines = CentreJobLines(printLogFolder + "/Prnlog.log", printer.Name(), jobs.back());
+            return std::find(lines.begin(), lines.end(), "Spooler Close Session Result              >Pass") !=
+                   lines.end();
+        },
+        30000));
+
+    // The jobs' lines in file order: "job:message".
+    std::vector<std::string> lines;
+    for (const std::string& line : quillontest::ReadLines(printLogFolder + "/Prnlog.log")) {
+        for (uint32_t job : jobs) {
+            if (line.find(">" + printer.Name() + ">card.prn>" + std::to_string(job) + ">") != std::string::npos) {
+                lines.push_back(std::to_string(job) + ":" + line.substr(line.find(">Spooler ") + 1, 42));
+            }
+        }
+    }
+    // Each job's twelve lines (opening, four checkpoints, closing: request and result each) come together.
+    ASSERT_EQ(lines.size(), 12 * jobs.size()) << ::testing::PrintToString(lines);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string job = std::to_string(jobs[i / 12]) + ":";
+        EXPECT_EQ(lines[i].compare(0, job.size(), job), 0) << i << ": " << ::testing::PrintToString(lines);
+    }
+    EXPECT_NE(lines[0].find("Spooler Open Session Request"), std::string::npos);
+    EXPECT_NE(lines.back().find("Spooler Close Session Result"), std::string::npos);
+    EXPECT_EQ(centre.Stop(), 0);
+}
+
 // The remaining ribbon and the cleaning counters the centre published stay the printer's after each card, also
 // when the job's stream frees the printer's session with its last card before the job's own readers run. The
 // printer's other ribbon items, its capacity among them, are published as read at the start.
@@ -185,6 +244,81 @@ TEST(QuillonCentreDelivery, TheRemainingRibbonIsPublishedAfterEachCard) {
         EXPECT_EQ(cleaning[0], "1250");
         EXPECT_EQ(std::count(cleaning.begin(), cleaning.end(), "/"), 0) << ::testing::PrintToString(cleaning);
     }
+    EXPECT_EQ(centre.Stop(), 0);
+}
+
+// The status readings of one card rendered by the driver's filter and delivered through the spooler, counted
+// at the printer: its stream frees the printer's session with the card, so the steps read the status as
+// follows, and a reading more (or one less) shows here whatever the machine's speed:
+//   before the card's bytes: the opening 5 (the connectivity check's, the current session before the session
+//   is taken, the reading before the ribbon refresh, and the owner checks of the progress command's write
+//   and read), the card start 2 (the wait for the printer to have the data, the check);
+//   after them: the end of side 2 (the same two), the end of document 2 (the wait, the reading before the
+//   refresh, which reads nothing more once the job's session is gone), the end 1 (the wait), the closing 2.
+// The supervision's own polling is spaced far apart and the readings at their shipped spacing, so that a
+// reading served from the cache stays one.
+TEST(QuillonCentreDelivery, OneCardMakesTheStatusReadingsOfItsStepsAndNoOther) {
+    kyvtest::TempMachineRoot root;
+    for (const auto& value : {std::make_pair("SMTVP", 600000u), std::make_pair("SRMMTVP", 100u),
+                              std::make_pair("SMTVPCPSS", 100u), std::make_pair("SMTVPCPSE", 500u)}) {
+        ASSERT_EQ(platform::registry::SetDword(platform::registry::Root::LocalMachine, centretest::kCentreRegPath,
+                                               value.first, value.second),
+                  platform::kErrorSuccess);
+    }
+    quillontest::ScopedEnv delivery(spl::kDeliveryProgramVariable, kyvtest::BinDir() + "/kyvdeliver");
+    centretest::EmulatedPrinter printer("Duvo Readings Centre");
+    ASSERT_TRUE(printer.Ok()) << printer.Error();
+    spl::DriverRecord driver;
+    ASSERT_EQ(spl::GetDriverRecord(centretest::kSuiteDriver, &driver), platform::kErrorSuccess);
+    driver.filter = kyvtest::BinDir() + "/DriverBench";
+    driver.filterArguments = {"-filter"};
+    ASSERT_EQ(spl::AddDriverRecord(driver, true), platform::kErrorSuccess);
+    const std::string printLogFolder = root.Path() + "/printlog";
+    centretest::CentreService::EnableDebugLog();
+    centretest::CentreService centre({{"PrintLogIsRelativeOutputdir", "false"}, {"PrintLogOutputdir", printLogFolder}});
+    ASSERT_TRUE(centre.Start());
+    ASSERT_FALSE(centre.WaitForSupervision(printer.Name(), 30000).empty()) << centre.DebugLog();
+    ASSERT_TRUE(quillontest::WaitUntil(
+        [&] { return centre.DebugLog().find("[Set PC Mode] [pass]") != std::string::npos; }, 30000))
+        << centre.DebugLog();
+    // The centre's readings of the printer's information after it took the printer over are done.
+    printer.WaitJournalQuiet([] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); }, 60);
+    std::vector<kyvemu::EmulatorJournalEntry> entries;
+    uint64_t from = 0;
+    ASSERT_TRUE(printer.Control().Journal(&entries, 0, &from, false));
+
+    std::vector<uint8_t> devMode;
+    ASSERT_EQ(spl::GetGlobalDevMode(printer.Name(), &devMode), platform::kErrorSuccess);
+    std::ifstream file(kyvtest::BinDir() + "/Samples/card.bmp", std::ios::binary);
+    spl::PageImage page{"bmp", std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {})};
+    uint32_t job = 0;
+    ASSERT_EQ(spl::SubmitPageJob(printer.Name(), "card", devMode, {page}, &job), platform::kErrorSuccess);
+    std::string jobMessage;
+    ASSERT_TRUE(centretest::WaitJobPrinted(job, printer.Name(), 60000, &jobMessage)) << jobMessage;
+    ASSERT_TRUE(quillontest::WaitUntil(
+        [&] {
+            const auto lines = CentreJobLines(printLogFolder + "/Prnlog.log", printer.Name(), job);
+            return std::find(lines.begin(), lines.end(), "Spooler Close Session Result              >Pass") !=
+                   lines.end();
+        },
+        30000));
+
+    ASSERT_TRUE(printer.Control().Journal(&entries, from, nullptr, false));
+    int before = 0;
+    int after = 0;
+    bool bytes = false;
+    std::string seen;
+    for (const auto& entry : entries) {
+        if (entry.kind == "job" && entry.complete) {
+            bytes = true;
+        } else if (entry.kind == "status") {
+            ++(bytes ? after : before);
+        }
+        seen += entry.kind + (entry.text.empty() ? "" : " " + entry.text) + "; ";
+    }
+    EXPECT_TRUE(bytes) << seen;
+    EXPECT_EQ(before, 5 + 2) << seen;
+    EXPECT_EQ(after, 2 + 2 + 1 + 2) << seen;
     EXPECT_EQ(centre.Stop(), 0);
 }
 
