@@ -282,7 +282,8 @@ TEST_F(EmulatorControlChannel, TheJournalCanBeReadWithoutTheBytesItHolds) {
     const std::string payload(3000, 'p');
     auto job = Link();
     ASSERT_TRUE(job->Send("\x1bPsync\r<HEADER><DOC Duplex=0><DUVO><BINARY Size=3000>" + payload +
-                          "</BINARY></DUVO></DOC><END>\x1bEcho;end\r"));
+                          "</BINARY></DUVO></DOC><END>\x1b"
+                          "Echo;end\r"));
     std::string seen;
     ASSERT_TRUE(kyvtest::WaitUntil(
         [&] {
