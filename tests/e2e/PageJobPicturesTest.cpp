@@ -138,6 +138,42 @@ void PageJobPicturesTableTest::RunTable(bool bmp) {
     }
 }
 
+// A bottom-up 24-bit BMP of width x height with the conversion's headers but ppm dots a metre, its pixels made
+// from their place and its row padding bytes set to pad.
+std::vector<uint8_t> Bmp24(uint32_t width, uint32_t height, uint8_t pad, uint32_t ppm) {
+    const uint32_t stride = (width * 3 + 3) & ~3u;
+    std::vector<uint8_t> b(54 + stride * height, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        }
+    };
+    b[0] = 'B', b[1] = 'M';
+    put32(2, static_cast<uint32_t>(b.size())), put32(10, 54), put32(14, 40), put32(18, width), put32(22, height);
+    b[26] = 1, b[28] = 24;
+    put32(34, stride * height), put32(38, ppm), put32(42, ppm);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < stride; ++x) {
+            b[54 + y * stride + x] = x < width * 3 ? static_cast<uint8_t>(y * 31 + x * 7) : pad;
+        }
+    }
+    return b;
+}
+
+// A picture already in the form the conversion writes is kept as it is, byte for byte what converting it gives;
+// one that differs in anything (its row padding, its resolution) is written anew in that form.
+TEST(PageJobPictureForm, TheConvertedFormIsKeptAndAnyOtherBmpIsWrittenInIt) {
+    for (uint32_t width : {1u, 2u, 3u, 4u, 5u}) {
+        const std::vector<uint8_t> converted = Bmp24(width, 3, 0, 11811);
+        for (const std::vector<uint8_t>& input : {converted, Bmp24(width, 3, 0xAA, 11811), Bmp24(width, 3, 0, 2835)}) {
+            std::vector<uint8_t> out;
+            std::string reason;
+            ASSERT_TRUE(ConvertPagePicture(input, &out, &reason)) << reason;
+            EXPECT_EQ(out, converted) << "width " << width;
+        }
+    }
+}
+
 // What is no picture, or one that is broken, is refused when it is submitted, naming the file and why; no job
 // is made of it.
 TEST_F(PageJobPicturesTest, ANonPictureIsRefusedAtSubmissionWithItsReason) {

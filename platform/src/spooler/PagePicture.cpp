@@ -461,9 +461,47 @@ bool StartsWith(const std::vector<uint8_t>& b, const char* magic, size_t length)
     return b.size() >= length && std::memcmp(b.data(), magic, length) == 0;
 }
 
+// Whether the bytes are already what the conversion makes of them: EncodeBmp24's headers to the byte, within the
+// size limits, and zero row padding. Such a picture is taken as it is.
+bool IsConvertedForm(const std::vector<uint8_t>& b) {
+    if (b.size() < 54 || !StartsWith(b, "BM", 2)) {
+        return false;
+    }
+    const uint32_t width = U32(b, 18);
+    const uint32_t height = U32(b, 22);
+    std::string reason;
+    if (static_cast<int32_t>(height) <= 0 || static_cast<int32_t>(width) <= 0 ||
+        !SizeAccepted(width, height, &reason)) {
+        return false;
+    }
+    Picture shape;
+    shape.width = width;
+    const size_t stride = shape.Stride();
+    const uint64_t imageSize = static_cast<uint64_t>(stride) * height;
+    if (b.size() != 54 + imageSize || U32(b, 2) != b.size() || U32(b, 6) != 0 || U32(b, 10) != 54 || U32(b, 14) != 40 ||
+        U16(b, 26) != 1 || U16(b, 28) != 24 || U32(b, 30) != 0 || U32(b, 34) != imageSize || U32(b, 38) != 11811 ||
+        U32(b, 42) != 11811 || U32(b, 46) != 0 || U32(b, 50) != 0) {
+        return false;
+    }
+    const size_t used = static_cast<size_t>(width) * 3;
+    for (uint32_t row = 0; row < height && used < stride; ++row) {
+        const uint8_t* padding = b.data() + 54 + row * stride + used;
+        for (size_t i = 0; i < stride - used; ++i) {
+            if (padding[i] != 0) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool ConvertPagePicture(const std::vector<uint8_t>& bytes, std::vector<uint8_t>* bitmap, std::string* reason) {
+    if (IsConvertedForm(bytes)) {
+        *bitmap = bytes;
+        return true;
+    }
     Picture picture;
     bool ok = false;
     if (StartsWith(bytes, "\x89PNG\r\n\x1a\n", 8)) {

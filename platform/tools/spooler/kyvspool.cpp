@@ -811,7 +811,22 @@ bool ReadJobFiles(const Options& o, bool page, std::vector<PageImage>* pages) {
             return false;
         }
         PageImage image;
-        image.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        // One sized read of a file; a stream that cannot seek (a pipe) is read to its end.
+        in.seekg(0, std::ios::end);
+        const std::streamoff length = in.tellg();
+        if (length >= 0) {
+            in.seekg(0, std::ios::beg);
+            image.bytes.resize(static_cast<size_t>(length));
+            in.read(reinterpret_cast<char*>(image.bytes.data()), length);
+        } else {
+            in.clear();
+            image.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            in.clear();
+        }
+        if (!in) {
+            std::fprintf(stderr, "kyvspool: cannot read \"%s\"\n", name.c_str());
+            return false;
+        }
         image.extension = PictureExtension(name);
         if (page) {
             std::vector<uint8_t> bitmap;
