@@ -9,7 +9,7 @@
 //   BM_BareSetValue      KyvSetting_SetValue of the same key
 // The rules runs report "inner_requests": the requests a cycle sends to the single-setting service, counted
 // once outside the measured loop.
-#include "IAppConfigManager.h"
+#include "FolderConfig.h"
 #include "properties/Include/ILogger.h"
 #include "IPrinterUserRightHelperManager.h"
 #include "properties/Include/ITransversalServicesProvider.h"
@@ -60,23 +60,6 @@ std::string Ribbon(int id, const std::string& code, int range, bool black, const
            Str("versoVirtualPrinterRibbonID", std::to_string(id)) + Str("duplexPresetCustom", "false") +
            "</value></item></duplexPresetItemManagerMap></item>\n";
 }
-
-class BenchConfig : public IAppConfigManager {
-public:
-    explicit BenchConfig(const std::string& folder) : folder_(QString::fromStdString(folder) + "/") {}
-    bool Initialize() override { return true; }
-    QString GetAppDirPath() override { return folder_; }
-    QString GetProcessId() override { return QString(); }
-    QString GetConfigValue(const QString&) override { return QString(); }
-    void SetConfigValue(const QString&, const QString&) override {}
-    QString GetParamValue(const QString&) override { return QString(); }
-    void SetParamValue(const QString&, const QString&) override {}
-    void ReadLanguage() override {}
-    void SaveLanguage() override {}
-
-private:
-    QString folder_;
-};
 
 class FullRights : public IPrinterUserRightHelperManager {
 public:
@@ -203,7 +186,7 @@ public:
 private:
     kyvtest::TempMachineRoot root_;
     std::string program_;
-    BenchConfig config_;
+    kyvbench::FolderConfig config_;
     BenchContext context_;
     bool ready_ = false;
 };

@@ -7,7 +7,7 @@
 //                          as bare portmem round trips on a link of its own
 // Each service run reports "exchanges": the commands one request puts on the wire. The ratios printed at
 // the end are service time / bare portmem time of the same commands.
-#include "IAppConfigManager.h"
+#include "FolderConfig.h"
 #include "ISettingsTranslationHelperManager.h"
 #include "properties/Include/ITransversalServicesProvider.h"
 #include "Lamination01ServiceManager.h"
@@ -35,23 +35,6 @@
 namespace {
 
 constexpr const char* kPrinter = "Bench Laminator Printer";
-
-class BenchConfig : public IAppConfigManager {
-public:
-    explicit BenchConfig(const std::string& folder) : folder_(QString::fromStdString(folder) + "/") {}
-    bool Initialize() override { return true; }
-    QString GetAppDirPath() override { return folder_; }
-    QString GetProcessId() override { return QString(); }
-    QString GetConfigValue(const QString&) override { return QString(); }
-    void SetConfigValue(const QString&, const QString&) override {}
-    QString GetParamValue(const QString&) override { return QString(); }
-    void SetParamValue(const QString&, const QString&) override {}
-    void ReadLanguage() override {}
-    void SaveLanguage() override {}
-
-private:
-    QString folder_;
-};
 
 class BenchTranslation : public ISettingsTranslationHelperManager {
 public:
@@ -99,7 +82,7 @@ struct Bench {
     kyvemu::EmulatorProcess emulator;
     kyvemu::EmulatorControl control;
     std::string program = root.Path() + "/program";
-    BenchConfig config{program};
+    kyvbench::FolderConfig config{program};
     BenchContext context{&config};
     std::unique_ptr<coreservices::Lamination01ServiceManager> lamination;
     std::unique_ptr<coreservices::Standby01ServiceManager> standby;
