@@ -126,7 +126,7 @@ void UpdatePrinterFromCentre(pappl_printer_t* printer) {
 }
 
 std::string TestCardPath() {
-    const std::string path = platform::ProgramFile("Samples/card.png");
+    const std::string path = platform::ProgramFile("Images/TestCard.png");
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 ? path : "";
 }

@@ -23,7 +23,8 @@ int RibbonLevel(const std::map<std::string, std::string>& ribbon);
 // -low from the ribbon). Called from the status callback and the program's timer.
 void UpdatePrinterFromCentre(pappl_printer_t* printer);
 
-// The suite's test card picture beside the programs ("Samples/card.png"), "" when missing.
+// The test card the properties dialog prints, as a PNG beside the programs ("Images/TestCard.png", made from
+// the dialog's Images/TestCard.bmp at build time), "" when missing.
 std::string TestCardPath();
 
 } // namespace kyvipp
