@@ -1,7 +1,9 @@
 #include "CentreState.h"
 
 #include "CardJobPrinter.h"
+#include "CentreLink.h"
 #include "PrinterSettings.h"
+#include "SuitePrinters.h"
 
 #include "platform/MachineRoot.h"
 #include "platform/Spooler.h"
@@ -10,6 +12,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
+#include <mutex>
+#include <thread>
 #include <sys/stat.h>
 
 namespace kyvipp {
@@ -17,6 +22,40 @@ namespace {
 
 constexpr const char* kPublishedKey = "DsUser";
 constexpr int kRibbonLowPercent = 10;
+constexpr const char* kUnsupervisedLabel = "Not supervised by the printer centre";
+
+struct Supervision {
+    bool read = false; // read at least once
+    CentreReading reading;
+    PrinterStatusView view;
+    bool linked = false;       // the web page's link to the supervision page is there
+    bool logged = false;       // the log has said what the last reading found
+    std::string loggedProblem; // ... and that was it
+};
+
+// Shared with the reading thread, which is never joined: neither is ever destroyed.
+std::mutex& supervisionMutex = *new std::mutex;
+std::map<std::string, Supervision>& supervision = *new std::map<std::string, Supervision>; // by spooler printer
+
+Supervision SupervisionOf(const std::string& printer) {
+    std::lock_guard<std::mutex> lock(supervisionMutex);
+    auto found = supervision.find(printer);
+    return found == supervision.end() ? Supervision() : found->second;
+}
+
+std::string HtmlEscaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '&': out += "&amp;"; break;
+        case '"': out += "&quot;"; break;
+        default: out.push_back(c);
+        }
+    }
+    return out;
+}
 
 std::string Trimmed(const std::string& text) {
     const size_t first = text.find_first_not_of(' ');
@@ -65,7 +104,9 @@ std::string CentreModelName(const std::string& printer) {
     if (model == identity.end() || Trimmed(model->second).empty() || model->second == "<re>") {
         return "";
     }
-    return "Kyvern " + Trimmed(model->second);
+    // The centre publishes the model as the printer names itself, with or without the maker's name.
+    const std::string named = Trimmed(model->second);
+    return named.compare(0, 7, "Kyvern ") == 0 ? named : "Kyvern " + named;
 }
 
 int RibbonLevel(const std::map<std::string, std::string>& ribbon) {
@@ -86,6 +127,38 @@ int RibbonLevel(const std::map<std::string, std::string>& ribbon) {
     return static_cast<int>(remaining >= total ? 100 : remaining * 100 / total);
 }
 
+void RefreshCentreReading(const std::string& name) {
+    const CentreReading reading = ReadCentreStatus(name);
+    std::lock_guard<std::mutex> lock(supervisionMutex);
+    Supervision& entry = supervision[name];
+    entry.read = true;
+    entry.reading = reading;
+    entry.view = reading.haveStatus ? ViewOfRawStatus(reading.raw) : PrinterStatusView();
+}
+
+void StartCentreReadings() {
+    std::thread([] {
+        for (;;) {
+            std::vector<std::string> printers;
+            if (ListSuitePrinters(&printers)) {
+                for (const std::string& printer : printers) {
+                    RefreshCentreReading(printer);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(kCentreReadingMs));
+        }
+    }).detach();
+}
+
+std::string PrinterHoldText(const std::string& printer) {
+    const Supervision entry = SupervisionOf(printer);
+    return entry.view.stopped ? entry.view.text : "";
+}
+
+std::string CentreProblem(const std::string& printer) {
+    return SupervisionOf(printer).reading.problem;
+}
+
 void UpdatePrinterFromCentre(pappl_printer_t* printer) {
     const std::string name = SpoolerPrinterOf(printer);
     if (name.empty()) {
@@ -102,14 +175,34 @@ void UpdatePrinterFromCentre(pappl_printer_t* printer) {
             add |= PAPPL_PREASON_OTHER;
         }
     }
-    const int level = RibbonLevel(ReadPublishedGroup(name, "UIRibbonInfo"));
+    int level = RibbonLevel(ReadPublishedGroup(name, "UIRibbonInfo"));
+    const Supervision centre = SupervisionOf(name);
+    const uint32_t conditions = centre.view.conditions;
+    if ((conditions & (kConditionRibbonEmpty | kConditionRibbonMissing)) != 0) {
+        level = 0; // what the centre published of the ribbon before it ended
+    }
     if (level == 0) {
         add |= PAPPL_PREASON_MARKER_SUPPLY_EMPTY;
-    } else if (level > 0 && level <= kRibbonLowPercent) {
+    } else if ((level > 0 && level <= kRibbonLowPercent) || (conditions & kConditionRibbonLow) != 0) {
         add |= PAPPL_PREASON_MARKER_SUPPLY_LOW;
     }
+    static const struct {
+        uint32_t condition;
+        pappl_preason_t reason;
+    } kReasons[] = {{kConditionCoverOpen, PAPPL_PREASON_COVER_OPEN},
+                    {kConditionFeederEmpty, PAPPL_PREASON_MEDIA_EMPTY},
+                    {kConditionCardNeeded, PAPPL_PREASON_MEDIA_NEEDED},
+                    {kConditionCardJam, PAPPL_PREASON_MEDIA_JAM},
+                    {kConditionOther, PAPPL_PREASON_OTHER}};
+    for (const auto& row : kReasons) {
+        if ((conditions & row.condition) != 0) {
+            add |= row.reason;
+        }
+    }
     const pappl_preason_t managed = PAPPL_PREASON_OFFLINE | PAPPL_PREASON_OTHER | PAPPL_PREASON_MARKER_SUPPLY_EMPTY |
-                                    PAPPL_PREASON_MARKER_SUPPLY_LOW;
+                                    PAPPL_PREASON_MARKER_SUPPLY_LOW | PAPPL_PREASON_COVER_OPEN |
+                                    PAPPL_PREASON_MEDIA_EMPTY | PAPPL_PREASON_MEDIA_NEEDED | PAPPL_PREASON_MEDIA_JAM;
+    // (papplPrinterGetReasons asks the driver's status callback, which comes here: not called here.)
     papplPrinterSetReasons(printer, add, managed & ~add);
 
     pappl_supply_t supply{};
@@ -123,6 +216,83 @@ void UpdatePrinterFromCentre(pappl_printer_t* printer) {
     if (count != 1 || current[0].level != supply.level) {
         papplPrinterSetSupplies(printer, 1, &supply);
     }
+
+    // The log and the printer's web page say when its cards are not supervised, with a link to the reason.
+    const bool unsupervised = centre.read && !centre.reading.problem.empty();
+    bool change = false;
+    bool say = false;
+    {
+        std::lock_guard<std::mutex> lock(supervisionMutex);
+        Supervision& entry = supervision[name];
+        change = entry.linked != unsupervised;
+        entry.linked = unsupervised;
+        say = centre.read && (!entry.logged || entry.loggedProblem != centre.reading.problem);
+        if (say) {
+            entry.logged = true;
+            entry.loggedProblem = centre.reading.problem;
+        }
+    }
+    if (say && unsupervised) {
+        papplLogPrinter(printer, PAPPL_LOGLEVEL_ERROR,
+                        "Not supervised: %s. Cards printed now reach the printer without the centre.",
+                        centre.reading.problem.c_str());
+    } else if (say) {
+        papplLogPrinter(printer, PAPPL_LOGLEVEL_INFO, "The printer centre supervises the printer");
+    }
+    if (change && unsupervised) {
+        papplPrinterAddLink(printer, kUnsupervisedLabel, kSupervisionPath, PAPPL_LOPTIONS_STATUS);
+    } else if (change) {
+        papplPrinterRemoveLink(printer, kUnsupervisedLabel);
+    }
+}
+
+namespace {
+
+struct PageRows {
+    pappl_client_t* client;
+};
+
+void SupervisionRow(pappl_printer_t* printer, void* data) {
+    auto* rows = static_cast<PageRows*>(data);
+    const std::string name = SpoolerPrinterOf(printer);
+    if (name.empty()) {
+        return;
+    }
+    const Supervision entry = SupervisionOf(name);
+    std::string state;
+    if (!entry.read) {
+        state = "not read yet";
+    } else if (!entry.reading.problem.empty()) {
+        state = "<strong>Not supervised</strong>: " + HtmlEscaped(entry.reading.problem) +
+                ". Its cards reach the printer without the centre: nobody sees its alerts, and a card the "
+                "printer holds or refuses is not followed.";
+    } else if (!entry.view.text.empty()) {
+        state = "Supervised by the printer centre; the printer shows: " + HtmlEscaped(entry.view.text) + ".";
+    } else {
+        state = "Supervised by the printer centre.";
+    }
+    const std::string row = "<tr><th>" + HtmlEscaped(papplPrinterGetName(printer)) + "</th><td>" + state + "</td></tr>\n";
+    papplClientHTMLPuts(rows->client, row.c_str());
+}
+
+} // namespace
+
+bool SupervisionPage(pappl_client_t* client, void*) {
+    if (!papplClientRespond(client, HTTP_STATUS_OK, nullptr, "text/html", 0, 0)) {
+        return false;
+    }
+    papplClientHTMLHeader(client, "Supervision by the printer centre", 10);
+    papplClientHTMLPuts(client, "<div class=\"content\"><div class=\"row\"><div class=\"col-12\">"
+                                "<h1 class=\"title\">Supervision by the printer centre</h1>\n"
+                                "<p>Every card goes through the suite's spooler; the printer centre (the centre "
+                                "service) watches the printer while it prints. The program reaches the centre on "
+                                "the printer's pipe under the machine root: it must run as root or as a member of "
+                                "the group kyvern, with the centre service running.</p>\n<table class=\"form\">\n");
+    PageRows rows{client};
+    papplSystemIteratePrinters(papplClientGetSystem(client), SupervisionRow, &rows);
+    papplClientHTMLPuts(client, "</table></div></div></div>\n");
+    papplClientHTMLFooter(client);
+    return true;
 }
 
 std::string TestCardPath() {

@@ -7,6 +7,7 @@ import re
 import subprocess
 import sys
 import unittest
+import urllib.request
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageStat
 
@@ -353,6 +354,99 @@ class PrinterState(unittest.TestCase):
             change()
             expected = ("printer-state-reasons (keyword) = %s" % reason, "marker-levels (integer) = %d" % level)
             self.assertTrue(wait_until(lambda: all(e in state() for e in expected), 15), (expected, state()))
+
+
+class CentreSupervision(unittest.TestCase):
+    """The printer's state as the real centre reads it from the virtual printer (kyvprinterctl acting on it by
+    hand): the centre polls the printer every 200 ms, the program reads the centre's status every second and
+    brings the IPP printer in line every two, so a change shows within seconds (15 s is the bound here, far
+    above that on any machine)."""
+
+    def setUp(self):
+        self.machine = Machine(start_ipp=False, supervised=True)
+        self.addCleanup(self.machine.close)
+        self.machine.start_centre()
+        self.machine.start_ipp()
+
+    def state(self):
+        return self.machine.ipptool(os.path.join(IPP, "printer-identity.test"))[1]
+
+    def level(self, output):
+        match = re.search(r"marker-levels \(integer\) = (-?\d+)", output)
+        return int(match.group(1)) if match else None
+
+    def test_printer_state_and_ribbon_level_follow_the_centre(self):
+        self.assertTrue(wait_until(lambda: "printer-state-reasons (keyword) = none" in self.state() and
+                                   (self.level(self.state()) or 0) > 0, 30), self.state())
+        published = self.level(self.state())
+        # The model as the centre read it from the printer, which names itself with the maker's name.
+        model = "printer-make-and-model (textWithoutLanguage) = Kyvern Oravin\n"
+        self.assertTrue(wait_until(lambda: model in self.state(), 15), self.state())
+        cases = [  # (the person's action, its undoing, the reason shown meanwhile, the ribbon's level meanwhile)
+            (("raise", "ribbon-ended"), ("clear", "ribbon-ended"), "marker-supply-empty", 0),
+            (("ribbon", "out"), ("ribbon", "in"), "marker-supply-empty", 0),
+            (("cover", "open"), ("cover", "close"), "cover-open", published),
+            (("raise", "feeder-empty"), ("clear", "feeder-empty"), "media-empty", published),
+            (("raise", "mechanical-error"), ("clear", "mechanical-error"), "media-jam", published),
+        ]
+        for action, undoing, reason, level in cases:
+            self.machine.control(*action)
+            shown = lambda: reason in re.search(r"printer-state-reasons \(keyword\) = (.*)", self.state()).group(1) \
+                and self.level(self.state()) == level
+            self.assertTrue(wait_until(shown, 15, 0.2), (action, self.state()))
+            self.machine.control(*undoing)
+            gone = lambda: "printer-state-reasons (keyword) = none" in self.state() and \
+                (self.level(self.state()) or 0) > 0
+            self.assertTrue(wait_until(gone, 15, 0.2), (undoing, self.state()))
+
+    def test_a_card_the_printer_holds_shows_in_the_jobs_state(self):
+        picture = os.path.join(self.machine.root, "card.png")
+        card_picture(picture)
+        self.machine.control("raise", "ribbon-ended")
+        self.assertTrue(wait_until(lambda: "marker-supply-empty" in self.state(), 15, 0.2), self.state())
+        job_id = print_file(self.machine, picture, "image/png")
+        attributes = lambda: self.machine.ipptool(os.path.join(IPP, "job-state.test"), ("job_id", job_id))[1]
+        held = ("job-state (enum) = processing", "job-state-reasons (keyword) = printer-stopped",
+                "job-state-message (textWithoutLanguage) = The printer holds the card: ribbon ended")
+        self.assertTrue(wait_until(lambda: all(e in attributes() for e in held), 60, 0.2), attributes())
+        self.assertEqual(self.machine.printed_streams(), [])
+        self.machine.control("clear", "ribbon-ended")
+        self.assertTrue(wait_until(lambda: "job-state (enum) = completed" in attributes(), 60, 0.2), attributes())
+        self.assertNotIn("printer-stopped", attributes())
+        self.assertEqual(len(self.streams()), 1)
+        self.assertIn("The printer holds the card: ribbon ended", self.machine.ipp_log())
+
+    def streams(self):
+        return wait_until(lambda: self.machine.printed_streams(), 30) or []
+
+
+class Unsupervised(Rig):
+    """No centre supervises the printer (none runs here): the program prints the card, and says that nobody
+    supervised it in its log, in the job's state and on the printer's web page."""
+
+    def test_a_card_without_the_centre_says_so(self):
+        picture = os.path.join(self.machine.root, "card.png")
+        card_picture(picture)
+        job_id = print_file(self.machine, picture, "image/png")
+        attributes = lambda: self.machine.ipptool(os.path.join(IPP, "job-state.test"), ("job_id", job_id))[1]
+        self.assertTrue(wait_until(lambda: "job-state (enum) = completed" in attributes(), 120, 0.2), attributes())
+        output = attributes()
+        self.assertRegex(output, r"job-state-message \(textWithoutLanguage\) = Printed as job \d+ of the spooler, "
+                                 r"without the printer centre's supervision: the centre has not taken the printer")
+        self.assertRegex(output, r"job-state-reasons \(1setOf keyword\) = .*job-completed-with-warnings")
+        log = self.machine.ipp_log()
+        self.assertRegex(log, r"\[Job %d\] Not supervised: the centre has not taken the printer" % job_id)
+        said = r"\[Printer [^]]+\] Not supervised: the centre has not taken the printer"
+        self.assertTrue(wait_until(lambda: re.search(said, self.machine.ipp_log()), 15), self.machine.ipp_log()[-3000:])
+        # The printer's web page links to the reason, which the supervision page gives.
+        page = lambda path: urllib.request.urlopen("http://127.0.0.1:%d%s" % (self.machine.ipp_port, path),
+                                                    timeout=30).read().decode("utf-8", "replace")
+        self.assertTrue(wait_until(lambda: "Not supervised by the printer centre" in page("/Virtual_Card_Printer/"),
+                                   15), page("/Virtual_Card_Printer/"))
+        self.assertIn('href="/kyvern/supervision"', page("/Virtual_Card_Printer/"))
+        supervision = page("/kyvern/supervision")
+        self.assertIn("<strong>Not supervised</strong>: the centre has not taken the printer", supervision)
+        self.assertIn(PRINTER, supervision)
 
 
 class BadInput(Rig):
