@@ -7,6 +7,8 @@ import re
 import subprocess
 import sys
 import unittest
+import http.cookiejar
+import urllib.parse
 import urllib.request
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageStat
@@ -171,6 +173,26 @@ class IppJobs(Rig):
         self.machine.ipptool(os.path.join(IPP, "vendor-value.test"), ("filename", picture))
         self.assertEqual(self.machine.spooler_jobs(), [])
         self.assertIn('Unsupported kyvern-ribbon-type value "bogus"', self.machine.ipp_log())
+
+
+class TestPage(Rig):
+    """The web page's "Print Test Page" prints the test card the properties dialog prints (Images/TestCard.bmp,
+    stretched to the card)."""
+
+    def test_the_test_page_is_the_dialogs_test_card(self):
+        opener = urllib.request.build_opener(urllib.request.HTTPCookieProcessor(http.cookiejar.CookieJar()))
+        page_uri = "http://127.0.0.1:%d/%s/" % (self.machine.ipp_port, kyvipp_rig.RESOURCE)
+        page = opener.open(page_uri, timeout=30).read().decode("utf-8", "replace")
+        session = re.search(r'name="session" value="([^"]+)"', page).group(1)
+        form = urllib.parse.urlencode({"session": session, "action": "print-test-page"}).encode()
+        self.assertEqual(opener.open(page_uri, data=form, timeout=30).status, 200)
+        streams = self.streams_after(1)
+        self.assertIsNotNone(streams, self.machine.ipp_log()[-3000:])
+        face = Image.open(self.machine.decode(streams[-1], "testpage")["1_color"])
+        with Image.open(os.path.join(kyvipp_rig.BIN, "Images", "TestCard.bmp")) as card:
+            expected = card.convert("RGB").resize(face.size, Image.BILINEAR)
+        for channel, value in enumerate(mean_difference(face, expected)):
+            self.assertLess(value, 8, "channel %d" % channel)
 
 
 class CupsQueue(Rig):
