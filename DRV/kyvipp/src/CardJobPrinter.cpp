@@ -12,6 +12,7 @@
 #include "platform/Spooler.h"
 #include "platform/WinError.h"
 
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -27,6 +28,26 @@ const std::map<std::string, ModelSetting>& Model() {
 }
 
 } // namespace
+
+const EngineResolution& JobResolution(pappl_job_t* job, const pappl_pr_options_t* options) {
+    int x = 0, y = 0;
+    ipp_res_t units = IPP_RES_PER_INCH;
+    if (ipp_attribute_t* attr = papplJobGetAttribute(job, "printer-resolution")) {
+        x = ippGetResolution(attr, 0, &y, &units);
+        if (const EngineResolution* named = units == IPP_RES_PER_INCH ? FindResolution(x, y) : nullptr) {
+            return *named;
+        }
+    }
+    const char* format = papplJobGetFormat(job);
+    if (format != nullptr && options != nullptr &&
+        (std::strcmp(format, "image/pwg-raster") == 0 || std::strcmp(format, "image/urf") == 0)) {
+        if (const EngineResolution* rasterised = FindResolution(static_cast<int>(options->header.HWResolution[0]),
+                                                                static_cast<int>(options->header.HWResolution[1]))) {
+            return *rasterised;
+        }
+    }
+    return EngineResolutions().front();
+}
 
 bool JobWantsPage(pappl_job_t* job, int page) {
     ipp_attribute_t* attr = papplJobGetAttribute(job, "page-ranges");
@@ -74,12 +95,16 @@ bool PrintCardJob(pappl_job_t* job, pappl_pr_options_t* options, std::vector<Car
                             options->print_color_mode == PAPPL_COLOR_MODE_BI_LEVEL;
     const bool turned = options->orientation_requested == IPP_ORIENT_REVERSE_LANDSCAPE ||
                         options->orientation_requested == IPP_ORIENT_REVERSE_PORTRAIT;
+    const EngineResolution* resolution = &JobResolution(job, options);
+    const int widthDots = DotsAt(card->widthDots, resolution->x);
+    const int heightDots = DotsAt(card->heightDots, resolution->y);
     for (CardPage& page : pages) {
-        if (page.Width() != card->widthDots || page.Height() != card->heightDots) {
-            papplLogJob(job, PAPPL_LOGLEVEL_INFO, "A page of %dx%d pixels is fitted to the card (%s, %dx%d)",
-                        page.Width(), page.Height(), card->engineName, card->widthDots, card->heightDots);
+        if (page.Width() != widthDots || page.Height() != heightDots) {
+            papplLogJob(job, PAPPL_LOGLEVEL_INFO, "A page of %dx%d pixels is fitted to the card (%s, %dx%d at %dx%d dpi)",
+                        page.Width(), page.Height(), card->engineName, widthDots, heightDots, resolution->x,
+                        resolution->y);
         }
-        page = page.FittedTo(*card);
+        page = page.FittedTo(widthDots, heightDots);
         if (monochrome) {
             page = page.BlackAndWhite();
         }
@@ -96,6 +121,7 @@ bool PrintCardJob(pappl_job_t* job, pappl_pr_options_t* options, std::vector<Car
     }
     CardJobSettings settings;
     settings.card = card;
+    settings.resolution = resolution;
     settings.copies = options->copies;
     settings.twoSided = options->sides != PAPPL_SIDES_ONE_SIDED;
     settings.landscape = options->orientation_requested != IPP_ORIENT_PORTRAIT &&

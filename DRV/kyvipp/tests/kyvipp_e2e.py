@@ -163,6 +163,26 @@ class IppJobs(Rig):
                 self.assertLess(value, 4, "%s channel %d" % (format_, channel))
             self.assertGreater(max(mean_difference(face, rendered(pdf, 1))), 4)
 
+    def test_jobs_at_the_engines_other_resolutions_decode_to_the_card(self):
+        picture = os.path.join(self.machine.root, "card.png")
+        image = card_picture(picture)
+        pdf = os.path.join(self.machine.root, "card.pdf")
+        card_pdf(pdf, [image])
+        # (resolution, document, the colour panel's size as the engine renders the card at that resolution)
+        cases = [("600x300dpi", picture, "image/png", (2032, 648)),
+                 ("1200x300dpi", pdf, "application/pdf", (4064, 648)),
+                 ("300x260dpi", picture, "image/png", (1016, 562))]
+        for count, (resolution, document, format_, size) in enumerate(cases, 1):
+            self.machine.ipptool(os.path.join(IPP, "resolution-job.test"), ("filename", document), ("format", format_),
+                                 ("resolution", resolution))
+            streams = self.streams_after(count)
+            self.assertIsNotNone(streams, resolution)
+            face = Image.open(self.machine.decode(streams[-1], "res%d" % count)["1_color"])
+            self.assertEqual(face.size, size, resolution)
+            # Brought back to 300 dpi, the face is the picture (the bound of the PNG through CUPS).
+            for channel, value in enumerate(mean_difference(face.resize(image.size, Image.BILINEAR), image)):
+                self.assertLess(value, 8, "%s channel %d" % (resolution, channel))
+
     def test_validate_job_refuses_bad_values(self):
         _, output = self.machine.ipptool(os.path.join(IPP, "validate-job.test"))
         self.assertIn("8 passed, 0 failed", output)
