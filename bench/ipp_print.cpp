@@ -166,8 +166,8 @@ bool SubmitIpp(IppFixture& fixture) {
 bool SubmitPage() {
     std::string output; // the job's number, kept off the table
     return kyvtest::RunProgram(kyvtest::BinDir() + "/kyvspool",
-                               {"job", "submit", kPrinter, "--page",
-                                kyvtest::BinDir() + "/Samples/card.bmp", "--document", "Bench card"},
+                               {"job", "submit", kPrinter, "--page", kyvtest::BinDir() + "/Samples/card.bmp",
+                                "--document", "Bench card"},
                                60000, &output) == 0;
 }
 
@@ -202,7 +202,8 @@ void BM_IppPdfCard(benchmark::State& state) {
 BENCHMARK(BM_IppPdfCard)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(10.0);
 
 void BM_SpoolerPageCard(benchmark::State& state) {
-    PrintCards(state, [](IppFixture&) { return SubmitPage(); }, 1);
+    PrintCards(
+        state, [](IppFixture&) { return SubmitPage(); }, 1);
 }
 BENCHMARK(BM_SpoolerPageCard)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(10.0);
 
@@ -212,7 +213,8 @@ void BM_IppPdfCards(benchmark::State& state) {
 BENCHMARK(BM_IppPdfCards)->Arg(20)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_SpoolerPageCards(benchmark::State& state) {
-    PrintCards(state, [](IppFixture&) { return SubmitPage(); }, static_cast<int>(state.range(0)));
+    PrintCards(
+        state, [](IppFixture&) { return SubmitPage(); }, static_cast<int>(state.range(0)));
 }
 BENCHMARK(BM_SpoolerPageCards)->Arg(20)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -100,9 +100,9 @@ bool PrintCardJob(pappl_job_t* job, pappl_pr_options_t* options, std::vector<Car
     const int heightDots = DotsAt(card->heightDots, resolution->y);
     for (CardPage& page : pages) {
         if (page.Width() != widthDots || page.Height() != heightDots) {
-            papplLogJob(job, PAPPL_LOGLEVEL_INFO, "A page of %dx%d pixels is fitted to the card (%s, %dx%d at %dx%d dpi)",
-                        page.Width(), page.Height(), card->engineName, widthDots, heightDots, resolution->x,
-                        resolution->y);
+            papplLogJob(job, PAPPL_LOGLEVEL_INFO,
+                        "A page of %dx%d pixels is fitted to the card (%s, %dx%d at %dx%d dpi)", page.Width(),
+                        page.Height(), card->engineName, widthDots, heightDots, resolution->x, resolution->y);
         }
         page = page.FittedTo(widthDots, heightDots);
         if (monochrome) {

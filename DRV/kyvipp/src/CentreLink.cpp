@@ -111,8 +111,8 @@ CentreReading ReadCentreStatus(const std::string& printer) {
         !client->Write(flow, sizeof(flow), &done, kTransferTimeoutMs) || done != sizeof(flow) ||
         !client->Write(bytes.data(), bytes.size(), &done, kTransferTimeoutMs) || done != bytes.size() ||
         !client->Read(answer.data(), answer.size(), &done, kTransferTimeoutMs)) {
-        reading.problem = "the centre's pipe " + pipe + " broke off (error " + std::to_string(platform::GetLastError()) +
-                          ")";
+        reading.problem =
+            "the centre's pipe " + pipe + " broke off (error " + std::to_string(platform::GetLastError()) + ")";
         return reading;
     }
     centrepipes::SDKComMessage reply;

@@ -47,11 +47,20 @@ std::string HtmlEscaped(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        case '"': out += "&quot;"; break;
-        default: out.push_back(c);
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out.push_back(c);
         }
     }
     return out;
@@ -267,12 +276,13 @@ void SupervisionRow(pappl_printer_t* printer, void* data) {
         state = "<strong>" + words("Not supervised") + "</strong>: " + HtmlEscaped(entry.reading.problem) + ". " +
                 words("SUPERVISION_NONE");
     } else if (!entry.view.text.empty()) {
-        state = words("Supervised by the printer centre; the printer shows:") + " " + HtmlEscaped(entry.view.text) +
-                ".";
+        state =
+            words("Supervised by the printer centre; the printer shows:") + " " + HtmlEscaped(entry.view.text) + ".";
     } else {
         state = words("Supervised by the printer centre.");
     }
-    const std::string row = "<tr><th>" + HtmlEscaped(papplPrinterGetName(printer)) + "</th><td>" + state + "</td></tr>\n";
+    const std::string row =
+        "<tr><th>" + HtmlEscaped(papplPrinterGetName(printer)) + "</th><td>" + state + "</td></tr>\n";
     papplClientHTMLPuts(rows->client, row.c_str());
 }
 
