@@ -89,20 +89,8 @@ std::map<std::string, std::string> ReadPublishedGroup(const std::string& printer
     if (platform::spooler::GetPrinterDataValue(printer, kPublishedKey, valueName, &value) != platform::kErrorSuccess) {
         return group;
     }
-    const std::string text = StoredMultiString(value.type, value.data);
-    std::vector<std::string> items;
-    size_t at = 0;
-    while (at < text.size()) {
-        const size_t zero = text.find('\0', at);
-        const size_t end = zero == std::string::npos ? text.size() : zero;
-        if (end == at) {
-            break;
-        }
-        items.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    for (size_t i = 0; i + 1 < items.size(); i += 2) {
-        group[items[i]] = items[i + 1];
+    for (const auto& pair : ParseSettingList(StoredMultiString(value.type, value.data))) {
+        group[pair.first] = pair.second;
     }
     return group;
 }
