@@ -292,18 +292,6 @@ pappl_system_t* MakeSystem(int numOptions, cups_option_t* options, void*) {
     papplSystemSetSaveCallback(system, SaveState, nullptr);
     papplSystemAddResourceCallback(system, kSyncPath, "text/plain", SyncResource, nullptr);
     papplSystemAddResourceCallback(system, kSupervisionPath, "text/html", SupervisionPage, nullptr);
-    // The web pages in the suite's languages, as the browser asks (Accept-Language): PAPPL's own words where
-    // it has them (English, French; none in Arabic) with the program's over them.
-    for (const char* language : {"en", "fr", "ar"}) {
-        const std::string strings = platform::ProgramFile(std::string("Texts/kyvipp/") + language + ".strings");
-        if (::access(strings.c_str(), R_OK) == 0) {
-            papplSystemAddStringsFile(system, (std::string("/") + language + ".strings").c_str(), language,
-                                      strings.c_str());
-        } else {
-            papplLog(system, PAPPL_LOGLEVEL_WARN, "No %s words for the web pages: %s is missing", language,
-                     strings.c_str());
-        }
-    }
     StartCentreReadings();
     SyncPrinterSet(system);
     papplSystemAddTimerCallback(system, 0, kSyncIntervalSeconds, SyncTimer, nullptr);

@@ -256,18 +256,17 @@ void SupervisionRow(pappl_printer_t* printer, void* data) {
         return;
     }
     const Supervision entry = SupervisionOf(name);
-    auto words = [rows](const char* key) { return std::string(papplClientGetLocString(rows->client, key)); };
     std::string state;
     if (!entry.read) {
-        state = words("Not read yet.");
+        state = "not read yet";
     } else if (!entry.reading.problem.empty()) {
-        state = "<strong>" + words("Not supervised") + "</strong>: " + HtmlEscaped(entry.reading.problem) + ". " +
-                words("SUPERVISION_NONE");
+        state = "<strong>Not supervised</strong>: " + HtmlEscaped(entry.reading.problem) +
+                ". Its cards reach the printer without the centre: nobody sees its alerts, and a card the "
+                "printer holds or refuses is not followed.";
     } else if (!entry.view.text.empty()) {
-        state =
-            words("Supervised by the printer centre; the printer shows:") + " " + HtmlEscaped(entry.view.text) + ".";
+        state = "Supervised by the printer centre; the printer shows: " + HtmlEscaped(entry.view.text) + ".";
     } else {
-        state = words("Supervised by the printer centre.");
+        state = "Supervised by the printer centre.";
     }
     const std::string row =
         "<tr><th>" + HtmlEscaped(papplPrinterGetName(printer)) + "</th><td>" + state + "</td></tr>\n";
@@ -280,13 +279,13 @@ bool SupervisionPage(pappl_client_t* client, void*) {
     if (!papplClientRespond(client, HTTP_STATUS_OK, nullptr, "text/html", 0, 0)) {
         return false;
     }
-    const char* title = papplClientGetLocString(client, "Supervision by the printer centre");
-    papplClientHTMLHeader(client, title, 10);
-    const std::string head = std::string("<div class=\"content\"><div class=\"row\"><div class=\"col-12\">") +
-                             "<h1 class=\"title\">" + HtmlEscaped(title) + "</h1>\n<p>" +
-                             HtmlEscaped(papplClientGetLocString(client, "SUPERVISION_INTRO")) +
-                             "</p>\n<table class=\"form\">\n";
-    papplClientHTMLPuts(client, head.c_str());
+    papplClientHTMLHeader(client, "Supervision by the printer centre", 10);
+    papplClientHTMLPuts(client, "<div class=\"content\"><div class=\"row\"><div class=\"col-12\">"
+                                "<h1 class=\"title\">Supervision by the printer centre</h1>\n"
+                                "<p>Every card goes through the suite's spooler; the printer centre (the centre "
+                                "service) watches the printer while it prints. The program reaches the centre on "
+                                "the printer's pipe under the machine root: it must run as root or as a member of "
+                                "the group kyvern, with the centre service running.</p>\n<table class=\"form\">\n");
     PageRows rows{client};
     papplSystemIteratePrinters(papplClientGetSystem(client), SupervisionRow, &rows);
     papplClientHTMLPuts(client, "</table></div></div></div>\n");

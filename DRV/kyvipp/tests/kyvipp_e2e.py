@@ -7,7 +7,6 @@ import re
 import subprocess
 import sys
 import unittest
-import html
 import http.cookiejar
 import urllib.parse
 import urllib.request
@@ -214,41 +213,6 @@ class TestPage(Rig):
             expected = card.convert("RGB").resize(face.size, Image.BILINEAR)
         for channel, value in enumerate(mean_difference(face, expected)):
             self.assertLess(value, 8, "channel %d" % channel)
-
-
-class WebPages(Rig):
-    """The web pages in the suite's three languages, as the browser asks for them: PAPPL's own words where it
-    has them (English, French) or the program's (Arabic), and the program's own words (the card's options, the
-    supervision) in each."""
-
-    def page(self, path, language):
-        request = urllib.request.Request("http://127.0.0.1:%d%s" % (self.machine.ipp_port, path),
-                                         headers={"Accept-Language": language})
-        return html.unescape(urllib.request.urlopen(request, timeout=30).read().decode("utf-8"))
-
-    def test_pages_in_english_french_and_arabic(self):
-        printer = "/%s/" % kyvipp_rig.RESOURCE
-        cases = [  # (language, page, words it shows)
-            ("en", printer + "printing", ["Ribbon:", "YMCKO (colour, black, overlay)", "Black panel, front:",
-                                          "Magnetic track 1 encoding:", "Printing Defaults"]),
-            ("en", printer, ["Not supervised by the printer centre"]),
-            ("en", "/kyvern/supervision", ["Supervision by the printer centre", "Not supervised"]),
-            ("fr", printer + "printing", ["Ruban:", "Panneau noir, recto:", "Tous les points noirs",
-                                          "Codage de la piste magnétique 1:", "Résolution:"]),
-            ("fr", printer, ["Non supervisée par le centre d'imprimantes", "Médias"]),
-            ("fr", "/kyvern/supervision", ["Supervision par le centre d'imprimantes", "Non supervisée"]),
-            ("ar", printer + "printing", ["الشريط:", "اللوحة السوداء، الوجه:", "إعدادات الطباعة الافتراضية",
-                                          "وضع الطباعة:", "الدقة:"]),
-            ("ar", printer, ["غير خاضعة لإشراف مركز الطابعات", "المستهلكات", "طباعة صفحة اختبار"]),
-            ("ar", "/kyvern/supervision", ["إشراف مركز الطابعات", "غير خاضعة للإشراف"]),
-        ]
-        # The supervision's link shows once the program has read the centre (it is not there in this test).
-        self.assertTrue(wait_until(lambda: "Not supervised by the printer centre" in self.page(printer, "en"), 15))
-        for language, path, words in cases:
-            shown = self.page(path, language)
-            for word in words:
-                self.assertIn(word, shown, (language, path))
-        self.assertNotIn("Ribbon:", self.page(printer + "printing", "ar"))
 
 
 class CupsQueue(Rig):
