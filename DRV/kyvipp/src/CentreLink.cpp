@@ -9,6 +9,8 @@
 #include "platform/Text.h"
 #include "platform/WinError.h"
 
+#include <cctype>
+
 #include <unistd.h>
 
 namespace kyvipp {
@@ -124,6 +126,62 @@ CentreReading ReadCentreStatus(const std::string& printer) {
     reading.haveStatus = reply.result == 1;
     std::copy(reply.rawStatus.begin(), reply.rawStatus.end(), reading.raw.begin());
     return reading;
+}
+
+std::string PageLanguage(const char* acceptLanguage) {
+    // The first language of the header's that the page has, by quality (then order); English otherwise.
+    std::string best = "en";
+    double bestQuality = 0;
+    const std::string header = acceptLanguage != nullptr ? acceptLanguage : "";
+    size_t start = 0;
+    while (start <= header.size()) {
+        size_t end = header.find(',', start);
+        if (end == std::string::npos) {
+            end = header.size();
+        }
+        std::string item = header.substr(start, end - start);
+        start = end + 1;
+        double quality = 1;
+        const size_t semicolon = item.find(';');
+        if (semicolon != std::string::npos) {
+            const size_t q = item.find("q=", semicolon);
+            if (q != std::string::npos) {
+                quality = 0;
+                // "q=" 0 to 1 with up to three decimals, read without the locale (whose decimal mark varies).
+                double scale = 1;
+                bool decimals = false;
+                for (size_t i = q + 2; i < item.size(); ++i) {
+                    const char c = item[i];
+                    if (c == '.' && !decimals) {
+                        decimals = true;
+                    } else if (c >= '0' && c <= '9') {
+                        if (decimals) {
+                            scale /= 10;
+                            quality += (c - '0') * scale;
+                        } else {
+                            quality = quality * 10 + (c - '0');
+                        }
+                    } else {
+                        break;
+                    }
+                }
+            }
+            item.resize(semicolon);
+        }
+        item.erase(0, item.find_first_not_of(" \t"));
+        item.erase(item.find_last_not_of(" \t") + 1);
+        std::string primary = item.substr(0, item.find('-'));
+        for (char& c : primary) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        for (const char* language : {"en", "fr", "ar"}) {
+            if (primary == language && quality > bestQuality) {
+                best = language;
+                bestQuality = quality;
+            }
+        }
+    }
+    return best;
 }
 
 } // namespace kyvipp

@@ -44,4 +44,8 @@ struct CentreReading {
 // Reads the printer's status from the centre (at most a few seconds). Thread-safe.
 CentreReading ReadCentreStatus(const std::string& printer);
 
+// The language of the program's own web page ("en", "fr" or "ar") for a request's Accept-Language header: the
+// one of the three of highest quality, English when none is asked.
+std::string PageLanguage(const char* acceptLanguage);
+
 } // namespace kyvipp

@@ -10,6 +10,7 @@
 #include "platform/Text.h"
 #include "platform/WinError.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <chrono>
@@ -245,12 +246,54 @@ void UpdatePrinterFromCentre(pappl_printer_t* printer) {
 
 namespace {
 
+// The supervision page's own words in the suite's three languages (PAPPL 1.3 localises only its own pages, and
+// its strings files cannot be used: see README). The reasons the centre gives stay in English.
+struct PageWords {
+    const char* language;
+    const char* direction;
+    const char* title;
+    const char* intro;
+    const char* notRead;
+    const char* notSupervised;
+    const char* withoutCentre;
+    const char* supervisedShows;
+    const char* supervised;
+};
+
+const PageWords kPageWords[] = {
+    {"en", "ltr", "Supervision by the printer centre",
+     "Every card goes through the suite's spooler; the printer centre (the centre service) watches the printer "
+     "while it prints. The program reaches the centre on the printer's pipe under the machine root: it must run "
+     "as root or as a member of the group kyvern, with the centre service running.",
+     "not read yet", "Not supervised",
+     "Its cards reach the printer without the centre: nobody sees its alerts, and a card the printer holds or "
+     "refuses is not followed.",
+     "Supervised by the printer centre; the printer shows:", "Supervised by the printer centre."},
+    {"fr", "ltr", "Supervision par le centre d'imprimantes",
+     "Chaque carte passe par le spouleur de la suite ; le centre d'imprimantes (le service du centre) surveille "
+     "l'imprimante pendant l'impression. Le programme joint le centre par le tube de l'imprimante sous la racine "
+     "de la machine : il doit tourner en root ou en membre du groupe kyvern, le service du centre étant démarré.",
+     "pas encore lue", "Non supervisée",
+     "Ses cartes arrivent à l'imprimante sans le centre : personne ne voit ses alertes, et une carte que "
+     "l'imprimante retient ou refuse n'est pas suivie.",
+     "Supervisée par le centre d'imprimantes ; l'imprimante indique :", "Supervisée par le centre d'imprimantes."},
+    {"ar", "rtl", "إشراف مركز الطابعات",
+     "تمر كل بطاقة عبر مُجدوِل الطباعة في الحزمة؛ ويراقب مركز الطابعات (خدمة المركز) الطابعة أثناء الطباعة. يصل "
+     "البرنامج إلى المركز عبر أنبوب الطابعة تحت جذر الجهاز: يجب أن يعمل بصلاحيات root أو بصفته عضوًا في المجموعة "
+     "kyvern، مع تشغيل خدمة المركز.",
+     "لم تُقرأ بعد", "غير خاضعة للإشراف",
+     "تصل بطاقاتها إلى الطابعة دون المركز: لا أحد يرى تنبيهاتها، ولا تُتابَع بطاقة تحتجزها الطابعة أو ترفضها.",
+     "خاضعة لإشراف مركز الطابعات؛ تعرض الطابعة:", "خاضعة لإشراف مركز الطابعات."},
+};
+
 struct PageRows {
     pappl_client_t* client;
+    const PageWords* words;
 };
 
 void SupervisionRow(pappl_printer_t* printer, void* data) {
     auto* rows = static_cast<PageRows*>(data);
+    const PageWords& words = *rows->words;
     const std::string name = SpoolerPrinterOf(printer);
     if (name.empty()) {
         return;
@@ -258,15 +301,14 @@ void SupervisionRow(pappl_printer_t* printer, void* data) {
     const Supervision entry = SupervisionOf(name);
     std::string state;
     if (!entry.read) {
-        state = "not read yet";
+        state = words.notRead;
     } else if (!entry.reading.problem.empty()) {
-        state = "<strong>Not supervised</strong>: " + HtmlEscaped(entry.reading.problem) +
-                ". Its cards reach the printer without the centre: nobody sees its alerts, and a card the "
-                "printer holds or refuses is not followed.";
+        state = std::string("<strong>") + words.notSupervised + "</strong>: <span dir=\"ltr\">" +
+                HtmlEscaped(entry.reading.problem) + "</span>. " + words.withoutCentre;
     } else if (!entry.view.text.empty()) {
-        state = "Supervised by the printer centre; the printer shows: " + HtmlEscaped(entry.view.text) + ".";
+        state = std::string(words.supervisedShows) + " <span dir=\"ltr\">" + HtmlEscaped(entry.view.text) + "</span>.";
     } else {
-        state = "Supervised by the printer centre.";
+        state = words.supervised;
     }
     const std::string row =
         "<tr><th>" + HtmlEscaped(papplPrinterGetName(printer)) + "</th><td>" + state + "</td></tr>\n";
@@ -276,17 +318,24 @@ void SupervisionRow(pappl_printer_t* printer, void* data) {
 } // namespace
 
 bool SupervisionPage(pappl_client_t* client, void*) {
+    // Read before responding, which clears the request's fields.
+    const std::string language = PageLanguage(httpGetField(papplClientGetHTTP(client), HTTP_FIELD_ACCEPT_LANGUAGE));
     if (!papplClientRespond(client, HTTP_STATUS_OK, nullptr, "text/html", 0, 0)) {
         return false;
     }
-    papplClientHTMLHeader(client, "Supervision by the printer centre", 10);
-    papplClientHTMLPuts(client, "<div class=\"content\"><div class=\"row\"><div class=\"col-12\">"
-                                "<h1 class=\"title\">Supervision by the printer centre</h1>\n"
-                                "<p>Every card goes through the suite's spooler; the printer centre (the centre "
-                                "service) watches the printer while it prints. The program reaches the centre on "
-                                "the printer's pipe under the machine root: it must run as root or as a member of "
-                                "the group kyvern, with the centre service running.</p>\n<table class=\"form\">\n");
-    PageRows rows{client};
+    const PageWords* words = &kPageWords[0];
+    for (const PageWords& candidate : kPageWords) {
+        if (language == candidate.language) {
+            words = &candidate;
+        }
+    }
+    papplClientHTMLHeader(client, words->title, 10);
+    const std::string head = std::string("<div class=\"content\" lang=\"") + words->language + "\" dir=\"" +
+                             words->direction + "\"><div class=\"row\"><div class=\"col-12\"><h1 class=\"title\">" +
+                             HtmlEscaped(words->title) + "</h1>\n<p>" + HtmlEscaped(words->intro) +
+                             "</p>\n<table class=\"form\">\n";
+    papplClientHTMLPuts(client, head.c_str());
+    PageRows rows{client, words};
     papplSystemIteratePrinters(papplClientGetSystem(client), SupervisionRow, &rows);
     papplClientHTMLPuts(client, "</table></div></div></div>\n");
     papplClientHTMLFooter(client);

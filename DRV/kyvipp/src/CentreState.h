@@ -39,7 +39,8 @@ void UpdatePrinterFromCentre(pappl_printer_t* printer);
 std::string PrinterHoldText(const std::string& printer);
 std::string CentreProblem(const std::string& printer);
 
-// GET /kyvern/supervision: every printer's supervision by the centre, as a page of the web interface.
+// GET /kyvern/supervision: every printer's supervision by the centre, as a page of the web interface, in the
+// browser's language (Arabic right to left).
 bool SupervisionPage(pappl_client_t* client, void* data);
 constexpr const char* kSupervisionPath = "/kyvern/supervision";
 

@@ -47,5 +47,27 @@ TEST(CentreLinkTest, RawStatusBitsAreThePrintersConditions) {
     }
 }
 
+TEST(CentreLinkTest, TheSupervisionPageSpeaksTheBrowsersLanguage) {
+    const struct {
+        const char* header;
+        const char* language;
+    } kCases[] = {
+        {nullptr, "en"},
+        {"", "en"},
+        {"fr-FR,fr;q=0.9,en;q=0.8", "fr"},
+        {"de-DE, ar-SA;q=0.7, en;q=0.5", "ar"},
+        {"en;q=0.3, FR;q=0.6", "fr"},
+        {"ar;q=0, fr;q=0.1", "fr"},
+        {"de, ja", "en"},
+        {"francais", "en"},
+        {"ar;q=0", "en"},
+        {"fr;q=0.25,ar;q=0.5", "ar"},
+        {"fr;level=1", "fr"},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(PageLanguage(c.header), c.language) << (c.header != nullptr ? c.header : "(none)");
+    }
+}
+
 } // namespace
 } // namespace kyvipp

@@ -7,6 +7,7 @@ import re
 import subprocess
 import sys
 import unittest
+import html
 import http.cookiejar
 import urllib.parse
 import urllib.request
@@ -487,8 +488,19 @@ class Unsupervised(Rig):
                                    15), page("/Virtual_Card_Printer/"))
         self.assertIn('href="/kyvern/supervision"', page("/Virtual_Card_Printer/"))
         supervision = page("/kyvern/supervision")
-        self.assertIn("<strong>Not supervised</strong>: the centre has not taken the printer", supervision)
+        self.assertIn("<strong>Not supervised</strong>: <span dir=\"ltr\">the centre has not taken the printer",
+                      supervision)
         self.assertIn(PRINTER, supervision)
+        # In the browser's language: French, or Arabic right to left.
+        for language, words in [("fr-FR,fr;q=0.9,en;q=0.5", ['lang="fr" dir="ltr"', "<strong>Non supervisée</strong>",
+                                                              "Supervision par le centre d'imprimantes"]),
+                                ("ar", ['lang="ar" dir="rtl"', "<strong>غير خاضعة للإشراف</strong>",
+                                        "إشراف مركز الطابعات"])]:
+            request = urllib.request.Request("http://127.0.0.1:%d/kyvern/supervision" % self.machine.ipp_port,
+                                             headers={"Accept-Language": language})
+            shown = html.unescape(urllib.request.urlopen(request, timeout=30).read().decode("utf-8"))
+            for word in words:
+                self.assertIn(word, shown, language)
 
 
 class BadInput(Rig):
