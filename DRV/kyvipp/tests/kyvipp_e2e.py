@@ -503,6 +503,23 @@ class Unsupervised(Rig):
                 self.assertIn(word, shown, language)
 
 
+    def test_a_user_outside_the_group_is_told_at_start(self):
+        """Such a user cannot reach the machine root at all (nor so the centre's pipe): the program does not start
+        a printer that would print unsupervised, and says why."""
+        if os.geteuid() != 0:
+            self.skipTest("needs root to act as a user outside the group kyvern")
+
+        def outsider():
+            os.setgroups([])
+            os.setgid(65534)
+            os.setuid(65534)
+
+        done = subprocess.run([os.path.join(kyvipp_rig.BIN, "kyvipp"), "server", "-o",
+                               "server-port=%d" % kyvipp_rig.free_port()], env=self.machine.env,
+                              capture_output=True, text=True, preexec_fn=outsider, timeout=60)
+        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+        self.assertIn('(is the user in the group "kyvern"?)', done.stderr)
+
 class BadInput(Rig):
     def job_attributes(self, job_id):
         _, output = self.machine.ipptool(os.path.join(IPP, "job-state.test"), ("job_id", job_id))
