@@ -108,21 +108,22 @@ std::string CentreModelName(const std::string& printer) {
 }
 
 int RibbonLevel(const std::map<std::string, std::string>& ribbon) {
+    // The ribbon group's items as the centre's reader publishes them: UIRibbonBrand the ribbon's presence,
+    // UIRibbonCap the printer's "Rrt;progress" (the percentage left, which the centre's window shows) and
+    // UIRibbonCap1 its "Rrt;qty" (the panels of a full ribbon), which the level does not need.
     auto present = ribbon.find("UIRibbonBrand");
-    auto left = ribbon.find("UIRibbonCap");
-    auto capacity = ribbon.find("UIRibbonCap1");
+    auto progress = ribbon.find("UIRibbonCap");
     if (present == ribbon.end()) {
         return -1;
     }
     if (present->second == "0") {
         return 0; // no ribbon in the printer
     }
-    long remaining = 0, total = 0;
-    if (left == ribbon.end() || capacity == ribbon.end() || !WholeNumber(left->second, &remaining) ||
-        !WholeNumber(capacity->second, &total) || total <= 0 || remaining < 0) {
-        return -1;
+    long left = 0;
+    if (progress == ribbon.end() || !WholeNumber(progress->second, &left) || left < 0) {
+        return -1; // not read ("<re>") or not a number
     }
-    return static_cast<int>(remaining >= total ? 100 : remaining * 100 / total);
+    return static_cast<int>(left > 100 ? 100 : left);
 }
 
 void RefreshCentreReading(const std::string& name) {

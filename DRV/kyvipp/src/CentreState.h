@@ -18,7 +18,7 @@ std::map<std::string, std::string> ReadPublishedGroup(const std::string& printer
 // The model the centre read from the printer ("Kyvern " + UIPrinterModel), or "" when it has published none.
 std::string CentreModelName(const std::string& printer);
 
-// Ribbon level 0-100 from the published ribbon group, -1 when unknown.
+// Ribbon level 0-100 from the published ribbon group (its UIRibbonCap, the percentage left), -1 when unknown.
 int RibbonLevel(const std::map<std::string, std::string>& ribbon);
 
 // Reads a spooler printer's status from the centre again (blocks at most a few seconds).

@@ -368,7 +368,7 @@ class PrinterState(unittest.TestCase):
         publish = lambda group, *pairs: machine.spool("data", "set", PRINTER, "DsUser", group, "multi_sz", *pairs)
         publish("UIPrinterInfo", "UIPrinterSN", "K0A1B2C3D4", "UIPrinterFW", "F1.2.3", "UIPrinterModel", "Duvo 300")
         publish("UIRibbonInfo", "UIRibbonBrand", "1", "UIRibbonCode", "R1", "UIRibbonType", "4", "UIRibbonCap",
-                "250", "UIRibbonCap1", "500")
+                "50", "UIRibbonCap1", "250")
         machine.start_ipp()
         identity = os.path.join(IPP, "printer-identity.test")
         state = lambda: machine.ipptool(identity)[1]
@@ -383,12 +383,12 @@ class PrinterState(unittest.TestCase):
             "printer-serial-number (textWithoutLanguage) = K9Z8Y7X6W5")), 15), state())
         self.assertTrue(wait_until(lambda: "marker-levels (integer) = 50" in state(), 15), state())
         cases = [  # (what is published or set, the reason expected, the marker level)
-            (lambda: publish("UIRibbonInfo", "UIRibbonBrand", "1", "UIRibbonCap", "0", "UIRibbonCap1", "500"),
+            (lambda: publish("UIRibbonInfo", "UIRibbonBrand", "1", "UIRibbonCap", "0", "UIRibbonCap1", "250"),
              "marker-supply-empty", 0),
-            (lambda: publish("UIRibbonInfo", "UIRibbonBrand", "1", "UIRibbonCap", "25", "UIRibbonCap1", "500"),
+            (lambda: publish("UIRibbonInfo", "UIRibbonBrand", "1", "UIRibbonCap", "5", "UIRibbonCap1", "250"),
              "marker-supply-low", 5),
             (lambda: publish("UIRibbonInfo", "UIRibbonBrand", "0"), "marker-supply-empty", 0),  # no ribbon
-            (lambda: publish("UIRibbonInfo", "UIRibbonBrand", "1", "UIRibbonCap", "400", "UIRibbonCap1", "500"),
+            (lambda: publish("UIRibbonInfo", "UIRibbonBrand", "1", "UIRibbonCap", "80", "UIRibbonCap1", "250"),
              "none", 80),
             (lambda: machine.spool("printer", "set", PRINTER, "--offline", "on"), "offline", 80),
             (lambda: machine.spool("printer", "set", PRINTER, "--offline", "off"), "none", 80),
@@ -422,6 +422,9 @@ class CentreSupervision(unittest.TestCase):
         self.assertTrue(wait_until(lambda: "printer-state-reasons (keyword) = none" in self.state() and
                                    (self.level(self.state()) or 0) > 0, 30), self.state())
         published = self.level(self.state())
+        # The level is the percentage left that the centre read ("Rrt;progress", its window's ribbon bar).
+        ribbon = self.machine.spool("data", "get", PRINTER, "DsUser", "UIRibbonInfo").split("\n")
+        self.assertEqual(published, int(ribbon[ribbon.index("UIRibbonCap") + 1]), ribbon)
         # The model as the centre read it from the printer, which names itself with the maker's name.
         model = "printer-make-and-model (textWithoutLanguage) = Kyvern Oravin\n"
         self.assertTrue(wait_until(lambda: model in self.state(), 15), self.state())
