@@ -72,7 +72,8 @@ class RunCommand:
         self.root = root or os.path.join(self.work, "root")
         self.output_path = os.path.join(self.work, "run-output.txt")
         self.env = dict(env, KYVERN_ROOT=self.root, KYV_PRINTER_ADDRESS="127.0.0.1:0",
-                        KYV_TARN_PORT=str(free_tcp_port()), KYV_RUN_NO_BUILD="1", BUILD_DIR=os.path.dirname(BIN))
+                        KYV_TARN_PORT=str(free_tcp_port()), KYV_IPP_PORT="0", KYV_RUN_NO_BUILD="1",
+                        BUILD_DIR=os.path.dirname(BIN))
         self.env.pop("QT_QPA_PLATFORM", None)
         if seconds is not None:
             self.env["KYV_RUN_SECONDS"] = str(seconds)
@@ -162,10 +163,11 @@ def check_card(test, run):
     test.assertIn("state: printed\n", shown)
     test.assertIn("document: Sample card\n", shown)
     test.assertIn("pages: 1\n", shown)
-    # The printer took one whole job stream, the one the run kept beside the decoded panels.
+    # The printer took the card's whole job stream first, the one the run kept beside the decoded panels (and
+    # then, once the run printed the PDF through the printer application, that card).
     run.wait_line(r"^The panels it received, decoded into pictures:", 60)
     jobs = [e for e in run.journal_entries() if e.get("kind") == "job" and e.get("complete")]
-    test.assertEqual(len(jobs), 1)
+    test.assertIn(len(jobs), (1, 2))
     stream = os.path.join(run.root, "cards", "job-%s.prn" % job)
     with open(stream, "rb") as f:
         test.assertEqual(f.read(), bytes.fromhex(jobs[0]["bytes"]))
@@ -317,6 +319,10 @@ class RunCommandWithoutADisplay(unittest.TestCase):
             self.assertIn("Framework service answered: ", text)
             self.assertNotIn("Centre window", text)
             check_card(self, run)
+            # The sample card as a PDF, printed over IPP through the printer application, reached the printer.
+            self.assertRegex(text, r"PDF printed through the printer application: IPP job \d+ ")
+            self.assertEqual(len([e for e in run.journal_entries() if e.get("kind") == "job" and e.get("complete")]),
+                             2)
             self.assertEqual(run.processes(), [])
             self.assertNotEqual(run.tool("kyvsc", "query", CENTRE).returncode, 0)
         except BaseException:

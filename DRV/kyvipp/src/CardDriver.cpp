@@ -7,6 +7,9 @@
 #include "DeviceUri.h"
 #include "PrinterSettings.h"
 
+#include "platform/Spooler.h"
+
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -49,6 +52,31 @@ const DriverStrings& Strings() {
         }
     });
     return strings;
+}
+
+// A PNG or JPEG document as a page of its own size.
+bool ReadPictureDocument(const char* path, CardPage* page, std::string* reason) {
+    std::vector<uint8_t> bytes;
+    FILE* file = path != nullptr ? std::fopen(path, "rbe") : nullptr;
+    if (file == nullptr) {
+        *reason = "the document is gone";
+        return false;
+    }
+    uint8_t buffer[65536];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0) {
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    std::fclose(file);
+    std::vector<uint8_t> bitmap;
+    if (!platform::spooler::ConvertPagePicture(bytes, &bitmap, reason)) {
+        return false;
+    }
+    if (!CardPage::FromBmp(bitmap, page)) {
+        *reason = "not a picture of 24-bit colour";
+        return false;
+    }
+    return true;
 }
 
 bool StartJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*) {
@@ -125,6 +153,25 @@ bool EndJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*) {
         papplJobSetMessage(job, "The document has no page in the job's page ranges");
         papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, PAPPL_JREASON_NONE);
         return false;
+    }
+    // PAPPL 1.3 rasterises a picture at the resolution it chose by print-quality (not the job's, see
+    // JobResolution) and keeps its pixels square, which at a resolution of other dots across than down
+    // squeezes it into the middle of the card: such a picture is read again here, from the document, and
+    // stretched over the card at the job's resolution as the engine stretches a picture.
+    const char* format = papplJobGetFormat(job);
+    const EngineResolution& resolution = JobResolution(job, options);
+    const bool rasterisedAsWanted = options->printer_resolution[0] == resolution.x &&
+                                    options->printer_resolution[1] == resolution.y && resolution.x == resolution.y;
+    if (!rasterisedAsWanted && format != nullptr &&
+        (std::strcmp(format, "image/png") == 0 || std::strcmp(format, "image/jpeg") == 0)) {
+        CardPage picture;
+        std::string reason;
+        if (!ReadPictureDocument(papplJobGetFilename(job), &picture, &reason)) {
+            papplJobSetMessage(job, "The picture cannot be read: %s", reason.c_str());
+            papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, PAPPL_JREASON_NONE);
+            return false;
+        }
+        raster->pages.assign(1, std::move(picture));
     }
     return PrintCardJob(job, options, std::move(raster->pages));
 }
@@ -254,9 +301,12 @@ bool CardDriverCallback(pappl_system_t*, const char* driverName, const char* dev
     data->duplex = PAPPL_DUPLEX_NORMAL;
     data->sides_supported = PAPPL_SIDES_ONE_SIDED | PAPPL_SIDES_TWO_SIDED_LONG_EDGE | PAPPL_SIDES_TWO_SIDED_SHORT_EDGE;
     data->sides_default = PAPPL_SIDES_ONE_SIDED;
-    data->num_resolution = 1;
-    data->x_resolution[0] = kCardDpi;
-    data->y_resolution[0] = kCardDpi;
+    // Every resolution the engine renders at; a page arrives at the card's size in dots of the job's.
+    data->num_resolution = static_cast<int>(std::min<size_t>(EngineResolutions().size(), PAPPL_MAX_RESOLUTION));
+    for (int i = 0; i < data->num_resolution; ++i) {
+        data->x_resolution[i] = EngineResolutions()[static_cast<size_t>(i)].x;
+        data->y_resolution[i] = EngineResolutions()[static_cast<size_t>(i)].y;
+    }
     data->x_default = kCardDpi;
     data->y_default = kCardDpi;
     data->borderless = false;

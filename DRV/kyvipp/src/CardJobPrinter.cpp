@@ -2,6 +2,8 @@
 
 #include "CardMedia.h"
 #include "CardOptions.h"
+#include "CentreLink.h"
+#include "CentreState.h"
 #include "DeviceUri.h"
 #include "JobDevMode.h"
 #include "PrinterSettings.h"
@@ -10,6 +12,7 @@
 #include "platform/Spooler.h"
 #include "platform/WinError.h"
 
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -25,6 +28,26 @@ const std::map<std::string, ModelSetting>& Model() {
 }
 
 } // namespace
+
+const EngineResolution& JobResolution(pappl_job_t* job, const pappl_pr_options_t* options) {
+    int x = 0, y = 0;
+    ipp_res_t units = IPP_RES_PER_INCH;
+    if (ipp_attribute_t* attr = papplJobGetAttribute(job, "printer-resolution")) {
+        x = ippGetResolution(attr, 0, &y, &units);
+        if (const EngineResolution* named = units == IPP_RES_PER_INCH ? FindResolution(x, y) : nullptr) {
+            return *named;
+        }
+    }
+    const char* format = papplJobGetFormat(job);
+    if (format != nullptr && options != nullptr &&
+        (std::strcmp(format, "image/pwg-raster") == 0 || std::strcmp(format, "image/urf") == 0)) {
+        if (const EngineResolution* rasterised = FindResolution(static_cast<int>(options->header.HWResolution[0]),
+                                                                static_cast<int>(options->header.HWResolution[1]))) {
+            return *rasterised;
+        }
+    }
+    return EngineResolutions().front();
+}
 
 bool JobWantsPage(pappl_job_t* job, int page) {
     ipp_attribute_t* attr = papplJobGetAttribute(job, "page-ranges");
@@ -72,12 +95,16 @@ bool PrintCardJob(pappl_job_t* job, pappl_pr_options_t* options, std::vector<Car
                             options->print_color_mode == PAPPL_COLOR_MODE_BI_LEVEL;
     const bool turned = options->orientation_requested == IPP_ORIENT_REVERSE_LANDSCAPE ||
                         options->orientation_requested == IPP_ORIENT_REVERSE_PORTRAIT;
+    const EngineResolution* resolution = &JobResolution(job, options);
+    const int widthDots = DotsAt(card->widthDots, resolution->x);
+    const int heightDots = DotsAt(card->heightDots, resolution->y);
     for (CardPage& page : pages) {
-        if (page.Width() != card->widthDots || page.Height() != card->heightDots) {
-            papplLogJob(job, PAPPL_LOGLEVEL_INFO, "A page of %dx%d pixels is fitted to the card (%s, %dx%d)",
-                        page.Width(), page.Height(), card->engineName, card->widthDots, card->heightDots);
+        if (page.Width() != widthDots || page.Height() != heightDots) {
+            papplLogJob(job, PAPPL_LOGLEVEL_INFO,
+                        "A page of %dx%d pixels is fitted to the card (%s, %dx%d at %dx%d dpi)", page.Width(),
+                        page.Height(), card->engineName, widthDots, heightDots, resolution->x, resolution->y);
         }
-        page = page.FittedTo(*card);
+        page = page.FittedTo(widthDots, heightDots);
         if (monochrome) {
             page = page.BlackAndWhite();
         }
@@ -94,6 +121,7 @@ bool PrintCardJob(pappl_job_t* job, pappl_pr_options_t* options, std::vector<Car
     }
     CardJobSettings settings;
     settings.card = card;
+    settings.resolution = resolution;
     settings.copies = options->copies;
     settings.twoSided = options->sides != PAPPL_SIDES_ONE_SIDED;
     settings.landscape = options->orientation_requested != IPP_ORIENT_PORTRAIT &&
@@ -150,10 +178,49 @@ bool PrintCardJob(pappl_job_t* job, pappl_pr_options_t* options, std::vector<Car
     papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Handing %u page(s) to the spooler's printer \"%s\" (%s, %d copies, %s)",
                 static_cast<unsigned>(pages.size()), printer.c_str(), card->engineName, settings.copies,
                 settings.twoSided ? "two-sided" : "one-sided");
+    // The spooler's delivery runs as this program's user: where this program cannot reach the centre's pipe,
+    // neither can it, and the card prints unsupervised. Never silently: the log and the job say so.
+    const std::string unsupervised = ReadCentreStatus(printer).problem;
+    if (!unsupervised.empty()) {
+        papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Not supervised: %s. The card goes to the printer without the centre.",
+                    unsupervised.c_str());
+        papplJobSetMessage(job, "Printing without the printer centre's supervision: %s", unsupervised.c_str());
+        papplJobSetReasons(job, PAPPL_JREASON_WARNINGS_DETECTED, PAPPL_JREASON_NONE);
+    }
+    // While the printer holds the job (an event a person must see to: ribbon ended, cover open ...), the job
+    // says so: printer-stopped and the printer's words.
+    std::string held;
+    auto follow = [&] {
+        const std::string now = PrinterHoldText(printer);
+        if (now == held) {
+            return;
+        }
+        held = now;
+        if (!held.empty()) {
+            papplJobSetReasons(job, PAPPL_JREASON_PRINTER_STOPPED, PAPPL_JREASON_NONE);
+            papplJobSetMessage(job, "The printer holds the card: %s", held.c_str());
+            papplLogJob(job, PAPPL_LOGLEVEL_WARN, "The printer holds the card: %s", held.c_str());
+        } else {
+            papplJobSetReasons(job, PAPPL_JREASON_NONE, PAPPL_JREASON_PRINTER_STOPPED);
+            papplJobSetMessage(job, "Printing");
+            papplLogJob(job, PAPPL_LOGLEVEL_INFO, "The printer goes on with the card");
+        }
+    };
     pappl_system_t* system = papplPrinterGetSystem(ippPrinter);
     const SpoolerOutcome outcome = RunSpoolerCardJob(
         printer, document, devMode, pages, [job] { return papplJobIsCanceled(job); },
-        [system] { return papplSystemIsShutdown(system); });
+        [system] { return papplSystemIsShutdown(system); }, follow);
+    if (!held.empty()) {
+        papplJobSetReasons(job, PAPPL_JREASON_NONE, PAPPL_JREASON_PRINTER_STOPPED);
+    }
+    if (outcome.printed && !unsupervised.empty()) {
+        const std::string message = outcome.message + ", without the printer centre's supervision: " + unsupervised;
+        papplJobSetMessage(job, "%s", message.c_str());
+        papplJobSetReasons(job, PAPPL_JREASON_JOB_COMPLETED_WITH_WARNINGS | PAPPL_JREASON_WARNINGS_DETECTED,
+                           PAPPL_JREASON_NONE);
+        papplLogJob(job, PAPPL_LOGLEVEL_WARN, "%s", message.c_str());
+        return true;
+    }
     papplJobSetMessage(job, "%s", outcome.message.c_str());
     if (outcome.printed) {
         papplLogJob(job, PAPPL_LOGLEVEL_INFO, "%s", outcome.message.c_str());

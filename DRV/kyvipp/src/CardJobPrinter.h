@@ -17,6 +17,14 @@ namespace kyvipp {
 bool PrintCardJob(pappl_job_t* job, pappl_pr_options_t* options, std::vector<CardPage> pages,
                   const SettingList& documentSettings = {});
 
+struct EngineResolution;
+
+// The resolution the job's card is rendered at: the job's printer-resolution when it names one of the
+// engine's; for a raster document the resolution it was rasterised at when it is one; else 300 x 300 (the
+// printer-resolution-default; PAPPL itself would choose a resolution by print-quality, the middle one for
+// normal).
+const EngineResolution& JobResolution(pappl_job_t* job, const pappl_pr_options_t* options);
+
 // Whether the job's page-ranges (any of them; all pages without) hold the page, counted from 1.
 bool JobWantsPage(pappl_job_t* job, int page);
 

@@ -72,6 +72,27 @@ const CardSize* FindCardBySize(int widthHundredths, int lengthHundredths) {
     return nullptr;
 }
 
+const std::vector<EngineResolution>& EngineResolutions() {
+    // The engine's "DPI300", "DPI600300", "DPI1200300" and "DPI300260".
+    static const std::vector<EngineResolution> kResolutions = {
+        {300, 300, 300, 300}, {600, 300, 600, 600}, {1200, 300, 1200, 1200}, {300, 260, 260, 300}};
+    return kResolutions;
+}
+
+const EngineResolution* FindResolution(int x, int y) {
+    for (const EngineResolution& resolution : EngineResolutions()) {
+        if (resolution.x == x && resolution.y == y) {
+            return &resolution;
+        }
+    }
+    return nullptr;
+}
+
+int DotsAt(int dots300, int dpi) {
+    const int64_t product = static_cast<int64_t>(dots300) * dpi;
+    return static_cast<int>(product / kCardDpi + (product % kCardDpi != 0 ? 1 : 0));
+}
+
 const CardSize* FindCardByEngineName(const std::string& name) {
     for (const CardSize& size : CardSizes()) {
         if (name == size.engineName) {

@@ -35,7 +35,24 @@ const CardSize* FindCardByEngineName(const std::string& name);
 // Margins of every card size, hundredths of a millimetre.
 constexpr int kCardMarginHundredths = 1;
 
-// The resolution every card is rendered at (the engine's "DPI300").
+// The resolution the card sizes are given at (the engine's "DPI300").
 constexpr int kCardDpi = 300;
+
+// A resolution the engine renders a card at: x along the card's long side, y along its short side, as IPP's
+// printer-resolution gives them for the landscape card; the DEVMODE's dmPrintQuality x dmYResolution that the
+// engine's filter reads as that resolution.
+struct EngineResolution {
+    int x;
+    int y;
+    int16_t printQuality;
+    int16_t yResolution;
+};
+
+// Every resolution, the default (300 x 300) first.
+const std::vector<EngineResolution>& EngineResolutions();
+// The resolution of x by y dots per inch, or null.
+const EngineResolution* FindResolution(int x, int y);
+// dots at 300 dpi as the engine counts them at another resolution (rounded up).
+int DotsAt(int dots300, int dpi);
 
 } // namespace kyvipp

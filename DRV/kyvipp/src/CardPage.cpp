@@ -18,16 +18,57 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
     }
 }
 
+uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
+    return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
+           static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
 } // namespace
+
+bool CardPage::FromBmp(const std::vector<uint8_t>& bmp, CardPage* page) {
+    if (bmp.size() < 54 || bmp[0] != 'B' || bmp[1] != 'M') {
+        return false;
+    }
+    const uint32_t offset = Get32(bmp, 10);
+    const int32_t width = static_cast<int32_t>(Get32(bmp, 18));
+    const int32_t height = static_cast<int32_t>(Get32(bmp, 22));
+    const uint16_t bits = static_cast<uint16_t>(bmp[28] | bmp[29] << 8);
+    const uint32_t compression = Get32(bmp, 30);
+    if (bits != 24 || compression != 0 || width <= 0 || height == 0 || width > 20000 || height > 20000 ||
+        height < -20000) {
+        return false;
+    }
+    const int rows = height < 0 ? -height : height;
+    const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~static_cast<size_t>(3);
+    if (offset > bmp.size() || (bmp.size() - offset) / stride < static_cast<size_t>(rows)) {
+        return false;
+    }
+    CardPage out(width, rows);
+    for (int y = 0; y < rows; ++y) {
+        const uint8_t* source = bmp.data() + offset + stride * static_cast<size_t>(height < 0 ? y : rows - 1 - y);
+        uint8_t* target = out.Row(y);
+        for (int x = 0; x < width; ++x) {
+            target[x * 3] = source[x * 3 + 2];
+            target[x * 3 + 1] = source[x * 3 + 1];
+            target[x * 3 + 2] = source[x * 3];
+        }
+    }
+    *page = std::move(out);
+    return true;
+}
 
 CardPage::CardPage(int width, int height)
     : width_(std::max(width, 0)), height_(std::max(height, 0)),
       pixels_(static_cast<size_t>(width_) * height_ * 3, 0xFF) {}
 
 CardPage CardPage::FittedTo(const CardSize& card) const {
+    return FittedTo(card.widthDots, card.heightDots);
+}
+
+CardPage CardPage::FittedTo(int widthDots, int heightDots) const {
     const bool portrait = height_ > width_;
-    const int w = portrait ? card.heightDots : card.widthDots;
-    const int h = portrait ? card.widthDots : card.heightDots;
+    const int w = portrait ? heightDots : widthDots;
+    const int h = portrait ? widthDots : heightDots;
     if (w == width_ && h == height_) {
         return *this;
     }

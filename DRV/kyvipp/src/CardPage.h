@@ -25,6 +25,8 @@ public:
     // portrait one heightDots x widthDots (the engine turns it), stretched as the engine stretches a picture of
     // another size. A page already of that size is returned as it is.
     CardPage FittedTo(const CardSize& card) const;
+    // The same at the card's size in dots of another resolution (widthDots along its long side).
+    CardPage FittedTo(int widthDots, int heightDots) const;
     // The page turned by 180 degrees.
     CardPage Turned() const;
     // Grey levels only, dithered (error diffusion) to black and white: what the black panel prints.
@@ -32,6 +34,9 @@ public:
 
     // The 24-bit bottom-up BMP (BITMAPFILEHEADER + BITMAPINFOHEADER, rows padded to 4 bytes, 300 dpi).
     std::vector<uint8_t> ToBmp() const;
+    // Reads a 24-bit uncompressed BMP (bottom-up or top-down, as ToBmp and the platform's picture conversion
+    // write it); false for anything else or a file cut short.
+    static bool FromBmp(const std::vector<uint8_t>& bmp, CardPage* page);
 
 private:
     int width_ = 0;

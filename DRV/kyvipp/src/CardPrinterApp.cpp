@@ -291,6 +291,8 @@ pappl_system_t* MakeSystem(int numOptions, cups_option_t* options, void*) {
     papplSystemLoadState(system, StatePath().c_str());
     papplSystemSetSaveCallback(system, SaveState, nullptr);
     papplSystemAddResourceCallback(system, kSyncPath, "text/plain", SyncResource, nullptr);
+    papplSystemAddResourceCallback(system, kSupervisionPath, "text/html", SupervisionPage, nullptr);
+    StartCentreReadings();
     SyncPrinterSet(system);
     papplSystemAddTimerCallback(system, 0, kSyncIntervalSeconds, SyncTimer, nullptr);
     return system;

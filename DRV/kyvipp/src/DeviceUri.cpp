@@ -1,60 +1,43 @@
 #include "DeviceUri.h"
 
+#include <cups/http.h>
+
+#include <cstring>
+#include <vector>
+
 namespace kyvipp {
 namespace {
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
+// A spooler printer name holds at most 220 UTF-16 units: at most 880 bytes of UTF-8, three times that encoded.
+constexpr size_t kMaxNameBytes = 1024;
+constexpr size_t kMaxUriBytes = 4 * kMaxNameBytes;
 
 } // namespace
 
 std::string DeviceUriOf(const std::string& printer) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string uri = std::string(kDeviceScheme) + "://";
-    for (unsigned char c : printer) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
-            uri.push_back(static_cast<char>(c));
-        } else {
-            uri.push_back('%');
-            uri.push_back(kHex[c >> 4]);
-            uri.push_back(kHex[c & 15]);
-        }
+    std::vector<char> uri(kMaxUriBytes, '\0');
+    if (printer.empty() || printer.size() >= kMaxNameBytes ||
+        httpAssembleURI(HTTP_URI_CODING_ALL, uri.data(), static_cast<int>(uri.size()), kDeviceScheme, nullptr,
+                        printer.c_str(), 0, "/") < HTTP_URI_STATUS_OK) {
+        return std::string(kDeviceScheme) + "://";
     }
-    return uri;
+    return uri.data();
 }
 
 bool PrinterOfDeviceUri(const std::string& uri, std::string* printer) {
-    const std::string prefix = std::string(kDeviceScheme) + "://";
-    if (uri.compare(0, prefix.size(), prefix) != 0 || uri.size() == prefix.size()) {
+    char scheme[32], user[256], resource[256];
+    std::vector<char> host(kMaxNameBytes, '\0');
+    int port = 0;
+    // An unknown scheme is no fault of the URI (CUPS knows only its own).
+    const http_uri_status_t status =
+        httpSeparateURI(HTTP_URI_CODING_ALL, uri.c_str(), scheme, sizeof(scheme), user, sizeof(user), host.data(),
+                        static_cast<int>(host.size()), &port, resource, sizeof(resource));
+    if (status < HTTP_URI_STATUS_OK || std::strcmp(scheme, kDeviceScheme) != 0 || user[0] != '\0' ||
+        (std::strcmp(resource, "/") != 0 && resource[0] != '\0') || host[0] == '\0' ||
+        uri.find("%00") != std::string::npos) { // a zero would end the name early
         return false;
     }
-    std::string name;
-    for (size_t i = prefix.size(); i < uri.size(); ++i) {
-        if (uri[i] != '%') {
-            name.push_back(uri[i]);
-            continue;
-        }
-        if (i + 2 >= uri.size() || HexValue(uri[i + 1]) < 0 || HexValue(uri[i + 2]) < 0) {
-            return false;
-        }
-        name.push_back(static_cast<char>(HexValue(uri[i + 1]) * 16 + HexValue(uri[i + 2])));
-        i += 2;
-    }
-    if (name.empty() || name.find('\0') != std::string::npos) {
-        return false;
-    }
-    *printer = name;
+    *printer = host.data();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The device scheme of the printer application: "kyvern://<spooler printer name>", the name percent-encoded
-// (every byte outside A-Z a-z 0-9 - . _ ~).
+// The device scheme of the printer application: "kyvern://<spooler printer name>/", the name percent-encoded
+// by CUPS (httpAssembleURI; a name with "/", ":", "@", "[" or "%" is encoded too) and read back with
+// httpSeparateURI; the form without the final "/" (the program's earlier one) is read as well.
 #include <string>
 
 namespace kyvipp {

@@ -61,8 +61,10 @@ std::vector<uint8_t> BuildJobDevMode(const std::string& printer, const std::vect
     dm.dmPaperLength = card.paperLengthTenths;
     dm.dmCopies = static_cast<int16_t>(std::clamp(settings.copies, 1, 999));
     dm.dmDuplex = settings.twoSided ? DMDUP_HORIZONTAL : DMDUP_SIMPLEX;
-    dm.dmPrintQuality = kCardDpi;
-    dm.dmYResolution = kCardDpi;
+    const EngineResolution& resolution =
+        settings.resolution != nullptr ? *settings.resolution : EngineResolutions().front();
+    dm.dmPrintQuality = resolution.printQuality;
+    dm.dmYResolution = resolution.yResolution;
     dm.dmColor = settings.monochrome ? DMCOLOR_MONOCHROME : DMCOLOR_COLOR;
     SetDevModeText(dm.dmFormName, Utf8ToUtf16(card.engineName));
 

@@ -12,9 +12,11 @@
 namespace kyvipp {
 
 struct CardSize;
+struct EngineResolution;
 
 struct CardJobSettings {
-    const CardSize* card = nullptr; // null: CR80
+    const CardSize* card = nullptr;               // null: CR80
+    const EngineResolution* resolution = nullptr; // null: 300 x 300
     int copies = 1;
     bool twoSided = false;
     bool landscape = true;

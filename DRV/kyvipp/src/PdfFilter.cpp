@@ -142,8 +142,10 @@ bool PdfFilterCallback(pappl_job_t* job, pappl_device_t*, void*) {
         papplJobDeletePrintOptions(options);
         return false;
     }
-    // The long side of each page becomes the card's long side at 300 dpi; the aspect is kept, and the page is
-    // then fitted to the card as every other page.
+    // The long side of each page becomes the card's long side at the job's finer resolution; the aspect is kept,
+    // and the page is then fitted to the card at the job's resolution as every other page.
+    const EngineResolution& resolution = JobResolution(job, options);
+    const int renderDots = DotsAt(card->widthDots, std::max(resolution.x, resolution.y));
     // page-ranges (PAPPL lists it as supported and leaves it to the filter): the pages from the first range's
     // start to the last range's end are rendered, and those between the ranges left out.
     std::vector<std::pair<int, int>> ranges;
@@ -168,7 +170,7 @@ bool PdfFilterCallback(pappl_job_t* job, pappl_device_t*, void*) {
         lastPage = std::min(highest, firstPage + kMaxPdfPages);
     }
     std::vector<std::string> argv = {
-        PdfRenderer(),           "-scale-to", std::to_string(card->widthDots), "-f", std::to_string(firstPage), "-l",
+        PdfRenderer(),           "-scale-to", std::to_string(renderDots), "-f", std::to_string(firstPage), "-l",
         std::to_string(lastPage)};
     if (grey) {
         argv.push_back("-gray");

@@ -2,6 +2,7 @@
 
 #include "platform/DebugOutput.h"
 #include "platform/MachineRoot.h"
+#include "platform/Registry.h"
 #include "platform/Spooler.h"
 #include "platform/Text.h"
 #include "platform/WinError.h"
@@ -95,22 +96,10 @@ std::string StoredMultiString(uint32_t type, const std::vector<uint8_t>& bytes) 
     if (type != kTypeMultiSz && type != kTypeSz) {
         return std::string(bytes.begin(), bytes.end());
     }
-    // Every unit, the zeros between the items included (the layer's BytesToUtf16 stops at the first).
-    std::u16string units;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        units.push_back(static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8));
-    }
     std::string text;
-    size_t at = 0;
-    while (at <= units.size()) {
-        const size_t zero = units.find(u'\0', at);
-        const size_t end = zero == std::u16string::npos ? units.size() : zero;
-        text += platform::Utf16ToUtf8(units.substr(at, end - at));
-        if (zero == std::u16string::npos) {
-            break;
-        }
+    for (const std::string& item : platform::registry::MultiStringItems(bytes)) {
+        text += item;
         text.push_back('\0');
-        at = zero + 1;
     }
     return text;
 }

@@ -19,7 +19,8 @@ SettingList ReadStoredSettings(const std::string& printer);
 SettingList ParseSettingList(const std::string& multiString);
 
 // A multi-string value as the spooler stores it (REG_MULTI_SZ / REG_SZ: UTF-16LE items, each ending in a zero
-// unit, an empty item at the end; other types: narrow bytes) as UTF-8 items separated by zeros.
+// unit, an empty item at the end, read with the registry's MultiStringItems; other types: narrow bytes) as
+// UTF-8 items separated by zeros.
 std::string StoredMultiString(uint32_t type, const std::vector<uint8_t>& bytes);
 
 // The value of key in list (the last one wins), or null.

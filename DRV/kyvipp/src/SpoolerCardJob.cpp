@@ -15,7 +15,7 @@ using namespace platform::spooler;
 SpoolerOutcome RunSpoolerCardJob(const std::string& printer, const std::string& document,
                                  const std::vector<uint8_t>& devMode, const std::vector<CardPage>& pages,
                                  const std::function<bool()>& canceled, const std::function<bool()>& stopping,
-                                 int pollMs) {
+                                 const std::function<void()>& eachPoll, int pollMs) {
     SpoolerOutcome outcome;
     std::vector<PageImage> images;
     images.reserve(pages.size());
@@ -67,6 +67,9 @@ SpoolerOutcome RunSpoolerCardJob(const std::string& printer, const std::string& 
             outcome.message = "Stopped while the spooler's job " + std::to_string(outcome.jobId) + " was " +
                               JobStateName(record.state);
             return outcome;
+        }
+        if (eachPoll) {
+            eachPoll();
         }
         std::this_thread::sleep_for(poll);
     }

@@ -21,10 +21,11 @@ struct SpoolerOutcome {
 // Submits the pages (each a face, in order) with the DEVMODE and waits until the spooler's job is printed or
 // failed. canceled is asked every pollMs while it waits: when it says true, the spooler's job is cancelled and
 // the wait ends once it is gone (or after 30 s). stopping, also asked, ends the wait without cancelling.
+// eachPoll (may be empty) is called every pollMs while the spooler's job is neither printed nor failed.
 // Blocks; thread-safe (each call has its own job).
 SpoolerOutcome RunSpoolerCardJob(const std::string& printer, const std::string& document,
                                  const std::vector<uint8_t>& devMode, const std::vector<CardPage>& pages,
                                  const std::function<bool()>& canceled, const std::function<bool()>& stopping,
-                                 int pollMs = 200);
+                                 const std::function<void()>& eachPoll = {}, int pollMs = 200);
 
 } // namespace kyvipp

@@ -7,6 +7,10 @@ import re
 import subprocess
 import sys
 import unittest
+import html
+import http.cookiejar
+import urllib.parse
+import urllib.request
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageStat
 
@@ -160,6 +164,26 @@ class IppJobs(Rig):
                 self.assertLess(value, 4, "%s channel %d" % (format_, channel))
             self.assertGreater(max(mean_difference(face, rendered(pdf, 1))), 4)
 
+    def test_jobs_at_the_engines_other_resolutions_decode_to_the_card(self):
+        picture = os.path.join(self.machine.root, "card.png")
+        image = card_picture(picture)
+        pdf = os.path.join(self.machine.root, "card.pdf")
+        card_pdf(pdf, [image])
+        # (resolution, document, the colour panel's size as the engine renders the card at that resolution)
+        cases = [("600x300dpi", picture, "image/png", (2032, 648)),
+                 ("1200x300dpi", pdf, "application/pdf", (4064, 648)),
+                 ("300x260dpi", picture, "image/png", (1016, 562))]
+        for count, (resolution, document, format_, size) in enumerate(cases, 1):
+            self.machine.ipptool(os.path.join(IPP, "resolution-job.test"), ("filename", document), ("format", format_),
+                                 ("resolution", resolution))
+            streams = self.streams_after(count)
+            self.assertIsNotNone(streams, resolution)
+            face = Image.open(self.machine.decode(streams[-1], "res%d" % count)["1_color"])
+            self.assertEqual(face.size, size, resolution)
+            # Brought back to 300 dpi, the face is the picture (the bound of the PNG through CUPS).
+            for channel, value in enumerate(mean_difference(face.resize(image.size, Image.BILINEAR), image)):
+                self.assertLess(value, 8, "%s channel %d" % (resolution, channel))
+
     def test_validate_job_refuses_bad_values(self):
         _, output = self.machine.ipptool(os.path.join(IPP, "validate-job.test"))
         self.assertIn("8 passed, 0 failed", output)
@@ -170,6 +194,26 @@ class IppJobs(Rig):
         self.machine.ipptool(os.path.join(IPP, "vendor-value.test"), ("filename", picture))
         self.assertEqual(self.machine.spooler_jobs(), [])
         self.assertIn('Unsupported kyvern-ribbon-type value "bogus"', self.machine.ipp_log())
+
+
+class TestPage(Rig):
+    """The web page's "Print Test Page" prints the test card the properties dialog prints (Images/TestCard.bmp,
+    stretched to the card)."""
+
+    def test_the_test_page_is_the_dialogs_test_card(self):
+        opener = urllib.request.build_opener(urllib.request.HTTPCookieProcessor(http.cookiejar.CookieJar()))
+        page_uri = "http://127.0.0.1:%d/%s/" % (self.machine.ipp_port, kyvipp_rig.RESOURCE)
+        page = opener.open(page_uri, timeout=30).read().decode("utf-8", "replace")
+        session = re.search(r'name="session" value="([^"]+)"', page).group(1)
+        form = urllib.parse.urlencode({"session": session, "action": "print-test-page"}).encode()
+        self.assertEqual(opener.open(page_uri, data=form, timeout=30).status, 200)
+        streams = self.streams_after(1)
+        self.assertIsNotNone(streams, self.machine.ipp_log()[-3000:])
+        face = Image.open(self.machine.decode(streams[-1], "testpage")["1_color"])
+        with Image.open(os.path.join(kyvipp_rig.BIN, "Images", "TestCard.bmp")) as card:
+            expected = card.convert("RGB").resize(face.size, Image.BILINEAR)
+        for channel, value in enumerate(mean_difference(face, expected)):
+            self.assertLess(value, 8, "channel %d" % channel)
 
 
 class CupsQueue(Rig):
@@ -324,7 +368,7 @@ class PrinterState(unittest.TestCase):
         publish = lambda group, *pairs: machine.spool("data", "set", PRINTER, "DsUser", group, "multi_sz", *pairs)
         publish("UIPrinterInfo", "UIPrinterSN", "K0A1B2C3D4", "UIPrinterFW", "F1.2.3", "UIPrinterModel", "Duvo 300")
         publish("UIRibbonInfo", "UIRibbonBrand", "1", "UIRibbonCode", "R1", "UIRibbonType", "4", "UIRibbonCap",
-                "250", "UIRibbonCap1", "500")
+                "50", "UIRibbonCap1", "250")
         machine.start_ipp()
         identity = os.path.join(IPP, "printer-identity.test")
         state = lambda: machine.ipptool(identity)[1]
@@ -339,12 +383,12 @@ class PrinterState(unittest.TestCase):
             "printer-serial-number (textWithoutLanguage) = K9Z8Y7X6W5")), 15), state())
         self.assertTrue(wait_until(lambda: "marker-levels (integer) = 50" in state(), 15), state())
         cases = [  # (what is published or set, the reason expected, the marker level)
-            (lambda: publish("UIRibbonInfo", "UIRibbonBrand", "1", "UIRibbonCap", "0", "UIRibbonCap1", "500"),
+            (lambda: publish("UIRibbonInfo", "UIRibbonBrand", "1", "UIRibbonCap", "0", "UIRibbonCap1", "250"),
              "marker-supply-empty", 0),
-            (lambda: publish("UIRibbonInfo", "UIRibbonBrand", "1", "UIRibbonCap", "25", "UIRibbonCap1", "500"),
+            (lambda: publish("UIRibbonInfo", "UIRibbonBrand", "1", "UIRibbonCap", "5", "UIRibbonCap1", "250"),
              "marker-supply-low", 5),
             (lambda: publish("UIRibbonInfo", "UIRibbonBrand", "0"), "marker-supply-empty", 0),  # no ribbon
-            (lambda: publish("UIRibbonInfo", "UIRibbonBrand", "1", "UIRibbonCap", "400", "UIRibbonCap1", "500"),
+            (lambda: publish("UIRibbonInfo", "UIRibbonBrand", "1", "UIRibbonCap", "80", "UIRibbonCap1", "250"),
              "none", 80),
             (lambda: machine.spool("printer", "set", PRINTER, "--offline", "on"), "offline", 80),
             (lambda: machine.spool("printer", "set", PRINTER, "--offline", "off"), "none", 80),
@@ -354,6 +398,130 @@ class PrinterState(unittest.TestCase):
             expected = ("printer-state-reasons (keyword) = %s" % reason, "marker-levels (integer) = %d" % level)
             self.assertTrue(wait_until(lambda: all(e in state() for e in expected), 15), (expected, state()))
 
+
+class CentreSupervision(unittest.TestCase):
+    """The printer's state as the real centre reads it from the virtual printer (kyvprinterctl acting on it by
+    hand): the centre polls the printer every 200 ms, the program reads the centre's status every second and
+    brings the IPP printer in line every two, so a change shows within seconds (15 s is the bound here, far
+    above that on any machine)."""
+
+    def setUp(self):
+        self.machine = Machine(start_ipp=False, supervised=True)
+        self.addCleanup(self.machine.close)
+        self.machine.start_centre()
+        self.machine.start_ipp()
+
+    def state(self):
+        return self.machine.ipptool(os.path.join(IPP, "printer-identity.test"))[1]
+
+    def level(self, output):
+        match = re.search(r"marker-levels \(integer\) = (-?\d+)", output)
+        return int(match.group(1)) if match else None
+
+    def test_printer_state_and_ribbon_level_follow_the_centre(self):
+        self.assertTrue(wait_until(lambda: "printer-state-reasons (keyword) = none" in self.state() and
+                                   (self.level(self.state()) or 0) > 0, 30), self.state())
+        published = self.level(self.state())
+        # The level is the percentage left that the centre read ("Rrt;progress", its window's ribbon bar).
+        ribbon = self.machine.spool("data", "get", PRINTER, "DsUser", "UIRibbonInfo").split("\n")
+        self.assertEqual(published, int(ribbon[ribbon.index("UIRibbonCap") + 1]), ribbon)
+        # The model as the centre read it from the printer, which names itself with the maker's name.
+        model = "printer-make-and-model (textWithoutLanguage) = Kyvern Oravin\n"
+        self.assertTrue(wait_until(lambda: model in self.state(), 15), self.state())
+        cases = [  # (the person's action, its undoing, the reason shown meanwhile, the ribbon's level meanwhile)
+            (("raise", "ribbon-ended"), ("clear", "ribbon-ended"), "marker-supply-empty", 0),
+            (("ribbon", "out"), ("ribbon", "in"), "marker-supply-empty", 0),
+            (("cover", "open"), ("cover", "close"), "cover-open", published),
+            (("raise", "feeder-empty"), ("clear", "feeder-empty"), "media-empty", published),
+            (("raise", "mechanical-error"), ("clear", "mechanical-error"), "media-jam", published),
+        ]
+        for action, undoing, reason, level in cases:
+            self.machine.control(*action)
+            shown = lambda: reason in re.search(r"printer-state-reasons \(keyword\) = (.*)", self.state()).group(1) \
+                and self.level(self.state()) == level
+            self.assertTrue(wait_until(shown, 15, 0.2), (action, self.state()))
+            self.machine.control(*undoing)
+            gone = lambda: "printer-state-reasons (keyword) = none" in self.state() and \
+                (self.level(self.state()) or 0) > 0
+            self.assertTrue(wait_until(gone, 15, 0.2), (undoing, self.state()))
+
+    def test_a_card_the_printer_holds_shows_in_the_jobs_state(self):
+        picture = os.path.join(self.machine.root, "card.png")
+        card_picture(picture)
+        self.machine.control("raise", "ribbon-ended")
+        self.assertTrue(wait_until(lambda: "marker-supply-empty" in self.state(), 15, 0.2), self.state())
+        job_id = print_file(self.machine, picture, "image/png")
+        attributes = lambda: self.machine.ipptool(os.path.join(IPP, "job-state.test"), ("job_id", job_id))[1]
+        held = ("job-state (enum) = processing", "job-state-reasons (keyword) = printer-stopped",
+                "job-state-message (textWithoutLanguage) = The printer holds the card: ribbon ended")
+        self.assertTrue(wait_until(lambda: all(e in attributes() for e in held), 60, 0.2), attributes())
+        self.assertEqual(self.machine.printed_streams(), [])
+        self.machine.control("clear", "ribbon-ended")
+        self.assertTrue(wait_until(lambda: "job-state (enum) = completed" in attributes(), 60, 0.2), attributes())
+        self.assertNotIn("printer-stopped", attributes())
+        self.assertEqual(len(self.streams()), 1)
+        self.assertIn("The printer holds the card: ribbon ended", self.machine.ipp_log())
+
+    def streams(self):
+        return wait_until(lambda: self.machine.printed_streams(), 30) or []
+
+
+class Unsupervised(Rig):
+    """No centre supervises the printer (none runs here): the program prints the card, and says that nobody
+    supervised it in its log, in the job's state and on the printer's web page."""
+
+    def test_a_card_without_the_centre_says_so(self):
+        picture = os.path.join(self.machine.root, "card.png")
+        card_picture(picture)
+        job_id = print_file(self.machine, picture, "image/png")
+        attributes = lambda: self.machine.ipptool(os.path.join(IPP, "job-state.test"), ("job_id", job_id))[1]
+        self.assertTrue(wait_until(lambda: "job-state (enum) = completed" in attributes(), 120, 0.2), attributes())
+        output = attributes()
+        self.assertRegex(output, r"job-state-message \(textWithoutLanguage\) = Printed as job \d+ of the spooler, "
+                                 r"without the printer centre's supervision: the centre has not taken the printer")
+        self.assertRegex(output, r"job-state-reasons \(1setOf keyword\) = .*job-completed-with-warnings")
+        log = self.machine.ipp_log()
+        self.assertRegex(log, r"\[Job %d\] Not supervised: the centre has not taken the printer" % job_id)
+        said = r"\[Printer [^]]+\] Not supervised: the centre has not taken the printer"
+        self.assertTrue(wait_until(lambda: re.search(said, self.machine.ipp_log()), 15), self.machine.ipp_log()[-3000:])
+        # The printer's web page links to the reason, which the supervision page gives.
+        page = lambda path: urllib.request.urlopen("http://127.0.0.1:%d%s" % (self.machine.ipp_port, path),
+                                                    timeout=30).read().decode("utf-8", "replace")
+        self.assertTrue(wait_until(lambda: "Not supervised by the printer centre" in page("/Virtual_Card_Printer/"),
+                                   15), page("/Virtual_Card_Printer/"))
+        self.assertIn('href="/kyvern/supervision"', page("/Virtual_Card_Printer/"))
+        supervision = page("/kyvern/supervision")
+        self.assertIn("<strong>Not supervised</strong>: <span dir=\"ltr\">the centre has not taken the printer",
+                      supervision)
+        self.assertIn(PRINTER, supervision)
+        # In the browser's language: French, or Arabic right to left.
+        for language, words in [("fr-FR,fr;q=0.9,en;q=0.5", ['lang="fr" dir="ltr"', "<strong>Non supervisée</strong>",
+                                                              "Supervision par le centre d'imprimantes"]),
+                                ("ar", ['lang="ar" dir="rtl"', "<strong>غير خاضعة للإشراف</strong>",
+                                        "إشراف مركز الطابعات"])]:
+            request = urllib.request.Request("http://127.0.0.1:%d/kyvern/supervision" % self.machine.ipp_port,
+                                             headers={"Accept-Language": language})
+            shown = html.unescape(urllib.request.urlopen(request, timeout=30).read().decode("utf-8"))
+            for word in words:
+                self.assertIn(word, shown, language)
+
+
+    def test_a_user_outside_the_group_is_told_at_start(self):
+        """Such a user cannot reach the machine root at all (nor so the centre's pipe): the program does not start
+        a printer that would print unsupervised, and says why."""
+        if os.geteuid() != 0:
+            self.skipTest("needs root to act as a user outside the group kyvern")
+
+        def outsider():
+            os.setgroups([])
+            os.setgid(65534)
+            os.setuid(65534)
+
+        done = subprocess.run([os.path.join(kyvipp_rig.BIN, "kyvipp"), "server", "-o",
+                               "server-port=%d" % kyvipp_rig.free_port()], env=self.machine.env,
+                              capture_output=True, text=True, preexec_fn=outsider, timeout=60)
+        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+        self.assertIn('(is the user in the group "kyvern"?)', done.stderr)
 
 class BadInput(Rig):
     def job_attributes(self, job_id):

@@ -38,12 +38,16 @@ def wait_until(condition, timeout=30.0, step=0.1):
 
 
 class Machine:
-    def __init__(self, start_ipp=True):
+    """supervised: the spooler's printer has its bidirectional support on and the virtual printer is the machine
+    root's (kyvprinterctl drives it), for a centre that start_centre() starts."""
+
+    def __init__(self, start_ipp=True, supervised=False):
         self.root = tempfile.mkdtemp(prefix="kyvipp-e2e-")
         self.env = dict(os.environ, KYVERN_ROOT=self.root)
         self.processes = []
         self.cups = None
         self.ipp = None
+        self.supervised = supervised
         self.journal = os.path.join(self.root, "journal.jsonl")
         try:
             self.set_up(start_ipp)
@@ -54,7 +58,8 @@ class Machine:
     def set_up(self, start_ipp):
         ready = os.path.join(self.root, "emulator.ready")
         self.emulator = self.start([os.path.join(BIN, "kyvern-emulator"), "--listen", "127.0.0.1:0", "--ready-file",
-                                    ready, "--journal", self.journal])
+                                    ready, "--journal", self.journal] +
+                                   (["--machine-control"] if self.supervised else []))
         if not wait_until(lambda: os.path.exists(ready) and os.path.getsize(ready) > 0, 15):
             raise RuntimeError("the virtual printer did not start")
         with open(ready) as f:
@@ -62,16 +67,33 @@ class Machine:
         self.spool("driver", "add", DRIVER, "--manufacturer", "Kyvern", "--filter", os.path.join(BIN, "DriverBench"),
                    "--filter-arg", "-filter", "--replace")
         self.spool("port", "add", "IP_127.0.0.1", "--monitor", "TCPMON.DLL", "--address", self.printer_address)
-        self.spool("printer", "add", PRINTER, "--driver", DRIVER, "--port", "IP_127.0.0.1")
+        self.spool("printer", "add", PRINTER, "--driver", DRIVER, "--port", "IP_127.0.0.1",
+                   *(["--bidi"] if self.supervised else []))
         if start_ipp:
             self.start_ipp()
+
+    def start_centre(self):
+        """The centre service in its console ("QuillonSvc -csl", which ends at a key press or SIGTERM), polling
+        the virtual printer every 200 ms; returns once it has published what it read of the printer."""
+        key = "HKLM\\Software\\Kyvern Duvo Printer\\KyvQLS"
+        for name, value in (("SRMMTVP", 20), ("SMTVP", 200)):
+            self.run([os.path.join(BIN, "kyvreg"), "set", key, name, "dword", str(value)])
+        self.centre = self.start([os.path.join(BIN, "QuillonSvc"), "-csl"], stdin=subprocess.PIPE)
+        published = lambda: self.run([os.path.join(BIN, "kyvspool"), "data", "get", PRINTER, "DsUser",
+                                      "UIRibbonInfo"], check=False)[0] == 0
+        if not wait_until(published, 60, 0.2):
+            raise RuntimeError("the centre did not take the printer")
+
+    def control(self, *args):
+        """kyvprinterctl on the machine's virtual printer (a supervised machine's)."""
+        return self.run([os.path.join(BIN, "kyvprinterctl")] + list(args))[1]
 
     # ---- processes ----
 
     def start(self, argv, executable=None, **kwargs):
         log = open(os.path.join(self.root, "%s-%d.out" % (os.path.basename(argv[0]), len(self.processes))), "wb")
         process = subprocess.Popen(argv, executable=executable, env=kwargs.pop("env", self.env), stdout=log,
-                                   stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, **kwargs)
+                                   stderr=subprocess.STDOUT, stdin=kwargs.pop("stdin", subprocess.DEVNULL), **kwargs)
         log.close()
         self.processes.append(process)
         return process
@@ -127,6 +149,8 @@ class Machine:
                 except subprocess.TimeoutExpired:
                     process.kill()
                     process.wait()
+            if process.stdin is not None:
+                process.stdin.close()
         if self.ipp is not None:
             for folder in ("/run", os.environ.get("TMPDIR", "/tmp")):
                 path = os.path.join(folder, self.ipp_name + ".sock")

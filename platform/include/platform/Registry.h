@@ -86,6 +86,10 @@ uint32_t GetStringW(Root root, const std::string& path, const std::string& name,
                     View view = View::Default);
 uint32_t GetMultiString(Root root, const std::string& path, const std::string& name, std::vector<std::string>* values,
                         View view = View::Default);
+// The items of a multi-string as stored (UTF-16LE, each item ending in a zero unit, an empty item ending the
+// list), in UTF-8: what GetMultiString reads, for a value's bytes read elsewhere (a spooler printer's data).
+// Every item up to the list's end; an item without its final zero unit at the end of the data is kept.
+std::vector<std::string> MultiStringItems(const std::vector<uint8_t>& stored);
 uint32_t GetDword(Root root, const std::string& path, const std::string& name, uint32_t* value,
                   View view = View::Default);
 uint32_t GetQword(Root root, const std::string& path, const std::string& name, uint64_t* value,

@@ -380,6 +380,14 @@ uint32_t GetMultiString(Root root, const std::string& path, const std::string& n
     return kErrorSuccess;
 }
 
+std::vector<std::string> MultiStringItems(const std::vector<uint8_t>& stored) {
+    std::vector<std::string> items;
+    for (const std::u16string& item : DecodeMultiString(stored)) {
+        items.push_back(Utf16ToUtf8(item));
+    }
+    return items;
+}
+
 uint32_t GetDword(Root root, const std::string& path, const std::string& name, uint32_t* value, View view) {
     return ReadNumber(root, path, name, ValueType::Dword, value, view);
 }

@@ -116,6 +116,21 @@ TEST_F(RegistryTest, ValuesRoundTripInEveryTypeAsTheDesignedPlatformStoresThem) 
     EXPECT_EQ(list, (std::vector<std::string>{"a", "bc"}));
     EXPECT_EQ(GetMultiString(Root::LocalMachine, key, "multiEmpty", &list), kErrorSuccess);
     EXPECT_TRUE(list.empty());
+    // A multi-string's bytes read elsewhere give every item, not only the first (as a string reader would).
+    const struct {
+        std::vector<uint8_t> stored;
+        std::vector<std::string> items;
+    } kMultiStrings[] = {
+        {{'a', 0, 0, 0, 'b', 0, 'c', 0, 0, 0, 0, 0}, {"a", "bc"}},
+        {{'K', 0, 0, 0, 0xE9, 0, 0, 0, 0, 0}, {"K", "\xC3\xA9"}},
+        {{'a', 0, 0, 0, 0, 0, 'b', 0, 0, 0}, {"a"}}, // the empty item ends the list
+        {{'a', 0, 0, 0, 'b', 0}, {"a", "b"}},        // the last item without its zero unit
+        {{0, 0}, {}},
+        {{}, {}},
+    };
+    for (const auto& c : kMultiStrings) {
+        EXPECT_EQ(MultiStringItems(c.stored), c.items);
+    }
     EXPECT_EQ(GetDword(Root::LocalMachine, key, "dword", &dword), kErrorSuccess);
     EXPECT_EQ(dword, 0x12345678u);
     EXPECT_EQ(GetQword(Root::LocalMachine, key, "qword", &qword), kErrorSuccess);
