@@ -254,6 +254,8 @@ class CupsQueue(Rig):
         front = card_picture(os.path.join(self.machine.root, "front.png"))
         back = front.transpose(Image.ROTATE_180)
         card_pdf(pdf, [front, back])
+        # The model prints the back's black points on the black panel; the colour panels are compared here.
+        self.machine.spool("data", "set", PRINTER, "DsUser", "QLSettings", "multi_sz", "BBlackManagement", "TEXTINBLACK")
         panels = self.print_and_decode(pdf, "sides=two-sided-long-edge")
         self.assertIn("1_color", panels)
         self.assertIn("2_color", panels)
