@@ -1,6 +1,6 @@
 #pragma once
-// A dialog configuration for the benches that load a model from a folder of their own: the folder is the
-// program's, and nothing is kept.
+// A dialog configuration for the benches: the program's folder (none when empty) and process id as given, no
+// settings, and nothing is kept.
 #include "IAppConfigManager.h"
 
 #include <QString>
@@ -11,10 +11,11 @@ namespace kyvbench {
 
 class FolderConfig : public IAppConfigManager {
 public:
-    explicit FolderConfig(const std::string& folder) : folder_(QString::fromStdString(folder) + "/") {}
+    explicit FolderConfig(const std::string& folder = std::string(), const QString& processId = QString())
+        : folder_(folder.empty() ? QString() : QString::fromStdString(folder) + "/"), processId_(processId) {}
     bool Initialize() override { return true; }
     QString GetAppDirPath() override { return folder_; }
-    QString GetProcessId() override { return QString(); }
+    QString GetProcessId() override { return processId_; }
     QString GetConfigValue(const QString&) override { return QString(); }
     void SetConfigValue(const QString&, const QString&) override {}
     QString GetParamValue(const QString&) override { return QString(); }
@@ -24,6 +25,7 @@ public:
 
 private:
     QString folder_;
+    QString processId_;
 };
 
 } // namespace kyvbench

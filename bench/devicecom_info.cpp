@@ -10,7 +10,7 @@
 // The upload runs report "peak_rss_mb", the process's peak resident size after the run (the 1 MB runs go
 // first, so the 8 MB figure shows what the larger image adds).
 #include "DeviceCom01ServiceManager.h"
-#include "IAppConfigManager.h"
+#include "FolderConfig.h"
 #include "IInfoRefreshManager.h"
 #include "properties/Include/ITransversalServicesProvider.h"
 #include "Info01ServiceManager.h"
@@ -36,19 +36,6 @@ namespace {
 
 constexpr const char kPrinter[] = "Bench DeviceCom Printer";
 
-class BenchConfig : public IAppConfigManager {
-public:
-    bool Initialize() override { return true; }
-    QString GetAppDirPath() override { return QString(); }
-    QString GetProcessId() override { return "1"; }
-    QString GetConfigValue(const QString&) override { return QString(); }
-    void SetConfigValue(const QString&, const QString&) override {}
-    QString GetParamValue(const QString&) override { return QString(); }
-    void SetParamValue(const QString&, const QString&) override {}
-    void ReadLanguage() override {}
-    void SaveLanguage() override {}
-};
-
 // The host context without a logger or resources.
 class BenchContext : public ITransversalServicesProvider {
 public:
@@ -61,7 +48,7 @@ public:
     IResourceManager* GetResourceManager() override { return nullptr; }
 
 private:
-    BenchConfig config_;
+    kyvbench::FolderConfig config_{std::string(), QStringLiteral("1")};
 };
 
 BenchContext gContext;

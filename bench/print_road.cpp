@@ -18,6 +18,7 @@
 //   taskset -c 0,1 build/bench/bench_print_road
 //   PRINT_ROAD_SRMMTVP=0 taskset -c 0,1 build/bench/bench_print_road      (the pacing off: the rest shows)
 #include "ConsoleTarnSvc.h"
+#include "JsonRpcText.h"
 #include "RunTable.h"
 #include "TempMachineRoot.h"
 #include "process_support/CentreProcess.h"
@@ -28,7 +29,6 @@
 #include "platform/Spooler.h"
 #include "platform/WinError.h"
 
-#include <Poco/Base64Encoder.h>
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -52,6 +52,10 @@
 
 namespace {
 
+using tarnconsole::Base64;
+using tarnconsole::Request;
+using tarnconsole::ResultOf;
+
 namespace spl = platform::spooler;
 
 const std::string kPrinter = "Virtual Card Printer";
@@ -64,29 +68,6 @@ int64_t NowUs() {
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::string Base64(const std::string& bytes) {
-    std::ostringstream text;
-    Poco::Base64Encoder encoder(text);
-    encoder.rdbuf()->setLineLength(0);
-    encoder << bytes;
-    encoder.close();
-    return text.str();
-}
-
-std::string Request(const std::string& method, const std::string& params) {
-    return R"({"jsonrpc":"2.0","method":")" + method + R"(","params":)" + params + R"(,"id":"1"})";
-}
-
-std::string ResultOf(const std::string& answer) {
-    const std::string key = "\"result\":\"";
-    const size_t at = answer.find(key);
-    if (at == std::string::npos) {
-        return "";
-    }
-    const size_t end = answer.find('"', at + key.size());
-    return answer.substr(at + key.size(), end - at - key.size());
 }
 
 // The centre's pacing: the shipped values, or PRINT_ROAD_SRMMTVP for the status readings' spacing.

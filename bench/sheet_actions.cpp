@@ -8,7 +8,7 @@
 // The firmware run reports the process's peak resident memory ("peak_rss_mb"); the ratios printed at the end are
 // widget time / bare time.
 #include "FwUpdate01SheetUIManager.h"
-#include "IAppConfigManager.h"
+#include "FolderConfig.h"
 #include "IPrinterItemHelperManager.h"
 #include "IPrinterUserRightHelperManager.h"
 #include "../KAS/properties/Include/IResourceManager.h"
@@ -39,19 +39,6 @@ namespace {
 
 constexpr const char* kPrinter = "Bench Card Printer";
 constexpr int kFirmwareBytes = 16 * 1024 * 1024;
-
-class Config : public IAppConfigManager {
-public:
-    bool Initialize() override { return true; }
-    QString GetAppDirPath() override { return QString(); }
-    QString GetProcessId() override { return QString(); }
-    QString GetConfigValue(const QString&) override { return QString(); }
-    void SetConfigValue(const QString&, const QString&) override {}
-    QString GetParamValue(const QString&) override { return QString(); }
-    void SetParamValue(const QString&, const QString&) override {}
-    void ReadLanguage() override {}
-    void SaveLanguage() override {}
-};
 
 class Resources : public IResourceManager {
 public:
@@ -109,7 +96,7 @@ public:
     IResourceManager* GetResourceManager() override { return &resources_; }
 
 private:
-    Config config_;
+    kyvbench::FolderConfig config_;
     Resources resources_;
     PrinterItem item_;
     Rights rights_;

@@ -8,13 +8,13 @@
 // The print processor is DriverBench, linked beside the service as "renderer".
 #include "Bitmap24.h"
 #include "ConsoleTarnSvc.h"
+#include "JsonRpcText.h"
 #include "TempMachineRoot.h"
 #include "process_support/CentreProcess.h"
 
 #include "platform/NamedPipe.h"
 #include "platform/PipeClient.h"
 
-#include <Poco/Base64Encoder.h>
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -29,6 +29,10 @@
 
 namespace {
 
+using tarnconsole::Base64;
+using tarnconsole::Request;
+using tarnconsole::ResultOf;
+
 const std::string kPrinter = "Bench Print Duvo";
 
 // A bitmap of the given size with a pattern in every channel.
@@ -37,30 +41,6 @@ std::string Bmp24(int width, int height) {
         const int row = height - 1 - y; // the pattern follows the file's rows, bottom-up
         return tarnconsole::Rgb{uint8_t(x ^ row), uint8_t(x + row * 7), uint8_t(x * 13 + row)};
     });
-}
-
-std::string Base64(const std::string& bytes) {
-    std::ostringstream text;
-    Poco::Base64Encoder encoder(text);
-    encoder.rdbuf()->setLineLength(0);
-    encoder << bytes;
-    encoder.close();
-    return text.str();
-}
-
-std::string Request(const std::string& method, const std::string& params) {
-    return R"({"jsonrpc":"2.0","method":")" + method + R"(","params":)" + params + R"(,"id":"1"})";
-}
-
-// The "result" text of an answer, "" when it holds none.
-std::string ResultOf(const std::string& answer) {
-    const std::string key = "\"result\":\"";
-    const size_t at = answer.find(key);
-    if (at == std::string::npos) {
-        return "";
-    }
-    const size_t end = answer.find('"', at + key.size());
-    return answer.substr(at + key.size(), end - at - key.size());
 }
 
 // The printer, the centre and TarnSvc, for the whole run.

@@ -26,6 +26,15 @@ namespace {
 
 namespace spl = platform::spooler;
 
+// The suite's driver renders pictures with its filter, as installed.
+void RenderWithTheFilter() {
+    spl::DriverRecord driver;
+    ASSERT_EQ(spl::GetDriverRecord(centretest::kSuiteDriver, &driver), platform::kErrorSuccess);
+    driver.filter = kyvtest::BinDir() + "/DriverBench";
+    driver.filterArguments = {"-filter"};
+    ASSERT_EQ(spl::AddDriverRecord(driver, true), platform::kErrorSuccess);
+}
+
 // The print-log messages of one job, "message>status", in file order.
 std::vector<std::string> CentreJobLines(const std::string& path, const std::string& printer, uint32_t jobId) {
     std::vector<std::string> messages;
@@ -183,12 +192,7 @@ TEST(QuillonCentreDelivery, TheRemainingRibbonIsPublishedAfterEachCard) {
     quillontest::ScopedEnv delivery(spl::kDeliveryProgramVariable, kyvtest::BinDir() + "/kyvdeliver");
     centretest::EmulatedPrinter printer("Duvo Ribbon Centre");
     ASSERT_TRUE(printer.Ok()) << printer.Error();
-    // The driver renders pictures with its filter, as installed.
-    spl::DriverRecord driver;
-    ASSERT_EQ(spl::GetDriverRecord(centretest::kSuiteDriver, &driver), platform::kErrorSuccess);
-    driver.filter = kyvtest::BinDir() + "/DriverBench";
-    driver.filterArguments = {"-filter"};
-    ASSERT_EQ(spl::AddDriverRecord(driver, true), platform::kErrorSuccess);
+    ASSERT_NO_FATAL_FAILURE(RenderWithTheFilter());
     const std::string printLogFolder = root.Path() + "/printlog";
     centretest::CentreService::EnableDebugLog();
     centretest::CentreService centre({{"PrintLogIsRelativeOutputdir", "false"}, {"PrintLogOutputdir", printLogFolder}});
@@ -268,11 +272,7 @@ TEST(QuillonCentreDelivery, OneCardMakesTheStatusReadingsOfItsStepsAndNoOther) {
     quillontest::ScopedEnv delivery(spl::kDeliveryProgramVariable, kyvtest::BinDir() + "/kyvdeliver");
     centretest::EmulatedPrinter printer("Duvo Readings Centre");
     ASSERT_TRUE(printer.Ok()) << printer.Error();
-    spl::DriverRecord driver;
-    ASSERT_EQ(spl::GetDriverRecord(centretest::kSuiteDriver, &driver), platform::kErrorSuccess);
-    driver.filter = kyvtest::BinDir() + "/DriverBench";
-    driver.filterArguments = {"-filter"};
-    ASSERT_EQ(spl::AddDriverRecord(driver, true), platform::kErrorSuccess);
+    ASSERT_NO_FATAL_FAILURE(RenderWithTheFilter());
     const std::string printLogFolder = root.Path() + "/printlog";
     centretest::CentreService::EnableDebugLog();
     centretest::CentreService centre({{"PrintLogIsRelativeOutputdir", "false"}, {"PrintLogOutputdir", printLogFolder}});
@@ -317,8 +317,11 @@ TEST(QuillonCentreDelivery, OneCardMakesTheStatusReadingsOfItsStepsAndNoOther) {
         seen += entry.kind + (entry.text.empty() ? "" : " " + entry.text) + "; ";
     }
     EXPECT_TRUE(bytes) << seen;
-    EXPECT_EQ(before, 5 + 2) << seen;
-    EXPECT_EQ(after, 2 + 2 + 1 + 2) << seen;
+    // The journal orders the printer's links as it serves them: a status read on the centre's link may come
+    // before the last of the card's bytes are taken from the delivery's, so the end of side's first readings
+    // can stand before the card. The opening's and the card start's never stand after it.
+    EXPECT_EQ(before + after, 5 + 2 + 2 + 2 + 1 + 2) << seen;
+    EXPECT_GE(before, 5 + 2) << seen;
     EXPECT_EQ(centre.Stop(), 0);
 }
 
