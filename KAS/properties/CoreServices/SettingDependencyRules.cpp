@@ -6,6 +6,7 @@
 #include "SingleSettingRules01ServiceManager.h"
 
 #include <functional>
+#include <optional>
 
 namespace coreservices {
 
@@ -288,185 +289,244 @@ bool SingleSettingRules01ServiceManager::ApplyUIStateRules(RuleContext& context)
     return true;
 }
 
-bool SingleSettingRules01ServiceManager::ApplyUIStateRule(const QString& key, RuleContext& context) {
-    const bool editable = editableKeys_.value(key);
-    const int state = uiStates_.value(key);
-    auto move = [&](int to) {
-        if (to != state) {
-            context.changedKeys.append(key);
-            uiStates_[key] = to;
+// The moves of one key's UI state (each true: a move never fails) and what its rules look at: whether the back
+// can print, the ribbons of the faces and the current one and their ranges.
+class SingleSettingRules01ServiceManager::UIStateRun {
+public:
+    UIStateRun(SingleSettingRules01ServiceManager& rules, const QString& key, RuleContext& context)
+        : rules_(rules), key_(key), context_(context), editable_(rules.editableKeys_.value(key)),
+          state_(rules.uiStates_.value(key)), backPossible_(context.duplexOn && rules.optionFlipOver_),
+          front_(rules.FrontRibbon(context)), back_(rules.BackRibbon(context)), current_(rules.CurrentRibbon(context)),
+          frontRange_(RangeOf(front_)), backRange_(RangeOf(back_)) {}
+
+    bool Apply() {
+        for (auto group : {&UIStateRun::RibbonAndColourRules, &UIStateRun::BlackPanelRules,
+                           &UIStateRun::HalftoningRules, &UIStateRun::OverlayRules, &UIStateRun::MagneticRules,
+                           &UIStateRun::DuplexAndPanelRules, &UIStateRun::RangeRules}) {
+            if (const std::optional<bool> result = (this->*group)()) {
+                return *result;
+            }
         }
         return true;
-    };
-    auto show = [&] { return state == kHidden ? move(editable ? kEditable : kReadOnly) : true; };
-    auto hide = [&] { return state == kReadOnly || state == kEditable ? move(kHidden) : true; };
-    auto hideAll = [&] { return state != kHidden ? move(kHidden) : true; };
-    auto showWhen = [&](bool condition) { return condition ? show() : hide(); };
-    auto enable = [&] {
-        return state == kHidden || state == kDisabled ? move(editable ? kEditable : kReadOnly) : true;
-    };
-    auto disable = [&] {
-        return state == kHidden || state == kEditable ? move(editable ? kDisabled : kReadOnly) : true;
-    };
-    auto forceOn = [&] { return state == kHidden ? move(kEditable) : true; };
-    auto forceEnabled = [&] { return state == kHidden || state == kDisabled ? move(kEditable) : true; };
-    auto forceDisabled = [&] { return state == kHidden || state == kEditable ? move(kDisabled) : true; };
-    auto read = [&](const char* name, QString& value) {
-        return GetSettingValue(QString::fromLatin1(name), value, context.error);
-    };
-    auto is = [&](const char* name) { return key == QLatin1String(name); };
-
-    const bool backPossible = context.duplexOn && optionFlipOver_;
-    IRibbonItemManager* front = FrontRibbon(context);
-    IRibbonItemManager* back = BackRibbon(context);
-    IRibbonItemManager* current = CurrentRibbon(context);
-    const int frontRange = RangeOf(front);
-    const int backRange = RangeOf(back);
-
-    // A range rule: colour (1) or monochrome (0); another range, or an unresolved ribbon, changes nothing.
-    auto byRange = [&](int range, const std::function<bool()>& colour, const std::function<bool()>& monochrome) {
-        return range == kColourRange ? colour() : range == kMonochromeRange ? monochrome() : true;
-    };
-
-    if (is("GRibbonType")) {
-        return context.autoRibbon ? hide() : show();
     }
-    if (is("FColorContrast") || is("FColorBrightness")) {
-        return byRange(frontRange, show, hide);
-    }
-    if (is("BColorContrast") || is("BColorBrightness")) {
-        return backPossible ? byRange(backRange, show, hide) : hide();
-    }
-    if (is("FBlackManagement") || is("BBlackManagement")) {
-        const bool isBack = is("BBlackManagement");
-        if (isBack && !backPossible) {
-            return hideAll();
+
+private:
+    using Rule = std::optional<bool>; // none: the key is not this group's
+
+    bool Move(int to) {
+        if (to != state_) {
+            context_.changedKeys.append(key_);
+            rules_.uiStates_[key_] = to;
         }
-        IRibbonItemManager* ribbon = isBack ? back : front;
-        return byRange(
-            RangeOf(ribbon), [&] { return ribbon->IsRibbonK() ? enable() : disable(); }, hideAll);
+        return true;
     }
-    // Rules on a value of the front or the back side: read first (the back only when it can print).
-    auto sideRule = [&](bool isBack, const char* name, const std::function<bool(const QString&)>& rule) {
-        if (isBack && !backPossible) {
-            return hide();
+    bool Show() { return state_ == kHidden ? Move(editable_ ? kEditable : kReadOnly) : true; }
+    bool Hide() { return state_ == kReadOnly || state_ == kEditable ? Move(kHidden) : true; }
+    bool HideAll() { return state_ != kHidden ? Move(kHidden) : true; }
+    bool ShowWhen(bool condition) { return condition ? Show() : Hide(); }
+    bool Enable() { return state_ == kHidden || state_ == kDisabled ? Move(editable_ ? kEditable : kReadOnly) : true; }
+    bool Disable() { return state_ == kHidden || state_ == kEditable ? Move(editable_ ? kDisabled : kReadOnly) : true; }
+    bool ForceOn() { return state_ == kHidden ? Move(kEditable) : true; }
+    bool ForceEnabled() { return state_ == kHidden || state_ == kDisabled ? Move(kEditable) : true; }
+    bool ForceDisabled() { return state_ == kHidden || state_ == kEditable ? Move(kDisabled) : true; }
+    bool Read(const char* name, QString& value) {
+        return rules_.GetSettingValue(QString::fromLatin1(name), value, context_.error);
+    }
+    bool Is(const char* name) const { return key_ == QLatin1String(name); }
+    // A range rule: colour (1) or monochrome (0); another range, or an unresolved ribbon, changes nothing.
+    static bool ByRange(int range, const std::function<bool()>& colour, const std::function<bool()>& monochrome) {
+        return range == kColourRange ? colour() : range == kMonochromeRange ? monochrome() : true;
+    }
+    // A rule on a value of the front or the back side: read first (the back only when it can print).
+    bool SideRule(bool isBack, const char* name, const std::function<bool(const QString&)>& rule) {
+        if (isBack && !backPossible_) {
+            return Hide();
         }
         QString value;
-        if (name != nullptr && !read(name, value)) {
+        if (name != nullptr && !Read(name, value)) {
             return false;
         }
         return rule(value);
-    };
-    if (is("FMonochromeContrast") || is("BMonochromeContrast")) {
-        const bool isBack = is("BMonochromeContrast");
-        return sideRule(isBack, isBack ? "BBlackManagement" : "FBlackManagement", [&](const QString& value) {
-            return byRange(
-                isBack ? backRange : frontRange, [&] { return showWhen(value != QLatin1String("NOBLACKPOINT")); },
-                show);
-        });
     }
-    if (is("IFBlackLevelValue") || is("IBBlackLevelValue")) {
-        const bool isBack = is("IBBlackLevelValue");
-        return sideRule(isBack, isBack ? "BBlackManagement" : "FBlackManagement", [&](const QString& value) {
-            return byRange(
-                isBack ? backRange : frontRange, [&] { return showWhen(value != QLatin1String("NOBLACKPOINT")); },
-                hide);
-        });
+    int RangeOfSide(bool isBack) const { return isBack ? backRange_ : frontRange_; }
+    std::function<bool()> ShowFn() {
+        return [this] { return Show(); };
     }
-    if (is("FHalftoning")) {
-        return byRange(frontRange, hide, show);
+    std::function<bool()> HideFn() {
+        return [this] { return Hide(); };
     }
-    if (is("BHalftoning")) {
-        return backPossible ? byRange(backRange, hide, show) : hide();
+
+    Rule RibbonAndColourRules() {
+        if (Is("GRibbonType")) {
+            return context_.autoRibbon ? Hide() : Show();
+        }
+        if (Is("FColorContrast") || Is("FColorBrightness")) {
+            return ByRange(frontRange_, ShowFn(), HideFn());
+        }
+        if (Is("BColorContrast") || Is("BColorBrightness")) {
+            return backPossible_ ? ByRange(backRange_, ShowFn(), HideFn()) : Hide();
+        }
+        return std::nullopt;
     }
-    if (is("IFThresholdValue") || is("IBThresholdValue")) {
-        const bool isBack = is("IBThresholdValue");
-        return sideRule(isBack, isBack ? "BHalftoning" : "FHalftoning", [&](const QString& value) {
-            return byRange(isBack ? backRange : frontRange, hide,
-                           [&] { return showWhen(value == QLatin1String("THRESHOLD")); });
-        });
-    }
-    if (is("FOverlayManagement")) {
-        return front != nullptr ? (front->IsRibbonOverlay() ? show() : hide()) : true;
-    }
-    if (is("BOverlayManagement")) {
-        return !backPossible ? hide() : back != nullptr ? (back->IsRibbonOverlay() ? show() : hide()) : true;
-    }
-    if (is("FOverlayContrast") || is("BOverlayContrast")) {
-        const bool isBack = is("BOverlayContrast");
-        return sideRule(isBack, isBack ? "BOverlayManagement" : "FOverlayManagement", [&](const QString& value) {
-            IRibbonItemManager* ribbon = isBack ? back : front;
-            if (ribbon == nullptr) {
-                return true;
+
+    Rule BlackPanelRules() {
+        if (Is("FBlackManagement") || Is("BBlackManagement")) {
+            const bool isBack = Is("BBlackManagement");
+            if (isBack && !backPossible_) {
+                return HideAll();
             }
-            return ribbon->IsRibbonOverlay() ? showWhen(value != QLatin1String("NOVARNISH")) : hide();
-        });
-    }
-    if (is("UIMagTrackSettingMode") || is("GMagCoercivity") || is("GPipeDetection")) {
-        return optionMagnetic_ ? forceOn() : hide();
-    }
-    if (key.startsWith(QLatin1String("GMagT")) && key.endsWith(QLatin1String("Encoding"))) {
-        return !optionMagnetic_ ? hideAll() : context.magTrackAuto ? forceDisabled() : forceEnabled();
-    }
-    if (is("IPipeDefinition")) {
-        QString detection;
-        if (!read("GPipeDetection", detection)) {
-            return false;
+            IRibbonItemManager* ribbon = isBack ? back_ : front_;
+            return ByRange(
+                RangeOf(ribbon), [&] { return ribbon->IsRibbonK() ? Enable() : Disable(); },
+                [this] { return HideAll(); });
         }
-        if (!optionMagnetic_ || detection == QLatin1String("OFF")) {
-            return hideAll();
+        const bool isBack = Is("BMonochromeContrast") || Is("IBBlackLevelValue") || Is("IBTextRegion");
+        const char* management = isBack ? "BBlackManagement" : "FBlackManagement";
+        if (Is("FMonochromeContrast") || Is("BMonochromeContrast")) {
+            return SideRule(isBack, management, [&](const QString& value) {
+                return ByRange(
+                    RangeOfSide(isBack), [&] { return ShowWhen(value != QLatin1String("NOBLACKPOINT")); }, ShowFn());
+            });
         }
-        return detection == QLatin1String("DEFAULT")  ? forceDisabled()
-               : detection == QLatin1String("CUSTOM") ? forceEnabled()
-                                                      : true;
-    }
-    if (is("IGDuplexPreset") || is("GDuplexType") || is("BPageRotate180")) {
-        return backPossible ? show() : hide();
-    }
-    if (is("FPageRotate180")) {
-        return show();
-    }
-    if (is("Duplex")) {
-        return optionFlipOver_ ? forceEnabled() : forceDisabled();
-    }
-    if (is("GShortPanelManagement")) {
-        return current != nullptr ? (current->IsRibbonShort() ? show() : hide()) : true;
-    }
-    if (is("IShortPanelShift")) {
-        QString value;
-        if (!read("GShortPanelManagement", value)) {
-            return false;
+        if (Is("IFBlackLevelValue") || Is("IBBlackLevelValue")) {
+            return SideRule(isBack, management, [&](const QString& value) {
+                return ByRange(
+                    RangeOfSide(isBack), [&] { return ShowWhen(value != QLatin1String("NOBLACKPOINT")); }, HideFn());
+            });
         }
-        return current != nullptr ? (current->IsRibbonShort() ? showWhen(value == QLatin1String("CUSTOM")) : hide())
-                                  : true;
-    }
-    if (is("IFTextRegion") || is("IBTextRegion")) {
-        const bool isBack = is("IBTextRegion");
-        return sideRule(isBack, isBack ? "BBlackManagement" : "FBlackManagement", [&](const QString& value) {
-            return byRange(
-                isBack ? backRange : frontRange, [&] { return showWhen(value == QLatin1String("TEXTINBLACK")); }, hide);
-        });
-    }
-    if (is("IPostSmoothing") || is("GSmoothing") || is("IGSendIQLA")) {
-        if (frontRange == kColourRange || backRange == kColourRange) {
-            return show();
+        if (Is("IFTextRegion") || Is("IBTextRegion")) {
+            return SideRule(isBack, management, [&](const QString& value) {
+                return ByRange(
+                    RangeOfSide(isBack), [&] { return ShowWhen(value == QLatin1String("TEXTINBLACK")); }, HideFn());
+            });
         }
-        return frontRange == kMonochromeRange || backRange == kMonochromeRange ? hide() : true;
+        return std::nullopt;
     }
-    if (is("IGMonochromeSpeed")) {
-        if (frontRange == kMonochromeRange || backRange == kMonochromeRange) {
-            return show();
+
+    Rule HalftoningRules() {
+        if (Is("FHalftoning")) {
+            return ByRange(frontRange_, HideFn(), ShowFn());
         }
-        return frontRange == kColourRange || backRange == kColourRange ? hide() : true;
-    }
-    if (key.startsWith(QLatin1String("IGIQLA"))) {
-        QString send;
-        if (!read("IGSendIQLA", send)) {
-            return false;
+        if (Is("BHalftoning")) {
+            return backPossible_ ? ByRange(backRange_, HideFn(), ShowFn()) : Hide();
         }
-        return showWhen(send == QLatin1String("ON") && uiStates_.value(QStringLiteral("IGSendIQLA")) != kHidden);
+        if (Is("IFThresholdValue") || Is("IBThresholdValue")) {
+            const bool isBack = Is("IBThresholdValue");
+            return SideRule(isBack, isBack ? "BHalftoning" : "FHalftoning", [&](const QString& value) {
+                return ByRange(RangeOfSide(isBack), HideFn(),
+                               [&] { return ShowWhen(value == QLatin1String("THRESHOLD")); });
+            });
+        }
+        return std::nullopt;
     }
-    return true;
+
+    Rule OverlayRules() {
+        if (Is("FOverlayManagement")) {
+            return front_ != nullptr ? (front_->IsRibbonOverlay() ? Show() : Hide()) : true;
+        }
+        if (Is("BOverlayManagement")) {
+            return !backPossible_ ? Hide() : back_ != nullptr ? (back_->IsRibbonOverlay() ? Show() : Hide()) : true;
+        }
+        if (Is("FOverlayContrast") || Is("BOverlayContrast")) {
+            const bool isBack = Is("BOverlayContrast");
+            return SideRule(isBack, isBack ? "BOverlayManagement" : "FOverlayManagement", [&](const QString& value) {
+                IRibbonItemManager* ribbon = isBack ? back_ : front_;
+                if (ribbon == nullptr) {
+                    return true;
+                }
+                return ribbon->IsRibbonOverlay() ? ShowWhen(value != QLatin1String("NOVARNISH")) : Hide();
+            });
+        }
+        return std::nullopt;
+    }
+
+    Rule MagneticRules() {
+        if (Is("UIMagTrackSettingMode") || Is("GMagCoercivity") || Is("GPipeDetection")) {
+            return rules_.optionMagnetic_ ? ForceOn() : Hide();
+        }
+        if (key_.startsWith(QLatin1String("GMagT")) && key_.endsWith(QLatin1String("Encoding"))) {
+            return !rules_.optionMagnetic_ ? HideAll() : context_.magTrackAuto ? ForceDisabled() : ForceEnabled();
+        }
+        if (Is("IPipeDefinition")) {
+            QString detection;
+            if (!Read("GPipeDetection", detection)) {
+                return false;
+            }
+            if (!rules_.optionMagnetic_ || detection == QLatin1String("OFF")) {
+                return HideAll();
+            }
+            return detection == QLatin1String("DEFAULT")  ? ForceDisabled()
+                   : detection == QLatin1String("CUSTOM") ? ForceEnabled()
+                                                          : true;
+        }
+        return std::nullopt;
+    }
+
+    Rule DuplexAndPanelRules() {
+        if (Is("IGDuplexPreset") || Is("GDuplexType") || Is("BPageRotate180")) {
+            return backPossible_ ? Show() : Hide();
+        }
+        if (Is("FPageRotate180")) {
+            return Show();
+        }
+        if (Is("Duplex")) {
+            return rules_.optionFlipOver_ ? ForceEnabled() : ForceDisabled();
+        }
+        if (Is("GShortPanelManagement")) {
+            return current_ != nullptr ? (current_->IsRibbonShort() ? Show() : Hide()) : true;
+        }
+        if (Is("IShortPanelShift")) {
+            QString value;
+            if (!Read("GShortPanelManagement", value)) {
+                return false;
+            }
+            return current_ != nullptr
+                       ? (current_->IsRibbonShort() ? ShowWhen(value == QLatin1String("CUSTOM")) : Hide())
+                       : true;
+        }
+        return std::nullopt;
+    }
+
+    // Rules on the ranges of both faces, and the IQLA values under their switch.
+    Rule RangeRules() {
+        if (Is("IPostSmoothing") || Is("GSmoothing") || Is("IGSendIQLA")) {
+            if (frontRange_ == kColourRange || backRange_ == kColourRange) {
+                return Show();
+            }
+            return frontRange_ == kMonochromeRange || backRange_ == kMonochromeRange ? Hide() : true;
+        }
+        if (Is("IGMonochromeSpeed")) {
+            if (frontRange_ == kMonochromeRange || backRange_ == kMonochromeRange) {
+                return Show();
+            }
+            return frontRange_ == kColourRange || backRange_ == kColourRange ? Hide() : true;
+        }
+        if (key_.startsWith(QLatin1String("IGIQLA"))) {
+            QString send;
+            if (!Read("IGSendIQLA", send)) {
+                return false;
+            }
+            return ShowWhen(send == QLatin1String("ON") &&
+                            rules_.uiStates_.value(QStringLiteral("IGSendIQLA")) != kHidden);
+        }
+        return std::nullopt;
+    }
+
+    SingleSettingRules01ServiceManager& rules_;
+    const QString& key_;
+    RuleContext& context_;
+    const bool editable_;
+    const int state_;
+    const bool backPossible_;
+    IRibbonItemManager* front_;
+    IRibbonItemManager* back_;
+    IRibbonItemManager* current_;
+    const int frontRange_;
+    const int backRange_;
+};
+
+bool SingleSettingRules01ServiceManager::ApplyUIStateRule(const QString& key, RuleContext& context) {
+    return UIStateRun(*this, key, context).Apply();
 }
 
 } // namespace coreservices

@@ -119,6 +119,8 @@ private:
     bool ApplyValueRule(const QString& key, RuleContext& context);
     bool ApplyUIStateRules(RuleContext& context);
     bool ApplyUIStateRule(const QString& key, RuleContext& context);
+    // One key's pass of the UI state rules (SettingDependencyRules.cpp), its rules by group.
+    class UIStateRun;
 
     // The ribbons the rules look at; null where the ribbon list cannot resolve one.
     IRibbonItemManager* CurrentRibbon(const RuleContext& context) const;
