@@ -271,6 +271,10 @@ int MainUIManager::FitColumns(bool afresh) {
     return total;
 }
 
+bool MainUIManager::FitPending() const {
+    return fitTimer_ != nullptr && fitTimer_->isActive();
+}
+
 void MainUIManager::ScheduleFit() {
     if (fitTimer_ != nullptr && !fitTimer_->isActive()) {
         fitTimer_->start();

@@ -69,6 +69,8 @@ public:
     const QMap<QString, int>& DriverAppIds() const { return driverAppIds_; }
     // Whether a person gave the window its size (which later fits then keep).
     bool SizedByUser() const { return sizedByUser_; }
+    // Whether a fit to the contents is still to come (scheduled, not yet run).
+    bool FitPending() const;
 
     QString GetStatusTextId() const { return statusTextId_; }
     void SetStatusTextId(const QString& id) { statusTextId_ = id; }

@@ -310,7 +310,10 @@ TEST_F(QluiMainWindowFixture, PrintersComeAndGoWithTheCentreAndShowTheirState) {
     EXPECT_TRUE(Screenshot(window, "panel-open-rtl"));
     ExpectShownTexts(window, {QString::fromUtf8("الطابعة جاهزة."), "Colour"});
 
-    // A size a person gives the window is kept: a longer text widens the column, not the window.
+    // A size a person gives the window is kept: a longer text widens the column, not the window. The fits the
+    // language change asked for are done first, as they are before a person can take the window's edge.
+    ASSERT_TRUE(qluitest::WaitUntil([&] { return !window.FitPending(); }, 20000));
+    qluitest::WaitUntil([] { return false; }, 100);
     const QSize given(window.width() - 300, window.height());
     window.resize(given);
     ASSERT_TRUE(qluitest::WaitUntil([&] { return window.SizedByUser(); }, 20000));
