@@ -12,6 +12,7 @@
 // most 1.3) and the cards a minute of both queues.
 //
 //   build/bench/bench_ipp_print
+#include "FreePort.h"
 #include "RunTable.h"
 #include "TempMachineRoot.h"
 #include "ChildProcess.h"
@@ -38,20 +39,6 @@ namespace {
 
 const std::string kPrinter = "Bench IPP Duvo";
 const std::string kResource = "Bench_IPP_Duvo";
-
-int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof(address);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-        throw std::runtime_error("no free loopback port");
-    }
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 // The printer (its driver with the suite's filter), the centre and kyvipp, for the whole run.
 class IppFixture {
@@ -128,7 +115,7 @@ private:
         if (::symlink((kyvtest::BinDir() + "/kyvipp").c_str(), program.c_str()) != 0) {
             throw std::runtime_error("cannot link kyvipp");
         }
-        const int port = FreePort();
+        const int port = kyvbench::FreePort();
         uri_ = "ipp://127.0.0.1:" + std::to_string(port) + "/ipp/print/" + kResource;
         ipp_ = std::make_unique<kyvtest::ChildProcess>(
             program, std::vector<std::string>{"server", "-o", "server-port=" + std::to_string(port)});

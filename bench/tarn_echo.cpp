@@ -11,6 +11,7 @@
 // The CPU a request depends far less on the rest of the machine's load than the rates do.
 //
 //   taskset -c 0,1 bench_tarn_echo --benchmark_filter=Tcp
+#include "FreePort.h"
 #include "ConsoleTarnSvc.h"
 
 #include "platform/NamedPipe.h"
@@ -24,14 +25,12 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <csignal>
@@ -71,18 +70,6 @@ int IterationsFor(int clients) {
 const std::string kRequest =
     R"({"jsonrpc":"2.0","method":"ECHO.Echo","params":{"data":"hello, card printer"},"id":"1"})";
 const std::string kAnswer = R"({"jsonrpc":"2.0","result":"hello, card printer","id":"1"})";
-
-int FreePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof(address);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 int ConnectTcp(int port) {
     for (int attempt = 0; attempt < 1000; ++attempt) {
@@ -131,7 +118,7 @@ public:
     pid_t Pid() const { return tarn_->Pid(); }
 
 private:
-    TarnFixture() : port_(FreePort()), pipeName_("\\\\.\\pipe\\TarnBench" + std::to_string(::getpid())) {
+    TarnFixture() : port_(kyvbench::FreePort()), pipeName_("\\\\.\\pipe\\TarnBench" + std::to_string(::getpid())) {
         tarn_ = std::make_unique<tarnconsole::ConsoleTarnSvc>(
             "tarnbench.",
             tarnconsole::Settings{{"TarnServerManager.serveraddress", "TarnBench" + std::to_string(::getpid())},

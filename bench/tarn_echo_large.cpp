@@ -6,6 +6,7 @@
 // After the run a table gives each size's fastest and median round trip and median CPU time, and their ratios to
 // the size before: a service whose work is linear in the size doubles its time with the size (the table flags a
 // doubling above 2.3 times).
+#include "FreePort.h"
 #include "ConsoleTarnSvc.h"
 
 #include "platform/NamedPipe.h"
@@ -47,18 +48,6 @@ std::string EchoRequest(const std::string& data) {
 
 std::string EchoAnswer(const std::string& data) {
     return R"({"jsonrpc":"2.0","result":")" + data + R"(","id":"1"})";
-}
-
-int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof(address);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
 }
 
 int ConnectTcp(int port) {
@@ -138,7 +127,7 @@ public:
     pid_t Pid() const { return tarn_->Pid(); }
 
 private:
-    TarnFixture() : port_(FreePort()), pipeName_("\\\\.\\pipe\\TarnLargeBench" + std::to_string(::getpid())) {
+    TarnFixture() : port_(kyvbench::FreePort()), pipeName_("\\\\.\\pipe\\TarnLargeBench" + std::to_string(::getpid())) {
         tarn_ = std::make_unique<tarnconsole::ConsoleTarnSvc>(
             "tarnlargebench.",
             tarnconsole::Settings{{"TarnServerManager.serveraddress", "TarnLargeBench" + std::to_string(::getpid())},

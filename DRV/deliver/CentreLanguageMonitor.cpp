@@ -86,8 +86,8 @@ uint32_t NextJobOf(const std::string& printer) {
         return 0;
     }
     for (const spl::JobRecord& job : jobs) {
-        if (job.state == spl::JobState::Queued) {
-            return JobHeld(printer, job.id) ? 0 : job.id;
+        if (job.state == spl::JobState::Queued && !JobHeld(printer, job.id)) {
+            return job.id;
         }
     }
     return 0;

@@ -373,10 +373,7 @@ uint32_t GetMultiString(Root root, const std::string& path, const std::string& n
     if (type != ValueType::MultiString) {
         return kErrorInvalidData;
     }
-    values->clear();
-    for (const std::u16string& value : DecodeMultiString(data)) {
-        values->push_back(Utf16ToUtf8(value));
-    }
+    *values = MultiStringItems(data);
     return kErrorSuccess;
 }
 

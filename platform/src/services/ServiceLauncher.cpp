@@ -3,6 +3,7 @@
 #include "ServiceEnvironment.h"
 
 #include "platform/DebugOutput.h"
+#include "platform/MachineRoot.h"
 #include "platform/Process.h"
 #include "platform/WinError.h"
 
@@ -48,7 +49,7 @@ UniqueFd OpenLog(const std::string& path) {
     if (!log.Valid()) {
         OutputDebugLine("[services] cannot open the log \"" + path + "\": " + std::strerror(errno));
     } else {
-        ::fchmod(log.Get(), 0660); // machine files are group-writable (the umask would narrow it)
+        ShareMachineFile(log.Get()); // machine files are the group's and group-writable (the umask would narrow it)
     }
     return log;
 }

@@ -97,8 +97,7 @@ bool JobFilter::StartFailed(const std::string& program, const ProcessStartFailur
 bool JobFilter::Outcome(const std::string& program, Process& filter, uint32_t* error, std::string* message) const {
     int code = 0;
     if (filter.Wait(driver_.filterTimeoutMs, &code) != WaitResult::Exited) {
-        ::kill(-filter.Pid(), SIGKILL); // the filter's process group: what it started goes with it
-        filter.Kill();
+        ::kill(-filter.Pid(), SIGKILL); // the filter leads its process group: it and what it started go
         filter.Wait(kInfinite);
         *error = kErrorTimeout;
         *message = "the filter \"" + program + "\" did not finish within " + std::to_string(driver_.filterTimeoutMs) +
