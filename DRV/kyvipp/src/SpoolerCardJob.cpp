@@ -20,7 +20,7 @@ SpoolerOutcome RunSpoolerCardJob(const std::string& printer, const std::string& 
     std::vector<PageImage> images;
     images.reserve(pages.size());
     for (const CardPage& page : pages) {
-        images.push_back(PageImage{"bmp", page.ToBmp()});
+        images.push_back(PageImage{page.ToBmp()});
     }
     outcome.error = SubmitPageJob(printer, document, devMode, images, &outcome.jobId);
     if (outcome.error != platform::kErrorSuccess) {

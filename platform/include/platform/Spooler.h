@@ -262,7 +262,6 @@ uint32_t SubmitRawJob(const std::string& printer, const std::string& document, c
 // left. The driver's filter program turns the pages into the job stream before delivery; a driver without a
 // filter fails the job at delivery (an error row, never printed).
 struct PageImage {
-    std::string extension; // what the caller named the format ("bmp", "png", ...); the bytes decide
     std::vector<uint8_t> bytes;
 };
 uint32_t SubmitPageJob(const std::string& printer, const std::string& document, const std::vector<uint8_t>& devMode,

@@ -71,7 +71,7 @@ void EndPageNoCheck(GdiDeviceContext* dc) {
     image.width = dc->page->width;
     image.height = dc->page->height;
     image.pixels = std::move(dc->page->bits);
-    dc->pages.push_back({"bmp", EncodeBmp(image, dc->xDpi, dc->yDpi)});
+    dc->pages.push_back({EncodeBmp(image, dc->xDpi, dc->yDpi)});
     dc->page.reset();
     dc->inPage = false;
 }

@@ -58,17 +58,11 @@ uint32_t WriteWholeFile(const std::string& path, const uint8_t* data, size_t siz
     return detail::SpoolFileError(failure);
 }
 
-std::string PageFileName(size_t index, const std::string& extension) {
-    char number[24];
-    std::snprintf(number, sizeof(number), "%04zu", index + 1);
-    std::string ext;
-    for (char c : extension) {
-        // The extension becomes part of a file name: letters and digits only.
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-            ext.push_back(c);
-        }
-    }
-    return std::string("page-") + number + "." + (ext.empty() ? "bin" : ext);
+// Every page is kept converted, as "page-NNNN.bmp".
+std::string PageFileName(size_t index) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "page-%04zu.bmp", index + 1);
+    return name;
 }
 
 } // namespace
@@ -328,7 +322,7 @@ uint32_t SubmitPageJob(const std::string& printer, const std::string& document, 
     error = WriteWholeFile(JoinPath(folder, "devmode.bin"), devMode.data(), devMode.size());
     uint64_t size = 0;
     for (size_t i = 0; error == kErrorSuccess && i < bitmaps.size(); ++i) {
-        error = WriteWholeFile(JoinPath(folder, PageFileName(i, "bmp")), bitmaps[i].data(), bitmaps[i].size());
+        error = WriteWholeFile(JoinPath(folder, PageFileName(i)), bitmaps[i].data(), bitmaps[i].size());
         size += bitmaps[i].size();
     }
     if (error != kErrorSuccess) {

@@ -147,7 +147,7 @@ TEST_F(JobDeliveryTest, PageJobsGoThroughTheDriversFilter) {
     ASSERT_EQ(GetGlobalDevMode(kPrinter, &devMode), kErrorSuccess);
     uint32_t job = 0;
     const std::vector<uint8_t> front = SolidBmp(2, 1, 0, 0, 0xFF), back = SolidBmp(1, 2, 0xFF, 0, 0);
-    ASSERT_EQ(SubmitPageJob(kPrinter, "two faces", devMode, {{"bmp", front}, {"bmp", back}}, &job), kErrorSuccess);
+    ASSERT_EQ(SubmitPageJob(kPrinter, "two faces", devMode, {PageImage{front}, PageImage{back}}, &job), kErrorSuccess);
     JobRecord record;
     ASSERT_TRUE(WaitForOutcome(job, &record));
     ASSERT_EQ(record.state, JobState::Printed) << record.message;
@@ -174,8 +174,9 @@ TEST_F(JobDeliveryTest, APageThatIsNoPictureIsRefusedAtSubmission) {
     printer.port = "FILE1";
     ASSERT_EQ(AddPrinterRecord(printer), kErrorSuccess);
     uint32_t job = 0;
-    EXPECT_EQ(SubmitPageJob(kPrinter, "page", {}, {{"bmp", SolidBmp(1, 1, 0, 0, 0)}, {"bmp", {'B', 'M', 'x'}}}, &job),
-              kErrorInvalidData);
+    EXPECT_EQ(
+        SubmitPageJob(kPrinter, "page", {}, {PageImage{SolidBmp(1, 1, 0, 0, 0)}, PageImage{{'B', 'M', 'x'}}}, &job),
+        kErrorInvalidData);
     std::vector<JobRecord> jobs;
     ASSERT_EQ(EnumJobRecords(kPrinter, &jobs), kErrorSuccess);
     EXPECT_TRUE(jobs.empty());
@@ -211,7 +212,7 @@ TEST_F(JobDeliveryTest, FilterFailuresFailTheJobAndSendNothing) {
         printer.port = port;
         ASSERT_EQ(AddPrinterRecord(printer), kErrorSuccess);
         uint32_t job = 0;
-        ASSERT_EQ(SubmitPageJob(c.driver, "page", {}, {{"bmp", SolidBmp(1, 1, 0, 0, 0)}}, &job), kErrorSuccess);
+        ASSERT_EQ(SubmitPageJob(c.driver, "page", {}, {PageImage{SolidBmp(1, 1, 0, 0, 0)}}, &job), kErrorSuccess);
         JobRecord record;
         ASSERT_TRUE(WaitForOutcome(job, &record)) << c.driver;
         EXPECT_EQ(record.state, JobState::Error) << c.driver;

@@ -653,23 +653,6 @@ int DataCommand(const std::string& action, const std::vector<std::string>& args)
 
 // ---- job ----
 
-// The file type of a page picture as the spooler names its page files: the name's extension in lower case,
-// "bmp" when it has none.
-std::string PictureExtension(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    const size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot + 1 == path.size()) {
-        return "bmp";
-    }
-    std::string extension = path.substr(dot + 1);
-    for (char& c : extension) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return extension;
-}
-
 // "no printer NAME; the printers are: ..." for a name the spooler does not know.
 int NoSuchPrinter(const std::string& printer) {
     std::vector<PrinterRecord> printers;
@@ -827,7 +810,6 @@ bool ReadJobFiles(const Options& o, bool page, std::vector<PageImage>* pages) {
             std::fprintf(stderr, "kyvspool: cannot read \"%s\"\n", name.c_str());
             return false;
         }
-        image.extension = PictureExtension(name);
         if (page) {
             std::vector<uint8_t> bitmap;
             std::string reason;
@@ -837,7 +819,6 @@ bool ReadJobFiles(const Options& o, bool page, std::vector<PageImage>* pages) {
                 return false;
             }
             image.bytes = std::move(bitmap);
-            image.extension = "bmp";
         }
         pages->push_back(std::move(image));
     }

@@ -220,7 +220,7 @@ TEST(QuillonCentreDelivery, TheRemainingRibbonIsPublishedAfterEachCard) {
             std::vector<uint8_t> devMode;
             ASSERT_EQ(spl::GetGlobalDevMode(printer.Name(), &devMode), platform::kErrorSuccess);
             std::ifstream file(kyvtest::BinDir() + "/Samples/card.bmp", std::ios::binary);
-            spl::PageImage page{"bmp", std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {})};
+            spl::PageImage page{std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {})};
             ASSERT_FALSE(page.bytes.empty());
             ASSERT_EQ(spl::SubmitPageJob(printer.Name(), "card", devMode, {page}, &job), platform::kErrorSuccess);
         } else {
@@ -290,7 +290,7 @@ TEST(QuillonCentreDelivery, OneCardMakesTheStatusReadingsOfItsStepsAndNoOther) {
     std::vector<uint8_t> devMode;
     ASSERT_EQ(spl::GetGlobalDevMode(printer.Name(), &devMode), platform::kErrorSuccess);
     std::ifstream file(kyvtest::BinDir() + "/Samples/card.bmp", std::ios::binary);
-    spl::PageImage page{"bmp", std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {})};
+    spl::PageImage page{std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {})};
     uint32_t job = 0;
     ASSERT_EQ(spl::SubmitPageJob(printer.Name(), "card", devMode, {page}, &job), platform::kErrorSuccess);
     std::string jobMessage;
