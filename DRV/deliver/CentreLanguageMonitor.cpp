@@ -39,6 +39,7 @@ constexpr size_t kMessageSize = centrepipes::kLmMessageSize;
 constexpr uint32_t kRetryPauseMs = 250;
 // How often a delivery looks again whether another delivery's session of the printer has ended.
 constexpr uint32_t kLockPollMs = 10;
+constexpr int kJobReadAttempts = 4; // reads of a job record that keeps growing
 
 void Log(const std::string& text) {
     platform::OutputDebugLine("[spooler] kyvdeliver: [language monitor] " + text);
@@ -64,10 +65,18 @@ bool JobHeld(const std::string& printer, uint32_t jobId) {
     if (!platform::OpenPrinterW(name.c_str(), &handle, &defaults)) {
         return true;
     }
+    // The record may grow between the size query and the read (its state changing meanwhile): read it again.
     uint32_t needed = 0;
     platform::GetJobW(handle, jobId, 1, nullptr, 0, &needed);
-    std::vector<uint8_t> buffer(needed);
-    const bool read = needed > 0 && platform::GetJobW(handle, jobId, 1, buffer.data(), needed, &needed);
+    std::vector<uint8_t> buffer;
+    bool read = false;
+    for (int attempt = 0; attempt < kJobReadAttempts && needed > 0 && !read; ++attempt) {
+        buffer.assign(needed, 0);
+        read = platform::GetJobW(handle, jobId, 1, buffer.data(), needed, &needed);
+        if (!read && platform::GetLastError() != platform::kErrorInsufficientBuffer) {
+            break;
+        }
+    }
     platform::ClosePrinter(handle);
     return !read ||
            (reinterpret_cast<const platform::JOB_INFO_1W*>(buffer.data())->Status & platform::JOB_STATUS_PAUSED) != 0;
@@ -232,6 +241,7 @@ bool CentreLanguageMonitor::Exchange(const Session& on, int32_t command, int32_t
         return false;
     }
     if (!client->SetReadMode(platform::PipeReadMode::Message)) {
+        Log("cannot read messages on " + pipe);
         return false;
     }
     const auto flow = centrepipes::Le32Bytes(kFlowLanguageMonitor);
@@ -321,7 +331,10 @@ void CentreLanguageMonitor::EndSession(Session ended, uint32_t jobId, bool succe
     int32_t session = -1;
     if (succeeded) {
         for (int32_t checkpoint : {kLmCheckpointSe, kLmCheckpointEndDoc, kLmCheckpointEnd}) {
-            if (Exchange(ended, kCommandCheckpoint, checkpoint, jobId, &result, &session) && result == 0) {
+            if (!Exchange(ended, kCommandCheckpoint, checkpoint, jobId, &result, &session)) {
+                Log("checkpoint " + std::to_string(checkpoint) + " of job " + std::to_string(jobId) +
+                    " was not answered");
+            } else if (result == 0) {
                 Log("job " + std::to_string(jobId) + " stopped by the centre service at checkpoint " +
                     std::to_string(checkpoint));
                 break;

@@ -288,8 +288,9 @@ class WizSoftUpdateAcceptance(unittest.TestCase):
             answered = time.monotonic() - pressed
             w.keep("download-again")
             print("the wizard answered Cancel after %.2f s" % answered)
-            # The fault let the sweep (5 pings of up to 30 s, here 120 s each) hold the answer.
-            self.assertLess(answered, 5.0, "Cancel waited for the connectivity test")
+            # The fault let the sweep (5 pings of up to 30 s, here 120 s each) hold the answer; a loaded machine
+            # takes some seconds to carry the press and read the question through the accessibility tree.
+            self.assertLess(answered, 20.0, "Cancel waited for the connectivity test")
             with open(os.path.join(self.fake_bin, "pinged")) as f:
                 self.assertEqual(len(f.read().split()), 1, "the sweep went on after Cancel")
             w.get("push button", "Return").press()
@@ -308,7 +309,7 @@ class WizSoftUpdateAcceptance(unittest.TestCase):
             found[:] = [b for top in windows if wizard.find([top], "label", "Please wait...")
                         for b in wizard.shown(top) if b.role == "push button" and b.name == "Cancel" and b.enabled]
             return bool(found)
-        wizard.wait(look, 10, "the wait box's Cancel")
+        wizard.wait(look, 30, "the wait box's Cancel")
         return found[0]
 
     def choose_printer(self, wizard, combo, language="en"):

@@ -111,17 +111,32 @@ class Machine:
 
     def start_ipp(self, *options):
         """kyvipp under a name of this machine's own, so that its command socket (/run/NAME.sock for root)
-        does not meet another test's."""
-        self.ipp_port = free_port()
-        self.ipp_name = "kyvipp-e2e-%d-%d" % (os.getpid(), self.ipp_port)
-        argv = [self.ipp_name, "server", "-o", "server-port=%d" % self.ipp_port, "-o", "log-level=debug"]
-        for option in options:
-            argv += ["-o", option]
-        self.ipp = self.start(argv, executable=os.path.join(BIN, "kyvipp"))
-        self.uri = "ipp://127.0.0.1:%d/ipp/print/%s" % (self.ipp_port, RESOURCE)
-        if not wait_until(lambda: self.ipptool(os.path.join(HERE, "ipp", "printer-ready.test"), check=False)[0] == 0,
-                          30, 0.2):
-            raise RuntimeError("kyvipp did not serve %s: %s" % (self.uri, self.ipp_log()[-2000:]))
+        does not meet another test's, on a free loopback port. The port is free when chosen, not when kyvipp
+        listens: one that another program took meanwhile is chosen again, and the printer is asked for only once
+        this kyvipp said it listens there (another test's kyvipp on the port serves a printer of that name too)."""
+        for _ in range(5):
+            self.ipp_port = free_port()
+            self.ipp_name = "kyvipp-e2e-%d-%d" % (os.getpid(), self.ipp_port)
+            argv = [self.ipp_name, "server", "-o", "server-port=%d" % self.ipp_port, "-o", "log-level=debug"]
+            for option in options:
+                argv += ["-o", option]
+            self.ipp = self.start(argv, executable=os.path.join(BIN, "kyvipp"))
+            self.uri = "ipp://127.0.0.1:%d/ipp/print/%s" % (self.ipp_port, RESOURCE)
+            address = "'127.0.0.1:%d'" % self.ipp_port
+            taken = "Unable to create listener socket for " + address
+            if not wait_until(lambda: self.ipp.poll() is not None or taken in self.ipp_log() or
+                              "Listening for connections on " + address in self.ipp_log(), 30, 0.1):
+                raise RuntimeError("kyvipp did not listen on %s: %s" % (address, self.ipp_log()[-2000:]))
+            if taken in self.ipp_log():
+                self.ipp.wait(15)
+                continue
+            if self.ipp.poll() is not None:
+                break
+            if wait_until(lambda: self.ipp.poll() is None and
+                          self.ipptool(os.path.join(HERE, "ipp", "printer-ready.test"), check=False)[0] == 0, 30, 0.2):
+                return
+            break
+        raise RuntimeError("kyvipp did not serve %s: %s" % (self.uri, self.ipp_log()[-2000:]))
 
     def ipp_log(self):
         return self.read_text(os.path.join(self.root, "log", "kyvipp.log"))
@@ -235,9 +250,17 @@ class Machine:
         folder = os.path.join(self.root, "cups")
         for sub in ("etc", "spool", "cache", "state", "tmp", "log", "etc/ppd"):
             os.makedirs(os.path.join(folder, sub), exist_ok=True)
-        self.cups_port = free_port()
         user = pwd.getpwuid(os.getuid()).pw_name if os.getuid() != 0 else "nobody"
         group = subprocess.run(["id", "-gn", user], stdout=subprocess.PIPE).stdout.decode().strip()
+        # The port is chosen again when another program took it before cupsd listens (cupsd then goes on
+        # without a listener, and lpstat would ask the other program).
+        for _ in range(5):
+            self.cups_port = free_port()
+            if self.start_cupsd(folder, user, group):
+                return
+        raise RuntimeError("cupsd did not start: %s" % self.cups_log()[-3000:])
+
+    def start_cupsd(self, folder, user, group):
         with open(os.path.join(folder, "etc", "cupsd.conf"), "w") as f:
             f.write("Listen 127.0.0.1:%d\nLogLevel debug\nWebInterface No\nBrowsing Off\nDefaultAuthType None\n"
                     "MaxJobs 100\nPreserveJobFiles No\n<Location />\n  Order allow,deny\n  Allow 127.0.0.1\n"
@@ -256,10 +279,25 @@ class Machine:
         self.cups_folder = folder
         self.cups = self.start(argv, env=dict(self.env, HOME=folder))
         self.cups_server = "127.0.0.1:%d" % self.cups_port
+        address = "127.0.0.1:%d" % self.cups_port
+        if not wait_until(lambda: self.cups.poll() is not None or "Listening to %s " % address in self.cups_log() or
+                          "listen socket for address %s " % address in self.cups_log(), 30, 0.1):
+            raise RuntimeError("cupsd did not listen on %s: %s" % (address, self.cups_log()[-3000:]))
+        if "listen socket for address %s " % address in self.cups_log():
+            self.stop_cupsd()
+            return False
+        if self.cups.poll() is not None:
+            raise RuntimeError("cupsd ended at start: %s" % self.cups_log()[-3000:])
         running = lambda: self.run(["lpstat", "-h", self.cups_server, "-r"], check=False)[1].strip() == \
             "scheduler is running"
         if not wait_until(running, 30, 0.2):
             raise RuntimeError("cupsd did not start: %s" % self.cups_log()[-3000:])
+        return True
+
+    def stop_cupsd(self):
+        if self.cups.poll() is None:
+            self.cups.send_signal(signal.SIGTERM)
+            self.cups.wait(15)
 
     def cups_log(self):
         return self.read_text(os.path.join(self.cups_folder, "log", "error_log"))

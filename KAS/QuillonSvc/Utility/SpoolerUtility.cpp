@@ -2,6 +2,7 @@
 
 #include "Utility/PrinterHandleGuard.h"
 #include "platform/PrinterApi.h"
+#include "platform/WinError.h"
 
 #include <vector>
 
@@ -9,19 +10,24 @@ namespace utility {
 
 namespace {
 
+constexpr int kJobReadAttempts = 4;
+
 // The job's level-1 record in buffer (size query, then a zeroed buffer of that size); null when it cannot be
-// read. The record points into the buffer.
+// read. The record points into the buffer. A record that grew between the size query and the read (the
+// delivery changing the job's state meanwhile) is read again at its new size.
 const platform::JOB_INFO_1W* ReadJob(platform::PrinterHandle printer, uint32_t jobId, std::vector<uint8_t>* buffer) {
     uint32_t needed = 0;
     platform::GetJobW(printer, jobId, 1, nullptr, 0, &needed);
-    if (needed < sizeof(platform::JOB_INFO_1W)) {
-        return nullptr;
+    for (int attempt = 0; attempt < kJobReadAttempts && needed >= sizeof(platform::JOB_INFO_1W); ++attempt) {
+        buffer->assign(needed, 0);
+        if (platform::GetJobW(printer, jobId, 1, buffer->data(), needed, &needed)) {
+            return reinterpret_cast<const platform::JOB_INFO_1W*>(buffer->data());
+        }
+        if (platform::GetLastError() != platform::kErrorInsufficientBuffer) {
+            break;
+        }
     }
-    buffer->assign(needed, 0);
-    if (!platform::GetJobW(printer, jobId, 1, buffer->data(), needed, &needed)) {
-        return nullptr;
-    }
-    return reinterpret_cast<const platform::JOB_INFO_1W*>(buffer->data());
+    return nullptr;
 }
 
 std::u16string BoundedText(const char16_t* text) {

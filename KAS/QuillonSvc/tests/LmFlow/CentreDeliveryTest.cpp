@@ -174,7 +174,9 @@ TEST(QuillonCentreDelivery, JobsQueuedTogetherAreServedOneSessionAfterTheOther) 
         }
     }
     // Each job's twelve lines (opening, four checkpoints, closing: request and result each) come together.
-    ASSERT_EQ(lines.size(), 12 * jobs.size()) << ::testing::PrintToString(lines);
+    ASSERT_EQ(lines.size(), 12 * jobs.size())
+        << ::testing::PrintToString(lines)
+        << ::testing::PrintToString(quillontest::ReadLines(printLogFolder + "/Prnlog.log"));
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string job = std::to_string(jobs[i / 12]) + ":";
         EXPECT_EQ(lines[i].compare(0, job.size(), job), 0) << i << ": " << ::testing::PrintToString(lines);
