@@ -57,9 +57,17 @@ bool TarnTcpServerManager::Start() {
             return false;
         }
         auto socket = std::make_unique<Poco::Net::ServerSocket>();
-        socket->bind(Poco::Net::SocketAddress(address, static_cast<Poco::UInt16>(port_)), true);
-        ::fcntl(socket->impl()->sockfd(), F_SETFD, FD_CLOEXEC);
-        socket->listen(static_cast<int>(maxQueued_));
+        try {
+            // The address may be reused after a restart, the port is never shared: a second service (or any
+            // other program) on a port that is taken is refused instead of receiving some of its clients.
+            socket->bind(Poco::Net::SocketAddress(address, static_cast<Poco::UInt16>(port_)), true, false);
+            ::fcntl(socket->impl()->sockfd(), F_SETFD, FD_CLOEXEC);
+            socket->listen(static_cast<int>(maxQueued_));
+        } catch (const Poco::Exception& error) {
+            PrintLog(kLogError, u"[ThreadID: %d] [TarnTcpServerManager] [Start] [cannot listen on %S port %u] [%S]",
+                     CurrentThreadId(), bindAddress_, port_, error.displayText());
+            return false;
+        }
         // The reactor accepts until nothing more waits.
         socket->setBlocking(false);
         socket_ = std::move(socket);

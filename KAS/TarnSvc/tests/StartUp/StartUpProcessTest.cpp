@@ -151,4 +151,33 @@ TEST(TarnStartUpTest, AManagerThatCannotStartEndsWith71) {
     }
 }
 
+// A second service on the port of a running one does not share it: it ends with 69 and says why, and the first
+// one goes on answering every client.
+TEST(TarnStartUpTest, ASecondServiceOnATakenPortEndsWith69) {
+    kyvtest::TempMachineRoot root;
+    RunningTarnSvc first;
+    TcpRpcClient before;
+    ASSERT_TRUE(before.Connect(first.Port(), 10000));
+    EXPECT_EQ(before.Call(kEcho), kEchoAnswer);
+    before.Close();
+
+    ProgramFolder folder({{"TarnService.log", "true"},
+                          {"TarnServerManager.serveraddress", "TarnSecond" + std::to_string(::getpid())},
+                          {"TarnServerManager.port", std::to_string(first.Port())},
+                          {"TarnServerManager.enabletcpatstart", "true"}});
+    std::string output;
+    EXPECT_EQ(kyvtest::RunProgram(folder.Program(), {"/consoleMode"}, 10000, &output, folder.Environment()), 69)
+        << output;
+    EXPECT_NE(ReadText(root.Path() + "/log/debug.log")
+                  .find("[Start] [cannot listen on 127.0.0.1 port " + std::to_string(first.Port()) + "]"),
+              std::string::npos);
+    // Connections spread over two listeners would leave some of these with the second, which has gone.
+    for (int i = 0; i < 20; ++i) {
+        TcpRpcClient tcp;
+        ASSERT_TRUE(tcp.Connect(first.Port(), 10000)) << i;
+        EXPECT_EQ(tcp.Call(kEcho), kEchoAnswer) << i;
+    }
+    EXPECT_EQ(first.Stop(), 0);
+}
+
 } // namespace
