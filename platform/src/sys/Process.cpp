@@ -32,6 +32,8 @@ constexpr int32_t kReportPid = 'P';         // value: pid of the detached progra
 
 // Descriptors the child reads from are moved to this number or above, clear of 0 to 9 that it sets up.
 constexpr int kHighFd = 10;
+// The lowest number a descriptor may be handed on under.
+constexpr int kFirstHandedOn = 3;
 
 void Report(int fd, int32_t tag, int32_t value) {
     unsigned char record[8];
@@ -442,6 +444,13 @@ std::unique_ptr<Process> Process::Start(const std::vector<std::string>& argv, co
     }
     if (!options.workingFolder.empty() && !IsFolder(options.workingFolder)) {
         return Failed(failure, ProcessStartFailure{kErrorDirectory, ENOTDIR, false, -1});
+    }
+    // A descriptor handed on under 0 to 2 would replace a standard one, under 10 or more one of those the child
+    // reads its set-up from.
+    for (const auto& handed : options.inheritedDescriptors) {
+        if (handed.first < kFirstHandedOn || handed.first >= kHighFd || handed.second < 0) {
+            return Failed(failure, ProcessStartFailure{kErrorInvalidParameter, EINVAL, false, -1});
+        }
     }
     const StringVector arguments(argv);
     const StringVector environment(EnvironmentFor(options));

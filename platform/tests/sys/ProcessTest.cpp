@@ -190,6 +190,14 @@ TEST_F(ProcessTest, GivenDescriptorsGroupAndFileMask) {
     EXPECT_EQ(ReadFile(folder_ + "/out.txt"), "from the caller\n0027\n");
     EXPECT_EQ(ReadFile(folder_ + "/handed.txt"), "handed\n");
     EXPECT_NE(::fcntl(handed, F_GETFD), -1) << "the caller's descriptors stay open";
+    // Only 3 to 9 may be given: below, a standard descriptor would be replaced; above, the child's own set-up.
+    for (const auto& wrong : std::vector<std::pair<int, int>>{{2, handed}, {10, handed}, {-1, handed}, {4, -1}}) {
+        ProcessOptions refused;
+        refused.inheritedDescriptors = {wrong};
+        uint32_t error = 0;
+        EXPECT_EQ(Process::Start({"/bin/true"}, refused, &error), nullptr) << wrong.first << " " << wrong.second;
+        EXPECT_EQ(error, kErrorInvalidParameter) << wrong.first;
+    }
     ::close(input);
     ::close(output);
     ::close(handed);
