@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -54,6 +56,62 @@ TEST(DriverSettings, AStoredListLiesOverTheDefaults) {
     };
     for (const auto& row : rows) {
         EXPECT_EQ(driverbench::overlaySettings(defaults, row.stored), row.expected);
+    }
+}
+
+// The bytes of a literal that holds zeros, without the literal's own final zero.
+template <size_t N> std::vector<uint8_t> Bytes(const char (&text)[N]) {
+    return std::vector<uint8_t>(text, text + N - 1);
+}
+
+// A settings list is read up to its final zero; a list cut short keeps its whole pairs only.
+TEST(DriverSettings, AListIsReadToItsFinalZero) {
+    const struct {
+        std::vector<uint8_t> list;
+        OptionPairs expected;
+    } rows[] = {
+        {Bytes("GRibbonType\0YMCKO\0FBlackManagement\0TEXTINBLACK\0\0"),
+         {{"GRibbonType", "YMCKO"}, {"FBlackManagement", "TEXTINBLACK"}}},
+        {Bytes("A\0\0\0"), {{"A", ""}}},           // an empty value
+        {Bytes("A\0x\0\0B\0y\0\0"), {{"A", "x"}}}, // nothing after the final zero
+        {Bytes("A\0x\0B\0"), {{"A", "x"}}},        // a name without its value
+        {Bytes("A\0x\0B\0y"), {{"A", "x"}}},       // the last string cut off
+        {{}, {}},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(driverbench::parseSettingsList(row.list.data(), row.list.size()), row.expected) << row.list.size();
+    }
+}
+
+// The engine takes the ribbon, the faces, the levels and the smoothing in its own words; an empty text
+// setting is left out, everything else goes as it is, in the same order.
+TEST(DriverSettings, TheEngineTakesSomeSettingsInItsOwnWords) {
+    const struct {
+        OptionPairs settings;
+        OptionPairs expected;
+    } rows[] = {
+        {{{"GRibbonType", "YMCKO"}}, {{"GRibbonType", "RC_YMCKO"}}},
+        {{{"GRibbonType", "YMCS"}}, {{"GRibbonType", "RC_YMCKOS"}}},
+        {{{"GRibbonType", "KO"}}, {{"GRibbonType", "RM_KO"}}},
+        {{{"GRibbonType", "K_STANDARD"}}, {{"GRibbonType", "RM_KBLACK"}}},
+        {{{"GRibbonType", "SILVER"}}, {{"GRibbonType", "RM_KMETALSILVER"}}},
+        {{{"GRibbonType", "STD"}}, {{"GRibbonType", "RC_YMCKO"}}},
+        {{{"GRibbonType", "RM_KO"}}, {{"GRibbonType", "RM_KO"}}}, // already the engine's
+        {{{"GDuplexType", "SIMPLEX_C"}}, {{"GDuplexType", "DUPLEX_CC"}}},
+        {{{"GDuplexType", "DUPLEX_CK"}}, {{"GDuplexType", "DUPLEX_CM"}}},
+        {{{"GDuplexType", "DUPLEX_KK"}}, {{"GDuplexType", "DUPLEX_MM"}}},
+        {{{"GDuplexType", "SIMPLEX_K"}}, {{"GDuplexType", "DUPLEX_MM"}}},
+        {{{"FColorContrast", "-10"}, {"BOverlayContrast", "0"}, {"IGIQLACC", "10"}},
+         {{"FColorContrast", "VAL0"}, {"BOverlayContrast", "VAL10"}, {"IGIQLACC", "VAL20"}}},
+        {{{"FColorBrightness", "11"}, {"FColorContrast", "x"}}, {{"FColorBrightness", "11"}, {"FColorContrast", "x"}}},
+        {{{"IGMonochromeSpeed", "1"}, {"IGMonochromeSpeed", "10"}, {"IGMonochromeSpeed", "0"}},
+         {{"IGMonochromeSpeed", "VAL1"}, {"IGMonochromeSpeed", "VAL10"}, {"IGMonochromeSpeed", "0"}}},
+        {{{"IPostSmoothing", "ON"}, {"IPostSmoothing", "OFF"}}, {{"IPostSmoothing", "ADVSMOOTH"}}},
+        {{{"FOverlayManagement", "None"}, {"IPipeDefinition", " "}, {"GMagT1Encoding", "ISO1"}},
+         {{"GMagT1Encoding", "ISO1"}}},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(driverbench::engineOptions(row.settings), row.expected) << row.settings.front().first;
     }
 }
 
