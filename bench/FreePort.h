@@ -1,29 +1,11 @@
 #pragma once
-// A loopback TCP port free at the moment of asking, for a server a bench starts.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <stdexcept>
+// A loopback TCP port for a server a bench starts, reserved for the bench's process as the tests reserve theirs.
+#include "TestPorts.h"
 
 namespace kyvbench {
 
 inline int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof(address);
-    const bool found = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-                       ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0;
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    if (!found) {
-        throw std::runtime_error("no free loopback port");
-    }
-    return ntohs(address.sin_port);
+    return kyvtest::ReserveLoopbackPorts();
 }
 
 } // namespace kyvbench

@@ -18,6 +18,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from test_ports import reserve_loopback_ports  # noqa: E402,F401  (the acceptance tests' servers' ports)
+
 PRINTER = "Virtual Card Printer"
 
 

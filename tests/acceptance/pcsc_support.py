@@ -11,7 +11,6 @@ preloaded, so that vpcd listens on 127.0.0.1 only. It needs root and the pcscd a
 import os
 import shutil
 import signal
-import socket
 import subprocess
 import tempfile
 
@@ -40,22 +39,6 @@ def skip_reason(bin_dir):
     return ""
 
 
-def _free_port_pair():
-    """A free loopback port P with P + 1 free too (vpcd's two slots)."""
-    for _ in range(50):
-        with socket.socket() as first, socket.socket() as second:
-            first.bind(("127.0.0.1", 0))
-            port = first.getsockname()[1]
-            if port >= 65535:
-                continue
-            try:
-                second.bind(("127.0.0.1", port + 1))
-            except OSError:
-                continue
-            return port
-    raise AssertionError("no two free loopback ports in a row")
-
-
 class PcscStack:
     def __init__(self, bin_dir):
         self.folder = tempfile.mkdtemp(prefix="kyv-pcsc-")
@@ -67,7 +50,7 @@ class PcscStack:
         try:
             os.makedirs(os.path.join(self.folder, "run"))
             os.makedirs(os.path.join(self.folder, "conf"))
-            self.port = _free_port_pair()
+            self.port = kyvrig.reserve_loopback_ports(2)  # vpcd's two slots, P and P + 1
             with open(os.path.join(self.folder, "conf", "vpcd"), "w") as f:
                 f.write('FRIENDLYNAME "Virtual PCD"\nDEVICENAME   /dev/null:0x%x\nLIBPATH      %s\nCHANNELID    0x%x\n'
                         % (self.port, DRIVER, self.port))

@@ -13,7 +13,6 @@ import os
 import re
 import shutil
 import signal
-import socket
 import struct
 import subprocess
 import sys
@@ -31,12 +30,6 @@ SAMPLE = os.path.join(BIN, "Samples", "card.bmp")
 CENTRE = "QuillonSvc"
 
 a11y = None  # imported once the desktop's buses are up
-
-
-def free_tcp_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def read_bmp(path):
@@ -72,7 +65,8 @@ class RunCommand:
         self.root = root or os.path.join(self.work, "root")
         self.output_path = os.path.join(self.work, "run-output.txt")
         self.env = dict(env, KYVERN_ROOT=self.root, KYV_PRINTER_ADDRESS="127.0.0.1:0",
-                        KYV_TARN_PORT=str(free_tcp_port()), KYV_IPP_PORT="0", KYV_RUN_NO_BUILD="1",
+                        KYV_TARN_PORT=str(kyvrig.reserve_loopback_ports()),
+                        KYV_IPP_PORT=str(kyvrig.reserve_loopback_ports()), KYV_RUN_NO_BUILD="1",
                         BUILD_DIR=os.path.dirname(BIN))
         self.env.pop("QT_QPA_PLATFORM", None)
         if seconds is not None:
@@ -272,7 +266,7 @@ class RunCommandTwiceOnOneRoot(unittest.TestCase):
                     before = f.read()
                 self.assertIn(b'"kind":"job"', before)  # the sample card is in it
                 centre = first.tool("kyvsc", "query", CENTRE).stdout
-                second = subprocess.run(["bash", RUN], env=dict(first.env, KYV_TARN_PORT=str(free_tcp_port())),
+                second = subprocess.run(["bash", RUN], env=dict(first.env, KYV_TARN_PORT=str(kyvrig.reserve_loopback_ports())),
                                         stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
                 # The printer goes on journaling the centre's status reads: what was there is kept, byte for byte.
                 with open(journal, "rb") as f:

@@ -51,12 +51,6 @@ def answer_pattern(answer):
     return re.compile("^" + ".*?".join(re.escape(part) for part in answer.split("\u2026")) + "$", re.S)
 
 
-def free_tcp_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
 class SdkReference(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -64,7 +58,7 @@ class SdkReference(unittest.TestCase):
             cls.blocks = fenced_blocks(f.read())
         cls.machine = kyvrig.Machine(BIN, supervised=True)
         try:
-            cls.port = free_tcp_port()
+            cls.port = kyvrig.reserve_loopback_ports()
             cls.tarn = cls.start_service(cls.machine, cls.port)
         except BaseException:
             cls.machine.close()

@@ -7,8 +7,8 @@ import os
 import pwd
 import shutil
 import signal
-import socket
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -19,10 +19,8 @@ RESOURCE = "Virtual_Card_Printer"
 DRIVER = "Kyvern Duvo Card Printer"
 
 
-def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tests", "support"))
+from test_ports import reserve_loopback_ports as free_port  # noqa: E402
 
 
 def wait_until(condition, timeout=30.0, step=0.1):

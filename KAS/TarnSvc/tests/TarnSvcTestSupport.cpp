@@ -1,5 +1,7 @@
 #include "TarnSvcTestSupport.h"
 
+#include "TestPorts.h"
+
 #include "TempMachineRoot.h"
 
 #include "platform/NamedPipe.h"
@@ -50,19 +52,7 @@ std::map<std::string, std::string> ProgramFolder::Environment() const {
 }
 
 int FreeTcpPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t size = sizeof(address);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-        throw std::runtime_error("no free port");
-    }
-    const int port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
+    return kyvtest::ReserveLoopbackPorts();
 }
 
 size_t CompleteJsonLength(const std::string& text) {

@@ -31,7 +31,7 @@ private:
     std::string path_;
 };
 
-// A loopback port that nothing listens on right now.
+// A loopback port for a service the test starts, reserved for the test's process (TestPorts.h).
 int FreeTcpPort();
 
 // The length of the first complete JSON value at the start of text (brackets balanced outside strings), or 0.

@@ -9,6 +9,7 @@
 #include "ChildProcess.h"
 #include "ScopedEnv.h"
 #include "TempMachineRoot.h"
+#include "TestPorts.h"
 
 #include <platform/SystemFunctions.h>
 
@@ -65,7 +66,8 @@ public:
 
     // Starts the daemon with one vpcd entry (readers = false: none) and waits for its socket.
     bool Start(bool readers = true) {
-        port_ = readers ? FreePortPair() : 0;
+        // vpcd's two slots, P and P + 1, listened on at 127.0.0.1 through the shim.
+        port_ = readers ? static_cast<uint16_t>(kyvtest::ReserveLoopbackPorts(2)) : 0;
         if (readers) {
             std::ofstream conf(folder_ + "/conf/vpcd");
             conf << "FRIENDLYNAME \"Virtual PCD\"\nDEVICENAME   /dev/null:0x" << std::hex << port_ << "\nLIBPATH      "
@@ -145,32 +147,6 @@ public:
     }
 
 private:
-    // A free loopback port P with P + 1 free too (vpcd's two slots, listened on at 127.0.0.1 through the shim).
-    static uint16_t FreePortPair() {
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            const uint16_t port = Bound(0);
-            if (port != 0 && port < 65535 && Bound(port + 1) != 0) {
-                return port;
-            }
-        }
-        return 0;
-    }
-    static uint16_t Bound(uint16_t port) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port);
-        socklen_t length = sizeof(address);
-        uint16_t got = 0;
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-            got = ntohs(address.sin_port);
-        }
-        ::close(fd);
-        return got;
-    }
-
     std::string folder_;
     std::string socket_;
     uint16_t port_ = 0;
