@@ -4,9 +4,10 @@
 // leader, waits in it; when a report comes the leader hands the waiting on to another thread and deals with the
 // report itself: it accepts, or reads what has arrived and, once the request is complete, processes it and
 // sends the answer on the spot, then gives the connection back to the set (after a wait of a few milliseconds for the
-// client's next request, while another thread is there to wait for everybody else). Idle and slow clients therefore
-// cost a socket and their partial request, never a thread; a long request holds one thread while the others go
-// on serving, and no request waits for a hand-over between threads.
+// client's next request, while another thread is there to wait for everybody else and fewer connections are open
+// than threads may serve). Idle and slow clients therefore cost a socket and their partial request, never a
+// thread; a long request holds one thread while the others go on serving, and no request waits for a hand-over
+// between threads.
 //
 // Threads: one at the start; another is started when the leader takes work and no thread is free to follow
 // it (up to maxThreads). A free thread that has had nothing to do for the idle time ends, except the last one,
@@ -83,8 +84,9 @@ private:
     void AcceptAll();
     // mayLinger: the thread may stay with the connection for the client's next request.
     void ServeConnection(int socket, uint32_t generation, std::vector<char>& scratch, bool mayLinger);
-    // True when a thread waits in the epoll set, or one is free or may be started to do so.
-    bool CanLinger();
+    // True when fewer connections are open than threads may serve, and a thread waits in the epoll set, or one
+    // is free or may be started to do so. Takes no lock.
+    bool CanLinger() const;
     // Hands the waiting in the epoll set on to a free thread, or to a new one; the caller holds mutex_.
     void PromoteNoLock();
     bool SpawnNoLock();
@@ -112,9 +114,11 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable leaderGone_; // the leader has taken a report, or stopping
     std::list<Worker> workers_;
-    size_t live_ = 0;
-    size_t free_ = 0;     // threads waiting to become the leader
-    bool leader_ = false; // a thread waits in the epoll set
+    // Changed under mutex_; read without it by a thread that is to stay with its connection.
+    std::atomic<size_t> live_{0};
+    std::atomic<size_t> free_{0};     // threads waiting to become the leader
+    std::atomic<bool> leader_{false}; // a thread waits in the epoll set
+    std::atomic<size_t> open_{0};     // connections_.size()
     Clock::time_point leaderWaitsUntil_;
     std::map<int, Entry> connections_;
     uint32_t nextGeneration_ = 1;

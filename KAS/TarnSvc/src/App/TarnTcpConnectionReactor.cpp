@@ -23,7 +23,9 @@ constexpr int kEventsPerTurn = 8;
 constexpr int kPiecesPerTurn = 64;
 // How long a thread stays with a connection after its answer, for the client's next request. On a busy machine
 // a client that sends right after each answer often waits longer than a millisecond for a CPU itself: a shorter
-// stay sends such a request the long way (the set, a hand-over between threads, their lock).
+// stay sends such a request the long way (the set, a hand-over between threads, their lock). Threads stay only
+// while every open connection could have one of its own: with more connections the clients that have a thread
+// with them would be answered over and over while those in the set wait for the few threads left to them.
 constexpr int kLingerMs = 4;
 // While the process has no descriptor left, accepting rests this long.
 constexpr auto kAcceptRest = std::chrono::milliseconds(100);
@@ -119,6 +121,7 @@ void TarnTcpConnectionReactor::Stop() {
             entry.connection->End();
             it = connections_.erase(it);
         }
+        open_.store(connections_.size());
     }
     JoinOthers();
     std::lock_guard<std::mutex> lock(mutex_);
@@ -130,6 +133,7 @@ void TarnTcpConnectionReactor::Stop() {
         it->second.connection->End();
         it = connections_.erase(it);
     }
+    open_.store(connections_.size());
     deadlines_.clear();
     deadlineOf_.clear();
 }
@@ -289,9 +293,10 @@ void TarnTcpConnectionReactor::WakeLeaderBeforeNoLock(Clock::time_point when) {
     }
 }
 
-bool TarnTcpConnectionReactor::CanLinger() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return leader_ || free_ > 0 || live_ < maxThreads_;
+bool TarnTcpConnectionReactor::CanLinger() const {
+    // Asked after every answer: no lock, a thread that misjudges a change under way only stays once more or
+    // once less.
+    return open_.load() < maxThreads_ && (leader_.load() || free_.load() > 0 || live_.load() < maxThreads_);
 }
 
 void TarnTcpConnectionReactor::PromoteNoLock() {
@@ -358,6 +363,7 @@ void TarnTcpConnectionReactor::AcceptAll() {
         }
         const uint32_t generation = entry.generation;
         connections_.emplace(fd, std::move(entry));
+        open_.store(connections_.size());
         connection->Begin();
         if (connection->RequestInProgress()) {
             // A refused client: its time to send the request runs from now.
@@ -408,7 +414,7 @@ void TarnTcpConnectionReactor::ServeConnection(int socket, uint32_t generation, 
         while (outcome == Connection::ReadOutcome::kComplete) {
             goOn = connection->ServeRequest();
             // A client that sends its next request right after the answer finds this thread still there, as long
-            // as another thread is free to wait for everybody else.
+            // as another thread is free to wait for everybody else and few enough connections are open.
             if (!goOn || !mayLinger || stopping_.load() || !CanLinger() || !connection->WaitReadable(kLingerMs)) {
                 break;
             }
@@ -485,6 +491,7 @@ void TarnTcpConnectionReactor::EndNoLock(int socket) {
     // Closing the socket takes it out of the epoll set as well.
     found->second.connection->End();
     connections_.erase(found);
+    open_.store(connections_.size());
     if (releasedBytes_ >= kLargeBufferBytes) {
         releasedBytes_ = 0;
         ReleaseFreeMemory();
