@@ -44,7 +44,8 @@ TEST(TestPorts, AReservedPortIsGivenToNoOtherProcess) {
                                "given = {test_ports.reserve_loopback_ports() for _ in range(50)}\n"
                                "sys.exit('given %s' % (given & ours) if given & ours or len(given) != 50 else 0)\n";
     std::string output;
-    EXPECT_EQ(kyvtest::RunProgram("/usr/bin/python3", {"-c", script, kyvtest::TestPath("TEST_SUPPORT_DIR"), list}, 60000, &output),
+    EXPECT_EQ(kyvtest::RunProgram("/usr/bin/python3", {"-c", script, kyvtest::TestPath("TEST_SUPPORT_DIR"), list},
+                                  60000, &output),
               0)
         << output;
 }

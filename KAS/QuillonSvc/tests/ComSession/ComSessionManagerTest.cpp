@@ -406,7 +406,21 @@ TEST_F(QuillonComSession, TheResetsAnswerIsKeptForItsClientWhenAnotherUserComesB
         EXPECT_STREQ(reinterpret_cast<const char*>(reply), "OK");
         EXPECT_EQ(count, 2u);
         EXPECT_EQ(client.error, quillon::kComErrorNone);
-        // Read once: the client's next read is an ordinary one of a session it lost.
+        // Read once: the client's next read is an ordinary one of a session it lost, once the printer is back
+        // from its restart (while it restarts, a read fails for want of the printer).
+        ComRequest probe(&logger_);
+        probe.withSession = 0;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                if (com_->Open(&probe) == 0) {
+                    return false;
+                }
+                const std::string session = Command(probe, "Rsid");
+                com_->Close(&probe);
+                return session.rfind('<', 0) != 0 && session != std::to_string(client.session);
+            },
+            30000))
+            << quillontest::Dump(logger_);
         EXPECT_EQ(com_->Read(&client, reply, sizeof(reply) - 1, &count), 0);
         EXPECT_EQ(client.error, quillon::kComErrorSessionLost);
         EXPECT_EQ(com_->Close(&client), 0);
