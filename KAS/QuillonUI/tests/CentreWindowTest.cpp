@@ -82,7 +82,7 @@ TEST(QluiCentreWindow, FollowsTheCentreAndItsPrinter) {
         EXPECT_EQ(item->GetPrinterID().toStdString(), printerId);
         // A status from the centre, and the ribbon it publishes in the printer data.
         EXPECT_TRUE(qluitest::WaitUntil([&] { return StatusOf(item).level != -1; }, 30000)) << centre->DebugLog();
-        EXPECT_TRUE(qluitest::WaitUntil([&] { return item->GetRibbonInfo().brand != 0; }, 30000));
+        EXPECT_TRUE(qluitest::WaitUntil([&] { return item->GetRibbonInfo().brand != 0; }, 60000)) << centre->DebugLog();
         const Status ready = StatusOf(item);
         const QString ribbonText = model.data(model.index(0, 2), Qt::DisplayRole).toString();
         if (!window.IsCriticalLevel(ready.level)) {

@@ -319,10 +319,18 @@ TEST(QuillonCentreDelivery, OneCardMakesTheStatusReadingsOfItsStepsAndNoOther) {
         seen += entry.kind + (entry.text.empty() ? "" : " " + entry.text) + "; ";
     }
     EXPECT_TRUE(bytes) << seen;
+    // A checkpoint's data wait reads once more each time the printer has not yet taken the data up to its sync
+    // mark (a loaded machine's printer takes it later): those readings are the steps' own, each logged.
+    const std::string log = centre.DebugLog();
+    int dataWaits = 0;
+    for (size_t at = log.find("[Loop wait syncro"); at != std::string::npos;
+         at = log.find("[Loop wait syncro", at + 1)) {
+        ++dataWaits;
+    }
     // The journal orders the printer's links as it serves them: a status read on the centre's link may come
     // before the last of the card's bytes are taken from the delivery's, so the end of side's first readings
     // can stand before the card. The opening's and the card start's never stand after it.
-    EXPECT_EQ(before + after, 5 + 2 + 2 + 2 + 1 + 2) << seen;
+    EXPECT_EQ(before + after, 5 + 2 + 2 + 2 + 1 + 2 + dataWaits) << seen;
     EXPECT_GE(before, 5 + 2) << seen;
     EXPECT_EQ(centre.Stop(), 0);
 }

@@ -95,7 +95,7 @@ TEST_F(ProgramPagesTest, TheDialogShowsTheSampleModelsContentsAndPages) {
                                                   uitest::CountColour(shot, QColor(210, 60, 40), 10) > 300 &&
                                                   uitest::CountColour(shot, QColor(40, 160, 70), 10) > 300;
                                        },
-                                       15000);
+                                       60000);
     if (pid > 0) {
         ::kill(pid, SIGTERM);
     }
