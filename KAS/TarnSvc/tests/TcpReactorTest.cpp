@@ -1,6 +1,6 @@
-// The TCP server's connection reactor in this process, over a loopback listener of its own with one serving
-// thread: the receive time-out ends a request whose client has paused, never one whose next piece has come and
-// only waits for a thread.
+// The TCP server's connection reactor in this process, over a loopback listener of its own: the receive time-out
+// ends a request whose client has paused, never one whose next piece has come and only waits for a thread; a
+// request whose thread is held keeps no other client waiting while threads are left.
 #include "TarnKeys.h"
 #include "TarnTcpConnectionReactor.h"
 #include "TarnTcpServerConnectionSupervisorFactory.h"
@@ -19,6 +19,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -76,10 +77,10 @@ bool EndedByServer(int fd) {
     return ::poll(&ready, 1, 10000) > 0 && ::recv(fd, &byte, 1, 0) <= 0;
 }
 
-// A reactor with one serving thread over a loopback listener, and clients of it.
-class OneThreadReactor {
+// A reactor with the given number of serving threads over a loopback listener, and clients of it.
+class LoopbackReactor {
 public:
-    OneThreadReactor() {
+    explicit LoopbackReactor(size_t threads) {
         listener_.Reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
         // The accepted sockets take the listener's send buffer.
         ::setsockopt(listener_.Get(), SOL_SOCKET, SO_SNDBUF, &kSmallBuffer, sizeof kSmallBuffer);
@@ -95,11 +96,11 @@ public:
         const Tarn::ConfigList values = {std::to_string(kReceiveTimeoutMs)};
         auto factory = std::make_unique<Tarn::TarnTcpServerConnectionSupervisorFactory>(nullptr, names, values,
                                                                                         [](uint32_t) { return true; });
-        reactor_ = std::make_unique<Tarn::TarnTcpConnectionReactor>(listener_.Get(), std::move(factory), 1,
+        reactor_ = std::make_unique<Tarn::TarnTcpConnectionReactor>(listener_.Get(), std::move(factory), threads,
                                                                     std::chrono::seconds(60), 16);
         ok_ = ok_ && reactor_->Start();
     }
-    ~OneThreadReactor() { reactor_.reset(); }
+    ~LoopbackReactor() { reactor_.reset(); }
 
     bool Ok() const { return ok_; }
     Tarn::TarnTcpConnectionReactor& Reactor() { return *reactor_; }
@@ -134,7 +135,7 @@ TEST(TarnTcpReactorTest, PieceWaitingWhileEveryThreadIsHeldOutlastsTheReceiveTim
     // The scene is set in well under the time-out; a machine that stalls longer than that meanwhile has the
     // scene set again.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        OneThreadReactor server;
+        LoopbackReactor server(1);
         ASSERT_TRUE(server.Ok());
         platform::UniqueFd waiting = server.Connect();
         platform::UniqueFd silent = server.Connect();
@@ -170,6 +171,47 @@ TEST(TarnTcpReactorTest, PieceWaitingWhileEveryThreadIsHeldOutlastsTheReceiveTim
         return;
     }
     GTEST_SKIP() << "the machine never set the scene within the receive time-out";
+}
+
+// One thread is held in the answer to a client that does not read; every other client, whichever connections
+// it came after or before, is answered meanwhile, over and over. Once the holder reads, its connection serves its
+// next request as well.
+TEST(TarnTcpReactorTest, HeldRequestKeepsNoOtherClientWaiting) {
+    LoopbackReactor server(4);
+    ASSERT_TRUE(server.Ok());
+    std::vector<platform::UniqueFd> before;
+    // Fifteen connections in all: the reactor takes sixteen.
+    for (int i = 0; i < 7; ++i) {
+        before.push_back(server.Connect());
+    }
+    platform::UniqueFd holder = server.Connect(kSmallBuffer);
+    ASSERT_TRUE(holder.Valid());
+    std::vector<platform::UniqueFd> clients = std::move(before);
+    for (int i = 0; i < 7; ++i) {
+        clients.push_back(server.Connect());
+    }
+    for (const platform::UniqueFd& client : clients) {
+        ASSERT_TRUE(client.Valid());
+    }
+
+    const std::string held(kHeldAnswerBytes, 'h');
+    ASSERT_TRUE(SendAll(holder.Get(), EchoRequest(held, "h")));
+    pollfd answering{holder.Get(), POLLIN, 0};
+    ASSERT_EQ(1, ::poll(&answering, 1, 10000)) << "the holder's answer does not begin";
+
+    for (int round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < clients.size(); ++i) {
+            const std::string id = std::to_string(round) + "-" + std::to_string(i);
+            ASSERT_TRUE(SendAll(clients[i].Get(), EchoRequest("p", id)));
+            ASSERT_EQ(EchoAnswer("p", id), Receive(clients[i].Get(), EchoAnswer("p", id).size()))
+                << "client " << i << " waited for the held request";
+        }
+    }
+    EXPECT_EQ(EchoAnswer(held, "h"), Receive(holder.Get(), EchoAnswer(held, "h").size()));
+    ASSERT_TRUE(SendAll(holder.Get(), EchoRequest("again", "h2")));
+    EXPECT_EQ(EchoAnswer("again", "h2"), Receive(holder.Get(), EchoAnswer("again", "h2").size()));
+    ASSERT_TRUE(SendAll(clients.front().Get(), EchoRequest("p", "last")));
+    EXPECT_EQ(EchoAnswer("p", "last"), Receive(clients.front().Get(), EchoAnswer("p", "last").size()));
 }
 
 } // namespace
