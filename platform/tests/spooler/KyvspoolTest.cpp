@@ -219,9 +219,9 @@ TEST_F(KyvspoolTest, SubmitsPicturesAsAPageJobThroughTheDriversFilter) {
                            "BMP), by its first bytes\n");
     EXPECT_EQ(RunBoth({"job", "submit", "Nowhere", "--page", FilePath("front.BMP")}, &refused), 1);
     EXPECT_EQ(refused,
-              "kyvspool: there is no printer \"Nowhere\"; the printers are: \"" + std::string(kPrinter) + "\"\n");
+              "kyvspool: no printer \"Nowhere\" on this machine; its printers: \"" + std::string(kPrinter) + "\"\n");
     EXPECT_EQ(RunBoth({"job", "submit", "Nowhere", FilePath("front.BMP")}, &refused), 1);
-    EXPECT_NE(refused.find("there is no printer \"Nowhere\""), std::string::npos) << refused;
+    EXPECT_NE(refused.find("no printer \"Nowhere\" on this machine"), std::string::npos) << refused;
     EXPECT_EQ(Out({"job", "list", kPrinter}).find("\tqueued\t"), std::string::npos);
 }
 

@@ -653,16 +653,9 @@ int DataCommand(const std::string& action, const std::vector<std::string>& args)
 
 // ---- job ----
 
-// "no printer NAME; the printers are: ..." for a name the spooler does not know.
+// What the spooler says of a name it does not know, with the machine's printers.
 int NoSuchPrinter(const std::string& printer) {
-    std::vector<PrinterRecord> printers;
-    EnumPrinterRecords(&printers);
-    std::string known;
-    for (const PrinterRecord& record : printers) {
-        known += (known.empty() ? "\"" : ", \"") + record.name + "\"";
-    }
-    std::fprintf(stderr, "kyvspool: there is no printer \"%s\"; %s\n", printer.c_str(),
-                 known.empty() ? "there are no printers" : ("the printers are: " + known).c_str());
+    std::fprintf(stderr, "kyvspool: %s\n", UnknownPrinterText(printer).c_str());
     return kExitFailed;
 }
 
