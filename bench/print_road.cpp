@@ -21,6 +21,7 @@
 #include "JsonRpcText.h"
 #include "RunTable.h"
 #include "TempMachineRoot.h"
+#include "CentreProgram.h"
 #include "process_support/CentreProcess.h"
 
 #include "platform/NamedPipe.h"
@@ -97,16 +98,7 @@ std::vector<LogLine> PrintLogLines(const std::string& path) {
     std::istringstream in(ReadFile(path));
     std::string line;
     while (std::getline(in, line)) {
-        std::vector<std::string> fields;
-        std::string field;
-        for (char c : line) {
-            if (c == '>') {
-                fields.push_back(field);
-                field.clear();
-            } else {
-                field.push_back(c);
-            }
-        }
+        const std::vector<std::string> fields = quillontest::PrintLogFields(line);
         // date>time>node>pid>TEXT>printer>document>job>machine>user>STATUS>
         if (fields.size() < 11) {
             continue;
@@ -397,22 +389,31 @@ void Fail(benchmark::State& state, const std::string& why) {
     state.SkipWithError(kept.c_str());
 }
 
-void BM_OneCard(benchmark::State& state) {
-    Road& road = Road::Get();
+// One kyvspool submit of args a run, timed to the last byte of its job at the printer, kept as the road's runs.
+bool TimeOneSubmit(benchmark::State& state, Road& road, const std::vector<std::string>& args, const char* row) {
     for (auto _ : state) {
         const int64_t start = NowUs();
-        if (road.Kyvspool({"job", "submit", kPrinter, "--page", road.Card()}) != 0) {
-            return Fail(state, "kyvspool failed");
+        if (road.Kyvspool(args) != 0) {
+            Fail(state, "kyvspool failed");
+            return false;
         }
         const int64_t last = road.WaitForJobs(1);
         if (last == 0) {
-            return Fail(state, "no job at the printer");
+            Fail(state, "no job at the printer");
+            return false;
         }
         state.SetIterationTime(static_cast<double>(last - start) / 1e6);
         road.WaitQuiet();
-        gRuns["OneCard"].push_back({start, last, NowUs()});
+        gRuns[row].push_back({start, last, NowUs()});
     }
-    gPrinterStreamBytes = road.LastStream().size();
+    return true;
+}
+
+void BM_OneCard(benchmark::State& state) {
+    Road& road = Road::Get();
+    if (TimeOneSubmit(state, road, {"job", "submit", kPrinter, "--page", road.Card()}, "OneCard")) {
+        gPrinterStreamBytes = road.LastStream().size();
+    }
 }
 BENCHMARK(BM_OneCard)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -457,19 +458,7 @@ std::vector<std::string> TwentyPages(const std::string& card) {
 
 void BM_OneJob20Pages(benchmark::State& state) {
     Road& road = Road::Get();
-    for (auto _ : state) {
-        const int64_t start = NowUs();
-        if (road.Kyvspool(TwentyPages(road.Card())) != 0) {
-            return Fail(state, "kyvspool failed");
-        }
-        const int64_t last = road.WaitForJobs(1);
-        if (last == 0) {
-            return Fail(state, "no job at the printer");
-        }
-        state.SetIterationTime(static_cast<double>(last - start) / 1e6);
-        road.WaitQuiet();
-        gRuns["OneJob20Pages"].push_back({start, last, NowUs()});
-    }
+    TimeOneSubmit(state, road, TwentyPages(road.Card()), "OneJob20Pages");
 }
 BENCHMARK(BM_OneJob20Pages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 

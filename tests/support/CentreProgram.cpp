@@ -47,6 +47,16 @@ std::vector<std::string> ReadLines(const std::string& path) {
     return lines;
 }
 
+std::vector<std::string> PrintLogFields(const std::string& line) {
+    std::vector<std::string> fields;
+    size_t from = 0;
+    for (size_t end = line.find('>'); end != std::string::npos; end = line.find('>', from)) {
+        fields.push_back(line.substr(from, end - from));
+        from = end + 1;
+    }
+    return fields;
+}
+
 namespace {
 
 std::string NewProgramFolder() {

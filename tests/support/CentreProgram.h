@@ -16,6 +16,9 @@ std::string SettingsFileText(const std::vector<std::pair<std::string, std::strin
 void WriteFile(const std::string& path, const std::string& text);
 std::string ReadFile(const std::string& path);
 std::vector<std::string> ReadLines(const std::string& path);
+// The fields of a line of the centre's print log, "date>time>node>pid>TEXT>printer>document>job>machine>user>
+// STATUS>", in order; what follows the last '>' is no field.
+std::vector<std::string> PrintLogFields(const std::string& line);
 
 // Sets an environment variable for the life of the object (and for the processes started meanwhile).
 using kyvtest::ScopedEnv;

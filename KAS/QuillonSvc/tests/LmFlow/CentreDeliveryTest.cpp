@@ -19,6 +19,8 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <thread>
 #include <utility>
 
@@ -39,16 +41,7 @@ void RenderWithTheFilter() {
 std::vector<std::string> CentreJobLines(const std::string& path, const std::string& printer, uint32_t jobId) {
     std::vector<std::string> messages;
     for (const std::string& line : quillontest::ReadLines(path)) {
-        std::vector<std::string> fields;
-        std::string field;
-        for (char c : line) {
-            if (c == '>') {
-                fields.push_back(field);
-                field.clear();
-            } else {
-                field.push_back(c);
-            }
-        }
+        const std::vector<std::string> fields = quillontest::PrintLogFields(line);
         // date>time>node>pid>TEXT>printer>document>job>machine>user>STATUS>
         if (fields.size() >= 11 && fields[5] == printer && fields[7] == std::to_string(jobId)) {
             messages.push_back(fields[4] + ">" + fields[10]);
@@ -66,16 +59,38 @@ std::string CardJob(const std::string& payload) {
            "Echo;done\r";
 }
 
-TEST(QuillonCentreDelivery, SupervisedJobIsReportedToTheCentreAroundItsData) {
-    kyvtest::TempMachineRoot root;
-    quillontest::ScopedEnv delivery(spl::kDeliveryProgramVariable, kyvtest::BinDir() + "/kyvdeliver");
-    centretest::EmulatedPrinter printer("Duvo Job Centre");
-    ASSERT_TRUE(printer.Ok()) << printer.Error();
-    const std::string printLogFolder = root.Path() + "/printlog";
-    centretest::CentreService::EnableDebugLog();
-    centretest::CentreService centre({{"PrintLogIsRelativeOutputdir", "false"}, {"PrintLogOutputdir", printLogFolder}});
-    ASSERT_TRUE(centre.Start());
-    ASSERT_FALSE(centre.WaitForSupervision(printer.Name(), 30000).empty()) << centre.DebugLog();
+// A test's own machine root with the build's delivery program, an emulated printer the spooler knows and the
+// centre service writing its print log into the root.
+class QuillonCentreDelivery : public ::testing::Test {
+protected:
+    // Starts the centre on a printer of that name (pictures rendered by the suite's filter when filter) and
+    // waits until it supervises the printer.
+    void StartCentre(const std::string& printerName, bool filter) {
+        printer_ = std::make_unique<centretest::EmulatedPrinter>(printerName);
+        ASSERT_TRUE(printer_->Ok()) << printer_->Error();
+        if (filter) {
+            ASSERT_NO_FATAL_FAILURE(RenderWithTheFilter());
+        }
+        printLogFolder_ = root_.Path() + "/printlog";
+        centretest::CentreService::EnableDebugLog();
+        centre_ = std::make_unique<centretest::CentreService>(std::map<std::string, std::string>{
+            {"PrintLogIsRelativeOutputdir", "false"}, {"PrintLogOutputdir", printLogFolder_}});
+        ASSERT_TRUE(centre_->Start());
+        ASSERT_FALSE(centre_->WaitForSupervision(printer_->Name(), 30000).empty()) << centre_->DebugLog();
+    }
+
+    kyvtest::TempMachineRoot root_;
+    quillontest::ScopedEnv delivery_{spl::kDeliveryProgramVariable, kyvtest::BinDir() + "/kyvdeliver"};
+    std::unique_ptr<centretest::EmulatedPrinter> printer_;
+    std::unique_ptr<centretest::CentreService> centre_; // ends before the printer and the root
+    std::string printLogFolder_;
+};
+
+TEST_F(QuillonCentreDelivery, SupervisedJobIsReportedToTheCentreAroundItsData) {
+    ASSERT_NO_FATAL_FAILURE(StartCentre("Duvo Job Centre", false));
+    centretest::EmulatedPrinter& printer = *printer_;
+    centretest::CentreService& centre = *centre_;
+    const std::string& printLogFolder = printLogFolder_;
     // The centre is ready for jobs once its status manager took the printer over.
     ASSERT_TRUE(quillontest::WaitUntil(
         [&] {
@@ -132,16 +147,11 @@ TEST(QuillonCentreDelivery, SupervisedJobIsReportedToTheCentreAroundItsData) {
 // Jobs queued together: the delivery ends a job's session beside the next job's preparation, and opens the
 // first job's session while it prepares that job, yet the centre serves one job's session after the other,
 // each whole (its opening to its closing) before the next one opens.
-TEST(QuillonCentreDelivery, JobsQueuedTogetherAreServedOneSessionAfterTheOther) {
-    kyvtest::TempMachineRoot root;
-    quillontest::ScopedEnv delivery(spl::kDeliveryProgramVariable, kyvtest::BinDir() + "/kyvdeliver");
-    centretest::EmulatedPrinter printer("Duvo Queue Centre");
-    ASSERT_TRUE(printer.Ok()) << printer.Error();
-    const std::string printLogFolder = root.Path() + "/printlog";
-    centretest::CentreService::EnableDebugLog();
-    centretest::CentreService centre({{"PrintLogIsRelativeOutputdir", "false"}, {"PrintLogOutputdir", printLogFolder}});
-    ASSERT_TRUE(centre.Start());
-    ASSERT_FALSE(centre.WaitForSupervision(printer.Name(), 30000).empty()) << centre.DebugLog();
+TEST_F(QuillonCentreDelivery, JobsQueuedTogetherAreServedOneSessionAfterTheOther) {
+    ASSERT_NO_FATAL_FAILURE(StartCentre("Duvo Queue Centre", false));
+    centretest::EmulatedPrinter& printer = *printer_;
+    centretest::CentreService& centre = *centre_;
+    const std::string& printLogFolder = printLogFolder_;
     ASSERT_TRUE(quillontest::WaitUntil(
         [&] { return centre.DebugLog().find("[Set PC Mode] [pass]") != std::string::npos; }, 30000))
         << centre.DebugLog();
@@ -189,17 +199,11 @@ TEST(QuillonCentreDelivery, JobsQueuedTogetherAreServedOneSessionAfterTheOther) 
 // The remaining ribbon and the cleaning counters the centre published stay the printer's after each card, also
 // when the job's stream frees the printer's session with its last card before the job's own readers run. The
 // printer's other ribbon items, its capacity among them, are published as read at the start.
-TEST(QuillonCentreDelivery, TheRemainingRibbonIsPublishedAfterEachCard) {
-    kyvtest::TempMachineRoot root;
-    quillontest::ScopedEnv delivery(spl::kDeliveryProgramVariable, kyvtest::BinDir() + "/kyvdeliver");
-    centretest::EmulatedPrinter printer("Duvo Ribbon Centre");
-    ASSERT_TRUE(printer.Ok()) << printer.Error();
-    ASSERT_NO_FATAL_FAILURE(RenderWithTheFilter());
-    const std::string printLogFolder = root.Path() + "/printlog";
-    centretest::CentreService::EnableDebugLog();
-    centretest::CentreService centre({{"PrintLogIsRelativeOutputdir", "false"}, {"PrintLogOutputdir", printLogFolder}});
-    ASSERT_TRUE(centre.Start());
-    ASSERT_FALSE(centre.WaitForSupervision(printer.Name(), 30000).empty()) << centre.DebugLog();
+TEST_F(QuillonCentreDelivery, TheRemainingRibbonIsPublishedAfterEachCard) {
+    ASSERT_NO_FATAL_FAILURE(StartCentre("Duvo Ribbon Centre", true));
+    centretest::EmulatedPrinter& printer = *printer_;
+    centretest::CentreService& centre = *centre_;
+    const std::string& printLogFolder = printLogFolder_;
     std::vector<std::string> ribbon;
     ASSERT_TRUE(quillontest::WaitUntil(
         [&] {
@@ -263,23 +267,17 @@ TEST(QuillonCentreDelivery, TheRemainingRibbonIsPublishedAfterEachCard) {
 //   refresh, which reads nothing more once the job's session is gone), the end 1 (the wait), the closing 2.
 // The supervision's own polling is spaced far apart and the readings at their shipped spacing, so that a
 // reading served from the cache stays one.
-TEST(QuillonCentreDelivery, OneCardMakesTheStatusReadingsOfItsStepsAndNoOther) {
-    kyvtest::TempMachineRoot root;
+TEST_F(QuillonCentreDelivery, OneCardMakesTheStatusReadingsOfItsStepsAndNoOther) {
     for (const auto& value : {std::make_pair("SMTVP", 600000u), std::make_pair("SRMMTVP", 100u),
                               std::make_pair("SMTVPCPSS", 100u), std::make_pair("SMTVPCPSE", 500u)}) {
         ASSERT_EQ(platform::registry::SetDword(platform::registry::Root::LocalMachine, centretest::kCentreRegPath,
                                                value.first, value.second),
                   platform::kErrorSuccess);
     }
-    quillontest::ScopedEnv delivery(spl::kDeliveryProgramVariable, kyvtest::BinDir() + "/kyvdeliver");
-    centretest::EmulatedPrinter printer("Duvo Readings Centre");
-    ASSERT_TRUE(printer.Ok()) << printer.Error();
-    ASSERT_NO_FATAL_FAILURE(RenderWithTheFilter());
-    const std::string printLogFolder = root.Path() + "/printlog";
-    centretest::CentreService::EnableDebugLog();
-    centretest::CentreService centre({{"PrintLogIsRelativeOutputdir", "false"}, {"PrintLogOutputdir", printLogFolder}});
-    ASSERT_TRUE(centre.Start());
-    ASSERT_FALSE(centre.WaitForSupervision(printer.Name(), 30000).empty()) << centre.DebugLog();
+    ASSERT_NO_FATAL_FAILURE(StartCentre("Duvo Readings Centre", true));
+    centretest::EmulatedPrinter& printer = *printer_;
+    centretest::CentreService& centre = *centre_;
+    const std::string& printLogFolder = printLogFolder_;
     ASSERT_TRUE(quillontest::WaitUntil(
         [&] { return centre.DebugLog().find("[Set PC Mode] [pass]") != std::string::npos; }, 30000))
         << centre.DebugLog();

@@ -39,29 +39,10 @@ private:
 inline std::vector<std::string> JobLines(const std::string& printer, uint32_t jobId) {
     std::vector<std::string> messages;
     for (const std::string& line : quillontest::ReadLines(PrintLogEnvironment::Path())) {
-        size_t at = 0;
-        for (int column = 0; column < 4 && at != std::string::npos; ++column) {
-            at = line.find('>', at);
-            if (at != std::string::npos) {
-                ++at;
-            }
-        }
-        if (at == std::string::npos) {
-            continue;
-        }
-        // TEXT>printer>document>job>machine>user>STATUS>
-        std::vector<std::string> fields;
-        std::string field;
-        for (char c : line.substr(at)) {
-            if (c == '>') {
-                fields.push_back(field);
-                field.clear();
-            } else {
-                field.push_back(c);
-            }
-        }
-        if (fields.size() >= 7 && fields[1] == printer && fields[3] == std::to_string(jobId)) {
-            messages.push_back(fields[0] + ">" + fields[6]);
+        // date>time>node>pid>TEXT>printer>document>job>machine>user>STATUS>
+        const std::vector<std::string> fields = quillontest::PrintLogFields(line);
+        if (fields.size() >= 11 && fields[5] == printer && fields[7] == std::to_string(jobId)) {
+            messages.push_back(fields[4] + ">" + fields[10]);
         }
     }
     return messages;
