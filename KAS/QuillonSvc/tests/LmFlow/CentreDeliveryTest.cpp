@@ -79,6 +79,13 @@ protected:
         ASSERT_FALSE(centre_->WaitForSupervision(printer_->Name(), 30000).empty()) << centre_->DebugLog();
     }
 
+    // Waits until the centre's status manager has put the printer in PC mode.
+    void WaitForPcMode() {
+        ASSERT_TRUE(quillontest::WaitUntil(
+            [&] { return centre_->DebugLog().find("[Set PC Mode] [pass]") != std::string::npos; }, 30000))
+            << centre_->DebugLog();
+    }
+
     kyvtest::TempMachineRoot root_;
     quillontest::ScopedEnv delivery_{spl::kDeliveryProgramVariable, kyvtest::BinDir() + "/kyvdeliver"};
     std::unique_ptr<centretest::EmulatedPrinter> printer_;
@@ -88,18 +95,15 @@ protected:
 
 TEST_F(QuillonCentreDelivery, SupervisedJobIsReportedToTheCentreAroundItsData) {
     ASSERT_NO_FATAL_FAILURE(StartCentre("Duvo Job Centre", false));
-    centretest::EmulatedPrinter& printer = *printer_;
-    centretest::CentreService& centre = *centre_;
-    const std::string& printLogFolder = printLogFolder_;
     // The centre is ready for jobs once its status manager took the printer over.
     ASSERT_TRUE(quillontest::WaitUntil(
         [&] {
-            const std::string log = centre.DebugLog();
+            const std::string log = centre_->DebugLog();
             return log.find("[Set PC Mode] [pass]") != std::string::npos ||
                    log.find("[Set PC Mode] [fail]") != std::string::npos;
         },
         30000))
-        << centre.DebugLog();
+        << centre_->DebugLog();
 
     std::string payload;
     for (int i = 0; i < 5000; ++i) {
@@ -111,20 +115,20 @@ TEST_F(QuillonCentreDelivery, SupervisedJobIsReportedToTheCentreAroundItsData) {
                              "</BINARY></DUVO></DOC><END>\x1b"
                              "Echo;done\r";
     uint32_t job = 0;
-    ASSERT_EQ(spl::SubmitRawJob(printer.Name(), "card.prn", std::vector<uint8_t>(text.begin(), text.end()), &job),
+    ASSERT_EQ(spl::SubmitRawJob(printer_->Name(), "card.prn", std::vector<uint8_t>(text.begin(), text.end()), &job),
               platform::kErrorSuccess);
     std::string jobMessage;
-    EXPECT_TRUE(centretest::WaitJobPrinted(job, printer.Name(), 60000, &jobMessage)) << jobMessage;
+    EXPECT_TRUE(centretest::WaitJobPrinted(job, printer_->Name(), 60000, &jobMessage)) << jobMessage;
 
     std::vector<kyvemu::EmulatorJournalEntry> entries;
-    ASSERT_TRUE(printer.Control().Journal(&entries));
+    ASSERT_TRUE(printer_->Control().Journal(&entries));
     bool whole = false;
     for (const auto& entry : entries) {
         whole = whole || (entry.kind == "job" && entry.bytes.find(payload) != std::string::npos);
     }
     EXPECT_TRUE(whole);
 
-    const auto lines = CentreJobLines(printLogFolder + "/Prnlog.log", printer.Name(), job);
+    const auto lines = CentreJobLines(printLogFolder_ + "/Prnlog.log", printer_->Name(), job);
     const std::vector<std::string> expected = {
         "Spooler Open Session Request              >", "Spooler Open Session Result               >Pass",
         "Spooler Duvo Checkpoint (starting) Request>", "Spooler Duvo Checkpoint (starting) Result >Pass",
@@ -141,7 +145,7 @@ TEST_F(QuillonCentreDelivery, SupervisedJobIsReportedToTheCentreAroundItsData) {
         }
     }
     EXPECT_EQ(next, expected.size()) << ::testing::PrintToString(lines);
-    EXPECT_EQ(centre.Stop(), 0);
+    EXPECT_EQ(centre_->Stop(), 0);
 }
 
 // Jobs queued together: the delivery ends a job's session beside the next job's preparation, and opens the
@@ -149,26 +153,21 @@ TEST_F(QuillonCentreDelivery, SupervisedJobIsReportedToTheCentreAroundItsData) {
 // each whole (its opening to its closing) before the next one opens.
 TEST_F(QuillonCentreDelivery, JobsQueuedTogetherAreServedOneSessionAfterTheOther) {
     ASSERT_NO_FATAL_FAILURE(StartCentre("Duvo Queue Centre", false));
-    centretest::EmulatedPrinter& printer = *printer_;
-    centretest::CentreService& centre = *centre_;
-    const std::string& printLogFolder = printLogFolder_;
-    ASSERT_TRUE(quillontest::WaitUntil(
-        [&] { return centre.DebugLog().find("[Set PC Mode] [pass]") != std::string::npos; }, 30000))
-        << centre.DebugLog();
+    ASSERT_NO_FATAL_FAILURE(WaitForPcMode());
 
     std::vector<uint32_t> jobs(3);
     for (uint32_t& job : jobs) {
         const std::string text = CardJob(std::string(4000, 'q'));
-        ASSERT_EQ(spl::SubmitRawJob(printer.Name(), "card.prn", std::vector<uint8_t>(text.begin(), text.end()), &job),
+        ASSERT_EQ(spl::SubmitRawJob(printer_->Name(), "card.prn", std::vector<uint8_t>(text.begin(), text.end()), &job),
                   platform::kErrorSuccess);
     }
     for (uint32_t job : jobs) {
         std::string jobMessage;
-        EXPECT_TRUE(centretest::WaitJobPrinted(job, printer.Name(), 60000, &jobMessage)) << jobMessage;
+        EXPECT_TRUE(centretest::WaitJobPrinted(job, printer_->Name(), 60000, &jobMessage)) << jobMessage;
     }
     ASSERT_TRUE(quillontest::WaitUntil(
         [&] {
-            const auto lines = CentreJobLines(printLogFolder + "/Prnlog.log", printer.Name(), jobs.back());
+            const auto lines = CentreJobLines(printLogFolder_ + "/Prnlog.log", printer_->Name(), jobs.back());
             return std::find(lines.begin(), lines.end(), "Spooler Close Session Result              >Pass") !=
                    lines.end();
         },
@@ -176,9 +175,9 @@ TEST_F(QuillonCentreDelivery, JobsQueuedTogetherAreServedOneSessionAfterTheOther
 
     // The jobs' lines in file order: "job:message".
     std::vector<std::string> lines;
-    for (const std::string& line : quillontest::ReadLines(printLogFolder + "/Prnlog.log")) {
+    for (const std::string& line : quillontest::ReadLines(printLogFolder_ + "/Prnlog.log")) {
         for (uint32_t job : jobs) {
-            if (line.find(">" + printer.Name() + ">card.prn>" + std::to_string(job) + ">") != std::string::npos) {
+            if (line.find(">" + printer_->Name() + ">card.prn>" + std::to_string(job) + ">") != std::string::npos) {
                 lines.push_back(std::to_string(job) + ":" + line.substr(line.find(">Spooler ") + 1, 42));
             }
         }
@@ -186,14 +185,14 @@ TEST_F(QuillonCentreDelivery, JobsQueuedTogetherAreServedOneSessionAfterTheOther
     // Each job's twelve lines (opening, four checkpoints, closing: request and result each) come together.
     ASSERT_EQ(lines.size(), 12 * jobs.size())
         << ::testing::PrintToString(lines)
-        << ::testing::PrintToString(quillontest::ReadLines(printLogFolder + "/Prnlog.log"));
+        << ::testing::PrintToString(quillontest::ReadLines(printLogFolder_ + "/Prnlog.log"));
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string job = std::to_string(jobs[i / 12]) + ":";
         EXPECT_EQ(lines[i].compare(0, job.size(), job), 0) << i << ": " << ::testing::PrintToString(lines);
     }
     EXPECT_NE(lines[0].find("Spooler Open Session Request"), std::string::npos);
     EXPECT_NE(lines.back().find("Spooler Close Session Result"), std::string::npos);
-    EXPECT_EQ(centre.Stop(), 0);
+    EXPECT_EQ(centre_->Stop(), 0);
 }
 
 // The remaining ribbon and the cleaning counters the centre published stay the printer's after each card, also
@@ -201,22 +200,19 @@ TEST_F(QuillonCentreDelivery, JobsQueuedTogetherAreServedOneSessionAfterTheOther
 // printer's other ribbon items, its capacity among them, are published as read at the start.
 TEST_F(QuillonCentreDelivery, TheRemainingRibbonIsPublishedAfterEachCard) {
     ASSERT_NO_FATAL_FAILURE(StartCentre("Duvo Ribbon Centre", true));
-    centretest::EmulatedPrinter& printer = *printer_;
-    centretest::CentreService& centre = *centre_;
-    const std::string& printLogFolder = printLogFolder_;
     std::vector<std::string> ribbon;
     ASSERT_TRUE(quillontest::WaitUntil(
         [&] {
-            ribbon = quillontest::PublishedItems(printer.Name(), printerdata::kGroupRibbon, 9);
+            ribbon = quillontest::PublishedItems(printer_->Name(), printerdata::kGroupRibbon, 9);
             return ribbon.size() == 9 && ribbon[3] == "87" && ribbon[4] != "<none>" && !ribbon[4].empty();
         },
         60000))
-        << ::testing::PrintToString(ribbon) << centre.DebugLog();
+        << ::testing::PrintToString(ribbon) << centre_->DebugLog();
     // Item 3, the type, is the one the ribbon list gives the printer's ribbon; the others are the printer's.
     ribbon[2] = "*";
     EXPECT_EQ(ribbon, (std::vector<std::string>{"1", "R5F008E1", "*", "87", "250", "M3A0", "RS0000123456", "K7X01",
                                                 "YMCKO colour ribbon"}));
-    const std::vector<std::string> before = quillontest::PublishedItems(printer.Name(), printerdata::kGroupRibbon, 9);
+    const std::vector<std::string> before = quillontest::PublishedItems(printer_->Name(), printerdata::kGroupRibbon, 9);
 
     // A job stream written as it stands, and a picture that the driver's filter renders into the stream.
     for (const bool picture : {false, true}) {
@@ -224,37 +220,37 @@ TEST_F(QuillonCentreDelivery, TheRemainingRibbonIsPublishedAfterEachCard) {
         uint32_t job = 0;
         if (picture) {
             std::vector<uint8_t> devMode;
-            ASSERT_EQ(spl::GetGlobalDevMode(printer.Name(), &devMode), platform::kErrorSuccess);
+            ASSERT_EQ(spl::GetGlobalDevMode(printer_->Name(), &devMode), platform::kErrorSuccess);
             std::ifstream file(kyvtest::BinDir() + "/Samples/card.bmp", std::ios::binary);
             spl::PageImage page{std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {})};
             ASSERT_FALSE(page.bytes.empty());
-            ASSERT_EQ(spl::SubmitPageJob(printer.Name(), "card", devMode, {page}, &job), platform::kErrorSuccess);
+            ASSERT_EQ(spl::SubmitPageJob(printer_->Name(), "card", devMode, {page}, &job), platform::kErrorSuccess);
         } else {
             const std::string text = CardJob(std::string(2000, 'c'));
             ASSERT_EQ(
-                spl::SubmitRawJob(printer.Name(), "card.prn", std::vector<uint8_t>(text.begin(), text.end()), &job),
+                spl::SubmitRawJob(printer_->Name(), "card.prn", std::vector<uint8_t>(text.begin(), text.end()), &job),
                 platform::kErrorSuccess);
         }
         std::string jobMessage;
-        ASSERT_TRUE(centretest::WaitJobPrinted(job, printer.Name(), 60000, &jobMessage)) << jobMessage;
+        ASSERT_TRUE(centretest::WaitJobPrinted(job, printer_->Name(), 60000, &jobMessage)) << jobMessage;
         // The job's readers are done once the centre closed its session.
         ASSERT_TRUE(quillontest::WaitUntil(
             [&] {
-                const auto lines = CentreJobLines(printLogFolder + "/Prnlog.log", printer.Name(), job);
+                const auto lines = CentreJobLines(printLogFolder_ + "/Prnlog.log", printer_->Name(), job);
                 return std::find(lines.begin(), lines.end(), "Spooler Close Session Result              >Pass") !=
                        lines.end();
             },
             30000));
-        EXPECT_EQ(quillontest::PublishedItems(printer.Name(), printerdata::kGroupRibbon, 9), before)
-            << centre.DebugLog();
+        EXPECT_EQ(quillontest::PublishedItems(printer_->Name(), printerdata::kGroupRibbon, 9), before)
+            << centre_->DebugLog();
         // The job reads the cleaning counters too: the printer's, never the failure value "/".
         const std::vector<std::string> cleaning =
-            quillontest::PublishedItems(printer.Name(), printerdata::kGroupCleaning, 5);
+            quillontest::PublishedItems(printer_->Name(), printerdata::kGroupCleaning, 5);
         ASSERT_EQ(cleaning.size(), 5u);
         EXPECT_EQ(cleaning[0], "1250");
         EXPECT_EQ(std::count(cleaning.begin(), cleaning.end(), "/"), 0) << ::testing::PrintToString(cleaning);
     }
-    EXPECT_EQ(centre.Stop(), 0);
+    EXPECT_EQ(centre_->Stop(), 0);
 }
 
 // The status readings of one card rendered by the driver's filter and delivered through the spooler, counted
@@ -275,35 +271,30 @@ TEST_F(QuillonCentreDelivery, OneCardMakesTheStatusReadingsOfItsStepsAndNoOther)
                   platform::kErrorSuccess);
     }
     ASSERT_NO_FATAL_FAILURE(StartCentre("Duvo Readings Centre", true));
-    centretest::EmulatedPrinter& printer = *printer_;
-    centretest::CentreService& centre = *centre_;
-    const std::string& printLogFolder = printLogFolder_;
-    ASSERT_TRUE(quillontest::WaitUntil(
-        [&] { return centre.DebugLog().find("[Set PC Mode] [pass]") != std::string::npos; }, 30000))
-        << centre.DebugLog();
+    ASSERT_NO_FATAL_FAILURE(WaitForPcMode());
     // The centre's readings of the printer's information after it took the printer over are done.
-    printer.WaitJournalQuiet([] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); }, 60);
+    printer_->WaitJournalQuiet([] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); }, 60);
     std::vector<kyvemu::EmulatorJournalEntry> entries;
     uint64_t from = 0;
-    ASSERT_TRUE(printer.Control().Journal(&entries, 0, &from, false));
+    ASSERT_TRUE(printer_->Control().Journal(&entries, 0, &from, false));
 
     std::vector<uint8_t> devMode;
-    ASSERT_EQ(spl::GetGlobalDevMode(printer.Name(), &devMode), platform::kErrorSuccess);
+    ASSERT_EQ(spl::GetGlobalDevMode(printer_->Name(), &devMode), platform::kErrorSuccess);
     std::ifstream file(kyvtest::BinDir() + "/Samples/card.bmp", std::ios::binary);
     spl::PageImage page{std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {})};
     uint32_t job = 0;
-    ASSERT_EQ(spl::SubmitPageJob(printer.Name(), "card", devMode, {page}, &job), platform::kErrorSuccess);
+    ASSERT_EQ(spl::SubmitPageJob(printer_->Name(), "card", devMode, {page}, &job), platform::kErrorSuccess);
     std::string jobMessage;
-    ASSERT_TRUE(centretest::WaitJobPrinted(job, printer.Name(), 60000, &jobMessage)) << jobMessage;
+    ASSERT_TRUE(centretest::WaitJobPrinted(job, printer_->Name(), 60000, &jobMessage)) << jobMessage;
     ASSERT_TRUE(quillontest::WaitUntil(
         [&] {
-            const auto lines = CentreJobLines(printLogFolder + "/Prnlog.log", printer.Name(), job);
+            const auto lines = CentreJobLines(printLogFolder_ + "/Prnlog.log", printer_->Name(), job);
             return std::find(lines.begin(), lines.end(), "Spooler Close Session Result              >Pass") !=
                    lines.end();
         },
         30000));
 
-    ASSERT_TRUE(printer.Control().Journal(&entries, from, nullptr, false));
+    ASSERT_TRUE(printer_->Control().Journal(&entries, from, nullptr, false));
     int before = 0;
     int after = 0;
     bool bytes = false;
@@ -319,7 +310,7 @@ TEST_F(QuillonCentreDelivery, OneCardMakesTheStatusReadingsOfItsStepsAndNoOther)
     EXPECT_TRUE(bytes) << seen;
     // A checkpoint's data wait reads once more each time the printer has not yet taken the data up to its sync
     // mark (a loaded machine's printer takes it later): those readings are the steps' own, each logged.
-    const std::string log = centre.DebugLog();
+    const std::string log = centre_->DebugLog();
     int dataWaits = 0;
     for (size_t at = log.find("[Loop wait syncro"); at != std::string::npos;
          at = log.find("[Loop wait syncro", at + 1)) {
@@ -330,7 +321,7 @@ TEST_F(QuillonCentreDelivery, OneCardMakesTheStatusReadingsOfItsStepsAndNoOther)
     // can stand before the card. The opening's and the card start's never stand after it.
     EXPECT_EQ(before + after, 5 + 2 + 2 + 2 + 1 + 2 + dataWaits) << seen;
     EXPECT_GE(before, 5 + 2) << seen;
-    EXPECT_EQ(centre.Stop(), 0);
+    EXPECT_EQ(centre_->Stop(), 0);
 }
 
 } // namespace
