@@ -175,9 +175,9 @@ TEST(TarnTcpReactorTest, PieceWaitingWhileEveryThreadIsHeldOutlastsTheReceiveTim
 
 // One thread is held in the answer to a client that does not read; every other client, whichever connections
 // it came after or before, is answered meanwhile, over and over. Once the holder reads, its connection serves its
-// next request as well.
-TEST(TarnTcpReactorTest, HeldRequestKeepsNoOtherClientWaiting) {
-    LoopbackReactor server(4);
+// next request as well; with four threads, and with two (one held, one left for every other client).
+void HeldRequestKeepsNoOtherClientWaiting(size_t threads) {
+    LoopbackReactor server(threads);
     ASSERT_TRUE(server.Ok());
     std::vector<platform::UniqueFd> before;
     // Fifteen connections in all: the reactor takes sixteen.
@@ -212,6 +212,13 @@ TEST(TarnTcpReactorTest, HeldRequestKeepsNoOtherClientWaiting) {
     EXPECT_EQ(EchoAnswer("again", "h2"), Receive(holder.Get(), EchoAnswer("again", "h2").size()));
     ASSERT_TRUE(SendAll(clients.front().Get(), EchoRequest("p", "last")));
     EXPECT_EQ(EchoAnswer("p", "last"), Receive(clients.front().Get(), EchoAnswer("p", "last").size()));
+}
+
+TEST(TarnTcpReactorTest, HeldRequestKeepsNoOtherClientWaiting) {
+    for (const size_t threads : {size_t{4}, size_t{2}}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        HeldRequestKeepsNoOtherClientWaiting(threads);
+    }
 }
 
 } // namespace

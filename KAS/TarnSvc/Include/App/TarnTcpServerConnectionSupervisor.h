@@ -82,7 +82,7 @@ public:
     bool DataWaiting() const;
     // True while a request has begun and is not complete, and for a refused client from its start; the
     // deadline is then RequestDeadline().
-    bool RequestInProgress() const { return buffer_ != nullptr || Refused(); }
+    bool RequestInProgress() const { return inRequest_ || Refused(); }
     // The bytes held for the request in progress (0 when none).
     size_t HeldBytes() const;
     Clock::time_point RequestDeadline() const { return deadline_; }
@@ -109,8 +109,10 @@ private:
     ITransversalContextProvider* registry_;
     TcpSessionConfig config_;
     TcpRefusal refusal_;
+    // Made with the first request and kept for the next ones (unless a request made them large).
     std::unique_ptr<DataBufferManager> buffer_;
     std::unique_ptr<ServiceJsonRpcRequestSupervisor> supervisor_;
+    bool inRequest_ = false; // bytes of a request are held in buffer_
     bool typeValid_ = false;
     Clock::time_point deadline_;
     bool ended_ = false;

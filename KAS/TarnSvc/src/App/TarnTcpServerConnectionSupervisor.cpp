@@ -100,6 +100,7 @@ TarnTcpServerConnectionSupervisor::ReadOutcome TarnTcpServerConnectionSupervisor
             supervisor_ = std::make_unique<ServiceJsonRpcRequestSupervisor>(buffer_.get(), registry_);
             supervisor_->SetCallerLocal(callerLocal_);
         }
+        inRequest_ = true;
         PrintLog(kLogDebug, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [run] [read %d bytes]",
                  CurrentThreadId(), static_cast<int>(got));
         const size_t cap = Refused() ? std::min<size_t>(kRefusedRequestCap, config_.maxRequestSize)
@@ -156,8 +157,8 @@ size_t TarnTcpServerConnectionSupervisor::HeldBytes() const {
 
 std::string TarnTcpServerConnectionSupervisor::RefusalAnswer() const {
     RpcFields request;
-    const bool parsed = buffer_ && ServiceJsonRpcRequestSupervisor::DeserializeRpcRequest(buffer_->GetBuffer(),
-                                                                                          request) == kCodeSuccess;
+    const bool parsed = inRequest_ && ServiceJsonRpcRequestSupervisor::DeserializeRpcRequest(buffer_->GetBuffer(),
+                                                                                             request) == kCodeSuccess;
     RpcFields answer;
     answer[kRpcCode] = kCodeAccessDenied;
     answer[kRpcMessage] = refusal_.message;
@@ -219,11 +220,22 @@ bool TarnTcpServerConnectionSupervisor::ServeRequest() {
 }
 
 void TarnTcpServerConnectionSupervisor::ForgetRequest() {
+    if (!inRequest_ && !ended_) {
+        return; // nothing held since the last time
+    }
+    inRequest_ = false;
+    typeValid_ = false;
     if (!buffer_) {
         return;
     }
+    if (buffer_->GetBuffer().capacity() < kLargeBufferBytes && !ended_) {
+        // The next request of the connection reuses them: no allocation a request for the buffer and its scan.
+        buffer_->Clear();
+        *supervisor_ = ServiceJsonRpcRequestSupervisor(buffer_.get(), registry_);
+        supervisor_->SetCallerLocal(callerLocal_);
+        return;
+    }
     const bool large = buffer_->GetBuffer().capacity() >= kLargeBufferBytes;
-    typeValid_ = false;
     supervisor_.reset();
     buffer_.reset();
     if (large) {

@@ -291,8 +291,11 @@ private:
 // The fields of a request the scan reads, as the library's reading gives them; false when the scan does not
 // read it.
 bool ScanFlatRequest(const std::string& text, RpcFields& fields, std::string& code) {
+    // Room for the members of a usual request: no growth while they are read.
     std::vector<FlatRequestScan::Member> members;
+    members.reserve(4);
     std::vector<FlatRequestScan::Member> params;
+    params.reserve(4);
     bool hasParams = false;
     if (!FlatRequestScan(text).Read(members, params, hasParams)) {
         return false;
