@@ -63,6 +63,24 @@ int OpenDescriptors() {
     return count;
 }
 
+// What each open descriptor of this process is ("3 socket:[123]"), for a failure to show what stayed open.
+std::string DescriptorList() {
+    std::string list;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (const dirent* entry = ::readdir(dir)) {
+            if (entry->d_name[0] == '.') {
+                continue;
+            }
+            char target[256] = {};
+            const std::string path = std::string("/proc/self/fd/") + entry->d_name;
+            const ssize_t n = ::readlink(path.c_str(), target, sizeof(target) - 1);
+            list += std::string(entry->d_name) + " " + (n > 0 ? std::string(target, static_cast<size_t>(n)) : "?") + "\n";
+        }
+        ::closedir(dir);
+    }
+    return list;
+}
+
 std::string UniqueAddress() {
     return "TarnPipeTest" + std::to_string(::getpid());
 }
@@ -147,6 +165,7 @@ TEST(TarnPipeServerTest, ClientsThatLeaveEarlyDoNotHoldTheServer) {
     };
     ASSERT_TRUE(WaitUntil(settled(ThreadCount(), OpenDescriptors()), 5000));
     const int threads = ThreadCount(), descriptors = OpenDescriptors();
+    const std::string descriptorsBefore = DescriptorList();
     for (int i = 0; i < 20; ++i) {
         // Gone at once, before or after the instance saw it.
         PipeRpcClient gone;
@@ -168,7 +187,9 @@ TEST(TarnPipeServerTest, ClientsThatLeaveEarlyDoNotHoldTheServer) {
     // was gone before its instance took it may wait out its read time-out (9.9 s) first.
     EXPECT_TRUE(WaitUntil(settled(threads, descriptors), 30000))
         << ThreadCount() << " threads (" << threads << " before), " << OpenDescriptors() << " descriptors ("
-        << descriptors << " before)";
+        << descriptors << " before)\nbefore:\n"
+        << descriptorsBefore << "now:\n"
+        << DescriptorList();
     PipeRpcClient client;
     ASSERT_TRUE(client.Open(name, 5000));
     EXPECT_EQ(kEchoHiAnswer, client.Call(kEchoHi));
