@@ -74,7 +74,8 @@ std::string DescriptorList() {
             char target[256] = {};
             const std::string path = std::string("/proc/self/fd/") + entry->d_name;
             const ssize_t n = ::readlink(path.c_str(), target, sizeof(target) - 1);
-            list += std::string(entry->d_name) + " " + (n > 0 ? std::string(target, static_cast<size_t>(n)) : "?") + "\n";
+            list +=
+                std::string(entry->d_name) + " " + (n > 0 ? std::string(target, static_cast<size_t>(n)) : "?") + "\n";
         }
         ::closedir(dir);
     }
