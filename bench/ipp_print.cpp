@@ -12,7 +12,7 @@
 // most 1.3) and the cards a minute of both queues.
 //
 //   build/bench/bench_ipp_print
-#include "FreePort.h"
+#include "TestPorts.h"
 #include "RunTable.h"
 #include "TempMachineRoot.h"
 #include "ChildProcess.h"
@@ -115,7 +115,7 @@ private:
         if (::symlink((kyvtest::BinDir() + "/kyvipp").c_str(), program.c_str()) != 0) {
             throw std::runtime_error("cannot link kyvipp");
         }
-        const int port = kyvbench::FreePort();
+        const int port = kyvtest::ReserveLoopbackPorts();
         uri_ = "ipp://127.0.0.1:" + std::to_string(port) + "/ipp/print/" + kResource;
         ipp_ = std::make_unique<kyvtest::ChildProcess>(
             program, std::vector<std::string>{"server", "-o", "server-port=" + std::to_string(port)});

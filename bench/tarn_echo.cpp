@@ -11,7 +11,7 @@
 // The CPU a request depends far less on the rest of the machine's load than the rates do.
 //
 //   taskset -c 0,1 bench_tarn_echo --benchmark_filter=Tcp
-#include "FreePort.h"
+#include "TestPorts.h"
 #include "ConsoleTarnSvc.h"
 
 #include "platform/NamedPipe.h"
@@ -118,7 +118,8 @@ public:
     pid_t Pid() const { return tarn_->Pid(); }
 
 private:
-    TarnFixture() : port_(kyvbench::FreePort()), pipeName_("\\\\.\\pipe\\TarnBench" + std::to_string(::getpid())) {
+    TarnFixture()
+        : port_(kyvtest::ReserveLoopbackPorts()), pipeName_("\\\\.\\pipe\\TarnBench" + std::to_string(::getpid())) {
         tarn_ = std::make_unique<tarnconsole::ConsoleTarnSvc>(
             "tarnbench.",
             tarnconsole::Settings{{"TarnServerManager.serveraddress", "TarnBench" + std::to_string(::getpid())},

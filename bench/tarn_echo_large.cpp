@@ -6,7 +6,7 @@
 // After the run a table gives each size's fastest and median round trip and median CPU time, and their ratios to
 // the size before: a service whose work is linear in the size doubles its time with the size (the table flags a
 // doubling above 2.3 times).
-#include "FreePort.h"
+#include "TestPorts.h"
 #include "ConsoleTarnSvc.h"
 
 #include "platform/NamedPipe.h"
@@ -127,7 +127,9 @@ public:
     pid_t Pid() const { return tarn_->Pid(); }
 
 private:
-    TarnFixture() : port_(kyvbench::FreePort()), pipeName_("\\\\.\\pipe\\TarnLargeBench" + std::to_string(::getpid())) {
+    TarnFixture()
+        : port_(kyvtest::ReserveLoopbackPorts()),
+          pipeName_("\\\\.\\pipe\\TarnLargeBench" + std::to_string(::getpid())) {
         tarn_ = std::make_unique<tarnconsole::ConsoleTarnSvc>(
             "tarnlargebench.",
             tarnconsole::Settings{{"TarnServerManager.serveraddress", "TarnLargeBench" + std::to_string(::getpid())},

@@ -520,7 +520,7 @@ class Unsupervised(Rig):
             os.setuid(65534)
 
         done = subprocess.run([os.path.join(kyvipp_rig.BIN, "kyvipp"), "server", "-o",
-                               "server-port=%d" % kyvipp_rig.free_port()], env=self.machine.env,
+                               "server-port=%d" % kyvipp_rig.reserve_loopback_ports()], env=self.machine.env,
                               capture_output=True, text=True, preexec_fn=outsider, timeout=60)
         self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
         self.assertIn('(is the user in the group "kyvern"?)', done.stderr)
@@ -596,7 +596,7 @@ class BadInput(Rig):
         # says so instead of serving printers that could not print.
         code, output = self.machine.run(["setpriv", "--reuid", "nobody", "--regid", "nogroup", "--clear-groups",
                                          os.path.join(kyvipp_rig.BIN, "kyvipp"), "server", "-o",
-                                         "server-port=%d" % kyvipp_rig.free_port()], check=False, timeout=60)
+                                         "server-port=%d" % kyvipp_rig.reserve_loopback_ports()], check=False, timeout=60)
         self.assertNotEqual(code, 0)
         self.assertIn("cannot be used", output)
 

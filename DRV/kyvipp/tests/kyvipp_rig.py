@@ -20,7 +20,7 @@ DRIVER = "Kyvern Duvo Card Printer"
 
 
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tests", "support"))
-from test_ports import reserve_loopback_ports as free_port  # noqa: E402
+from test_ports import reserve_loopback_ports  # noqa: E402
 
 
 def wait_until(condition, timeout=30.0, step=0.1):
@@ -113,7 +113,7 @@ class Machine:
         listens: one that another program took meanwhile is chosen again, and the printer is asked for only once
         this kyvipp said it listens there (another test's kyvipp on the port serves a printer of that name too)."""
         for _ in range(5):
-            self.ipp_port = free_port()
+            self.ipp_port = reserve_loopback_ports()
             self.ipp_name = "kyvipp-e2e-%d-%d" % (os.getpid(), self.ipp_port)
             argv = [self.ipp_name, "server", "-o", "server-port=%d" % self.ipp_port, "-o", "log-level=debug"]
             for option in options:
@@ -253,7 +253,7 @@ class Machine:
         # The port is chosen again when another program took it before cupsd listens (cupsd then goes on
         # without a listener, and lpstat would ask the other program).
         for _ in range(5):
-            self.cups_port = free_port()
+            self.cups_port = reserve_loopback_ports()
             if self.start_cupsd(folder, user, group):
                 return
         raise RuntimeError("cupsd did not start: %s" % self.cups_log()[-3000:])

@@ -6,6 +6,7 @@
 
 #include "ChildProcess.h"
 #include "TempMachineRoot.h"
+#include "TestPorts.h"
 
 #include "platform/Services.h"
 #include "platform/WinError.h"
@@ -188,7 +189,7 @@ TEST(TarnSvcProcessTest, StartUpOutcomesAndExitCodes) {
         kyvtest::TempMachineRoot root;
         auto settings = c.settings;
         settings.emplace("TarnServerManager.serveraddress", "TarnExit" + std::to_string(::getpid()));
-        settings.emplace("TarnServerManager.port", std::to_string(FreeTcpPort()));
+        settings.emplace("TarnServerManager.port", std::to_string(kyvtest::ReserveLoopbackPorts()));
         settings.emplace("TarnServerManager.enabletcpatstart", "true");
         ProgramFolder folder(settings);
         std::string output;
@@ -229,7 +230,7 @@ TEST(TarnSvcProcessTest, RequestLogRecordsRequestAndAnswer) {
 
 TEST(TarnSvcProcessTest, RegistersRunsAndStopsAsAService) {
     kyvtest::TempMachineRoot root;
-    const int port = FreeTcpPort();
+    const int port = kyvtest::ReserveLoopbackPorts();
     const std::string pipeName = "TarnSvcTest" + std::to_string(port);
     ProgramFolder folder({{"TarnServerManager.serveraddress", pipeName},
                           {"TarnServerManager.port", std::to_string(port)},

@@ -1,7 +1,5 @@
 #include "TarnSvcTestSupport.h"
 
-#include "TestPorts.h"
-
 #include "TempMachineRoot.h"
 
 #include "platform/NamedPipe.h"
@@ -49,10 +47,6 @@ ProgramFolder::~ProgramFolder() {
 
 std::map<std::string, std::string> ProgramFolder::Environment() const {
     return {{"KYVERN_PROGRAM_DIR", path_}};
-}
-
-int FreeTcpPort() {
-    return kyvtest::ReserveLoopbackPorts();
 }
 
 size_t CompleteJsonLength(const std::string& text) {

@@ -31,9 +31,6 @@ private:
     std::string path_;
 };
 
-// A loopback port for a service the test starts, reserved for the test's process (TestPorts.h).
-int FreeTcpPort();
-
 // The length of the first complete JSON value at the start of text (brackets balanced outside strings), or 0.
 size_t CompleteJsonLength(const std::string& text);
 

@@ -82,7 +82,7 @@ public:
     bool DataWaiting() const;
     // True while a request has begun and is not complete, and for a refused client from its start; the
     // deadline is then RequestDeadline().
-    bool RequestInProgress() const { return inRequest_ || Refused(); }
+    bool RequestInProgress() const { return HoldsRequest() || Refused(); }
     // The bytes held for the request in progress (0 when none).
     size_t HeldBytes() const;
     Clock::time_point RequestDeadline() const { return deadline_; }
@@ -97,6 +97,8 @@ public:
     void End();
 
 private:
+    // Bytes of a request are held in buffer_.
+    bool HoldsRequest() const;
     void ForgetRequest();
     // The refusal's answer to the request held (under its id when it has one).
     std::string RefusalAnswer() const;
@@ -112,7 +114,6 @@ private:
     // Made with the first request and kept for the next ones (unless a request made them large).
     std::unique_ptr<DataBufferManager> buffer_;
     std::unique_ptr<ServiceJsonRpcRequestSupervisor> supervisor_;
-    bool inRequest_ = false; // bytes of a request are held in buffer_
     bool typeValid_ = false;
     Clock::time_point deadline_;
     bool ended_ = false;

@@ -100,7 +100,6 @@ TarnTcpServerConnectionSupervisor::ReadOutcome TarnTcpServerConnectionSupervisor
             supervisor_ = std::make_unique<ServiceJsonRpcRequestSupervisor>(buffer_.get(), registry_);
             supervisor_->SetCallerLocal(callerLocal_);
         }
-        inRequest_ = true;
         PrintLog(kLogDebug, u"[ThreadID: %d] [TarnTcpServerConnectionSupervisor] [run] [read %d bytes]",
                  CurrentThreadId(), static_cast<int>(got));
         const size_t cap = Refused() ? std::min<size_t>(kRefusedRequestCap, config_.maxRequestSize)
@@ -151,14 +150,18 @@ bool TarnTcpServerConnectionSupervisor::DataWaiting() const {
     return ::recv(socket_.Get(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
 }
 
+bool TarnTcpServerConnectionSupervisor::HoldsRequest() const {
+    return buffer_ && !buffer_->GetBuffer().empty();
+}
+
 size_t TarnTcpServerConnectionSupervisor::HeldBytes() const {
     return buffer_ ? buffer_->GetBuffer().capacity() : 0;
 }
 
 std::string TarnTcpServerConnectionSupervisor::RefusalAnswer() const {
     RpcFields request;
-    const bool parsed = inRequest_ && ServiceJsonRpcRequestSupervisor::DeserializeRpcRequest(buffer_->GetBuffer(),
-                                                                                             request) == kCodeSuccess;
+    const bool parsed = HoldsRequest() && ServiceJsonRpcRequestSupervisor::DeserializeRpcRequest(
+                                              buffer_->GetBuffer(), request) == kCodeSuccess;
     RpcFields answer;
     answer[kRpcCode] = kCodeAccessDenied;
     answer[kRpcMessage] = refusal_.message;
@@ -220,22 +223,18 @@ bool TarnTcpServerConnectionSupervisor::ServeRequest() {
 }
 
 void TarnTcpServerConnectionSupervisor::ForgetRequest() {
-    if (!inRequest_ && !ended_) {
+    typeValid_ = false;
+    if (!buffer_ || (!ended_ && buffer_->GetBuffer().empty())) {
         return; // nothing held since the last time
     }
-    inRequest_ = false;
-    typeValid_ = false;
-    if (!buffer_) {
-        return;
-    }
-    if (buffer_->GetBuffer().capacity() < kLargeBufferBytes && !ended_) {
+    const bool large = buffer_->GetBuffer().capacity() >= kLargeBufferBytes;
+    if (!large && !ended_) {
         // The next request of the connection reuses them: no allocation a request for the buffer and its scan.
         buffer_->Clear();
         *supervisor_ = ServiceJsonRpcRequestSupervisor(buffer_.get(), registry_);
         supervisor_->SetCallerLocal(callerLocal_);
         return;
     }
-    const bool large = buffer_->GetBuffer().capacity() >= kLargeBufferBytes;
     supervisor_.reset();
     buffer_.reset();
     if (large) {

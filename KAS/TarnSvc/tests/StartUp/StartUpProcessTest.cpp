@@ -6,6 +6,7 @@
 
 #include "ChildProcess.h"
 #include "TempMachineRoot.h"
+#include "TestPorts.h"
 
 #include <gtest/gtest.h>
 
@@ -137,7 +138,7 @@ TEST(TarnStartUpTest, AManagerThatCannotStartEndsWith71) {
         ProgramFolder folder({{key, ""},
                               {"TarnService.log", "true"},
                               {"TarnServerManager.serveraddress", "TarnStart" + std::to_string(::getpid())},
-                              {"TarnServerManager.port", std::to_string(FreeTcpPort())},
+                              {"TarnServerManager.port", std::to_string(kyvtest::ReserveLoopbackPorts())},
                               {"TarnServerManager.enabletcpatstart", "true"}});
         std::string output;
         EXPECT_EQ(kyvtest::RunProgram(folder.Program(), {"/consoleMode"}, 10000, &output, folder.Environment()), 71)

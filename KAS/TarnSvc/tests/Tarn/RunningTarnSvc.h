@@ -5,6 +5,7 @@
 #include "TarnSvcTestSupport.h"
 
 #include "ChildProcess.h"
+#include "TestPorts.h"
 
 #include <Poco/Dynamic/Var.h>
 #include <Poco/JSON/Object.h>
@@ -75,7 +76,8 @@ using TarnSettings = std::map<std::string, std::string>;
 class RunningTarnSvc {
 public:
     explicit RunningTarnSvc(TarnSettings settings = {})
-        : port_(FreeTcpPort()), pipeName_("TarnTest" + std::to_string(::getpid()) + "_" + std::to_string(port_)) {
+        : port_(kyvtest::ReserveLoopbackPorts()),
+          pipeName_("TarnTest" + std::to_string(::getpid()) + "_" + std::to_string(port_)) {
         settings.emplace("TarnServerManager.serveraddress", pipeName_);
         settings.emplace("TarnServerManager.port", std::to_string(port_));
         settings.emplace("TarnServerManager.enabletcpatstart", "true");

@@ -3,6 +3,7 @@
 #include "RunningTarnSvc.h"
 
 #include "TempMachineRoot.h"
+#include "TestPorts.h"
 
 #include "platform/SystemInfo.h"
 
@@ -128,7 +129,7 @@ TEST(TarnParamProcessTest, StopsMovesAndRestartsTheTcpServer) {
     kyvtest::TempMachineRoot root;
     RunningTarnSvc service;
     ASSERT_TRUE(service.Connect());
-    const int newPort = FreeTcpPort();
+    const int newPort = kyvtest::ReserveLoopbackPorts();
     const std::string newPortText = std::to_string(newPort);
 
     // While it listens the port stays as it is.
@@ -173,7 +174,7 @@ TEST(TarnParamProcessTest, PortInUseLeavesTheServerStopped) {
     EXPECT_EQ(on.code, 2001);
     EXPECT_EQ(service.Call("TARN.GetParam", {{"key", kTcpKey}}).result, "false");
     // Back on a free port it starts.
-    const int freePort = FreeTcpPort();
+    const int freePort = kyvtest::ReserveLoopbackPorts();
     ASSERT_EQ(service.Call("TARN.SetParam", {{"key", kPortKey}, {"data", std::to_string(freePort)}}).result, "OK");
     EXPECT_EQ(service.Call("TARN.SetParam", {{"key", kTcpKey}, {"data", "true"}}).result, "OK");
     EXPECT_EQ(TcpCall(freePort, "ECHO.Echo", {{"data", "up"}}).result, "up");
